@@ -1,0 +1,24 @@
+# Helpers every module uses, so that libraries and tests are declared alike.
+
+# quillora_core_library(<module> <sources...>): the static library quillora_<module>,
+# with src/ on its public include path. Core libraries never link Qt Widgets.
+function(quillora_core_library module)
+  add_library(quillora_${module} STATIC ${ARGN})
+  target_include_directories(quillora_${module} PUBLIC ${QUILLORA_SOURCE_DIR}/src)
+  set_property(GLOBAL APPEND PROPERTY QUILLORA_CORE_LIBRARIES quillora_${module})
+endfunction()
+
+# quillora_module_tests(<module> SOURCES <files...> LIBS <targets...>):
+# the test executable <module>_tests, registered with CTest as <module>.
+function(quillora_module_tests module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${module}_tests ${ARG_SOURCES})
+  set_target_properties(${module}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${module}_tests PRIVATE ${QUILLORA_SOURCE_DIR}/src ${QUILLORA_SOURCE_DIR}/tests)
+  target_link_libraries(${module}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${module}_tests PRIVATE QUILLORA_TEST_SOURCE_DIR="${QUILLORA_SOURCE_DIR}/tests")
+  add_test(NAME ${module} COMMAND ${module}_tests --gtest_brief=1)
+  set_tests_properties(${module} PROPERTIES
+    ENVIRONMENT "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home"
+    TIMEOUT 600)
+endfunction()
