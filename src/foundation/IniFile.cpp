@@ -1,0 +1,484 @@
+#include "foundation/IniFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "foundation/QuilloraError.h"
+#include "foundation/TextEncoding.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string Fold(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+} // namespace
+
+TMemIniFile::TMemIniFile(std::string aFileName) : FFileName(std::move(aFileName))
+{
+    struct stat st;
+    if (::stat(FFileName.c_str(), &st) == 0) LoadFromFile(FFileName);
+}
+
+void TMemIniFile::SetEncoding(TIniEncoding e)
+{
+    if (e == FEncoding) return;
+    FEncoding = e;
+    Changed();
+}
+
+void TMemIniFile::SetHasBOM(bool v)
+{
+    if (v == FHasBOM) return;
+    FHasBOM = v;
+    Changed();
+}
+
+void TMemIniFile::Clear()
+{
+    FPreamble.clear();
+    FSections.clear();
+    Changed();
+}
+
+void TMemIniFile::SetText(std::string_view bytes)
+{
+    bool bom = false;
+    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
+        bom = true;
+        bytes.remove_prefix(Utf8Bom.size());
+    }
+    // A byte-order mark promises UTF-8; without one, text that is not UTF-8 is an older
+    // code-page file. Either way nothing is refused: malformed bytes after a mark are kept as
+    // they are (the writer passes them through unchanged).
+    const bool utf8 = bom || IsValidUtf8(bytes);
+    const std::string text = utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
+
+    std::vector<TLine> preamble;
+    std::vector<TSection> sections;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        TLine line;
+        if (end == std::string::npos) {
+            line.Text = text.substr(pos);
+            pos = text.size();
+        } else {
+            line.Text = text.substr(pos, end - pos);
+            const std::size_t eolLen = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+            line.Eol = text.substr(end, eolLen);
+            pos = end + eolLen;
+        }
+
+        const std::string_view t = Trim(line.Text);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            TSection s;
+            s.Name = std::string(Trim(t.substr(1, t.size() - 2)));
+            s.NameFold = Fold(s.Name);
+            s.Header = std::move(line);
+            sections.push_back(std::move(s));
+            continue;
+        }
+        const bool comment = !t.empty() && (t.front() == ';' || t.front() == '#');
+        const std::size_t eq = line.Text.find('=');
+        if (!comment && eq != std::string::npos) {
+            const std::string_view key = Trim(std::string_view(line.Text).substr(0, eq));
+            if (!key.empty()) {
+                line.IsKey = true;
+                line.KeyFold = Fold(key);
+                std::size_t vs = eq + 1, ve = line.Text.size();
+                while (vs < ve && IsBlank(line.Text[vs])) ++vs;
+                while (ve > vs && IsBlank(line.Text[ve - 1])) --ve;
+                line.ValueStart = vs;
+                line.ValueEnd = ve;
+            }
+        }
+        // Keys before the first section belong to no section: kept, never looked up.
+        if (sections.empty()) {
+            line.IsKey = false;
+            preamble.push_back(std::move(line));
+        } else {
+            sections.back().Lines.push_back(std::move(line));
+        }
+    }
+
+    FPreamble = std::move(preamble);
+    FSections = std::move(sections);
+    FHasBOM = bom;
+    FEncoding = utf8 ? TIniEncoding::ieUTF8 : TIniEncoding::ieCp1252;
+    FModified = false;
+}
+
+std::string TMemIniFile::Text() const
+{
+    std::string text;
+    auto put = [&text](const TLine& l) { text += l.Text; text += l.Eol; };
+    for (const TLine& l : FPreamble) put(l);
+    for (const TSection& s : FSections) {
+        put(s.Header);
+        for (const TLine& l : s.Lines) put(l);
+    }
+    if (FEncoding == TIniEncoding::ieCp1252) text = Utf8ToCp1252(text);
+    if (FHasBOM) text.insert(0, Utf8Bom);
+    return text;
+}
+
+void TMemIniFile::LoadFromFile(const std::string& fileName)
+{
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) throw EQuilloraError("Cannot open settings file " + fileName + ": " + ErrnoText());
+    std::string bytes;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw EQuilloraError("Cannot read settings file " + fileName);
+    SetText(bytes);
+}
+
+void TMemIniFile::SaveToFile(const std::string& fileName)
+{
+    const std::string bytes = Text();
+    std::string tmp = fileName + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw EQuilloraError("Cannot write settings file " + fileName + ": " + ErrnoText());
+
+    // The new file gets the old one's permissions, or the usual ones for a new file.
+    struct stat st;
+    mode_t mode;
+    if (::stat(fileName.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) { ok = false; break; }
+        done += std::size_t(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), fileName.c_str()) != 0) ok = false;
+    if (!ok) {
+        savedErrno = errno ? errno : savedErrno;
+        ::unlink(tmp.c_str());
+        throw EQuilloraError("Cannot write settings file " + fileName + ": " + std::strerror(savedErrno));
+    }
+    FModified = false;
+}
+
+void TMemIniFile::UpdateFile()
+{
+    if (FFileName.empty()) throw EQuilloraError("Settings store has no file name");
+    SaveToFile(FFileName);
+}
+
+const TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key) const
+{
+    const std::string sf = Fold(Trim(section)), kf = Fold(Trim(key));
+    // A section may appear more than once; its keys are looked up in file order.
+    for (const TSection& s : FSections)
+        if (s.NameFold == sf)
+            for (const TLine& l : s.Lines)
+                if (l.IsKey && l.KeyFold == kf) return &l;
+    return nullptr;
+}
+
+TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key)
+{
+    return const_cast<TLine*>(std::as_const(*this).FindKey(section, key));
+}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    const TLine* l = FindKey(section, key);
+    if (!l) return std::string(def);
+    return l->Text.substr(l->ValueStart, l->ValueEnd - l->ValueStart);
+}
+
+int TMemIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
+{
+    const TLine* l = FindKey(section, key);
+    if (!l) return def;
+    std::string_view v = std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    int base = 10;
+    if (!v.empty() && v.front() == '$') {
+        base = 16;
+        v.remove_prefix(1);
+    } else if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        base = 16;
+        v.remove_prefix(2);
+    }
+    if (v.empty()) return def;
+    unsigned long long magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), magnitude, base);
+    if (ec != std::errc() || ptr != v.data() + v.size()) return def;
+    if (base == 16 && !negative && magnitude <= 0xFFFFFFFFull)
+        return int(std::uint32_t(magnitude));  // "$FF000000" is a colour with its top bit set
+    const long long value = negative ? -(long long)magnitude : (long long)magnitude;
+    if (magnitude > (1ull << 31) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return def;
+    return int(value);
+}
+
+double TMemIniFile::ReadFloat(std::string_view section, std::string_view key, double def) const
+{
+    const TLine* l = FindKey(section, key);
+    if (!l) return def;
+    std::string v = l->Text.substr(l->ValueStart, l->ValueEnd - l->ValueStart);
+    if (v.find('.') == std::string::npos) {
+        const std::size_t comma = v.find(',');
+        if (comma != std::string::npos && v.find(',', comma + 1) == std::string::npos) v[comma] = '.';
+    }
+    std::string_view s = v;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return def;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value)) return def;
+    return value;
+}
+
+bool TMemIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
+{
+    const TLine* l = FindKey(section, key);
+    if (!l) return def;
+    const std::string v = Fold(std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart));
+    if (v == "true" || v == "yes" || v == "y") return true;
+    if (v == "false" || v == "no" || v == "n") return false;
+    const int sentinel = std::numeric_limits<int>::min();
+    const int n = ReadInteger(section, key, sentinel);
+    if (n == sentinel) return def;
+    return n != 0;
+}
+
+std::string TMemIniFile::NewEol() const
+{
+    // New lines follow the file's own line ends.
+    for (const TLine& l : FPreamble)
+        if (!l.Eol.empty()) return l.Eol;
+    for (const TSection& s : FSections) {
+        if (!s.Header.Eol.empty()) return s.Header.Eol;
+        for (const TLine& l : s.Lines)
+            if (!l.Eol.empty()) return l.Eol;
+    }
+    return "\n";
+}
+
+TMemIniFile::TLine& TMemIniFile::LastLine()
+{
+    if (!FSections.empty()) {
+        TSection& s = FSections.back();
+        return s.Lines.empty() ? s.Header : s.Lines.back();
+    }
+    return FPreamble.back();
+}
+
+void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string_view sectionName = Trim(section), keyName = Trim(key);
+    if (sectionName.empty() || HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
+        throw EQuilloraError("Invalid settings section name \"" + std::string(section) + "\"");
+    if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
+        keyName.front() == ';' || keyName.front() == '#' || keyName.front() == '[')
+        throw EQuilloraError("Invalid settings key name \"" + std::string(key) + "\"");
+    if (HasLineBreak(value))
+        throw EQuilloraError("Settings value of \"" + std::string(key) + "\" holds a line break");
+
+    if (TLine* l = FindKey(section, key)) {
+        // Blanks around a value do not survive a read; the stored value is what a read gives.
+        if (std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart) == Trim(value)) return;
+        l->Text = l->Text.substr(0, l->ValueStart) + std::string(Trim(value));
+        l->ValueEnd = l->Text.size();
+        Changed();
+        return;
+    }
+
+    const std::string eol = NewEol();
+    const std::string sf = Fold(sectionName);
+    TSection* target = nullptr;
+    for (TSection& s : FSections)
+        if (s.NameFold == sf) { target = &s; break; }
+
+    if (!target) {
+        const bool empty = FPreamble.empty() && FSections.empty();
+        if (!empty) {
+            TLine& last = LastLine();
+            if (last.Eol.empty()) last.Eol = eol;
+            // A blank line between sections, as the store writes them.
+            if (!Trim(last.Text).empty()) {
+                TLine blank;
+                blank.Eol = eol;
+                (FSections.empty() ? FPreamble : FSections.back().Lines).push_back(blank);
+            }
+        }
+        TSection s;
+        s.Name = std::string(sectionName);
+        s.NameFold = sf;
+        s.Header.Text = "[" + s.Name + "]";
+        s.Header.Eol = eol;
+        FSections.push_back(std::move(s));
+        target = &FSections.back();
+    }
+
+    // After the section's last key, so comments and blank lines that close it stay below;
+    // in a section without keys, after its last line that is not blank.
+    std::size_t at = 0, lastKey = 0;
+    for (std::size_t i = 0; i < target->Lines.size(); ++i) {
+        if (target->Lines[i].IsKey) lastKey = i + 1;
+        if (!Trim(target->Lines[i].Text).empty()) at = i + 1;
+    }
+    if (lastKey > 0) at = lastKey;
+    TLine* before = at == 0 ? &target->Header : &target->Lines[at - 1];
+    if (before->Eol.empty()) before->Eol = eol;
+
+    TLine line;
+    line.Text = std::string(keyName) + "=" + std::string(Trim(value));
+    line.Eol = eol;
+    line.IsKey = true;
+    line.KeyFold = Fold(keyName);
+    line.ValueStart = keyName.size() + 1;
+    line.ValueEnd = line.Text.size();
+    target->Lines.insert(target->Lines.begin() + std::ptrdiff_t(at), std::move(line));
+    Changed();
+}
+
+void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+std::string TMemIniFile::FormatFloat(double value)
+{
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    (void)ec;  // 64 characters hold any double at 15 digits
+    return std::string(buf, ptr);
+}
+
+void TMemIniFile::WriteFloat(std::string_view section, std::string_view key, double value)
+{
+    WriteString(section, key, FormatFloat(value));
+}
+
+void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool TMemIniFile::SectionExists(std::string_view section) const
+{
+    const std::string sf = Fold(Trim(section));
+    for (const TSection& s : FSections)
+        if (s.NameFold == sf) return true;
+    return false;
+}
+
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    return FindKey(section, key) != nullptr;
+}
+
+std::vector<std::string> TMemIniFile::ReadSections() const
+{
+    std::vector<std::string> names, folds;
+    for (const TSection& s : FSections) {
+        bool seen = false;
+        for (const std::string& f : folds) seen = seen || f == s.NameFold;
+        if (seen) continue;
+        names.push_back(s.Name);
+        folds.push_back(s.NameFold);
+    }
+    return names;
+}
+
+std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    const std::string sf = Fold(Trim(section));
+    for (const TSection& s : FSections)
+        if (s.NameFold == sf)
+            for (const TLine& l : s.Lines)
+                if (l.IsKey) keys.push_back(std::string(Trim(std::string_view(l.Text).substr(0, l.Text.find('=')))));
+    return keys;
+}
+
+std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section) const
+{
+    std::vector<std::string> pairs;
+    const std::string sf = Fold(Trim(section));
+    for (const TSection& s : FSections)
+        if (s.NameFold == sf)
+            for (const TLine& l : s.Lines)
+                if (l.IsKey)
+                    pairs.push_back(std::string(Trim(std::string_view(l.Text).substr(0, l.Text.find('=')))) + "=" +
+                                    l.Text.substr(l.ValueStart, l.ValueEnd - l.ValueStart));
+    return pairs;
+}
+
+void TMemIniFile::EraseSection(std::string_view section)
+{
+    const std::string sf = Fold(Trim(section));
+    const auto before = FSections.size();
+    std::erase_if(FSections, [&sf](const TSection& s) { return s.NameFold == sf; });
+    if (FSections.size() != before) Changed();
+}
+
+void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    const std::string sf = Fold(Trim(section)), kf = Fold(Trim(key));
+    bool changed = false;
+    for (TSection& s : FSections)
+        if (s.NameFold == sf)
+            changed |= std::erase_if(s.Lines, [&kf](const TLine& l) { return l.IsKey && l.KeyFold == kf; }) > 0;
+    if (changed) Changed();
+}
+
+void TIniFile::Changed()
+{
+    TMemIniFile::Changed();
+    if (!FileName().empty()) UpdateFile();
+}
+
+} // namespace quillora
