@@ -1,0 +1,99 @@
+#pragma once
+// A 2-D texture with its size, format, filters and wrap, allocated lazily on the GPU.
+
+#include "gl/GLName.h"
+
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace quillora {
+
+// Internal formats the simulation uses: 8-bit normalised, half and single float, four channels.
+enum class TGLTextureFormat : std::uint8_t { tfRGBA, tfRGBAFloat16, tfRGBAFloat32 };
+enum class TGLMinFilter : std::uint8_t { miNearest, miLinear, miLinearMipmapLinear };
+enum class TGLMagFilter : std::uint8_t { maNearest, maLinear };
+enum class TGLTextureWrap : std::uint8_t { twClampToEdge, twRepeat, twClampToBorder };
+
+GLenum GLInternalFormat(TGLTextureFormat format);  // GL_RGBA8, GL_RGBA16F, GL_RGBA32F
+GLenum GLPixelType(TGLTextureFormat format);       // GL_UNSIGNED_BYTE, GL_HALF_FLOAT, GL_FLOAT
+int BytesPerChannel(TGLTextureFormat format);      // 1, 2, 4
+const char* TextureFormatName(TGLTextureFormat format);
+
+// A texture is described on the CPU (size, format, filters) and allocated on first use of
+// Handle(). A description change that needs new storage only marks the texture; the next
+// Handle() builds the new texture first and then frees the old one, so a failed allocation
+// leaves the old texture as it was. Contents of newly allocated storage are undefined.
+class TGLTexture {
+public:
+    TGLTexture() = default;  // 0 x 0 RGBA8, needs no context
+    TGLTexture(int width, int height, TGLTextureFormat format = TGLTextureFormat::tfRGBA);
+    TGLTexture(TGLTexture&&) noexcept = default;
+    TGLTexture& operator=(TGLTexture&&) noexcept = default;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    TGLTextureFormat Format() const { return FFormat; }
+    // Size of the storage on the GPU; 0 x 0 until the first Handle().
+    int AllocatedWidth() const { return FAllocatedWidth; }
+    int AllocatedHeight() const { return FAllocatedHeight; }
+    bool IsAllocated() const { return !FName.IsEmpty(); }
+
+    // Sets the size; new storage is allocated on the next Handle() when it differs.
+    void SetSize(int width, int height);
+    void SetFormat(TGLTextureFormat format);
+    // A blank render target of this size and format with linear minification; always enables
+    // the texture.
+    void InitFormatSize(int width, int height, TGLTextureFormat format);
+    // Marks the storage for re-allocation even when size and format are unchanged.
+    void Invalidate() { FStorageValid = false; }
+
+    TGLMinFilter MinFilter() const { return FMinFilter; }
+    TGLMagFilter MagFilter() const { return FMagFilter; }
+    void SetMinFilter(TGLMinFilter f);
+    void SetMagFilter(TGLMagFilter f);
+    TGLTextureWrap Wrap() const { return FWrap; }
+    void SetWrap(TGLTextureWrap w);
+    const glm::vec4& BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const glm::vec4& c);
+
+    bool Disabled() const { return FDisabled; }
+    void SetDisabled(bool d) { FDisabled = d; }
+
+    // Debug label of the GL object ("MLPaintMap.PaintMap").
+    const std::string& Label() const { return FLabel; }
+    void SetLabel(std::string label);
+
+    // The GL name, allocating storage first when needed. Needs a current context; throws EGLError
+    // when the driver cannot allocate (the previous storage then stays).
+    GLuint Handle();
+    // Binds to GL_TEXTURE_2D of the given unit (allocating first when needed).
+    void Bind(TTextureUnit unit);
+    // Rebuilds the mipmap chain from level 0 (binds the texture).
+    void GenerateMipmaps();
+    // Bytes of level 0 as allocated or as it will be allocated.
+    std::int64_t MemoryBytes() const;
+    // Frees the GPU storage; the description stays.
+    void Release();
+
+private:
+    void Allocate();
+    void ApplySamplingState();
+
+    TGLTextureName FName;
+    int FWidth = 0, FHeight = 0;
+    int FAllocatedWidth = 0, FAllocatedHeight = 0;
+    TGLTextureFormat FFormat = TGLTextureFormat::tfRGBA;
+    TGLTextureFormat FAllocatedFormat = TGLTextureFormat::tfRGBA;
+    TGLMinFilter FMinFilter = TGLMinFilter::miLinear;
+    TGLMagFilter FMagFilter = TGLMagFilter::maLinear;
+    TGLTextureWrap FWrap = TGLTextureWrap::twClampToEdge;
+    glm::vec4 FBorderColor{0.0f};
+    bool FStorageValid = false;
+    bool FSamplingValid = false;
+    bool FDisabled = false;
+    std::string FLabel;
+};
+
+} // namespace quillora
