@@ -8,6 +8,10 @@
 
 namespace quillora {
 
+namespace {
+std::uint64_t NextStorageSerial = 0;  // GL thread only
+}
+
 GLenum GLInternalFormat(TGLTextureFormat format)
 {
     switch (format) {
@@ -57,14 +61,12 @@ TGLTexture::TGLTexture(int width, int height, TGLTextureFormat format)
 void TGLTexture::SetSize(int width, int height)
 {
     assert(width >= 0 && height >= 0 && "TGLTexture::SetSize: negative size");
-    if (width != FWidth || height != FHeight) FStorageValid = false;
     FWidth = width;
     FHeight = height;
 }
 
 void TGLTexture::SetFormat(TGLTextureFormat format)
 {
-    if (format != FFormat) FStorageValid = false;
     FFormat = format;
 }
 
@@ -135,6 +137,7 @@ void TGLTexture::Allocate()
     FAllocatedWidth = FWidth;
     FAllocatedHeight = FHeight;
     FAllocatedFormat = FFormat;
+    FStorageSerial = ++NextStorageSerial;
     FStorageValid = true;
     FSamplingValid = false;
     if (!FLabel.empty()) LabelGLObject(GL_TEXTURE, id, FLabel);
@@ -182,6 +185,7 @@ void TGLTexture::Release()
 {
     FName.Reset();
     FAllocatedWidth = FAllocatedHeight = 0;
+    FStorageSerial = 0;
     FStorageValid = false;
 }
 

@@ -46,7 +46,8 @@ public:
     // A blank render target of this size and format with linear minification; always enables
     // the texture.
     void InitFormatSize(int width, int height, TGLTextureFormat format);
-    // Marks the storage for re-allocation even when size and format are unchanged.
+    // Marks the storage for re-allocation even when size and format are unchanged (the
+    // contents become undefined). A size or format change needs no call: Handle() compares.
     void Invalidate() { FStorageValid = false; }
 
     TGLMinFilter MinFilter() const { return FMinFilter; }
@@ -72,6 +73,9 @@ public:
     void Bind(TTextureUnit unit);
     // Rebuilds the mipmap chain from level 0 (binds the texture).
     void GenerateMipmaps();
+    // Changes with every allocation, across all textures: a GL name can be reused after a
+    // delete, a serial never is (framebuffers compare serials to know when to re-attach).
+    std::uint64_t StorageSerial() const { return FStorageSerial; }
     // Bytes of level 0 as allocated or as it will be allocated.
     std::int64_t MemoryBytes() const;
     // Frees the GPU storage; the description stays.
@@ -90,6 +94,7 @@ private:
     TGLMagFilter FMagFilter = TGLMagFilter::maLinear;
     TGLTextureWrap FWrap = TGLTextureWrap::twClampToEdge;
     glm::vec4 FBorderColor{0.0f};
+    std::uint64_t FStorageSerial = 0;
     bool FStorageValid = false;
     bool FSamplingValid = false;
     bool FDisabled = false;

@@ -1,0 +1,140 @@
+#include "gl/GLScene.h"
+
+#include "gl/GLMaterialLibrary.h"
+#include "gl/GLSLShader.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cassert>
+#include <numeric>
+
+namespace quillora {
+
+void TGLCamera::SetOrtho(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+{
+    FLeft = left;
+    FRight = right;
+    FBottom = bottom;
+    FTop = top;
+    FNear = nearPlane;
+    FFar = farPlane;
+}
+
+glm::mat4 TGLCamera::ViewMatrix() const { return glm::lookAt(FPosition, FPosition + FDirection, FUp); }
+
+glm::mat4 TGLCamera::ProjectionMatrix() const { return glm::ortho(FLeft, FRight, FBottom, FTop, FNear, FFar); }
+
+void TGLSceneObject::Render()
+{
+    if (!FVisible) return;
+    TGLSLShader* shader = FMaterial ? FMaterial->Shader() : nullptr;
+    if (shader == nullptr) {
+        DoDraw();
+        return;
+    }
+    if (!shader->Apply()) return;
+    DoDraw();
+    shader->UnApply();
+}
+
+TGLPaperQuad::TGLPaperQuad() = default;
+
+void TGLPaperQuad::SetRect(const glm::vec2& corner0, const glm::vec2& corner1)
+{
+    FCorner0 = corner0;
+    FCorner1 = corner1;
+    FDirty = true;
+}
+
+void TGLPaperQuad::DoDraw()
+{
+    if (FVao.IsEmpty()) {
+        GLuint id = 0;
+        glGenVertexArrays(1, &id);
+        FVao.Reset(id);
+        glGenBuffers(1, &id);
+        FVbo.Reset(id);
+        glBindVertexArray(FVao.Id());
+        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    }
+    glBindVertexArray(FVao.Id());
+    if (FDirty) {
+        const float v[16] = {FCorner0.x, FCorner0.y, 0, 0, FCorner1.x, FCorner0.y, 1, 0,
+                             FCorner0.x, FCorner1.y, 0, 1, FCorner1.x, FCorner1.y, 1, 1};
+        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
+        glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
+        FDirty = false;
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
+TGLMesh::TGLMesh(std::vector<TGLVertexAttribute> layout, GLenum primitive)
+    : FLayout(std::move(layout)), FPrimitive(primitive)
+{
+    for (const auto& a : FLayout) FStride += a.Components;
+    assert(FStride > 0 && "TGLMesh: empty vertex layout");
+}
+
+void TGLMesh::SetVertices(std::vector<float> vertices)
+{
+    assert(vertices.size() % std::size_t(FStride) == 0 && "TGLMesh::SetVertices: partial vertex");
+    FVertices = std::move(vertices);
+    FDirty = true;
+}
+
+void TGLMesh::SetIndices(std::vector<std::uint32_t> indices)
+{
+    FIndices = std::move(indices);
+    FDirty = true;
+}
+
+int TGLMesh::VertexCount() const { return int(FVertices.size()) / FStride; }
+
+void TGLMesh::DoDraw()
+{
+    if (FVertices.empty()) return;
+    if (FVao.IsEmpty()) {
+        GLuint id = 0;
+        glGenVertexArrays(1, &id);
+        FVao.Reset(id);
+        glGenBuffers(1, &id);
+        FVbo.Reset(id);
+        glBindVertexArray(FVao.Id());
+        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
+        std::size_t offset = 0;
+        for (const auto& a : FLayout) {
+            glEnableVertexAttribArray(a.Location);
+            glVertexAttribPointer(a.Location, a.Components, GL_FLOAT, GL_FALSE, GLsizei(FStride * sizeof(float)),
+                                  reinterpret_cast<void*>(offset * sizeof(float)));
+            offset += std::size_t(a.Components);
+        }
+    }
+    glBindVertexArray(FVao.Id());
+    if (FDirty) {
+        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(FVertices.size() * sizeof(float)), FVertices.data(), GL_DYNAMIC_DRAW);
+        if (!FIndices.empty()) {
+            if (FIbo.IsEmpty()) {
+                GLuint id = 0;
+                glGenBuffers(1, &id);
+                FIbo.Reset(id);
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, FIbo.Id());  // recorded in the VAO
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(FIndices.size() * sizeof(std::uint32_t)), FIndices.data(),
+                         GL_DYNAMIC_DRAW);
+        }
+        FDirty = false;
+    }
+    if (FIndices.empty())
+        glDrawArrays(FPrimitive, 0, VertexCount());
+    else
+        glDrawElements(FPrimitive, GLsizei(FIndices.size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+} // namespace quillora

@@ -1,0 +1,156 @@
+#include "gl/GLTextureTransfer.h"
+
+#include "gl/GLError.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+namespace quillora {
+
+namespace {
+
+void CheckRect(const TGLTexture& texture, const TTexelRect& rect, const char* what)
+{
+    if (rect.X < 0 || rect.Y < 0 || rect.Width < 0 || rect.Height < 0 ||
+        rect.X + rect.Width > texture.AllocatedWidth() || rect.Y + rect.Height > texture.AllocatedHeight())
+        throw EGLError(std::string(what) + " " + texture.Label() + ": rectangle " + std::to_string(rect.X) + "," +
+                       std::to_string(rect.Y) + " " + std::to_string(rect.Width) + " x " + std::to_string(rect.Height) +
+                       " is outside the texture of " + std::to_string(texture.AllocatedWidth()) + " x " +
+                       std::to_string(texture.AllocatedHeight()));
+}
+
+void CheckError(const TGLTexture& texture, const char* what)
+{
+    GLenum e = TakeGLError();
+    if (e != GL_NO_ERROR) throw EGLError(std::string(what) + " " + texture.Label() + ": " + GLErrorName(e));
+}
+
+} // namespace
+
+int GLPixelTypeBytes(GLenum pixelType)
+{
+    switch (pixelType) {
+    case GL_HALF_FLOAT: return 2;
+    case GL_FLOAT: return 4;
+    default: return 1;
+    }
+}
+
+const char* GLPixelTypeName(GLenum pixelType)
+{
+    switch (pixelType) {
+    case GL_HALF_FLOAT: return "GL_HALF_FLOAT";
+    case GL_FLOAT: return "GL_FLOAT";
+    case GL_UNSIGNED_BYTE: return "GL_UNSIGNED_BYTE";
+    case GL_BYTE: return "GL_BYTE";
+    default: return "GL pixel type";
+    }
+}
+
+std::int64_t RGBABytes(int width, int height, GLenum pixelType)
+{
+    return std::int64_t(width) * height * 4 * GLPixelTypeBytes(pixelType);
+}
+
+void ReadTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<std::byte> dst)
+{
+    GLuint id = texture.Handle();
+    CheckRect(texture, rect, "read-back of");
+    if (std::int64_t(dst.size()) < RGBABytes(rect.Width, rect.Height, pixelType))
+        throw EGLError("read-back of " + texture.Label() + ": buffer too small");
+    if (rect.Width == 0 || rect.Height == 0) return;
+    TakeGLError();
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    TGLFramebufferName owner(fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    GLenum status = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(rect.X, rect.Y, rect.Width, rect.Height, GL_RGBA, pixelType, dst.data());
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw EGLError("read-back of " + texture.Label() + ": texture cannot be read as a framebuffer");
+    CheckError(texture, "read-back of");
+}
+
+void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst)
+{
+    texture.Handle();
+    ReadTextureRect(texture, {0, 0, texture.AllocatedWidth(), texture.AllocatedHeight()}, pixelType, dst);
+}
+
+void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<const std::byte> src)
+{
+    GLuint id = texture.Handle();
+    CheckRect(texture, rect, "upload into");
+    if (std::int64_t(src.size()) < RGBABytes(rect.Width, rect.Height, pixelType))
+        throw EGLError("upload into " + texture.Label() + ": not enough data");
+    if (rect.Width == 0 || rect.Height == 0) return;
+    TakeGLError();
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.X, rect.Y, rect.Width, rect.Height, GL_RGBA, pixelType, src.data());
+    CheckError(texture, "upload into");
+}
+
+std::uint16_t FloatToHalf(float f)
+{
+    std::uint32_t x = std::bit_cast<std::uint32_t>(f);
+    std::uint32_t sign = (x >> 16) & 0x8000u;
+    std::uint32_t mantissa = x & 0x007FFFFFu;
+    int exponent = int((x >> 23) & 0xFF);
+    if (exponent == 0xFF)  // inf or NaN (keep NaN quiet and non-zero)
+        return std::uint16_t(sign | 0x7C00u | (mantissa ? 0x200u | (mantissa >> 13) : 0u));
+    int e = exponent - 127 + 15;
+    if (e >= 0x1F) return std::uint16_t(sign | 0x7C00u);  // overflow to infinity
+    if (e <= 0) {                                          // subnormal half or zero
+        if (e < -10) return std::uint16_t(sign);
+        mantissa |= 0x00800000u;
+        int shift = 14 - e;
+        std::uint32_t half = mantissa >> shift;
+        std::uint32_t rest = mantissa & ((1u << shift) - 1u);
+        std::uint32_t halfway = 1u << (shift - 1);
+        if (rest > halfway || (rest == halfway && (half & 1u))) ++half;
+        return std::uint16_t(sign | half);
+    }
+    std::uint32_t half = (std::uint32_t(e) << 10) | (mantissa >> 13);
+    std::uint32_t rest = mantissa & 0x1FFFu;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u))) ++half;  // may carry into the exponent: correct
+    return std::uint16_t(sign | half);
+}
+
+float HalfToFloat(std::uint16_t h)
+{
+    std::uint32_t sign = std::uint32_t(h & 0x8000u) << 16;
+    std::uint32_t exponent = (h >> 10) & 0x1Fu;
+    std::uint32_t mantissa = h & 0x3FFu;
+    std::uint32_t bits;
+    if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {  // subnormal: normalise
+            int e = -1;
+            do {
+                ++e;
+                mantissa <<= 1;
+            } while ((mantissa & 0x400u) == 0);
+            bits = sign | (std::uint32_t(127 - 15 - e) << 23) | ((mantissa & 0x3FFu) << 13);
+        }
+    } else if (exponent == 0x1F) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else {
+        bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
+    }
+    return std::bit_cast<float>(bits);
+}
+
+} // namespace quillora

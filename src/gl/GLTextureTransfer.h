@@ -1,0 +1,38 @@
+#pragma once
+// Moving texels between a texture and main memory: whole level 0 or a rectangle, in the
+// texture's own pixel type or as 32-bit floats; plus half-float conversion for CPU-side work.
+
+#include "gl/GLTexture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quillora {
+
+// Texel rectangle: x, y of the lower-left texel (row 0 at the bottom), width, height.
+struct TTexelRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TTexelRect&) const = default;
+};
+
+// Bytes of a w x h RGBA block of the given GL pixel type.
+std::int64_t RGBABytes(int width, int height, GLenum pixelType);
+int GLPixelTypeBytes(GLenum pixelType);  // 1, 2 or 4
+const char* GLPixelTypeName(GLenum pixelType);  // "GL_UNSIGNED_BYTE", "GL_HALF_FLOAT", "GL_FLOAT"
+
+// Reads `rect` of level 0 as GL_RGBA of `pixelType` into dst (rows bottom first, tightly
+// packed). Binds a read framebuffer of its own for the call. Throws EGLError on a GL error or
+// when rect lies outside the texture or dst is too small. Needs a current context.
+void ReadTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<std::byte> dst);
+// The whole level 0.
+void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst);
+// Uploads src (GL_RGBA of `pixelType`) into `rect` of level 0; the texture keeps its size.
+// Throws EGLError on a GL error, a rect outside the texture or a too small src.
+void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<const std::byte> src);
+
+// IEEE half <-> single, round to nearest even (as the GL converts on upload).
+std::uint16_t FloatToHalf(float f);
+float HalfToFloat(std::uint16_t h);
+
+} // namespace quillora

@@ -1,0 +1,98 @@
+// Texture storage and texel transfers on the headless context.
+#include "GLTestContext.h"
+#include "GLTestUtil.h"
+
+namespace quillora {
+namespace {
+
+class GLTextureStorage : public test::TGLSuite {};
+
+TEST_F(GLTextureStorage, AllocatesOnFirstHandleAndReallocatesOnResize)
+{
+    TGLTexture t(16, 8, TGLTextureFormat::tfRGBAFloat32);
+    GLuint first = t.Handle();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(t.AllocatedWidth(), 16);
+    auto serial = t.StorageSerial();
+    EXPECT_EQ(t.Handle(), first);  // no change, no new storage
+    t.SetSize(20, 8);
+    t.Handle();
+    EXPECT_EQ(t.AllocatedWidth(), 20);
+    EXPECT_NE(t.StorageSerial(), serial);
+}
+
+TEST_F(GLTextureStorage, FailedAllocationKeepsTheOldTexture)
+{
+    TGLTexture t(4, 4);
+    t.SetLabel("MLTest.Map");
+    test::FillTexture(t, [](int, int) { return glm::vec4(1, 0, 0, 1); });
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    t.SetSize(maxSize + 1, 4);
+    try {
+        t.Handle();
+        FAIL() << "allocated beyond the driver's limit";
+    } catch (const EGLError& e) {
+        EXPECT_NE(std::string(e.what()).find("MLTest.Map"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.AllocatedWidth(), 4);
+    t.SetSize(4, 4);
+    EXPECT_EQ(test::ReadFloats(t)[5], glm::vec4(1, 0, 0, 1));
+}
+
+struct TRectCase { const char* Name; TTexelRect Rect; bool Valid; };
+std::ostream& operator<<(std::ostream& os, const TRectCase& c) { return os << c.Name; }
+class GLTextureRects : public test::TGLSuiteWithParam<TRectCase> {};
+
+TEST_P(GLTextureRects, TransfersInsideOnlyAndLeaveTheRestUntouched)
+{
+    const TRectCase& c = GetParam();
+    TGLTexture t(7, 5, TGLTextureFormat::tfRGBAFloat32);
+    test::FillTexture(t, [](int x, int y) { return glm::vec4(float(x), float(y), 0, 1); });
+    std::vector<glm::vec4> patch(std::size_t(std::max(c.Rect.Width * c.Rect.Height, 1)), glm::vec4(-1));
+    if (!c.Valid) {
+        EXPECT_THROW(WriteTextureRect(t, c.Rect, GL_FLOAT, std::as_bytes(std::span(patch))), EGLError);
+        EXPECT_THROW(ReadTextureRect(t, c.Rect, GL_FLOAT, std::as_writable_bytes(std::span(patch))), EGLError);
+        return;
+    }
+    WriteTextureRect(t, c.Rect, GL_FLOAT, std::as_bytes(std::span(patch)));
+    auto all = test::ReadFloats(t);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            bool inside = x >= c.Rect.X && x < c.Rect.X + c.Rect.Width && y >= c.Rect.Y && y < c.Rect.Y + c.Rect.Height;
+            glm::vec4 expected = inside ? glm::vec4(-1) : glm::vec4(float(x), float(y), 0, 1);
+            ASSERT_EQ(test::TexelAt(all, 7, x, y), expected) << x << "," << y;
+        }
+}
+const TRectCase RectCases[] = {
+    {"Inner", {2, 1, 3, 2}, true},
+    {"TopRightCorner", {6, 4, 1, 1}, true},
+    {"Whole", {0, 0, 7, 5}, true},
+    {"PastRight", {5, 0, 3, 1}, false},
+    {"NegativeOrigin", {-1, 0, 2, 2}, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rects, GLTextureRects, ::testing::ValuesIn(RectCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(GLTextureStorage, ShortBufferIsRefused)
+{
+    TGLTexture t(4, 4);
+    std::vector<std::byte> small(10);
+    EXPECT_THROW(ReadTexture(t, GL_UNSIGNED_BYTE, small), EGLError);
+    EXPECT_THROW(WriteTextureRect(t, {0, 0, 4, 4}, GL_UNSIGNED_BYTE, small), EGLError);
+}
+
+TEST_F(GLTextureStorage, UnsignedBytesKeepAllEightBits)
+{
+    TGLTexture t(256, 1);
+    std::vector<std::uint8_t> data(256 * 4);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c) data[std::size_t(i * 4 + c)] = std::uint8_t(i);
+    WriteTextureRect(t, {0, 0, 256, 1}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(data)));
+    std::vector<std::uint8_t> back(data.size());
+    ReadTexture(t, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(back)));
+    EXPECT_EQ(back, data);
+}
+
+} // namespace
+} // namespace quillora
