@@ -1,0 +1,63 @@
+#pragma once
+// The calls the engine makes into the user interface and the main window. Every
+// call has a default that does nothing (or answers as a headless run would), so
+// batch runs and tests work without any window.
+
+#include <string_view>
+
+namespace quillora {
+
+enum class TSystemMode;
+
+class TEngineHost {
+public:
+    virtual ~TEngineHost() = default;
+
+    // Settings window.
+    virtual void OnUndoBufferStackChange(bool /*isPart2*/, bool /*needRecreateUndoBuffer*/) {}
+    virtual void RefreshThumbnails(bool /*layersOnly*/, bool /*force*/) {}
+    virtual void ReportMemoryUsage(int /*freeMB*/) {}
+    virtual void SetSystemMode(TSystemMode /*mode*/) {}
+    virtual void UpdateButtonStates(bool /*paperCleared*/) {}
+    virtual void OnStrokeDown() {}
+    virtual void OnStrokeUp() {}
+    virtual void OnViewAngleChange(float /*angleInDeg*/) {}
+    virtual void OnMasterWetnessChange(int /*masterWetnessEasyLevel*/) {}
+    // Paper panel: redraw after a display change.
+    virtual void RefreshRendering() {}
+    // Colour panel: wetness shown in the simple interface.
+    virtual void DisplayWetnessInSimpleUI(float /*reloadWetness*/, float /*wetness*/) {}
+
+    // Asks whether an artwork painted in a lite mode should be converted when the
+    // full mode is chosen. Headless runs answer No: nothing is converted unasked.
+    virtual bool ConfirmLiteToFullConversion() { return false; }
+    virtual void ConvertLiteToFull() {}
+    // The artwork information's copy of the system mode.
+    virtual void SetArtworkSystemMode(TSystemMode /*mode*/) {}
+
+    // View caches and the main window's materials and scene objects.
+    virtual void SetCacheSimplifiedMode(bool /*liteMode*/) {}
+    virtual void MarkAllCachesDirtyByContent() {}
+    virtual void SetMasterWetnessLiteMode(bool /*liteMode*/) {}
+    virtual void LoadShadersForLiteMode() {}
+    virtual void PreloadShaders(bool /*force*/) {}
+    virtual void SetCacheCompositeProgram(std::string_view /*program*/) {}
+    virtual void SetPaperDisplayProgram(std::string_view /*program*/) {}
+    virtual void SetProxyCachedObjectsVisible(bool /*visible*/) {}
+    virtual void SetScreenViewCacheEnabled(bool /*enabled*/) {}
+    virtual void SetBoundaryPlanesVisible(bool /*group*/, bool /*lbm*/, bool /*mask*/, bool /*paintMap*/) {}
+    virtual void RecreateSimTextures() {}
+    virtual void SetFrameLoopPaused(bool /*paused*/) {}
+    virtual void SetIgnoreIdlePenPackets(bool /*ignore*/) {}
+    virtual void WetWholePaper() {}
+    virtual void FreezeViewer() {}
+    virtual void MeltViewer() {}
+
+    // The console.
+    virtual void Display(std::string_view /*message*/) {}
+};
+
+// The host used when nobody installed one.
+TEngineHost& NullEngineHost();
+
+} // namespace quillora
