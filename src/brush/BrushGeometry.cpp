@@ -304,13 +304,15 @@ bool TCHPointList::ConvertConvexHull()
     // chain turns left, so the result is strictly convex.
     int top = 0;   // FItems[0..top) is the chain after the pivot
     for (int i = 0; i <= int(FItems.size()); ++i) {
-        const TTuftMeshVertexData p = i < int(FItems.size()) ? FItems[std::size_t(i)] : pivot;
-        while (top >= 1) {
+        const bool closing = i == int(FItems.size());
+        const TTuftMeshVertexData p = closing ? pivot : FItems[std::size_t(i)];
+        // Closing needs two chain points: a lone one is the far end of an all-collinear set.
+        while (top >= (closing ? 2 : 1)) {
             const TTuftMeshVertexData& prev = top >= 2 ? FItems[std::size_t(top - 2)] : pivot;
             if (Orient(prev, FItems[std::size_t(top - 1)], p) > 0) break;
             --top;
         }
-        if (i < int(FItems.size())) FItems[std::size_t(top++)] = p;
+        if (!closing) FItems[std::size_t(top++)] = p;
     }
     FItems.resize(std::size_t(top));
     FItems.push_back(pivot);
