@@ -46,6 +46,25 @@ TEngineSettings::TEngineSettings(TSettingsModel& model, TEngineHost& host) : FMo
 {
     FCurrentPaintVisCacheShader = PaintVisCacheProgram(FSystemMode, FRenderMode);
     FCacheCompositeShader = CacheCompositeProgram(LiteMode(), UseCacheCompositeEx(), FSavingAppearance);
+    FToken = FModel.Subscribe([this](TSettingId id, double v) { OnSettingChange(id, v); });
+}
+
+TEngineSettings::~TEngineSettings() { FModel.Unsubscribe(FToken); }
+
+void TEngineSettings::OnSettingChange(TSettingId id, double value)
+{
+    const int item = int(value);
+    switch (id) {
+    case sComboBox_CachedRendering: SetRenderCacheMode(TRenderCacheMode(item)); break;
+    case sComboBox_Texture_Precision: SetHighPrecisionTexture(item == 1); break;
+    case sComboBox_Debug_Paper_Vis: SetDebugVisMode(item); break;
+    case sscGPSwitch_BlackAndWhite: UpdateCacheCompositeShader(); break;
+    case sComboBoxEx_System_Mode:
+        // The list offers the first three modes; echoing our own write back is a no-op.
+        if (TSystemMode(item) != FSystemMode) SetSystemMode(TSystemMode(item));
+        break;
+    default: break;
+    }
 }
 
 void TEngineSettings::SetSystemMode(TSystemMode v)
@@ -149,8 +168,9 @@ void TEngineSettings::SetSuminagashiMode(bool s)
 {
     FSuminagashiMode = s;
     // The cached-rendering list applies the render mode, as its change handler does.
-    FModel.SetItemIndex(sComboBox_CachedRendering, s ? 3 : 0);
-    SetRenderCacheMode(TRenderCacheMode(FModel.ItemIndex(sComboBox_CachedRendering)));
+    // The list's change applies the render mode; an unchanged list is applied here.
+    if (!FModel.SetItemIndex(sComboBox_CachedRendering, s ? 3 : 0))
+        SetRenderCacheMode(TRenderCacheMode(FModel.ItemIndex(sComboBox_CachedRendering)));
     if (s && FModel.Checked(sCheckBox_Suminagashi_AutoWetPaper)) FHost.WetWholePaper();
     FHost.MarkAllCachesDirtyByContent();
 }
@@ -217,6 +237,15 @@ void TEngineSettings::ScreenCacheAfterRenderToBitmap(bool freezeViewer, bool use
     --FRenderToBitmapDepth;
     if (FRenderToBitmapDepth == 0 && freezeViewer && !userUndoRedoRunning) FHost.MeltViewer();
 }
+
+glm::vec4 GetDryMaskClearColor(float defaultApartValue) { return {defaultApartValue, 0.0f, 0.0f, 0.0f}; }
+
+glm::vec4 GetPackedDryMaskClearColor(float defaultApartValue)
+{
+    return {defaultApartValue, 0.0f, defaultApartValue, 0.0f};
+}
+
+float GetParticlePressure(float brushPressure, bool penInProximity) { return penInProximity ? brushPressure : 0.5f; }
 
 void ApplySystemModeToSettings(TSettingsModel& m, TSystemMode mode)
 {

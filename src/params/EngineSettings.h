@@ -9,6 +9,8 @@
 #include "params/EngineHost.h"
 #include "params/SettingsModel.h"
 
+#include <glm/vec4.hpp>
+
 #include <string_view>
 
 namespace quillora {
@@ -42,7 +44,13 @@ public:
     // The model supplies settings some switches read or write (streak list, cached
     // rendering list, gray mode, floating-ink auto-wet, the system-mode effects on
     // the settings window); host receives the calls into the windows.
+    // The switches that settings rows drive follow the model from then on: the
+    // cached-rendering, texture-precision, debug-visualisation and system-mode lists
+    // and the black-and-white switch.
     explicit TEngineSettings(TSettingsModel& model, TEngineHost& host = NullEngineHost());
+    ~TEngineSettings();
+    TEngineSettings(const TEngineSettings&) = delete;
+    TEngineSettings& operator=(const TEngineSettings&) = delete;
 
     // Inputs owned elsewhere that the setters consult.
     void SetActiveLayerHasContent(bool v) { FActiveLayerHasContent = v; }
@@ -115,14 +123,26 @@ public:
     void UpdateCacheCompositeShader();
     void UpdateCacheCompositeShader(bool liteMode, bool ex);
 
+    // The snap-down hint changed: the composite program is chosen again.
+    void OnSnapDownHintChange() { UpdateCacheCompositeShader(); }
+
+    // Flags other parts store and read back.
+    bool SettledPaintMode() const { return FSettledPaintMode; }
+    void SetSettledPaintMode(bool v) { FSettledPaintMode = v; }
+    bool RGBNotCMYMode() const { return FRGBNotCMYMode; }
+    void SetRGBNotCMYMode(bool v) { FRGBNotCMYMode = v; }
+
     // Nested render-to-bitmap sections freeze the viewer once and melt it once.
     void ScreenCacheBeforeRenderToBitmap(bool freezeViewer, bool userUndoRedoRunning = false);
     void ScreenCacheAfterRenderToBitmap(bool freezeViewer, bool userUndoRedoRunning = false);
     int RenderToBitmapDepth() const { return FRenderToBitmapDepth; }
 
 private:
+    void OnSettingChange(TSettingId id, double value);
+
     TSettingsModel& FModel;
     TEngineHost& FHost;
+    TSettingsModel::TObserverToken FToken = 0;
 
     TSystemMode FSystemMode = TSystemMode::smFull;
     TRenderCacheMode FRenderMode = TRenderCacheMode::rmCache;
@@ -137,6 +157,8 @@ private:
     bool FSuminagashiMode = false;
     bool FDryingFlashOn = false;
     bool FWetAreaVisOn = false;
+    bool FSettledPaintMode = false;
+    bool FRGBNotCMYMode = false;
     bool FCacheCompositeSTwoLayer = true;
     bool FLiteShadersLoaded = false;
     std::string_view FCurrentPaintVisCacheShader;
@@ -151,6 +173,14 @@ private:
     bool FSavingAppearance = false;
     bool FPaperWrapAround = false;
 };
+
+// Clear colours of the dry mask for a default apart value: plain and packed.
+glm::vec4 GetDryMaskClearColor(float defaultApartValue);
+glm::vec4 GetPackedDryMaskClearColor(float defaultApartValue);
+
+// Pressure for the sprayer's particles: the pen's while it is near the tablet,
+// 0.5 otherwise.
+float GetParticlePressure(float brushPressure, bool penInProximity);
 
 // What the settings window does on a system mode change, on the settings model:
 // water flow and colour advection run exactly outside the lite modes, and the

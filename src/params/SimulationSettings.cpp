@@ -76,6 +76,59 @@ float StripeMulForFeibai(int masterWetnessEasyLevel, float feibai)
     return float(0.8 - 0.3 * c);
 }
 
+glm::vec3 StripeWidths(const TSettingsModel& m, float paintMapHeight)
+{
+    const float scale = StripeScale(paintMapHeight);
+    return {m.ValueF(sFrameSlider_Stripe_Min_Width) * scale, m.ValueF(sFrameSlider_Stripe_AA_Width) * scale,
+            m.ValueF(sFrameSlider_Stripe_Max_Width) * scale};
+}
+
+void UpdateStripeSize(TSettingsModel& m, float brushRelativeSize)
+{
+    m.SetValue(sFrameSlider_Stripe_Max_Width, double(brushRelativeSize) * 0.9 / 0.75);
+}
+
+void UpdateStripeParam(TSettingsModel& m, int masterWetnessEasyLevel, float feibai)
+{
+    m.SetValue(sFrameSlider_Stripe_Mul, StripeMulForFeibai(masterWetnessEasyLevel, feibai));
+}
+
+bool JumpCheckEnabled(const TSettingsModel& m)
+{
+    const int offValue = int(RoundHalfEven(SettingInfo(sFrameSlider_Jump_Threshold).Max, 0));
+    return m.IntValue(sFrameSlider_Jump_Threshold) != offValue;
+}
+
+int FlowPatternFrames(const TSettingsModel& m)
+{
+    static constexpr std::array<int, 5> Frames{3, 5, 10, 15, 20};
+    const int item = m.ItemIndex(sComboBox_GenFlowPattern);
+    return item >= 0 && item < int(Frames.size()) ? Frames[std::size_t(item)] : 0;
+}
+
+void ApplyImprintTransit(TSettingsModel& m, double transit)
+{
+    m.SetValue(sFormSettings_FrameSlider_Graininess, 1.0 - 0.5 * transit);
+    m.SetValue(sFormSettings_FrameSlider_Softness, 0.5 * transit);
+}
+
+void SetOilPaintMode(TSettingsModel& m, bool on)
+{
+    m.SetItemIndex(sComboBox_CachedRendering, on ? 2 : 0);
+    m.SetChecked(sCheckBox_WaterFlow_LBM_Enabled, !on);
+    m.SetChecked(sCheckBox_Mask_Evolution_Enabled, !on);
+    m.SetChecked(sCheckBox_Color_Advection_Enabled, !on);
+}
+
+TSettingsWindowRules::TSettingsWindowRules(TSettingsModel& model)
+    : FModel(model), FToken(model.Subscribe([this](TSettingId id, double v) {
+          if (id == sFrameSlider_Imprint_Transit) ApplyImprintTransit(FModel, v);
+      }))
+{
+}
+
+TSettingsWindowRules::~TSettingsWindowRules() { FModel.Unsubscribe(FToken); }
+
 TUndoLevelSetting UndoLevelSetting(const TSettingsModel& m)
 {
     const int item = std::clamp(m.ItemIndex(sComboBox_UndoLevel), 0, int(UndoLevelsOfItem.size()) - 1);

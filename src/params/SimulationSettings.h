@@ -6,6 +6,7 @@
 #include "params/SettingsModel.h"
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 namespace quillora {
 
@@ -58,6 +59,40 @@ float StripeScale(float paintMapHeight);
 
 // The "Stripe Mul" value the feibai slider sets for an easy wetness level.
 float StripeMulForFeibai(int masterWetnessEasyLevel, float feibai);
+
+// Stripe widths (min, anti-alias, max) of the first tuft for a paint map h texels high.
+glm::vec3 StripeWidths(const TSettingsModel& m, float paintMapHeight);
+// The brush panel's size change sets the widest stripe: relative size x 0.9 / 0.75.
+void UpdateStripeSize(TSettingsModel& m, float brushRelativeSize);
+// The feibai slider sets "Stripe Mul" (StripeMulForFeibai).
+void UpdateStripeParam(TSettingsModel& m, int masterWetnessEasyLevel, float feibai);
+
+// The jump test runs unless the jump slider sits at its off value, its maximum.
+bool JumpCheckEnabled(const TSettingsModel& m);
+
+// Frames of the flow-pattern list's items: 3, 5, 10, 15, 20.
+int FlowPatternFrames(const TSettingsModel& m);
+
+// "Transit" moves the settings window's graininess and softness together:
+// graininess 1 - 0.5 x transit, softness 0.5 x transit.
+void ApplyImprintTransit(TSettingsModel& m, double transit);
+
+// Oil paint renders through the oil program and stops water flow, wet-mask
+// evolution and colour advection; leaving it restores them.
+void SetOilPaintMode(TSettingsModel& m, bool on);
+
+// Runs the settings window's own rules whenever their control changes.
+class TSettingsWindowRules {
+public:
+    explicit TSettingsWindowRules(TSettingsModel& model);
+    ~TSettingsWindowRules();
+    TSettingsWindowRules(const TSettingsWindowRules&) = delete;
+    TSettingsWindowRules& operator=(const TSettingsWindowRules&) = delete;
+
+private:
+    TSettingsModel& FModel;
+    TSettingsModel::TObserverToken FToken;
+};
 
 // The undo list: item 0 is automatic, the others a fixed number of levels.
 struct TUndoLevelSetting {

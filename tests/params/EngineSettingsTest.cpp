@@ -1,5 +1,6 @@
 // The engine's switches: mode flags, program choice and the calls into the host.
 #include "params/EngineSettings.h"
+#include "params/SimulationSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,54 @@ TEST(FootprintBuffer, RootOfRenderers)
     e.SetUseFootprintBuffer(true);
     EXPECT_EQ(e.RendererRoot("FBOLBMUpdate"), "DCSimPaper");
     EXPECT_EQ(e.RendererRoot("FBOFootprintUpdate"), "DCSimScene");
+}
+
+// The lists and switches of the settings window drive the engine through the model.
+TEST(ModelDrivesEngine, ListsReachTheSwitches)
+{
+    TSettingsModel m;
+    TRecordingHost host;
+    TEngineSettings e(m, host);
+    m.SetItemIndex(sComboBox_CachedRendering, 2);
+    EXPECT_EQ(e.RenderCacheMode(), rmOil);
+    EXPECT_EQ(e.CurrentPaintVisCacheShader(), "ShPaintVisOil");
+    m.SetItemIndex(sComboBox_Texture_Precision, 0);
+    EXPECT_FALSE(e.HighPrecisionTexture());
+    EXPECT_EQ(host.Count("Recreate"), 1);
+    m.SetItemIndex(sComboBox_Debug_Paper_Vis, 1);
+    EXPECT_EQ(e.DebugVisMode(), 1);
+    EXPECT_EQ(m.ItemIndex(sComboBox_Streak_Mode), 0);
+    m.SetChecked(sscGPSwitch_BlackAndWhite, true);
+    EXPECT_EQ(e.CacheCompositeShader(), "ShCacheCompositeEx");
+    m.SetItemIndex(sComboBoxEx_System_Mode, 0);
+    EXPECT_EQ(e.SystemMode(), smLite);
+    EXPECT_EQ(host.Count("SetSystemMode 0"), 1) << "the mode's own write to the list does not switch again";
+    EXPECT_FALSE(m.Checked(sCheckBox_WaterFlow_LBM_Enabled));
+}
+
+TEST(ModelDrivesEngine, OilPaintModeReachesTheRenderMode)
+{
+    TSettingsModel m;
+    TEngineSettings e(m);
+    SetOilPaintMode(m, true);
+    EXPECT_EQ(e.RenderCacheMode(), rmOil);
+    SetOilPaintMode(m, false);
+    EXPECT_EQ(e.RenderCacheMode(), rmCache);
+}
+
+TEST(ModelDrivesEngine, NothingAfterTheEngineSettingsAreGone)
+{
+    TSettingsModel m;
+    { TEngineSettings e(m); }
+    EXPECT_NO_THROW(m.SetItemIndex(sComboBox_CachedRendering, 2));
+}
+
+TEST(EngineQueries, ClearColoursAndParticlePressure)
+{
+    EXPECT_EQ(GetDryMaskClearColor(0.5f), glm::vec4(0.5f, 0, 0, 0));
+    EXPECT_EQ(GetPackedDryMaskClearColor(0.5f), glm::vec4(0.5f, 0, 0.5f, 0));
+    EXPECT_EQ(GetParticlePressure(0.8f, true), 0.8f);
+    EXPECT_EQ(GetParticlePressure(0.8f, false), 0.5f);
 }
 
 TEST(UserLevels, QueriesAndBetaLevels)

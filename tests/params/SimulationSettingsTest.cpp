@@ -97,6 +97,60 @@ TEST(Stripes, ScaleAndMultiplier)
     EXPECT_FLOAT_EQ(StripeMulForFeibai(3, 2.0f), 0.5f);
 }
 
+TEST(Stripes, WidthsFollowThePaintMapHeight)
+{
+    TSettingsModel m;
+    EXPECT_FLOAT_EQ(StripeWidths(m, 1536.0f).z, 0.0075f);
+    EXPECT_FLOAT_EQ(StripeWidths(m, 768.0f).x, 0.004f);
+    UpdateStripeSize(m, 0.5f);
+    EXPECT_DOUBLE_EQ(m.Value(sFrameSlider_Stripe_Max_Width), 0.6);
+    UpdateStripeParam(m, 2, 0.66f);
+    EXPECT_DOUBLE_EQ(m.Value(sFrameSlider_Stripe_Mul), 0.5);
+}
+
+TEST(JumpCheck, OffAtTheSlidersMaximum)
+{
+    TSettingsModel m;
+    EXPECT_TRUE(JumpCheckEnabled(m));
+    m.SetValue(sFrameSlider_Jump_Threshold, 99.6);  // shows as 100: off
+    EXPECT_FALSE(JumpCheckEnabled(m));
+    m.SetValue(sFrameSlider_Jump_Threshold, 99.4);
+    EXPECT_TRUE(JumpCheckEnabled(m));
+}
+
+TEST(FlowPattern, FramesOfItems)
+{
+    TSettingsModel m;
+    const int expected[] = {3, 5, 10, 15, 20};
+    for (int item = 0; item < 5; ++item) {
+        m.SetItemIndex(sComboBox_GenFlowPattern, item);
+        EXPECT_EQ(FlowPatternFrames(m), expected[item]) << item;
+    }
+}
+
+TEST(SettingsWindowRules, TransitMovesGraininessAndSoftness)
+{
+    TSettingsModel m;
+    TSettingsWindowRules rules(m);
+    m.SetValue(sFrameSlider_Imprint_Transit, 1.0);
+    EXPECT_DOUBLE_EQ(m.Value(sFormSettings_FrameSlider_Graininess), 0.5);
+    EXPECT_DOUBLE_EQ(m.Value(sFormSettings_FrameSlider_Softness), 0.5);
+    EXPECT_DOUBLE_EQ(m.Value(sFrPaperMat_FrameSlider_Graininess), 0.7) << "the paper panel's own control is another setting";
+}
+
+TEST(SettingsWindowRules, OilPaintStopsTheWaterPasses)
+{
+    TSettingsModel m;
+    SetOilPaintMode(m, true);
+    EXPECT_EQ(m.ItemIndex(sComboBox_CachedRendering), 2);
+    EXPECT_FALSE(m.Checked(sCheckBox_WaterFlow_LBM_Enabled));
+    EXPECT_FALSE(m.Checked(sCheckBox_Mask_Evolution_Enabled));
+    EXPECT_FALSE(m.Checked(sCheckBox_Color_Advection_Enabled));
+    SetOilPaintMode(m, false);
+    EXPECT_EQ(m.ItemIndex(sComboBox_CachedRendering), 0);
+    EXPECT_TRUE(m.Checked(sCheckBox_Mask_Evolution_Enabled));
+}
+
 TEST(UndoLevels, ListItems)
 {
     TSettingsModel m;
