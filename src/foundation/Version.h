@@ -1,5 +1,5 @@
 #pragma once
-// Program name, version and the date this binary was built.
+// Program name and version. The build date is in GlobalPaths.h.
 
 #include <string>
 
@@ -7,6 +7,5 @@ namespace quillora {
 
 std::string ProgramName();     // "Quillora"
 std::string ProgramVersion();  // "0.1.0"
-std::string BuildDate();       // ISO date of the build, "YYYY-MM-DD"
 
 } // namespace quillora

@@ -1,0 +1,47 @@
+#pragma once
+// A 32-bit image in memory (ARGB pixels, row 0 at the top) and PNG decoding into it.
+
+#include <cstdint>
+#include <istream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/Colors.h"
+
+namespace quillora {
+
+class TBitmap32 {
+public:
+    TBitmap32() = default;
+    TBitmap32(int aWidth, int aHeight, TColor32 fill = 0);
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    // Reallocates to the new size and fills every pixel.
+    void SetSize(int aWidth, int aHeight, TColor32 fill = 0);
+    TColor32 Pixel(int x, int y) const { return FPixels[std::size_t(y) * std::size_t(FWidth) + std::size_t(x)]; }
+    void SetPixel(int x, int y, TColor32 c) { FPixels[std::size_t(y) * std::size_t(FWidth) + std::size_t(x)] = c; }
+    std::span<TColor32> Row(int y) { return {FPixels.data() + std::size_t(y) * std::size_t(FWidth), std::size_t(FWidth)}; }
+    std::span<const TColor32> Row(int y) const { return {FPixels.data() + std::size_t(y) * std::size_t(FWidth), std::size_t(FWidth)}; }
+    std::vector<TColor32>& Pixels() { return FPixels; }
+    const std::vector<TColor32>& Pixels() const { return FPixels; }
+
+    bool operator==(const TBitmap32&) const = default;
+
+private:
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<TColor32> FPixels;
+};
+
+// Decodes a PNG into Bitmap. Colour types with an alpha channel, a transparent colour and a
+// palette with transparency all give their alpha (AlphaChannelUsed true); other images get
+// alpha 255 (AlphaChannelUsed false). Throws EQuilloraError for data that is not a readable
+// PNG and then leaves Bitmap as it was.
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed);
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed);
+void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed);
+
+} // namespace quillora

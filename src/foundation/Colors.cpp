@@ -1,0 +1,87 @@
+#include "foundation/Colors.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillora {
+
+namespace {
+
+constexpr float Inv255 = 0.003921569f;  // 1/255 to seven significant digits
+
+// Default desktop colours of the system colour indices 0..30, as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 31> SystemColors = {
+    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
+
+std::uint32_t Channel(float v)
+{
+    return std::uint32_t(std::nearbyint(std::clamp(double(v), 0.0, 1.0) * 255.0));
+}
+
+} // namespace
+
+TColor ColorToRGB(TColor C)
+{
+    if (C >= 0) return C;
+    const std::uint32_t index = std::uint32_t(C) & 0xFF;
+    const std::uint32_t rgb = index < SystemColors.size() ? SystemColors[index] : 0;
+    return TColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+TColor32 Vector4fToColor32(const TVector4f& V)
+{
+    return (Channel(V.w) << 24) | (Channel(V.x) << 16) | (Channel(V.y) << 8) | Channel(V.z);
+}
+
+TColor Color32ToColor(TColor32 C)
+{
+    return TColor(((C >> 16) & 0xFF) | (C & 0xFF00) | ((C & 0xFF) << 16));
+}
+
+TColor Vector4fToColor(const TVector4f& V) { return Color32ToColor(Vector4fToColor32(V)); }
+TColor Vector3fToColor(const TVector3f& V) { return Vector4fToColor({V.x, V.y, V.z, 0.0f}); }
+
+TColor32 ColorToColor32(TColor C)
+{
+    const auto c = std::uint32_t(ColorToRGB(C));
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TVector4f RGBToVector4f(std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    return {R * Inv255, G * Inv255, B * Inv255, 255 * Inv255};
+}
+
+TVector4f Color32ToVector4f(TColor32 C)
+{
+    return {float((C >> 16) & 0xFF) * Inv255, float((C >> 8) & 0xFF) * Inv255, float(C & 0xFF) * Inv255,
+            float(C >> 24) * Inv255};
+}
+
+TVector4f ColorToVector4f(TColor C) { return Color32ToVector4f(ColorToColor32(C)); }
+
+TVector4f ColorToVector4fAlpha(TColor C, float Alpha)
+{
+    TVector4f v = ColorToVector4f(C);
+    v.w = Alpha;
+    return v;
+}
+
+TVector3f ColorToVector3f(TColor C)
+{
+    const TVector4f v = ColorToVector4f(C);
+    return {v.x, v.y, v.z};
+}
+
+TVector4f InvertRGB(const TVector4f& V) { return {1 - V.x, 1 - V.y, 1 - V.z, V.w}; }
+
+TVector3f BlendOverWhite(const TVector4f& V)
+{
+    return {1 + (V.x - 1) * V.w, 1 + (V.y - 1) * V.w, 1 + (V.z - 1) * V.w};
+}
+
+} // namespace quillora

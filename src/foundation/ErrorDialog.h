@@ -1,0 +1,17 @@
+#pragma once
+// How general routines report a problem to the user. Core code cannot show a window, so the
+// window layer installs a handler that shows a message box; until it does (and in tests and
+// batch runs) the message goes to the console in red.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quillora {
+
+using TErrorDialogHandler = std::function<void(const std::string& Msg, const std::string& Title)>;
+
+void SetErrorDialogHandler(TErrorDialogHandler handler);  // an empty handler restores the default
+void ShowErrorDialog(std::string_view Msg, std::string_view Title);
+
+} // namespace quillora

@@ -1,0 +1,489 @@
+#include "foundation/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+#include "foundation/ErrorDialog.h"
+#include "foundation/Language.h"
+#include "foundation/QuilloraError.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex GTempLock;
+std::string GCustomTempFolder;
+
+std::string EnvOr(const char* name, std::string_view fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string(fallback);
+}
+
+std::string HomeFolder() { return EnvOr("HOME", "/"); }
+
+std::string StripTrailingDelimiter(std::string s)
+{
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// Windows masks match names without a dot with "*.*"; so does ours.
+bool MatchMask(std::string_view name, std::string_view mask)
+{
+    const std::string m = mask == "*.*" ? std::string("*") : std::string(mask);
+    return ::fnmatch(m.c_str(), std::string(name).c_str(), FNM_CASEFOLD) == 0;
+}
+
+std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    return entries;
+}
+
+bool IsFolder(const fs::directory_entry& e)
+{
+    std::error_code ec;
+    return e.is_directory(ec) && !e.is_symlink(ec);
+}
+
+void CopyTree(const fs::path& src, const fs::path& dst)
+{
+    fs::create_directories(dst);
+    for (const auto& e : SortedEntries(src)) {
+        if (IsFolder(e)) CopyTree(e.path(), dst / e.path().filename());
+        else CopyFileByStream(e.path().string(), (dst / e.path().filename()).string());
+    }
+}
+
+} // namespace
+
+std::string IncludeTrailingPathDelimiter(std::string_view Path)
+{
+    std::string p(Path);
+    if (p.empty() || p.back() != '/') p += '/';
+    return p;
+}
+
+std::string ExtractFilePath(std::string_view Path)
+{
+    const std::size_t slash = Path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(Path.substr(0, slash + 1));
+}
+
+std::string ExtractFileExt(std::string_view Path)
+{
+    const std::size_t slash = Path.find_last_of('/');
+    const std::size_t dot = Path.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
+    return std::string(Path.substr(dot));
+}
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return IncludeTrailingPathDelimiter(fs::current_path(ec).string());
+    return IncludeTrailingPathDelimiter(exe.parent_path().string());
+}
+
+std::string CustomTempFolder()
+{
+    std::lock_guard lock(GTempLock);
+    return GCustomTempFolder;
+}
+
+void SetCustomTempFolder(std::string_view Folder)
+{
+    std::lock_guard lock(GTempLock);
+    GCustomTempFolder = std::string(Folder);
+}
+
+std::string GetSpecialFolder(int CSIDL)
+{
+    switch (CSIDL) {
+    case CSIDL_LOCAL_APPDATA:
+        return StripTrailingDelimiter(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"));
+    case CSIDL_PERSONAL: {
+        const std::string docs = EnvOr("XDG_DOCUMENTS_DIR", HomeFolder() + "/Documents");
+        std::error_code ec;
+        return StripTrailingDelimiter(fs::is_directory(docs, ec) ? docs : HomeFolder());
+    }
+    default:
+        return "";
+    }
+}
+
+std::string GetLocalAppDataFolder() { return GetSpecialFolder(CSIDL_LOCAL_APPDATA); }
+std::string GetMyDocumentsFolder() { return GetSpecialFolder(CSIDL_PERSONAL); }
+std::string GetLocalAppDataSubPath(std::string_view Name) { return IncludeTrailingPathDelimiter(GetLocalAppDataFolder()) + std::string(Name); }
+std::string GetLocalAppDataSubFolder(std::string_view Name) { return IncludeTrailingPathDelimiter(GetLocalAppDataSubPath(Name)); }
+
+std::string AppDataPath(std::string_view Company, std::string_view App)
+{
+    std::string p = GetLocalAppDataFolder();
+    if (!Company.empty()) p += "/" + std::string(Company);
+    return p + "/" + std::string(App);
+}
+
+std::string GetAppDataSubFolder(std::string_view Company, std::string_view App)
+{
+    return IncludeTrailingPathDelimiter(AppDataPath(Company, App));
+}
+
+std::string GetSystemTempPath() { return IncludeTrailingPathDelimiter(EnvOr("TMPDIR", "/tmp")); }
+
+std::string GetTempFolder()
+{
+    const std::string custom = CustomTempFolder();
+    std::error_code ec;
+    if (!custom.empty() && fs::is_directory(custom, ec)) return IncludeTrailingPathDelimiter(custom);
+    return GetSystemTempPath();
+}
+
+bool CheckAndCreateFolder(const std::string& Path, bool RaiseOnFail)
+{
+    std::error_code ec;
+    if (!fs::is_directory(Path, ec)) {
+        fs::create_directories(Path, ec);
+        if (ec && RaiseOnFail) throw EQuilloraError("Cannot create folder " + Path);
+        if (ec) return false;
+    }
+    if (fs::is_directory(Path, ec)) return true;
+    if (RaiseOnFail) throw EQuilloraError("Cannot create folder " + Path);
+    ShowErrorDialog("Failed: CheckAndCreateFolder " + Path, Translate("Error Notice"));
+    return false;
+}
+
+bool DeleteFolder(const std::string& Path)
+{
+    std::error_code ec;
+    if (Path.empty() || !fs::is_directory(Path, ec)) return false;
+    fs::remove_all(Path, ec);
+    return !fs::exists(Path, ec);
+}
+
+bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view Mask)
+{
+    std::error_code ec;
+    if (!fs::is_directory(Src, ec)) {
+        ShowErrorCode("CopyFolder", -1, "Source folder does not exist: " + Src);
+        return false;
+    }
+    try {
+        fs::create_directories(Dst);
+        for (const auto& e : SortedEntries(Src)) {
+            if (!MatchMask(e.path().filename().string(), Mask)) continue;
+            if (IsFolder(e)) CopyTree(e.path(), fs::path(Dst) / e.path().filename());
+            else CopyFileByStream(e.path().string(), (fs::path(Dst) / e.path().filename()).string());
+        }
+    } catch (const std::exception& e) {
+        ShowErrorCode("CopyFolder", -1, e.what());
+        return false;
+    }
+    return true;
+}
+
+bool MoveFolderContents(const std::string& Src, const std::string& Dst)
+{
+    try {
+        fs::create_directories(Dst);
+        for (const auto& e : SortedEntries(Src)) {
+            const fs::path target = fs::path(Dst) / e.path().filename();
+            std::error_code ec;
+            fs::rename(e.path(), target, ec);
+            if (ec == std::errc::cross_device_link) {  // another file system: copy, then delete
+                if (IsFolder(e)) CopyTree(e.path(), target);
+                else CopyFileByStream(e.path().string(), target.string());
+                fs::remove_all(e.path());
+            } else if (ec) {
+                throw fs::filesystem_error("move", e.path(), target, ec);
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowErrorCode("MoveFolderContents", -1, e.what());
+        return false;
+    }
+    return true;
+}
+
+int CountFilesInFolder(const std::string& Folder, bool Recursive)
+{
+    int count = 0;
+    for (const auto& e : SortedEntries(Folder)) {
+        if (IsFolder(e)) {
+            if (Recursive) count += CountFilesInFolder(e.path().string(), true);
+        } else {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int DeleteOldFiles(const std::string& Folder, int Days, std::string_view Mask)
+{
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * Days;
+    int deleted = 0;
+    for (const auto& e : SortedEntries(Folder)) {
+        if (IsFolder(e) || !MatchMask(e.path().filename().string(), Mask)) continue;
+        std::error_code ec;
+        const auto modified = fs::last_write_time(e.path(), ec);
+        if (ec) continue;
+        if (Days == 0 || modified < limit)
+            if (fs::remove(e.path(), ec) && !ec) ++deleted;
+    }
+    return deleted;
+}
+
+bool CopyFileChecked(const std::string& Src, const std::string& Dst)
+{
+    std::string problems;
+    std::error_code ec;
+    const std::string srcFolder = ExtractFilePath(Src);
+    if (!srcFolder.empty() && !fs::is_directory(srcFolder, ec)) problems = "Src folder does not exist: " + srcFolder;
+    else if (!fs::is_regular_file(Src, ec)) problems = "Src file does not exist: " + Src;
+    const std::string dstFolder = ExtractFilePath(Dst);
+    if (!dstFolder.empty() && !fs::is_directory(dstFolder, ec)) {
+        fs::create_directories(dstFolder, ec);
+        if (!fs::is_directory(dstFolder, ec)) problems += "\r\nUnable to create folder: " + dstFolder;
+    }
+    if (problems.empty()) {
+        try {
+            CopyFileByStream(Src, Dst);
+            return true;
+        } catch (const EQuilloraError& e) {
+            problems = e.what();
+        }
+    }
+    ShowErrorDialog(problems, Translate("Error Notice"));
+    return false;
+}
+
+void CopyFileByStream(const std::string& Src, const std::string& Dst)
+{
+    std::error_code ec;
+    if (fs::equivalent(Src, Dst, ec))
+        throw EQuilloraError("Cannot copy " + Src + " onto itself");
+    std::ifstream in(Src, std::ios::binary);
+    if (!in) throw EQuilloraError("Cannot open " + Src + ": " + std::strerror(errno));
+
+    std::string tmp = Dst + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw EQuilloraError("Cannot create " + Dst + ": " + std::strerror(errno));
+    struct stat st;
+    bool ok = ::stat(Src.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 0777) == 0;
+    char buf[65536];
+    while (ok && in) {
+        in.read(buf, sizeof buf);
+        const std::streamsize n = in.gcount();
+        for (std::streamsize done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, buf + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    ok = ok && !in.bad() && ::fsync(fd) == 0;
+    const int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), Dst.c_str()) == 0;
+    if (!ok) {
+        const int why = errno ? errno : err;
+        ::unlink(tmp.c_str());
+        throw EQuilloraError("Cannot copy " + Src + " to " + Dst + ": " + std::strerror(why));
+    }
+}
+
+void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail)
+{
+    std::string msg = std::string(FunctionName) + "() error code: " + std::to_string(Code);
+    if (!Detail.empty()) msg += "\r\n" + std::string(Detail);
+    ShowErrorDialog(msg, Translate("Error Notice"));
+}
+
+std::int64_t GetFileSizeByName(const std::string& PathOrMask)
+{
+    std::error_code ec;
+    const std::string name = ExtractFileNameAnySlash(PathOrMask);
+    if (name.find_first_of("*?") == std::string::npos) {
+        const auto size = fs::file_size(PathOrMask, ec);
+        return ec ? 0 : std::int64_t(size);
+    }
+    const std::string folder = ExtractFilePath(PathOrMask);
+    for (const auto& e : SortedEntries(folder.empty() ? "." : folder)) {
+        if (IsFolder(e) || !MatchMask(e.path().filename().string(), name)) continue;
+        const auto size = fs::file_size(e.path(), ec);
+        return ec ? 0 : std::int64_t(size);
+    }
+    return 0;
+}
+
+std::int64_t GetDiskFreeSpaceMB(const std::string& Path)
+{
+    struct statvfs sv;
+    if (::statvfs(Path.c_str(), &sv) != 0) return -1;
+    return std::int64_t(sv.f_bavail) * std::int64_t(sv.f_frsize) / 1048576;
+}
+
+std::string ExtractFileNameAnySlash(std::string_view Path)
+{
+    if (Path.empty()) return "";
+    std::size_t start = Path.size() - 1;  // the final character always belongs to the name
+    while (start > 0 && Path[start - 1] != '/' && Path[start - 1] != '\\') --start;
+    return std::string(Path.substr(start));
+}
+
+bool MatchesAnyMask(std::string_view FileName, std::string_view Masks)
+{
+    const std::string name = ExtractFileNameAnySlash(FileName);
+    std::size_t pos = 0;
+    while (pos <= Masks.size()) {
+        const std::size_t end = std::min(Masks.find(';', pos), Masks.size());
+        const std::string_view mask = Masks.substr(pos, end - pos);
+        if (!mask.empty() && MatchMask(name, mask)) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::string TimeStampString()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M", &tm);
+    return buf;
+}
+
+std::string RandomString(int Length)
+{
+    static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    // Seeded once per thread from the system's entropy, never from the clock: two calls in the
+    // same instant still differ.
+    thread_local std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, Letters.size() - 1);
+    std::string out;
+    for (int i = 0; i < Length; ++i) out += Letters[pick(engine)];
+    return out;
+}
+
+std::string CreateTempFolder(std::string_view Prefix)
+{
+    std::string templ = GetTempFolder() + std::string(Prefix) + "XXXXXX";
+    if (!::mkdtemp(templ.data()))
+        throw EQuilloraError("Cannot create a temporary folder in " + GetTempFolder() + ": " + std::strerror(errno));
+    return IncludeTrailingPathDelimiter(templ);
+}
+
+void SplitNumberedFileName(std::string_view FileName, std::string& Name, std::string& Ext, int& Number)
+{
+    Ext = ExtractFileExt(FileName);
+    std::string base = ExtractFileNameAnySlash(FileName.substr(0, FileName.size() - Ext.size()));
+    if (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.clear();
+    Name = base;
+    Number = 0;
+    const std::size_t us = Name.find_last_of('_');
+    if (us == std::string::npos) return;
+    const std::string digits = Name.substr(us + 1);
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    Number = std::stoi(digits);
+    Name = Name.substr(0, us);
+}
+
+std::string NextNumberedFileName(std::string_view FileName)
+{
+    std::string name, ext;
+    int number;
+    SplitNumberedFileName(FileName, name, ext, number);
+    std::string n = std::to_string(number + 1);
+    if (n.size() < 2) n = "0" + n;
+    return ExtractFilePath(FileName) + name + "_" + n + ext;
+}
+
+void MakeUniqueFileName(std::string& FileName)
+{
+    std::error_code ec;
+    while (fs::exists(FileName, ec)) FileName = NextNumberedFileName(FileName);
+}
+
+void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
+               std::string_view RootInZip, TZipCompression Compression)
+{
+    std::vector<fs::directory_entry> files;
+    for (const auto& e : SortedEntries(Folder))
+        if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask)) files.push_back(e);
+    if (files.empty()) {
+        // libzip removes an archive left without entries; an empty archive is its end record alone.
+        static const char EmptyZip[22] = {'P', 'K', 5, 6};
+        const std::string tmp = CreateTempFolder(".zip");
+        const std::string part = tmp + "empty.zip";
+        {
+            std::ofstream out(part, std::ios::binary);
+            out.write(EmptyZip, sizeof EmptyZip);
+        }
+        try {
+            CopyFileByStream(part, ZipFileName);
+        } catch (...) {
+            DeleteFolder(tmp);
+            throw;
+        }
+        DeleteFolder(tmp);
+        return;
+    }
+
+    // libzip writes the archive to a temporary file and renames it over ZipFileName only in
+    // zip_close: the old archive stays until the new one is complete.
+    int err = 0;
+    zip_t* za = zip_open(ZipFileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const std::string msg = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        throw EQuilloraError("Cannot create archive " + ZipFileName + ": " + msg);
+    }
+    auto fail = [&](const std::string& what) {
+        const std::string msg = what + ": " + zip_strerror(za);
+        zip_discard(za);
+        throw EQuilloraError("Cannot write archive " + ZipFileName + ": " + msg);
+    };
+    std::string root(RootInZip);
+    std::replace(root.begin(), root.end(), '\\', '/');
+    if (!root.empty() && root.back() != '/') root += '/';
+    for (const auto& e : files) {
+        const std::string name = e.path().filename().string();
+        zip_source_t* src = zip_source_file(za, e.path().c_str(), 0, -1);
+        if (!src) fail(name);
+        const zip_int64_t index = zip_file_add(za, (root + name).c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            fail(name);
+        }
+        const zip_int32_t method = Compression == TZipCompression::zcDeflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) fail(name);
+    }
+    if (zip_close(za) != 0) fail("close");
+}
+
+} // namespace quillora

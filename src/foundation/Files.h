@@ -1,0 +1,93 @@
+#pragma once
+// Paths and the file system: the per-user folder, folder creation, deletion, copying and moving,
+// file copies with prior checks, private temporary folders, numbered file names, file counts
+// and sizes, clean-up of old files, mask matching and packing a folder into a ZIP archive.
+//
+// Folders returned with a "trailing delimiter" end in "/". Routines that report to the user do
+// so through ShowErrorDialog (ErrorDialog.h) and return false; only those marked "throws"
+// throw EQuilloraError.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillora {
+
+std::string IncludeTrailingPathDelimiter(std::string_view Path);  // "" gives "/"
+std::string ExtractFilePath(std::string_view Path);   // the folder with its trailing "/"
+std::string ExtractFileExt(std::string_view Path);    // ".qaw"; "" without an extension
+
+// The folder of the running executable, with a trailing delimiter.
+std::string ProgramFolder();
+// The temporary folder chosen in the system settings; empty by default.
+std::string CustomTempFolder();
+void SetCustomTempFolder(std::string_view Folder);
+
+// Shell folder identifiers that the program asks for.
+constexpr int CSIDL_PERSONAL = 5;         // the user's documents folder
+constexpr int CSIDL_LOCAL_APPDATA = 28;   // the per-user data folder
+// $XDG_DATA_HOME (default ~/.local/share) for 28, the documents folder for 5, else "".
+std::string GetSpecialFolder(int CSIDL);
+std::string GetLocalAppDataFolder();
+std::string GetMyDocumentsFolder();
+std::string GetLocalAppDataSubPath(std::string_view Name);
+std::string GetLocalAppDataSubFolder(std::string_view Name);
+// Local data folder [+ "/" + Company] + "/" + App: AppDataPath("Quillora", "Quillora x64").
+std::string AppDataPath(std::string_view Company, std::string_view App);
+std::string GetAppDataSubFolder(std::string_view Company, std::string_view App);
+std::string GetSystemTempPath();   // $TMPDIR or /tmp, with a trailing delimiter
+// CustomTempFolder with a trailing delimiter when it is set and exists, else the system's.
+std::string GetTempFolder();
+
+// Creates the folder and its missing parents. On failure: with RaiseOnFail throws
+// "Cannot create folder <Path>", else reports "Failed: CheckAndCreateFolder <Path>" and
+// returns false.
+bool CheckAndCreateFolder(const std::string& Path, bool RaiseOnFail);
+// Deletes the folder with its contents; true only when it existed and is gone.
+bool DeleteFolder(const std::string& Path);
+// Copies the entries of Src matching Mask ("*.*" for all; folders with their contents) into
+// Dst, creating it and overwriting files there.
+bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view Mask);
+// Moves everything in Src into the folder Dst (created when missing).
+bool MoveFolderContents(const std::string& Src, const std::string& Dst);
+// Files (never folders) in Folder, and with Recursive those of its sub-folders too.
+int CountFilesInFolder(const std::string& Folder, bool Recursive);
+// Deletes the files of Folder matching Mask modified more than Days days ago (all of them for
+// Days 0); returns how many were deleted.
+int DeleteOldFiles(const std::string& Folder, int Days, std::string_view Mask);
+
+// Checks that Src exists and Dst's folder exists or can be made, reporting every problem in
+// one message, then copies with CopyFileByStream (whose failure is reported too).
+bool CopyFileChecked(const std::string& Src, const std::string& Dst);
+// Copies Src to a temporary file beside Dst and renames it over Dst, so Dst is either the old
+// file or the whole new one. Throws when Src and Dst are the same file or on any I/O error.
+void CopyFileByStream(const std::string& Src, const std::string& Dst);
+// Reports "<FunctionName>() error code: <Code>" and Detail on a second line.
+void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail);
+// Size of the file, or of the first file (by name) matching the mask; 0 when none.
+std::int64_t GetFileSizeByName(const std::string& PathOrMask);
+std::int64_t GetDiskFreeSpaceMB(const std::string& Path);  // -1 when the query fails
+// The part after the last "/" or "\"; a path ending in one keeps it: "a/b/" gives "b/".
+std::string ExtractFileNameAnySlash(std::string_view Path);
+// Masks separated by ";", matched case-insensitively against the file name part.
+bool MatchesAnyMask(std::string_view FileName, std::string_view Masks);
+std::string TimeStampString();  // local time "yyyymmdd_hhnn"
+// Letters a-z and A-Z from a generator seeded once per thread; "" for Length < 1.
+std::string RandomString(int Length);
+// Makes a new private folder (mode 0700) GetTempFolder() + Prefix + six random characters,
+// returned with a trailing delimiter; the caller deletes it with DeleteFolder. Throws.
+std::string CreateTempFolder(std::string_view Prefix);
+
+// "/a/Sketch_09.qaw" gives Name "Sketch", Ext ".qaw", Number 9; without a number suffix Number 0.
+void SplitNumberedFileName(std::string_view FileName, std::string& Name, std::string& Ext, int& Number);
+std::string NextNumberedFileName(std::string_view FileName);  // "/a/Sketch_10.qaw"
+void MakeUniqueFileName(std::string& FileName);
+
+enum class TZipCompression { zcStore, zcDeflate };
+// Packs the top-level files of Folder matching Mask into ZipFileName under RootInZip + "/"
+// (entry names in UTF-8). The new archive replaces an old one only once it is complete.
+// Throws on failure, leaving any old archive as it was.
+void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
+               std::string_view RootInZip, TZipCompression Compression);
+
+} // namespace quillora

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "foundation/ErrorDialog.h"
+#include "foundation/Files.h"
+#include "foundation/QuilloraError.h"
+#include "foundation/TestTempDir.h"
+
+using namespace quillora;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Collects what would be shown in message boxes.
+struct TDialogCapture {
+    std::vector<std::string> Messages;
+    TDialogCapture() { SetErrorDialogHandler([this](const std::string& m, const std::string&) { Messages.push_back(m); }); }
+    ~TDialogCapture() { SetErrorDialogHandler({}); }
+};
+
+TEST(Files, NumberedFileNames)
+{
+    struct { const char* In; const char* Next; } cases[] = {
+        {"/a/Sketch.qaw", "/a/Sketch_01.qaw"},
+        {"/a/Sketch_09.qaw", "/a/Sketch_10.qaw"},
+        {"/a/my_file.qaw", "/a/my_file_01.qaw"},
+        {"/a/Sketch_99.qaw", "/a/Sketch_100.qaw"},
+        {"Sketch", "Sketch_01"},
+        {"/a.b/Sketch", "/a.b/Sketch_01"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextNumberedFileName(c.In), c.Next) << c.In;
+    std::string name, ext;
+    int number;
+    SplitNumberedFileName("/x/Art_07.qaw", name, ext, number);
+    EXPECT_EQ(name, "Art");
+    EXPECT_EQ(ext, ".qaw");
+    EXPECT_EQ(number, 7);
+
+    TTempDir dir;
+    WriteFile(fs::path(dir.Path()) / "Art.qaw", "1");
+    WriteFile(fs::path(dir.Path()) / "Art_01.qaw", "2");
+    std::string file = dir.Path() + "/Art.qaw";
+    MakeUniqueFileName(file);
+    EXPECT_EQ(file, dir.Path() + "/Art_02.qaw");
+}
+
+TEST(Files, NamesMasksAndSpecialFolders)
+{
+    EXPECT_EQ(ExtractFileNameAnySlash("C:\\A\\b.png"), "b.png");
+    EXPECT_EQ(ExtractFileNameAnySlash("https://x.org/news/feed.xml"), "feed.xml");
+    EXPECT_EQ(ExtractFileNameAnySlash("/a/folder/"), "folder/");
+    EXPECT_EQ(ExtractFileNameAnySlash(""), "");
+    EXPECT_TRUE(MatchesAnyMask("/p/Photo.JPG", "*.jpg;*.png"));
+    EXPECT_TRUE(MatchesAnyMask("x.png", "*.jpg;*.png"));
+    EXPECT_FALSE(MatchesAnyMask("x.gif", "*.jpg;*.png"));
+    EXPECT_TRUE(MatchesAnyMask("README", "*.*"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) {
+        EXPECT_EQ(GetLocalAppDataFolder(), fs::path(xdg).lexically_normal().string().substr(0, GetLocalAppDataFolder().size()));
+        EXPECT_EQ(AppDataPath("", "Quillora"), GetLocalAppDataFolder() + "/Quillora");
+        EXPECT_EQ(GetAppDataSubFolder("Quillora", "Quillora x64"), GetLocalAppDataFolder() + "/Quillora/Quillora x64/");
+    }
+    EXPECT_EQ(GetSpecialFolder(99), "");
+    EXPECT_EQ(GetSystemTempPath().back(), '/');
+    EXPECT_EQ(TimeStampString().size(), std::string("yyyymmdd_hhnn").size());
+    EXPECT_EQ(ProgramFolder().back(), '/');
+}
+
+TEST(Files, TempFolderFollowsAnExistingCustomFolder)
+{
+    TTempDir dir;
+    SetCustomTempFolder(dir.Path() + "/missing");
+    EXPECT_EQ(GetTempFolder(), GetSystemTempPath());
+    SetCustomTempFolder(dir.Path());
+    EXPECT_EQ(GetTempFolder(), dir.Path() + "/");
+    SetCustomTempFolder("");
+}
+
+TEST(Files, TemporaryFoldersMadeBackToBackDifferAndArePrivate)
+{
+    TTempDir dir;
+    SetCustomTempFolder(dir.Path());
+    const std::string a = CreateTempFolder("qaw"), b = CreateTempFolder("qaw");
+    SetCustomTempFolder("");
+    EXPECT_NE(a, b);
+    for (const std::string& f : {a, b}) {
+        struct stat st;
+        ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
+        EXPECT_TRUE(f.starts_with(dir.Path() + "/qaw")) << f;
+    }
+    EXPECT_TRUE(DeleteFolder(a));
+    EXPECT_TRUE(fs::is_directory(b));  // deleting one leaves the other
+    EXPECT_NE(RandomString(8), RandomString(8));
+    EXPECT_EQ(RandomString(0), "");
+    EXPECT_EQ(RandomString(-3), "");
+    for (char c : RandomString(64)) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
+}
+
+TEST(Files, FolderCreationDeletionAndCounting)
+{
+    TTempDir dir;
+    const std::string deep = dir.Path() + "/a/b/c";
+    EXPECT_TRUE(CheckAndCreateFolder(deep, true));
+    EXPECT_TRUE(fs::is_directory(deep));
+    WriteFile(dir.Path() + "/blocker", "x");
+    EXPECT_THROW(CheckAndCreateFolder(dir.Path() + "/blocker/sub", true), EQuilloraError);
+    {
+        TDialogCapture capture;
+        EXPECT_FALSE(CheckAndCreateFolder(dir.Path() + "/blocker/sub", false));
+    }
+
+    EXPECT_EQ(CountFilesInFolder(deep + "/", true), 0);
+    WriteFile(dir.Path() + "/a/1.txt", "1");
+    WriteFile(dir.Path() + "/a/b/2.txt", "22");
+    WriteFile(dir.Path() + "/a/b/c/3.txt", "333");
+    EXPECT_EQ(CountFilesInFolder(dir.Path() + "/a/", false), 1);
+    EXPECT_EQ(CountFilesInFolder(dir.Path() + "/a/", true), 3);
+    EXPECT_EQ(GetFileSizeByName(dir.Path() + "/a/b/c/3.txt"), 3);
+    EXPECT_EQ(GetFileSizeByName(dir.Path() + "/a/b/*.txt"), 2);
+    EXPECT_EQ(GetFileSizeByName(dir.Path() + "/a/*.png"), 0);
+    EXPECT_GE(GetDiskFreeSpaceMB(dir.Path()), 0);
+    EXPECT_EQ(GetDiskFreeSpaceMB(dir.Path() + "/none"), -1);
+
+    EXPECT_FALSE(DeleteFolder(dir.Path() + "/never-there"));
+    EXPECT_TRUE(DeleteFolder(dir.Path() + "/a"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/a"));
+}
+
+TEST(Files, DeleteOldFilesRemovesOnlyFilesOlderThanTheLimit)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "old.qaw", "o");
+    WriteFile(d / "new.qaw", "n");
+    WriteFile(d / "old.txt", "t");
+    fs::create_directories(d / "old-folder.qaw");
+    const auto tenDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
+    fs::last_write_time(d / "old.qaw", tenDaysAgo);
+    fs::last_write_time(d / "old.txt", tenDaysAgo);
+    fs::last_write_time(d / "old-folder.qaw", tenDaysAgo);
+
+    EXPECT_EQ(DeleteOldFiles(d.string(), 5, "*.qaw"), 1);
+    EXPECT_FALSE(fs::exists(d / "old.qaw"));
+    EXPECT_TRUE(fs::exists(d / "new.qaw"));
+    EXPECT_TRUE(fs::exists(d / "old.txt"));       // another mask
+    EXPECT_TRUE(fs::exists(d / "old-folder.qaw")); // folders are never deleted
+    EXPECT_EQ(DeleteOldFiles(d.string(), 0, "*.qaw"), 1);  // Days 0: every matching file
+    EXPECT_FALSE(fs::exists(d / "new.qaw"));
+}
+
+TEST(Files, CopyFileNeverDestroysTheDestination)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "src.bin", std::string(100000, 'x'));
+    WriteFile(d / "dst.bin", "old");
+
+    CopyFileByStream((d / "src.bin").string(), (d / "dst.bin").string());
+    EXPECT_EQ(ReadFile(d / "dst.bin"), std::string(100000, 'x'));
+
+    // Onto itself, directly or through another spelling of the path: refused, file intact.
+    EXPECT_THROW(CopyFileByStream((d / "src.bin").string(), (d / "src.bin").string()), EQuilloraError);
+    EXPECT_THROW(CopyFileByStream((d / "src.bin").string(), (d / "." / "src.bin").string()), EQuilloraError);
+    EXPECT_EQ(ReadFile(d / "src.bin"), std::string(100000, 'x'));
+
+    // A failed copy (no source) leaves the old destination and no stray temporary file.
+    WriteFile(d / "keep.bin", "keep");
+    EXPECT_THROW(CopyFileByStream((d / "missing.bin").string(), (d / "keep.bin").string()), EQuilloraError);
+    EXPECT_EQ(ReadFile(d / "keep.bin"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), 3);
+}
+
+TEST(Files, CopyFileCheckedReportsEveryProblemAtOnce)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "blocker", "x");
+    TDialogCapture capture;
+    EXPECT_FALSE(CopyFileChecked((d / "nofolder" / "a.cfg").string(), (d / "blocker" / "sub" / "a.cfg").string()));
+    ASSERT_EQ(capture.Messages.size(), 1u);
+    EXPECT_EQ(capture.Messages[0], "Src folder does not exist: " + (d / "nofolder").string() + "/\r\nUnable to create folder: " +
+                                       (d / "blocker" / "sub").string() + "/");
+
+    WriteFile(d / "Default" / "Norvik.cfg", "[Main]\n");
+    EXPECT_TRUE(CopyFileChecked((d / "Default" / "Norvik.cfg").string(), (d / "Config" / "Norvik.cfg").string()));
+    EXPECT_EQ(ReadFile(d / "Config" / "Norvik.cfg"), "[Main]\n");
+    EXPECT_FALSE(CopyFileChecked((d / "Default" / "Missing.cfg").string(), (d / "Config" / "Missing.cfg").string()));
+    EXPECT_EQ(capture.Messages.back(), "Src file does not exist: " + (d / "Default" / "Missing.cfg").string());
+}
+
+TEST(Files, CopyAndMoveFolders)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "src" / "a.txt", "a");
+    WriteFile(d / "src" / "sub" / "b.txt", "b");
+    WriteFile(d / "dst" / "a.txt", "old");
+    EXPECT_TRUE(CopyFolder((d / "src").string(), (d / "dst").string(), "*.*"));
+    EXPECT_EQ(ReadFile(d / "dst" / "a.txt"), "a");
+    EXPECT_EQ(ReadFile(d / "dst" / "sub" / "b.txt"), "b");
+    {
+        TDialogCapture capture;
+        EXPECT_FALSE(CopyFolder((d / "nope").string(), (d / "dst").string(), "*.*"));
+        ASSERT_EQ(capture.Messages.size(), 1u);
+        EXPECT_EQ(capture.Messages[0], "CopyFolder() error code: -1\r\nSource folder does not exist: " + (d / "nope").string());
+    }
+    EXPECT_TRUE(MoveFolderContents((d / "src").string(), (d / "moved").string()));
+    EXPECT_EQ(CountFilesInFolder((d / "src").string() + "/", true), 0);
+    EXPECT_EQ(CountFilesInFolder((d / "moved").string() + "/", true), 2);
+}
+
+std::vector<std::string> ZipEntries(const std::string& file)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!za) return {"<cannot open>"};
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) names.push_back(zip_get_name(za, zip_uint64_t(i), 0));
+    zip_close(za);
+    return names;
+}
+
+TEST(Files, ZipFolderReplacesTheArchiveOnlyWhenComplete)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "rec" / "Strokes.dat", std::string(5000, 's'));
+    WriteFile(d / "rec" / "Info.ini", "[Main]\n");
+    WriteFile(d / "rec" / "skip.tmp", "t");
+    fs::create_directories(d / "rec" / "sub");
+    const std::string zipFile = (d / "Recording.zip").string();
+
+    ZipFolder(zipFile, (d / "rec").string(), "*.dat", "Recording", TZipCompression::zcDeflate);
+    EXPECT_EQ(ZipEntries(zipFile), std::vector<std::string>{"Recording/Strokes.dat"});
+    ZipFolder(zipFile, (d / "rec").string(), "*.*", "", TZipCompression::zcStore);
+    EXPECT_EQ(ZipEntries(zipFile), (std::vector<std::string>{"Info.ini", "Strokes.dat", "skip.tmp"}));
+
+    // A failing pack (the folder is gone) leaves the previous archive whole.
+    const std::string before = ReadFile(zipFile);
+    fs::remove_all(d / "rec");
+    WriteFile(d / "rec2" / "x.dat", "x");
+    fs::permissions(d / "rec2" / "x.dat", fs::perms::none);
+    if (::access((d / "rec2" / "x.dat").c_str(), R_OK) != 0) {  // root reads anything
+        EXPECT_THROW(ZipFolder(zipFile, (d / "rec2").string(), "*.*", "R", TZipCompression::zcDeflate), EQuilloraError);
+        EXPECT_EQ(ReadFile(zipFile), before);
+    }
+    fs::permissions(d / "rec2" / "x.dat", fs::perms::owner_all);
+
+    ZipFolder(zipFile, (d / "empty-or-missing").string(), "*.*", "R", TZipCompression::zcDeflate);
+    EXPECT_TRUE(ZipEntries(zipFile).empty());
+}
+
+} // namespace
