@@ -46,7 +46,18 @@ void TConsole::AddLocked(std::string stamp, std::string text, std::uint8_t color
 
 void TConsole::NotifyChanged()
 {
-    if (OnChanged) OnChanged(*this);
+    std::function<void(TConsole&)> handler;
+    {
+        std::lock_guard lock(FHandlerLock);
+        handler = FOnChanged;
+    }
+    if (handler) handler(*this);
+}
+
+void TConsole::SetOnChanged(std::function<void(TConsole&)> handler)
+{
+    std::lock_guard lock(FHandlerLock);
+    FOnChanged = std::move(handler);
 }
 
 void TConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool NoDuplicate)

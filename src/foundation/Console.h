@@ -97,14 +97,17 @@ public:
 
     std::function<void(TConsole&)> OnBeforeDisplay;
     std::function<void(TConsole&)> OnAfterDisplay;
-    // The log, the status line or the caption changed; the window refreshes itself from it.
-    std::function<void(TConsole&)> OnChanged;
+    // Called after the log, the status line or the caption changed, on the thread that changed
+    // it; the window refreshes itself from it. Safe to set while other threads write.
+    void SetOnChanged(std::function<void(TConsole&)> handler);
 
 private:
     void AddLocked(std::string stamp, std::string text, std::uint8_t colorCode, bool noDuplicate);
     void NotifyChanged();
 
     mutable std::mutex FLock;
+    std::mutex FHandlerLock;
+    std::function<void(TConsole&)> FOnChanged;
     std::vector<TConsoleLine> FLines;
     std::vector<std::string> FStringBuffer;
     std::uint64_t FNextSerial = 1;

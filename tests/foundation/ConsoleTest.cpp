@@ -126,7 +126,7 @@ TEST(Console, StatusLineCaptionAndEvents)
     int before = 0, after = 0, changed = 0;
     c.OnBeforeDisplay = [&](TConsole&) { ++before; };
     c.OnAfterDisplay = [&](TConsole&) { ++after; };
-    c.OnChanged = [&](TConsole&) { ++changed; };
+    c.SetOnChanged([&](TConsole&) { ++changed; });
     c.Display("x");
     c.Display("y");
     EXPECT_EQ(before, 2);

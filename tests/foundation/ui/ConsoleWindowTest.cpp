@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <cstdlib>
+#include <thread>
+
+#include "foundation/Console.h"
+#include "foundation/IniFile.h"
+#include "foundation/ui/ConsoleWindow.h"
+
+using namespace quillora;
+
+namespace {
+
+QColor BlockColor(const QTextEdit* memo, int block)
+{
+    const QTextBlock b = memo->document()->findBlockByNumber(block);
+    return b.begin().fragment().charFormat().foreground().color();
+}
+
+TEST(ConsoleWindow, ShowsLinesInTheirColoursAndFollowsDeletions)
+{
+    TConsole console;
+    TConsoleWindow window(console);
+    console.SetCaptionText("Console");
+    console.Display("red line", 1);
+    console.Display("colour nine", 9);
+    QTextEdit* memo = window.Memo();
+    ASSERT_EQ(memo->document()->blockCount(), 3);  // the start line and two more
+    EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "red line");
+    EXPECT_EQ(BlockColor(memo, 1), QColor(255, 0, 0));
+    EXPECT_EQ(BlockColor(memo, 2), QColor(0, 0, 0));
+    EXPECT_EQ(window.windowTitle(), "Console [3]");
+
+    console.Display("colour nine", 2, true);  // replaces the repeat
+    EXPECT_EQ(memo->document()->blockCount(), 3);
+    EXPECT_EQ(BlockColor(memo, 2), QColor(0, 128, 0));
+    console.Clear();
+    EXPECT_EQ(memo->toPlainText(), "");
+    EXPECT_EQ(window.windowTitle(), "Console [0]");
+}
+
+TEST(ConsoleWindow, BufferedAndOtherThreadLinesArriveThroughTheTimers)
+{
+    TConsole console;
+    console.Clear();
+    TConsoleWindow window(console);
+    std::thread([&console] {
+        console.Display("from a worker");
+        console.DisplayThreadSafe("buffered");
+    }).join();
+    for (int i = 0; i < 30 && window.Memo()->toPlainText() != "from a worker\nbuffered"; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(window.Memo()->toPlainText(), "from a worker\nbuffered");
+}
+
+TEST(ConsoleWindow, MenuStatusLineAndStoredState)
+{
+    TConsole console;
+    TConsoleWindow window(console);
+    console.SlotDisplay(0, "Ready");
+    EXPECT_EQ(window.findChild<QStatusBar*>("StatusBar")->findChild<QLabel*>()->text(), "Ready");
+    EXPECT_TRUE(window.DisplayPowerNotifications());
+    EXPECT_FALSE(window.DebugWMPointerMode());
+    window.DebugOptionMenu()->findChild<QAction*>("DebugWMPointer1")->trigger();
+    EXPECT_TRUE(window.DebugWMPointerMode());
+
+    TMemIniFile ini;
+    ini.SetText("[Console]\nLeft=10\nTop=20\nWidth=300\nHeight=200\nMenuDebugForces=1\nDisplayPowerNotifications1=0\n");
+    window.RestoreState(ini);
+    EXPECT_FALSE(window.DisplayPowerNotifications());
+    EXPECT_TRUE(window.DebugOptionMenu()->findChild<QAction*>("MenuDebugForces")->isChecked());
+    EXPECT_EQ(window.geometry().size(), QSize(300, 200));
+    TMemIniFile saved;
+    window.SaveState(saved);
+    EXPECT_EQ(saved.ReadInteger("Console", "Width", 0), 300);
+    EXPECT_FALSE(saved.ReadBool("Console", "DisplayPowerNotifications1", true));
+
+    window.DebugOptionMenu()->findChild<QAction*>("Clear1")->trigger();
+    EXPECT_EQ(console.LineCount(), 0u);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Widgets need no display here.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
