@@ -50,6 +50,9 @@ public:
     using TObserverToken = std::uint32_t;
 
     TSettingsModel();  // every setting at its default
+    // Not copyable: a copy would carry observers that point at the original's owners.
+    TSettingsModel(const TSettingsModel&) = delete;
+    TSettingsModel& operator=(const TSettingsModel&) = delete;
 
     double Value(TSettingId id) const { return FValues[std::size_t(id)]; }
     float ValueF(TSettingId id) const { return float(Value(id)); }  // as the engine's Single
@@ -92,7 +95,7 @@ public:
 
 private:
     bool Store(TSettingId id, double normalized, bool notify);
-    void Notify(TSettingId id, double value, bool pushedOnly);
+    void Notify(TSettingId id, double value, bool readEachUse);
 
     struct TSubscription {
         TObserverToken Token;

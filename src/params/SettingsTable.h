@@ -27,7 +27,7 @@ enum class TSettingUse : std::uint8_t {
 };
 
 enum class TSettingStorage : std::uint8_t {
-    ssMain,    // the main settings file
+    ssMain,    // the main settings file (persistence may also mirror it in the casual one)
     ssCasual,  // the casual settings file only
     ssPreset,  // the panel's presets
     ssNone     // not stored: every run starts from the default
