@@ -165,8 +165,6 @@ bool CheckAndCreateFolder(const std::string& Path, bool RaiseOnFail)
     std::error_code ec;
     if (!fs::is_directory(Path, ec)) {
         fs::create_directories(Path, ec);
-        if (ec && RaiseOnFail) throw EQuilloraError("Cannot create folder " + Path);
-        if (ec) return false;
     }
     if (fs::is_directory(Path, ec)) return true;
     if (RaiseOnFail) throw EQuilloraError("Cannot create folder " + Path);

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -30,6 +31,9 @@ float InverseLerp(float A, float B, float x);
 // Value mapped from [InMin, InMax] to [OutMin, OutMax], clamped to the output range. For equal
 // input ends the range is a step at InMin: OutMin below it, OutMax from it on.
 float MapRangeClamped(float Value, float InMin, float InMax, float OutMin, float OutMax);
+
+inline void SwapIntegers(int& A, int& B) { std::swap(A, B); }
+inline void SwapSingles(float& A, float& B) { std::swap(A, B); }
 
 // A list of floats filled with one value (the reference-image code keeps one).
 struct TValueArray {

@@ -78,7 +78,9 @@ TEST(Files, NamesMasksAndSpecialFolders)
 
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) {
-        EXPECT_EQ(GetLocalAppDataFolder(), fs::path(xdg).lexically_normal().string().substr(0, GetLocalAppDataFolder().size()));
+        std::string expect = xdg;
+        while (expect.size() > 1 && expect.back() == '/') expect.pop_back();
+        EXPECT_EQ(GetLocalAppDataFolder(), expect);
         EXPECT_EQ(AppDataPath("", "Quillora"), GetLocalAppDataFolder() + "/Quillora");
         EXPECT_EQ(GetAppDataSubFolder("Quillora", "Quillora x64"), GetLocalAppDataFolder() + "/Quillora/Quillora x64/");
     }
@@ -130,6 +132,7 @@ TEST(Files, FolderCreationDeletionAndCounting)
     {
         TDialogCapture capture;
         EXPECT_FALSE(CheckAndCreateFolder(dir.Path() + "/blocker/sub", false));
+        EXPECT_EQ(capture.Messages, std::vector<std::string>{"Failed: CheckAndCreateFolder " + dir.Path() + "/blocker/sub"});
     }
 
     EXPECT_EQ(CountFilesInFolder(deep + "/", true), 0);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Formatting.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
@@ -168,19 +169,24 @@ TEST_P(IniReadInteger, ReadsDecimalAndHexOrGivesDefault)
 INSTANTIATE_TEST_SUITE_P(Values, IniReadInteger, ::testing::ValuesIn(IntCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Restores the C locale however the test ends.
-struct TLocaleGuard {
+// Switches the whole process to a locale whose decimal separator is a comma (the build makes
+// one with localedef), and back to the old locale however the test ends.
+struct TCommaLocale {
     std::string Old = std::setlocale(LC_ALL, nullptr);
-    ~TLocaleGuard() { std::setlocale(LC_ALL, Old.c_str()); }
+    bool Active = false;
+    TCommaLocale()
+    {
+        ::setenv("LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR, 1);
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+            if (std::setlocale(LC_ALL, name)) break;
+        ::unsetenv("LOCPATH");
+        Active = std::localeconv()->decimal_point == std::string(",");
+    }
+    ~TCommaLocale() { std::setlocale(LC_ALL, Old.c_str()); }
 };
 
-TEST(IniFile, FloatsUseAPointWhateverTheLocale)
+TEST(IniFile, FloatsReadAndWrittenWithAPoint)
 {
-    TLocaleGuard guard;
-    // A locale with a decimal comma, when the machine has one; the C locale otherwise.
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name)) break;
-
     TMemIniFile ini;
     ini.SetText("[S]\nA=0.5\nB=1,25\nC=-2.5e3\nD=nan\nE=inf\nF=1.2.3\nG=x\nH=+0.75\n");
     EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "A", -1), 0.5);
@@ -199,6 +205,19 @@ TEST(IniFile, FloatsUseAPointWhateverTheLocale)
     EXPECT_EQ(ini.ReadString("S", "W2", ""), "0.200000002980232");
     EXPECT_EQ(ini.ReadString("S", "W3", ""), "1234567");
     EXPECT_FLOAT_EQ(float(ini.ReadFloat("S", "W2", -1)), 0.2f);
+}
+
+TEST(IniFile, FloatsIgnoreALocaleWithADecimalComma)
+{
+    TCommaLocale locale;
+    if (!locale.Active) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef missing)";
+    TMemIniFile ini;
+    ini.SetText("[S]\nA=0.5\n");
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "A", -1), 0.5);
+    ini.WriteFloat("S", "B", 1.25);
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "1.25");
+    EXPECT_EQ(FormatFixed(1.5, 3), "1.500");
+    EXPECT_EQ(FormatNumberGrouped(1234.f), "1,234");
 }
 
 TEST(IniFile, WritesKeepOrderLayoutAndLineEnds)
