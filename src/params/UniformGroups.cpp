@@ -251,6 +251,57 @@ glm::vec3 GlazeBlend(const TSettingsModel& m, glm::vec3 colourPanelBlend, glm::v
     return m.Checked(sCheckBox_CurrentGlazeSeparateBlend) ? colourPanelBlend : artworkLayerBlend;
 }
 
+float AlphaModeValue(int artworkAlphaMode) { return float(artworkAlphaMode); }
+
+glm::vec4 AlphaModeMask(int artworkAlphaMode)
+{
+    return artworkAlphaMode == 0 ? glm::vec4(1.0f, 1.0f, 1.0f, 0.0f) : glm::vec4(0.0f);
+}
+
+glm::vec3 SurfaceVector(bool paperWrapAround, bool renderingHighQuality, int artworkAlphaMode)
+{
+    return {Flag(!paperWrapAround), Flag(renderingHighQuality), AlphaModeValue(artworkAlphaMode)};
+}
+
+glm::vec3 GravityVector(glm::vec2 viewRotatedGravity, bool tiltHeld)
+{
+    return {viewRotatedGravity.x, viewRotatedGravity.y, tiltHeld ? 0.0f : 0.15f};
+}
+
+glm::vec4 LayerBlendVector(const TLayerBlendInputs& in)
+{
+    const float alpha = in.Snapped ? 0.0f : (in.LiteOnly ? 1.0f : in.ActiveLayerAlpha);
+    return {in.ArtworkBlend, alpha};
+}
+
+glm::vec4 PaperTintVector(glm::vec3 tint, bool allowTint, bool withTexture, float textureDegreeWithToggle, bool markOnly)
+{
+    float w = 0.0f;
+    if (withTexture) w = (markOnly ? -0.25f : 0.25f) * textureDegreeWithToggle;
+    return {allowTint ? tint : glm::vec3(1.0f), w};
+}
+
+int ColourMixingMode(bool rybMode) { return rybMode ? 2 : 0; }
+
+glm::vec2 FloatingInkLUTScale(float lutScale) { return {lutScale, lutScale}; }
+
+float CheckerScale(const float* snapshotScale, const float* exportScale)
+{
+    if (snapshotScale) return *snapshotScale;
+    if (exportScale) return *exportScale;
+    return 4.0f;
+}
+
+glm::vec2 LayerStackFlags(bool threeStackMode, int activeLayerIndex, int layerCount)
+{
+    return {Flag(threeStackMode && activeLayerIndex > 0), Flag(!(threeStackMode && activeLayerIndex >= layerCount))};
+}
+
+glm::vec2 ThumbnailFlags(bool thumbnailGenerator, bool newUIMode, bool layerThumbVisible)
+{
+    return {Flag(thumbnailGenerator), Flag(!(newUIMode || layerThumbVisible))};
+}
+
 glm::vec2 AspectFit(glm::vec2 paintMap, glm::vec2 image)
 {
     const float aPaint = paintMap.x / paintMap.y;

@@ -156,6 +156,48 @@ glm::vec4 GrayModeVector(const TSettingsModel& m, int a, int b);
 // else the artwork's layer blend.
 glm::vec3 GlazeBlend(const TSettingsModel& m, glm::vec3 colourPanelBlend, glm::vec3 artworkLayerBlend);
 
+// Alpha-mode values: the artwork alpha mode as a number (0 alpha from RGB,
+// 1 premultiplied, 2 premultiplied for wet paint only, 3 straight) and its mask,
+// (1, 1, 1, 0) when alpha comes from RGB, else zero.
+float AlphaModeValue(int artworkAlphaMode);
+glm::vec4 AlphaModeMask(int artworkAlphaMode);
+
+// Surface vector (1 unless the paper wraps around, high-quality rendering, alpha mode).
+glm::vec3 SurfaceVector(bool paperWrapAround, bool renderingHighQuality, int artworkAlphaMode);
+
+// Gravity (view-rotated gravity, or zero; then 0 while the tilt is held, else 0.15).
+glm::vec3 GravityVector(glm::vec2 viewRotatedGravity, bool tiltHeld);
+
+// Layer blend (overall, gouache, gouache transparency) and, with alpha, the active
+// layer's alpha: 0 while an anti-aliased snap-down shows, 1 in the lite-only mode.
+struct TLayerBlendInputs {
+    glm::vec3 ArtworkBlend{0.0f};
+    bool Snapped = false, LiteOnly = false;
+    float ActiveLayerAlpha = 1.0f;
+};
+glm::vec4 LayerBlendVector(const TLayerBlendInputs& in);
+
+// Paper tint: the tint (0..1) when tint is allowed, else white; w = 0 without the
+// texture, else 0.25 x texture degree, negated when the paper texture shows on
+// marks only.
+glm::vec4 PaperTintVector(glm::vec3 tint, bool allowTint, bool withTexture, float textureDegreeWithToggle, bool markOnly);
+
+// Colour mixing of the footprint programs: 2 while mixing in RYB, else 0.
+int ColourMixingMode(bool rybMode);
+
+// Floating-ink LUT scale (s, s) and its enabled flag as a float.
+glm::vec2 FloatingInkLUTScale(float lutScale);
+
+// Checker scale of the transparent background: the snapshot dialog's while it
+// exists, else the export window's, else 4.
+float CheckerScale(const float* snapshotScale, const float* exportScale);
+
+// Layer-stack flags of a view cache.
+glm::vec2 LayerStackFlags(bool threeStackMode, int activeLayerIndex, int layerCount);
+
+// Thumbnail flags (rendering a thumbnail, layer thumbnail hidden).
+glm::vec2 ThumbnailFlags(bool thumbnailGenerator, bool newUIMode, bool layerThumbVisible);
+
 // Aspect fit of a paint map of size (w, h) inside an image of size (W, H).
 glm::vec2 AspectFit(glm::vec2 paintMap, glm::vec2 image);
 

@@ -140,3 +140,61 @@ TEST(TipSplit, ManualOnlyWhenTicked)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+TEST(SmallGroups, AlphaSurfaceGravityAndMixing)
+{
+    EXPECT_EQ(AlphaModeMask(0), glm::vec4(1, 1, 1, 0));
+    EXPECT_EQ(AlphaModeMask(3), glm::vec4(0.0f));
+    EXPECT_EQ(SurfaceVector(false, true, 2), glm::vec3(1, 1, 2));
+    EXPECT_EQ(SurfaceVector(true, false, 0), glm::vec3(0, 0, 0));
+    EXPECT_EQ(GravityVector({0.3f, -0.2f}, false), glm::vec3(0.3f, -0.2f, 0.15f));
+    EXPECT_EQ(GravityVector({0.3f, -0.2f}, true), glm::vec3(0.3f, -0.2f, 0.0f));
+    EXPECT_EQ(ColourMixingMode(true), 2);
+    EXPECT_EQ(ColourMixingMode(false), 0);
+}
+
+struct TLayerBlendCase { const char* Name; TLayerBlendInputs In; float Alpha; };
+std::ostream& operator<<(std::ostream& os, const TLayerBlendCase& c) { return os << c.Name; }
+const TLayerBlendCase LayerBlendCases[] = {
+    {"ActiveLayerAlpha", {{0.5f, 0.4f, 0.3f}, false, false, 0.6f}, 0.6f},
+    {"SnappedHidesTheLayer", {{0.5f, 0.4f, 0.3f}, true, false, 0.6f}, 0.0f},
+    {"LiteOnlyIsOpaque", {{0.5f, 0.4f, 0.3f}, false, true, 0.6f}, 1.0f},
+    {"SnappedWinsOverLite", {{0.5f, 0.4f, 0.3f}, true, true, 0.6f}, 0.0f},
+};
+class LayerBlend : public ::testing::TestWithParam<TLayerBlendCase> {};
+TEST_P(LayerBlend, AlphaComponent)
+{
+    const TLayerBlendCase& c = GetParam();
+    EXPECT_EQ(LayerBlendVector(c.In), glm::vec4(0.5f, 0.4f, 0.3f, c.Alpha));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LayerBlend, ::testing::ValuesIn(LayerBlendCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SmallGroups, PaperTint)
+{
+    const glm::vec3 tint{0.9f, 0.8f, 0.7f};
+    EXPECT_EQ(PaperTintVector(tint, true, false, 0.5f, false), glm::vec4(tint, 0.0f));
+    EXPECT_EQ(PaperTintVector(tint, false, true, 0.5f, false), glm::vec4(1, 1, 1, 0.125f));
+    EXPECT_EQ(PaperTintVector(tint, true, true, 0.5f, true), glm::vec4(tint, -0.125f));
+}
+
+TEST(SmallGroups, CheckerStackAndThumbnails)
+{
+    const float snapshot = 2.0f, exportScale = 3.0f;
+    EXPECT_EQ(CheckerScale(&snapshot, &exportScale), 2.0f);
+    EXPECT_EQ(CheckerScale(nullptr, &exportScale), 3.0f);
+    EXPECT_EQ(CheckerScale(nullptr, nullptr), 4.0f);
+    EXPECT_EQ(LayerStackFlags(false, 2, 3), glm::vec2(0, 1));
+    EXPECT_EQ(LayerStackFlags(true, 0, 3), glm::vec2(0, 1));
+    EXPECT_EQ(LayerStackFlags(true, 2, 3), glm::vec2(1, 1));
+    EXPECT_EQ(LayerStackFlags(true, 3, 3), glm::vec2(1, 0));
+    EXPECT_EQ(ThumbnailFlags(true, false, false), glm::vec2(1, 1));
+    EXPECT_EQ(ThumbnailFlags(false, true, false), glm::vec2(0, 0));
+    EXPECT_EQ(ThumbnailFlags(false, false, true), glm::vec2(0, 0));
+}
+
+} // namespace
+} // namespace quillora
