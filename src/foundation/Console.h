@@ -54,6 +54,10 @@ public:
     void DisplayValue(std::string_view name, bool v, std::uint8_t colorCode = 0, bool NoDuplicate = false);
     // With NoDuplicate a last line "name = ..." for exactly this name is replaced.
     void DisplayValue(std::string_view name, float v, std::uint8_t colorCode = 0, bool NoDuplicate = false);
+    void DisplayValue(std::string_view name, double v, std::uint8_t colorCode = 0, bool NoDuplicate = false)
+    {
+        DisplayValue(name, float(v), colorCode, NoDuplicate);
+    }
     void DisplayValueInt(std::string_view name, float v, bool NoDuplicate = false);  // "%.0f", colour 0
     void DisplayValueDebug(std::string_view, float, std::uint8_t = 0, bool = false) {}  // writes nothing
     void DisplayVector(std::string_view name, const std::array<int, 4>& v);

@@ -203,6 +203,11 @@ bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view
 
 bool MoveFolderContents(const std::string& Src, const std::string& Dst)
 {
+    std::error_code ec;
+    if (!fs::is_directory(Src, ec)) {
+        ShowErrorCode("MoveFolderContents", -1, "Source folder does not exist: " + Src);
+        return false;
+    }
     try {
         fs::create_directories(Dst);
         for (const auto& e : SortedEntries(Src)) {

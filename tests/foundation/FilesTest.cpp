@@ -230,6 +230,11 @@ TEST(Files, CopyAndMoveFolders)
         ASSERT_EQ(capture.Messages.size(), 1u);
         EXPECT_EQ(capture.Messages[0], "CopyFolder() error code: -1\r\nSource folder does not exist: " + (d / "nope").string());
     }
+    {
+        TDialogCapture capture;
+        EXPECT_FALSE(MoveFolderContents((d / "nope").string(), (d / "moved").string()));
+        EXPECT_EQ(capture.Messages.size(), 1u);
+    }
     EXPECT_TRUE(MoveFolderContents((d / "src").string(), (d / "moved").string()));
     EXPECT_EQ(CountFilesInFolder((d / "src").string() + "/", true), 0);
     EXPECT_EQ(CountFilesInFolder((d / "moved").string() + "/", true), 2);

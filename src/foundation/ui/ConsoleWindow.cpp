@@ -144,6 +144,22 @@ void TConsoleWindow::Refresh()
 bool TConsoleWindow::DebugWMPointerMode() const { return FDebugWMPointer->isChecked(); }
 bool TConsoleWindow::DisplayPowerNotifications() const { return FDisplayPowerNotifications->isChecked(); }
 
+void TConsoleWindow::RealignOnScreenChange(const QRect& LastRect, const QRect& newRect)
+{
+    // QRect's right() and bottom() are the last pixel inside; the edges here are one past it.
+    QRect g = geometry();
+    if (g.top() == LastRect.top()) g.moveTop(newRect.top());
+    else if (g.top() + g.height() == LastRect.top() + LastRect.height()) g.moveTop(newRect.top() + newRect.height() - g.height());
+    if (g.left() + g.width() == LastRect.left() + LastRect.width()) g.moveLeft(newRect.left() + newRect.width() - g.width());
+    else if (g.left() == LastRect.left()) g.moveLeft(newRect.left());
+    setGeometry(g);
+}
+
+void TConsoleWindow::Reveal()
+{
+    if (x() < 0) move(0, y());
+}
+
 void TConsoleWindow::SaveState(TMemIniFile& ini) const
 {
     const QRect g = geometry();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QRect;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -30,6 +31,13 @@ public:
     QTextEdit* Memo() const { return FMemo; }
     QMenu* DebugOptionMenu() const { return FMenu; }
 
+    // Keeps a window that sat flush against an edge of the old work area flush against the
+    // same edge of the new one (top, bottom, right, left, checked in that order).
+    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    void Reveal();  // a window pushed past the left screen edge comes back to it
+    void UpdateDPIScale(float newScale) { FDPIScale = newScale; }
+    float DPIScale() const { return FDPIScale; }
+
     // The window's place and the menu's check marks, in the section "Console".
     void SaveState(TMemIniFile& ini) const;
     void RestoreState(const TMemIniFile& ini);
@@ -52,6 +60,7 @@ private:
     QAction* FDebugWMPointer;
     std::uint64_t FShownSerial = 0;
     std::uint64_t FShownReset = 0;
+    float FDPIScale = 1.0f;
 };
 
 } // namespace quillora

@@ -88,6 +88,21 @@ TEST(ConsoleWindow, MenuStatusLineAndStoredState)
     EXPECT_EQ(console.LineCount(), 0u);
 }
 
+TEST(ConsoleWindow, KeepsToTheEdgesItSatAgainst)
+{
+    TConsole console;
+    TConsoleWindow window(console);
+    window.setGeometry(1600, 0, 320, 200);  // flush top-right of a 1920 x 1080 work area
+    window.RealignOnScreenChange(QRect(0, 0, 1920, 1080), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(window.geometry(), QRect(960, 0, 320, 200));
+    window.setGeometry(100, 824, 320, 200);  // flush bottom, loose at the sides
+    window.RealignOnScreenChange(QRect(0, 0, 1280, 1024), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(window.geometry(), QRect(100, 880, 320, 200));
+    window.move(-50, 10);
+    window.Reveal();
+    EXPECT_EQ(window.x(), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
