@@ -102,6 +102,42 @@ void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelT
     CheckError(texture, "upload into");
 }
 
+void CopyTextureRect(TGLTexture& src, const TTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY)
+{
+    GLuint srcId = src.Handle();
+    GLuint dstId = dst.Handle();
+    CheckRect(src, srcRect, "copy from");
+    CheckRect(dst, {dstX, dstY, srcRect.Width, srcRect.Height}, "copy into");
+    if (srcRect.Width == 0 || srcRect.Height == 0) return;
+    TakeGLError();
+    GLint previousRead = 0, previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLuint ids[2] = {};
+    glGenFramebuffers(2, ids);
+    TGLFramebufferName readFbo(ids[0]), drawFbo(ids[1]);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ids[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, srcId, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ids[1]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dstId, 0);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buffer);
+    bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                    glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glDisable(GL_SCISSOR_TEST);  // a blit obeys the scissor box
+        glBlitFramebuffer(srcRect.X, srcRect.Y, srcRect.X + srcRect.Width, srcRect.Y + srcRect.Height, dstX, dstY,
+                          dstX + srcRect.Width, dstY + srcRect.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+    if (!complete) throw EGLError("copy from " + src.Label() + " into " + dst.Label() + ": framebuffer incomplete");
+    CheckError(dst, "copy into");
+}
+
 std::uint16_t FloatToHalf(float f)
 {
     std::uint32_t x = std::bit_cast<std::uint32_t>(f);

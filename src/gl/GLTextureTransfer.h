@@ -31,6 +31,11 @@ void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst
 // Throws EGLError on a GL error, a rect outside the texture or a too small src.
 void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<const std::byte> src);
 
+// Copies srcRect of src into dst at (dstX, dstY), texel for texel (a framebuffer blit with
+// nearest filtering: exact when both have the same format). Throws EGLError for rectangles
+// outside either texture or a GL error. Restores the caller's framebuffer bindings.
+void CopyTextureRect(TGLTexture& src, const TTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY);
+
 // IEEE half <-> single, round to nearest even (as the GL converts on upload).
 std::uint16_t FloatToHalf(float f);
 float HalfToFloat(std::uint16_t h);

@@ -1,0 +1,30 @@
+#version 330 core
+// Copy with optional negation. Where the sample point falls on a texel centre the texel is
+// fetched as stored, so same-size and integer-offset copies are bit-exact in every format; other
+// points are filtered by the source's own filter. Outside the source the source's wrap mode
+// applies (the sub-rectangle copy sets clamp-to-border with the border colour it wants).
+in vec2 vTex;
+uniform sampler2D TexMap;
+uniform float uNegate;   // 0 no negation, 1 colour channels, 2 all four channels
+out vec4 FragColor;
+
+void main()
+{
+    ivec2 size = textureSize(TexMap, 0);
+    vec2 p = vTex * vec2(size) - 0.5;
+    vec2 nearest = floor(p + 0.5);
+    vec4 c;
+    if (all(lessThan(abs(p - nearest), vec2(1.0 / 512.0)))) {
+        if (all(greaterThanEqual(nearest, vec2(0.0))) && all(lessThan(nearest, vec2(size))))
+            c = texelFetch(TexMap, ivec2(nearest), 0);
+        else  // the exact centre of a texel outside: the wrap mode's value, unblended
+            c = texture(TexMap, (nearest + 0.5) / vec2(size));
+    } else {
+        c = texture(TexMap, vTex);
+    }
+    if (uNegate > 1.5)
+        c = -c;
+    else if (uNegate > 0.5)
+        c.rgb = -c.rgb;
+    FragColor = c;
+}
