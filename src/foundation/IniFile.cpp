@@ -73,15 +73,27 @@ void TMemIniFile::Clear()
 void TMemIniFile::SetText(std::string_view bytes)
 {
     bool bom = false;
-    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
+    TIniEncoding encoding = TIniEncoding::ieUTF8;
+    std::string text;
+    const bool le16 = bytes.substr(0, 2) == "\xFF\xFE", be16 = bytes.substr(0, 2) == "\xFE\xFF";
+    if ((le16 || be16) && Utf16ToUtf8(bytes.substr(2), be16, text)) {
         bom = true;
-        bytes.remove_prefix(Utf8Bom.size());
+        encoding = be16 ? TIniEncoding::ieUTF16BE : TIniEncoding::ieUTF16LE;
+    } else {
+        if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
+            bom = true;
+            bytes.remove_prefix(Utf8Bom.size());
+        }
+        // A UTF-8 byte-order mark promises UTF-8; without one, text that is not UTF-8 is an older
+        // code-page file. Either way nothing is refused: malformed bytes after a mark (or in
+        // broken UTF-16) are kept as they are, and the writer passes them through unchanged.
+        if (bom || IsValidUtf8(bytes)) {
+            text = std::string(bytes);
+        } else {
+            encoding = TIniEncoding::ieCp1252;
+            text = Cp1252ToUtf8(bytes);
+        }
     }
-    // A byte-order mark promises UTF-8; without one, text that is not UTF-8 is an older
-    // code-page file. Either way nothing is refused: malformed bytes after a mark are kept as
-    // they are (the writer passes them through unchanged).
-    const bool utf8 = bom || IsValidUtf8(bytes);
-    const std::string text = utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
 
     std::vector<TLine> preamble;
     std::vector<TSection> sections;
@@ -134,7 +146,7 @@ void TMemIniFile::SetText(std::string_view bytes)
     FPreamble = std::move(preamble);
     FSections = std::move(sections);
     FHasBOM = bom;
-    FEncoding = utf8 ? TIniEncoding::ieUTF8 : TIniEncoding::ieCp1252;
+    FEncoding = encoding;
     FModified = false;
 }
 
@@ -147,8 +159,16 @@ std::string TMemIniFile::Text() const
         put(s.Header);
         for (const TLine& l : s.Lines) put(l);
     }
-    if (FEncoding == TIniEncoding::ieCp1252) text = Utf8ToCp1252(text);
-    if (FHasBOM) text.insert(0, Utf8Bom);
+    switch (FEncoding) {
+    case TIniEncoding::ieUTF8:
+        return FHasBOM ? std::string(Utf8Bom) + text : text;
+    case TIniEncoding::ieCp1252:
+        return Utf8ToCp1252(text);
+    case TIniEncoding::ieUTF16LE:
+        return "\xFF\xFE" + Utf8ToUtf16(text, false);
+    case TIniEncoding::ieUTF16BE:
+        return "\xFE\xFF" + Utf8ToUtf16(text, true);
+    }
     return text;
 }
 

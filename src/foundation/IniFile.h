@@ -13,9 +13,10 @@
 
 namespace quillora {
 
-// How the file's bytes map to text. A file that is not valid UTF-8 is read as code page 1252
-// (what older files were written in) and written back in it.
-enum class TIniEncoding { ieUTF8, ieCp1252 };
+// How the file's bytes map to text. A UTF-16 byte-order mark selects UTF-16; otherwise a file
+// that is not valid UTF-8 is read as code page 1252 (what older files were written in). The
+// file is written back in the encoding it was read in.
+enum class TIniEncoding { ieUTF8, ieCp1252, ieUTF16LE, ieUTF16BE };
 
 class TMemIniFile {
 public:
@@ -30,7 +31,7 @@ public:
 
     TIniEncoding Encoding() const { return FEncoding; }
     void SetEncoding(TIniEncoding e);
-    bool HasBOM() const { return FHasBOM; }   // a UTF-8 byte-order mark is written
+    bool HasBOM() const { return FHasBOM; }   // a byte-order mark is written (always for UTF-16)
     void SetHasBOM(bool v);
     bool Modified() const { return FModified; }  // changed since the last load or save
 

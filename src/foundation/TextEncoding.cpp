@@ -102,4 +102,59 @@ std::string Utf8ToCp1252(std::string_view utf8)
     return out;
 }
 
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out)
+{
+    if (bytes.size() % 2 != 0) return false;
+    auto unit = [&](std::size_t i) {
+        const auto a = std::uint8_t(bytes[i]), b = std::uint8_t(bytes[i + 1]);
+        return char16_t(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return false;
+            const char16_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            AppendUtf8(text, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else {
+            AppendUtf8(text, u);
+        }
+    }
+    out = std::move(text);
+    return true;
+}
+
+std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian)
+{
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto put = [&](char16_t u) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            const auto b = std::uint8_t(utf8[i++]);
+            cp = b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char32_t(b);
+        } else {
+            i += len;
+        }
+        if (cp >= 0x10000) {
+            put(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            put(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            put(char16_t(cp));
+        }
+    }
+    return out;
+}
+
 } // namespace quillora

@@ -18,4 +18,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Malformed UTF-8 bytes are taken as code page 1252 bytes themselves.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// UTF-16 bytes (no byte-order mark) to UTF-8; false, with out untouched, for an odd byte count
+// or an unpaired surrogate.
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out);
+// UTF-8 to UTF-16 bytes; malformed UTF-8 bytes are taken as code page 1252 characters.
+std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian);
+
 } // namespace quillora

@@ -29,6 +29,20 @@ void WriteBytes(const fs::path& p, std::string_view bytes)
     f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// UTF-16 bytes with a byte-order mark for text of ASCII and 2-byte UTF-8 characters.
+std::string Utf16(std::string_view utf8, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned u = std::uint8_t(utf8[i]);
+        if (u >= 0xC0) u = ((u & 0x1F) << 6) | (std::uint8_t(utf8[++i]) & 0x3F);
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
 struct TRoundTripCase { const char* Name; std::string Bytes; };
 std::ostream& operator<<(std::ostream& os, const TRoundTripCase& c) { return os << c.Name; }
 
@@ -45,6 +59,9 @@ const TRoundTripCase RoundTripCases[] = {
     {"NulAndTabs", std::string("[M]\n\tK\t=\tv\0x\t\n", 15)},
     {"OnlyBom", "\xEF\xBB\xBF"},
     {"BomThenMalformedUtf8", "\xEF\xBB\xBF[M]\nK=\xFF\xFE\n"},
+    {"Utf16LE", Utf16("[Main]\r\nName=Caf\xC3\xA9\r\n", false)},
+    {"Utf16BE", Utf16("; c\n[Main]\nA=1", true)},
+    {"BrokenUtf16", std::string("\xFF\xFE[\0M\0]\0\0\xDC", 11)},
 };
 
 class IniRoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
@@ -298,6 +315,18 @@ TEST(IniFile, Utf8AndCodePageFilesKeepTheirEncoding)
     EXPECT_FALSE(plain.HasBOM());
     plain.SetHasBOM(true);
     EXPECT_EQ(plain.Text(), "\xEF\xBB\xBF[Main]\nName=x\n");
+}
+
+TEST(IniFile, Utf16FilesAreReadAndWrittenAsUtf16)
+{
+    for (bool bigEndian : {false, true}) {
+        TMemIniFile ini;
+        ini.SetText(Utf16("[Main]\r\nName=Caf\xC3\xA9\r\n", bigEndian));
+        EXPECT_EQ(ini.Encoding(), bigEndian ? TIniEncoding::ieUTF16BE : TIniEncoding::ieUTF16LE);
+        EXPECT_EQ(ini.ReadString("main", "name", ""), "Caf\xC3\xA9");
+        ini.WriteInteger("Main", "N", 5);
+        EXPECT_EQ(ini.Text(), Utf16("[Main]\r\nName=Caf\xC3\xA9\r\nN=5\r\n", bigEndian));
+    }
 }
 
 TEST(IniFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile)
