@@ -336,6 +336,23 @@ TEST_F(TextureOp, ProcessTexturePartOfWritesOnlyTheRect)
     EXPECT_EQ(Op->MemViewer().Width(), 0);  // released after the pass
 }
 
+// The off-screen buffer that cannot be made is reported, not skipped: the pass would otherwise
+// leave its target unchanged and look as if it had worked.
+TEST_F(TextureOp, OffscreenBufferFailureIsRaised)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    TGLTexture tex(4, 4, tfRGBAFloat32);
+    test::FillExact(tex, [](int, int) { return glm::vec4(0.5f); });
+    try {
+        Op->ProcessTexturePartOf(tex, Shaders->Component("ShTexClear"), {0, 0, maxSize + 1, 1});
+        FAIL() << "no error";
+    } catch (const EGLError& e) {
+        EXPECT_NE(std::string(e.what()).find("MemViewerTexOp"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFloats(tex)[0], glm::vec4(0.5f));
+}
+
 TEST_F(TextureOp, ScissorBoxLimitsDirectAndReadWritePasses)
 {
     for (bool readWrite : {false, true}) {
