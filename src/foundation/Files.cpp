@@ -38,6 +38,23 @@ std::string EnvOr(const char* name, std::string_view fallback)
 
 std::string HomeFolder() { return EnvOr("HOME", "/"); }
 
+// The documents folder named in the desktop's user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Docs"),
+// or ~/Documents.
+std::string UserDirsDocuments()
+{
+    const std::string home = HomeFolder();
+    std::ifstream f(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
+    std::string line;
+    constexpr std::string_view Key = "XDG_DOCUMENTS_DIR=\"";
+    while (std::getline(f, line)) {
+        if (!line.starts_with(Key) || line.back() != '"') continue;
+        std::string value = line.substr(Key.size(), line.size() - Key.size() - 1);
+        if (value.starts_with("$HOME")) value = home + value.substr(5);
+        if (!value.empty()) return value;
+    }
+    return home + "/Documents";
+}
+
 std::string StripTrailingDelimiter(std::string s)
 {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -124,7 +141,7 @@ std::string GetSpecialFolder(int CSIDL)
     case CSIDL_LOCAL_APPDATA:
         return StripTrailingDelimiter(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"));
     case CSIDL_PERSONAL: {
-        const std::string docs = EnvOr("XDG_DOCUMENTS_DIR", HomeFolder() + "/Documents");
+        const std::string docs = EnvOr("XDG_DOCUMENTS_DIR", UserDirsDocuments());
         std::error_code ec;
         return StripTrailingDelimiter(fs::is_directory(docs, ec) ? docs : HomeFolder());
     }

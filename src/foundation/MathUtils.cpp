@@ -71,6 +71,12 @@ const std::vector<float>& TValueArray::SetValues(float aValue, int acount)
     return values;
 }
 
+TValueArray& ValueArray()
+{
+    static TValueArray values;
+    return values;
+}
+
 TVector3f AddScaledVector3f(const TVector3f& Base, float Factor, const TVector3f& Dir) { return Base + Factor * Dir; }
 void AddScaledVector2f(TVector2f& V, const TVector2f& W, float Factor) { V += W * Factor; }
 

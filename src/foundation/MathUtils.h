@@ -40,6 +40,8 @@ struct TValueArray {
     std::vector<float> values;
     const std::vector<float>& SetValues(float aValue, int acount);
 };
+// The program's one shared value list (the reference-image code fills and reads it); GUI thread.
+TValueArray& ValueArray();
 
 TVector3f AddScaledVector3f(const TVector3f& Base, float Factor, const TVector3f& Dir);
 void AddScaledVector2f(TVector2f& V, const TVector2f& W, float Factor);

@@ -90,6 +90,27 @@ TEST(Files, NamesMasksAndSpecialFolders)
     EXPECT_EQ(ProgramFolder().back(), '/');
 }
 
+TEST(Files, DocumentsFolderFromTheDesktopsUserDirs)
+{
+    TTempDir dir;
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    ::setenv("HOME", dir.Path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* oldDocs = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string savedDocs = oldDocs ? oldDocs : "";
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    fs::create_directories(dir.Path() + "/Papiere");
+    WriteFile(dir.Path() + "/.config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(GetMyDocumentsFolder(), dir.Path() + "/Papiere");
+    fs::remove(dir.Path() + "/.config/user-dirs.dirs");
+    EXPECT_EQ(GetMyDocumentsFolder(), dir.Path());  // no ~/Documents either: the home folder
+    ::setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    if (oldDocs) ::setenv("XDG_DOCUMENTS_DIR", savedDocs.c_str(), 1);
+}
+
 TEST(Files, TempFolderFollowsAnExistingCustomFolder)
 {
     TTempDir dir;
