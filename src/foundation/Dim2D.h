@@ -1,8 +1,7 @@
 #pragma once
-// The integer size of a map, texture, image or view, and the stop watch behind logged durations.
+// The integer size of a map, texture, image or view, with its scaling and fitting rules.
 // Quotients are taken in double precision; rounding to integers is to nearest, halves to even.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -32,29 +31,5 @@ struct TDim2D {
 
 // Scales W and H by the factor that fits them inside MaxW x MaxH.
 void ScaleSizeToFit(float& W, float& H, float MaxW, float MaxH);
-
-// Elapsed time on the monotonic clock. Read while running, it measures up to now; after Stop,
-// up to the stop; a later Stop extends the interval from the same start.
-class TStopWatch {
-public:
-    explicit TStopWatch(bool startOnCreate = false);
-    void Start();
-    void Stop();
-    bool IsRunning() const { return fIsRunning; }
-    bool IsHighResolution() const { return fIsHighResolution; }
-    std::int64_t Frequency() const { return fFrequency; }  // ticks per second
-    std::int64_t ElapsedTicks() const;
-    std::int64_t ElapsedMilliseconds() const;
-    std::string Elapsed() const;  // "0 days, 00:00:01.250"
-
-private:
-    static std::int64_t Ticks();
-    std::int64_t fFrequency = 1'000'000'000;
-    bool fIsRunning = false;
-    bool fIsHighResolution = true;
-    std::int64_t fStartCount = 0;
-    std::int64_t fStopCount = 0;
-    bool fStarted = false;
-};
 
 } // namespace quillora

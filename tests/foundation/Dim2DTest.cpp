@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "foundation/Dim2D.h"
+#include "foundation/StopWatch.h"
 
 using namespace quillora;
 
