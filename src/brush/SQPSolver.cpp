@@ -27,6 +27,10 @@ float Norm(std::span<const float> v, int k)
     return sum > 0 ? float(std::sqrt(sum)) : 0.0f;
 }
 
+// Relative rise of the merit that single-precision evaluation of an energy sum can produce by
+// rounding alone; the line search treats a smaller rise as no rise.
+constexpr double MeritNoise = 1e-5;
+
 std::span<float> Head(std::vector<float>& v, int count) { return {v.data(), std::size_t(count)}; }
 
 } // namespace
@@ -40,6 +44,7 @@ std::string_view SQPStatusText(TSQPStatus status)
     case TSQPStatus::ssDivZero: return "DivZero";
     case TSQPStatus::ssNonFinite: return "NonFinite";
     case TSQPStatus::ssLineSearchFailed: return "LineSearchFailed";
+    case TSQPStatus::ssStalled: return "Stalled";
     }
     return "Unknown";
 }
@@ -303,9 +308,12 @@ TSQPStatus TSQPProblem::LineSearch()
         m1 = Merit(Ff1, Fg1);
         if (finite && m0 > m1) return TSQPStatus::ssConverged;
     }
-    // The shortest step is taken only when it keeps the merit: a step that raises it would undo
-    // progress, and a non-finite one would write NaN into the shape.
-    if (finite && std::isfinite(m1) && m1 <= m0) return TSQPStatus::ssConverged;
+    // The shortest step is taken only when it does not raise the merit beyond the noise of its
+    // single-precision evaluation: a real rise would undo progress, and a non-finite trial would
+    // write NaN into the shape. Within the noise the step keeps a run going that forward
+    // differences of a kinked constraint (a maximum over nodes) would otherwise stop.
+    if (finite && std::isfinite(m1) && double(m1) <= double(m0) + MeritNoise * std::fabs(double(m0)))
+        return TSQPStatus::ssConverged;
     return finite ? TSQPStatus::ssLineSearchFailed : TSQPStatus::ssNonFinite;
 }
 
@@ -401,12 +409,17 @@ TSQPStatus TSQPProblem::Run(std::span<float> x, bool setLxxIdentity)
         }
         UpdatePenalties(iteration);
         const TSQPStatus search = LineSearch();
-        if (search != TSQPStatus::ssConverged) {
-            // No step is taken, and the run counts as failed; the point it reached before (every
-            // accepted step lowered the merit) is kept, so a retry starts from there.
-            if (search == TSQPStatus::ssLineSearchFailed && iteration > 0) Finish(x, iteration);
-            return search;
+        if (search == TSQPStatus::ssLineSearchFailed) {
+            // The step is refused and the run ends at the last point it accepted (every accepted
+            // step lowered the merit). At a feasible point this is the noise floor of the forward
+            // differences, whose bias points uphill at a minimum: the point is as good as the
+            // run can make it. At an infeasible point the run has failed.
+            Finish(x, iteration);
+            return Norm({FdL.data() + FN, std::size_t(FP)}, FP) <= FManager.FSettings.SQPTol
+                       ? TSQPStatus::ssStalled
+                       : TSQPStatus::ssLineSearchFailed;
         }
+        if (search != TSQPStatus::ssConverged) return search;
         if (!Gradients(Head(Fx1, FN), Ff1, Head(Fg1, FP), Fdf1, Fdg1)) return TSQPStatus::ssNonFinite;
         update = UpdateHessian();
         if (update == TUpdateResult::urNonFinite) return TSQPStatus::ssNonFinite;

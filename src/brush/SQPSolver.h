@@ -26,19 +26,24 @@ using TSQPDataVector = std::vector<float>;
 // satisfied) and returns f. isFirstFrame is true only for the first evaluation of a run.
 using TObjectiveFunction = std::function<float(std::span<float> g, std::span<const float> x, bool isFirstFrame)>;
 
-// How one iteration run ended. The first two count as success.
+// How one iteration run ended. The first two and ssStalled count as success.
 enum class TSQPStatus : std::uint8_t {
     ssConverged,        // "SimOK": the Lagrangian gradient norm fell to the tolerance
     ssIterationLimit,   // "IttLimited": the iteration limit was reached with a valid Hessian update
     ssHessianSingular,  // "HessianSingular": the QP system cannot be factorised
     ssDivZero,          // "DivZero": the Hessian update met zero curvature (the step is taken)
     ssNonFinite,        // "NonFinite": an objective, constraint, gradient, QP or Hessian value was not finite
-    ssLineSearchFailed, // "LineSearchFailed": no trial step kept the merit from increasing; the
-                        // run keeps the last point it accepted (x unchanged if it accepted none)
+    ssLineSearchFailed, // "LineSearchFailed": at an infeasible point no trial step lowered the
+                        // merit; the run keeps the last point it accepted (x unchanged if none)
+    ssStalled,          // "Stalled": at a feasible point no trial step lowered the merit; the run
+                        // ends there (the differences cannot resolve a better point)
 };
 
 std::string_view SQPStatusText(TSQPStatus status);
-inline bool IsSQPSuccess(TSQPStatus s) { return s == TSQPStatus::ssConverged || s == TSQPStatus::ssIterationLimit; }
+inline bool IsSQPSuccess(TSQPStatus s)
+{
+    return s == TSQPStatus::ssConverged || s == TSQPStatus::ssIterationLimit || s == TSQPStatus::ssStalled;
+}
 
 // A solver setting or a restored warm start that is not usable.
 class ESQPError : public EQuilloraError {

@@ -151,10 +151,10 @@ TEST_P(SQPHockSchittkowski, ReachesTheKnownOptimum)
     f.Problem().ObjectiveFunction = c.Objective;
     std::vector<float> x = c.Start;
     f.Problem().Solve(x, true);
-    // Near the optimum the forward differences are noise, so a run may end there with a refused
-    // step rather than by the tolerance; the point is what counts.
+    // At the optimum a step may be too small to change any float: the run then ends with
+    // DivZero (zero curvature pair) after writing the point, so the point is what counts.
     const TSQPStatus status = f.Problem().LastStatus();
-    EXPECT_TRUE(IsSQPSuccess(status) || status == TSQPStatus::ssLineSearchFailed) << SQPStatusText(status);
+    EXPECT_TRUE(IsSQPSuccess(status) || status == TSQPStatus::ssDivZero) << SQPStatusText(status);
     for (int i = 0; i < c.N; ++i) EXPECT_NEAR(x[std::size_t(i)], c.Optimum[std::size_t(i)], 0.02) << "x" << i;
     EXPECT_NEAR(f.Problem().ObjectiveFunctionValue(), c.OptimalValue, 0.05);
 }
@@ -323,16 +323,33 @@ TEST(SQPSolver, NaNInTheCarriedHessianFailsTheAttemptAndTheIdentityRetrySucceeds
     EXPECT_NEAR(x[1], 1, 2e-3);
 }
 
-TEST(SQPSolver, StepThatRaisesTheMeritIsNotTaken)
+TEST(SQPSolver, StepThatRaisesTheMeritIsNotTakenAtAFeasiblePointTheRunStalls)
 {
     // |x| seen from 0 by a forward difference has slope +1, so every trial step (to the left)
-    // raises the objective; after ten trials the run fails instead of moving.
+    // raises the objective. The point is feasible: the run ends there, as good as it gets.
     TSolverFixture f(1, 0);
     f.Problem().ObjectiveFunction = [](std::span<float>, std::span<const float> x, bool) { return std::fabs(x[0]); };
     std::vector<float> x{0};
+    EXPECT_EQ(f.Problem().Solve(x, false), 1);
+    EXPECT_EQ(f.Problem().LastStatus(), TSQPStatus::ssStalled);
+    EXPECT_EQ(x[0], 0.0f);
+    EXPECT_TRUE(f.Log.empty());
+}
+
+TEST(SQPSolver, StepThatRaisesTheMeritAtAnInfeasiblePointFailsTheAttempt)
+{
+    // The constraint 0.5 + 2|x| <= 0 can never hold; its forward difference at 0 points to the
+    // left, where the merit only rises.
+    TSolverFixture f(1, 1);
+    f.Problem().ObjectiveFunction = [](std::span<float> g, std::span<const float> x, bool) {
+        g[0] = 0.5f + 2 * std::fabs(x[0]);
+        return x[0] + x[0] * x[0];
+    };
+    std::vector<float> x{0};
     EXPECT_EQ(f.Problem().Solve(x, false), 4);
     EXPECT_EQ(f.Problem().LastStatus(), TSQPStatus::ssLineSearchFailed);
-    EXPECT_EQ(x[0], 0.0f);
+    EXPECT_NEAR(x[0], 0.0f, 1e-3);   // at most steps whose rise is below the evaluation noise
+    ASSERT_FALSE(f.Log.empty());
     EXPECT_EQ(f.Log.front(), "LineSearchFailed; 1st recovery attempt");
 }
 
