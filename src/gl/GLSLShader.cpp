@@ -227,14 +227,14 @@ void TGLSLShader::UnApply()
 bool TGLSLShader::HasUniform(std::string_view name) const
 {
     const TVariant* v = FindCurrent();
-    return v && v->Uniforms.contains(std::string(name));
+    return v && v->Uniforms.contains(name);
 }
 
 GLint TGLSLShader::Lookup(std::string_view name, std::initializer_list<GLenum> types)
 {
     TVariant& v = CurrentVariant();
     assert(v.Program.Id() != 0);
-    auto it = v.Uniforms.find(std::string(name));
+    auto it = v.Uniforms.find(name);
     if (it == v.Uniforms.end()) {
         if (StrictNames && !ContainsIdentifier(v.Source, name))
             throw EShaderUniformError(FName + ": the program has no uniform '" + std::string(name) + "'");

@@ -35,7 +35,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace quillora {
@@ -116,9 +115,14 @@ public:
 
 private:
     struct TUniformInfo { GLint Location; GLenum Type; GLint Size; };
+    // Looked up by string_view without building a string per SetUniform.
+    struct TNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct TVariant {
         TGLProgramName Program;
-        std::unordered_map<std::string, TUniformInfo> Uniforms;
+        std::unordered_map<std::string, TUniformInfo, TNameHash, std::equal_to<>> Uniforms;
         std::string Source;  // both texts after define insertion, for the declared-name check
     };
 

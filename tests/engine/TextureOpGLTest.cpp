@@ -1,6 +1,8 @@
 // Texture operations on the headless context, compared texel for texel in each format.
 #include "EngineTestUtil.h"
 
+#include "engine/ShaderResources.h"
+
 namespace quillora {
 namespace {
 
@@ -401,6 +403,25 @@ TEST_F(TextureOp, MemViewerBigToSmallChecksSizes)
     } catch (const ETextureOpError& e) {
         EXPECT_STREQ(e.what(), "Big2Small() Dst Tex 2 x 2 SrcRect 3 x 2");
     }
+}
+
+TEST_F(TextureOp, MultiTargetPassWritesEveryTargetAndEndsTheScissorBox)
+{
+    const char* twoOutputs = R"(#version 330 core
+layout(location = 0) out vec4 o0;
+layout(location = 1) out vec4 o1;
+void main() { o0 = vec4(1.0); o1 = vec4(2.0); })";
+    TGLSLShader sh("ShTwo");
+    sh.SetSources(std::string(ShaderResourceText("TexSimple.vp")), twoOutputs);
+    TGLTexture a(4, 4, tfRGBAFloat32), b(4, 4, tfRGBAFloat32);
+    Op->SetScissorBox({0, 0, 4, 4});
+    Op->ProcessTexture(std::span<TGLTexture* const>{}, sh);
+    EXPECT_TRUE(Op->UseScissor());  // nothing ran, nothing changed
+    TGLTexture* targets[] = {&a, &b};
+    Op->ProcessTexture(targets, sh);
+    EXPECT_FALSE(Op->UseScissor());
+    EXPECT_EQ(test::ReadFloats(a)[15], glm::vec4(1.0f));
+    EXPECT_EQ(test::ReadFloats(b)[0], glm::vec4(2.0f));
 }
 
 TEST_F(TextureOp, MatLibRoutinesActOnEveryTexture)
