@@ -247,7 +247,6 @@ constexpr std::string_view PendingList[] = {
     "CacheComposite.vp", "CacheComposite.fp", "CacheCompositeEx.fp", "CacheCompositeExport.fp",
     "CacheCompositeS2.fp", "CacheCompositeS.fp", "CacheDirect.fp", "ThumbComposite.fp",
     "NewStrokeRender.fp", "NewStrokeRenderS.fp", "CompNewStroke.fp", "ThumbMoisture.fp", "TexVis.fp",
-    "LayerSave.fp", "LayerSaveDM.fp", "LayerLoad.fp", "LayerLoadDM.fp", "LayerMerge.fp", "LayerMergeDM.fp",
     "OpLightBox.fp", "OpPaperTexture.fp", "OpQuarter.vp", "OpQuarter.fp", "OpDisorderMap.fp",
     "ConvertFormat.fp", "ConvertFormatHD.fp",
     "TuftVis.vp", "TuftVis.fp", "TuftShadow.fp", "TuftSimple.vp", "TuftSimple.fp",

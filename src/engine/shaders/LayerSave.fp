@@ -1,0 +1,34 @@
+#version 330 core
+// Packs the active layer into its 8-bit copies. The copies are on two grids, so the program runs
+// once per grid: uGrid 0 writes the paint-map copy (the wet paint as it is), uGrid 1 the water
+// copy (rho, u_x, u_y, s). Water and surface water are stored over 0..2; each velocity component
+// around byte 128, so water at rest reads back as exactly at rest.
+in vec2 vTex;
+uniform sampler2D tWp;   // PaintMap, P grid
+uniform sampler2D tD0;   // Dist0Map (rho, u_x, s, u_y), L grid
+uniform int uGrid;
+layout(location = 0) out vec4 FragColor;
+
+const float WaterRange = 2.0;
+const float VelocityRange = 0.5;
+
+vec4 Finite(vec4 v)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
+    return v;
+}
+
+float PackVelocity(float u) { return clamp((128.0 + u / VelocityRange * 127.0) / 255.0, 0.0, 1.0); }
+
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    if (uGrid == 0) {
+        FragColor = clamp(Finite(texelFetch(tWp, p, 0)), 0.0, 1.0);
+        return;
+    }
+    vec4 d0 = Finite(texelFetch(tD0, p, 0));
+    FragColor = vec4(clamp(d0.x / WaterRange, 0.0, 1.0), PackVelocity(d0.y), PackVelocity(d0.w),
+                     clamp(d0.z / WaterRange, 0.0, 1.0));
+}
