@@ -27,8 +27,9 @@ struct TScissorBox {
 // Render(): binds its framebuffer, calls SetTextureTargets (the handler names this pass's
 // outputs), attaches them and checks completeness when they changed (not per draw), sets the
 // viewport to the target size, calls BeforeRender, draws the root object (or OnDraw), calls
-// AfterRender, and puts back the framebuffer that was bound before. GL errors are collected at
-// the end of the pass and thrown with its name when checking is on.
+// AfterRender, and puts back the framebuffer, viewport and scissor state that were set before.
+// Blending and depth testing start off; a pass that wants them turns them on in BeforeRender.
+// GL errors are collected at the end of the pass and thrown with its name when checking is on.
 class TGLFBORenderer {
 public:
     using THandler = std::function<void(TGLFBORenderer&)>;

@@ -117,7 +117,15 @@ TEST_F(FBORenderer, PutsBackTheCallersFramebuffer)
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &during);
         EXPECT_EQ(GLuint(during), f.FramebufferId());
     };
+    glEnable(GL_SCISSOR_TEST);  // the caller's state survives both passes
+    glScissor(1, 1, 1, 1);
     first.Render();
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[2], 1);
+    glDisable(GL_SCISSOR_TEST);
     GLint after = -1;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &after);
     EXPECT_EQ(after, 0);
