@@ -230,6 +230,14 @@ bool TGLSLShader::HasUniform(std::string_view name) const
     return v && v->Uniforms.contains(name);
 }
 
+GLint TGLSLShader::UniformLocation(std::string_view name) const
+{
+    const TVariant* v = FindCurrent();
+    if (v == nullptr) return -1;
+    auto it = v->Uniforms.find(name);
+    return it == v->Uniforms.end() ? -1 : it->second.Location;
+}
+
 GLint TGLSLShader::Lookup(std::string_view name, std::initializer_list<GLenum> types)
 {
     TVariant& v = CurrentVariant();

@@ -97,6 +97,9 @@ public:
 
     // True when the linked program has this active uniform.
     bool HasUniform(std::string_view name) const;
+    // Location of an active uniform of the current variant; -1 when it has none (lets tests read
+    // values back with glGetUniform*).
+    GLint UniformLocation(std::string_view name) const;
 
     void SetUniform(std::string_view name, float v);
     void SetUniform(std::string_view name, int v);

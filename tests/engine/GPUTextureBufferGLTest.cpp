@@ -170,6 +170,18 @@ TEST_F(GPUTransferErrors, EightBitMapsTravelUnsigned)
     EXPECT_EQ(std::to_integer<int>(b.Data()[5]), 1);    // the lowest bit survives
 }
 
+// Success is judged by GL errors and completeness, never by how long the read took: a large
+// read that finishes within the same millisecond is a success.
+TEST_F(GPUTransferErrors, FastLargeReadIsASuccess)
+{
+    TGLTexture t(400, 800, tfRGBA);
+    std::ostringstream out;
+    TGPUTextureBuffer b;
+    b.Init(false, Context.get());
+    EXPECT_NO_THROW(b.SaveTextureToStream(out, t, -1, -1));
+    EXPECT_EQ(out.str().size(), 1280000u);
+}
+
 TEST_F(GPUTransferErrors, AsFloatReadsEveryFormatAsFloats)
 {
     TGLTexture t(3, 2, tfRGBAFloat16);

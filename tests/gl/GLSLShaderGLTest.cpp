@@ -110,7 +110,8 @@ TEST_F(GLSLShaderProgram, SamplersTakeUnitsInCallOrder)
     ASSERT_TRUE(sh.Apply());  // a new Apply starts again at unit 0
     EXPECT_EQ(applied, 2);
     GLint unit = -1;
-    glGetUniformiv(sh.ProgramId(), glGetUniformLocation(sh.ProgramId(), "TexMap"), &unit);
+    glGetUniformiv(sh.ProgramId(), sh.UniformLocation("TexMap"), &unit);
+    EXPECT_EQ(sh.UniformLocation("uUnused"), -1);
     EXPECT_EQ(unit, 1);
     sh.UnApply();
 }
