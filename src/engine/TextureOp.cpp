@@ -189,6 +189,19 @@ void TTextureOp::RenderPass(TGLFBORenderer& fbo, const TScissorBox& box)
     fbo.Render();
 }
 
+void TTextureOp::RenderPass(TGLFBORenderer& fbo, std::span<TGLTexture* const> targets)
+{
+    assert(!targets.empty() && targets.size() <= std::size_t(TGLFBORenderer::MaxColorTargets) &&
+           "TTextureOp::RenderPass: 1 to 3 targets");
+    auto saved = fbo.SetTextureTargets;
+    fbo.SetTextureTargets = [&](TGLFBORenderer& r) {
+        r.ClearColorTargets();
+        for (std::size_t i = 0; i < targets.size(); ++i) r.SetColorTarget(TColorTarget{int(i)}, *targets[i]);
+    };
+    TFinally restore{[&] { fbo.SetTextureTargets = saved; }};
+    fbo.Render();
+}
+
 void TTextureOp::Copy(TGLTexture& dst, TGLTexture& src, TSrcCopyTextureNegated negation, bool readWrite)
 {
     Run(dst, FShCopy,

@@ -96,6 +96,8 @@ public:
     // Renders another pass; with a box, limits that pass to it.
     void RenderPass(TGLFBORenderer& fbo);
     void RenderPass(TGLFBORenderer& fbo, const TScissorBox& box);
+    // Renders another pass into these targets (1 to 3) instead of its own.
+    void RenderPass(TGLFBORenderer& fbo, std::span<TGLTexture* const> targets);
 
     // Copies src over dst; a different size scales (the filter of src applies).
     void CopyTexture(TGLTexture& dst, TGLTexture& src, bool readWrite = false);

@@ -388,6 +388,14 @@ TEST_F(TextureOp, RenderPassWithBoxLimitsThatPass)
     for (const auto& t : texels) written += t.a == 1.0f;
     EXPECT_EQ(written, 2);
     EXPECT_FALSE(fbo.BeforeRender);  // the box was for that render only
+
+    TGLTexture other(6, 6, tfRGBAFloat32);
+    TGLTexture* targets[] = {&other};
+    Op->RenderPass(fbo, targets);  // into other targets, this once
+    EXPECT_EQ(test::ReadFloats(other)[20], glm::vec4(1.0f));
+    EXPECT_TRUE(fbo.SetTextureTargets);
+    fbo.Render();
+    EXPECT_EQ(test::ReadFloats(tex)[0], glm::vec4(1.0f));
 }
 
 TEST_F(TextureOp, MemViewerBigToSmallChecksSizes)
