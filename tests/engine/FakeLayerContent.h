@@ -1,0 +1,74 @@
+#pragma once
+// A stand-in for the layer passes that follows content as tokens instead of textures, so the
+// layer manager's list logic can be checked exactly and without a GPU.
+
+#include "engine/LayerManager.h"
+
+#include <map>
+#include <string>
+
+namespace quillora::test {
+
+struct TTokenContent {
+    std::string Wet, Settled;
+    bool operator==(const TTokenContent&) const = default;
+};
+
+class TFakeLayerContent : public ILayerContentOps {
+public:
+    TTokenContent Active;
+    std::map<const TCustomPaintLayer*, TTokenContent> Copies;
+    int Saves = 0, Loads = 0, Merges = 0;
+
+    void MakeCopies(TCustomPaintLayer& layer) override
+    {
+        layer.SetInitialized(true);
+        Copies[&layer] = {};
+    }
+    void ClearCopies(TCustomPaintLayer& layer, bool wet, bool settled) override
+    {
+        if (wet) Copies[&layer].Wet.clear();
+        if (settled) Copies[&layer].Settled.clear();
+    }
+    void SaveActive(TCustomPaintLayer& target) override { ++Saves; Copies[&target] = Active; }
+    void LoadActive(TCustomPaintLayer& source) override { ++Loads; Active = Copies[&source]; }
+    void CopyCopies(TCustomPaintLayer& dst, TCustomPaintLayer& src) override { Copies[&dst] = Copies[&src]; }
+    void MergeActiveInto(TCustomPaintLayer& lower) override
+    {
+        ++Merges;
+        TTokenContent& low = Copies[&lower];
+        low.Wet = Active.Wet + "/" + low.Wet;
+        low.Settled = Active.Settled + "/" + low.Settled;
+    }
+    void ClearActive(bool wet, bool settled) override
+    {
+        if (wet) Active.Wet.clear();
+        if (settled) Active.Settled.clear();
+    }
+
+    // What layer i shows: the active maps for the active layer, its copies otherwise.
+    TTokenContent Content(const TLayerManager& m, int i)
+    {
+        const TCustomPaintLayer& l = m.Layer(i);
+        return l.IsActive() ? Active : Copies[&l];
+    }
+    // Wet tokens of all layers, "-" for an empty one: "ABC".
+    std::string WetTokens(const TLayerManager& m)
+    {
+        std::string s;
+        for (int i = 0; i < m.Count(); ++i) {
+            const std::string w = Content(m, i).Wet;
+            s += w.empty() ? "-" : w;
+        }
+        return s;
+    }
+    // Paints layer i with the token (wet) and its lower-case form (settled).
+    void Paint(const TLayerManager& m, int i, char token)
+    {
+        TTokenContent c{std::string(1, token), std::string(1, char(token - 'A' + 'a'))};
+        const TCustomPaintLayer& l = m.Layer(i);
+        if (l.IsActive()) Active = c; else Copies[&l] = c;
+    }
+};
+
+} // namespace quillora::test
