@@ -52,7 +52,8 @@ public:
     void SetLayerCount(int aCount);
     // Deleting a layer above the active one keeps the same layer active (its index moves up);
     // deleting the active layer itself makes the layer now at its place (or the new bottom)
-    // active and loads it, since the deleted content is gone.
+    // active and loads it, since the deleted content is gone. Either way the active index is
+    // right afterwards: callers set nothing.
     void DeleteLayer(int aIndex);
     void DeleteLayerFromTail();
     void DeleteLayers(int aDeletedCount);  // fires OnDeleteLayer once, also for 0
@@ -68,6 +69,7 @@ public:
     void ConvertLayerToActive(int aIndex);
     void AssignInactivetoActive(int aLayerIndex);
     void AssignInactiveBufferFromActiveLayer();
+    // Stores the index and nothing else: for undo restore, which reloads the maps itself.
     void JustSetActiveLayerIndex(int aIndex) { FActiveLayerIndex = aIndex; }
     void SetActiveLayerIndexWithoutConversion(int aLayerIndex);
     void MakeSureOnlyOneActiveLayer(int ActiveLayerIndex, bool callOnActiveLayerIndexChange);
