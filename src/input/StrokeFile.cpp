@@ -1,0 +1,373 @@
+#include "input/StrokeFile.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/Files.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); });
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The lines of a text as a line list counts them: CR LF or LF ends a line, and a break after
+// the last line adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+std::string FileNamePart(const std::string& path) { return ExtractFileNameAnySlash(path); }
+
+int CurrentUmask()
+{
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return int(old);
+}
+
+// A name in the target's folder that no other file has: the caller creates it.
+std::string ReserveTempBeside(const std::string& FileName)
+{
+    std::string templ = ExtractFilePath(FileName) + "." + FileNamePart(FileName) + ".XXXXXX";
+    const int fd = ::mkstemp(templ.data());
+    if (fd < 0) throw EStrokeFileError("Cannot write beside " + FileName + ": " + std::strerror(errno));
+    ::close(fd);
+    return templ;
+}
+
+void CommitTemp(const std::string& temp, const std::string& FileName)
+{
+    // Temporary files are private; the finished file gets the mode a new file would get.
+    ::chmod(temp.c_str(), mode_t(0666 & ~CurrentUmask()));
+    std::error_code ec;
+    fs::rename(temp, FileName, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        throw EStrokeFileError("Cannot replace " + FileName + ": " + ec.message());
+    }
+}
+
+struct TZipCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+
+std::string ZipOpenError(int err)
+{
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string msg = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    return msg;
+}
+
+// Reads an entry whole, refusing more than Cap bytes whatever its header claims.
+std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t Cap, const std::string& name)
+{
+    zip_file_t* zf = zip_fopen_index(za, index, 0);
+    if (!zf) throw EStrokeFileError("cannot open entry " + name + ": " + zip_strerror(za));
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
+        if (n < 0) {
+            const std::string msg = zip_file_strerror(zf);
+            zip_fclose(zf);
+            throw EStrokeFileError("cannot read entry " + name + ": " + msg);
+        }
+        if (n == 0) break;
+        if (std::int64_t(data.size()) + n > Cap) {
+            zip_fclose(zf);
+            throw EStrokeFileError("entry " + name + " is larger than " + std::to_string(Cap) + " bytes");
+        }
+        data.append(buf, std::size_t(n));
+    }
+    zip_fclose(zf);
+    return data;
+}
+
+// Whether an entry name could reach outside the folder it is extracted into.
+bool IsUnsafeEntryName(std::string_view name)
+{
+    if (name.empty()) return false;
+    if (name.find('\0') != std::string_view::npos) return true;
+    if (name[0] == '/' || name[0] == '\\') return true;
+    if (name.size() >= 2 && name[1] == ':') return true;   // a drive letter
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsOldStrokeFileVersion(std::string_view firstLine)
+{
+    if (firstLine.find("Quillora Stroke File") == std::string_view::npos) return false;
+    while (!firstLine.empty() && std::isspace((unsigned char)firstLine.back())) firstLine.remove_suffix(1);
+    const std::string_view tail = firstLine.substr(firstLine.size() >= 4 ? firstLine.size() - 4 : 0);
+    std::string version;
+    for (char c : tail)
+        if (std::isdigit((unsigned char)c) || c == '.') version += c;
+    return version == "0.3" || version == "0.4";
+}
+
+std::string StrokeFileRecordTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string(buf, n);
+}
+
+std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int EndFrame, std::string_view RecordTime)
+{
+    std::string text;
+    auto add = [&](std::string_view line) {
+        text += line;
+        text += "\r\n";
+    };
+    add(StrokeFileHeaderLine);
+    add("# Record time: " + std::string(RecordTime));
+    add("# Format:");
+    add("# Stroke \"s\" [x y z Pitch Roll Turn Pressure]");
+    add("# Color Loading \"l\" [Node# R G B]");
+    if (StartFrame > 1) --StartFrame;
+    StartFrame = std::max(StartFrame, 0);
+    EndFrame = std::min(EndFrame, frames.Count() - 1);
+    for (int i = StartFrame; i <= EndFrame; ++i) add(frames[i].AsString());
+    return text;
+}
+
+TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source)
+{
+    const std::vector<std::string_view> lines = SplitLines(text);
+    TStrokeFrameList frames;
+    if (lines.empty()) return frames;
+    const bool oldVersion = IsOldStrokeFileVersion(lines[0]);
+    std::size_t first = 0;
+    std::size_t count = lines.size();
+    if (lines[0].find("Quillora Stroke File 0.3") != std::string_view::npos) {
+        // The 0.3 layout has three header lines, not all of them comments, and one line fewer
+        // of frames than its remaining lines.
+        first = 3;
+        count = lines.size() >= 4 ? lines.size() - 4 : 0;
+    }
+    for (std::size_t k = 0; k < count && first + k < lines.size(); ++k) {
+        try {
+            frames.ReadAndAddStroke(lines[first + k], oldVersion);
+        } catch (const EStrokeFileError& e) {
+            throw EStrokeFileError(std::string(Source) + ": line " + std::to_string(first + k + 1) + ": " + e.what());
+        }
+    }
+    return frames;
+}
+
+TStrokeFrameList ReadStrokeFile(const std::string& FileName)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
+    const std::uintmax_t size = fs::file_size(FileName, ec);
+    if (ec) throw EStrokeFileError("Cannot read " + FileName + ": " + ec.message());
+    if (size > std::uintmax_t(MaxStrokeFileBytes))
+        throw EStrokeFileError(FileName + ": the file is larger than " + std::to_string(MaxStrokeFileBytes) + " bytes");
+    std::ifstream in(FileName, std::ios::binary);
+    std::string text(size, '\0');
+    if (!in || !in.read(text.data(), std::streamsize(size))) throw EStrokeFileError("Cannot read " + FileName);
+    return ParseStrokeFileText(text, FileName);
+}
+
+void WriteFileReplacing(const std::string& FileName, std::string_view Text)
+{
+    const std::string temp = ReserveTempBeside(FileName);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(Text.data(), std::streamsize(Text.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw EStrokeFileError("Cannot write " + FileName);
+        }
+    }
+    CommitTemp(temp, FileName);
+}
+
+std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName)
+{
+    const std::string name = FileNamePart(ArchiveFileName);
+    const std::string ext = ExtractFileExt(name);
+    return name.substr(0, name.size() - ext.size()) + ".QST";
+}
+
+void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText)
+{
+    const auto fail = [&](const std::string& cause) { return EStrokeFileError("Error saving " + FileName + ": " + cause); };
+
+    std::vector<fs::path> settings;
+    if (!SettingsFolder.empty()) {
+        std::error_code ec;
+        for (fs::directory_iterator it(SettingsFolder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file()) settings.push_back(it->path());
+        if (ec) throw fail("cannot read the settings folder " + SettingsFolder + ": " + ec.message());
+        std::sort(settings.begin(), settings.end());
+    }
+
+    std::string temp;
+    try {
+        temp = ReserveTempBeside(FileName);
+    } catch (const EStrokeFileError& e) {
+        throw fail(e.what());
+    }
+    auto discardTemp = [&] {
+        std::error_code ec;
+        fs::remove(temp, ec);
+    };
+
+    int err = 0;
+    TZipPtr za(zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+    if (!za) {
+        discardTemp();
+        throw fail(ZipOpenError(err));
+    }
+    auto addSource = [&](zip_source_t* src, const std::string& entry) {
+        if (!src) return false;
+        const zip_int64_t index = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        return zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) == 0;
+    };
+    for (const fs::path& p : settings) {
+        const std::string entry = "Settings/" + p.filename().string();
+        if (!addSource(zip_source_file(za.get(), p.c_str(), 0, -1), entry)) {
+            const std::string msg = zip_strerror(za.get());
+            za.reset();
+            discardTemp();
+            throw fail(entry + ": " + msg);
+        }
+    }
+    const std::string strokeEntry = PaintingRecordingStrokeEntry(FileName);
+    if (!addSource(zip_source_buffer(za.get(), StrokeText.data(), StrokeText.size(), 0), strokeEntry)) {
+        const std::string msg = zip_strerror(za.get());
+        za.reset();
+        discardTemp();
+        throw fail(strokeEntry + ": " + msg);
+    }
+    // zip_close reads the settings files and writes the archive; it frees the handle only on success.
+    if (zip_close(za.get()) != 0) {
+        const std::string msg = zip_strerror(za.get());
+        za.reset();
+        discardTemp();
+        throw fail(msg);
+    }
+    za.release();
+    try {
+        CommitTemp(temp, FileName);
+    } catch (const EStrokeFileError& e) {
+        throw fail(e.what());
+    }
+}
+
+TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::string& SettingsFolder)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
+    const auto fail = [&](const std::string& cause) { return EStrokeFileError(FileName + ": " + cause); };
+
+    int err = 0;
+    TZipPtr za(zip_open(FileName.c_str(), ZIP_RDONLY, &err));
+    if (!za) throw fail("not a painting recording (" + ZipOpenError(err) + ")");
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0 || count > MaxArchiveEntries) throw fail("too many entries");
+
+    struct TEntry {
+        zip_uint64_t Index;
+        std::string Name;   // settings: the file name inside the settings folder
+    };
+    std::vector<TEntry> settings;
+    std::vector<TEntry> strokes;
+    // Every name is checked before anything is written, so a refused archive leaves no files.
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
+        if (!raw) throw fail("unreadable entry name");
+        const std::string name = raw;
+        if (IsUnsafeEntryName(name)) throw fail("refused: entry \"" + name + "\" points outside the archive's folder");
+        if (name.rfind("Settings/", 0) == 0) {
+            const std::string file = name.substr(9);
+            if (!file.empty() && file.find_first_of("/\\") == std::string::npos && file != ".")
+                settings.push_back({zip_uint64_t(i), file});
+        } else if (name.find_first_of("/\\") == std::string::npos && EndsWithNoCase(name, ".QST")) {
+            strokes.push_back({zip_uint64_t(i), name});
+        }
+    }
+
+    const std::string expected = PaintingRecordingStrokeEntry(FileName);
+    const TEntry* stroke = nullptr;
+    for (const TEntry& e : strokes)
+        if (EqualsNoCase(e.Name, expected)) stroke = &e;
+    if (!stroke && strokes.size() == 1) stroke = &strokes[0];   // the archive was renamed
+    if (!stroke)
+        throw fail(strokes.empty() ? "holds no stroke file" : "holds several stroke files and none named " + expected);
+
+    TStrokeFrameList frames = ParseStrokeFileText(ReadEntry(za.get(), stroke->Index, MaxStrokeFileBytes, stroke->Name),
+                                                  FileName + "/" + stroke->Name);
+
+    std::int64_t total = 0;
+    const std::string folder = IncludeTrailingPathDelimiter(SettingsFolder);
+    for (const TEntry& e : settings) {
+        const std::string data = ReadEntry(za.get(), e.Index, MaxSettingsEntryBytes, "Settings/" + e.Name);
+        total += std::int64_t(data.size());
+        if (total > MaxSettingsTotalBytes) throw fail("the settings entries are larger than " + std::to_string(MaxSettingsTotalBytes) + " bytes");
+        std::ofstream out(folder + e.Name, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), std::streamsize(data.size()));
+        out.flush();
+        if (!out) throw fail("cannot write " + folder + e.Name);
+    }
+    return frames;
+}
+
+} // namespace quillora

@@ -1,0 +1,60 @@
+#pragma once
+// Stroke files (.qst: a text file of frame lines under a five-line header) and painting
+// recordings (.qpt: a ZIP archive holding a stroke file and a copy of the user's settings
+// folder). Every reader validates all of a file before it hands back a frame list; every
+// writer writes beside the target and renames over it only when the whole file is written.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/StrokeFrame.h"
+
+namespace quillora {
+
+inline constexpr std::string_view StrokeFileHeaderLine = "# Quillora Stroke File v0.6";
+
+// Limits of what a reader accepts; beyond them a file is damaged or hostile, not a recording.
+inline constexpr std::int64_t MaxStrokeFileBytes = std::int64_t(256) << 20;   // about three hours of frames
+inline constexpr std::int64_t MaxSettingsEntryBytes = std::int64_t(16) << 20;
+inline constexpr std::int64_t MaxSettingsTotalBytes = std::int64_t(64) << 20;
+inline constexpr std::int64_t MaxArchiveEntries = 4096;
+
+// True for a first line of the 0.3 or 0.4 layout, whose poses are stored x, y, z.
+bool IsOldStrokeFileVersion(std::string_view firstLine);
+
+// The whole text of a stroke file: the five header lines (RecordTime on the second) and the
+// lines of frames StartFrame..EndFrame, every line ending in CR LF. A range starting beyond
+// frame 1 begins one frame earlier, so the in-air pose before a selected stroke comes along.
+// Indices are bounded to the list.
+std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int EndFrame, std::string_view RecordTime);
+// Local time as "yyyy-mm-dd hh:nn:ss", the record-time text of new files.
+std::string StrokeFileRecordTime();
+
+// Parses a stroke file's text into a new list; throws EStrokeFileError naming Source and the
+// line at the first bad line.
+TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source);
+// Reads and parses a stroke file; throws EStrokeFileError (missing, too large, malformed).
+TStrokeFrameList ReadStrokeFile(const std::string& FileName);
+
+// Writes Text to a temporary file in FileName's folder and renames it over FileName; on any
+// failure throws EStrokeFileError and FileName is as it was.
+void WriteFileReplacing(const std::string& FileName, std::string_view Text);
+
+// The stroke entry of a painting recording: the archive's file name with the extension ".QST".
+std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName);
+
+// Writes a painting recording: "Settings/<name>" for every regular file directly inside
+// SettingsFolder ("" packs none), and StrokeText as the stroke entry, all deflated. The
+// archive replaces FileName only once complete; nothing else beside it is touched. Throws
+// EStrokeFileError "Error saving <file>: <cause>".
+void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText);
+
+// Reads a painting recording: parses its stroke entry (the one named after the archive, else
+// its only root ".QST" entry) and writes its settings entries into the existing folder
+// SettingsFolder. Entry names are checked first: an absolute name or one with a ".." part
+// refuses the whole archive before anything is written; other entries are ignored. Sizes are
+// capped. Throws EStrokeFileError.
+TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::string& SettingsFolder);
+
+} // namespace quillora

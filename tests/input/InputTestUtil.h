@@ -1,0 +1,90 @@
+#pragma once
+// Helpers of the input tests: running a command and taking its output, a switch of the whole
+// process to a decimal-comma locale, and small frame builders.
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "input/StrokeFrame.h"
+
+namespace quillora {
+
+// Runs a shell command; the text it wrote to stdout, and its exit status in Status.
+inline std::string RunCommand(const std::string& cmd, int* Status = nullptr)
+{
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = ::pclose(p);
+    if (Status) *Status = rc;
+    return out;
+}
+
+// Quotes a word for /bin/sh.
+inline std::string ShellQuote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+// Switches the whole process to a locale whose decimal separator is a comma (the build makes
+// one with localedef), and back to the old locale however the test ends.
+struct TCommaLocale {
+    std::string Old = std::setlocale(LC_ALL, nullptr);
+    bool Active = false;
+    TCommaLocale()
+    {
+        ::setenv("LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR, 1);
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+            if (std::setlocale(LC_ALL, name)) break;
+        ::unsetenv("LOCPATH");
+        Active = std::localeconv()->decimal_point == std::string(",");
+    }
+    ~TCommaLocale() { std::setlocale(LC_ALL, Old.c_str()); }
+};
+
+inline TBrushPost Post(float x, float y, float z, float pressure, float pitch = 0, float roll = 0, float turn = 0)
+{
+    TBrushPost p;
+    p.Pos = {x, y, z};
+    p.Pitch = pitch;
+    p.Roll = roll;
+    p.Turn = turn;
+    p.Pressure = pressure;
+    return p;
+}
+
+inline TStrokeFrame Up(float x = 0) { return TStrokeFrame::Pose(Post(x, 1, 0, 0)); }
+inline TStrokeFrame Down(float x = 0, float pressure = 0.5f) { return TStrokeFrame::Pose(Post(x, 0, 0, pressure)); }
+inline TStrokeFrame Cmd(char c, std::initializer_list<float> p = {})
+{
+    return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size()));
+}
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+} // namespace quillora
