@@ -148,7 +148,7 @@ void TSpine::UpdateBoneLengths(float tuftLength)
     const int n = NodeCount();
     const int freeCount = n - 2;
     // Weights of the free bones from the root side: each ratio times its neighbour's.
-    std::vector<double> w(std::size_t(freeCount));
+    std::vector<double> w(static_cast<std::size_t>(freeCount));
     double sum = 0;
     for (int k = 0; k < freeCount; ++k) {
         w[std::size_t(k)] = k == 0 ? 1.0 : double(float(w[std::size_t(k - 1)] * FBoneLengthRatio));

@@ -322,6 +322,7 @@ public:
     float TuftLength() const { return FOwner.GetTuftLength(); }
     float TuftRadius() const { return FOwner.GetRadius(); }
     bool DeformationLocked() const { return Spine.DeformationLocked(); }
+    const TSkeletonSettings& Settings() const { return FSettings; }
     int VariableCount() const { return quillora::VariableCount(FLateralMode, FActSegCount); }
 
     // Packs nodes 0..R into SQPDataArray.
