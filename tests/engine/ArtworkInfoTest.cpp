@@ -322,6 +322,54 @@ TEST_P(ArtworkInfoRead, AppliesTheRuleOfItsVersion)
 INSTANTIATE_TEST_SUITE_P(Table, ArtworkInfoRead, ::testing::ValuesIn(ReadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A file holding nothing but its version: every key that version reads takes its default, every
+// key it does not read keeps the value the artwork had (or the value the format gives such files).
+class ArtworkInfoVersionDefaults : public ::testing::TestWithParam<int> {};
+
+TEST_P(ArtworkInfoVersionDefaults, MissingKeysOfEachVersion)
+{
+    const int v = GetParam();
+    TArtworkInfoContent current;
+    current.Dimensions.SetDefaultDim();
+    current.Layers.resize(5);
+    TArtworkInfo& a = current.Info;
+    a.FGranulationParam.SetUserGranulation(0.9f);
+    a.FGranulationParam.SetTexBias(0.9f);
+    a.FGranulationParam.SetPerLayer(true);
+    a.EdgeDarkening = 0.1f;
+    a.SetTextureDegree(0.7f);
+    a.FPaperTint = 0x123456;
+    a.BigReference.Scale = 3.0f;
+    a.BigReference.Lightbox = 2.0f;
+    a.SetPaperDryTouchRemap(0.3f);
+    a.ArtworkAlphaMode = 3;
+    a.ReferenceImages = {0.3f, 4, 9, false, 0.3f, false, false};
+
+    const TArtworkInfoContent c = ReadArtworkInfoText("[Main]\nFileVersion=" + std::to_string(v) + "\n", current);
+    const TArtworkInfo& r = c.Info;
+    auto pick = [v](int from, auto def, auto kept) { return v >= from ? def : kept; };
+    EXPECT_EQ(c.Layers.size(), pick(14, 5u, 3u));
+    EXPECT_FLOAT_EQ(r.FGranulationParam.FUserGranulation, pick(6, 0.2f, 0.9f));
+    EXPECT_FLOAT_EQ(r.EdgeDarkening, pick(6, 0.5f, 0.1f));
+    EXPECT_FLOAT_EQ(r.TextureDegree(), pick(6, 0.5f, 0.7f));
+    EXPECT_EQ(r.FPaperTint, pick(6, ColorWhite, 0x123456));
+    EXPECT_FLOAT_EQ(r.BigReference.Scale, pick(11, 1.0f, 3.0f));
+    EXPECT_FLOAT_EQ(r.BigReference.Lightbox, pick(11, 5.0f, 2.0f));
+    EXPECT_FLOAT_EQ(r.FPaperDryTouchRemap, pick(16, 1.0f, 0.3f));
+    EXPECT_EQ(r.ArtworkAlphaMode, pick(20, ArtworkAlphaPreMultipliedRGBA, ArtworkAlphaFromRGB));
+    EXPECT_FLOAT_EQ(r.FGranulationParam.FTexBias, pick(23, 0.5f, 0.2f));
+    EXPECT_EQ(r.FGranulationParam.FPerLayer, pick(24, false, true));
+    EXPECT_FALSE(c.PerLayerGranulationSwitch);
+    EXPECT_EQ(r.ReferenceImages.OverlayLightBoxLevel, pick(25, -1, 9));
+    EXPECT_EQ(r.ReferenceImages.OverlayBlendMode, pick(26, 0, 4));
+    EXPECT_EQ(r.ReferenceImages.UnderlayVexelMode, pick(26, true, false));
+    EXPECT_FLOAT_EQ(r.ReferenceImages.OverlayAlpha, pick(28, 1.0f, 0.3f));
+    EXPECT_EQ(r.ReferenceImages.OverlayVisible, pick(28, true, false));
+    EXPECT_EQ(r.ReferenceImages.UnderlayVisible, pick(28, true, false));
+}
+INSTANTIATE_TEST_SUITE_P(Versions, ArtworkInfoVersionDefaults,
+                         ::testing::Values(0, 3, 4, 6, 11, 13, 14, 16, 19, 20, 23, 24, 25, 26, 27, 28));
+
 struct TDamagedCase {
     const char* Name;
     const char* Key;
