@@ -262,6 +262,9 @@ void ApplyBrushSettings(const TSettingsModel& model, TTuftList& tufts, TBrushPhy
     const float boneRatio = model.ValueF(I::sFrameSlider_BoneProportion);
     const int slices = model.IntValue(I::sFrameSlider_BrushMesh_Sectors);
     const int division = model.IntValue(I::sFrameSlider_BrushMesh_Divisions);
+    TFootprintSettings footprint;
+    // The slider reaches 0, by which the footprint depth would be divided.
+    footprint.DepthMaxDelta = std::max(model.ValueF(I::sFrameSlider_Depth_Max_Delta), MinDepthMaxDelta);
     for (int i = 0; i < tufts.Count(); ++i) {
         TTuft& tuft = tufts[i];
         TEnergyEvaluator& e = tuft.EnergyEvaluator;
@@ -294,6 +297,14 @@ void ApplyBrushSettings(const TSettingsModel& model, TTuftList& tufts, TBrushPhy
         if (spine.BoneLengthRatio() != boneRatio) tuft.Skeleton.SetBoneLengthRatio(boneRatio);
         tuft.Skeleton.SetFlatness(model.ValueF(I::sFrameSlider_Manual_Spread));
         tuft.Skeleton.SetPlasticity(plasticity);
+
+        TTuftSurface& surface = tuft.Surface;
+        footprint.FixCrossChain = surface.LinkMesh.Settings().FixCrossChain;
+        surface.LinkMesh.SetSettings(footprint);
+        surface.LinkStripe.SetMinWidth(model.ValueF(I::sFrameSlider_Stripe_Min_Width));
+        surface.LinkStripe.SetMaxWidth(model.ValueF(I::sFrameSlider_Stripe_Max_Width));
+        surface.LinkStripe.SetWidthAA(model.ValueF(I::sFrameSlider_Stripe_AA_Width));
+        surface.LinkStripe.SetVisible(model.Checked(I::sCheckBox_LinkStripe_Enabled));
 
         // Only a real change rebuilds the mesh from scratch.
         if (std::max(slices, MinSurfaceSlices) != tuft.Surface.Slices()) tuft.Surface.SetSlices(slices);

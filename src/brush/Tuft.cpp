@@ -24,10 +24,10 @@ TVector3f TBaseShift::GetBaseShiftVector(const T3DFrame& parentFrame, float mino
 // ---------------------------------------------------------------- tuft
 
 TTuft::TTuft(TTuftList& owner, int tuftIndex, int maxSegCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
-             TLateralMode lateralMode)
+             TLateralMode lateralMode, TEllipseNodes* ellipseNodes)
     : FOwner(owner), FRadius(tuftIndex == 0 ? 1.0f : 0.25f), FTuftIndex(tuftIndex),
       Skeleton(*this, maxSegCount, lateralMode, tuftIndex, owner.SkeletonSettings),
-      Surface(Skeleton, maxSegCount, mainMesh, linkMesh)
+      Surface(Skeleton, maxSegCount, mainMesh, linkMesh, ellipseNodes)
 {
 }
 
@@ -120,12 +120,12 @@ TTexelRect TTuft::GetBoundingRect(int mapWidth, int mapHeight, float paperWidth,
 // ---------------------------------------------------------------- list
 
 TTuftList::TTuftList(int tuftCount, int maxSegCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
-                     TLateralMode lateralMode)
+                     TLateralMode lateralMode, TEllipseNodes* ellipseNodes)
 {
     assert(tuftCount >= 1 && "TTuftList: at least the main tuft");
     FItems.reserve(std::size_t(tuftCount));
     for (int i = 0; i < tuftCount; ++i)
-        FItems.push_back(std::make_unique<TTuft>(*this, i, maxSegCount, mainMesh, linkMesh, lateralMode));
+        FItems.push_back(std::make_unique<TTuft>(*this, i, maxSegCount, mainMesh, linkMesh, lateralMode, ellipseNodes));
     for (int i = 1; i < tuftCount; ++i) FItems[std::size_t(i)]->SetEnabled(false);
 }
 

@@ -46,9 +46,10 @@ class TTuftList;
 
 class TTuft : public TTuftBase {
 public:
-    // Creates the skeleton, the surface (on mainMesh and linkMesh) and the energy evaluator.
+    // Creates the skeleton, the surface (on mainMesh and linkMesh, with the pen sensor's ellipse
+    // nodes, which may be null) and the energy evaluator.
     TTuft(TTuftList& owner, int tuftIndex, int maxSegCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
-          TLateralMode lateralMode);
+          TLateralMode lateralMode, TEllipseNodes* ellipseNodes = nullptr);
 
     TVector3f GetRootPosition() const override;
     float GetRadius() const override { return FRadius; }
@@ -107,7 +108,7 @@ public:
     // Creates tuftCount tufts of maxSegCount segments; the first is the main tuft and is the only
     // one enabled. Allocates.
     TTuftList(int tuftCount, int maxSegCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
-              TLateralMode lateralMode = TLateralMode::lmFull);
+              TLateralMode lateralMode = TLateralMode::lmFull, TEllipseNodes* ellipseNodes = nullptr);
     TTuftList(const TTuftList&) = delete;
     TTuftList& operator=(const TTuftList&) = delete;
 

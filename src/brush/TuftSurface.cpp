@@ -210,12 +210,16 @@ TTouchNode TSurfaceBand::TargetNode(int r, int slices)
 
 // ---------------------------------------------------------------- surface
 
-TTuftSurface::TTuftSurface(const TTuftSkeleton& skeleton, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh)
+TTuftSurface::TTuftSurface(const TTuftSkeleton& skeleton, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
+                           TEllipseNodes* ellipseNodes)
     : LinkMesh(this, linkMesh), LinkStripe(this, linkMesh), FSkeleton(skeleton), FMainMesh(mainMesh),
       FLinkMesh(linkMesh), FSegCount(segCount), FTotalNodeCount(segCount + 2), FInterpolator(segCount + 2),
-      FLengthSpline(segCount + 2), FLengthData(std::size_t(segCount + 2))
+      FLengthSpline(segCount + 2), FLengthData(std::size_t(segCount + 2)),
+      FCurrEllipseNodes(ellipseNodes != nullptr ? ellipseNodes : &FOwnEllipseNodes1), FLastEllipseNodes(&FEllipseNodes2)
 {
     assert(segCount >= 1 && "TTuftSurface: at least one segment");
+    FCurrEllipseNodes->Name = "EllipseNodes1";
+    FEllipseNodes2.Name = "EllipseNodes2";
     CurrentMesh.Init(mainMesh, "CurrentMesh");
     LastMesh.Init(mainMesh, "LastMesh");
     SetUseStripe(TStripeMode::usNone);
@@ -396,14 +400,10 @@ void TTuftSurface::EmitBand(int a, int b, bool recreate, TMeshObject& mesh, int&
     emit(rb, b, FSlices, sB, true);
 }
 
-void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVector, float pressure, float groundLevel)
+void TTuftSurface::BuildTube(float soakedness, float pressure, float groundLevel)
 {
-    if (!OnGetColorAt) return;
     const TSpine& spine = FSkeleton.Spine;
     assert(spine.NodeCount() == FTotalNodeCount && "TTuftSurface::UpdateMesh: spine and surface differ");
-
-    FLowestHeight = MaxSingle;
-    FTuftBoundingRect.PrepareForUpdate();
     TMeshObject& mesh = CurrentMesh.MeshObject();
     const int vertexCount = FTotalDivisions * 2 * (FSlices + 1);
     // A mesh object of another size cannot be written in place.
@@ -436,7 +436,46 @@ void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVec
         if (r == FTotalDivisions) FVertexRows.CurveTipEnd(r, 0.5f);
         EmitBand(r - 1, r, recreate, mesh, index, groundLevel);
     }
+}
 
+void TTuftSurface::BuildEllipseFan()
+{
+    // A flat fan just under the paper: centre, then each point followed by the centre.
+    const TEllipseNodes& nodes = *FCurrEllipseNodes;
+    TMeshObject& mesh = CurrentMesh.MeshObject();
+    mesh.Clear();
+    const int n = nodes.Count();
+    if (n == 0) return;
+    auto vertex = [&](int j) {
+        TTuftMeshVertexData v;
+        const TVector3f& p = nodes.Positions[std::size_t(j)];
+        v.Vertex = {p.x, -0.01f, p.z};
+        v.Normal = {0, 1, 0};
+        if (std::size_t(j) < nodes.TexCoords.size()) v.TexCoord = nodes.TexCoords[std::size_t(j)];
+        if (std::size_t(j) < nodes.Colors.size()) v.Color = nodes.Colors[std::size_t(j)];
+        v.Attrib = FPaintAttribs;
+        return v;
+    };
+    const TTuftMeshVertexData centre = vertex(n - 1);
+    CurrentMesh.Add(centre);
+    for (int j = 0; j < n; ++j) {
+        CurrentMesh.Add(vertex(j));
+        CurrentMesh.Add(centre);
+    }
+}
+
+void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVector, float pressure, float groundLevel)
+{
+    if (!OnGetColorAt) return;
+    FLowestHeight = MaxSingle;
+    FTuftBoundingRect.PrepareForUpdate();
+    if (FDirectEllipseMode)
+        BuildEllipseFan();
+    else
+        BuildTube(soakedness, pressure, groundLevel);
+
+    const bool recreate = FMeshUpdate.Has(TMeshUpdateFlag::muRecreate);
+    TMeshObject& mesh = CurrentMesh.MeshObject();
     FMainMesh.StructureChanged();
     if (recreate) {
         LastMesh.AssignData(CurrentMesh);
@@ -446,11 +485,21 @@ void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVec
         if (FMeshUpdate.Has(TMeshUpdateFlag::muColors)) last.Colors = mesh.Colors;
     }
 
-    LinkMesh.Update(LastMesh, CurrentMesh, motionVector, groundLevel);
+    if (!FDirectEllipseMode) {
+        LinkMesh.Update(LastMesh, CurrentMesh, motionVector, groundLevel);
+    } else if (FlagOnStrokeDown) {
+        if (OnLog) OnLog("LinkUpdate with both current ellipse");
+        FLastEllipseNodes->Assign(*FCurrEllipseNodes);
+        LinkMesh.Update(*FCurrEllipseNodes, *FCurrEllipseNodes, motionVector, groundLevel);
+        FlagOnStrokeDown = false;
+    } else {
+        LinkMesh.Update(*FLastEllipseNodes, *FCurrEllipseNodes, motionVector, groundLevel);
+    }
     LinkStripe.Update(FCurrPos, pressure);
     FBoundingRect = FTuftBoundingRect;
     FBoundingRect.Union(LinkBoundingRect());
     FMeshUpdate = TMeshUpdate::Only(TMeshUpdateFlag::muAttribs);
+    if (FDirectEllipseMode) SwapEllipseNodesBuffers();
 
     // Double buffering: the object just built is shown at LastMesh's place; the next build writes
     // over the older one, so the link sees both tubes without copying positions.

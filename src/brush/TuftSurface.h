@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "brush/BrushGeometry.h"
@@ -127,8 +129,11 @@ using TOnGetColorAtEvent = std::function<TVector4f(float)>;
 class TTuftSurface : public TBaseTuftSurface {
 public:
     // Adds "CurrentMesh" and "LastMesh" to mainMesh and the link and stripe objects to linkMesh.
-    // The meshes and the skeleton must outlive the surface. Allocates.
-    TTuftSurface(const TTuftSkeleton& skeleton, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh);
+    // ellipseNodes (the pen sensor's point set, named "EllipseNodes1") may be null; then the
+    // surface keeps its own. The meshes, the skeleton and the set must outlive the surface.
+    // Allocates.
+    TTuftSurface(const TTuftSkeleton& skeleton, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
+                 TEllipseNodes* ellipseNodes = nullptr);
     TTuftSurface(const TTuftSurface&) = delete;
     TTuftSurface& operator=(const TTuftSurface&) = delete;
 
@@ -146,6 +151,14 @@ public:
     void NotifyTexCoordChange();
     void SetRecreateFlag() { FMeshUpdate = TMeshUpdate::Only(TMeshUpdateFlag::muRecreate); }
     void SetStartPoint(const TVector3f& p) { LinkStripe.SetStartPoint(p); }
+    // Exchanges the current and the last ellipse-node sets.
+    void SwapEllipseNodesBuffers() { std::swap(FCurrEllipseNodes, FLastEllipseNodes); }
+    // Direct mode: the mesh is a flat fan from the pen sensor's ellipse nodes, and the links join
+    // the last and the current ellipse instead of two tubes.
+    bool DirectEllipseMode() const { return FDirectEllipseMode; }
+    void SetDirectEllipseMode(bool v) { FDirectEllipseMode = v; }
+    TEllipseNodes& EllipseNodes() { return *FCurrEllipseNodes; }
+    const TEllipseNodes& LastEllipseNodes() const { return *FLastEllipseNodes; }
     void MarkStartPoint() { LinkStripe.MarkStartPoint(); }
     bool IsUsingStripe() const { return FUseStripe != TStripeMode::usNone; }
 
@@ -186,6 +199,11 @@ public:
     const TVector3f& CurrPos() const { return FCurrPos; }
 
     TOnGetColorAtEvent OnGetColorAt;
+    // Diagnostic lines; only valid during the call.
+    std::function<void(std::string_view)> OnLog;
+    // Set when the pen sensor goes down in direct mode; the next build links the ellipse to
+    // itself (no swept area at the first contact) and clears it.
+    bool FlagOnStrokeDown = false;
     TTuftMeshComponent CurrentMesh, LastMesh;
     TLinkMesh LinkMesh;
     TLinkStripe LinkStripe;
@@ -196,6 +214,8 @@ private:
     void Resize();
     void FixNormals(int row, const TVector3f& e1);
     void EmitBand(int a, int b, bool recreate, TMeshObject& mesh, int& index, float groundLevel);
+    void BuildTube(float soakedness, float pressure, float groundLevel);
+    void BuildEllipseFan();
 
     const TTuftSkeleton& FSkeleton;
     TBrushMesh& FMainMesh;
@@ -223,6 +243,10 @@ private:
     TVector3f FLastPos{0, 0, 0}, FCurrPos{0, 0, 0};
     TVector3f FLerpStripePos{0, 0, 0};
     std::vector<TVector4f> FRowColors;   // per row, refreshed with muColors
+    bool FDirectEllipseMode = false;
+    TEllipseNodes FOwnEllipseNodes1, FEllipseNodes2;
+    TEllipseNodes* FCurrEllipseNodes;
+    TEllipseNodes* FLastEllipseNodes;
 };
 
 } // namespace quillora

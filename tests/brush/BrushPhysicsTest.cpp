@@ -384,6 +384,7 @@ TEST(PhysicsSettings, PanelValuesReachEveryTuft)
     model.SetValue(TSettingId::sFrameSlider_RootDeltaTurnWT, 3);
     model.SetValue(TSettingId::sFrameSlider_SideBendWT, 2);
     model.SetValue(TSettingId::sFrameSlider_BrushMesh_Sectors, 2);
+    model.SetValue(TSettingId::sFrameSlider_Depth_Max_Delta, 0);
     model.SetChecked(TSettingId::sCheckBox_ConstrainTip, true);
     tufts[3].SetRootTurnLocked(true);
     ApplyBrushSettings(model, tufts, input);
@@ -394,6 +395,8 @@ TEST(PhysicsSettings, PanelValuesReachEveryTuft)
     EXPECT_FLOAT_EQ(tufts[4].EnergyEvaluator.AdhesionFactor, 0.002f);
     EXPECT_NEAR(tufts[4].Skeleton.Spine.Nodes[5].FBoneLength, 0.3785, 1e-4);
     EXPECT_EQ(tufts[4].Surface.Slices(), MinSurfaceSlices);
+    EXPECT_EQ(tufts[4].Surface.LinkMesh.Settings().DepthMaxDelta, MinDepthMaxDelta);
+    EXPECT_FLOAT_EQ(tufts[4].Surface.LinkStripe.MaxWidth(), 0.15f);
     // A locked root keeps its lock weight; unlocking brings the panel's value.
     EXPECT_EQ(tufts[3].EnergyEvaluator.TurningEnergyWeights.RootDeltaTurnWT, LockedRootDeltaTurnWT);
     tufts[3].SetRootTurnLocked(false);

@@ -315,6 +315,56 @@ TEST(SurfaceBuffers, NoColourHandlerLeavesTheMeshesUntouched)
     EXPECT_EQ(f.MainMesh.StructureVersion(), version);
 }
 
+// ---------------------------------------------------------------- direct ellipse mode
+
+TEST(SurfaceDirectMode, FanFromTheEllipseAndLinksBetweenEllipses)
+{
+    TSurfaceFixture f(0.1f);
+    std::vector<std::string> log;
+    f.Surface.OnLog = [&](std::string_view s) { log.emplace_back(s); };
+    auto fill = [](TEllipseNodes& e, float cx) {
+        e.Clear();
+        for (int j = 0; j < 8; ++j) {
+            const double a = 2 * 3.14159265358979 * j / 8;
+            e.Positions.push_back({cx + 0.1f * float(std::cos(a)), 0, 0.05f * float(std::sin(a))});
+            e.Colors.push_back({1, 0, 0, 1});
+            e.TexCoords.push_back({0.5f, float(j) / 8, 0});
+            e.Normals.push_back({0, 1, 0});
+        }
+        e.Positions.push_back({cx, 0, 0});   // the centre comes last
+        e.Colors.push_back({0, 0, 1, 1});
+        e.TexCoords.push_back({0.5f, 0.5f, 0});
+        e.Normals.push_back({0, 1, 0});
+    };
+    f.Surface.SetDirectEllipseMode(true);
+    f.Surface.FlagOnStrokeDown = true;
+    fill(f.Surface.EllipseNodes(), 0);
+    f.Build();
+    const TMeshObject& fan = f.Built();
+    ASSERT_EQ(fan.Count(), 1 + 2 * 9);
+    EXPECT_EQ(fan.Vertices[0], (TVector3f{0, -0.01f, 0}));
+    EXPECT_EQ(fan.Colors[0], (TVector4f{0, 0, 1, 1}));
+    EXPECT_EQ(fan.Vertices[1].y, -0.01f);
+    EXPECT_EQ(fan.Normals[1], (TVector3f{0, 1, 0}));
+    EXPECT_EQ(fan.Vertices[2], fan.Vertices[0]);
+    EXPECT_FALSE(f.Surface.FlagOnStrokeDown);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "LinkUpdate with both current ellipse");
+    // The first contact links the ellipse to itself: both footprints are the same place.
+    EXPECT_EQ(f.Surface.LinkMesh.LastFootprint().FullHull.BoundingRect(),
+              f.Surface.LinkMesh.CurrFootprint().FullHull.BoundingRect());
+    // The sets were swapped: the next sample goes into the other set, and the link joins them.
+    fill(f.Surface.EllipseNodes(), 0.3f);
+    f.Build();
+    EXPECT_NEAR(f.Surface.LinkMesh.LastFootprint().FullHull.BoundingRect().Center().x, 0.0, 1e-6);
+    EXPECT_NEAR(f.Surface.LinkMesh.CurrFootprint().FullHull.BoundingRect().Center().x, 0.3, 1e-6);
+    EXPECT_EQ(log.size(), 1u);
+    // Back to the tube: the full rebuild is forced by the changed vertex count.
+    f.Surface.SetDirectEllipseMode(false);
+    f.Build();
+    EXPECT_EQ(f.Built().Count(), 546);
+}
+
 // ---------------------------------------------------------------- bands
 
 TEST(SurfaceBand, TargetNodeSplitsTheRing)
