@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 
 namespace quillora {
@@ -506,6 +508,20 @@ void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVec
     CurrentMesh.SetVisible(FEnabled);
     LastMesh.SetVisible(false);
     FMainMesh.ExchangeObjects(CurrentMesh.MeshObjectIndex(), LastMesh.MeshObjectIndex());
+}
+
+void TTuftSurface::DebugVertices() const
+{
+    if (!OnLog) return;
+    const TMeshObject& mesh = FMainMesh.Object(CurrentMesh.MeshObjectIndex());
+    std::string header = "Printing out all vertices of " + mesh.Name;
+    OnLog(header);
+    std::array<char, 80> line{};
+    for (int i = 0; i < mesh.Count(); ++i) {
+        const TVector3f& v = mesh.Vertices[std::size_t(i)];
+        const int n = std::snprintf(line.data(), line.size(), "%d %.4f, %.4f, %.4f", i, double(v.x), double(v.y), double(v.z));
+        OnLog(std::string_view(line.data(), std::size_t(std::clamp(n, 0, int(line.size()) - 1))));
+    }
 }
 
 void TTuftSurface::UpdateTouchProportions(TSpine& spine) const

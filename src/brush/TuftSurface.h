@@ -150,6 +150,8 @@ public:
     // Recomputes the normalised length table from the spine's bones.
     void NotifyTexCoordChange();
     void SetRecreateFlag() { FMeshUpdate = TMeshUpdate::Only(TMeshUpdateFlag::muRecreate); }
+    // Writes every vertex of the mesh object at CurrentMesh's place to OnLog, one line each.
+    void DebugVertices() const;
     void SetStartPoint(const TVector3f& p) { LinkStripe.SetStartPoint(p); }
     // Exchanges the current and the last ellipse-node sets.
     void SwapEllipseNodesBuffers() { std::swap(FCurrEllipseNodes, FLastEllipseNodes); }

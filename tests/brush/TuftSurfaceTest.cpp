@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,6 +304,22 @@ TEST(SurfaceBuffers, SwapFeedsTheLinkWithBothTubes)
     EXPECT_NEAR(curr.Center().x, 0.2, 0.05);
     EXPECT_GE(f.Surface.BoundingRect().Right, curr.Right);
     EXPECT_LE(f.Surface.BoundingRect().Left, last.Left);
+}
+
+TEST(SurfaceBuffers, DebugVerticesListsTheObjectAtCurrentMesh)
+{
+    TSurfaceFixture f(0.1f);
+    f.Build();
+    std::vector<std::string> log;
+    f.Surface.OnLog = [&](std::string_view s) { log.emplace_back(s); };
+    f.Surface.DebugVertices();
+    const TMeshObject& mesh = f.MainMesh.Object(f.Surface.CurrentMesh.MeshObjectIndex());
+    ASSERT_EQ(int(log.size()), 1 + mesh.Count());
+    EXPECT_EQ(log[0], "Printing out all vertices of " + mesh.Name);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "%d %.4f, %.4f, %.4f", 1, double(mesh.Vertices[1].x),
+                  double(mesh.Vertices[1].y), double(mesh.Vertices[1].z));
+    EXPECT_EQ(log[2], expected);
 }
 
 TEST(SurfaceBuffers, NoColourHandlerLeavesTheMeshesUntouched)
