@@ -219,7 +219,7 @@ TStrokeFrameList ReadStrokeFile(const std::string& FileName)
     return ParseStrokeFileText(text, FileName);
 }
 
-void WriteFileReplacing(const std::string& FileName, std::string_view Text)
+void WriteStrokeFile(const std::string& FileName, std::string_view Text)
 {
     const std::string temp = ReserveTempBeside(FileName);
     {

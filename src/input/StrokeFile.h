@@ -39,7 +39,7 @@ TStrokeFrameList ReadStrokeFile(const std::string& FileName);
 
 // Writes Text to a temporary file in FileName's folder and renames it over FileName; on any
 // failure throws EStrokeFileError and FileName is as it was.
-void WriteFileReplacing(const std::string& FileName, std::string_view Text);
+void WriteStrokeFile(const std::string& FileName, std::string_view Text);
 
 // The stroke entry of a painting recording: the archive's file name with the extension ".QST".
 std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName);

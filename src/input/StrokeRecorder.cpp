@@ -265,7 +265,7 @@ void TStrokeRecorder::PlayOneStep()
     default: break;
     }
     if (OnAfterReadStrokeFrame) OnAfterReadStrokeFrame(FStrokeFrameIndex);
-    if (IsPlaying() && IsEndOfSelection()) StopPlaying(false);
+    if (IsEndOfSelection()) StopPlaying(false);
 }
 
 void TStrokeRecorder::StopPlaying(bool)
@@ -389,7 +389,7 @@ std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& FileName,
     if (ext == ".QPT") {
         WritePaintingRecording(FileName, SettingsFolder(), text);
     } else {
-        WriteFileReplacing(written, text);
+        WriteStrokeFile(written, text);
     }
     if (!SavingSelection && saved.Count() == GetFrameCount()) {
         // The list becomes what the file holds (numbers rounded to five decimals), so playing

@@ -145,7 +145,7 @@ TEST(StrokeFileDisk, WriteReplacesAndReadsBack)
     const std::string file = dir.Path() + "/a.QST";
     WriteWholeFile(file, "old");
     const TStrokeFrameList frames = NumberedPoses(3);
-    WriteFileReplacing(file, StrokeFileText(frames, 0, 2, "t"));
+    WriteStrokeFile(file, StrokeFileText(frames, 0, 2, "t"));
     EXPECT_EQ(ReadStrokeFile(file), frames);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << "no temporary file is left";
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_write, fs::perms::none);
