@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,30 @@ TEST(PhysicsStep, SimDisabledAppliesWithoutSolving)
     EXPECT_EQ(b.Physics.LastAttempts(0), 0);
     EXPECT_EQ(b.Tufts.MainTuft().Skeleton.Spine.Tip().OptData.Current.BendAngle, 0.01f);
     EXPECT_EQ(b.Tufts.MainTuft().Skeleton.Spine.Tip().OptData.Last.BendAngle, 0.01f);
+}
+
+TEST(PhysicsStep, FailedSolveStraightensThatTuftOnly)
+{
+    TScriptedBrush b(3);
+    b.Solver.SetContUpdate(true);   // keeps the Hessian between frames: four attempts are possible
+    std::vector<std::string> log;
+    b.Physics.OnLog = [&](std::string_view s) { log.emplace_back(s); };
+    b.Frame({0, 0.5f});
+    b.Frame({0, 0.6f});
+    // An energy that is not a number: every attempt of the third tuft's solve fails.
+    b.Tufts[2].EnergyEvaluator.MainEnergyWeights.BendWT = std::numeric_limits<float>::quiet_NaN();
+    log.clear();
+    b.Frame({0.01f, 0.6f});
+    EXPECT_EQ(b.Physics.LastAttempts(2), 4);
+    EXPECT_EQ(b.Physics.LastAttempts(0), 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(std::find(log.begin(), log.end(), "4 attempts for tuft 2"), log.end());
+    const TSpine& spine = b.Tufts[2].Skeleton.Spine;
+    for (int i = 0; i < spine.NodeCount(); ++i) {
+        const float bend = (i == 0 || i == spine.ActRootIndex()) ? 0.01f : 0.0f;
+        EXPECT_EQ(spine.Nodes[std::size_t(i)].OptData.Current, (TNodeOptVariables{bend, 0, 0, 0, 0})) << i;
+    }
+    EXPECT_GT(b.Tufts[0].Skeleton.GetCurvature(), 0.1f);
 }
 
 TEST(PhysicsStep, TouchStateFollowsTheTufts)
