@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "foundation/Console.h"
+#include "foundation/ErrorDialog.h"
+#include "foundation/Language.h"
 #include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
 #include "input/StrokeFile.h"
@@ -39,6 +41,8 @@ private:
 } // namespace
 
 TStrokeRecorder::TStrokeRecorder() { SelectAll(); }
+
+TStrokeRecorder::TStrokeRecorder(TStrokeVideoOutput* AVIRecorder) : FAVIRecorder(AVIRecorder) { SelectAll(); }
 
 // ---------------------------------------------------------------- recording
 
@@ -271,6 +275,17 @@ void TStrokeRecorder::PlayOneStep()
 void TStrokeRecorder::StopPlaying(bool)
 {
     State = TStrokeRecorderState::srLoadedIdle;
+    if (OutputTarget == TOutputTarget::otAVIFile && FAVIRecorder) {
+        // Cleared first: a failing close must not be tried again by the error path.
+        OutputTarget = TOutputTarget::otNone;
+        try {
+            FAVIRecorder->CloseAVIFile(FUserAbort);
+        } catch (const std::exception& e) {
+            if (FPlaybackError.empty()) FPlaybackError = std::string("closing the video: ") + e.what();
+            if (auto* c = Console()) c->Display("Closing the video failed: " + std::string(e.what()), 1);
+        }
+        if (OnCloseAVIFile) OnCloseAVIFile(*this);
+    }
     OutputTarget = TOutputTarget::otNone;
     FStepPending = false;
     if (OnPlaybackEnd) OnPlaybackEnd(*this);
@@ -302,6 +317,34 @@ void TStrokeRecorder::GotoFrame(int i, bool UpdatePhysics)
     // A command frame holds no pose; the brush stays where the recording had it.
     const int pose = FStrokeFrameList[i].IsPose() ? i : PrevPoseIndex(i);
     if (pose >= 0) ApplyPose(pose, UpdatePhysics, pose == i);
+}
+
+// ---------------------------------------------------------------- video capture
+
+bool TStrokeRecorder::CreateAVI(int aWidth, int aHeight, const std::string& aLastOutputPath)
+{
+    if (!FAVIRecorder) {
+        OutputTarget = TOutputTarget::otNone;
+        return false;
+    }
+    const std::string size = std::to_string(aWidth) + " x " + std::to_string(aHeight);
+    try {
+        FAVIRecorder->SetWidth(aWidth);
+        FAVIRecorder->SetHeight(aHeight);
+        if (!FAVIRecorder->CreateAVIFile(aLastOutputPath)) {
+            OutputTarget = TOutputTarget::otNone;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        std::string msg = std::string("Error: ") + e.what() + "\r\nAborting AVI file creation (" + size + ")";
+        if (aWidth > 2048 || aHeight > 2048) msg += "\r\nMaybe the requested deminsions too large?";
+        ShowErrorDialog(msg, Translate("Error Notice"));
+        OutputTarget = TOutputTarget::otNone;
+        return false;
+    }
+    FTimeStart = Clock();
+    if (auto* c = Console()) c->DebugMsg("AVI file created (" + size + ")", 3);
+    return true;
 }
 
 // ---------------------------------------------------------------- cutting

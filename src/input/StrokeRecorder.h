@@ -13,6 +13,7 @@
 #include <string>
 
 #include "input/StrokeFrame.h"
+#include "input/StrokeVideoOutput.h"
 
 namespace quillora {
 
@@ -26,6 +27,7 @@ public:
     static constexpr std::chrono::milliseconds SteppingInterval{750};
 
     TStrokeRecorder();
+    explicit TStrokeRecorder(TStrokeVideoOutput* AVIRecorder);
     TStrokeRecorder(const TStrokeRecorder&) = delete;
     TStrokeRecorder& operator=(const TStrokeRecorder&) = delete;
 
@@ -57,7 +59,8 @@ public:
     void ProgressPlaying();
     // Plays the current frame without advancing; stops playback at the end of the selection.
     void PlayOneStep();
-    // Ends playback: state srLoadedIdle, output target otNone, OnPlaybackEnd.
+    // Ends playback: state srLoadedIdle; a captured playback's video file is closed and kept
+    // (OnCloseAVIFile); output target otNone; OnPlaybackEnd.
     void StopPlaying(bool UserPressedStop);
     // The recorder window's pause: srPlaying becomes srPaused.
     void PausePlaying();
@@ -78,6 +81,17 @@ public:
     int SelectionLastFrame() const;
     // Why the last playback stopped early; empty when it ran to its end or was stopped.
     const std::string& PlaybackError() const { return FPlaybackError; }
+
+    // ---- video capture
+    // The video writer for otAVIFile output; not owned, may be null.
+    TStrokeVideoOutput* AVIRecorder() const { return FAVIRecorder; }
+    void SetAVIRecorder(TStrokeVideoOutput* Writer) { FAVIRecorder = Writer; }
+    // Opens the video output at aWidth x aHeight, asking for the file from aLastOutputPath.
+    // False when there is no writer, the user cancelled, or creation failed (reported in an
+    // error dialog); OutputTarget is then otNone.
+    bool CreateAVI(int aWidth, int aHeight, const std::string& aLastOutputPath);
+    // Time since the video capture started.
+    std::chrono::steady_clock::duration ElapsedTime() const { return Clock() - FTimeStart; }
 
     // ---- selection and navigation
     void SelectAll();
@@ -142,6 +156,7 @@ public:
     std::function<void(TStrokeRecorder&)> OnBufferChange;
     std::function<void(TStrokeRecorder&)> OnPlaybackEnd;
     std::function<void(TStrokeRecorder&)> OnRewind;
+    std::function<void(TStrokeRecorder&)> OnCloseAVIFile;
     std::function<void(const TBrushPost& aBrushPost, bool UpdatePhysics)> OnApplyBrushPost;
     std::function<void(TStrokeRecorder&)> DoOnWriteException;
     std::function<void(TStrokeRecorder&)> OnBrushDown;
@@ -160,6 +175,9 @@ private:
     void TakeLoadedFrames(TStrokeFrameList& frames, const std::string& FileName);
     void BoundFrameIndex();
 
+    TStrokeVideoOutput* FAVIRecorder = nullptr;
+    bool FUserAbort = false;   // handed to the writer when playback closes the video: the file is kept
+    std::chrono::steady_clock::time_point FTimeStart{};
     TStrokeFrameList FStrokeFrameList;
     int FStrokeFrameIndex = 0;
     int FSelectBeginIndex = -1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "InputTestUtil.h"
+#include "foundation/ErrorDialog.h"
 #include "foundation/TestTempDir.h"
 #include "input/StrokeFile.h"
 #include "input/StrokeRecorder.h"
@@ -627,6 +628,108 @@ TEST_F(StrokeRecorderFiles, DefaultNameAvoidsExistingFiles)
         EXPECT_EQ(second, first + " (0)");
     }
     EXPECT_NE(TStrokeRecorder::DefaultStrokeFileName(Dir.Path(), "").find("Not selected"), std::string::npos);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// ---------------------------------------------------------------- video capture
+
+struct TFakeVideo : TStrokeVideoOutput {
+    std::vector<std::string> Calls;
+    enum { Open, Cancel, Fail } Result = Open;
+    void SetWidth(int w) override { Calls.push_back("w" + std::to_string(w)); }
+    void SetHeight(int h) override { Calls.push_back("h" + std::to_string(h)); }
+    bool CreateAVIFile(const std::string& dir) override
+    {
+        Calls.push_back("create " + dir);
+        if (Result == Fail) throw EQuilloraError("codec missing");
+        return Result == Open;
+    }
+    void CloseAVIFile(bool UserAbort) override { Calls.push_back(UserAbort ? "close abort" : "close keep"); }
+};
+
+struct TDialogCatcher {
+    std::vector<std::string> Messages;
+    TDialogCatcher()
+    {
+        SetErrorDialogHandler([this](const std::string& msg, const std::string&) { Messages.push_back(msg); });
+    }
+    ~TDialogCatcher() { SetErrorDialogHandler({}); }
+};
+
+TEST(StrokeRecorderVideo, CapturedPlaybackKeepsItsFileWhenItEnds)
+{
+    TFakeVideo video;
+    TStrokeRecorder r(&video);
+    Numbered(r, 3);
+    int closed = 0;
+    r.OnCloseAVIFile = [&](TStrokeRecorder&) { ++closed; };
+    for (bool userStops : {false, true}) {
+        video.Calls.clear();
+        r.OutputTarget = TOutputTarget::otAVIFile;
+        ASSERT_TRUE(r.CreateAVI(1920, 1080, "/videos"));
+        ASSERT_TRUE(r.PlayLoadedStrokes());
+        if (userStops) r.StopPlaying(true);
+        else PlayedFrames(r);
+        EXPECT_EQ(video.Calls, (std::vector<std::string>{"w1920", "h1080", "create /videos", "close keep"}));
+        EXPECT_EQ(r.OutputTarget, TOutputTarget::otNone);
+    }
+    EXPECT_EQ(closed, 2);
+}
+
+struct TVideoFailCase {
+    const char* Name;
+    int Width, Height;
+    bool DimensionHint;
+};
+std::ostream& operator<<(std::ostream& os, const TVideoFailCase& c) { return os << c.Name; }
+
+const TVideoFailCase VideoFailCases[] = {
+    {"Large", 4000, 3000, true},
+    {"TallOnly", 1000, 2049, true},
+    {"FullHD", 1920, 1080, false},
+};
+
+class StrokeRecorderVideoFailure : public ::testing::TestWithParam<TVideoFailCase> {};
+
+TEST_P(StrokeRecorderVideoFailure, IsReportedAndPlaysWithoutOutput)
+{
+    const TVideoFailCase& c = GetParam();
+    TFakeVideo video;
+    video.Result = TFakeVideo::Fail;
+    TStrokeRecorder r(&video);
+    TDialogCatcher dialogs;
+    r.OutputTarget = TOutputTarget::otAVIFile;
+    EXPECT_FALSE(r.CreateAVI(c.Width, c.Height, "/videos"));
+    EXPECT_EQ(r.OutputTarget, TOutputTarget::otNone);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    std::string expected = "Error: codec missing\r\nAborting AVI file creation (" + std::to_string(c.Width) + " x " +
+                           std::to_string(c.Height) + ")";
+    if (c.DimensionHint) expected += "\r\nMaybe the requested deminsions too large?";
+    EXPECT_EQ(dialogs.Messages[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StrokeRecorderVideoFailure, ::testing::ValuesIn(VideoFailCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StrokeRecorderVideo, CancelledOrMissingWriterGivesNoOutput)
+{
+    TFakeVideo video;
+    video.Result = TFakeVideo::Cancel;
+    TStrokeRecorder r(&video);
+    TDialogCatcher dialogs;
+    r.OutputTarget = TOutputTarget::otAVIFile;
+    EXPECT_FALSE(r.CreateAVI(640, 480, ""));
+    EXPECT_EQ(r.OutputTarget, TOutputTarget::otNone);
+    TStrokeRecorder none;
+    none.OutputTarget = TOutputTarget::otAVIFile;
+    EXPECT_FALSE(none.CreateAVI(640, 480, ""));
+    EXPECT_EQ(none.OutputTarget, TOutputTarget::otNone);
+    EXPECT_TRUE(dialogs.Messages.empty());
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// What the stroke recorder needs of the video writer that captures a playback: the writer
+// (with its file and compression dialogs) implements it in the window layer.
+
+#include <string>
+
+namespace quillora {
+
+class TStrokeVideoOutput {
+public:
+    virtual ~TStrokeVideoOutput() = default;
+    // Frame size in pixels; the writer rounds it down to its block size.
+    virtual void SetWidth(int Width) = 0;
+    virtual void SetHeight(int Height) = 0;
+    // Asks for the file (starting in InitialDir) and opens it: false when the user cancelled;
+    // any failure is raised.
+    virtual bool CreateAVIFile(const std::string& InitialDir) = 0;
+    // Closes the file; with UserAbort the file is deleted.
+    virtual void CloseAVIFile(bool UserAbort) = 0;
+};
+
+} // namespace quillora
