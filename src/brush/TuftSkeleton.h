@@ -127,6 +127,12 @@ struct TSpineNode {
     float LatManShift = 0;         // manual widening of both sides
 
     void SetBoneLength(float boneLength, float totalLength);
+    // The node's share of the tuft radius (the brush panel's tuft-structure graph); radii follow.
+    void SetRadiusFactor(float factor, float tuftRadius)
+    {
+        FRadiusFactor = factor;
+        UpdateOnRadiusChange(tuftRadius);
+    }
     // Radii from the tuft radius and FRadiusFactor; a negative radius is a caller's bug.
     void UpdateOnRadiusChange(float tuftRadius);
     void UpdateWeakenFactor(float bendWeakening);

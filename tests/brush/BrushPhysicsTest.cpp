@@ -462,17 +462,30 @@ TEST(PhysicsStep, TouchStateFollowsTheTufts)
     EXPECT_LT(b.Physics.TouchRecord.LowestVertex.y, 0.0f);
 }
 
-TEST(PhysicsStep, TipConstraintKeepsTheTipFromLeading)
+TEST(PhysicsStep, TipConstraintHoldsTheTipBack)
 {
-    TScriptedBrush b(1);
-    b.Input.UseTipConstraint = true;
-    b.Solver.SetVariableCounts(VariableCount(TLateralMode::lmFull, 6), 0, 2);
-    b.Physics.OnRecreateSQPProblems();
-    for (TSQPProblem* p : {&b.Solver.Problem(0)}) ASSERT_EQ(p->P(), 2);
-    for (const TStrokeFrame& f : PressedStroke()) {
-        b.Frame(f);
-        ASSERT_TRUE(std::isfinite(b.Tufts.MainTuft().TipPos().x));
-    }
+    // A tuft tapering to its tip (the tuft-structure graph), so the tip reaches the paper, pressed
+    // down on the spot: the tip slides out ahead of the root unless the pores hold it.
+    auto leadAfterPress = [](bool useTipConstraint) {
+        TScriptedBrush b(1);
+        TTuft& tuft = b.Tufts.MainTuft();
+        for (int i = 0; i < 6; ++i) tuft.Skeleton.Spine.Nodes[std::size_t(i)].SetRadiusFactor(0.15f + 0.17f * i, tuft.Radius());
+        b.Input.UseTipConstraint = useTipConstraint;
+        b.Solver.SetVariableCounts(VariableCount(TLateralMode::lmFull, 6), 0, useTipConstraint ? 2 : 1);
+        b.Physics.OnRecreateSQPProblems();
+        EXPECT_EQ(b.Solver.Problem(0).P(), useTipConstraint ? 2 : 1);
+        const std::vector<TStrokeFrame> stroke = PressedStroke();
+        for (int f = 0; f < 60; ++f) {
+            b.Frame(stroke[std::size_t(f)]);
+            EXPECT_TRUE(std::isfinite(tuft.TipPos().x)) << f;
+            EXPECT_LE(tuft.Skeleton.GetMaxDistFromPaper(), 1e-3f) << f;
+        }
+        return tuft.TipPos().x - tuft.RootPos().x;
+    };
+    const float free = leadAfterPress(false);
+    const float held = leadAfterPress(true);
+    EXPECT_GT(free, 0.1f);
+    EXPECT_LT(held, free - 0.03f);
 }
 
 } // namespace
