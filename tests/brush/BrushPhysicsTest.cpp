@@ -415,6 +415,34 @@ TEST(PhysicsStep, FrozenBrushOnlyRebuildsSurfaces)
     EXPECT_EQ(b.Tufts.MainTuft().Skeleton.SQPDataArray, before);
 }
 
+TEST(PhysicsStep, SimpleBendTuftOnlyUpdatesTheTouchState)
+{
+    TScriptedBrush b(1);
+    b.Frame({0, 0.5f});
+    ASSERT_TRUE(b.Physics.IsTouching());
+    const auto version = b.MainMesh.StructureVersion();
+    b.Input.EffectorType = TEffectorType::etSimpleBendTuft;
+    b.Frame({0, 0.5f});
+    EXPECT_EQ(b.Physics.LastAttempts(0), 0);
+    EXPECT_EQ(b.MainMesh.StructureVersion(), version) << "no surface was rebuilt";
+    EXPECT_TRUE(b.Physics.IsTouching());
+    EXPECT_TRUE(b.Physics.WasTouching());
+}
+
+TEST(PhysicsStep, SkippedDeformationRebuildsSurfacesAtTheRigidScale)
+{
+    TScriptedBrush b(2);
+    b.Frame({0, 0.5f});
+    const auto version = b.MainMesh.StructureVersion();
+    b.Input.SkipDeform = true;
+    b.Input.EffectorType = TEffectorType::etFixedTuft;
+    b.Input.RigidScaleFactor = 0.7f;
+    b.Frame({0, 0.5f});
+    EXPECT_EQ(b.Physics.LastAttempts(0), 0);
+    EXPECT_GT(b.MainMesh.StructureVersion(), version) << "the enabled tufts rebuilt";
+    EXPECT_EQ(b.Tufts[4].Surface.RadiusScaleFactor(), 0.7f);
+}
+
 TEST(PhysicsStep, SimDisabledAppliesWithoutSolving)
 {
     TScriptedBrush b(1);
