@@ -229,17 +229,12 @@ namespace {
 
 // Resources of the catalogue whose programs have not been written yet, in catalogue order.
 constexpr std::string_view PendingList[] = {
-    "MaskEvolve.vp", "MaskEvolve.fp", "MaskEvolveEx.fp", "MaskEvolveS.fp",
-    "LBMFlow.vp", "LBMFlow.fp", "LBMFlowEx.fp",
     "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
-    "ColorFlow.vp", "ColorFlow.fp", "ColorFlow1.fp", "ColorFlow1Ex.fp", "ColorFlow2.fp", "ColorFlow2Ex.fp",
-    "ColorBlur.vp", "ColorBlur.fp", "ColorClean.fp", "ClearSupPaint.fp", "OpSoften.fp", "UndoDist.fp",
+    "ColorClean.fp", "ClearSupPaint.fp", "OpSoften.fp", "UndoDist.fp",
     "PaintVis.vp", "DampPaintExchange.fp", "Lite2Full.fp",
-    "Footprint.vp", "Footprint.fp", "FootprintEx.fp", "FootprintE2.fp", "FootprintErase.fp",
-    "FootprintS.fp", "FootprintExS.fp",
-    "DryMask.vp", "DryMask.fp", "DryMaskEx.fp", "DryMaskFill.fp",
+    "DryMaskFill.fp",
     "FlowMask.vp", "FlowMask1.fp", "FlowMask2.fp", "FlowPattern.fp",
-    "SDFGen.vp", "SDFGen.fp", "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
+    "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
     "ImportDryPaint.vp", "ImportDryPaint.fp", "ImportDryMask.fp", "SFXVis.fp",
     "Standard.vp", "WaterVis.fp",
     "LayerRender.vp", "PaintVis.fp", "PaintVis_Debug.vp", "PaintVis_Debug.fp", "PaintVisS.fp",

@@ -1,0 +1,37 @@
+#version 330 core
+// Footprint deposition. Groups: 1 = Dist0Map (L grid), 2 = SupPaintMap (P grid).
+// The arithmetic is a stand-in: surface water rises to the brush's wetness, and the stroke's
+// pigment takes the footprint colour.
+in vec2 vPaper;
+in vec2 vTuft;
+in float vHeight;
+uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
+uniform float uInking;     // effector group
+uniform int uStripeUse;    // tip stripes in use
+uniform sampler2D tD0;     // ping Dist0Map (L): x water held, y u_x, z surface water, w u_y
+uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
+uniform float ws;          // new-stroke wetness: water a deposit lays; negative for a dry brush
+uniform float uWetMaskThres;
+uniform vec2 uAdjOffset;   // pigment-adjuster offset, scene units
+uniform sampler2D tSp;     // SupPaintMap before this pass (P)
+uniform vec4 uDepositColor;   // premultiplied deposit colour (sprayer, thin stripes)
+uniform vec4 uFootprintColor; // eased colour along the bristles
+uniform vec2 uSideSpread;     // side-stroke degree, tip spread
+uniform vec4 uTipColor;
+uniform vec3 uPush;           // pusher flag, push direction (x, z)
+layout(location = 0) out vec4 Out0;
+layout(location = 1) out vec4 Out1;
+
+void main()
+{
+    vec4 d0 = texture(tD0, vPaper);
+    vec4 water = d0;
+    water.z = max(d0.z, max(ws, 0.0) * uInking);
+    vec4 pigment = max(texture(tSp, vPaper), uFootprintColor * uInking);
+    if (uOut == 2) {
+        Out0 = pigment;
+    } else {
+        Out0 = water;
+        Out1 = pigment;
+    }
+}

@@ -1,0 +1,19 @@
+#version 330 core
+// Lite footprint: one output, MaskMap (P grid). Stand-in: wetness rises to the brush's.
+in vec2 vPaper;
+in vec2 vTuft;
+in float vHeight;
+uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
+uniform float uInking;     // effector group
+uniform int uStripeUse;
+uniform sampler2D tMk;     // ping MaskMap (P): the lite modes keep their water here (x)
+uniform sampler2D tDm;     // ping DryMaskMap (D)
+uniform float ws;          // new-stroke wetness
+layout(location = 0) out vec4 Out0;
+
+void main()
+{
+    vec4 m = texture(tMk, vPaper);
+    m.x = max(m.x, max(ws, 0.0) * uInking);
+    Out0 = m;
+}

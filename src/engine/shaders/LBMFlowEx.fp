@@ -1,0 +1,46 @@
+#version 330 core
+// Water flow with water restoration, eraser, pusher, effects and dryer. Groups as the plain
+// program. Stand-in as the plain program.
+in vec2 vTex;
+uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
+uniform sampler2D tD0;     // ping Dist0Map (L): x water held, y u_x, z surface water, w u_y
+uniform sampler2D tD1;     // ping Dist1Map: f1..f4
+uniform sampler2D tD2;     // ping Dist2Map: f5..f8
+uniform sampler2D tAg;     // ping AggreMap
+uniform sampler2D tMk;     // ping MaskMap (P)
+uniform vec2 uEvap;
+uniform vec2 uAo;          // advection modifier, omega
+uniform vec2 uFlowLayer;   // flow-layer capacity, user colour seep
+uniform sampler2D tSFX;
+uniform vec4 uSFXs;
+uniform vec3 uGravity;
+uniform vec4 uLp;          // L texel, D texel
+uniform vec3 uMoisture;    // dryer moisture delta, pusher degree, 0
+uniform vec4 uAggreUpdate; // x = 1 on steps that update the aggregate
+uniform vec2 uPixelDim;    // paint-map texel
+uniform vec4 uRegional;
+uniform int uRestoreWater;
+layout(location = 0) out vec4 Out0;
+layout(location = 1) out vec4 Out1;
+layout(location = 2) out vec4 Out2;
+
+vec4 Water(vec2 t) { return texture(tD0, t); }
+
+void main()
+{
+    vec2 h = uLp.xy;
+    vec4 c = Water(vTex);
+    vec4 sum = Water(vTex + vec2(h.x, 0.0)) + Water(vTex - vec2(h.x, 0.0)) + Water(vTex + vec2(0.0, h.y)) +
+               Water(vTex - vec2(0.0, h.y));
+    vec4 d0 = c + 0.1 * (sum - 4.0 * c);
+    d0.y = 0.0;
+    d0.w = 0.0;
+    float rho = max(d0.x, 0.0);
+    if (uOut == 2) {
+        Out0 = texture(tAg, vTex);
+    } else {
+        Out0 = d0;
+        Out1 = vec4(rho / 9.0);   // at rest: f1..f4 = rho / 9
+        Out2 = vec4(rho / 36.0);  // f5..f8 = rho / 36
+    }
+}

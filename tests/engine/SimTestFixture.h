@@ -1,0 +1,104 @@
+#pragma once
+// A simulation module on a small paper for GL tests, with a disc mesh standing in for the brush.
+
+#include "engine/ModPaintSim.h"
+#include "engine/SimStepper.h"
+#include "gl/GLTestContext.h"
+#include "gl/GLTextureTransfer.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+
+// A flat disc of `radius` scene units at (cx, cz), slightly above the paper.
+inline std::unique_ptr<TGLMesh> MakeDisc(float cx, float cz, float radius, int segments = 24)
+{
+    auto mesh = std::make_unique<TGLMesh>(std::vector<TGLVertexAttribute>{{0, 3}, {1, 2}});
+    std::vector<float> v;
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
+        const float pts[3][2] = {{cx, cz}, {cx + radius * std::cos(a0), cz + radius * std::sin(a0)},
+                                 {cx + radius * std::cos(a1), cz + radius * std::sin(a1)}};
+        for (const auto& p : pts) v.insert(v.end(), {p[0], 0.01f, p[1], 0.5f, 0.5f});
+    }
+    mesh->SetVertices(std::move(v));
+    return mesh;
+}
+
+// Every texel of level 0 as floats.
+inline std::vector<float> ReadFloats(TGLTexture& t)
+{
+    std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
+    return data;
+}
+
+inline void FillValue(TGLTexture& t, const glm::vec4& v)
+{
+    std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = v[int(i % 4)];
+    WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
+}
+
+class TSimSuite : public TGLSuite {
+protected:
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TGLMesh> Disc;
+    std::vector<std::string> Console;
+
+    void SetUp() override
+    {
+        TGLSuite::SetUp();
+        if (IsSkipped()) return;
+        Model = std::make_unique<TSettingsModel>();
+        Engine = std::make_unique<TEngineSettings>(*Model);
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        Sim->OnConsole = [this](const std::string& s) { Console.push_back(s); };
+    }
+    void TearDown() override
+    {
+        Disc.reset();
+        Sim.reset();
+        Engine.reset();
+        Model.reset();
+        TGLSuite::TearDown();
+    }
+
+    static TPaintSimDimensons Dims(int w, int h, int lbmRatio = 1, int dryMaskRatio = 1)
+    {
+        TPaintSimDimensons d;
+        d.Assign(w, h, lbmRatio, dryMaskRatio, 1.0f);
+        return d;
+    }
+    void InitSim(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1)
+    {
+        Sim->Init(Dims(w, h, lbmRatio, dryMaskRatio));
+    }
+    // A wet brush on the paper with a disc footprint of `radius` scene units at the centre.
+    void StartStroke(float radius = 1.0f)
+    {
+        Disc = MakeDisc(0.0f, 0.0f, radius);
+        Sim->ClearBrushMeshes();
+        Sim->AddBrushMesh(*Disc);
+        TSimBrushInput& b = Sim->Brush;
+        b.Stroking = b.TouchesPaper = true;
+        b.WetnessOrStrength = 1.0f;
+        b.MasterWetnessOrStrength = 1.0f;
+        b.LoadWetness = 1.0f;
+        b.Pressure = 1.0f;
+        b.TipColor = {0.2f, 0.4f, 0.6f, 1.0f};
+        b.DepositRect = {-radius, -radius, radius, radius};
+        b.StrokeRect = b.DepositRect;
+    }
+};
+
+template <class TParam>
+class TSimSuiteWithParam : public TSimSuite, public ::testing::WithParamInterface<TParam> {};
+
+} // namespace quillora::test
