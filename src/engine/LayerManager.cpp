@@ -106,7 +106,6 @@ int TLayerManager::GetNextActiveLayerIndex(int aTobeDeletedIndex, int& NewActive
 void TLayerManager::ConvertLayerToInActive(int aIndex)
 {
     TCustomPaintLayer& layer = FLayers.At(aIndex);
-    FLayerLoadSrcLayerIndex = FLayerLoadSrcLayerIndex < Count() ? FLayerLoadSrcLayerIndex : aIndex;
     FOps->SaveActive(layer);
     layer.SetActivity(ltInactive);
 }
@@ -224,6 +223,39 @@ void TLayerManager::ClearContent(bool wetPaint, bool settledPaint)
         if (wetPaint) layer.ContentFlags.FWetLayer = false;
         if (settledPaint) layer.ContentFlags.FDryLayer = false;
     }
+}
+
+void TLayerManager::CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TCustomPaintLayer& layer = FLayers.At(i);
+        if (FSelectActiveLayerMode || !layer.IsActive()) FOps->CropExpandCopies(layer, delta, dryMaskRatio, lbmRatio);
+    }
+}
+
+void TLayerManager::UpdateDimensions()
+{
+    FOps->ClearActive(true, true);
+    for (int i = 0; i < Count(); ++i) {
+        FOps->MakeCopies(FLayers.At(i));
+        FLayers.At(i).ContentFlags.Clear();
+    }
+}
+
+void TLayerManager::SetUseMipMap(bool on)
+{
+    FUseMipMap = on;
+    for (int i = 0; i < Count(); ++i) {
+        TCustomPaintLayer& layer = FLayers.At(i);
+        if (!layer.IsActive() && layer.Initialized())
+            SetTextureMipmapping(layer.BufferTex(layer_maps::LyDryMaskMap), on);
+    }
+}
+
+void TLayerManager::UpdateMipmap(bool doSetTextureFilter)
+{
+    if (doSetTextureFilter) SetUseMipMap(FUseMipMap);
+    for (int i = 0; i < Count(); ++i) FOps->RegenerateDryMaskMipmaps(FLayers.At(i));
 }
 
 } // namespace quillora

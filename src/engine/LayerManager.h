@@ -90,6 +90,18 @@ public:
     bool MergeLayers();
     // Clears what was asked in every layer, active and inactive.
     void ClearContent(bool wetPaint, bool settledPaint);
+    // The copies follow a crop or expand of the paper: in the select style every layer's, in the
+    // classic style the inactive layers' (the active layer's copy is rewritten before it is read).
+    void CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio);
+    // New paper sizes: the copies are made anew after the active maps' sizes and every layer is
+    // emptied (the active maps too).
+    void UpdateDimensions();
+    // Minification of the inactive layers' dry-mask copies: mipmapped when on.
+    bool UseMipMap() const { return FUseMipMap; }
+    void SetUseMipMap(bool on);
+    // Re-applies UseMipMap when asked, then rebuilds every layer's dry-mask mipmaps.
+    void UpdateMipmap(bool doSetTextureFilter);
+    TCustomPaintLayer* InactiveLayerUA() const { return FirstInactiveLayer(); }
 
 private:
     TCustomPaintLayer& NewLayer(int index, TLayerActivity activity);
@@ -100,6 +112,7 @@ private:
     int FLayerLoadSrcLayerIndex = 1;
     int FActiveLayerIndex = 0;
     bool FSelectActiveLayerMode = false;
+    bool FUseMipMap = false;
 };
 
 } // namespace quillora

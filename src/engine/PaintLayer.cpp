@@ -148,7 +148,6 @@ void TLayerPasses::MakeCopies(TCustomPaintLayer& layer)
     DescribeCopy(lib, LyDryPaintMap, FMaps.DryPaint->Read(DryPaintMap));
     layer.SetInitialized(true);
     ClearCopies(layer, true, true);
-    layer.ContentFlags.Clear();
 }
 
 void TLayerPasses::ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool settledPaint)
@@ -299,12 +298,37 @@ void TLayerPasses::CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& d
     FOp.CropExpand(layer.BufferTex(LyDryPaintMap), dryDelta, ClearColors.PaintMap);
 }
 
-void TLayerPasses::FlipCopies(TCustomPaintLayer& layer) { FlipMatLibHorizontally(layer.MatLib(), FOp); }
-
-void TLayerPasses::NegateCopies(TCustomPaintLayer& layer, bool dryPaintToo)
+void TLayerPasses::ClearActiveWater(bool surfaceOnly)
 {
-    FOp.Negate(layer.BufferTex(LyPaintMap), TSrcCopyTextureNegated::tnNegateRGBOnly);
-    if (dryPaintToo) FOp.Negate(layer.BufferTex(LyDryPaintMap), TSrcCopyTextureNegated::tnNegateRGBOnly);
+    TGLMatLibPingPong& lbm = *FMaps.LBM;
+    const int d0 = lbm.IndexOf(Dist0Map);
+    // Channel z of the water map is the standing surface water.
+    if (surfaceOnly)
+        lbm.ClearTexture(d0, glm::vec4(0.0f), {0.0f, 0.0f, 1.0f, 0.0f});
+    else
+        lbm.ClearTexture(d0, glm::vec4(0.0f));
+}
+
+void TLayerPasses::FlipLayer(TCustomPaintLayer& layer)
+{
+    if (!layer.IsActive()) {
+        FlipMatLibHorizontally(layer.MatLib(), FOp);
+        return;
+    }
+    for (TGLMatLibPingPong* set : {FMaps.LBM, FMaps.PaintMap, FMaps.WetMask, FMaps.DryPaint}) set->HorizontalFlip();
+}
+
+void TLayerPasses::SetActiveDryMaskMipmapping(bool on) { FMaps.DryPaint->SetMipMap(FMaps.DryPaint->IndexOf(DryMaskMap), on); }
+
+bool TLayerPasses::ActiveDryMaskMipmapping() const
+{
+    return FMaps.DryPaint->Read(DryMaskMap).MinFilter() == TGLMinFilter::miLinearMipmapLinear;
+}
+
+void TLayerPasses::RegenerateDryMaskMipmaps(TCustomPaintLayer& layer)
+{
+    TGLTexture& t = layer.IsActive() ? FMaps.DryPaint->Read(DryMaskMap) : layer.BufferTex(LyDryMaskMap);
+    if (t.MinFilter() == TGLMinFilter::miLinearMipmapLinear) t.GenerateMipmaps();
 }
 
 } // namespace quillora

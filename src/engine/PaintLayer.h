@@ -185,6 +185,17 @@ public:
     // Clears the active maps: wet paint with its water and flow, settled paint, or both (both
     // also resets the dry mask).
     virtual void ClearActive(bool wetPaint, bool settledPaint) = 0;
+    // Removes the active layer's water: all of it, or only the standing surface water.
+    virtual void ClearActiveWater(bool surfaceOnly) = 0;
+    // A layer follows the paper: crop or expand by paint-map margins (the dry copies' margins
+    // times dryMaskRatio, the water copy's over lbmRatio), mirror left to right.
+    virtual void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio) = 0;
+    virtual void FlipLayer(TCustomPaintLayer& layer) = 0;
+    // Dry-mask mipmaps: the filter of the active layer's dry mask, and rebuilding the chain of a
+    // layer's dry mask (the active maps' for the active layer).
+    virtual void SetActiveDryMaskMipmapping(bool on) = 0;
+    virtual bool ActiveDryMaskMipmapping() const = 0;
+    virtual void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) = 0;
 };
 
 // The layer passes on the GPU. Every pass writes targets of one grid only: a pass whose targets
@@ -208,12 +219,14 @@ public:
     void CopyCopies(TCustomPaintLayer& dst, TCustomPaintLayer& src) override;
     void MergeActiveInto(TCustomPaintLayer& lower) override;
     void ClearActive(bool wetPaint, bool settledPaint) override;
-
-    // Copies of inactive layers follow the paper: crop or expand by paint-map margins (the dry
-    // copies' margins times dryMaskRatio, the flow copy's over lbmRatio), mirror, negate colours.
-    void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio);
-    void FlipCopies(TCustomPaintLayer& layer);
-    void NegateCopies(TCustomPaintLayer& layer, bool dryPaintToo);
+    void ClearActiveWater(bool surfaceOnly) override;
+    void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio) override;
+    // The active layer mirrors its water, paint, wet-mask and dry maps; the flow-mask effect
+    // maps stay as they are.
+    void FlipLayer(TCustomPaintLayer& layer) override;
+    void SetActiveDryMaskMipmapping(bool on) override;
+    bool ActiveDryMaskMipmapping() const override;
+    void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) override;
 
 private:
     // Grid of the outputs of a split pass ("uGrid" of the programs).

@@ -174,10 +174,63 @@ bool TPaper::MergeActiveLayerDown()
     return true;
 }
 
+void TPaper::Flip(bool AllLayers)
+{
+    TLayerManager& m = LayerManager;
+    for (int i = 0; i < m.Count(); ++i) {
+        if (!AllLayers && i != m.ActiveLayerIndex()) continue;
+        FOps->FlipLayer(m.Layer(i));
+        if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(i);
+    }
+}
+
+void TPaper::DryAll()
+{
+    if (!EnterBusy()) return;
+    TBusyScope busy{FIsBusy};
+    ClearSupPaintMap();
+    FOps->ClearActiveWater(false);
+    if (OnSkipEarlyExit) OnSkipEarlyExit();
+    SomePartIsWet = false;
+}
+
+void TPaper::ClearSurfaceWetness() { FOps->ClearActiveWater(true); }
+
+void TPaper::SetDryMaskMipmapMode(TDryMaskMipmapMode m)
+{
+    FDryMaskMipmapMode = m;
+    if (FOps) FOps->SetActiveDryMaskMipmapping(m != TDryMaskMipmapMode::mmLow);
+    LayerManager.SetUseMipMap(m != TDryMaskMipmapMode::mmLow);
+    UpdateDryMaskMapMipmap(true);
+}
+
+void TPaper::UpdateDryMaskMapMipmap(bool doSetTextureFilter)
+{
+    if (FDryMaskMipmapMode == TDryMaskMipmapMode::mmLow || !FOps) return;
+    if (doSetTextureFilter) FOps->SetActiveDryMaskMipmapping(FOps->ActiveDryMaskMipmapping());
+    LayerManager.UpdateMipmap(true);
+    if (OnMipMapChange) OnMipMapChange();
+}
+
 void TPaper::OnStrokeDown()
 {
+    // Painting writes the dry mask every frame: its mipmaps wait until the brush rests.
+    if (FDryMaskMipmapMode == TDryMaskMipmapMode::mmDynamic && FOps) FOps->SetActiveDryMaskMipmapping(false);
     TContentFlags& f = ActiveLayer().ContentFlags;
     f.FWetLayer = f.FDryLayer = true;
+}
+
+void TPaper::OnBrushIdle()
+{
+    if (FDryMaskMipmapMode != TDryMaskMipmapMode::mmDynamic || !FOps || FOps->ActiveDryMaskMipmapping()) return;
+    FOps->SetActiveDryMaskMipmapping(true);
+    UpdateDryMaskMapMipmap(true);
+}
+
+void TPaper::OnUndoRedoRestore()
+{
+    UpdateDryMaskMapMipmap(true);
+    SetHasContent(true);
 }
 
 void TPaper::SetHasContent(bool v)

@@ -78,6 +78,11 @@ public:
     // Sets the layer count the way the user does (the layer panel follows); without it the
     // layer manager's count is set directly.
     std::function<void(int count)> OnUserSetLayerCount;
+    // Clears the stroke-supplement paint map; regenerates a layer's distance-field maps after its
+    // content moved; fires after the dry-mask mipmaps were rebuilt.
+    std::function<void()> OnClearSupPaintMap;
+    std::function<void(int layerIndex)> OnRegenerateLayerSDF;
+    std::function<void()> OnMipMapChange;
 
     TCustomPaintLayer& ActiveLayer() { return LayerManager.ActiveLayer(); }
 
@@ -113,7 +118,21 @@ public:
     void MoveLayer(int SrcIndex, int DstIndex);
     // Merges the active layer into the one below and empties it; false when there is none.
     bool MergeActiveLayerDown();
+    // Mirrors the active layer, or every layer once, left to right.
+    void Flip(bool AllLayers);
+    // Removes all water of the active layer and its stroke supplement (unless busy).
+    void DryAll();
+    void ClearSurfaceWetness();
+    void ClearSupPaintMap() { if (OnClearSupPaintMap) OnClearSupPaintMap(); }
+
+    // Dry-mask mipmaps: none (mmLow), always (mmHigh), or off while painting and rebuilt while
+    // the brush idles (mmDynamic).
+    void UpdateDryMaskMapMipmap(bool doSetTextureFilter);
+    void SetMipMapping(int aLevel) { SetDryMaskMipmapMode(TDryMaskMipmapMode(aLevel)); }
     void OnStrokeDown();
+    void OnStrokeUp() {}
+    void OnBrushIdle();
+    void OnUndoRedoRestore();
 
     bool IsBusy() const { return FIsBusy; }
     bool HasContent() const { return FHasContent; }
@@ -127,7 +146,7 @@ public:
     float ColorSeepDegree() const { return FColorSeepDegree; }
     float ColorSeepDegreeDryStroke() const { return FColorSeepDegreeDryStroke; }
     TDryMaskMipmapMode DryMaskMipmapMode() const { return FDryMaskMipmapMode; }
-    void SetDryMaskMipmapMode(TDryMaskMipmapMode m) { FDryMaskMipmapMode = m; }
+    void SetDryMaskMipmapMode(TDryMaskMipmapMode m);
 
     // The artwork information file. Saving writes a temporary file and renames it over the
     // target (EQuilloraError on failure). Loading returns false for a missing file; a file whose

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quillora::test {
 
@@ -22,6 +23,11 @@ public:
 
     void MakeCopies(TCustomPaintLayer& layer) override
     {
+        // The copies are described as the GPU passes describe them; no texture is made.
+        layer.MatLib().Clear();
+        for (std::string_view n : {layer_maps::LyFlowMap, layer_maps::LyPaintMap, layer_maps::LyDryMaskMap,
+                                   layer_maps::LyDryPaintMap})
+            layer.MatLib().Add(std::string(n));
         layer.SetInitialized(true);
         Copies[&layer] = {};
     }
@@ -45,6 +51,20 @@ public:
         if (wet) Active.Wet.clear();
         if (settled) Active.Settled.clear();
     }
+
+    void ClearActiveWater(bool) override { ++WaterClears; }
+    void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i&, int, int) override { Cropped.push_back(&layer); }
+    void FlipLayer(TCustomPaintLayer& layer) override { Reverse(layer.IsActive() ? Active : Copies[&layer]); }
+    void SetActiveDryMaskMipmapping(bool on) override { ActiveMipmaps = on; }
+    bool ActiveDryMaskMipmapping() const override { return ActiveMipmaps; }
+    void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) override { Mipmapped.push_back(&layer); }
+
+    int WaterClears = 0;
+    bool ActiveMipmaps = false;
+    std::vector<const TCustomPaintLayer*> Cropped, Mipmapped;
+
+    // A mirrored token gets a "<".
+    static void Reverse(TTokenContent& c) { c.Wet = "<" + c.Wet; }
 
     // What layer i shows: the active maps for the active layer, its copies otherwise.
     TTokenContent Content(const TLayerManager& m, int i)

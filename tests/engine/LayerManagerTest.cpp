@@ -207,5 +207,26 @@ TEST(LayerManager, ClearContentClearsOnlyWhatWasAsked)
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.Ops.Content(f.Manager, i).Settled.empty()) << i;
 }
 
+TEST(LayerManager, CropExpandReachesTheCopiesTheStyleKeeps)
+{
+    for (bool select : {false, true}) {
+        TLayerFixture f(3, select, 1);
+        f.Manager.CropExpand({1, 0, 0, 0}, 4, 1);
+        std::vector<const TCustomPaintLayer*> want{&f.Manager.Layer(0), &f.Manager.Layer(2)};
+        if (select) want = {&f.Manager.Layer(0), &f.Manager.Layer(1), &f.Manager.Layer(2)};
+        EXPECT_EQ(f.Ops.Cropped, want) << (select ? "select" : "classic");
+    }
+}
+
+TEST(LayerManager, UpdateDimensionsEmptiesEveryLayer)
+{
+    TLayerFixture f(3, false, 1);
+    for (int i = 0; i < 3; ++i) f.Manager.Layer(i).ContentFlags = {true, true};
+    f.Manager.UpdateDimensions();
+    EXPECT_EQ(f.Ops.WetTokens(f.Manager), "---");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.Manager.Layer(i).ContentFlags.Empty()) << i;
+    EXPECT_EQ(f.Manager.ActiveLayerIndex(), 1);
+}
+
 } // namespace
 } // namespace quillora

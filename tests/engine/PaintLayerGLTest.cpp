@@ -234,5 +234,22 @@ TEST_F(PaintLayerMerge, ClearingSettledPaintOfACopyKeepsItsDryMask)
     for (const glm::vec4& t : ReadFloats(layer.BufferTex(LyDryPaintMap))) EXPECT_EQ(t, glm::vec4(0.0f));
 }
 
+TEST_F(PaintLayerMerge, CropExpandWidensEachCopyOnItsGrid)
+{
+    TLayerMaps m(*Shaders, *Op, 2, 4, -1);
+    TLayerList list;
+    TCustomPaintLayer& layer = list.Add(TLayerActivity::ltInactive);
+    m.Passes->MakeCopies(layer);
+    m.Passes->CropExpandCopies(layer, {2, 0, 0, 0}, 4, 2);
+    EXPECT_EQ(layer.BufferTex(LyPaintMap).Width(), TLayerMaps::PW + 2);
+    EXPECT_EQ(layer.BufferTex(LyFlowMap).Width(), m.LW + 1);
+    EXPECT_EQ(layer.BufferTex(LyDryMaskMap).Width(), m.DW + 8);
+    EXPECT_EQ(layer.BufferTex(LyDryPaintMap).Width(), m.DW + 8);
+    // The new margin of the water copy is dry and at rest.
+    const auto flow = ReadFloats(layer.BufferTex(LyFlowMap));
+    EXPECT_NEAR(flow[0].y, 0.5f, PaintStep);
+    EXPECT_EQ(flow[0].x, 0.0f);
+}
+
 } // namespace
 } // namespace quillora

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -292,6 +293,71 @@ TEST_F(PaperClear, MergeDownEmptiesTheActiveLayerAndRefusesAtTheBottom)
     EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "-A/BC");
     EXPECT_EQ(Ops.Merges, 1);
 }
+
+TEST_F(PaperClear, FlipMirrorsEachLayerOnce)
+{
+    std::vector<int> sdf;
+    Paper.OnRegenerateLayerSDF = [&](int i) { sdf.push_back(i); };
+    Paper.LayerManager.SetActiveLayerIndex(1);
+    Paper.Flip(false);
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A<BC");
+    Paper.Flip(true);
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "<A<<B<C");
+    EXPECT_EQ(sdf, (std::vector<int>{1, 0, 1, 2}));
+}
+
+TEST_F(PaperClear, DryAllRemovesTheWaterUnlessBusy)
+{
+    int supClears = 0;
+    Paper.OnClearSupPaintMap = [&] { ++supClears; };
+    Paper.SomePartIsWet = true;
+    Paper.OnClearPaintMap2 = [&] { Paper.DryAll(); };  // nested inside a clear: ignored
+    Paper.ClearContent(true, {TPaperClearFlag::pcSettledPaint});
+    EXPECT_EQ(Ops.WaterClears, 0);
+    EXPECT_TRUE(Paper.SomePartIsWet);  // only settled paint was cleared
+    Paper.DryAll();
+    EXPECT_EQ(Ops.WaterClears, 1);
+    EXPECT_EQ(supClears, 1);
+    EXPECT_FALSE(Paper.SomePartIsWet);
+}
+
+struct TMipmapCase {
+    const char* Name;
+    TDryMaskMipmapMode Mode;
+    bool OnAfterSetting, OffDuringStroke, RebuiltWhenIdle;
+};
+std::ostream& operator<<(std::ostream& os, const TMipmapCase& c) { return os << c.Name; }
+
+const TMipmapCase MipmapCases[] = {
+    {"Low", TDryMaskMipmapMode::mmLow, false, true, false},
+    {"High", TDryMaskMipmapMode::mmHigh, true, false, false},
+    {"Dynamic", TDryMaskMipmapMode::mmDynamic, true, true, true},
+};
+
+class PaperMipmaps : public ::testing::TestWithParam<TMipmapCase> {};
+
+TEST_P(PaperMipmaps, FollowTheMode)
+{
+    const TMipmapCase& c = GetParam();
+    test::TFakeLayerContent ops;
+    TPaper paper;
+    paper.Init(ops);
+    int changes = 0;
+    paper.OnMipMapChange = [&] { ++changes; };
+    paper.SetDryMaskMipmapMode(c.Mode);
+    EXPECT_EQ(ops.ActiveMipmaps, c.OnAfterSetting);
+    EXPECT_EQ(paper.LayerManager.UseMipMap(), c.OnAfterSetting);
+    EXPECT_EQ(ops.Mipmapped.size(), c.OnAfterSetting ? 3u : 0u);  // every layer's chain rebuilt
+    paper.OnStrokeDown();
+    EXPECT_EQ(!ops.ActiveMipmaps, c.OffDuringStroke);
+    const int before = changes;
+    paper.OnBrushIdle();
+    EXPECT_EQ(changes > before, c.RebuiltWhenIdle);
+    EXPECT_EQ(ops.ActiveMipmaps, c.OnAfterSetting);
+    EXPECT_TRUE(paper.ActiveLayer().ContentFlags.HasContent());
+}
+INSTANTIATE_TEST_SUITE_P(Modes, PaperMipmaps, ::testing::ValuesIn(MipmapCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora
