@@ -26,7 +26,7 @@ public:
     virtual ~IBrushPaper() = default;
     // Paint-map height / 512: brush sizes scale with it.
     virtual float RelativeScale() const = 0;
-    virtual const TPoreParameters& PoreParameters() const = 0;
+    virtual TBrushPoreParameters PoreParameters() const = 0;
     virtual float Absorbance() const = 0;
 };
 
@@ -105,7 +105,7 @@ struct TBrushPhysicsInput {
     float RigidScaleFactor = 0;
     float DimLengthScale = 1;
     float FrictModulation = 1;
-    TPoreParameters Pore;
+    TBrushPoreParameters Pore;
 
     // Scales and pores from the brush size, its slant and the paper.
     void SetFromPaper(float absoluteLength, float absoluteRadius, float slantedAngleRad, const IBrushPaper& paper);

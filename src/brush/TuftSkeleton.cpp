@@ -545,7 +545,7 @@ float TTuftSkeleton::GetMaxDistFromPaper() const
     return result;
 }
 
-float TTuftSkeleton::GetTipConstraintLead(const TPoreParameters& pore)
+float TTuftSkeleton::GetTipConstraintLead(const TBrushPoreParameters& pore)
 {
     TTipConsStatusSet status;
     const TSpineNode& tip = Spine.Tip();

@@ -164,8 +164,9 @@ struct TSkeletonSettings {
     bool operator==(const TSkeletonSettings&) const = default;
 };
 
-// Pore model of the paper: how far the tip may lead the motion.
-struct TPoreParameters {
+// The paper's pore model as the brush reads it (the paper keeps its own record; whoever
+// implements IBrushPaper copies the fields): how far the tip may lead the motion.
+struct TBrushPoreParameters {
     float EffIncidAngleUpLimit = 1.884956f;    // 108 degrees
     float EffIncidAngleLowLimit = 0.5235988f;  // 30 degrees
     float KineticMargin = 0.2f;
@@ -174,7 +175,7 @@ struct TPoreParameters {
     float NegPresure = 1e-5f;
     float Inclination = 0;
     float LiftLead = 3.0f;
-    bool operator==(const TPoreParameters&) const = default;
+    bool operator==(const TBrushPoreParameters&) const = default;
 };
 
 enum class TTipConsStatus : std::uint8_t { tcInactive = 1, tcOffAngle = 2, tcOffHeight = 4, tcOffPressure = 8 };
@@ -344,7 +345,7 @@ public:
     // Deepest penetration of nodes 0..R below the paper; satisfied when <= 0.
     float GetMaxDistFromPaper() const;
     // How far the tip runs ahead of its allowed lead; satisfied when <= 0. Writes TipCons.
-    float GetTipConstraintLead(const TPoreParameters& pore);
+    float GetTipConstraintLead(const TBrushPoreParameters& pore);
     void GetRadii(int i, float& minor, float& leftMajor, float& rightMajor) const;
     // Sum of |bend| over all nodes.
     float GetCurvature() const;

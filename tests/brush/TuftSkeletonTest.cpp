@@ -323,7 +323,7 @@ TEST_P(SkeletonTipLead, StatusAndSign)
     tip.Frame.e1 = c.TipDir;
     tip.FLastPos = {0, c.LastHeight, 0};
     tip.Pos = tip.FLastPos + c.Move;
-    TPoreParameters pore;
+    TBrushPoreParameters pore;
     const float value = f.Skeleton.GetTipConstraintLead(pore);
     ASSERT_TRUE(std::isfinite(value));
     EXPECT_EQ(value <= 0, c.Satisfied) << value;
@@ -343,7 +343,7 @@ TEST(SkeletonTipLead, AlongXValueIsTheLeadDistance)
     tip.Frame.e1 = {0.7071068f, -0.7071068f, 0};
     tip.FLastPos = {0, 0, 0};
     tip.Pos = {0.5f, 0, 0};
-    TPoreParameters pore;   // kinetic margin 0.2: the tip may lead by 0.2 x 0.5
+    TBrushPoreParameters pore;   // kinetic margin 0.2: the tip may lead by 0.2 x 0.5
     EXPECT_NEAR(f.Skeleton.GetTipConstraintLead(pore), 0.5 - 0.1, 1e-6);
 }
 

@@ -38,9 +38,9 @@ inline T3DFrame DownFrame() { return T3DFrame{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}
 
 struct TFakePaper : IBrushPaper {
     float Scale = 1;
-    TPoreParameters Pores;
+    TBrushPoreParameters Pores;
     float RelativeScale() const override { return Scale; }
-    const TPoreParameters& PoreParameters() const override { return Pores; }
+    TBrushPoreParameters PoreParameters() const override { return Pores; }
     float Absorbance() const override { return 0.5f; }
 };
 
