@@ -1,0 +1,167 @@
+// Simulation steps per second at 768 x 512 and 1920 x 1080, idle and while a brush disc strokes
+// across the paper, next to the floor of the same number of plain copy passes over paint-map-size
+// half-float maps. Default grids: water lattice at the paint-map size, dry mask four times it.
+#include "engine/ModPaintSim.h"
+#include "engine/SimStepper.h"
+#include "gl/GLContext.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace quillora {
+namespace {
+
+// One simulation per paper size for the whole run. When another benchmark already made a
+// context current, the simulations live in it; otherwise they get their own.
+struct TBenchSim {
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TGLMesh> Disc;
+};
+
+struct TBenchSims {
+    std::unique_ptr<TEGLHeadlessContext> OwnContext;
+    std::map<std::pair<int, int>, std::unique_ptr<TBenchSim>> Sims;
+    std::string Error;
+
+    TBenchSim* Get(int w, int h)
+    {
+        try {
+            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
+            if (OwnContext) OwnContext->MakeCurrent();
+            SetGLErrorChecking(false);  // as in release: no polling per pass
+            auto& slot = Sims[{w, h}];
+            if (!slot) {
+                auto b = std::make_unique<TBenchSim>();
+                b->Model = std::make_unique<TSettingsModel>();
+                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
+                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
+                TPaintSimDimensons d;
+                d.Assign(w, h, 1, 4, 1.0f);
+                b->Sim->Init(d);
+                slot = std::move(b);
+            }
+            return slot.get();
+        } catch (const EQuilloraError& e) {
+            Error = e.what();
+            return nullptr;
+        }
+    }
+};
+
+TBenchSims& BenchSims()
+{
+    static TBenchSims sims;
+    return sims;
+}
+
+// A disc of 0.4 scene units (about 30 texels at 768 x 512) on the paper, moved along a circle.
+void PlaceBrush(TBenchSim& b, bool stroke, int frame)
+{
+    TSimBrushInput& brush = b.Sim->Brush;
+    brush = {};
+    b.Sim->ClearBrushMeshes();
+    if (!stroke) return;
+    const glm::vec2 paper = b.Sim->PaperSize();
+    const float a = float(frame) * 0.05f, r = 0.4f;
+    const float cx = std::cos(a) * paper.x * 0.25f, cz = std::sin(a) * paper.y * 0.25f;
+    b.Disc = std::make_unique<TGLMesh>(std::vector<TGLVertexAttribute>{{0, 3}, {1, 2}});
+    std::vector<float> v;
+    for (int i = 0; i < 24; ++i) {
+        const float a0 = 6.2831853f * float(i) / 24.0f, a1 = 6.2831853f * float(i + 1) / 24.0f;
+        for (auto [x, z] : {std::pair{cx, cz}, std::pair{cx + r * std::cos(a0), cz + r * std::sin(a0)},
+                            std::pair{cx + r * std::cos(a1), cz + r * std::sin(a1)}})
+            v.insert(v.end(), {x, 0.01f, z, 0.5f, 0.5f});
+    }
+    b.Disc->SetVertices(std::move(v));
+    b.Sim->AddBrushMesh(*b.Disc);
+    brush.Stroking = brush.TouchesPaper = true;
+    brush.WetnessOrStrength = brush.MasterWetnessOrStrength = brush.LoadWetness = 1.0f;
+    brush.Pressure = 1.0f;
+    brush.TipColor = {0.1f, 0.2f, 0.3f, 1.0f};
+    brush.DepositRect = {cx - r, cz - r, cx + r, cz + r};
+    brush.StrokeRect = {-paper.x * 0.25f - r, -paper.y * 0.25f - r, paper.x * 0.25f + r, paper.y * 0.25f + r};
+}
+
+// Arguments: width, height, stroking.
+void BM_SimStep(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const bool stroke = state.range(2) != 0;
+    TBenchSim* b = BenchSims().Get(w, h);
+    if (!b) {
+        state.SkipWithError(BenchSims().Error.c_str());
+        return;
+    }
+    int frame = 0;
+    PlaceBrush(*b, stroke, frame);
+    b->Sim->Stepper().Step(1.0 / 60.0, false);
+    glFinish();
+    for (auto _ : state) {
+        if (stroke) {
+            // Moving the disc re-uploads 72 vertices: negligible next to the passes.
+            b->Disc.reset();
+            PlaceBrush(*b, stroke, ++frame);
+        }
+        b->Sim->Stepper().Step(1.0 / 60.0, false);
+        glFinish();  // a step is done only when the GPU is
+    }
+    // Passes of a typical step (the aggregate update adds one pass every fifth step).
+    TPassTrace trace;
+    b->Sim->SetPassTrace(&trace);
+    b->Sim->Stepper().StepCount = 1;
+    b->Sim->Stepper().Step(1.0 / 60.0, false);
+    b->Sim->SetPassTrace(nullptr);
+    PlaceBrush(*b, false, 0);
+    state.counters["passes"] = double(trace.size());
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The floor: as many plain copies of a paint-map-size half-float map per iteration.
+// Arguments: width, height, passes.
+void BM_SimStepCopyFloor(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1)), passes = int(state.range(2));
+    TBenchSim* b = BenchSims().Get(w, h);
+    if (!b) {
+        state.SkipWithError(BenchSims().Error.c_str());
+        return;
+    }
+    TGLTexture a(w, h, TGLTextureFormat::tfRGBAFloat16), c(w, h, TGLTextureFormat::tfRGBAFloat16);
+    TTextureOp& op = b->Sim->TextureOp();
+    op.ClearTexture(a, glm::vec4(0.5f));
+    op.CopyTexture(c, a);
+    glFinish();
+    for (auto _ : state) {
+        for (int i = 0; i < passes; ++i) op.CopyTexture(i % 2 ? a : c, i % 2 ? c : a);
+        glFinish();
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void StepSizes(benchmark::internal::Benchmark* b)
+{
+    for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{768, 512}, {1920, 1080}})
+        for (std::int64_t stroke : {0, 1}) b->Args({w, h, stroke});
+    b->ArgNames({"w", "h", "stroke"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// An idle step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 6
+// (dry mask and footprint before them).
+void FloorSizes(benchmark::internal::Benchmark* b)
+{
+    for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{768, 512}, {1920, 1080}})
+        for (std::int64_t passes : {4, 6}) b->Args({w, h, passes});
+    b->ArgNames({"w", "h", "passes"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_SimStep)->Apply(StepSizes);
+BENCHMARK(BM_SimStepCopyFloor)->Apply(FloorSizes);
+
+} // namespace
+} // namespace quillora
