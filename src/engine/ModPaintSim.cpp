@@ -460,12 +460,13 @@ void TModPaintSim::ApplyPassUniforms(TGLSLShader& sh)
 void TModPaintSim::DrawPass()
 {
     if (FPlan == nullptr) return;
-    if (TGLSLShader* paper = FPlan->PaperProgram; paper && paper->Apply()) {
+    // A component without a program (not written yet, or inert) draws nothing of its own.
+    if (TGLSLShader* paper = FPlan->PaperProgram; paper && paper->HasProgram() && paper->Apply()) {
         ApplyPassUniforms(*paper);
         FSimPaper.Render();
         paper->UnApply();
     }
-    if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && UseFootprintBuffer() && tuft->Apply()) {
+    if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && UseFootprintBuffer() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
         for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
         tuft->UnApply();

@@ -176,6 +176,22 @@ TEST_F(ModPaintSimGL, TextureFailureKeepsThePreviousMaps)
     TakeGLError();  // the refused allocation's error was the point of the test
 }
 
+TEST_F(ModPaintSimGL, DistanceFieldPassRendersTheSourceIntoTheGeneratorsTarget)
+{
+    InitSim();
+    test::FillValue(Sim->WetMaskSet().Read("MaskMap"), {1.0f, 0.0f, 0.0f, 0.0f});
+    Sim->SDFSourceMask = &Sim->WetMaskSet().Read("MaskMap");
+    Sim->SDFTarget = &Sim->MLTempSDF().At(0).Texture();
+    TPassTrace trace;
+    Sim->SetPassTrace(&trace);
+    Sim->Render(Sim->FBOSDFGen);
+    Sim->SetPassTrace(nullptr);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].Program, "ShSDFGen");
+    EXPECT_TRUE(trace[0].Flips.empty());
+    EXPECT_EQ(test::ReadFloats(*Sim->SDFTarget)[0], 1.0f);
+}
+
 struct TPaperDimCase { const char* Name; int DryMask; int W, H; TDim2D Paint; };
 std::ostream& operator<<(std::ostream& os, const TPaperDimCase& c) { return os << c.Name; }
 class ModPaintSimPaperDim : public TSimSuiteWithParam<TPaperDimCase> {};

@@ -332,6 +332,8 @@ struct TCompleteCase {
     int W, H, LBM, DryMask;
     bool Stroke, Eraser, ScissorFlow, Scissoring;
     int Scheme;
+    bool Lite = false;
+    bool Adjuster = false;
 };
 std::ostream& operator<<(std::ostream& os, const TCompleteCase& c) { return os << c.Name; }
 class SimStepComplete : public TSimSuiteWithParam<TCompleteCase> {};
@@ -352,11 +354,13 @@ TEST_P(SimStepComplete, NoStaleOrUnwrittenTexelSurfaces)
     Model->SetChecked(sCheckBox_Scissoring, c.Scissoring);
     Model->SetChecked(sSwitch_Brush_ApplyTo_SettledPaint, true);
     Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
+    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
     InitSim(c.W, c.H, c.LBM, c.DryMask);
     Sim->Stepper().ReadSettings();
     Sim->Env.NewStrokeMode = true;
     if (c.Stroke) StartStroke(1.5f);
     if (c.Eraser) Sim->Brush.EraserControl = TEraserControl::ecErase;
+    Sim->Brush.PigmentAdjusterMode = c.Adjuster;
     // Current state: known values; the other copies: garbage a correct step never reads.
     const glm::vec4 paint{0.25f, 0.5f, 0.75f, 1.0f};
     test::FillValue(Sim->PaintMapSet().Read("PaintMap"), paint);
@@ -390,6 +394,9 @@ const TCompleteCase CompleteCases[] = {
     {"EraserSettledNewStroke", 96, 64, 2, 2, true, true, true, true, 1},
     {"StrokeWithoutScissoring", 96, 64, 2, 1, true, false, false, false, 2},
     {"Paper768x512Lbm2", 768, 512, 2, 1, true, false, false, true, 1},
+    {"LiteStroke", 96, 64, 1, 2, true, false, true, true, 1, true},
+    // The adjuster's stamp program is not written yet: its pass must still leave every map whole.
+    {"PigmentAdjusterStamp", 96, 64, 2, 2, true, false, false, true, 1, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Configurations, SimStepComplete, ::testing::ValuesIn(CompleteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
