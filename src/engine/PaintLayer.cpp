@@ -152,6 +152,7 @@ void TLayerPasses::MakeCopies(TCustomPaintLayer& layer)
 
 void TLayerPasses::ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool settledPaint)
 {
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     const glm::vec4 dryMaskClear = FArtworkFile.PacksDryMask() ? ClearColors.PackedDryMask : ClearColors.DryMask;
     if (wetPaint) {
         FOp.ClearTexture(layer.BufferTex(LyPaintMap), ClearColors.PaintMap);
@@ -170,6 +171,7 @@ void TLayerPasses::ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool set
 
 void TLayerPasses::SaveActive(TCustomPaintLayer& target)
 {
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     TGLTexture& wp = FMaps.PaintMap->Read(PaintMap);
     TGLTexture& d0 = FMaps.LBM->Read(Dist0Map);
     for (TPassGrid grid : {TPassGrid::pgPaintMap, TPassGrid::pgWater}) {
@@ -194,6 +196,7 @@ void TLayerPasses::SaveActive(TCustomPaintLayer& target)
 
 void TLayerPasses::LoadActive(TCustomPaintLayer& source)
 {
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     TGLTexture& lp = source.BufferTex(LyPaintMap);
     TGLTexture& lf = source.BufferTex(LyFlowMap);
     TGLMatLibPingPong& lbm = *FMaps.LBM;
@@ -232,12 +235,14 @@ void TLayerPasses::LoadActive(TCustomPaintLayer& source)
 
 void TLayerPasses::CopyCopies(TCustomPaintLayer& dst, TCustomPaintLayer& src)
 {
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     for (std::string_view name : {LyDryMaskMap, LyDryPaintMap, LyFlowMap, LyPaintMap})
         FOp.CopyTexture(dst.BufferTex(name), src.BufferTex(name));
 }
 
 void TLayerPasses::MergeActiveInto(TCustomPaintLayer& lower)
 {
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     TGLMatLibPingPong& lbm = *FMaps.LBM;
     TGLMatLibPingPong& dry = *FMaps.DryPaint;
     TGLTexture& lp = lower.BufferTex(LyPaintMap);

@@ -220,6 +220,14 @@ void TPaper::OnStrokeDown()
     f.FWetLayer = f.FDryLayer = true;
 }
 
+std::int64_t TPaper::GetInActiveLayerMemoryUsage() const
+{
+    std::int64_t mb = 0;
+    for (int i = 0; i < LayerManager.Count(); ++i)
+        if (!LayerManager.Layer(i).IsActive()) mb += LayerManager.Layer(i).GetMemoryUsage();
+    return mb;
+}
+
 void TPaper::OnBrushIdle()
 {
     if (FDryMaskMipmapMode != TDryMaskMipmapMode::mmDynamic || !FOps || FOps->ActiveDryMaskMipmapping()) return;

@@ -129,6 +129,9 @@ public:
     // the brush idles (mmDynamic).
     void UpdateDryMaskMapMipmap(bool doSetTextureFilter);
     void SetMipMapping(int aLevel) { SetDryMaskMipmapMode(TDryMaskMipmapMode(aLevel)); }
+    // MiB held by the copies of the inactive layers (the active layer's maps belong to the
+    // simulation, which counts them).
+    std::int64_t GetInActiveLayerMemoryUsage() const;
     void OnStrokeDown();
     void OnStrokeUp() {}
     void OnBrushIdle();
