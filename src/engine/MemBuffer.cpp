@@ -66,6 +66,40 @@ TMemBuffer::TMemBuffer(TGLMaterialLibrary& layerBuffer, bool liteMode, TTextureO
     for (int i = 0; i < layerBuffer.Count(); ++i) FLib.AddCopyOf(layerBuffer.At(i));
 }
 
+TMemBuffer::TMemBuffer(const TExtraImage& image, TTextureOp& textureOp) : FTextureOp(textureOp)
+{
+    TGLTexture& t = FLib.Add("ExtraImage").Texture();
+    t.SetFormat(image.Texture.Format());
+    t.SetMinFilter(image.Texture.MinFilter() == TGLMinFilter::miLinearMipmapLinear ? TGLMinFilter::miLinear
+                                                                                  : image.Texture.MinFilter());
+    t.SetMagFilter(image.Texture.MagFilter());
+    t.SetWrap(image.Texture.Wrap());
+}
+
+void TMemBuffer::Read(TExtraImage& image)
+{
+    TGLTexture& stored = FLib.At(0).Texture();
+    FWasBlank = !image.Loaded;
+    if (FWasBlank || image.Texture.Width() <= 0 || image.Texture.Height() <= 0) {
+        stored.Release();
+        stored.SetSize(0, 0);
+        return;
+    }
+    FTextureOp.CloneTex(stored, image.Texture);
+}
+
+void TMemBuffer::Write(TExtraImage& image)
+{
+    TGLTexture& stored = FLib.At(0).Texture();
+    if (FWasBlank) {
+        image.Clear();
+        return;
+    }
+    image.Loaded = stored.Width() > 0;
+    if (image.Loaded) FTextureOp.CloneTex(image.Texture, stored);
+    image.NotifyChange();
+}
+
 TGLLibMaterial& TMemBuffer::GetMaterial(int index) const
 {
     assert(index >= 0 && index < FLib.Count() && "TMemBuffer::GetMaterial: index >= count");
@@ -167,6 +201,13 @@ void TMemBufferList::Read(std::span<TGLMaterialLibrary* const> layers, int activ
 void TMemBufferList::Restore(std::span<TGLMaterialLibrary* const> layers)
 {
     for (std::size_t i = 0; i < FBuffers.size(); ++i) FBuffers[i]->RestoreIA(*layers[std::size_t(FLayerIndices[i])]);
+}
+
+std::int64_t TMemBufferList::MemoryBytes() const
+{
+    std::int64_t sum = 0;
+    for (const auto& b : FBuffers) sum += b->MemoryBytes();
+    return sum;
 }
 
 std::int64_t TMemBufferList::GetMemoryUsage() const

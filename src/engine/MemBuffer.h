@@ -1,6 +1,7 @@
 #pragma once
 // GPU-side copies of a layer's maps: the storage of undo and redo steps.
 
+#include "engine/ExtraImage.h"
 #include "engine/GLMatLibPingPong.h"
 
 #include <array>
@@ -47,6 +48,8 @@ public:
                std::array<TTextureOp*, 3> subCopyOps = {});
     // Inactive-layer buffer: one material per material of the layer's library.
     TMemBuffer(TGLMaterialLibrary& layerBuffer, bool liteMode, TTextureOp& textureOp);
+    // Extra-image buffer (underlay, overlay): one material "ExtraImage" like the picture's texture.
+    TMemBuffer(const TExtraImage& image, TTextureOp& textureOp);
 
     // Fills an active-layer buffer from the sets' read copies.
     void Read(const TActiveLayerSets& sets, bool saveInOneGo);
@@ -57,6 +60,11 @@ public:
     // Inactive layers: copy the library in, or back out.
     void Read(TGLMaterialLibrary& layerBuffer);
     void RestoreIA(TGLMaterialLibrary& layerBuffer);
+    // Extra images: a picture that is not loaded is kept as a 0 x 0 texture and restored by
+    // clearing the picture; the picture's change event fires either way.
+    void Read(TExtraImage& image);
+    void Write(TExtraImage& image);
+    bool WasBlank() const { return FWasBlank; }
 
     // Called between the water maps and the paint map on Write (the paper clears its surface
     // wetness there).
@@ -68,6 +76,7 @@ public:
     TGLTexture& GetTexture(int index) const { return GetMaterial(index).Texture(); }
     void UpdateTextureDim(int index, int width, int height);
     std::int64_t GetMemoryUsage() const { return GetMaterialLibraryMemoryMB(&FLib); }
+    std::int64_t MemoryBytes() const { return FLib.MemoryBytes(); }
 
     TSavedType SavedType() const { return FSavedType; }
     const TMyRect& BoundingRect() const { return FBoundingRect; }
@@ -89,6 +98,7 @@ private:
     bool FLiteMode = false;
     bool FWholeDryMask = true;
     bool FSubCopy = false;
+    bool FWasBlank = false;
     TActiveLayerInclude FInclude;
     TSavedType FSavedType = TSavedType::stNone;
     TGLMaterialLibrary* FSrcLayerBuffer = nullptr;
@@ -105,6 +115,7 @@ public:
     void Read(std::span<TGLMaterialLibrary* const> layers, int activeLayerIndex = -1);
     void Restore(std::span<TGLMaterialLibrary* const> layers);
     std::int64_t GetMemoryUsage() const;
+    std::int64_t MemoryBytes() const;
     int Count() const { return int(FBuffers.size()); }
     TMemBuffer& At(int i) { return *FBuffers[std::size_t(i)]; }
     const std::vector<int>& LayerIndices() const { return FLayerIndices; }
