@@ -1,0 +1,168 @@
+#version 330 core
+// The screen composite with its hints: the wet area (or, while erasing, the paint the eraser
+// leaves) tinted, and the drying flash lightening wet paper while the dryer runs.
+in vec2 vTex;
+uniform vec4 uPaperTint;   // (tint, 0.25 x texture degree; negative: texture on marks only)
+uniform float uAlphaMode;
+uniform vec4 uBaseColor;   // base colour, alpha 0: transparent paper
+uniform float uCheckerScale;
+uniform vec2 uViewSize;
+uniform float uThumbMode;
+uniform vec2 uStackFlags;  // (layers above the active one, an active layer)
+uniform sampler2D ToppLayer; // layers above the active one, composed
+uniform sampler2D tStack0; // layers below the active one, composed
+uniform sampler2D tStack1; // the active layer alone
+uniform vec4 uOverlay;
+uniform sampler2D tOverlay;
+uniform int ufO;
+uniform vec2 uOverlayFit;
+uniform vec4 uLayerBlend;  // (overall blend, gouache, gouache transparency, active layer opacity)
+uniform vec2 PaperSize;
+uniform vec4 uPaperMap;
+uniform int uPaperSwap;
+uniform vec2 uPaperShift;
+uniform vec4 uGranulation;
+uniform vec4 uGM;
+uniform vec4 uGM2;
+uniform sampler2D uPf;
+uniform vec4 uGrayMode;    // (render-mode alpha mode, flag, gray mode, alpha-mask modulation)
+uniform vec2 uWetDark;
+uniform sampler2D tD0;
+uniform float uFlash;      // drying flash 0..1
+uniform float uWetAreaMode; // 0 none, 1 wet area, 2 eraser residue
+uniform sampler2D tMk;     // MaskMap ping (P): x wet state
+uniform sampler2D tSdf;
+uniform int uMix;
+uniform float uWetThres;
+uniform float uWetWeight;
+uniform sampler2D tWp;
+out vec4 FragColor;
+
+vec4 Finite(vec4 v)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
+    return v;
+}
+
+// Paper texture coordinate of a paper position: the paper mapping's scales (an unset mapping
+// shows the height field once over the paper), then shift and swap.
+vec2 PaperTexCoord(vec2 tex, vec4 mapping, int swapXY, vec2 shift)
+{
+    vec2 scale = mapping.x > 0.0 ? vec2(mapping.x, mapping.y > 0.0 ? mapping.y : mapping.x) : vec2(1.0);
+    vec2 t = tex * scale + shift;
+    return swapXY != 0 ? t.yx : t;
+}
+
+float PaperHeight(sampler2D pf, vec2 t) { return clamp(Finite(texture(pf, t)).r, 0.0, 1.0); }
+
+// Relief of the paper under a light from the upper left: slopes facing it brighter, valleys
+// darker; 0 on flat paper, about -0.5..0.5 on a strong texture.
+float PaperRelief(sampler2D pf, vec2 t)
+{
+    vec2 d = 1.0 / vec2(max(textureSize(pf, 0), ivec2(1)));
+    float hx = PaperHeight(pf, t + vec2(d.x, 0.0)) - PaperHeight(pf, t - vec2(d.x, 0.0));
+    float hy = PaperHeight(pf, t + vec2(0.0, d.y)) - PaperHeight(pf, t - vec2(0.0, d.y));
+    return (hy - hx) * 0.5 + (PaperHeight(pf, t) - 0.5) * 0.5;
+}
+
+// A layer (colour over white paper, coverage in alpha) over what lies below (the same form).
+// Transparent pigment glazes: the colours multiply. The overall blend b moves toward covering:
+// the layer hides what is below by its own coverage, which is what makes the order matter.
+vec4 ComposeLayer(vec4 below, vec4 layer, float opacity, float blend)
+{
+    opacity = clamp(opacity, 0.0, 1.0);
+    vec3 glaze = below.rgb * mix(vec3(1.0), layer.rgb, opacity);
+    vec3 covered = mix(below.rgb, layer.rgb, opacity * layer.a);
+    vec3 rgb = mix(glaze, covered, clamp(blend, 0.0, 1.0));
+    float a = 1.0 - (1.0 - below.a) * (1.0 - opacity * layer.a);
+    return clamp(vec4(rgb, a), 0.0, 1.0);
+}
+
+// Strength of the relief shading at a texture degree of 1 ("paper tint".w = 0.25).
+const float ReliefGain = 1.6;
+
+float Hash12(vec2 p)
+{
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+// The paper under the stack (colour over white, coverage): base colour where it shows, tint,
+// and the relief of the height field. The relief shows through thin washes and is hidden by
+// thick paint; with the texture on marks only ("paper tint".w < 0) it shows in washes alone.
+vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief)
+{
+    vec3 paper = (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
+    float light = clamp((stack.r + stack.g + stack.b) / 3.0, 0.0, 1.0);
+    float shown = paperTint.w >= 0.0 ? light : 4.0 * light * (1.0 - light);
+    float shade = max(0.0, 1.0 + abs(paperTint.w) * ReliefGain * relief * shown);
+    return paper * stack.rgb * shade;
+}
+
+// Faint washes quantised to 8 bits band into visible steps; half a step of noise where the wash
+// is faint breaks the bands. Clean paper and solid paint stay exact.
+vec3 DitherFaint(vec3 rgb, float coverage)
+{
+    float faint = coverage > 0.0 ? 1.0 - smoothstep(0.04, 0.12, coverage) : 0.0;
+    return rgb + (Hash12(gl_FragCoord.xy) - 0.5) / 255.0 * faint;
+}
+
+// Wetness 0..1 of a water cell (rho, u_x, s, u_y): saturates at a few times the "wet darkening".y
+// of water, so any standing or held water counts.
+float Wetness(vec4 d0, float halfWet)
+{
+    d0 = Finite(d0);
+    float w = max(d0.x, 0.0) + max(d0.z, 0.0);
+    return w / (w + max(halfWet, 1e-7));
+}
+
+// Alpha of the exported picture by the render mode's alpha mode (gray mode x): 0 opaque; 1 and 2
+// alpha from the colour over white (so the picture over white looks as painted); 3 a mask.
+vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
+{
+    rgb = clamp(rgb, 0.0, 1.0);
+    if (!transparentPaper || alphaMode < 0.5) return vec4(rgb, 1.0);
+    float a = 1.0 - min(rgb.r, min(rgb.g, rgb.b));
+    if (alphaMode > 2.5) return vec4(rgb, a > 0.5 / 255.0 ? 1.0 : 0.0);
+    if (a <= 0.0) return vec4(0.0);
+    return vec4(clamp((rgb - vec3(1.0 - a)) / a, 0.0, 1.0), a);
+}
+
+// The view cache's three stacks over white paper: the layers below, the active layer at its
+// opacity, the layers above.
+vec4 StackOverWhite()
+{
+    vec4 c = clamp(Finite(texture(tStack0, vTex)), 0.0, 1.0);
+    if (uStackFlags.y > 0.5) c = ComposeLayer(c, clamp(Finite(texture(tStack1, vTex)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
+    if (uStackFlags.x > 0.5) c = ComposeLayer(c, clamp(Finite(texture(ToppLayer, vTex)), 0.0, 1.0), 1.0, uLayerBlend.x);
+    return c;
+}
+
+float Relief() { return PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift)); }
+
+// Light and dark squares behind transparent paper on screen.
+vec3 Checker()
+{
+    vec2 cell = floor(gl_FragCoord.xy / (8.0 * max(uCheckerScale, 0.25)));
+    return mod(cell.x + cell.y, 2.0) < 1.0 ? vec3(1.0) : vec3(0.8);
+}
+
+void main()
+{
+    vec4 stack = StackOverWhite();
+    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, Relief());
+    float wet = Wetness(texture(tD0, vTex), uWetDark.y);
+    rgb *= 1.0 - clamp(uWetDark.x, 0.0, 1.0) * wet;
+    rgb = mix(rgb, vec3(1.0), clamp(uFlash, 0.0, 1.0) * wet * 0.5);
+    if (uWetAreaMode > 0.5) {
+        float m = Finite(texture(tMk, vTex)).x;
+        float shown = m > uWetThres ? clamp(uWetWeight, 0.0, 1.0) : 0.0;
+        if (uWetAreaMode > 1.5) shown *= Finite(texture(tWp, vTex)).a > 0.0 ? 1.0 : 0.0;
+        vec3 hint = uWetAreaMode > 1.5 ? vec3(1.0, 0.35, 0.3) : vec3(0.35, 0.55, 1.0);
+        rgb = uMix != 0 ? mix(rgb, rgb * hint, shown) : mix(rgb, hint, shown * 0.5);
+    }
+    vec4 c = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, uBaseColor.a <= 0.0);
+    FragColor = vec4(mix(Checker(), c.rgb, c.a), 1.0);
+}

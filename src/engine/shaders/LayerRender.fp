@@ -1,0 +1,162 @@
+#version 330 core
+// One stored layer of the view cache's stack, over the stack below it: the layer's own 8-bit
+// copies shown as in the paint view (colour over white paper, coverage in alpha), composed over
+// the underlay by the layer's opacity and the artwork's layer blend. While shifted settled paint
+// applies, the active layer's settled paint ("ufTopSP".x its opacity) lies between the two.
+in vec2 vTex;
+uniform sampler2D tWp;     // PaintMap ping (P): wet pigment, alpha-mode encoded
+uniform sampler2D tAg;     // AggreMap ping (L)
+uniform sampler2D tNm;     // noise
+uniform vec3 uSurface;     // (paper not wrapping, high quality, alpha mode)
+uniform sampler2D tDm;     // DryMaskMap ping (D): x apart, y dry-brush coverage
+uniform sampler2D tSdf;    // the layer's distance field
+uniform sampler2D tDd;     // disorder
+uniform vec2 PaperSize;
+uniform vec4 uPaperMap;    // paper mapping (scale, scale x aspect, streak scale, 0)
+uniform int uPaperSwap;
+uniform vec2 uPaperShift;
+uniform sampler2D uPf;     // paper height field
+uniform vec4 uBt;          // boundary
+uniform vec3 uBr;
+uniform vec4 uFBDry4;      // fill-blend sampling
+uniform vec4 uFBDry4x;
+uniform vec3 uBoundaryDark;
+uniform vec2 uEdgeDarkThres;
+uniform vec4 uEm;          // streak
+uniform vec4 uEo;
+uniform vec3 uDryTouch;    // (graininess, softness, imprint)
+uniform vec3 uWetTrim;
+uniform int uTrimWet;
+uniform int uSoakNew;
+uniform vec3 uDrySampling;
+uniform vec4 uUnderlay;    // x = 2: the stack below comes in tUnderlay
+uniform sampler2D tUnderlay;
+uniform int ufU;
+uniform vec2 uUnderlayFit;
+uniform vec4 uLp;
+uniform vec4 uGranulation; // (granulation, bias, pale, blank)
+uniform vec4 uGM;
+uniform vec4 uGM2;
+uniform sampler2D tSumiLUT;  // floating-ink colours
+uniform vec2 uSumiLUTScale;
+uniform float uSumiLUTOn;
+uniform vec3 uLayerBlend;  // (overall blend, gouache, gouache transparency)
+uniform vec3 uGlazeBlend;
+uniform sampler2D tDp;     // the layer's settled paint (D, 8 bits)
+uniform sampler2D tDa;
+uniform vec2 uPaintVis;
+uniform vec4 uDF_;         // settled-paint rendering
+uniform vec4 uDF_2;
+uniform vec4 uVexelOpt;
+uniform vec4 uVexelSides;
+uniform float uWetDryTransit;
+uniform vec3 uDryRender2;
+uniform sampler2D tDpU;    // the active layer's settled paint
+uniform sampler2D tDaU;
+uniform vec2 ufTopSP;      // (opacity of the active layer's settled paint drawn here, -1)
+uniform vec4 uBaseColor;
+uniform vec4 uLayerState;  // (thumbnail generator, thumbnail hidden, lite, layer in range)
+uniform float uLayerAlpha; // the layer's opacity, 0 when hidden
+uniform float uAlphaMode;
+out vec4 FragColor;
+
+vec4 Finite(vec4 v)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
+    return v;
+}
+
+// Paper texture coordinate of a paper position: the paper mapping's scales (an unset mapping
+// shows the height field once over the paper), then shift and swap.
+vec2 PaperTexCoord(vec2 tex, vec4 mapping, int swapXY, vec2 shift)
+{
+    vec2 scale = mapping.x > 0.0 ? vec2(mapping.x, mapping.y > 0.0 ? mapping.y : mapping.x) : vec2(1.0);
+    vec2 t = tex * scale + shift;
+    return swapXY != 0 ? t.yx : t;
+}
+
+float PaperHeight(sampler2D pf, vec2 t) { return clamp(Finite(texture(pf, t)).r, 0.0, 1.0); }
+
+// Relief of the paper under a light from the upper left: slopes facing it brighter, valleys
+// darker; 0 on flat paper, about -0.5..0.5 on a strong texture.
+float PaperRelief(sampler2D pf, vec2 t)
+{
+    vec2 d = 1.0 / vec2(max(textureSize(pf, 0), ivec2(1)));
+    float hx = PaperHeight(pf, t + vec2(d.x, 0.0)) - PaperHeight(pf, t - vec2(d.x, 0.0));
+    float hy = PaperHeight(pf, t + vec2(0.0, d.y)) - PaperHeight(pf, t - vec2(0.0, d.y));
+    return (hy - hx) * 0.5 + (PaperHeight(pf, t) - 0.5) * 0.5;
+}
+
+// Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
+// channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-4
+// leaves 2 % of the light, the black of a heavy ink.
+const float PigmentDensity = 4.0;
+
+// Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
+// itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x
+// amount, amount), and the pigment absorbs amount - colour x amount of each channel.
+vec3 PaintTransmittance(vec4 paint, float alphaMode)
+{
+    paint = Finite(paint);
+    if (alphaMode < 0.5) return clamp(paint.rgb, 0.0, 1.0);
+    vec3 absorbed = max(vec3(paint.a) - max(paint.rgb, 0.0), 0.0);
+    return exp(-PigmentDensity * absorbed);
+}
+
+// A dry brush touches the paper's peaks first. Where the dry mask holds a dry-brush coverage c,
+// pigment shows where the paper rises above 1 - c (softened by the dry-touch softness); where no
+// dry brush passed (c = 0) it shows everywhere. Graininess says how much the paper relief decides.
+float DryTouch(float coverage, float height, vec3 dryTouch)
+{
+    if (!(coverage > 0.0)) return 1.0;
+    float h = mix(0.5, height, clamp(dryTouch.x, 0.0, 1.0));
+    float soft = max(dryTouch.y, 1e-4);
+    return smoothstep(1.0 - coverage - soft, 1.0 - coverage + soft, h);
+}
+
+// One layer over white paper: the wet and the settled pigment together, shown only where a dry
+// brush touched, and gathered in the paper's valleys by the granulation (x of "granulation").
+vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTouch, float granulation,
+               float alphaMode)
+{
+    vec3 t = PaintTransmittance(wet, alphaMode) * PaintTransmittance(settled, alphaMode);
+    float gather = max(0.0, 1.0 + clamp(granulation, 0.0, 1.0) * (1.0 - 2.0 * height));
+    t = exp(log(max(t, vec3(1e-6))) * DryTouch(coverage, height, dryTouch) * gather);
+    return vec4(t, clamp(1.0 - min(t.r, min(t.g, t.b)), 0.0, 1.0));
+}
+
+// A layer (colour over white paper, coverage in alpha) over what lies below (the same form).
+// Transparent pigment glazes: the colours multiply. The overall blend b moves toward covering:
+// the layer hides what is below by its own coverage, which is what makes the order matter.
+vec4 ComposeLayer(vec4 below, vec4 layer, float opacity, float blend)
+{
+    opacity = clamp(opacity, 0.0, 1.0);
+    vec3 glaze = below.rgb * mix(vec3(1.0), layer.rgb, opacity);
+    vec3 covered = mix(below.rgb, layer.rgb, opacity * layer.a);
+    vec3 rgb = mix(glaze, covered, clamp(blend, 0.0, 1.0));
+    float a = 1.0 - (1.0 - below.a) * (1.0 - opacity * layer.a);
+    return clamp(vec4(rgb, a), 0.0, 1.0);
+}
+
+void main()
+{
+    float alphaMode = uAlphaMode;
+    vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
+    vec4 below = uUnderlay.x > 1.5 ? clamp(Finite(texture(tUnderlay, vTex)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
+    float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
+    if (ufTopSP.x > 0.0) {
+        vec4 shifted = LayerLook(empty, texture(tDpU, vTex), 0.0, height, uDryTouch, uGranulation.x, alphaMode);
+        below = ComposeLayer(below, shifted, ufTopSP.x, uLayerBlend.x);
+    }
+    if (uLayerState.w < 0.5) {
+        FragColor = below;
+        return;
+    }
+    vec4 wet = uPaintVis.x > 0.5 ? texture(tWp, vTex) : empty;
+    vec4 settled = uPaintVis.y > 0.5 ? texture(tDp, vTex) : empty;
+    float coverage = Finite(texture(tDm, vTex)).y;
+    vec4 look = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
+    FragColor = ComposeLayer(below, look, uLayerAlpha, uLayerBlend.x);
+}

@@ -1,0 +1,126 @@
+#version 330 core
+// The active layer alone, settled paint included, as the view cache keeps it: colour over white
+// paper (the light the layer lets through) and its coverage in alpha. The composite puts it
+// between the layers below and above.
+in vec2 vTex;
+uniform sampler2D tWp;     // PaintMap ping (P): wet pigment, alpha-mode encoded
+uniform sampler2D tAg;     // AggreMap ping (L)
+uniform sampler2D tNm;     // noise
+uniform vec3 uSurface;     // (paper not wrapping, high quality, alpha mode)
+uniform sampler2D tDm;     // DryMaskMap ping (D): x apart, y dry-brush coverage
+uniform sampler2D tSdf;    // the layer's distance field
+uniform sampler2D tDd;     // disorder
+uniform vec2 PaperSize;
+uniform vec4 uPaperMap;    // paper mapping (scale, scale x aspect, streak scale, 0)
+uniform int uPaperSwap;
+uniform vec2 uPaperShift;
+uniform sampler2D uPf;     // paper height field
+uniform vec4 uBt;          // boundary
+uniform vec3 uBr;
+uniform vec4 uFBDry4;      // fill-blend sampling
+uniform vec4 uFBDry4x;
+uniform vec3 uBoundaryDark;
+uniform vec2 uEdgeDarkThres;
+uniform vec4 uEm;          // streak
+uniform vec4 uEo;
+uniform vec3 uDryTouch;    // (graininess, softness, imprint)
+uniform vec3 uWetTrim;
+uniform int uTrimWet;
+uniform int uSoakNew;
+uniform vec3 uDrySampling;
+uniform vec2 uThumb;       // thumbnail flags
+uniform sampler2D tD0;     // Dist0Map ping (L)
+uniform vec4 uAlphaModeMask;
+uniform vec4 uGranulation; // (granulation, bias, pale, blank)
+uniform vec4 uGM;
+uniform vec4 uGM2;
+uniform vec3 uGlazeBlend;
+uniform sampler2D tDp;     // DryPaintMap (D, 8 bits): settled pigment, same encoding as the paint map
+uniform sampler2D tDa;     // DryAttribMap (D)
+uniform vec4 uDF_;         // settled-paint rendering
+uniform vec4 uDF_2;
+uniform vec4 uVexelOpt;
+uniform vec4 uVexelSides;
+uniform float uWetDryTransit;
+uniform vec3 uDryRender2;
+uniform vec2 uPaintVis;    // (wet paint shown, settled paint shown)
+uniform float uAlphaMode;  // artwork alpha mode: 0 alpha from RGB, 1.. premultiplied
+out vec4 FragColor;
+
+vec4 Finite(vec4 v)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
+    return v;
+}
+
+// Paper texture coordinate of a paper position: the paper mapping's scales (an unset mapping
+// shows the height field once over the paper), then shift and swap.
+vec2 PaperTexCoord(vec2 tex, vec4 mapping, int swapXY, vec2 shift)
+{
+    vec2 scale = mapping.x > 0.0 ? vec2(mapping.x, mapping.y > 0.0 ? mapping.y : mapping.x) : vec2(1.0);
+    vec2 t = tex * scale + shift;
+    return swapXY != 0 ? t.yx : t;
+}
+
+float PaperHeight(sampler2D pf, vec2 t) { return clamp(Finite(texture(pf, t)).r, 0.0, 1.0); }
+
+// Relief of the paper under a light from the upper left: slopes facing it brighter, valleys
+// darker; 0 on flat paper, about -0.5..0.5 on a strong texture.
+float PaperRelief(sampler2D pf, vec2 t)
+{
+    vec2 d = 1.0 / vec2(max(textureSize(pf, 0), ivec2(1)));
+    float hx = PaperHeight(pf, t + vec2(d.x, 0.0)) - PaperHeight(pf, t - vec2(d.x, 0.0));
+    float hy = PaperHeight(pf, t + vec2(0.0, d.y)) - PaperHeight(pf, t - vec2(0.0, d.y));
+    return (hy - hx) * 0.5 + (PaperHeight(pf, t) - 0.5) * 0.5;
+}
+
+// Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
+// channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-4
+// leaves 2 % of the light, the black of a heavy ink.
+const float PigmentDensity = 4.0;
+
+// Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
+// itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x
+// amount, amount), and the pigment absorbs amount - colour x amount of each channel.
+vec3 PaintTransmittance(vec4 paint, float alphaMode)
+{
+    paint = Finite(paint);
+    if (alphaMode < 0.5) return clamp(paint.rgb, 0.0, 1.0);
+    vec3 absorbed = max(vec3(paint.a) - max(paint.rgb, 0.0), 0.0);
+    return exp(-PigmentDensity * absorbed);
+}
+
+// A dry brush touches the paper's peaks first. Where the dry mask holds a dry-brush coverage c,
+// pigment shows where the paper rises above 1 - c (softened by the dry-touch softness); where no
+// dry brush passed (c = 0) it shows everywhere. Graininess says how much the paper relief decides.
+float DryTouch(float coverage, float height, vec3 dryTouch)
+{
+    if (!(coverage > 0.0)) return 1.0;
+    float h = mix(0.5, height, clamp(dryTouch.x, 0.0, 1.0));
+    float soft = max(dryTouch.y, 1e-4);
+    return smoothstep(1.0 - coverage - soft, 1.0 - coverage + soft, h);
+}
+
+// One layer over white paper: the wet and the settled pigment together, shown only where a dry
+// brush touched, and gathered in the paper's valleys by the granulation (x of "granulation").
+vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTouch, float granulation,
+               float alphaMode)
+{
+    vec3 t = PaintTransmittance(wet, alphaMode) * PaintTransmittance(settled, alphaMode);
+    float gather = max(0.0, 1.0 + clamp(granulation, 0.0, 1.0) * (1.0 - 2.0 * height));
+    t = exp(log(max(t, vec3(1e-6))) * DryTouch(coverage, height, dryTouch) * gather);
+    return vec4(t, clamp(1.0 - min(t.r, min(t.g, t.b)), 0.0, 1.0));
+}
+
+void main()
+{
+    float alphaMode = uAlphaMode;
+    vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
+    vec4 wet = uPaintVis.x > 0.5 ? texture(tWp, vTex) : empty;
+    vec4 settled = uPaintVis.y > 0.5 ? texture(tDp, vTex) : empty;
+    float coverage = Finite(texture(tDm, vTex)).y;
+    float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
+    FragColor = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
+}
