@@ -321,23 +321,37 @@ void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExp
     for (int i = 0; i < FMLTempSDF.Count(); ++i) tex.CropExpand(FMLTempSDF.At(i).Texture(), d);
 }
 
+void TPaperTexMapping::Recompute(int latticeHeight)
+{
+    LatticeHeight = latticeHeight;
+    FMappingScale = FTextureScale * float(latticeHeight) / 512.0f;
+    FUniform = {FMappingScale, FMappingScale * FAspectRatio, FStreakScale / 100.0f, 0.0f};
+}
+
 bool TModPaintSim::InitTextures(const TPaintSimDimensons& dims, bool dimChanged, bool forceRecreateTexture,
                                 const TCropExpandOp& cropExpand)
 {
     const TPaintSimDimensons previous = FDims;
+    if (OnBeforePaperDimChange) OnBeforePaperDimChange();
+    // A refused size leaves everything as it was; the after hook still pairs the before hook.
+    auto refused = [this] {
+        if (OnAfterPaperDimChange) OnAfterPaperDimChange(false, false);
+        return false;
+    };
     if (cropExpand.ResizeFlag) {
         try {
             CropExpandMaps(dims, cropExpand);
         } catch (const EQuilloraError& e) {
             Report(std::string("crop/expand raised error: ") + e.what());
-            return false;
+            return refused();
         }
     } else {
         const bool same = !forceRecreateTexture && !previous.IsDifferent(dims) && FInitialized;
-        if (!same && !ResizeMaps(dims)) return false;
+        if (!same && !ResizeMaps(dims)) return refused();
     }
     FDims = dims;
     UpdateScene();
+    PaperTexMapping.Recompute(dims.GetLBMDim().Height);
     if (!cropExpand.ResizeFlag && (dimChanged || forceRecreateTexture)) ClearMaps();
     // Consistency of the dry maps with the dry-mask grid (reported, not fatal).
     const TDim2D D = dims.GetDryMaskDim();
@@ -345,6 +359,8 @@ bool TModPaintSim::InitTextures(const TPaintSimDimensons& dims, bool dimChanged,
         Report("Dim Change Incorrect DryMaskPing");
     if (FDryPaintSet->Write(0).Width() != D.Width || FDryPaintSet->Write(0).Height() != D.Height)
         Report("Dim Change Incorrect DryMaskPong");
+    if (OnAfterPaperDimChange)
+        OnAfterPaperDimChange(dimChanged && !cropExpand.ResizeFlag && !forceRecreateTexture, !cropExpand.ResizeFlag);
     return true;
 }
 
@@ -466,7 +482,7 @@ void TModPaintSim::DrawPass()
         FSimPaper.Render();
         paper->UnApply();
     }
-    if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && UseFootprintBuffer() && tuft->Apply()) {
+    if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
         for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
         tuft->UnApply();

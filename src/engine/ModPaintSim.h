@@ -90,6 +90,39 @@ float DepositAcceleration(const TSettingsModel& m, float masterWetness, float pr
 // Wet-area lock state: 0 off, 1 with Ctrl held, 2 without.
 float WetAreaLockState(int wetAreaLock, bool ctrlPressed);
 
+// Mapping of the paper texture onto the lattice: scale grows with the lattice height so the
+// texture keeps its size on the paper whatever the resolution.
+struct TPaperTexMapping {
+    float FMappingScale = 0.0f, FStreakScaleHundredth = 0.0f, FTextureScale = 1.0f, FStreakScale = 1.0f,
+          FAspectRatio = 1.0f;
+    glm::vec4 FUniform{0.0f};  // (scale, scale x aspect, streak scale / 100, 0)
+    int LatticeHeight = 512;
+    void Recompute(int latticeHeight);
+    void SetTextureScale(float v) { FTextureScale = v; Recompute(LatticeHeight); }
+    void SetStreakScale(float v) { FStreakScale = v; FStreakScaleHundredth = v / 100.0f; Recompute(LatticeHeight); }
+    // A newly loaded paper texture of that width / height.
+    void ApplyLoadedTexture(float aspectRatio) { FAspectRatio = aspectRatio; Recompute(LatticeHeight); }
+};
+
+// Values of the flow-mask, apart and distance-field generators, the image importer, the effects
+// panel and the brush handle that their programs' handlers bind; their owners keep them current.
+struct TSimEffectInputs {
+    glm::vec2 FlowMaskVelMul{0.0f};          // the flow-mask generator's VelMul0, VelMul1
+    glm::vec4 FlowMask2Params{0.0f};         // Thres, PadFlag, Extra0, Extra1
+    float FlowPatternUNormalized = 0.0f;
+    int ApartPass = 0, ApartPass4Flag = 0;   // the apart generator's pass and its pass-4 flag
+    glm::mat4 ImportPlaneMatrix{1.0f};
+    TGLTexture* ImportImage = nullptr;
+    float ImportMode = 0.0f, ImportStage = 0.0f;
+    glm::vec3 LayerBlend{0.0f};              // the artwork's layer blend (overall, gouache, transparency)
+    float DisplayWetness = 0.0f;             // the paint load's display wetness
+    bool MediumHandle = false, FerruleTopRendering = false, FerruleTopHookVisible = false;
+    float WetnessIndicatorAlpha = 1.0f;
+    glm::vec2 SFXImageAlphas{0.0f};          // control-map and colour-map image alphas
+    int SFXSavedDisplayMode = 0;
+    bool SFXHasControlMap = false, SFXHasColorMap = false;
+};
+
 class TModPaintSim {
 public:
     TModPaintSim(TSettingsModel& settings, TEngineSettings& engine);
@@ -224,6 +257,24 @@ public:
     void ShColorFlow2ExApply(TGLSLShader& sh);
     void ShColorBlurApply(TGLSLShader& sh);
     void ShSDFGenApply(TGLSLShader& sh);
+    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion and
+    // effects-display programs (their programs are written with those features).
+    void ShFlowMask1Apply(TGLSLShader& sh);
+    void ShFlowMask2Apply(TGLSLShader& sh);
+    void ShFlowPatternApply(TGLSLShader& sh);
+    void ShGenApartApply(TGLSLShader& sh);
+    void ShGenGaussianApply(TGLSLShader& sh);
+    void ShHandleWaterVisApply(TGLSLShader& sh);
+    void ShImportDryPaintApply(TGLSLShader& sh);
+    void ShSDFExpandApply(TGLSLShader& sh);
+    void ShSFXVisApply(TGLSLShader& sh);
+    TSimEffectInputs Effects;
+
+    TPaperTexMapping PaperTexMapping;
+    // Around every size change: before, and after with whether the view should be reset (a new
+    // size, not a crop) and whether the undo history no longer fits (anything but a crop).
+    std::function<void()> OnBeforePaperDimChange;
+    std::function<void(bool resetView, bool clearUndo)> OnAfterPaperDimChange;
 
     // Console sink of the module's reports (texture failures, size checks).
     std::function<void(const std::string&)> OnConsole;

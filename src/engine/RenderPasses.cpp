@@ -218,6 +218,15 @@ void TModPaintSim::WireHandlers()
     wire("ShColorFlow2Ex", &TModPaintSim::ShColorFlow2ExApply);
     wire("ShColorBlur", &TModPaintSim::ShColorBlurApply);
     wire("ShSDFGen", &TModPaintSim::ShSDFGenApply);
+    wire("ShFlowMask1", &TModPaintSim::ShFlowMask1Apply);
+    wire("ShFlowMask2", &TModPaintSim::ShFlowMask2Apply);
+    wire("ShFlowPattern", &TModPaintSim::ShFlowPatternApply);
+    wire("ShGenApart", &TModPaintSim::ShGenApartApply);
+    wire("ShGenGaussian", &TModPaintSim::ShGenGaussianApply);
+    wire("ShHandleWaterVis", &TModPaintSim::ShHandleWaterVisApply);
+    wire("ShImportDryPaint", &TModPaintSim::ShImportDryPaintApply);
+    wire("ShSDFExpand", &TModPaintSim::ShSDFExpandApply);
+    wire("ShSFXVis", &TModPaintSim::ShSFXVisApply);
 }
 
 } // namespace quillora
