@@ -1,0 +1,175 @@
+// Handlers of the flow-mask, apart, import, effects-display and handle-indicator programs, bound
+// on small stand-in programs that declare (and use) exactly what each handler sets; values are
+// read back from the driver.
+#include "SimTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quillora {
+namespace {
+
+using test::TSimSuite;
+using enum TSettingId;
+
+// A program that makes every declared uniform active by adding it into its output.
+std::string ProgramUsing(const std::vector<std::pair<std::string, std::string>>& decls)
+{
+    std::ostringstream d, use;
+    for (const auto& [type, name] : decls) {
+        d << "uniform " << type << " " << name << ";\n";
+        if (type == "sampler2D") use << "    acc += texture(" << name << ", vec2(0.5));\n";
+        else if (type == "float") use << "    acc.x += " << name << ";\n";
+        else if (type == "int") use << "    acc.x += float(" << name << ");\n";
+        else if (type == "vec2") use << "    acc.xy += " << name << ";\n";
+        else if (type == "vec3") use << "    acc.xyz += " << name << ";\n";
+        else if (type == "vec4") use << "    acc += " << name << ";\n";
+        else if (type == "mat4") use << "    acc += " << name << "[0];\n";
+    }
+    return "#version 330 core\n" + d.str() + "out vec4 FragColor;\nvoid main()\n{\n    vec4 acc = vec4(0.0);\n" + use.str() +
+           "    FragColor = acc;\n}\n";
+}
+
+const char* QuadVertex = "#version 330 core\nlayout(location = 0) in vec2 aPos;\nvoid main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n";
+
+class EffectBindingGL : public TSimSuite {
+protected:
+    std::unique_ptr<TGLSLShader> Program;
+
+    // Binds the component's handler on a stand-in program with these declarations.
+    TGLSLShader& Bind(const char* component, const std::vector<std::pair<std::string, std::string>>& decls)
+    {
+        Program = std::make_unique<TGLSLShader>(component);
+        Program->SetSources(QuadVertex, ProgramUsing(decls));
+        Program->OnApply = Sim->Shader(component).OnApply;
+        EXPECT_TRUE(Program->Apply());
+        return *Program;
+    }
+    glm::vec4 Uniform(const char* name)
+    {
+        glm::vec4 v(0.0f);
+        const GLint at = glGetUniformLocation(Program->ProgramId(), name);
+        EXPECT_GE(at, 0) << name;
+        glGetUniformfv(Program->ProgramId(), at, &v[0]);
+        return v;
+    }
+    GLuint SamplerTexture(const char* name)
+    {
+        GLint unit = -1, id = 0;
+        glGetUniformiv(Program->ProgramId(), glGetUniformLocation(Program->ProgramId(), name), &unit);
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
+        glActiveTexture(GL_TEXTURE0);
+        return GLuint(id);
+    }
+    void TearDown() override
+    {
+        if (Program) Program->UnApply();
+        Program.reset();
+        TSimSuite::TearDown();
+    }
+};
+
+const std::vector<std::pair<std::string, std::string>> FlowMask1Decls = {
+    {"sampler2D", "tNm"}, {"sampler2D", "tVelMap"}, {"sampler2D", "tD0"}, {"sampler2D", "tFMV"}, {"vec2", "uVMul"},
+    {"vec2", "uVelMode"}, {"vec2", "uConst"}, {"vec4", "uVelRemap"}, {"vec2", "uPp"}};
+
+TEST_F(EffectBindingGL, FlowMaskVelocityPictureFollowsTheModeList)
+{
+    InitSim(256, 192, 1, 1);
+    for (int mode : {0, 1, 2}) {
+        Model->SetItemIndex(sComboBox_FlowMaskVelocityMode, mode);
+        Bind("ShFlowMask1", FlowMask1Decls);
+        EXPECT_EQ(SamplerTexture("tVelMap"), Sim->InputTexture(mode == 1 ? "FlowVelMap1" : "FlowVelMap2").Handle()) << mode;
+        Program->UnApply();
+    }
+}
+
+TEST_F(EffectBindingGL, FlowMaskTexelsAreOfTheFourTimesLargerMaps)
+{
+    InitSim(256, 192, 1, 1);
+    Bind("ShFlowMask2", {{"sampler2D", "tFM"}, {"sampler2D", "tFMV"}, {"vec4", "uFM2"}, {"vec2", "uConst"}, {"vec2", "uPp"}});
+    EXPECT_FLOAT_EQ(Uniform("uPp").x, 1.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(Uniform("uPp").y, 1.0f / 768.0f);
+    Program->UnApply();
+    Model->SetValue(sFrBarSpinEdit_FlowMaskVelDeltaMul, 2.0);
+    Bind("ShFlowMask1", FlowMask1Decls);
+    const float k = Model->ValueF(sFrBarSpinEdit_FlowMaskVelDeltaMul);
+    EXPECT_FLOAT_EQ(Uniform("uPp").x, k / 1024.0f);
+    EXPECT_FLOAT_EQ(Uniform("uPp").y, k / 768.0f);
+}
+
+TEST_F(EffectBindingGL, ApartPassesUseTheDryMaskTexelTwice)
+{
+    InitSim(96, 64, 1, 2);
+    Bind("ShGenApart", {{"sampler2D", "tDa"}, {"sampler2D", "tDp"}, {"vec4", "uThres"}, {"vec4", "uParam2"},
+                        {"vec4", "uParam3"}, {"vec2", "uPass"}, {"vec4", "uLp"}});
+    EXPECT_EQ(Uniform("uLp"), glm::vec4(1.0f / 192.0f, 1.0f / 128.0f, 1.0f / 192.0f, 1.0f / 128.0f));
+}
+
+struct THandleCase { const char* Name; float Wetness; bool Medium, FerruleTop; float Dryness; };
+std::ostream& operator<<(std::ostream& os, const THandleCase& c) { return os << c.Name; }
+class HandleIndicator : public EffectBindingGL, public ::testing::WithParamInterface<THandleCase> {};
+TEST_P(HandleIndicator, DrynessFromTheDisplayWetness)
+{
+    const THandleCase& c = GetParam();
+    InitSim();
+    Sim->Effects.DisplayWetness = c.Wetness;
+    Sim->Effects.MediumHandle = c.Medium;
+    Sim->Effects.FerruleTopRendering = c.FerruleTop;
+    Bind("ShHandleWaterVis", {{"float", "uDryness"}, {"float", "uIndicatorAlpha"}, {"int", "uFerruleTop"},
+                              {"vec3", "uBaseColor"}, {"vec3", "uWaterColor"}});
+    EXPECT_NEAR(Uniform("uDryness").x, c.Dryness, 1e-6f);
+}
+const THandleCase HandleCases[] = {
+    {"FullyWetMediumHandle", 1.0f, true, false, 0.0f},
+    {"HalfWetMediumHandle", 0.5f, true, false, 1.0f - 0.95f / 1.45f},
+    {"HalfWetFerruleTopDrawn", 0.5f, true, true, 0.5f},
+    {"DryPlainHandle", 0.0f, false, false, 1.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Handles, HandleIndicator, ::testing::ValuesIn(HandleCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TSFXCase { const char* Name; int Saved; bool Control, Colour; float Shown; };
+std::ostream& operator<<(std::ostream& os, const TSFXCase& c) { return os << c.Name; }
+class SFXDisplayMode : public EffectBindingGL, public ::testing::WithParamInterface<TSFXCase> {};
+TEST_P(SFXDisplayMode, ModesWithoutTheirPictureShowNothing)
+{
+    const TSFXCase& c = GetParam();
+    InitSim();
+    Sim->Effects.SFXSavedDisplayMode = c.Saved;
+    Sim->Effects.SFXHasControlMap = c.Control;
+    Sim->Effects.SFXHasColorMap = c.Colour;
+    Bind("ShSFXVis", {{"vec2", "uImageAlphas"}, {"float", "uDisplayMode"}, {"vec4", "uSFXk"}, {"vec4", "uSFXs"},
+                      {"sampler2D", "TexMap0"}, {"sampler2D", "TexMap1"}});
+    EXPECT_EQ(Uniform("uDisplayMode").x, c.Shown);
+}
+const TSFXCase SFXCases[] = {
+    {"ControlMapShown", 2, true, false, 2.0f},
+    {"ControlMapMissing", 1, false, true, 0.0f},
+    {"ColourMapShown", 3, false, true, 3.0f},
+    {"ColourMapMissing", 3, true, false, 0.0f},
+    {"OtherModeUnchanged", 4, false, false, 4.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, SFXDisplayMode, ::testing::ValuesIn(SFXCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The import handler binds the importer's picture and the paper's texel sizes.
+TEST_F(EffectBindingGL, ImportBindsThePictureAndTheDryMaps)
+{
+    InitSim(96, 64, 1, 2);
+    TGLTexture picture(4, 4);
+    Sim->Effects.ImportImage = &picture;
+    Sim->Effects.ImportStage = 2.0f;
+    Bind("ShImportDryPaint", {{"mat4", "uImportPlane"}, {"vec2", "PaperSize"}, {"float", "uAlphaMode"},
+                              {"sampler2D", "tDp"}, {"sampler2D", "tDm"}, {"sampler2D", "tDa"}, {"sampler2D", "tIp"},
+                              {"float", "uImportMode"}, {"float", "uStage"}, {"vec3", "uLayerBlend"}, {"vec4", "uLp"}});
+    EXPECT_EQ(SamplerTexture("tIp"), picture.Handle());
+    EXPECT_EQ(SamplerTexture("tDm"), Sim->DryPaintSet().Read("DryMaskMap").Handle());
+    EXPECT_EQ(Uniform("uStage").x, 2.0f);
+    EXPECT_EQ(Uniform("uLp"), glm::vec4(1.0f / 96.0f, 1.0f / 64.0f, 1.0f / 192.0f, 1.0f / 128.0f));
+}
+
+} // namespace
+} // namespace quillora
