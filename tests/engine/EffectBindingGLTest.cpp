@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace quillora {
 namespace {
@@ -13,60 +12,21 @@ namespace {
 using test::TSimSuite;
 using enum TSettingId;
 
-// A program that makes every declared uniform active by adding it into its output.
-std::string ProgramUsing(const std::vector<std::pair<std::string, std::string>>& decls)
-{
-    std::ostringstream d, use;
-    for (const auto& [type, name] : decls) {
-        d << "uniform " << type << " " << name << ";\n";
-        if (type == "sampler2D") use << "    acc += texture(" << name << ", vec2(0.5));\n";
-        else if (type == "float") use << "    acc.x += " << name << ";\n";
-        else if (type == "int") use << "    acc.x += float(" << name << ");\n";
-        else if (type == "vec2") use << "    acc.xy += " << name << ";\n";
-        else if (type == "vec3") use << "    acc.xyz += " << name << ";\n";
-        else if (type == "vec4") use << "    acc += " << name << ";\n";
-        else if (type == "mat4") use << "    acc += " << name << "[0];\n";
-    }
-    return "#version 330 core\n" + d.str() + "out vec4 FragColor;\nvoid main()\n{\n    vec4 acc = vec4(0.0);\n" + use.str() +
-           "    FragColor = acc;\n}\n";
-}
-
-const char* QuadVertex = "#version 330 core\nlayout(location = 0) in vec2 aPos;\nvoid main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n";
-
 class EffectBindingGL : public TSimSuite {
 protected:
-    std::unique_ptr<TGLSLShader> Program;
+    std::unique_ptr<test::TBindingProbe> Probe;
 
-    // Binds the component's handler on a stand-in program with these declarations.
     TGLSLShader& Bind(const char* component, const std::vector<std::pair<std::string, std::string>>& decls)
     {
-        Program = std::make_unique<TGLSLShader>(component);
-        Program->SetSources(QuadVertex, ProgramUsing(decls));
-        Program->OnApply = Sim->Shader(component).OnApply;
-        EXPECT_TRUE(Program->Apply());
-        return *Program;
+        if (!Probe) Probe = std::make_unique<test::TBindingProbe>();
+        Probe->Bind(Sim->Shader(component), decls);
+        return *Probe->Program;
     }
-    glm::vec4 Uniform(const char* name)
-    {
-        glm::vec4 v(0.0f);
-        const GLint at = glGetUniformLocation(Program->ProgramId(), name);
-        EXPECT_GE(at, 0) << name;
-        glGetUniformfv(Program->ProgramId(), at, &v[0]);
-        return v;
-    }
-    GLuint SamplerTexture(const char* name)
-    {
-        GLint unit = -1, id = 0;
-        glGetUniformiv(Program->ProgramId(), glGetUniformLocation(Program->ProgramId(), name), &unit);
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-        glActiveTexture(GL_TEXTURE0);
-        return GLuint(id);
-    }
+    glm::vec4 Uniform(const char* name) { return Probe->Uniform(name); }
+    GLuint SamplerTexture(const char* name) { return Probe->SamplerTexture(name); }
     void TearDown() override
     {
-        if (Program) Program->UnApply();
-        Program.reset();
+        Probe.reset();
         TSimSuite::TearDown();
     }
 };
@@ -82,7 +42,6 @@ TEST_F(EffectBindingGL, FlowMaskVelocityPictureFollowsTheModeList)
         Model->SetItemIndex(sComboBox_FlowMaskVelocityMode, mode);
         Bind("ShFlowMask1", FlowMask1Decls);
         EXPECT_EQ(SamplerTexture("tVelMap"), Sim->InputTexture(mode == 1 ? "FlowVelMap1" : "FlowVelMap2").Handle()) << mode;
-        Program->UnApply();
     }
 }
 
@@ -92,7 +51,6 @@ TEST_F(EffectBindingGL, FlowMaskTexelsAreOfTheFourTimesLargerMaps)
     Bind("ShFlowMask2", {{"sampler2D", "tFM"}, {"sampler2D", "tFMV"}, {"vec4", "uFM2"}, {"vec2", "uConst"}, {"vec2", "uPp"}});
     EXPECT_FLOAT_EQ(Uniform("uPp").x, 1.0f / 1024.0f);
     EXPECT_FLOAT_EQ(Uniform("uPp").y, 1.0f / 768.0f);
-    Program->UnApply();
     Model->SetValue(sFrBarSpinEdit_FlowMaskVelDeltaMul, 2.0);
     Bind("ShFlowMask1", FlowMask1Decls);
     const float k = Model->ValueF(sFrBarSpinEdit_FlowMaskVelDeltaMul);

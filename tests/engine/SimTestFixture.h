@@ -6,7 +6,9 @@
 #include "gl/GLTestContext.h"
 #include "gl/GLTextureTransfer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -100,5 +102,84 @@ protected:
 
 template <class TParam>
 class TSimSuiteWithParam : public TSimSuite, public ::testing::WithParamInterface<TParam> {};
+
+} // namespace quillora::test
+
+namespace quillora::test {
+
+// The "uniform <type> <name>;" declarations of program texts, in order, without repeats.
+inline std::vector<std::pair<std::string, std::string>> DeclaredUniforms(std::initializer_list<std::string_view> texts)
+{
+    std::vector<std::pair<std::string, std::string>> decls;
+    for (std::string_view text : texts) {
+        std::istringstream in{std::string(text)};
+        std::string word, type, name;
+        while (in >> word) {
+            if (word != "uniform" || !(in >> type >> name)) continue;
+            if (!name.empty() && name.back() == ';') name.pop_back();
+            if (std::find(decls.begin(), decls.end(), std::pair{type, name}) == decls.end()) decls.push_back({type, name});
+        }
+    }
+    return decls;
+}
+
+// A fragment program that declares these uniforms and adds each into its output, so the driver
+// keeps them all active and their bound values can be read back.
+inline std::string StandInFragment(const std::vector<std::pair<std::string, std::string>>& decls)
+{
+    std::ostringstream d, use;
+    for (const auto& [type, name] : decls) {
+        d << "uniform " << type << " " << name << ";\n";
+        if (type == "sampler2D") use << "    acc += texture(" << name << ", vec2(0.5));\n";
+        else if (type == "float") use << "    acc.x += " << name << ";\n";
+        else if (type == "int") use << "    acc.x += float(" << name << ");\n";
+        else if (type == "vec2") use << "    acc.xy += " << name << ";\n";
+        else if (type == "vec3") use << "    acc.xyz += " << name << ";\n";
+        else if (type == "vec4") use << "    acc += " << name << ";\n";
+        else if (type == "mat4") use << "    acc += " << name << "[0];\n";
+    }
+    return "#version 330 core\n" + d.str() + "out vec4 FragColor;\nvoid main()\n{\n    vec4 acc = vec4(0.0);\n" +
+           use.str() + "    FragColor = acc;\n}\n";
+}
+
+inline const char* StandInVertex =
+    "#version 330 core\nlayout(location = 0) in vec2 aPos;\nvoid main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n";
+
+// Reads back what a handler bound on a stand-in program.
+class TBindingProbe {
+public:
+    std::unique_ptr<TGLSLShader> Program;
+    // The component's handler on a stand-in declaring `decls`; applied (program current).
+    void Bind(TGLSLShader& component, const std::vector<std::pair<std::string, std::string>>& decls)
+    {
+        if (Program) Program->UnApply();
+        Program = std::make_unique<TGLSLShader>(component.Name());
+        Program->SetTag(component.Tag());
+        Program->SetSources(StandInVertex, StandInFragment(decls));
+        Program->OnApply = component.OnApply;
+        EXPECT_TRUE(Program->Apply());
+    }
+    glm::vec4 Uniform(const char* name)
+    {
+        glm::vec4 v(0.0f);
+        const GLint at = glGetUniformLocation(Program->ProgramId(), name);
+        EXPECT_GE(at, 0) << name;
+        if (at >= 0) glGetUniformfv(Program->ProgramId(), at, &v[0]);
+        return v;
+    }
+    GLuint SamplerTexture(const char* name)
+    {
+        GLint unit = -1, id = 0;
+        glGetUniformiv(Program->ProgramId(), glGetUniformLocation(Program->ProgramId(), name), &unit);
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
+        glActiveTexture(GL_TEXTURE0);
+        return GLuint(id);
+    }
+    ~TBindingProbe()
+    {
+        if (Program) Program->UnApply();
+    }
+};
 
 } // namespace quillora::test
