@@ -1,0 +1,693 @@
+#include "brush/BrushHead.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "foundation/MathUtils.h"
+#include "foundation/QuilloraError.h"
+#include "foundation/StopWatch.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+namespace {
+// Placement of tufts 1..4 around the main tuft: (angle from e2, share of the main radius).
+constexpr float SideTuftShifts[4][2] = {{0, 0.85f}, {3.1415927f, 0.85f}, {0, 0.5f}, {3.1415927f, 0.5f}};
+constexpr float SideTuftRadiusShare = 0.33f;
+} // namespace
+
+TBrushHead::TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBrushMesh& aLinkMesh,
+                       TEllipseNodes* aEllipseNodes, const IBrushPaper* aPaper)
+    : FPaper(aPaper), FSegCount(aSegCount)
+{
+    if (aTuftCount < 1 || aSegCount < 1)
+        throw EQuilloraError("Brush head: " + std::to_string(aTuftCount) + " tufts of " + std::to_string(aSegCount) +
+                             " segments asked; at least one tuft of one segment is needed");
+    BrushLoading = std::make_unique<TBrushLoading>();
+    VeryEasyWetness.Init(BrushLoading->MasterWetness());
+    Tufts = std::make_unique<TTuftList>(aTuftCount, aSegCount, aMainMesh, aLinkMesh, TLateralMode::lmFull, aEllipseNodes);
+    // Tufts past the four side places stay on the main tuft's axis: a brush of fewer or more
+    // tufts than five still builds.
+    for (int i = 1; i < aTuftCount && i <= 4; ++i)
+        (*Tufts)[i].SetBaseShift(SideTuftShifts[i - 1][0], SideTuftShifts[i - 1][1]);
+    for (int i = 0; i < aTuftCount; ++i)
+        (*Tufts)[i].Surface.OnGetColorAt = [this](float t) { return BrushLoading->GetColorAt(t); };
+    SQPSolver = std::make_unique<TSQPSolver>(VariableCount(TLateralMode::lmFull, aSegCount), 0, 1, aTuftCount);
+    FPhysics = std::make_unique<TBrushPhysics>(*Tufts, *SQPSolver);
+    SQPSolver->SetActiveProblemCount(1);
+
+    PressRange.Init(0.25f, 0.34f, 0.5f, 1);
+    GroundLevel.SetCollision(0);
+    GroundLevel.SetInking(0.05f);
+    GroundLevel.MaxDimScale = [this] { return MaxDimScale(); };
+    Eraser.Strength = 0.85f;
+    Eraser.FEraserModeChange = [this](TEraserControl, bool) { UpdateToolMode(); };
+    BoundingRect.Init();
+    BoundingRect.FMinAparture = FMinAparture;
+    Expression.Init();
+
+    BrushLoading->OnColorsChanged = [this] { NotifyColorChange(); };
+    BrushLoading->OnStrokeProgressHook = [this](float d) {
+        StrokeDistance.OnStrokeProgress(d);
+        if (VeryEasyWetness.FUseConsumption) VeryEasyWetness.ConsumeProgress(d);
+    };
+    BrushLoading->OnVeryEasyWetnessStep = [this](int dir) {
+        if (!VeryEasyWetness.FUseConsumption) return false;
+        if (dir > 0) VeryEasyWetness.IncrementByOneStep();
+        else VeryEasyWetness.DecrementByOneStep();
+        return true;
+    };
+    ApplyScaleChain();
+}
+
+TBrushHead::~TBrushHead() = default;
+
+void TBrushHead::ApplySettings(const TSettingsModel& model)
+{
+    using I = TSettingId;
+    ApplyBrushSettings(model, *Tufts, FPhysicsInput);
+    ApplySolverSettings(model, *SQPSolver);
+    FIsPlastic = model.ValueF(I::sFrameSlider_Brush_Plasticity) > 0;
+    Feibai.FeiBaiValue = model.ValueF(I::sFrameSlider_Feibai);
+    Feibai.SpeedVarDeg = model.ValueF(I::sFrameSlider_Feibai_Speed);
+    Feibai.PressVarDeg = model.ValueF(I::sFrameSlider_Feibai_Pressure);
+    Feibai.SideStrokeStreakiness = model.ValueF(I::sFrameSlider_Feibai_SideStroke_Streak);
+    Expression.FSpeedModDegree = model.ValueF(I::sFrameSlider_WetnessMod_via_Speed);
+    TipStripeManager.ThresFeibai = model.ValueF(I::sFrameSlider_HideTip_Thres_Feibai);
+    BrushLoading->SetEasyWetnessLevels(model.Checked(I::sCheckBox_Brush_Easy_Wetness_Levels));
+    BeginUpdate();
+    SetBaseWidth(model.ValueF(I::sFrameSlider_BrushWidth));
+    SetBaseLength(model.ValueF(I::sFrameSlider_BrushLength));
+    SetSize(int(std::nearbyint(model.Value(I::sFrameSlider_Brush_Size))));
+    EndUpdate();
+}
+
+void TBrushHead::EndUpdate()
+{
+    FParamSettingInProgress = false;
+    if (OnBrushDimChange) OnBrushDimChange();
+}
+
+// ---- per frame ----
+
+void TBrushHead::UpdateHostState()
+{
+    TTuftHostState& host = Tufts->Host;
+    host.BaseOrigin = FBaseOrigin;
+    host.DimRadiusScale = DimRadiusScale();
+    host.Pressure = FPressure;
+    host.MotionVector = MotionVector;
+    host.GroundLevel = GroundLevel.GetCollision();
+    host.Soakedness = BrushLoading->MasterWetness().GetSoakedness();
+    host.EffectorType = FEffectorType;
+}
+
+void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, const TVector3f& aNewBasePos, float PitchAngle,
+                        bool SkipDeform, float StripePosLerp, bool UseFootprintCenter)
+{
+    FUpdateInProgress = true;
+    MotionVector.Update(aNewBasePos - FBaseOrigin);
+    if (FStartofStroke) {
+        FStrokeStartPos = aNewBasePos;
+        FStartofStroke = false;
+    }
+    FAbsStrokeDistance = glm::length(aNewBasePos - FStrokeStartPos);
+    SetRootTurnLocked(FAutoRootTurnLock);
+    FBaseOrigin = aNewBasePos;
+    UpdateHostState();
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TTuft& tuft = (*Tufts)[i];
+        if (!tuft.Enabled()) continue;
+        tuft.Skeleton.SetBaseFrame(NewFrame);
+        tuft.Skeleton.SetPitchAngle(PitchAngle);
+        tuft.Skeleton.Update(true);
+        if (FEffectorType == TEffectorType::etDeformableTuft)
+            tuft.Surface.UpdateStripePosDeformable(aNewTipPos, tuft.Skeleton.GetCurvature(), tuft.Skeleton.Plasticity() >= 1,
+                                                   StripePosLerp, UseFootprintCenter);
+        else
+            tuft.Surface.UpdateStripePos(aNewTipPos);
+    }
+    const TVector3f& e1 = NewFrame.e1;
+    FSlantedAngle = std::atan2(std::sqrt(e1.x * e1.x + e1.z * e1.z), -e1.y);
+    if (FEnabled) PhysicsUpdate(SkipDeform);
+
+    TSceneSpaceRect footprint;
+    if (FEffectors && FEffectors->Stamp2DEnabled()) {
+        footprint = FEffectors->Stamp2D.GetFloatBoundingRect();
+    } else {
+        footprint.PrepareForUpdate();
+        for (int i = 0; i < Tufts->Count(); ++i)
+            if ((*Tufts)[i].Enabled()) footprint.Union((*Tufts)[i].FloatBoundingRect());
+        if (footprint.IsEmpty()) footprint.Zero();
+    }
+    BoundingRect.UpdateSceneRects(footprint);
+    FUpdateInProgress = false;
+}
+
+T3DFrame TBrushHead::FrameFromPose(float pitchRad, float turnRad)
+{
+    // Straight down: e1 = -y. Leaning by pitch turns e1 about z toward -x, then the whole frame
+    // turns about the vertical.
+    const float cp = std::cos(pitchRad), sp = std::sin(pitchRad);
+    const float ct = std::cos(turnRad), st = std::sin(turnRad);
+    auto turn = [&](TVector3f v) { return TVector3f{v.x * ct + v.z * st, v.y, -v.x * st + v.z * ct}; };
+    T3DFrame f;
+    f.e0 = turn({cp, sp, 0});
+    f.e1 = turn({-sp, -cp, 0});
+    f.e2 = turn({0, 0, -1});
+    return f;
+}
+
+void TBrushHead::UpdateFromPose(const TVector3f& basePos, float pitchRad, float turnRad, float pressure, bool skipDeform)
+{
+    SetPressure(pressure);
+    const T3DFrame f = FrameFromPose(pitchRad, turnRad);
+    Update(f, basePos + f.e1 * AbsoluteLength(), basePos, pitchRad, skipDeform);
+}
+
+void TBrushHead::UpdatePosForEffect(const T3DFrame& NewFrame, const TVector3f& NewPos)
+{
+    FBaseOrigin = NewPos;
+    UpdateHostState();
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TTuft& tuft = (*Tufts)[i];
+        if (!tuft.Enabled()) continue;
+        tuft.Skeleton.SetBaseFrame(NewFrame);
+        tuft.Skeleton.Update(true);
+    }
+}
+
+void TBrushHead::PhysicsUpdate(bool SkipDeform)
+{
+    FPhysicsInput.SkipDeform = SkipDeform;
+    FPhysicsInput.EffectorType = FEffectorType;
+    FPhysicsInput.SetFromPaper(AbsoluteLength(), AbsoluteRadius(), FSlantedAngle, FPaper ? *FPaper : FUnitPaper);
+    UpdateHostState();
+    FPhysics->PhysicsUpdate(FPhysicsInput);
+    if (FPhysics->ConstraintWasActive()) FStraightened = false;
+}
+
+void TBrushHead::UpdateStructure()
+{
+    if (!FEnabled) return;
+    UpdateHostState();
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TTuft& tuft = (*Tufts)[i];
+        if (!tuft.Enabled()) continue;
+        tuft.Skeleton.Update(true);
+        tuft.UpdateSurfaceMesh();
+    }
+}
+
+void TBrushHead::Straighten(bool AutoAdjustHeight)
+{
+    if (!FEnabled || FStraightened) return;
+    FStraightened = true;
+    UpdateHostState();
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Straighten(true);
+    if (FAutoSplit) SetActiveTuftCount(1);
+    UpdateStructure();
+    if (AutoAdjustHeight && OnAdjustBrushHeightAboveSurface) OnAdjustBrushHeightAboveSurface();
+}
+
+// ---- pressure and height ----
+
+float TBrushHead::NormalizedPressureFromPressureHover(float pressure, float hover, float HoverContribution)
+{
+    return pressure + (std::max(0.8f - hover, 0.0f) - pressure) * HoverContribution;
+}
+
+float TBrushHead::StylusHeightRange() const { return AbsoluteLength() * PressRange.GetPressRange(FPressure, 0); }
+
+float TBrushHead::GetHeightFromPressure(float pressure, float hover, float HoverContribution) const
+{
+    // Without a hover contribution the pen's own pressure presses the brush down; only with one
+    // does the hover height blend in.
+    const float a = HoverContribution > 0 ? NormalizedPressureFromPressureHover(pressure, hover, HoverContribution) : pressure;
+    return GroundLevel.GetCollision() + MinBrushPaperSeparation() - StylusHeightRange() * a;
+}
+
+float TBrushHead::GetHeightFromPressure() const { return GroundLevel.GetCollision() + MinBrushPaperSeparation(); }
+
+float TBrushHead::GetHeightFromPressureDelta(float aPressure, float aCurrentBrushHeight)
+{
+    float h = aCurrentBrushHeight;
+    if (aPressure != FLastPressure) h = aCurrentBrushHeight - (aPressure - FLastPressure) * StylusHeightRange();
+    FLastPressure = aPressure;
+    return h;
+}
+
+float TBrushHead::GetUpHeight(float GLBrushPosY, bool DoUpdateMesh)
+{
+    if (Tufts->MainTuft().Surface.DirectEllipseMode() || FEffectorType != TEffectorType::etDeformableTuft) {
+        FUpHeight = GroundLevel.GetCollision() + MinBrushPaperSeparation();
+    } else {
+        if (DoUpdateMesh) UpdateStructure();
+        FUpHeight = GroundLevel.GetCollision() + GLBrushPosY - (LowestHeight() - MinBrushPaperSeparation());
+    }
+    FUpHeightKnown = true;
+    return FUpHeight;
+}
+
+float TBrushHead::GetDownHeight()
+{
+    FDownHeight = -0.5f * AbsoluteLength() * PressRange.GetPressRange(0.5f, 0);
+    FDownHeightKnown = true;
+    return FDownHeight;
+}
+
+float TBrushHead::GetPressureFromHeight(float height, bool /*MouseInput*/) const
+{
+    // Before both heights are known, or with no span between them, the mouse presses nothing.
+    const float span = FUpHeight - FDownHeight;
+    if (!FUpHeightKnown || !FDownHeightKnown || !(span > 0)) return 0;
+    const float p = (1 - (height - FDownHeight) / span) * 0.45f;
+    return p < 0.001f || !std::isfinite(p) ? 0.0f : p;
+}
+
+float TBrushHead::LowestHeight() const
+{
+    if (FEffectorType == TEffectorType::etDeformableTuft) {
+        float lowest = 1000;
+        for (int i = 0; i < Tufts->Count(); ++i)
+            if ((*Tufts)[i].Enabled()) lowest = std::min(lowest, (*Tufts)[i].Surface.FLowestHeight);
+        return lowest;
+    }
+    return (FBaseOrigin + Tufts->TuftLength() * BaseFrame().e1).y;
+}
+
+// ---- stroke ----
+
+TBrushUndoAction TBrushHead::StrokeUndoAction() const
+{
+    if (Eraser.IsOn()) return TBrushUndoAction::uaActiveLayer;
+    if (FRewetting) return TBrushUndoAction::uaLift;
+    if (AutoSettleEnabled) return TBrushUndoAction::uaSettle;
+    return TBrushUndoAction::uaActiveLayerSanSP;
+}
+
+void TBrushHead::OnStrokeDown(float aPressure, bool CursorCanStartStroke, float /*GLPaperWidth*/, float /*GLPaperHeight*/)
+{
+    if (!FEnabled) return;
+    FAbsStrokeDistance = 0;
+    FWithinInitialDab = true;
+    FStartofStroke = true;
+    SetPressure(aPressure);
+    StrokeDistance.Reset();
+    if (CursorCanStartStroke) {
+        FIsStroking = true;
+        if (FStrokeHost && !FStrokeHost->FlagSaveUndoOnStrokeUp()) {
+            TStopWatch watch;
+            watch.Start();
+            const TBrushUndoAction action = StrokeUndoAction();
+            // Settling a stroke settles the whole dry mask once; the next settled stroke adds to it.
+            bool wholeDryMask = false;
+            if (action == TBrushUndoAction::uaSettle) {
+                wholeDryMask = !FLastUndoActionWasSettle;
+                FLastUndoActionWasSettle = true;
+            } else {
+                FLastUndoActionWasSettle = false;
+            }
+            FStrokeHost->SaveToUndo(action, wholeDryMask);
+            watch.Stop();
+            if (DebugMode && OnDebugLine) {
+                char buf[48];
+                std::snprintf(buf, sizeof buf, "Save Undo %d ms", int(watch.ElapsedMilliseconds()));
+                OnDebugLine(buf);
+            }
+        }
+    }
+    BoundingRect.PrepareForStrokeRectUpdate();
+}
+
+void TBrushHead::OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPaperHeight, float aPaperAbsorbance)
+{
+    if (!FEnabled) return;
+    FPressure = 0;
+    TTexelRect rect;
+    const TDim2D dm = FStrokeHost ? FStrokeHost->DryMaskDim() : TDim2D{};
+    if (ApplyScissoring || FIsStroking) {
+        const float w = BrushLoading->MasterWetness().FValue;
+        // A very wet stroke keeps spreading after the pen is up: its undo rectangle takes the room.
+        const int margin = w > 0.8f ? int(std::nearbyint(double(w) * 84 * aPaperAbsorbance)) : 0;
+        if (IsInSprayerMode()) {
+            rect = {0, 0, dm.Width, dm.Height};
+        } else {
+            rect = BoundingRect.GetStrokeRect(dm, GLPaperWidth, GLPaperHeight);
+            if (rect != TTexelRect{}) {
+                rect.Expand(margin);
+                rect = ClipTexelRect(rect, dm.Width, dm.Height);
+            }
+        }
+    }
+    FLastStrokeUpRect = rect;
+    if (FIsStroking && FStrokeHost) {
+        if (FStrokeHost->FlagSaveUndoOnStrokeUp()) FStrokeHost->SaveToUndo(StrokeUndoAction(), false);
+        FStrokeHost->SaveToUndoPart2(rect);
+    }
+    if (ApplyScissoring && FIsStroking && FStrokeHost) FStrokeHost->CopyDryMaskPingToPong(rect);
+    if (Tufts->SkeletonSettings.NormalizeAngles)
+        for (int i = 0; i < Tufts->Count(); ++i)
+            if ((*Tufts)[i].Enabled()) (*Tufts)[i].Skeleton.Spine.NormalizeAngles();
+    if (Eraser.IsErasing() && FStrokeHost) FStrokeHost->ClearSurfaceWetness();
+    FIsStroking = false;
+    if (DebugMode && OnDebugLine) OnDebugLine("OnStrokeUp FIsStroking := false");
+}
+
+bool TBrushHead::WithinInitialDab()
+{
+    if (FWithinInitialDab && FAbsStrokeDistance >= AbsoluteSize() / 3) FWithinInitialDab = false;
+    return FWithinInitialDab;
+}
+
+// ---- dimensions ----
+
+float TBrushHead::SizeToScale(int aSize)
+{
+    switch (aSize) {
+    case 1: return 0.25f;
+    case 2: return 0.5f;
+    case 3: return 0.75f;
+    case 4: return 1;
+    case 5: return 1.5f;
+    case 6: return 2;
+    case 7: return 3;
+    case 8: return 4.5f;
+    case 9: return 6;
+    default: return aSize > 9 ? float(2 * aSize - 12) : 0.1f;
+    }
+}
+
+void TBrushHead::SetSize(int value)
+{
+    FSize = value;
+    SetUserScale(SizeToScale(value));
+}
+
+void TBrushHead::SetUserScale(float v)
+{
+    FUserScale = v;
+    ApplyScaleChain();
+}
+
+void TBrushHead::SetPaperRelativeScaleFactor(float v)
+{
+    assert(v != 0 && "TBrushHead::SetPaperRelativeScaleFactor: zero factor");
+    if (v == 0) return;
+    FScaleFactor = v;
+    ApplyScaleChain();
+}
+
+void TBrushHead::SetBrushPenScaleFactor(float v)
+{
+    assert(v != 0 && "TBrushHead::SetBrushPenScaleFactor: zero factor");
+    if (v == 0) return;
+    FBrushPenScaleFactor = v;
+    ApplyScaleChain();
+}
+
+void TBrushHead::SetBaseWidth(float v)
+{
+    FBaseWidth = v;
+    ApplyScaleChain();
+}
+
+void TBrushHead::SetBaseLength(float v)
+{
+    FBaseLength = v;
+    ApplyScaleChain();
+}
+
+void TBrushHead::ApplyScaleChain()
+{
+    FFinalScale = FUserScale * FScaleFactor * FBrushPenScaleFactor;
+    SetWidth(FBaseWidth * FFinalScale);
+    SetLength(FBaseLength * FFinalScale);
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].EnergyEvaluator.MainEnergyWeights.UpdateFrictWTMod(FFinalScale);
+}
+
+void TBrushHead::SetWidth(float v)
+{
+    if (v == FWidth) return;
+    FWidth = v;
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].SetRadius(i == 0 ? v / 2 : SideTuftRadiusShare * v / 2);
+    if (!FParamSettingInProgress && OnBrushDimChange) OnBrushDimChange();
+}
+
+float TBrushHead::GetNormalizedSize(bool AcrossAllBrushes) const
+{
+    const float denom = AcrossAllBrushes ? 0.2f * MaxScale() : FBaseWidth * MaxScale();
+    return denom > 0 ? PaperRelativeScale() * FWidth / denom : 0.0f;
+}
+
+float TBrushHead::MotionAlpha() const
+{
+    if (!(MotionThreshold > 0)) return MotionVector.HorizontalSpeed() > 0 ? 0.0f : 1.0f;
+    return 1 - std::clamp(MotionVector.HorizontalSpeed() / MotionThreshold, 0.0f, 1.0f);
+}
+
+float TBrushHead::GetSideStrokeDegree() const
+{
+    const TTuft& main = Tufts->MainTuft();
+    const float x = FEffectorType == TEffectorType::etDeformableTuft ? main.TipAngle : main.Skeleton.Spine.FixNode().OriAngle;
+    const float m = MotionVector.GetSmoothedAngle(1);
+    return std::fabs(std::fabs(std::fabs(x - m) / (Pi / 2) - 2) - 1);
+}
+
+void TBrushHead::SetActiveTuftCount(int n)
+{
+    if (n < 1 || n > Tufts->Count()) return;
+    Tufts->SetActiveCount(n);
+    SQPSolver->SetActiveProblemCount(n);
+}
+
+// ---- tool modes ----
+
+void TBrushHead::SetEffectorType(TEffectorType t)
+{
+    FEffectorType = t;
+    const bool deformable = t == TEffectorType::etDeformableTuft || t == TEffectorType::etSimpleBendTuft;
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Skeleton.SetIsRigid(!deformable);
+    if (OnEffectorTypeChange) OnEffectorTypeChange(t);
+}
+
+bool TBrushHead::IsTuft() const
+{
+    return FEffectorType == TEffectorType::etDeformableTuft || FEffectorType == TEffectorType::etFixedTuft ||
+           FEffectorType == TEffectorType::etSimpleBendTuft;
+}
+
+void TBrushHead::ToggleSprayer()
+{
+    if (!FEnabled) return;
+    if (FDepositionMode == TDepositionMode::dmSprayer) {
+        FDepositionMode = SaveDepositionModeForSprayer;
+    } else {
+        SaveDepositionModeForSprayer = FDepositionMode;
+        FDepositionMode = TDepositionMode::dmSprayer;
+        Straighten(false);
+    }
+    if (OnDepositModeChange) OnDepositModeChange();
+    UpdateStripeEnabled();
+}
+
+void TBrushHead::SetDepositionMode(TDepositionMode m)
+{
+    FDepositionMode = m;
+    if (OnDepositModeChange) OnDepositModeChange();
+}
+
+void TBrushHead::SetPigmentAdjusterMode(TPigmentAdjusterMode m)
+{
+    if (m == FPigmentAdjusterMode) return;
+    const bool wasOff = FPigmentAdjusterMode == TPigmentAdjusterMode::paOff;
+    FPigmentAdjusterMode = m;
+    if (m != TPigmentAdjusterMode::paOff) {
+        FPusherMode = false;
+        Eraser.SetControl(TEraserControl::ecRub);
+    } else if (!Eraser.IsErasing()) {
+        Eraser.SetControl(TEraserControl::ecOff);
+    }
+    if (OnPigmentAdjusterModeChange) OnPigmentAdjusterModeChange(m, wasOff && m != TPigmentAdjusterMode::paOff);
+}
+
+void TBrushHead::CyclePigmentAmountAdjuster()
+{
+    switch (FPigmentAdjusterMode) {
+    case TPigmentAdjusterMode::paOff: SetPigmentAdjusterMode(TPigmentAdjusterMode::paLighten); break;
+    case TPigmentAdjusterMode::paLighten: SetPigmentAdjusterMode(TPigmentAdjusterMode::paDarken); break;
+    case TPigmentAdjusterMode::paDarken: SetPigmentAdjusterMode(TPigmentAdjusterMode::paOff); break;
+    }
+}
+
+void TBrushHead::TogglePigmentAmountAdjusterDec()
+{
+    SetPigmentAdjusterMode(FPigmentAdjusterMode == TPigmentAdjusterMode::paLighten ? TPigmentAdjusterMode::paOff
+                                                                                   : TPigmentAdjusterMode::paLighten);
+}
+
+void TBrushHead::TogglePigmentAmountAdjusterInc()
+{
+    SetPigmentAdjusterMode(FPigmentAdjusterMode == TPigmentAdjusterMode::paDarken ? TPigmentAdjusterMode::paOff
+                                                                                  : TPigmentAdjusterMode::paDarken);
+}
+
+void TBrushHead::SetPusherMode(bool v)
+{
+    FPusherMode = v;
+    if (v) {
+        SetPigmentAdjusterMode(TPigmentAdjusterMode::paOff);
+        Eraser.SetControl(TEraserControl::ecOff);
+        FPusherMode = true;   // the eraser's tool-mode update must not take it back
+    }
+    if (OnToolModeChange) OnToolModeChange();
+}
+
+void TBrushHead::SetBlenderMode(bool v)
+{
+    if (v == FBlenderMode) return;
+    FBlenderMode = v;
+    if (OnBlenderModeChange) OnBlenderModeChange(v);
+}
+
+void TBrushHead::UpdateToolMode()
+{
+    if (Eraser.IsErasing()) {
+        if (FPigmentAdjusterMode != TPigmentAdjusterMode::paOff) {
+            FPigmentAdjusterMode = TPigmentAdjusterMode::paOff;
+            if (OnPigmentAdjusterModeChange) OnPigmentAdjusterModeChange(FPigmentAdjusterMode, false);
+        }
+        FPusherMode = false;
+    }
+    if (FPigmentAdjusterMode != TPigmentAdjusterMode::paOff) FPusherMode = false;
+    if (OnToolModeChange) OnToolModeChange();
+}
+
+TToolMode TBrushHead::ToolMode() const
+{
+    if (Eraser.IsErasing()) return TToolMode::tmErase;
+    if (FPigmentAdjusterMode == TPigmentAdjusterMode::paLighten) return TToolMode::tmLighten;
+    if (FPigmentAdjusterMode == TPigmentAdjusterMode::paDarken) return TToolMode::tmDarken;
+    if (FPusherMode) return TToolMode::tmPush;
+    if (FBlenderMode) return TToolMode::tmBlend;
+    return TToolMode::tmPaint;
+}
+
+// ---- wetness ----
+
+float TBrushHead::MasterWetnessOrStrength()
+{
+    const float w = Eraser.IsErasing() ? Eraser.Strength : BrushLoading->MasterWetness().FValue;
+    return Expression.SpeedModulated(SpeedForModulation(), w);
+}
+
+float TBrushHead::WetnessOrStrengthAsSimInput()
+{
+    const float w = Eraser.IsErasing() ? Eraser.Strength : BrushLoading->MasterWetness().AsSimInput();
+    return Expression.SpeedModulated(SpeedForModulation(), w);
+}
+
+unsigned TBrushHead::GetIdleCheckTime() const
+{
+    const float w = BrushLoading->MasterWetness().AsSimInput();
+    if (!(w > 0)) return 1000;
+    return 1000u + unsigned(std::nearbyint(double(MaxDimScale()) * w * 3000));
+}
+
+void TBrushHead::UpdateIdleModuation(float Wetness, float BrushSizeScale)
+{
+    FIdleModuation = std::max(int(std::nearbyint(double(Wetness) * BrushSizeScale * 200)), 1);
+}
+
+// ---- structure ----
+
+void TBrushHead::SetEnabled(bool v)
+{
+    if (v == FEnabled) return;
+    FEnabled = v;
+    if (OnEnabledChange) OnEnabledChange(v);
+}
+
+void TBrushHead::SetRootTurnLocked(bool v)
+{
+    for (int i = 0; i < Tufts->Count(); ++i)
+        if ((*Tufts)[i].RootTurnLocked() != v) (*Tufts)[i].SetRootTurnLocked(v);
+}
+
+void TBrushHead::SetMeshInUse(TMeshInUse m)
+{
+    if (m == FMeshInUse) return;
+    FMeshInUse = m;
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.SetMeshInUse(m);
+}
+
+void TBrushHead::SetUseTipConstraint(bool v)
+{
+    if (v == FPhysicsInput.UseTipConstraint) return;
+    FPhysicsInput.UseTipConstraint = v;
+    SQPSolver->SetVariableCounts(VariableCount(TLateralMode::lmFull, FSegCount), 0, v ? 2 : 1);
+    FPhysics->OnRecreateSQPProblems();
+}
+
+void TBrushHead::SetPlasticity(float value)
+{
+    FIsPlastic = value > 0;
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Skeleton.SetPlasticity(value);
+}
+
+void TBrushHead::NotifyColorChange()
+{
+    UpdateHostState();
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TTuft& tuft = (*Tufts)[i];
+        if (!tuft.Enabled()) continue;
+        tuft.Surface.NotifyColorChange();
+        tuft.UpdateSurfaceMesh();
+    }
+}
+
+void TBrushHead::UpdateStripeEnabled()
+{
+    bool enabled;
+    if (IsInSprayerMode() || HasManualSpread() || !TipStripeManager.FMasterStripeEnabled) enabled = false;
+    else if (FIsPlastic && AbsoluteSize() > 0.75f) enabled = false;
+    else enabled = !TipStripeManager.ShouldDisable(FSlantedAngle, Feibai.FeiBaiValue);
+    FStripeEnabled = enabled;
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.LinkStripe.SetVisible(enabled);
+}
+
+bool TBrushHead::IsUsingStripe() const
+{
+    const TTuftSurface& s = Tufts->MainTuft().Surface;
+    return FStripeEnabled && (s.UseStripe() == TStripeMode::usNormal || s.UseStripe() == TStripeMode::usAA);
+}
+
+void TBrushHead::SetTuftsUseStripe(TStripeMode m)
+{
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.SetUseStripe(m);
+}
+
+TTexelRect TBrushHead::TightFootprintRect(TDim2D mapDim, float GLPaperWidth, float GLPaperHeight) const
+{
+    const TSceneSpaceRect& r = Tufts->MainTuft().Surface.TuftFootprintBoundingRect();
+    if (r.IsEmpty()) return {};
+    return r.AsTexelRect(mapDim.Width, mapDim.Height, GLPaperWidth, GLPaperHeight);
+}
+
+TStripeRendering TBrushHead::ShouldUseStripe(TDim2D dryMaskDim, float GLPaperWidth, float GLPaperHeight, int RectSizeThres,
+                                             int RectSizeThresForMainMesh, float StripeNultiplier)
+{
+    TightFootprintSize = TightFootprintRect(dryMaskDim, GLPaperWidth, GLPaperHeight).Size();
+    TStripeRendering r;
+    r.ShouldRenderStripe = TightFootprintSize < RectSizeThres && StripeNultiplier > 0 && FPressure > 0;
+    r.ShouldRenderMainMesh = TightFootprintSize > RectSizeThresForMainMesh;
+    return r;
+}
+
+bool TBrushHead::ShouldRenderMainMesh()
+{
+    if (!FDabEnabled) return false;
+    return (MotionAlpha() == 1 || StrokeDistance.Value() < 0.01f) && WetnessOrStrengthAsSimInput() > 0;
+}
+
+} // namespace quillora

@@ -1,0 +1,354 @@
+#pragma once
+// TBrushHead: the simulated brush. Up to five tufts hanging from one ferrule (a main tuft and four
+// around it), their shared solver and physics step, the paint load, and everything the rest of
+// the program asks about the brush: pressure and height above the paper, size and scale, tool
+// mode, wetness, touch, and the rectangles it painted. Each frame the owner turns the pen sample
+// into a pose and calls Update; pen down and up reach OnStrokeDown and OnStrokeUp, which save the
+// stroke's undo step through the stroke host.
+//
+// Scene space: paper in the x-z plane at y = 0, y up; lengths in scene units (tuft length 1 at
+// scale 1); pressure 0..1; angles in radians. GL thread only.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "brush/BrushGeometry.h"
+#include "brush/BrushLoading.h"
+#include "brush/BrushMesh.h"
+#include "brush/BrushPhysics.h"
+#include "brush/BrushRecords.h"
+#include "brush/Effectors.h"
+#include "brush/SQPSolver.h"
+#include "brush/Tuft.h"
+
+namespace quillora {
+
+class TSettingsModel;
+
+enum class TDepositionMode : std::uint8_t { dmNormal, dmSprayer };
+enum class TToolMode : std::uint8_t { tmPaint, tmErase, tmLighten, tmDarken, tmPush, tmBlend };
+enum class TPigmentAdjusterMode : std::uint8_t { paOff, paLighten, paDarken };
+// What the stroke's undo step restores, chosen at stroke begin.
+enum class TBrushUndoAction : std::uint8_t { uaActiveLayer, uaLift, uaSettle, uaActiveLayerSanSP };
+
+// What the brush head needs of the simulation around it at stroke begin and end: the undo
+// manager, the active layer's dry mask and the paper. The engine implements it; tests record.
+class IBrushStrokeHost {
+public:
+    virtual ~IBrushStrokeHost() = default;
+    // The undo manager takes the stroke's snapshot at stroke end instead of at stroke begin.
+    virtual bool FlagSaveUndoOnStrokeUp() const = 0;
+    // Saves the undo step of a new stroke (a new operation with a zero rectangle in the paper's
+    // undo quarter). Expensive: copies the maps the action restores.
+    virtual void SaveToUndo(TBrushUndoAction action, bool wholeDryMask) = 0;
+    // Completes the stroke's undo step with the rectangle the stroke touched (dry-mask texels).
+    virtual void SaveToUndoPart2(const TTexelRect& rect) = 0;
+    // Size of the active layer's dry mask.
+    virtual TDim2D DryMaskDim() const = 0;
+    // Copies a rectangle of the active layer's dry mask from its read copy into its write copy.
+    virtual void CopyDryMaskPingToPong(const TTexelRect& rect) = 0;
+    // An eraser stroke ended: the paper drops its surface water and its supplementary paint map.
+    virtual void ClearSurfaceWetness() = 0;
+};
+
+class TBrushHead {
+public:
+    static constexpr int DefaultTuftCount = 5;
+    static constexpr int DefaultSegCount = 6;
+
+    // Creates aTuftCount tufts of aSegCount segments on the two meshes (only the main tuft is
+    // enabled), the solver, the physics step and the paint load. A count below 1 throws
+    // EQuilloraError; tufts beyond the first five sit on the main tuft's axis. Allocates.
+    TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBrushMesh& aLinkMesh,
+               TEllipseNodes* aEllipseNodes = nullptr, const IBrushPaper* aPaper = nullptr);
+    TBrushHead(const TBrushHead&) = delete;
+    TBrushHead& operator=(const TBrushHead&) = delete;
+    ~TBrushHead();
+
+    // Writes the brush panel's and the settings window's values into the tufts, the physics
+    // input, the solver and the records.
+    void ApplySettings(const TSettingsModel& model);
+    void SetPaper(const IBrushPaper* paper) { FPaper = paper; }
+    void SetStrokeHost(IBrushStrokeHost* host) { FStrokeHost = host; }
+    void SetEffectorManager(TEffectorManager* m) { FEffectors = m; }
+
+    void BeginUpdate() { FParamSettingInProgress = true; }
+    void EndUpdate();
+
+    // ---- per frame ----
+    // Moves the tufts' roots to the pose and runs the physics step (when enabled), then takes the
+    // new footprint into the rectangles. Allocates nothing once the meshes have been built.
+    void Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, const TVector3f& aNewBasePos, float PitchAngle,
+                bool SkipDeform, float StripePosLerp = 1, bool UseFootprintCenter = false);
+    // The pose of a brush whose handle leans by pitchRad toward -x then turns by turnRad about the
+    // vertical, with its base at basePos: the frame Update takes (e1 from the base to the tip).
+    static T3DFrame FrameFromPose(float pitchRad, float turnRad);
+    // Update from a base position and the lean of the handle; the tip is one tuft length along e1.
+    void UpdateFromPose(const TVector3f& basePos, float pitchRad, float turnRad, float pressure, bool skipDeform);
+    // Moves the brush without deforming it.
+    void UpdatePosForEffect(const T3DFrame& NewFrame, const TVector3f& NewPos);
+    void PhysicsUpdate(bool SkipDeform);
+    void UpdateStructure();
+    void Straighten(bool AutoAdjustHeight);
+    std::function<void()> OnAdjustBrushHeightAboveSurface;
+
+    // ---- pressure and height ----
+    float Pressure() const { return FPressure; }
+    void SetPressure(float v) { FPressure = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+    static float NormalizedPressureFromPressureHover(float pressure, float hover, float HoverContribution);
+    // Target height of the brush base offset for a pen sample: MinBrushPaperSeparation above the
+    // collision level at pressure 0, StylusHeightRange lower at full pressure. Without a hover
+    // contribution the pen's pressure is used as it is.
+    float GetHeightFromPressure(float pressure, float hover, float HoverContribution) const;
+    // The height at rest (pressure 0).
+    float GetHeightFromPressure() const;
+    float GetHeightFromPressureDelta(float aPressure, float aCurrentBrushHeight);
+    float StylusHeightRange() const;
+    float MinBrushPaperSeparation() const { return 0.025f * AbsoluteSize(); }
+    float GetUpHeight(float GLBrushPosY, bool DoUpdateMesh);
+    float GetDownHeight();
+    float DownHeight() { return GetDownHeight(); }
+    // Pressure 0..0.45 of a mouse-driven brush at height; 0 until both heights are known.
+    float GetPressureFromHeight(float height, bool MouseInput) const;
+    float LowestHeight() const;
+
+    // ---- stroke ----
+    void SetStartPoint(const TVector3f& p) { Tufts->MainTuft().Surface.SetStartPoint(p); }
+    void MarkStartPoint() { Tufts->MainTuft().Surface.MarkStartPoint(); }
+    void OnStrokeDown(float aPressure, bool CursorCanStartStroke, float GLPaperWidth, float GLPaperHeight);
+    void OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPaperHeight, float aPaperAbsorbance);
+    // The rectangle (dry-mask texels) the last stroke end handed to the undo step.
+    const TTexelRect& LastStrokeUpRect() const { return FLastStrokeUpRect; }
+    void RecoverFromBrushDown()
+    {
+        FIsStroking = false;
+        FPressure = 0;
+    }
+    void ResetLastUndoActionWasSettle() { FLastUndoActionWasSettle = false; }
+    bool IsFirstFrameOfStroke() const { return FPhysics->IsFirstFrameOfStroke(); }
+    bool WithinInitialDab();
+    bool IsStroking() const { return FIsStroking; }
+    bool IsTouching() const { return FPhysics->IsTouching(); }
+    bool UpdateInProgress() const { return FUpdateInProgress; }
+    bool Straightened() const { return FStraightened; }
+    std::function<void(const std::string&)> OnDebugLine;   // debug-mode console lines
+    bool DebugMode = false;
+
+    // ---- dimensions ----
+    int Size() const { return FSize; }
+    void SetSize(int value);
+    static float SizeToScale(int aSize);
+    float MaxScale() const { return SizeToScale(MaxSize); }
+    float UserScale() const { return FUserScale; }
+    void SetUserScale(float v);
+    float PaperRelativeScaleFactor() const { return FScaleFactor; }
+    void SetPaperRelativeScaleFactor(float v);
+    float BrushPenScaleFactor() const { return FBrushPenScaleFactor; }
+    void SetBrushPenScaleFactor(float v);
+    float BaseWidth() const { return FBaseWidth; }
+    void SetBaseWidth(float v);
+    float BaseLength() const { return FBaseLength; }
+    void SetBaseLength(float v);
+    float Width() const { return FWidth; }
+    void SetWidth(float v);
+    float Length() const { return Tufts->TuftLength(); }
+    void SetLength(float v) { Tufts->SetTuftLength(v); }
+    float GetScale() const { return FFinalScale; }
+    float AbsoluteRadius() const { return Tufts->MainTuft().Radius(); }
+    float AbsoluteRadiusInGLSpace() const { return AbsoluteRadius() / FScaleFactor; }
+    float AbsoluteLength() const { return Tufts->TuftLength(); }
+    float AbsoluteLengthInGLSpace() const { return AbsoluteLength() / FScaleFactor; }
+    float AbsoluteSize() const { return std::max(2 * AbsoluteRadius(), AbsoluteLength()); }
+    float PaperRelativeScale() const { return FPaper ? FPaper->RelativeScale() : 1.0f; }
+    float RelativeSize() const { return AbsoluteSize() * PaperRelativeScale(); }
+    float DimLengthScale() const { return AbsoluteLength() * PaperRelativeScale() / 0.75f; }
+    float DimRadiusScale() const { return AbsoluteRadius() * PaperRelativeScale() / 0.1f; }
+    float MaxDimScale() const { return std::max(DimLengthScale(), DimRadiusScale()); }
+    float FrictModulation() const { return (1 - 0.5f * FSlantedAngle) / MaxDimScale(); }
+    float GetNormalizedSize(bool AcrossAllBrushes) const;
+    TTuft& MainTuft() { return Tufts->MainTuft(); }
+    const TTuft& MainTuft() const { return Tufts->MainTuft(); }
+    const T3DFrame& BaseFrame() const { return Tufts->MainTuft().Skeleton.BaseFrame(); }
+    const TVector3f& BaseOrigin() const { return FBaseOrigin; }
+    float SlantedAngle() const { return FSlantedAngle; }
+    float MotionAlpha() const;
+    TVector2f FootprintCenter() const { return Tufts->MainTuft().Surface.FootprintCenter(); }
+    float Aparture() const { return std::max(BoundingRect.Aparture(), 0.5f); }
+    float GetSideStrokeDegree() const;
+    int ActiveTuftCount() const { return Tufts->ActiveCount(); }
+    void SetActiveTuftCount(int n);
+
+    // ---- tool modes ----
+    TEffectorType EffectorType() const { return FEffectorType; }
+    void SetEffectorType(TEffectorType t);
+    bool IsSimulatedTuft() const { return FEffectorType == TEffectorType::etDeformableTuft; }
+    bool IsSimpleTuft() const { return FEffectorType == TEffectorType::etFixedTuft; }
+    bool IsStick() const { return FEffectorType == TEffectorType::etFixedStick; }
+    bool IsTuft() const;
+    bool IsRigid() const { return Tufts->MainTuft().Skeleton.IsRigid(); }
+    void ToggleSprayer();
+    bool IsInSprayerMode() const { return FDepositionMode == TDepositionMode::dmSprayer; }
+    void SetIsInSprayerMode(bool v) { if (v != IsInSprayerMode()) ToggleSprayer(); }
+    TDepositionMode DepositionMode() const { return FDepositionMode; }
+    void SetDepositionMode(TDepositionMode m);
+    bool IsInDripperMode() const { return FIsInDripperMode; }
+    void SetIsInDripperMode(bool v) { FIsInDripperMode = v; }
+    TPigmentAdjusterMode PigmentAdjusterMode() const { return FPigmentAdjusterMode; }
+    void SetPigmentAdjusterMode(TPigmentAdjusterMode m);
+    void CyclePigmentAmountAdjuster();
+    void TogglePigmentAmountAdjusterDec();
+    void TogglePigmentAmountAdjusterInc();
+    void DisablePigmentAmountAdjuster() { SetPigmentAdjusterMode(TPigmentAdjusterMode::paOff); }
+    bool PusherMode() const { return FPusherMode; }
+    void SetPusherMode(bool v);
+    bool BlenderMode() const { return FBlenderMode; }
+    void SetBlenderMode(bool v);
+    bool Rewetting() const { return FRewetting; }
+    void SetRewetting(bool v) { FRewetting = v; }
+    // Run when the eraser control changed (the eraser's mode event is bound to it).
+    void UpdateToolMode();
+    bool GetEraserOrPigmentAdjusterMode() const { return Eraser.IsOn(); }
+    bool BrushModeNeedsSettling() const { return !GetEraserOrPigmentAdjusterMode() && !FPusherMode; }
+    // The tool the brush acts as now, from the eraser, adjuster, pusher and blender modes.
+    TToolMode ToolMode() const;
+
+    // ---- wetness ----
+    void SetMasterWetness(float v) { BrushLoading->MasterWetness().SetValue(v); }
+    void AdjustMasterWetness(float d) { SetMasterWetness(BrushLoading->MasterWetness().FValue + d); }
+    float MasterWetnessOrStrength();
+    float WetnessOrStrengthAsSimInput();
+    bool IsWetstroke() { return MasterWetnessOrStrength() > 0.06f; }
+    unsigned GetIdleCheckTime() const;
+    void UpdateIdleModuation(float Wetness, float BrushSizeScale);
+    int IdleModuation() const { return FIdleModuation; }
+
+    // ---- structure ----
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v);
+    bool SimEnabled() const { return FPhysicsInput.SimEnabled; }
+    void SetSimEnabled(bool v) { FPhysicsInput.SimEnabled = v; }
+    bool Freezed() const { return FPhysicsInput.Freezed; }
+    void SetFreezed(bool v) { FPhysicsInput.Freezed = v; }
+    bool DabEnabled() const { return FDabEnabled; }
+    void SetDabEnabled(bool v) { FDabEnabled = v; }
+    bool AutoRootTurnLock() const { return FAutoRootTurnLock; }
+    void SetAutoRootTurnLock(bool v) { FAutoRootTurnLock = v; }
+    bool AutoSplit() const { return FAutoSplit; }
+    void SetAutoSplit(bool v) { FAutoSplit = v; }
+    float RigidScaleFactor() const { return FPhysicsInput.RigidScaleFactor; }
+    void SetRigidScaleFactor(float v) { FPhysicsInput.RigidScaleFactor = v; }
+    void SetRootTurnLocked(bool v);
+    TMeshInUse MeshInUse() const { return FMeshInUse; }
+    void SetMeshInUse(TMeshInUse m);
+    int MinAparture() const { return FMinAparture; }
+    void SetMinAparture(int v) { FMinAparture = v; BoundingRect.FMinAparture = v; }
+    bool UseTipConstraint() const { return FPhysicsInput.UseTipConstraint; }
+    void SetUseTipConstraint(bool v);
+    void SetPlasticity(float value);
+    bool IsPlastic() const { return FIsPlastic; }
+    // Every enabled tuft surface takes the new colours and rebuilds its mesh.
+    void NotifyColorChange();
+    bool HasManualSpread() const { return Tufts->MainTuft().Skeleton.Flatness() > 0; }
+    // Stripes are off in sprayer mode, with manual spread, when switched off, for a large
+    // plastic brush and while the brush is slanted or streaky beyond the thresholds.
+    void UpdateStripeEnabled();
+    bool StripeEnabled() const { return FStripeEnabled; }
+    bool IsUsingStripe() const;
+    void SetTuftsUseStripe(TStripeMode m);
+    // The main tuft's tight footprint rectangle in texels of a mapDim map.
+    TTexelRect TightFootprintRect(TDim2D mapDim, float GLPaperWidth, float GLPaperHeight) const;
+    // Decides between the thin stripe and the main mesh for this frame.
+    TStripeRendering ShouldUseStripe(TDim2D dryMaskDim, float GLPaperWidth, float GLPaperHeight, int RectSizeThres,
+                                     int RectSizeThresForMainMesh, float StripeNultiplier);
+    // The main mesh dabs while the brush stands still or has barely moved, when it is wet.
+    bool ShouldRenderMainMesh();
+    void ApplySpineConfig(const TSpineConfig& c) { Tufts->MainTuft().Skeleton.Spine.SetConfiguration(c); }
+
+    // ---- events ----
+    std::function<void()> OnBrushDimChange, OnDepositModeChange, OnToolModeChange;
+    std::function<void(bool)> OnEnabledChange, OnBlenderModeChange;
+    std::function<void(TPigmentAdjusterMode, bool switchedOn)> OnPigmentAdjusterModeChange;
+    std::function<void(TEffectorType)> OnEffectorTypeChange;
+
+    // ---- parts ----
+    std::unique_ptr<TTuftList> Tufts;
+    std::unique_ptr<TSQPSolver> SQPSolver;
+    std::unique_ptr<TBrushLoading> BrushLoading;
+    TBrushPhysics& Physics() { return *FPhysics; }
+    TGroundLevel GroundLevel;
+    TEraser Eraser;
+    TFeibai Feibai;
+    TMotionVector3f MotionVector;
+    TPressRange PressRange;
+    TBrushBoundingRect BoundingRect;
+    TTipStripeManager TipStripeManager;
+    TExpression Expression;
+    TVeryEasyWetness VeryEasyWetness;
+    TStrokeDistance StrokeDistance;
+    int MaxSize = 7;
+    int TightFootprintSize = 0;
+    bool AutoSettleEnabled = false;
+    bool StrokeTailAllowed = false;
+    float MotionThreshold = 0.025f;
+
+private:
+    void ApplyScaleChain();
+    void UpdateHostState();
+    TBrushUndoAction StrokeUndoAction() const;
+    float SpeedForModulation() const { return MotionVector.GetSmoothedHorizontalSpeed(1); }
+
+    struct TUnitPaper : IBrushPaper {
+        float RelativeScale() const override { return 1; }
+        TBrushPoreParameters PoreParameters() const override { return {}; }
+        float Absorbance() const override { return 0.5f; }
+    };
+
+    const IBrushPaper* FPaper;
+    TUnitPaper FUnitPaper;
+    IBrushStrokeHost* FStrokeHost = nullptr;
+    TEffectorManager* FEffectors = nullptr;
+    std::unique_ptr<TBrushPhysics> FPhysics;
+    TBrushPhysicsInput FPhysicsInput;
+    int FSegCount;
+
+    TVector3f FBaseOrigin{0, 0, 0};
+    TEffectorType FEffectorType = TEffectorType::etDeformableTuft;
+    bool FUpdateInProgress = false;
+    float FPressure = 0;
+    float FLastPressure = 0;
+    bool FIsStroking = false;
+    TDepositionMode FDepositionMode = TDepositionMode::dmNormal;
+    TDepositionMode SaveDepositionModeForSprayer = TDepositionMode::dmNormal;
+    int FSize = 4;
+    bool FEnabled = true;
+    bool FAutoSplit = false;
+    bool FStraightened = true;
+    int FMinAparture = 1;
+    float FSlantedAngle = 0;
+    float FWidth = 0, FBaseWidth = 0.2f, FBaseLength = 1;
+    bool FParamSettingInProgress = false;
+    TMeshInUse FMeshInUse = TMeshInUse::uhFront;
+    float FUpHeight = 0, FDownHeight = 0;
+    bool FUpHeightKnown = false, FDownHeightKnown = false;
+    float FUserScale = 1, FScaleFactor = 1, FFinalScale = 1, FBrushPenScaleFactor = 1;
+    bool FAutoRootTurnLock = false;
+    TVector3f FStrokeStartPos{0, 0, 0};
+    bool FStartofStroke = false, FWithinInitialDab = false;
+    float FAbsStrokeDistance = 0;
+    bool FIsPlastic = false;
+    TPigmentAdjusterMode FPigmentAdjusterMode = TPigmentAdjusterMode::paOff;
+    bool FPusherMode = false;
+    int FIdleModuation = 1;
+    bool FIsInDripperMode = false;
+    bool FRewetting = false, FBlenderMode = false;
+    bool FLastUndoActionWasSettle = false;
+    bool FDabEnabled = true;
+    bool FStripeEnabled = false;
+    TTexelRect FLastStrokeUpRect;
+};
+
+} // namespace quillora
