@@ -19,7 +19,28 @@ struct TStepGuard {
 
 } // namespace
 
-TSimStepper::TSimStepper(TModPaintSim& owner) : Owner(owner) { ReadSettings(); }
+TSimStepper::TSimStepper(TModPaintSim& owner) : Owner(owner)
+{
+    ReadSettings();
+    FSettingsToken = Owner.Settings().Subscribe([this](TSettingId id, double) {
+        switch (id) {
+        case sCheckBox_Color_Advection_Enabled:
+        case sCheckBox_Mask_Evolution_Enabled:
+        case sCheckBox_Dry_Mask_Evolution_Enabled:
+        case sCheckBox_WaterFlow_LBM_Enabled:
+        case sCheckBox_ScissorFlow:
+        case sFrameSlider_FlowSimFreq:
+        case sFrameSlider_WetMask_Sync_Interval:
+        case sComboBoxEx_Advection_Scheme:
+        case sComboBox_Blur_Mode:
+        case sCheckBox_BlurPassEnabled:
+        case sSpinEdit_Blur_Pass_Count: ReadSettings(); break;
+        default: break;
+        }
+    });
+}
+
+TSimStepper::~TSimStepper() { Owner.Settings().Unsubscribe(FSettingsToken); }
 
 void TSimStepper::ReadSettings()
 {

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,7 +31,11 @@ struct TBlurKernel {
 
 class TSimStepper {
 public:
+    // Reads its settings now and follows their changes (the settings panel writes them).
     explicit TSimStepper(TModPaintSim& owner);
+    ~TSimStepper();
+    TSimStepper(const TSimStepper&) = delete;
+    TSimStepper& operator=(const TSimStepper&) = delete;
 
     // Per-tick entry: steps when running (or forced); a pass's EQuilloraError goes to
     // OnGPUException and the next tick steps again. OnAfterProgress runs always.
@@ -97,7 +102,7 @@ private:
     bool ScissoringInUse() const;
     void StrokeEnded();
 
-    TStopWatch FStopWatch;
+    std::uint32_t FSettingsToken = 0;
 };
 
 } // namespace quillora

@@ -218,9 +218,8 @@ TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
 
 TEST_F(SimStepperGL, FlowSimPeriodRunsTheWaterPassesEveryThirdStep)
 {
-    Model->SetValue(sFrameSlider_FlowSimFreq, 3);
     InitSim();
-    Sim->Stepper().ReadSettings();
+    Model->SetValue(sFrameSlider_FlowSimFreq, 3);  // the stepper follows the settings panel
     const auto steps = Run(7);
     std::vector<int> lbm;
     for (const auto& s : steps) lbm.push_back(Count(s, "FBOLBMUpdate") > 0 ? 1 : 0);
