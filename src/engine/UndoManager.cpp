@@ -296,13 +296,16 @@ void TUndoManager::SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOn
 
 void TUndoManager::SaveToUndoPart2(const TMyRect& rect)
 {
-    FAwaitingPart2 = false;
+    // Only a step still waiting for its rectangle takes one: cutting again later would cut from
+    // snapshots that no longer belong to it.
+    const bool awaiting = std::exchange(FAwaitingPart2, false);
     if (!FUseSubCopy || !Enabled() || rect.IsEmpty()) return;
     TUndoSlot* top = FUndoStack.Peek();
     if (top == nullptr) {
         Report("Warning: Undo slot count is zero");
         return;
     }
+    if (!awaiting) return;
     top->SavePart2(ResolveUndoRect(rect, FStore.DryMaskDim()));
     BufferStackChange(true, false);
 }

@@ -180,7 +180,8 @@ public:
     // the stacks as they were.
     void SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOneGo);
     // Pen up: cuts the stroke's rectangle (dry-mask texels, clipped to the map) out of the
-    // snapshots of the top step. Nothing unless sub-copy is on, enabled and rect not empty.
+    // snapshots of the top step. Nothing unless sub-copy is on, enabled, rect not empty and the
+    // top step is a stroke's still waiting for its rectangle.
     void SaveToUndoPart2(const TMyRect& rect);
     void SaveToRedo(TUndoOperation op);
     // False, with "UNDO blocked" / "REDO blocked" on the console, when disabled, empty, busy or

@@ -1,0 +1,305 @@
+#include "engine/SimSupport.h"
+
+#include "engine/Paper.h"
+#include "engine/SimStepper.h"
+
+#include <array>
+
+namespace quillora {
+
+using enum TSettingId;
+
+namespace {
+
+// Sets a flag for the scope and clears it on every exit.
+struct TFlagSet {
+    bool& Flag;
+    explicit TFlagSet(bool& f) : Flag(f) { Flag = true; }
+    ~TFlagSet() { Flag = false; }
+};
+
+} // namespace
+
+TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(paper)
+{
+    TUndoTextureSources src;
+    src.Active = {&sim.LBMSet(), &sim.PaintMapSet(), &sim.WetMaskSet(), &sim.DryPaintSet()};
+    src.Layers = paper ? &paper->LayerManager : nullptr;
+    src.Underlay = &Underlay;
+    src.Overlay = &Overlay;
+    src.LiteMode = [this] { return FSim.LiteMode(); };
+    if (paper) src.OnClearSurfaceWetness = [paper] { paper->ClearSurfaceWetness(); };
+    FStore = std::make_unique<TUndoTextureStore>(sim.TextureOp(), sim.Shaders(), std::move(src));
+    FUndo = std::make_unique<TUndoManager>(*FStore);
+    FUndo->OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    FUndo->OnBeforeUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { BeforeUndoRestore(op); };
+    FUndo->OnAfterUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { AfterUndoRestore(op); };
+    FUndo->OnDoLayerSwap = [this](int i, int j) { PerformUndoLayerSwap(i, j); };
+    FUndo->OnDoLayerMove = [this](int i, int j, bool reverse) { PerformUndoLayerMove(i, j, reverse); };
+    FUndo->OnShiftLayersUp = [this] { ShiftLayersUp(); };
+    FUndo->OnDoFlipH = [this] { FlipArtwork(false); };
+    if (paper) FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
+
+    PaperDryer.UndoManager = FUndo.get();
+    PaperDryer.SetEnvironment(&sim.Env);
+    PaperDryer.OnProgressStep = [this](bool force) { FSim.Stepper().Progress(0.0, force); };
+    PaperDryer.OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    SFXMan.OnDryPaper = [this] { PaperDryer.DryCompletely(); };
+
+    TSimStepper& stepper = sim.Stepper();
+    FPreviousFinishStep = stepper.OnFinishStep;
+    stepper.OnFinishStep = [this] { StepFinished(); };
+    FPreviousDryCompletely = stepper.OnDryCompletely;
+    stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
+    UpdateEnvironment();
+}
+
+TSimSupport::~TSimSupport()
+{
+    TSimStepper& stepper = FSim.Stepper();
+    stepper.OnFinishStep = FPreviousFinishStep;
+    stepper.OnDryCompletely = FPreviousDryCompletely;
+    PaperDryer.SetEnvironment(nullptr);
+}
+
+TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }
+
+void TSimSupport::StepFinished()
+{
+    if (FPreviousFinishStep) FPreviousFinishStep();
+    PaperDryer.OnStepFinished(FSim.Stepper().DeltaTime);
+    SFXMan.Tick();
+    UpdateEnvironment();
+}
+
+void TSimSupport::UpdateEnvironment()
+{
+    PaperDryer.ApplyTo(FSim.Env);
+    SFXMan.ApplyTo(FSim.Env);
+    SurfaceGravity.ApplyTo(FSim.Env);
+}
+
+void TSimSupport::SetTilt(glm::vec2 userVector)
+{
+    SurfaceGravity.SetVector(userVector);
+    SurfaceGravity.ApplyTo(FSim.Env);
+}
+
+// ---- strokes ----
+
+void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
+{
+    if (FPaper) {
+        FPaper->SetHasContent(true);
+        if (FSim.Brush.MasterWetnessOrStrength > 0.0f) FPaper->SomePartIsWet = true;
+    }
+    FUndo->SetStrokeInProgress(cursorCanStartStroke);
+    if (OnBrushStrokeDown) OnBrushStrokeDown(cursorCanStartStroke);
+    if (FPaper) FPaper->OnStrokeDown();
+}
+
+void TSimSupport::DoStrokeUp()
+{
+    const bool scissoring = FSim.Settings().Checked(sCheckBox_Scissoring) && !FSim.Brush.SprayerMode;
+    // The brush completes the stroke's undo step; undo is allowed again once it has.
+    FUndo->SetStrokeInProgress(false);
+    if (OnBrushStrokeUp) OnBrushStrokeUp(scissoring);
+    if (FPaper) FPaper->OnStrokeUp();
+    TSimStepper& stepper = FSim.Stepper();
+    if (FSim.FullMode() && stepper.BlurKernel.Mode == 1)
+        stepper.BlurWetPaint(FSim.Settings().IntValue(sSpinEdit_Blur_Pass_Count), false, false);
+    FFixLastDabRequest = true;
+    if (FSim.Brush.Stroking) stepper.BlurKernel.RemainingPasses = stepper.BlurKernel.PassCount;
+    if (FSim.Brush.PigmentAdjusterMode) {
+        FSim.TextureOp().CopyTexture(FSim.DryPaintMapFloat(), FSim.DryPaintSet().Write("DryPaintMap"));
+        FSim.TextureOp().CopyTexture(FSim.SupPaintMap(), FSim.PaintMapSet().Write("PaintMap"));
+    }
+    stepper.StraightenRequest = true;
+}
+
+void TSimSupport::CancelStroke()
+{
+    FUndo->SetStrokeInProgress(false);
+    FSim.Brush.Stroking = FSim.Brush.TouchesPaper = false;
+    if (FUndo->RevertLastSaveUndo()) FFixLastDabRequest = false;
+}
+
+void TSimSupport::FixLastDab()
+{
+    FFixLastDabRequest = false;
+    if (FSim.FullMode()) FSim.PaintMapSet().CopyPingToPong();
+    FSim.DryPaintSet().CopyPingToPong();
+}
+
+// ---- repair passes ----
+
+void TSimSupport::RemoveLaidPureWater()
+{
+    FUndo->SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, false,
+                                              TQuarter::qtUndefined, 0),
+                      true);
+    TFlagSet flag(FSim.FRemoveLaidPureWater);
+    FSim.Render(FSim.FBOWetMaskUpdate);
+}
+
+void TSimSupport::FixMaskMapShiftedValues()
+{
+    struct TReset {
+        int& V;
+        ~TReset() { V = 0; }
+    } reset{FSim.FFixMaskValues};
+    FSim.FFixMaskValues = 1;
+    if (FPaper) FPaper->ClearSupPaintMap();
+    FSim.Stepper().Progress(0.0, false);
+}
+
+// ---- layers ----
+
+void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater)
+{
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    if (FPaper) FPaper->SwapLayers(index0, index1);
+    if (restoreWater && FSim.Stepper().WaterFlowEnabled) {
+        TFlagSet flag(FSim.FRestoreWater);
+        FSim.Render(FSim.FBOLBMUpdate);
+    }
+    GenerateLayerSDF(index0);
+    GenerateLayerSDF(index1);
+    if (refresh) {
+        if (OnCachesDirty) OnCachesDirty();
+        if (OnRefreshThumbnails) OnRefreshThumbnails();
+    }
+}
+
+void TSimSupport::ShiftLayersDown()
+{
+    TLayerManager* m = Layers();
+    if (!m) return;
+    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
+    struct TMelt {
+        TEngineSettings& E;
+        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
+    } melt{FSim.Engine()};
+    for (int n = m->Count() - 1; n >= 1; --n) SwapLayersAndRefresh(n, n - 1, true, true);
+}
+
+void TSimSupport::ShiftLayersUp()
+{
+    TLayerManager* m = Layers();
+    if (!m) return;
+    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
+    struct TMelt {
+        TEngineSettings& E;
+        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
+    } melt{FSim.Engine()};
+    for (int n = 1; n < m->Count(); ++n) SwapLayersAndRefresh(n, n - 1, true, true);
+}
+
+void TSimSupport::FlipArtwork(bool allLayers)
+{
+    if (FPaper) FPaper->Flip(allLayers);
+    if (OnCachesDirty) OnCachesDirty();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+}
+
+void TSimSupport::RebuildDistMaps()
+{
+    TGLSLShader& sh = FSim.Shader("ShUndoDist");
+    if (IsPendingShaderResource("UndoDist.fp")) return;  // no program to rebuild with yet
+    TGLMatLibPingPong& lbm = FSim.LBMSet();
+    const int d1 = lbm.IndexOf("Dist1Map"), d2 = lbm.IndexOf("Dist2Map");
+    // The program's inputs: the module's own handler when it has bound one, else these.
+    const bool ownHandler = !sh.OnApply;
+    if (ownHandler)
+        sh.OnApply = [this](TGLSLShader& s) {
+            s.SetSampler("tD0", FSim.LBMSet().Read("Dist0Map"));
+            s.SetUniform("uAo", glm::vec2(FSim.Settings().ValueF(sFrameSlider_AdvectMod),
+                                          FSim.Settings().ValueF(sFrameSlider_Omega)));
+        };
+    struct TUnbind {
+        TGLSLShader& S;
+        bool Own;
+        ~TUnbind() { if (Own) S.OnApply = nullptr; }
+    } unbind{sh, ownHandler};
+    const std::array<TGLTexture*, 2> targets{&lbm.Write(d1), &lbm.Write(d2)};
+    FSim.TextureOp().ProcessTexture(targets, sh);
+    lbm.CopyPongToPing(d1);
+    lbm.CopyPongToPing(d2);
+}
+
+void TSimSupport::GenerateLayerSDF(int layerIndex)
+{
+    TLayerManager* m = Layers();
+    const int active = m ? m->ActiveLayerIndex() : 0;
+    if (layerIndex != active) {
+        if (FPaper && FPaper->OnRegenerateLayerSDF) FPaper->OnRegenerateLayerSDF(layerIndex);
+        return;
+    }
+    if (layerIndex < 0 || layerIndex >= FSim.MLTempSDF().Count()) return;
+    FSim.SDFSourceMask = &FSim.WetMaskSet().Read("MaskMap");
+    FSim.SDFSourceIsInactiveLayer = false;
+    FSim.SDFTarget = &FSim.MLTempSDF().At(layerIndex).Texture();
+    struct TReset {
+        TModPaintSim& S;
+        ~TReset() { S.SDFSourceMask = nullptr; S.SDFTarget = nullptr; }
+    } reset{FSim};
+    FSim.Render(FSim.FBOSDFGen);
+}
+
+void TSimSupport::GenerateAllLayerSDF()
+{
+    const int count = Layers() ? Layers()->Count() : 1;
+    for (int i = 0; i < count; ++i) GenerateLayerSDF(i);
+}
+
+void TSimSupport::PerformUndoLayerSwap(int i, int j)
+{
+    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
+    struct TMelt {
+        TEngineSettings& E;
+        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
+    } melt{FSim.Engine()};
+    SwapLayersAndRefresh(i, j, true, true);
+}
+
+void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
+{
+    if (!FPaper) return;
+    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
+    struct TMelt {
+        TEngineSettings& E;
+        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
+    } melt{FSim.Engine()};
+    // The undo of a move from i to j takes the layer from j back to i.
+    if (reverse)
+        FPaper->MoveLayer(j, i);
+    else
+        FPaper->MoveLayer(i, j);
+    GenerateAllLayerSDF();
+    if (OnCachesDirty) OnCachesDirty();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+}
+
+void TSimSupport::BeforeUndoRestore(const TUndoOperation& op)
+{
+    if (op.ActionType == TUndoAction::uaLayerDeleteRev && Layers()) {
+        // The layer that follows the one about to be deleted becomes active first.
+        int newActive = 0;
+        Layers()->GetNextActiveLayerIndex(op.Param, newActive);
+        Layers()->DoSetActiveLayerIndex(newActive, false);
+    }
+}
+
+void TSimSupport::AfterUndoRestore(const TUndoOperation&)
+{
+    // Dist0Map alone fixes the water state: the populations follow it, the stroke supplement of
+    // a stroke that no longer exists goes, and the distance fields follow the restored masks.
+    RebuildDistMaps();
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    if (FPaper) FPaper->OnUndoRedoRestore();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+    GenerateAllLayerSDF();
+    if (OnCachesDirty) OnCachesDirty();
+}
+
+} // namespace quillora
