@@ -30,8 +30,10 @@ TBrushHead::TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBr
     // tufts than five still builds.
     for (int i = 1; i < aTuftCount && i <= 4; ++i)
         (*Tufts)[i].SetBaseShift(SideTuftShifts[i - 1][0], SideTuftShifts[i - 1][1]);
-    for (int i = 0; i < aTuftCount; ++i)
+    for (int i = 0; i < aTuftCount; ++i) {
         (*Tufts)[i].Surface.OnGetColorAt = [this](float t) { return BrushLoading->GetColorAt(t); };
+        (*Tufts)[i].Surface.SetMeshInUse(FMeshInUse);   // the link hulls the deposition draws
+    }
     SQPSolver = std::make_unique<TSQPSolver>(VariableCount(TLateralMode::lmFull, aSegCount), 0, 1, aTuftCount);
     FPhysics = std::make_unique<TBrushPhysics>(*Tufts, *SQPSolver);
     SQPSolver->SetActiveProblemCount(1);
@@ -75,6 +77,11 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     Expression.FSpeedModDegree = model.ValueF(I::sFrameSlider_WetnessMod_via_Speed);
     TipStripeManager.ThresFeibai = model.ValueF(I::sFrameSlider_HideTip_Thres_Feibai);
     BrushLoading->SetEasyWetnessLevels(model.Checked(I::sCheckBox_Brush_Easy_Wetness_Levels));
+    StripeMul = model.ValueF(I::sFrameSlider_Stripe_Mul);
+    StripeThresLow = model.ValueF(I::sFrameSlider_Stripe_Thres_Low);
+    StripeThresUp = model.ValueF(I::sFrameSlider_Stripe_Thres_Up);
+    StripeSettings.SetScale(model.ValueF(I::sFrameSlider_Dotted_Line) * 0.1f);
+    StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
     BeginUpdate();
     SetBaseWidth(model.ValueF(I::sFrameSlider_BrushWidth));
     SetBaseLength(model.ValueF(I::sFrameSlider_BrushLength));
@@ -114,6 +121,7 @@ void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, c
     FAbsStrokeDistance = glm::length(aNewBasePos - FStrokeStartPos);
     SetRootTurnLocked(FAutoRootTurnLock);
     FBaseOrigin = aNewBasePos;
+    StripeSettings.Advance(aNewTipPos.x, aNewTipPos.z);
     UpdateHostState();
     for (int i = 0; i < Tufts->Count(); ++i) {
         TTuft& tuft = (*Tufts)[i];
@@ -688,6 +696,67 @@ bool TBrushHead::ShouldRenderMainMesh()
 {
     if (!FDabEnabled) return false;
     return (MotionAlpha() == 1 || StrokeDistance.Value() < 0.01f) && WetnessOrStrengthAsSimInput() > 0;
+}
+
+// ---- what the simulation reads ----
+
+void TBrushHead::UpdateFeibaiVariation()
+{
+    Feibai.SaveLastFeibaiVariation();
+    Feibai.UpdateFeibaiVariation(FPressure, SpeedForModulation(), GetSideStrokeDegree(), Aparture());
+}
+
+TBrushFrameState TBrushHead::GetFrameState()
+{
+    TBrushFrameState s;
+    s.Stroking = FIsStroking;
+    s.TouchesPaper = IsTouching();
+    s.SprayerMode = IsInSprayerMode();
+    s.PusherMode = FPusherMode;
+    s.PigmentAdjusterMode = FPigmentAdjusterMode != TPigmentAdjusterMode::paOff;
+    s.AdjusterDarken = FPigmentAdjusterMode == TPigmentAdjusterMode::paDarken;
+    s.BlenderMode = FBlenderMode;
+    s.EraserControl = std::uint8_t(Eraser.FControl);
+    s.WetnessOrStrength = WetnessOrStrengthAsSimInput();
+    s.MasterWetnessOrStrength = MasterWetnessOrStrength();
+    s.LoadWetness = BrushLoading->MasterWetness().FValue;
+    s.Pressure = FPressure;
+    s.MotionVector = MotionVector.FSmoothed[0].Vector;
+    s.MotionAlpha = MotionAlpha();
+    auto asVec = [](const TSceneSpaceRect& r) {
+        return r.IsEmpty() ? glm::vec4(0.0f) : glm::vec4(r.Left, r.Bottom, r.Right, r.Top);
+    };
+    s.DepositRect = asVec(BoundingRect.FDepositRect);
+    s.StrokeRect = asVec(BoundingRect.FStrokeRect);
+    s.EffectorMatrix = FEffectors ? FEffectors->GetEffectorModelMatrix() : glm::mat4(1.0f);
+    s.Inking = GroundLevel.GetScaledInking();
+    s.GroundLevel = GroundLevel.GetCollision();
+    // Thin footprints draw as tip stripes: the tight rectangle was measured by ShouldUseStripe.
+    s.UseStripe = IsUsingStripe() && TightFootprintSize <= 4;
+    s.Stripe = IsUsingStripe() ? glm::vec3(StripeSettings.GetStripeValue(StripeMul), StripeThresLow, StripeThresUp)
+                               : glm::vec3(0.0f);
+    s.DepositColorPM = BrushLoading->DepositColorRGBAPM();
+    s.TipColor = BrushLoading->GetColorAt(0);
+    s.LowestPtColorIndex = MainTuft().Surface.LowestPtColorIndex();
+    s.SideStrokeDegree = GetSideStrokeDegree();
+    s.TipSpread = MainTuft().TipSpread();
+    s.FeibaiNow = {Feibai.BulkVariation, Feibai.SideStreakiness, Feibai.Aparture};
+    s.FeibaiBefore = {Feibai.LastBulkVariation, Feibai.LastSideStreakiness, Feibai.LastAparture};
+    const TVector3f root = MainTuft().RootPos();
+    s.FirstTuftRoot = {root.x, root.z};
+    s.FirstFrameOfStroke = IsFirstFrameOfStroke();
+    s.WithinInitialDab = WithinInitialDab();
+    s.MainMeshDab = ShouldRenderMainMesh();
+    s.FineSplitTCMultipler = BrushLoading->FineSplitTCMultipler();
+    s.SpeedModFactor = Expression.FSpeedModFactor;
+    s.Rewetting = FRewetting ? 1.0f : 0.0f;
+    s.TempNoColor = BrushLoading->TempNoColor() ? 1.0f : 0.0f;
+    s.MaxDimScale = MaxDimScale();
+    TBrushLoading* loading = BrushLoading.get();
+    s.ColorAt = [loading](float t) { return loading->GetColorAt(t); };
+    s.OnStrokeProgress = [loading](float d) { loading->OnStrokeProgress(d); };
+    s.TickExpression = [this] { Expression.Tick(); };
+    return s;
 }
 
 } // namespace quillora

@@ -16,11 +16,13 @@
 #include <memory>
 #include <string>
 
+#include "brush/BrushFrameState.h"
 #include "brush/BrushGeometry.h"
 #include "brush/BrushLoading.h"
 #include "brush/BrushMesh.h"
 #include "brush/BrushPhysics.h"
 #include "brush/BrushRecords.h"
+#include "brush/BrushStrokeHost.h"
 #include "brush/Effectors.h"
 #include "brush/SQPSolver.h"
 #include "brush/Tuft.h"
@@ -32,29 +34,6 @@ class TSettingsModel;
 enum class TDepositionMode : std::uint8_t { dmNormal, dmSprayer };
 enum class TToolMode : std::uint8_t { tmPaint, tmErase, tmLighten, tmDarken, tmPush, tmBlend };
 enum class TPigmentAdjusterMode : std::uint8_t { paOff, paLighten, paDarken };
-// What the stroke's undo step restores, chosen at stroke begin.
-enum class TBrushUndoAction : std::uint8_t { uaActiveLayer, uaLift, uaSettle, uaActiveLayerSanSP };
-
-// What the brush head needs of the simulation around it at stroke begin and end: the undo
-// manager, the active layer's dry mask and the paper. The engine implements it; tests record.
-class IBrushStrokeHost {
-public:
-    virtual ~IBrushStrokeHost() = default;
-    // The undo manager takes the stroke's snapshot at stroke end instead of at stroke begin.
-    virtual bool FlagSaveUndoOnStrokeUp() const = 0;
-    // Saves the undo step of a new stroke (a new operation with a zero rectangle in the paper's
-    // undo quarter). Expensive: copies the maps the action restores.
-    virtual void SaveToUndo(TBrushUndoAction action, bool wholeDryMask) = 0;
-    // Completes the stroke's undo step with the rectangle the stroke touched (dry-mask texels).
-    virtual void SaveToUndoPart2(const TTexelRect& rect) = 0;
-    // Size of the active layer's dry mask.
-    virtual TDim2D DryMaskDim() const = 0;
-    // Copies a rectangle of the active layer's dry mask from its read copy into its write copy.
-    virtual void CopyDryMaskPingToPong(const TTexelRect& rect) = 0;
-    // An eraser stroke ended: the paper drops its surface water and its supplementary paint map.
-    virtual void ClearSurfaceWetness() = 0;
-};
-
 class TBrushHead {
 public:
     static constexpr int DefaultTuftCount = 5;
@@ -267,6 +246,11 @@ public:
     // The main mesh dabs while the brush stands still or has barely moved, when it is wet.
     bool ShouldRenderMainMesh();
     void ApplySpineConfig(const TSpineConfig& c) { Tufts->MainTuft().Skeleton.Spine.SetConfiguration(c); }
+    // What the deposition passes read of the brush this frame (after Update). Runs the speed
+    // modulation and the dab decision once.
+    TBrushFrameState GetFrameState();
+    // Once per simulation step, before the deposition: the dry-brush state follows the brush.
+    void UpdateFeibaiVariation();
 
     // ---- events ----
     std::function<void()> OnBrushDimChange, OnDepositModeChange, OnToolModeChange;
@@ -289,6 +273,8 @@ public:
     TExpression Expression;
     TVeryEasyWetness VeryEasyWetness;
     TStrokeDistance StrokeDistance;
+    TStripeSettings StripeSettings;   // dotted-line dashes of the tip stripe
+    float StripeMul = 1, StripeThresLow = 0, StripeThresUp = 1;   // the settings window's stripe sliders
     int MaxSize = 7;
     int TightFootprintSize = 0;
     bool AutoSettleEnabled = false;

@@ -402,3 +402,36 @@ TEST(BrushHead, FootprintGrowsWithPressure)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
+{
+    TBrushRig rig;
+    TBrushHead& h = rig.Head;
+    TSettingsModel model;
+    h.ApplySettings(model);
+    h.SetMasterWetness(0.535f);
+    h.OnStrokeDown(0.6f, true, 10, 5);
+    const float length = h.AbsoluteLength();
+    for (int f = 0; f < 5; ++f) h.UpdateFromPose({0.01f * float(f), length + h.GetHeightFromPressure(0.6f, 0, 0), 0}, 0, 0, 0.6f, false);
+    TBrushFrameState s = h.GetFrameState();
+    EXPECT_TRUE(s.Stroking);
+    EXPECT_TRUE(s.TouchesPaper);
+    EXPECT_FLOAT_EQ(s.Pressure, 0.6f);
+    EXPECT_NEAR(s.WetnessOrStrength, 0.5f, 1e-6f);
+    const TSceneSpaceRect& r = h.BoundingRect.FStrokeRect;
+    EXPECT_EQ(s.StrokeRect, glm::vec4(r.Left, r.Bottom, r.Right, r.Top));
+    EXPECT_LT(s.StrokeRect.x, s.StrokeRect.z);
+    EXPECT_FLOAT_EQ(s.Inking, 0.05f * h.MaxDimScale());
+    ASSERT_TRUE(s.ColorAt);
+    EXPECT_EQ(s.ColorAt(0.3f), h.BrushLoading->GetColorAt(0.3f));
+    h.Eraser.SetControl(TEraserControl::ecErase);
+    s = h.GetFrameState();
+    EXPECT_EQ(s.EraserControl, 1);
+    EXPECT_NEAR(s.WetnessOrStrength, 0.85f, 0.01f) << "the eraser strength, slowed a little by the speed";
+}
+
+} // namespace
+} // namespace quillora
