@@ -323,6 +323,42 @@ void TLayerPasses::FlipLayer(TCustomPaintLayer& layer)
     for (TGLMatLibPingPong* set : {FMaps.LBM, FMaps.PaintMap, FMaps.WetMask, FMaps.DryPaint}) set->HorizontalFlip();
 }
 
+void TLayerPasses::TranslateActiveBegin()
+{
+    FOp.ClearScissor();
+    for (TGLMatLibPingPong* set : {FMaps.DryPaint, FMaps.WetMask, FMaps.PaintMap, FMaps.LBM, FMaps.FlowMask})
+        if (set) set->TranslateBegin();
+}
+
+void TLayerPasses::TranslateActive(const glm::vec2& d)
+{
+    FOp.ClearScissor();
+    TGLMatLibPingPong& dry = *FMaps.DryPaint;
+    dry.Translate(d, dry.IndexOf(DryMaskMap), ClearColors.DryMask);
+    dry.Translate(d, dry.IndexOf(DryPaintMap), ClearColors.PaintMap);
+    dry.Translate(d, dry.IndexOf(DryAttribMap), ClearColors.DryAttrib);
+    // Water, wet mask and flow effects: nothing moves in from outside the paper.
+    for (TGLMatLibPingPong* set : {FMaps.FlowMask, FMaps.WetMask, FMaps.LBM})
+        if (set) set->Translate(d);
+    FMaps.PaintMap->Translate(d, FMaps.PaintMap->IndexOf(PaintMap), ClearColors.PaintMap);
+}
+
+void TLayerPasses::TranslateActiveEnd()
+{
+    for (TGLMatLibPingPong* set : {FMaps.DryPaint, FMaps.WetMask, FMaps.PaintMap, FMaps.LBM, FMaps.FlowMask})
+        if (set) set->TranslateEnd();
+}
+
+void TLayerPasses::TranslateCopies(TCustomPaintLayer& layer, const glm::vec2& d)
+{
+    FOp.ClearScissor();
+    FOp.TranslateTexture(layer.BufferTex(LyFlowMap), d, TLayerClearColors::FlowCopy);
+    FOp.TranslateTexture(layer.BufferTex(LyPaintMap), d, ClearColors.PaintMap);
+    FOp.TranslateTexture(layer.BufferTex(LyDryMaskMap), d,
+                         FArtworkFile.PacksDryMask() ? ClearColors.PackedDryMask : ClearColors.DryMask);
+    FOp.TranslateTexture(layer.BufferTex(LyDryPaintMap), d, ClearColors.PaintMap);
+}
+
 void TLayerPasses::SetActiveDryMaskMipmapping(bool on) { FMaps.DryPaint->SetMipMap(FMaps.DryPaint->IndexOf(DryMaskMap), on); }
 
 bool TLayerPasses::ActiveDryMaskMipmapping() const

@@ -191,6 +191,14 @@ public:
     // times dryMaskRatio, the water copy's over lbmRatio), mirror left to right.
     virtual void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio) = 0;
     virtual void FlipLayer(TCustomPaintLayer& layer) = 0;
+    // Panning the active layer: the maps keep their content as it was at the start, and each move
+    // draws it shifted by the whole offset so far (texture coordinates), so moves never add up.
+    virtual void TranslateActiveBegin() = 0;
+    virtual void TranslateActive(const glm::vec2& texDelta) = 0;
+    virtual void TranslateActiveEnd() = 0;
+    // An inactive layer's copies moved once by the offset; uncovered texels take the copies'
+    // clear values.
+    virtual void TranslateCopies(TCustomPaintLayer& layer, const glm::vec2& texDelta) = 0;
     // Dry-mask mipmaps: the filter of the active layer's dry mask, and rebuilding the chain of a
     // layer's dry mask (the active maps' for the active layer).
     virtual void SetActiveDryMaskMipmapping(bool on) = 0;
@@ -224,6 +232,10 @@ public:
     // The active layer mirrors its water, paint, wet-mask and dry maps; the flow-mask effect
     // maps stay as they are.
     void FlipLayer(TCustomPaintLayer& layer) override;
+    void TranslateActiveBegin() override;
+    void TranslateActive(const glm::vec2& texDelta) override;
+    void TranslateActiveEnd() override;
+    void TranslateCopies(TCustomPaintLayer& layer, const glm::vec2& texDelta) override;
     void SetActiveDryMaskMipmapping(bool on) override;
     bool ActiveDryMaskMipmapping() const override;
     void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) override;

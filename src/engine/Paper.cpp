@@ -1,6 +1,7 @@
 #include "engine/Paper.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -192,6 +193,49 @@ void TPaper::DryAll()
     FOps->ClearActiveWater(false);
     if (OnSkipEarlyExit) OnSkipEarlyExit();
     SomePartIsWet = false;
+}
+
+void TPaper::TranslateBegin(bool AllLayer)
+{
+    FTranslateAllLayer = AllLayer;
+    FTexSpaceDelta = {0.0f, 0.0f};
+    FIsTranslating = true;
+    FOps->TranslateActiveBegin();
+    if (OnRecordTranslate) OnRecordTranslate(AllLayer ? 'P' : 'p', 100.0f, 0.0f);
+}
+
+void TPaper::Translate(const TVector2f& SceneDelta, float GLPaperWidth, float GLPaperHeight)
+{
+    if (!FIsTranslating) return;
+    const TDim2D grid = ArtworkInfo.IsLiteMode() ? PaintSimDimensons.GetDryMaskDim() : PaintSimDimensons.GetPaintMapDim();
+    auto snap = [](float v, int n, float size) {
+        return float(std::nearbyint(double(v) * n / size) / n * size);
+    };
+    const float x = snap(SceneDelta.x, grid.Width, GLPaperWidth);
+    const float y = snap(SceneDelta.y, grid.Height, GLPaperHeight);
+    // Texture space runs its y axis opposite to the scene's.
+    FTexSpaceDelta = {x / GLPaperWidth, -y / GLPaperHeight};
+    FOps->TranslateActive(FTexSpaceDelta);
+    if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(LayerManager.ActiveLayerIndex());
+    if (OnRecordTranslate) OnRecordTranslate('p', x, y);
+}
+
+void TPaper::TranslateEnd()
+{
+    if (!FIsTranslating) return;
+    FIsTranslating = false;
+    FOps->TranslateActiveEnd();
+    if (OnTranslateSupPaintMap) OnTranslateSupPaintMap(FTexSpaceDelta);
+    if (FTranslateAllLayer) {
+        if (OnTranslateReferenceImages) OnTranslateReferenceImages(FTexSpaceDelta);
+        if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(LayerManager.ActiveLayerIndex());
+        for (int i = 0; i < LayerManager.Count(); ++i) {
+            if (LayerManager.Layer(i).IsActive()) continue;
+            FOps->TranslateCopies(LayerManager.Layer(i), FTexSpaceDelta);
+            if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(i);
+        }
+    }
+    if (OnRecordTranslate) OnRecordTranslate(FTranslateAllLayer ? 'P' : 'p', 0.0f, 100.0f);
 }
 
 void TPaper::ClearSurfaceWetness() { FOps->ClearActiveWater(true); }

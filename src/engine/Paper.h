@@ -83,6 +83,12 @@ public:
     std::function<void()> OnClearSupPaintMap;
     std::function<void(int layerIndex)> OnRegenerateLayerSDF;
     std::function<void()> OnMipMapChange;
+    // Panning: the recorder's command (letter 'P' for all layers, 'p' for the active one, two
+    // values); the stroke-supplement map and, in an all-layer pan, the reference images moved
+    // by the final offset (texture coordinates).
+    std::function<void(char letter, float a, float b)> OnRecordTranslate;
+    std::function<void(const TVector2f& texDelta)> OnTranslateSupPaintMap;
+    std::function<void(const TVector2f& texDelta)> OnTranslateReferenceImages;
 
     TCustomPaintLayer& ActiveLayer() { return LayerManager.ActiveLayer(); }
 
@@ -124,6 +130,15 @@ public:
     void DryAll();
     void ClearSurfaceWetness();
     void ClearSupPaintMap() { if (OnClearSupPaintMap) OnClearSupPaintMap(); }
+
+    // Panning of layer content: a begin, any number of moves, each giving the whole offset since
+    // the begin in scene units, and an end. Moves snap to whole texels (of the dry-mask grid in
+    // the lite modes, else of the paint map); only the end moves the other layers.
+    void TranslateBegin(bool AllLayer);
+    void Translate(const TVector2f& SceneDelta, float GLPaperWidth, float GLPaperHeight);
+    void TranslateEnd();
+    bool IsTranslating() const { return FIsTranslating; }
+    const TVector2f& TexSpaceDelta() const { return FTexSpaceDelta; }
 
     // Dry-mask mipmaps: none (mmLow), always (mmHigh), or off while painting and rebuilt while
     // the brush idles (mmDynamic).
@@ -167,6 +182,9 @@ private:
 
     bool FWrapAround = false;
     bool FIsBusy = false;
+    bool FIsTranslating = false;
+    bool FTranslateAllLayer = false;
+    TVector2f FTexSpaceDelta{0.0f};
     bool FRawUnit = false;
     bool FHasContent = false;
     float FColorSeepDegreeUserInput = 0.0f, FColorSeepDegree = 0.0f, FColorSeepDegreeDryStroke = 0.0f;

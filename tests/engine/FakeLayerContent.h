@@ -4,6 +4,7 @@
 
 #include "engine/LayerManager.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,10 +56,19 @@ public:
     void ClearActiveWater(bool) override { ++WaterClears; }
     void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i&, int, int) override { Cropped.push_back(&layer); }
     void FlipLayer(TCustomPaintLayer& layer) override { Reverse(layer.IsActive() ? Active : Copies[&layer]); }
+    void TranslateActiveBegin() override { PanBase = Active; }
+    void TranslateActive(const glm::vec2& d) override
+    {
+        Active.Wet = PanBase.Wet + "@" + std::to_string(int(std::lround(d.x * 100))) + "," +
+                     std::to_string(int(std::lround(d.y * 100)));
+    }
+    void TranslateActiveEnd() override {}
+    void TranslateCopies(TCustomPaintLayer& layer, const glm::vec2&) override { Copies[&layer].Wet += ">"; }
     void SetActiveDryMaskMipmapping(bool on) override { ActiveMipmaps = on; }
     bool ActiveDryMaskMipmapping() const override { return ActiveMipmaps; }
     void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) override { Mipmapped.push_back(&layer); }
 
+    TTokenContent PanBase;
     int WaterClears = 0;
     bool ActiveMipmaps = false;
     std::vector<const TCustomPaintLayer*> Cropped, Mipmapped;

@@ -251,5 +251,27 @@ TEST_F(PaintLayerMerge, CropExpandWidensEachCopyOnItsGrid)
     EXPECT_EQ(flow[0].x, 0.0f);
 }
 
+// A pan of the active layer by whole texels: content moves, the uncovered column takes the clear
+// value, and a second move by the same offset does not move it further.
+TEST_F(PaintLayerMerge, ActivePanMovesByTheWholeOffsetOnce)
+{
+    TLayerMaps m(*Shaders, *Op, 1, 1, -1);
+    m.Passes->ClearColors.PaintMap = {1.0f, 1.0f, 1.0f, 0.0f};
+    m.Paint(1);
+    const auto before = ReadFloats(m.PaintMap->Read(PaintMap));
+    const glm::vec2 d{1.0f / TLayerMaps::PW, 0.0f};
+    m.Passes->TranslateActiveBegin();
+    m.Passes->TranslateActive(d);
+    m.Passes->TranslateActive(d);
+    m.Passes->TranslateActiveEnd();
+    const auto after = ReadFloats(m.PaintMap->Read(PaintMap));
+    EXPECT_EQ(ReadFloats(m.PaintMap->Write(PaintMap)), after);
+    for (int y = 0; y < TLayerMaps::PH; ++y) {
+        EXPECT_EQ(TexelAt(after, TLayerMaps::PW, 0, y), glm::vec4(1.0f, 1.0f, 1.0f, 0.0f)) << y;
+        for (int x = 1; x < TLayerMaps::PW; ++x)
+            EXPECT_EQ(TexelAt(after, TLayerMaps::PW, x, y), TexelAt(before, TLayerMaps::PW, x - 1, y)) << x << "," << y;
+    }
+}
+
 } // namespace
 } // namespace quillora

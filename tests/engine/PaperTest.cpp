@@ -321,6 +321,67 @@ TEST_F(PaperClear, DryAllRemovesTheWaterUnlessBusy)
     EXPECT_FALSE(Paper.SomePartIsWet);
 }
 
+class PaperPan : public PaperClear {
+protected:
+    std::vector<std::string> Recorded;
+    void SetUp() override
+    {
+        PaperClear::SetUp();
+        Paper.PaintSimDimensons.Assign(100, 64, 1, 2, 1.0f);
+        Paper.ArtworkInfo.SystemMode = SystemModeFull;
+        Paper.OnRecordTranslate = [this](char c, float a, float b) {
+            Recorded.push_back(std::string(1, c) + " " + std::to_string(int(std::lround(a * 100))) + " " +
+                               std::to_string(int(std::lround(b * 100))));
+        };
+    }
+};
+
+TEST_F(PaperPan, MovesSnapToTexelsAndNeverAddUp)
+{
+    Paper.TranslateBegin(false);
+    // 0.26 scene units on a 10-unit paper of 100 texels are 2.6 texels: 3 texels, 0.3 units.
+    // 0.078125 on 64 rows is half a texel: rounds to even, 0.
+    Paper.Translate({0.26f, 0.078125f}, 10.0f, 10.0f);
+    EXPECT_NEAR(Paper.TexSpaceDelta().x, 0.03f, 1e-6f);
+    EXPECT_EQ(Paper.TexSpaceDelta().y, 0.0f);
+    Paper.Translate({0.26f, 0.078125f}, 10.0f, 10.0f);
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A@3,0BC");
+    Paper.Translate({0.0f, 0.5f}, 10.0f, 10.0f);  // 3.2 rows: 3, upwards in the scene is down in texture space
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A@0,-5BC");
+    Paper.TranslateEnd();
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A@0,-5BC");  // other layers stay for an active pan
+    EXPECT_EQ(Recorded, (std::vector<std::string>{"p 10000 0", "p 30 0", "p 30 0", "p 0 47", "p 0 10000"}));
+}
+
+TEST_F(PaperPan, AllLayerPanMovesEveryOtherLayerOnceAtTheEnd)
+{
+    std::vector<TVector2f> moved;
+    Paper.OnTranslateReferenceImages = [&](const TVector2f& d) { moved.push_back(d); };
+    Paper.TranslateBegin(true);
+    Paper.Translate({0.1f, 0.0f}, 10.0f, 10.0f);
+    Paper.Translate({0.2f, 0.0f}, 10.0f, 10.0f);
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A@2,0BC");
+    Paper.TranslateEnd();
+    EXPECT_EQ(Ops.WetTokens(Paper.LayerManager), "A@2,0B>C>");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(moved[0].x, 0.02f, 1e-6f);
+    // A pan without moves moves nothing, whatever the last pan ended with.
+    Paper.TranslateBegin(true);
+    Paper.TranslateEnd();
+    EXPECT_EQ(moved.back(), TVector2f(0.0f));
+    Paper.Translate({0.3f, 0.0f}, 10.0f, 10.0f);  // outside a pan: nothing
+    EXPECT_EQ(Paper.TexSpaceDelta(), TVector2f(0.0f));
+}
+
+TEST_F(PaperPan, LiteModesSnapToTheDryMaskGrid)
+{
+    Paper.ArtworkInfo.SystemMode = SystemModeLite;
+    Paper.TranslateBegin(false);
+    Paper.Translate({0.25f, 0.0f}, 10.0f, 10.0f);  // 2.5 paint texels, 5 dry-mask texels
+    EXPECT_NEAR(Paper.TexSpaceDelta().x, 0.025f, 1e-6f);
+    Paper.TranslateEnd();
+}
+
 struct TMipmapCase {
     const char* Name;
     TDryMaskMipmapMode Mode;
