@@ -214,6 +214,24 @@ bool TLayerManager::MergeLayers()
     return true;
 }
 
+void TLayerManager::SettleLayer(int aIndex, const std::function<void()>& settleActive)
+{
+    FLayers.CheckIndex(aIndex);
+    const int previous = FActiveLayerIndex;
+    if (aIndex == previous) {
+        settleActive();
+        return;
+    }
+    SetActiveLayerIndex(aIndex);
+    try {
+        settleActive();
+    } catch (...) {
+        SetActiveLayerIndex(previous);
+        throw;
+    }
+    SetActiveLayerIndex(previous);
+}
+
 void TLayerManager::ClearContent(bool wetPaint, bool settledPaint)
 {
     for (int i = 0; i < Count(); ++i) {

@@ -88,6 +88,10 @@ public:
     // caller then clears the active maps. False, and nothing done, when no layer lies below (the
     // bottom layer would merge into its own copy and lose its paint when cleared).
     bool MergeLayers();
+    // Runs settleActive (the simulation's forced step and settling of the active maps) on layer
+    // aIndex: an inactive layer is made active for it, and the active index is restored after,
+    // also when settleActive throws.
+    void SettleLayer(int aIndex, const std::function<void()>& settleActive);
     // Clears what was asked in every layer, active and inactive.
     void ClearContent(bool wetPaint, bool settledPaint);
     // The copies follow a crop or expand of the paper: in the select style every layer's, in the

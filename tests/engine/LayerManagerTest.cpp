@@ -218,6 +218,23 @@ TEST(LayerManager, CropExpandReachesTheCopiesTheStyleKeeps)
     }
 }
 
+TEST(LayerManager, SettlingAnInactiveLayerRunsOnItAndRestoresTheActiveOne)
+{
+    TLayerFixture f(3, false, 0);
+    auto settle = [&f] { f.Ops.Active.Settled += "*"; };
+    f.Manager.SettleLayer(2, settle);
+    EXPECT_EQ(f.Manager.ActiveLayerIndex(), 0);
+    EXPECT_EQ(f.Ops.Content(f.Manager, 2).Settled, "c*");
+    EXPECT_EQ(f.Ops.Content(f.Manager, 0).Settled, "a");
+    f.Manager.SettleLayer(0, settle);
+    EXPECT_EQ(f.Ops.Content(f.Manager, 0).Settled, "a*");
+
+    EXPECT_THROW(f.Manager.SettleLayer(1, [] { throw EQuilloraError("step failed"); }), EQuilloraError);
+    EXPECT_EQ(f.Manager.ActiveLayerIndex(), 0);
+    EXPECT_EQ(f.Ops.WetTokens(f.Manager), "ABC");
+    f.ExpectOneActive();
+}
+
 TEST(LayerManager, UpdateDimensionsEmptiesEveryLayer)
 {
     TLayerFixture f(3, false, 1);
