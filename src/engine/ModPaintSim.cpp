@@ -300,16 +300,26 @@ bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
     return true;
 }
 
+TMargin4i LatticeMargins(const TMargin4i& paintMargins, int lbmRatio, TDim2D oldLattice, TDim2D newLattice)
+{
+    // The left and top margins are the paint-map ones over the ratio; the right and bottom ones
+    // take what remains, so the lattice ends exactly at the size the new paper rounds to.
+    TMargin4i m = paintMargins.Scaled(1.0 / std::max(1, lbmRatio));
+    m.Right = newLattice.Width - oldLattice.Width - m.Left;
+    m.Bottom = newLattice.Height - oldLattice.Height - m.Top;
+    return m;
+}
+
 void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExpandOp& op)
 {
     const TMargin4i& d = op.Delta;
     const glm::vec4 paintClear = GetPaintMapClearColor();
     FPaintMapSet->CropExpand(d, paintClear);
-    // Water and mask maps: the lattice margins are the paint-map margins over the ratio.
-    FLBMSet->CropExpand(d.Scaled(1.0 / dims.LBMRatio));
+    const TMargin4i dl = LatticeMargins(d, dims.LBMRatio, FDims.GetLBMDim(), dims.GetLBMDim());
+    FLBMSet->CropExpand(dl);
     FWetMaskSet->CropExpand(d);
     TTextureOp& tex = FRenderPass.TextureOp();
-    tex.CropExpand(SeepMap(), d.Scaled(1.0 / dims.LBMRatio));
+    tex.CropExpand(SeepMap(), dl);
     tex.CropExpand(PaintMapBar(), d, paintClear);
     tex.CropExpand(SupPaintMap(), d);
     FSupPaintScratch.SetSize(SupPaintMap().Width(), SupPaintMap().Height());

@@ -82,6 +82,10 @@ TMyRect SceneRectToTexels(const glm::vec4& sceneRect, glm::vec2 planeSize, TDim2
 // The same rectangle of a map of size `from` expressed on a map of size `to` (rounded outwards).
 TMyRect RescaleTexelRect(const TMyRect& r, TDim2D from, TDim2D to);
 
+// Lattice margins of a crop or expand by paint-map margins: the lattice keeps its place on the
+// paper and ends at the size the new paper rounds to.
+TMargin4i LatticeMargins(const TMargin4i& paintMargins, int lbmRatio, TDim2D oldLattice, TDim2D newLattice);
+
 // Push direction of the footprint programs: (pusher flag, h.x, -h.y) from the motion vector.
 glm::vec3 PushDirection(const glm::vec3& motionVector, float pressure, bool pusherMode);
 // Deposit acceleration "uAcc" of the dry-mask programs.

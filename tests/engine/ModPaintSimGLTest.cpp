@@ -41,6 +41,14 @@ TEST(RescaleTexelRect, LatticeOfHalfSizeCoversTheSameArea)
     EXPECT_TRUE(RescaleTexelRect({}, {64, 48}, {32, 24}).IsEmpty());
 }
 
+TEST(LatticeMargins, LatticeEndsAtTheRoundedSizeOfTheNewPaper)
+{
+    // 96 -> 98 texels at ratio 2: lattice 48 -> 49 although each margin of 1 rounds to 0.
+    EXPECT_EQ(LatticeMargins({1, 0, 1, 0}, 2, {48, 32}, {49, 32}), (TMargin4i{0, 0, 1, 0}));
+    EXPECT_EQ(LatticeMargins({-4, 2, 6, -2}, 2, {48, 32}, {49, 32}), (TMargin4i{-2, 1, 3, -1}));
+    EXPECT_EQ(LatticeMargins({3, 3, 3, 3}, 1, {48, 32}, {54, 38}), (TMargin4i{3, 3, 3, 3}));
+}
+
 TEST(PushDirection, MotionlessBrushPushesNowhere)
 {
     EXPECT_EQ(PushDirection({0.0f, 0.0f, 0.0f}, 0.5f, true), glm::vec3(1.0f, 0.0f, 0.0f));
@@ -129,6 +137,23 @@ TEST_F(ModPaintSimGL, InitClearsToTheEmptyPaperValues)
     EXPECT_NEAR(dry[0], 0.5f, 1.0f / 255.0f);  // the default apart value
     const std::vector<float> water = test::ReadFloats(Sim->LBMSet().Read("Dist0Map"));
     EXPECT_EQ(*std::max_element(water.begin(), water.end()), 0.0f);
+}
+
+TEST_F(ModPaintSimGL, OddCropExpandKeepsTheLatticeAtItsGridSize)
+{
+    InitSim(96, 64, 2, 1);
+    TPaintSimDimensons d = Sim->Dimensons();
+    d.Assign(98, 65, 2, 1, 1.0f);
+    TCropExpandOp op;
+    op.ResizeFlag = true;
+    op.Delta = {1, 1, 1, 0};
+    ASSERT_TRUE(Sim->InitTextures(d, true, false, op));
+    for (TGLTexture* t : {&Sim->LBMSet().Read(0), &Sim->LBMSet().Write(0), &Sim->SeepMap()}) {
+        EXPECT_EQ(t->Width(), d.GetLBMDim().Width) << t->Label();
+        EXPECT_EQ(t->Height(), d.GetLBMDim().Height) << t->Label();
+    }
+    StartStroke();
+    EXPECT_NO_THROW(Sim->Stepper().Step(0.0, false));
 }
 
 TEST_F(ModPaintSimGL, CropExpandKeepsContentAndScalesMarginsPerGrid)
