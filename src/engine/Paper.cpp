@@ -1,5 +1,6 @@
 #include "engine/Paper.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,12 @@ void TPaper::Init(ILayerContentOps& ops)
     FOps = &ops;
     LayerManager.Init(ops);
     LayerManager.SetLayerCount(3);
+}
+
+ILayerContentOps& TPaper::Ops()
+{
+    assert(FOps && "TPaper: Init has not run");
+    return *FOps;
 }
 
 bool TPaper::EnterBusy()
@@ -180,7 +187,7 @@ void TPaper::Flip(bool AllLayers)
     TLayerManager& m = LayerManager;
     for (int i = 0; i < m.Count(); ++i) {
         if (!AllLayers && i != m.ActiveLayerIndex()) continue;
-        FOps->FlipLayer(m.Layer(i));
+        Ops().FlipLayer(m.Layer(i));
         if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(i);
     }
 }
@@ -190,7 +197,7 @@ void TPaper::DryAll()
     if (!EnterBusy()) return;
     TBusyScope busy{FIsBusy};
     ClearSupPaintMap();
-    FOps->ClearActiveWater(false);
+    Ops().ClearActiveWater(false);
     if (OnSkipEarlyExit) OnSkipEarlyExit();
     SomePartIsWet = false;
 }
@@ -200,7 +207,7 @@ void TPaper::TranslateBegin(bool AllLayer)
     FTranslateAllLayer = AllLayer;
     FTexSpaceDelta = {0.0f, 0.0f};
     FIsTranslating = true;
-    FOps->TranslateActiveBegin();
+    Ops().TranslateActiveBegin();
     if (OnRecordTranslate) OnRecordTranslate(AllLayer ? 'P' : 'p', 100.0f, 0.0f);
 }
 
@@ -215,7 +222,7 @@ void TPaper::Translate(const TVector2f& SceneDelta, float GLPaperWidth, float GL
     const float y = snap(SceneDelta.y, grid.Height, GLPaperHeight);
     // Texture space runs its y axis opposite to the scene's.
     FTexSpaceDelta = {x / GLPaperWidth, -y / GLPaperHeight};
-    FOps->TranslateActive(FTexSpaceDelta);
+    Ops().TranslateActive(FTexSpaceDelta);
     if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(LayerManager.ActiveLayerIndex());
     if (OnRecordTranslate) OnRecordTranslate('p', x, y);
 }
@@ -224,21 +231,21 @@ void TPaper::TranslateEnd()
 {
     if (!FIsTranslating) return;
     FIsTranslating = false;
-    FOps->TranslateActiveEnd();
+    Ops().TranslateActiveEnd();
     if (OnTranslateSupPaintMap) OnTranslateSupPaintMap(FTexSpaceDelta);
     if (FTranslateAllLayer) {
         if (OnTranslateReferenceImages) OnTranslateReferenceImages(FTexSpaceDelta);
         if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(LayerManager.ActiveLayerIndex());
         for (int i = 0; i < LayerManager.Count(); ++i) {
             if (LayerManager.Layer(i).IsActive()) continue;
-            FOps->TranslateCopies(LayerManager.Layer(i), FTexSpaceDelta);
+            Ops().TranslateCopies(LayerManager.Layer(i), FTexSpaceDelta);
             if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(i);
         }
     }
     if (OnRecordTranslate) OnRecordTranslate(FTranslateAllLayer ? 'P' : 'p', 0.0f, 100.0f);
 }
 
-void TPaper::ClearSurfaceWetness() { FOps->ClearActiveWater(true); }
+void TPaper::ClearSurfaceWetness() { Ops().ClearActiveWater(true); }
 
 void TPaper::SetDryMaskMipmapMode(TDryMaskMipmapMode m)
 {

@@ -179,6 +179,7 @@ public:
 private:
     void ApplyInfoContent(const TArtworkInfoContent& c);
     bool EnterBusy();
+    ILayerContentOps& Ops();  // asserts Init has run
 
     bool FWrapAround = false;
     bool FIsBusy = false;
