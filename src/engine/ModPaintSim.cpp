@@ -121,8 +121,9 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FDims.SetDefaultDim();
     WireHandlers();
     WireRenderers();
-    // The simulation's own passes always run with the footprint buffer.
+    // The simulation's own passes always run with the footprint buffer; settled paint is kept.
     FEngine.SetUseFootprintBuffer(true);
+    FEngine.SetSettledPaintMode(true);
 }
 
 TModPaintSim::~TModPaintSim() = default;
@@ -141,6 +142,9 @@ void TModPaintSim::CreateLibraries()
                    "SuminagashiLUT", "FlowVelMap1", "FlowVelMap2", "Blank"})
         FMLInput.Add(n);
     for (auto n : {"SFXMap", "SrcColMap"}) FMLSFX.Add(n);
+    for (auto n : {"NewStroke", "NewStrokeBG", "BrushLayer"}) FMLScreenCache.Add(n);
+    FMLThumbnails.Add("MainThumb");
+    FMLPickup.Add("PickupMap").Texture().SetSize(128, 128);
 }
 
 TGLTexture& TModPaintSim::SupPaintMap() { return FMLPaintMap2.At(1).Texture(); }

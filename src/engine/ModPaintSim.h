@@ -170,6 +170,10 @@ public:
     TGLMaterialLibrary& MLTempSDF() { return FMLTempSDF; }
     TGLMaterialLibrary& MLInput() { return FMLInput; }
     TGLMaterialLibrary& MLSFX() { return FMLSFX; }
+    // Libraries handed to the view caches and the pigment blender, which size their textures.
+    TGLMaterialLibrary& MLScreenCache() { return FMLScreenCache; }
+    TGLMaterialLibrary& MLThumbnails() { return FMLThumbnails; }
+    TGLMaterialLibrary& MLPickup() { return FMLPickup; }
     TGLTexture& SupPaintMap();
     TGLTexture& PaintMapBar();
     TGLTexture& SeepMap();
@@ -326,7 +330,8 @@ private:
 
     TGLMaterialLibrary FMLPaintMap{"MLPaintMap"}, FMLLBM{"MLLBM"}, FMLWetMask{"MLWetMask"},
         FMLDryPaint{"MLDryPaint"}, FMLFlowMask{"MLFlowMask"}, FMLWetMask2{"MLWetMask2"},
-        FMLPaintMap2{"MLPaintMap2"}, FMLTempSDF{"MLTempSDF"}, FMLInput{"MLInput"}, FMLSFX{"MLSFX"};
+        FMLPaintMap2{"MLPaintMap2"}, FMLTempSDF{"MLTempSDF"}, FMLInput{"MLInput"}, FMLSFX{"MLSFX"},
+        FMLScreenCache{"MLScreenCache"}, FMLThumbnails{"MLThumbnails"}, FMLPickup{"MLPickup"};
     std::unique_ptr<TGLMatLibPingPong> FPaintMapSet, FLBMSet, FWetMaskSet, FDryPaintSet, FFlowMaskSet;
     TGLTexture FSupPaintScratch;  // write partner of SupPaintMap: passes never sample their target
 
