@@ -97,7 +97,7 @@ void TSimStepper::Progress(double deltaTimeSec, bool force)
 
 void TSimStepper::Step(double deltaTimeSec, bool force)
 {
-    if (PaperBusy) return;
+    if (IsPaperBusy && IsPaperBusy()) return;
     if (SkipFrames > 0) {
         --SkipFrames;
         return;

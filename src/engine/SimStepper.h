@@ -81,11 +81,11 @@ public:
     int SkipFrames = 0;          // set after layer cycles; each step only counts it down
     int EarlyExitSkippedFrameCount = 0;
     bool SkipEarlyExit = false;
-    bool PaperBusy = false;      // the paper's exclusive operations
     TBlurKernel BlurKernel;
     double DryMaskPassMs = 0.0, FootprintPassMs = 0.0;
 
     // Hooks of the parts around the step; unset ones do nothing.
+    std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
     std::function<void(const std::string&)> OnGPUException;
     std::function<void()> OnAfterProgress;      // paint load reset, dryer progress
     std::function<void()> OnDryCompletely;

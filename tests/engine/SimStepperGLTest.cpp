@@ -275,6 +275,20 @@ TEST_F(SimStepperGL, BlurOnUpRunsItsPassesAtStrokeEndUnlessTheBrushIsTooWet)
     EXPECT_EQ(Count(Run(1)[0], "FBOColorBlur"), 0);
 }
 
+TEST_F(SimStepperGL, BusyPaperAndSkipFramesStepNothing)
+{
+    InitSim();
+    bool busy = true;
+    Sim->Stepper().IsPaperBusy = [&] { return busy; };
+    EXPECT_TRUE(Run(1)[0].empty());
+    busy = false;
+    Sim->Stepper().SkipFrames = 2;
+    const auto steps = Run(3);
+    EXPECT_TRUE(steps[0].empty() && steps[1].empty());
+    EXPECT_FALSE(steps[2].empty());
+    EXPECT_EQ(Sim->Stepper().StepCount, 1);
+}
+
 TEST_F(SimStepperGL, WetAreaLockOffDriesThePaper)
 {
     InitSim();
