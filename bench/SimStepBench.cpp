@@ -151,12 +151,12 @@ void StepSizes(benchmark::internal::Benchmark* b)
     b->ArgNames({"w", "h", "stroke"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// An idle step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 6
-// (dry mask and footprint before them).
+// An idle step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 7
+// (the dry mask's back and front surfaces and the footprint before them).
 void FloorSizes(benchmark::internal::Benchmark* b)
 {
     for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{768, 512}, {1920, 1080}})
-        for (std::int64_t passes : {4, 6}) b->Args({w, h, passes});
+        for (std::int64_t passes : {4, 7}) b->Args({w, h, passes});
     b->ArgNames({"w", "h", "passes"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
