@@ -17,8 +17,22 @@ function(quillora_module_tests module)
   target_include_directories(${module}_tests PRIVATE ${QUILLORA_SOURCE_DIR}/src ${QUILLORA_SOURCE_DIR}/tests)
   target_link_libraries(${module}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${module}_tests PRIVATE QUILLORA_TEST_SOURCE_DIR="${QUILLORA_SOURCE_DIR}/tests")
-  add_test(NAME ${module} COMMAND ${module}_tests --gtest_brief=1)
-  set_tests_properties(${module} PROPERTIES
-    ENVIRONMENT "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home"
-    TIMEOUT 600)
+  # A long suite runs as several GoogleTest shards, so CTest can spread it over the cores.
+  set(shards 1)
+  if(DEFINED QUILLORA_TEST_SHARDS_${module})
+    set(shards ${QUILLORA_TEST_SHARDS_${module}})
+  endif()
+  set(environment "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home")
+  if(shards EQUAL 1)
+    add_test(NAME ${module} COMMAND ${module}_tests --gtest_brief=1)
+    set_tests_properties(${module} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+  else()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${module}.${index} COMMAND ${module}_tests --gtest_brief=1)
+      set_tests_properties(${module}.${index} PROPERTIES
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+        TIMEOUT 600)
+    endforeach()
+  endif()
 endfunction()
