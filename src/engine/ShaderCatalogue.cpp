@@ -232,7 +232,6 @@ constexpr std::string_view PendingList[] = {
     "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
     "ColorClean.fp", "ClearSupPaint.fp", "OpSoften.fp", "UndoDist.fp",
     "DampPaintExchange.fp", "Lite2Full.fp",
-    "DryMaskFill.fp",
     "FlowMask.vp", "FlowMask1.fp", "FlowMask2.fp", "FlowPattern.fp",
     "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
     "ImportDryPaint.vp", "ImportDryPaint.fp", "ImportDryMask.fp", "SFXVis.fp",

@@ -1,0 +1,399 @@
+// The paint display: a known state against its reference picture, wet paper darker than dry,
+// subtractive mixing in both artwork alpha modes, layer order, opacity and visibility, clamping of
+// out-of-range paint, unsigned 8-bit dry maps, and every display handler binding only what its
+// program declares.
+
+#include "DisplayTestFixture.h"
+
+#include "engine/ShaderCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace quillora {
+namespace {
+
+using enum TSettingId;
+using test::Luminance;
+using test::OverWhite;
+using test::Premultiplied;
+
+std::string DataPath(const std::string& name) { return std::string(QUILLORA_TEST_SOURCE_DIR) + "/engine/data/" + name; }
+
+const glm::vec3 Ink{0.05f, 0.05f, 0.09f};     // a blue-black ink
+const glm::vec3 Blue{0.15f, 0.35f, 0.85f};
+const glm::vec3 Yellow{0.95f, 0.85f, 0.1f};
+const glm::vec3 Red{0.9f, 0.1f, 0.1f};
+const glm::vec3 Green{0.1f, 0.7f, 0.2f};
+
+class DisplayRender : public test::TDisplaySuite {};
+
+// A dried blot: round, its edge ragged where the paper rises, darker in a rim band (pigment
+// carried outward while it dried) and a little darker in the paper's valleys.
+glm::vec4 DriedBlot(int x, int y)
+{
+    const float h = test::SyntheticHeight(x, y).r;
+    const float r = std::hypot(float(x) - 31.5f, float(y) - 31.5f);
+    const float edge = 15.0f + 3.0f * (h - 0.5f);
+    if (r > edge) return glm::vec4(0.0f);
+    float amount = 0.22f + 0.28f * std::max(0.0f, (r - (edge - 4.0f)) / 4.0f);
+    amount *= 1.0f + 0.4f * (0.5f - h);
+    return Premultiplied(Ink, amount);
+}
+
+// Pixel differences a different GL implementation may bring: exp and pow are not exact across
+// drivers (about one step in 255), and the dither noise of faint washes may fall on the other
+// side of a rounding step. Anything beyond three steps, or more than a sliver of pixels off by
+// two, is a change of the display itself.
+constexpr int MaxChannelStep = 3;
+constexpr double MaxShareOffByTwo = 0.01;
+
+TEST_F(DisplayRender, DriedInkBlotMatchesItsReferencePicture)
+{
+    InitDisplay(64, 64);
+    test::Fill(ActivePaint(), DriedBlot);
+    const TBitmap32 picture = Renderer->RenderBitmap();
+    const std::string reference = DataPath("display/DriedInkBlot.png");
+    if (std::getenv("QUILLORA_WRITE_REFERENCE") != nullptr || !std::filesystem::exists(reference)) {
+        std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+        SaveBitmap32ToPNG(picture, reference);
+        FAIL() << "reference written to " << reference << ": look at it before keeping it";
+    }
+    TBitmap32 expected;
+    bool alpha = false;
+    LoadPNGFileIntoBitmap32(expected, reference, alpha);
+    ASSERT_EQ(expected.Width(), picture.Width());
+    ASSERT_EQ(expected.Height(), picture.Height());
+    int worst = 0, offByTwo = 0;
+    for (std::size_t i = 0; i < picture.Pixels().size(); ++i)
+        for (int shift : {0, 8, 16, 24}) {
+            const int d = std::abs(int((picture.Pixels()[i] >> shift) & 0xFF) - int((expected.Pixels()[i] >> shift) & 0xFF));
+            worst = std::max(worst, d);
+            if (d >= 2) ++offByTwo;
+        }
+    EXPECT_LE(worst, MaxChannelStep);
+    EXPECT_LE(double(offByTwo) / double(picture.Pixels().size()), MaxShareOffByTwo);
+}
+
+TEST_F(DisplayRender, BlotIsDarkerAtItsRimThanInsideAndPaperStaysPaper)
+{
+    InitDisplay(64, 64);
+    test::Fill(ActivePaint(), DriedBlot);
+    const auto px = RenderFloats();
+    const float centre = Luminance(At(px, 32, 32)), rim = Luminance(At(px, 32 + 13, 32)), paper = Luminance(At(px, 2, 2));
+    EXPECT_LT(rim, centre);
+    EXPECT_LT(centre, paper);
+    EXPECT_GT(paper, 0.85f) << "clean paper with a relief stays light";
+}
+
+struct TWetCase {
+    const char* Name;
+    double Slider;
+    bool Disabled;
+    float Darkening;  // expected share of light taken by wet paper
+};
+std::ostream& operator<<(std::ostream& os, const TWetCase& c) { return os << c.Name; }
+
+const TWetCase WetCases[] = {
+    {"Default", -1.0, false, 0.02f},  // slider at its default, 0.2
+    {"Half", 0.5, false, 0.05f},
+    {"Strong", 0.9, false, 0.05f},    // the darkening stops at half the slider
+    {"Disabled", 0.5, true, 0.0f},
+};
+
+class DisplayWetDark : public test::TDisplaySuite, public ::testing::WithParamInterface<TWetCase> {};
+
+TEST_P(DisplayWetDark, WetPaperAndPigmentDarkenByTheWetDarkening)
+{
+    const TWetCase& c = GetParam();
+    InitDisplay(64, 64);
+    if (c.Slider >= 0.0) Model->SetValue(sFrameSlider_wetDarkening, c.Slider);
+    Display->WetDarkeningDisabled = c.Disabled;
+    test::Fill(ActivePaint(), [](int x, int) { return x < 32 ? Premultiplied(Blue, 0.5f) : glm::vec4(0.0f); });
+    const auto dry = RenderFloats();
+    test::Fill(ActiveWater(), [](int, int) { return glm::vec4(0.6f, 0.0f, 0.1f, 0.0f); });
+    const auto wet = RenderFloats();
+    for (auto [x, what] : {std::pair{10, "pigment"}, std::pair{50, "paper"}})
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(At(wet, x, 16)[ch] / At(dry, x, 16)[ch], 1.0f - c.Darkening, 2e-3f) << what << " channel " << ch;
+}
+INSTANTIATE_TEST_SUITE_P(Sliders, DisplayWetDark, ::testing::ValuesIn(WetCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DisplayRender, ExportedPictureShowsNoWetness)
+{
+    InitDisplay(64, 64);
+    test::Fill(ActivePaint(), [](int, int) { return Premultiplied(Blue, 0.5f); });
+    const auto dry = RenderFloats(true);
+    test::Fill(ActiveWater(), [](int, int) { return glm::vec4(0.6f, 0.0f, 0.1f, 0.0f); });
+    const auto wet = RenderFloats(true);
+    EXPECT_EQ(At(wet, 10, 10), At(dry, 10, 10));
+}
+
+// Two pigments side by side overlapping in the middle third: the overlap is darker than either
+// pigment alone, in each channel and in luminance, whether they meet in one layer (wet over
+// settled paint) or in two layers, and whichever way the artwork stores its paint.
+struct TMixCase {
+    const char* Name;
+    int ArtworkAlphaMode;
+    bool TwoLayers;
+};
+std::ostream& operator<<(std::ostream& os, const TMixCase& c) { return os << c.Name; }
+
+const TMixCase MixCases[] = {
+    {"PremultipliedOneLayer", 1, false},
+    {"PremultipliedTwoLayers", 1, true},
+    {"AlphaFromRGBOneLayer", 0, false},
+    {"AlphaFromRGBTwoLayers", 0, true},
+};
+
+class DisplayMix : public test::TDisplaySuite, public ::testing::WithParamInterface<TMixCase> {};
+
+TEST_P(DisplayMix, OverlappingPigmentsRenderDarkerThanEither)
+{
+    const TMixCase& c = GetParam();
+    InitDisplay(64, 64, c.ArtworkAlphaMode);
+    const auto encode = [&](glm::vec3 color) {
+        return c.ArtworkAlphaMode == 0 ? OverWhite(color, 0.6f) : Premultiplied(color, 0.6f);
+    };
+    const glm::vec4 empty = Sim->GetPaintMapClearColor();
+    test::Fill(ActivePaint(), [&](int x, int) { return x < 40 ? encode(Blue) : empty; });
+    TGLTexture& second = c.TwoLayers ? StoredPaint(1) : ActiveSettled();
+    test::Fill(second, [&](int x, int) { return x >= 24 ? encode(Yellow) : empty; });
+    const auto px = RenderFloats();
+    const glm::vec4 blue = At(px, 8, 12), yellow = At(px, 56, 12), both = At(px, 32, 12);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_LE(both[ch], std::min(blue[ch], yellow[ch]) + 1e-3f) << "channel " << ch;
+    EXPECT_LT(Luminance(both), std::min(Luminance(blue), Luminance(yellow)) - 0.05f);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DisplayMix, ::testing::ValuesIn(MixCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Three layers over one another: layer 0 (top, active) red, layer 1 blue, layer 2 (bottom) green.
+class DisplayLayers : public test::TDisplaySuite {
+protected:
+    void PaintThree()
+    {
+        test::Fill(ActivePaint(), [](int x, int) { return x >= 8 ? Premultiplied(Red, 0.7f) : glm::vec4(0.0f); });
+        test::Fill(StoredPaint(1), [](int x, int) { return x >= 16 ? Premultiplied(Blue, 0.7f) : glm::vec4(0.0f); });
+        test::Fill(StoredPaint(2), [](int x, int) { return x >= 24 ? Premultiplied(Green, 0.7f) : glm::vec4(0.0f); });
+    }
+    TPaintLayerInfo& Info(int i) { return Paper.LayerManager.Layer(i).PaintLayerInfo; }
+};
+
+TEST_F(DisplayLayers, CoveringBlendShowsTheTopLayerOverTheOnesBelow)
+{
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.LayerBlend = {1.0f, 0.0f, 0.0f};
+    PaintThree();
+    const auto px = RenderFloats();
+    const glm::vec4 all = At(px, 32, 8);
+    EXPECT_GT(all.r, all.g + 0.2f) << "red on top covers blue and green";
+    EXPECT_GT(all.r, all.b + 0.2f);
+    // Move the green layer to the top: now green covers.
+    Paper.LayerManager.MoveLayer(2, 0);
+    const auto moved = RenderFloats();
+    EXPECT_GT(At(moved, 32, 8).g, At(moved, 32, 8).r + 0.1f);
+}
+
+TEST_F(DisplayLayers, GlazesMultiplyInAnyOrder)
+{
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
+    PaintThree();
+    const auto before = RenderFloats();
+    Paper.LayerManager.SwapLayers(1, 2);
+    const auto after = RenderFloats();
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(At(before, 32, 8)[ch], At(after, 32, 8)[ch], 2e-3f);
+    EXPECT_LT(Luminance(At(before, 32, 8)), Luminance(At(before, 20, 8)));
+}
+
+struct TVisibilityCase {
+    const char* Name;
+    float Alpha[3];
+    bool Visible[3];
+};
+std::ostream& operator<<(std::ostream& os, const TVisibilityCase& c) { return os << c.Name; }
+
+const TVisibilityCase VisibilityCases[] = {
+    {"AllShown", {1, 1, 1}, {true, true, true}},
+    {"MiddleHidden", {1, 1, 1}, {true, false, true}},
+    {"TopHidden", {1, 1, 1}, {false, true, true}},
+    {"TopHalf", {0.5f, 1, 1}, {true, true, true}},
+    {"BottomHalfMiddleHidden", {1, 1, 0.5f}, {true, false, true}},
+};
+
+class DisplayVisibility : public test::TDisplaySuite, public ::testing::WithParamInterface<TVisibilityCase> {};
+
+// A layer counts by its opacity and only while visible: the picture equals the one where each
+// layer's paint is scaled by its effective opacity and all are fully opaque (for glazes, a layer
+// at opacity o lets through mix(1, T, o)).
+TEST_P(DisplayVisibility, LayersCountByOpacityOnlyWhileVisible)
+{
+    const TVisibilityCase& c = GetParam();
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
+    Paper.ArtworkInfo.SetTextureDegree(0.0f);  // flat paper: the picture is the paper times the layers
+    const glm::vec3 colors[3] = {Red, Blue, Green};
+    // Reference: every layer shown fully; each pixel column holds one layer alone.
+    test::Fill(ActivePaint(), [&](int x, int) { return x / 10 == 1 ? Premultiplied(colors[0], 0.7f) : glm::vec4(0.0f); });
+    for (int i = 1; i < 3; ++i)
+        test::Fill(StoredPaint(i), [&, i](int x, int) { return x / 10 == i + 1 ? Premultiplied(colors[i], 0.7f) : glm::vec4(0.0f); });
+    const auto full = RenderFloats();
+    for (int i = 0; i < 3; ++i) {
+        Paper.LayerManager.Layer(i).PaintLayerInfo.LayerAlpha = c.Alpha[i];
+        Paper.LayerManager.Layer(i).PaintLayerInfo.LayerVisible = c.Visible[i];
+    }
+    const auto shown = RenderFloats();
+    const glm::vec4 paper = At(full, 5, 8);
+    for (int i = 0; i < 3; ++i) {
+        const float o = c.Visible[i] ? c.Alpha[i] : 0.0f;
+        for (int ch = 0; ch < 3; ++ch) {
+            const float t = At(full, 10 * (i + 1) + 5, 8)[ch] / paper[ch];  // the layer's transmittance
+            EXPECT_NEAR(At(shown, 10 * (i + 1) + 5, 8)[ch], paper[ch] * (1.0f + o * (t - 1.0f)), 3e-3f)
+                << "layer " << i << " channel " << ch;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Layers, DisplayVisibility, ::testing::ValuesIn(VisibilityCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DisplayRender, OutOfRangeAndBrokenPaintRendersFiniteWithoutSpilling)
+{
+    InitDisplay(64, 64);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    test::Fill(ActivePaint(), [&](int x, int) {
+        switch (x / 8) {
+        case 0: return glm::vec4(4.0f, 0.0f, 0.0f, 5.0f);  // red far above 1
+        case 1: return glm::vec4(-3.0f, 0.2f, 0.2f, 0.4f);
+        case 2: return glm::vec4(nan, inf, 0.1f, -inf);
+        default: return glm::vec4(0.0f);
+        }
+    });
+    test::Fill(ActiveWater(), [&](int x, int) { return x < 16 ? glm::vec4(nan, 0.0f, inf, 0.0f) : glm::vec4(0.0f); });
+    const auto px = RenderFloats();
+    for (const glm::vec4& p : px)
+        for (int ch = 0; ch < 4; ++ch) {
+            ASSERT_TRUE(std::isfinite(p[ch]));
+            ASSERT_GE(p[ch], 0.0f);
+            ASSERT_LE(p[ch], 1.0f);
+        }
+    // The red overflow stays in red: green and blue are absorbed as by any amount-5 red pigment.
+    EXPECT_GT(At(px, 4, 8).r, At(px, 4, 8).g);
+    const TBitmap32 picture = Renderer->RenderBitmap();
+    const TColor32 c = picture.Pixel(4, 8);
+    EXPECT_GT((c >> 16) & 0xFF, (c >> 8) & 0xFF);
+}
+
+// The dry maps are 8-bit: values above one half must come back as written, never read as signed.
+TEST_F(DisplayRender, EightBitDryMapsKeepTheirUpperHalf)
+{
+    InitDisplay(64, 64);
+    TGLTexture& dryMask = Sim->DryPaintSet().Read("DryMaskMap");
+    ASSERT_EQ(dryMask.Format(), TGLTextureFormat::tfRGBA);
+    test::Fill(dryMask, [](int x, int) { return glm::vec4(230.0f / 255.0f, float(128 + x) / 255.0f, 0.0f, 0.0f); });
+    Display->DryMaskFillMode = TDryMaskFillMode::dfJustRectify;
+    Display->DryMaskUpdateSrcTexture = &dryMask;
+    TGLTexture& out = Sim->DryPaintSet().Write("DryMaskMap");
+    TGLTexture* target[1] = {&out};
+    Sim->LoadShaders();
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShDryMaskFill"));
+    const auto back = test::ReadTexels(out);
+    for (int x = 0; x < 32; ++x) {
+        EXPECT_NEAR(back[std::size_t(x)].x, 230.0f / 255.0f, 0.1f / 255.0f);
+        EXPECT_NEAR(back[std::size_t(x)].y, float(128 + x) / 255.0f, 0.1f / 255.0f);
+    }
+    // Settled paint in the upper half of the byte range shows heavier than in the lower half.
+    test::Fill(ActiveSettled(), [](int x, int) {
+        return x < 16 ? Premultiplied(glm::vec3(0.0f), 100.0f / 255.0f) : Premultiplied(glm::vec3(0.0f), 250.0f / 255.0f);
+    });
+    const auto px = RenderFloats();
+    EXPECT_LT(Luminance(At(px, 24, 8)), Luminance(At(px, 8, 8)) - 0.1f);
+}
+
+TEST_F(DisplayRender, DryMaskFillRemovesMarksWhereWaterSpread)
+{
+    InitDisplay(64, 64);
+    TGLTexture& dryMask = Sim->DryPaintSet().Read("DryMaskMap");
+    test::Fill(dryMask, [](int, int) { return glm::vec4(0.5f, 200.0f / 255.0f, 0.0f, 0.0f); });
+    test::Fill(Sim->WetMaskSet().Read("MaskMap"), [](int x, int) { return glm::vec4(1.0f, x < 16 ? 0.0f : 0.95f, 0.0f, 0.0f); });
+    Display->DryMaskFillMode = TDryMaskFillMode::dfFillFromMxRho;
+    Display->DryMaskUpdateSrcTexture = &dryMask;
+    TGLTexture& out = Sim->DryPaintSet().Write("DryMaskMap");
+    TGLTexture* target[1] = {&out};
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShDryMaskFill"));
+    const auto back = test::ReadTexels(out);
+    EXPECT_NEAR(back[4].y, 200.0f / 255.0f, 0.5f / 255.0f) << "no water: the marks stay";
+    EXPECT_EQ(back[28].y, 0.0f) << "water beyond the fill threshold: the gaps are filled";
+    EXPECT_EQ(back[28].x, back[4].x) << "the apart value is kept";
+}
+
+TEST_F(DisplayRender, PicturesRoundTripThroughPNGAndFailedWritesKeepTheOldFile)
+{
+    InitDisplay(64, 64);
+    test::Fill(ActivePaint(), [](int x, int y) { return Premultiplied(Blue, float(x + y) / 48.0f); });
+    const TBitmap32 picture = Renderer->RenderBitmap();
+    const std::string dir = std::filesystem::temp_directory_path() / "quillora-display-test";
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/picture.png";
+    SaveBitmap32ToPNG(picture, file);
+    TBitmap32 back;
+    bool alpha = false;
+    LoadPNGFileIntoBitmap32(back, file, alpha);
+    EXPECT_EQ(back, picture);
+    EXPECT_THROW(SaveBitmap32ToPNG(picture, dir + "/missing-folder/picture.png"), EQuilloraError);
+    EXPECT_THROW(SaveBitmap32ToPNG(TBitmap32(), file), EQuilloraError);
+    LoadPNGFileIntoBitmap32(back, file, alpha);
+    EXPECT_EQ(back, picture) << "a refused write leaves the earlier file";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
+{
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amTranslucent);
+    test::Fill(ActivePaint(), [](int x, int) { return x < 16 ? Premultiplied(Blue, 0.5f) : glm::vec4(0.0f); });
+    const auto screen = RenderFloats(false);
+    const auto file = RenderFloats(true);
+    EXPECT_EQ(At(file, 24, 8).a, 0.0f) << "clean paper is left out";
+    const glm::vec4 p = At(file, 8, 8);
+    EXPECT_GT(p.a, 0.3f);
+    // The picture over white looks as painted over white paper.
+    Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amNoAlpha);
+    const auto opaque = RenderFloats(true);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch] * p.a + (1.0f - p.a), At(opaque, 8, 8)[ch], 0.02f);
+    (void)screen;
+}
+
+// Every display, brush-display and dry-mask-repair handler binds only names its program declares
+// (an undeclared name throws here), walking the catalogue for the components it handles.
+TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
+{
+    InitDisplay(64, 64);
+    Sim->LoadShadersForLiteMode();
+    Display->ViewCache.HasActiveCache = true;
+    TGLTexture stack(32, 16, TGLTextureFormat::tfRGBAFloat16);
+    test::Fill(stack, [](int, int) { return glm::vec4(1.0f); });
+    for (auto& s : Display->ViewCache.Stack) s = &stack;
+    Display->ViewCache.CacheMaterialCount = 3;
+    Display->WetAreaShowDown = true;
+    Display->EraserErasing = true;
+    int applied = 0;
+    for (const auto& row : ShaderCatalogue) {
+        const auto& mine = TPaintDisplay::HandledComponents();
+        if (std::find(mine.begin(), mine.end(), row.Name) == mine.end()) continue;
+        TGLSLShader& sh = Sim->Shader(row.Name);
+        if (!sh.HasProgram()) continue;
+        EXPECT_NO_THROW(sh.Apply()) << row.Name;
+        ++applied;
+    }
+    glUseProgram(0);
+    EXPECT_GT(applied, 0);
+    stack = TGLTexture();
+}
+
+} // namespace
+} // namespace quillora

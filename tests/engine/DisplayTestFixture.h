@@ -1,0 +1,113 @@
+#pragma once
+// A small paper with three layers, the display handlers and the headless renderer, for the display
+// tests. Maps are filled directly: the display shows what the maps hold, whatever the physics did.
+
+#include "SimTestFixture.h"
+
+#include "engine/ArtworkRenderer.h"
+#include "engine/PaintDisplay.h"
+#include "engine/Paper.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quillora::test {
+
+// Every texel as floats, row 0 at the bottom.
+inline std::vector<glm::vec4> ReadTexels(TGLTexture& t)
+{
+    std::vector<glm::vec4> out(std::size_t(t.Width()) * std::size_t(t.Height()));
+    ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(out)));
+    return out;
+}
+
+// Uploads f(x, y) as floats (the GL converts to the texture's format: RGBA8 rounds to nearest).
+inline void Fill(TGLTexture& t, const std::function<glm::vec4(int, int)>& f)
+{
+    std::vector<glm::vec4> data(std::size_t(t.Width()) * std::size_t(t.Height()));
+    for (int y = 0; y < t.Height(); ++y)
+        for (int x = 0; x < t.Width(); ++x) data[std::size_t(y) * std::size_t(t.Width()) + std::size_t(x)] = f(x, y);
+    WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
+}
+
+// Premultiplied paint texel of a pigment that reflects `color` at `amount`.
+inline glm::vec4 Premultiplied(glm::vec3 color, float amount) { return {color * amount, amount}; }
+// The same pigment as the alpha-from-RGB maps hold it: its colour over white paper.
+inline glm::vec4 OverWhite(glm::vec3 color, float amount) { return {glm::mix(glm::vec3(1.0f), color, amount), amount}; }
+
+inline float Luminance(const glm::vec4& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// A tileable fibre-like height field: long thin ridges in two directions over a soft cloud.
+inline glm::vec4 SyntheticHeight(int x, int y)
+{
+    const float fx = float(x) / 64.0f, fy = float(y) / 64.0f;
+    const float tau = 6.2831853f;
+    float h = 0.5f + 0.18f * std::sin(tau * (3.0f * fx + 1.0f * fy)) * std::sin(tau * (1.0f * fx - 2.0f * fy));
+    h += 0.12f * std::sin(tau * (11.0f * fx + 5.0f * fy)) + 0.08f * std::sin(tau * (7.0f * fy - 13.0f * fx));
+    const float v = std::min(1.0f, std::max(0.0f, h));
+    return {v, v, v, 1.0f};
+}
+
+class TDisplaySuite : public TSimSuite {
+protected:
+    TPaper Paper;
+    TCurrentArtworkFile ArtworkFile;
+    std::unique_ptr<TLayerPasses> Passes;
+    std::unique_ptr<TPaintDisplay> Display;
+    std::unique_ptr<TArtworkRenderer> Renderer;
+    TGLTexture FloatTarget{1, 1, TGLTextureFormat::tfRGBAFloat32};
+
+    void TearDown() override
+    {
+        Renderer.reset();
+        Display.reset();
+        Passes.reset();
+        FloatTarget = TGLTexture();
+        TSimSuite::TearDown();
+    }
+
+    // Paper of w x h with three layers (layer 0, the top one, active), white tint, the artwork
+    // alpha mode given (1 premultiplied, 0 alpha from RGB) and the synthetic height field.
+    void InitDisplay(int w = 64, int h = 48, int artworkAlphaMode = 1)
+    {
+        InitSim(w, h);
+        Sim->Env.ArtworkAlphaMode = artworkAlphaMode;
+        Sim->ClearMaps();
+        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(), &Sim->WetMaskSet(),
+                                                                    &Sim->DryPaintSet(), &Sim->FlowMaskSet()},
+                                                Sim->Shaders(), Sim->TextureOp(), ArtworkFile);
+        Passes->ClearColors.PaintMap = Sim->GetPaintMapClearColor();
+        Passes->AlphaModeValue = float(artworkAlphaMode);
+        Paper.Init(*Passes);
+        Paper.ArtworkInfo.FPaperTint = ColorWhite;
+        Paper.ArtworkInfo.ArtworkAlphaMode = artworkAlphaMode;
+        Paper.ArtworkInfo.SetTextureDegree(0.8f);
+        TGLTexture& hf = Sim->InputTexture("PaperHeightField");
+        hf.InitFormatSize(64, 64, TGLTextureFormat::tfRGBA);
+        hf.SetWrap(TGLTextureWrap::twRepeat);
+        Fill(hf, SyntheticHeight);
+        Display = std::make_unique<TPaintDisplay>(*Sim, Paper);
+        Display->Wire();
+        Renderer = std::make_unique<TArtworkRenderer>(*Sim, Paper, *Display);
+    }
+
+    TGLTexture& ActivePaint() { return Sim->PaintMapSet().Read("PaintMap"); }
+    TGLTexture& ActiveSettled() { return Sim->DryPaintSet().Read("DryPaintMap"); }
+    TGLTexture& ActiveWater() { return Sim->LBMSet().Read("Dist0Map"); }
+    TGLTexture& StoredPaint(int layer) { return Paper.LayerManager.Layer(layer).BufferTex(layer_maps::LyPaintMap); }
+
+    // The screen (or export) picture as floats, row 0 at the bottom.
+    std::vector<glm::vec4> RenderFloats(bool exportPicture = false)
+    {
+        Renderer->Render(FloatTarget, TArtworkRenderOptions{exportPicture});
+        return ReadTexels(FloatTarget);
+    }
+    glm::vec4 At(const std::vector<glm::vec4>& px, int x, int y) const
+    {
+        return px[std::size_t(y) * std::size_t(FloatTarget.Width()) + std::size_t(x)];
+    }
+};
+
+} // namespace quillora::test
