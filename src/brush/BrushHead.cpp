@@ -143,9 +143,18 @@ void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, c
     if (FEffectors && FEffectors->Stamp2DEnabled()) {
         footprint = FEffectors->Stamp2D.GetFloatBoundingRect();
     } else {
+        // What the deposition draws of each tuft: the tube in the paper and the links, and the
+        // tip stripe only while stripes are in use (an undrawn stripe would widen the deposit
+        // and undo rectangles by its width).
+        const bool stripes = IsUsingStripe();
         footprint.PrepareForUpdate();
-        for (int i = 0; i < Tufts->Count(); ++i)
-            if ((*Tufts)[i].Enabled()) footprint.Union((*Tufts)[i].FloatBoundingRect());
+        for (int i = 0; i < Tufts->Count(); ++i) {
+            const TTuft& tuft = (*Tufts)[i];
+            if (!tuft.Enabled()) continue;
+            footprint.Union(tuft.Surface.TuftFootprintBoundingRect());
+            footprint.Union(tuft.Surface.LinkMesh.BoundingRect());
+            if (stripes) footprint.Union(tuft.Surface.LinkStripe.BoundingRect());
+        }
         if (footprint.IsEmpty()) footprint.Zero();
     }
     BoundingRect.UpdateSceneRects(footprint);

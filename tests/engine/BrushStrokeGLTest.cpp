@@ -1,0 +1,261 @@
+// The brush joined to the simulation: the brush head's meshes, frame state and loading ramp drive
+// the deposition passes, and a scripted stroke paints where the brush went.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrushStrokeRig.h"
+#include "engine/BrushSimLink.h"
+#include "engine/ModPaintSim.h"
+#include "engine/SimStepper.h"
+#include "gl/GLTestContext.h"
+
+namespace quillora {
+namespace {
+
+// Level 0 of a texture as floats, rows from z = +h/2 (texel row 0) down.
+std::vector<float> ReadBack(TGLTexture& t)
+{
+    std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    glBindTexture(GL_TEXTURE_2D, t.Handle());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return data;
+}
+
+struct TPainted {
+    std::vector<float> Data;
+    int W = 0, H = 0;
+    glm::vec4 At(int x, int y) const
+    {
+        const std::size_t i = (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
+        return {Data[i], Data[i + 1], Data[i + 2], Data[i + 3]};
+    }
+    bool Painted(int x, int y) const
+    {
+        const glm::vec4 v = At(x, y);
+        return v.r + v.g + v.b + v.a > 1e-3f;
+    }
+    // Bounding box of painted texels; empty when none.
+    TMyRect Box() const
+    {
+        TMyRect r{W, H, -1, -1};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (Painted(x, y)) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
+                }
+        return r.Right < 0 ? TMyRect{} : r;
+    }
+    int ColumnCount(int x) const
+    {
+        int n = 0;
+        for (int y = 0; y < H; ++y) n += Painted(x, y) ? 1 : 0;
+        return n;
+    }
+};
+
+class BrushStrokeGL : public test::TGLSuite {
+protected:
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TBrushSimLink> Link;
+
+    void SetUp() override
+    {
+        TGLSuite::SetUp();
+        if (IsSkipped()) return;
+        Model = std::make_unique<TSettingsModel>();
+        Engine = std::make_unique<TEngineSettings>(*Model);
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        TPaintSimDimensons d;
+        d.Assign(256, 128, 1, 1, 1.0f);   // a 10 x 5 paper: 25.6 texels per scene unit
+        Sim->Init(d);
+        Link = std::make_unique<TBrushSimLink>(*Sim);
+    }
+    void TearDown() override
+    {
+        Link.reset();
+        Sim.reset();
+        Engine.reset();
+        Model.reset();
+        TGLSuite::TearDown();
+    }
+
+    void Step(test::TBrushStrokeRig& rig)
+    {
+        Link->Frame(rig.State(), rig.MainMesh(), rig.LinkMesh(), rig.Loading());
+        Sim->Stepper().Step(1.0 / 60.0, false);
+    }
+
+    // A straight stroke along +x at height z: pressed down on the spot, drawn, lifted.
+    void StraightStroke(test::TBrushStrokeRig& rig, float x0, float x1, float z, float pressure,
+                        float endPressure = -1)
+    {
+        if (endPressure < 0) endPressure = pressure;
+        rig.Hover(x0, z);
+        rig.StrokeDown(pressure);
+        for (int f = 1; f <= 10; ++f) {
+            rig.Frame(x0, z, pressure * float(f) / 10);
+            Step(rig);
+        }
+        const int frames = 60;
+        for (int f = 1; f <= frames; ++f) {
+            const float t = float(f) / frames;
+            rig.Frame(x0 + (x1 - x0) * t, z, pressure + (endPressure - pressure) * t);
+            Step(rig);
+        }
+        rig.StrokeUp();
+        rig.Frame(x1, z, 0);
+        Step(rig);
+    }
+
+    TPainted Pigment()
+    {
+        TPainted p;
+        TGLTexture& t = Sim->SupPaintMap();
+        p.W = t.Width();
+        p.H = t.Height();
+        p.Data = ReadBack(t);
+        return p;
+    }
+};
+
+TEST_F(BrushStrokeGL, LoadingTextureEqualsTheRamp)
+{
+    TBrushLoading loading;
+    loading.SetSourceAlphaMode(TSourceAlphaMode::aaUserAlpha);
+    loading.Base().SetGradient({{0xFFFF0000, 0}, {0x8000FF00, 0.5f}, {0xFF0000FF, 1}});
+    loading.ResetAdjustment(true);
+    TLoadingTexture tex;
+    ASSERT_TRUE(tex.Update(loading));
+    EXPECT_FALSE(tex.Update(loading)) << "an unchanged ramp is not uploaded again";
+    ASSERT_EQ(tex.Texture().Width(), LoadingRampWidth);
+    ASSERT_EQ(tex.Texture().Height(), 1);
+    std::vector<std::uint8_t> bytes(LoadingRampWidth * 4);
+    glBindTexture(GL_TEXTURE_2D, tex.Texture().Handle());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<TColor32>& ramp = loading.LoadingRamp();
+    for (int i = 0; i < LoadingRampWidth; ++i) {
+        const TColor32 c = ramp[std::size_t(i)];
+        const TColor32 gpu = (TColor32(bytes[std::size_t(i) * 4 + 3]) << 24) | (TColor32(bytes[std::size_t(i) * 4]) << 16) |
+                             (TColor32(bytes[std::size_t(i) * 4 + 1]) << 8) | TColor32(bytes[std::size_t(i) * 4 + 2]);
+        ASSERT_EQ(gpu, c) << "texel " << i;
+    }
+    loading.SetColorMode(TLoadingColorMode::mcMonoSeparate);
+    loading.UpdateDepositColor(0xFF123456, true);
+    EXPECT_TRUE(tex.Update(loading));
+    EXPECT_EQ(tex.Texture().Width(), 1);
+}
+
+TEST_F(BrushStrokeGL, PressedBrushPaintsUnderItselfOnly)
+{
+    test::TBrushStrokeRig rig;
+    rig.Hover(1, 0.5f);
+    rig.StrokeDown(0.8f);
+    for (int f = 1; f <= 20; ++f) {
+        rig.Frame(1, 0.5f, 0.8f * float(f) / 20);
+        Step(rig);
+    }
+    const TPainted p = Pigment();
+    const TMyRect box = p.Box();
+    ASSERT_FALSE(box.IsEmpty()) << "a pressed wet brush paints";
+    const TMyRect expected = SceneRectToTexels(rig.StrokeRect(), Sim->PaperSize(), {p.W, p.H});
+    EXPECT_NEAR(box.Left, expected.Left, 2);
+    EXPECT_NEAR(box.Right, expected.Right, 2);
+    EXPECT_NEAR(box.Top, expected.Top, 2);
+    EXPECT_NEAR(box.Bottom, expected.Bottom, 2);
+    EXPECT_FALSE(p.Painted(128, 64)) << "nothing at the paper's centre, away from the brush";
+}
+
+TEST_F(BrushStrokeGL, StraightStrokePaintsItsRectangle)
+{
+    test::TBrushStrokeRig rig;
+    StraightStroke(rig, -2.5f, 2.5f, 0.25f, 0.7f);
+    const TPainted p = Pigment();
+    const TMyRect box = p.Box();
+    const TMyRect expected = SceneRectToTexels(rig.StrokeRect(), Sim->PaperSize(), {p.W, p.H});
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR(box.Left, expected.Left, 2);
+    EXPECT_NEAR(box.Right, expected.Right, 2);
+    EXPECT_NEAR(box.Top, expected.Top, 2);
+    EXPECT_NEAR(box.Bottom, expected.Bottom, 2);
+    EXPECT_GT(box.Right - box.Left, int(5 * 25.6f) - 4) << "the stroke runs its whole length";
+    // A continuous trail: every column between the ends holds paint.
+    for (int x = box.Left + 2; x < box.Right - 2; ++x) EXPECT_GT(p.ColumnCount(x), 0) << "gap at column " << x;
+}
+
+TEST_F(BrushStrokeGL, StrokeWidthGrowsWithPressure)
+{
+    std::vector<int> widths;
+    for (float pressure : {0.3f, 0.6f, 0.95f}) {
+        Sim->ClearMaps();
+        test::TBrushStrokeRig rig;
+        StraightStroke(rig, -2, 2, 0, pressure);
+        const TPainted p = Pigment();
+        int w = 0;
+        for (int x = 118; x < 138; ++x) w = std::max(w, p.ColumnCount(x));   // across the middle
+        widths.push_back(w);
+    }
+    EXPECT_GT(widths[0], 0);
+    EXPECT_GE(widths[1], widths[0]);
+    EXPECT_GT(widths[2], widths[0]) << widths[0] << " " << widths[1] << " " << widths[2];
+}
+
+TEST_F(BrushStrokeGL, LoadedGradientShowsAlongAStrokeOfRisingPressure)
+{
+    test::TBrushStrokeRig rig;
+    TBrushLoading& loading = rig.Loading();
+    loading.SetSourceAlphaMode(TSourceAlphaMode::aaUserAlpha);
+    loading.Base().SetGradient({{0xFFFF0000, 0}, {0xFF0000FF, 1}});   // red tip, blue root
+    loading.ResetAdjustment(true);
+    StraightStroke(rig, -2.5f, 2.5f, 0, 0.2f, 1.0f);
+    const TPainted p = Pigment();
+    const TMyRect box = p.Box();
+    ASSERT_FALSE(box.IsEmpty());
+    // The blue share of the pigment where the stroke began and where it ended.
+    auto blueShare = [&](int x0, int x1) {
+        double r = 0, b = 0;
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = x0; x < x1; ++x) {
+                r += p.At(x, y).r;
+                b += p.At(x, y).b;
+            }
+        return r + b > 0 ? b / (r + b) : -1.0;
+    };
+    const int third = (box.Right - box.Left) / 3;
+    const double start = blueShare(box.Left, box.Left + third), end = blueShare(box.Right - third, box.Right);
+    EXPECT_GE(start, 0);
+    EXPECT_GT(end, start) << "pressing harder lays colour from further up the bristles: " << start << " -> " << end;
+}
+
+TEST_F(BrushStrokeGL, DryBrushLaysNoSurfaceWater)
+{
+    std::vector<float> water;
+    for (float wetness : {0.6f, 0.05f}) {
+        Sim->ClearMaps();
+        test::TBrushStrokeRig rig(6, wetness);
+        StraightStroke(rig, -2, 2, 0, 0.7f);
+        const std::vector<float> d0 = ReadBack(Sim->LBMSet().Read("Dist0Map"));
+        float z = 0;
+        for (std::size_t i = 2; i < d0.size(); i += 4) z = std::max(z, d0[i]);
+        water.push_back(z);
+    }
+    EXPECT_GT(water[0], 0) << "a wet brush lays water";
+    EXPECT_EQ(water[1], 0) << "a brush below the dry threshold lays none";
+}
+
+} // namespace
+} // namespace quillora

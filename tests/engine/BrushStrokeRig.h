@@ -1,0 +1,41 @@
+#pragma once
+// A brush head driven along a scripted path, for the engine's stroke tests. The brush head's own
+// headers stay in BrushStrokeRig.cpp: its enumerations share names with the simulation's.
+
+#include <memory>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "brush/BrushFrameState.h"
+#include "brush/BrushLoading.h"
+#include "brush/BrushMesh.h"
+
+namespace quillora::test {
+
+class TBrushStrokeRig {
+public:
+    // A five-tuft brush of size `size` with the panel's default settings and wetness.
+    explicit TBrushStrokeRig(int size = 6, float wetness = 0.6f);
+    ~TBrushStrokeRig();
+
+    // Holds the brush still above (x, z) for some frames, so it hangs straight before a stroke.
+    void Hover(float x, float z, int frames = 20);
+    void StrokeDown(float pressure);
+    void StrokeUp();
+    // One frame: the brush base over the paper point (x, z), lowered for the pressure.
+    void Frame(float x, float z, float pressure);
+    TBrushFrameState State();
+    const TBrushMesh& MainMesh() const;
+    const TBrushMesh& LinkMesh() const;
+    TBrushLoading& Loading();
+    // Scene rectangle (x0, z0, x1, z1) of everything the stroke touched.
+    glm::vec4 StrokeRect() const;
+    float Width() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+} // namespace quillora::test
