@@ -9,12 +9,13 @@ uniform vec4 uLp;
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
+vec4 Paint(ivec2 p) { return texelFetch(tWp, clamp(p, ivec2(0), textureSize(tWp, 0) - 1), 0); }
+
 void main()
 {
-    vec2 h = 1.0 / vec2(textureSize(tWp, 0));
-    vec4 c = texture(tWp, vTex);
-    vec4 sum = texture(tWp, vTex + vec2(h.x, 0.0)) + texture(tWp, vTex - vec2(h.x, 0.0)) +
-               texture(tWp, vTex + vec2(0.0, h.y)) + texture(tWp, vTex - vec2(0.0, h.y));
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 c = Paint(p);
+    vec4 sum = Paint(p + ivec2(1, 0)) + Paint(p - ivec2(1, 0)) + Paint(p + ivec2(0, 1)) + Paint(p - ivec2(0, 1));
     Out0 = c + 0.1 * (sum - 4.0 * c);
-    Out1 = texture(tMk, vTex);
+    Out1 = texelFetch(tMk, p, 0);
 }

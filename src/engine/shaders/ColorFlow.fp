@@ -16,4 +16,4 @@ uniform float uPigmentHindrance;
 uniform vec4 uLp;
 layout(location = 0) out vec4 Out0;
 
-void main() { Out0 = texture(tWp, vTex); }
+void main() { Out0 = texelFetch(tWp, ivec2(gl_FragCoord.xy), 0); }

@@ -8,4 +8,4 @@ uniform sampler2D tWp;     // ping PaintMap (P)
 uniform vec4 uLp;
 layout(location = 0) out vec4 Out0;
 
-void main() { Out0 = texture(tWp, vTex); }
+void main() { Out0 = texelFetch(tWp, ivec2(gl_FragCoord.xy), 0); }

@@ -27,4 +27,4 @@ uniform vec4 uLp;
 uniform vec2 uPMode;
 layout(location = 0) out vec4 Out0;
 
-void main() { Out0 = texture(tbr, vTex); }
+void main() { Out0 = texelFetch(tbr, ivec2(gl_FragCoord.xy), 0); }

@@ -30,4 +30,4 @@ uniform float uFlowVector;
 uniform float uNotOnActive;
 layout(location = 0) out vec4 Out0;
 
-void main() { Out0 = texture(tbr, vTex); }
+void main() { Out0 = texelFetch(tbr, ivec2(gl_FragCoord.xy), 0); }

@@ -24,20 +24,20 @@ layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
 
-vec4 Water(vec2 t) { return texture(tD0, t); }
+// Same-grid reads by texel; a neighbour beyond the edge is the cell itself (closed edges).
+vec4 Water(ivec2 p) { return texelFetch(tD0, clamp(p, ivec2(0), textureSize(tD0, 0) - 1), 0); }
 
 void main()
 {
-    vec2 h = uLp.xy;
-    vec4 c = Water(vTex);
-    vec4 sum = Water(vTex + vec2(h.x, 0.0)) + Water(vTex - vec2(h.x, 0.0)) + Water(vTex + vec2(0.0, h.y)) +
-               Water(vTex - vec2(0.0, h.y));
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 c = Water(p);
+    vec4 sum = Water(p + ivec2(1, 0)) + Water(p - ivec2(1, 0)) + Water(p + ivec2(0, 1)) + Water(p - ivec2(0, 1));
     vec4 d0 = c + 0.1 * (sum - 4.0 * c);
     d0.y = 0.0;
     d0.w = 0.0;
     float rho = max(d0.x, 0.0);
     if (uOut == 2) {
-        Out0 = texture(tAg, vTex);
+        Out0 = texelFetch(tAg, ivec2(gl_FragCoord.xy), 0);
     } else {
         Out0 = d0;
         Out1 = vec4(rho / 9.0);   // at rest: f1..f4 = rho / 9

@@ -12,11 +12,13 @@ uniform vec2 uPinning;
 uniform vec2 uEvap;
 layout(location = 0) out vec4 Out0;
 
+float Wet(ivec2 p) { return texelFetch(tMk, clamp(p, ivec2(0), textureSize(tMk, 0) - 1), 0).x; }
+
 void main()
 {
-    vec4 c = texture(tMk, vTex);
-    float sum = texture(tMk, vTex + vec2(uPp.x, 0.0)).x + texture(tMk, vTex - vec2(uPp.x, 0.0)).x +
-                texture(tMk, vTex + vec2(0.0, uPp.y)).x + texture(tMk, vTex - vec2(0.0, uPp.y)).x;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 c = texelFetch(tMk, p, 0);
+    float sum = Wet(p + ivec2(1, 0)) + Wet(p - ivec2(1, 0)) + Wet(p + ivec2(0, 1)) + Wet(p - ivec2(0, 1));
     c.x += 0.1 * (sum - 4.0 * c.x);
     Out0 = c;
 }
