@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace quillora {
 namespace {
@@ -366,6 +367,38 @@ TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
     const auto opaque = RenderFloats(true);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch] * p.a + (1.0f - p.a), At(opaque, 8, 8)[ch], 0.02f);
     (void)screen;
+}
+
+// A faint wash rounded to 8 bits would band into flat steps; dithered, its pixels straddle the
+// steps and their mean keeps the exact tone. Clean paper and solid paint stay exact.
+TEST_F(DisplayRender, FaintWashesAreDitheredInEightBits)
+{
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.SetTextureDegree(0.0f);
+    test::Fill(ActivePaint(), [](int x, int) {
+        return x < 32 ? Premultiplied(Blue, 0.004f) : (x < 48 ? Premultiplied(Blue, 0.6f) : glm::vec4(0.0f));
+    });
+    const auto exact = RenderFloats();
+    const TBitmap32 picture = Renderer->RenderBitmap();
+    double sum = 0.0, exactSum = 0.0;
+    std::set<int> levels, solidLevels, paperLevels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int red = int((picture.Pixel(x, 63 - y) >> 16) & 0xFF);
+            if (x < 32) {
+                sum += red;
+                exactSum += At(exact, x, y).r * 255.0;
+                levels.insert(red);
+            } else if (x < 48) {
+                solidLevels.insert(red);
+            } else {
+                paperLevels.insert(red);
+            }
+        }
+    EXPECT_GE(levels.size(), 2u) << "the faint wash is dithered";
+    EXPECT_NEAR(sum / (32.0 * 64.0), exactSum / (32.0 * 64.0), 0.25) << "and keeps its tone on average";
+    EXPECT_EQ(solidLevels.size(), 1u);
+    EXPECT_EQ(paperLevels, std::set<int>{255});
 }
 
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
