@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 namespace quillora {
@@ -295,9 +296,18 @@ void TLayerPasses::ClearActive(bool wetPaint, bool settledPaint)
 void TLayerPasses::CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio)
 {
     const TMargin4i dryDelta = delta.Scaled(double(dryMaskRatio));
-    FOp.CropExpand(layer.BufferTex(LyPaintMap), delta, ClearColors.PaintMap);
-    // The flow copy is on the water grid: its margins are the paint-map margins over the ratio.
-    FOp.CropExpand(layer.BufferTex(LyFlowMap), delta.Scaled(1.0 / lbmRatio), TLayerClearColors::FlowCopy);
+    // The water copy is on the lattice: its left and top margins are the paint-map ones over the
+    // ratio, and the right and bottom ones make it end at the lattice size of the new paper, as
+    // the simulation's own lattice does.
+    TGLTexture& paint = layer.BufferTex(LyPaintMap);
+    TGLTexture& flow = layer.BufferTex(LyFlowMap);
+    const int ratio = std::max(1, lbmRatio);
+    TMargin4i flowDelta = delta.Scaled(1.0 / ratio);
+    const auto latticeSide = [ratio](int paintSide) { return int(std::nearbyint(double(paintSide) / ratio)); };
+    flowDelta.Right = latticeSide(paint.Width() + delta.Left + delta.Right) - flow.Width() - flowDelta.Left;
+    flowDelta.Bottom = latticeSide(paint.Height() + delta.Top + delta.Bottom) - flow.Height() - flowDelta.Top;
+    FOp.CropExpand(paint, delta, ClearColors.PaintMap);
+    FOp.CropExpand(flow, flowDelta, TLayerClearColors::FlowCopy);
     FOp.CropExpand(layer.BufferTex(LyDryMaskMap), dryDelta,
                    FArtworkFile.PacksDryMask() ? ClearColors.PackedDryMask : ClearColors.DryMask);
     FOp.CropExpand(layer.BufferTex(LyDryPaintMap), dryDelta, ClearColors.PaintMap);

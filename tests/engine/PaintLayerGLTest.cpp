@@ -249,6 +249,13 @@ TEST_F(PaintLayerMerge, CropExpandWidensEachCopyOnItsGrid)
     const auto flow = ReadFloats(layer.BufferTex(LyFlowMap));
     EXPECT_NEAR(flow[0].y, 0.5f, PaintStep);
     EXPECT_EQ(flow[0].x, 0.0f);
+
+    // One texel on each side at ratio 2: 14 paint texels make a lattice of 7, although each
+    // margin alone rounds to nothing.
+    m.Passes->CropExpandCopies(layer, {1, 0, 1, 0}, 4, 2);
+    EXPECT_EQ(layer.BufferTex(LyPaintMap).Width(), TLayerMaps::PW + 4);
+    EXPECT_EQ(layer.BufferTex(LyFlowMap).Width(), (TLayerMaps::PW + 4) / 2);
+    EXPECT_EQ(layer.BufferTex(LyFlowMap).Height(), m.LH);
 }
 
 // A pan of the active layer by whole texels: content moves, the uncovered column takes the clear
