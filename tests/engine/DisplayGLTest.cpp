@@ -401,6 +401,37 @@ TEST_F(DisplayRender, FaintWashesAreDitheredInEightBits)
     EXPECT_EQ(paperLevels, std::set<int>{255});
 }
 
+// The layer render without an active view cache reports it and renders layer 0; a layer index
+// beyond the list renders nothing of its own, only the stack below.
+TEST_F(DisplayRender, LayerRenderFallsBackSafely)
+{
+    InitDisplay(64, 64);
+    std::vector<std::string> console;
+    Display->OnConsole = [&](const std::string& s) { console.push_back(s); };
+    test::Fill(StoredPaint(1), [](int, int) { return Premultiplied(Red, 0.8f); });
+    test::Fill(ActivePaint(), [](int, int) { return Premultiplied(Blue, 0.8f); });
+    TGLTexture below(64, 64, TGLTextureFormat::tfRGBAFloat16), out(64, 64, TGLTextureFormat::tfRGBAFloat16);
+    test::Fill(below, [](int, int) { return glm::vec4(0.5f, 0.6f, 0.7f, 0.25f); });
+    Display->LayerUnderlayOverride = &below;
+    TGLTexture* target[1] = {&out};
+    Display->ViewCache.HasActiveCache = true;
+    Display->ViewCache.CurrentLayerIndex = 7;
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShLayerRender"));
+    glm::vec4 p = test::ReadTexels(out)[100];
+    EXPECT_NEAR(p.r, 0.5f, 1e-3f);
+    EXPECT_NEAR(p.g, 0.6f, 1e-3f);
+    EXPECT_NEAR(p.b, 0.7f, 1e-3f);
+    EXPECT_NEAR(p.a, 0.25f, 1e-3f);
+    EXPECT_TRUE(console.empty());
+    Display->ViewCache.HasActiveCache = false;
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShLayerRender"));
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], "ShLayerRenderApply(): CacheManager.ActiveCache is nil");
+    p = test::ReadTexels(out)[100];
+    EXPECT_GT(p.b, p.r) << "layer 0, the active blue one, is drawn";
+    Display->LayerUnderlayOverride = nullptr;
+}
+
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
 // (an undeclared name throws here), walking the catalogue for the components it handles.
 TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
