@@ -117,6 +117,31 @@ void TSimSupport::DoStrokeUp()
     stepper.StraightenRequest = true;
 }
 
+void TSimSupport::SaveStrokeUndo(TUndoAction action, bool wholeDryMask)
+{
+    const TQuarter quarter = FPaper ? FPaper->ArtworkInfo.QuarterModeMan.GetUndoQuarter() : TQuarter::qtUndefined;
+    FUndo->SaveToUndo(true, NewUndoOperation(action, {}, wholeDryMask, quarter, 0), false);
+}
+
+void TSimSupport::CopyDryMaskPingToPong(const TMyRect& rect)
+{
+    const TDim2D d = FSim.GridDim(TSimGrid::sgDryMask);
+    TMyRect r = rect;
+    r.Intersect(TMyRect::Create(0, 0, d.Width, d.Height));
+    if (r.IsEmpty()) return;
+    TGLMatLibPingPong& set = FSim.DryPaintSet();
+    set.CopyPingToPong(set.IndexOf("DryMaskMap"), r);
+}
+
+void TSimSupport::ClearSurfaceWetness()
+{
+    if (FPaper) {
+        FPaper->ClearSurfaceWetness();
+        FPaper->ClearSupPaintMap();
+    }
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+}
+
 void TSimSupport::CancelStroke()
 {
     FUndo->SetStrokeInProgress(false);

@@ -59,6 +59,15 @@ public:
     std::function<void(bool cursorCanStartStroke)> OnBrushStrokeDown;
     std::function<void(bool applyScissoring)> OnBrushStrokeUp;
 
+    // What the brush head asks at stroke begin and end (TSimStrokeHost hands it on).
+    // A new step of the stroke's action, zero rectangle, the paper's undo quarter, in two phases.
+    void SaveStrokeUndo(TUndoAction action, bool wholeDryMask);
+    void SaveStrokeUndoPart2(const TMyRect& dryMaskRect) { FUndo->SaveToUndoPart2(dryMaskRect); }
+    // The rectangle is clipped to the map first.
+    void CopyDryMaskPingToPong(const TMyRect& dryMaskRect);
+    // An eraser stroke ended: surface water and the stroke supplement go.
+    void ClearSurfaceWetness();
+
     // ---- repair passes ----
     // One wet-mask pass that removes water laid without pigment (with its undo step).
     void RemoveLaidPureWater();

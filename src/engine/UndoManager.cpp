@@ -284,7 +284,7 @@ void TUndoManager::SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOn
     if (OnBeforeGPUOperation) OnBeforeGPUOperation();
     try {
         SaveToStack(FUndoStack, op, saveInOneGo);
-        FAwaitingPart2 = !saveInOneGo && plan.HasActive() && FUseSubCopy && !op.WholeDryMask;
+        FAwaitingPart2 = !saveInOneGo && plan.HasActive();
     } catch (...) {
         if (OnAfterGPUOperation) OnAfterGPUOperation();
         BufferStackChange(false, false);

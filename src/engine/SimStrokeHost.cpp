@@ -1,0 +1,42 @@
+#include "engine/SimStrokeHost.h"
+
+#include "engine/SimSupport.h"
+
+namespace quillora {
+
+namespace {
+
+TMyRect ToMyRect(const TTexelRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+
+TUndoAction ToUndoAction(TBrushUndoAction a)
+{
+    switch (a) {
+    case TBrushUndoAction::uaActiveLayer: return TUndoAction::uaActiveLayer;
+    case TBrushUndoAction::uaLift: return TUndoAction::uaLift;
+    case TBrushUndoAction::uaSettle: return TUndoAction::uaSettle;
+    case TBrushUndoAction::uaActiveLayerSanSP: break;
+    }
+    return TUndoAction::uaActiveLayerSanSP;
+}
+
+} // namespace
+
+bool TSimStrokeHost::FlagSaveUndoOnStrokeUp() const
+{
+    return FSupport.UndoManager().FlagSaveUndoOnStrokeUp();
+}
+
+void TSimStrokeHost::SaveToUndo(TBrushUndoAction action, bool wholeDryMask)
+{
+    FSupport.SaveStrokeUndo(ToUndoAction(action), wholeDryMask);
+}
+
+void TSimStrokeHost::SaveToUndoPart2(const TTexelRect& rect) { FSupport.SaveStrokeUndoPart2(ToMyRect(rect)); }
+
+TDim2D TSimStrokeHost::DryMaskDim() const { return FSupport.Sim().GridDim(TSimGrid::sgDryMask); }
+
+void TSimStrokeHost::CopyDryMaskPingToPong(const TTexelRect& rect) { FSupport.CopyDryMaskPingToPong(ToMyRect(rect)); }
+
+void TSimStrokeHost::ClearSurfaceWetness() { FSupport.ClearSurfaceWetness(); }
+
+} // namespace quillora

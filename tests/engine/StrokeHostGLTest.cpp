@@ -1,0 +1,73 @@
+// The brush head's stroke host answered by the simulation's support objects. (This file cannot
+// use the simulation test fixture: the brush's and the GL transfer's TTexelRect collide.)
+#include "engine/SimStrokeHost.h"
+#include "engine/SimSupport.h"
+#include "gl/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+class StrokeHostGL : public test::TGLSuite {
+protected:
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TSimSupport> Support;
+    std::unique_ptr<TSimStrokeHost> Host;
+
+    void SetUp() override
+    {
+        test::TGLSuite::SetUp();
+        if (IsSkipped()) return;
+        Model = std::make_unique<TSettingsModel>();
+        Engine = std::make_unique<TEngineSettings>(*Model);
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        TPaintSimDimensons d;
+        d.Assign(128, 96, 1, 1, 1.0f);
+        Sim->Init(d);
+        Support = std::make_unique<TSimSupport>(*Sim);
+        Host = std::make_unique<TSimStrokeHost>(*Support);
+    }
+    void TearDown() override
+    {
+        Host.reset();
+        Support.reset();
+        Sim.reset();
+        Engine.reset();
+        Model.reset();
+        test::TGLSuite::TearDown();
+    }
+};
+
+TEST_F(StrokeHostGL, StrokeStepsOfEachBrushActionInTwoPhases)
+{
+    const std::pair<TBrushUndoAction, TUndoAction> actions[] = {
+        {TBrushUndoAction::uaActiveLayer, TUndoAction::uaActiveLayer},
+        {TBrushUndoAction::uaLift, TUndoAction::uaLift},
+        {TBrushUndoAction::uaSettle, TUndoAction::uaSettle},
+        {TBrushUndoAction::uaActiveLayerSanSP, TUndoAction::uaActiveLayerSanSP},
+    };
+    TUndoManager& undo = Support->UndoManager();
+    EXPECT_EQ(Host->DryMaskDim(), (TDim2D{128, 96}));
+    EXPECT_FALSE(Host->FlagSaveUndoOnStrokeUp());
+    for (auto [brush, expected] : actions) {
+        SCOPED_TRACE(std::string(UndoActionName(expected)));
+        Host->SaveToUndo(brush, brush == TBrushUndoAction::uaSettle);
+        EXPECT_TRUE(undo.StrokeInProgress()) << "the step waits for its rectangle";
+        Host->SaveToUndoPart2(TTexelRect{100, 80, 110, 90});
+        EXPECT_FALSE(undo.StrokeInProgress());
+        const TUndoOperation& op = undo.UndoStack().Peek()->Operation();
+        EXPECT_EQ(op.ActionType, expected);
+        EXPECT_EQ(op.WholeDryMask, brush == TBrushUndoAction::uaSettle);
+        EXPECT_EQ(op.DryMaskRect, (TMyRect{52, 20, 128, 96}));  // 76 x 76, kept inside the map
+    }
+    EXPECT_EQ(undo.UndoCount(), 4);
+    // A rectangle reaching beyond the map is clipped, not refused.
+    EXPECT_NO_THROW(Host->CopyDryMaskPingToPong(TTexelRect{-20, -20, 400, 400}));
+    EXPECT_NO_THROW(Host->ClearSurfaceWetness());
+}
+
+} // namespace
+} // namespace quillora
