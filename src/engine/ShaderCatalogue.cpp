@@ -230,13 +230,12 @@ namespace {
 // Resources of the catalogue whose programs have not been written yet, in catalogue order.
 constexpr std::string_view PendingList[] = {
     "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
-    "ColorClean.fp", "ClearSupPaint.fp", "OpSoften.fp", "UndoDist.fp",
-    "DampPaintExchange.fp", "Lite2Full.fp",
+    "ColorClean.fp", "Lite2Full.fp",
     "FlowMask.vp", "FlowMask1.fp", "FlowMask2.fp", "FlowPattern.fp",
     "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
     "ImportDryPaint.vp", "ImportDryPaint.fp", "ImportDryMask.fp", "SFXVis.fp",
     "WaterVis.fp",
-    "OpLightBox.fp", "OpPaperTexture.fp", "OpQuarter.vp", "OpQuarter.fp", "OpDisorderMap.fp",
+    "OpLightBox.fp", "OpQuarter.vp", "OpQuarter.fp", "OpDisorderMap.fp",
     "ConvertFormat.fp", "ConvertFormatHD.fp",
     "PaintSettleTo.fp", "PaintSettleFr.fp", "PaintSettleFr2.fp", "PaintSettleFlatten.fp",
     "PaintLiftFr.fp", "PaintLiftTo.fp",
