@@ -13,6 +13,8 @@
 #include "engine/BrushSimLink.h"
 #include "engine/ModPaintSim.h"
 #include "engine/SimStepper.h"
+#include "engine/SimStrokeHost.h"
+#include "engine/SimSupport.h"
 #include "gl/GLTestContext.h"
 
 namespace quillora {
@@ -255,6 +257,44 @@ TEST_F(BrushStrokeGL, DryBrushLaysNoSurfaceWater)
     }
     EXPECT_GT(water[0], 0) << "a wet brush lays water";
     EXPECT_EQ(water[1], 0) << "a brush below the dry threshold lays none";
+}
+
+// The stroke's undo step goes through the real undo manager: one step per stroke, and undoing it
+// gives back the paper as it was before the stroke.
+TEST_F(BrushStrokeGL, UndoTakesTheWholeStrokeBack)
+{
+    TSimSupport support(*Sim);
+    TSimStrokeHost host(support);
+    test::TBrushStrokeRig rig;
+    rig.SetStrokeHost(&host);
+    support.OnBrushStrokeDown = [&](bool can) { rig.StrokeDown(0.7f, can); };
+    support.OnBrushStrokeUp = [&](bool scissoring) { rig.StrokeUp(scissoring); };
+    auto maps = [&] {
+        return std::vector<std::vector<float>>{ReadBack(Sim->PaintMapSet().Read("PaintMap")),
+                                               ReadBack(Sim->LBMSet().Read("Dist0Map")),
+                                               ReadBack(Sim->DryPaintSet().Read("DryMaskMap")), ReadBack(Sim->SupPaintMap())};
+    };
+    const auto before = maps();
+    rig.Hover(-1, 0);
+    support.DoStrokeDown(true);
+    for (int f = 0; f <= 30; ++f) {
+        rig.Frame(-1 + 0.06f * float(f), 0, 0.7f);
+        Step(rig);
+    }
+    support.DoStrokeUp();
+    rig.Frame(0.8f, 0, 0);
+    Step(rig);
+    if (support.FixLastDabRequest()) support.FixLastDab();
+    ASSERT_NE(maps(), before) << "the stroke painted";
+    ASSERT_TRUE(support.UndoManager().UserUndo());
+    const auto after = maps();
+    for (std::size_t m = 0; m < before.size(); ++m) {
+        ASSERT_EQ(after[m].size(), before[m].size());
+        float worst = 0;
+        for (std::size_t i = 0; i < before[m].size(); ++i) worst = std::max(worst, std::fabs(after[m][i] - before[m][i]));
+        EXPECT_LT(worst, 1e-3f) << "map " << m << " differs after undo";
+    }
+    EXPECT_FALSE(support.UndoManager().UserUndo()) << "one stroke, one step";
 }
 
 } // namespace

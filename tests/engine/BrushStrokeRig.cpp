@@ -26,14 +26,16 @@ void TBrushStrokeRig::Hover(float x, float z, int frames)
     for (int f = 0; f < frames; ++f) Frame(x, z, 0);
 }
 
-void TBrushStrokeRig::StrokeDown(float pressure)
+void TBrushStrokeRig::SetStrokeHost(IBrushStrokeHost* host) { F->Head.SetStrokeHost(host); }
+
+void TBrushStrokeRig::StrokeDown(float pressure, bool cursorCanStartStroke)
 {
     // As the window does at pointer down: the tip stripe starts where the brush is.
     const TVector3f base = F->Head.BaseOrigin();
     F->Head.SetStartPoint({base.x, 0, base.z});
-    F->Head.OnStrokeDown(pressure, true, 10, 5);
+    F->Head.OnStrokeDown(pressure, cursorCanStartStroke, 10, 5);
 }
-void TBrushStrokeRig::StrokeUp() { F->Head.OnStrokeUp(false, 10, 5, 0.5f); }
+void TBrushStrokeRig::StrokeUp(bool applyScissoring) { F->Head.OnStrokeUp(applyScissoring, 10, 5, 0.5f); }
 
 void TBrushStrokeRig::Frame(float x, float z, float pressure)
 {

@@ -10,6 +10,7 @@
 #include "brush/BrushFrameState.h"
 #include "brush/BrushLoading.h"
 #include "brush/BrushMesh.h"
+#include "brush/BrushStrokeHost.h"
 
 namespace quillora::test {
 
@@ -21,8 +22,10 @@ public:
 
     // Holds the brush still above (x, z) for some frames, so it hangs straight before a stroke.
     void Hover(float x, float z, int frames = 20);
-    void StrokeDown(float pressure);
-    void StrokeUp();
+    void StrokeDown(float pressure, bool cursorCanStartStroke = true);
+    void StrokeUp(bool applyScissoring = false);
+    // The undo manager, dry mask and paper the stroke begin and end talk to (not owned).
+    void SetStrokeHost(IBrushStrokeHost* host);
     // One frame: the brush base over the paper point (x, z), lowered for the pressure.
     void Frame(float x, float z, float pressure);
     TBrushFrameState State();
