@@ -35,9 +35,8 @@ class DisplayRender : public test::TDisplaySuite {};
 
 // A dried blot: round, its edge ragged where the paper rises, darker in a rim band (pigment
 // carried outward while it dried) and a little darker in the paper's valleys.
-glm::vec4 DriedBlot(int x, int y)
+glm::vec4 DriedBlot(float h, int x, int y)
 {
-    const float h = test::SyntheticHeight(x, y).r;
     const float r = std::hypot(float(x) - 31.5f, float(y) - 31.5f);
     const float edge = 15.0f + 3.0f * (h - 0.5f);
     if (r > edge) return glm::vec4(0.0f);
@@ -55,8 +54,9 @@ constexpr double MaxShareOffByTwo = 0.01;
 
 TEST_F(DisplayRender, DriedInkBlotMatchesItsReferencePicture)
 {
+    if (FindDefaultDataFolder().empty()) GTEST_SKIP() << "the reference shows the factory paper, and no data folder was found";
     InitDisplay(64, 64);
-    test::Fill(ActivePaint(), DriedBlot);
+    test::Fill(ActivePaint(), [&](int x, int y) { return DriedBlot(Height(x, y), x, y); });
     const TBitmap32 picture = Renderer->RenderBitmap();
     const std::string reference = DataPath("display/DriedInkBlot.png");
     if (std::getenv("QUILLORA_WRITE_REFERENCE") != nullptr || !std::filesystem::exists(reference)) {
@@ -83,7 +83,7 @@ TEST_F(DisplayRender, DriedInkBlotMatchesItsReferencePicture)
 TEST_F(DisplayRender, BlotIsDarkerAtItsRimThanInsideAndPaperStaysPaper)
 {
     InitDisplay(64, 64);
-    test::Fill(ActivePaint(), DriedBlot);
+    test::Fill(ActivePaint(), [&](int x, int y) { return DriedBlot(Height(x, y), x, y); });
     const auto px = RenderFloats();
     const float centre = Luminance(At(px, 32, 32)), rim = Luminance(At(px, 32 + 13, 32)), paper = Luminance(At(px, 2, 2));
     EXPECT_LT(rim, centre);

@@ -5,6 +5,8 @@
 #include "SimTestFixture.h"
 
 #include "engine/ArtworkRenderer.h"
+#include "engine/FactoryPaper.h"
+#include "foundation/GlobalPaths.h"
 #include "engine/PaintDisplay.h"
 #include "engine/Paper.h"
 
@@ -58,6 +60,7 @@ protected:
     std::unique_ptr<TPaintDisplay> Display;
     std::unique_ptr<TArtworkRenderer> Renderer;
     TGLTexture FloatTarget{1, 1, TGLTextureFormat::tfRGBAFloat32};
+    TRGBAImage PaperImage;  // the height field shown (row 0 at the top, as pictures list rows)
 
     void TearDown() override
     {
@@ -69,7 +72,8 @@ protected:
     }
 
     // Paper of w x h with three layers (layer 0, the top one, active), white tint, the artwork
-    // alpha mode given (1 premultiplied, 0 alpha from RGB) and the synthetic height field.
+    // alpha mode given (1 premultiplied, 0 alpha from RGB) and the factory paper's first sheet,
+    // one height texel on one paint-map texel (the synthetic field where no data folder is found).
     void InitDisplay(int w = 64, int h = 48, int artworkAlphaMode = 1)
     {
         InitSim(w, h);
@@ -84,13 +88,29 @@ protected:
         Paper.ArtworkInfo.FPaperTint = ColorWhite;
         Paper.ArtworkInfo.ArtworkAlphaMode = artworkAlphaMode;
         Paper.ArtworkInfo.SetTextureDegree(0.8f);
-        TGLTexture& hf = Sim->InputTexture("PaperHeightField");
-        hf.InitFormatSize(64, 64, TGLTextureFormat::tfRGBA);
-        hf.SetWrap(TGLTextureWrap::twRepeat);
-        Fill(hf, SyntheticHeight);
+        const std::string data = FindDefaultDataFolder();
+        if (!data.empty()) {
+            PaperImage = LoadJPEGFile(FactoryPaperFile(data, 1));
+        } else {
+            PaperImage = {64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    for (int ch = 0; ch < 4; ++ch)
+                        PaperImage.Pixels[std::size_t((63 - y) * 64 + x) * 4 + std::size_t(ch)] =
+                            std::uint8_t(std::lround(SyntheticHeight(x, y)[ch] * 255.0f));
+        }
+        UploadImage(Sim->InputTexture("PaperHeightField"), PaperImage, true, false);
         Display = std::make_unique<TPaintDisplay>(*Sim, Paper);
         Display->Wire();
         Renderer = std::make_unique<TArtworkRenderer>(*Sim, Paper, *Display);
+    }
+
+    // Height 0..1 of the paper under paint-map texel (x, y) (GL rows: 0 at the bottom).
+    float Height(int x, int y) const
+    {
+        const int w = PaperImage.Width, h = PaperImage.Height;
+        const int px = ((x % w) + w) % w, py = h - 1 - ((y % h) + h) % h;
+        return float(PaperImage.Pixels[(std::size_t(py) * std::size_t(w) + std::size_t(px)) * 4]) / 255.0f;
     }
 
     TGLTexture& ActivePaint() { return Sim->PaintMapSet().Read("PaintMap"); }

@@ -53,7 +53,7 @@ vec4 ComposeLayer(vec4 below, vec4 layer, float opacity, float blend)
 }
 
 // Strength of the relief shading at a texture degree of 1 ("paper tint".w = 0.25).
-const float ReliefGain = 1.6;
+const float ReliefGain = 2.4;
 
 float Hash12(vec2 p)
 {
@@ -63,14 +63,17 @@ float Hash12(vec2 p)
 }
 
 // The paper under the stack (colour over white, coverage): base colour where it shows, tint,
-// and the relief of the height field. The relief shows through thin washes and is hidden by
-// thick paint; with the texture on marks only ("paper tint".w < 0) it shows in washes alone.
-vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief)
+// and the shadows of the height field's relief (lit slopes stay at the paper's own colour, so
+// clean paper never turns brighter than white). The relief shows through thin washes and is
+// hidden by thick paint; with the texture on marks only ("paper tint".w < 0), or with the paper
+// left out of a transparent picture, it shows in the washes alone.
+vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief, bool transparentPaper)
 {
-    vec3 paper = (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
+    vec3 paper = transparentPaper ? vec3(1.0)
+                                  : (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
     float light = clamp((stack.r + stack.g + stack.b) / 3.0, 0.0, 1.0);
-    float shown = paperTint.w >= 0.0 ? light : 4.0 * light * (1.0 - light);
-    float shade = max(0.0, 1.0 + abs(paperTint.w) * ReliefGain * relief * shown);
+    float shown = paperTint.w >= 0.0 && !transparentPaper ? light : 4.0 * light * (1.0 - light);
+    float shade = max(0.0, 1.0 - abs(paperTint.w) * ReliefGain * max(-relief, 0.0) * shown);
     return paper * stack.rgb * shade;
 }
 
@@ -82,8 +85,8 @@ vec3 DitherFaint(vec3 rgb, float coverage)
     return rgb + (Hash12(gl_FragCoord.xy) - 0.5) / 255.0 * faint;
 }
 
-// Wetness 0..1 of a water cell (rho, u_x, s, u_y): saturates at a few times the "wet darkening".y
-// of water, so any standing or held water counts.
+// Wetness 0..1 of a water cell (rho, u_x, s, u_y): one half at "wet darkening".y of water (a
+// tiny amount), so any water held or standing counts as wet and dry paper as dry.
 float Wetness(vec4 d0, float halfWet)
 {
     d0 = Finite(d0);
@@ -107,6 +110,6 @@ void main()
 {
     vec4 stack = clamp(Finite(texture(tStack0, vTex)), 0.0, 1.0);
     float relief = PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
-    vec3 rgb = OverPaper(stack, vec4(1.0), uPaperTint, relief);
+    vec3 rgb = OverPaper(stack, vec4(1.0), uPaperTint, relief, false);
     FragColor = vec4(clamp(DitherFaint(rgb, stack.a), 0.0, 1.0), 1.0);
 }

@@ -146,7 +146,7 @@ vec4 ComposeLayer(vec4 below, vec4 layer, float opacity, float blend)
 }
 
 // Strength of the relief shading at a texture degree of 1 ("paper tint".w = 0.25).
-const float ReliefGain = 1.6;
+const float ReliefGain = 2.4;
 
 float Hash12(vec2 p)
 {
@@ -156,14 +156,17 @@ float Hash12(vec2 p)
 }
 
 // The paper under the stack (colour over white, coverage): base colour where it shows, tint,
-// and the relief of the height field. The relief shows through thin washes and is hidden by
-// thick paint; with the texture on marks only ("paper tint".w < 0) it shows in washes alone.
-vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief)
+// and the shadows of the height field's relief (lit slopes stay at the paper's own colour, so
+// clean paper never turns brighter than white). The relief shows through thin washes and is
+// hidden by thick paint; with the texture on marks only ("paper tint".w < 0), or with the paper
+// left out of a transparent picture, it shows in the washes alone.
+vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief, bool transparentPaper)
 {
-    vec3 paper = (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
+    vec3 paper = transparentPaper ? vec3(1.0)
+                                  : (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
     float light = clamp((stack.r + stack.g + stack.b) / 3.0, 0.0, 1.0);
-    float shown = paperTint.w >= 0.0 ? light : 4.0 * light * (1.0 - light);
-    float shade = max(0.0, 1.0 + abs(paperTint.w) * ReliefGain * relief * shown);
+    float shown = paperTint.w >= 0.0 && !transparentPaper ? light : 4.0 * light * (1.0 - light);
+    float shade = max(0.0, 1.0 - abs(paperTint.w) * ReliefGain * max(-relief, 0.0) * shown);
     return paper * stack.rgb * shade;
 }
 
@@ -175,8 +178,8 @@ vec3 DitherFaint(vec3 rgb, float coverage)
     return rgb + (Hash12(gl_FragCoord.xy) - 0.5) / 255.0 * faint;
 }
 
-// Wetness 0..1 of a water cell (rho, u_x, s, u_y): saturates at a few times the "wet darkening".y
-// of water, so any standing or held water counts.
+// Wetness 0..1 of a water cell (rho, u_x, s, u_y): one half at "wet darkening".y of water (a
+// tiny amount), so any water held or standing counts as wet and dry paper as dry.
 float Wetness(vec4 d0, float halfWet)
 {
     d0 = Finite(d0);
@@ -218,10 +221,11 @@ void main()
     if (uSnapDown == 0)
         stack = ComposeLayer(stack, LayerLook(texture(tWp, vTex), empty, Finite(texture(tDm, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerBlend.w, uLayerBlend.x);
-    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, PaperRelief(uPf, paper));
+    bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;
+    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, PaperRelief(uPf, paper), transparent);
     float wet = Wetness(texture(tD0, vTex), uWetDark.y);
     rgb *= 1.0 - clamp(uWetDark.x, 0.0, 1.0) * wet;
     rgb = mix(rgb, vec3(1.0), clamp(uFlash, 0.0, 1.0) * wet * 0.5);
-    vec4 c = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, uBaseColor.a <= 0.0);
+    vec4 c = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent);
     FragColor = vec4(mix(Checker(), c.rgb, c.a), 1.0);
 }
