@@ -432,6 +432,27 @@ TEST_F(DisplayRender, LayerRenderFallsBackSafely)
     Display->LayerUnderlayOverride = nullptr;
 }
 
+// The paper plane's one-pass view and the view cache's layer stacks show the same picture.
+TEST_F(DisplayRender, PaperPlaneViewMatchesTheCachedRender)
+{
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.LayerBlend = {0.5f, 0.0f, 0.0f};
+    Paper.LayerManager.Layer(1).PaintLayerInfo.LayerAlpha = 0.6f;
+    test::Fill(ActivePaint(), [](int x, int) { return x >= 8 ? Premultiplied(Red, 0.5f) : glm::vec4(0.0f); });
+    test::Fill(StoredPaint(1), [](int x, int) { return x >= 24 ? Premultiplied(Blue, 0.6f) : glm::vec4(0.0f); });
+    test::Fill(StoredPaint(2), [](int, int y) { return y >= 32 ? Premultiplied(Green, 0.6f) : glm::vec4(0.0f); });
+    test::Fill(ActiveWater(), [](int x, int) { return x < 40 ? glm::vec4(0.4f, 0.0f, 0.0f, 0.0f) : glm::vec4(0.0f); });
+    const auto cached = RenderFloats();
+    TGLTexture plane(64, 64, TGLTextureFormat::tfRGBAFloat32);
+    TGLTexture* target[1] = {&plane};
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShPaintVis"));
+    const auto direct = test::ReadTexels(plane);
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < direct.size(); ++i)
+        for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::fabs(direct[i][ch] - cached[i][ch]));
+    EXPECT_LT(worst, 2e-3f);
+}
+
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
 // (an undeclared name throws here), walking the catalogue for the components it handles.
 TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
