@@ -1,9 +1,11 @@
 #include "engine/SimSupport.h"
 
+#include "engine/PaintDisplay.h"
 #include "engine/Paper.h"
 #include "engine/SimStepper.h"
 
 #include <array>
+#include <vector>
 
 namespace quillora {
 
@@ -157,6 +159,61 @@ void TSimSupport::FixLastDab()
 }
 
 // ---- repair passes ----
+
+namespace {
+
+// One pass of the fill program from src into dst (in place when both are the same texture).
+void FillPass(TModPaintSim& sim, TPaintDisplay& display, TDryMaskFillMode mode, TGLTexture& src, TGLTexture& dst)
+{
+    display.DryMaskUpdateSrcTexture = &src;
+    display.DryMaskFillMode = mode;
+    struct TReset {
+        TPaintDisplay& D;
+        ~TReset() { D.DryMaskUpdateSrcTexture = nullptr; }
+    } reset{display};
+    sim.TextureOp().ProcessTexture(dst, sim.Shader("ShDryMaskFill"), &src == &dst);
+}
+
+} // namespace
+
+void TSimSupport::DryMaskFill()
+{
+    if (FSim.OnConsole) FSim.OnConsole("DryMaskFill");
+    DryMaskFix(TDryMaskFillMode::dfFillFromMxRho, false);
+}
+
+void TSimSupport::DryMaskFix(TDryMaskFillMode mode, bool saveUndo)
+{
+    if (!Display) return;
+    if (saveUndo)
+        FUndo->SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, false,
+                                                  TQuarter::qtUndefined, 0),
+                          true);
+    TGLMatLibPingPong& set = FSim.DryPaintSet();
+    std::vector<const char*> maps{"DryMaskMap"};
+    if (mode == TDryMaskFillMode::dfJustRectify) maps = {"DryMaskMap", "DryPaintMap", "DryAttribMap"};
+    for (const char* name : maps) {
+        const int i = set.IndexOf(name);
+        FillPass(FSim, *Display, mode, set.Read(i), set.Write(i));
+        set.Swap(i);
+    }
+}
+
+void TSimSupport::RectifyDryMaskAfterLoad()
+{
+    if (!Display) return;
+    DryMaskFix(TDryMaskFillMode::dfJustRectify, false);
+    TLayerManager* m = Layers();
+    if (!m) return;
+    for (int i = 1; i < m->Count(); ++i) {
+        TCustomPaintLayer& layer = m->Layer(i);
+        if (layer.IsActive() || !layer.Initialized()) continue;
+        for (std::string_view name : {layer_maps::LyDryMaskMap, layer_maps::LyDryPaintMap, layer_maps::LyPaintMap}) {
+            TGLTexture& t = layer.BufferTex(name);
+            FillPass(FSim, *Display, TDryMaskFillMode::dfJustRectify, t, t);
+        }
+    }
+}
 
 void TSimSupport::RemoveLaidPureWater()
 {

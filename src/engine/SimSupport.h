@@ -20,6 +20,8 @@
 namespace quillora {
 
 class TPaper;
+class TPaintDisplay;
+enum class TDryMaskFillMode : std::uint8_t;
 
 class TSimSupport {
 public:
@@ -69,6 +71,16 @@ public:
     void ClearSurfaceWetness();
 
     // ---- repair passes ----
+    // The display object whose dry-mask fill handler the repairs below set up (not owned).
+    TPaintDisplay* Display = nullptr;
+    // The dry mask filled from the wet mask's highest water (eraser down, before settling).
+    void DryMaskFill();
+    // One fill pass of the dry mask in that mode (with an undo step first when asked); making
+    // the maps valid also passes over the settled paint and its attributes.
+    void DryMaskFix(TDryMaskFillMode mode, bool saveUndo);
+    // After loading an older artwork: the active layer's three dry maps and every inactive
+    // layer's copies made valid.
+    void RectifyDryMaskAfterLoad();
     // One wet-mask pass that removes water laid without pigment (with its undo step).
     void RemoveLaidPureWater();
     // One step with the mask repair flag; the flag is cleared also when the step fails.

@@ -1,7 +1,8 @@
-// Layer operations with the paper: shifting the stack, a swap undone by swapping back, and a step
-// of all layers bringing every layer's content back.
+// Layer operations with the paper: shifting the stack, a swap undone by swapping back, a step of
+// all layers bringing every layer's content back, and the dry-mask repairs.
 #include "SimTestFixture.h"
 
+#include "engine/PaintDisplay.h"
 #include "engine/Paper.h"
 #include "engine/SimSupport.h"
 
@@ -97,6 +98,41 @@ TEST_F(LayerUndoGL, StepOfAllLayersBringsEveryLayerBack)
     EXPECT_EQ(LayerPaint(0), 0.0f);
     EXPECT_EQ(LayerPaint(2), 0.0f);
 }
+
+struct TFixCase {
+    const char* Name;
+    TDryMaskFillMode Mode;
+    bool SaveUndo;
+    std::vector<bool> Flipped;  // DryPaintMap, DryMaskMap, DryAttribMap (the set's order)
+};
+std::ostream& operator<<(std::ostream& os, const TFixCase& c) { return os << c.Name; }
+const TFixCase FixCases[] = {
+    {"SmoothTouchesTheMaskOnly", TDryMaskFillMode::dfMakeStrokeSmooth, false, {false, true, false}},
+    {"FillFromTouchWithUndo", TDryMaskFillMode::dfFillFromMxTch, true, {false, true, false}},
+    {"RectifyTouchesAllThree", TDryMaskFillMode::dfJustRectify, false, {true, true, true}},
+};
+class DryMaskRepair : public LayerUndoGL, public ::testing::WithParamInterface<TFixCase> {};
+
+TEST_P(DryMaskRepair, PassesOverTheMapsOfItsMode)
+{
+    const TFixCase& c = GetParam();
+    TPaintDisplay display(*Sim, *Paper);
+    display.Wire();
+    Support->Display = &display;
+    TGLMatLibPingPong& set = Sim->DryPaintSet();
+    ASSERT_EQ(set.IndexOf("DryPaintMap"), 0);
+    ASSERT_EQ(set.IndexOf("DryMaskMap"), 1);
+    std::vector<bool> before;
+    for (int i = 0; i < 3; ++i) before.push_back(set.IsFlipped(i));
+    Support->DryMaskFix(c.Mode, c.SaveUndo);
+    std::vector<bool> flipped;
+    for (int i = 0; i < 3; ++i) flipped.push_back(set.IsFlipped(i) != before[std::size_t(i)]);
+    EXPECT_EQ(flipped, c.Flipped);
+    EXPECT_EQ(Support->UndoManager().UndoCount(), c.SaveUndo ? 1 : 0);
+    EXPECT_NO_THROW(Support->RectifyDryMaskAfterLoad());
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DryMaskRepair, ::testing::ValuesIn(FixCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora
