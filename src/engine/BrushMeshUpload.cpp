@@ -67,7 +67,10 @@ void TBrushMeshUpload::Sync(const TBrushMesh& source, float groundLevel)
             for (int j = 0; j < 3; ++j) {
                 const std::size_t v = std::size_t(k + j);
                 const TVector3f tc = v < obj.TexCoords.size() ? obj.TexCoords[v] : TVector3f(0);
-                tri[std::size_t(j)] = {obj.Vertices[v], {tc.x, tc.y}};
+                // Across the bristles: around the tube on a tube, the lateral index on a footprint
+                // link (the same 0..1 from frame to frame, so streaks run along the stroke).
+                const float across = tube ? tc.y : (v < obj.Attribs.size() ? obj.Attribs[v].x : 0.0f);
+                tri[std::size_t(j)] = {obj.Vertices[v], {across, tc.x}};
             }
             if (tube) EmitClipped(FScratch, tri, groundLevel);
             else

@@ -33,7 +33,8 @@ struct TBrushMeshSelection {
 };
 
 // One GL mesh per mesh object of a brush mesh, drawn as triangles with position (location 0)
-// and the tuft coordinate s, t (location 1).
+// and the bristle coordinate (location 1): x across the bristles 0..1 (around a tube, the
+// lateral index on a footprint link), y the position s along the tuft.
 class TBrushMeshUpload {
 public:
     // Rebuilds every GL mesh's vertex list from source. Tubes are clipped to y <= groundLevel,
