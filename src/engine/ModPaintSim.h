@@ -13,6 +13,14 @@
 // copies that rectangle back into the read copies instead of flipping: the rest of a write copy
 // may hold a state several steps old, and flipping would bring it back.
 //
+// Flips. A pass that writes every map of a set swaps the set; one that writes some of its maps
+// swaps those alone, so the current state of a map is always its set's Read(i) (never RawPing()).
+//
+// Programs. A pass's program writes its output groups in order; the pass tells it which with the
+// int "uOut": 0 = all groups from location 0 (they fit one framebuffer), k = group k alone from
+// location 0. Full-paper programs get vTex (and gl_FragCoord on the target's own grid), brush
+// programs vPaper, the paper coordinate of the fragment.
+//
 // Everything here needs the GL context current and runs on the GL thread.
 
 #include "engine/GLMatLibPingPong.h"
