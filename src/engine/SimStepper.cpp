@@ -84,7 +84,10 @@ bool TSimStepper::IsEconomyFrame() const
 
 void TSimStepper::Progress(double deltaTimeSec, bool force)
 {
-    if (Owner.Env.UserPanning) return;
+    if (Owner.Env.UserPanning) {
+        if (OnUserPanning) OnUserPanning();
+        return;
+    }
     if (RunNextFrame || force) {
         try {
             Step(deltaTimeSec, false);

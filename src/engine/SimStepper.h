@@ -86,6 +86,7 @@ public:
 
     // Hooks of the parts around the step; unset ones do nothing.
     std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
+    std::function<void()> OnUserPanning;        // a tick while the view pans (distance fields only)
     std::function<void(const std::string&)> OnGPUException;
     std::function<void()> OnAfterProgress;      // paint load reset, dryer progress
     std::function<void()> OnDryCompletely;
