@@ -54,10 +54,13 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     FPreviousDryCompletely = stepper.OnDryCompletely;
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
     UpdateEnvironment();
+    ApplyUndoSetting(sComboBox_UndoLevel);
+    FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) { ApplyUndoSetting(id); });
 }
 
 TSimSupport::~TSimSupport()
 {
+    FSim.Settings().Unsubscribe(FSettingsToken);
     TSimStepper& stepper = FSim.Stepper();
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
@@ -65,6 +68,22 @@ TSimSupport::~TSimSupport()
 }
 
 TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }
+
+void TSimSupport::ApplyUndoSetting(TSettingId id)
+{
+    const TSettingsModel& m = FSim.Settings();
+    switch (id) {
+    case sComboBox_UndoLevel: {
+        const TUndoLevelSetting level = UndoLevelSetting(m);
+        FUndo->SetAutoUndoLevel(level.Auto);
+        if (!level.Auto) FUndo->SetLevelOfUndo(level.Levels);
+        break;
+    }
+    case sCheckBox_UndoSubCopy: FUndo->SetUseSubCopy(m.Checked(id)); break;
+    case sCheckBox_SaveUndo_StrokeUp: FUndo->SetFlagSaveUndoOnStrokeUp(m.Checked(id)); break;
+    default: break;
+    }
+}
 
 void TSimSupport::StepFinished()
 {

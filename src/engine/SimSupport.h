@@ -111,6 +111,11 @@ public:
     // The tilt gizmo: a user vector (x right, y up on screen), rotated with the view.
     void SetTilt(glm::vec2 userVector);
 
+    // The settings window's undo controls reach the undo manager when they change: the undo
+    // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
+    // saving a stroke's step at pen up.
+    void ApplyUndoSetting(TSettingId id);
+
     // The panels and the view caches follow an undo or a layer change.
     std::function<void()> OnRefreshThumbnails, OnCachesDirty;
 
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<TUndoTextureStore> FStore;
     std::unique_ptr<TUndoManager> FUndo;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
+    TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
 };
 

@@ -168,6 +168,30 @@ TEST_F(StrokeGL, CancelledStrokeLeavesThePaperAsItWas)
     EXPECT_FALSE(Support->FixLastDabRequest());
 }
 
+TEST_F(StrokeGL, UndoControlsOfTheSettingsWindowReachTheManager)
+{
+    using enum TSettingId;
+    InitSupport(64, 64);
+    TUndoManager& undo = Support->UndoManager();
+    EXPECT_TRUE(undo.AutoUndoLevel()) << "the list starts at \"Auto\"";
+    Stroke(0.0f, 0.0f);
+    struct TLevelCase {
+        int Item, Level;
+    };
+    for (TLevelCase c : {TLevelCase{6, 10}, TLevelCase{3, 2}, TLevelCase{1, 0}, TLevelCase{12, 50}}) {
+        Model->SetItemIndex(sComboBox_UndoLevel, c.Item);
+        EXPECT_EQ(undo.LevelOfUndo(), c.Level) << "item " << c.Item;
+        EXPECT_EQ(undo.Enabled(), c.Level > 0);
+        EXPECT_FALSE(undo.AutoUndoLevel());
+    }
+    Stroke(0.0f, 0.0f);
+    ASSERT_EQ(undo.UndoCount(), 1);
+    Model->SetChecked(sCheckBox_UndoSubCopy, !Model->Checked(sCheckBox_UndoSubCopy));  // a click
+    EXPECT_EQ(undo.TotalBufferUsed(), 0) << "steps kept the other way are dropped";
+    Model->SetChecked(sCheckBox_SaveUndo_StrokeUp, true);
+    EXPECT_TRUE(undo.FlagSaveUndoOnStrokeUp());
+}
+
 TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
 {
     for (bool lite : {false, true}) {
