@@ -1,0 +1,101 @@
+// Cost of a stroke's undo step at 768 x 512 (dry-mask ratio 1 and the default 4): the snapshot at
+// pen down, the rectangle cut at pen up, and an undo followed by a redo; with the bytes one step
+// holds and the bytes of the shared pen-down snapshots.
+#include "engine/ModPaintSim.h"
+#include "engine/SimSupport.h"
+#include "gl/GLContext.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
+
+#include <map>
+#include <memory>
+
+namespace quillora {
+namespace {
+
+struct TUndoBenchSim {
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TSimSupport> Support;
+};
+
+struct TUndoBenchSims {
+    std::unique_ptr<TEGLHeadlessContext> OwnContext;
+    std::map<int, std::unique_ptr<TUndoBenchSim>> Sims;  // by dry-mask ratio
+    std::string Error;
+
+    TUndoBenchSim* Get(int dryMaskRatio)
+    {
+        try {
+            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
+            if (OwnContext) OwnContext->MakeCurrent();
+            SetGLErrorChecking(false);
+            auto& slot = Sims[dryMaskRatio];
+            if (!slot) {
+                auto b = std::make_unique<TUndoBenchSim>();
+                b->Model = std::make_unique<TSettingsModel>();
+                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
+                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
+                TPaintSimDimensons d;
+                d.Assign(768, 512, 1, dryMaskRatio, 1.0f);
+                b->Sim->Init(d);
+                b->Support = std::make_unique<TSimSupport>(*b->Sim);
+                slot = std::move(b);
+            }
+            return slot.get();
+        } catch (const EQuilloraError& e) {
+            Error = e.what();
+            return nullptr;
+        }
+    }
+};
+
+TUndoBenchSims& UndoBenchSims()
+{
+    static TUndoBenchSims sims;
+    return sims;
+}
+
+// Arguments: dry-mask ratio, 0 = save (pen down and pen up), 1 = undo and redo.
+void BM_StrokeUndoStep(benchmark::State& state)
+{
+    const int ratio = int(state.range(0));
+    const bool restore = state.range(1) != 0;
+    TUndoBenchSim* b = UndoBenchSims().Get(ratio);
+    if (!b) {
+        state.SkipWithError(UndoBenchSims().Error.c_str());
+        return;
+    }
+    TUndoManager& undo = b->Support->UndoManager();
+    undo.Clear();
+    // A stroke of about 100 x 60 paint-map texels.
+    const TMyRect rect{300 * ratio, 200 * ratio, 400 * ratio, 260 * ratio};
+    auto save = [&] {
+        undo.SaveToUndo(true, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, {}, false, TQuarter::qtUndefined, 0),
+                        false);
+        undo.SaveToUndoPart2(rect);
+    };
+    save();
+    glFinish();
+    for (auto _ : state) {
+        if (restore) {
+            undo.UserUndo();
+            undo.UserRedo();
+        } else {
+            save();
+        }
+        glFinish();
+    }
+    state.counters["step_MiB"] = double(undo.UndoStack().Peek()->MemoryBytes()) / double(1 << 20);
+    state.counters["snapshots_MiB"] = double(b->Support->UndoStore().SnapshotBytes()) / double(1 << 20);
+    undo.Clear();
+}
+BENCHMARK(BM_StrokeUndoStep)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"dry_ratio", "undo_redo"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quillora
