@@ -120,6 +120,7 @@ const THandlerRow HandlerRows[] = {
     {"ShTuftLoadingWater", &TPaintDisplay::ShTuftLoadingWaterApply},
     {"ShEyedropperSample", &TPaintDisplay::ShEyedropperSampleApply},
     {"ShDryMaskFill", &TPaintDisplay::ShDryMaskFillApply},
+    {"ShOpLightBox", &TPaintDisplay::ShOpLightBoxApply},
 };
 
 } // namespace
@@ -778,6 +779,15 @@ void TPaintDisplay::ShDryMaskFillApply(TGLSLShader& sh)
     Bind(sh, "tMk", &FSim.WetMaskSet().Read("MaskMap"));
     sh.SetUniform("uFillMode", float(DryMaskFillMode));
     sh.SetUniform("uFillThres", glm::vec2(FSettings.ValueF(sFrameSlider_Fill_Thres), FSettings.ValueF(sFrameSlider_Fill_Thres2)));
+}
+
+// ---- light box --------------------------------------------------------------------------------
+
+void TPaintDisplay::ShOpLightBoxApply(TGLSLShader& sh)
+{
+    Bind(sh, "uMap", LightBoxSource);
+    sh.SetUniform("uDegree", LightBoxDegree);
+    if (OnDisplayValue) OnDisplayValue("LightBoxDegree", LightBoxDegree);
 }
 
 } // namespace quillora

@@ -121,10 +121,15 @@ public:
         TGLTexture *TuftColor = nullptr, *DryMap = nullptr, *LoadingIcon = nullptr, *LoadingTexture = nullptr,
                    *WaterDropIcon = nullptr, *EyeDropperSample = nullptr;
     } BrushDisplay;
+    // Light box: the reference picture being lit and how strongly (0..1).
+    TGLTexture* LightBoxSource = nullptr;
+    float LightBoxDegree = 0.0f;
     // Dry-mask repair: the map it reads and how it repairs.
     TGLTexture* DryMaskUpdateSrcTexture = nullptr;
     TDryMaskFillMode DryMaskFillMode = TDryMaskFillMode::dfFillFromMxRho;
     std::function<void(const std::string&)> OnConsole;
+    // The console's value display (name, value).
+    std::function<void(std::string_view, float)> OnDisplayValue;
 
     // The layer opacity the programs use: 0 beyond the list, else the layer's alpha with its toggle.
     float GetLayerAlpha(int index) const;
@@ -157,6 +162,7 @@ public:
     void ShTuftLoadingWaterApply(TGLSLShader& sh);
     void ShEyedropperSampleApply(TGLSLShader& sh);
     void ShDryMaskFillApply(TGLSLShader& sh);
+    void ShOpLightBoxApply(TGLSLShader& sh);
 
 private:
     void ShPaintVisApplyCommon(TGLSLShader& sh, bool simplified);

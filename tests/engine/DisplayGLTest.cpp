@@ -453,6 +453,26 @@ TEST_F(DisplayRender, PaperPlaneViewMatchesTheCachedRender)
     EXPECT_LT(worst, 2e-3f);
 }
 
+TEST_F(DisplayRender, LightBoxFadesTheReferenceTowardWhiteAndShowsItsDegree)
+{
+    InitDisplay(64, 64);
+    TGLTexture picture(4, 4, TGLTextureFormat::tfRGBA), lit(4, 4, TGLTextureFormat::tfRGBA);
+    test::Fill(picture, [](int, int) { return glm::vec4(0.2f, 0.4f, 0.6f, 0.8f); });
+    std::vector<std::pair<std::string, float>> shown;
+    Display->OnDisplayValue = [&](std::string_view name, float v) { shown.emplace_back(std::string(name), v); };
+    Display->LightBoxSource = &picture;
+    Display->LightBoxDegree = 0.5f;
+    TGLTexture* target[1] = {&lit};
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShOpLightBox"));
+    const glm::vec4 p = test::ReadTexels(lit)[5];
+    EXPECT_NEAR(p.r, 0.6f, 1.0f / 255.0f);
+    EXPECT_NEAR(p.b, 0.8f, 1.0f / 255.0f);
+    EXPECT_NEAR(p.a, 0.8f, 1.0f / 255.0f) << "the picture's alpha stays";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "LightBoxDegree");
+    EXPECT_EQ(shown[0].second, 0.5f);
+}
+
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
 // (an undeclared name throws here), walking the catalogue for the components it handles.
 TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
