@@ -30,13 +30,14 @@ protected:
         Overlay.Texture = {};
         test::TSimSuite::TearDown();
     }
-    void InitUndo(int w = 96, int h = 64)
+    void InitUndo(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1)
     {
-        InitSim(w, h);
+        InitSim(w, h, lbmRatio, dryMaskRatio);
         TUndoTextureSources src;
         src.Active = {&Sim->LBMSet(), &Sim->PaintMapSet(), &Sim->WetMaskSet(), &Sim->DryPaintSet()};
         src.Underlay = &Underlay;
         src.Overlay = &Overlay;
+        src.LiteMode = [this] { return Sim->LiteMode(); };
         Store = std::make_unique<TUndoTextureStore>(Sim->TextureOp(), Sim->Shaders(), src);
         Undo = std::make_unique<TUndoManager>(*Store);
     }
@@ -47,9 +48,11 @@ protected:
             s[std::string(name) + ".read"] = test::ReadFloats(set.Read(name));
             s[std::string(name) + ".write"] = test::ReadFloats(set.Write(name));
         };
-        add(Sim->LBMSet(), "AggreMap");
-        add(Sim->LBMSet(), "Dist0Map");
-        add(Sim->PaintMapSet(), "PaintMap");
+        if (!Sim->LiteMode()) {  // the lite modes keep no water-flow or paint map in a step
+            add(Sim->LBMSet(), "AggreMap");
+            add(Sim->LBMSet(), "Dist0Map");
+            add(Sim->PaintMapSet(), "PaintMap");
+        }
         add(Sim->WetMaskSet(), "MaskMap");
         add(Sim->DryPaintSet(), "DryMaskMap");
         return s;
@@ -92,9 +95,30 @@ protected:
     }
 };
 
-TEST_F(UndoGL, StrokeUndoneAndRedoneMapForMap)
+// Grids and modes: the water lattice coarser than the paint map, the dry mask finer, and a lite
+// mode (whose steps keep only the wet mask and the dry mask).
+struct TGridCase {
+    const char* Name;
+    int LBMRatio, DryMaskRatio;
+    bool Lite;
+};
+std::ostream& operator<<(std::ostream& os, const TGridCase& c) { return os << c.Name; }
+const TGridCase GridCases[] = {
+    {"SameGrids", 1, 1, false},
+    {"CoarseLatticeFineDryMask", 2, 2, false},
+    {"DryMaskFourTimes", 1, 4, false},
+    {"Lite", 1, 1, true},
+};
+class UndoGLGrids : public UndoGL, public ::testing::WithParamInterface<TGridCase> {};
+
+TEST_P(UndoGLGrids, StrokeUndoneAndRedoneMapForMap)
 {
-    InitUndo();
+    const TGridCase& c = GetParam();
+    if (c.Lite) {
+        Engine->SetSystemMode(TSystemMode::smLite);
+        ApplySystemModeToSettings(*Model, TSystemMode::smLite);
+    }
+    InitUndo(96, 64, c.LBMRatio, c.DryMaskRatio);
     Stroke(-2.0f, 1.0f);  // paint and water already on the paper
     SettleCopies();
     const TMapState before = Maps();
@@ -110,6 +134,7 @@ TEST_F(UndoGL, StrokeUndoneAndRedoneMapForMap)
     ASSERT_TRUE(Undo->UserRedo());
     first.clear();
     EXPECT_EQ(Differences(Maps(), after, &first), 0) << "first differing map after redo: " << first;
+    if (c.Lite) return;  // the lite modes keep no water or paint map to compare below
     ASSERT_TRUE(Undo->UserUndo());
     ASSERT_TRUE(Undo->UserUndo());
     const TMapState blank = Maps();
@@ -119,6 +144,9 @@ TEST_F(UndoGL, StrokeUndoneAndRedoneMapForMap)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, UndoGLGrids, ::testing::ValuesIn(GridCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UndoGL, StrokeStepKeepsTheDryMaskOnlyInsideItsRectangle)
 {
