@@ -281,6 +281,10 @@ void TUndoManager::SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOn
     const TUndoContentPlan plan = UndoContentPlan(op, FStore.ActiveLayerIndex());
     if (op.RequireActiveLayerRestore() || plan.HasActive()) op.DryMaskRect = ResolveUndoRect(op.DryMaskRect, FStore.DryMaskDim());
     if (asNewAction) FRedoStack.Clear();
+    // A stroke step still waiting for its rectangle keeps the whole map now: the new step's save
+    // reuses the snapshot buffers the stroke's rectangle would have been cut from.
+    if (std::exchange(FAwaitingPart2, false) && FUndoStack.Peek())
+        FUndoStack.Peek()->SavePart2(ResolveUndoRect(WholeTextureRect, FStore.DryMaskDim()));
     if (OnBeforeGPUOperation) OnBeforeGPUOperation();
     try {
         SaveToStack(FUndoStack, op, saveInOneGo);

@@ -438,6 +438,16 @@ TEST_F(UndoManager, StrokeInTwoPhasesRefusesUndoUntilPenUp)
     EXPECT_EQ(Store.P.ActiveWet, 0);
 }
 
+TEST_F(UndoManager, AStepSavedDuringAStrokeFirstCompletesTheStrokesStepWhole)
+{
+    Undo.SaveToUndo(true, NewUndoOperation(uaActiveLayerSanSP, {}, false, TQuarter::qtUndefined, 0), false);
+    Undo.SaveToUndo(false, Op(uaActiveLayerSanSP), true);  // the dry button pressed mid-stroke
+    ASSERT_EQ(Store.P.Part2Rects.size(), 1u);
+    EXPECT_EQ(Store.P.Part2Rects[0], (TMyRect{0, 0, 256, 128}));
+    Undo.SaveToUndoPart2({10, 10, 20, 20});  // the stroke's pen up: its step is complete already
+    EXPECT_EQ(Store.P.Part2Rects.size(), 1u);
+}
+
 TEST_F(UndoManager, CancelledStrokeIsTakenBackNotJustDropped)
 {
     Store.P.ActiveWet = 1;
