@@ -46,6 +46,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     PaperDryer.SetEnvironment(&sim.Env);
     PaperDryer.OnProgressStep = [this](bool force) { FSim.Stepper().Progress(0.0, force); };
     PaperDryer.OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    PaperDryer.OnDryingFlash = [this](bool on) { FSim.Engine().SetDryingFlashOn(on); };
     SFXMan.OnDryPaper = [this] { PaperDryer.DryCompletely(); };
 
     TSimStepper& stepper = sim.Stepper();

@@ -100,12 +100,14 @@ TEST_F(DryerGL, DryCompletelyRunsForOneSecondOfStepsWithTheDryingPrograms)
     const TWater wet = Water();
     ASSERT_GT(wet.Total, 0.0);
     Support->PaperDryer.DryCompletely();
+    EXPECT_TRUE(Engine->DryingFlashOn());
     EXPECT_EQ(WaterProgramOfNextStep(), "ShLBMFlowEx");
     Steps(58);
     EXPECT_TRUE(Support->PaperDryer.IsInDryCompleteState());
     Steps(1);  // the sixtieth step of 1/60 s
     EXPECT_EQ(Support->PaperDryer.DryingState(), dsNone);
     EXPECT_EQ(Sim->Env.Drying, dsNone);
+    EXPECT_FALSE(Engine->DryingFlashOn());
     EXPECT_EQ(WaterProgramOfNextStep(), "ShLBMFlow");
     const TWater dry = Water();
     if (dry.Total >= undried * 0.999) GTEST_SKIP() << "the water program does not evaporate yet";
