@@ -82,11 +82,13 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     StripeThresUp = model.ValueF(I::sFrameSlider_Stripe_Thres_Up);
     StripeSettings.SetScale(model.ValueF(I::sFrameSlider_Dotted_Line) * 0.1f);
     StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
+    TipStripeManager.FMasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
     BeginUpdate();
     SetBaseWidth(model.ValueF(I::sFrameSlider_BrushWidth));
     SetBaseLength(model.ValueF(I::sFrameSlider_BrushLength));
     SetSize(int(std::nearbyint(model.Value(I::sFrameSlider_Brush_Size))));
     EndUpdate();
+    UpdateStripeEnabled();
 }
 
 void TBrushHead::EndUpdate()
@@ -161,7 +163,7 @@ void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, c
     FUpdateInProgress = false;
 }
 
-T3DFrame TBrushHead::FrameFromPose(float pitchRad, float turnRad)
+T3DFrame TBrushHead::FrameFromPose(float pitchRad, float turnRad, float rollRad)
 {
     // Straight down: e1 = -y. Leaning by pitch turns e1 about z toward -x, then the whole frame
     // turns about the vertical.
@@ -169,9 +171,15 @@ T3DFrame TBrushHead::FrameFromPose(float pitchRad, float turnRad)
     const float ct = std::cos(turnRad), st = std::sin(turnRad);
     auto turn = [&](TVector3f v) { return TVector3f{v.x * ct + v.z * st, v.y, -v.x * st + v.z * ct}; };
     T3DFrame f;
-    f.e0 = turn({cp, sp, 0});
+    f.e0 = turn({cp, -sp, 0});
     f.e1 = turn({-sp, -cp, 0});
     f.e2 = turn({0, 0, -1});
+    if (rollRad != 0) {
+        const float cr = std::cos(rollRad), sr = std::sin(rollRad);
+        const TVector3f e0 = f.e0, e2 = f.e2;
+        f.e0 = e0 * cr + e2 * sr;
+        f.e2 = e2 * cr - e0 * sr;
+    }
     return f;
 }
 

@@ -63,9 +63,10 @@ public:
     // new footprint into the rectangles. Allocates nothing once the meshes have been built.
     void Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, const TVector3f& aNewBasePos, float PitchAngle,
                 bool SkipDeform, float StripePosLerp = 1, bool UseFootprintCenter = false);
-    // The pose of a brush whose handle leans by pitchRad toward -x then turns by turnRad about the
-    // vertical, with its base at basePos: the frame Update takes (e1 from the base to the tip).
-    static T3DFrame FrameFromPose(float pitchRad, float turnRad);
+    // The pose of a brush whose handle leans by pitchRad toward -x, then turns by turnRad about
+    // the vertical, its bristles rolled by rollRad about their own axis: the frame Update takes
+    // (e1 from the base to the tip; a stroke recording's pitch, roll and turn, in radians).
+    static T3DFrame FrameFromPose(float pitchRad, float turnRad, float rollRad = 0);
     // Update from a base position and the lean of the handle; the tip is one tuft length along e1.
     void UpdateFromPose(const TVector3f& basePos, float pitchRad, float turnRad, float pressure, bool skipDeform);
     // Moves the brush without deforming it.

@@ -435,3 +435,36 @@ TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+struct TPoseCase {
+    const char* Name;
+    float Pitch, Turn, Roll;
+    TVector3f E1;
+};
+std::ostream& operator<<(std::ostream& os, const TPoseCase& c) { return os << c.Name; }
+const TPoseCase PoseCases[] = {
+    {"Upright", 0, 0, 0, {0, -1, 0}},
+    {"LeansTowardMinusX", Pi / 2, 0, 0, {-1, 0, 0}},
+    {"LeansThenTurns", Pi / 2, Pi / 2, 0, {0, 0, 1}},
+    {"RollKeepsTheAxis", 0.3f, 0.2f, 1.1f, {-std::sin(0.3f) * std::cos(0.2f), -std::cos(0.3f), std::sin(0.3f) * std::sin(0.2f)}},
+};
+class BrushHeadPose : public ::testing::TestWithParam<TPoseCase> {};
+TEST_P(BrushHeadPose, FrameIsOrthonormalWithTheAxisAlongE1)
+{
+    const TPoseCase& c = GetParam();
+    const T3DFrame f = TBrushHead::FrameFromPose(c.Pitch, c.Turn, c.Roll);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.e1[k], c.E1[k], 1e-6f) << "e1 " << k;
+    EXPECT_NEAR(glm::dot(f.e0, f.e1), 0, 1e-6f);
+    EXPECT_NEAR(glm::dot(f.e0, f.e2), 0, 1e-6f);
+    EXPECT_NEAR(glm::dot(f.e1, f.e2), 0, 1e-6f);
+    EXPECT_NEAR(glm::length(f.e0), 1, 1e-6f);
+    EXPECT_NEAR(glm::length(f.e2), 1, 1e-6f);
+}
+INSTANTIATE_TEST_SUITE_P(Table, BrushHeadPose, ::testing::ValuesIn(PoseCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora
