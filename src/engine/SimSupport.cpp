@@ -40,7 +40,23 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     FUndo->OnDoLayerMove = [this](int i, int j, bool reverse) { PerformUndoLayerMove(i, j, reverse); };
     FUndo->OnShiftLayersUp = [this] { ShiftLayersUp(); };
     FUndo->OnDoFlipH = [this] { FlipArtwork(false); };
-    if (paper) FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
+    if (paper) {
+        FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
+        // Layers come and go through the layer manager, which keeps the active maps with the
+        // active layer; the panels follow through the refresh hooks.
+        FUndo->OnDoLayerAdd = [this, paper](int index) {
+            paper->LayerManager.InsertNewLayer(index);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+        FUndo->OnDoLayerDelete = [this, paper](int index) {
+            paper->LayerManager.DeleteLayer(index);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+        FUndo->OnDoSelectActiveLayer = [this, paper](int index, int) {
+            if (index != paper->LayerManager.ActiveLayerIndex()) paper->LayerManager.DoSetActiveLayerIndex(index, true);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+    }
 
     PaperDryer.UndoManager = FUndo.get();
     PaperDryer.SetEnvironment(&sim.Env);

@@ -99,6 +99,28 @@ TEST_F(LayerUndoGL, StepOfAllLayersBringsEveryLayerBack)
     EXPECT_EQ(LayerPaint(2), 0.0f);
 }
 
+TEST_F(LayerUndoGL, DeletedLayerComesBackWithItsPaintAndAnAddedOneGoesAgain)
+{
+    TUndoManager& undo = Support->UndoManager();
+    TLayerManager& m = Paper->LayerManager;
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerDelete, WholeTextureRect, true, TQuarter::qtUndefined, 1), true);
+    m.DeleteLayer(1);
+    ASSERT_EQ(m.Count(), 2);
+    ASSERT_TRUE(undo.UserUndo());
+    ASSERT_EQ(m.Count(), 3);
+    EXPECT_EQ(m.ActiveLayerIndex(), 1) << "the layer comes back selected";
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(m.Count(), 2);
+
+    const int added = m.AppendNewLayer();
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerAdd, WholeTextureRect, true, TQuarter::qtUndefined, added), true);
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(m.Count(), 2);
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(m.Count(), 3);
+}
+
 struct TFixCase {
     const char* Name;
     TDryMaskFillMode Mode;
