@@ -40,6 +40,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     FUndo->OnDoLayerMove = [this](int i, int j, bool reverse) { PerformUndoLayerMove(i, j, reverse); };
     FUndo->OnShiftLayersUp = [this] { ShiftLayersUp(); };
     FUndo->OnDoFlipH = [this] { FlipArtwork(false); };
+    FUndo->OnDoLayerCycle = [this](bool forward) { RotateThreeLayers(forward); };
     if (paper) {
         FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
         // Layers come and go through the layer manager, which keeps the active maps with the
@@ -311,6 +312,20 @@ void TSimSupport::ShiftLayersUp()
         ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
     } melt{FSim.Engine()};
     for (int n = 1; n < m->Count(); ++n) SwapLayersAndRefresh(n, n - 1, true, true);
+}
+
+void TSimSupport::RotateThreeLayers(bool forward)
+{
+    TLayerManager* m = Layers();
+    if (!m || m->Count() < 3) return;
+    if (forward) {
+        SwapLayersAndRefresh(1, 2, true, true);
+        SwapLayersAndRefresh(0, 1, true, true);
+    } else {
+        SwapLayersAndRefresh(0, 1, true, true);
+        SwapLayersAndRefresh(1, 2, true, true);
+    }
+    GenerateAllLayerSDF();
 }
 
 void TSimSupport::FlipArtwork(bool allLayers)

@@ -93,6 +93,8 @@ public:
     // [A, B, C] -> [C, A, B] and back.
     void ShiftLayersDown();
     void ShiftLayersUp();
+    // Three layers: forward [A, B, C] -> [C, A, B], backward the inverse.
+    void RotateThreeLayers(bool forward);
     void FlipArtwork(bool allLayers);
     // Dist1Map and Dist2Map become the equilibrium of Dist0Map (both copies).
     void RebuildDistMaps();

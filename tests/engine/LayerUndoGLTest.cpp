@@ -70,6 +70,18 @@ TEST_F(LayerUndoGL, ShiftDownPutsTheBottomLayerOnTopAndShiftUpTakesItBack)
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
 }
 
+TEST_F(LayerUndoGL, CycleIsUndoneByCyclingBack)
+{
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerCycle, WholeTextureRect, true, TQuarter::qtUndefined, 1), true);
+    Support->RotateThreeLayers(true);
+    ASSERT_EQ(Order(), (std::vector<int>{2, 0, 1}));
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(Order(), (std::vector<int>{2, 0, 1}));
+}
+
 TEST_F(LayerUndoGL, SwapIsUndoneBySwappingBackAndRedoneAgain)
 {
     TUndoManager& undo = Support->UndoManager();
