@@ -40,6 +40,13 @@ void UploadRGBA8(TGLTexture& t, int w, int h, const std::function<glm::vec4(int,
 
 TMyRect WholeRect(TDim2D d) { return TMyRect::Create(0, 0, d.Width, d.Height); }
 
+// A region of one copy of a map into the other: a blit of the region alone, texel for texel
+// (both copies share their format), whose cost follows the region and not the map.
+void CopyRegion(TGLTexture& dst, TGLTexture& src, const TMyRect& r)
+{
+    CopyTextureRect(src, {r.Left, r.Top, r.GetWidth(), r.GetHeight()}, dst, r.Left, r.Top);
+}
+
 } // namespace
 
 TMyRect SceneRectToTexels(const glm::vec4& r, glm::vec2 planeSize, TDim2D mapSize)
@@ -583,7 +590,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         for (const TSimTarget& t : p.Targets)
             if ((meshOnly && (t.Set || t.Scratch)) || t.Scratch) {
                 if (p.Scissored)
-                    op.CopyTexture(t.WriteTex(), t.ReadTex(), p.Region);
+                    CopyRegion(t.WriteTex(), t.ReadTex(), p.Region);
                 else
                     op.CopyTexture(t.WriteTex(), t.ReadTex());
             }
@@ -624,7 +631,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
             if (t.Single) {
                 if (t.Scratch) {
                     if (p.Scissored)
-                        op.CopyTexture(*t.Single, *t.Scratch, p.Region);
+                        CopyRegion(*t.Single, *t.Scratch, p.Region);
                     else
                         op.CopyTexture(*t.Single, *t.Scratch);
                     if (entry) entry->CopiedBack.push_back(t.Name);
@@ -632,7 +639,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
                 continue;
             }
             if (p.Scissored) {
-                op.CopyTexture(t.ReadTex(), t.WriteTex(), p.Region);
+                CopyRegion(t.ReadTex(), t.WriteTex(), p.Region);
                 if (entry) entry->CopiedBack.push_back(t.Name);
                 continue;
             }
