@@ -82,6 +82,23 @@ TEST_F(LayerUndoGL, CycleIsUndoneByCyclingBack)
     EXPECT_EQ(Order(), (std::vector<int>{2, 0, 1}));
 }
 
+TEST_F(LayerUndoGL, FlipIsUndoneByFlippingAgain)
+{
+    TGLMatLibPingPong& paint = Sim->PaintMapSet();
+    for (TGLTexture* t : {&paint.Read("PaintMap"), &paint.Write("PaintMap")}) {
+        std::vector<float> left(std::size_t(t->Width()) * std::size_t(t->Height()) * 4);
+        for (std::size_t i = 0; i < left.size(); ++i) left[i] = (i / 4) % std::size_t(t->Width()) < 16 ? 1.0f : 0.0f;
+        WriteTextureRect(*t, {0, 0, t->Width(), t->Height()}, GL_FLOAT, std::as_bytes(std::span(left)));
+    }
+    const std::vector<float> before = test::ReadFloats(paint.Read("PaintMap"));
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaFlipH, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Support->FlipArtwork(false);
+    ASSERT_NE(test::ReadFloats(paint.Read("PaintMap")), before);
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(test::ReadFloats(paint.Read("PaintMap")), before);
+}
+
 TEST_F(LayerUndoGL, SwapIsUndoneBySwappingBackAndRedoneAgain)
 {
     TUndoManager& undo = Support->UndoManager();
