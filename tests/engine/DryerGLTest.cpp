@@ -170,6 +170,25 @@ TEST_F(DryerGL, RewetAppliesForTenStepsThatRanAcrossAPause)
     EXPECT_GT(Water().Total, dry);
 }
 
+TEST_F(DryerGL, SpecialEffectRunsItsStepsWithTheEffectProgramsThenStops)
+{
+    InitSupport(64, 64);
+    TSFXMan& fx = Support->SFXMan;
+    fx.SFXMapTextureLoaded = true;
+    fx.SetSFXEnabled(TSFXInput::siSource, true);
+    fx.SetMultiplier(TSFXInput::siSource, 0.5f);
+    fx.SetMaxFrameCount(3);
+    fx.SetFrameCounterEnabled(true);
+    Support->UpdateEnvironment();
+    std::vector<std::string> programs;
+    for (int i = 0; i < 6; ++i) programs.push_back(WaterProgramOfNextStep());
+    // The count passes the length at the end of the fourth step.
+    EXPECT_EQ(programs, (std::vector<std::string>{"ShLBMFlowEx", "ShLBMFlowEx", "ShLBMFlowEx", "ShLBMFlowEx",
+                                                  "ShLBMFlow", "ShLBMFlow"}));
+    EXPECT_TRUE(fx.CounterFinished());
+    EXPECT_FALSE(Sim->Env.SFXApply);
+}
+
 // A blot on a tilted paper: its water's centre moves along the tilt; on a level paper it stays.
 TEST_F(DryerGL, TiltMovesWaterDownhillAndALevelPaperKeepsItStill)
 {
