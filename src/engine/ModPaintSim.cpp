@@ -4,6 +4,8 @@
 #include "gl/GLError.h"
 #include "gl/GLTextureTransfer.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -491,7 +493,7 @@ TMyRect TModPaintSim::ScissorRect(const TSimPassPlan& plan, TSimGrid grid)
 void TModPaintSim::ApplyPassUniforms(TGLSLShader& sh)
 {
     if (sh.HasUniform("uOut")) sh.SetUniform("uOut", FOutSelect);
-    if (sh.HasUniform("uSimCamera")) sh.SetUniform("uSimCamera", FSimCamera.ViewProjection());
+    if (sh.HasUniform("uSimCamera")) sh.SetUniform("uSimCamera", FPassCamera);
 }
 
 void TModPaintSim::DrawPass()
@@ -523,9 +525,23 @@ void TModPaintSim::WireRenderers()
                 r.SetColorTarget(TColorTarget{int(i)}, (*FGroup)[i].WriteTex());
         };
         fbo->BeforeRender = [this](TGLFBORenderer& r) {
+            FPassCamera = FSimCamera.ViewProjection();
             if (FRegionScissored) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+                // A pass that draws only the brush renders over its region alone: the camera's
+                // view is narrowed to the region, so what lands on each texel stays the same while
+                // the rasteriser no longer walks the whole map (the dry-mask grid is large).
+                if (FPlan && FPlan->PaperProgram == nullptr) {
+                    const float w = float(r.ViewportWidth()), h = float(r.ViewportHeight());
+                    const glm::vec2 half = FPaperSize * 0.5f;
+                    const float x0 = -half.x + FPaperSize.x * float(FRegion.Left) / w;
+                    const float x1 = -half.x + FPaperSize.x * float(FRegion.Right) / w;
+                    const float y0 = -half.y + FPaperSize.y * float(FRegion.Top) / h;
+                    const float y1 = -half.y + FPaperSize.y * float(FRegion.Bottom) / h;
+                    FPassCamera = glm::ortho(x0, x1, y0, y1, 0.0f, 30.0f) * FSimCamera.ViewMatrix();
+                    glViewport(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+                }
             }
             if (r.UseDepthStencil()) {
                 // Overlapping tufts: the surface nearest the paper decides a texel.

@@ -358,6 +358,7 @@ private:
     int FOutSelect = 0;
     TMyRect FRegion;
     bool FRegionScissored = false;
+    glm::mat4 FPassCamera{1.0f};  // scene to clip space of the pass being drawn
     TPassTraceEntry* FTraceEntry = nullptr;
 
     // Footprint colour easing (position along the bristles, colour).

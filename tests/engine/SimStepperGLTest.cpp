@@ -414,6 +414,38 @@ const TCompleteCase CompleteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Configurations, SimStepComplete, ::testing::ValuesIn(CompleteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Limiting the brush passes to the brush's rectangle changes nothing they lay down.
+struct TScissorCase { const char* Name; int LBM, DryMask; };
+std::ostream& operator<<(std::ostream& os, const TScissorCase& c) { return os << c.Name; }
+class ScissoredDeposit : public TSimSuiteWithParam<TScissorCase> {};
+TEST_P(ScissoredDeposit, SameMapsAsWithoutScissoring)
+{
+    const TScissorCase& c = GetParam();
+    std::vector<std::vector<float>> maps[2];
+    for (int scissoring = 0; scissoring < 2; ++scissoring) {
+        Sim.reset();
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        Model->SetChecked(sCheckBox_Scissoring, scissoring == 1);
+        InitSim(96, 64, c.LBM, c.DryMask);
+        StartStroke(1.3f);
+        Disc = test::MakeDisc(0.7f, -0.4f, 1.3f, 7);  // off-centre and coarse: edges cross texels
+        Sim->ClearBrushMeshes();
+        Sim->AddBrushMesh(*Disc);
+        Sim->Brush.DepositRect = {0.7f - 1.3f, -0.4f - 1.3f, 0.7f + 1.3f, -0.4f + 1.3f};
+        Sim->Stepper().Step(0.0, false);
+        for (TGLTexture* t : {&Sim->LBMSet().Read("Dist0Map"), &Sim->SupPaintMap(), &Sim->DryPaintSet().Read("DryMaskMap")})
+            maps[scissoring].push_back(test::ReadFloats(*t));
+    }
+    for (std::size_t m = 0; m < maps[0].size(); ++m) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < maps[0][m].size(); ++i) differing += maps[0][m][i] != maps[1][m][i];
+        EXPECT_EQ(differing, 0u) << "map " << m;
+    }
+}
+const TScissorCase ScissorCases[] = {{"Lbm1Dry1", 1, 1}, {"Lbm2Dry4", 2, 4}};
+INSTANTIATE_TEST_SUITE_P(Grids, ScissoredDeposit, ::testing::ValuesIn(ScissorCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // The footprint lays water and pigment under the disc and nowhere else, on both grids.
 TEST_F(SimStepperGL, StrokeDepositsInsideTheFootprintOnly)
 {
