@@ -11,6 +11,7 @@
 
 #include "brush/BrushGeometry.h"
 #include "brush/BrushLoading.h"
+#include "brush/BrushModes.h"
 #include "foundation/Dim2D.h"
 
 namespace quillora {
@@ -70,8 +71,6 @@ struct TGroundLevel {
     float GetCollision() const { return FCollision * Scale(); }
     float GetScaledInking() const { return FInking * Scale(); }
 };
-
-enum class TEraserControl : std::uint8_t { ecOff, ecErase, ecRub };
 
 struct TEraser {
     bool FStylusTipMode = false;

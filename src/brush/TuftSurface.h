@@ -17,6 +17,7 @@
 
 #include "brush/BrushGeometry.h"
 #include "brush/BrushMesh.h"
+#include "brush/BrushModes.h"
 #include "brush/CubicSpline.h"
 #include "brush/LinkMesh.h"
 #include "brush/TuftSkeleton.h"
@@ -34,8 +35,6 @@ struct TMeshUpdate {
 };
 
 enum class TStripeMode : std::uint8_t { usNone, usNormal, usAA };
-// Which link hull meshes are shown.
-enum class TMeshInUse : std::uint8_t { uhFront, uhBack, uhBackAndFront, uhSelf };
 
 // Slices below this make the quarter-turn index zero, which the tip curl divides by.
 inline constexpr int MinSurfaceSlices = 4;
