@@ -368,10 +368,10 @@ void TSimSupport::GenerateLayerSDF(int layerIndex)
         if (FPaper && FPaper->OnRegenerateLayerSDF) FPaper->OnRegenerateLayerSDF(layerIndex);
         return;
     }
-    if (layerIndex < 0 || layerIndex >= FSim.MLTempSDF().Count()) return;
+    // The active layer's field is the one the colour-flow programs read: "SDFMap00".
     FSim.SDFSourceMask = &FSim.WetMaskSet().Read("MaskMap");
     FSim.SDFSourceIsInactiveLayer = false;
-    FSim.SDFTarget = &FSim.MLTempSDF().At(layerIndex).Texture();
+    FSim.SDFTarget = &FSim.MLTempSDF().At(0).Texture();
     struct TReset {
         TModPaintSim& S;
         ~TReset() { S.SDFSourceMask = nullptr; S.SDFTarget = nullptr; }

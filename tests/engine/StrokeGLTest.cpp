@@ -111,7 +111,13 @@ TEST_F(StrokeGL, StrokeUndoRedoAndTheWaterStateAfterEachRestore)
     EXPECT_EQ(BrushUps, 2);
 
     for (bool undo : {true, false}) {
+        TGLTexture& sdf = Sim->MLTempSDF().At(0).Texture();
+        test::FillValue(sdf, glm::vec4(7.0f));  // stale: the restore must regenerate it
         ASSERT_TRUE(undo ? Support->UndoManager().UserUndo() : Support->UndoManager().UserRedo());
+        const std::vector<float> field = test::ReadFloats(sdf);
+        EXPECT_FALSE(std::all_of(field.begin(), field.end(), [](float v) { return v == 7.0f; }));
+        Support->GenerateLayerSDF(0);
+        EXPECT_EQ(test::ReadFloats(sdf), field) << "the distance field is that of the restored wet mask";
         EXPECT_EQ(FirstDifference(SavedMaps(), undo ? before : after), "") << (undo ? "undo" : "redo");
         // The stroke supplement is empty and the populations are those of the restored Dist0Map.
         const std::vector<float> sup = test::ReadFloats(Sim->SupPaintMap());
