@@ -1,6 +1,7 @@
 #include "engine/ModPaintSim.h"
 
 #include "engine/SimStepper.h"
+#include "foundation/GlobalPaths.h"
 #include "gl/GLError.h"
 #include "gl/GLTextureTransfer.h"
 
@@ -129,6 +130,7 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FStepper = std::make_unique<TSimStepper>(*this);
     FDims.SetDefaultDim();
     WireHandlers();
+    WirePaperHandlers();
     WireRenderers();
     // The simulation's own passes always run with the footprint buffer; settled paint is kept.
     FEngine.SetUseFootprintBuffer(true);
@@ -250,6 +252,9 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims)
     for (int i = 0; i < FMLSFX.Count(); ++i)
         UploadRGBA8(FMLSFX.At(i).Texture(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
     UploadRGBA8(DryPaintMapFloat(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
+
+    // The factory paper when it is installed; the flat blank paper otherwise.
+    if (!LoadFactoryPaper(FindDefaultDataFolder())) PrepPaperTextureMap();
 
     if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
     ClearMaps();

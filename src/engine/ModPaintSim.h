@@ -273,6 +273,28 @@ public:
     void ShColorFlow2ExApply(TGLSLShader& sh);
     void ShColorBlurApply(TGLSLShader& sh);
     void ShSDFGenApply(TGLSLShader& sh);
+
+    // Paper and water-map maintenance (ModPaintSimPaper.cpp).
+    // Loads sheet 1..3 of the factory paper, its disorder and the noise pictures from the data
+    // folder, then prepares the paper; false (paper left as it was) when the folder has none.
+    // Throws EPaperFileError for a damaged picture (nothing changed).
+    bool LoadFactoryPaper(const std::string& dataFolder, int sheet = 1);
+    // Runs ShOpPaperTexture over "PaperHeightField" in place: r height (kept), g blocking,
+    // b pinning, a grain along x; then its mipmaps. Idempotent.
+    void PrepPaperTextureMap();
+    // Clears the active layer's water, wet-mask, settled-paint and paint maps (both copies).
+    void ResetSimTextureMap();
+    // Keeps the stroke's unreleased pigment only where water remains.
+    void ClearSupPaintMapLeavingWetBits();
+    // passCount softening passes over AggreMap; 0 or less does nothing.
+    void SmoothenAggreMap(int passCount);
+    // Dist1Map and Dist2Map from Dist0Map alone (ShUndoDist): after undo or a layer load.
+    void RebuildDistributions();
+    int FPrepPaperTextureMode = 0;
+    void ShOpPaperTextureApply(TGLSLShader& sh);
+    void ShClearSupPaintApply(TGLSLShader& sh);
+    void ShOpSoftenApply(TGLSLShader& sh);
+    void ShUndoDistApply(TGLSLShader& sh);
     // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion and
     // effects-display programs (their programs are written with those features).
     void ShFlowMask1Apply(TGLSLShader& sh);
@@ -300,6 +322,7 @@ private:
     void CreateLibraries();
     void WireHandlers();
     void WireRenderers();
+    void WirePaperHandlers();
     bool ResizeMaps(const TPaintSimDimensons& dims);
     void CropExpandMaps(const TPaintSimDimensons& dims, const TCropExpandOp& op);
     void UpdateScene();

@@ -26,6 +26,7 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     BindSampler(sh, "tSup", SupPaintMap());
     BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
     BindSampler(sh, "tDd", InputTexture("DisorderMap"));
+    BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // pinning, blocking and grain of the paper
     ApplyTexelSizes(sh, GridSizes());
     ApplyDisorderGroup(sh, DisorderGroup(m, GridSizes().PaintMap, SizeOf(InputTexture("DisorderMap"))), DisorderNames);
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, 0.0f));
@@ -88,6 +89,7 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     BindSampler(sh, "tD2", FLBMSet->Read("Dist2Map"));
     BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    BindSampler(sh, "tSeep", SeepMap());  // wetness and paper of the cells, from the wet-front pass
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, Env.SFXSink));
     sh.SetUniform("uAo", glm::vec2(m.ValueF(sFrameSlider_AdvectMod), m.ValueF(sFrameSlider_Omega)));
     sh.SetUniform("uFlowLayer", glm::vec2(Env.FlowLayerCapacity, Env.ColorSeepDegreeUserInput));
@@ -130,6 +132,7 @@ void TModPaintSim::ShColorFlowApply(TGLSLShader& sh)
     ApplyTexelSizes(sh, GridSizes());
     if (FStepper->AdvectionScheme == 1) sh.SetUniform("uFlowVector", Env.FlowVectorMultiplier);
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
+    BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // valleys collect pigment
 }
 
 void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
@@ -137,6 +140,12 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
     BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
     ApplyTexelSizes(sh, GridSizes());
+    // The predictor moves pigment as the corrector does: the same wet texels, the same speeds.
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    BindSampler(sh, "uPf", InputTexture("PaperHeightField"));
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+    sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
+    sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));
 }
 
 void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
@@ -162,6 +171,7 @@ void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
                                 : glm::vec3(0.0f));
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
+    BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // valleys collect pigment
     ApplyTexelSizes(sh, GridSizes());
     // Patch index 0 cycles 1, 1, 2, 2, ..., 8, 8 over the steps.
     const int patch = m.IntValue(sSpinEdit_PatchIndex);

@@ -2,6 +2,7 @@
 // what the water does. Physical checks skip (saying so) while the water program ignores the
 // value in question, so they start to count as soon as it honours it.
 #include "SimTestFixture.h"
+#include "engine/FactoryPaper.h"
 
 #include "engine/SimSupport.h"
 
@@ -200,6 +201,11 @@ TEST_F(DryerGL, TiltMovesWaterDownhillAndALevelPaperKeepsItStill)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         InitSupport();
+        // Even paper: on a fibrous sheet the water follows the fibres a little even when level.
+        TRGBAImage flat{4, 4, std::vector<std::uint8_t>(64, 128)};
+        UploadImage(Sim->InputTexture("PaperHeightField"), flat, true, true);
+        UploadImage(Sim->InputTexture("DisorderMap"), flat, true, false);
+        Sim->PrepPaperTextureMap();
         Blot();
         const TWater start = Water();
         Support->SetTilt(c.Tilt);

@@ -1,6 +1,7 @@
 // The simulation step: the order of its passes, the flips between them, its periods and economy
 // frames, complete targets at every grid ratio, and its recovery from a failing pass.
 #include "SimTestFixture.h"
+#include "engine/FactoryPaper.h"
 
 #include "params/EngineSettings.h"
 
@@ -371,6 +372,13 @@ TEST_P(SimStepComplete, NoStaleOrUnwrittenTexelSurfaces)
     InitSim(c.W, c.H, c.LBM, c.DryMask);
     Sim->Stepper().ReadSettings();
     Sim->Env.NewStrokeMode = true;
+    // Even paper: far from the brush, uniform paint on uniformly wet paper has nowhere to go.
+    {
+        TRGBAImage flat{4, 4, std::vector<std::uint8_t>(64, 128)};
+        UploadImage(Sim->InputTexture("PaperHeightField"), flat, true, true);
+        UploadImage(Sim->InputTexture("DisorderMap"), flat, true, false);
+        Sim->PrepPaperTextureMap();
+    }
     if (c.Stroke) StartStroke(1.5f);
     if (c.Eraser) Sim->Brush.EraserControl = TEraserControl::ecErase;
     Sim->Brush.PigmentAdjusterMode = c.Adjuster;

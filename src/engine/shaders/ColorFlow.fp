@@ -1,19 +1,112 @@
 #version 330 core
-// Single-pass colour advection: one output, PaintMap (P grid). Stand-in: the paint stays.
+// Single-pass colour advection (P grid): one upwind step of the pigment, then the release of
+// the stroke's pigment. Output: PaintMap.
 in vec2 vTex;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
 uniform sampler2D tWp;     // ping PaintMap (P)
 uniform int uSFXC;
 uniform vec3 uState;       // wetting whole paper, alpha mode, brush without colour
-uniform sampler2D tSrcColor;  // SupPaintMap (or the effects' source colours)
+uniform sampler2D tSrcColor;  // SupPaintMap: the stroke's pigment not yet in the water
 uniform float uRewetting;
-uniform sampler2D tD0;
-uniform sampler2D tMk;
-uniform sampler2D tSeep;   // SeepMap (L)
+uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, w u_y
+uniform sampler2D tMk;     // ping MaskMap (P): x wet
+uniform sampler2D tSeep;
 uniform vec2 uPp;
 uniform float uFlowVector;
 uniform float uPigmentHindrance;
 uniform vec4 uLp;
+uniform sampler2D uPf;     // prepared paper (repeat): r height
 layout(location = 0) out vec4 Out0;
 
-void main() { Out0 = texelFetch(tWp, ivec2(gl_FragCoord.xy), 0); }
+vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+float AlphaMode() { return uState.y; }
+float DryThreshold() { return 0.08; }
+vec4 BarAt(ivec2 p) { return vec4(0.0); }
+
+const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
+
+ivec2 PSize() { return textureSize(tWp, 0); }
+bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
+
+// Pigment as a conserved amount: premultiplied colour and amount; with alpha taken from RGB the
+// map stores 1 - absorbance, so empty paper (white) is zero pigment.
+vec4 ToAmount(vec4 c) { return AlphaMode() < 0.5 ? vec4(1.0 - c.rgb, c.a) : c; }
+vec4 FromAmount(vec4 q) { return AlphaMode() < 0.5 ? vec4(1.0 - q.rgb, q.a) : q; }
+vec4 PaintAt(ivec2 p) { return max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0); }
+
+vec4 WaterAt(ivec2 p) { return Finite(texture(tD0, (vec2(p) + 0.5) * uPp)); }
+float Held(vec4 d0) { return max(d0.x, 0.0) + max(d0.z, 0.0); }
+
+// What the advection needs of a texel: whether it is wet, its water, its paper height.
+struct TSite {
+    bool Wet;
+    vec4 Water;
+    float Height;
+};
+
+TSite Site(ivec2 p)
+{
+    TSite t;
+    t.Wet = false;
+    t.Water = vec4(0.0);
+    t.Height = 0.0;
+    if (!Inside(p)) return t;
+    t.Water = WaterAt(p);
+    t.Wet = texelFetch(tMk, p, 0).x >= 0.5 && Held(t.Water) > 1e-4;
+    ivec2 size = textureSize(uPf, 0);
+    t.Height = texelFetch(uPf, p % size, 0).r;
+    return t;
+}
+
+// Share of the pigment the water still carries: it settles as the water thins out.
+float Mobility(vec4 d0)
+{
+    float t = max(DryThreshold(), 0.01);
+    return smoothstep(0.5 * t, 6.0 * t + 0.1, Held(d0));
+}
+
+// Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
+// what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
+// the paper's slopes that collects pigment in the valleys (granulation). Faces to dry texels
+// carry nothing: pigment never enters a dry texel or leaves one.
+vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
+{
+    if (!me.Wet) return vec4(0.0);
+    vec2 ratio = uLp.xy / uPp;  // paint-map texels per water cell
+    vec2 up = me.Water.yw * ratio;
+    float mp = Mobility(me.Water);
+    float kg = 0.06 + max(uPigmentHindrance, 0.0);
+    vec4 out_ = vec4(0.0);
+    for (int i = 0; i < 4; ++i) {
+        ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
+        TSite nb = Site(p + d);
+        if (!nb.Wet) continue;
+        float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
+        v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
+        if (v > 0.0) {
+            out_ += v * mp * qp;
+        } else {
+            vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
+            out_ += v * Mobility(nb.Water) * qn;
+        }
+    }
+    return out_;
+}
+
+// The stroke's pigment enters where there is water, up to the share the water can carry.
+vec4 Release(ivec2 p, TSite me, vec4 q)
+{
+    if (!me.Wet) return q;
+    vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
+    vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
+    vec4 target = src * smoothstep(0.0, 0.3, Held(me.Water));
+    return q + max(target - q, 0.0) * 0.25;
+}
+
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 q = PaintAt(p);
+    TSite me = Site(p);
+    Out0 = FromAmount(Release(p, me, max(q - Outflow(p, me, q, false), 0.0)));
+}

@@ -1,7 +1,6 @@
 #version 330 core
 // Footprint deposition. Groups: 1 = Dist0Map (L grid), 2 = SupPaintMap (P grid).
-// The arithmetic is a stand-in: surface water rises to the brush's wetness, and the stroke's
-// pigment takes the footprint colour.
+// Surface water rises to the brush's wetness; the stroke's pigment takes the footprint colour.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -22,12 +21,21 @@ uniform vec3 uPush;           // pusher flag, push direction (x, z)
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
+const float MaxWater = 16.0;
+
+vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+
 void main()
 {
-    vec4 d0 = texture(tD0, vPaper);
+    // The brush keeps the standing water under it at its wetness: a brush held still does not
+    // flood the paper, and a dry brush (negative wetness) lays none. Water held in the paper
+    // stays; the water pass takes up the change.
+    vec4 d0 = Finite(texture(tD0, vPaper));
     vec4 water = d0;
-    water.z = max(d0.z, max(ws, 0.0) * uInking);
-    vec4 pigment = max(texture(tSp, vPaper), uFootprintColor * uInking);
+    float inking = clamp(uInking, 0.0, 1.0);
+    water.z = clamp(max(d0.z, max(ws, 0.0) * inking), 0.0, MaxWater);
+    // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
+    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(uFootprintColor) * inking), 0.0, 1.0);
     if (uOut == 2) {
         Out0 = pigment;
     } else {

@@ -1,6 +1,6 @@
 #version 330 core
 // Eraser footprint in quick-stroke mode. Groups: 1 = Dist0Map (L grid), 2 = PaintMap and MaskMap
-// (P grid, only with the new-stroke cache). Stand-in arithmetic: water, paint and wetness removed.
+// (P grid, only with the new-stroke cache). The eraser takes water, paint and wetness away.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;

@@ -1,6 +1,6 @@
 #version 330 core
 // Eraser footprint. Groups: 1 = Dist0Map (L grid), 2 = PaintMap and MaskMap (P grid, only while
-// the view cache renders new strokes apart). Stand-in arithmetic: water, paint and wetness removed.
+// the view cache renders new strokes apart). The eraser takes water, paint and wetness away.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;

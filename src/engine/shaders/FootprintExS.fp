@@ -1,5 +1,5 @@
 #version 330 core
-// Lite eraser and pigment-adjuster footprint: one output, MaskMap (P grid). Stand-in: dries.
+// Lite eraser and pigment-adjuster footprint: one output, MaskMap (P grid): the texels dry.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;

@@ -1,5 +1,5 @@
 #version 330 core
-// Lite footprint: one output, MaskMap (P grid). Stand-in: wetness rises to the brush's.
+// Lite footprint: one output, MaskMap (P grid): the water rises to the brush's wetness.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;

@@ -1,49 +1,114 @@
 #version 330 core
-// Extended wet-mask evolution (eraser, synchronisation, repairs, effects, dryer, lock).
-// Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid). Stand-in as the plain program.
+#define QUILLORA_MASK_EX
+// Wet front. Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid, 8 bit: x wet, y paper grain,
+// z water, w paper blocking; the water pass reads its cells' paper from it).
+// A dry texel wets only when a wet neighbour holds more water than the texel's pinning
+// threshold (paper and disorder decide it), so the front advances in ragged jumps and stops when
+// water runs short. A wet texel dries when its water falls below a small threshold, well under
+// any pinning threshold (hysteresis: the front does not flicker), once it has held water or has
+// waited long enough for some.
 in vec2 vTex;
-uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
-uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest water, z touched, w age
-uniform sampler2D tD0;     // ping Dist0Map (L)
-uniform sampler2D tSup;    // SupPaintMap (P)
+uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
+uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho, z touched by the stroke, w age
+uniform sampler2D tD0;     // ping Dist0Map (L): x rho, z surface water
+uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
 uniform sampler2D tWp;     // ping PaintMap (P)
-uniform sampler2D tDd;     // DisorderMap
-uniform vec2 uPp;          // paint-map texel
+uniform sampler2D tDd;     // DisorderMap (repeat): r cloudy, g fine, b fibre grain
+uniform sampler2D uPf;     // prepared paper (repeat): r height, g blocking, b pinning, a grain along x
+uniform vec2 uPp;          // 1 / paint-map size
 uniform vec2 uDisorderScale;
 uniform vec2 uPinningScale;
-uniform vec2 uPinning;
-uniform vec2 uEvap;        // surface, boundary evaporation
-uniform vec3 uFlowLayer;   // flow-layer capacity, colour seep, brush without colour
-uniform vec4 uBlur;        // 0, blur passes, wetness threshold, blur enabled
+uniform vec2 uPinning;     // pinning base (water), pinning disorder
+uniform vec2 uEvap;
+uniform vec3 uFlowLayer;
+uniform vec4 uBlur;
 uniform vec3 uRhoRemap;
 uniform float uSpeedMod;
-uniform vec2 uSync;        // synchronisation threshold and f0 multiplier (0 when not a sync step)
+uniform vec2 uSync;
 uniform int uEraserOnActive;
-uniform vec4 uBg;          // hindrance base, disorder, upper limit, pigment
+uniform vec4 uBg;          // hindrance base, hindrance disorder, upper limit, pigment
+#ifdef QUILLORA_MASK_EX
 uniform float uFixMask;
 uniform vec2 uFixThres;
-uniform sampler2D tDm;     // ping DryMaskMap (D)
-uniform sampler2D tSFX;    // special-effects map (bound while effects apply)
+uniform sampler2D tDm;
+uniform sampler2D tSFX;
 uniform vec4 uSFXk;
 uniform vec4 uSFXs;
 uniform float uFgeat;
 uniform float uRemoveClearWater;
 uniform float uAlphaMode;
-uniform float uLockState;  // 0 off, 1 locked with Ctrl, 2 locked
+uniform float uLockState;  // above 0: the wet area is locked (no growth)
+#endif
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
+const float DryWater = 0.004;      // below this a wet texel dries
+const float SelfWet = 0.02;        // water laid directly on a texel wets it
+const float AgeStep = 1.0 / 256.0; // age in steps / 256
+const float WaitAge = 48.0 / 256.0; // a fresh front texel waits this long for water
+
+vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+
+ivec2 PSize() { return textureSize(tMk, 0); }
+
+// Water of a texel: the water cell it lies in (nearest, the same on every grid ratio).
+vec4 WaterCell(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
+float Held(vec4 d) { return max(d.x, 0.0) + max(d.z, 0.0); }
+
+vec4 PaperAt(ivec2 p) { return texelFetch(uPf, p % textureSize(uPf, 0), 0); }
+
+float Pinning(ivec2 p, vec4 paper)
+{
+    vec2 uv = (vec2(p) + 0.5) * uPp;
+    vec3 d = texture(tDd, uv * uDisorderScale).rgb - 0.5;
+    float disorder = 1.0 + 0.15 * uBg.y * (d.r + 0.5 * d.g);
+    return max(0.02, uPinning.x * paper.b * 2.0 * disorder + uPinning.y * 10.0 * d.g);
+}
+
+const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
+                             ivec2(-1, -1), ivec2(1, -1));
+
 void main()
 {
-    vec4 m = texture(tMk, vTex);
-    vec4 d0 = texture(tD0, vTex);
-    float water = max(d0.x, 0.0) + max(d0.z, 0.0);
-    vec4 mask = vec4(water > 1e-4 ? 1.0 : 0.0, max(m.y, d0.x), m.z, m.w);
-    vec4 seep = vec4(clamp(water, 0.0, 1.0), 0.0, 0.0, 0.0);
+    // Every fetch is made once and unconditionally: a software rasteriser runs both sides of a
+    // branch, so a short straight program is the fast one.
+    ivec2 p = uOut == 2 ? clamp(ivec2(vTex / uPp), ivec2(0), PSize() - 1) : ivec2(gl_FragCoord.xy);
+    vec4 m = Finite(texelFetch(tMk, p, 0));
+    vec4 d0 = WaterCell(p);
+    float w = Held(d0);
+    vec4 paper = PaperAt(p);
+    float sigma = Pinning(p, paper);
+    float grain = (paper.a - 0.5) * 2.0;
+    bool locked = false;
+#ifdef QUILLORA_MASK_EX
+    locked = uLockState > 0.0;
+#endif
+    // The strongest push of a wet neighbour relative to what this texel needs; fibres carry
+    // water along their grain (across it the front needs more), diagonals push less so the
+    // front grows near-round, not square.
+    float push = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        ivec2 n = p + Nb[i];
+        bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
+        float nWet = inside ? step(0.5, texelFetch(tMk, n, 0).x) : 0.0;
+        float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
+        push = max(push, nWet * Held(WaterCell(n)) * reach);
+    }
+    bool wet = m.x >= 0.5;
+    if (wet) {
+        bool tried = m.y > 2.0 * DryWater || m.w >= WaitAge;
+        if (w < DryWater && tried && !locked) wet = false;
+    } else if (!locked && (w > SelfWet || push > sigma)) {
+        wet = true;
+    }
+    float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
+    vec4 mask = wet ? vec4(1.0, clamp(max(m.y, d0.x), 0.0, 16.0), touched, min(m.w + AgeStep, 1.0))
+                    : vec4(0.0, 0.0, touched, 0.0);
+    vec4 seep = vec4(mask.x, paper.a, clamp(w, 0.0, 1.0), paper.g);
     if (uOut == 2) {
         Out0 = seep;
-    } else {
-        Out0 = mask;
-        Out1 = seep;
+        return;
     }
+    Out0 = mask;
+    Out1 = seep;
 }

@@ -1,0 +1,140 @@
+// Steps per second of the water and pigment passes on wet paper ("idle-wet": no brush, a third of
+// the sheet wet with pigment in it, nothing evaporating so it stays wet), at 768 x 512 and
+// 1920 x 1080, next to the floor of as many plain copy passes over maps of the same grids; and
+// each pass of the step alone at 768 x 512, to see where a step goes.
+#include "engine/ModPaintSim.h"
+#include "engine/SimStepper.h"
+#include "gl/GLContext.h"
+#include "gl/GLTextureTransfer.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <span>
+
+namespace quillora {
+namespace {
+
+struct TWetSim {
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+};
+
+struct TWetSims {
+    std::unique_ptr<TEGLHeadlessContext> OwnContext;
+    std::map<std::pair<int, int>, std::unique_ptr<TWetSim>> Sims;
+    std::string Error;
+
+    TWetSim* Get(int w, int h)
+    {
+        try {
+            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
+            if (OwnContext) OwnContext->MakeCurrent();
+            SetGLErrorChecking(false);
+            auto& slot = Sims[{w, h}];
+            if (!slot) {
+                auto b = std::make_unique<TWetSim>();
+                b->Model = std::make_unique<TSettingsModel>();
+                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
+                b->Model->SetValue(TSettingId::sFrameSlider_EvaporBoundary, 0.0);
+                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
+                TPaintSimDimensons d;
+                d.Assign(w, h, 1, 4, 1.0f);
+                b->Sim->Init(d);
+                // A wet, pigmented disc over about a third of the sheet, let to settle a little.
+                TGLTexture& d0 = b->Sim->LBMSet().Read("Dist0Map");
+                TGLTexture& pm = b->Sim->PaintMapSet().Read("PaintMap");
+                std::vector<float> water(std::size_t(w) * std::size_t(h) * 4, 0.0f), paint = water;
+                const float r = 0.33f * float(std::min(w, h));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (std::hypot(float(x) - 0.5f * float(w), float(y) - 0.5f * float(h)) < r) {
+                            const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                            water[i + 2] = 0.6f;
+                            paint[i + 0] = 0.2f;
+                            paint[i + 3] = 0.4f;
+                        }
+                WriteTextureRect(d0, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(water)));
+                WriteTextureRect(pm, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(paint)));
+                for (int i = 0; i < 10; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);
+                glFinish();
+                slot = std::move(b);
+            }
+            return slot.get();
+        } catch (const EQuilloraError& e) {
+            Error = e.what();
+            return nullptr;
+        }
+    }
+};
+
+TWetSims& WetSims()
+{
+    static TWetSims sims;
+    return sims;
+}
+
+// Arguments: width, height.
+void BM_PhysicsIdleWetStep(benchmark::State& state)
+{
+    TWetSim* b = WetSims().Get(int(state.range(0)), int(state.range(1)));
+    if (!b) {
+        state.SkipWithError(WetSims().Error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        b->Sim->Stepper().Step(1.0 / 60.0, false);
+        glFinish();
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PhysicsIdleWetStep)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the same chain: as many plain copy passes (four: wet front, two advection
+// passes, water flow) of a paint-map-size half-float map.
+void BM_PhysicsCopyFloor(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    TWetSim* b = WetSims().Get(w, h);
+    if (!b) {
+        state.SkipWithError(WetSims().Error.c_str());
+        return;
+    }
+    TTextureOp& op = b->Sim->TextureOp();
+    TGLTexture x(w, h, TGLTextureFormat::tfRGBAFloat16), y(w, h, TGLTextureFormat::tfRGBAFloat16);
+    op.ClearTexture(x, glm::vec4(0.5f));
+    op.CopyTexture(y, x);
+    glFinish();
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) op.CopyTexture(i % 2 ? x : y, i % 2 ? y : x);
+        glFinish();
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PhysicsCopyFloor)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass of the idle-wet step alone at 768 x 512: 0 wet front, 1 and 2 advection, 3 water.
+void BM_PhysicsPass(benchmark::State& state)
+{
+    TWetSim* b = WetSims().Get(768, 512);
+    if (!b) {
+        state.SkipWithError(WetSims().Error.c_str());
+        return;
+    }
+    TModPaintSim& sim = *b->Sim;
+    TGLFBORenderer* fbo[] = {&sim.FBOWetMaskUpdate, &sim.FBOAdvectPass1, &sim.FBOAdvectPass2, &sim.FBOLBMUpdate};
+    TGLFBORenderer& r = *fbo[state.range(0)];
+    for (auto _ : state) {
+        sim.Render(r);
+        glFinish();
+    }
+    state.SetLabel(r.Name());
+}
+BENCHMARK(BM_PhysicsPass)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace quillora
