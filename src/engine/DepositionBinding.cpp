@@ -156,6 +156,8 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
     sh.SetUniform("uInitialDab", Brush.WithinInitialDab ? 1 : 0);
     sh.SetUniform("uSplitOn", Brush.FineSplitTCMultipler >= 10.0f ? 0.0f : 1.0f);
     sh.SetUniform("uApartScale", glm::vec2(m.ValueF(sFrBarSpinEdit_Apart_Scale_forStripe), m.ValueF(sFrBarSpinEdit_Apart_Scale)));
+    // How wet the stroke is decides whether the bristles leave dry-brush streaks.
+    sh.SetUniform("ws", NewStrokeWetnessOf(*this));
 }
 
 } // namespace quillora

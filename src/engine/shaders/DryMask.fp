@@ -1,6 +1,9 @@
 #version 330 core
-// Dry-mask pass: one output, DryMaskMap (D grid). Stand-in: the brush's coverage (y) grows
-// with its deposit acceleration, up to uMax.
+// Dry-mask pass: one output, DryMaskMap (D grid; x apart value, y dry-brush coverage, 0 where no
+// dry brush passed). A brush low on water does not wet the paper evenly: each bristle either
+// touches or skips, so the mark is a set of streaks along the path. The bristle a fragment belongs
+// to is the tuft surface coordinate across the tuft (vTuft.x): the same bristle marks the same
+// line as the brush moves, which is what draws the streaks. A wet brush marks nothing here.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -27,11 +30,52 @@ uniform float uMax;
 uniform int uInitialDab;
 uniform float uSplitOn;
 uniform vec2 uApartScale;
+uniform float ws;          // new-stroke wetness: at most 0.04 for a dry brush, 0.074 and up for a wet one
 layout(location = 0) out vec4 Out0;
+
+// Streak cells around the tuft per unit of the dry texture scale.
+const float BristlesPerScale = 8.0;
+// How far a fully dry brush lowers the bristle noise: about a third of the bristles then skip.
+const float DrySkip = 0.3;
+// The least coverage a dry brush leaves: a gap between bristles still records that it passed.
+const float GapCoverage = 1.0 / 255.0;
+
+float Hash11(float p)
+{
+    p = fract(p * 0.1031);
+    p *= p + 33.33;
+    p *= p + p;
+    return fract(p);
+}
+
+// Value noise along the bristles' coordinate: one value per bristle cell, smoothly joined.
+float BristleNoise(float u)
+{
+    float i = floor(u), f = fract(u);
+    return mix(Hash11(i), Hash11(i + 1.0), smoothstep(0.35, 0.65, f));
+}
 
 void main()
 {
     vec4 dm = texture(tDm, vPaper);
-    dm.y = max(dm.y, min(uAcc * uInking, uMax));
+    for (int i = 0; i < 4; ++i)
+        if (isnan(dm[i]) || isinf(dm[i])) dm[i] = i == 0 ? 0.5 : 0.0;
+    float dryness = 1.0 - smoothstep(0.04, 0.074, isnan(ws) ? 1.0 : ws);
+    if (dryness <= 0.0 || uSprayerOn != 0) {
+        Out0 = dm;
+        return;
+    }
+    vec2 scale = max(abs(uStreakScale.zw), vec2(0.1)) * (1.0 + max(uFBpw, vec2(-0.9)));
+    float across = fract(vTuft.x);  // around the tuft: the coordinate wraps
+    float n = 0.65 * BristleNoise(across * scale.x * BristlesPerScale) +
+              0.35 * BristleNoise(across * scale.y * BristlesPerScale * 2.7 + 17.0);
+    // The brush's bulk variation lets whole groups of bristles lift and land along the stroke.
+    n += (texture(tSn, vPaper * 3.0).r - 0.5) * clamp(uFeibaiNow.x, 0.0, 1.0);
+    // The drier the brush, the more bristles run out and skip.
+    n -= DrySkip * dryness;
+    float lo = uStreakScale.x, hi = max(uStreakScale.y, uStreakScale.x + 1e-3);
+    float touched = max(smoothstep(lo, hi, n) * clamp(uInking, 0.0, 1.0), GapCoverage);
+    float coverage = mix(1.0, touched, dryness);
+    dm.y = clamp(max(dm.y, coverage), 0.0, max(uMax, GapCoverage));
     Out0 = dm;
 }

@@ -1,7 +1,10 @@
 #version 330 core
-// Dry-mask pass of the eraser and pigment adjuster: outputs DryMaskMap, DryPaintMap and
-// DryAttribMap (D grid; the last two only while the eraser applies to settled paint).
-// Stand-in: coverage removed; settled paint cleared where the eraser applies to it.
+// Dry-mask pass of the eraser and the pigment adjuster: outputs DryMaskMap, DryPaintMap and
+// DryAttribMap (D grid; the last two are bound only while the eraser applies to settled paint).
+// Erasing the active paint also removes the dry-brush marks under the brush (there is no paint
+// left for them to hold back). Erasing settled paint takes it back toward empty paper: all of it
+// at once (erase), or by the rub rate of this step (rub). The adjuster and the sprayer leave the
+// maps as they are.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -39,14 +42,33 @@ uniform float uCursorPressure;
 uniform sampler2D tStampHF;
 uniform sampler2D tDpSrc;  // the adjuster's copy of the dry paint
 uniform float uAlphaMode;
+uniform float ws;          // new-stroke wetness; 10 and up while erasing, 5 and up while adjusting
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
 
+vec4 Finite(vec4 v, vec4 fallback)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = fallback[i];
+    return v;
+}
+
 void main()
 {
-    vec4 dm = texture(tDm, vPaper);
-    Out0 = vec4(dm.x, 0.0, dm.z, dm.w);
-    Out1 = mix(texture(tDp, vPaper), vec4(0.0), uApplyTo.y);
-    Out2 = texture(tDa, vPaper);
+    vec4 dm = Finite(texture(tDm, vPaper), vec4(0.5, 0.0, 0.0, 0.0));
+    // Empty settled paint: white with alpha from RGB ("alpha-mode mask"), zero when premultiplied.
+    vec4 empty = uAlphaModeMask;
+    vec4 dp = Finite(texture(tDp, vPaper), empty);
+    vec4 da = Finite(texture(tDa, vPaper), vec4(0.5, 0.0, 0.0, 0.0));
+    bool erasing = uEraser > 0.5 && uSprayerMode < 0.5;
+    float reach = clamp(uInking, 0.0, 1.0);
+    if (erasing && uApplyTo.x > 0.5) dm.y *= 1.0 - reach;
+    if (erasing && uApplyTo.y > 0.5) {
+        float rate = uEraser < 1.5 ? 1.0 : clamp(uRub.y, 0.0, 1.0);
+        dp = mix(dp, empty, reach * rate);
+    }
+    Out0 = clamp(dm, 0.0, 1.0);
+    Out1 = clamp(dp, 0.0, 1.0);
+    Out2 = clamp(da, 0.0, 1.0);
 }
