@@ -77,7 +77,7 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     FSelection.MainMesh = FMainMeshDab;
     FSelection.Front = meshInUse == TMeshInUse::uhFront || meshInUse == TMeshInUse::uhBackAndFront;
     FSelection.Back = meshInUse == TMeshInUse::uhBack || meshInUse == TMeshInUse::uhBackAndFront;
-    FSelection.Self = false;
+    FSelection.Self = meshInUse == TMeshInUse::uhSelf;
     FSelection.Stripe = stripeUse == TStripeUse::usNormal;
     FSelection.StripeWide = stripeUse == TStripeUse::usAA;
     FMain.Select(FSelection);

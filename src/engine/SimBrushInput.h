@@ -3,6 +3,7 @@
 // simulation each frame. The brush head (or a test) fills TSimBrushInput before each step; the
 // main window fills TSimEnvironment. Plain values only, so a recorder can store and replay them.
 
+#include "brush/BrushModes.h"  // TMeshInUse, TEraserControl: one definition with the brush
 #include "params/SimulationSettings.h"
 
 #include <glm/mat4x4.hpp>
@@ -14,13 +15,8 @@
 
 namespace quillora {
 
-// Which surfaces of the brush meshes a deposition pass draws.
-enum class TMeshInUse : std::uint8_t { uhFront, uhBack, uhBackAndFront };
 // How the tip stripes render in a deposition pass.
 enum class TStripeUse : std::uint8_t { usNone, usNormal, usAA };
-
-// Eraser control of the brush: off, erasing, or rubbing (the pigment adjuster's use of it).
-enum class TEraserControl : std::uint8_t { ecOff, ecErase, ecRub };
 
 struct TSimBrushInput {
     bool Stroking = false;            // in a stroke (pen down)
