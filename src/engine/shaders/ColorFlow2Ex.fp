@@ -47,7 +47,9 @@ vec4 ToAmount(vec4 c) { return AlphaMode() < 0.5 ? vec4(1.0 - c.rgb, c.a) : c; }
 vec4 FromAmount(vec4 q) { return AlphaMode() < 0.5 ? vec4(1.0 - q.rgb, q.a) : q; }
 vec4 PaintAt(ivec2 p) { return max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0); }
 
-vec4 WaterAt(ivec2 p) { return Finite(texture(tD0, (vec2(p) + 0.5) * uPp)); }
+// The water cell a texel lies in (nearest: one fetch; faces still see one speed from both
+// sides, so the pigment stays conserved on every grid ratio).
+vec4 WaterAt(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
 float Held(vec4 d0) { return max(d0.x, 0.0) + max(d0.z, 0.0); }
 
 // What the advection needs of a texel: whether it is wet, its water, its paper height.
