@@ -4,7 +4,6 @@
 #include "engine/Paper.h"
 #include "engine/SimStepper.h"
 
-#include <array>
 #include <vector>
 
 namespace quillora {
@@ -337,27 +336,12 @@ void TSimSupport::FlipArtwork(bool allLayers)
 
 void TSimSupport::RebuildDistMaps()
 {
-    TGLSLShader& sh = FSim.Shader("ShUndoDist");
-    if (IsPendingShaderResource("UndoDist.fp")) return;  // no program to rebuild with yet
+    FSim.RebuildDistributions();
+    // Both copies hold the rebuilt populations: a scissored pass keeps the write copy outside
+    // its region, which must not bring back the populations of the undone state.
     TGLMatLibPingPong& lbm = FSim.LBMSet();
-    const int d1 = lbm.IndexOf("Dist1Map"), d2 = lbm.IndexOf("Dist2Map");
-    // The program's inputs: the module's own handler when it has bound one, else these.
-    const bool ownHandler = !sh.OnApply;
-    if (ownHandler)
-        sh.OnApply = [this](TGLSLShader& s) {
-            s.SetSampler("tD0", FSim.LBMSet().Read("Dist0Map"));
-            s.SetUniform("uAo", glm::vec2(FSim.Settings().ValueF(sFrameSlider_AdvectMod),
-                                          FSim.Settings().ValueF(sFrameSlider_Omega)));
-        };
-    struct TUnbind {
-        TGLSLShader& S;
-        bool Own;
-        ~TUnbind() { if (Own) S.OnApply = nullptr; }
-    } unbind{sh, ownHandler};
-    const std::array<TGLTexture*, 2> targets{&lbm.Write(d1), &lbm.Write(d2)};
-    FSim.TextureOp().ProcessTexture(targets, sh);
-    lbm.CopyPongToPing(d1);
-    lbm.CopyPongToPing(d2);
+    lbm.CopyPingToPong(lbm.IndexOf("Dist1Map"));
+    lbm.CopyPingToPong(lbm.IndexOf("Dist2Map"));
 }
 
 void TSimSupport::GenerateLayerSDF(int layerIndex)

@@ -122,7 +122,6 @@ TEST_F(StrokeGL, StrokeUndoRedoAndTheWaterStateAfterEachRestore)
         // The stroke supplement is empty and the populations are those of the restored Dist0Map.
         const std::vector<float> sup = test::ReadFloats(Sim->SupPaintMap());
         EXPECT_TRUE(std::all_of(sup.begin(), sup.end(), [](float v) { return v == 0.0f; }));
-        if (IsPendingShaderResource("UndoDist.fp")) continue;
         TGLMatLibPingPong& lbm = Sim->LBMSet();
         const auto d1 = test::ReadFloats(lbm.Read("Dist1Map")), d2 = test::ReadFloats(lbm.Read("Dist2Map"));
         EXPECT_EQ(d1, test::ReadFloats(lbm.Write("Dist1Map")));
