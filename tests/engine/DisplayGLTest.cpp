@@ -473,6 +473,29 @@ TEST_F(DisplayRender, LightBoxFadesTheReferenceTowardWhiteAndShowsItsDegree)
     EXPECT_EQ(shown[0].second, 0.5f);
 }
 
+// Where a dry brush passed, pigment shows only where its bristles touched: rows the bristles
+// skipped stay near paper white, touched rows show the paint; without dry-brush marks the same
+// paint shows evenly.
+TEST_F(DisplayRender, DryBrushMarksShowAsStreaks)
+{
+    InitDisplay(64, 64);
+    test::Fill(ActivePaint(), [](int, int) { return Premultiplied(Ink, 0.5f); });
+    const auto even = RenderFloats();
+    test::Fill(Sim->DryPaintSet().Read("DryMaskMap"), [](int, int y) {
+        return glm::vec4(0.5f, (y / 4) % 2 == 0 ? 1.0f / 255.0f : 1.0f, 0.0f, 0.0f);
+    });
+    const auto streaked = RenderFloats();
+    float gap = 0.0f, touched = 0.0f, plain = 0.0f;
+    for (int x = 0; x < 64; ++x) {
+        gap += Luminance(At(streaked, x, 1)) / 64.0f;
+        touched += Luminance(At(streaked, x, 5)) / 64.0f;
+        plain += Luminance(At(even, x, 5)) / 64.0f;
+    }
+    EXPECT_GT(gap, 0.9f) << "skipped rows stay near paper white";
+    EXPECT_NEAR(touched, plain, 0.05f) << "touched rows show the paint";
+    EXPECT_LT(touched, gap - 0.4f);
+}
+
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
 // (an undeclared name throws here), walking the catalogue for the components it handles.
 TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
