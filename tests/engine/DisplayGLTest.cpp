@@ -496,6 +496,64 @@ TEST_F(DisplayRender, DryBrushMarksShowAsStreaks)
     EXPECT_LT(touched, gap - 0.4f);
 }
 
+// A float uniform of the program that is current after Apply.
+float CurrentUniform(const char* name)
+{
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLint location = glGetUniformLocation(GLuint(program), name);
+    float v = -1.0f;
+    if (location >= 0) glGetUniformfv(GLuint(program), location, &v);
+    return v;
+}
+
+struct TWetAreaCase {
+    const char* Name;
+    bool Erasing, ResidueHint, Shift, WetAreaVis;
+    float Mode;
+};
+std::ostream& operator<<(std::ostream& os, const TWetAreaCase& c) { return os << c.Name; }
+
+const TWetAreaCase WetAreaCases[] = {
+    {"ErasingWithHint", true, true, false, false, 2.0f},
+    {"ErasingWithHintShiftHeld", true, true, true, true, 1.0f},
+    {"ErasingShiftInvertsNoHint", true, false, true, false, 2.0f},
+    {"ErasingShiftHeldNoWetArea", true, true, true, false, 0.0f},
+    {"WetAreaShown", false, true, false, true, 1.0f},
+    {"Nothing", false, false, false, false, 0.0f},
+};
+
+class DisplayWetArea : public test::TDisplaySuite, public ::testing::WithParamInterface<TWetAreaCase> {};
+
+TEST_P(DisplayWetArea, CompositeHintModeFollowsEraserHintAndShift)
+{
+    const TWetAreaCase& c = GetParam();
+    InitDisplay(64, 64);
+    Model->SetChecked(sCheckBox_Show_Hint_Eraser_Residue, c.ResidueHint);
+    Display->EraserErasing = c.Erasing;
+    Display->ShiftPressed = c.Shift;
+    Display->WetAreaVisOn = c.WetAreaVis;
+    ASSERT_TRUE(Sim->Shader("ShCacheCompositeEx").Apply());
+    EXPECT_EQ(CurrentUniform("uWetAreaMode"), c.Mode);
+    glUseProgram(0);
+}
+INSTANTIATE_TEST_SUITE_P(Hints, DisplayWetArea, ::testing::ValuesIn(WetAreaCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DisplayRender, BrushOutlineDrawsAtFixedOpacities)
+{
+    InitDisplay(64, 64);
+    Display->BrushDisplay.Opacity = 0.3f;
+    for (bool outline : {false, true}) {
+        Display->BrushDisplay.OutlineDrawn = outline;
+        ASSERT_TRUE(Sim->Shader("ShTuftVis").Apply());
+        EXPECT_EQ(CurrentUniform("uBrushOpacity"), outline ? 1.0f : 0.3f);
+        ASSERT_TRUE(Sim->Shader("ShTuftSimple").Apply());
+        EXPECT_EQ(CurrentUniform("uBrushOpacity"), outline ? 0.95f : 0.3f);
+    }
+    glUseProgram(0);
+}
+
 // Every display, brush-display and dry-mask-repair handler binds only names its program declares
 // (an undeclared name throws here), walking the catalogue for the components it handles.
 TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
