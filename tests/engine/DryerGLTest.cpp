@@ -1,6 +1,5 @@
 // The dryer and the tilt through the simulation: which programs and values the steps get, and
-// what the water does. Physical checks skip (saying so) while the water program ignores the
-// value in question, so they start to count as soon as it honours it.
+// what the water does.
 #include "SimTestFixture.h"
 #include "engine/FactoryPaper.h"
 
@@ -111,7 +110,7 @@ TEST_F(DryerGL, DryCompletelyRunsForOneSecondOfStepsWithTheDryingPrograms)
     EXPECT_FALSE(Engine->DryingFlashOn());
     EXPECT_EQ(WaterProgramOfNextStep(), "ShLBMFlow");
     const TWater dry = Water();
-    if (dry.Total >= undried * 0.999) GTEST_SKIP() << "the water program does not evaporate yet";
+    EXPECT_LT(dry.Total, undried * 0.5) << "drying takes water away";
     EXPECT_LT(dry.Total, wet.Total * 0.01) << "a second of drying completely leaves the paper dry";
 }
 
@@ -131,7 +130,6 @@ TEST_F(DryerGL, GradualDryingFollowsTheEvaporationValue)
         Support.reset();
     }
     EXPECT_LT(std::fabs(loss[0]), 0.01 * before[0]);
-    if (loss[2] <= loss[0] + 1e-3 * before[0]) GTEST_SKIP() << "the water program does not evaporate yet";
     EXPECT_GT(loss[1], loss[0]);
     EXPECT_GT(loss[2], loss[1]);
 }
@@ -145,7 +143,6 @@ TEST_F(DryerGL, WetWholePaperIsOneStepOfItsOwnEvenWhilePaused)
     Support->PaperDryer.WetWholePaper();
     EXPECT_EQ(DryingSeenBySteps, std::vector<TDryingState>{dsWetWholePaper});
     EXPECT_EQ(Sim->Env.Drying, dsNone);
-    if (Water().Total <= before) GTEST_SKIP() << "the water program does not wet the paper yet";
     EXPECT_GT(Water().Total, before);
 }
 
@@ -167,7 +164,6 @@ TEST_F(DryerGL, RewetAppliesForTenStepsThatRanAcrossAPause)
     EXPECT_EQ(std::count(MoistureSeenBySteps.begin(), MoistureSeenBySteps.end(), true), 10);
     EXPECT_EQ(MoistureSeenBySteps.size(), 14u);
     EXPECT_FALSE(Sim->Env.ApplyingMoistureDelta);
-    if (Water().Total <= dry) GTEST_SKIP() << "the water program does not re-wet yet";
     EXPECT_GT(Water().Total, dry);
 }
 
@@ -214,11 +210,9 @@ TEST_F(DryerGL, TiltMovesWaterDownhillAndALevelPaperKeepsItStill)
         const glm::dvec2 moved = Water().Centroid - start.Centroid;
         if (c.Tilt == glm::vec2(0.0f)) {
             EXPECT_LT(glm::length(moved), 0.05) << "moved by " << moved.x << ", " << moved.y;
-        } else if (glm::length(moved) < 0.05) {
-            Support.reset();
-            GTEST_SKIP() << "the water program does not take gravity yet";
         } else {
             const glm::dvec2 g(c.Tilt);
+            EXPECT_GT(glm::length(moved), 0.25) << "moved by " << moved.x << ", " << moved.y;
             EXPECT_GT(glm::dot(moved, g), 0.5 * glm::length(moved)) << "moved by " << moved.x << ", " << moved.y;
         }
         Support.reset();
