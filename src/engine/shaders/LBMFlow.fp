@@ -49,11 +49,13 @@ const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
 
 // The nearest half float: stores into half-float maps may truncate, which would drain a little
 // water from every texel on every step; a value already representable is stored exactly.
+// Rounding the float's mantissa to the half's 10 bits, to nearest even, does it with a few
+// integer operations (below 2^-14 the half keeps fewer bits; what it drops there is < 2^-24).
 vec4 RoundHalf(vec4 v)
 {
-    vec4 a = abs(v);
-    vec4 ulp = exp2(floor(log2(max(a, vec4(6.1035156e-05)))) - 10.0);
-    return sign(v) * round(a / ulp) * ulp;
+    uvec4 u = floatBitsToUint(v);
+    u = (u + 0xFFFu + ((u >> 13u) & 1u)) & 0xFFFFE000u;
+    return uintBitsToFloat(u);
 }
 
 vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
