@@ -259,6 +259,38 @@ TEST_F(BrushStrokeGL, DryBrushLaysNoSurfaceWater)
     EXPECT_EQ(water[1], 0) << "a brush below the dry threshold lays none";
 }
 
+// Dry-brush marks from the brush itself: a brush low on water leaves streaks in the dry mask
+// across its stroke (bristles that touched, gaps between them); a wet brush leaves none.
+TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneNone)
+{
+    std::vector<std::vector<float>> profiles;
+    for (float wetness : {0.6f, 0.1f}) {
+        Sim->ClearMaps();
+        test::TBrushStrokeRig rig(6, wetness);
+        StraightStroke(rig, -2.5f, 2.5f, 0, 0.8f);
+        TGLTexture& dm = Sim->DryPaintSet().Read("DryMaskMap");
+        const std::vector<float> px = ReadBack(dm);
+        const int w = dm.Width(), h = dm.Height();
+        std::vector<float> profile;   // coverage across the stroke at its middle
+        for (int y = 0; y < h; ++y) profile.push_back(px[(std::size_t(y) * std::size_t(w) + std::size_t(w / 2)) * 4 + 1]);
+        profiles.push_back(profile);
+    }
+    for (float v : profiles[0]) ASSERT_EQ(v, 0.0f) << "a wet brush marks nothing";
+    const std::vector<float>& dry = profiles[1];
+    std::vector<float> touched;
+    for (float v : dry)
+        if (v > 0) touched.push_back(v);
+    ASSERT_GT(touched.size(), 4u) << "the dry brush passed here";
+    const float lo = *std::min_element(touched.begin(), touched.end()), hi = *std::max_element(touched.begin(), touched.end());
+    // How deep a touching bristle marks depends on the inking level; streaks show as gaps that
+    // keep only a trace between bristles that mark several times as much.
+    EXPECT_GT(hi, 5 * lo) << "streaks: some bristles touched, others skipped";
+    int streaks = 0;
+    for (std::size_t y = 1; y < dry.size(); ++y)
+        if (dry[y] > 0.5f * hi && !(dry[y - 1] > 0.5f * hi)) ++streaks;
+    EXPECT_GE(streaks, 2) << "more than one streak across the stroke";
+}
+
 // The stroke's undo step goes through the real undo manager: one step per stroke, and undoing it
 // gives back the paper as it was before the stroke.
 TEST_F(BrushStrokeGL, UndoTakesTheWholeStrokeBack)
