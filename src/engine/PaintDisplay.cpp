@@ -368,7 +368,6 @@ void TPaintDisplay::ShPaintVisApplyCommon(TGLSLShader& sh, bool simplified)
 
 void TPaintDisplay::ShPaintVisApply(TGLSLShader& sh)
 {
-    const TArtworkInfo& a = FPaper.ArtworkInfo;
     ShPaintVisApplyCommon(sh, false);
     ApplyLayerBlend(sh, true);
     sh.SetUniform("uWetDark", WetDarkeningVector(FSettings, WetDarkeningDisabled));
@@ -400,7 +399,6 @@ void TPaintDisplay::ShPaintVisApply(TGLSLShader& sh)
     sh.SetUniform("uSnapDown", SnapDown ? 1 : 0);
     sh.SetUniform("uCheckerShift", CheckerShift(FSettings, FSim.Stepper().StepCount));
     sh.SetUniform("uCheckerScale", CheckerScaleValue);
-    (void)a;
 }
 
 void TPaintDisplay::ShPaintVisSCommon(TGLSLShader& sh)

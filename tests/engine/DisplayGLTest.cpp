@@ -357,7 +357,6 @@ TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
     InitDisplay(64, 64);
     Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amTranslucent);
     test::Fill(ActivePaint(), [](int x, int) { return x < 16 ? Premultiplied(Blue, 0.5f) : glm::vec4(0.0f); });
-    const auto screen = RenderFloats(false);
     const auto file = RenderFloats(true);
     EXPECT_EQ(At(file, 24, 8).a, 0.0f) << "clean paper is left out";
     const glm::vec4 p = At(file, 8, 8);
@@ -366,7 +365,6 @@ TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
     Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amNoAlpha);
     const auto opaque = RenderFloats(true);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch] * p.a + (1.0f - p.a), At(opaque, 8, 8)[ch], 0.02f);
-    (void)screen;
 }
 
 // A faint wash rounded to 8 bits would band into flat steps; dithered, its pixels straddle the
