@@ -243,31 +243,21 @@ TEST_F(BrushStrokeGL, LoadedGradientShowsAlongAStrokeOfRisingPressure)
     EXPECT_GT(end, start) << "pressing harder lays colour from further up the bristles: " << start << " -> " << end;
 }
 
-TEST_F(BrushStrokeGL, DryBrushLaysNoSurfaceWater)
+// Dry-brush marks from the brush itself: a brush low on water (below the dry threshold) lays no
+// water and leaves streaks in the dry mask across its stroke (bristles that touched, gaps between
+// them); a wet brush lays water and leaves no marks.
+TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneWater)
 {
+    std::vector<std::vector<float>> profiles;
     std::vector<float> water;
     for (float wetness : {0.6f, 0.05f}) {
         Sim->ClearMaps();
         test::TBrushStrokeRig rig(6, wetness);
-        StraightStroke(rig, -2, 2, 0, 0.7f);
+        StraightStroke(rig, -2.5f, 2.5f, 0, 0.8f);
         const std::vector<float> d0 = ReadBack(Sim->LBMSet().Read("Dist0Map"));
         float z = 0;
         for (std::size_t i = 2; i < d0.size(); i += 4) z = std::max(z, d0[i]);
         water.push_back(z);
-    }
-    EXPECT_GT(water[0], 0) << "a wet brush lays water";
-    EXPECT_EQ(water[1], 0) << "a brush below the dry threshold lays none";
-}
-
-// Dry-brush marks from the brush itself: a brush low on water leaves streaks in the dry mask
-// across its stroke (bristles that touched, gaps between them); a wet brush leaves none.
-TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneNone)
-{
-    std::vector<std::vector<float>> profiles;
-    for (float wetness : {0.6f, 0.1f}) {
-        Sim->ClearMaps();
-        test::TBrushStrokeRig rig(6, wetness);
-        StraightStroke(rig, -2.5f, 2.5f, 0, 0.8f);
         TGLTexture& dm = Sim->DryPaintSet().Read("DryMaskMap");
         const std::vector<float> px = ReadBack(dm);
         const int w = dm.Width(), h = dm.Height();
@@ -275,6 +265,8 @@ TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneNone)
         for (int y = 0; y < h; ++y) profile.push_back(px[(std::size_t(y) * std::size_t(w) + std::size_t(w / 2)) * 4 + 1]);
         profiles.push_back(profile);
     }
+    EXPECT_GT(water[0], 0) << "a wet brush lays water";
+    EXPECT_EQ(water[1], 0) << "a brush below the dry threshold lays none";
     for (float v : profiles[0]) ASSERT_EQ(v, 0.0f) << "a wet brush marks nothing";
     const std::vector<float>& dry = profiles[1];
     std::vector<float> touched;
