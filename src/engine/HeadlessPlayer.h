@@ -1,0 +1,121 @@
+#pragma once
+// THeadlessPlayer: plays a stroke recording through the brush head and the simulation without a
+// window, then lets the paint settle and writes the artwork as a picture (the render tool, the
+// determinism tests and the playback benchmark use it). It is the playback target the window
+// would be: each recorded pose, stroke begin and end and command reaches the brush head, the
+// simulation and the paper as the pen and the panels would have caused it. Commands that need
+// the panels (colour and brush presets, colour adjustment, deposition and brush-mode controls,
+// paper texture shift) are logged and skipped.
+//
+// Needs a current GL context for its whole life (construction included); GL thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/PlaybackTarget.h"
+
+namespace quillora {
+
+struct THeadlessPlayerOptions {
+    int Width = 768, Height = 512;   // artwork size in pixels (the paint map)
+    int LBMRatio = 1;                // paint-map texels per water cell along each axis, 1..4
+    int DryMaskRatio = 2;            // dry-mask texels per paint-map texel along each axis, 1..4
+};
+
+// One simulation map as read back: RGBA floats, texture row 0 first.
+struct TMapDump {
+    std::string Name;
+    int Width = 0, Height = 0;
+    std::vector<float> Texels;
+    bool operator==(const TMapDump&) const = default;
+};
+
+class THeadlessPlayer : public TPlaybackTarget {
+public:
+    // Builds the simulation (factory paper when the data folder is found), the paper with its
+    // display, the undo manager and a five-tuft brush with the panels' defaults. Throws
+    // EQuilloraError for a size no texture can be made for. Allocates every map.
+    explicit THeadlessPlayer(const THeadlessPlayerOptions& options = {});
+    ~THeadlessPlayer() override;
+    THeadlessPlayer(const THeadlessPlayer&) = delete;
+    THeadlessPlayer& operator=(const THeadlessPlayer&) = delete;
+
+    // Loads a stroke file (.qst) or painting recording (.qpt) and plays it to its end, one
+    // simulation step per frame. A missing or bad file throws EStrokeFileError before anything
+    // is painted; an error while playing throws EQuilloraError naming the frame. Returns the
+    // number of frames played.
+    int PlayFile(const std::string& fileName);
+    // One frame without a recorded pose: the brush follows its last pose, the paint moves.
+    void Step();
+    // Steps count frames with the brush lifted.
+    void Settle(int count);
+    // Steps until the paper holds no more standing water than DryWaterLimit, at most maxSteps;
+    // returns the steps taken (maxSteps when it never dried).
+    int SettleUntilDry(int maxSteps);
+    // Total water of the active layer (Dist0Map summed over the lattice).
+    double TotalWater();
+
+    // The artwork as the exported picture shows it, written through a temporary file renamed
+    // over fileName. Throws EQuilloraError naming the file.
+    void RenderToPNG(const std::string& fileName);
+    // The active layer's simulation maps (water, wet mask, paint, dry maps, supplement), read back.
+    std::vector<TMapDump> ReadMaps();
+    // Writes every map of ReadMaps as "<folder>/<Name>.raw": width and height as little-endian
+    // signed 32-bit, then the texels as float32 RGBA, the whole texture in one run. Each file
+    // goes through a temporary file. Throws EQuilloraError naming the file.
+    void DumpMaps(const std::string& folder);
+
+    // Frames and simulation steps since construction.
+    int StepCount() const { return FStepCount; }
+    // Lines about commands that were skipped and why (also handed to OnLog).
+    const std::vector<std::string>& Log() const { return FLog; }
+    std::function<void(const std::string&)> OnLog;
+
+    // Below this much water in total (Dist0Map units summed) the paper counts as dry.
+    static constexpr double DryWaterLimit = 1e-3;
+
+    // ---- TPlaybackTarget
+    void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override;
+    void ApplyBrushConfig(const TSpineConfig& aBrushConfig) override;
+    void StrokeDown() override;
+    void StrokeUp() override;
+    bool CanUndoRedoNow() const override;
+    void SetBrushSize(int Size) override;
+    void SelectColorPreset(int Index) override;
+    void SetBrushProfile(int Index) override;
+    void SwapLayers(int Index0, int Index1) override;
+    void CycleLayers(bool Forward) override;
+    void MoveLayer(int SrcIndex, int DstIndex) override;
+    void PaperTranslateBegin(bool AllLayers) override;
+    void PaperTranslate(float dx, float dy) override;
+    void PaperTranslateEnd() override;
+    void StraightenBrush() override;
+    void AdjustColor(int Type, float Value) override;
+    void ClearPaper() override;
+    void SetDepositionParam(int Type, float Value) override;
+    void SetEraserControl(int Control) override;
+    void SetBrushStiffness(float Stiffness) override;
+    void CommandBrushMode(int Control, float Value) override;
+    void SetLockAreaMode(int Mode) override;
+    void LoadColorLoadingNode(int Stop, int R, int G, int B) override;
+    void CommandMoist(int Code) override;
+    void Redo() override;
+    void Undo() override;
+    void CommandTilt(float TiltX, float TiltY) override;
+    void SetMasterWetness(float Wetness, bool ApplyToEasyLevel) override;
+    void SetPaperTextureShift(float dx, float dy) override;
+
+private:
+    struct TImpl;
+    void Skipped(char letter, const std::string& why);
+    void Note(const std::string& line);
+
+    std::unique_ptr<TImpl> F;
+    int FStepCount = 0;
+    std::vector<std::string> FLog;
+};
+
+} // namespace quillora

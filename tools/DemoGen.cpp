@@ -1,0 +1,163 @@
+// quillora-demogen OUT.qst: writes the demo recording `make run` paints. Three passages on a
+// 10 x 6.67 scene-unit paper (768 x 512 at the default size; x to the right, z up the paper):
+//   1. a wet calligraphic stroke of dark ink, pressed and lifted along an S curve;
+//   2. a dry-brush sweep: little water, full pressure, fast, so the bristles skip;
+//   3. a wash of light blue laid very wet, left to sink in for a moment, then clear water
+//      dropped into it, which pushes the pigment outward into a bloom.
+// Heights come from the brush head itself (pressure to height at the recorded size), so the
+// player puts the brush where a pen of that pressure would have.
+//
+// Run by hand after changing the strokes; the output in data/demo is committed.
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "brush/BrushHead.h"
+#include "input/StrokeFile.h"
+#include "input/StrokeFrame.h"
+#include "params/SettingsModel.h"
+
+namespace {
+
+using namespace quillora;
+
+class TDemoWriter {
+public:
+    TDemoWriter() : FHead(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, FMain, FLink)
+    {
+        FHead.ApplySettings(FModel);
+    }
+
+    void Command(char c, std::initializer_list<float> params)
+    {
+        FFrames.AddCommand(c, std::span<const float>(params.begin(), params.size()));
+    }
+    void Size(int size)
+    {
+        FHead.SetSize(size);
+        Command('B', {float(size)});
+    }
+    void Wetness(float w) { Command('w', {w}); }
+    // Both stops of the loading gradient take the colour: the whole brush carries one paint.
+    void Color(int r, int g, int b)
+    {
+        Command('l', {0, float(r), float(g), float(b)});
+        Command('l', {1, float(r), float(g), float(b)});
+    }
+    // One frame: the brush over (x, up) with the pressure (0 in the air), leaning by pitch
+    // degrees. Up is toward the top of the written picture, which lies toward -z.
+    void Pose(float x, float up, float pressure, float pitchDeg = -12, float turnDeg = 0)
+    {
+        const float z = -up;
+        FHead.SetPressure(pressure);
+        TBrushPost post;
+        post.Pos = {x, FHead.GetHeightFromPressure(pressure, 0, 0), z};
+        post.Pitch = pitchDeg;
+        post.Turn = turnDeg;
+        post.Pressure = pressure;
+        FFrames.Add(TStrokeFrame::Pose(post));
+    }
+    void Hover(float x, float z, int frames)
+    {
+        for (int i = 0; i < frames; ++i) Pose(x, z, 0);
+    }
+    // Frames of nothing but time: the paint keeps moving, the brush rests where it was.
+    void Wait(int frames)
+    {
+        for (int i = 0; i < frames; ++i) FFrames.Add(TStrokeFrame::CommandFrame(TStrokeFrame::EmptyLineCommand, {}));
+    }
+    // A stroke along path(t), t = 0..1, over frames frames, pressure(t) on the paper; the brush
+    // hovers above the start first and lifts at the end.
+    void Stroke(int frames, const std::function<std::pair<float, float>(float)>& path, const std::function<float(float)>& pressure)
+    {
+        const auto [x0, z0] = path(0);
+        Hover(x0, z0, 12);
+        for (int i = 0; i <= frames; ++i) {
+            const float t = float(i) / float(frames);
+            const auto [x, z] = path(t);
+            Pose(x, z, std::max(pressure(t), 0.02f));
+        }
+        const auto [x1, z1] = path(1);
+        Hover(x1, z1, 6);
+    }
+    void Write(const std::string& fileName) const
+    {
+        WriteStrokeFile(fileName, StrokeFileText(FFrames, 0, FFrames.Count() - 1, "2026-01-01 00:00:00"));
+    }
+    int Count() const { return FFrames.Count(); }
+
+private:
+    TSettingsModel FModel;
+    TBrushMesh FMain, FLink;
+    TBrushHead FHead;
+    TStrokeFrameList FFrames;
+};
+
+void MakeDemo(TDemoWriter& d)
+{
+    constexpr float Pi = std::numbers::pi_v<float>;
+
+    // 1. Wet calligraphic stroke: dark ink, an S from upper left downward, pressed in the middle.
+    // The largest brush at full wetness: the water a brush lays grows with its size.
+    d.Size(7);
+    d.Wetness(1.0f);
+    d.Color(20, 18, 24);
+    d.Stroke(
+        110, [](float t) { return std::pair{-4.0f + 3.2f * t, 2.4f - 4.4f * t + 0.6f * std::sin(2 * Pi * t)}; },
+        [](float t) { return 0.25f + 0.65f * std::sin(Pi * std::min(1.0f, t * 1.15f)); });
+
+    // 2. Dry-brush sweep: little water, pressed hard, fast, left to right along the bottom.
+    d.Size(7);
+    d.Wetness(0.08f);
+    d.Color(30, 26, 30);
+    d.Stroke(
+        45, [](float t) { return std::pair{-1.2f + 4.0f * t, -2.2f + 0.5f * t * t}; },
+        [](float t) { return 0.9f - 0.3f * t; });
+
+    // 3. Wash and bloom: a very wet light-blue patch zigzagged on the right, a moment to sink
+    // in, then clear water dabbed into its middle.
+    d.Size(7);
+    d.Wetness(1.0f);
+    d.Color(70, 120, 190);
+    d.Stroke(
+        120,
+        [](float t) {
+            const float row = std::floor(t * 4.0f);
+            const float u = t * 4.0f - row;
+            const float x = 1.6f + 2.4f * (int(row) % 2 == 0 ? u : 1.0f - u);
+            return std::pair{x, 2.6f - 0.55f * (row + u)};
+        },
+        [](float) { return 0.95f; });
+    d.Wait(50);
+    d.Color(255, 255, 255);
+    d.Wetness(1.0f);
+    d.Stroke(
+        40, [](float t) { return std::pair{2.8f + 0.25f * std::cos(2 * Pi * t), 1.5f + 0.25f * std::sin(2 * Pi * t)}; },
+        [](float) { return 0.9f; });
+    d.Hover(4.5f, -3.0f, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+        std::fputs("Usage: quillora-demogen OUT.qst\nWrites the demo recording (a wet stroke, a dry-brush sweep, a bloom).\n",
+                   argc == 2 ? stdout : stderr);
+        return argc == 2 ? 0 : 2;
+    }
+    try {
+        TDemoWriter d;
+        MakeDemo(d);
+        d.Write(argv[1]);
+        std::printf("%s: %d frames\n", argv[1], d.Count());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillora-demogen: %s\n", e.what());
+        return 1;
+    }
+}

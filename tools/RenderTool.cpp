@@ -1,0 +1,177 @@
+// quillora-render: plays a stroke recording headlessly, lets the paint settle and writes the
+// artwork as a PNG picture (optionally the simulation maps as texture dumps).
+//
+// Exit status: 0 when the picture was written completely; 1 when the recording could not be
+// read or played or the picture not written (no picture is left behind then); 2 for a wrong
+// command line.
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/HeadlessPlayer.h"
+#include "foundation/QuilloraError.h"
+#include "gl/GLContext.h"
+
+namespace {
+
+using namespace quillora;
+
+constexpr const char* Usage =
+    "Usage: quillora-render INPUT.qst -o OUT.png [--size WxH] [--settle-steps N | --until-dry] [--dump-maps DIR]\n"
+    "\n"
+    "Plays a stroke file (.qst) or painting recording (.qpt) through the brush and the paint\n"
+    "simulation without a display, lets the paint settle and writes the artwork as a PNG picture.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.png   the picture to write (required); written whole or not at all\n"
+    "  --size WxH             artwork size in pixels (default 768x512; 16..8192 each way)\n"
+    "  --settle-steps N       simulation steps after the last frame, brush lifted (default 120)\n"
+    "  --until-dry            step after the last frame until no water is left (at most\n"
+    "                         --max-settle-steps, default 3000)\n"
+    "  --max-settle-steps N   bound of --until-dry\n"
+    "  --lbm-ratio N          paint-map pixels per water cell along each axis, 1..4 (default 1)\n"
+    "  --dry-mask-ratio N     dry-mask texels per pixel along each axis, 1..4 (default 2)\n"
+    "  --dump-maps DIR        also write the active layer's simulation maps into DIR, one file\n"
+    "                         per map (Dist0Map.raw, MaskMap.raw, PaintMap.raw, DryMaskMap.raw, ...):\n"
+    "                         width and height as little-endian int32, then float32 RGBA texels,\n"
+    "                         texture row 0 first\n"
+    "  -q, --quiet            print nothing but errors\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit status: 0 picture written, 1 recording or picture failed (no picture is left),\n"
+    "2 wrong command line.\n";
+
+struct TArgs {
+    std::string Input, Output, DumpDir;
+    THeadlessPlayerOptions Player;
+    int SettleSteps = 120;
+    bool UntilDry = false;
+    bool SettleGiven = false;
+    int MaxSettleSteps = 3000;
+    bool Quiet = false;
+};
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int ParseInt(std::string_view text, std::string_view option, int lo, int hi)
+{
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        throw EUsage(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                     ", not \"" + std::string(text) + "\"");
+    return v;
+}
+
+std::optional<TArgs> ParseArgs(int argc, char** argv)
+{
+    TArgs a;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= args.size()) throw EUsage(std::string(arg) + " needs a value");
+            return args[++i];
+        };
+        if (arg == "-h" || arg == "--help") return std::nullopt;
+        if (arg == "-o" || arg == "--output") {
+            a.Output = value();
+        } else if (arg == "--size") {
+            const std::string_view v = value();
+            const std::size_t x = v.find_first_of("xX");
+            if (x == std::string_view::npos) throw EUsage("--size takes WxH, for example 768x512");
+            a.Player.Width = ParseInt(v.substr(0, x), "--size width", 16, 8192);
+            a.Player.Height = ParseInt(v.substr(x + 1), "--size height", 16, 8192);
+        } else if (arg == "--settle-steps") {
+            a.SettleSteps = ParseInt(value(), arg, 0, 1000000);
+            a.SettleGiven = true;
+        } else if (arg == "--until-dry") {
+            a.UntilDry = true;
+        } else if (arg == "--max-settle-steps") {
+            a.MaxSettleSteps = ParseInt(value(), arg, 0, 1000000);
+        } else if (arg == "--lbm-ratio") {
+            a.Player.LBMRatio = ParseInt(value(), arg, 1, 4);
+        } else if (arg == "--dry-mask-ratio") {
+            a.Player.DryMaskRatio = ParseInt(value(), arg, 1, 4);
+        } else if (arg == "--dump-maps") {
+            a.DumpDir = value();
+        } else if (arg == "-q" || arg == "--quiet") {
+            a.Quiet = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw EUsage("unknown option " + std::string(arg));
+        } else if (a.Input.empty()) {
+            a.Input = arg;
+        } else {
+            throw EUsage("more than one recording given: " + a.Input + " and " + std::string(arg));
+        }
+    }
+    if (a.Input.empty()) throw EUsage("no recording given");
+    if (a.Output.empty()) throw EUsage("no picture given (-o OUT.png)");
+    if (a.UntilDry && a.SettleGiven) throw EUsage("--settle-steps and --until-dry exclude each other");
+    return a;
+}
+
+int Run(const TArgs& a)
+{
+    // Checked before the GL context and the simulation are made: a missing recording fails fast.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a.Input, ec)) {
+        std::fprintf(stderr, "quillora-render: recording not found: %s\n", a.Input.c_str());
+        return 1;
+    }
+    TEGLHeadlessContext context;
+    context.MakeCurrent();
+    THeadlessPlayer player(a.Player);
+    if (!a.Quiet) player.OnLog = [](const std::string& line) { std::fprintf(stderr, "quillora-render: %s\n", line.c_str()); };
+    const int frames = player.PlayFile(a.Input);
+    int settled = 0;
+    if (a.UntilDry) {
+        settled = player.SettleUntilDry(a.MaxSettleSteps);
+        if (settled >= a.MaxSettleSteps && !a.Quiet)
+            std::fprintf(stderr, "quillora-render: still wet after %d steps\n", settled);
+    } else {
+        player.Settle(a.SettleSteps);
+        settled = a.SettleSteps;
+    }
+    if (!a.DumpDir.empty()) player.DumpMaps(a.DumpDir);
+    player.RenderToPNG(a.Output);
+    if (!a.Quiet)
+        std::printf("%s: %d frames played, %d settle steps, %dx%d picture written\n", a.Output.c_str(), frames, settled,
+                    a.Player.Width, a.Player.Height);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<TArgs> args;
+    try {
+        args = ParseArgs(argc, argv);
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "quillora-render: %s\n\n%s", e.what(), Usage);
+        return 2;
+    }
+    if (!args) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    try {
+        return Run(*args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillora-render: %s\n", e.what());
+    }
+    // The picture goes through a temporary file renamed at the end: a failed run leaves no
+    // picture of its own, and an older file at that path is left as it was.
+    return 1;
+}
