@@ -179,6 +179,7 @@ int THeadlessPlayer::PlayFile(const std::string& fileName)
     TStrokeRecorder recorder;
     if (!recorder.LoadRecordingFromFile(fileName))
         throw EStrokeFileError("Not a stroke file or painting recording (.qst, .qpt): " + fileName);
+    if (recorder.GetFrameCount() == 0) throw EStrokeFileError(fileName + ": the recording holds no frames");
     TStrokePlayer player(recorder, *this);
     F->Playing = true;
     const int before = FStepCount;

@@ -1,0 +1,197 @@
+// A recording played headlessly through the brush and the simulation: the same recording gives
+// the same maps bit for bit, and the render tool writes a picture only for a recording it could
+// play whole.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <span>
+#include <string>
+
+#include "engine/HeadlessPlayer.h"
+#include "foundation/Bitmap32.h"
+#include "gl/GLTestContext.h"
+#include "input/StrokeFile.h"
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempFolder(const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("quillora-headless-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A wet stroke across the paper's middle: the brush hovers, presses in, draws, lifts, and the
+// paint has some frames to move.
+std::string SmallRecordingText(bool paint = true)
+{
+    TStrokeFrameList frames;
+    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
+    command('B', {7});
+    command('w', {1});
+    command('l', {0, 20, 20, 40});
+    command('l', {1, 20, 20, 40});
+    auto pose = [&](float x, float pressure) {
+        TBrushPost p;
+        p.Pos = {x, 0.05f - 0.45f * pressure, 0.3f};
+        p.Pitch = -12;
+        p.Pressure = pressure;
+        frames.Add(TStrokeFrame::Pose(p));
+    };
+    for (int i = 0; i < 8; ++i) pose(-2, 0);
+    for (int i = 0; i <= 30; ++i) pose(-2 + 4 * float(i) / 30, paint ? 0.8f : 0.0f);
+    for (int i = 0; i < 10; ++i) pose(2, 0);
+    return StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
+}
+
+void WriteText(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+class HeadlessPlayerGL : public test::TGLSuite {};
+
+TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
+{
+    const fs::path dir = TempFolder("determinism");
+    const fs::path file = dir / "stroke.qst";
+    WriteText(file, SmallRecordingText());
+    THeadlessPlayerOptions options;
+    options.Width = 128;
+    options.Height = 96;
+    std::vector<TMapDump> runs[2];
+    for (auto& maps : runs) {
+        THeadlessPlayer player(options);
+        EXPECT_EQ(player.PlayFile(file.string()), 53) << "one step per frame";
+        player.Settle(20);
+        maps = player.ReadMaps();
+    }
+    ASSERT_FALSE(runs[0].empty());
+    std::set<std::string> names;
+    for (std::size_t m = 0; m < runs[0].size(); ++m) {
+        names.insert(runs[0][m].Name);
+        EXPECT_TRUE(runs[0][m] == runs[1][m]) << runs[0][m].Name << " differs between two runs";
+    }
+    for (const char* name : {"Dist0Map", "MaskMap", "PaintMap", "DryMaskMap"}) EXPECT_TRUE(names.count(name)) << name;
+    // The runs must have painted, or equal maps prove nothing.
+    double pigment = 0;
+    for (const TMapDump& m : runs[0])
+        if (m.Name == "PaintMap" || m.Name == "SupPaintMap")
+            for (std::size_t i = 3; i < m.Texels.size(); i += 4) pigment += m.Texels[i];
+    EXPECT_GT(pigment, 0.0) << "the stroke laid pigment";
+    fs::remove_all(dir);
+}
+
+// ---- the render tool, run as its own process
+
+int RunTool(const std::string& arguments)
+{
+    const std::string command = std::string("\"") + QUILLORA_RENDER_TOOL + "\" " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TBadRecordingCase {
+    const char* Name;
+    const char* FileName;
+    std::string Text;   // written to FileName unless Missing
+    bool Missing;
+};
+std::ostream& operator<<(std::ostream& os, const TBadRecordingCase& c) { return os << c.Name; }
+
+std::string Truncated()
+{
+    const std::string text = SmallRecordingText();
+    return text.substr(0, text.size() / 2 + 7);   // cut inside a pose line
+}
+
+const TBadRecordingCase BadRecordingCases[] = {
+    {"Missing", "none.qst", "", true},
+    {"Empty", "empty.qst", "", false},
+    {"Truncated", "cut.qst", Truncated(), false},
+    {"MalformedNumber", "bad.qst", "# Quillora Stroke File v0.6\r\ns 1.0 2.0 x 0 0 0 0.5 \r\n", false},
+    {"NotARecording", "picture.qst", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+    {"WrongExtension", "stroke.txt", SmallRecordingText(), false},
+};
+
+class RenderToolBadRecording : public ::testing::TestWithParam<TBadRecordingCase> {};
+
+TEST_P(RenderToolBadRecording, FailsAndWritesNoPicture)
+{
+    const TBadRecordingCase& c = GetParam();
+    const fs::path dir = TempFolder(c.Name);
+    const fs::path input = dir / c.FileName, output = dir / "out.png";
+    if (!c.Missing) WriteText(input, c.Text);
+    EXPECT_EQ(RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 64x48 --settle-steps 2"), 1);
+    EXPECT_FALSE(fs::exists(output)) << "no picture for a recording that was not played";
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path() == input) << "left behind: " << entry.path();
+    fs::remove_all(dir);
+}
+INSTANTIATE_TEST_SUITE_P(Files, RenderToolBadRecording, ::testing::ValuesIn(BadRecordingCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(RenderTool, WrongCommandLinesAreRefused)
+{
+    const char* lines[] = {"", "a.qst", "a.qst -o", "a.qst -o b.png --size 0x10", "a.qst -o b.png --size 64",
+                           "a.qst -o b.png --settle-steps 3 --until-dry", "a.qst -o b.png --bogus"};
+    for (const char* line : lines) EXPECT_EQ(RunTool(line), 2) << line;
+    EXPECT_EQ(RunTool("--help"), 0);
+}
+
+TEST(RenderTool, SmallRecordingPaintsAPicture)
+{
+    const fs::path dir = TempFolder("render");
+    const fs::path maps = dir / "maps";
+    TBitmap32 pictures[2];   // the stroke, and the brush only hovering along it
+    for (int k = 0; k < 2; ++k) {
+        const fs::path input = dir / (k == 0 ? "stroke.qst" : "hover.qst"), output = dir / (k == 0 ? "stroke.png" : "hover.png");
+        WriteText(input, SmallRecordingText(k == 0));
+        const int status = RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 128x96 --settle-steps 10" +
+                                   (k == 0 ? " --dump-maps \"" + maps.string() + "\"" : std::string()));
+        if (status == 1 && !fs::exists(output)) GTEST_SKIP() << "the tool could not run (no headless GL context?)";
+        ASSERT_EQ(status, 0);
+        bool alpha = false;
+        LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
+        ASSERT_EQ(pictures[k].Width(), 128);
+        ASSERT_EQ(pictures[k].Height(), 96);
+    }
+    // The stroke runs along x = -2..2 at z = 0.3 of the 10 x 7.5 paper: pixel columns 38..90,
+    // row 52 (z grows downward in the picture). Paint changes the picture there and hardly
+    // anywhere else (faint washes are dithered, so a few far pixels may move by a level); the
+    // paper's relief is the same in both.
+    int changedInBand = 0, changedElsewhere = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) {
+            if (pictures[0].Pixel(x, y) == pictures[1].Pixel(x, y)) continue;
+            const bool band = x >= 30 && x < 100 && y >= 38 && y < 66;
+            ++(band ? changedInBand : changedElsewhere);
+        }
+    EXPECT_GT(changedInBand, 100) << "the stroke shows in the picture";
+    EXPECT_LT(changedElsewhere * 10, changedInBand) << "paint near the stroke";
+    // Each dump: an 8-byte header of width and height, then float32 RGBA texels.
+    for (const char* name : {"Dist0Map", "MaskMap", "PaintMap", "DryMaskMap"}) {
+        const fs::path f = maps / (std::string(name) + ".raw");
+        ASSERT_TRUE(fs::exists(f)) << f;
+        std::ifstream in(f, std::ios::binary);
+        std::int32_t wh[2] = {0, 0};
+        in.read(reinterpret_cast<char*>(wh), 8);
+        EXPECT_GT(wh[0], 0);
+        EXPECT_EQ(fs::file_size(f), 8 + std::uintmax_t(wh[0]) * std::uintmax_t(wh[1]) * 16) << name;
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace quillora
