@@ -15,8 +15,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Paints the demo recording headlessly and prints where the picture is.
 run: build
-	$(BUILD_DIR)/bin/quillora
+	@$(BUILD_DIR)/bin/quillora-render data/demo/demo.qst -o $(BUILD_DIR)/demo.png --quiet
+	@echo "Demo painting written: $(abspath $(BUILD_DIR))/demo.png"
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
