@@ -28,7 +28,7 @@ void TGPUTextureBuffer::MakeCurrent()
     if (FContext) FContext->MakeCurrent();
 }
 
-TTexelRect TGPUTextureBuffer::PieceRect(int column, int row) const
+TGLTexelRect TGPUTextureBuffer::PieceRect(int column, int row) const
 {
     if (!FTiled) return {0, 0, FWidth, FHeight};
     const int rowStep = FHeight / 4;
@@ -46,7 +46,7 @@ TTexelRect TGPUTextureBuffer::PieceRect(int column, int row) const
 
 std::int64_t TGPUTextureBuffer::PieceBytes(int column, int row) const
 {
-    TTexelRect r = PieceRect(column, row);
+    TGLTexelRect r = PieceRect(column, row);
     return RGBABytes(r.Width, r.Height, FPixelType);
 }
 
@@ -70,7 +70,7 @@ void TGPUTextureBuffer::ReadFromGPU(TGLTexture& source, int column, int row)
         FPixelType = TransferPixelType(source.Format(), FOptions.AsFloat);
         FWidth = source.AllocatedWidth();
         FHeight = source.AllocatedHeight();
-        TTexelRect rect = PieceRect(column, row);
+        TGLTexelRect rect = PieceRect(column, row);
         Allocate(RGBABytes(rect.Width, rect.Height, FPixelType));
         ReadTextureRect(source, rect, FPixelType, FData);
     } catch (const EQuilloraError& e) {
@@ -88,7 +88,7 @@ void TGPUTextureBuffer::WriteToTexture(TGLTexture& texture, int column, int row)
                                 std::to_string(texture.AllocatedWidth()) + " x " +
                                 std::to_string(texture.AllocatedHeight()) + ", data is " + std::to_string(FWidth) +
                                 " x " + std::to_string(FHeight));
-    TTexelRect rect = PieceRect(column, row);
+    TGLTexelRect rect = PieceRect(column, row);
     if (std::int64_t(FData.size()) != RGBABytes(rect.Width, rect.Height, FPixelType))
         throw EGPUTransferError("upload into " + texture.Label() + ": " + std::to_string(FData.size()) +
                                 " bytes for a piece of " + std::to_string(RGBABytes(rect.Width, rect.Height, FPixelType)));

@@ -59,7 +59,7 @@ public:
     void FreeBuffers();
 
     // Texel rectangle of a piece (the whole texture when not tiled).
-    TTexelRect PieceRect(int column, int row) const;
+    TGLTexelRect PieceRect(int column, int row) const;
     std::int64_t PieceBytes(int column, int row) const;
 
     bool Tiled() const { return FTiled; }

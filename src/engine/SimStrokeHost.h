@@ -1,9 +1,6 @@
 #pragma once
 // The brush head's view of the simulation at stroke begin and end (IBrushStrokeHost), answered
 // by the simulation's support objects: the stroke's undo step, the dry mask, the paper.
-//
-// Kept apart from SimSupport.h: the brush's geometry header and the GL transfer header each
-// declare a TTexelRect, so a file may include only one of them.
 
 #include "brush/BrushStrokeHost.h"
 

@@ -10,7 +10,7 @@ namespace quillora {
 
 namespace {
 
-void CheckRect(const TGLTexture& texture, const TTexelRect& rect, const char* what)
+void CheckRect(const TGLTexture& texture, const TGLTexelRect& rect, const char* what)
 {
     if (rect.X < 0 || rect.Y < 0 || rect.Width < 0 || rect.Height < 0 ||
         rect.X + rect.Width > texture.AllocatedWidth() || rect.Y + rect.Height > texture.AllocatedHeight())
@@ -53,7 +53,7 @@ std::int64_t RGBABytes(int width, int height, GLenum pixelType)
     return std::int64_t(width) * height * 4 * GLPixelTypeBytes(pixelType);
 }
 
-void ReadTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<std::byte> dst)
+void ReadTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<std::byte> dst)
 {
     GLuint id = texture.Handle();
     CheckRect(texture, rect, "read-back of");
@@ -87,7 +87,7 @@ void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst
     ReadTextureRect(texture, {0, 0, texture.AllocatedWidth(), texture.AllocatedHeight()}, pixelType, dst);
 }
 
-void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<const std::byte> src)
+void WriteTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<const std::byte> src)
 {
     GLuint id = texture.Handle();
     CheckRect(texture, rect, "upload into");
@@ -102,7 +102,7 @@ void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelT
     CheckError(texture, "upload into");
 }
 
-void CopyTextureRect(TGLTexture& src, const TTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY)
+void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY)
 {
     GLuint srcId = src.Handle();
     GLuint dstId = dst.Handle();

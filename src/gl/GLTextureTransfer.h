@@ -11,9 +11,9 @@
 namespace quillora {
 
 // Texel rectangle: x, y of the lower-left texel (row 0 at the bottom), width, height.
-struct TTexelRect {
+struct TGLTexelRect {
     int X = 0, Y = 0, Width = 0, Height = 0;
-    bool operator==(const TTexelRect&) const = default;
+    bool operator==(const TGLTexelRect&) const = default;
 };
 
 // Bytes of a w x h RGBA block of the given GL pixel type.
@@ -24,17 +24,17 @@ const char* GLPixelTypeName(GLenum pixelType);  // "GL_UNSIGNED_BYTE", "GL_HALF_
 // Reads `rect` of level 0 as GL_RGBA of `pixelType` into dst (rows bottom first, tightly
 // packed). Binds a read framebuffer of its own for the call. Throws EGLError on a GL error or
 // when rect lies outside the texture or dst is too small. Needs a current context.
-void ReadTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<std::byte> dst);
+void ReadTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<std::byte> dst);
 // The whole level 0.
 void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst);
 // Uploads src (GL_RGBA of `pixelType`) into `rect` of level 0; the texture keeps its size.
 // Throws EGLError on a GL error, a rect outside the texture or a too small src.
-void WriteTextureRect(TGLTexture& texture, const TTexelRect& rect, GLenum pixelType, std::span<const std::byte> src);
+void WriteTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<const std::byte> src);
 
 // Copies srcRect of src into dst at (dstX, dstY), texel for texel (a framebuffer blit with
 // nearest filtering: exact when both have the same format). Throws EGLError for rectangles
 // outside either texture or a GL error. Restores the caller's framebuffer bindings.
-void CopyTextureRect(TGLTexture& src, const TTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY);
+void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY);
 
 // IEEE half <-> single, round to nearest even (as the GL converts on upload).
 std::uint16_t FloatToHalf(float f);

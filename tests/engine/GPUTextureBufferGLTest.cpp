@@ -82,7 +82,7 @@ TEST_P(GPUTransfer, SaveAndLoadAreBitExact)
         EXPECT_TRUE(buffer.Data().empty());  // freed after the piece
         buffer.Init(tiled, Context.get(), options);
         buffer.SetLayout(c.Width, c.Height, GLPixelType(c.Format));
-        TTexelRect r = buffer.PieceRect(piece.x, piece.y);
+        TGLTexelRect r = buffer.PieceRect(piece.x, piece.y);
         for (int y = r.Y; y < r.Y + r.Height; ++y) {
             auto row = texels.begin() + std::ptrdiff_t((std::size_t(y) * std::size_t(c.Width) + std::size_t(r.X)) * texelBytes);
             expected.insert(expected.end(), row, row + std::ptrdiff_t(std::size_t(r.Width) * texelBytes));
@@ -131,7 +131,7 @@ struct TPieceCase {
     int Width, Height;
     bool Strips;
     glm::ivec2 Piece;
-    TTexelRect Rect;
+    TGLTexelRect Rect;
 };
 std::ostream& operator<<(std::ostream& os, const TPieceCase& c) { return os << c.Name; }
 class PieceGeometry : public ::testing::TestWithParam<TPieceCase> {};

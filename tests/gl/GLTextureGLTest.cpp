@@ -40,7 +40,7 @@ TEST_F(GLTextureStorage, FailedAllocationKeepsTheOldTexture)
     EXPECT_EQ(test::ReadFloats(t)[5], glm::vec4(1, 0, 0, 1));
 }
 
-struct TRectCase { const char* Name; TTexelRect Rect; bool Valid; };
+struct TRectCase { const char* Name; TGLTexelRect Rect; bool Valid; };
 std::ostream& operator<<(std::ostream& os, const TRectCase& c) { return os << c.Name; }
 class GLTextureRects : public test::TGLSuiteWithParam<TRectCase> {};
 
