@@ -89,7 +89,8 @@ glm::vec3 PushDirection(const glm::vec3& v, float pressure, bool pusherMode)
 }
 
 namespace {
-float SmoothStep(float e0, float e1, float x)
+// Hermite step; with equal edges a plain step at the edge (the full weight from there on).
+float StepWeight(float e0, float e1, float x)
 {
     if (e1 == e0) return x < e0 ? 0.0f : 1.0f;
     const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -105,9 +106,9 @@ float DepositAcceleration(const TSettingsModel& m, float masterWetness, float pr
     // The box is labelled "FPS Acc": ticked, the deposit speeds up at low frame rates.
     if (m.Checked(sCheckBox_FPS_Acc_Mod))
         e = (m.ValueF(sFrameSlider_FPSMod) * 200.0f / std::max(nonIdleFPS, 5.0f) - 1.0f) *
-                SmoothStep(0.0f, m.ValueF(sFrameSlider_FPSMod_PressMod), pressure) +
+                StepWeight(0.0f, m.ValueF(sFrameSlider_FPSMod_PressMod), pressure) +
             1.0f;
-    return SmoothStep(0.02f, 0.08f, masterWetness) * (pressure * 0.45f + 0.05f) * motionAlpha * e;
+    return StepWeight(0.02f, 0.08f, masterWetness) * (pressure * 0.45f + 0.05f) * motionAlpha * e;
 }
 
 float WetAreaLockState(int wetAreaLock, bool ctrlPressed)
