@@ -36,6 +36,7 @@ constexpr const char* Usage =
     "  --until-dry            step after the last frame until no water is left (at most\n"
     "                         --max-settle-steps, default 3000)\n"
     "  --max-settle-steps N   bound of --until-dry\n"
+    "  --paper N              factory paper sheet, 1..3 (default 1)\n"
     "  --lbm-ratio N          paint-map pixels per water cell along each axis, 1..4 (default 1)\n"
     "  --dry-mask-ratio N     dry-mask texels per pixel along each axis, 1..4 (default 2)\n"
     "  --dump-maps DIR        also write the active layer's simulation maps into DIR, one file\n"
@@ -99,6 +100,8 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
             a.UntilDry = true;
         } else if (arg == "--max-settle-steps") {
             a.MaxSettleSteps = ParseInt(value(), arg, 0, 1000000);
+        } else if (arg == "--paper") {
+            a.Player.PaperSheet = ParseInt(value(), arg, 1, FactoryPaperSheetCount);
         } else if (arg == "--lbm-ratio") {
             a.Player.LBMRatio = ParseInt(value(), arg, 1, 4);
         } else if (arg == "--dry-mask-ratio") {

@@ -16,6 +16,7 @@
 #include "engine/SimStepper.h"
 #include "engine/SimStrokeHost.h"
 #include "engine/SimSupport.h"
+#include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
@@ -107,6 +108,14 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
     d.Assign(options.Width, options.Height, options.LBMRatio, options.DryMaskRatio, 1.0f);
     F->Sim.Init(d);
     TModPaintSim& sim = F->Sim;
+    // Init prepares the first sheet (or the plain paper when no data folder is found).
+    if (options.PaperSheet != 1) {
+        if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)
+            throw EQuilloraError("No factory paper sheet " + std::to_string(options.PaperSheet) + " (1.." +
+                                 std::to_string(FactoryPaperSheetCount) + ")");
+        if (!sim.LoadFactoryPaper(FindDefaultDataFolder(), options.PaperSheet))
+            throw EQuilloraError("The factory paper sheet " + std::to_string(options.PaperSheet) + " cannot be loaded");
+    }
     // Paint is kept premultiplied (the simulation's own alpha mode); the picture shows it over
     // the paper.
     sim.Env.ArtworkAlphaMode = 1;

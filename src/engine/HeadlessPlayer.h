@@ -23,7 +23,10 @@ struct THeadlessPlayerOptions {
     int Width = 768, Height = 512;   // artwork size in pixels (the paint map)
     int LBMRatio = 1;                // paint-map texels per water cell along each axis, 1..4
     int DryMaskRatio = 2;            // dry-mask texels per paint-map texel along each axis, 1..4
+    int PaperSheet = 1;              // factory paper sheet, 1..FactoryPaperSheetCount
 };
+
+inline constexpr int FactoryPaperSheetCount = 3;
 
 // One simulation map as read back: RGBA floats, texture row 0 first.
 struct TMapDump {
@@ -37,7 +40,8 @@ class THeadlessPlayer : public TPlaybackTarget {
 public:
     // Builds the simulation (factory paper when the data folder is found), the paper with its
     // display, the undo manager and a five-tuft brush with the panels' defaults. Throws
-    // EQuilloraError for a size no texture can be made for. Allocates every map.
+    // EQuilloraError for a size no texture can be made for, and for a paper sheet other than
+    // the first that cannot be loaded. Allocates every map.
     explicit THeadlessPlayer(const THeadlessPlayerOptions& options = {});
     ~THeadlessPlayer() override;
     THeadlessPlayer(const THeadlessPlayer&) = delete;
