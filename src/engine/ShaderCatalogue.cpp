@@ -235,7 +235,7 @@ constexpr std::string_view PendingList[] = {
     "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
     "ImportDryPaint.vp", "ImportDryPaint.fp", "ImportDryMask.fp", "SFXVis.fp",
     "WaterVis.fp",
-    "OpQuarter.vp", "OpQuarter.fp", "OpDisorderMap.fp",
+    "OpDisorderMap.fp",
     "ConvertFormat.fp", "ConvertFormatHD.fp",
     "PaintSettleTo.fp", "PaintSettleFr.fp", "PaintSettleFr2.fp", "PaintSettleFlatten.fp",
     "PaintLiftFr.fp", "PaintLiftTo.fp",

@@ -1,5 +1,7 @@
 #include "engine/TextureOp.h"
 
+#include "engine/ArtworkInfo.h"
+
 #include "gl/GLError.h"
 #include "gl/GLTextureTransfer.h"
 
@@ -332,6 +334,27 @@ void TTextureOp::MultiplyAlpha(TGLTexture& src, TGLTexture& dst, TMultiplyAlphaM
 }
 
 void TTextureOp::MultiplyAlpha(TGLTexture& tex, TMultiplyAlphaMode mode) { MultiplyAlpha(tex, tex, mode); }
+
+void TTextureOp::RemapToQuarter(TGLTexture& dst, TGLTexture& src, const TQuarterParam& param)
+{
+    const auto scaled = [](const TVector4f& v) { return v.x != 0.0f && v.z != 0.0f; };
+    if (!scaled(param.TL) || !scaled(param.TR) || !scaled(param.BL) || !scaled(param.BR)) {
+        if (&dst != &src) CopyTexture(dst, src);
+        return;
+    }
+    Run(dst, Loaded(FShaders, "ShOpQuarter"),
+        [&](TGLSLShader& sh) {
+            sh.SetSampler("tMap", src);
+            sh.SetUniform("uTCSS", FTCShiftScale);
+            sh.SetUniform("TL", param.TL);
+            sh.SetUniform("TR", param.TR);
+            sh.SetUniform("BL", param.BL);
+            sh.SetUniform("BR", param.BR);
+            sh.SetUniform("LS", param.LS);
+            sh.SetUniform("Transpose", param.Transpose);
+        },
+        &dst == &src);
+}
 
 void TTextureOp::RenderTexSimple(TGLTexture& dst, TTexSimpleParams params)
 {

@@ -20,6 +20,8 @@
 
 namespace quillora {
 
+struct TQuarterParam;
+
 // A texture operation that cannot run: re-entry, an empty result size, a wrong rectangle.
 class ETextureOpError : public EQuilloraError {
 public:
@@ -130,6 +132,11 @@ public:
     void Negate(TGLTexture& tex, TSrcCopyTextureNegated negation);
     void MultiplyAlpha(TGLTexture& src, TGLTexture& dst, TMultiplyAlphaMode mode);
     void MultiplyAlpha(TGLTexture& tex, TMultiplyAlphaMode mode);
+    // Quarter mode: dst becomes src with the painted quarter repeated into the other quarters as
+    // param (TQuarterModeMan::GetParam) mirrors or rotates it; dst keeps its size and may be src.
+    // A record that names no quarter (a corner without scale, as for qtUndefined) copies src
+    // unchanged rather than smearing one texel over the map.
+    void RemapToQuarter(TGLTexture& dst, TGLTexture& src, const TQuarterParam& param);
 
     // ShTexSimple with TexSimpleParams() over target, reading target itself as TexMap0.
     void RenderTexSimpleInPlace(TGLTexture& target);
