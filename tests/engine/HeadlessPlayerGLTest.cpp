@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,40 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
         if (m.Name == "PaintMap" || m.Name == "SupPaintMap")
             for (std::size_t i = 3; i < m.Texels.size(); i += 4) pigment += m.Texels[i];
     EXPECT_GT(pigment, 0.0) << "the stroke laid pigment";
+    fs::remove_all(dir);
+}
+
+// Recorded commands reach the undo manager and the brush as the window's would: an undo after
+// the stroke takes its paint back; a clear during a stroke does nothing; panel-only commands are
+// logged and skipped, not failures.
+TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
+{
+    const fs::path dir = TempFolder("commands");
+    const fs::path file = dir / "stroke.qst";
+    auto line = [](char c, std::initializer_list<float> p) {
+        return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size())).AsString() + "\r\n";
+    };
+    WriteText(file, SmallRecordingText() + line('u', {}) + line('C', {3}) + line('L', {0, 4, 7}) + line('q', {}));
+    THeadlessPlayerOptions options;
+    options.Width = 128;
+    options.Height = 96;
+    THeadlessPlayer player(options);
+    player.PlayFile(file.string());
+    player.Settle(5);
+    double pigment = 0;
+    for (const TMapDump& m : player.ReadMaps())
+        if (m.Name == "PaintMap" || m.Name == "SupPaintMap" || m.Name == "DryPaintMap")
+            for (std::size_t i = 3; i < m.Texels.size(); i += 4) pigment += std::abs(m.Texels[i]);
+    // Without the undo the same stroke leaves pigment (SameRecordingGivesBitIdenticalMaps).
+    EXPECT_LT(pigment, 1e-3) << "the recorded undo took the stroke back";
+    auto logged = [&](const std::string& text) {
+        for (const std::string& l : player.Log())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("'C' skipped")) << "colour presets need the panel";
+    EXPECT_TRUE(logged("'L' skipped")) << "a swap with a layer that does not exist";
+    EXPECT_EQ(player.Log().size(), 2u) << "an unknown letter does nothing, silently";
     fs::remove_all(dir);
 }
 
