@@ -243,6 +243,33 @@ void TLayerManager::ClearContent(bool wetPaint, bool settledPaint)
     }
 }
 
+void TLayerManager::NegateColorEx(TTextureOp& op, TCustomPaintLayer& layer, bool dryPaintToo)
+{
+    if (!layer.Initialized()) return;
+    op.Negate(layer.BufferTex(layer_maps::LyPaintMap), TSrcCopyTextureNegated::tnNegateRGBOnly);
+    if (dryPaintToo) op.Negate(layer.BufferTex(layer_maps::LyDryPaintMap), TSrcCopyTextureNegated::tnNegateRGBOnly);
+}
+
+void TLayerManager::NegateColor(TTextureOp& op, const TActiveLayerMLPPSet& activeMaps)
+{
+    const auto negateActive = [&](TGLMatLibPingPong* set, std::string_view name) {
+        if (!set) return;
+        const int index = set->IndexOf(name);
+        if (index < 0) return;
+        op.Negate(set->Read(index), TSrcCopyTextureNegated::tnNegateRGBOnly);
+        set->CopyPingToPong(index);
+    };
+    for (int i = 0; i < Count(); ++i) {
+        TCustomPaintLayer& layer = FLayers.At(i);
+        if (layer.IsActive()) {
+            negateActive(activeMaps.PaintMap, layer_maps::PaintMap);
+            negateActive(activeMaps.DryPaint, layer_maps::DryPaintMap);
+        } else {
+            NegateColorEx(op, layer, true);
+        }
+    }
+}
+
 void TLayerManager::CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio)
 {
     for (int i = 0; i < Count(); ++i) {

@@ -94,6 +94,14 @@ public:
     void SettleLayer(int aIndex, const std::function<void()>& settleActive);
     // Clears what was asked in every layer, active and inactive.
     void ClearContent(bool wetPaint, bool settledPaint);
+    // Inverts the colour of every layer's paint (1 - c in the colour channels; amounts stay), in
+    // list order: the active layer's wet and settled paint maps, each then copied to its partner
+    // so both copies of the set agree, and every other layer's paint and settled-paint copies.
+    // Applied twice it gives the colours back. Layers whose copies are not made yet hold nothing.
+    void NegateColor(TTextureOp& op, const TActiveLayerMLPPSet& activeMaps);
+    // An inactive layer's paint copy inverted, and its settled-paint copy too when asked (older
+    // artworks stored colour the other way round).
+    static void NegateColorEx(TTextureOp& op, TCustomPaintLayer& layer, bool dryPaintToo);
     // The copies follow a crop or expand of the paper: in the select style every layer's, in the
     // classic style the inactive layers' (the active layer's copy is rewritten before it is read).
     void CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio);

@@ -192,6 +192,13 @@ void TPaper::Flip(bool AllLayers)
     }
 }
 
+void TPaper::NegateColor(TTextureOp& op, const TActiveLayerMLPPSet& activeMaps)
+{
+    if (!EnterBusy()) return;
+    TBusyScope busy{FIsBusy};
+    LayerManager.NegateColor(op, activeMaps);
+}
+
 void TPaper::DryAll()
 {
     if (!EnterBusy()) return;

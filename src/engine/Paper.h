@@ -126,6 +126,9 @@ public:
     bool MergeActiveLayerDown();
     // Mirrors the active layer, or every layer once, left to right.
     void Flip(bool AllLayers);
+    // Inverts the colours of every layer's wet and settled paint (unless busy); a second call
+    // gives them back, so it needs no undo step of its own.
+    void NegateColor(TTextureOp& op, const TActiveLayerMLPPSet& activeMaps);
     // Removes all water of the active layer and its stroke supplement (unless busy).
     void DryAll();
     void ClearSurfaceWetness();

@@ -129,6 +129,9 @@ public:
     // or with mask (1, 1, 1, 1) the whole texel becomes color. source may be tex itself.
     void ClearTexture(TGLTexture& tex, const glm::vec4& color, const glm::vec4& mask, TGLTexture* source);
     void ClearTexture(TGLTexture& tex, const glm::vec4& color = glm::vec4(0.0f));
+    // Colour inversion in place: 1 - c of the colour channels (tnNegateRGBOnly) or of all four
+    // (tnNegateRGBA), in every format; applied twice it restores the texture (half floats to
+    // their precision).
     void Negate(TGLTexture& tex, TSrcCopyTextureNegated negation);
     void MultiplyAlpha(TGLTexture& src, TGLTexture& dst, TMultiplyAlphaMode mode);
     void MultiplyAlpha(TGLTexture& tex, TMultiplyAlphaMode mode);

@@ -2,6 +2,7 @@
 #include "EngineTestUtil.h"
 
 #include "engine/ArtworkInfo.h"
+#include "engine/Paper.h"
 
 namespace quillora {
 namespace {
@@ -122,6 +123,109 @@ TEST_F(QuarterRemap, NoQuarterChosenKeepsTheMap)
     Op->RemapToQuarter(inPlace, inPlace, none);
     EXPECT_EQ(test::ReadRaw(dst), test::ReadRaw(src));
     EXPECT_EQ(test::ReadRaw(inPlace), test::ReadRaw(src));
+}
+
+// Negate Color on a small paper of three layers: the active layer's maps (half-float wet paint,
+// 8-bit settled paint) and the other layers' 8-bit copies.
+class NegateColor : public test::TTextureOpSuite {
+protected:
+    static constexpr int PW = 8, PH = 6, DW = 16, DH = 12;
+    TGLMaterialLibrary MLPaintMap{"MLPaintMap"}, MLLBM{"MLLBM"}, MLWetMask{"MLWetMask"}, MLDryPaint{"MLDryPaint"};
+    std::unique_ptr<TGLMatLibPingPong> PaintMap, LBM, WetMask, DryPaint;
+    TCurrentArtworkFile File;
+    std::unique_ptr<TLayerPasses> Passes;
+    std::unique_ptr<TPaper> Paper;
+
+    void SetUp() override
+    {
+        test::TTextureOpSuite::SetUp();
+        if (IsSkipped()) return;
+        MLPaintMap.Add("PaintMap");
+        for (const char* n : {"AggreMap", "Dist0Map", "Dist1Map", "Dist2Map"}) MLLBM.Add(n);
+        MLWetMask.Add("MaskMap");
+        for (const char* n : {"DryPaintMap", "DryMaskMap", "DryAttribMap"}) MLDryPaint.Add(n);
+        PaintMap = std::make_unique<TGLMatLibPingPong>(MLPaintMap, *Op);
+        LBM = std::make_unique<TGLMatLibPingPong>(MLLBM, *Op);
+        WetMask = std::make_unique<TGLMatLibPingPong>(MLWetMask, *Op);
+        DryPaint = std::make_unique<TGLMatLibPingPong>(MLDryPaint, *Op);
+        PaintMap->SetSizeAndFormat(PW, PH, tfRGBAFloat16);
+        LBM->SetSizeAndFormat(PW, PH, tfRGBAFloat16);
+        WetMask->SetSizeAndFormat(PW, PH, tfRGBAFloat16);
+        DryPaint->SetSizeAndFormat(DW, DH, tfRGBA);
+        Passes = std::make_unique<TLayerPasses>(Maps(), *Shaders, *Op, File);
+        Paper = std::make_unique<TPaper>();
+        Paper->Init(*Passes);
+    }
+    void TearDown() override
+    {
+        Paper.reset();
+        Passes.reset();
+        PaintMap.reset();
+        LBM.reset();
+        WetMask.reset();
+        DryPaint.reset();
+        test::TTextureOpSuite::TearDown();
+    }
+    TActiveLayerMLPPSet Maps() const { return {PaintMap.get(), LBM.get(), WetMask.get(), DryPaint.get(), nullptr}; }
+};
+
+// Wet paint in steps of 1/64, which half floats hold on both sides of the inversion.
+glm::vec4 WetPaint(int x, int y)
+{
+    return {float((x * 7 + y * 3) % 65) / 64.0f, float((x * 5 + y * 11) % 65) / 64.0f, float((x + y) % 65) / 64.0f,
+            float((x * 3 + y) % 9) / 8.0f};
+}
+glm::vec4 Inverted(glm::vec4 c) { return {1.0f - c.r, 1.0f - c.g, 1.0f - c.b, c.a}; }
+
+TEST_F(NegateColor, InvertsEveryLayersPaintAndASecondTimeGivesItBack)
+{
+    using namespace layer_maps;
+    ASSERT_EQ(Paper->LayerManager.Count(), 3);
+    ASSERT_TRUE(Paper->ActiveLayer().IsActive());
+    TCustomPaintLayer& below = Paper->LayerManager.Layer(1);
+    const auto settledA = [](int x, int y) { return test::Pattern(x, y); };
+    const auto settledB = [](int x, int y) { return test::Pattern(y + 3, x); };
+
+    test::FillExact(PaintMap->Read(layer_maps::PaintMap), WetPaint);
+    test::FillExact(PaintMap->Write(layer_maps::PaintMap), [](int, int) { return glm::vec4(0.5f); });
+    test::FillExact(DryPaint->Read(DryPaintMap), settledA);
+    test::FillExact(DryPaint->Read(DryMaskMap), settledB);
+    test::FillExact(below.BufferTex(LyPaintMap), settledB);
+    test::FillExact(below.BufferTex(LyDryPaintMap), settledA);
+    const auto dryMask = test::ReadRaw(DryPaint->Read(DryMaskMap));
+    const auto belowPaint = test::ReadRaw(below.BufferTex(LyPaintMap));
+    const auto belowDry = test::ReadRaw(below.BufferTex(LyDryPaintMap));
+    const auto activeDry = test::ReadRaw(DryPaint->Read(DryPaintMap));
+
+    Paper->NegateColor(*Op, Maps());
+
+    // Active layer: both copies of each paint map hold the inverted colour, amounts kept.
+    for (TGLTexture* t : {&PaintMap->Read(layer_maps::PaintMap), &PaintMap->Write(layer_maps::PaintMap)}) {
+        const auto got = test::ReadFloats(*t);
+        for (int y = 0; y < PH; ++y)
+            for (int x = 0; x < PW; ++x)
+                ASSERT_EQ(test::TexelAt(got, PW, x, y), Inverted(WetPaint(x, y))) << "wet paint " << x << "," << y;
+    }
+    // 8-bit maps: each colour byte b becomes 255 - b, nothing clamps to zero.
+    const auto inverted8 = [](std::vector<std::byte> raw) {
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            if (i % 4 != 3) raw[i] = std::byte(255 - std::to_integer<int>(raw[i]));
+        return raw;
+    };
+    EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryPaintMap)), inverted8(activeDry));
+    EXPECT_EQ(test::ReadRaw(DryPaint->Write(DryPaintMap)), inverted8(activeDry));
+    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyPaintMap)), inverted8(belowPaint));
+    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyDryPaintMap)), inverted8(belowDry));
+    EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryMaskMap)), dryMask) << "the dry mask is no colour";
+
+    Paper->NegateColor(*Op, Maps());
+    const auto wet = test::ReadFloats(PaintMap->Read(layer_maps::PaintMap));
+    for (int y = 0; y < PH; ++y)
+        for (int x = 0; x < PW; ++x) ASSERT_EQ(test::TexelAt(wet, PW, x, y), WetPaint(x, y)) << x << "," << y;
+    EXPECT_EQ(test::ReadRaw(PaintMap->Write(layer_maps::PaintMap)), test::ReadRaw(PaintMap->Read(layer_maps::PaintMap)));
+    EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryPaintMap)), activeDry);
+    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyPaintMap)), belowPaint);
+    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyDryPaintMap)), belowDry);
 }
 
 } // namespace

@@ -191,13 +191,19 @@ TEST_P(PointOps, ExactInEveryFormat)
         }
 }
 
-glm::vec4 NegRGB(glm::vec4 v) { return {-v.r, -v.g, -v.b, v.a}; }
-glm::vec4 NegRGBA(glm::vec4 v) { return {-v.r, -v.g, -v.b, -v.a}; }  // glm's unary minus turns -0 into +0
+// Negation inverts colour (1 - c), so settled paint in 8-bit maps survives it.
+glm::vec4 NegRGB(glm::vec4 v) { return {1.0f - v.r, 1.0f - v.g, 1.0f - v.b, v.a}; }
+glm::vec4 NegRGBA(glm::vec4 v) { return glm::vec4(1.0f) - v; }
 glm::vec4 MulA(glm::vec4 v) { return {v.r * v.a, v.g * v.a, v.b * v.a, v.a}; }
 glm::vec4 DivA(glm::vec4 v) { return v.a == 0.0f ? v : glm::vec4(v.r / v.a, v.g / v.a, v.b / v.a, v.a); }
 
 void RunNegRGB(TTextureOp& op, TGLTexture& t) { op.Negate(t, TSrcCopyTextureNegated::tnNegateRGBOnly); }
 void RunNegRGBA(TTextureOp& op, TGLTexture& t) { op.Negate(t, TSrcCopyTextureNegated::tnNegateRGBA); }
+void RunTexSimpleNeg(TTextureOp& op, TGLTexture& t)
+{
+    op.TexSimpleParams().Negate = true;
+    op.RenderTexSimpleInPlace(t);
+}
 void RunMulA(TTextureOp& op, TGLTexture& t) { op.MultiplyAlpha(t, TMultiplyAlphaMode::maMultiplyAlpha); }
 void RunDivA(TTextureOp& op, TGLTexture& t) { op.MultiplyAlpha(t, TMultiplyAlphaMode::maInverveMultiplyAlpha); }
 
@@ -205,8 +211,11 @@ const TPointOpCase PointOpCases[] = {
     {"NegateRGB_RGBA8", tfRGBA, RunNegRGB, NegRGB},
     {"NegateRGB_RGBA16F", tfRGBAFloat16, RunNegRGB, NegRGB},
     {"NegateRGB_RGBA32F", tfRGBAFloat32, RunNegRGB, NegRGB},
+    {"NegateRGBA_RGBA8", tfRGBA, RunNegRGBA, NegRGBA},
     {"NegateRGBA_RGBA16F", tfRGBAFloat16, RunNegRGBA, NegRGBA},
     {"NegateRGBA_RGBA32F", tfRGBAFloat32, RunNegRGBA, NegRGBA},
+    {"TexSimpleNegate_RGBA8", tfRGBA, RunTexSimpleNeg, NegRGB},
+    {"TexSimpleNegate_RGBA16F", tfRGBAFloat16, RunTexSimpleNeg, NegRGB},
     {"MultiplyAlpha_RGBA8", tfRGBA, RunMulA, MulA},
     {"MultiplyAlpha_RGBA16F", tfRGBAFloat16, RunMulA, MulA},
     {"MultiplyAlpha_RGBA32F", tfRGBAFloat32, RunMulA, MulA},

@@ -1,11 +1,13 @@
 #version 330 core
-// Copy with optional negation. Where the sample point falls on a texel centre the texel is
-// fetched as stored, so same-size and integer-offset copies are bit-exact in every format; other
-// points are filtered by the source's own filter. Outside the source the source's wrap mode
-// applies (the sub-rectangle copy sets clamp-to-border with the border colour it wants).
+// Copy with optional negation: the colour inversion 1 - c of the colour channels, or of all four.
+// It keeps 8-bit maps in range, and negating twice gives the colours back (exactly in 8 bits, to
+// the format's precision in half floats). Where the sample point falls on a texel centre the
+// texel is fetched as stored, so same-size and integer-offset copies are bit-exact in every
+// format; other points are filtered by the source's own filter. Outside the source the source's
+// wrap mode applies (the sub-rectangle copy sets clamp-to-border with the border colour it wants).
 in vec2 vTex;
 uniform sampler2D TexMap;
-uniform float uNegate;   // 0 no negation, 1 colour channels, 2 all four channels
+uniform float uNegate;   // 0 no negation, 1 colour channels inverted, 2 all four channels
 out vec4 FragColor;
 
 void main()
@@ -23,8 +25,8 @@ void main()
         c = texture(TexMap, vTex);
     }
     if (uNegate > 1.5)
-        c = -c;
+        c = 1.0 - c;
     else if (uNegate > 0.5)
-        c.rgb = -c.rgb;
+        c.rgb = 1.0 - c.rgb;
     FragColor = c;
 }

@@ -8,7 +8,7 @@ uniform sampler2D TexMap2;
 uniform int s0;            // TexMap1 is set
 uniform int s1;            // TexMap2 is set
 uniform vec4 uBC;          // border colour
-uniform float uNegate;     // 1: negate the colour channels
+uniform float uNegate;     // 1: invert the colour channels (1 - c), as the copy's negation does
 uniform int uApplyAlpha;   // 1: premultiply the colour by alpha
 uniform int uFlip;         // 1: mirror left to right
 uniform vec2 uTrans;       // translation in texture coordinates
@@ -47,7 +47,7 @@ void main()
         c = mix(c, c2, c2.a);
     }
     if (uNegate > 0.5)
-        c.rgb = -c.rgb;
+        c.rgb = 1.0 - c.rgb;
     if (uApplyAlpha != 0)
         c.rgb *= c.a;
     FragColor = c;
