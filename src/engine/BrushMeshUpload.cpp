@@ -18,9 +18,11 @@ struct TClipVertex {
 
 bool IsTube(const std::string& name) { return name == "CurrentMesh" || name == "LastMesh"; }
 
-void Emit(std::vector<float>& out, const TClipVertex& v)
+// Heights go up relative to the ground: the deposition programs read y as the height above the
+// paper the brush touches.
+void Emit(std::vector<float>& out, const TClipVertex& v, float ground)
 {
-    out.insert(out.end(), {v.Pos.x, v.Pos.y, v.Pos.z, v.Tex.x, v.Tex.y});
+    out.insert(out.end(), {v.Pos.x, v.Pos.y - ground, v.Pos.z, v.Tex.x, v.Tex.y});
 }
 
 // One triangle clipped to y <= ground (a polygon of up to four corners), fanned into triangles.
@@ -39,9 +41,9 @@ void EmitClipped(std::vector<float>& out, const std::array<TClipVertex, 3>& tri,
         }
     }
     for (int k = 1; k + 1 < n; ++k) {
-        Emit(out, poly[0]);
-        Emit(out, poly[std::size_t(k)]);
-        Emit(out, poly[std::size_t(k + 1)]);
+        Emit(out, poly[0], ground);
+        Emit(out, poly[std::size_t(k)], ground);
+        Emit(out, poly[std::size_t(k + 1)], ground);
     }
 }
 
@@ -74,7 +76,7 @@ void TBrushMeshUpload::Sync(const TBrushMesh& source, float groundLevel)
             }
             if (tube) EmitClipped(FScratch, tri, groundLevel);
             else
-                for (const TClipVertex& v : tri) Emit(FScratch, v);
+                for (const TClipVertex& v : tri) Emit(FScratch, v, groundLevel);
         }
         e.Mesh->SetVertices(FScratch);
     }

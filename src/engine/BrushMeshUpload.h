@@ -38,8 +38,9 @@ struct TBrushMeshSelection {
 class TBrushMeshUpload {
 public:
     // Rebuilds every GL mesh's vertex list from source. Tubes are clipped to y <= groundLevel,
-    // so only the part of a tuft that presses into the paper is drawn. Allocates when the
-    // object count grows.
+    // so only the part of a tuft that presses into the paper is drawn. Heights go up relative to
+    // groundLevel (the paper surface the brush collides with and takes its footprints at), so
+    // the deposition passes see the paper at y = 0. Allocates when the object count grows.
     void Sync(const TBrushMesh& source, float groundLevel);
     // Sets each GL mesh's visibility from the selection and its object's own visibility.
     void Select(const TBrushMeshSelection& selection);

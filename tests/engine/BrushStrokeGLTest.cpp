@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BrushStrokeRig.h"
@@ -255,9 +256,10 @@ TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneWater)
         test::TBrushStrokeRig rig(6, wetness);
         StraightStroke(rig, -2.5f, 2.5f, 0, 0.8f);
         const std::vector<float> d0 = ReadBack(Sim->LBMSet().Read("Dist0Map"));
-        float z = 0;
-        for (std::size_t i = 2; i < d0.size(); i += 4) z = std::max(z, d0[i]);
-        water.push_back(z);
+        // Water held in the paper and standing on it: a wet brush's water soaks in as it goes.
+        float most = 0;
+        for (std::size_t i = 0; i < d0.size(); i += 4) most = std::max(most, d0[i] + d0[i + 2]);
+        water.push_back(most);
         TGLTexture& dm = Sim->DryPaintSet().Read("DryMaskMap");
         const std::vector<float> px = ReadBack(dm);
         const int w = dm.Width(), h = dm.Height();
@@ -274,13 +276,108 @@ TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneWater)
         if (v > 0) touched.push_back(v);
     ASSERT_GT(touched.size(), 4u) << "the dry brush passed here";
     const float lo = *std::min_element(touched.begin(), touched.end()), hi = *std::max_element(touched.begin(), touched.end());
-    // How deep a touching bristle marks depends on the inking level; streaks show as gaps that
-    // keep only a trace between bristles that mark several times as much.
+    // Streaks show as gaps that keep only a trace between bristles that mark several times as
+    // much.
     EXPECT_GT(hi, 5 * lo) << "streaks: some bristles touched, others skipped";
     int streaks = 0;
     for (std::size_t y = 1; y < dry.size(); ++y)
         if (dry[y] > 0.5f * hi && !(dry[y - 1] > 0.5f * hi)) ++streaks;
     EXPECT_GE(streaks, 2) << "more than one streak across the stroke";
+}
+
+// A real brush deposits at full strength, whatever its size (its inking level grows with it):
+// pressed on the spot, the stroke's pigment under the footprint's centre reaches the footprint
+// colour, and wherever the next footprint lays water the standing water rises to the brush's
+// wetness.
+struct TInkingCase {
+    const char* Name;
+    int Size;
+};
+std::ostream& operator<<(std::ostream& os, const TInkingCase& c) { return os << c.Name; }
+
+const TInkingCase InkingCases[] = {
+    {"Small", 3},
+    {"Default", 6},
+    {"Large", 12},
+};
+
+class BrushInkingGL : public BrushStrokeGL, public ::testing::WithParamInterface<TInkingCase> {};
+
+TEST_P(BrushInkingGL, PressedBrushDepositsAtFullStrength)
+{
+    test::TBrushStrokeRig rig(GetParam().Size, 0.6f);
+    TBrushLoading& loading = rig.Loading();
+    loading.SetSourceAlphaMode(TSourceAlphaMode::aaUserAlpha);
+    loading.Base().SetGradient({{0xFF3366CC, 0}, {0xFF3366CC, 1}});   // one colour along the bristles
+    loading.ResetAdjustment(true);
+    rig.Hover(0, 0);
+    rig.StrokeDown(0.8f);
+    for (int f = 1; f <= 40; ++f) {
+        rig.Frame(0, 0, 0.8f * float(std::min(f, 20)) / 20);
+        Step(rig);
+    }
+    // One more footprint pass alone, as the brush moves on (the link meshes join the last
+    // footprint to the current one): every texel whose surface water it changed shows the
+    // deposit itself, before the water flows or soaks in.
+    rig.Frame(0.1f, 0, 0.8f);
+    Link->Frame(rig.State(), rig.MainMesh(), rig.LinkMesh(), rig.Loading());
+    Link->SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
+    const std::vector<float> before = ReadBack(Sim->LBMSet().Read("Dist0Map"));
+    Sim->Render(Sim->FBOFootprintUpdate);
+
+    const TPainted p = Pigment();
+    const TMyRect box = SceneRectToTexels(rig.StrokeRect(), Sim->PaperSize(), {p.W, p.H});
+    ASSERT_FALSE(box.IsEmpty());
+    const glm::vec4 colour = Sim->Brush.ColorAt(0.5f);
+    const glm::vec4 centre = p.At((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+    // The footprint colour eases in by 15 % a frame; after 40 frames and 8-bit storage it is
+    // within two steps of the colour.
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], colour[c], 2.0f / 255) << "channel " << c;
+
+    const std::vector<float> after = ReadBack(Sim->LBMSet().Read("Dist0Map"));
+    TNewStrokeInputs in;
+    in.Wetness = Sim->Brush.WetnessOrStrength;
+    const float ws = NewStrokeWetness(*Model, in);
+    ASSERT_GT(ws, 0.0f);
+    int wetted = 0;
+    for (std::size_t i = 2; i < after.size(); i += 4) {
+        if (after[i] == before[i]) continue;
+        ++wetted;
+        // Half-float storage: within a unit of the last place.
+        ASSERT_GE(after[i], ws * 0.999f) << "surface water at texel " << i / 4 << " rose only part of the way";
+    }
+    EXPECT_GT(wetted, 4) << "the footprint lays water under the brush";
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, BrushInkingGL, ::testing::ValuesIn(InkingCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Heights reach the deposition passes relative to the brush's ground level, the paper surface it
+// collides with and takes its footprints at: a footprint lying on a raised ground deposits fully.
+TEST_F(BrushStrokeGL, FootprintOnARaisedGroundDepositsFully)
+{
+    TBrushMesh main, links;
+    TTuftMeshComponent front;
+    front.Init(links, "LinkMeshFront");
+    const float ground = 0.05f;
+    for (const auto& [x, z] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}}) {
+        TTuftMeshVertexData v;
+        v.Vertex = {x, ground, z};
+        front.Add(v);
+    }
+    TBrushFrameState state;
+    state.Stroking = state.TouchesPaper = true;
+    state.GroundLevel = ground;
+    state.Inking = 0.05f;   // the footprint would sit at the inking level above a paper at y = 0
+    state.WetnessOrStrength = state.MasterWetnessOrStrength = 0.6f;
+    state.TipColor = {0.2f, 0.4f, 0.8f, 1.0f};
+    state.DepositRect = state.StrokeRect = {-0.6f, -0.6f, 0.6f, 0.6f};
+    TBrushLoading loading;
+    Link->Frame(state, main, links, loading);
+    Sim->FootprintColorResetRequest = true;
+    Sim->Render(Sim->FBOFootprintUpdate);
+    const TPainted p = Pigment();
+    const glm::vec4 centre = p.At(p.W / 2, p.H / 2);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], state.TipColor[c], 1.0f / 255) << "channel " << c;
 }
 
 // The stroke's undo step goes through the real undo manager: one step per stroke, and undoing it

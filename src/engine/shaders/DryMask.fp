@@ -8,7 +8,7 @@ in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
-uniform float uInking;     // effector group
+uniform float uInking;     // effector group: the inking level, scene units above the paper
 uniform vec3 uStripe;      // stripe value, low and high thresholds
 uniform vec3 uFeibaiNow;   // bulk variation, side streakiness, aparture
 uniform vec3 uFeibaiBefore;
@@ -55,6 +55,17 @@ float BristleNoise(float u)
     return mix(Hash11(i), Hash11(i + 1.0), smoothstep(0.35, 0.65, f));
 }
 
+// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
+// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
+// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
+// still deposits nearly fully.
+float InkingStrength()
+{
+    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
+    if (isnan(vHeight)) return 0.0;
+    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
+}
+
 void main()
 {
     vec4 dm = texture(tDm, vPaper);
@@ -74,7 +85,7 @@ void main()
     // The drier the brush, the more bristles run out and skip.
     n -= DrySkip * dryness;
     float lo = uStreakScale.x, hi = max(uStreakScale.y, uStreakScale.x + 1e-3);
-    float touched = max(smoothstep(lo, hi, n) * clamp(uInking, 0.0, 1.0), GapCoverage);
+    float touched = max(smoothstep(lo, hi, n) * InkingStrength(), GapCoverage);
     float coverage = mix(1.0, touched, dryness);
     dm.y = clamp(max(dm.y, coverage), 0.0, max(uMax, GapCoverage));
     Out0 = dm;

@@ -9,7 +9,7 @@ in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
-uniform float uInking;     // effector group
+uniform float uInking;     // effector group: the inking level, scene units above the paper
 uniform vec3 uStripe;      // stripe value, low and high thresholds
 uniform vec3 uFeibaiNow;   // bulk variation, side streakiness, aparture
 uniform vec3 uFeibaiBefore;
@@ -47,6 +47,17 @@ layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
 
+// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
+// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
+// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
+// still deposits nearly fully.
+float InkingStrength()
+{
+    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
+    if (isnan(vHeight)) return 0.0;
+    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
+}
+
 vec4 Finite(vec4 v, vec4 fallback)
 {
     for (int i = 0; i < 4; ++i)
@@ -62,7 +73,7 @@ void main()
     vec4 dp = Finite(texture(tDp, vPaper), empty);
     vec4 da = Finite(texture(tDa, vPaper), vec4(0.5, 0.0, 0.0, 0.0));
     bool erasing = uEraser > 0.5 && uSprayerMode < 0.5;
-    float reach = clamp(uInking, 0.0, 1.0);
+    float reach = InkingStrength();
     if (erasing && uApplyTo.x > 0.5) dm.y *= 1.0 - reach;
     if (erasing && uApplyTo.y > 0.5) {
         float rate = uEraser < 1.5 ? 1.0 : clamp(uRub.y, 0.0, 1.0);

@@ -5,7 +5,7 @@ in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
-uniform float uInking;     // effector group
+uniform float uInking;     // effector group: the inking level, scene units above the paper
 uniform int uStripeUse;    // tip stripes in use
 uniform sampler2D tD0;     // ping Dist0Map (L): x water held, y u_x, z surface water, w u_y
 uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
@@ -25,6 +25,17 @@ const float MaxWater = 16.0;
 
 vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
 
+// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
+// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
+// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
+// still deposits nearly fully.
+float InkingStrength()
+{
+    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
+    if (isnan(vHeight)) return 0.0;
+    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
+}
+
 void main()
 {
     // The brush keeps the standing water under it at its wetness: a brush held still does not
@@ -32,7 +43,7 @@ void main()
     // stays; the water pass takes up the change.
     vec4 d0 = Finite(texture(tD0, vPaper));
     vec4 water = d0;
-    float inking = clamp(uInking, 0.0, 1.0);
+    float inking = InkingStrength();
     water.z = clamp(max(d0.z, max(ws, 0.0) * inking), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
     vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(uFootprintColor) * inking), 0.0, 1.0);
