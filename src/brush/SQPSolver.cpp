@@ -134,6 +134,7 @@ TSQPProblem::TSQPProblem(TSQPSolver& manager, int problemIndex, int nMax, int mM
     FWarm.ConstActive.assign(p, 0);
     Fx0.assign(n, 0.0f);
     Fx1.assign(n, 0.0f);
+    FxFeasible.assign(n, 0.0f);
     Fdf0.assign(n, 0.0f);
     Fdf1.assign(n, 0.0f);
     Fh.assign(n, 0.0f);
@@ -398,6 +399,8 @@ TSQPStatus TSQPProblem::Run(std::span<float> x, bool setLxxIdentity)
     int iteration = 0;
     bool converged = false;
     TUpdateResult update = TUpdateResult::urOk;
+    FHaveFeasible = false;
+    bool feasible0 = Feasible(Fg0);
     for (;;) {
         UpdateActiveSet();
         const TSQPStatus qp = SolveQP();
@@ -423,6 +426,16 @@ TSQPStatus TSQPProblem::Run(std::span<float> x, bool setLxxIdentity)
         if (!Gradients(Head(Fx1, FN), Ff1, Head(Fg1, FP), Fdf1, Fdg1)) return TSQPStatus::ssNonFinite;
         update = UpdateHessian();
         if (update == TUpdateResult::urNonFinite) return TSQPStatus::ssNonFinite;
+        // A step that leaves the feasible region keeps the point it left: a run that ends out
+        // there ends on it instead. Copied only when the step crosses, so the common run pays
+        // nothing.
+        const bool feasible1 = Feasible(Fg1);
+        if (feasible0 && !feasible1) {
+            std::copy_n(Fx0.begin(), FN, FxFeasible.begin());
+            FfFeasible = Ff0;
+            FHaveFeasible = true;
+        }
+        feasible0 = feasible1;
         std::swap(Ff0, Ff1);
         Fx0.swap(Fx1);
         Fg0.swap(Fg1);
@@ -431,9 +444,28 @@ TSQPStatus TSQPProblem::Run(std::span<float> x, bool setLxxIdentity)
         ++iteration;
         if (iteration >= FManager.FSettings.MaxIttSQP || update != TUpdateResult::urOk) break;
     }
-    Finish(x, iteration);
+    if (!converged && !feasible0 && FHaveFeasible) {
+        // The iteration limit (or a skipped Hessian update) stopped the run outside the feasible
+        // region, typically right after a QP dropped a constraint from the active set: the last
+        // feasible point it passed is the better shape.
+        FLastIttCount = iteration;
+        std::copy_n(FxFeasible.begin(), FN, x.begin());
+        FObjectiveFunctionValue = FfFeasible;
+    } else {
+        Finish(x, iteration);
+    }
     if (converged) return TSQPStatus::ssConverged;
     return update == TUpdateResult::urOk ? TSQPStatus::ssIterationLimit : TSQPStatus::ssDivZero;
+}
+
+bool TSQPProblem::Feasible(std::span<const float> g) const
+{
+    double sum = 0;
+    for (int i = 0; i < FP; ++i) {
+        const double v = std::max(g[std::size_t(i)], 0.0f);
+        sum += v * v;
+    }
+    return std::sqrt(sum) <= double(FManager.FSettings.SQPTol);
 }
 
 void TSQPProblem::Finish(std::span<float> x, int iteration)

@@ -29,7 +29,9 @@ using TObjectiveFunction = std::function<float(std::span<float> g, std::span<con
 // How one iteration run ended. The first two and ssStalled count as success.
 enum class TSQPStatus : std::uint8_t {
     ssConverged,        // "SimOK": the Lagrangian gradient norm fell to the tolerance
-    ssIterationLimit,   // "IttLimited": the iteration limit was reached with a valid Hessian update
+    ssIterationLimit,   // "IttLimited": the iteration limit was reached with a valid Hessian update;
+                        // a run stopped outside the constraints ends on the last point within
+                        // them that it passed, if any
     ssHessianSingular,  // "HessianSingular": the QP system cannot be factorised
     ssDivZero,          // "DivZero": the Hessian update met zero curvature (the step is taken)
     ssNonFinite,        // "NonFinite": an objective, constraint, gradient, QP or Hessian value was not finite
@@ -130,6 +132,8 @@ private:
     TSQPStatus Run(std::span<float> x, bool setLxxIdentity);
     // Ends a run with the point x0: writes it into x.
     void Finish(std::span<float> x, int iteration);
+    // Every constraint violation within the tolerance (the norm the convergence test reads).
+    bool Feasible(std::span<const float> g) const;
     float Evaluate(std::span<float> g, std::span<const float> x, bool isFirstFrame);
     bool Gradients(std::span<const float> x, float f, std::span<const float> g, TSQPDataVector& df,
                    TSQPDataVector& dg);
@@ -162,6 +166,9 @@ private:
     TSQPDataVector FdLxx;        // the last Hessian correction
     TSQPDataVector Fh;           // search direction
     TSQPDataVector FdL;          // Lagrangian gradient, then the constraint violations
+    TSQPDataVector FxFeasible;   // the last feasible point a run stepped out of
+    float FfFeasible = 0;
+    bool FHaveFeasible = false;
 };
 
 // Owns one problem per tuft and the work store they share. Not re-entrant.

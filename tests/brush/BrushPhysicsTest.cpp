@@ -283,14 +283,10 @@ TEST_P(ScriptedStroke, PaperConstraintHolds)
 {
     const TStrokeLog& log = Log(GetParam());
     for (std::size_t f = 0; f < log.MaxDist.size(); ++f) EXPECT_LE(log.MaxDist[f], 1e-3f) << "frame " << f;
-    // The thin side tufts: a solve that the iteration limit stops right after its last QP dropped
-    // the constraint can end slightly inside the paper; it stays rare and shallow.
-    int violations = 0;
-    for (float g : log.SolveDist) {
-        violations += g > 1e-3f ? 1 : 0;
-        EXPECT_LE(g, 0.01f);
-    }
-    EXPECT_LE(violations, int(log.SolveDist.size()) / 100);
+    // Every solve of every tuft, the thin side tufts included: a run that the iteration limit
+    // stops just after a step into the paper ends on the last shape that was out of it.
+    for (std::size_t k = 0; k < log.SolveDist.size(); ++k)
+        EXPECT_LE(log.SolveDist[k], 1e-3f) << "frame " << k / std::size_t(GetParam()) << ", tuft " << k % std::size_t(GetParam());
 }
 
 TEST_P(ScriptedStroke, NoNaNAnywhere)

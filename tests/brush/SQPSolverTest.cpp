@@ -353,6 +353,45 @@ TEST(SQPSolver, StepThatRaisesTheMeritAtAnInfeasiblePointFailsTheAttempt)
     EXPECT_EQ(f.Log.front(), "LineSearchFailed; 1st recovery attempt");
 }
 
+// (x-2)^2 with x <= 1 from x0, the constraint inactive at a feasible start: the first QP sees
+// no active constraint, steps for x = 2 and the line search accepts x = 4/3, outside. A run that
+// the iteration limit stops there ends on the last feasible point it passed. From an infeasible
+// start the constraint is active and the first step lands on the boundary; a long enough run
+// reaches x = 1 from anywhere.
+struct TStepOutCase {
+    const char* Name;
+    float Start;
+    int MaxItt;
+    TSQPStatus Status;
+    float EndX, Tolerance;
+};
+std::ostream& operator<<(std::ostream& os, const TStepOutCase& c) { return os << c.Name; }
+
+const TStepOutCase StepOutCases[] = {
+    {"LimitRightAfterTheStepOut", 0, 1, TSQPStatus::ssIterationLimit, 0, 0},
+    {"InfeasibleStartReachesTheBoundary", 3, 1, TSQPStatus::ssIterationLimit, 1, 1e-3f},
+    {"EnoughIterationsConverge", 0, 50, TSQPStatus::ssConverged, 1, 2e-3f},
+};
+
+class SQPStepOut : public ::testing::TestWithParam<TStepOutCase> {};
+
+TEST_P(SQPStepOut, RunEndsOnTheLastFeasiblePointItPassed)
+{
+    const TStepOutCase& c = GetParam();
+    TSolverFixture f(1, 1, c.MaxItt);
+    f.Problem().ObjectiveFunction = [](std::span<float> g, std::span<const float> x, bool) {
+        g[0] = x[0] - 1;
+        return (x[0] - 2) * (x[0] - 2);
+    };
+    std::vector<float> x{c.Start};
+    EXPECT_EQ(f.Problem().Solve(x, true), 1);
+    EXPECT_EQ(f.Problem().LastStatus(), c.Status);
+    EXPECT_NEAR(x[0], c.EndX, c.Tolerance);
+    EXPECT_EQ(f.Problem().ObjectiveFunctionValue(), (x[0] - 2) * (x[0] - 2)) << "the value belongs to the point";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SQPStepOut, ::testing::ValuesIn(StepOutCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(SQPSolver, ExhaustedAttemptsResetEveryProblem)
 {
     TSQPSolver solver(1, 0, 0, 2);
