@@ -356,6 +356,41 @@ TEST_P(ScriptedStroke, RerunIsBitIdentical)
 INSTANTIATE_TEST_SUITE_P(Tufts, ScriptedStroke, ::testing::Values(1, 5),
                          [](const auto& info) { return std::to_string(info.param) + "Tufts"; });
 
+// The same stroke drawn slower, faster, lighter and harder with all five tufts: no solve of any
+// tuft ends inside the paper.
+struct TStrokeVariant {
+    const char* Name;
+    float Speed;      // scene units per frame while moving
+    float Pressure;   // while moving
+};
+std::ostream& operator<<(std::ostream& os, const TStrokeVariant& c) { return os << c.Name; }
+
+const TStrokeVariant StrokeVariantCases[] = {
+    {"SlowPressed", 0.002f, 0.8f},
+    {"Light", 0.004f, 0.5f},
+    {"FastLight", 0.008f, 0.5f},
+    {"VeryFastFullPressure", 0.016f, 1.0f},
+};
+
+class StrokeVariants : public ::testing::TestWithParam<TStrokeVariant> {};
+
+TEST_P(StrokeVariants, PaperConstraintHoldsAfterEverySolve)
+{
+    const TStrokeVariant& c = GetParam();
+    TScriptedBrush b(5);
+    int frame = 0;
+    for (TStrokeFrame f : PressedStroke()) {
+        f.X *= c.Speed / 0.004f;
+        f.Pressure *= c.Pressure / 0.8f;
+        b.Frame(f);
+        for (int t = 0; t < b.Tufts.ActiveCount(); ++t)
+            EXPECT_LE(b.Tufts[t].Skeleton.GetMaxDistFromPaper(), 1e-3f) << "frame " << frame << ", tuft " << t;
+        ++frame;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Strokes, StrokeVariants, ::testing::ValuesIn(StrokeVariantCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // ---------------------------------------------------------------- physics step paths
 
 TEST(PhysicsSettings, SolverReadsTheSettingsWindow)
