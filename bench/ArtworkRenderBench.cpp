@@ -1,7 +1,7 @@
 // The headless artwork render: three layers over the paper at 768 x 512 and 1920 x 1080, into an
 // RGBA8 target on the GPU ("Render") and with the read-back into a picture ("Bitmap").
 #include "engine/ArtworkRenderer.h"
-#include "gl/GLContext.h"
+#include "BenchSim.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>
@@ -12,10 +12,7 @@
 namespace quillora {
 namespace {
 
-struct TBenchArtwork {
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
+struct TBenchArtwork : bench::TBenchSim {
     TCurrentArtworkFile File;
     std::unique_ptr<TLayerPasses> Passes;
     TPaper Paper;
@@ -24,60 +21,35 @@ struct TBenchArtwork {
     TGLTexture Target;
 };
 
-struct TBenchArtworks {
-    std::unique_ptr<TEGLHeadlessContext> OwnContext;
-    std::map<std::pair<int, int>, std::unique_ptr<TBenchArtwork>> Items;
-    std::string Error;
-
-    TBenchArtwork* Get(int w, int h)
-    {
-        try {
-            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
-            if (OwnContext) OwnContext->MakeCurrent();
-            SetGLErrorChecking(false);  // as in release: no polling per pass
-            auto& slot = Items[{w, h}];
-            if (!slot) {
-                auto b = std::make_unique<TBenchArtwork>();
-                b->Model = std::make_unique<TSettingsModel>();
-                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
-                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
-                TPaintSimDimensons d;
-                d.Assign(w, h, 1, 4, 1.0f);
-                b->Sim->Init(d);
-                TModPaintSim& sim = *b->Sim;
-                b->Passes = std::make_unique<TLayerPasses>(
-                    TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
-                    sim.Shaders(), sim.TextureOp(), b->File);
-                b->Paper.Init(*b->Passes);
-                b->Paper.ArtworkInfo.FPaperTint = ColorWhite;
-                b->Paper.ArtworkInfo.SetTextureDegree(0.8f);
-                b->Display = std::make_unique<TPaintDisplay>(sim, b->Paper);
-                b->Display->Wire();
-                b->Renderer = std::make_unique<TArtworkRenderer>(sim, b->Paper, *b->Display);
-                b->Target.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
-                b->Renderer->Render(b->Target);  // builds the programs outside the timing
-                glFinish();
-                slot = std::move(b);
-            }
-            return slot.get();
-        } catch (const EQuilloraError& e) {
-            Error = e.what();
-            return nullptr;
-        }
-    }
-};
-
-TBenchArtworks& BenchArtworks()
+bench::TBenchCache<std::pair<int, int>, TBenchArtwork>& BenchArtworks()
 {
-    static TBenchArtworks items;
+    static bench::TBenchCache<std::pair<int, int>, TBenchArtwork> items([](const std::pair<int, int>& size) {
+        const int w = size.first, h = size.second;
+        auto b = std::make_unique<TBenchArtwork>();
+        b->Make(w, h, 4);
+        TModPaintSim& sim = *b->Sim;
+        b->Passes = std::make_unique<TLayerPasses>(
+            TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
+            sim.Shaders(), sim.TextureOp(), b->File);
+        b->Paper.Init(*b->Passes);
+        b->Paper.ArtworkInfo.FPaperTint = ColorWhite;
+        b->Paper.ArtworkInfo.SetTextureDegree(0.8f);
+        b->Display = std::make_unique<TPaintDisplay>(sim, b->Paper);
+        b->Display->Wire();
+        b->Renderer = std::make_unique<TArtworkRenderer>(sim, b->Paper, *b->Display);
+        b->Target.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
+        b->Renderer->Render(b->Target);  // builds the programs outside the timing
+        glFinish();
+        return b;
+    });
     return items;
 }
 
 void BM_ArtworkRender(benchmark::State& state)
 {
-    TBenchArtwork* b = BenchArtworks().Get(int(state.range(0)), int(state.range(1)));
+    TBenchArtwork* b = BenchArtworks().Get({int(state.range(0)), int(state.range(1))});
     if (b == nullptr) {
-        state.SkipWithError(BenchArtworks().Error.c_str());
+        state.SkipWithError(BenchArtworks().Error().c_str());
         return;
     }
     for (auto _ : state) {
@@ -89,9 +61,9 @@ BENCHMARK(BM_ArtworkRender)->Args({768, 512})->Args({1920, 1080})->Unit(benchmar
 
 void BM_ArtworkRenderBitmap(benchmark::State& state)
 {
-    TBenchArtwork* b = BenchArtworks().Get(int(state.range(0)), int(state.range(1)));
+    TBenchArtwork* b = BenchArtworks().Get({int(state.range(0)), int(state.range(1))});
     if (b == nullptr) {
-        state.SkipWithError(BenchArtworks().Error.c_str());
+        state.SkipWithError(BenchArtworks().Error().c_str());
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(b->Renderer->RenderBitmap());

@@ -4,7 +4,7 @@
 // each pass of the step alone at 768 x 512, to see where a step goes.
 #include "engine/ModPaintSim.h"
 #include "engine/SimStepper.h"
-#include "gl/GLContext.h"
+#include "BenchSim.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <benchmark/benchmark.h>
@@ -18,72 +18,42 @@
 namespace quillora {
 namespace {
 
-struct TWetSim {
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
-};
+using TWetSim = bench::TBenchSim;
 
-struct TWetSims {
-    std::unique_ptr<TEGLHeadlessContext> OwnContext;
-    std::map<std::pair<int, int>, std::unique_ptr<TWetSim>> Sims;
-    std::string Error;
-
-    TWetSim* Get(int w, int h)
-    {
-        try {
-            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
-            if (OwnContext) OwnContext->MakeCurrent();
-            SetGLErrorChecking(false);
-            auto& slot = Sims[{w, h}];
-            if (!slot) {
-                auto b = std::make_unique<TWetSim>();
-                b->Model = std::make_unique<TSettingsModel>();
-                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
-                b->Model->SetValue(TSettingId::sFrameSlider_EvaporBoundary, 0.0);
-                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
-                TPaintSimDimensons d;
-                d.Assign(w, h, 1, 4, 1.0f);
-                b->Sim->Init(d);
-                // A wet, pigmented disc over about a third of the sheet, let to settle a little.
-                TGLTexture& d0 = b->Sim->LBMSet().Read("Dist0Map");
-                TGLTexture& pm = b->Sim->PaintMapSet().Read("PaintMap");
-                std::vector<float> water(std::size_t(w) * std::size_t(h) * 4, 0.0f), paint = water;
-                const float r = 0.33f * float(std::min(w, h));
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        if (std::hypot(float(x) - 0.5f * float(w), float(y) - 0.5f * float(h)) < r) {
-                            const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                            water[i + 2] = 0.6f;
-                            paint[i + 0] = 0.2f;
-                            paint[i + 3] = 0.4f;
-                        }
-                WriteTextureRect(d0, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(water)));
-                WriteTextureRect(pm, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(paint)));
-                for (int i = 0; i < 10; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);
-                glFinish();
-                slot = std::move(b);
-            }
-            return slot.get();
-        } catch (const EQuilloraError& e) {
-            Error = e.what();
-            return nullptr;
-        }
-    }
-};
-
-TWetSims& WetSims()
+bench::TBenchCache<std::pair<int, int>, TWetSim>& WetSims()
 {
-    static TWetSims sims;
+    static bench::TBenchCache<std::pair<int, int>, TWetSim> sims([](const std::pair<int, int>& size) {
+        const int w = size.first, h = size.second;
+        auto b = std::make_unique<TWetSim>();
+        b->Make(w, h, 4, [](TSettingsModel& m) { m.SetValue(TSettingId::sFrameSlider_EvaporBoundary, 0.0); });
+        // A wet, pigmented disc over about a third of the sheet, let to settle a little.
+        TGLTexture& d0 = b->Sim->LBMSet().Read("Dist0Map");
+        TGLTexture& pm = b->Sim->PaintMapSet().Read("PaintMap");
+        std::vector<float> water(std::size_t(w) * std::size_t(h) * 4, 0.0f), paint = water;
+        const float r = 0.33f * float(std::min(w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::hypot(float(x) - 0.5f * float(w), float(y) - 0.5f * float(h)) < r) {
+                    const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                    water[i + 2] = 0.6f;
+                    paint[i + 0] = 0.2f;
+                    paint[i + 3] = 0.4f;
+                }
+        WriteTextureRect(d0, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(water)));
+        WriteTextureRect(pm, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(paint)));
+        for (int i = 0; i < 10; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);
+        glFinish();
+        return b;
+    });
     return sims;
 }
 
 // Arguments: width, height.
 void BM_PhysicsIdleWetStep(benchmark::State& state)
 {
-    TWetSim* b = WetSims().Get(int(state.range(0)), int(state.range(1)));
+    TWetSim* b = WetSims().Get({int(state.range(0)), int(state.range(1))});
     if (!b) {
-        state.SkipWithError(WetSims().Error.c_str());
+        state.SkipWithError(WetSims().Error().c_str());
         return;
     }
     for (auto _ : state) {
@@ -99,9 +69,9 @@ BENCHMARK(BM_PhysicsIdleWetStep)->Args({768, 512})->Args({1920, 1080})->Unit(ben
 void BM_PhysicsCopyFloor(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    TWetSim* b = WetSims().Get(w, h);
+    TWetSim* b = WetSims().Get({w, h});
     if (!b) {
-        state.SkipWithError(WetSims().Error.c_str());
+        state.SkipWithError(WetSims().Error().c_str());
         return;
     }
     TTextureOp& op = b->Sim->TextureOp();
@@ -120,9 +90,9 @@ BENCHMARK(BM_PhysicsCopyFloor)->Args({768, 512})->Args({1920, 1080})->Unit(bench
 // One pass of the idle-wet step alone at 768 x 512: 0 wet front, 1 and 2 advection, 3 water.
 void BM_PhysicsPass(benchmark::State& state)
 {
-    TWetSim* b = WetSims().Get(768, 512);
+    TWetSim* b = WetSims().Get({768, 512});
     if (!b) {
-        state.SkipWithError(WetSims().Error.c_str());
+        state.SkipWithError(WetSims().Error().c_str());
         return;
     }
     TModPaintSim& sim = *b->Sim;

@@ -3,7 +3,7 @@
 // half-float maps. Default grids: water lattice at the paint-map size, dry mask four times it.
 #include "engine/ModPaintSim.h"
 #include "engine/SimStepper.h"
-#include "gl/GLContext.h"
+#include "BenchSim.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>
@@ -15,48 +15,18 @@
 namespace quillora {
 namespace {
 
-// One simulation per paper size for the whole run. When another benchmark already made a
-// context current, the simulations live in it; otherwise they get their own.
-struct TBenchSim {
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
+// One simulation per paper size for the whole run, with the disc that strokes it.
+struct TBenchSim : bench::TBenchSim {
     std::unique_ptr<TGLMesh> Disc;
 };
 
-struct TBenchSims {
-    std::unique_ptr<TEGLHeadlessContext> OwnContext;
-    std::map<std::pair<int, int>, std::unique_ptr<TBenchSim>> Sims;
-    std::string Error;
-
-    TBenchSim* Get(int w, int h)
-    {
-        try {
-            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
-            if (OwnContext) OwnContext->MakeCurrent();
-            SetGLErrorChecking(false);  // as in release: no polling per pass
-            auto& slot = Sims[{w, h}];
-            if (!slot) {
-                auto b = std::make_unique<TBenchSim>();
-                b->Model = std::make_unique<TSettingsModel>();
-                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
-                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
-                TPaintSimDimensons d;
-                d.Assign(w, h, 1, 4, 1.0f);
-                b->Sim->Init(d);
-                slot = std::move(b);
-            }
-            return slot.get();
-        } catch (const EQuilloraError& e) {
-            Error = e.what();
-            return nullptr;
-        }
-    }
-};
-
-TBenchSims& BenchSims()
+bench::TBenchCache<std::pair<int, int>, TBenchSim>& BenchSims()
 {
-    static TBenchSims sims;
+    static bench::TBenchCache<std::pair<int, int>, TBenchSim> sims([](const std::pair<int, int>& size) {
+        auto b = std::make_unique<TBenchSim>();
+        b->Make(size.first, size.second, 4);
+        return b;
+    });
     return sims;
 }
 
@@ -93,9 +63,9 @@ void BM_SimStep(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const bool stroke = state.range(2) != 0;
-    TBenchSim* b = BenchSims().Get(w, h);
+    TBenchSim* b = BenchSims().Get({w, h});
     if (!b) {
-        state.SkipWithError(BenchSims().Error.c_str());
+        state.SkipWithError(BenchSims().Error().c_str());
         return;
     }
     int frame = 0;
@@ -127,9 +97,9 @@ void BM_SimStep(benchmark::State& state)
 void BM_SimStepCopyFloor(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1)), passes = int(state.range(2));
-    TBenchSim* b = BenchSims().Get(w, h);
+    TBenchSim* b = BenchSims().Get({w, h});
     if (!b) {
-        state.SkipWithError(BenchSims().Error.c_str());
+        state.SkipWithError(BenchSims().Error().c_str());
         return;
     }
     TGLTexture a(w, h, TGLTextureFormat::tfRGBAFloat16), c(w, h, TGLTextureFormat::tfRGBAFloat16);

@@ -3,7 +3,7 @@
 // holds and the bytes of the shared pen-down snapshots.
 #include "engine/ModPaintSim.h"
 #include "engine/SimSupport.h"
-#include "gl/GLContext.h"
+#include "BenchSim.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>
@@ -14,47 +14,19 @@
 namespace quillora {
 namespace {
 
-struct TUndoBenchSim {
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
+struct TUndoBenchSim : bench::TBenchSim {
     std::unique_ptr<TSimSupport> Support;
 };
 
-struct TUndoBenchSims {
-    std::unique_ptr<TEGLHeadlessContext> OwnContext;
-    std::map<int, std::unique_ptr<TUndoBenchSim>> Sims;  // by dry-mask ratio
-    std::string Error;
-
-    TUndoBenchSim* Get(int dryMaskRatio)
-    {
-        try {
-            if (!OwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) OwnContext = std::make_unique<TEGLHeadlessContext>();
-            if (OwnContext) OwnContext->MakeCurrent();
-            SetGLErrorChecking(false);
-            auto& slot = Sims[dryMaskRatio];
-            if (!slot) {
-                auto b = std::make_unique<TUndoBenchSim>();
-                b->Model = std::make_unique<TSettingsModel>();
-                b->Engine = std::make_unique<TEngineSettings>(*b->Model);
-                b->Sim = std::make_unique<TModPaintSim>(*b->Model, *b->Engine);
-                TPaintSimDimensons d;
-                d.Assign(768, 512, 1, dryMaskRatio, 1.0f);
-                b->Sim->Init(d);
-                b->Support = std::make_unique<TSimSupport>(*b->Sim);
-                slot = std::move(b);
-            }
-            return slot.get();
-        } catch (const EQuilloraError& e) {
-            Error = e.what();
-            return nullptr;
-        }
-    }
-};
-
-TUndoBenchSims& UndoBenchSims()
+// By dry-mask ratio, at 768 x 512.
+bench::TBenchCache<int, TUndoBenchSim>& UndoBenchSims()
 {
-    static TUndoBenchSims sims;
+    static bench::TBenchCache<int, TUndoBenchSim> sims([](const int& dryMaskRatio) {
+        auto b = std::make_unique<TUndoBenchSim>();
+        b->Make(768, 512, dryMaskRatio);
+        b->Support = std::make_unique<TSimSupport>(*b->Sim);
+        return b;
+    });
     return sims;
 }
 
@@ -65,7 +37,7 @@ void BM_StrokeUndoStep(benchmark::State& state)
     const bool restore = state.range(1) != 0;
     TUndoBenchSim* b = UndoBenchSims().Get(ratio);
     if (!b) {
-        state.SkipWithError(UndoBenchSims().Error.c_str());
+        state.SkipWithError(UndoBenchSims().Error().c_str());
         return;
     }
     TUndoManager& undo = b->Support->UndoManager();

@@ -1,0 +1,73 @@
+#pragma once
+// Shared by the GPU benchmarks: a simulation with its own settings, and a cache that makes one
+// fixture per key for the whole run, in the GL context another benchmark made current or, when
+// none is, in one of its own.
+
+#include "engine/ModPaintSim.h"
+#include "foundation/QuilloraError.h"
+#include "gl/GLContext.h"
+#include "gl/GLError.h"
+#include "params/EngineSettings.h"
+#include "params/SettingsModel.h"
+
+#include <epoxy/egl.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace quillora::bench {
+
+// Settings, engine switches and the simulation module, at their defaults.
+struct TBenchSim {
+    std::unique_ptr<TSettingsModel> Model;
+    std::unique_ptr<TEngineSettings> Engine;
+    std::unique_ptr<TModPaintSim> Sim;
+
+    // Makes all three and initialises the simulation at w x h (water lattice at the paint-map
+    // size). Tune, when given, changes settings before the simulation reads them. Needs a context.
+    void Make(int w, int h, int dryMaskRatio, const std::function<void(TSettingsModel&)>& tune = {})
+    {
+        Model = std::make_unique<TSettingsModel>();
+        Engine = std::make_unique<TEngineSettings>(*Model);
+        if (tune) tune(*Model);
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        TPaintSimDimensons d;
+        d.Assign(w, h, 1, dryMaskRatio, 1.0f);
+        Sim->Init(d);
+    }
+};
+
+// Fixtures by key, made on first use by Make; GL errors are not polled per pass, as in release.
+template <class TKey, class TItem>
+class TBenchCache {
+public:
+    using TMake = std::function<std::unique_ptr<TItem>(const TKey&)>;
+    explicit TBenchCache(TMake make) : FMake(std::move(make)) {}
+
+    // The fixture for key; null when making it failed, with the reason in Error().
+    TItem* Get(const TKey& key)
+    {
+        try {
+            if (!FOwnContext && eglGetCurrentContext() == EGL_NO_CONTEXT) FOwnContext = std::make_unique<TEGLHeadlessContext>();
+            if (FOwnContext) FOwnContext->MakeCurrent();
+            SetGLErrorChecking(false);
+            auto& slot = FItems[key];
+            if (!slot) slot = FMake(key);
+            return slot.get();
+        } catch (const EQuilloraError& e) {
+            FError = e.what();
+            return nullptr;
+        }
+    }
+    const std::string& Error() const { return FError; }
+
+private:
+    TMake FMake;
+    std::unique_ptr<TEGLHeadlessContext> FOwnContext;   // declared before the items: dies after them
+    std::map<TKey, std::unique_ptr<TItem>> FItems;
+    std::string FError;
+};
+
+} // namespace quillora::bench
