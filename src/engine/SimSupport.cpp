@@ -289,15 +289,27 @@ void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, boo
     }
 }
 
+namespace {
+
+// Keeps the screen caches frozen for a batch of layer swaps and thaws them however it ends.
+class TScreenCacheFreeze {
+public:
+    explicit TScreenCacheFreeze(TEngineSettings& engine) : FEngine(engine) { FEngine.ScreenCacheBeforeRenderToBitmap(true); }
+    ~TScreenCacheFreeze() { FEngine.ScreenCacheAfterRenderToBitmap(true); }
+    TScreenCacheFreeze(const TScreenCacheFreeze&) = delete;
+    TScreenCacheFreeze& operator=(const TScreenCacheFreeze&) = delete;
+
+private:
+    TEngineSettings& FEngine;
+};
+
+} // namespace
+
 void TSimSupport::ShiftLayersDown()
 {
     TLayerManager* m = Layers();
     if (!m) return;
-    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
-    struct TMelt {
-        TEngineSettings& E;
-        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
-    } melt{FSim.Engine()};
+    const TScreenCacheFreeze freeze(FSim.Engine());
     for (int n = m->Count() - 1; n >= 1; --n) SwapLayersAndRefresh(n, n - 1, true, true);
 }
 
@@ -305,11 +317,7 @@ void TSimSupport::ShiftLayersUp()
 {
     TLayerManager* m = Layers();
     if (!m) return;
-    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
-    struct TMelt {
-        TEngineSettings& E;
-        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
-    } melt{FSim.Engine()};
+    const TScreenCacheFreeze freeze(FSim.Engine());
     for (int n = 1; n < m->Count(); ++n) SwapLayersAndRefresh(n, n - 1, true, true);
 }
 
@@ -371,22 +379,14 @@ void TSimSupport::GenerateAllLayerSDF()
 
 void TSimSupport::PerformUndoLayerSwap(int i, int j)
 {
-    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
-    struct TMelt {
-        TEngineSettings& E;
-        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
-    } melt{FSim.Engine()};
+    const TScreenCacheFreeze freeze(FSim.Engine());
     SwapLayersAndRefresh(i, j, true, true);
 }
 
 void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
 {
     if (!FPaper) return;
-    FSim.Engine().ScreenCacheBeforeRenderToBitmap(true);
-    struct TMelt {
-        TEngineSettings& E;
-        ~TMelt() { E.ScreenCacheAfterRenderToBitmap(true); }
-    } melt{FSim.Engine()};
+    const TScreenCacheFreeze freeze(FSim.Engine());
     // The undo of a move from i to j takes the layer from j back to i.
     if (reverse)
         FPaper->MoveLayer(j, i);
