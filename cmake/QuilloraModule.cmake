@@ -36,3 +36,26 @@ function(quillora_module_tests module)
     endforeach()
   endif()
 endfunction()
+
+# quillora_test_comma_locale(<test target>): a locale with a decimal comma, made once at build
+# time with localedef, so number formatting is tested against one whatever locales the machine
+# has installed. The target gets its folder as QUILLORA_TEST_COMMA_LOCALE_DIR (see
+# tests/CommaLocale.h); where localedef or the locale source is missing, tests find no locale
+# there and say so.
+function(quillora_test_comma_locale target)
+  set(comma_locale ${CMAKE_BINARY_DIR}/tests/comma-locale)
+  if(NOT TARGET quillora_comma_locale)
+    find_program(QUILLORA_LOCALEDEF localedef)
+    if(QUILLORA_LOCALEDEF AND EXISTS /usr/share/i18n/locales/de_DE)
+      add_custom_command(OUTPUT ${comma_locale}/de_DE.UTF-8/LC_NUMERIC
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${comma_locale}
+        COMMAND ${QUILLORA_LOCALEDEF} -i de_DE -f UTF-8 ${comma_locale}/de_DE.UTF-8 || ${CMAKE_COMMAND} -E true
+        VERBATIM)
+      add_custom_target(quillora_comma_locale DEPENDS ${comma_locale}/de_DE.UTF-8/LC_NUMERIC)
+    else()
+      add_custom_target(quillora_comma_locale)
+    endif()
+  endif()
+  add_dependencies(${target} quillora_comma_locale)
+  target_compile_definitions(${target} PRIVATE QUILLORA_TEST_COMMA_LOCALE_DIR="${comma_locale}")
+endfunction()

@@ -9,6 +9,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
+#include "CommaLocale.h"
 
 using namespace quillora;
 namespace fs = std::filesystem;
@@ -186,21 +187,7 @@ TEST_P(IniReadInteger, ReadsDecimalAndHexOrGivesDefault)
 INSTANTIATE_TEST_SUITE_P(Values, IniReadInteger, ::testing::ValuesIn(IntCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Switches the whole process to a locale whose decimal separator is a comma (the build makes
-// one with localedef), and back to the old locale however the test ends.
-struct TCommaLocale {
-    std::string Old = std::setlocale(LC_ALL, nullptr);
-    bool Active = false;
-    TCommaLocale()
-    {
-        ::setenv("LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR, 1);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
-            if (std::setlocale(LC_ALL, name)) break;
-        ::unsetenv("LOCPATH");
-        Active = std::localeconv()->decimal_point == std::string(",");
-    }
-    ~TCommaLocale() { std::setlocale(LC_ALL, Old.c_str()); }
-};
+using test::TCommaLocale;
 
 TEST(IniFile, FloatsReadAndWrittenWithAPoint)
 {

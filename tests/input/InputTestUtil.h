@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input/StrokeFrame.h"
+#include "CommaLocale.h"
 
 namespace quillora {
 
@@ -39,21 +40,7 @@ inline std::string ShellQuote(const std::string& s)
     return q + "'";
 }
 
-// Switches the whole process to a locale whose decimal separator is a comma (the build makes
-// one with localedef), and back to the old locale however the test ends.
-struct TCommaLocale {
-    std::string Old = std::setlocale(LC_ALL, nullptr);
-    bool Active = false;
-    TCommaLocale()
-    {
-        ::setenv("LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR, 1);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
-            if (std::setlocale(LC_ALL, name)) break;
-        ::unsetenv("LOCPATH");
-        Active = std::localeconv()->decimal_point == std::string(",");
-    }
-    ~TCommaLocale() { std::setlocale(LC_ALL, Old.c_str()); }
-};
+using test::TCommaLocale;
 
 inline TBrushPost Post(float x, float y, float z, float pressure, float pitch = 0, float roll = 0, float turn = 0)
 {
