@@ -1,6 +1,7 @@
 #include "engine/HeadlessPlayer.h"
 
 #include <cmath>
+#include <span>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "engine/SimSupport.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
+#include "gl/GLTextureTransfer.h"
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
 #include "params/EngineSettings.h"
@@ -36,10 +38,7 @@ constexpr float PaperAbsorbance = 0.5f;
 std::vector<float> ReadBackFloats(TGLTexture& t)
 {
     std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
-    glBindTexture(GL_TEXTURE_2D, t.Handle());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
     return data;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "BrushStrokeRig.h"
 #include "engine/BrushSimLink.h"
 #include "engine/ModPaintSim.h"
+#include "gl/GLTextureTransfer.h"
 #include "engine/SimStepper.h"
 #include "engine/SimStrokeHost.h"
 #include "engine/SimSupport.h"
@@ -25,10 +27,7 @@ namespace {
 std::vector<float> ReadBack(TGLTexture& t)
 {
     std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
-    glBindTexture(GL_TEXTURE_2D, t.Handle());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, data.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
     return data;
 }
 

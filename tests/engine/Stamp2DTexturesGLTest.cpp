@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/Stamp2DTextures.h"
 #include "foundation/QuilloraError.h"
+#include "gl/GLTextureTransfer.h"
 #include "gl/GLTestContext.h"
 
 namespace quillora {
@@ -17,10 +19,7 @@ namespace {
 std::vector<std::uint8_t> Bytes(TGLTexture& t)
 {
     std::vector<std::uint8_t> b(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
-    glBindTexture(GL_TEXTURE_2D, t.Handle());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    ReadTexture(t, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(b)));
     return b;
 }
 
