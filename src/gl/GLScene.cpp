@@ -37,41 +37,18 @@ void TGLSceneObject::Render()
     shader->UnApply();
 }
 
-TGLPaperQuad::TGLPaperQuad() = default;
+TGLPaperQuad::TGLPaperQuad() : FMesh({{0, 2}, {1, 2}}, GL_TRIANGLE_STRIP)
+{
+    SetRect({-1.0f, -1.0f}, {1.0f, 1.0f});
+}
 
 void TGLPaperQuad::SetRect(const glm::vec2& corner0, const glm::vec2& corner1)
 {
-    FCorner0 = corner0;
-    FCorner1 = corner1;
-    FDirty = true;
+    FMesh.SetVertices({corner0.x, corner0.y, 0, 0, corner1.x, corner0.y, 1, 0,
+                       corner0.x, corner1.y, 0, 1, corner1.x, corner1.y, 1, 1});
 }
 
-void TGLPaperQuad::DoDraw()
-{
-    if (FVao.IsEmpty()) {
-        GLuint id = 0;
-        glGenVertexArrays(1, &id);
-        FVao.Reset(id);
-        glGenBuffers(1, &id);
-        FVbo.Reset(id);
-        glBindVertexArray(FVao.Id());
-        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
-    }
-    glBindVertexArray(FVao.Id());
-    if (FDirty) {
-        const float v[16] = {FCorner0.x, FCorner0.y, 0, 0, FCorner1.x, FCorner0.y, 1, 0,
-                             FCorner0.x, FCorner1.y, 0, 1, FCorner1.x, FCorner1.y, 1, 1};
-        glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
-        glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
-        FDirty = false;
-    }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-}
+void TGLPaperQuad::DoDraw() { FMesh.Render(); }
 
 TGLMesh::TGLMesh(std::vector<TGLVertexAttribute> layout, GLenum primitive)
     : FLayout(std::move(layout)), FPrimitive(primitive)

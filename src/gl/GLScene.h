@@ -60,25 +60,6 @@ private:
     bool FVisible = true;
 };
 
-// One rectangle: attribute 0 = position (vec2), attribute 1 = texture coordinate (vec2). By
-// default it covers clip space exactly, texture coordinates 0..1, which is what a pass over a
-// whole target needs. Geometry is uploaded once, not per draw.
-class TGLPaperQuad final : public TGLSceneObject {
-public:
-    TGLPaperQuad();
-    // Corners (x0, y0) - (x1, y1) in the quad's plane; texture coordinates stay 0..1.
-    void SetRect(const glm::vec2& corner0, const glm::vec2& corner1);
-
-protected:
-    void DoDraw() override;
-
-private:
-    TGLVertexArrayName FVao;
-    TGLBufferName FVbo;
-    glm::vec2 FCorner0{-1.0f, -1.0f}, FCorner1{1.0f, 1.0f};
-    bool FDirty = true;
-};
-
 // A vertex attribute of a mesh: shader location and float component count.
 struct TGLVertexAttribute {
     GLuint Location;
@@ -108,6 +89,22 @@ private:
     TGLVertexArrayName FVao;
     TGLBufferName FVbo, FIbo;
     bool FDirty = true;
+};
+
+// One rectangle: attribute 0 = position (vec2), attribute 1 = texture coordinate (vec2). By
+// default it covers clip space exactly, texture coordinates 0..1, which is what a pass over a
+// whole target needs. Geometry is uploaded once, not per draw.
+class TGLPaperQuad final : public TGLSceneObject {
+public:
+    TGLPaperQuad();
+    // Corners (x0, y0) - (x1, y1) in the quad's plane; texture coordinates stay 0..1.
+    void SetRect(const glm::vec2& corner0, const glm::vec2& corner1);
+
+protected:
+    void DoDraw() override;
+
+private:
+    TGLMesh FMesh;   // a four-vertex strip in the layout above
 };
 
 } // namespace quillora
