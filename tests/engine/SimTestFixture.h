@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,26 @@ inline std::vector<float> ReadFloats(TGLTexture& t)
     std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
     ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
     return data;
+}
+
+// Both copies ("Name.read", "Name.write") of every map a stroke's undo step keeps; the lite
+// modes keep no water-flow or paint map.
+using TMapState = std::map<std::string, std::vector<float>>;
+inline TMapState StrokeStepMaps(TModPaintSim& sim)
+{
+    TMapState s;
+    auto add = [&](TGLMatLibPingPong& set, const char* name) {
+        s[std::string(name) + ".read"] = ReadFloats(set.Read(name));
+        s[std::string(name) + ".write"] = ReadFloats(set.Write(name));
+    };
+    if (!sim.LiteMode()) {
+        add(sim.LBMSet(), "AggreMap");
+        add(sim.LBMSet(), "Dist0Map");
+        add(sim.PaintMapSet(), "PaintMap");
+    }
+    add(sim.WetMaskSet(), "MaskMap");
+    add(sim.DryPaintSet(), "DryMaskMap");
+    return s;
 }
 
 inline void FillValue(TGLTexture& t, const glm::vec4& v)

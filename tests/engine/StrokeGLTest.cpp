@@ -14,7 +14,7 @@ namespace quillora {
 namespace {
 
 using enum TUndoAction;
-using TMapState = std::map<std::string, std::vector<float>>;
+using test::TMapState;
 
 class StrokeGL : public test::TSimSuite {
 protected:
@@ -70,20 +70,6 @@ protected:
         Steps(4);
         PenUp();
     }
-    TMapState SavedMaps()
-    {
-        TMapState s;
-        auto add = [&](TGLMatLibPingPong& set, const char* name) {
-            s[std::string(name) + ".read"] = test::ReadFloats(set.Read(name));
-            s[std::string(name) + ".write"] = test::ReadFloats(set.Write(name));
-        };
-        add(Sim->LBMSet(), "AggreMap");
-        add(Sim->LBMSet(), "Dist0Map");
-        add(Sim->PaintMapSet(), "PaintMap");
-        add(Sim->WetMaskSet(), "MaskMap");
-        add(Sim->DryPaintSet(), "DryMaskMap");
-        return s;
-    }
     void SettleCopies()
     {
         for (auto* set : {&Sim->LBMSet(), &Sim->PaintMapSet(), &Sim->WetMaskSet(), &Sim->DryPaintSet()})
@@ -102,10 +88,10 @@ TEST_F(StrokeGL, StrokeUndoRedoAndTheWaterStateAfterEachRestore)
     InitSupport();
     Stroke(-2.0f, 1.0f);
     SettleCopies();
-    const TMapState before = SavedMaps();
+    const TMapState before = test::StrokeStepMaps(*Sim);
     Stroke(2.0f, -1.0f);
     SettleCopies();
-    const TMapState after = SavedMaps();
+    const TMapState after = test::StrokeStepMaps(*Sim);
     ASSERT_FALSE(FirstDifference(before, after).empty());
     EXPECT_EQ(BrushDowns, 2);
     EXPECT_EQ(BrushUps, 2);
@@ -118,7 +104,7 @@ TEST_F(StrokeGL, StrokeUndoRedoAndTheWaterStateAfterEachRestore)
         EXPECT_FALSE(std::all_of(field.begin(), field.end(), [](float v) { return v == 7.0f; }));
         Support->GenerateLayerSDF(0);
         EXPECT_EQ(test::ReadFloats(sdf), field) << "the distance field is that of the restored wet mask";
-        EXPECT_EQ(FirstDifference(SavedMaps(), undo ? before : after), "") << (undo ? "undo" : "redo");
+        EXPECT_EQ(FirstDifference(test::StrokeStepMaps(*Sim), undo ? before : after), "") << (undo ? "undo" : "redo");
         // The stroke supplement is empty and the populations are those of the restored Dist0Map.
         const std::vector<float> sup = test::ReadFloats(Sim->SupPaintMap());
         EXPECT_TRUE(std::all_of(sup.begin(), sup.end(), [](float v) { return v == 0.0f; }));
@@ -162,12 +148,12 @@ TEST_F(StrokeGL, CancelledStrokeLeavesThePaperAsItWas)
     InitSupport();
     Stroke(-2.0f, 0.0f);
     SettleCopies();
-    const TMapState before = SavedMaps();
+    const TMapState before = test::StrokeStepMaps(*Sim);
     PenDown(2.0f, 0.0f);
     Steps(3);
     Support->CancelStroke();
     SettleCopies();
-    EXPECT_EQ(FirstDifference(SavedMaps(), before), "");
+    EXPECT_EQ(FirstDifference(test::StrokeStepMaps(*Sim), before), "");
     EXPECT_EQ(Support->UndoManager().UndoCount(), 1);
     EXPECT_FALSE(Support->UndoManager().CanRedo());
     EXPECT_FALSE(Support->FixLastDabRequest());

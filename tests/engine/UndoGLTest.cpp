@@ -13,8 +13,7 @@ namespace {
 
 using enum TUndoAction;
 
-// Every texture of the maps a stroke step keeps, both copies.
-using TMapState = std::map<std::string, std::vector<float>>;
+using test::TMapState;
 
 class UndoGL : public test::TSimSuite {
 protected:
@@ -40,22 +39,6 @@ protected:
         src.LiteMode = [this] { return Sim->LiteMode(); };
         Store = std::make_unique<TUndoTextureStore>(Sim->TextureOp(), Sim->Shaders(), src);
         Undo = std::make_unique<TUndoManager>(*Store);
-    }
-    TMapState Maps()
-    {
-        TMapState s;
-        auto add = [&](TGLMatLibPingPong& set, const char* name) {
-            s[std::string(name) + ".read"] = test::ReadFloats(set.Read(name));
-            s[std::string(name) + ".write"] = test::ReadFloats(set.Write(name));
-        };
-        if (!Sim->LiteMode()) {  // the lite modes keep no water-flow or paint map in a step
-            add(Sim->LBMSet(), "AggreMap");
-            add(Sim->LBMSet(), "Dist0Map");
-            add(Sim->PaintMapSet(), "PaintMap");
-        }
-        add(Sim->WetMaskSet(), "MaskMap");
-        add(Sim->DryPaintSet(), "DryMaskMap");
-        return s;
     }
     // A stroke of a disc at (x, z) as the brush makes it: the step at pen down, a few steps on the
     // paper, pen up with the stroke's rectangle on the dry-mask grid.
@@ -121,23 +104,23 @@ TEST_P(UndoGLGrids, StrokeUndoneAndRedoneMapForMap)
     InitUndo(96, 64, c.LBMRatio, c.DryMaskRatio);
     Stroke(-2.0f, 1.0f);  // paint and water already on the paper
     SettleCopies();
-    const TMapState before = Maps();
+    const TMapState before = test::StrokeStepMaps(*Sim);
     Stroke(2.0f, -1.0f);
     SettleCopies();
-    const TMapState after = Maps();
+    const TMapState after = test::StrokeStepMaps(*Sim);
     std::string first;
     ASSERT_GT(Differences(before, after, &first), 0) << "the second stroke changed nothing";
 
     ASSERT_TRUE(Undo->UserUndo());
     first.clear();
-    EXPECT_EQ(Differences(Maps(), before, &first), 0) << "first differing map after undo: " << first;
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), before, &first), 0) << "first differing map after undo: " << first;
     ASSERT_TRUE(Undo->UserRedo());
     first.clear();
-    EXPECT_EQ(Differences(Maps(), after, &first), 0) << "first differing map after redo: " << first;
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), after, &first), 0) << "first differing map after redo: " << first;
     if (c.Lite) return;  // the lite modes keep no water or paint map to compare below
     ASSERT_TRUE(Undo->UserUndo());
     ASSERT_TRUE(Undo->UserUndo());
-    const TMapState blank = Maps();
+    const TMapState blank = test::StrokeStepMaps(*Sim);
     for (const auto& [name, v] : blank) {
         if (name.starts_with("Dist0Map") || name.starts_with("PaintMap")) {
             EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](float f) { return f == 0.0f; })) << name;
@@ -171,15 +154,15 @@ TEST_F(UndoGL, StrokeStepKeepsTheDryMaskOnlyInsideItsRectangle)
 TEST_F(UndoGL, CancelledStrokeLeavesNoPaint)
 {
     InitUndo();
-    const TMapState before = Maps();
+    const TMapState before = test::StrokeStepMaps(*Sim);
     StartStroke(0.8f);
     Undo->SaveToUndo(true, NewUndoOperation(uaActiveLayerSanSP, {}, false, TQuarter::qtUndefined, 0), false);
     for (int i = 0; i < 3; ++i) Sim->Stepper().Step(1.0 / 60.0, false);
     SettleCopies();
-    ASSERT_GT(Differences(before, Maps()), 0);
+    ASSERT_GT(Differences(before, test::StrokeStepMaps(*Sim)), 0);
     ASSERT_TRUE(Undo->RevertLastSaveUndo());  // a touch gesture took the pen's place
     std::string first;
-    EXPECT_EQ(Differences(Maps(), before, &first), 0) << first;
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), before, &first), 0) << first;
     EXPECT_FALSE(Undo->CanUndo());
     EXPECT_FALSE(Undo->CanRedo());
 }
