@@ -1,0 +1,46 @@
+#pragma once
+// The preset sets whose profiles a painting recording carries and plays with: paint loads
+// ("Colors"), brushes ("Brush") and paper materials ("Paper"). Selecting a profile writes its
+// values into the settings model; the owner of each panel's other state (the brush head, the
+// brush loading's gradient) takes the rest through OnProfileApplied.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "params/ProfileSet.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+class TPresetManagers {
+public:
+    // The sets start empty; selecting a profile writes into model, which must outlive this.
+    explicit TPresetManagers(TSettingsModel& model);
+    TPresetManagers(const TPresetManagers&) = delete;
+    TPresetManagers& operator=(const TPresetManagers&) = delete;
+
+    TProfileSet Colors{ColorsProfileKind};
+    TProfileSet Brush{BrushProfileKind};
+    TProfileSet Paper{PaperProfileKind};
+
+    // Loads the colour, brush and paper sets from "Colors.cfg", "Brush.cfg" and "Paper.cfg" of
+    // folder, then applies the first profile of each set loaded. A file that is not there leaves
+    // its set as it was. Every file present is read and checked before any set changes, so a bad
+    // one changes nothing at all: the result is then false and LastError says why.
+    bool LoadConfigFromFolder(const std::string& folder);
+    const std::string& LastError() const { return FLastError; }
+
+    // Progress of LoadConfigFromFolder: the step's text ("loading colors", ...), the steps done
+    // before it and the step count.
+    std::function<void(std::string_view detail, int stepsDone, int stepCount)> OnProgress;
+    // After a profile's values reached the model: what the profile holds beyond settings rows
+    // is read from set.Storage(), section TProfileSet::SectionName(index).
+    std::function<void(const TProfileSet& set, int index, const TRestoreReport& report)> OnProfileApplied;
+
+private:
+    TSettingsModel& FModel;
+    std::string FLastError;
+};
+
+} // namespace quillora

@@ -1,0 +1,178 @@
+#include "params/ProfileSet.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "foundation/Formatting.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr std::string_view MainSection = "Main";
+constexpr std::string_view CountKey = "Profile Count";
+constexpr std::string_view LastUsedKey = "Profile Last Used";
+constexpr std::string_view NameKey = "Name";
+
+// The properties in which the panels' controls keep their values: sliders and spin edits
+// (Value, Position), check boxes and switches (Checked, State, Down), lists (ItemIndex). A
+// control's other properties (its hint, its size) are never a setting.
+constexpr std::array<std::string_view, 6> ValueProperties = {"Value", "Position", "Checked", "State", "Down", "ItemIndex"};
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+// Switches are stored as words by some controls.
+bool ParseSwitchWord(std::string_view text, double& value)
+{
+    const std::string t = Trim(text);
+    for (std::string_view word : {"TRUE", "YES", "Y", "FALSE", "NO", "N"})
+        if (EqualsNoCase(t, word)) {
+            value = (word[0] == 'F' || word[0] == 'N') ? 0.0 : 1.0;
+            return true;
+        }
+    return false;
+}
+
+// The control key a scrambled key name stands for; nothing for a name that is not scrambled
+// text (named values such as the tuft-shape graph's keys stay plain in every kind).
+std::optional<std::string> UnscrambledKey(std::string_view key)
+{
+    if (key.empty() || key[0] != '$') return std::nullopt;
+    try {
+        return DecryptString(key, ProfileKeyScrambleKey);
+    } catch (const EQuilloraError&) {
+        return std::nullopt;
+    }
+}
+
+int ReadProfileCount(const TMemIniFile& ini, const std::string& fileName)
+{
+    // Two defaults tell a readable number from a missing or unreadable one.
+    const int count = ini.ReadInteger(MainSection, CountKey, -1);
+    if (count != ini.ReadInteger(MainSection, CountKey, -2))
+        throw EProfileSetError(fileName + ": not a preset set (no readable \"Profile Count\" in section \"Main\")");
+    if (count < 0 || count > MaxProfileCount)
+        throw EProfileSetError(fileName + ": \"Profile Count\" " + std::to_string(count) + " is outside 0.." +
+                               std::to_string(MaxProfileCount));
+    return count;
+}
+
+} // namespace
+
+std::string TProfileSet::ProfileName(int index) const
+{
+    if (index < 0 || index >= ProfileCount()) return "";
+    return FNames[std::size_t(index)];
+}
+
+std::vector<std::pair<std::string, std::string>> TProfileSet::ControlEntries(int index) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (index < 0 || index >= ProfileCount()) return entries;
+    const std::string section = SectionName(index);
+    for (const std::string& key : FStorage.ReadSection(section)) {
+        if (!FKind.ScrambledKeys) {
+            if (!EqualsNoCase(key, NameKey)) entries.emplace_back(key, FStorage.ReadString(section, key, ""));
+        } else if (std::optional<std::string> plain = UnscrambledKey(key)) {
+            entries.emplace_back(std::move(*plain), FStorage.ReadString(section, key, ""));
+        }
+    }
+    return entries;
+}
+
+void TProfileSet::LoadFromFile(const std::string& fileName)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+    if (ec) throw EProfileSetError("Cannot read " + fileName + ": " + ec.message());
+    if (size > std::uintmax_t(MaxProfileSetBytes))
+        throw EProfileSetError(fileName + ": larger than " + std::to_string(MaxProfileSetBytes) + " bytes, not a preset set");
+    TMemIniFile ini;
+    try {
+        ini.LoadFromFile(fileName);
+    } catch (const EQuilloraError& e) {
+        throw EProfileSetError(e.what());
+    }
+    const int count = ReadProfileCount(ini, fileName);
+    std::vector<std::string> names;
+    names.reserve(std::size_t(count));
+    for (int n = 0; n < count; ++n) names.push_back(ini.ReadString(SectionName(n), NameKey, SectionName(n)));
+    FStorage = std::move(ini);
+    FNames = std::move(names);
+    FCurrent = -1;
+}
+
+void TProfileSet::TakeProfiles(TProfileSet&& other)
+{
+    FStorage = std::move(other.FStorage);
+    FNames = std::move(other.FNames);
+    FCurrent = -1;
+    other.FNames.clear();
+    other.FCurrent = -1;
+}
+
+void TProfileSet::SaveToFile(const std::string& fileName)
+{
+    TMemIniFile out = FStorage;
+    out.WriteInteger(MainSection, CountKey, ProfileCount());
+    out.WriteInteger(MainSection, LastUsedKey, FCurrent);
+    out.SaveToFile(fileName);
+    FStorage = std::move(out);
+}
+
+bool TProfileSet::LoadWholeSetFromFile(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    LoadFromFile(fileName);
+    if (ProfileCount() > 0) SetCurrentProfile(0);
+    return true;
+}
+
+bool TProfileSet::SetCurrentProfile(int index)
+{
+    if (index < 0 || index >= ProfileCount()) return false;
+    FCurrent = index;
+    if (OnApplyProfile) OnApplyProfile(*this, index);
+    return true;
+}
+
+TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model)
+{
+    TRestoreReport report;
+    for (const auto& [key, text] : set.ControlEntries(index)) {
+        auto skip = [&](const char* reason) { report.Skipped.push_back({key, text, reason}); };
+        const std::size_t cut = key.rfind('_');
+        if (cut == std::string::npos) {
+            skip("not a control value");
+            continue;
+        }
+        const std::string_view control = std::string_view(key).substr(0, cut);
+        const std::string_view property = std::string_view(key).substr(cut + 1);
+        const bool valueProperty = std::find(ValueProperties.begin(), ValueProperties.end(), property) != ValueProperties.end();
+        const std::optional<TSettingId> id = FindSetting(set.Kind().Form, control);
+        if (!valueProperty || !id || SettingInfo(*id).Storage != TSettingStorage::ssPreset) {
+            skip("not a preset setting of this panel");
+            continue;
+        }
+        double value = 0;
+        const bool isSwitch = SettingInfo(*id).Kind == TSettingKind::skBool;
+        if (!ParseSettingText(text, value) && !(isSwitch && ParseSwitchWord(text, value))) {
+            skip("not a number");
+            continue;
+        }
+        model.SetValue(*id, value);
+        report.Applied.push_back(*id);
+    }
+    return report;
+}
+
+} // namespace quillora

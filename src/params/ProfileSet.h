@@ -1,0 +1,110 @@
+#pragma once
+// A preset set: the ordered, named profiles of one panel, kept in one INI file ("Brush.cfg").
+//
+// The file: section "Main" with "Profile Count" and "Profile Last Used", then one section
+// "Profile <n>" per profile, n = 0 .. count - 1, holding "Name" and the panel's stored values.
+// A stored control property is keyed "<Control>_<Property>" (for example
+// "FrameSlider_Brush_Size_Value"); some panels write those key names scrambled. Other keys are
+// named values of the panel (the loading gradient's stops, for one). Sections at or beyond the
+// count are ignored; a profile whose section is missing is an empty profile named after it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/IniFile.h"
+#include "foundation/QuilloraError.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+// A preset-set file that cannot be read or is not a preset set.
+class EProfileSetError : public EQuilloraError {
+public:
+    using EQuilloraError::EQuilloraError;
+};
+
+// What a kind of preset set is called, whose settings rows it holds and how it names keys.
+struct TProfileKind {
+    std::string_view Type;   // the file's base name: "Brush" is kept in "Brush.cfg"
+    std::string_view Form;   // the panel whose preset rows of the settings table the profiles hold
+    bool ScrambledKeys;      // control keys are written through EncryptString with ProfileKeyScrambleKey
+};
+
+// The key the brush, oil-paint and paper panels scramble their control key names with.
+inline constexpr std::uint16_t ProfileKeyScrambleKey = 719;
+
+inline constexpr TProfileKind ColorsProfileKind{"Colors", "FrColors", false};
+inline constexpr TProfileKind BrushProfileKind{"Brush", "FrBrush", true};
+inline constexpr TProfileKind PaperProfileKind{"Paper", "FrPaperMat", true};
+
+// A set holds far fewer profiles than this (they are added by hand, fifty at most at a time);
+// a larger count is a damaged file, and the profile list is built one entry per profile.
+inline constexpr int MaxProfileCount = 10000;
+// Sets hold text only; a larger file is not a preset set.
+inline constexpr std::int64_t MaxProfileSetBytes = std::int64_t(16) << 20;
+
+class TProfileSet {
+public:
+    explicit TProfileSet(const TProfileKind& kind) : FKind(kind) {}
+
+    const TProfileKind& Kind() const { return FKind; }
+    std::string FileName() const { return std::string(FKind.Type) + ".cfg"; }
+    static std::string SectionName(int index) { return "Profile " + std::to_string(index); }
+
+    int ProfileCount() const { return int(FNames.size()); }
+    // The profile's name; "" for an index outside the list.
+    std::string ProfileName(int index) const;
+    // The profile applied last; -1 when none.
+    int CurrentProfile() const { return FCurrent; }
+    // The store holding the profiles, as read (named values are read from it by their owners).
+    const TMemIniFile& Storage() const { return FStorage; }
+
+    // The stored control properties of the profile, in file order, keyed "<Control>_<Property>":
+    // for a kind that scrambles, the keys that unscramble (the others are the panel's named
+    // values, read through Storage()); otherwise every key but "Name". Empty for an index
+    // outside the list.
+    std::vector<std::pair<std::string, std::string>> ControlEntries(int index) const;
+
+    // Reads fileName into a fresh set and takes it over only when all of it is valid; throws
+    // EProfileSetError (unreadable, too large, no readable "Profile Count" in "Main", a count
+    // below 0 or above MaxProfileCount) and then keeps the set as it was. No profile is current
+    // afterwards and none is applied.
+    void LoadFromFile(const std::string& fileName);
+    // Takes over other's profiles (not its events); no profile is current afterwards.
+    void TakeProfiles(TProfileSet&& other);
+    // Writes the set through a temporary file renamed over fileName, in the encoding it was
+    // read in, with "Profile Count" and "Profile Last Used" (the current profile) in "Main".
+    // Throws EQuilloraError on failure; the target is then as it was.
+    void SaveToFile(const std::string& fileName);
+
+    // Replaces the set by a whole set file and applies its first profile. False when the file
+    // does not exist (nothing changes); EProfileSetError as LoadFromFile.
+    bool LoadWholeSetFromFile(const std::string& fileName);
+
+    // Makes the profile current and hands it to OnApplyProfile. An index outside the list
+    // changes nothing and gives false.
+    bool SetCurrentProfile(int index);
+
+    // Applies profile index: the owner writes its values where they belong.
+    std::function<void(const TProfileSet& set, int index)> OnApplyProfile;
+
+private:
+    TProfileKind FKind;
+    TMemIniFile FStorage;
+    std::vector<std::string> FNames;
+    int FCurrent = -1;
+};
+
+// Writes the profile's stored control values into the settings model: a key
+// "<Control>_<Property>" sets the row of the kind's form with that control name when the row is
+// kept in presets and the property is one a control keeps its value in. The row clamps and
+// rounds as every write does; observers hear the changes. Keys naming no such row are reported
+// as skipped, as are values that are not numbers (or, for switches, yes/no words); every other
+// setting keeps its value.
+TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model);
+
+} // namespace quillora
