@@ -356,16 +356,23 @@ TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::s
     TStrokeFrameList frames = ParseStrokeFileText(ReadEntry(za.get(), stroke->Index, MaxStrokeFileBytes, stroke->Name),
                                                   FileName + "/" + stroke->Name);
 
+    // Every settings entry is read (and its size checked) before the first one is written, so
+    // an archive refused for its sizes leaves no files either.
     std::int64_t total = 0;
-    const std::string folder = IncludeTrailingPathDelimiter(SettingsFolder);
+    std::vector<std::string> contents;
+    contents.reserve(settings.size());
     for (const TEntry& e : settings) {
-        const std::string data = ReadEntry(za.get(), e.Index, MaxSettingsEntryBytes, "Settings/" + e.Name);
-        total += std::int64_t(data.size());
+        contents.push_back(ReadEntry(za.get(), e.Index, MaxSettingsEntryBytes, "Settings/" + e.Name));
+        total += std::int64_t(contents.back().size());
         if (total > MaxSettingsTotalBytes) throw fail("the settings entries are larger than " + std::to_string(MaxSettingsTotalBytes) + " bytes");
-        std::ofstream out(folder + e.Name, std::ios::binary | std::ios::trunc);
+    }
+    const std::string folder = IncludeTrailingPathDelimiter(SettingsFolder);
+    for (std::size_t k = 0; k < settings.size(); ++k) {
+        const std::string& data = contents[k];
+        std::ofstream out(folder + settings[k].Name, std::ios::binary | std::ios::trunc);
         out.write(data.data(), std::streamsize(data.size()));
         out.flush();
-        if (!out) throw fail("cannot write " + folder + e.Name);
+        if (!out) throw fail("cannot write " + folder + settings[k].Name);
     }
     return frames;
 }

@@ -54,7 +54,8 @@ void WritePaintingRecording(const std::string& FileName, const std::string& Sett
 // its only root ".QST" entry) and writes its settings entries into the existing folder
 // SettingsFolder. Entry names are checked first: an absolute name or one with a ".." part
 // refuses the whole archive before anything is written; other entries are ignored. Sizes are
-// capped. Throws EStrokeFileError.
+// capped, and every settings entry is read before the first is written, so an archive refused
+// for its sizes writes nothing either. Throws EStrokeFileError.
 TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::string& SettingsFolder);
 
 } // namespace quillora

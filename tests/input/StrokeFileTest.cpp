@@ -298,6 +298,9 @@ std::vector<TCraftedCase> CraftedCases()
         {"TwoStrokeFilesNeitherNamed", {{"B.QST", ValidText}, {"C.QST", ValidText}}, false},
         {"MalformedStrokeFile", {{"A.QST", "B twelve\r\n"}}, false},
         {"OversizedSettingsEntry", {{"Settings/big.cfg", std::string(std::size_t(MaxSettingsEntryBytes) + 1, 'x')}, {"A.QST", ValidText}}, false},
+        {"OversizedAfterGoodEntry",
+         {{"Settings/a.cfg", "x"}, {"Settings/big.cfg", std::string(std::size_t(MaxSettingsEntryBytes) + 1, 'x')}, {"A.QST", ValidText}},
+         false},
         {"NamedOneOfTwo", {{"B.QST", "B twelve\r\n"}, {"A.qst", ValidText}}, true},
         {"OtherEntriesIgnored", {{"readme.txt", "x"}, {"Settings/sub/deep.cfg", "x"}, {"sub/X.QST", "x"}, {"A.QST", ValidText}}, true},
     };
