@@ -23,6 +23,7 @@
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
 #include "params/EngineSettings.h"
+#include "params/PresetManagers.h"
 #include "params/SettingsModel.h"
 
 namespace quillora {
@@ -74,6 +75,7 @@ void WriteFileAside(const std::string& fileName, const std::string& bytes)
 
 struct THeadlessPlayer::TImpl {
     TSettingsModel Model;
+    TPresetManagers Presets{Model};
     TEngineSettings Engine{Model};
     TModPaintSim Sim{Model, Engine};
     TCurrentArtworkFile ArtworkFile;
@@ -143,6 +145,26 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
     head.BrushLoading->SetInitialized(true);
     F->Link = std::make_unique<TBrushSimLink>(sim);
 
+    // A selected preset's values are in the model; the brush keeps its own copies of the brush
+    // panel's, and the paint load (the loading gradient) is a named value of its profile. The
+    // paper's are read from the model where they are used.
+    F->Presets.OnProfileApplied = [this](const TProfileSet& set, int index, const TRestoreReport& report) {
+        const std::string what = std::string(set.Kind().Type) + " preset " + std::to_string(index);
+        if (!report.Skipped.empty()) {
+            std::string keys;
+            for (const TRestoreProblem& p : report.Skipped) keys += " " + p.Key + " (" + p.Reason + ")";
+            Note(what + ": entries skipped:" + keys);
+        }
+        if (&set == &F->Presets.Brush) F->Head->ApplySettings(F->Model);
+        if (&set == &F->Presets.Colors) {
+            try {
+                F->Head->BrushLoading->LoadColorGradient(set.Storage(), TProfileSet::SectionName(index));
+            } catch (const EQuilloraError& e) {
+                Note(what + ": loading colours kept: " + e.what());
+            }
+        }
+    };
+
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
         // As at pointer down: the tip stripe starts where the brush is.
@@ -182,11 +204,30 @@ void THeadlessPlayer::Skipped(char letter, const std::string& why)
     Note(std::string("command '") + letter + "' skipped: " + why);
 }
 
+const TSettingsModel& THeadlessPlayer::Settings() const { return F->Model; }
+
+TPresetManagers& THeadlessPlayer::Presets() { return F->Presets; }
+
+void THeadlessPlayer::SelectProfile(char letter, int Index)
+{
+    TProfileSet& set = letter == 'C' ? F->Presets.Colors : F->Presets.Brush;
+    if (!set.SetCurrentProfile(Index))
+        Skipped(letter, "no " + std::string(set.Kind().Type) + " preset " + std::to_string(Index) + " (" +
+                            std::to_string(set.ProfileCount()) + " loaded)");
+}
+
 int THeadlessPlayer::PlayFile(const std::string& fileName)
 {
     TStrokeRecorder recorder;
-    if (!recorder.LoadRecordingFromFile(fileName))
+    bool settingsRefused = false;
+    recorder.OnLoadConfigFromFolder = [&](const std::string& folder) {
+        settingsRefused = !F->Presets.LoadConfigFromFolder(folder);
+        return !settingsRefused;
+    };
+    if (!recorder.LoadRecordingFromFile(fileName)) {
+        if (settingsRefused) throw EStrokeFileError(fileName + ": its settings cannot be applied: " + F->Presets.LastError());
         throw EStrokeFileError("Not a stroke file or painting recording (.qst, .qpt): " + fileName);
+    }
     if (recorder.GetFrameCount() == 0) throw EStrokeFileError(fileName + ": the recording holds no frames");
     TStrokePlayer player(recorder, *this);
     F->Playing = true;
@@ -313,11 +354,17 @@ bool THeadlessPlayer::CanUndoRedoNow() const
     return !F->Head->IsStroking() && !F->Support->UndoManager().StrokeInProgress();
 }
 
-void THeadlessPlayer::SetBrushSize(int Size) { F->Head->SetSize(Size); }
+void THeadlessPlayer::SetBrushSize(int Size)
+{
+    // The size slider takes the value within its range; the brush reads the slider, also when
+    // a later brush setting or preset applies the panel's values again.
+    F->Model.SetValue(TSettingId::sFrameSlider_Brush_Size, Size);
+    F->Head->SetSize(F->Model.IntValue(TSettingId::sFrameSlider_Brush_Size));
+}
 
-void THeadlessPlayer::SelectColorPreset(int) { Skipped('C', "no colour presets headless"); }
+void THeadlessPlayer::SelectColorPreset(int Index) { SelectProfile('C', Index); }
 
-void THeadlessPlayer::SetBrushProfile(int) { Skipped('T', "no brush profiles headless"); }
+void THeadlessPlayer::SetBrushProfile(int Index) { SelectProfile('T', Index); }
 
 void THeadlessPlayer::SwapLayers(int Index0, int Index1)
 {

@@ -3,9 +3,10 @@
 // window, then lets the paint settle and writes the artwork as a picture (the render tool, the
 // determinism tests and the playback benchmark use it). It is the playback target the window
 // would be: each recorded pose, stroke begin and end and command reaches the brush head, the
-// simulation and the paper as the pen and the panels would have caused it. Commands that need
-// the panels (colour and brush presets, colour adjustment, deposition and brush-mode controls,
-// paper texture shift) are logged and skipped.
+// simulation and the paper as the pen and the panels would have caused it. A painting
+// recording's colour, brush and paper presets are loaded before it plays, and its preset
+// commands select among them. Commands that need the panels (colour adjustment, deposition and
+// brush-mode controls, paper texture shift) are logged and skipped.
 //
 // Needs a current GL context for its whole life (construction included); GL thread only.
 
@@ -18,6 +19,9 @@
 #include "input/PlaybackTarget.h"
 
 namespace quillora {
+
+class TPresetManagers;
+class TSettingsModel;
 
 struct THeadlessPlayerOptions {
     int Width = 768, Height = 512;   // artwork size in pixels (the paint map)
@@ -48,9 +52,10 @@ public:
     THeadlessPlayer& operator=(const THeadlessPlayer&) = delete;
 
     // Loads a stroke file (.qst) or painting recording (.qpt) and plays it to its end, one
-    // simulation step per frame. A missing or bad file throws EStrokeFileError before anything
-    // is painted; an error while playing throws EQuilloraError naming the frame. Returns the
-    // number of frames played.
+    // simulation step per frame. A recording's settings (its colour, brush and paper presets)
+    // are applied first. A missing or bad file throws EStrokeFileError before anything is
+    // painted; so do settings that cannot be applied, and then no setting changes. An error
+    // while playing throws EQuilloraError naming the frame. Returns the number of frames played.
     int PlayFile(const std::string& fileName);
     // One frame without a recorded pose: the brush follows its last pose, the paint moves.
     void Step();
@@ -71,6 +76,11 @@ public:
     // signed 32-bit, then the texels as float32 RGBA, the whole texture in one run. Each file
     // goes through a temporary file. Throws EQuilloraError naming the file.
     void DumpMaps(const std::string& folder);
+
+    // The settings the brush, the simulation and the paper read, and the preset sets that
+    // write into them.
+    const TSettingsModel& Settings() const;
+    TPresetManagers& Presets();
 
     // Frames and simulation steps since construction.
     int StepCount() const { return FStepCount; }
@@ -115,6 +125,7 @@ public:
 private:
     struct TImpl;
     void Skipped(char letter, const std::string& why);
+    void SelectProfile(char letter, int Index);
     void Note(const std::string& line);
 
     std::unique_ptr<TImpl> F;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 #include "foundation/Bitmap32.h"
 #include "gl/GLTestContext.h"
 #include "input/StrokeFile.h"
+#include "params/PresetManagers.h"
+#include "params/ProfileSetTestUtil.h"
 
 namespace quillora {
 namespace {
@@ -125,6 +128,151 @@ TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
     EXPECT_TRUE(logged("'C' skipped")) << "colour presets need the panel";
     EXPECT_TRUE(logged("'L' skipped")) << "a swap with a layer that does not exist";
     EXPECT_EQ(player.Log().size(), 2u) << "an unknown letter does nothing, silently";
+    fs::remove_all(dir);
+}
+
+// ---- painting recordings: the presets they carry
+
+// Two brushes: the first one broader, the second narrower than the brush panel's default.
+const std::string TwoBrushes = test::ProfileSetText(
+    BrushProfileKind, {{"Broad", {{"FrameSlider_BrushWidth_Value", "0.4"}, {"FrameSlider_BrushLength_Value", "1.2"}}},
+                       {"Narrow", {{"FrameSlider_BrushWidth_Value", "0.05"}}}});
+
+struct TRecordingPresetCase {
+    const char* Name;
+    std::map<std::string, std::string> Settings;   // the recording's settings files
+    std::vector<TStrokeFrame> Leading;             // played before the recording's first frame
+    double BrushWidth;                             // the brush panel's width afterwards
+    double Omega;                                  // the paper's relaxation afterwards
+    bool Differs;          // the painting differs from the recording played without settings
+    const char* Logged;    // a text the player's log must hold ("" when none)
+};
+std::ostream& operator<<(std::ostream& os, const TRecordingPresetCase& c) { return os << c.Name; }
+
+TStrokeFrame Command(char c, float p) { return TStrokeFrame::CommandFrame(c, std::span<const float>(&p, 1)); }
+
+constexpr double DefaultWidth = 0.2, DefaultOmega = 0.5;
+
+const TRecordingPresetCase RecordingPresetCases[] = {
+    {"BrushOfTheRecording", {{"Brush.cfg", TwoBrushes}}, {}, 0.4, DefaultOmega, true, ""},
+    {"SecondBrushSelected", {{"Brush.cfg", TwoBrushes}}, {Command('T', 1)}, 0.05, DefaultOmega, true, ""},
+    {"BrushBeyondTheSet", {{"Brush.cfg", TwoBrushes}}, {Command('T', 2)}, 0.4, DefaultOmega, true, "'T' skipped"},
+    {"PaperOfTheRecording",
+     {{"Paper.cfg", test::ProfileSetText(PaperProfileKind, {{"Wet", {{"FrameSlider_Omega_Value", "0.95"}}}})}},
+     {}, DefaultWidth, 0.95, true, ""},
+    {"NoBrushFile", {{"Norvik.cfg", "[Main]\r\nx=1\r\n"}}, {}, DefaultWidth, DefaultOmega, false, ""},
+    {"ColourBeyondTheSet", {}, {Command('C', 0)}, DefaultWidth, DefaultOmega, false, "'C' skipped"},
+};
+
+// The small recording with the case's leading frames played first.
+std::string LeadingAndSmallRecordingText(const TRecordingPresetCase& c)
+{
+    std::string text = SmallRecordingText();
+    std::size_t afterHeader = 0;
+    for (int line = 0; line < 5; ++line) afterHeader = text.find("\r\n", afterHeader) + 2;
+    std::string leading;
+    for (const TStrokeFrame& f : c.Leading) leading += f.AsString() + "\r\n";
+    text.insert(afterHeader, leading);
+    return text;
+}
+
+// That recording packed with the case's settings files.
+fs::path PackRecording(const fs::path& dir, const TRecordingPresetCase& c)
+{
+    const fs::path config = dir / "Config";
+    fs::create_directories(config);
+    for (const auto& [name, text] : c.Settings) WriteText(config / name, text);
+    const fs::path file = dir / "Painting.QPT";
+    WritePaintingRecording(file.string(), config.string(), LeadingAndSmallRecordingText(c));
+    return file;
+}
+
+// Texels where the pigment (alpha of the wet and the settled paint) differs by more than a trace.
+int PigmentTexelsDiffering(const std::vector<TMapDump>& a, const std::vector<TMapDump>& b)
+{
+    int differing = 0;
+    for (std::size_t m = 0; m < a.size() && m < b.size(); ++m) {
+        if (a[m].Name != "PaintMap" && a[m].Name != "SupPaintMap") continue;
+        for (std::size_t i = 3; i < a[m].Texels.size() && i < b[m].Texels.size(); i += 4)
+            if (std::abs(a[m].Texels[i] - b[m].Texels[i]) > 1e-3f) ++differing;
+    }
+    return differing;
+}
+
+class RecordingPresetsGL : public test::TGLSuite {
+protected:
+    static THeadlessPlayerOptions SmallPaper()
+    {
+        THeadlessPlayerOptions options;
+        options.Width = 128;
+        options.Height = 96;
+        return options;
+    }
+    // The case's recording played as a bare stroke file: the painting without settings (a
+    // preset command then selects nothing). Kept per recording text; cases share them.
+    static const std::vector<TMapDump>& Plain(const TRecordingPresetCase& c)
+    {
+        static std::map<std::string, std::vector<TMapDump>> plain;
+        const std::string text = LeadingAndSmallRecordingText(c);
+        auto [it, added] = plain.try_emplace(text);
+        if (added) {
+            const fs::path dir = TempFolder("plain");
+            WriteText(dir / "stroke.qst", text);
+            THeadlessPlayer player(SmallPaper());
+            player.PlayFile((dir / "stroke.qst").string());
+            player.Settle(10);
+            fs::remove_all(dir);
+            it->second = player.ReadMaps();
+        }
+        return it->second;
+    }
+};
+
+class RecordingPresets : public RecordingPresetsGL, public ::testing::WithParamInterface<TRecordingPresetCase> {};
+
+TEST_P(RecordingPresets, ReachTheSettingsAndThePainting)
+{
+    const TRecordingPresetCase& c = GetParam();
+    const fs::path dir = TempFolder(std::string("presets-") + c.Name);
+    const fs::path file = PackRecording(dir, c);
+    THeadlessPlayer player(SmallPaper());
+    player.PlayFile(file.string());
+    player.Settle(10);
+    EXPECT_DOUBLE_EQ(player.Settings().Value(TSettingId::sFrameSlider_BrushWidth), c.BrushWidth);
+    EXPECT_DOUBLE_EQ(player.Settings().Value(TSettingId::sFrameSlider_Omega), c.Omega);
+    const std::vector<TMapDump> maps = player.ReadMaps();
+    const std::vector<TMapDump>& plain = Plain(c);
+    if (c.Differs) {
+        // A broader or narrower brush, or water that flows otherwise, is seen along the
+        // stroke, not in a few texels.
+        EXPECT_GT(PigmentTexelsDiffering(maps, plain), 50);
+    } else {
+        ASSERT_EQ(maps.size(), plain.size());
+        for (std::size_t m = 0; m < maps.size(); ++m) EXPECT_TRUE(maps[m] == plain[m]) << maps[m].Name << " differs";
+    }
+    bool logged = false;
+    for (const std::string& line : player.Log()) logged = logged || (*c.Logged && line.find(c.Logged) != std::string::npos);
+    EXPECT_EQ(logged, *c.Logged != 0) << c.Logged;
+    fs::remove_all(dir);
+}
+INSTANTIATE_TEST_SUITE_P(Recordings, RecordingPresets, ::testing::ValuesIn(RecordingPresetCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A recording whose brush set is damaged is refused before any setting changes or anything is
+// painted.
+TEST_F(RecordingPresetsGL, DamagedSetRefusesTheRecording)
+{
+    const fs::path dir = TempFolder("presets-damaged");
+    const TRecordingPresetCase c{"Damaged",
+                                 {{"Paper.cfg", test::ProfileSetText(PaperProfileKind, {{"Wet", {{"FrameSlider_Omega_Value", "0.95"}}}})},
+                                  {"Brush.cfg", test::ProfileSetText(BrushProfileKind, {}, "2147483647")}},
+                                 {}, DefaultWidth, DefaultOmega, false, ""};
+    const fs::path file = PackRecording(dir, c);
+    THeadlessPlayer player(SmallPaper());
+    EXPECT_THROW(player.PlayFile(file.string()), EStrokeFileError);
+    EXPECT_EQ(player.StepCount(), 0);
+    EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Omega), DefaultOmega);
+    EXPECT_EQ(player.Presets().Paper.ProfileCount(), 0);
     fs::remove_all(dir);
 }
 
