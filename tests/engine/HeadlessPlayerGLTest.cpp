@@ -141,7 +141,7 @@ const std::string TwoBrushes = test::ProfileSetText(
 struct TRecordingPresetCase {
     const char* Name;
     std::map<std::string, std::string> Settings;   // the recording's settings files
-    std::vector<TStrokeFrame> Leading;             // played before the recording's first frame
+    std::vector<TStrokeFrame> Leading;             // played after the recording's own commands
     double BrushWidth;                             // the brush panel's width afterwards
     double Omega;                                  // the paper's relaxation afterwards
     bool Differs;          // the painting differs from the recording played without settings
@@ -153,6 +153,15 @@ TStrokeFrame Command(char c, float p) { return TStrokeFrame::CommandFrame(c, std
 
 constexpr double DefaultWidth = 0.2, DefaultOmega = 0.5;
 
+// Paint loads: one whose stops are damaged (the first, applied when the recording loads), and
+// one that turns red along the brush.
+const std::string TwoColours = test::ProfileSetText(
+    ColorsProfileKind,
+    {{"Damaged", {}, {{"GradientEditor_Color_NodeCount", "500"}}},
+     {"Red end", {}, {{"GradientEditor_Color_NodeCount", "3"}, {"GradientEditor_Color_Color0", "$FF141428"}, {"GradientEditor_Color_Stop0", "0.000"},
+                      {"GradientEditor_Color_Color1", "$FFFF0000"}, {"GradientEditor_Color_Stop1", "0.300"},
+                      {"GradientEditor_Color_Color2", "$FFFF0000"}, {"GradientEditor_Color_Stop2", "1.000"}}}});
+
 const TRecordingPresetCase RecordingPresetCases[] = {
     {"BrushOfTheRecording", {{"Brush.cfg", TwoBrushes}}, {}, 0.4, DefaultOmega, true, ""},
     {"SecondBrushSelected", {{"Brush.cfg", TwoBrushes}}, {Command('T', 1)}, 0.05, DefaultOmega, true, ""},
@@ -162,19 +171,27 @@ const TRecordingPresetCase RecordingPresetCases[] = {
      {}, DefaultWidth, 0.95, true, ""},
     {"NoBrushFile", {{"Norvik.cfg", "[Main]\r\nx=1\r\n"}}, {}, DefaultWidth, DefaultOmega, false, ""},
     {"ColourBeyondTheSet", {}, {Command('C', 0)}, DefaultWidth, DefaultOmega, false, "'C' skipped"},
+    {"SecondColourSelected", {{"Colors.cfg", TwoColours}}, {Command('C', 1)}, DefaultWidth, DefaultOmega, true, ""},
+    {"DamagedColourKeepsTheLoading", {{"Colors.cfg", TwoColours}}, {}, DefaultWidth, DefaultOmega, false, "loading colours kept"},
 };
 
-// The small recording with the case's leading frames played first.
-std::string LeadingAndSmallRecordingText(const TRecordingPresetCase& c)
+// The small recording with frames inserted after the first ownCommands of its own commands (its
+// size, wetness and colours), or after all of them (ownCommands -1), just before its first pose.
+std::string SmallRecordingWith(const std::vector<TStrokeFrame>& frames, int ownCommands)
 {
     std::string text = SmallRecordingText();
-    std::size_t afterHeader = 0;
-    for (int line = 0; line < 5; ++line) afterHeader = text.find("\r\n", afterHeader) + 2;
-    std::string leading;
-    for (const TStrokeFrame& f : c.Leading) leading += f.AsString() + "\r\n";
-    text.insert(afterHeader, leading);
+    std::size_t at = text.find("\r\ns ") + 2;
+    if (ownCommands >= 0) {
+        at = 0;
+        for (int line = 0; line < 5 + ownCommands; ++line) at = text.find("\r\n", at) + 2;   // the header's five lines first
+    }
+    std::string lines;
+    for (const TStrokeFrame& f : frames) lines += f.AsString() + "\r\n";
+    text.insert(at, lines);
     return text;
 }
+
+std::string LeadingAndSmallRecordingText(const TRecordingPresetCase& c) { return SmallRecordingWith(c.Leading, -1); }
 
 // That recording packed with the case's settings files.
 fs::path PackRecording(const fs::path& dir, const TRecordingPresetCase& c)
@@ -257,6 +274,28 @@ TEST_P(RecordingPresets, ReachTheSettingsAndThePainting)
 }
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordingPresets, ::testing::ValuesIn(RecordingPresetCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The size the recording set stays when a brush setting follows it: the brush panel applies all
+// its values again on every change, so a stiffness set to the value it has already changes
+// nothing, as a frame of an unknown letter changes nothing.
+TEST_F(RecordingPresetsGL, BrushSizeSurvivesALaterBrushSetting)
+{
+    const fs::path dir = TempFolder("size-then-stiffness");
+    const float stiffness = float(SettingInfo(TSettingId::sFrameSlider_Root_Stiff).Default);
+    std::vector<TMapDump> maps[2];
+    for (int k = 0; k < 2; ++k) {
+        const fs::path file = dir / (k == 0 ? "nothing.qst" : "stiffness.qst");
+        WriteText(file, SmallRecordingWith({k == 0 ? TStrokeFrame::CommandFrame('q', {}) : Command('f', stiffness)}, 1));
+        THeadlessPlayer player(SmallPaper());
+        player.PlayFile(file.string());
+        player.Settle(10);
+        EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Size), 7) << file;
+        maps[k] = player.ReadMaps();
+    }
+    ASSERT_EQ(maps[0].size(), maps[1].size());
+    for (std::size_t m = 0; m < maps[0].size(); ++m) EXPECT_TRUE(maps[0][m] == maps[1][m]) << maps[0][m].Name << " differs";
+    fs::remove_all(dir);
+}
 
 // A recording whose brush set is damaged is refused before any setting changes or anything is
 // painted.
