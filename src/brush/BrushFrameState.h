@@ -26,6 +26,7 @@ struct TBrushFrameState {
     glm::vec4 DepositRect{0.0f};           // scene (x0, z0, x1, z1)
     glm::vec4 StrokeRect{0.0f};
     glm::mat4 EffectorMatrix{1.0f};
+    bool Stamp2DEnabled = false;           // the 2-D stamp deposits instead of the tuft meshes
     float Inking = 0.05f;                  // the scaled inking ground level
     float GroundLevel = 0;                 // the scaled collision ground level
     bool UseStripe = false;

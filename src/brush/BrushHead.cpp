@@ -746,6 +746,7 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.DepositRect = asVec(BoundingRect.FDepositRect);
     s.StrokeRect = asVec(BoundingRect.FStrokeRect);
     s.EffectorMatrix = FEffectors ? FEffectors->GetEffectorModelMatrix() : glm::mat4(1.0f);
+    s.Stamp2DEnabled = FEffectors && FEffectors->Stamp2DEnabled();
     s.Inking = GroundLevel.GetScaledInking();
     s.GroundLevel = GroundLevel.GetCollision();
     // Thin footprints draw as tip stripes: the tight rectangle was measured by ShouldUseStripe.

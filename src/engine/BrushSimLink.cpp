@@ -49,6 +49,11 @@ void ApplyBrushFrameState(const TBrushFrameState& s, TSimBrushInput& b)
 TBrushSimLink::TBrushSimLink(TModPaintSim& sim) : FSim(sim)
 {
     FSim.ClearBrushMeshes();
+    // (x, y, z, u, v): the paper at y = 0, so the whole square presses at full strength and the
+    // height field alone shapes the deposit.
+    FStampMesh.SetVertices({-0.5f, 0, -0.5f, 0, 1, 0.5f, 0, -0.5f, 1, 1, 0.5f, 0, 0.5f, 1, 0,
+                            -0.5f, 0, -0.5f, 0, 1, 0.5f, 0, 0.5f, 1, 0, -0.5f, 0, 0.5f, 0, 0});
+    FStampMesh.SetVisible(false);
 }
 
 void TBrushSimLink::Register()
@@ -56,6 +61,7 @@ void TBrushSimLink::Register()
     FSim.ClearBrushMeshes();
     FMain.RegisterWith(FSim);
     FLink.RegisterWith(FSim);
+    FSim.AddBrushMesh(FStampMesh);
     FRegistered = true;
 }
 
@@ -67,6 +73,7 @@ void TBrushSimLink::Frame(const TBrushFrameState& state, const TBrushMesh& mainM
     if (!FRegistered || FMain.StructureChanged() || FLink.StructureChanged()) Register();
     FLoading.Update(loading);
     ApplyBrushFrameState(state, FSim.Brush);
+    FSim.FBStamp2DEnabled = FStamp = state.Stamp2DEnabled;
     FMainMeshDab = state.MainMeshDab;
     FSim.Brush.SelectMeshes = [this](TMeshInUse m, TStripeUse s) { SelectMeshes(m, s); };
     SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
@@ -80,8 +87,11 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     FSelection.Self = meshInUse == TMeshInUse::uhSelf;
     FSelection.Stripe = stripeUse == TStripeUse::usNormal;
     FSelection.StripeWide = stripeUse == TStripeUse::usAA;
-    FMain.Select(FSelection);
-    FLink.Select(FSelection);
+    // The stamp has one face, drawn with the front surfaces; the tuft meshes stay out meanwhile.
+    const TBrushMeshSelection none{false, false, false, false, false, false};
+    FMain.Select(FStamp ? none : FSelection);
+    FLink.Select(FStamp ? none : FSelection);
+    FStampMesh.SetVisible(FStamp && (FSelection.Front || FSelection.Self));
 }
 
 } // namespace quillora

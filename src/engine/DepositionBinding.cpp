@@ -27,6 +27,13 @@ void ApplyEffectorGroup(TModPaintSim& sim, TGLSLShader& sh, bool withStripeUse, 
     if (withStripe) sh.SetUniform("uStripe", b.UseStripe ? b.Stripe : glm::vec3(0.0f));
 }
 
+// The 2-D stamp: whether it is drawn instead of the tuft meshes, and its height field.
+void ApplyStamp(TModPaintSim& sim, TGLSLShader& sh)
+{
+    sh.SetUniform("uStamp2D", sim.FBStamp2DEnabled ? 1.0f : 0.0f);
+    sim.BindSampler(sh, "tStampHF", sim.StampHeightField ? *sim.StampHeightField : sim.InputTexture("Blank"));
+}
+
 float NewStrokeWetnessOf(TModPaintSim& sim)
 {
     TNewStrokeInputs in;
@@ -55,6 +62,17 @@ glm::vec4 TModPaintSim::UpdateFootprintColor()
     return FFootprintColor;
 }
 
+glm::vec4 TModPaintSim::PeekFootprintColor() const
+{
+    if (!FootprintColorResetRequest) return FFootprintColor;
+    return Brush.ColorAt ? Brush.ColorAt(FFootprintColorPos) : Brush.TipColor;
+}
+
+bool TModPaintSim::BrushIsDry()
+{
+    return !Brush.EraserOrPigmentAdjuster() && !Brush.SprayerMode && NewStrokeWetnessOf(*this) < WetBrushWetness;
+}
+
 void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
 {
     if (!FInitialized) return;
@@ -74,6 +92,7 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     sh.SetUniform("uSideSpread", glm::vec2(Brush.SideStrokeDegree, Brush.TipSpread * 0.8f + 0.2f));
     sh.SetUniform("uTipColor", Brush.ColorAt ? Brush.ColorAt(0.0f) : Brush.TipColor);
     sh.SetUniform("uPush", PushDirection(Brush.MotionVector, Brush.Pressure, Brush.PusherMode));
+    ApplyStamp(*this, sh);
 }
 
 void TModPaintSim::ShFootprintEx2Apply(TGLSLShader& sh)
@@ -90,6 +109,7 @@ void TModPaintSim::ShFootprintSApply(TGLSLShader& sh)
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
     sh.SetUniform("PaperSize", FPaperSize);
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
+    if (sh.Tag() == 0) ApplyStamp(*this, sh);  // the lite eraser and adjuster clear under the whole brush
 }
 
 void TModPaintSim::ShFootprintEraseApply(TGLSLShader& sh)
@@ -137,11 +157,15 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
         sh.SetUniform("uRub", glm::vec2((k - 1.0f) * Brush.Pressure * 3.0f + 1.0f,
                                         settled ? m.ValueF(sFrameSlider_Rubber_Lerp) * float(FStepper->DeltaTime) : 0.0f));
         sh.SetUniform("uCursorPressure", Env.CursorPressure);
-        BindSampler(sh, "tStampHF", StampHeightField ? *StampHeightField : InputTexture("Blank"));
         BindSampler(sh, "tDpSrc", DryPaintMapFloat());
-        sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+    } else {
+        // A dry brush lays its pigment into the settled paint here (the footprint colour of the
+        // last footprint bind: the dry-mask pass runs first in a step and must not ease it again).
+        BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
+        sh.SetUniform("uFootprintColor", PeekFootprintColor());
     }
-    sh.SetUniform("uStamp2D", FBStamp2DEnabled ? 1.0f : 0.0f);
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+    ApplyStamp(*this, sh);
     BindSampler(sh, "tTuftColor", TuftColorMap ? *TuftColorMap : InputTexture("Blank"));
     BindSampler(sh, "tDryMap", TuftDryMap ? *TuftDryMap : InputTexture("Blank"));
     const float hair = m.ValueF(sFrameSlider_HairMap_Scale);

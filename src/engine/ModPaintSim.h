@@ -240,6 +240,18 @@ public:
     bool LinkMeshRendering = false;  // the brush's link mesh is being drawn
     bool FootprintColorResetRequest = true;  // raised at stroke start
     glm::vec4 FootprintColor() const { return FFootprintColor; }
+    // The colour the next footprint bind starts from, without easing it.
+    glm::vec4 PeekFootprintColor() const;
+    // New-stroke wetness from which the deposition programs treat the brush as wet; below 0.04 it
+    // is a dry brush, and the programs blend between the two.
+    static constexpr float WetBrushWetness = 0.074f;
+    // The brush is below the dry-brush wetness (neither erasing, adjusting nor spraying).
+    bool BrushIsDry();
+    // A dry brush lays its pigment into the settled paint (DryPaintMap) in the dry-mask pass, as
+    // long as the running stroke's undo step keeps the settled paint: a brush that runs dry in a
+    // stroke begun wet lays no settled paint that undo could not take back.
+    bool LaysDryBrushPaint() { return BrushIsDry() && StrokeUndoKeepsSettledPaint; }
+    bool StrokeUndoKeepsSettledPaint = true;  // set by the stroke's undo step at stroke begin
 
     // Textures owned by the main window and the 2-D stamp (a blank one while unset).
     TGLTexture* StampHeightField = nullptr;

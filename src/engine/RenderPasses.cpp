@@ -71,6 +71,8 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
     if (Brush.EraserOn() && FSettings.Checked(sSwitch_Brush_ApplyTo_SettledPaint))
         p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask), SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask),
                      SetTarget(*FDryPaintSet, "DryAttribMap", sgDryMask)}};
+    else if (LaysDryBrushPaint())  // a dry brush's pigment settles where its bristles touch
+        p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask), SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask)}};
     else
         p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask)}};
     return p;

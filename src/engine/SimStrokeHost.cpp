@@ -28,6 +28,12 @@ bool TSimStrokeHost::FlagSaveUndoOnStrokeUp() const
 
 void TSimStrokeHost::SaveToUndo(TBrushUndoAction action, bool wholeDryMask)
 {
+    // A dry brush lays its pigment straight into the settled paint, which the undo step of a
+    // plain stroke leaves out: its step keeps the settled paint too, or undo would leave the
+    // dry-brush marks behind.
+    TModPaintSim& sim = FSupport.Sim();
+    if (action == TBrushUndoAction::uaActiveLayerSanSP && sim.BrushIsDry()) action = TBrushUndoAction::uaActiveLayer;
+    sim.StrokeUndoKeepsSettledPaint = action != TBrushUndoAction::uaActiveLayerSanSP;
     FSupport.SaveStrokeUndo(ToUndoAction(action), wholeDryMask);
 }
 

@@ -431,6 +431,18 @@ TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
     s = h.GetFrameState();
     EXPECT_EQ(s.EraserControl, 1);
     EXPECT_NEAR(s.WetnessOrStrength, 0.85f, 0.01f) << "the eraser strength, slowed a little by the speed";
+    // The 2-D stamp effector: the deposition passes draw the stamp where its matrix puts it.
+    TEffectorManager effectors;
+    effectors.Init();
+    h.SetEffectorManager(&effectors);
+    EXPECT_FALSE(h.GetFrameState().Stamp2DEnabled);
+    effectors.SetEffectorType(TEffectorType::etStamp2D);
+    effectors.Stamp2D.SetScenePos({1.0f, -1.0f});
+    s = h.GetFrameState();
+    EXPECT_TRUE(s.Stamp2DEnabled);
+    EXPECT_EQ(s.EffectorMatrix, effectors.GetEffectorModelMatrix());
+    EXPECT_NE(s.EffectorMatrix, glm::mat4(1.0f));
+    h.SetEffectorManager(nullptr);
 }
 
 } // namespace

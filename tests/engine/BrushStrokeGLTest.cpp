@@ -104,22 +104,7 @@ protected:
     void StraightStroke(test::TBrushStrokeRig& rig, float x0, float x1, float z, float pressure,
                         float endPressure = -1)
     {
-        if (endPressure < 0) endPressure = pressure;
-        rig.Hover(x0, z);
-        rig.StrokeDown(pressure);
-        for (int f = 1; f <= 10; ++f) {
-            rig.Frame(x0, z, pressure * float(f) / 10);
-            Step(rig);
-        }
-        const int frames = 60;
-        for (int f = 1; f <= frames; ++f) {
-            const float t = float(f) / frames;
-            rig.Frame(x0 + (x1 - x0) * t, z, pressure + (endPressure - pressure) * t);
-            Step(rig);
-        }
-        rig.StrokeUp();
-        rig.Frame(x1, z, 0);
-        Step(rig);
+        rig.StraightStroke(x0, x1, z, pressure, endPressure < 0 ? pressure : endPressure, [&] { Step(rig); });
     }
 
     TPainted Pigment()
@@ -380,19 +365,33 @@ TEST_F(BrushStrokeGL, FootprintOnARaisedGroundDepositsFully)
 }
 
 // The stroke's undo step goes through the real undo manager: one step per stroke, and undoing it
-// gives back the paper as it was before the stroke.
-TEST_F(BrushStrokeGL, UndoTakesTheWholeStrokeBack)
+// gives back the paper as it was before the stroke, the settled paint a dry brush lays included.
+struct TUndoCase {
+    const char* Name;
+    float Wetness;
+};
+std::ostream& operator<<(std::ostream& os, const TUndoCase& c) { return os << c.Name; }
+
+const TUndoCase UndoCases[] = {
+    {"WetBrush", 0.6f},
+    {"DryBrush", 0.05f},
+};
+
+class BrushStrokeUndoGL : public BrushStrokeGL, public ::testing::WithParamInterface<TUndoCase> {};
+
+TEST_P(BrushStrokeUndoGL, UndoTakesTheWholeStrokeBack)
 {
     TSimSupport support(*Sim);
     TSimStrokeHost host(support);
-    test::TBrushStrokeRig rig;
+    test::TBrushStrokeRig rig(6, GetParam().Wetness);
     rig.SetStrokeHost(&host);
     support.OnBrushStrokeDown = [&](bool can) { rig.StrokeDown(0.7f, can); };
     support.OnBrushStrokeUp = [&](bool scissoring) { rig.StrokeUp(scissoring); };
     auto maps = [&] {
         return std::vector<std::vector<float>>{ReadBack(Sim->PaintMapSet().Read("PaintMap")),
                                                ReadBack(Sim->LBMSet().Read("Dist0Map")),
-                                               ReadBack(Sim->DryPaintSet().Read("DryMaskMap")), ReadBack(Sim->SupPaintMap())};
+                                               ReadBack(Sim->DryPaintSet().Read("DryMaskMap")), ReadBack(Sim->SupPaintMap()),
+                                               ReadBack(Sim->DryPaintSet().Read("DryPaintMap"))};
     };
     const auto before = maps();
     rig.Hover(-1, 0);
@@ -416,6 +415,8 @@ TEST_F(BrushStrokeGL, UndoTakesTheWholeStrokeBack)
     }
     EXPECT_FALSE(support.UndoManager().UserUndo()) << "one stroke, one step";
 }
+INSTANTIATE_TEST_SUITE_P(Brushes, BrushStrokeUndoGL, ::testing::ValuesIn(UndoCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

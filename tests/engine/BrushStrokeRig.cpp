@@ -46,6 +46,26 @@ void TBrushStrokeRig::Frame(float x, float z, float pressure)
     h.UpdateFeibaiVariation();
 }
 
+void TBrushStrokeRig::StraightStroke(float x0, float x1, float z, float pressure, float endPressure,
+                                     const std::function<void()>& step)
+{
+    Hover(x0, z);
+    StrokeDown(pressure);
+    for (int f = 1; f <= 10; ++f) {
+        Frame(x0, z, pressure * float(f) / 10);
+        step();
+    }
+    const int frames = 60;
+    for (int f = 1; f <= frames; ++f) {
+        const float t = float(f) / frames;
+        Frame(x0 + (x1 - x0) * t, z, pressure + (endPressure - pressure) * t);
+        step();
+    }
+    StrokeUp();
+    Frame(x1, z, 0);
+    step();
+}
+
 TBrushFrameState TBrushStrokeRig::State() { return F->Head.GetFrameState(); }
 const TBrushMesh& TBrushStrokeRig::MainMesh() const { return F->MainMesh; }
 const TBrushMesh& TBrushStrokeRig::LinkMesh() const { return F->LinkMesh; }

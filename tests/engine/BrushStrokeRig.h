@@ -2,6 +2,7 @@
 // A brush head driven along a scripted path, for the engine's stroke tests. The brush head's own
 // headers stay in BrushStrokeRig.cpp: its enumerations share names with the simulation's.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     void SetStrokeHost(IBrushStrokeHost* host);
     // One frame: the brush base over the paper point (x, z), lowered for the pressure.
     void Frame(float x, float z, float pressure);
+    // A straight stroke along x at height z: hovered, pressed down on the spot over 10 frames,
+    // drawn in 60 frames while the pressure goes to endPressure, lifted. `step` runs after each
+    // frame and once more after the lift (the simulation's step).
+    void StraightStroke(float x0, float x1, float z, float pressure, float endPressure, const std::function<void()>& step);
     TBrushFrameState State();
     const TBrushMesh& MainMesh() const;
     const TBrushMesh& LinkMesh() const;

@@ -1,12 +1,19 @@
 // Dry-brush marks: a brush low on water leaves streaks along its path in the dry mask (bristles
-// that touch, gaps between them); a wet brush leaves no marks there at all.
+// that touch, gaps between them); a wet brush leaves no marks there at all. The dry brush's
+// pigment settles at once where its bristles touched: broken streaks on the picture that never
+// move and never enter the water.
 
+#include "BrushStrokeRig.h"
+#include "DisplayTestFixture.h"
 #include "SimTestFixture.h"
+#include "engine/BrushSimLink.h"
+#include "engine/SimStepper.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 namespace quillora {
@@ -96,6 +103,94 @@ TEST_P(DryBrushMarks, OnlyADryBrushLeavesStreaksAlongItsPath)
     EXPECT_EQ(coverage(4, 4), 0.0f) << "outside the stroke nothing changes";
 }
 INSTANTIATE_TEST_SUITE_P(Brushes, DryBrushMarks, ::testing::ValuesIn(BrushCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A straight stroke of the brush head through the simulation, then two seconds with the brush up;
+// the picture against the blank paper.
+struct TStrokeCase {
+    const char* Name;
+    float Wetness;  // the brush's master wetness
+    bool Dry;       // below the dry-brush wetness: no water, settled streaks
+};
+std::ostream& operator<<(std::ostream& os, const TStrokeCase& c) { return os << c.Name; }
+
+const TStrokeCase StrokeCases[] = {
+    {"DryBrush", 0.05f, true},
+    {"WetBrush", 0.6f, false},
+};
+
+class DryBrushDeposit : public test::TDisplaySuite, public ::testing::WithParamInterface<TStrokeCase> {
+protected:
+    std::unique_ptr<TBrushSimLink> Link;
+    void TearDown() override
+    {
+        Link.reset();
+        TDisplaySuite::TearDown();
+    }
+    void Step(test::TBrushStrokeRig& rig)
+    {
+        Link->Frame(rig.State(), rig.MainMesh(), rig.LinkMesh(), rig.Loading());
+        Sim->Stepper().Step(1.0 / 60.0, false);
+    }
+    static double Total(const std::vector<glm::vec4>& px)
+    {
+        double sum = 0;
+        for (const glm::vec4& v : px) sum += double(v.r + v.g + v.b + v.a);
+        return sum;
+    }
+};
+
+TEST_P(DryBrushDeposit, DryBrushLeavesSettledStreaksThatStayPut)
+{
+    const TStrokeCase& c = GetParam();
+    InitDisplay(256, 128);  // a 10 x 5 paper: 25.6 texels per scene unit
+    Link = std::make_unique<TBrushSimLink>(*Sim);
+    const std::vector<glm::vec4> blank = RenderFloats();
+    const std::vector<glm::vec4> emptySettled = test::ReadTexels(ActiveSettled());
+
+    test::TBrushStrokeRig rig(6, c.Wetness);
+    rig.StraightStroke(-2.5f, 2.5f, 0.0f, 0.8f, 0.8f, [&] { Step(rig); });
+    const std::vector<glm::vec4> settledAtEnd = test::ReadTexels(ActiveSettled());
+    for (int f = 0; f < 120; ++f) Step(rig);
+    const std::vector<glm::vec4> settled = test::ReadTexels(ActiveSettled());
+    const double wetPigment = Total(test::ReadTexels(ActivePaint())) + Total(test::ReadTexels(Sim->SupPaintMap()));
+    const std::vector<glm::vec4> picture = RenderFloats();
+    if (const char* dir = std::getenv("QUILLORA_TEST_PICTURES"); dir && *dir)
+        Renderer->RenderToPNG(std::string(dir) + "/" + c.Name + "-stroke.png");
+
+    if (!c.Dry) {
+        EXPECT_TRUE(settled == emptySettled) << "a wet brush settles nothing by itself";
+        EXPECT_GT(wetPigment, 1.0) << "its pigment went into the water";
+        return;
+    }
+    EXPECT_TRUE(settled == settledAtEnd) << "settled dry-brush pigment never moves";
+    EXPECT_EQ(wetPigment, 0.0) << "a dry brush's pigment never enters the water maps";
+    EXPECT_EQ(Total(test::ReadTexels(ActiveWater())), 0.0) << "a dry brush lays no water";
+
+    // Inside the stroke (its middle, away from the ends where the brush pressed on the spot):
+    // the texels that show paint, and a profile across the stroke at its centre.
+    const TMyRect box = SceneRectToTexels(rig.StrokeRect(), Sim->PaperSize(), {256, 128});
+    ASSERT_FALSE(box.IsEmpty());
+    auto painted = [&](int x, int y) { return test::Luminance(At(blank, x, y)) - test::Luminance(At(picture, x, y)) > 0.05f; };
+    int shown = 0, all = 0;
+    for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left + 20; x < box.Right - 20; ++x) {
+            shown += painted(x, y) ? 1 : 0;
+            ++all;
+        }
+    const double coverage = double(shown) / double(all);
+    EXPECT_GT(coverage, 0.15) << "the dry brush's pigment shows on the picture";
+    EXPECT_LT(coverage, 0.85) << "in broken streaks, not a solid band";
+    int streaks = 0;
+    bool inStreak = false;
+    for (int y = box.Top; y < box.Bottom; ++y) {
+        const bool p = painted(128, y);
+        if (p && !inStreak) ++streaks;
+        inStreak = p;
+    }
+    EXPECT_GE(streaks, 2) << "the profile across the stroke alternates between paint and paper";
+}
+INSTANTIATE_TEST_SUITE_P(Brushes, DryBrushDeposit, ::testing::ValuesIn(StrokeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

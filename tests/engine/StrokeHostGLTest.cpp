@@ -52,6 +52,7 @@ TEST_F(StrokeHostGL, StrokeStepsOfEachBrushActionInTwoPhases)
     TUndoManager& undo = Support->UndoManager();
     EXPECT_EQ(Host->DryMaskDim(), (TDim2D{128, 96}));
     EXPECT_FALSE(Host->FlagSaveUndoOnStrokeUp());
+    Sim->Brush.WetnessOrStrength = Sim->Brush.MasterWetnessOrStrength = 1.0f;  // a wet brush
     for (auto [brush, expected] : actions) {
         SCOPED_TRACE(std::string(UndoActionName(expected)));
         Host->SaveToUndo(brush, brush == TBrushUndoAction::uaSettle);
@@ -64,6 +65,18 @@ TEST_F(StrokeHostGL, StrokeStepsOfEachBrushActionInTwoPhases)
         EXPECT_EQ(op.DryMaskRect, (TMyRect{52, 20, 128, 96}));  // 76 x 76, kept inside the map
     }
     EXPECT_EQ(undo.UndoCount(), 4);
+    // A dry brush lays settled paint: a plain stroke's step keeps the settled paint too, and the
+    // dry-mask pass may write it. A brush running dry in a step that leaves it out may not.
+    for (float wetness : {0.0f, 1.0f}) {
+        Sim->Brush.WetnessOrStrength = Sim->Brush.MasterWetnessOrStrength = wetness;
+        Host->SaveToUndo(TBrushUndoAction::uaActiveLayerSanSP, false);
+        Host->SaveToUndoPart2(TTexelRect{100, 80, 110, 90});
+        const bool dry = wetness == 0.0f;
+        EXPECT_EQ(undo.UndoStack().Peek()->Operation().ActionType, dry ? TUndoAction::uaActiveLayer : TUndoAction::uaActiveLayerSanSP);
+        EXPECT_EQ(Sim->StrokeUndoKeepsSettledPaint, dry);
+    }
+    Sim->Brush.WetnessOrStrength = 0.0f;
+    EXPECT_FALSE(Sim->LaysDryBrushPaint()) << "the brush ran dry in a stroke whose step leaves settled paint out";
     // A rectangle reaching beyond the map is clipped, not refused.
     EXPECT_NO_THROW(Host->CopyDryMaskPingToPong(TTexelRect{-20, -20, 400, 400}));
     EXPECT_NO_THROW(Host->ClearSurfaceWetness());

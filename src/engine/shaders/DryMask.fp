@@ -1,9 +1,15 @@
 #version 330 core
-// Dry-mask pass: one output, DryMaskMap (D grid; x apart value, y dry-brush coverage, 0 where no
-// dry brush passed). A brush low on water does not wet the paper evenly: each bristle either
-// touches or skips, so the mark is a set of streaks along the path. The bristle a fragment belongs
-// to is the tuft surface coordinate across the tuft (vTuft.x): the same bristle marks the same
-// line as the brush moves, which is what draws the streaks. A wet brush marks nothing here.
+// Dry-mask pass: DryMaskMap (D grid; x apart value, y dry-brush coverage, 0 where no dry brush
+// passed) and, while the brush is dry, DryPaintMap (D grid, 8 bits: the settled paint). A brush
+// low on water does not wet the paper evenly: each bristle either touches or skips, so the mark
+// is a set of streaks along the path. The bristle a fragment belongs to is the tuft surface
+// coordinate across the tuft (vTuft.x): the same bristle marks the same line as the brush moves,
+// which is what draws the streaks. A wet brush marks nothing here.
+//
+// A dry brush lays no water, so its pigment has nothing to travel in: the bristles that touch
+// leave it on the paper at once, as settled paint, in proportion to how firmly they touched. It
+// never enters the water maps and never moves. The display shows it, like all paint under a
+// dry-brush mark, only on the paper's peaks that the coverage reaches.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -31,7 +37,12 @@ uniform int uInitialDab;
 uniform float uSplitOn;
 uniform vec2 uApartScale;
 uniform float ws;          // new-stroke wetness: at most 0.04 for a dry brush, 0.074 and up for a wet one
+uniform sampler2D tStampHF; // the 2-D stamp's height field (while uStamp2D is on)
+uniform sampler2D tDp;     // ping DryPaintMap (D, 8 bits): settled paint, alpha-mode encoded
+uniform vec4 uFootprintColor; // the brush's premultiplied colour along the bristles
+uniform float uAlphaMode;  // artwork alpha mode: 0 alpha from RGB, 1.. premultiplied
 layout(location = 0) out vec4 Out0;
+layout(location = 1) out vec4 Out1;
 
 // Streak cells around the tuft per unit of the dry texture scale.
 const float BristlesPerScale = 8.0;
@@ -66,14 +77,58 @@ float InkingStrength()
     return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
 }
 
+// The 2-D stamp touches by its height field (red channel, 0..1) at the stamp's picture
+// coordinate; the tuft meshes touch wherever they lie.
+float StampStrength()
+{
+    if (!(uStamp2D > 0.5)) return 1.0;
+    float h = texture(tStampHF, vTuft).r;
+    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
+}
+
+vec4 Finite(vec4 v)
+{
+    for (int i = 0; i < 4; ++i)
+        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
+    return v;
+}
+
+// Settled paint as absorbance per channel and amount: premultiplied paint (colour x amount,
+// amount) absorbs amount - colour x amount; with alpha from RGB the map holds the colour seen
+// over white, so it absorbs 1 - colour.
+vec4 ToAbsorbance(vec4 p)
+{
+    return uAlphaMode < 0.5 ? vec4(1.0 - p.rgb, p.a) : vec4(p.a - p.rgb, p.a);
+}
+vec4 FromAbsorbance(vec4 q)
+{
+    return uAlphaMode < 0.5 ? vec4(1.0 - q.rgb, q.a) : vec4(q.a - q.rgb, q.a);
+}
+
+// The settled paint with a dry deposit of `share` of the brush's colour laid on it. Each channel
+// keeps the larger absorbance: a bristle passing again over its own mark (the brush's footprints
+// overlap from frame to frame) adds nothing, and a colour laid over another darkens it.
+vec4 LayDry(vec4 settled, float share)
+{
+    vec4 brush = clamp(Finite(uFootprintColor), 0.0, 1.0);
+    vec4 laid = vec4(max(brush.a - brush.rgb, 0.0), brush.a) * share;
+    vec4 q = max(clamp(ToAbsorbance(settled), 0.0, 1.0), laid);
+    q.rgb = min(q.rgb, vec3(q.a));
+    return clamp(FromAbsorbance(q), 0.0, 1.0);
+}
+
 void main()
 {
     vec4 dm = texture(tDm, vPaper);
     for (int i = 0; i < 4; ++i)
         if (isnan(dm[i]) || isinf(dm[i])) dm[i] = i == 0 ? 0.5 : 0.0;
+    vec4 empty = uAlphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
+    vec4 dp = texture(tDp, vPaper);
+    dp = any(isnan(dp)) || any(isinf(dp)) ? empty : dp;
     float dryness = 1.0 - smoothstep(0.04, 0.074, isnan(ws) ? 1.0 : ws);
     if (dryness <= 0.0 || uSprayerOn != 0) {
         Out0 = dm;
+        Out1 = dp;
         return;
     }
     vec2 scale = max(abs(uStreakScale.zw), vec2(0.1)) * (1.0 + max(uFBpw, vec2(-0.9)));
@@ -85,8 +140,10 @@ void main()
     // The drier the brush, the more bristles run out and skip.
     n -= DrySkip * dryness;
     float lo = uStreakScale.x, hi = max(uStreakScale.y, uStreakScale.x + 1e-3);
-    float touched = max(smoothstep(lo, hi, n) * InkingStrength(), GapCoverage);
+    float firm = smoothstep(lo, hi, n) * InkingStrength() * StampStrength();
+    float touched = max(firm, GapCoverage);
     float coverage = mix(1.0, touched, dryness);
     dm.y = clamp(max(dm.y, coverage), 0.0, max(uMax, GapCoverage));
     Out0 = dm;
+    Out1 = LayDry(dp, firm * dryness);
 }

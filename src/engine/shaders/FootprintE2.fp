@@ -19,6 +19,8 @@ uniform vec2 uSideSpread;     // side-stroke degree, tip spread
 uniform vec4 uTipColor;
 uniform vec3 uPush;           // pusher flag, push direction (x, z)
 uniform float uAlphaMode;     // artwork alpha mode 0..3
+uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
+uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
@@ -37,6 +39,20 @@ float InkingStrength()
     return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
 }
 
+// The 2-D stamp deposits by its height field (red channel, 0..1), read at the stamp's picture
+// coordinate; the tuft meshes deposit wherever they lie.
+float StampStrength()
+{
+    if (!(uStamp2D > 0.5)) return 1.0;
+    float h = texture(tStampHF, vTuft).r;
+    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
+}
+
+// Share of the brush's pigment that waits for water: all of it from a wet brush. A brush below
+// the dry-brush wetness lays its pigment straight onto the paper in the dry-mask pass instead
+// (the same thresholds as there), so none of it waits here to be released by later water.
+float WetShare() { return isnan(ws) ? 1.0 : smoothstep(0.04, 0.074, ws); }
+
 void main()
 {
     // The brush keeps the standing water under it at its wetness: a brush held still does not
@@ -44,10 +60,10 @@ void main()
     // stays; the water pass takes up the change.
     vec4 d0 = Finite(texture(tD0, vPaper));
     vec4 water = d0;
-    float inking = InkingStrength();
+    float inking = InkingStrength() * StampStrength();
     water.z = clamp(max(d0.z, max(ws, 0.0) * inking), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
-    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(uFootprintColor) * inking), 0.0, 1.0);
+    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(uFootprintColor) * inking * WetShare()), 0.0, 1.0);
     if (uOut == 2) {
         Out0 = pigment;
     } else {

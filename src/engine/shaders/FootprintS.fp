@@ -9,6 +9,8 @@ uniform int uStripeUse;
 uniform sampler2D tMk;     // ping MaskMap (P): the lite modes keep their water here (x)
 uniform sampler2D tDm;     // ping DryMaskMap (D)
 uniform float ws;          // new-stroke wetness
+uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
+uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;
 
 // How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
@@ -22,9 +24,18 @@ float InkingStrength()
     return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
 }
 
+// The 2-D stamp deposits by its height field (red channel, 0..1), read at the stamp's picture
+// coordinate; the tuft meshes deposit wherever they lie.
+float StampStrength()
+{
+    if (!(uStamp2D > 0.5)) return 1.0;
+    float h = texture(tStampHF, vTuft).r;
+    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
+}
+
 void main()
 {
     vec4 m = texture(tMk, vPaper);
-    m.x = max(m.x, max(ws, 0.0) * InkingStrength());
+    m.x = max(m.x, max(ws, 0.0) * InkingStrength() * StampStrength());
     Out0 = m;
 }

@@ -1,0 +1,186 @@
+// The 2-D stamp in the deposition passes: with the stamp effector on, the footprint and dry-mask
+// passes draw the stamp's square where its model matrix puts it, shaped by its height field, and
+// the tuft meshes stay out. A Gaussian fills the stamp's rectangle; a picture leaves its own
+// shape.
+
+#include "SimTestFixture.h"
+#include "foundation/TestTempDir.h"
+
+#include "brush/Effectors.h"
+#include "engine/ArtworkRenderer.h"
+#include "engine/BrushSimLink.h"
+#include "engine/Stamp2DTextures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+enum class THeightField : std::uint8_t { hfGaussian, hfLShape };
+
+struct TStampCase {
+    const char* Name;
+    THeightField Field;
+    float Scale;        // scene units (the paper is 10 x 5)
+    glm::vec2 Pos;      // scene (x, z) of the stamp's centre
+    bool StampOn;       // the effector type is the stamp (else the tuft meshes, here none)
+    bool Dry;           // a dry brush: no water, marks and settled paint
+};
+std::ostream& operator<<(std::ostream& os, const TStampCase& c) { return os << c.Name; }
+
+const TStampCase StampCases[] = {
+    {"Gaussian", THeightField::hfGaussian, 1.5f, {-1.0f, 0.5f}, true, false},
+    {"LShapedPicture", THeightField::hfLShape, 2.0f, {1.5f, -0.5f}, true, false},
+    {"LShapedPictureDryBrush", THeightField::hfLShape, 2.0f, {0.0f, 0.0f}, true, true},
+    {"StampOff", THeightField::hfGaussian, 1.5f, {0.0f, 0.0f}, false, false},
+};
+
+// A 32 x 32 grey picture of an upright L: a bar down the left third and a bar along the bottom
+// third, white (full height) on black.
+constexpr int PictureSize = 32;
+bool InL(float fx, float fy) { return fx < 1.0f / 3.0f || fy > 2.0f / 3.0f; }  // fy from the top
+
+TBitmap32 LPicture()
+{
+    TBitmap32 b;
+    b.SetSize(PictureSize, PictureSize);
+    for (int y = 0; y < PictureSize; ++y)
+        for (int x = 0; x < PictureSize; ++x)
+            b.Pixels()[std::size_t(y * PictureSize + x)] =
+                InL((float(x) + 0.5f) / PictureSize, (float(y) + 0.5f) / PictureSize) ? 0xFFFFFFFF : 0xFF000000;
+    return b;
+}
+
+// Texels of a map with any channel above a trace, as GL rows (row 0 at z = +h/2).
+struct TMapView {
+    std::vector<float> Data;
+    int W = 0, H = 0;
+    explicit TMapView(TGLTexture& t, int channel = -1) : Data(test::ReadFloats(t)), W(t.Width()), H(t.Height()), FChannel(channel) {}
+    bool Marked(int x, int y) const
+    {
+        const std::size_t i = (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
+        if (FChannel >= 0) return Data[i + std::size_t(FChannel)] > 0.0f;
+        return Data[i] + Data[i + 1] + Data[i + 2] + Data[i + 3] > 1e-3f;
+    }
+    TMyRect Box() const
+    {
+        TMyRect r{W, H, -1, -1};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (Marked(x, y)) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
+                }
+        return r.Right < 0 ? TMyRect{} : r;
+    }
+    // Share of marked texels in the part of `box` at picture fractions [fx0, fx1) x [fy0, fy1)
+    // (fy from the picture's top, which lies toward z = -h/2: the high GL rows).
+    double Share(const TMyRect& box, float fx0, float fx1, float fy0, float fy1) const
+    {
+        int marked = 0, all = 0;
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = box.Left; x < box.Right; ++x) {
+                const float fx = (float(x - box.Left) + 0.5f) / float(box.GetWidth());
+                const float fy = (float(box.Bottom - 1 - y) + 0.5f) / float(box.GetHeight());
+                if (fx < fx0 || fx >= fx1 || fy < fy0 || fy >= fy1) continue;
+                marked += Marked(x, y) ? 1 : 0;
+                ++all;
+            }
+        return all > 0 ? double(marked) / all : 0.0;
+    }
+
+private:
+    int FChannel;
+};
+
+class StampDeposition : public test::TSimSuiteWithParam<TStampCase> {};
+
+TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
+{
+    const TStampCase& c = GetParam();
+    InitSim(256, 128);  // 25.6 texels per scene unit
+    TTempDir dir;
+    TStamp2DTextures textures;
+    textures.Init();
+    if (c.Field == THeightField::hfGaussian) {
+        textures.GenerateGaussian(64);
+    } else {
+        const std::string file = dir.Path() + "/l-shape.png";
+        SaveBitmap32ToPNG(LPicture(), file);
+        textures.LoadHeightFieldTextureFromFile(file);
+    }
+    Sim->StampHeightField = &textures.HeightFieldTexture();
+
+    TEffectorManager effectors;
+    effectors.Init();
+    if (c.StampOn) effectors.SetEffectorType(TEffectorType::etStamp2D);
+    effectors.Stamp2D.SetScale(c.Scale);
+    effectors.Stamp2D.SetScenePos({c.Pos.x, c.Pos.y});
+    const TSceneSpaceRect& rect = effectors.Stamp2D.GetFloatBoundingRect();
+
+    TBrushFrameState state;
+    state.Stroking = state.TouchesPaper = true;
+    state.Stamp2DEnabled = effectors.Stamp2DEnabled();
+    state.EffectorMatrix = effectors.GetEffectorModelMatrix();
+    state.WetnessOrStrength = state.MasterWetnessOrStrength = c.Dry ? 0.0f : 0.6f;
+    state.Pressure = 1.0f;
+    state.TipColor = {0.1f, 0.2f, 0.4f, 1.0f};
+    state.DepositRect = state.StrokeRect = {rect.Left, rect.Bottom, rect.Right, rect.Top};
+    TBrushMesh main, links;
+    TBrushLoading loading;
+    TBrushSimLink link(*Sim);
+    link.Frame(state, main, links, loading);
+    Sim->FootprintColorResetRequest = true;
+    Sim->Render(Sim->FBODryMaskUpdate);
+    Sim->Render(Sim->FBOFootprintUpdate);
+
+    const TMapView pigment(Sim->SupPaintMap());
+    const TMapView water(Sim->LBMSet().Read("Dist0Map"), 2);
+    if (!c.StampOn) {
+        EXPECT_TRUE(pigment.Box().IsEmpty()) << "without the stamp effector its square is not drawn";
+        EXPECT_TRUE(water.Box().IsEmpty());
+        return;
+    }
+    const TDim2D P = Sim->GridDim(TSimGrid::sgPaint);
+    const TMyRect expected = SceneRectToTexels(state.DepositRect, Sim->PaperSize(), P);
+    // What each brush leaves in the stamp's rectangle: a wet one water and waiting pigment, a dry
+    // one dry-brush marks (under the whole square) and settled paint.
+    const TMapView shaped = c.Dry ? TMapView(Sim->DryPaintSet().Read("DryPaintMap")) : pigment;
+    const TMapView whole = c.Dry ? TMapView(Sim->DryPaintSet().Read("DryMaskMap"), 1) : water;
+    if (c.Dry) {
+        EXPECT_TRUE(pigment.Box().IsEmpty()) << "a dry stamp leaves no pigment waiting for water";
+        EXPECT_TRUE(water.Box().IsEmpty()) << "and no water";
+    }
+    for (const TMapView* m : {&shaped, &whole}) {
+        const TMyRect box = m->Box();
+        ASSERT_FALSE(box.IsEmpty());
+        if (m == &shaped && c.Dry) continue;  // streaks may leave the picture's own edge bare
+        EXPECT_NEAR(box.Left, expected.Left, 2);
+        EXPECT_NEAR(box.Right, expected.Right, 2);
+        EXPECT_NEAR(box.Top, expected.Top, 2);
+        EXPECT_NEAR(box.Bottom, expected.Bottom, 2);
+    }
+    if (c.Field != THeightField::hfLShape) return;
+    // The picture's shape, upright: its empty top-right part stays bare, its bars are painted
+    // (all of them by a wet stamp, in streaks by a dry one). The rectangle's outer texels are
+    // only partly covered by the square: they are left out.
+    TMyRect inner = expected;
+    inner.Inflate(-1, -1);
+    const double bareShare = shaped.Share(inner, 0.4f, 1.0f, 0.0f, 0.6f);
+    const double stemShare = shaped.Share(inner, 0.0f, 0.3f, 0.0f, 0.6f);
+    const double footShare = shaped.Share(inner, 0.4f, 1.0f, 0.72f, 1.0f);
+    EXPECT_EQ(bareShare, 0.0) << "nothing where the picture is black";
+    EXPECT_GT(stemShare, c.Dry ? 0.1 : 0.95) << "the L's upright bar";
+    EXPECT_GT(footShare, c.Dry ? 0.1 : 0.95) << "the L's foot";
+}
+INSTANTIATE_TEST_SUITE_P(Stamps, StampDeposition, ::testing::ValuesIn(StampCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora
