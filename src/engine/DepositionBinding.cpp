@@ -163,6 +163,15 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
         // last footprint bind: the dry-mask pass runs first in a step and must not ease it again).
         BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
         sh.SetUniform("uFootprintColor", PeekFootprintColor());
+        // The paper's relief decides which fibres the bristles reach, placed as the display
+        // places it by default: one height-field texel on one paint-map texel.
+        TGLTexture& hf = InputTexture("PaperHeightField");
+        BindSampler(sh, "uPf", hf);
+        const TDim2D P = GridDim(TSimGrid::sgPaint);
+        const glm::vec4 mapping = hf.Width() > 0 && hf.Height() > 0
+                                      ? glm::vec4(float(P.Width) / float(hf.Width()), float(P.Height) / float(hf.Height()), 0.0f, 0.0f)
+                                      : glm::vec4(0.0f);
+        ApplyPaperMappingGroup(sh, PaperMappingGroup(m, FPaperSize, mapping), {"uPaperMap", "uPaperSwap", "uPaperShift"});
     }
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     ApplyStamp(*this, sh);

@@ -189,6 +189,22 @@ TEST_P(DryBrushDeposit, DryBrushLeavesSettledStreaksThatStayPut)
         inStreak = p;
     }
     EXPECT_GE(streaks, 2) << "the profile across the stroke alternates between paint and paper";
+
+    // Under the bristles that touched, the pigment sits on the paper's peaks: the settled texels
+    // lie higher than the bare ones beside them.
+    const std::vector<glm::vec4> marks = test::ReadTexels(Sim->DryPaintSet().Read("DryMaskMap"));
+    double high = 0, low = 0;
+    int nHigh = 0, nLow = 0;
+    for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left + 20; x < box.Right - 20; ++x) {
+            const std::size_t i = std::size_t(y) * 256 + std::size_t(x);
+            if (marks[i].y < 0.5f) continue;
+            (settled[i].a > 0.0f ? high : low) += Height(x, y);
+            ++(settled[i].a > 0.0f ? nHigh : nLow);
+        }
+    ASSERT_GT(nHigh, 0);
+    ASSERT_GT(nLow, 0) << "the deepest valleys stay bare even under the bristles";
+    EXPECT_GT(high / nHigh, low / nLow + 0.1) << "settled on the peaks";
 }
 INSTANTIATE_TEST_SUITE_P(Brushes, DryBrushDeposit, ::testing::ValuesIn(StrokeCases),
                          [](const auto& info) { return std::string(info.param.Name); });

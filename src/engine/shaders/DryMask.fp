@@ -7,9 +7,9 @@
 // which is what draws the streaks. A wet brush marks nothing here.
 //
 // A dry brush lays no water, so its pigment has nothing to travel in: the bristles that touch
-// leave it on the paper at once, as settled paint, in proportion to how firmly they touched. It
-// never enters the water maps and never moves. The display shows it, like all paint under a
-// dry-brush mark, only on the paper's peaks that the coverage reaches.
+// leave it on the paper at once, as settled paint, on the paper's fibres they reach: the peaks
+// always, the valleys only under bristles that press firmly. It never enters the water maps and
+// never moves.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -41,6 +41,10 @@ uniform sampler2D tStampHF; // the 2-D stamp's height field (while uStamp2D is o
 uniform sampler2D tDp;     // ping DryPaintMap (D, 8 bits): settled paint, alpha-mode encoded
 uniform vec4 uFootprintColor; // the brush's premultiplied colour along the bristles
 uniform float uAlphaMode;  // artwork alpha mode: 0 alpha from RGB, 1.. premultiplied
+uniform sampler2D uPf;     // paper height field (r, repeating), placed as the display places it
+uniform vec4 uPaperMap;    // paper mapping (scale x, scale y, ...)
+uniform int uPaperSwap;
+uniform vec2 uPaperShift;
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
@@ -105,6 +109,29 @@ vec4 FromAbsorbance(vec4 q)
     return uAlphaMode < 0.5 ? vec4(1.0 - q.rgb, q.a) : vec4(q.a - q.rgb, q.a);
 }
 
+// How deep into the paper's relief a bristle reaches, as a share of the height range, when it
+// touches fully; a bristle that barely touches inks only the highest fibres.
+const float DryReach = 0.8;
+const float PeakSoftness = 0.08;
+
+// Paper texture coordinate of a paper position: the mapping's scales (an unset mapping shows the
+// height field once over the paper), then shift and swap.
+vec2 PaperTexCoord(vec2 tex)
+{
+    vec2 scale = uPaperMap.x > 0.0 ? vec2(uPaperMap.x, uPaperMap.y > 0.0 ? uPaperMap.y : uPaperMap.x) : vec2(1.0);
+    vec2 t = tex * scale + uPaperShift;
+    return uPaperSwap != 0 ? t.yx : t;
+}
+
+// Share of the paper under the fragment that a bristle touching this firmly (0..1) reaches.
+float PeakShare(float firm)
+{
+    float h = texture(uPf, PaperTexCoord(vPaper)).r;
+    h = isnan(h) ? 0.5 : clamp(h, 0.0, 1.0);
+    float lowest = 1.0 - DryReach * firm;
+    return smoothstep(lowest - PeakSoftness, lowest + PeakSoftness, h);
+}
+
 // The settled paint with a dry deposit of `share` of the brush's colour laid on it. Each channel
 // keeps the larger absorbance: a bristle passing again over its own mark (the brush's footprints
 // overlap from frame to frame) adds nothing, and a colour laid over another darkens it.
@@ -145,5 +172,5 @@ void main()
     float coverage = mix(1.0, touched, dryness);
     dm.y = clamp(max(dm.y, coverage), 0.0, max(uMax, GapCoverage));
     Out0 = dm;
-    Out1 = LayDry(dp, firm * dryness);
+    Out1 = LayDry(dp, firm * PeakShare(firm) * dryness);
 }
