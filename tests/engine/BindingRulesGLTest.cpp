@@ -111,6 +111,9 @@ TEST_F(BindingRules, FootprintColourEasesAlongTheBristles)
     Bind("ShFootprint");
     const float p1 = 0.5f * 0.15f;
     EXPECT_NEAR(Uniform("uFootprintColor").x, p1, 1e-6f);
+    // The dry-mask pass, which runs first in a step, lays the colour as it stands.
+    Bind("ShDryMask");
+    EXPECT_NEAR(Uniform("uFootprintColor").x, p1, 1e-6f);
     Bind("ShFootprint");
     const float p2 = p1 + (0.5f - p1) * 0.15f;
     EXPECT_NEAR(Uniform("uFootprintColor").x, p1 + (p2 - p1) * 0.15f, 1e-6f);
