@@ -29,14 +29,16 @@ struct TStampCase {
     glm::vec2 Pos;      // scene (x, z) of the stamp's centre
     bool StampOn;       // the effector type is the stamp (else the tuft meshes, here none)
     bool Dry;           // a dry brush: no water, marks and settled paint
+    int DryMaskRatio;   // dry-mask texels per paint-map texel
 };
 std::ostream& operator<<(std::ostream& os, const TStampCase& c) { return os << c.Name; }
 
 const TStampCase StampCases[] = {
-    {"Gaussian", THeightField::hfGaussian, 1.5f, {-1.0f, 0.5f}, true, false},
-    {"LShapedPicture", THeightField::hfLShape, 2.0f, {1.5f, -0.5f}, true, false},
-    {"LShapedPictureDryBrush", THeightField::hfLShape, 2.0f, {0.0f, 0.0f}, true, true},
-    {"StampOff", THeightField::hfGaussian, 1.5f, {0.0f, 0.0f}, false, false},
+    {"Gaussian", THeightField::hfGaussian, 1.5f, {-1.0f, 0.5f}, true, false, 1},
+    {"LShapedPicture", THeightField::hfLShape, 2.0f, {1.5f, -0.5f}, true, false, 1},
+    {"LShapedPictureDryBrush", THeightField::hfLShape, 2.0f, {0.0f, 0.0f}, true, true, 1},
+    {"LShapedPictureDryBrushFineMarks", THeightField::hfLShape, 2.0f, {-2.0f, 0.5f}, true, true, 3},
+    {"StampOff", THeightField::hfGaussian, 1.5f, {0.0f, 0.0f}, false, false, 1},
 };
 
 // A 32 x 32 grey picture of an upright L: a bar down the left third and a bar along the bottom
@@ -104,7 +106,7 @@ class StampDeposition : public test::TSimSuiteWithParam<TStampCase> {};
 TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
 {
     const TStampCase& c = GetParam();
-    InitSim(256, 128);  // 25.6 texels per scene unit
+    InitSim(256, 128, 1, c.DryMaskRatio);  // 25.6 paint-map texels per scene unit
     TTempDir dir;
     TStamp2DTextures textures;
     textures.Init();
@@ -147,8 +149,9 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
         EXPECT_TRUE(water.Box().IsEmpty());
         return;
     }
-    const TDim2D P = Sim->GridDim(TSimGrid::sgPaint);
-    const TMyRect expected = SceneRectToTexels(state.DepositRect, Sim->PaperSize(), P);
+    // The dry brush's marks and settled paint lie on the dry-mask grid.
+    const TDim2D grid = Sim->GridDim(c.Dry ? TSimGrid::sgDryMask : TSimGrid::sgPaint);
+    const TMyRect expected = SceneRectToTexels(state.DepositRect, Sim->PaperSize(), grid);
     // What each brush leaves in the stamp's rectangle: a wet one water and waiting pigment, a dry
     // one dry-brush marks (under the whole square) and settled paint.
     const TMapView shaped = c.Dry ? TMapView(Sim->DryPaintSet().Read("DryPaintMap")) : pigment;
