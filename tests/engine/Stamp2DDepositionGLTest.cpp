@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ struct TStampCase {
     bool StampOn;       // the effector type is the stamp (else the tuft meshes, here none)
     bool Dry;           // a dry brush: no water, marks and settled paint
     int DryMaskRatio;   // dry-mask texels per paint-map texel
+    float TurnDeg = 0;  // a turn of the stamp about the paper's normal
 };
 std::ostream& operator<<(std::ostream& os, const TStampCase& c) { return os << c.Name; }
 
@@ -38,6 +41,7 @@ const TStampCase StampCases[] = {
     {"LShapedPicture", THeightField::hfLShape, 2.0f, {1.5f, -0.5f}, true, false, 1},
     {"LShapedPictureDryBrush", THeightField::hfLShape, 2.0f, {0.0f, 0.0f}, true, true, 1},
     {"LShapedPictureDryBrushFineMarks", THeightField::hfLShape, 2.0f, {-2.0f, 0.5f}, true, true, 3},
+    {"LShapedPictureTurned", THeightField::hfLShape, 2.0f, {2.0f, 0.5f}, true, false, 1, 90.0f},
     {"StampOff", THeightField::hfGaussian, 1.5f, {0.0f, 0.0f}, false, false, 1},
 };
 
@@ -81,21 +85,6 @@ struct TMapView {
                 }
         return r.Right < 0 ? TMyRect{} : r;
     }
-    // Share of marked texels in the part of `box` at picture fractions [fx0, fx1) x [fy0, fy1)
-    // (fy from the picture's top, which lies toward z = -h/2: the high GL rows).
-    double Share(const TMyRect& box, float fx0, float fx1, float fy0, float fy1) const
-    {
-        int marked = 0, all = 0;
-        for (int y = box.Top; y < box.Bottom; ++y)
-            for (int x = box.Left; x < box.Right; ++x) {
-                const float fx = (float(x - box.Left) + 0.5f) / float(box.GetWidth());
-                const float fy = (float(box.Bottom - 1 - y) + 0.5f) / float(box.GetHeight());
-                if (fx < fx0 || fx >= fx1 || fy < fy0 || fy >= fy1) continue;
-                marked += Marked(x, y) ? 1 : 0;
-                ++all;
-            }
-        return all > 0 ? double(marked) / all : 0.0;
-    }
 
 private:
     int FChannel;
@@ -129,7 +118,8 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     TBrushFrameState state;
     state.Stroking = state.TouchesPaper = true;
     state.Stamp2DEnabled = effectors.Stamp2DEnabled();
-    state.EffectorMatrix = effectors.GetEffectorModelMatrix();
+    state.EffectorMatrix =
+        effectors.GetEffectorModelMatrix() * glm::rotate(glm::mat4(1.0f), glm::radians(c.TurnDeg), glm::vec3(0, 1, 0));
     state.WetnessOrStrength = state.MasterWetnessOrStrength = c.Dry ? 0.0f : 0.6f;
     state.Pressure = 1.0f;
     state.TipColor = {0.1f, 0.2f, 0.4f, 1.0f};
@@ -170,17 +160,34 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
         EXPECT_NEAR(box.Bottom, expected.Bottom, 2);
     }
     if (c.Field != THeightField::hfLShape) return;
-    // The picture's shape, upright: its empty top-right part stays bare, its bars are painted
-    // (all of them by a wet stamp, in streaks by a dry one). The rectangle's outer texels are
-    // only partly covered by the square: they are left out.
-    TMyRect inner = expected;
-    inner.Inflate(-1, -1);
-    const double bareShare = shaped.Share(inner, 0.4f, 1.0f, 0.0f, 0.6f);
-    const double stemShare = shaped.Share(inner, 0.0f, 0.3f, 0.0f, 0.6f);
-    const double footShare = shaped.Share(inner, 0.4f, 1.0f, 0.72f, 1.0f);
-    EXPECT_EQ(bareShare, 0.0) << "nothing where the picture is black";
-    EXPECT_GT(stemShare, c.Dry ? 0.1 : 0.95) << "the L's upright bar";
-    EXPECT_GT(footShare, c.Dry ? 0.1 : 0.95) << "the L's foot";
+    // The picture's shape: each texel's centre taken back through the stamp's matrix to the
+    // picture (u along the square's x, its top toward -z, where the artwork shows its top). Black
+    // stays bare; white is painted, all of it by a wet stamp, in streaks by a dry one. Texels
+    // within a picture texel of an edge of the L or of the square are left out (filtering).
+    const glm::mat4 toStamp = glm::inverse(state.EffectorMatrix);
+    const glm::vec2 paper = Sim->PaperSize();
+    const float edge = 1.5f / PictureSize;
+    auto near = [&](float v, float at) { return std::abs(v - at) < edge; };
+    int bare = 0, painted = 0, white = 0;
+    for (int y = expected.Top; y < expected.Bottom; ++y)
+        for (int x = expected.Left; x < expected.Right; ++x) {
+            const glm::vec4 scene{-paper.x / 2 + (float(x) + 0.5f) / float(grid.Width) * paper.x, 0.0f,
+                                  paper.y / 2 - (float(y) + 0.5f) / float(grid.Height) * paper.y, 1.0f};
+            const glm::vec4 local = toStamp * scene;
+            const float fx = local.x + 0.5f, fy = local.z + 0.5f;  // fy from the picture's top
+            if (fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge || near(fx, 1.0f / 3) || near(fy, 2.0f / 3))
+                continue;
+            if (!InL(fx, fy)) {
+                bare += shaped.Marked(x, y) ? 0 : 1;
+                EXPECT_FALSE(shaped.Marked(x, y)) << "paint where the picture is black at " << x << "," << y;
+            } else {
+                ++white;
+                painted += shaped.Marked(x, y) ? 1 : 0;
+            }
+        }
+    EXPECT_GT(bare, 100) << "the picture's black part lies in the rectangle";
+    ASSERT_GT(white, 100);
+    EXPECT_GT(double(painted) / white, c.Dry ? 0.1 : 0.999) << "the L is painted";
 }
 INSTANTIATE_TEST_SUITE_P(Stamps, StampDeposition, ::testing::ValuesIn(StampCases),
                          [](const auto& info) { return std::string(info.param.Name); });
