@@ -33,6 +33,7 @@ struct TStampCase {
     bool Dry;           // a dry brush: no water, marks and settled paint
     int DryMaskRatio;   // dry-mask texels per paint-map texel
     float TurnDeg = 0;  // a turn of the stamp about the paper's normal
+    bool Eraser = false;  // erasing settled paint instead of depositing
 };
 std::ostream& operator<<(std::ostream& os, const TStampCase& c) { return os << c.Name; }
 
@@ -42,6 +43,7 @@ const TStampCase StampCases[] = {
     {"LShapedPictureDryBrush", THeightField::hfLShape, 2.0f, {0.0f, 0.0f}, true, true, 1},
     {"LShapedPictureDryBrushFineMarks", THeightField::hfLShape, 2.0f, {-2.0f, 0.5f}, true, true, 3},
     {"LShapedPictureTurned", THeightField::hfLShape, 2.0f, {2.0f, 0.5f}, true, false, 1, 90.0f},
+    {"LShapedPictureErasesSettledPaint", THeightField::hfLShape, 2.0f, {-1.0f, -0.5f}, true, false, 2, 0.0f, true},
     {"StampOff", THeightField::hfGaussian, 1.5f, {0.0f, 0.0f}, false, false, 1},
 };
 
@@ -61,14 +63,19 @@ TBitmap32 LPicture()
     return b;
 }
 
-// Texels of a map with any channel above a trace, as GL rows (row 0 at z = +h/2).
+// Texels of a map with any channel (or the one given) above a trace, or with that channel under
+// one half (`cleared`), as GL rows (row 0 at z = +h/2).
 struct TMapView {
     std::vector<float> Data;
     int W = 0, H = 0;
-    explicit TMapView(TGLTexture& t, int channel = -1) : Data(test::ReadFloats(t)), W(t.Width()), H(t.Height()), FChannel(channel) {}
+    explicit TMapView(TGLTexture& t, int channel = -1, bool cleared = false)
+        : Data(test::ReadFloats(t)), W(t.Width()), H(t.Height()), FChannel(channel), FCleared(cleared)
+    {
+    }
     bool Marked(int x, int y) const
     {
         const std::size_t i = (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
+        if (FCleared) return Data[i + std::size_t(FChannel)] < 0.5f;
         if (FChannel >= 0) return Data[i + std::size_t(FChannel)] > 0.0f;
         return Data[i] + Data[i + 1] + Data[i + 2] + Data[i + 3] > 1e-3f;
     }
@@ -88,6 +95,7 @@ struct TMapView {
 
 private:
     int FChannel;
+    bool FCleared;
 };
 
 class StampDeposition : public test::TSimSuiteWithParam<TStampCase> {};
@@ -124,6 +132,11 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     state.Pressure = 1.0f;
     state.TipColor = {0.1f, 0.2f, 0.4f, 1.0f};
     state.DepositRect = state.StrokeRect = {rect.Left, rect.Bottom, rect.Right, rect.Top};
+    if (c.Eraser) {
+        test::FillValue(Sim->DryPaintSet().Read("DryPaintMap"), {0.1f, 0.2f, 0.4f, 1.0f});
+        state.EraserControl = std::uint8_t(TEraserControl::ecErase);
+        Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
+    }
     TBrushMesh main, links;
     TBrushLoading loading;
     TBrushSimLink link(*Sim);
@@ -140,12 +153,14 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
         return;
     }
     // The dry brush's marks and settled paint lie on the dry-mask grid.
-    const TDim2D grid = Sim->GridDim(c.Dry ? TSimGrid::sgDryMask : TSimGrid::sgPaint);
+    const TDim2D grid = Sim->GridDim(c.Dry || c.Eraser ? TSimGrid::sgDryMask : TSimGrid::sgPaint);
     const TMyRect expected = SceneRectToTexels(state.DepositRect, Sim->PaperSize(), grid);
     // What each brush leaves in the stamp's rectangle: a wet one water and waiting pigment, a dry
-    // one dry-brush marks (under the whole square) and settled paint.
-    const TMapView shaped = c.Dry ? TMapView(Sim->DryPaintSet().Read("DryPaintMap")) : pigment;
-    const TMapView whole = c.Dry ? TMapView(Sim->DryPaintSet().Read("DryMaskMap"), 1) : water;
+    // one dry-brush marks (under the whole square) and settled paint; the eraser takes settled
+    // paint away.
+    TGLTexture& settled = Sim->DryPaintSet().Read("DryPaintMap");
+    const TMapView shaped = c.Eraser ? TMapView(settled, 3, true) : (c.Dry ? TMapView(settled) : pigment);
+    const TMapView whole = c.Eraser ? shaped : (c.Dry ? TMapView(Sim->DryPaintSet().Read("DryMaskMap"), 1) : water);
     if (c.Dry) {
         EXPECT_TRUE(pigment.Box().IsEmpty()) << "a dry stamp leaves no pigment waiting for water";
         EXPECT_TRUE(water.Box().IsEmpty()) << "and no water";
@@ -162,7 +177,7 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     if (c.Field != THeightField::hfLShape) return;
     // The picture's shape: each texel's centre taken back through the stamp's matrix to the
     // picture (u along the square's x, its top toward -z, where the artwork shows its top). Black
-    // stays bare; white is painted, all of it by a wet stamp, in streaks by a dry one. Texels
+    // stays bare; white is painted (or erased), all of it by a wet stamp, in streaks by a dry one. Texels
     // within a picture texel of an edge of the L or of the square are left out (filtering).
     const glm::mat4 toStamp = glm::inverse(state.EffectorMatrix);
     const glm::vec2 paper = Sim->PaperSize();

@@ -4,7 +4,7 @@
 // Erasing the active paint also removes the dry-brush marks under the brush (there is no paint
 // left for them to hold back). Erasing settled paint takes it back toward empty paper: all of it
 // at once (erase), or by the rub rate of this step (rub). The adjuster and the sprayer leave the
-// maps as they are.
+// maps as they are. A 2-D stamp erases in the shape of its height field.
 in vec2 vPaper;
 in vec2 vTuft;
 in float vHeight;
@@ -58,6 +58,15 @@ float InkingStrength()
     return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
 }
 
+// The 2-D stamp reaches by its height field (red channel, 0..1) at the stamp's picture
+// coordinate; the tuft meshes reach wherever they lie.
+float StampStrength()
+{
+    if (!(uStamp2D > 0.5)) return 1.0;
+    float h = texture(tStampHF, vTuft).r;
+    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
+}
+
 vec4 Finite(vec4 v, vec4 fallback)
 {
     for (int i = 0; i < 4; ++i)
@@ -73,7 +82,7 @@ void main()
     vec4 dp = Finite(texture(tDp, vPaper), empty);
     vec4 da = Finite(texture(tDa, vPaper), vec4(0.5, 0.0, 0.0, 0.0));
     bool erasing = uEraser > 0.5 && uSprayerMode < 0.5;
-    float reach = InkingStrength();
+    float reach = InkingStrength() * StampStrength();
     if (erasing && uApplyTo.x > 0.5) dm.y *= 1.0 - reach;
     if (erasing && uApplyTo.y > 0.5) {
         float rate = uEraser < 1.5 ? 1.0 : clamp(uRub.y, 0.0, 1.0);
