@@ -1,7 +1,8 @@
 // Steps per second of the water and pigment passes on wet paper ("idle-wet": no brush, a third of
-// the sheet wet with pigment in it, nothing evaporating so it stays wet), at 768 x 512 and
-// 1920 x 1080, next to the floor of as many plain copy passes over maps of the same grids; and
-// each pass of the step alone at 768 x 512, to see where a step goes.
+// the sheet wet with pigment in it, nothing evaporating so it stays wet) and on dry paper
+// ("idle-dry"), at 768 x 512 and 1920 x 1080, with the passes limited to the active region or
+// over the whole paper, next to the floor of as many plain copy passes over maps of the same
+// grids; and each pass of the step alone at 768 x 512, to see where a step goes.
 #include "engine/ModPaintSim.h"
 #include "engine/SimStepper.h"
 #include "BenchSim.h"
@@ -48,7 +49,7 @@ bench::TBenchCache<std::pair<int, int>, TWetSim>& WetSims()
     return sims;
 }
 
-// Arguments: width, height.
+// Arguments: width, height, passes limited to the active region (1) or over the whole paper (0).
 void BM_PhysicsIdleWetStep(benchmark::State& state)
 {
     TWetSim* b = WetSims().Get({int(state.range(0)), int(state.range(1))});
@@ -56,13 +57,61 @@ void BM_PhysicsIdleWetStep(benchmark::State& state)
         state.SkipWithError(WetSims().Error().c_str());
         return;
     }
+    b->Sim->Stepper().LimitToActiveRegion = state.range(2) != 0;
+    for (int i = 0; i < 3; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);  // programs built, region known
+    glFinish();
     for (auto _ : state) {
         b->Sim->Stepper().Step(1.0 / 60.0, false);
         glFinish();
     }
+    b->Sim->Stepper().LimitToActiveRegion = true;
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PhysicsIdleWetStep)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhysicsIdleWetStep)
+    ->Args({768, 512, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->ArgNames({"w", "h", "limited"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Dry paper, nothing on it: the limited step has no texel to render.
+bench::TBenchCache<std::pair<int, int>, TWetSim>& DrySims()
+{
+    static bench::TBenchCache<std::pair<int, int>, TWetSim> sims([](const std::pair<int, int>& size) {
+        auto b = std::make_unique<TWetSim>();
+        b->Make(size.first, size.second, 4);
+        return b;
+    });
+    return sims;
+}
+
+// Arguments: width, height, limited.
+void BM_PhysicsIdleDryStep(benchmark::State& state)
+{
+    TWetSim* b = DrySims().Get({int(state.range(0)), int(state.range(1))});
+    if (!b) {
+        state.SkipWithError(DrySims().Error().c_str());
+        return;
+    }
+    b->Sim->Stepper().LimitToActiveRegion = state.range(2) != 0;
+    for (int i = 0; i < 3; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);  // programs built, region known
+    glFinish();
+    for (auto _ : state) {
+        b->Sim->Stepper().Step(1.0 / 60.0, false);
+        glFinish();
+    }
+    b->Sim->Stepper().LimitToActiveRegion = true;
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PhysicsIdleDryStep)
+    ->Args({768, 512, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "limited"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The floor of the same chain: as many plain copy passes (four: wet front, two advection
 // passes, water flow) of a paint-map-size half-float map.
@@ -87,7 +136,8 @@ void BM_PhysicsCopyFloor(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicsCopyFloor)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One pass of the idle-wet step alone at 768 x 512: 0 wet front, 1 and 2 advection, 3 water.
+// One pass of the idle-wet step alone at 768 x 512 (0 wet front, 1 and 2 advection, 3 water),
+// over the whole paper: what a pass costs per texel, to set against the copy floor.
 void BM_PhysicsPass(benchmark::State& state)
 {
     TWetSim* b = WetSims().Get({768, 512});
@@ -98,10 +148,12 @@ void BM_PhysicsPass(benchmark::State& state)
     TModPaintSim& sim = *b->Sim;
     TGLFBORenderer* fbo[] = {&sim.FBOWetMaskUpdate, &sim.FBOAdvectPass1, &sim.FBOAdvectPass2, &sim.FBOLBMUpdate};
     TGLFBORenderer& r = *fbo[state.range(0)];
+    sim.Stepper().LimitToActiveRegion = false;
     for (auto _ : state) {
         sim.Render(r);
         glFinish();
     }
+    sim.Stepper().LimitToActiveRegion = true;
     state.SetLabel(r.Name());
 }
 BENCHMARK(BM_PhysicsPass)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();

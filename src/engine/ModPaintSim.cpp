@@ -488,9 +488,7 @@ TMyRect TModPaintSim::ScissorRect(const TSimPassPlan& plan, TSimGrid grid)
         r.Intersect(WholeRect(P));
         return RescaleTexelRect(r, P, dim);
     }
-    case TPassScissor::psFlow:
-        if (!FStepper->ScissorFlow) return WholeRect(dim);
-        return RescaleTexelRect(FStepper->FlowRect, GridDim(TSimGrid::sgPaint), dim);
+    case TPassScissor::psFlow: return RescaleTexelRect(FStepper->FlowRegion(), GridDim(TSimGrid::sgPaint), dim);
     case TPassScissor::psStroke: return SceneRectToTexels(Brush.StrokeRect, FPaperSize, dim);
     }
     return WholeRect(dim);
@@ -571,6 +569,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
 {
     const TSimPassPlan plan = PlanFor(fbo);
     if (plan.Groups.empty()) return;
+    FStepper->BeforePass();
 
     // One part per group, or all groups in one part when their targets have one size and fit.
     struct TPart {
@@ -677,6 +676,10 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         else
             for (int i : indices) set->Swap(i);
     }
+    TMyRect writtenP;
+    for (const TPart& p : parts)
+        writtenP.Union(RescaleTexelRect(p.Region, GridDim(p.Targets.front().Grid), GridDim(TSimGrid::sgPaint)));
+    FStepper->AfterPass(&fbo, plan.Scissor == TPassScissor::psFlow, writtenP);
 }
 
 } // namespace quillora

@@ -212,6 +212,10 @@ void TSimStepper::RunWaterPasses(bool economy)
         ScissorBox = {FlowRect.Left, FlowRect.Top, FlowRect.GetWidth(), FlowRect.GetHeight()};
     }
     if (economy) return;
+    const bool limited = LimitToActiveRegion && WaterStaysLocal();
+    if (!limited) Active.Invalidate();
+    if (Active.ProbePending())
+        if (std::optional<TMyRect> a = FProbe.Answer()) Active.ProbeAnswered(Active.PendingProbe(), *a);
     if ((Owner.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
         Owner.Render(Owner.FBOWetMaskUpdate);
         if (b.TickExpression) b.TickExpression();
@@ -225,6 +229,72 @@ void TSimStepper::RunWaterPasses(bool economy)
         }
     }
     if (WaterFlowEnabled) Owner.Render(Owner.FBOLBMUpdate);
+    if (limited && !Active.ProbePending() && (!Active.Known() || StepCount % std::max(1, ProbePeriod) == 0))
+        ProbeActiveRegion();
+}
+
+// Water stays where it is wet unless the dryer wets the whole paper (negative evaporation) or
+// re-wets what the stroke painted, or a special effect's map is a source or sink anywhere; the
+// lite modes keep their water in the wet mask alone.
+bool TSimStepper::WaterStaysLocal() const
+{
+    const TSimEnvironment& env = Owner.Env;
+    if (Owner.LiteMode() || env.SFXApply) return false;
+    if (env.ApplyingMoistureDelta && env.MoistureDelta > 0.0f) return false;
+    return EvaporationVector(Owner.Settings(), env.NonIdleFPS, env.Drying, env.SFXSink).x >= 0.0f;
+}
+
+TMyRect TSimStepper::FlowRegion()
+{
+    const TDim2D P = Owner.GridDim(TSimGrid::sgPaint);
+    TMyRect r = LimitToActiveRegion ? Active.Box() : TMyRect::Create(0, 0, P.Width, P.Height);
+    if (ScissorFlow) r.Intersect(FlowRect);
+    return r.IsEmpty() ? TMyRect{} : r;
+}
+
+// The highest content serial of the maps the water and colour passes read: any write since the
+// region last accounted for them raises it.
+std::uint64_t TSimStepper::MapsSerial()
+{
+    std::uint64_t s = 0;
+    auto take = [&s](TGLTexture& t) { s = std::max(s, t.ContentSerial()); };
+    for (TGLMatLibPingPong* set : {&Owner.PaintMapSet(), &Owner.LBMSet(), &Owner.WetMaskSet()})
+        for (int i = 0; i < set->TextureCount(); ++i) {
+            take(set->Read(i));
+            take(set->Write(i));
+        }
+    take(Owner.SupPaintMap());
+    take(Owner.SeepMap());
+    take(Owner.InputTexture("PaperHeightField"));
+    take(Owner.InputTexture("DisorderMap"));
+    return s;
+}
+
+void TSimStepper::BeforePass()
+{
+    const TDim2D P = Owner.GridDim(TSimGrid::sgPaint);
+    if (!Active.Fits(P.Width, P.Height)) Active.Reset(P.Width, P.Height);
+    if (!Active.Untouched(MapsSerial())) Active.Invalidate();
+}
+
+// The wet front reaches one texel further per pass; water one water cell, which the texels of
+// the cells it leaves already cover but for the cell's other texels.
+void TSimStepper::AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP)
+{
+    if (flowPass) {
+        if (renderer == &Owner.FBOWetMaskUpdate) Active.Grow(1);
+        if (renderer == &Owner.FBOLBMUpdate) Active.Grow(std::max(1, Owner.Dimensons().LBMRatio) - 1);
+    } else {
+        Active.AddWritten(writtenP);
+    }
+    Active.AccountFor(MapsSerial());
+}
+
+void TSimStepper::ProbeActiveRegion()
+{
+    Active.ProbeIssued();
+    FProbe.Issue(Owner.TextureOp(), Owner.WetMaskSet().Read("MaskMap"), Owner.LBMSet().Read("Dist0Map"),
+                 Owner.SupPaintMap(), Active.Box());
 }
 
 // The first step after pen-up: "On Up" blurs the wet paint now; the periodic blur is re-armed.

@@ -4,6 +4,7 @@
 // FlowSimPeriod steps, then in Full mode the extras (wet-paint blur, pigment adjuster, blender),
 // and the bookkeeping. The passes themselves are TModPaintSim's renderers.
 
+#include "engine/ActiveRegion.h"
 #include "foundation/MyRect.h"
 #include "foundation/StopWatch.h"
 
@@ -84,6 +85,20 @@ public:
     TBlurKernel BlurKernel;
     double DryMaskPassMs = 0.0, FootprintPassMs = 0.0;
 
+    // Water and colour passes cover the active region alone (false: the whole paper, or the
+    // stroke box with ScissorFlow); the maps come out the same either way.
+    bool LimitToActiveRegion = true;
+    // Steps between probes of the active texels (the box grows by a step's spread meanwhile).
+    int ProbePeriod = 4;
+    TActiveRegion Active;
+    // The box (paint-map texels) the water and colour passes cover now.
+    TMyRect FlowRegion();
+    // Around every pass of the simulation (TModPaintSim::Render): before, writes nobody accounted
+    // for make the region unknown; after, a flow pass grows it by what it spreads, any other pass
+    // adds the rectangle it wrote (paint-map texels).
+    void BeforePass();
+    void AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP);
+
     // Hooks of the parts around the step; unset ones do nothing.
     std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
     std::function<void()> OnUserPanning;        // a tick while the view pans (distance fields only)
@@ -101,9 +116,13 @@ private:
     double DryMaskPass(bool multiPass);
     double FootprintPass(bool multiPass);
     bool ScissoringInUse() const;
+    bool WaterStaysLocal() const;
+    std::uint64_t MapsSerial();
+    void ProbeActiveRegion();
     void StrokeEnded();
 
     std::uint32_t FSettingsToken = 0;
+    TActiveProbe FProbe;
 };
 
 } // namespace quillora

@@ -156,6 +156,8 @@ void TGLFBORenderer::Render()
         OnDraw(*this);
     else if (FRootObject)
         FRootObject->Render();
+    for (TGLTexture* t : FTargets)
+        if (t) t->NoteContentChanged();
     if (AfterRender) AfterRender(*this);
     CheckGLErrors(FName);
 }

@@ -138,6 +138,7 @@ void TGLTexture::Allocate()
     FAllocatedHeight = FHeight;
     FAllocatedFormat = FFormat;
     FStorageSerial = ++NextStorageSerial;
+    FContentSerial = FStorageSerial;
     FStorageValid = true;
     FSamplingValid = false;
     if (!FLabel.empty()) LabelGLObject(GL_TEXTURE, id, FLabel);
@@ -180,6 +181,8 @@ std::int64_t TGLTexture::MemoryBytes() const
 {
     return std::int64_t(FWidth) * FHeight * 4 * BytesPerChannel(FFormat);
 }
+
+void TGLTexture::NoteContentChanged() { FContentSerial = ++NextStorageSerial; }
 
 void TGLTexture::Release()
 {

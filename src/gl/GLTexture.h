@@ -76,6 +76,12 @@ public:
     // Changes with every allocation, across all textures: a GL name can be reused after a
     // delete, a serial never is (framebuffers compare serials to know when to re-attach).
     std::uint64_t StorageSerial() const { return FStorageSerial; }
+    // Changes with every write of level 0 through the GL layer (allocation, a render into it,
+    // an upload or a copy into it), drawn from the same ever-growing count as the storage
+    // serial: the highest content serial of a group of textures tells whether any of them was
+    // written since it was last looked at.
+    std::uint64_t ContentSerial() const { return FContentSerial; }
+    void NoteContentChanged();
     // Bytes of level 0 as allocated or as it will be allocated.
     std::int64_t MemoryBytes() const;
     // Frees the GPU storage; the description stays.
@@ -95,6 +101,7 @@ private:
     TGLTextureWrap FWrap = TGLTextureWrap::twClampToEdge;
     glm::vec4 FBorderColor{0.0f};
     std::uint64_t FStorageSerial = 0;
+    std::uint64_t FContentSerial = 0;
     bool FStorageValid = false;
     bool FSamplingValid = false;
     bool FDisabled = false;

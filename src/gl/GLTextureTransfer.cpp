@@ -99,6 +99,7 @@ void WriteTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixe
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, rect.X, rect.Y, rect.Width, rect.Height, GL_RGBA, pixelType, src.data());
+    texture.NoteContentChanged();
     CheckError(texture, "upload into");
 }
 
@@ -135,6 +136,7 @@ void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& d
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
     if (!complete) throw EGLError("copy from " + src.Label() + " into " + dst.Label() + ": framebuffer incomplete");
+    dst.NoteContentChanged();
     CheckError(dst, "copy into");
 }
 

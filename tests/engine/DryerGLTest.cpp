@@ -99,6 +99,7 @@ TEST_F(DryerGL, DryCompletelyRunsForOneSecondOfStepsWithTheDryingPrograms)
     Blot();
     const TWater wet = Water();
     ASSERT_GT(wet.Total, 0.0);
+    Sim->Stepper().LimitToActiveRegion = false;  // the dry paper's step still shows its water program
     Support->PaperDryer.DryCompletely();
     EXPECT_TRUE(Engine->DryingFlashOn());
     EXPECT_EQ(WaterProgramOfNextStep(), "ShLBMFlowEx");
@@ -170,6 +171,7 @@ TEST_F(DryerGL, RewetAppliesForTenStepsThatRanAcrossAPause)
 TEST_F(DryerGL, SpecialEffectRunsItsStepsWithTheEffectProgramsThenStops)
 {
     InitSupport(64, 64);
+    Sim->Stepper().LimitToActiveRegion = false;  // the blank paper's steps still show their water program
     TSFXMan& fx = Support->SFXMan;
     fx.SFXMapTextureLoaded = true;
     fx.SetSFXEnabled(TSFXInput::siSource, true);

@@ -46,8 +46,13 @@ struct TOrderCase {
 };
 std::ostream& operator<<(std::ostream& os, const TOrderCase& c) { return os << c.Name; }
 
+// On blank paper the water passes have nothing to render over (see ActiveRegion.h); the tests of
+// the pass order make them cover the whole paper, so that every pass of a step shows.
+void WholePaperPasses(TModPaintSim& sim) { sim.Stepper().LimitToActiveRegion = false; }
+
 class SimStepOrder : public TSimSuiteWithParam<TOrderCase> {
 protected:
+    void WholePaperPasses() { quillora::WholePaperPasses(*Sim); }
     void Configure(const TOrderCase& c)
     {
         if (c.Mode == TMode::Lite) {
@@ -58,6 +63,7 @@ protected:
         Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
         InitSim();
         Sim->Stepper().ReadSettings();
+        WholePaperPasses();
         if (c.Stroke) StartStroke();
     }
 };
@@ -168,6 +174,7 @@ protected:
 TEST_F(SimStepperGL, ProgramsFollowTheStepState)
 {
     InitSim();
+    WholePaperPasses(*Sim);
     TPassTrace trace;
     Sim->SetPassTrace(&trace);
     Sim->Stepper().Step(0.0, false);  // step 0 synchronises the wet mask: the extended program
@@ -220,6 +227,7 @@ TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
 TEST_F(SimStepperGL, FlowSimPeriodRunsTheWaterPassesEveryThirdStep)
 {
     InitSim();
+    WholePaperPasses(*Sim);
     Model->SetValue(sFrameSlider_FlowSimFreq, 3);  // the stepper follows the settings panel
     const auto steps = Run(7);
     std::vector<int> lbm;

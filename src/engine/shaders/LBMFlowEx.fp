@@ -102,12 +102,13 @@ void main()
     vec4 seep = Seep(c);
     if (uOut == 2) {
         // Slow aggregate of the flow (speed, direction, share along x), from the velocity the
-        // step starts with: the aggregate is slow anyway, and this keeps its pass cheap.
+        // step starts with: the aggregate is slow anyway, and this keeps its pass cheap. A dry
+        // cell keeps the history its water left (the passes then leave dry cells as they are).
         vec4 ag = Finite(texelFetch(tAg, c, 0));
-        vec2 u = WetOf(seep) > 0.0 ? LimitSpeed(d0.yw) : vec2(0.0);
+        vec2 u = LimitSpeed(d0.yw);
         float speed = length(u);
         vec4 now = vec4(speed, u, speed > 1e-6 ? abs(u.x) / speed : ag.w);
-        Out0 = clamp(mix(ag, now, 0.2), vec4(0.0, -1.0, -1.0, 0.0), vec4(1.0));
+        Out0 = clamp(mix(ag, now, 0.2 * WetOf(seep)), vec4(0.0, -1.0, -1.0, 0.0), vec4(1.0));
         return;
     }
     // Every fetch is made once and unconditionally, the lattice four directions at a time: a

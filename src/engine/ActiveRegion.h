@@ -1,0 +1,121 @@
+#pragma once
+// The part of the paper the water and pigment passes must cover.
+//
+// A texel that is dry, holds no water (nor speed) in its water cell, has no wet neighbour and
+// carries no wet-front bookkeeping is left exactly as it is by the wet-front, colour and water
+// passes. So rendering those passes over a box that holds every other texel, with a margin of
+// what one step can spread, gives the same maps, bit for bit, as rendering them over the whole
+// paper; on a sheet that is mostly dry it costs a fraction.
+//
+// TActiveRegion keeps that box on the CPU: it grows by what each pass can spread, takes in the
+// rectangles other passes write, and shrinks to what a probe of the maps found active when the
+// probe's answer comes back, a step or more later (nothing waits for a read-back). A write to
+// the maps that the simulation did not account for (an upload, an undo, a layer load) makes the
+// box unknown, that is the whole paper, until the next probe answers.
+//
+// TActiveProbe is the GPU side: one flag per tile of the paint map, rendered over the box and
+// read back through a pixel-buffer object behind a fence.
+
+#include "foundation/MyRect.h"
+#include "gl/GLName.h"
+#include "gl/GLSLShader.h"
+#include "gl/GLTexture.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillora {
+
+class TTextureOp;
+
+class TActiveRegion {
+public:
+    // A paper of that many paint-map texels; the box is unknown.
+    void Reset(int width, int height);
+    bool Fits(int width, int height) const { return width == FWidth && height == FHeight; }
+    // Something changed the maps behind the simulation's back: whole paper until the next probe.
+    void Invalidate();
+    bool Known() const { return FKnown; }
+    // The box (paint-map texels) the passes must cover now: the whole paper while unknown.
+    TMyRect Box() const;
+    // A pass wrote `rect` (paint-map texels): activity may start anywhere in it.
+    void AddWritten(const TMyRect& rect);
+    // A pass ran that spreads activity by up to `texels` (the wet front by one texel, water by a
+    // water cell).
+    void Grow(int texels);
+
+    // A probe of the maps as they are now was issued; its number.
+    int ProbeIssued();
+    // Whether a probe is waiting for its answer.
+    bool ProbePending() const { return FPending.has_value(); }
+    int PendingProbe() const { return FPending ? FPending->Id : -1; }
+    // The answer of probe `id`: the bounding box (paint-map texels) of the active texels it saw,
+    // empty when there were none. An answer older than the last invalidation is dropped.
+    void ProbeAnswered(int id, const TMyRect& active);
+
+    // The highest content serial of the maps when the region last accounted for them.
+    bool Untouched(std::uint64_t serial) const { return serial == FSerial; }
+    void AccountFor(std::uint64_t serial) { FSerial = serial; }
+
+private:
+    TMyRect Whole() const { return TMyRect::Create(0, 0, FWidth, FHeight); }
+    TMyRect Grown(TMyRect r, int texels) const;
+
+    int FWidth = 0, FHeight = 0;
+    bool FKnown = false;
+    TMyRect FBox;
+    std::uint64_t FSerial = 0;
+    struct TPending {
+        int Id = 0;
+        TMyRect Added;   // written since the probe, with its own growth
+        int Grown = 0;   // texels of growth since the probe
+    };
+    std::optional<TPending> FPending;
+    int FNextProbe = 1;
+};
+
+// The GLsync of a fence, deleted with its owner.
+class TGLFence {
+public:
+    TGLFence() = default;
+    TGLFence(const TGLFence&) = delete;
+    TGLFence& operator=(const TGLFence&) = delete;
+    ~TGLFence() { Reset(); }
+    void Place();
+    // True once the GPU has passed the fence (never waits).
+    bool Passed();
+    bool Placed() const { return FSync != nullptr; }
+    void Reset();
+
+private:
+    GLsync FSync = nullptr;
+};
+
+// Renders the activity flags of the tiles under a box and reads them back without waiting.
+class TActiveProbe {
+public:
+    static constexpr int TileTexels = 8;  // paint-map texels per tile side
+
+    // Flags the tiles under `box` (paint-map texels) from the maps given; the answer is ready
+    // when Answer() returns it. Needs the context; compiles its program on first use.
+    void Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, const TMyRect& box);
+    // The bounding box (paint-map texels) of the active tiles of the last probe, once the GPU
+    // has finished it; nothing while it has not.
+    std::optional<TMyRect> Answer();
+    void Cancel() { FFence.Reset(); }
+
+private:
+    TGLSLShader FProgram{"ShActiveTiles"};
+    TGLTexture FTiles;
+    TGLName<TBufferKind> FBuffer;
+    TGLName<TFramebufferKind> FReadFbo;
+    TGLFence FFence;
+    TMyRect FTileRect;   // tiles read back
+    int FPaintWidth = 0, FPaintHeight = 0;
+    std::vector<std::uint8_t> FBytes;
+};
+
+} // namespace quillora
