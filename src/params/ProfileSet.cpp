@@ -157,7 +157,7 @@ TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsM
         }
         const std::string_view control = std::string_view(key).substr(0, cut);
         const std::string_view property = std::string_view(key).substr(cut + 1);
-        const bool valueProperty = std::find(ValueProperties.begin(), ValueProperties.end(), property) != ValueProperties.end();
+        const bool valueProperty = IsStringInList(property, ValueProperties);
         const std::optional<TSettingId> id = FindSetting(set.Kind().Form, control);
         if (!valueProperty || !id || SettingInfo(*id).Storage != TSettingStorage::ssPreset) {
             skip("not a preset setting of this panel");
