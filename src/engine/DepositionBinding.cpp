@@ -27,7 +27,8 @@ void ApplyEffectorGroup(TModPaintSim& sim, TGLSLShader& sh, bool withStripeUse, 
     if (withStripe) sh.SetUniform("uStripe", b.UseStripe ? b.Stripe : glm::vec3(0.0f));
 }
 
-// The 2-D stamp: whether it is drawn instead of the tuft meshes, and its height field.
+// The 2-D stamp: whether it is drawn instead of the tuft meshes, and its height field (every
+// deposition and eraser footprint program shapes its work by it).
 void ApplyStamp(TModPaintSim& sim, TGLSLShader& sh)
 {
     sh.SetUniform("uStamp2D", sim.FBStamp2DEnabled ? 1.0f : 0.0f);
@@ -84,6 +85,7 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
     sh.SetUniform("uWetMaskThres", FSettings.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres) / 100.0f);
     sh.SetUniform("uAdjOffset", FStepper->AdjusterOffset);
+    ApplyStamp(*this, sh);
     if (!base) return;
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
     BindSampler(sh, "tSp", SupPaintMap());
@@ -92,7 +94,6 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     sh.SetUniform("uSideSpread", glm::vec2(Brush.SideStrokeDegree, Brush.TipSpread * 0.8f + 0.2f));
     sh.SetUniform("uTipColor", Brush.ColorAt ? Brush.ColorAt(0.0f) : Brush.TipColor);
     sh.SetUniform("uPush", PushDirection(Brush.MotionVector, Brush.Pressure, Brush.PusherMode));
-    ApplyStamp(*this, sh);
 }
 
 void TModPaintSim::ShFootprintEx2Apply(TGLSLShader& sh)
@@ -109,7 +110,7 @@ void TModPaintSim::ShFootprintSApply(TGLSLShader& sh)
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
     sh.SetUniform("PaperSize", FPaperSize);
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
-    if (sh.Tag() == 0) ApplyStamp(*this, sh);  // the lite eraser and adjuster clear under the whole brush
+    ApplyStamp(*this, sh);
 }
 
 void TModPaintSim::ShFootprintEraseApply(TGLSLShader& sh)
@@ -123,6 +124,7 @@ void TModPaintSim::ShFootprintEraseApply(TGLSLShader& sh)
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
     sh.SetUniform("uWetMaskThres", FSettings.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres) / 100.0f);
     sh.SetUniform("uAdjOffset", FStepper->AdjusterOffset);
+    ApplyStamp(*this, sh);
 }
 
 void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)

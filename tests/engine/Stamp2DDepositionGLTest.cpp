@@ -134,6 +134,7 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     state.DepositRect = state.StrokeRect = {rect.Left, rect.Bottom, rect.Right, rect.Top};
     if (c.Eraser) {
         test::FillValue(Sim->DryPaintSet().Read("DryPaintMap"), {0.1f, 0.2f, 0.4f, 1.0f});
+        test::FillValue(Sim->LBMSet().Read("Dist0Map"), {0.5f, 0.0f, 1.0f, 0.0f});
         state.EraserControl = std::uint8_t(TEraserControl::ecErase);
         Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
     }
@@ -152,21 +153,20 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
         EXPECT_TRUE(water.Box().IsEmpty());
         return;
     }
-    // The dry brush's marks and settled paint lie on the dry-mask grid.
-    const TDim2D grid = Sim->GridDim(c.Dry || c.Eraser ? TSimGrid::sgDryMask : TSimGrid::sgPaint);
-    const TMyRect expected = SceneRectToTexels(state.DepositRect, Sim->PaperSize(), grid);
     // What each brush leaves in the stamp's rectangle: a wet one water and waiting pigment, a dry
     // one dry-brush marks (under the whole square) and settled paint; the eraser takes settled
-    // paint away.
+    // paint and water away. Each map on its own grid (the dry maps on the dry-mask grid).
     TGLTexture& settled = Sim->DryPaintSet().Read("DryPaintMap");
     const TMapView shaped = c.Eraser ? TMapView(settled, 3, true) : (c.Dry ? TMapView(settled) : pigment);
-    const TMapView whole = c.Eraser ? shaped : (c.Dry ? TMapView(Sim->DryPaintSet().Read("DryMaskMap"), 1) : water);
+    const TMapView whole = c.Eraser ? TMapView(Sim->LBMSet().Read("Dist0Map"), 2, true)
+                                    : (c.Dry ? TMapView(Sim->DryPaintSet().Read("DryMaskMap"), 1) : water);
     if (c.Dry) {
         EXPECT_TRUE(pigment.Box().IsEmpty()) << "a dry stamp leaves no pigment waiting for water";
         EXPECT_TRUE(water.Box().IsEmpty()) << "and no water";
     }
+    auto expectedBox = [&](const TMapView& m) { return SceneRectToTexels(state.DepositRect, Sim->PaperSize(), {m.W, m.H}); };
     for (const TMapView* m : {&shaped, &whole}) {
-        const TMyRect box = m->Box();
+        const TMyRect box = m->Box(), expected = expectedBox(*m);
         ASSERT_FALSE(box.IsEmpty());
         if (m == &shaped && c.Dry) continue;  // streaks may leave the picture's own edge bare
         EXPECT_NEAR(box.Left, expected.Left, 2);
@@ -177,32 +177,38 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     if (c.Field != THeightField::hfLShape) return;
     // The picture's shape: each texel's centre taken back through the stamp's matrix to the
     // picture (u along the square's x, its top toward -z, where the artwork shows its top). Black
-    // stays bare; white is painted (or erased), all of it by a wet stamp, in streaks by a dry one. Texels
-    // within a picture texel of an edge of the L or of the square are left out (filtering).
+    // stays as it was; white is painted (or erased), all of it by a wet stamp, in streaks by a dry
+    // one. Texels within a picture texel of an edge of the L or of the square are left out
+    // (filtering).
     const glm::mat4 toStamp = glm::inverse(state.EffectorMatrix);
     const glm::vec2 paper = Sim->PaperSize();
     const float edge = 1.5f / PictureSize;
     auto near = [&](float v, float at) { return std::abs(v - at) < edge; };
-    int bare = 0, painted = 0, white = 0;
-    for (int y = expected.Top; y < expected.Bottom; ++y)
-        for (int x = expected.Left; x < expected.Right; ++x) {
-            const glm::vec4 scene{-paper.x / 2 + (float(x) + 0.5f) / float(grid.Width) * paper.x, 0.0f,
-                                  paper.y / 2 - (float(y) + 0.5f) / float(grid.Height) * paper.y, 1.0f};
-            const glm::vec4 local = toStamp * scene;
-            const float fx = local.x + 0.5f, fy = local.z + 0.5f;  // fy from the picture's top
-            if (fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge || near(fx, 1.0f / 3) || near(fy, 2.0f / 3))
-                continue;
-            if (!InL(fx, fy)) {
-                bare += shaped.Marked(x, y) ? 0 : 1;
-                EXPECT_FALSE(shaped.Marked(x, y)) << "paint where the picture is black at " << x << "," << y;
-            } else {
-                ++white;
-                painted += shaped.Marked(x, y) ? 1 : 0;
+    auto expectShape = [&](const TMapView& m, double minShare) {
+        const TMyRect expected = expectedBox(m);
+        int bare = 0, painted = 0, white = 0;
+        for (int y = expected.Top; y < expected.Bottom; ++y)
+            for (int x = expected.Left; x < expected.Right; ++x) {
+                const glm::vec4 scene{-paper.x / 2 + (float(x) + 0.5f) / float(m.W) * paper.x, 0.0f,
+                                      paper.y / 2 - (float(y) + 0.5f) / float(m.H) * paper.y, 1.0f};
+                const glm::vec4 local = toStamp * scene;
+                const float fx = local.x + 0.5f, fy = local.z + 0.5f;  // fy from the picture's top
+                if (fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge || near(fx, 1.0f / 3) || near(fy, 2.0f / 3))
+                    continue;
+                if (!InL(fx, fy)) {
+                    bare += m.Marked(x, y) ? 0 : 1;
+                    EXPECT_FALSE(m.Marked(x, y)) << "a mark where the picture is black at " << x << "," << y;
+                } else {
+                    ++white;
+                    painted += m.Marked(x, y) ? 1 : 0;
+                }
             }
-        }
-    EXPECT_GT(bare, 100) << "the picture's black part lies in the rectangle";
-    ASSERT_GT(white, 100);
-    EXPECT_GT(double(painted) / white, c.Dry ? 0.1 : 0.999) << "the L is painted";
+        EXPECT_GT(bare, 100) << "the picture's black part lies in the rectangle";
+        ASSERT_GT(white, 100);
+        EXPECT_GT(double(painted) / white, minShare) << "the L is marked";
+    };
+    expectShape(shaped, c.Dry ? 0.1 : 0.999);
+    if (c.Eraser) expectShape(whole, 0.999);
 }
 INSTANTIATE_TEST_SUITE_P(Stamps, StampDeposition, ::testing::ValuesIn(StampCases),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -13,12 +13,24 @@ uniform float ws;          // new-stroke wetness: water a deposit lays; negative
 uniform float uWetMaskThres;
 uniform vec2 uAdjOffset;   // pigment-adjuster offset, scene units
 uniform sampler2D tWp;     // ping PaintMap (P)
+uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
+uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
 
+// A 2-D stamp erases where its height field (red channel) reaches one half, read at the stamp's
+// picture coordinate; elsewhere in its square the maps keep what they hold.
+bool OutsideStamp()
+{
+    if (!(uStamp2D > 0.5)) return false;
+    float h = texture(tStampHF, vTuft).r;
+    return !(h >= 0.5);
+}
+
 void main()
 {
+    if (OutsideStamp()) discard;
     vec4 d0 = texture(tD0, vPaper);
     vec4 water = vec4(0.0, d0.y, 0.0, d0.w);  // the eraser takes the water away
     if (uOut == 2) {
