@@ -163,7 +163,8 @@ protected:
 };
 
 // With nothing added and nothing evaporating, the water and the pigment stay; a drop on flat
-// paper wets a near-round area that grows, then stops.
+// paper wets a near-round area that grows, then stops: the front at rest pins harder, so it
+// comes to a hard stop rather than creeping on as its water slowly evens out.
 TEST_F(PhysicsGL, DropOnFlatPaperKeepsItsWaterAndPigmentAndSpreadsRoundUntilItStops)
 {
     P->UseFlatPaper();
@@ -175,9 +176,11 @@ TEST_F(PhysicsGL, DropOnFlatPaperKeepsItsWaterAndPigmentAndSpreadsRoundUntilItSt
     P->Steps(100);
     const double area100 = Shape(P->Wet()).Area;
     P->Steps(300);
-    const double area400 = Shape(P->Wet()).Area;
+    const TField wet400 = P->Wet();
+    const double area400 = Shape(wet400).Area;
     P->Steps(100);
-    const TShape s = Shape(P->Wet());
+    const TField wet500 = P->Wet();
+    const TShape s = Shape(wet500);
 
     EXPECT_NEAR(P->Water().Sum() / water0, 1.0, 0.01);
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(P->Pigment(c).Sum() / pigment0[c], 1.0, 0.02) << "channel " << c;
@@ -187,6 +190,9 @@ TEST_F(PhysicsGL, DropOnFlatPaperKeepsItsWaterAndPigmentAndSpreadsRoundUntilItSt
     // 2 % of the area and under a tenth of what the first 100 did.
     EXPECT_LT(s.Area - area400, 0.02 * s.Area) << "still growing after 400 steps";
     EXPECT_LT(s.Area - area400, 0.1 * (area100 - area0)) << "still growing after 400 steps";
+    // And it stops for good: from step 400 to 500 not one texel wets or dries.
+    EXPECT_EQ(s.Area, area400) << "the front crawls on";
+    EXPECT_EQ(wet500.V, wet400.V) << "the wet area changed shape at rest";
     EXPECT_GE(s.Aspect, 0.95);
     EXPECT_LE(s.Aspect, 1.05);
     EXPECT_NEAR(s.Cx, 127.5, 0.25) << "the drop is centred between texels 127 and 128";

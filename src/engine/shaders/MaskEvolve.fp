@@ -3,12 +3,15 @@
 // z water, w paper blocking; the water pass reads its cells' paper from it).
 // A dry texel wets only when a wet neighbour holds more water than the texel's pinning
 // threshold (paper and disorder decide it), so the front advances in ragged jumps and stops when
-// water runs short. A wet texel dries when its water falls below a small threshold, well under
-// any pinning threshold (hysteresis: the front does not flicker), once it has held water or has
-// waited long enough for some.
+// water runs short. A front at rest pins harder: a dry texel counts in MaskMap.w how long a wet
+// neighbour has pressed against it without wetting it, and its threshold rises with that time,
+// so a front whose water only creeps up towards the threshold stops for good instead of crawling
+// on (fresh water pushes far harder and still breaks through). A wet texel dries when its water
+// falls below a small threshold, well under any pinning threshold (hysteresis: the front does
+// not flicker), once it has held water or has waited long enough for some.
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
-uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho, z touched by the stroke, w age
+uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, z surface water
 uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
 uniform sampler2D tWp;     // ping PaintMap (P)
@@ -45,6 +48,9 @@ const float DryWater = 0.004;      // below this a wet texel dries
 const float SelfWet = 0.02;        // water laid directly on a texel wets it
 const float AgeStep = 1.0 / 256.0; // age in steps / 256
 const float WaitAge = 48.0 / 256.0; // a fresh front texel waits this long for water
+const float RestStep = 1.0 / 256.0; // rest time of a pressed dry texel, in steps / 256 (up to 1)
+const float RestGrace = 64.0 / 256.0; // a front pressing this long is still on the move
+const float RestPinning = 2.0;      // threshold gain per unit of rest time beyond the grace
 
 vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
 
@@ -93,16 +99,20 @@ void main()
         float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
         push = max(push, nWet * Held(WaterCell(n)) * reach);
     }
-    bool wet = m.x >= 0.5;
+    bool wasWet = m.x >= 0.5;
+    bool wet = wasWet;
+    float rest = wasWet ? 0.0 : clamp(m.w, 0.0, 1.0);
     if (wet) {
         bool tried = m.y > 2.0 * DryWater || m.w >= WaitAge;
         if (w < DryWater && tried && !locked) wet = false;
-    } else if (!locked && (w > SelfWet || push > sigma)) {
+    } else if (!locked && (w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0)))) {
         wet = true;
     }
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
-    vec4 mask = wet ? vec4(1.0, clamp(max(m.y, d0.x), 0.0, 16.0), touched, min(m.w + AgeStep, 1.0))
-                    : vec4(0.0, 0.0, touched, 0.0);
+    // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
+    float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
+    float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
+    vec4 mask = wet ? vec4(1.0, clamp(max(m.y, d0.x), 0.0, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
     vec4 seep = vec4(mask.x, paper.a, clamp(w, 0.0, 1.0), paper.g);
     if (uOut == 2) {
         Out0 = seep;
