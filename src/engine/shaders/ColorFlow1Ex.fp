@@ -52,7 +52,8 @@ TSite Site(ivec2 p)
     t.Water = WaterAt(p);
     t.Wet = texelFetch(tMk, p, 0).x >= 0.5 && Held(t.Water) > 1e-4;
     ivec2 size = textureSize(uPf, 0);
-    t.Height = texelFetch(uPf, p % size, 0).r;
+    // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
+    t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
     return t;
 }
 

@@ -60,7 +60,13 @@ ivec2 PSize() { return textureSize(tMk, 0); }
 vec4 WaterCell(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
 float Held(vec4 d) { return max(d.x, 0.0) + max(d.z, 0.0); }
 
-vec4 PaperAt(ivec2 p) { return texelFetch(uPf, p % textureSize(uPf, 0), 0); }
+// The paper repeats over the paint map. The wrap is done in floats: an integer remainder has no
+// vector instruction on the CPU driver and costs a scalar division per lane.
+vec4 PaperAt(ivec2 p)
+{
+    ivec2 size = textureSize(uPf, 0);
+    return texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
+}
 
 float Pinning(ivec2 p, vec4 paper)
 {
