@@ -367,12 +367,70 @@ TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch] * p.a + (1.0f - p.a), At(opaque, 8, 8)[ch], 0.02f);
 }
 
+// Wet-laid paint darkens toward its boundary with clean paper (the boundary-darkening setting),
+// and its outermost texels hold only on the paper's raised fibres (the edge rougher), so a band
+// of even paint is darker along its edges than in its middle, and a little ragged there.
+struct TBoundaryCase {
+    const char* Name;
+    bool Darkening, Rougher;
+    bool EdgeDarker, EdgeRagged;
+};
+std::ostream& operator<<(std::ostream& os, const TBoundaryCase& c) { return os << c.Name; }
+
+const TBoundaryCase BoundaryCases[] = {
+    {"Default", true, true, true, true},
+    {"DarkeningOnly", true, false, true, false},
+    {"RougherOnly", false, true, false, true},
+    {"Off", false, false, false, false},
+};
+
+class DisplayBoundary : public DisplayRender, public ::testing::WithParamInterface<TBoundaryCase> {};
+
+TEST_P(DisplayBoundary, EvenPaintShowsItsEdge)
+{
+    const TBoundaryCase& c = GetParam();
+    InitDisplay(64, 64);
+    Paper.ArtworkInfo.SetTextureDegree(0.0f);
+    Model->SetChecked(sCheckBox_BoundaryDarkening, c.Darkening);
+    Model->SetChecked(sCheckBox_Edge_Rougher, c.Rougher);
+    test::Fill(ActivePaint(), [](int x, int) { return x >= 16 && x < 48 ? Premultiplied(Ink, 0.5f) : glm::vec4(0.0f); });
+    const auto px = RenderFloats();
+    // Mean red of the painted pixels one to three texels inside the left edge, and of the middle;
+    // painted pixels of the outermost column.
+    double edge = 0, middle = 0;
+    int edgeCount = 0, middleCount = 0, outerPainted = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 17; x < 20; ++x)
+            if (At(px, x, y).r < 0.99f) edge += At(px, x, y).r, ++edgeCount;
+        for (int x = 28; x < 36; ++x) middle += At(px, x, y).r, ++middleCount;
+        if (At(px, 16, y).r < 0.99f) ++outerPainted;
+    }
+    ASSERT_GT(edgeCount, 0);
+    edge /= edgeCount;
+    middle /= middleCount;
+    if (c.EdgeDarker)
+        EXPECT_LT(edge, middle - 0.03) << "the rim is darker than the middle";
+    else
+        EXPECT_GE(edge, middle - 1e-3) << "no rim (the rougher only ever takes paint away)";
+    if (c.EdgeRagged) {
+        EXPECT_LT(outerPainted, 64) << "the outermost column breaks where the paper is low";
+        EXPECT_GT(outerPainted, 0) << "and holds where it rises";
+    } else {
+        EXPECT_EQ(outerPainted, 64);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Settings, DisplayBoundary, ::testing::ValuesIn(BoundaryCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // A faint wash rounded to 8 bits would band into flat steps; dithered, its pixels straddle the
 // steps and their mean keeps the exact tone. Clean paper and solid paint stay exact.
 TEST_F(DisplayRender, FaintWashesAreDitheredInEightBits)
 {
     InitDisplay(64, 64);
     Paper.ArtworkInfo.SetTextureDegree(0.0f);
+    // The solid band's edges darken by design where it meets clean paper; this is about rounding.
+    Model->SetChecked(sCheckBox_BoundaryDarkening, false);
+    Model->SetChecked(sCheckBox_Edge_Rougher, false);
     test::Fill(ActivePaint(), [](int x, int) {
         return x < 32 ? Premultiplied(Blue, 0.004f) : (x < 48 ? Premultiplied(Blue, 0.6f) : glm::vec4(0.0f));
     });

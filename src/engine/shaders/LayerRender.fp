@@ -90,9 +90,10 @@ float PaperRelief(sampler2D pf, vec2 t)
 
 // Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
 // channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
-// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-4
-// leaves 2 % of the light, the black of a heavy ink.
-const float PigmentDensity = 4.0;
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-1.75
+// leaves 17 % of the light, so one pass of the darkest ink is a deep grey that still shows its
+// amount, and ink that gathers (a drying edge, a paper valley, a second pass) goes on to black.
+const float PigmentDensity = 1.75;
 
 // Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
 // itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x
@@ -114,6 +115,50 @@ float DryTouch(float coverage, float height, vec3 dryTouch)
     float h = mix(0.5, height, clamp(dryTouch.x, 0.0, 1.0));
     float soft = max(dryTouch.y, 1e-4);
     return smoothstep(1.0 - coverage - soft, 1.0 - coverage + soft, h);
+}
+
+// The boundary of wet-laid paint. Where it meets clean paper, the water that dried last at the
+// edge left more pigment there, so the edge reads darker than the inside, and the outermost
+// pigment holds only on the paper's raised fibres, so the edge is ragged along them. Both are
+// found from the paint itself: the share of eight points around the texel that hold no
+// pigment, taken RimReachTexels x "boundary darkening".y away and farther where the paper rises
+// (so the rim's inner line follows the fibres too).
+const float RimPaint = 0.02;        // less pigment than this counts as clean paper
+const float RimReachTexels = 4.0;   // rim width at the default width setting, paint-map texels
+
+float PaintAmount(vec4 paint, float alphaMode)
+{
+    paint = Finite(paint);
+    return alphaMode < 0.5 ? 1.0 - min(paint.r, min(paint.g, paint.b)) : max(paint.a, 0.0);
+}
+
+// Share 0..1 of clean paper around the texel; 0 inside the paint and on clean paper itself.
+float CleanAround(sampler2D paintMap, vec2 tex, float height, float alphaMode, float width)
+{
+    if (PaintAmount(texture(paintMap, tex), alphaMode) < RimPaint) return 0.0;
+    vec2 texel = 1.0 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
+    float reach = RimReachTexels * clamp(width, 0.1, 2.0) * (0.5 + height);
+    float clean = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        float a = float(i) * 0.7853982;
+        clean += PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode) < RimPaint ? 1.0 : 0.0;
+    }
+    return clean / 8.0;
+}
+
+// The paint at its boundary: absorbance raised by up to "boundary darkening".x (0 off; z
+// below 1.5 grows it with the clean share, above it is a hard band), and at the very edge kept
+// only where the paper stands above the "rougher" degree (y, with x its bias).
+vec4 AtBoundary(vec4 paint, float clean, float height, float alphaMode, vec3 boundaryDark, vec3 rougher)
+{
+    if (!(clean > 0.0)) return paint;
+    float rim = boundaryDark.x > 0.0 ? min(boundaryDark.x, 10.0) *
+                                           (boundaryDark.z < 1.5 ? smoothstep(0.0, 0.375, clean) : step(0.125, clean))
+                                     : 0.0;
+    float cut = 3.0 * clamp(rougher.y, 0.0, 0.5) * smoothstep(0.25, 0.5, clean);
+    float keep = cut > 0.0 ? smoothstep(cut - 0.08, cut + 0.08, height + rougher.x) : 1.0;
+    if (alphaMode < 0.5) return vec4(mix(vec3(1.0), pow(clamp(paint.rgb, 0.0, 1.0), vec3(1.0 + rim)), keep), paint.a * keep);
+    return paint * (1.0 + rim) * keep;
 }
 
 // One layer over white paper: the wet and the settled pigment together, shown only where a dry
@@ -157,6 +202,8 @@ void main()
     vec4 wet = uPaintVis.x > 0.5 ? texture(tWp, vTex) : empty;
     vec4 settled = uPaintVis.y > 0.5 ? texture(tDp, vTex) : empty;
     float coverage = Finite(texture(tDm, vTex)).y;
+    wet = AtBoundary(wet, uPaintVis.x > 0.5 ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+                     uBoundaryDark, uBr);
     vec4 look = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
     FragColor = ComposeLayer(below, look, uLayerAlpha, uLayerBlend.x);
 }

@@ -47,9 +47,10 @@ float PaperRelief(sampler2D pf, vec2 t)
 
 // Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
 // channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
-// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-4
-// leaves 2 % of the light, the black of a heavy ink.
-const float PigmentDensity = 4.0;
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-1.75
+// leaves 17 % of the light, so one pass of the darkest ink is a deep grey that still shows its
+// amount, and ink that gathers (a drying edge, a paper valley, a second pass) goes on to black.
+const float PigmentDensity = 1.75;
 
 // Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
 // itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x
