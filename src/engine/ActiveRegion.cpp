@@ -129,8 +129,9 @@ void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TG
         FReadFbo.Reset(id);
     }
     const GLsizeiptr bytes = GLsizeiptr(FTileRect.GetWidth()) * FTileRect.GetHeight() * 4;
-    GLint previousRead = 0;
+    GLint previousRead = 0, previousAlignment = 4;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FReadFbo.Id());
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTiles.Handle(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -139,6 +140,7 @@ void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TG
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(FTileRect.Left, FTileRect.Top, FTileRect.GetWidth(), FTileRect.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
+    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     FFence.Place();

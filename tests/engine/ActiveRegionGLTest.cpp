@@ -78,6 +78,8 @@ protected:
         WriteTextureRect(d0, {0, 0, lw, lh}, GL_FLOAT, std::as_bytes(std::span(w)));
     }
     // Every map of the step after the run, with the passes limited or not.
+    // Steps whose water pass rendered part of the paper only (its result copied back).
+    int PartSteps = 0;
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr)
     {
         Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
@@ -105,6 +107,11 @@ protected:
             Sim->Stepper().Step(1.0 / 60.0, false);
             Sim->SetPassTrace(nullptr);
             if (stepsWithoutWater && trace.empty()) ++*stepsWithoutWater;
+            for (const TPassTraceEntry& e : trace)
+                if (e.Pass.starts_with("FBOLBMUpdate") && !e.CopiedBack.empty()) {
+                    ++PartSteps;
+                    break;
+                }
         }
         std::vector<std::vector<float>> maps;
         for (TGLTexture* t : Sim->StepMaps()) maps.push_back(ReadFloats(*t));
@@ -117,6 +124,7 @@ TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
     const TRegionCase& c = GetParam();
     int idle = 0;
     const auto limited = Run(c, true, &idle);
+    EXPECT_GT(PartSteps, 100) << "the passes hardly ever rendered less than the whole paper";
     std::vector<std::string> labels;
     for (TGLTexture* t : Sim->StepMaps()) labels.push_back(t->Label());
     const auto whole = Run(c, false);
