@@ -9,6 +9,7 @@
 
 #include <glm/common.hpp>
 
+#include "foundation/Formatting.h"
 #include "foundation/IniFile.h"
 #include "foundation/MathUtils.h"
 #include "foundation/QuilloraError.h"
@@ -61,9 +62,8 @@ TVector4f Clamp01(const TVector4f& c) { return glm::clamp(c, TVector4f(0), TVect
 // Two decimals through the text form the panels show, so the value used is the value seen.
 float RoundTwoDecimals(float v)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", double(v));
-    return std::strtof(buf, nullptr);
+    double shown = 0.0;
+    return ParseDecimal(FormatFixed(double(v), 2), shown) ? float(shown) : v;
 }
 
 float RoundHalfEven(float v) { return std::nearbyint(v); }
@@ -569,13 +569,8 @@ float ParseStoredPosition(const std::string& s)
         std::memcpy(&f, bytes, 4);
         return f;
     }
-    std::string t = s;
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return -1;
-    char* end = nullptr;
-    const float f = std::strtof(t.c_str(), &end);
-    if (*end != '\0') return -1;
-    return f;
+    double position = 0.0;
+    return ParseDecimal(s, position) ? float(position) : -1.0f;
 }
 } // namespace
 
@@ -586,8 +581,7 @@ void TBrushLoading::SaveColorGradient(TMemIniFile& ini, std::string_view section
         char buf[32];
         std::snprintf(buf, sizeof buf, "$%08X", unsigned(FBase.GetColor(i)));
         ini.WriteString(section, Key("_Color", i), buf);
-        std::snprintf(buf, sizeof buf, "%.3f", double(FBase.Stop(i).Position));
-        ini.WriteString(section, Key("_Stop", i), buf);
+        ini.WriteString(section, Key("_Stop", i), FormatFixed(double(FBase.Stop(i).Position), 3));
     }
 }
 

@@ -91,6 +91,24 @@ std::string FormatFixed(double Value, int Decimals)
     return std::string(buf, ptr);
 }
 
+bool ParseDecimal(std::string_view Text, double& Value)
+{
+    std::string number(Text);
+    if (number.find('.') == std::string::npos) {
+        const std::size_t comma = number.find(',');
+        if (comma != std::string::npos && number.find(',', comma + 1) == std::string::npos) number[comma] = '.';
+    }
+    const char* first = number.data();
+    const char* last = first + number.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last) return false;
+    double parsed = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (ec != std::errc() || end != last || !std::isfinite(parsed)) return false;
+    Value = parsed;
+    return true;
+}
+
 std::string FormatByteSize(std::int64_t Bytes)
 {
     constexpr double KB = 1024.0, MB = 1024.0 * 1024.0, GB = 1000.0 * MB, TB = 1000.0 * GB;

@@ -20,6 +20,10 @@ std::string FormatDuration(double Seconds);           // "1 day 1h", "an eternit
 std::string FormatNameValueInt(std::string_view Name, float Value);  // "Name = 2"
 std::string FormatNameValue3(std::string_view Name, float Value);    // "Name = 1.500"
 std::string FormatFixed(double Value, int Decimals);  // like "%.*f" in the C locale
+// A decimal number as stored texts write it, whatever the process locale: "1.5", "-2", "+3e2",
+// or "1,5" (a single comma and no point, as a decimal-comma system writes it). False, with Value
+// untouched, for anything else, for surrounding text and for a result that is not finite.
+bool ParseDecimal(std::string_view Text, double& Value);
 std::string Pluralize(std::int64_t Count, std::string_view Word);     // "1 day", "2 days"
 std::string IntWithSuffix(std::int64_t Count, std::string_view Suffix);  // "5h"
 std::string ColorToHexString(std::int32_t Color);     // "$00FF8000"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "foundation/Formatting.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TextEncoding.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s)
+std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -111,10 +112,10 @@ void TMemIniFile::SetText(std::string_view bytes)
             pos = end + eolLen;
         }
 
-        const std::string_view t = Trim(line.Text);
+        const std::string_view t = TrimBlanks(line.Text);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
             TSection s;
-            s.Name = std::string(Trim(t.substr(1, t.size() - 2)));
+            s.Name = std::string(TrimBlanks(t.substr(1, t.size() - 2)));
             s.NameFold = Fold(s.Name);
             s.Header = std::move(line);
             sections.push_back(std::move(s));
@@ -123,7 +124,7 @@ void TMemIniFile::SetText(std::string_view bytes)
         const bool comment = !t.empty() && (t.front() == ';' || t.front() == '#');
         const std::size_t eq = line.Text.find('=');
         if (!comment && eq != std::string::npos) {
-            const std::string_view key = Trim(std::string_view(line.Text).substr(0, eq));
+            const std::string_view key = TrimBlanks(std::string_view(line.Text).substr(0, eq));
             if (!key.empty()) {
                 line.IsKey = true;
                 line.KeyFold = Fold(key);
@@ -231,7 +232,7 @@ void TMemIniFile::UpdateFile()
 
 const TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key) const
 {
-    const std::string sf = Fold(Trim(section)), kf = Fold(Trim(key));
+    const std::string sf = Fold(TrimBlanks(section)), kf = Fold(TrimBlanks(key));
     // A section may appear more than once; its keys are looked up in file order.
     for (const TSection& s : FSections)
         if (s.NameFold == sf)
@@ -286,18 +287,8 @@ double TMemIniFile::ReadFloat(std::string_view section, std::string_view key, do
 {
     const TLine* l = FindKey(section, key);
     if (!l) return def;
-    std::string v = l->Text.substr(l->ValueStart, l->ValueEnd - l->ValueStart);
-    if (v.find('.') == std::string::npos) {
-        const std::size_t comma = v.find(',');
-        if (comma != std::string::npos && v.find(',', comma + 1) == std::string::npos) v[comma] = '.';
-    }
-    std::string_view s = v;
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return def;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value)) return def;
-    return value;
+    double value = def;
+    return ParseDecimal(std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart), value) ? value : def;
 }
 
 bool TMemIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
@@ -337,7 +328,7 @@ TMemIniFile::TLine& TMemIniFile::LastLine()
 
 void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string_view sectionName = Trim(section), keyName = Trim(key);
+    const std::string_view sectionName = TrimBlanks(section), keyName = TrimBlanks(key);
     if (sectionName.empty() || HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
         throw EQuilloraError("Invalid settings section name \"" + std::string(section) + "\"");
     if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
@@ -348,8 +339,8 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 
     if (TLine* l = FindKey(section, key)) {
         // Blanks around a value do not survive a read; the stored value is what a read gives.
-        if (std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart) == Trim(value)) return;
-        l->Text = l->Text.substr(0, l->ValueStart) + std::string(Trim(value));
+        if (std::string_view(l->Text).substr(l->ValueStart, l->ValueEnd - l->ValueStart) == TrimBlanks(value)) return;
+        l->Text = l->Text.substr(0, l->ValueStart) + std::string(TrimBlanks(value));
         l->ValueEnd = l->Text.size();
         Changed();
         return;
@@ -367,7 +358,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
             TLine& last = LastLine();
             if (last.Eol.empty()) last.Eol = eol;
             // A blank line between sections, as the store writes them.
-            if (!Trim(last.Text).empty()) {
+            if (!TrimBlanks(last.Text).empty()) {
                 TLine blank;
                 blank.Eol = eol;
                 (FSections.empty() ? FPreamble : FSections.back().Lines).push_back(blank);
@@ -387,14 +378,14 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
     std::size_t at = 0, lastKey = 0;
     for (std::size_t i = 0; i < target->Lines.size(); ++i) {
         if (target->Lines[i].IsKey) lastKey = i + 1;
-        if (!Trim(target->Lines[i].Text).empty()) at = i + 1;
+        if (!TrimBlanks(target->Lines[i].Text).empty()) at = i + 1;
     }
     if (lastKey > 0) at = lastKey;
     TLine* before = at == 0 ? &target->Header : &target->Lines[at - 1];
     if (before->Eol.empty()) before->Eol = eol;
 
     TLine line;
-    line.Text = std::string(keyName) + "=" + std::string(Trim(value));
+    line.Text = std::string(keyName) + "=" + std::string(TrimBlanks(value));
     line.Eol = eol;
     line.IsKey = true;
     line.KeyFold = Fold(keyName);
@@ -429,7 +420,7 @@ void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool
 
 bool TMemIniFile::SectionExists(std::string_view section) const
 {
-    const std::string sf = Fold(Trim(section));
+    const std::string sf = Fold(TrimBlanks(section));
     for (const TSection& s : FSections)
         if (s.NameFold == sf) return true;
     return false;
@@ -456,30 +447,30 @@ std::vector<std::string> TMemIniFile::ReadSections() const
 std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;
-    const std::string sf = Fold(Trim(section));
+    const std::string sf = Fold(TrimBlanks(section));
     for (const TSection& s : FSections)
         if (s.NameFold == sf)
             for (const TLine& l : s.Lines)
-                if (l.IsKey) keys.push_back(std::string(Trim(std::string_view(l.Text).substr(0, l.Text.find('=')))));
+                if (l.IsKey) keys.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))));
     return keys;
 }
 
 std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section) const
 {
     std::vector<std::string> pairs;
-    const std::string sf = Fold(Trim(section));
+    const std::string sf = Fold(TrimBlanks(section));
     for (const TSection& s : FSections)
         if (s.NameFold == sf)
             for (const TLine& l : s.Lines)
                 if (l.IsKey)
-                    pairs.push_back(std::string(Trim(std::string_view(l.Text).substr(0, l.Text.find('=')))) + "=" +
+                    pairs.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))) + "=" +
                                     l.Text.substr(l.ValueStart, l.ValueEnd - l.ValueStart));
     return pairs;
 }
 
 void TMemIniFile::EraseSection(std::string_view section)
 {
-    const std::string sf = Fold(Trim(section));
+    const std::string sf = Fold(TrimBlanks(section));
     const auto before = FSections.size();
     std::erase_if(FSections, [&sf](const TSection& s) { return s.NameFold == sf; });
     if (FSections.size() != before) Changed();
@@ -487,7 +478,7 @@ void TMemIniFile::EraseSection(std::string_view section)
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
-    const std::string sf = Fold(Trim(section)), kf = Fold(Trim(key));
+    const std::string sf = Fold(TrimBlanks(section)), kf = Fold(TrimBlanks(key));
     bool changed = false;
     for (TSection& s : FSections)
         if (s.NameFold == sf)

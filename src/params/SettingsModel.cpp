@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/Formatting.h"
+
 namespace quillora {
 
 namespace {
@@ -21,12 +23,6 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
 
 } // namespace
 
@@ -58,24 +54,12 @@ double NormalizeSettingValue(TSettingId id, double v)
 
 bool ParseSettingText(std::string_view text, double& value)
 {
-    text = Trim(text);
-    if (text.empty()) return false;
-    const std::string lower = Lower(text);
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty()) return false;
+    const std::string lower = Lower(trimmed);
     if (lower == "true") { value = 1.0; return true; }
     if (lower == "false") { value = 0.0; return true; }
-    std::string number(text);
-    if (number.find('.') == std::string::npos) {
-        const auto comma = number.find(',');
-        if (comma != std::string::npos && number.find(',', comma + 1) == std::string::npos) number[comma] = '.';
-    }
-    const char* first = number.data();
-    const char* last = number.data() + number.size();
-    if (*first == '+') ++first;
-    double parsed = 0.0;
-    const auto [end, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (ec != std::errc() || end != last || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
+    return ParseDecimal(trimmed, value);
 }
 
 TSettingsModel::TSettingsModel()

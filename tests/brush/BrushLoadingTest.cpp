@@ -10,6 +10,7 @@
 #include "brush/BrushLoading.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuilloraError.h"
+#include "CommaLocale.h"
 
 namespace quillora {
 namespace {
@@ -430,6 +431,19 @@ TEST(BrushLoading, SavedGradientLoadsBackAndAMissingCountChangesNothing)
     const TColorGradient before = loaded.L.Base();
     loaded.L.LoadColorGradient(ini, "Elsewhere");
     EXPECT_EQ(loaded.L.Base(), before);
+}
+
+TEST(BrushLoading, GradientStopsSurviveADecimalCommaLocale)
+{
+    test::TCommaLocale comma;
+    if (!comma.Active) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef missing)";
+    TLoadingRig saved({0xFF102030, 0x80405060, 0xFFFFFFFF});
+    TMemIniFile ini;
+    saved.L.SaveColorGradient(ini, "Colors");
+    EXPECT_EQ(ini.ReadString("Colors", "GradientEditor_Color_Stop1", ""), "0.500");
+    TLoadingRig loaded({R, G});
+    loaded.L.LoadColorGradient(ini, "Colors");
+    EXPECT_EQ(loaded.L.Base(), saved.L.Base());
 }
 
 } // namespace

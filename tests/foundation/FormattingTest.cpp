@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundation/Formatting.h"
 #include "foundation/QuilloraError.h"
+#include "CommaLocale.h"
 
 using namespace quillora;
 
@@ -151,6 +153,30 @@ TEST(Formatting, NumberedNames)
     EXPECT_EQ(UniqueItemName("Brush", items), "Brush (1)");  // the very first item does not count
     const std::vector<std::string> items2 = {"Default", "Brush (1)", "Brush (2)"};
     EXPECT_EQ(UniqueItemName("Brush", items2), "Brush (3)");
+}
+
+struct TDecimalCase { const char* Text; bool Valid; double Value; };
+const TDecimalCase DecimalCases[] = {
+    {"1.5", true, 1.5},     {"-2", true, -2.0},      {"+3e2", true, 300.0},   {"0,25", true, 0.25},
+    {"1,000.5", false, 0},  {"1,2,3", false, 0},     {"", false, 0},          {"+", false, 0},
+    {" 1.5", false, 0},     {"1.5x", false, 0},      {"nan", false, 0},       {"inf", false, 0},
+    {"1e999", false, 0},    {"0x10", false, 0},
+};
+
+TEST(Formatting, DecimalsParseAlikeInEveryLocale)
+{
+    for (const bool comma : {false, true}) {
+        std::optional<test::TCommaLocale> locale;
+        if (comma) {
+            locale.emplace();
+            if (!locale->Active) continue;
+        }
+        for (const TDecimalCase& c : DecimalCases) {
+            double v = -7.0;
+            EXPECT_EQ(ParseDecimal(c.Text, v), c.Valid) << c.Text << (comma ? " (comma locale)" : "");
+            EXPECT_EQ(v, c.Valid ? c.Value : -7.0) << c.Text;
+        }
+    }
 }
 
 TEST(Formatting, FixedDecimalsIgnoreTheLocaleAndDatesUseDots)
