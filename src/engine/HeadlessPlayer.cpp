@@ -128,7 +128,7 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
     F->Paper.Init(*F->Passes);
     F->Paper.ArtworkInfo.FPaperTint = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = 1;
-    F->Paper.ArtworkInfo.SetTextureDegree(0.8f);
+    F->Paper.ArtworkInfo.SetTextureDegree(0.4f);
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
     F->Display->Wire();
     F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);
@@ -143,6 +143,10 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
     head.ApplySettings(F->Model);
     head.SetStrokeHost(F->StrokeHost.get());
     head.BrushLoading->SetInitialized(true);
+    // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
+    // a colour that derives a partial alpha (white derives none: clear water) lays only that
+    // much pigment.
+    head.BrushLoading->SetPreMultiplyAlphaMode(true);
     F->Link = std::make_unique<TBrushSimLink>(sim);
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush
@@ -345,7 +349,13 @@ void THeadlessPlayer::ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePh
 
 void THeadlessPlayer::ApplyBrushConfig(const TSpineConfig& aBrushConfig) { F->Head->ApplySpineConfig(aBrushConfig); }
 
-void THeadlessPlayer::StrokeDown() { F->Support->DoStrokeDown(true); }
+void THeadlessPlayer::StrokeDown()
+{
+    // As the window's stroke start: the footprint colour starts at the brush's loading instead
+    // of easing over from the last stroke's paint.
+    F->Sim.FootprintColorResetRequest = true;
+    F->Support->DoStrokeDown(true);
+}
 
 void THeadlessPlayer::StrokeUp() { F->Support->DoStrokeUp(); }
 

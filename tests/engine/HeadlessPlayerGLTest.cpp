@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,26 +36,28 @@ fs::path TempFolder(const std::string& name)
     return dir;
 }
 
-// A wet stroke across the paper's middle: the brush hovers, presses in, draws, lifts, and the
-// paint has some frames to move.
-std::string SmallRecordingText(bool paint = true)
+// A wet stroke along x (scene units) from x0 to x1 at depth z, across the paper's middle unless
+// told otherwise: the brush hovers, presses in, draws, lifts, and the paint has some frames to move.
+// The brush carries one colour (R, G, B as the colour commands take them).
+std::string SmallRecordingText(bool paint = true, float x0 = -2, float x1 = 2, float z = 0.3f,
+                               std::array<float, 3> rgb = {20, 20, 40})
 {
     TStrokeFrameList frames;
     auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
     command('B', {7});
     command('w', {1});
-    command('l', {0, 20, 20, 40});
-    command('l', {1, 20, 20, 40});
+    command('l', {0, rgb[0], rgb[1], rgb[2]});
+    command('l', {1, rgb[0], rgb[1], rgb[2]});
     auto pose = [&](float x, float pressure) {
         TBrushPost p;
-        p.Pos = {x, 0.05f - 0.45f * pressure, 0.3f};
+        p.Pos = {x, 0.05f - 0.45f * pressure, z};
         p.Pitch = -12;
         p.Pressure = pressure;
         frames.Add(TStrokeFrame::Pose(p));
     };
-    for (int i = 0; i < 8; ++i) pose(-2, 0);
-    for (int i = 0; i <= 30; ++i) pose(-2 + 4 * float(i) / 30, paint ? 0.8f : 0.0f);
-    for (int i = 0; i < 10; ++i) pose(2, 0);
+    for (int i = 0; i < 8; ++i) pose(x0, 0);
+    for (int i = 0; i <= 30; ++i) pose(x0 + (x1 - x0) * float(i) / 30, paint ? 0.8f : 0.0f);
+    for (int i = 0; i < 10; ++i) pose(x1, 0);
     return StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
 }
 
@@ -96,6 +99,112 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
     EXPECT_GT(pigment, 0.0) << "the stroke laid pigment";
     fs::remove_all(dir);
 }
+
+// The paint a recorded stroke leaves: the loading's colour premultiplied by the alpha it derives
+// (white derives none, so a brush loaded with white lays clear water and no colour at all), and
+// no more of it in a texel than about one pass lays.
+struct TStrokePaintCase {
+    const char* Name;
+    std::array<float, 3> Rgb;
+    double MaxAmount;   // the most pigment a texel takes from one pass: the colour's derived alpha
+};
+std::ostream& operator<<(std::ostream& os, const TStrokePaintCase& c) { return os << c.Name; }
+
+const TStrokePaintCase StrokePaintCases[] = {
+    {"DarkInk", {20, 20, 40}, 1 - 20.0 / 255},
+    {"LightBlue", {70, 120, 190}, 1 - 70.0 / 255},
+    {"ClearWater", {255, 255, 255}, 0},
+};
+
+class StrokePaint : public HeadlessPlayerGL, public ::testing::WithParamInterface<TStrokePaintCase> {};
+
+TEST_P(StrokePaint, LaysItsLoadingsPremultipliedColour)
+{
+    const TStrokePaintCase& c = GetParam();
+    const fs::path dir = TempFolder(std::string("paint-") + c.Name);
+    const fs::path file = dir / "stroke.qst";
+    WriteText(file, SmallRecordingText(true, -2, 2, 0.3f, c.Rgb));
+    THeadlessPlayerOptions options;
+    options.Width = 128;
+    options.Height = 96;
+    THeadlessPlayer player(options);
+    player.PlayFile(file.string());
+    player.Settle(30);
+    double laid = 0, maxAmount = 0;
+    for (const TMapDump& m : player.ReadMaps())
+        if (m.Name == "PaintMap")
+            for (std::size_t i = 0; i < m.Texels.size(); ++i) {
+                laid += m.Texels[i];   // every channel: clear water leaves no colour either
+                if (i % 4 == 3) maxAmount = std::max(maxAmount, double(m.Texels[i]));
+            }
+    EXPECT_GT(player.TotalWater(), 0.0) << "the stroke laid water";
+    if (c.MaxAmount == 0) {
+        EXPECT_EQ(laid, 0.0) << "clear water carries no pigment";
+    } else {
+        EXPECT_GT(laid, 0.0);
+        // Advection may gather a little more than one pass in a texel; a brush that kept
+        // refilling the water would go far beyond.
+        EXPECT_LT(maxAmount, 2.0 * c.MaxAmount);
+    }
+    fs::remove_all(dir);
+}
+INSTANTIATE_TEST_SUITE_P(Colours, StrokePaint, ::testing::ValuesIn(StrokePaintCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The picture shows the paper as the window does: x to the right, and z down the picture, as
+// the canvas camera looks at the paper (screen right is +x, screen down is +z, so a stroke drawn
+// upward on the tablet runs toward -z and upward in the picture). A short stroke played at a
+// known place lands in the quadrant of the written PNG that place is in.
+struct TOrientationCase {
+    const char* Name;
+    float X, Z;          // the stroke's centre, scene units (paper 10 x 7.5 about the origin)
+    bool Left, Top;      // the quadrant of the picture it must land in
+};
+std::ostream& operator<<(std::ostream& os, const TOrientationCase& c) { return os << c.Name; }
+
+const TOrientationCase OrientationCases[] = {
+    {"UpperLeft", -2.5f, -1.8f, true, true},
+    {"UpperRight", 2.5f, -1.8f, false, true},
+    {"LowerLeft", -2.5f, 1.8f, true, false},
+    {"LowerRight", 2.5f, 1.8f, false, false},
+};
+
+class PictureOrientation : public HeadlessPlayerGL, public ::testing::WithParamInterface<TOrientationCase> {};
+
+TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
+{
+    const TOrientationCase& c = GetParam();
+    const fs::path dir = TempFolder(std::string("orientation-") + c.Name);
+    THeadlessPlayerOptions options;
+    options.Width = 128;
+    options.Height = 96;
+    TBitmap32 pictures[2];   // the stroke, and the brush only hovering along it
+    for (int k = 0; k < 2; ++k) {
+        const fs::path input = dir / "stroke.qst", output = dir / "stroke.png";
+        WriteText(input, SmallRecordingText(k == 0, c.X - 0.8f, c.X + 0.8f, c.Z));
+        THeadlessPlayer player(options);
+        player.PlayFile(input.string());
+        player.Settle(5);
+        player.RenderToPNG(output.string());
+        bool alpha = false;
+        LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
+        ASSERT_EQ(pictures[k].Width(), 128);
+        ASSERT_EQ(pictures[k].Height(), 96);
+    }
+    // Where the paint changed the picture, by quadrant (PNG row 0 is the top of the picture).
+    int changed[2][2] = {{0, 0}, {0, 0}};   // [top][left]
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (pictures[0].Pixel(x, y) != pictures[1].Pixel(x, y)) ++changed[y < 48][x < 64];
+    const int inQuadrant = changed[c.Top][c.Left];
+    const int total = changed[0][0] + changed[0][1] + changed[1][0] + changed[1][1];
+    EXPECT_GT(inQuadrant, 50) << "the stroke shows in the picture";
+    EXPECT_GT(inQuadrant * 10, total * 9) << "top-left " << changed[1][1] << ", top-right " << changed[1][0]
+                                          << ", bottom-left " << changed[0][1] << ", bottom-right " << changed[0][0];
+    fs::remove_all(dir);
+}
+INSTANTIATE_TEST_SUITE_P(Places, PictureOrientation, ::testing::ValuesIn(OrientationCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Recorded commands reach the undo manager and the brush as the window's would: an undo after
 // the stroke takes its paint back; a clear during a stroke does nothing; panel-only commands are
