@@ -132,6 +132,10 @@ void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
         if (FSim.Brush.MasterWetnessOrStrength > 0.0f) FPaper->SomePartIsWet = true;
     }
     FUndo->SetStrokeInProgress(cursorCanStartStroke);
+    // A new stroke starts with none of the last stroke's unreleased pigment: its water would
+    // otherwise carry that paint out again (clear water dropped into a wash would tint itself
+    // instead of pushing the wash aside).
+    if (cursorCanStartStroke) FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
     if (OnBrushStrokeDown) OnBrushStrokeDown(cursorCanStartStroke);
     if (FPaper) FPaper->OnStrokeDown();
 }

@@ -95,13 +95,15 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     return out_;
 }
 
-// The stroke's pigment enters where there is water, up to the share the water can carry.
+// The stroke's pigment comes with the brush's standing water: it enters while surface water
+// stands on the texel, up to the share that water carries. Once the surface water has soaked
+// in, none follows, so pigment that flows or settles away is not made up again.
 vec4 Release(ivec2 p, TSite me, vec4 q)
 {
     if (!me.Wet) return q;
     vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
     vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
-    vec4 target = src * smoothstep(0.0, 0.3, Held(me.Water));
+    vec4 target = src * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
     return q + max(target - q, 0.0) * 0.25;
 }
 
