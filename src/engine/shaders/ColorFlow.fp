@@ -56,7 +56,8 @@ TSite Site(ivec2 p)
     t.Water = WaterAt(p);
     t.Wet = texelFetch(tMk, p, 0).x >= 0.5 && Held(t.Water) > 1e-4;
     ivec2 size = textureSize(uPf, 0);
-    t.Height = texelFetch(uPf, p % size, 0).r;
+    // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
+    t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
     return t;
 }
 
@@ -104,7 +105,7 @@ vec4 Release(ivec2 p, TSite me, vec4 q)
     vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
     vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
     vec4 target = src * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
-    return q + max(target - q, 0.0) * 0.25;
+    return q + max(target - q, 0.0) * 0.5;
 }
 
 void main()
