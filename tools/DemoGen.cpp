@@ -1,9 +1,12 @@
 // quillora-demogen OUT.qst: writes the demo recording `make run` paints. Three passages on a
-// 10 x 6.67 scene-unit paper (768 x 512 at the default size; x to the right, z up the paper):
+// 10 x 6.67 scene-unit paper (768 x 512 at the default size). Positions are scene x and z: x to
+// the right, z down the paper, which is how the paper lies on screen and in the written picture
+// (the top edge of the picture is z = -3.33):
 //   1. a wet calligraphic stroke of dark ink, pressed and lifted along an S curve;
 //   2. a dry-brush sweep: little water, full pressure, fast, so the bristles skip;
 //   3. a wash of light blue laid very wet, left to sink in for a moment, then clear water
-//      dropped into it, which pushes the pigment outward into a bloom.
+//      dropped into it, which pushes the pigment outward into a bloom;
+// then the paper is dried gradually, so the water leaving the edges last darkens them.
 // Heights come from the brush head itself (pressure to height at the recorded size), so the
 // player puts the brush where a pen of that pressure would have.
 //
@@ -42,17 +45,17 @@ public:
         Command('B', {float(size)});
     }
     void Wetness(float w) { Command('w', {w}); }
+    // The paper dryer: dry gradually (-1), as the dryer button does.
+    void Moisture(int code) { Command('m', {float(code)}); }
     // Both stops of the loading gradient take the colour: the whole brush carries one paint.
     void Color(int r, int g, int b)
     {
         Command('l', {0, float(r), float(g), float(b)});
         Command('l', {1, float(r), float(g), float(b)});
     }
-    // One frame: the brush over (x, up) with the pressure (0 in the air), leaning by pitch
-    // degrees. Up is toward the top of the written picture, which lies toward -z.
-    void Pose(float x, float up, float pressure, float pitchDeg = -12, float turnDeg = 0)
+    // One frame: the brush over (x, z) with the pressure (0 in the air), leaning by pitch degrees.
+    void Pose(float x, float z, float pressure, float pitchDeg = -12, float turnDeg = 0)
     {
-        const float z = -up;
         FHead.SetPressure(pressure);
         TBrushPost post;
         post.Pos = {x, FHead.GetHeightFromPressure(pressure, 0, 0), z};
@@ -101,25 +104,27 @@ void MakeDemo(TDemoWriter& d)
 {
     constexpr float Pi = std::numbers::pi_v<float>;
 
-    // 1. Wet calligraphic stroke: dark ink, an S from upper left downward, pressed in the middle.
-    // The largest brush at full wetness: the water a brush lays grows with its size.
+    // 1. Wet calligraphic stroke: dark ink, an S downward on the left, swinging right, back and
+    // left again, pressed in the middle and lifted at the end. The largest brush at full
+    // wetness: the water a brush lays grows with its size.
     d.Size(7);
     d.Wetness(1.0f);
     d.Color(20, 18, 24);
     d.Stroke(
-        110, [](float t) { return std::pair{-4.0f + 3.2f * t, 2.4f - 4.4f * t + 0.6f * std::sin(2 * Pi * t)}; },
-        [](float t) { return 0.25f + 0.65f * std::sin(Pi * std::min(1.0f, t * 1.15f)); });
+        110, [](float t) { return std::pair{-3.0f + 0.9f * std::sin(2 * Pi * t), -2.4f + 4.4f * t}; },
+        [](float t) { return 0.35f + 0.55f * std::sin(Pi * t); });
 
-    // 2. Dry-brush sweep: little water, pressed hard, fast, left to right along the bottom.
+    // 2. Dry-brush sweep: little water, pressed hard, fast, left to right along the bottom,
+    // lifted over its last frames.
     d.Size(7);
     d.Wetness(0.08f);
     d.Color(30, 26, 30);
     d.Stroke(
-        45, [](float t) { return std::pair{-1.2f + 4.0f * t, -2.2f + 0.5f * t * t}; },
-        [](float t) { return 0.9f - 0.3f * t; });
+        45, [](float t) { return std::pair{-1.2f + 4.0f * t, 2.2f - 0.5f * t * t}; },
+        [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
 
-    // 3. Wash and bloom: a very wet light-blue patch zigzagged on the right, a moment to sink
-    // in, then clear water dabbed into its middle.
+    // 3. Wash and bloom: a very wet light-blue patch zigzagged on the upper right, a moment to
+    // sink in, then a clean brush of clear water (white takes no pigment) dabbed into its middle.
     d.Size(7);
     d.Wetness(1.0f);
     d.Color(70, 120, 190);
@@ -129,16 +134,23 @@ void MakeDemo(TDemoWriter& d)
             const float row = std::floor(t * 4.0f);
             const float u = t * 4.0f - row;
             const float x = 1.6f + 2.4f * (int(row) % 2 == 0 ? u : 1.0f - u);
-            return std::pair{x, 2.6f - 0.55f * (row + u)};
+            return std::pair{x, -2.6f + 0.55f * (row + u)};
         },
         [](float) { return 0.95f; });
     d.Wait(50);
     d.Color(255, 255, 255);
-    d.Wetness(1.0f);
+    d.Wetness(0.7f);
     d.Stroke(
-        40, [](float t) { return std::pair{2.8f + 0.25f * std::cos(2 * Pi * t), 1.5f + 0.25f * std::sin(2 * Pi * t)}; },
+        40, [](float t) { return std::pair{2.8f + 0.25f * std::cos(2 * Pi * t), -1.5f + 0.25f * std::sin(2 * Pi * t)}; },
         [](float) { return 0.9f; });
-    d.Hover(4.5f, -3.0f, 10);
+    d.Hover(4.5f, 3.0f, 10);
+
+    // The dryer: the water goes, the pigment it carried to the edges stays there.
+    d.Wait(300);
+    for (int i = 0; i < 4; ++i) {
+        d.Moisture(-1);
+        d.Wait(60);
+    }
 }
 
 } // namespace
