@@ -97,7 +97,7 @@ private:
 // Renders the activity flags of the tiles under a box and reads them back without waiting.
 class TActiveProbe {
 public:
-    static constexpr int TileTexels = 8;  // paint-map texels per tile side
+    static constexpr int TileTexels = 4;  // paint-map texels per tile side
 
     // Flags the tiles under `box` (paint-map texels) from the maps given; the answer is ready
     // when Answer() returns it. Needs the context; compiles its program on first use.
