@@ -127,7 +127,7 @@ void MakeDemo(TDemoWriter& d)
     // sink in, then a clean brush of clear water (white takes no pigment) dabbed into its middle.
     d.Size(7);
     d.Wetness(1.0f);
-    d.Color(70, 120, 190);
+    d.Color(110, 150, 205);
     d.Stroke(
         120,
         [](float t) {
