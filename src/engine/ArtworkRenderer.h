@@ -28,7 +28,8 @@ public:
     // float to measure). Needs the context; allocates five half-float stacks of the paint-map
     // size on first use and keeps them.
     void Render(TGLTexture& target, const TArtworkRenderOptions& options = {});
-    // Renders into an RGBA8 picture, row 0 at the top.
+    // Renders into an RGBA8 picture as the canvas shows the paper: row 0 at the top, which is
+    // the paper's -z edge (scene x runs to the right, z down the picture).
     TBitmap32 RenderBitmap(const TArtworkRenderOptions& options = {});
     // Renders and writes a PNG (EQuilloraError naming the file when it cannot be written; an
     // existing file is then left as it was).
