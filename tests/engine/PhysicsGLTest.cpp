@@ -296,6 +296,26 @@ TEST_F(PhysicsGL, WaterOnDampPaintLeavesPaleCentreAndDarkFringe)
     WritePicture("bloom_pigment", pig, 1.0f);
 }
 
+// A stroke's pigment that still waits to be released enters only with the brush's standing
+// water: once that has soaked in, water running down a tilted paper carries the released
+// pigment along and nothing makes it up behind it, so the paper holds no more pigment than before.
+TEST_F(PhysicsGL, WaitingStrokePigmentIsNotMadeUpOnceTheStandingWaterSoakedIn)
+{
+    P->UseFlatPaper();
+    P->NoEvaporation();
+    P->LimitFlowTo(64, 64, 192, 192);
+    const glm::vec4 ink{0.1f, 0.1f, 0.1f, 0.8f};
+    P->Drop(128, 128, 14, 0.6f, ink);
+    FillValue(Sim->SupPaintMap(), ink);
+    P->Steps(120);
+    EXPECT_GT(Shape(P->Wet()).Area, 0.0) << "the water is held in the paper";
+    const double before = P->Pigment().Sum();
+    Sim->Env.ViewRotatedGravity = {0.0f, -1.0f};
+    P->Steps(200);
+    EXPECT_LE(P->Pigment().Sum(), before * 1.02);
+    EXPECT_TRUE(P->MapsSound());
+}
+
 // On rough paper the pigment settles in the valleys: after drying, the amount of pigment
 // correlates with how far a texel lies below its neighbourhood.
 TEST_F(PhysicsGL, PigmentSettlesInPaperValleys)
