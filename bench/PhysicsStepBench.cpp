@@ -64,6 +64,9 @@ void BM_PhysicsIdleWetStep(benchmark::State& state)
         b->Sim->Stepper().Step(1.0 / 60.0, false);
         glFinish();
     }
+    // Share of the paper the limited passes covered at the end.
+    const TMyRect box = b->Sim->Stepper().FlowRegion();
+    state.counters["box_share"] = double(box.GetWidth()) * box.GetHeight() / (double(state.range(0)) * double(state.range(1)));
     b->Sim->Stepper().LimitToActiveRegion = true;
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -569,7 +569,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
 {
     const TSimPassPlan plan = PlanFor(fbo);
     if (plan.Groups.empty()) return;
-    FStepper->BeforePass();
+    if (FStepper->BeforePass()) FCopiesDiffer.clear();
 
     // One part per group, or all groups in one part when their targets have one size and fit.
     struct TPart {
@@ -605,16 +605,30 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
 
     // Write copies must hold the current state wherever the pass does not draw: passes that draw
     // only the brush meshes, and single maps written through a scratch partner, start from a copy.
+    // A flow pass limited to a region flips like a whole-paper pass, which needs the copies equal
+    // outside the region: where they may differ beyond it (the region shrank, or something else
+    // wrote a copy), the read copy is copied over first; commonly the region only grew and
+    // nothing is copied at all.
+    const bool flowFlips = plan.Scissor == TPassScissor::psFlow;
+    auto copiesDiffer = [this](const TSimTarget& t) {
+        auto it = FCopiesDiffer.find({t.Set, t.Index});
+        return it != FCopiesDiffer.end() ? it->second : WholeRect(GridDim(t.Grid));
+    };
     TTextureOp& op = FRenderPass.TextureOp();
     for (const TPart& p : parts) {
         if (p.Region.IsEmpty()) continue;
-        for (const TSimTarget& t : p.Targets)
+        for (const TSimTarget& t : p.Targets) {
             if ((meshOnly && (t.Set || t.Scratch)) || t.Scratch) {
                 if (p.Scissored)
                     CopyRegion(t.WriteTex(), t.ReadTex(), p.Region);
                 else
                     op.CopyTexture(t.WriteTex(), t.ReadTex());
             }
+            if (flowFlips && p.Scissored && t.Set) {
+                const TMyRect d = copiesDiffer(t);
+                if (!d.IsEmpty() && TMyRect::Intersect(d, p.Region) != d) CopyRegion(t.WriteTex(), t.ReadTex(), d);
+            }
+        }
     }
 
     FPlan = &plan;
@@ -659,11 +673,16 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
                 }
                 continue;
             }
-            if (p.Scissored) {
+            if (p.Scissored && !flowFlips) {
                 CopyRegion(t.ReadTex(), t.WriteTex(), p.Region);
                 if (entry) entry->CopiedBack.push_back(t.Name);
                 continue;
             }
+            // After the flip the copies differ inside what was drawn, at most.
+            if (p.Scissored)
+                FCopiesDiffer[{t.Set, t.Index}] = p.Region;
+            else
+                FCopiesDiffer.erase({t.Set, t.Index});
             auto it = std::find_if(flips.begin(), flips.end(), [&](auto& f) { return f.first == t.Set; });
             if (it == flips.end()) it = flips.insert(flips.end(), {t.Set, {}});
             it->second.push_back(t.Index);

@@ -11,7 +11,10 @@
 //
 // Scissored passes. A pass limited to a rectangle renders into the write copies inside it and
 // copies that rectangle back into the read copies instead of flipping: the rest of a write copy
-// may hold a state several steps old, and flipping would bring it back.
+// may hold a state several steps old, and flipping would bring it back. The water and colour
+// passes, limited to the active region every step, flip instead: the module keeps where the
+// two copies of each map may differ and copies that over first whenever it reaches beyond the
+// region, so the rest of the write copy is current when it becomes the read copy.
 //
 // Flips. A pass that writes every map of a set swaps the set; one that writes some of its maps
 // swaps those alone, so the current state of a map is always its set's Read(i) (never RawPing()).
@@ -36,6 +39,7 @@
 #include "params/UniformGroups.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,6 +399,10 @@ private:
     bool FRegionScissored = false;
     glm::mat4 FPassCamera{1.0f};  // scene to clip space of the pass being drawn
     TPassTraceEntry* FTraceEntry = nullptr;
+    // Where the two copies of a set's map may differ (its own grid): a flow pass limited to a
+    // region flips instead of copying its result back when this lies inside the region. No
+    // entry: anywhere.
+    std::map<std::pair<const TGLMatLibPingPong*, int>, TMyRect> FCopiesDiffer;
 
     // Footprint colour easing (position along the bristles, colour).
     float FFootprintColorPos = 0.0f;

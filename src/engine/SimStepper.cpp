@@ -270,11 +270,13 @@ std::uint64_t TSimStepper::MapsSerial()
     return s;
 }
 
-void TSimStepper::BeforePass()
+bool TSimStepper::BeforePass()
 {
     const TDim2D P = Owner.GridDim(TSimGrid::sgPaint);
     if (!Active.Fits(P.Width, P.Height)) Active.Reset(P.Width, P.Height);
-    if (!Active.Untouched(MapsSerial())) Active.Invalidate();
+    if (Active.Untouched(MapsSerial())) return false;
+    Active.Invalidate();
+    return true;
 }
 
 // The wet front reaches one texel further per pass; water one water cell, which the texels of

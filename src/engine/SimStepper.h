@@ -94,9 +94,9 @@ public:
     // The box (paint-map texels) the water and colour passes cover now.
     TMyRect FlowRegion();
     // Around every pass of the simulation (TModPaintSim::Render): before, writes nobody accounted
-    // for make the region unknown; after, a flow pass grows it by what it spreads, any other pass
-    // adds the rectangle it wrote (paint-map texels).
-    void BeforePass();
+    // for make the region unknown (true: there were such writes); after, a flow pass grows it by
+    // what it spreads, any other pass adds the rectangle it wrote (paint-map texels).
+    bool BeforePass();
     void AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP);
 
     // Hooks of the parts around the step; unset ones do nothing.

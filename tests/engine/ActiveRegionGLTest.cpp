@@ -78,7 +78,7 @@ protected:
         WriteTextureRect(d0, {0, 0, lw, lh}, GL_FLOAT, std::as_bytes(std::span(w)));
     }
     // Every map of the step after the run, with the passes limited or not.
-    // Steps whose water pass rendered part of the paper only (its result copied back).
+    // Steps whose water passes covered part of the paper only.
     int PartSteps = 0;
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr)
     {
@@ -107,11 +107,8 @@ protected:
             Sim->Stepper().Step(1.0 / 60.0, false);
             Sim->SetPassTrace(nullptr);
             if (stepsWithoutWater && trace.empty()) ++*stepsWithoutWater;
-            for (const TPassTraceEntry& e : trace)
-                if (e.Pass.starts_with("FBOLBMUpdate") && !e.CopiedBack.empty()) {
-                    ++PartSteps;
-                    break;
-                }
+            const TMyRect region = Sim->Stepper().FlowRegion();
+            if (limited && !region.IsEmpty() && region.GetWidth() * region.GetHeight() < 128 * 96) ++PartSteps;
         }
         std::vector<std::vector<float>> maps;
         for (TGLTexture* t : Sim->StepMaps()) maps.push_back(ReadFloats(*t));
