@@ -4,9 +4,10 @@
 // (the top edge of the picture is z = -3.33):
 //   1. a wet calligraphic stroke of dark ink, pressed and lifted along an S curve;
 //   2. a dry-brush sweep: little water, full pressure, fast, so the bristles skip;
-//   3. a wash of light blue laid very wet, left to sink in for a moment, then clear water
-//      dropped into it, which pushes the pigment outward into a bloom;
-// then the paper is dried gradually, so the water leaving the edges last darkens them.
+//   3. a wash of light blue laid very wet, left to sink in for a moment, then clear water (a
+//      brush loaded with white, which carries no pigment) dropped into it, which pushes the
+//      pigment outward into a bloom;
+// then the paper rests and is dried, so the picture shows the painting dry.
 // Heights come from the brush head itself (pressure to height at the recorded size), so the
 // player puts the brush where a pen of that pressure would have.
 //
@@ -45,7 +46,7 @@ public:
         Command('B', {float(size)});
     }
     void Wetness(float w) { Command('w', {w}); }
-    // The paper dryer: dry gradually (-1), as the dryer button does.
+    // A paper moisture command; -1 dries gradually, as the dryer button does.
     void Moisture(int code) { Command('m', {float(code)}); }
     // Both stops of the loading gradient take the colour: the whole brush carries one paint.
     void Color(int r, int g, int b)
@@ -145,7 +146,7 @@ void MakeDemo(TDemoWriter& d)
         [](float) { return 0.9f; });
     d.Hover(4.5f, 3.0f, 10);
 
-    // The dryer: the water goes, the pigment it carried to the edges stays there.
+    // Rest, then the dryer until the paper is dry: the pigment stays where the water left it.
     d.Wait(300);
     for (int i = 0; i < 4; ++i) {
         d.Moisture(-1);
