@@ -121,8 +121,9 @@ void StepSizes(benchmark::internal::Benchmark* b)
     b->ArgNames({"w", "h", "stroke"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// An idle step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 7
-// (the dry mask's back and front surfaces and the footprint before them).
+// A water step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 7
+// (the dry mask's back and front surfaces and the footprint before them); on blank paper the
+// water passes have no active region to cover and an idle step renders none.
 void FloorSizes(benchmark::internal::Benchmark* b)
 {
     for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{768, 512}, {1920, 1080}})
