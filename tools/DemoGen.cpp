@@ -46,7 +46,7 @@ public:
         Command('B', {float(size)});
     }
     void Wetness(float w) { Command('w', {w}); }
-    // A paper moisture command; -1 dries gradually, as the dryer button does.
+    // A paper moisture command, as the dryer buttons give it: -1 dries gradually, -2 completely.
     void Moisture(int code) { Command('m', {float(code)}); }
     // Both stops of the loading gradient take the colour: the whole brush carries one paint.
     void Color(int r, int g, int b)
@@ -152,6 +152,8 @@ void MakeDemo(TDemoWriter& d)
         d.Moisture(-1);
         d.Wait(60);
     }
+    d.Moisture(-2);
+    d.Wait(30);
 }
 
 } // namespace
