@@ -2,7 +2,8 @@
 // 10 x 6.67 scene-unit paper (768 x 512 at the default size). Positions are scene x and z: x to
 // the right, z down the paper, which is how the paper lies on screen and in the written picture
 // (the top edge of the picture is z = -3.33):
-//   1. a wet calligraphic stroke of dark ink, pressed and lifted along an S curve;
+//   1. a wet calligraphic stroke of dark ink, pressed and lifted along an S curve, and a
+//      lighter one of the same ink diluted;
 //   2. a dry-brush sweep: little water, full pressure, fast, so the bristles skip;
 //   3. a wash of light blue laid very wet, left to sink in for a moment, then clear water (a
 //      brush loaded with white, which carries no pigment) dropped into it, which pushes the
@@ -114,6 +115,15 @@ void MakeDemo(TDemoWriter& d)
     d.Stroke(
         110, [](float t) { return std::pair{-3.0f + 0.9f * std::sin(2 * Pi * t), -2.4f + 4.4f * t}; },
         [](float t) { return 0.35f + 0.55f * std::sin(Pi * t); });
+
+    // The same ink diluted: a lighter grey, a thinner brush, a wave across the middle, pressed
+    // harder toward its end, so its grey deepens where more pigment went down.
+    d.Size(5);
+    d.Wetness(1.0f);
+    d.Color(120, 118, 126);
+    d.Stroke(
+        80, [](float t) { return std::pair{-1.6f + 2.6f * t, 0.2f + 0.35f * std::sin(2 * Pi * t)}; },
+        [](float t) { return 0.3f + 0.5f * t; });
 
     // 2. Dry-brush sweep: little water, pressed hard, fast, left to right along the bottom,
     // lifted over its last frames.
