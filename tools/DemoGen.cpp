@@ -114,7 +114,7 @@ void MakeDemo(TDemoWriter& d)
     d.Color(20, 18, 24);
     d.Stroke(
         110, [](float t) { return std::pair{-3.0f + 0.9f * std::sin(2 * Pi * t), -2.4f + 4.4f * t}; },
-        [](float t) { return 0.35f + 0.55f * std::sin(Pi * t); });
+        [](float t) { return 0.2f + 0.7f * std::sin(Pi * t); });
 
     // The same ink diluted: a lighter grey, a thinner brush, a wave across the middle, pressed
     // harder toward its end, so its grey deepens where more pigment went down.
