@@ -49,13 +49,14 @@ bench::TBenchCache<std::pair<int, int>, TWetSim>& WetSims()
     return sims;
 }
 
-// Arguments: width, height, passes limited to the active region (1) or over the whole paper (0).
-void BM_PhysicsIdleWetStep(benchmark::State& state)
+// Steps a cached paper with the brush lifted; arguments: width, height, passes limited to the
+// active region (1) or over the whole paper (0). Returns the paper, or null when it could not be made.
+TWetSim* RunIdleSteps(benchmark::State& state, bench::TBenchCache<std::pair<int, int>, TWetSim>& sims)
 {
-    TWetSim* b = WetSims().Get({int(state.range(0)), int(state.range(1))});
+    TWetSim* b = sims.Get({int(state.range(0)), int(state.range(1))});
     if (!b) {
-        state.SkipWithError(WetSims().Error().c_str());
-        return;
+        state.SkipWithError(sims.Error().c_str());
+        return nullptr;
     }
     b->Sim->Stepper().LimitToActiveRegion = state.range(2) != 0;
     for (int i = 0; i < 3; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);  // programs built, region known
@@ -64,11 +65,18 @@ void BM_PhysicsIdleWetStep(benchmark::State& state)
         b->Sim->Stepper().Step(1.0 / 60.0, false);
         glFinish();
     }
+    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    return b;
+}
+
+void BM_PhysicsIdleWetStep(benchmark::State& state)
+{
+    TWetSim* b = RunIdleSteps(state, WetSims());
+    if (!b) return;
     // Share of the paper the limited passes covered at the end.
     const TMyRect box = b->Sim->Stepper().FlowRegion();
     state.counters["box_share"] = double(box.GetWidth()) * box.GetHeight() / (double(state.range(0)) * double(state.range(1)));
     b->Sim->Stepper().LimitToActiveRegion = true;
-    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhysicsIdleWetStep)
     ->Args({768, 512, 1})
@@ -90,23 +98,9 @@ bench::TBenchCache<std::pair<int, int>, TWetSim>& DrySims()
     return sims;
 }
 
-// Arguments: width, height, limited.
 void BM_PhysicsIdleDryStep(benchmark::State& state)
 {
-    TWetSim* b = DrySims().Get({int(state.range(0)), int(state.range(1))});
-    if (!b) {
-        state.SkipWithError(DrySims().Error().c_str());
-        return;
-    }
-    b->Sim->Stepper().LimitToActiveRegion = state.range(2) != 0;
-    for (int i = 0; i < 3; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);  // programs built, region known
-    glFinish();
-    for (auto _ : state) {
-        b->Sim->Stepper().Step(1.0 / 60.0, false);
-        glFinish();
-    }
-    b->Sim->Stepper().LimitToActiveRegion = true;
-    state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (TWetSim* b = RunIdleSteps(state, DrySims())) b->Sim->Stepper().LimitToActiveRegion = true;
 }
 BENCHMARK(BM_PhysicsIdleDryStep)
     ->Args({768, 512, 1})
