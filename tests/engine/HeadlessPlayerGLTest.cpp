@@ -67,6 +67,15 @@ void WriteText(const fs::path& file, const std::string& text)
     out << text;
 }
 
+// The small paper every playback test paints on.
+THeadlessPlayerOptions SmallPaper()
+{
+    THeadlessPlayerOptions options;
+    options.Width = 128;
+    options.Height = 96;
+    return options;
+}
+
 class HeadlessPlayerGL : public test::TGLSuite {};
 
 TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
@@ -74,9 +83,7 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
     const fs::path dir = TempFolder("determinism");
     const fs::path file = dir / "stroke.qst";
     WriteText(file, SmallRecordingText());
-    THeadlessPlayerOptions options;
-    options.Width = 128;
-    options.Height = 96;
+    const THeadlessPlayerOptions options = SmallPaper();
     std::vector<TMapDump> runs[2];
     for (auto& maps : runs) {
         THeadlessPlayer player(options);
@@ -124,9 +131,7 @@ TEST_P(StrokePaint, LaysItsLoadingsPremultipliedColour)
     const fs::path dir = TempFolder(std::string("paint-") + c.Name);
     const fs::path file = dir / "stroke.qst";
     WriteText(file, SmallRecordingText(true, -2, 2, 0.3f, c.Rgb));
-    THeadlessPlayerOptions options;
-    options.Width = 128;
-    options.Height = 96;
+    const THeadlessPlayerOptions options = SmallPaper();
     THeadlessPlayer player(options);
     player.PlayFile(file.string());
     player.Settle(30);
@@ -175,9 +180,7 @@ TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
 {
     const TOrientationCase& c = GetParam();
     const fs::path dir = TempFolder(std::string("orientation-") + c.Name);
-    THeadlessPlayerOptions options;
-    options.Width = 128;
-    options.Height = 96;
+    const THeadlessPlayerOptions options = SmallPaper();
     TBitmap32 pictures[2];   // the stroke, and the brush only hovering along it
     for (int k = 0; k < 2; ++k) {
         const fs::path input = dir / "stroke.qst", output = dir / "stroke.png";
@@ -217,9 +220,7 @@ TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
         return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size())).AsString() + "\r\n";
     };
     WriteText(file, SmallRecordingText() + line('u', {}) + line('C', {3}) + line('L', {0, 4, 7}) + line('q', {}));
-    THeadlessPlayerOptions options;
-    options.Width = 128;
-    options.Height = 96;
+    const THeadlessPlayerOptions options = SmallPaper();
     THeadlessPlayer player(options);
     player.PlayFile(file.string());
     player.Settle(5);
@@ -327,13 +328,6 @@ int PigmentTexelsDiffering(const std::vector<TMapDump>& a, const std::vector<TMa
 
 class RecordingPresetsGL : public test::TGLSuite {
 protected:
-    static THeadlessPlayerOptions SmallPaper()
-    {
-        THeadlessPlayerOptions options;
-        options.Width = 128;
-        options.Height = 96;
-        return options;
-    }
     // The case's recording played as a bare stroke file: the painting without settings (a
     // preset command then selects nothing). Kept per recording text; cases share them.
     static const std::vector<TMapDump>& Plain(const TRecordingPresetCase& c)
