@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BrushStrokeRig.h"
+#include "SimTestFixture.h"
 #include "engine/BrushSimLink.h"
 #include "engine/ModPaintSim.h"
 #include "gl/GLTextureTransfer.h"
@@ -47,16 +48,7 @@ struct TPainted {
     // Bounding box of painted texels; empty when none.
     TMyRect Box() const
     {
-        TMyRect r{W, H, -1, -1};
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (Painted(x, y)) {
-                    r.Left = std::min(r.Left, x);
-                    r.Top = std::min(r.Top, y);
-                    r.Right = std::max(r.Right, x + 1);
-                    r.Bottom = std::max(r.Bottom, y + 1);
-                }
-        return r.Right < 0 ? TMyRect{} : r;
+        return test::MarkedBox(W, H, [this](int x, int y) { return Painted(x, y); });
     }
     int ColumnCount(int x) const
     {

@@ -2,6 +2,7 @@
 // A simulation module on a small paper for GL tests, with a disc mesh standing in for the brush.
 
 #include "engine/ModPaintSim.h"
+#include "foundation/MyRect.h"
 #include "engine/SimStepper.h"
 #include "gl/GLTestContext.h"
 #include "gl/GLTextureTransfer.h"
@@ -202,5 +203,21 @@ public:
         if (Program) Program->UnApply();
     }
 };
+
+// Bounding box of the texels of a W x H grid for which marked(x, y) holds; empty when none.
+template <class TMarked>
+TMyRect MarkedBox(int W, int H, TMarked marked)
+{
+    TMyRect r{W, H, -1, -1};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (marked(x, y)) {
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r.Right < 0 ? TMyRect{} : r;
+}
 
 } // namespace quillora::test

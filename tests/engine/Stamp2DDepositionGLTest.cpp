@@ -81,16 +81,7 @@ struct TMapView {
     }
     TMyRect Box() const
     {
-        TMyRect r{W, H, -1, -1};
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (Marked(x, y)) {
-                    r.Left = std::min(r.Left, x);
-                    r.Top = std::min(r.Top, y);
-                    r.Right = std::max(r.Right, x + 1);
-                    r.Bottom = std::max(r.Bottom, y + 1);
-                }
-        return r.Right < 0 ? TMyRect{} : r;
+        return test::MarkedBox(W, H, [this](int x, int y) { return Marked(x, y); });
     }
 
 private:
