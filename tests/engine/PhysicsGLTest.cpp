@@ -271,6 +271,75 @@ TEST_F(PhysicsGL, StrokeDriesWithDarkerRimAndDriedPigmentStays)
     WritePicture("stroke_dried_pigment", dried, 2.0f);
 }
 
+// A blot drying with the default evaporation keeps its front where the water took it, as a wash
+// on paper does: the front loses water faster than the inside, water flows out to replace it and
+// carries pigment to the edge, and the front gives way only late in the drying. Thin washes
+// matter most: their edge holds the least water and is the first to give way.
+struct TBlotCase {
+    const char* Name;
+    bool Brush;         // laid by a brush stroke (else standing water and pigment written in)
+    bool FactoryPaper;  // the factory sheet (else flat paper)
+    float Water;        // standing water written in (unused for brush blots)
+};
+std::ostream& operator<<(std::ostream& os, const TBlotCase& c) { return os << c.Name; }
+
+class PhysicsBlotGL : public TSimSuiteWithParam<TBlotCase> {};
+
+TEST_P(PhysicsBlotGL, DryingBlotKeepsItsFrontAndDarkensAtTheRim)
+{
+    const TBlotCase& c = GetParam();
+    InitSim(PaperSide, PaperSide, 1, 1);
+    TPaperSim p{*Sim, *Model};
+    if (c.FactoryPaper)
+        ASSERT_TRUE(Sim->LoadFactoryPaper(FindDefaultDataFolder()));
+    else
+        p.UseFlatPaper();
+    p.LimitFlowTo(64, 64, 192, 192);
+    if (c.Brush) {
+        StartStroke(0.6f);  // a disc of about 15 texels
+        Sim->Brush.StrokeRect = {-2.5f, -2.5f, 2.5f, 2.5f};
+        p.Steps(8);
+        Sim->Brush.Stroking = Sim->Brush.TouchesPaper = false;
+    } else {
+        p.Drop(128, 128, 16, c.Water, {0.3f, 0.2f, 0.1f, 0.5f});
+    }
+    ASSERT_GT(p.Pigment().Sum(), 0.0) << "the blot holds pigment";
+    // The wet area every few steps until dry. Over the first 60 % of the drying time the front
+    // may not give way by more than a few percent of the widest area it reached; after that,
+    // with the water running out, it may.
+    TField everWet = p.Wet();
+    std::vector<double> areas;
+    for (double area = 1.0; area > 0.0 && areas.size() < 120;) {
+        p.Steps(25);
+        const TField wet = p.Wet();
+        for (std::size_t i = 0; i < wet.V.size(); ++i) everWet.V[i] = std::max(everWet.V[i], wet.V[i]);
+        area = Shape(wet).Area;
+        areas.push_back(area);
+    }
+    ASSERT_EQ(areas.back(), 0.0) << "still wet after 3000 steps";
+    double peak = 0.0, smallest = 0.0;
+    for (std::size_t i = 0; i < areas.size() * 6 / 10; ++i) {
+        if (areas[i] >= peak) peak = smallest = areas[i];
+        smallest = std::min(smallest, areas[i]);
+    }
+    EXPECT_GT(smallest, 0.95 * peak) << "the front gave way while the blot dried (" << areas.size() * 25 << " steps in all)";
+
+    const TField dried = p.Pigment();
+    const auto [rim, interior] = RimAndInterior(everWet, dried, 2);
+    EXPECT_GT(rim, interior * 1.3) << "rim " << rim << ", interior " << interior;
+    EXPECT_TRUE(p.MapsSound());
+    WritePicture(std::string("blot_") + c.Name + "_pigment", dried, 1.0f);
+}
+
+const TBlotCase BlotCases[] = {
+    {"BrushOnFlatPaper", true, false, 0.0f},
+    {"ThinOnFlatPaper", false, false, 0.2f},
+    {"BrushOnFactoryPaper", true, true, 0.0f},
+    {"ThinOnFactoryPaper", false, true, 0.25f},
+};
+INSTANTIATE_TEST_SUITE_P(Blots, PhysicsBlotGL, ::testing::ValuesIn(BlotCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Water dropped on a damp pigmented area pushes the pigment outwards: after drying, the centre
 // is lighter than before and a fringe darker than the centre rings it (a bloom).
 TEST_F(PhysicsGL, WaterOnDampPaintLeavesPaleCentreAndDarkFringe)

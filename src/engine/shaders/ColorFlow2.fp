@@ -71,11 +71,13 @@ TSite Site(ivec2 p)
     return t;
 }
 
-// Share of the pigment the water still carries: it settles as the water thins out.
+// Share of the pigment the water still carries: it settles as the water thins out. A thin wash
+// still carries most of its pigment, so the water flowing out to a drying front takes it to the
+// rim.
 float Mobility(vec4 d0)
 {
     float t = max(DryThreshold(), 0.01);
-    return smoothstep(0.5 * t, 6.0 * t + 0.1, Held(d0));
+    return smoothstep(0.5 * t, 4.0 * t + 0.1, Held(d0));
 }
 
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so

@@ -9,7 +9,10 @@
 // so a front whose water only creeps up towards the threshold stops for good instead of crawling
 // on (fresh water pushes far harder and still breaks through). A wet texel dries when its water
 // falls below a small threshold, well under any pinning threshold (hysteresis: the front does
-// not flicker), once it has held water or has waited long enough for some.
+// not flicker), once it has held water or has waited long enough for some, and only when no wet
+// neighbour still holds water: the drying front stays pinned while its stronger evaporation
+// draws water (and the pigment it carries) out from inside, and gives way only as the water
+// beside it runs out.
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
 uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
@@ -47,6 +50,7 @@ layout(location = 1) out vec4 Out1;
 
 const float DryWater = 0.004;      // below this a wet texel dries
 const float SelfWet = 0.02;        // water laid directly on a texel wets it
+const float PinnedWater = 0.008;   // a drying texel stays wet while a wet neighbour holds this much
 const float AgeStep = 1.0 / 256.0; // age in steps / 256
 const float WaitAge = 48.0 / 256.0; // a fresh front texel waits this long for water
 const float RestStep = 1.0 / 256.0; // rest time of a pressed dry texel, in steps / 256 (up to 1)
@@ -111,7 +115,7 @@ void main()
     float rest = wasWet ? 0.0 : clamp(m.w, 0.0, 1.0);
     if (wet) {
         bool tried = m.y > 2.0 * DryWater || m.w >= WaitAge;
-        if (w < DryWater && tried && !locked) wet = false;
+        if (w < DryWater && push < PinnedWater && tried && !locked) wet = false;
     } else if (!locked && (w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0)))) {
         wet = true;
     }
