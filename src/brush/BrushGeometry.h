@@ -190,7 +190,8 @@ struct TInsertPoint {
 struct TSourceRange {
     int StartInd = 10000, EndInd = -1;
     void Init() { *this = TSourceRange{}; }
-    bool IsValid() const { return StartInd < EndInd; }
+    // One index is a range too: a single lateral position inside the destination is inserted.
+    bool IsValid() const { return StartInd <= EndInd; }
 };
 
 // The lateral positions of a source hull to be added to a destination hull (both sorted by z).

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -235,6 +237,44 @@ TEST(Insertion, AddsTheSourceLateralPositionsStrictlyInsideTheDestination)
     EXPECT_FALSE(none.SourceRange.IsValid());
     EXPECT_TRUE(none.Points.empty());
 }
+
+// What an insertion leaves in a destination hull at lateral positions 0, 1, 2: every source
+// position strictly inside that span joins it, one alone as much as several (the link between
+// two footprints is split at such a shared position, so a missed one drops the link's frame).
+struct TInsertCase {
+    const char* Name;
+    std::vector<float> Source;     // lateral positions (z) of the source hull, increasing
+    std::vector<float> Expected;   // the destination's lateral positions afterwards
+};
+std::ostream& operator<<(std::ostream& os, const TInsertCase& c) { return os << c.Name; }
+
+const TInsertCase InsertCases[] = {
+    {"OneInside", {0.5f}, {0, 0.5f, 1, 2}},
+    {"OneInsideAmongOutside", {-1, 1.5f, 3}, {0, 1, 1.5f, 2}},
+    {"OneOnANode", {-1, 1, 3}, {0, 1, 2}},
+    {"TwoInside", {0.25f, 1.75f}, {0, 0.25f, 1, 1.75f, 2}},
+    {"AllOutside", {-2, -1, 3}, {0, 1, 2}},
+};
+
+class InsertionCases : public ::testing::TestWithParam<TInsertCase> {};
+
+TEST_P(InsertionCases, AddsEverySourcePositionStrictlyInside)
+{
+    const TInsertCase& c = GetParam();
+    const TCHPointList dst = List({{0, 0}, {0, 1}, {0, 2}});
+    TCHPointList src;
+    for (float z : c.Source) src.Add(P(5, z));
+    TInsertion ins;
+    ins.FindInsertPoints(src, dst);
+    TCHPointList nodes;
+    nodes.Assign(dst);
+    ins.InterpolateNodes(nodes);
+    std::vector<float> zs;
+    for (int i = 0; i < nodes.Count(); ++i) zs.push_back(nodes[i].Z());
+    EXPECT_EQ(zs, c.Expected);
+}
+INSTANTIATE_TEST_SUITE_P(Sources, InsertionCases, ::testing::ValuesIn(InsertCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LinkPartNodes, SplitsAtTheMiddleAndMarksR)
 {

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -181,29 +182,39 @@ TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
     const TOrientationCase& c = GetParam();
     const fs::path dir = TempFolder(std::string("orientation-") + c.Name);
     const THeadlessPlayerOptions options = SmallPaper();
-    TBitmap32 pictures[2];   // the stroke, and the brush only hovering along it
-    for (int k = 0; k < 2; ++k) {
-        const fs::path input = dir / "stroke.qst", output = dir / "stroke.png";
-        WriteText(input, SmallRecordingText(k == 0, c.X - 0.8f, c.X + 0.8f, c.Z));
-        THeadlessPlayer player(options);
-        player.PlayFile(input.string());
-        player.Settle(5);
-        player.RenderToPNG(output.string());
-        bool alpha = false;
-        LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
-        ASSERT_EQ(pictures[k].Width(), 128);
-        ASSERT_EQ(pictures[k].Height(), 96);
-    }
-    // Where the paint changed the picture, by quadrant (PNG row 0 is the top of the picture).
-    int changed[2][2] = {{0, 0}, {0, 0}};   // [top][left]
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 128; ++x)
-            if (pictures[0].Pixel(x, y) != pictures[1].Pixel(x, y)) ++changed[y < 48][x < 64];
+    // Where the stroke centred at (x, z) changed the picture, by quadrant (PNG row 0 is the top
+    // of the picture): the stroke against the brush only hovering along it.
+    auto changedByQuadrant = [&](float x, float z) {
+        TBitmap32 pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            const fs::path input = dir / "stroke.qst", output = dir / "stroke.png";
+            WriteText(input, SmallRecordingText(k == 0, x - 0.8f, x + 0.8f, z));
+            THeadlessPlayer player(options);
+            player.PlayFile(input.string());
+            player.Settle(5);
+            player.RenderToPNG(output.string());
+            bool alpha = false;
+            LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
+            EXPECT_EQ(pictures[k].Width(), 128);
+            EXPECT_EQ(pictures[k].Height(), 96);
+        }
+        std::array<std::array<int, 2>, 2> changed{};   // [top][left]
+        for (int y = 0; y < std::min(pictures[0].Height(), pictures[1].Height()); ++y)
+            for (int x = 0; x < std::min(pictures[0].Width(), pictures[1].Width()); ++x)
+                if (pictures[0].Pixel(x, y) != pictures[1].Pixel(x, y)) ++changed[y < 48][x < 64];
+        return changed;
+    };
+    const auto changed = changedByQuadrant(c.X, c.Z);
     const int inQuadrant = changed[c.Top][c.Left];
     const int total = changed[0][0] + changed[0][1] + changed[1][0] + changed[1][1];
     EXPECT_GT(inQuadrant, 50) << "the stroke shows in the picture";
     EXPECT_GT(inQuadrant * 10, total * 9) << "top-left " << changed[1][1] << ", top-right " << changed[1][0]
                                           << ", bottom-left " << changed[0][1] << ", bottom-right " << changed[0][0];
+    // The brush lays the same stroke wherever it is drawn: it shows about as much of itself as
+    // at the paper's centre (the paper's grain under it changes the picture a little).
+    const auto atCentre = changedByQuadrant(0, 0);
+    const int centre = atCentre[0][0] + atCentre[0][1] + atCentre[1][0] + atCentre[1][1];
+    EXPECT_GT(inQuadrant * 4, centre * 3) << inQuadrant << " pixels changed here, " << centre << " at the centre";
     fs::remove_all(dir);
 }
 INSTANTIATE_TEST_SUITE_P(Places, PictureOrientation, ::testing::ValuesIn(OrientationCases),
