@@ -86,7 +86,10 @@ void TBrushMeshUpload::Select(const TBrushMeshSelection& s)
 {
     for (TEntry& e : FMeshes) {
         bool on = false;
-        if (e.Name == "CurrentMesh") on = s.MainMesh;
+        // The tuft surface shows the tube it just built and hides the older one, swapping the
+        // two objects (names included) every frame: the shown tube is the visible object of
+        // either name, never the one that happens to be called "CurrentMesh".
+        if (IsTube(e.Name)) on = s.MainMesh;
         else if (e.Name == "LinkMeshFront") on = s.Front;
         else if (e.Name == "LinkMeshBack") on = s.Back;
         else if (e.Name == "LinkMeshSelf") on = s.Self;

@@ -23,7 +23,7 @@ class TModPaintSim;
 
 // Which mesh objects of the brush a pass draws.
 struct TBrushMeshSelection {
-    bool MainMesh = false;     // the tuft tubes ("CurrentMesh"), clipped to what lies in the paper
+    bool MainMesh = false;     // the tuft tubes as shown (the one just built), clipped to what lies in the paper
     bool Front = true;         // "LinkMeshFront": front halves of the last and current footprint joined
     bool Back = false;         // "LinkMeshBack"
     bool Self = false;         // "LinkMeshSelf": the current footprint alone
