@@ -58,32 +58,21 @@ struct TPainted {
     }
 };
 
-class BrushStrokeGL : public test::TGLSuite {
+class BrushStrokeGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
     std::unique_ptr<TBrushSimLink> Link;
 
     void SetUp() override
     {
-        TGLSuite::SetUp();
+        TSimSuite::SetUp();
         if (IsSkipped()) return;
-        Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model);
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        TPaintSimDimensons d;
-        d.Assign(256, 128, 1, 1, 1.0f);   // a 10 x 5 paper: 25.6 texels per scene unit
-        Sim->Init(d);
+        Sim->Init(Dims(256, 128));   // a 10 x 5 paper: 25.6 texels per scene unit
         Link = std::make_unique<TBrushSimLink>(*Sim);
     }
     void TearDown() override
     {
         Link.reset();
-        Sim.reset();
-        Engine.reset();
-        Model.reset();
-        TGLSuite::TearDown();
+        TSimSuite::TearDown();
     }
 
     void Step(test::TBrushStrokeRig& rig)

@@ -2,6 +2,7 @@
 // use the simulation test fixture: the brush's and the GL transfer's TTexelRect collide.)
 #include "engine/SimStrokeHost.h"
 #include "engine/SimSupport.h"
+#include "SimTestFixture.h"
 #include "gl/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,16 @@
 namespace quillora {
 namespace {
 
-class StrokeHostGL : public test::TGLSuite {
+class StrokeHostGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
     std::unique_ptr<TSimSupport> Support;
     std::unique_ptr<TSimStrokeHost> Host;
 
     void SetUp() override
     {
-        test::TGLSuite::SetUp();
+        TSimSuite::SetUp();
         if (IsSkipped()) return;
-        Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model);
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        TPaintSimDimensons d;
-        d.Assign(128, 96, 1, 1, 1.0f);
-        Sim->Init(d);
+        Sim->Init(Dims(128, 96));
         Support = std::make_unique<TSimSupport>(*Sim);
         Host = std::make_unique<TSimStrokeHost>(*Support);
     }
@@ -34,10 +27,7 @@ protected:
     {
         Host.reset();
         Support.reset();
-        Sim.reset();
-        Engine.reset();
-        Model.reset();
-        test::TGLSuite::TearDown();
+        TSimSuite::TearDown();
     }
 };
 
