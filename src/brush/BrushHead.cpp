@@ -139,6 +139,7 @@ void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, c
     }
     const TVector3f& e1 = NewFrame.e1;
     FSlantedAngle = std::atan2(std::sqrt(e1.x * e1.x + e1.z * e1.z), -e1.y);
+    UpdateSelfHulls();
     if (FEnabled) PhysicsUpdate(SkipDeform);
 
     TSceneSpaceRect footprint;
@@ -377,6 +378,20 @@ void TBrushHead::OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPa
     if (Eraser.IsErasing() && FStrokeHost) FStrokeHost->ClearSurfaceWetness();
     FIsStroking = false;
     if (DebugMode && OnDebugLine) OnDebugLine("OnStrokeUp FIsStroking := false");
+}
+
+// The tube is drawn only where it dips into the paper, a crescent open at the tip, and the links
+// reach back only to the last footprint's front edge: where the brush lands, or is pressed down on
+// the spot, the inside of its footprint is covered by neither. The footprint's own hull covers it,
+// so it is built from the frame that may be the first contact (the brush off the paper before
+// this frame) to the end of the stroke's initial dab; it is drawn with the dab.
+void TBrushHead::UpdateSelfHulls()
+{
+    const bool landing = !FPhysics->IsTouching() || WithinInitialDab();
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TTuftSurface& surface = (*Tufts)[i].Surface;
+        surface.LinkMesh.SetSelfHullEnabled(FMeshInUse == TMeshInUse::uhSelf || landing);
+    }
 }
 
 bool TBrushHead::WithinInitialDab()

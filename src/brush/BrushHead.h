@@ -285,6 +285,8 @@ public:
 private:
     void ApplyScaleChain();
     void UpdateHostState();
+    // Builds each tuft's own footprint hull while the brush lands (see the definition).
+    void UpdateSelfHulls();
     TBrushUndoAction StrokeUndoAction() const;
     float SpeedForModulation() const { return MotionVector.GetSmoothedHorizontalSpeed(1); }
 

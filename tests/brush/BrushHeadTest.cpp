@@ -406,6 +406,50 @@ TEST(BrushHead, FootprintGrowsWithPressure)
 namespace quillora {
 namespace {
 
+// The tube is drawn only where it dips into the paper and the links reach back only to the last
+// footprint, so where the brush lands the footprint's own hull must be built to cover the inside
+// of the tip. It is built from the frame the brush may land (off the paper before it) through the
+// initial dab, and no longer once the stroke has moved on, unless it is the hull in use.
+TEST(BrushHead, OwnFootprintHullIsBuiltWhileTheBrushLands)
+{
+    TBrushRig rig;
+    TBrushHead& h = rig.Head;
+    TSettingsModel model;
+    h.ApplySettings(model);
+    h.SetMasterWetness(0.6f);
+    const float length = h.AbsoluteLength();
+    TLinkMesh& link = h.MainTuft().Surface.LinkMesh;
+    auto frame = [&](float x, float p) {
+        h.SetPressure(p);
+        h.UpdateFromPose({x, length + h.GetHeightFromPressure(p, 0, 0), 0}, 0, 0, p, false);
+    };
+    frame(0, 0);
+    EXPECT_TRUE(link.SelfHullEnabled()) << "off the paper the next frame may be the landing";
+    h.OnStrokeDown(0.8f, true, 10, 5);
+    for (int f = 1; f <= 20; ++f) {
+        frame(0, 0.8f * float(f) / 20);
+        EXPECT_TRUE(link.SelfHullEnabled()) << "pressing down on the spot, frame " << f;
+    }
+    ASSERT_TRUE(h.IsTouching());
+    EXPECT_GE(link.MeshSelf().Count(), 3) << "the pressed footprint's own hull is built";
+    // Drawn on along x: once past the initial dab, a frame that follows one on the paper builds
+    // no hull of its own.
+    const float travel = h.AbsoluteSize();
+    int movedOn = 0;
+    for (int f = 1; f <= 60; ++f) {
+        const bool wasTouching = h.IsTouching();
+        frame(travel * float(f) / 60, 0.8f);
+        if (!wasTouching || h.WithinInitialDab()) continue;
+        ++movedOn;
+        EXPECT_FALSE(link.SelfHullEnabled()) << "frame " << f << " of the drawn stroke";
+        EXPECT_TRUE(link.FrontHullEnabled());
+    }
+    EXPECT_GT(movedOn, 0) << "the stroke went past its initial dab on the paper";
+    h.SetMeshInUse(TMeshInUse::uhSelf);
+    frame(travel, 0.8f);
+    EXPECT_TRUE(link.SelfHullEnabled()) << "the hull in use stays built";
+}
+
 TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
 {
     TBrushRig rig;

@@ -165,6 +165,44 @@ TEST_F(BrushStrokeGL, StraightStrokePaintsItsRectangle)
     for (int x = box.Left + 2; x < box.Right - 2; ++x) EXPECT_GT(p.ColumnCount(x), 0) << "gap at column " << x;
 }
 
+// Where the brush first touches the paper it lays paint over the whole of its footprint: no
+// texel inside the stroke's start is left bare between painted ones along the stroke, whichever
+// way the stroke runs and however hard it presses.
+TEST_F(BrushStrokeGL, StrokeStartHasNoBareTexelInside)
+{
+    struct TCase {
+        float X0, X1, Z, Pressure;
+    };
+    const TCase cases[] = {{-3.5f, 0.5f, 1.25f, 0.7f}, {3.5f, -0.5f, -1.25f, 0.7f}, {-3.5f, 0.5f, -1.25f, 0.35f},
+                           {3.5f, -0.5f, 1.25f, 0.95f}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stroke " << c.X0 << " -> " << c.X1 << " at z " << c.Z << ", pressure " << c.Pressure);
+        Sim->ClearMaps();
+        test::TBrushStrokeRig rig;
+        StraightStroke(rig, c.X0, c.X1, c.Z, c.Pressure);
+        const TPainted p = Pigment();
+        const TMyRect box = p.Box();
+        ASSERT_FALSE(box.IsEmpty());
+        // The start: as long along the stroke as the stroke is wide, at the end where it began.
+        const int span = box.Bottom - box.Top;
+        const bool forward = c.X1 > c.X0;
+        const int x0 = forward ? box.Left : std::max(box.Left, box.Right - span);
+        const int x1 = forward ? std::min(box.Right, box.Left + span) : box.Right;
+        // A bare texel with paint on both sides of it along the stroke and on both sides across
+        // it lies inside the painted area (a notch in the ragged rim has bare texels beside it).
+        auto paintedBetween = [&](int x, int y, int dx, int dy, int n) {
+            for (int k = 1; k <= n; ++k)
+                if (p.Painted(x + k * dx, y + k * dy)) return true;
+            return false;
+        };
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!p.Painted(x, y) && paintedBetween(x, y, -1, 0, x - x0) && paintedBetween(x, y, 1, 0, x1 - 1 - x) &&
+                    paintedBetween(x, y, 0, -1, y - box.Top) && paintedBetween(x, y, 0, 1, box.Bottom - 1 - y))
+                    ADD_FAILURE() << "bare texel (" << x << ", " << y << ") inside the start of the stroke";
+    }
+}
+
 TEST_F(BrushStrokeGL, StrokeWidthGrowsWithPressure)
 {
     std::vector<int> widths;
