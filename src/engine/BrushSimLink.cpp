@@ -84,9 +84,11 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     FSelection.MainMesh = FMainMeshDab;
     FSelection.Front = meshInUse == TMeshInUse::uhFront || meshInUse == TMeshInUse::uhBackAndFront;
     FSelection.Back = meshInUse == TMeshInUse::uhBack || meshInUse == TMeshInUse::uhBackAndFront;
-    // With the dab, the footprint's own hull too: it is built only while the brush lands, and
-    // covers the inside of the tube's tip ring, which neither the clipped tube nor the links reach.
-    FSelection.Self = meshInUse == TMeshInUse::uhSelf || (FMainMeshDab && FSelection.Front);
+    // With a wet brush's dab, the footprint's own hull too: it is built only while the brush
+    // lands, and covers the inside of the tube's tip ring, which neither the clipped tube nor the
+    // links reach. A dry brush's marks follow its bristles, which the hull's plain face would
+    // cross with streaks of its own.
+    FSelection.Self = meshInUse == TMeshInUse::uhSelf || (FMainMeshDab && FSelection.Front && !FSim.BrushIsDry());
     FSelection.Stripe = stripeUse == TStripeUse::usNormal;
     FSelection.StripeWide = stripeUse == TStripeUse::usAA;
     // The stamp has one face, drawn with the front surfaces; the tuft meshes stay out meanwhile.

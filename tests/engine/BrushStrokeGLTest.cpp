@@ -203,6 +203,20 @@ TEST_F(BrushStrokeGL, StrokeStartHasNoBareTexelInside)
     }
 }
 
+TEST_F(BrushStrokeGL, OwnHullJoinsTheDabOfAWetBrushOnly)
+{
+    for (const float wetness : {1.0f, 0.0f}) {
+        SCOPED_TRACE(testing::Message() << "wetness " << wetness);
+        test::TBrushStrokeRig rig(6, wetness);
+        TBrushFrameState state = rig.State();
+        state.MainMeshDab = true;
+        Link->Frame(state, rig.MainMesh(), rig.LinkMesh(), rig.Loading());
+        Link->SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
+        EXPECT_TRUE(Link->Selection().MainMesh);
+        EXPECT_EQ(Link->Selection().Self, wetness > 0.5f) << "a dry brush's marks follow its bristles alone";
+    }
+}
+
 TEST_F(BrushStrokeGL, StrokeWidthGrowsWithPressure)
 {
     std::vector<int> widths;
