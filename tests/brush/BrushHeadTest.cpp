@@ -400,12 +400,6 @@ TEST(BrushHead, FootprintGrowsWithPressure)
     EXPECT_FALSE(h.BoundingRect.FFootprintRect.IsEmpty());
 }
 
-} // namespace
-} // namespace quillora
-
-namespace quillora {
-namespace {
-
 // The tube is drawn only where it dips into the paper and the links reach back only to the last
 // footprint, so where the brush lands the footprint's own hull must be built to cover the inside
 // of the tip. It is built from the frame the brush may land (off the paper before it) through the
