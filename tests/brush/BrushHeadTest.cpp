@@ -39,7 +39,23 @@ struct TBrushRig {
     TBrushMesh MainMesh, LinkMesh;
     TBrushHead Head;
     TRecordingStrokeHost Host;
+    TSettingsModel Model;
+    float Length = 0;
     explicit TBrushRig(int tufts = 5) : Head(tufts, 6, MainMesh, LinkMesh) { Head.SetStrokeHost(&Host); }
+
+    // The panels' defaults and a moist brush, ready to be posed over the paper.
+    void ReadyToPaint()
+    {
+        Head.ApplySettings(Model);
+        Head.SetMasterWetness(0.6f);
+        Length = Head.AbsoluteLength();
+    }
+    // One frame with the brush over (x, 0) at the height the pressure presses it to.
+    void PoseAt(float x, float pressure)
+    {
+        Head.SetPressure(pressure);
+        Head.UpdateFromPose({x, Length + Head.GetHeightFromPressure(pressure, 0, 0), 0}, 0, 0, pressure, false);
+    }
 };
 
 TEST(BrushHead, FiveTuftsOfSixSegmentsWithOnlyTheMainTuftOn)
@@ -376,17 +392,12 @@ TEST(BrushHead, FootprintGrowsWithPressure)
 {
     TBrushRig rig;
     TBrushHead& h = rig.Head;
-    TSettingsModel model;
-    h.ApplySettings(model);
-    h.SetMasterWetness(0.6f);
-    const float length = h.AbsoluteLength();
+    rig.ReadyToPaint();
     float lastArea = 0;
     int touching = 0;
     for (int f = 0; f <= 40; ++f) {
         const float p = float(f) / 40;
-        h.SetPressure(p);
-        const float height = h.GetHeightFromPressure(p, 0, 0);
-        h.UpdateFromPose({0, length + height, 0}, 0, 0, p, false);
+        rig.PoseAt(0, p);
         const TSceneSpaceRect& r = h.MainTuft().Surface.TuftFootprintBoundingRect();
         const float area = r.IsEmpty() ? 0 : r.Width() * r.Height();
         // Allow a little settling jitter of the solver between neighbouring pressures.
@@ -408,20 +419,13 @@ TEST(BrushHead, OwnFootprintHullIsBuiltWhileTheBrushLands)
 {
     TBrushRig rig;
     TBrushHead& h = rig.Head;
-    TSettingsModel model;
-    h.ApplySettings(model);
-    h.SetMasterWetness(0.6f);
-    const float length = h.AbsoluteLength();
+    rig.ReadyToPaint();
     TLinkMesh& link = h.MainTuft().Surface.LinkMesh;
-    auto frame = [&](float x, float p) {
-        h.SetPressure(p);
-        h.UpdateFromPose({x, length + h.GetHeightFromPressure(p, 0, 0), 0}, 0, 0, p, false);
-    };
-    frame(0, 0);
+    rig.PoseAt(0, 0);
     EXPECT_TRUE(link.SelfHullEnabled()) << "off the paper the next frame may be the landing";
     h.OnStrokeDown(0.8f, true, 10, 5);
     for (int f = 1; f <= 20; ++f) {
-        frame(0, 0.8f * float(f) / 20);
+        rig.PoseAt(0, 0.8f * float(f) / 20);
         EXPECT_TRUE(link.SelfHullEnabled()) << "pressing down on the spot, frame " << f;
     }
     ASSERT_TRUE(h.IsTouching());
@@ -432,7 +436,7 @@ TEST(BrushHead, OwnFootprintHullIsBuiltWhileTheBrushLands)
     int movedOn = 0;
     for (int f = 1; f <= 60; ++f) {
         const bool wasTouching = h.IsTouching();
-        frame(travel * float(f) / 60, 0.8f);
+        rig.PoseAt(travel * float(f) / 60, 0.8f);
         if (!wasTouching || h.WithinInitialDab()) continue;
         ++movedOn;
         EXPECT_FALSE(link.SelfHullEnabled()) << "frame " << f << " of the drawn stroke";
@@ -440,7 +444,7 @@ TEST(BrushHead, OwnFootprintHullIsBuiltWhileTheBrushLands)
     }
     EXPECT_GT(movedOn, 0) << "the stroke went past its initial dab on the paper";
     h.SetMeshInUse(TMeshInUse::uhSelf);
-    frame(travel, 0.8f);
+    rig.PoseAt(travel, 0.8f);
     EXPECT_TRUE(link.SelfHullEnabled()) << "the hull in use stays built";
 }
 
