@@ -277,6 +277,11 @@ bool IsStringInList(std::string_view S, std::span<const std::string_view> Values
     return std::find(Values.begin(), Values.end(), S) != Values.end();
 }
 
+bool SameTextIgnoreCase(std::string_view A, std::string_view B)
+{
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
 std::string RemoveStringIgnoreCase(std::string_view S, std::string_view Sub)
 {
     std::string out;

@@ -41,6 +41,7 @@ std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool WithMi
 // Strings (case folding is ASCII)
 bool StrContains(std::string_view SubStr, std::string_view S, bool CaseSensitive);
 bool IsStringInList(std::string_view S, std::span<const std::string_view> Values);
+bool SameTextIgnoreCase(std::string_view A, std::string_view B);  // ASCII letters compared without case
 std::string RemoveStringIgnoreCase(std::string_view S, std::string_view Sub);
 std::string RemoveStrings(std::string_view S, std::span<const std::string_view> Subs);
 enum class TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };

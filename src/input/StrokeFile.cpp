@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "foundation/Files.h"
+#include "foundation/Formatting.h"
 
 namespace quillora {
 
@@ -25,15 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); });
-}
-
 bool EndsWithNoCase(std::string_view s, std::string_view suffix)
 {
-    return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() && SameTextIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // The lines of a text as a line list counts them: CR LF or LF ends a line, and a break after
@@ -348,7 +343,7 @@ TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::s
     const std::string expected = PaintingRecordingStrokeEntry(FileName);
     const TEntry* stroke = nullptr;
     for (const TEntry& e : strokes)
-        if (EqualsNoCase(e.Name, expected)) stroke = &e;
+        if (SameTextIgnoreCase(e.Name, expected)) stroke = &e;
     if (!stroke && strokes.size() == 1) stroke = &strokes[0];   // the archive was renamed
     if (!stroke)
         throw fail(strokes.empty() ? "holds no stroke file" : "holds several stroke files and none named " + expected);

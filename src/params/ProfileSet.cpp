@@ -22,19 +22,12 @@ constexpr std::string_view NameKey = "Name";
 // control's other properties (its hint, its size) are never a setting.
 constexpr std::array<std::string_view, 6> ValueProperties = {"Value", "Position", "Checked", "State", "Down", "ItemIndex"};
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-           });
-}
-
 // Switches are stored as words by some controls.
 bool ParseSwitchWord(std::string_view text, double& value)
 {
     const std::string t = Trim(text);
     for (std::string_view word : {"TRUE", "YES", "Y", "FALSE", "NO", "N"})
-        if (EqualsNoCase(t, word)) {
+        if (SameTextIgnoreCase(t, word)) {
             value = (word[0] == 'F' || word[0] == 'N') ? 0.0 : 1.0;
             return true;
         }
@@ -80,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> TProfileSet::ControlEntries(int
     const std::string section = SectionName(index);
     for (const std::string& key : FStorage.ReadSection(section)) {
         if (!FKind.ScrambledKeys) {
-            if (!EqualsNoCase(key, NameKey)) entries.emplace_back(key, FStorage.ReadString(section, key, ""));
+            if (!SameTextIgnoreCase(key, NameKey)) entries.emplace_back(key, FStorage.ReadString(section, key, ""));
         } else if (std::optional<std::string> plain = UnscrambledKey(key)) {
             entries.emplace_back(std::move(*plain), FStorage.ReadString(section, key, ""));
         }
