@@ -19,6 +19,7 @@
 
 #include "engine/HeadlessPlayer.h"
 #include "foundation/Bitmap32.h"
+#include "foundation/TestTempDir.h"
 #include "gl/GLTestContext.h"
 #include "input/StrokeFile.h"
 #include "params/PresetManagers.h"
@@ -29,13 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempFolder(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("quillora-headless-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // A wet stroke along x (scene units) from x0 to x1 at depth z, across the paper's middle unless
 // told otherwise: the brush hovers, presses in, draws, lifts, and the paint has some frames to move.
@@ -81,7 +75,8 @@ class HeadlessPlayerGL : public test::TGLSuite {};
 
 TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
 {
-    const fs::path dir = TempFolder("determinism");
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path file = dir / "stroke.qst";
     WriteText(file, SmallRecordingText());
     const THeadlessPlayerOptions options = SmallPaper();
@@ -105,7 +100,6 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
         if (m.Name == "PaintMap" || m.Name == "SupPaintMap")
             for (std::size_t i = 3; i < m.Texels.size(); i += 4) pigment += m.Texels[i];
     EXPECT_GT(pigment, 0.0) << "the stroke laid pigment";
-    fs::remove_all(dir);
 }
 
 // The paint a recorded stroke leaves: the loading's colour premultiplied by the alpha it derives
@@ -129,7 +123,8 @@ class StrokePaint : public HeadlessPlayerGL, public ::testing::WithParamInterfac
 TEST_P(StrokePaint, LaysItsLoadingsPremultipliedColour)
 {
     const TStrokePaintCase& c = GetParam();
-    const fs::path dir = TempFolder(std::string("paint-") + c.Name);
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path file = dir / "stroke.qst";
     WriteText(file, SmallRecordingText(true, -2, 2, 0.3f, c.Rgb));
     const THeadlessPlayerOptions options = SmallPaper();
@@ -152,7 +147,6 @@ TEST_P(StrokePaint, LaysItsLoadingsPremultipliedColour)
         // refilling the water would go far beyond.
         EXPECT_LT(maxAmount, 2.0 * c.MaxAmount);
     }
-    fs::remove_all(dir);
 }
 INSTANTIATE_TEST_SUITE_P(Colours, StrokePaint, ::testing::ValuesIn(StrokePaintCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -180,7 +174,8 @@ class PictureOrientation : public HeadlessPlayerGL, public ::testing::WithParamI
 TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
 {
     const TOrientationCase& c = GetParam();
-    const fs::path dir = TempFolder(std::string("orientation-") + c.Name);
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const THeadlessPlayerOptions options = SmallPaper();
     // Where the stroke centred at (x, z) changed the picture, by quadrant (PNG row 0 is the top
     // of the picture): the stroke against the brush only hovering along it.
@@ -215,7 +210,6 @@ TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
     const auto atCentre = changedByQuadrant(0, 0);
     const int centre = atCentre[0][0] + atCentre[0][1] + atCentre[1][0] + atCentre[1][1];
     EXPECT_GT(inQuadrant * 4, centre * 3) << inQuadrant << " pixels changed here, " << centre << " at the centre";
-    fs::remove_all(dir);
 }
 INSTANTIATE_TEST_SUITE_P(Places, PictureOrientation, ::testing::ValuesIn(OrientationCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -225,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Places, PictureOrientation, ::testing::ValuesIn(Orienta
 // logged and skipped, not failures.
 TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
 {
-    const fs::path dir = TempFolder("commands");
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path file = dir / "stroke.qst";
     auto line = [](char c, std::initializer_list<float> p) {
         return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size())).AsString() + "\r\n";
@@ -249,7 +244,6 @@ TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
     EXPECT_TRUE(logged("'C' skipped")) << "colour presets need the panel";
     EXPECT_TRUE(logged("'L' skipped")) << "a swap with a layer that does not exist";
     EXPECT_EQ(player.Log().size(), 2u) << "an unknown letter does nothing, silently";
-    fs::remove_all(dir);
 }
 
 // ---- painting recordings: the presets they carry
@@ -347,12 +341,12 @@ protected:
         const std::string text = LeadingAndSmallRecordingText(c);
         auto [it, added] = plain.try_emplace(text);
         if (added) {
-            const fs::path dir = TempFolder("plain");
+            const TTempDir tempDir;
+            const fs::path dir = tempDir.Path();
             WriteText(dir / "stroke.qst", text);
             THeadlessPlayer player(SmallPaper());
             player.PlayFile((dir / "stroke.qst").string());
             player.Settle(10);
-            fs::remove_all(dir);
             it->second = player.ReadMaps();
         }
         return it->second;
@@ -364,7 +358,8 @@ class RecordingPresets : public RecordingPresetsGL, public ::testing::WithParamI
 TEST_P(RecordingPresets, ReachTheSettingsAndThePainting)
 {
     const TRecordingPresetCase& c = GetParam();
-    const fs::path dir = TempFolder(std::string("presets-") + c.Name);
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path file = PackRecording(dir, c);
     THeadlessPlayer player(SmallPaper());
     player.PlayFile(file.string());
@@ -384,7 +379,6 @@ TEST_P(RecordingPresets, ReachTheSettingsAndThePainting)
     bool logged = false;
     for (const std::string& line : player.Log()) logged = logged || (*c.Logged && line.find(c.Logged) != std::string::npos);
     EXPECT_EQ(logged, *c.Logged != 0) << c.Logged;
-    fs::remove_all(dir);
 }
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordingPresets, ::testing::ValuesIn(RecordingPresetCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -394,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Recordings, RecordingPresets, ::testing::ValuesIn(Recor
 // nothing, as a frame of an unknown letter changes nothing.
 TEST_F(RecordingPresetsGL, BrushSizeSurvivesALaterBrushSetting)
 {
-    const fs::path dir = TempFolder("size-then-stiffness");
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const float stiffness = float(SettingInfo(TSettingId::sFrameSlider_Root_Stiff).Default);
     std::vector<TMapDump> maps[2];
     for (int k = 0; k < 2; ++k) {
@@ -408,14 +403,14 @@ TEST_F(RecordingPresetsGL, BrushSizeSurvivesALaterBrushSetting)
     }
     ASSERT_EQ(maps[0].size(), maps[1].size());
     for (std::size_t m = 0; m < maps[0].size(); ++m) EXPECT_TRUE(maps[0][m] == maps[1][m]) << maps[0][m].Name << " differs";
-    fs::remove_all(dir);
 }
 
 // A recording whose brush set is damaged is refused before any setting changes or anything is
 // painted.
 TEST_F(RecordingPresetsGL, DamagedSetRefusesTheRecording)
 {
-    const fs::path dir = TempFolder("presets-damaged");
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const TRecordingPresetCase c{"Damaged",
                                  {{"Paper.cfg", test::ProfileSetText(PaperProfileKind, {{"Wet", {{"FrameSlider_Omega_Value", "0.95"}}}})},
                                   {"Brush.cfg", test::ProfileSetText(BrushProfileKind, {}, "2147483647")}},
@@ -426,7 +421,6 @@ TEST_F(RecordingPresetsGL, DamagedSetRefusesTheRecording)
     EXPECT_EQ(player.StepCount(), 0);
     EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Omega), DefaultOmega);
     EXPECT_EQ(player.Presets().Paper.ProfileCount(), 0);
-    fs::remove_all(dir);
 }
 
 // ---- the render tool, run as its own process
@@ -466,14 +460,14 @@ class RenderToolBadRecording : public ::testing::TestWithParam<TBadRecordingCase
 TEST_P(RenderToolBadRecording, FailsAndWritesNoPicture)
 {
     const TBadRecordingCase& c = GetParam();
-    const fs::path dir = TempFolder(c.Name);
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path input = dir / c.FileName, output = dir / "out.png";
     if (!c.Missing) WriteText(input, c.Text);
     EXPECT_EQ(RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 64x48 --settle-steps 2"), 1);
     EXPECT_FALSE(fs::exists(output)) << "no picture for a recording that was not played";
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_TRUE(entry.path() == input) << "left behind: " << entry.path();
-    fs::remove_all(dir);
 }
 INSTANTIATE_TEST_SUITE_P(Files, RenderToolBadRecording, ::testing::ValuesIn(BadRecordingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -488,7 +482,8 @@ TEST(RenderTool, WrongCommandLinesAreRefused)
 
 TEST(RenderTool, SmallRecordingPaintsAPicture)
 {
-    const fs::path dir = TempFolder("render");
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
     const fs::path maps = dir / "maps";
     TBitmap32 pictures[2];   // the stroke, and the brush only hovering along it
     for (int k = 0; k < 2; ++k) {
@@ -526,7 +521,6 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         EXPECT_GT(wh[0], 0);
         EXPECT_EQ(fs::file_size(f), 8 + std::uintmax_t(wh[0]) * std::uintmax_t(wh[1]) * 16) << name;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace
