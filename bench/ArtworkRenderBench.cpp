@@ -1,6 +1,6 @@
 // The headless artwork render: three layers over the paper at 768 x 512 and 1920 x 1080, into an
 // RGBA8 target on the GPU ("Render") and with the read-back into a picture ("Bitmap").
-#include "engine/ArtworkRenderer.h"
+#include "engine/display/ArtworkRenderer.h"
 #include "BenchSim.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // fixture per key for the whole run, in the GL context another benchmark made current or, when
 // none is, in one of its own.
 
-#include "engine/ModPaintSim.h"
+#include "engine/sim/ModPaintSim.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLContext.h"
 #include "gl/GLError.h"

@@ -1,7 +1,7 @@
 // The floor of a simulation step: one full-map pass on the headless context. A plain copy (the
 // texture operator's copy program) and a 5-tap pass (centre and four neighbours, the shape of
 // the diffusion passes), at the paint-map sizes of a small and a full-HD paper.
-#include "engine/TextureOp.h"
+#include "engine/gpu/TextureOp.h"
 #include "gl/GLContext.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/GLScene.h"

@@ -3,8 +3,8 @@
 // ("idle-dry"), at 768 x 512 and 1920 x 1080, with the passes limited to the active region or
 // over the whole paper, next to the floor of as many plain copy passes over maps of the same
 // grids; and each pass of the step alone at 768 x 512, to see where a step goes.
-#include "engine/ModPaintSim.h"
-#include "engine/SimStepper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "BenchSim.h"
 #include "gl/GLTextureTransfer.h"
 

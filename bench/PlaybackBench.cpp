@@ -1,7 +1,7 @@
 // Headless playback of the demo recording: frames per second of brush and simulation together
 // (pose, brush physics, mesh upload, one simulation step per frame) at 768 x 512 and 1920 x 1080.
 // The larger paper plays a shortened part of the recording: its first strokes.
-#include "engine/HeadlessPlayer.h"
+#include "playback/HeadlessPlayer.h"
 #include "foundation/GlobalPaths.h"
 #include "gl/GLContext.h"
 #include "gl/GLError.h"

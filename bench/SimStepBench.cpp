@@ -1,8 +1,8 @@
 // Simulation steps per second at 768 x 512 and 1920 x 1080, idle and while a brush disc strokes
 // across the paper, next to the floor of the same number of plain copy passes over paint-map-size
 // half-float maps. Default grids: water lattice at the paint-map size, dry mask four times it.
-#include "engine/ModPaintSim.h"
-#include "engine/SimStepper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "BenchSim.h"
 
 #include <benchmark/benchmark.h>

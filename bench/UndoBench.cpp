@@ -1,8 +1,8 @@
 // Cost of a stroke's undo step at 768 x 512 (dry-mask ratio 1 and the default 4): the snapshot at
 // pen down, the rectangle cut at pen up, and an undo followed by a redo; with the bytes one step
 // holds and the bytes of the shared pen-down snapshots.
-#include "engine/ModPaintSim.h"
-#include "engine/SimSupport.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
 #include "BenchSim.h"
 
 #include <benchmark/benchmark.h>

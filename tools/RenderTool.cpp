@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/HeadlessPlayer.h"
+#include "playback/HeadlessPlayer.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLContext.h"
 

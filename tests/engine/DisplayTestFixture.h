@@ -4,11 +4,11 @@
 
 #include "SimTestFixture.h"
 
-#include "engine/ArtworkRenderer.h"
-#include "engine/FactoryPaper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "engine/artwork/FactoryPaper.h"
 #include "foundation/GlobalPaths.h"
-#include "engine/PaintDisplay.h"
-#include "engine/Paper.h"
+#include "engine/display/PaintDisplay.h"
+#include "engine/artwork/Paper.h"
 
 #include <cmath>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "gl/GLTestContext.h"
 #include "gl/GLTestUtil.h"
 
-#include "engine/TextureOp.h"
+#include "engine/gpu/TextureOp.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <cmath>

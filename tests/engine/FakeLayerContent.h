@@ -2,7 +2,7 @@
 // A stand-in for the layer passes that follows content as tokens instead of textures, so the
 // layer manager's list logic can be checked exactly and without a GPU.
 
-#include "engine/LayerManager.h"
+#include "engine/artwork/LayerManager.h"
 
 #include <cmath>
 #include <map>

@@ -3,7 +3,7 @@
 // into the maps, measurements of the wet area and the pigment, and pictures for a person to look
 // at (written only when QUILLORA_TEST_PICTURES names a folder).
 
-#include "engine/FactoryPaper.h"
+#include "engine/artwork/FactoryPaper.h"
 #include "SimTestFixture.h"
 
 #include <png.h>

@@ -1,9 +1,9 @@
 #pragma once
 // A simulation module on a small paper for GL tests, with a disc mesh standing in for the brush.
 
-#include "engine/ModPaintSim.h"
+#include "engine/sim/ModPaintSim.h"
 #include "foundation/MyRect.h"
-#include "engine/SimStepper.h"
+#include "engine/sim/SimStepper.h"
 #include "gl/GLTestContext.h"
 #include "gl/GLTextureTransfer.h"
 

@@ -1,0 +1,260 @@
+#pragma once
+// Paint layers. Exactly one layer is active: its maps live in the simulation's ping-pong sets,
+// where the step paints, flows and dries. Every other layer keeps compact 8-bit copies of its
+// maps in a material library of its own. TLayerPasses moves content between the two with the
+// layer programs; the layer manager decides when.
+//
+// The copies, per layer (names as the rest of the engine uses them):
+//   "Ly0FlowMap"     L grid, RGBA8: water of the lattice, (rho, u_x, u_y, s) with rho and s over
+//                    0..LayerWaterRange and the velocity stored around 0.5 over
+//                    +-LayerVelocityRange. Clear (0, 0.5, 0.5, 0): dry and at rest.
+//   "Ly0PaintMap"    P grid, RGBA8: the wet paint map as it is (pigment RGB, amount).
+//   "Ly0DryMaskMap"  D grid, RGBA8: the dry mask (apart value, dry-brush coverage) and the first
+//                    two settled-paint attributes packed into one texel.
+//   "Ly0DryPaintMap" D grid, RGBA8: the settled paint as it is.
+// A load rebuilds the wet mask from the water: a paint-map texel is wet when its water cell holds
+// water. The slow flow history restarts from the stored velocity; the per-stroke bookkeeping of
+// the wet mask (touched flag, age, highest water) restarts at zero.
+
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/gpu/ShaderCatalogue.h"
+#include "foundation/Colors.h"
+
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+enum class TLayerActivity : std::uint8_t { ltActive, ltInactive };
+enum class TLayerType : std::uint8_t { ltInk, ltNagashi, ltPencil, ltOil };
+
+// Range of the stored water (rho and s) and of each velocity component in the flow copy.
+inline constexpr float LayerWaterRange = 2.0f;
+inline constexpr float LayerVelocityRange = 0.5f;
+
+// Names of the active maps a layer saves and loads, and of its own copies.
+namespace layer_maps {
+inline constexpr std::string_view PaintMap = "PaintMap", AggreMap = "AggreMap", Dist0Map = "Dist0Map",
+                                  MaskMap = "MaskMap", DryMaskMap = "DryMaskMap", DryPaintMap = "DryPaintMap",
+                                  DryAttribMap = "DryAttribMap";
+inline constexpr std::string_view LyFlowMap = "Ly0FlowMap", LyPaintMap = "Ly0PaintMap",
+                                  LyDryMaskMap = "Ly0DryMaskMap", LyDryPaintMap = "Ly0DryPaintMap";
+} // namespace layer_maps
+
+// What paint a layer holds.
+struct TContentFlags {
+    bool FWetLayer = false, FDryLayer = false;
+    void Clear() { FWetLayer = FDryLayer = false; }
+    bool Empty() const { return !FWetLayer && !FDryLayer; }
+    bool HasContent() const { return FWetLayer || FDryLayer; }
+    bool operator==(const TContentFlags&) const = default;
+};
+
+struct TLayerBlend {
+    float Overall_Blend = 0.0f, Guache = 0.0f, GuacheTrans = 0.0f;
+    bool operator==(const TLayerBlend&) const = default;
+};
+
+// Name, kind, blend, opacity, visibility and colour of a layer.
+struct TPaintLayerInfo {
+    std::string LayerName;
+    TLayerType LayerType = TLayerType::ltInk;
+    TLayerBlend LayerBlend;
+    float LayerAlpha = 0.0f;
+    bool LayerVisible = false;
+    TColor LayerColor = 0;
+    bool IsBlank = false;
+    float LayerToggle = 0.0f;  // temporary visibility factor while an operation shows or hides it
+
+    void Init() { LayerAlpha = 1.0f; LayerToggle = 1.0f; LayerVisible = true; }
+    float LayerAlphaWithToggle() const { return LayerVisible ? LayerAlpha * LayerToggle : 0.0f; }
+    bool operator==(const TPaintLayerInfo&) const = default;
+};
+
+// The five ping-pong sets of the active layer. The simulation owns them; layers only use them.
+struct TActiveLayerMLPPSet {
+    TGLMatLibPingPong* PaintMap = nullptr;  // "PaintMap"                         P grid
+    TGLMatLibPingPong* LBM = nullptr;       // "AggreMap", "Dist0Map", ...         L grid
+    TGLMatLibPingPong* WetMask = nullptr;   // "MaskMap"                           P grid
+    TGLMatLibPingPong* DryPaint = nullptr;  // "DryPaintMap", "DryMaskMap", "DryAttribMap"  D grid
+    TGLMatLibPingPong* FlowMask = nullptr;  // flow-mask maps                      4 x P
+};
+
+struct TLayerSourceTextureSet {
+    TActiveLayerMLPPSet ActiveMLPPSet;
+    TGLMaterialLibrary* MLTempSDF = nullptr;
+};
+
+// Clear colours of the maps, which depend on the artwork's alpha mode and the settings' default
+// apart value; the simulation keeps them current.
+struct TLayerClearColors {
+    glm::vec4 PaintMap{0.0f};                            // the empty-paper paint value
+    glm::vec4 DryMask{0.5f, 0.0f, 0.0f, 0.0f};           // (apart, 0, 0, 0)
+    glm::vec4 PackedDryMask{0.5f, 0.0f, 0.5f, 0.0f};     // (apart, 0, apart, 0)
+    glm::vec4 DryAttrib{0.5f, 0.0f, 0.0f, 0.0f};         // (apart, 0, 0, 0)
+    static constexpr glm::vec4 FlowCopy{0.0f, 0.5f, 0.5f, 0.0f};
+};
+
+class TLayerList;
+
+// One layer: its record, content flags and own copies. The copies are described here and made
+// by TLayerPasses::MakeCopies; nothing in this class needs a GL context.
+class TCustomPaintLayer {
+public:
+    TCustomPaintLayer(TLayerList& owner, TLayerActivity activity);
+    virtual ~TCustomPaintLayer() = default;
+    TCustomPaintLayer(const TCustomPaintLayer&) = delete;
+    TCustomPaintLayer& operator=(const TCustomPaintLayer&) = delete;
+
+    TLayerActivity Activity() const { return FActivity; }
+    virtual void SetActivity(TLayerActivity a) { FActivity = a; }
+    bool IsActive() const { return FActivity == TLayerActivity::ltActive; }
+
+    TContentFlags ContentFlags;
+    TPaintLayerInfo PaintLayerInfo;
+    TVector3f MonoColorRGB{0.0f};
+
+    bool Initialized() const { return FInitialized; }
+    void SetInitialized(bool v) { FInitialized = v; }
+    TGLMaterialLibrary& MatLib() { return FMatLib; }
+    // The own copy of that name (asserts the copies exist).
+    TGLTexture& BufferTex(std::string_view name);
+
+    // Position in the owning list (the list is searched).
+    int LayerIndex() const;
+    // Folder of the layer inside a saved artwork: "Ly" and at least two digits of the index.
+    static std::string GetFolderName(int layerIndex);
+    std::string FolderName() const { return GetFolderName(LayerIndex()); }
+    // MiB of the own copies.
+    std::int64_t GetMemoryUsage() const { return GetMaterialLibraryMemoryMB(&FMatLib); }
+
+private:
+    TLayerList* FOwner;
+    TLayerActivity FActivity;
+    bool FInitialized = false;
+    TGLMaterialLibrary FMatLib{"Ly"};
+};
+
+// The layers, index 0 on top. Owns them: a removed layer is freed, a moved one is not.
+// Indices are checked: an index outside the list throws ELayerIndexError.
+class ELayerIndexError : public EQuilloraError {
+public:
+    using EQuilloraError::EQuilloraError;
+};
+
+class TLayerList {
+public:
+    int Count() const { return int(FItems.size()); }
+    TCustomPaintLayer& At(int index) const;
+    TCustomPaintLayer& Add(TLayerActivity activity);
+    TCustomPaintLayer& Insert(int index, TLayerActivity activity);  // index may equal Count
+    void Delete(int index);
+    void Move(int from, int to);      // the entries between shift by one
+    void Exchange(int a, int b);
+    int IndexOf(const TCustomPaintLayer* layer) const;
+    void CheckIndex(int index) const;
+
+private:
+    std::vector<std::unique_ptr<TCustomPaintLayer>> FItems;
+};
+
+// The GPU work of layers, as the layer manager asks for it. TLayerPasses does it with the layer
+// programs; tests of the list logic use a stand-in that follows content without a GPU.
+class ILayerContentOps {
+public:
+    virtual ~ILayerContentOps() = default;
+    // Describes the layer's copies after the active maps' sizes and clears them.
+    virtual void MakeCopies(TCustomPaintLayer& layer) = 0;
+    // Clears the wet paint and water, the settled paint, or both, of the layer's copies.
+    virtual void ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool settledPaint) = 0;
+    // Active maps into the layer's copies.
+    virtual void SaveActive(TCustomPaintLayer& target) = 0;
+    // The layer's copies into the active maps (both copies of every ping-pong set end equal).
+    virtual void LoadActive(TCustomPaintLayer& source) = 0;
+    // dst's copies become src's.
+    virtual void CopyCopies(TCustomPaintLayer& dst, TCustomPaintLayer& src) = 0;
+    // The active layer's wet and settled paint composited onto lower's copies.
+    virtual void MergeActiveInto(TCustomPaintLayer& lower) = 0;
+    // Clears the active maps: wet paint with its water and flow, settled paint, or both (both
+    // also resets the dry mask).
+    virtual void ClearActive(bool wetPaint, bool settledPaint) = 0;
+    // Removes the active layer's water: all of it, or only the standing surface water.
+    virtual void ClearActiveWater(bool surfaceOnly) = 0;
+    // A layer follows the paper: crop or expand by paint-map margins (the dry copies' margins
+    // times dryMaskRatio, the water copy's over lbmRatio), mirror left to right.
+    virtual void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio) = 0;
+    virtual void FlipLayer(TCustomPaintLayer& layer) = 0;
+    // Panning the active layer: the maps keep their content as it was at the start, and each move
+    // draws it shifted by the whole offset so far (texture coordinates), so moves never add up.
+    virtual void TranslateActiveBegin() = 0;
+    virtual void TranslateActive(const glm::vec2& texDelta) = 0;
+    virtual void TranslateActiveEnd() = 0;
+    // An inactive layer's copies moved once by the offset; uncovered texels take the copies'
+    // clear values.
+    virtual void TranslateCopies(TCustomPaintLayer& layer, const glm::vec2& texDelta) = 0;
+    // Dry-mask mipmaps: the filter of the active layer's dry mask, and rebuilding the chain of a
+    // layer's dry mask (the active maps' for the active layer).
+    virtual void SetActiveDryMaskMipmapping(bool on) = 0;
+    virtual bool ActiveDryMaskMipmapping() const = 0;
+    virtual void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) = 0;
+};
+
+// The layer passes on the GPU. Every pass writes targets of one grid only: a pass whose targets
+// differ in size would be drawn over the smallest of them alone, so the paint-map and water
+// outputs of saving, loading and merging are separate passes. Every call needs the context
+// current; the programs are loaded from the shader set at construction.
+class TLayerPasses : public ILayerContentOps {
+public:
+    TLayerPasses(const TActiveLayerMLPPSet& maps, TShaderSet& shaders, TTextureOp& textureOp,
+                 const TCurrentArtworkFile& artworkFile);
+
+    TLayerClearColors ClearColors;
+    // The artwork's alpha mode as the programs take it: 0 alpha from RGB (white is empty paper),
+    // 1 and up premultiplied.
+    float AlphaModeValue = 1.0f;
+
+    void MakeCopies(TCustomPaintLayer& layer) override;
+    void ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool settledPaint) override;
+    void SaveActive(TCustomPaintLayer& target) override;
+    void LoadActive(TCustomPaintLayer& source) override;
+    void CopyCopies(TCustomPaintLayer& dst, TCustomPaintLayer& src) override;
+    void MergeActiveInto(TCustomPaintLayer& lower) override;
+    void ClearActive(bool wetPaint, bool settledPaint) override;
+    void ClearActiveWater(bool surfaceOnly) override;
+    void CropExpandCopies(TCustomPaintLayer& layer, const TMargin4i& delta, int dryMaskRatio, int lbmRatio) override;
+    // The active layer mirrors its water, paint, wet-mask and dry maps; the flow-mask effect
+    // maps stay as they are.
+    void FlipLayer(TCustomPaintLayer& layer) override;
+    void TranslateActiveBegin() override;
+    void TranslateActive(const glm::vec2& texDelta) override;
+    void TranslateActiveEnd() override;
+    void TranslateCopies(TCustomPaintLayer& layer, const glm::vec2& texDelta) override;
+    void SetActiveDryMaskMipmapping(bool on) override;
+    bool ActiveDryMaskMipmapping() const override;
+    void RegenerateDryMaskMipmaps(TCustomPaintLayer& layer) override;
+
+private:
+    // Grid of the outputs of a split pass ("uGrid" of the programs).
+    enum class TPassGrid : int { pgPaintMap = 0, pgWater = 1 };
+    void Run(TGLSLShader& shader, std::initializer_list<TGLTexture*> targets,
+             const std::function<void(TGLSLShader&)>& bind);
+
+    TActiveLayerMLPPSet FMaps;
+    TTextureOp& FOp;
+    const TCurrentArtworkFile& FArtworkFile;
+    TGLSLShader& FShSave;
+    TGLSLShader& FShSaveDM;
+    TGLSLShader& FShLoad;
+    TGLSLShader& FShLoadDM;
+    TGLSLShader& FShMerge;
+    TGLSLShader& FShMergeDM;
+};
+
+} // namespace quillora

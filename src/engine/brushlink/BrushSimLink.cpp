@@ -1,0 +1,101 @@
+#include "engine/brushlink/BrushSimLink.h"
+
+#include "engine/sim/ModPaintSim.h"
+
+namespace quillora {
+
+void ApplyBrushFrameState(const TBrushFrameState& s, TSimBrushInput& b)
+{
+    b.Stroking = s.Stroking;
+    b.TouchesPaper = s.TouchesPaper;
+    b.SprayerMode = s.SprayerMode;
+    b.PusherMode = s.PusherMode;
+    b.PigmentAdjusterMode = s.PigmentAdjusterMode;
+    b.AdjusterDarken = s.AdjusterDarken;
+    b.BlenderMode = s.BlenderMode;
+    b.EraserControl = s.EraserControl <= 2 ? TEraserControl(s.EraserControl) : TEraserControl::ecOff;
+    b.WetnessOrStrength = s.WetnessOrStrength;
+    b.MasterWetnessOrStrength = s.MasterWetnessOrStrength;
+    b.LoadWetness = s.LoadWetness;
+    b.Pressure = s.Pressure;
+    b.MotionVector = s.MotionVector;
+    b.MotionAlpha = s.MotionAlpha;
+    b.DepositRect = s.DepositRect;
+    b.StrokeRect = s.StrokeRect;
+    b.EffectorMatrix = s.EffectorMatrix;
+    b.Inking = s.Inking;
+    b.UseStripe = s.UseStripe;
+    b.Stripe = s.Stripe;
+    b.DepositColorPM = s.DepositColorPM;
+    b.TipColor = s.TipColor;
+    b.LowestPtColorIndex = s.LowestPtColorIndex;
+    b.ColorAt = s.ColorAt;
+    b.SideStrokeDegree = s.SideStrokeDegree;
+    b.TipSpread = s.TipSpread;
+    b.FeibaiNow = s.FeibaiNow;
+    b.FeibaiBefore = s.FeibaiBefore;
+    b.FirstTuftRoot = s.FirstTuftRoot;
+    b.FirstFrameOfStroke = s.FirstFrameOfStroke;
+    b.WithinInitialDab = s.WithinInitialDab;
+    b.FineSplitTCMultipler = s.FineSplitTCMultipler;
+    b.SpeedModFactor = s.SpeedModFactor;
+    b.Rewetting = s.Rewetting;
+    b.TempNoColor = s.TempNoColor;
+    b.MaxDimScale = s.MaxDimScale;
+    b.OnStrokeProgress = s.OnStrokeProgress;
+    b.TickExpression = s.TickExpression;
+}
+
+TBrushSimLink::TBrushSimLink(TModPaintSim& sim) : FSim(sim)
+{
+    FSim.ClearBrushMeshes();
+    // (x, y, z, u, v): the paper at y = 0, so the whole square presses at full strength and the
+    // height field alone shapes the deposit.
+    FStampMesh.SetVertices({-0.5f, 0, -0.5f, 0, 1, 0.5f, 0, -0.5f, 1, 1, 0.5f, 0, 0.5f, 1, 0,
+                            -0.5f, 0, -0.5f, 0, 1, 0.5f, 0, 0.5f, 1, 0, -0.5f, 0, 0.5f, 0, 0});
+    FStampMesh.SetVisible(false);
+}
+
+void TBrushSimLink::Register()
+{
+    FSim.ClearBrushMeshes();
+    FMain.RegisterWith(FSim);
+    FLink.RegisterWith(FSim);
+    FSim.AddBrushMesh(FStampMesh);
+    FRegistered = true;
+}
+
+void TBrushSimLink::Frame(const TBrushFrameState& state, const TBrushMesh& mainMesh, const TBrushMesh& linkMesh,
+                          const TBrushLoading& loading)
+{
+    FMain.Sync(mainMesh, state.GroundLevel);
+    FLink.Sync(linkMesh, state.GroundLevel);
+    if (!FRegistered || FMain.StructureChanged() || FLink.StructureChanged()) Register();
+    FLoading.Update(loading);
+    ApplyBrushFrameState(state, FSim.Brush);
+    FSim.FBStamp2DEnabled = FStamp = state.Stamp2DEnabled;
+    FMainMeshDab = state.MainMeshDab;
+    FSim.Brush.SelectMeshes = [this](TMeshInUse m, TStripeUse s) { SelectMeshes(m, s); };
+    SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
+}
+
+void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
+{
+    FSelection.MainMesh = FMainMeshDab;
+    FSelection.Front = meshInUse == TMeshInUse::uhFront || meshInUse == TMeshInUse::uhBackAndFront;
+    FSelection.Back = meshInUse == TMeshInUse::uhBack || meshInUse == TMeshInUse::uhBackAndFront;
+    // With a wet brush's dab, the footprint's own hull too: it is built only while the brush
+    // lands, and covers the inside of the tube's tip ring, which neither the clipped tube nor the
+    // links reach. A dry brush's marks follow its bristles, which the hull's plain face would
+    // cross with streaks of its own.
+    FSelection.Self = meshInUse == TMeshInUse::uhSelf || (FMainMeshDab && FSelection.Front && !FSim.BrushIsDry());
+    FSelection.Stripe = stripeUse == TStripeUse::usNormal;
+    FSelection.StripeWide = stripeUse == TStripeUse::usAA;
+    // The stamp has one face, drawn with the front surfaces; the tuft meshes stay out meanwhile.
+    const TBrushMeshSelection none{false, false, false, false, false, false};
+    FMain.Select(FStamp ? none : FSelection);
+    FLink.Select(FStamp ? none : FSelection);
+    FStampMesh.SetVisible(FStamp && (FSelection.Front || FSelection.Self));
+}
+
+} // namespace quillora

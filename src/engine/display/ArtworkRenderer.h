@@ -1,0 +1,51 @@
+#pragma once
+// TArtworkRenderer: the artwork as a picture, without a window. It renders the layers with the
+// view cache's programs into stacks of its own (the layers below the active one, the active layer,
+// the layers above) and composes them over the paper (base colour, tint, relief) at the paint-map
+// size. Tests, benchmarks and the render tool use it.
+
+#include "engine/display/PaintDisplay.h"
+#include "foundation/Bitmap32.h"
+#include "gl/GLTexture.h"
+
+#include <string>
+
+namespace quillora {
+
+struct TArtworkRenderOptions {
+    // false: as the screen shows it (wet paper darker, opaque); true: as a picture file (no
+    // wetness, alpha by the artwork's render mode, straight colour).
+    bool Export = false;
+};
+
+class TArtworkRenderer {
+public:
+    TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display);
+    TArtworkRenderer(const TArtworkRenderer&) = delete;
+    TArtworkRenderer& operator=(const TArtworkRenderer&) = delete;
+
+    // Renders into target, which takes the paint-map size (its format is kept: RGBA8 for pictures,
+    // float to measure). Needs the context; allocates five half-float stacks of the paint-map
+    // size on first use and keeps them.
+    void Render(TGLTexture& target, const TArtworkRenderOptions& options = {});
+    // Renders into an RGBA8 picture as the canvas shows the paper: row 0 at the top, which is
+    // the paper's -z edge (scene x runs to the right, z down the picture).
+    TBitmap32 RenderBitmap(const TArtworkRenderOptions& options = {});
+    // Renders and writes a PNG (EQuilloraError naming the file when it cannot be written; an
+    // existing file is then left as it was).
+    void RenderToPNG(const std::string& fileName, const TArtworkRenderOptions& options = {});
+
+private:
+    TGLTexture* ComposeLayers(int fromIndex, int toIndex, TGLTexture (&pair)[2]);
+
+    TModPaintSim& FSim;
+    TPaper& FPaper;
+    TPaintDisplay& FDisplay;
+    TGLTexture FBelow[2], FAbove[2], FActive, FPicture;
+};
+
+// Writes the picture as an 8-bit RGBA PNG through a temporary file renamed over fileName, so a
+// failed write never leaves a damaged file. Throws EQuilloraError naming the file.
+void SaveBitmap32ToPNG(const TBitmap32& bitmap, const std::string& fileName);
+
+} // namespace quillora

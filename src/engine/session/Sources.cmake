@@ -1,0 +1,3 @@
+# The assembled painting session.
+list(APPEND QUILLORA_ENGINE_SOURCES
+)

@@ -1,0 +1,704 @@
+#include "engine/sim/ModPaintSim.h"
+
+#include "engine/sim/SimStepper.h"
+#include "foundation/GlobalPaths.h"
+#include "gl/GLError.h"
+#include "gl/GLTextureTransfer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace quillora {
+
+using enum TGLTextureFormat;
+
+namespace {
+
+// Deterministic value noise in 0..1 (integer hash), so every run starts from the same inputs.
+float HashNoise(int x, int y, int seed)
+{
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return float(h & 0xFFFFu) / 65535.0f;
+}
+
+void UploadRGBA8(TGLTexture& t, int w, int h, const std::function<glm::vec4(int, int)>& f)
+{
+    t.InitFormatSize(w, h, tfRGBA);
+    std::vector<std::byte> raw(std::size_t(w) * std::size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            glm::vec4 v = glm::clamp(f(x, y), 0.0f, 1.0f);
+            for (int c = 0; c < 4; ++c)
+                raw[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c)] =
+                    std::byte(std::uint8_t(std::lrint(v[c] * 255.0f)));
+        }
+    WriteTextureRect(t, {0, 0, w, h}, GL_UNSIGNED_BYTE, raw);
+}
+
+TMyRect WholeRect(TDim2D d) { return TMyRect::Create(0, 0, d.Width, d.Height); }
+
+// A region of one copy of a map into the other: a blit of the region alone, texel for texel
+// (both copies share their format), whose cost follows the region and not the map.
+void CopyRegion(TGLTexture& dst, TGLTexture& src, const TMyRect& r)
+{
+    CopyTextureRect(src, {r.Left, r.Top, r.GetWidth(), r.GetHeight()}, dst, r.Left, r.Top);
+}
+
+} // namespace
+
+TMyRect SceneRectToTexels(const glm::vec4& r, glm::vec2 planeSize, TDim2D mapSize)
+{
+    if (planeSize.x <= 0.0f || planeSize.y <= 0.0f) return {};
+    const float x0 = std::min(r.x, r.z), x1 = std::max(r.x, r.z);
+    const float z0 = std::min(r.y, r.w), z1 = std::max(r.y, r.w);
+    // Column 0 lies at x = -w/2, row 0 at z = +h/2 with rows growing toward -z.
+    const double c0 = (double(x0) / planeSize.x + 0.5) * mapSize.Width;
+    const double c1 = (double(x1) / planeSize.x + 0.5) * mapSize.Width;
+    const double r0 = (0.5 - double(z1) / planeSize.y) * mapSize.Height;
+    const double r1 = (0.5 - double(z0) / planeSize.y) * mapSize.Height;
+    TMyRect t{int(std::floor(c0)), int(std::floor(r0)), int(std::ceil(c1)), int(std::ceil(r1))};
+    t.Intersect(WholeRect(mapSize));
+    return t.IsEmpty() ? TMyRect{} : t;
+}
+
+TMyRect RescaleTexelRect(const TMyRect& r, TDim2D from, TDim2D to)
+{
+    if (r.IsEmpty() || from.HasZero()) return {};
+    const double sx = double(to.Width) / from.Width, sy = double(to.Height) / from.Height;
+    TMyRect t{int(std::floor(r.Left * sx)), int(std::floor(r.Top * sy)), int(std::ceil(r.Right * sx)),
+              int(std::ceil(r.Bottom * sy))};
+    t.Intersect(WholeRect(to));
+    return t.IsEmpty() ? TMyRect{} : t;
+}
+
+glm::vec3 PushDirection(const glm::vec3& v, float pressure, bool pusherMode)
+{
+    glm::vec2 h{v.x, v.z};
+    const float len = std::sqrt(h.x * h.x + h.y * h.y);
+    const float t = std::clamp((1.0f - pressure) / 0.1f, 0.0f, 1.0f);
+    const float d = t * t * (3.0f - 2.0f * t);
+    const float s = len > d * 0.01f ? 1.0f / len : std::min(len / 0.0001f, 1.0f);
+    h *= s * 0.75f;
+    return {pusherMode ? 1.0f : 0.0f, h.x, -h.y};
+}
+
+namespace {
+// Hermite step; with equal edges a plain step at the edge (the full weight from there on).
+float StepWeight(float e0, float e1, float x)
+{
+    if (e1 == e0) return x < e0 ? 0.0f : 1.0f;
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+} // namespace
+
+float DepositAcceleration(const TSettingsModel& m, float masterWetness, float pressure, float motionAlpha,
+                          float nonIdleFPS)
+{
+    using enum TSettingId;
+    float e = 1.0f;
+    // The box is labelled "FPS Acc": ticked, the deposit speeds up at low frame rates.
+    if (m.Checked(sCheckBox_FPS_Acc_Mod))
+        e = (m.ValueF(sFrameSlider_FPSMod) * 200.0f / std::max(nonIdleFPS, 5.0f) - 1.0f) *
+                StepWeight(0.0f, m.ValueF(sFrameSlider_FPSMod_PressMod), pressure) +
+            1.0f;
+    return StepWeight(0.02f, 0.08f, masterWetness) * (pressure * 0.45f + 0.05f) * motionAlpha * e;
+}
+
+float WetAreaLockState(int wetAreaLock, bool ctrlPressed)
+{
+    if (wetAreaLock <= 0) return 0.0f;
+    return ctrlPressed ? 1.0f : 2.0f;
+}
+
+TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
+    : FSettings(settings), FEngine(engine), FRenderPass(FShaders)
+{
+    CreateLibraries();
+    TTextureOp& op = FRenderPass.TextureOp();
+    FPaintMapSet = std::make_unique<TGLMatLibPingPong>(FMLPaintMap, op);
+    FLBMSet = std::make_unique<TGLMatLibPingPong>(FMLLBM, op);
+    FWetMaskSet = std::make_unique<TGLMatLibPingPong>(FMLWetMask, op);
+    FDryPaintSet = std::make_unique<TGLMatLibPingPong>(FMLDryPaint, op);
+    FFlowMaskSet = std::make_unique<TGLMatLibPingPong>(FMLFlowMask, op);
+    FSupPaintScratch.SetLabel("MLPaintMap2.SupPaintMap_");
+    FStepper = std::make_unique<TSimStepper>(*this);
+    FDims.SetDefaultDim();
+    WireHandlers();
+    WirePaperHandlers();
+    WireRenderers();
+    // The simulation's own passes always run with the footprint buffer; settled paint is kept.
+    FEngine.SetUseFootprintBuffer(true);
+    FEngine.SetSettledPaintMode(true);
+}
+
+TModPaintSim::~TModPaintSim() = default;
+
+void TModPaintSim::CreateLibraries()
+{
+    FMLPaintMap.Add("PaintMap");
+    for (auto n : {"AggreMap", "Dist0Map", "Dist1Map", "Dist2Map"}) FMLLBM.Add(n);
+    FMLWetMask.Add("MaskMap");
+    for (auto n : {"DryPaintMap", "DryMaskMap", "DryAttribMap"}) FMLDryPaint.Add(n);
+    for (auto n : {"FlowMaskMap", "FlowMaskVelMap"}) FMLFlowMask.Add(n);
+    FMLWetMask2.Add("SeepMap");
+    for (auto n : {"PaintMapBar", "SupPaintMap", "DryPaintMapFloat"}) FMLPaintMap2.Add(n);
+    for (auto n : {"SDFMap00", "SDFMap01", "SDFMap02"}) FMLTempSDF.Add(n);
+    for (auto n : {"PaperHeightField", "DisorderMap", "PinningMap", "NoiseMap", "SmoothNoiseMap", "BrushMarkTexture",
+                   "SuminagashiLUT", "FlowVelMap1", "FlowVelMap2", "Blank"})
+        FMLInput.Add(n);
+    for (auto n : {"SFXMap", "SrcColMap"}) FMLSFX.Add(n);
+    for (auto n : {"NewStroke", "NewStrokeBG", "BrushLayer"}) FMLScreenCache.Add(n);
+    FMLThumbnails.Add("MainThumb");
+    FMLPickup.Add("PickupMap").Texture().SetSize(128, 128);
+}
+
+TGLTexture& TModPaintSim::SupPaintMap() { return FMLPaintMap2.At(1).Texture(); }
+TGLTexture& TModPaintSim::PaintMapBar() { return FMLPaintMap2.At(0).Texture(); }
+TGLTexture& TModPaintSim::DryPaintMapFloat() { return FMLPaintMap2.At(2).Texture(); }
+TGLTexture& TModPaintSim::SeepMap() { return FMLWetMask2.At(0).Texture(); }
+
+TGLTexture& TModPaintSim::InputTexture(std::string_view name)
+{
+    TGLLibMaterial* m = FMLInput.ByName(name);
+    assert(m && "TModPaintSim::InputTexture: unknown input");
+    return m->Texture();
+}
+
+std::vector<TGLTexture*> TModPaintSim::StepMaps()
+{
+    std::vector<TGLTexture*> maps;
+    for (TGLMatLibPingPong* set : {FPaintMapSet.get(), FLBMSet.get(), FWetMaskSet.get(), FDryPaintSet.get()})
+        for (int i = 0; i < set->TextureCount(); ++i) maps.push_back(&set->Read(i));
+    maps.push_back(&SupPaintMap());
+    maps.push_back(&SeepMap());
+    return maps;
+}
+
+TDim2D TModPaintSim::GridDim(TSimGrid grid) const
+{
+    switch (grid) {
+    case TSimGrid::sgPaint: return FDims.GetPaintMapDim();
+    case TSimGrid::sgLBM: return FDims.GetLBMDim();
+    case TSimGrid::sgDryMask: return FDims.GetDryMaskDim();
+    case TSimGrid::sgFlowMask: return FDims.GetFlowMaskDim();
+    }
+    return {};
+}
+
+TSimGridSizes TModPaintSim::GridSizes() const
+{
+    auto v = [](TDim2D d) { return glm::ivec2(d.Width, d.Height); };
+    return {v(GridDim(TSimGrid::sgPaint)), v(GridDim(TSimGrid::sgLBM)), v(GridDim(TSimGrid::sgDryMask))};
+}
+
+glm::vec4 TModPaintSim::GetPaintMapClearColor() const
+{
+    // Alpha taken from RGB means white paper is the empty value; premultiplied modes clear to zero.
+    return Env.ArtworkAlphaMode == 0 ? glm::vec4(1.0f, 1.0f, 1.0f, 0.0f) : glm::vec4(0.0f);
+}
+
+void TModPaintSim::Report(const std::string& text)
+{
+    if (OnConsole) OnConsole(text);
+}
+
+void TModPaintSim::LoadShaders()
+{
+    FShaders.LoadAll(TShaderLoad::slStart);
+}
+
+void TModPaintSim::LoadShadersForLiteMode()
+{
+    if (FShaders.Component("ShMaskEvolveS").HasProgram()) return;
+    FShaders.LoadAll(TShaderLoad::slLite);
+}
+
+void TModPaintSim::Init(const TPaintSimDimensons& dims)
+{
+    LoadShaders();
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0) SetMaxSimTextureSize(maxSize);
+
+    // Inputs: blank paper and disorder until the paper panel prepares them, deterministic noise.
+    auto blank = [](int, int) { return glm::vec4(0.5f, 0.5f, 0.5f, 1.0f); };
+    UploadRGBA8(InputTexture("PaperHeightField"), 1, 1, blank);
+    UploadRGBA8(InputTexture("DisorderMap"), 1, 1, blank);
+    UploadRGBA8(InputTexture("PinningMap"), 1, 1, blank);
+    UploadRGBA8(InputTexture("BrushMarkTexture"), 1, 1, blank);
+    UploadRGBA8(InputTexture("SuminagashiLUT"), 1, 1, blank);
+    UploadRGBA8(InputTexture("Blank"), 1, 1, [](int, int) { return glm::vec4(0.0f); });
+    UploadRGBA8(InputTexture("NoiseMap"), 256, 256, [](int x, int y) {
+        return glm::vec4(HashNoise(x, y, 1), HashNoise(x, y, 2), HashNoise(x, y, 3), 1.0f);
+    });
+    UploadRGBA8(InputTexture("SmoothNoiseMap"), 160, 160, [](int x, int y) {
+        float v = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) v += HashNoise((x + dx + 160) % 160, (y + dy + 160) % 160, 4);
+        return glm::vec4(glm::vec3(v / 9.0f), 1.0f);
+    });
+    // Flow-velocity pictures: two smooth swirl fields around 0.5 (at rest).
+    for (int k = 1; k <= 2; ++k)
+        UploadRGBA8(InputTexture(k == 1 ? "FlowVelMap1" : "FlowVelMap2"), 720, 720, [k](int x, int y) {
+            const float a = float(x) / 720.0f * 6.2831853f * float(k), b = float(y) / 720.0f * 6.2831853f * float(k);
+            return glm::vec4(0.5f + 0.4f * std::sin(b), 0.5f + 0.4f * std::cos(a), 0.5f, 1.0f);
+        });
+    for (int i = 0; i < FMLSFX.Count(); ++i)
+        UploadRGBA8(FMLSFX.At(i).Texture(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
+    UploadRGBA8(DryPaintMapFloat(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
+
+    // The factory paper when it is installed; the flat blank paper otherwise.
+    if (!LoadFactoryPaper(FindDefaultDataFolder())) PrepPaperTextureMap();
+
+    if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
+    ClearMaps();
+    FInitialized = true;
+}
+
+namespace {
+
+struct TPlannedTexture {
+    TGLTexture* Texture;
+    TDim2D Dim;
+    TGLTextureFormat Format;
+};
+
+} // namespace
+
+bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
+{
+    const TDim2D P = dims.GetPaintMapDim(), L = dims.GetLBMDim(), D = dims.GetDryMaskDim(), F = dims.GetFlowMaskDim();
+    std::vector<TPlannedTexture> plan;
+    auto addSet = [&](TGLMatLibPingPong& set, TDim2D dim, TGLTextureFormat format) {
+        for (int i = 0; i < set.TextureCount(); ++i) {
+            plan.push_back({&set.RawPing().At(i).Texture(), dim, format});
+            plan.push_back({&set.RawPong().At(i).Texture(), dim, format});
+        }
+    };
+    addSet(*FLBMSet, L, tfRGBAFloat16);
+    addSet(*FWetMaskSet, P, tfRGBAFloat16);
+    addSet(*FDryPaintSet, D, tfRGBA);
+    addSet(*FFlowMaskSet, F, tfRGBAFloat16);
+    addSet(*FPaintMapSet, P, FPaintMapTexFormat);
+    plan.push_back({&SeepMap(), L, tfRGBA});
+    plan.push_back({&SupPaintMap(), P, tfRGBA});
+    plan.push_back({&FSupPaintScratch, P, tfRGBA});
+    plan.push_back({&PaintMapBar(), P, FPaintMapTexFormat});
+    for (int i = 0; i < FMLTempSDF.Count(); ++i) plan.push_back({&FMLTempSDF.At(i).Texture(), P, tfRGBAFloat16});
+
+    // Every new texture is made before any old one is given up: when the GPU refuses one, all
+    // maps keep their previous size and content.
+    std::vector<TGLTexture> made;
+    made.reserve(plan.size());
+    try {
+        for (const TPlannedTexture& p : plan) {
+            TGLTexture t(p.Dim.Width, p.Dim.Height, p.Format);
+            t.SetMinFilter(TGLMinFilter::miLinear);
+            t.SetMagFilter(p.Texture->MagFilter());
+            t.SetWrap(p.Texture->Wrap());
+            t.SetBorderColor(p.Texture->BorderColor());
+            t.SetLabel(p.Texture->Label());
+            t.Handle();
+            made.push_back(std::move(t));
+        }
+    } catch (const EGLError& e) {
+        Report(std::string("EGLError raised error: ") + e.what());
+        Report("The simulation maps keep their size " + FDims.GetPaintMapDim().AsText() + ".");
+        made.clear();
+        TakeGLError();
+        return false;
+    }
+    for (std::size_t i = 0; i < plan.size(); ++i) *plan[i].Texture = std::move(made[i]);
+    return true;
+}
+
+TMargin4i LatticeMargins(const TMargin4i& paintMargins, int lbmRatio, TDim2D oldLattice, TDim2D newLattice)
+{
+    // The left and top margins are the paint-map ones over the ratio; the right and bottom ones
+    // take what remains, so the lattice ends exactly at the size the new paper rounds to.
+    TMargin4i m = paintMargins.Scaled(1.0 / std::max(1, lbmRatio));
+    m.Right = newLattice.Width - oldLattice.Width - m.Left;
+    m.Bottom = newLattice.Height - oldLattice.Height - m.Top;
+    return m;
+}
+
+void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExpandOp& op)
+{
+    const TMargin4i& d = op.Delta;
+    const glm::vec4 paintClear = GetPaintMapClearColor();
+    FPaintMapSet->CropExpand(d, paintClear);
+    const TMargin4i dl = LatticeMargins(d, dims.LBMRatio, FDims.GetLBMDim(), dims.GetLBMDim());
+    FLBMSet->CropExpand(dl);
+    FWetMaskSet->CropExpand(d);
+    TTextureOp& tex = FRenderPass.TextureOp();
+    tex.CropExpand(SeepMap(), dl);
+    tex.CropExpand(PaintMapBar(), d, paintClear);
+    tex.CropExpand(SupPaintMap(), d);
+    FSupPaintScratch.SetSize(SupPaintMap().Width(), SupPaintMap().Height());
+    FFlowMaskSet->CropExpand(d.Scaled(FlowMaskFactor));
+    const TMargin4i dd = d.Scaled(dims.DryMaskRatio);
+    FDryPaintSet->CropExpand("DryPaintMap", dd, paintClear);
+    FDryPaintSet->CropExpand("DryAttribMap", dd, glm::vec4(FDefaultApartValue, 0.0f, 0.0f, 0.0f));
+    FDryPaintSet->CropExpand("DryMaskMap", dd, glm::vec4(FDefaultApartValue, 0.0f, 0.0f, 0.0f));
+    for (int i = 0; i < FMLTempSDF.Count(); ++i) tex.CropExpand(FMLTempSDF.At(i).Texture(), d);
+}
+
+void TPaperTexMapping::Recompute(int latticeHeight)
+{
+    LatticeHeight = latticeHeight;
+    FMappingScale = FTextureScale * float(latticeHeight) / 512.0f;
+    FUniform = {FMappingScale, FMappingScale * FAspectRatio, FStreakScale / 100.0f, 0.0f};
+}
+
+bool TModPaintSim::InitTextures(const TPaintSimDimensons& dims, bool dimChanged, bool forceRecreateTexture,
+                                const TCropExpandOp& cropExpand)
+{
+    const TPaintSimDimensons previous = FDims;
+    if (OnBeforePaperDimChange) OnBeforePaperDimChange();
+    // A refused size leaves everything as it was; the after hook still pairs the before hook.
+    auto refused = [this] {
+        if (OnAfterPaperDimChange) OnAfterPaperDimChange(false, false);
+        return false;
+    };
+    if (cropExpand.ResizeFlag) {
+        try {
+            CropExpandMaps(dims, cropExpand);
+        } catch (const EQuilloraError& e) {
+            Report(std::string("crop/expand raised error: ") + e.what());
+            return refused();
+        }
+    } else {
+        const bool same = !forceRecreateTexture && !previous.IsDifferent(dims) && FInitialized;
+        if (!same && !ResizeMaps(dims)) return refused();
+    }
+    FDims = dims;
+    UpdateScene();
+    PaperTexMapping.Recompute(dims.GetLBMDim().Height);
+    if (!cropExpand.ResizeFlag && (dimChanged || forceRecreateTexture)) ClearMaps();
+    // Consistency of the dry maps with the dry-mask grid (reported, not fatal).
+    const TDim2D D = dims.GetDryMaskDim();
+    if (FDryPaintSet->Read(0).Width() != D.Width || FDryPaintSet->Read(0).Height() != D.Height)
+        Report("Dim Change Incorrect DryMaskPing");
+    if (FDryPaintSet->Write(0).Width() != D.Width || FDryPaintSet->Write(0).Height() != D.Height)
+        Report("Dim Change Incorrect DryMaskPong");
+    if (OnAfterPaperDimChange)
+        OnAfterPaperDimChange(dimChanged && !cropExpand.ResizeFlag && !forceRecreateTexture, !cropExpand.ResizeFlag);
+    return true;
+}
+
+bool TModPaintSim::SetPaperDim(int width, int height)
+{
+    // The image holds dry-mask texels: the paint map is that many times smaller.
+    const int ratio = std::max(1, FDims.DryMaskRatio);
+    TPaintSimDimensons dims = FDims;
+    const bool changed = dims.Assign(width / ratio, height / ratio, FDims.LBMRatio, FDims.DryMaskRatio,
+                                     FDims.OutputScale);
+    return InitTextures(dims, changed, false);
+}
+
+void TModPaintSim::SetHighPrecisionTexture(bool on)
+{
+    if (on == FHighPrecisionTexture) return;
+    FHighPrecisionTexture = on;
+    FPaintMapTexFormat = on ? tfRGBAFloat32 : tfRGBAFloat16;
+    if (FInitialized) InitTextures(FDims, false, true);
+}
+
+void TModPaintSim::UpdateScene()
+{
+    const TDim2D P = FDims.GetPaintMapDim();
+    const float longer = float(std::max(P.Width, P.Height));
+    FPaperSize = longer > 0 ? glm::vec2(10.0f * float(P.Width) / longer, 10.0f * float(P.Height) / longer)
+                            : glm::vec2(10.0f);
+    const float aspect = P.Height > 0 ? float(P.Width) / float(P.Height) : 1.0f;
+    FCameraSceneScale = aspect > 1.0f ? 1.0f / aspect : 1.0f;
+    // Looking down on the x-z plane with -z up on screen: column 0 at x = -w/2, row 0 at z = +h/2.
+    FSimCamera.SetPosition({0.0f, 15.0f, 0.0f});
+    FSimCamera.SetDirection({0.0f, -1.0f, 0.0f});
+    FSimCamera.SetUp({0.0f, 0.0f, -1.0f});
+    FSimCamera.SetOrtho(-FPaperSize.x / 2, FPaperSize.x / 2, -FPaperSize.y / 2, FPaperSize.y / 2, 0.0f, 30.0f);
+}
+
+void TModPaintSim::ClearMaps()
+{
+    const glm::vec4 paintClear = GetPaintMapClearColor();
+    const glm::vec4 apart{FDefaultApartValue, 0.0f, 0.0f, 0.0f};
+    FPaintMapSet->ClearAllTextures(paintClear);
+    FLBMSet->ClearAllTextures();
+    FWetMaskSet->ClearAllTextures();
+    FFlowMaskSet->ClearAllTextures();
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryPaintMap"), paintClear);
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryMaskMap"), apart);
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryAttribMap"), apart);
+    TTextureOp& op = FRenderPass.TextureOp();
+    op.ClearTexture(SeepMap());
+    op.ClearTexture(SupPaintMap());
+    op.ClearTexture(FSupPaintScratch);
+    op.ClearTexture(PaintMapBar(), paintClear);
+    for (int i = 0; i < FMLTempSDF.Count(); ++i) op.ClearTexture(FMLTempSDF.At(i).Texture());
+}
+
+// ---- pass machinery ----
+
+TSimTarget TModPaintSim::SetTarget(TGLMatLibPingPong& set, std::string_view name, TSimGrid grid)
+{
+    TSimTarget t;
+    t.Name = std::string(name);
+    t.Grid = grid;
+    t.Set = &set;
+    t.Index = set.IndexOf(name);
+    assert(t.Index >= 0 && "TModPaintSim::SetTarget: no such map");
+    return t;
+}
+
+TSimTarget TModPaintSim::SingleTarget(TGLTexture& tex, std::string_view name, TSimGrid grid, TGLTexture* scratch)
+{
+    TSimTarget t;
+    t.Name = std::string(name);
+    t.Grid = grid;
+    t.Single = &tex;
+    t.Scratch = scratch;
+    return t;
+}
+
+void TModPaintSim::BindSampler(TGLSLShader& sh, std::string_view name, TGLTexture& texture)
+{
+    sh.SetSampler(name, texture);
+    if (FTraceEntry) FTraceEntry->Inputs.push_back(std::string(name) + "=" + texture.Label());
+}
+
+TMyRect TModPaintSim::ScissorRect(const TSimPassPlan& plan, TSimGrid grid)
+{
+    const TDim2D dim = GridDim(grid);
+    switch (plan.Scissor) {
+    case TPassScissor::psNone: return WholeRect(dim);
+    case TPassScissor::psDeposit: {
+        if (!(FSettings.Checked(TSettingId::sCheckBox_Scissoring) && !Brush.SprayerMode)) return WholeRect(dim);
+        const TDim2D P = GridDim(TSimGrid::sgPaint);
+        TMyRect r = SceneRectToTexels(Brush.DepositRect, FPaperSize, P);
+        if (r.IsEmpty()) return {};
+        r.Inflate(plan.DepositMarginTexelsP, plan.DepositMarginTexelsP);
+        r.Intersect(WholeRect(P));
+        return RescaleTexelRect(r, P, dim);
+    }
+    case TPassScissor::psFlow: return RescaleTexelRect(FStepper->FlowRegion(), GridDim(TSimGrid::sgPaint), dim);
+    case TPassScissor::psStroke: return SceneRectToTexels(Brush.StrokeRect, FPaperSize, dim);
+    }
+    return WholeRect(dim);
+}
+
+void TModPaintSim::ApplyPassUniforms(TGLSLShader& sh)
+{
+    if (sh.HasUniform("uOut")) sh.SetUniform("uOut", FOutSelect);
+    if (sh.HasUniform("uSimCamera")) sh.SetUniform("uSimCamera", FPassCamera);
+}
+
+void TModPaintSim::DrawPass()
+{
+    if (FPlan == nullptr) return;
+    // A component without a program (not written yet, or inert) draws nothing of its own.
+    if (TGLSLShader* paper = FPlan->PaperProgram; paper && paper->HasProgram() && paper->Apply()) {
+        ApplyPassUniforms(*paper);
+        FSimPaper.Render();
+        paper->UnApply();
+    }
+    if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
+        ApplyPassUniforms(*tuft);
+        for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
+        tuft->UnApply();
+    }
+}
+
+void TModPaintSim::WireRenderers()
+{
+    for (TGLFBORenderer* fbo :
+         {&FBOFootprintUpdate, &FBODryMaskUpdate, &FBOWetMaskUpdate, &FBOLBMUpdate, &FBOColorUpdate, &FBOAdvectPass1,
+          &FBOAdvectPass2, &FBOSDFGen, &FBODampPaintExchange, &FBOStamp2D, &FBOFlowMaskUpdate, &FBOConvertFormat,
+          &FBOColorBlur}) {
+        fbo->SetCamera(&FSimCamera);
+        fbo->SetTextureTargets = [this](TGLFBORenderer& r) {
+            r.ClearColorTargets();
+            for (std::size_t i = 0; FGroup && i < FGroup->size(); ++i)
+                r.SetColorTarget(TColorTarget{int(i)}, (*FGroup)[i].WriteTex());
+        };
+        fbo->BeforeRender = [this](TGLFBORenderer& r) {
+            FPassCamera = FSimCamera.ViewProjection();
+            if (FRegionScissored) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+                // A pass that draws only the brush renders over its region alone: the camera's
+                // view is narrowed to the region, so what lands on each texel stays the same while
+                // the rasteriser no longer walks the whole map (the dry-mask grid is large).
+                if (FPlan && FPlan->PaperProgram == nullptr) {
+                    const float w = float(r.ViewportWidth()), h = float(r.ViewportHeight());
+                    const glm::vec2 half = FPaperSize * 0.5f;
+                    const float x0 = -half.x + FPaperSize.x * float(FRegion.Left) / w;
+                    const float x1 = -half.x + FPaperSize.x * float(FRegion.Right) / w;
+                    const float y0 = -half.y + FPaperSize.y * float(FRegion.Top) / h;
+                    const float y1 = -half.y + FPaperSize.y * float(FRegion.Bottom) / h;
+                    FPassCamera = glm::ortho(x0, x1, y0, y1, 0.0f, 30.0f) * FSimCamera.ViewMatrix();
+                    glViewport(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+                }
+            }
+            if (r.UseDepthStencil()) {
+                // Overlapping tufts: the surface nearest the paper decides a texel.
+                glClearDepth(1.0);
+                glClearStencil(0);
+                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+            }
+        };
+        fbo->OnDraw = [this](TGLFBORenderer&) { DrawPass(); };
+        fbo->AfterRender = [](TGLFBORenderer& r) {
+            if (r.UseDepthStencil()) glDisable(GL_DEPTH_TEST);
+        };
+    }
+    // Deposition passes draw the brush meshes with depth; the rest draw one quad.
+    for (TGLFBORenderer* fbo : {&FBOFootprintUpdate, &FBOStamp2D, &FBOFlowMaskUpdate}) fbo->SetUseDepthStencil(true);
+}
+
+void TModPaintSim::Render(TGLFBORenderer& fbo)
+{
+    const TSimPassPlan plan = PlanFor(fbo);
+    if (plan.Groups.empty()) return;
+    if (FStepper->BeforePass()) FCopiesDiffer.clear();
+
+    // One part per group, or all groups in one part when their targets have one size and fit.
+    struct TPart {
+        std::vector<TSimTarget> Targets;
+        int Out;
+        TMyRect Region;
+        bool Scissored;
+        std::size_t TraceIndex = 0;
+    };
+    std::vector<TPart> parts;
+    {
+        std::size_t total = 0;
+        bool sameSize = true;
+        const TDim2D first = GridDim(plan.Groups.front().front().Grid);
+        for (const auto& g : plan.Groups) {
+            total += g.size();
+            for (const TSimTarget& t : g) sameSize = sameSize && !GridDim(t.Grid).IsDifferent(first);
+        }
+        if (plan.Groups.size() > 1 && sameSize && total <= std::size_t(TGLFBORenderer::MaxColorTargets)) {
+            TPart p{{}, 0, {}, false};
+            for (const auto& g : plan.Groups) p.Targets.insert(p.Targets.end(), g.begin(), g.end());
+            parts.push_back(std::move(p));
+        } else {
+            for (std::size_t i = 0; i < plan.Groups.size(); ++i) parts.push_back({plan.Groups[i], int(i) + 1, {}, false});
+        }
+    }
+    const bool meshOnly = plan.PaperProgram == nullptr;
+    for (TPart& p : parts) {
+        const TDim2D dim = GridDim(p.Targets.front().Grid);
+        p.Region = ScissorRect(plan, p.Targets.front().Grid);
+        p.Scissored = p.Region != WholeRect(dim);
+    }
+
+    // Write copies must hold the current state wherever the pass does not draw: passes that draw
+    // only the brush meshes, and single maps written through a scratch partner, start from a copy.
+    // A flow pass limited to a region flips like a whole-paper pass, which needs the copies equal
+    // outside the region: where they may differ beyond it (the region shrank, or something else
+    // wrote a copy), the read copy is copied over first; commonly the region only grew and
+    // nothing is copied at all.
+    const bool flowFlips = plan.Scissor == TPassScissor::psFlow;
+    auto copiesDiffer = [this](const TSimTarget& t) {
+        auto it = FCopiesDiffer.find({t.Set, t.Index});
+        return it != FCopiesDiffer.end() ? it->second : WholeRect(GridDim(t.Grid));
+    };
+    TTextureOp& op = FRenderPass.TextureOp();
+    for (const TPart& p : parts) {
+        if (p.Region.IsEmpty()) continue;
+        for (const TSimTarget& t : p.Targets) {
+            if ((meshOnly && (t.Set || t.Scratch)) || t.Scratch) {
+                if (p.Scissored)
+                    CopyRegion(t.WriteTex(), t.ReadTex(), p.Region);
+                else
+                    op.CopyTexture(t.WriteTex(), t.ReadTex());
+            }
+            if (flowFlips && p.Scissored && t.Set) {
+                const TMyRect d = copiesDiffer(t);
+                if (!d.IsEmpty() && TMyRect::Intersect(d, p.Region) != d) CopyRegion(t.WriteTex(), t.ReadTex(), d);
+            }
+        }
+    }
+
+    FPlan = &plan;
+    struct TReset {
+        TModPaintSim& M;
+        ~TReset() { M.FPlan = nullptr; M.FGroup = nullptr; M.FTraceEntry = nullptr; M.FRegionScissored = false; }
+    } reset{*this};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        TPart& p = parts[i];
+        if (p.Region.IsEmpty()) continue;
+        FGroup = &p.Targets;
+        FOutSelect = p.Out;
+        FRegion = p.Region;
+        FRegionScissored = p.Scissored;
+        if (FTrace) {
+            TPassTraceEntry e;
+            e.Pass = fbo.Name() + (parts.size() > 1 ? "#" + std::to_string(i + 1) : std::string());
+            e.Program = plan.PaperProgram ? plan.PaperProgram->Name() : std::string();
+            if (plan.TuftProgram) e.Program += "/" + plan.TuftProgram->Name();
+            for (const TSimTarget& t : p.Targets) e.Targets.push_back(t.WriteTex().Label());
+            p.TraceIndex = FTrace->size();
+            FTrace->push_back(std::move(e));
+            FTraceEntry = &FTrace->back();
+        }
+        fbo.Render();
+    }
+
+    // Results become the read state: scissored parts and scratch-written maps copy their region
+    // back; whole-map results flip (a whole set at once when the pass wrote all of it).
+    std::vector<std::pair<TGLMatLibPingPong*, std::vector<int>>> flips;
+    for (const TPart& p : parts) {
+        if (p.Region.IsEmpty()) continue;
+        TPassTraceEntry* entry = FTrace ? &(*FTrace)[p.TraceIndex] : nullptr;
+        for (const TSimTarget& t : p.Targets) {
+            if (t.Single) {
+                if (t.Scratch) {
+                    if (p.Scissored)
+                        CopyRegion(*t.Single, *t.Scratch, p.Region);
+                    else
+                        op.CopyTexture(*t.Single, *t.Scratch);
+                    if (entry) entry->CopiedBack.push_back(t.Name);
+                }
+                continue;
+            }
+            if (p.Scissored && !flowFlips) {
+                CopyRegion(t.ReadTex(), t.WriteTex(), p.Region);
+                if (entry) entry->CopiedBack.push_back(t.Name);
+                continue;
+            }
+            // After the flip the copies differ inside what was drawn, at most.
+            if (p.Scissored)
+                FCopiesDiffer[{t.Set, t.Index}] = p.Region;
+            else
+                FCopiesDiffer.erase({t.Set, t.Index});
+            auto it = std::find_if(flips.begin(), flips.end(), [&](auto& f) { return f.first == t.Set; });
+            if (it == flips.end()) it = flips.insert(flips.end(), {t.Set, {}});
+            it->second.push_back(t.Index);
+            if (entry) entry->Flips.push_back(t.Name);
+        }
+    }
+    for (auto& [set, indices] : flips) {
+        if (int(indices.size()) == set->TextureCount())
+            set->Swap();
+        else
+            for (int i : indices) set->Swap(i);
+    }
+    TMyRect writtenP;
+    for (const TPart& p : parts)
+        writtenP.Union(RescaleTexelRect(p.Region, GridDim(p.Targets.front().Grid), GridDim(TSimGrid::sgPaint)));
+    FStepper->AfterPass(&fbo, plan.Scissor == TPassScissor::psFlow, writtenP);
+}
+
+} // namespace quillora

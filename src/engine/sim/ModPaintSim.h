@@ -1,0 +1,412 @@
+#pragma once
+// TModPaintSim: the GPU paint simulation. Owns the texture sets of the active layer (five
+// ping-pong sets and the single maps), the shader components with their parameter handlers, the
+// private scene (orthographic sim camera, full-paper quad, brush meshes) and the render-to-texture
+// passes whose chain is one simulation step (TSimStepper).
+//
+// Grids: P = paint map, L = P / LBMRatio (water lattice), D = P x DryMaskRatio (dry mask),
+// F = 4 x P (flow mask). A pass writes targets of one grid at a time: GL draws a framebuffer with
+// targets of different sizes only over their common area, so a pass whose maps live on two grids
+// renders once per grid (both parts read the same inputs, so the result equals one pass over both).
+//
+// Scissored passes. A pass limited to a rectangle renders into the write copies inside it and
+// copies that rectangle back into the read copies instead of flipping: the rest of a write copy
+// may hold a state several steps old, and flipping would bring it back. The water and colour
+// passes, limited to the active region every step, flip instead: the module keeps where the
+// two copies of each map may differ and copies that over first whenever it reaches beyond the
+// region, so the rest of the write copy is current when it becomes the read copy.
+//
+// Flips. A pass that writes every map of a set swaps the set; one that writes some of its maps
+// swaps those alone, so the current state of a map is always its set's Read(i) (never RawPing()).
+//
+// Programs. A pass's program writes its output groups in order; the pass tells it which with the
+// int "uOut": 0 = all groups from location 0 (they fit one framebuffer), k = group k alone from
+// location 0. Full-paper programs get vTex (and gl_FragCoord on the target's own grid), brush
+// programs vPaper, the paper coordinate of the fragment.
+//
+// Everything here needs the GL context current and runs on the GL thread.
+
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/sim/PaintSimDimensions.h"
+#include "engine/gpu/ShaderCatalogue.h"
+#include "engine/sim/SimBrushInput.h"
+#include "engine/gpu/TextureOp.h"
+#include "gl/GLFBORenderer.h"
+#include "gl/GLMaterialLibrary.h"
+#include "gl/GLScene.h"
+#include "params/EngineSettings.h"
+#include "params/SettingsModel.h"
+#include "engine/gpu/UniformGroups.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+class TSimStepper;
+
+enum class TSimGrid : std::uint8_t { sgPaint, sgLBM, sgDryMask, sgFlowMask };
+
+// One rendered pass (or part of a split pass), for tests and diagnostics.
+struct TPassTraceEntry {
+    std::string Pass;                   // renderer name; a part of a split pass adds "#1", "#2"
+    std::string Program;                // "paper program" or "paper program/tuft program"
+    std::vector<std::string> Inputs;    // "tD0=MLLBM.Dist0Map": sampler = texture label
+    std::vector<std::string> Targets;   // texture labels in colour-target order
+    std::vector<std::string> Flips;     // maps whose roles exchanged after the pass
+    std::vector<std::string> CopiedBack;  // maps whose scissored result was copied into the read copy
+};
+using TPassTrace = std::vector<TPassTraceEntry>;
+
+// A map a pass writes: a texture of a ping-pong set, or a single texture (with an optional
+// scratch partner when the pass also reads it).
+struct TSimTarget {
+    std::string Name;
+    TSimGrid Grid = TSimGrid::sgPaint;
+    TGLMatLibPingPong* Set = nullptr;
+    int Index = -1;
+    TGLTexture* Single = nullptr;
+    TGLTexture* Scratch = nullptr;
+    TGLTexture& ReadTex() const { return Set ? Set->Read(Index) : *Single; }
+    TGLTexture& WriteTex() const { return Set ? Set->Write(Index) : (Scratch ? *Scratch : *Single); }
+};
+
+// Scissor rule of a pass: none, the brush's deposit rectangle, the stepper's flow box, or the
+// brush's stroke rectangle.
+enum class TPassScissor : std::uint8_t { psNone, psDeposit, psFlow, psStroke };
+
+// What one render of a pass does, decided by the pass's plan when it fires.
+struct TSimPassPlan {
+    TGLSLShader* PaperProgram = nullptr;  // over the full-paper quad; nullptr: no quad
+    TGLSLShader* TuftProgram = nullptr;   // over the brush meshes; nullptr: no brush
+    // Output groups: each on one grid with at most three targets, in the program's output order.
+    std::vector<std::vector<TSimTarget>> Groups;
+    TPassScissor Scissor = TPassScissor::psNone;
+    int DepositMarginTexelsP = 0;  // deposit-scissor margin in paint-map texels
+};
+
+// Texel rectangle for a scene rectangle (x0, z0, x1, z1) on a paper plane of planeSize scene
+// units, in a map of mapSize texels; rounded outwards, clipped to the map; row 0 at z = +h/2.
+TMyRect SceneRectToTexels(const glm::vec4& sceneRect, glm::vec2 planeSize, TDim2D mapSize);
+// The same rectangle of a map of size `from` expressed on a map of size `to` (rounded outwards).
+TMyRect RescaleTexelRect(const TMyRect& r, TDim2D from, TDim2D to);
+
+// Lattice margins of a crop or expand by paint-map margins: the lattice keeps its place on the
+// paper and ends at the size the new paper rounds to.
+TMargin4i LatticeMargins(const TMargin4i& paintMargins, int lbmRatio, TDim2D oldLattice, TDim2D newLattice);
+
+// Push direction of the footprint programs: (pusher flag, h.x, -h.y) from the motion vector.
+glm::vec3 PushDirection(const glm::vec3& motionVector, float pressure, bool pusherMode);
+// Deposit acceleration "uAcc" of the dry-mask programs.
+float DepositAcceleration(const TSettingsModel& m, float masterWetness, float pressure, float motionAlpha,
+                          float nonIdleFPS);
+// Wet-area lock state: 0 off, 1 with Ctrl held, 2 without.
+float WetAreaLockState(int wetAreaLock, bool ctrlPressed);
+
+// Mapping of the paper texture onto the lattice: scale grows with the lattice height so the
+// texture keeps its size on the paper whatever the resolution.
+struct TPaperTexMapping {
+    float FMappingScale = 0.0f, FStreakScaleHundredth = 0.0f, FTextureScale = 1.0f, FStreakScale = 1.0f,
+          FAspectRatio = 1.0f;
+    glm::vec4 FUniform{0.0f};  // (scale, scale x aspect, streak scale / 100, 0)
+    int LatticeHeight = 512;
+    void Recompute(int latticeHeight);
+    void SetTextureScale(float v) { FTextureScale = v; Recompute(LatticeHeight); }
+    void SetStreakScale(float v) { FStreakScale = v; FStreakScaleHundredth = v / 100.0f; Recompute(LatticeHeight); }
+    // A newly loaded paper texture of that width / height.
+    void ApplyLoadedTexture(float aspectRatio) { FAspectRatio = aspectRatio; Recompute(LatticeHeight); }
+};
+
+// Values of the flow-mask, apart and distance-field generators, the image importer, the effects
+// panel and the brush handle that their programs' handlers bind; their owners keep them current.
+struct TSimEffectInputs {
+    glm::vec2 FlowMaskVelMul{0.0f};          // the flow-mask generator's VelMul0, VelMul1
+    glm::vec4 FlowMask2Params{0.0f};         // Thres, PadFlag, Extra0, Extra1
+    float FlowPatternUNormalized = 0.0f;
+    int ApartPass = 0, ApartPass4Flag = 0;   // the apart generator's pass and its pass-4 flag
+    glm::mat4 ImportPlaneMatrix{1.0f};
+    TGLTexture* ImportImage = nullptr;
+    float ImportMode = 0.0f, ImportStage = 0.0f;
+    glm::vec3 LayerBlend{0.0f};              // the artwork's layer blend (overall, gouache, transparency)
+    float DisplayWetness = 0.0f;             // the paint load's display wetness
+    bool MediumHandle = false, FerruleTopRendering = false, FerruleTopHookVisible = false;
+    float WetnessIndicatorAlpha = 1.0f;
+    glm::vec2 SFXImageAlphas{0.0f};          // control-map and colour-map image alphas
+    int SFXSavedDisplayMode = 0;
+    bool SFXHasControlMap = false, SFXHasColorMap = false;
+};
+
+class TModPaintSim {
+public:
+    TModPaintSim(TSettingsModel& settings, TEngineSettings& engine);
+    ~TModPaintSim();
+    TModPaintSim(const TModPaintSim&) = delete;
+    TModPaintSim& operator=(const TModPaintSim&) = delete;
+
+    // Loads the start programs, sizes the maps to `dims` and clears them. Needs the context.
+    void Init(const TPaintSimDimensons& dims);
+    bool Initialized() const { return FInitialized; }
+
+    // Sizes every map to the new dimensions. With cropExpand.ResizeFlag the maps keep their
+    // content (cropped or expanded by the paint-map margins); otherwise they are made anew and,
+    // with dimChanged, cleared. When the GPU cannot make the new textures the failure is
+    // reported to the console, every map keeps its previous size and content, and the result
+    // is false.
+    bool InitTextures(const TPaintSimDimensons& dims, bool dimChanged, bool forceRecreateTexture,
+                      const TCropExpandOp& cropExpand = {});
+    // Paint-map size := (width, height) / DryMaskRatio of an image of that many dry-mask texels.
+    bool SetPaperDim(int width, int height);
+    const TPaintSimDimensons& Dimensons() const { return FDims; }
+    TDim2D GridDim(TSimGrid grid) const;
+    TSimGridSizes GridSizes() const;
+
+    // Programs: the start set at Init; the lite set on first need.
+    void LoadShaders();
+    void LoadShadersForLiteMode();
+    TShaderSet& Shaders() { return FShaders; }
+    TGLSLShader& Shader(std::string_view name) { return FShaders.Component(name); }
+    TRenderPass& RenderPass() { return FRenderPass; }
+    TTextureOp& TextureOp() { return FRenderPass.TextureOp(); }
+
+    // Texture sets of the active layer.
+    TGLMatLibPingPong& PaintMapSet() { return *FPaintMapSet; }
+    TGLMatLibPingPong& LBMSet() { return *FLBMSet; }
+    TGLMatLibPingPong& WetMaskSet() { return *FWetMaskSet; }
+    TGLMatLibPingPong& DryPaintSet() { return *FDryPaintSet; }
+    TGLMatLibPingPong& FlowMaskSet() { return *FFlowMaskSet; }
+    TGLMaterialLibrary& MLWetMask2() { return FMLWetMask2; }
+    TGLMaterialLibrary& MLPaintMap2() { return FMLPaintMap2; }
+    TGLMaterialLibrary& MLTempSDF() { return FMLTempSDF; }
+    TGLMaterialLibrary& MLInput() { return FMLInput; }
+    TGLMaterialLibrary& MLSFX() { return FMLSFX; }
+    // Libraries handed to the view caches and the pigment blender, which size their textures.
+    TGLMaterialLibrary& MLScreenCache() { return FMLScreenCache; }
+    TGLMaterialLibrary& MLThumbnails() { return FMLThumbnails; }
+    TGLMaterialLibrary& MLPickup() { return FMLPickup; }
+    TGLTexture& SupPaintMap();
+    TGLTexture& PaintMapBar();
+    TGLTexture& SeepMap();
+    TGLTexture& DryPaintMapFloat();
+    TGLTexture& InputTexture(std::string_view name);
+    // Every map a step writes, read copy first: for tests and the undo of whole steps.
+    std::vector<TGLTexture*> StepMaps();
+
+    TGLTextureFormat PaintMapTexFormat() const { return FPaintMapTexFormat; }
+    bool HighPrecisionTexture() const { return FHighPrecisionTexture; }
+    // Switching re-makes the paint maps in the new format (their content is lost).
+    void SetHighPrecisionTexture(bool on);
+    glm::vec4 GetPaintMapClearColor() const;
+    float DefaultApartValue() const { return FDefaultApartValue; }
+    // Clears the active maps to their empty-paper values (both copies of every set).
+    void ClearMaps();
+
+    // Scene: the orthographic camera over the paper plane (paper in the x-z plane, y up) and the
+    // brush meshes the deposition passes draw with their programs (meshes without a material).
+    TGLCamera& SimCamera() { return FSimCamera; }
+    glm::vec2 PaperSize() const { return FPaperSize; }  // scene units; the longer side is 10
+    float CameraSceneScale() const { return FCameraSceneScale; }
+    void AddBrushMesh(TGLSceneObject& mesh) { FBrushMeshes.push_back(&mesh); }
+    void ClearBrushMeshes() { FBrushMeshes.clear(); }
+
+    TSimBrushInput Brush;
+    TSimEnvironment Env;
+    TSimStepper& Stepper() { return *FStepper; }
+    TSettingsModel& Settings() { return FSettings; }
+    TEngineSettings& Engine() { return FEngine; }
+    bool FullMode() const { return FEngine.FullMode(); }
+    bool LiteMode() const { return FEngine.LiteMode(); }
+
+    // Renderers of the step and of the paint operations.
+    TGLFBORenderer FBOFootprintUpdate{"FBOFootprintUpdate"}, FBODryMaskUpdate{"FBODryMaskUpdate"},
+        FBOWetMaskUpdate{"FBOWetMaskUpdate"}, FBOLBMUpdate{"FBOLBMUpdate"}, FBOColorUpdate{"FBOColorUpdate"},
+        FBOAdvectPass1{"FBOAdvectPass1"}, FBOAdvectPass2{"FBOAdvectPass2"}, FBOSDFGen{"FBOSDFGen"},
+        FBODampPaintExchange{"FBODampPaintExchange"}, FBOStamp2D{"FBOStamp2D"},
+        FBOFlowMaskUpdate{"FBOFlowMaskUpdate"}, FBOConvertFormat{"FBOConvertFormat"};
+    // The wet-paint blur of PaintMap and MaskMap (limited to the stroke rectangle while
+    // BlurScissored is set).
+    TGLFBORenderer FBOColorBlur{"FBOColorBlur"};
+    bool BlurScissored = false;
+    // Renders a pass of the step by its plan (split per grid, scissored, copied back or flipped).
+    void Render(TGLFBORenderer& fbo);
+    // The plan the renderer would follow now (for tests; Render uses the same).
+    TSimPassPlan PlanFor(TGLFBORenderer& fbo);
+
+    // Module state the passes read.
+    int FFixMaskValues = 0;          // 1 repair shifted mask values, 2 repair mx/rho values
+    bool FRestoreWater = false;      // during the water pass after a layer swap
+    bool FRemoveLaidPureWater = false;
+    bool UseFootprintBuffer() const { return FEngine.UseFootprintBuffer(); }
+    float UMax = 0.99f;              // "uMax" of the dry-mask programs
+    bool FBStamp2DEnabled = false;   // the 2-D stamp effector is on
+    bool LinkMeshRendering = false;  // the brush's link mesh is being drawn
+    bool FootprintColorResetRequest = true;  // raised at stroke start
+    glm::vec4 FootprintColor() const { return FFootprintColor; }
+    // The colour the next footprint bind starts from, without easing it.
+    glm::vec4 PeekFootprintColor() const;
+    // New-stroke wetness from which the deposition programs treat the brush as wet; below 0.04 it
+    // is a dry brush, and the programs blend between the two.
+    static constexpr float WetBrushWetness = 0.074f;
+    // The brush is below the dry-brush wetness (neither erasing, adjusting nor spraying).
+    bool BrushIsDry();
+    // A dry brush lays its pigment into the settled paint (DryPaintMap) in the dry-mask pass, as
+    // long as the running stroke's undo step keeps the settled paint: a brush that runs dry in a
+    // stroke begun wet lays no settled paint that undo could not take back.
+    bool LaysDryBrushPaint() { return BrushIsDry() && StrokeUndoKeepsSettledPaint; }
+    bool StrokeUndoKeepsSettledPaint = true;  // set by the stroke's undo step at stroke begin
+
+    // Textures owned by the main window and the 2-D stamp (a blank one while unset).
+    TGLTexture* StampHeightField = nullptr;
+    TGLTexture* TuftColorMap = nullptr;  // "TuftVisRGBA"
+    TGLTexture* TuftDryMap = nullptr;    // "DryMap"
+
+    // Distance-field generator inputs of ShSDFGen.
+    TGLTexture* SDFSourceMask = nullptr;
+    glm::vec3 SDFSampleParams{0.0f};
+    bool SDFSourceIsInactiveLayer = false;
+    TGLTexture* SDFTarget = nullptr;
+
+    // Records every pass rendered until set back to nullptr.
+    void SetPassTrace(TPassTrace* trace) { FTrace = trace; }
+    TPassTrace* PassTrace() const { return FTrace; }
+    // Binds a sampler and records it in the trace.
+    void BindSampler(TGLSLShader& sh, std::string_view name, TGLTexture& texture);
+
+    // Parameter handlers (deposition, dry mask, water, wet mask, colour flow, distance field).
+    void ShFootprintApply(TGLSLShader& sh);
+    void ShFootprintEx2Apply(TGLSLShader& sh);
+    void ShFootprintSApply(TGLSLShader& sh);
+    void ShFootprintEraseApply(TGLSLShader& sh);
+    void ShDryMaskApply(TGLSLShader& sh);
+    void ShMaskEvolveApply(TGLSLShader& sh);
+    void ShMaskEvolveSApply(TGLSLShader& sh);
+    void ShLBMFlowApply(TGLSLShader& sh);
+    void ShColorFlowApply(TGLSLShader& sh);
+    void ShColorFlow1Apply(TGLSLShader& sh);
+    void ShColorFlow2Apply(TGLSLShader& sh);
+    void ShColorFlow2ExApply(TGLSLShader& sh);
+    void ShColorBlurApply(TGLSLShader& sh);
+    void ShSDFGenApply(TGLSLShader& sh);
+
+    // Paper and water-map maintenance (ModPaintSimPaper.cpp).
+    // Loads sheet 1..3 of the factory paper, its disorder and the noise pictures from the data
+    // folder, then prepares the paper; false (paper left as it was) when the folder has none.
+    // Throws EPaperFileError for a damaged picture (nothing changed).
+    bool LoadFactoryPaper(const std::string& dataFolder, int sheet = 1);
+    // Runs ShOpPaperTexture over "PaperHeightField" in place: r height (kept), g blocking,
+    // b pinning, a grain along x; then its mipmaps. Idempotent.
+    void PrepPaperTextureMap();
+    // Clears the active layer's water, wet-mask, settled-paint and paint maps (both copies).
+    void ResetSimTextureMap();
+    // Keeps the stroke's unreleased pigment only where water remains.
+    void ClearSupPaintMapLeavingWetBits();
+    // passCount softening passes over AggreMap; 0 or less does nothing.
+    void SmoothenAggreMap(int passCount);
+    // Dist1Map and Dist2Map from Dist0Map alone (ShUndoDist): after undo or a layer load.
+    void RebuildDistributions();
+    int FPrepPaperTextureMode = 0;
+    void ShOpPaperTextureApply(TGLSLShader& sh);
+    void ShClearSupPaintApply(TGLSLShader& sh);
+    void ShOpSoftenApply(TGLSLShader& sh);
+    void ShUndoDistApply(TGLSLShader& sh);
+    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion and
+    // effects-display programs (their programs are written with those features).
+    void ShFlowMask1Apply(TGLSLShader& sh);
+    void ShFlowMask2Apply(TGLSLShader& sh);
+    void ShFlowPatternApply(TGLSLShader& sh);
+    void ShGenApartApply(TGLSLShader& sh);
+    void ShGenGaussianApply(TGLSLShader& sh);
+    void ShHandleWaterVisApply(TGLSLShader& sh);
+    void ShImportDryPaintApply(TGLSLShader& sh);
+    void ShSDFExpandApply(TGLSLShader& sh);
+    void ShSFXVisApply(TGLSLShader& sh);
+    TSimEffectInputs Effects;
+
+    TPaperTexMapping PaperTexMapping;
+    // Around every size change: before, and after with whether the view should be reset (a new
+    // size, not a crop) and whether the undo history no longer fits (anything but a crop).
+    std::function<void()> OnBeforePaperDimChange;
+    std::function<void(bool resetView, bool clearUndo)> OnAfterPaperDimChange;
+
+    // Console sink of the module's reports (texture failures, size checks).
+    std::function<void(const std::string&)> OnConsole;
+
+private:
+    friend class TSimStepper;
+    void CreateLibraries();
+    void WireHandlers();
+    void WireRenderers();
+    void WirePaperHandlers();
+    bool ResizeMaps(const TPaintSimDimensons& dims);
+    void CropExpandMaps(const TPaintSimDimensons& dims, const TCropExpandOp& op);
+    void UpdateScene();
+    void Report(const std::string& text);
+
+    // Pass machinery.
+    TMyRect ScissorRect(const TSimPassPlan& plan, TSimGrid grid);
+    void DrawPass();
+    void ApplyPassUniforms(TGLSLShader& sh);
+    TSimTarget SetTarget(TGLMatLibPingPong& set, std::string_view name, TSimGrid grid);
+    TSimTarget SingleTarget(TGLTexture& tex, std::string_view name, TSimGrid grid, TGLTexture* scratch = nullptr);
+    TSimPassPlan FootprintPlan();
+    TSimPassPlan DryMaskPlan();
+    TSimPassPlan WetMaskPlan();
+    TSimPassPlan LBMPlan();
+    TSimPassPlan ColorUpdatePlan();
+    TSimPassPlan AdvectPass1Plan();
+    TSimPassPlan AdvectPass2Plan();
+    TSimPassPlan SDFGenPlan();
+    TSimPassPlan Stamp2DPlan();
+    TSimPassPlan FlowMaskPlan();
+    TSimPassPlan ColorBlurPlan();
+    bool ExtendedMaskRule();
+    bool AggregationUpdate();
+    glm::vec4 UpdateFootprintColor();
+
+    TSettingsModel& FSettings;
+    TEngineSettings& FEngine;
+    TShaderSet FShaders;
+    TRenderPass FRenderPass;
+    TPaintSimDimensons FDims;
+    bool FInitialized = false;
+    bool FHighPrecisionTexture = true;
+    TGLTextureFormat FPaintMapTexFormat = TGLTextureFormat::tfRGBAFloat32;
+    float FDefaultApartValue = 0.5f;
+
+    TGLMaterialLibrary FMLPaintMap{"MLPaintMap"}, FMLLBM{"MLLBM"}, FMLWetMask{"MLWetMask"},
+        FMLDryPaint{"MLDryPaint"}, FMLFlowMask{"MLFlowMask"}, FMLWetMask2{"MLWetMask2"},
+        FMLPaintMap2{"MLPaintMap2"}, FMLTempSDF{"MLTempSDF"}, FMLInput{"MLInput"}, FMLSFX{"MLSFX"},
+        FMLScreenCache{"MLScreenCache"}, FMLThumbnails{"MLThumbnails"}, FMLPickup{"MLPickup"};
+    std::unique_ptr<TGLMatLibPingPong> FPaintMapSet, FLBMSet, FWetMaskSet, FDryPaintSet, FFlowMaskSet;
+    TGLTexture FSupPaintScratch;  // write partner of SupPaintMap: passes never sample their target
+
+    TGLCamera FSimCamera;
+    TGLPaperQuad FSimPaper;
+    std::vector<TGLSceneObject*> FBrushMeshes;
+    glm::vec2 FPaperSize{10.0f, 10.0f};
+    float FCameraSceneScale = 1.0f;
+
+    std::unique_ptr<TSimStepper> FStepper;
+    TPassTrace* FTrace = nullptr;
+
+    // The pass being rendered.
+    const TSimPassPlan* FPlan = nullptr;
+    const std::vector<TSimTarget>* FGroup = nullptr;
+    int FOutSelect = 0;
+    TMyRect FRegion;
+    bool FRegionScissored = false;
+    glm::mat4 FPassCamera{1.0f};  // scene to clip space of the pass being drawn
+    TPassTraceEntry* FTraceEntry = nullptr;
+    // Where the two copies of a set's map may differ (its own grid): a flow pass limited to a
+    // region flips instead of copying its result back when this lies inside the region. No
+    // entry: anywhere.
+    std::map<std::pair<const TGLMatLibPingPong*, int>, TMyRect> FCopiesDiffer;
+
+    // Footprint colour easing (position along the bristles, colour).
+    float FFootprintColorPos = 0.0f;
+    glm::vec4 FFootprintColor{0.0f};
+};
+
+} // namespace quillora

@@ -1,0 +1,117 @@
+// Paper preparation and maintenance of the water maps: loading the factory paper, preparing the
+// paper texture (blocking, pinning, valleys), resetting and clearing the active layer's water
+// maps, softening the flow aggregate, and rebuilding the lattice populations from Dist0Map.
+
+#include "engine/artwork/FactoryPaper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "foundation/GlobalPaths.h"
+#include "engine/gpu/UniformGroups.h"
+
+#include <array>
+
+namespace quillora {
+
+using enum TSettingId;
+
+bool TModPaintSim::LoadFactoryPaper(const std::string& dataFolder, int sheet)
+{
+    if (!LoadFactoryInputs(FMLInput, dataFolder, sheet)) return false;
+    PrepPaperTextureMap();
+    return true;
+}
+
+void TModPaintSim::PrepPaperTextureMap()
+{
+    TGLTexture& paper = InputTexture("PaperHeightField");
+    FPrepPaperTextureMode = 0;
+    TextureOp().ProcessTexture(paper, Shader("ShOpPaperTexture"), true);
+    // The display samples the prepared paper at every scale.
+    paper.GenerateMipmaps();
+}
+
+void TModPaintSim::ResetSimTextureMap()
+{
+    // The textures keep their formats and the paper's sizes; what the reset guarantees is that the
+    // active layer's water, wetness, settled paint and paint are empty again.
+    const glm::vec4 paintClear = GetPaintMapClearColor();
+    const glm::vec4 apart{FDefaultApartValue, 0.0f, 0.0f, 0.0f};
+    FLBMSet->ClearAllTextures();
+    FWetMaskSet->ClearAllTextures();
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryPaintMap"), paintClear);
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryMaskMap"), apart);
+    FDryPaintSet->ClearTexture(FDryPaintSet->IndexOf("DryAttribMap"), apart);
+    FPaintMapSet->ClearAllTextures(paintClear);
+    TTextureOp& op = TextureOp();
+    op.ClearTexture(PaintMapBar(), paintClear);
+    op.ClearTexture(FMLTempSDF.At(0).Texture());
+}
+
+void TModPaintSim::ClearSupPaintMapLeavingWetBits()
+{
+    TTextureOp& op = TextureOp();
+    op.CopyTexture(PaintMapBar(), SupPaintMap());
+    op.ProcessTexture(SupPaintMap(), Shader("ShClearSupPaint"), false);
+}
+
+void TModPaintSim::SmoothenAggreMap(int passCount)
+{
+    TTextureOp& op = TextureOp();
+    const int aggre = FLBMSet->IndexOf("AggreMap");
+    for (int i = 0; i < passCount; ++i) {
+        op.ProcessTexture(FLBMSet->Write(aggre), Shader("ShOpSoften"), false);
+        op.CopyTexture(FLBMSet->Read(aggre), FLBMSet->Write(aggre));
+    }
+}
+
+void TModPaintSim::RebuildDistributions()
+{
+    const int d1 = FLBMSet->IndexOf("Dist1Map"), d2 = FLBMSet->IndexOf("Dist2Map");
+    const std::array<TGLTexture*, 2> targets{&FLBMSet->Write(d1), &FLBMSet->Write(d2)};
+    TextureOp().ProcessTexture(targets, Shader("ShUndoDist"));
+    FLBMSet->Swap(d1);
+    FLBMSet->Swap(d2);
+}
+
+// ---- parameter handlers ----
+
+void TModPaintSim::ShOpPaperTextureApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "uPf", InputTexture("PaperHeightField"));
+    sh.SetUniform("uHighlight", glm::vec2(FSettings.ValueF(sFrameSlider_Hightlight_Threshold), 0.0f));
+    const TBoundaryGroup b = BoundaryGroup(FSettings, FCameraSceneScale,
+                                           {FDims.GetPaintMapDim().Width, FDims.GetPaintMapDim().Height});
+    sh.SetUniform("uBt", b.Bt);
+    sh.SetUniform("uMode", float(FPrepPaperTextureMode));
+}
+
+void TModPaintSim::ShClearSupPaintApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tSrc", PaintMapBar());
+    BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
+}
+
+void TModPaintSim::ShOpSoftenApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
+    sh.SetUniform("uThres", FSettings.ValueF(sFrBarSpinEdit_AggreSoften_Thres));
+    ApplyTexelSizes(sh, GridSizes());
+}
+
+void TModPaintSim::ShUndoDistApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
+    sh.SetUniform("uAo", glm::vec2(FSettings.ValueF(sFrameSlider_AdvectMod), FSettings.ValueF(sFrameSlider_Omega)));
+}
+
+void TModPaintSim::WirePaperHandlers()
+{
+    auto wire = [this](std::string_view name, void (TModPaintSim::*handler)(TGLSLShader&)) {
+        Shader(name).OnApply = [this, handler](TGLSLShader& sh) { (this->*handler)(sh); };
+    };
+    wire("ShOpPaperTexture", &TModPaintSim::ShOpPaperTextureApply);
+    wire("ShClearSupPaint", &TModPaintSim::ShClearSupPaintApply);
+    wire("ShOpSoften", &TModPaintSim::ShOpSoftenApply);
+    wire("ShUndoDist", &TModPaintSim::ShUndoDistApply);
+}
+
+} // namespace quillora

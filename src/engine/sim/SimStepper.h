@@ -1,0 +1,128 @@
+#pragma once
+// TSimStepper: one simulation step per frame. Deposition (dry mask, footprint) while a stroke is
+// on the paper, then the water and colour passes (wet mask, colour advection, water flow) every
+// FlowSimPeriod steps, then in Full mode the extras (wet-paint blur, pigment adjuster, blender),
+// and the bookkeeping. The passes themselves are TModPaintSim's renderers.
+
+#include "engine/sim/ActiveRegion.h"
+#include "foundation/MyRect.h"
+#include "foundation/StopWatch.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quillora {
+
+class TModPaintSim;
+
+// The wet-paint blur: mode 0 off, 1 at stroke end, 2 every Period steps while passes remain.
+struct TBlurKernel {
+    int Level = 1;
+    bool Enabled = true;
+    int Mode = 0;
+    int Period = 3;
+    int RemainingPasses = 0;
+    int PassCount = 3, CurrentPassCount = 3;
+    void SetPassCount(int n) { PassCount = CurrentPassCount = n; }
+};
+
+class TSimStepper {
+public:
+    // Reads its settings now and follows their changes (the settings panel writes them).
+    explicit TSimStepper(TModPaintSim& owner);
+    ~TSimStepper();
+    TSimStepper(const TSimStepper&) = delete;
+    TSimStepper& operator=(const TSimStepper&) = delete;
+
+    // Per-tick entry: steps when running (or forced); a pass's EQuilloraError goes to
+    // OnGPUException and the next tick steps again. OnAfterProgress runs always.
+    void Progress(double deltaTimeSec, bool force);
+    void ForceStep() { Progress(1.0, true); }
+    // One step (see the class comment); StepInProgress is cleared on every exit.
+    void Step(double deltaTimeSec, bool force);
+    void StepOnce() { RunNextFrame = true; }
+    void SetSingleFrameProgress(bool on) { SingleFrameMode = on; RunNextFrame = !on; }
+    void SetSpeedModulus(bool flag) { SpeedModulusFlag = flag; }
+    // 0 first order (one pass), 1 second order (two passes), 2 none.
+    void SetAdvectionScheme(int scheme);
+    // Going from on to off dries the paper (OnDryCompletely).
+    void SetWetAreaLock(int mode);
+    // Count blur passes into PaintMap and MaskMap, limited to the stroke box when scissored.
+    void BlurWetPaint(int count, bool scissored, bool force);
+    // Reads the step's settings (enable flags, periods, scissor flow, scheme, blur) from the model.
+    void ReadSettings();
+    bool IsEconomyFrame() const;
+
+    TModPaintSim& Owner;
+    int AdvectionScheme = 1;
+    int StepCount = 0;
+    bool WasStroking = false;
+    bool StraightenRequest = false;
+    int WetAreaLock = 0;
+    bool ForceDryMaskPass = true;
+    bool SingleFrameMode = false;
+    bool RunNextFrame = true;
+    double AdjusterTime = 0.0;
+    int AdjusterFrames = 0;
+    bool SpeedModulusFlag = false;
+    bool ScissorFlow = false;
+    glm::ivec4 ScissorBox{0};  // x, y, width, height in paint-map texels
+    TMyRect FlowRect;          // the same as a rectangle
+    double DeltaTime = 0.0;
+    bool StepInProgress = false;
+    bool AdvectionEnabled = true, WetMaskEnabled = true, DryMaskEnabled = true, WaterFlowEnabled = true;
+    int FlowSimPeriod = 1;
+    bool WetMaskSyncStep = false;
+    glm::vec2 AdjusterOffset{0.0f};
+    int WetMaskSyncPeriod = 5;
+    int SkipFrames = 0;          // set after layer cycles; each step only counts it down
+    int EarlyExitSkippedFrameCount = 0;
+    bool SkipEarlyExit = false;
+    TBlurKernel BlurKernel;
+    double DryMaskPassMs = 0.0, FootprintPassMs = 0.0;
+
+    // Water and colour passes cover the active region alone (false: the whole paper, or the
+    // stroke box with ScissorFlow); the maps come out the same either way.
+    bool LimitToActiveRegion = true;
+    // Steps between probes of the active texels (the box grows by a step's spread meanwhile).
+    int ProbePeriod = 4;
+    TActiveRegion Active;
+    // The box (paint-map texels) the water and colour passes cover now.
+    TMyRect FlowRegion();
+    // Around every pass of the simulation (TModPaintSim::Render): before, writes nobody accounted
+    // for make the region unknown (true: there were such writes); after, a flow pass grows it by
+    // what it spreads, any other pass adds the rectangle it wrote (paint-map texels).
+    bool BeforePass();
+    void AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP);
+
+    // Hooks of the parts around the step; unset ones do nothing.
+    std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
+    std::function<void()> OnUserPanning;        // a tick while the view pans (distance fields only)
+    std::function<void(const std::string&)> OnGPUException;
+    std::function<void()> OnAfterProgress;      // paint load reset, dryer progress
+    std::function<void()> OnDryCompletely;
+    std::function<void(int stepCount)> OnExtrasStep;  // flow-mask generator, paint lifter
+    std::function<void()> OnFinishStep;         // distance-field refresh, caption, effects tick
+    std::function<void()> OnStraighten;
+
+private:
+    void RunDeposition(bool force);
+    void RunPostDepositionPasses(bool force, bool economy);
+    void RunWaterPasses(bool economy);
+    double DryMaskPass(bool multiPass);
+    double FootprintPass(bool multiPass);
+    bool ScissoringInUse() const;
+    bool WaterStaysLocal() const;
+    std::uint64_t MapsSerial();
+    void ProbeActiveRegion();
+    void StrokeEnded();
+
+    std::uint32_t FSettingsToken = 0;
+    TActiveProbe FProbe;
+};
+
+} // namespace quillora

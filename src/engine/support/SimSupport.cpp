@@ -1,0 +1,426 @@
+#include "engine/support/SimSupport.h"
+
+#include "engine/display/PaintDisplay.h"
+#include "engine/artwork/Paper.h"
+#include "engine/sim/SimStepper.h"
+
+#include <vector>
+
+namespace quillora {
+
+using enum TSettingId;
+
+namespace {
+
+// Sets a flag for the scope and clears it on every exit.
+struct TFlagSet {
+    bool& Flag;
+    explicit TFlagSet(bool& f) : Flag(f) { Flag = true; }
+    ~TFlagSet() { Flag = false; }
+};
+
+} // namespace
+
+TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(paper)
+{
+    TUndoTextureSources src;
+    src.Active = {&sim.LBMSet(), &sim.PaintMapSet(), &sim.WetMaskSet(), &sim.DryPaintSet()};
+    src.Layers = paper ? &paper->LayerManager : nullptr;
+    src.Underlay = &Underlay;
+    src.Overlay = &Overlay;
+    src.LiteMode = [this] { return FSim.LiteMode(); };
+    if (paper) src.OnClearSurfaceWetness = [paper] { paper->ClearSurfaceWetness(); };
+    FStore = std::make_unique<TUndoTextureStore>(sim.TextureOp(), sim.Shaders(), std::move(src));
+    FUndo = std::make_unique<TUndoManager>(*FStore);
+    FUndo->OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    FUndo->OnBeforeUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { BeforeUndoRestore(op); };
+    FUndo->OnAfterUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { AfterUndoRestore(op); };
+    FUndo->OnDoLayerSwap = [this](int i, int j) { PerformUndoLayerSwap(i, j); };
+    FUndo->OnDoLayerMove = [this](int i, int j, bool reverse) { PerformUndoLayerMove(i, j, reverse); };
+    FUndo->OnShiftLayersUp = [this] { ShiftLayersUp(); };
+    FUndo->OnDoFlipH = [this] { FlipArtwork(false); };
+    FUndo->OnDoLayerCycle = [this](bool forward) { RotateThreeLayers(forward); };
+    if (paper) {
+        FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
+        // Layers come and go through the layer manager, which keeps the active maps with the
+        // active layer; the panels follow through the refresh hooks.
+        FUndo->OnDoLayerAdd = [this, paper](int index) {
+            paper->LayerManager.InsertNewLayer(index);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+        FUndo->OnDoLayerDelete = [this, paper](int index) {
+            paper->LayerManager.DeleteLayer(index);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+        FUndo->OnDoSelectActiveLayer = [this, paper](int index, int) {
+            if (index != paper->LayerManager.ActiveLayerIndex()) paper->LayerManager.DoSetActiveLayerIndex(index, true);
+            if (OnRefreshThumbnails) OnRefreshThumbnails();
+        };
+    }
+
+    PaperDryer.UndoManager = FUndo.get();
+    PaperDryer.SetEnvironment(&sim.Env);
+    PaperDryer.OnProgressStep = [this](bool force) { FSim.Stepper().Progress(0.0, force); };
+    PaperDryer.OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    PaperDryer.OnDryingFlash = [this](bool on) { FSim.Engine().SetDryingFlashOn(on); };
+    SFXMan.OnDryPaper = [this] { PaperDryer.DryCompletely(); };
+
+    TSimStepper& stepper = sim.Stepper();
+    FPreviousFinishStep = stepper.OnFinishStep;
+    stepper.OnFinishStep = [this] { StepFinished(); };
+    FPreviousDryCompletely = stepper.OnDryCompletely;
+    stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
+    UpdateEnvironment();
+    ApplyUndoSetting(sComboBox_UndoLevel);
+    FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) { ApplyUndoSetting(id); });
+}
+
+TSimSupport::~TSimSupport()
+{
+    FSim.Settings().Unsubscribe(FSettingsToken);
+    TSimStepper& stepper = FSim.Stepper();
+    stepper.OnFinishStep = FPreviousFinishStep;
+    stepper.OnDryCompletely = FPreviousDryCompletely;
+    PaperDryer.SetEnvironment(nullptr);
+}
+
+TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }
+
+void TSimSupport::ApplyUndoSetting(TSettingId id)
+{
+    const TSettingsModel& m = FSim.Settings();
+    switch (id) {
+    case sComboBox_UndoLevel: {
+        const TUndoLevelSetting level = UndoLevelSetting(m);
+        FUndo->SetAutoUndoLevel(level.Auto);
+        if (!level.Auto) FUndo->SetLevelOfUndo(level.Levels);
+        break;
+    }
+    case sCheckBox_UndoSubCopy: FUndo->SetUseSubCopy(m.Checked(id)); break;
+    case sCheckBox_SaveUndo_StrokeUp: FUndo->SetFlagSaveUndoOnStrokeUp(m.Checked(id)); break;
+    default: break;
+    }
+}
+
+void TSimSupport::StepFinished()
+{
+    if (FPreviousFinishStep) FPreviousFinishStep();
+    PaperDryer.OnStepFinished(FSim.Stepper().DeltaTime);
+    SFXMan.Tick();
+    UpdateEnvironment();
+}
+
+void TSimSupport::UpdateEnvironment()
+{
+    PaperDryer.ApplyTo(FSim.Env);
+    SFXMan.ApplyTo(FSim.Env);
+    SurfaceGravity.ApplyTo(FSim.Env);
+}
+
+void TSimSupport::SetTilt(glm::vec2 userVector)
+{
+    SurfaceGravity.SetVector(userVector);
+    SurfaceGravity.ApplyTo(FSim.Env);
+}
+
+// ---- strokes ----
+
+void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
+{
+    if (FPaper) {
+        FPaper->SetHasContent(true);
+        if (FSim.Brush.MasterWetnessOrStrength > 0.0f) FPaper->SomePartIsWet = true;
+    }
+    FUndo->SetStrokeInProgress(cursorCanStartStroke);
+    // A new stroke starts with none of the last stroke's unreleased pigment: its water would
+    // otherwise carry that paint out again (clear water dropped into a wash would tint itself
+    // instead of pushing the wash aside).
+    if (cursorCanStartStroke) FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    if (OnBrushStrokeDown) OnBrushStrokeDown(cursorCanStartStroke);
+    if (FPaper) FPaper->OnStrokeDown();
+}
+
+void TSimSupport::DoStrokeUp()
+{
+    const bool scissoring = FSim.Settings().Checked(sCheckBox_Scissoring) && !FSim.Brush.SprayerMode;
+    // The brush completes the stroke's undo step; undo is allowed again once it has.
+    FUndo->SetStrokeInProgress(false);
+    if (OnBrushStrokeUp) OnBrushStrokeUp(scissoring);
+    if (FPaper) FPaper->OnStrokeUp();
+    TSimStepper& stepper = FSim.Stepper();
+    if (FSim.FullMode() && stepper.BlurKernel.Mode == 1)
+        stepper.BlurWetPaint(FSim.Settings().IntValue(sSpinEdit_Blur_Pass_Count), false, false);
+    FFixLastDabRequest = true;
+    if (FSim.Brush.Stroking) stepper.BlurKernel.RemainingPasses = stepper.BlurKernel.PassCount;
+    if (FSim.Brush.PigmentAdjusterMode) {
+        FSim.TextureOp().CopyTexture(FSim.DryPaintMapFloat(), FSim.DryPaintSet().Write("DryPaintMap"));
+        FSim.TextureOp().CopyTexture(FSim.SupPaintMap(), FSim.PaintMapSet().Write("PaintMap"));
+    }
+    stepper.StraightenRequest = true;
+}
+
+void TSimSupport::SaveStrokeUndo(TUndoAction action, bool wholeDryMask)
+{
+    const TQuarter quarter = FPaper ? FPaper->ArtworkInfo.QuarterModeMan.GetUndoQuarter() : TQuarter::qtUndefined;
+    FUndo->SaveToUndo(true, NewUndoOperation(action, {}, wholeDryMask, quarter, 0), false);
+}
+
+void TSimSupport::CopyDryMaskPingToPong(const TMyRect& rect)
+{
+    const TDim2D d = FSim.GridDim(TSimGrid::sgDryMask);
+    TMyRect r = rect;
+    r.Intersect(TMyRect::Create(0, 0, d.Width, d.Height));
+    if (r.IsEmpty()) return;
+    TGLMatLibPingPong& set = FSim.DryPaintSet();
+    set.CopyPingToPong(set.IndexOf("DryMaskMap"), r);
+}
+
+void TSimSupport::ClearSurfaceWetness()
+{
+    if (FPaper) {
+        FPaper->ClearSurfaceWetness();
+        FPaper->ClearSupPaintMap();
+    }
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+}
+
+void TSimSupport::CancelStroke()
+{
+    FUndo->SetStrokeInProgress(false);
+    FSim.Brush.Stroking = FSim.Brush.TouchesPaper = false;
+    if (FUndo->RevertLastSaveUndo()) FFixLastDabRequest = false;
+}
+
+void TSimSupport::FixLastDab()
+{
+    FFixLastDabRequest = false;
+    if (FSim.FullMode()) FSim.PaintMapSet().CopyPingToPong();
+    FSim.DryPaintSet().CopyPingToPong();
+}
+
+// ---- repair passes ----
+
+namespace {
+
+// One pass of the fill program from src into dst (in place when both are the same texture).
+void FillPass(TModPaintSim& sim, TPaintDisplay& display, TDryMaskFillMode mode, TGLTexture& src, TGLTexture& dst)
+{
+    display.DryMaskUpdateSrcTexture = &src;
+    display.DryMaskFillMode = mode;
+    struct TReset {
+        TPaintDisplay& D;
+        ~TReset() { D.DryMaskUpdateSrcTexture = nullptr; }
+    } reset{display};
+    sim.TextureOp().ProcessTexture(dst, sim.Shader("ShDryMaskFill"), &src == &dst);
+}
+
+} // namespace
+
+void TSimSupport::DryMaskFill()
+{
+    if (FSim.OnConsole) FSim.OnConsole("DryMaskFill");
+    DryMaskFix(TDryMaskFillMode::dfFillFromMxRho, false);
+}
+
+void TSimSupport::DryMaskFix(TDryMaskFillMode mode, bool saveUndo)
+{
+    if (!Display) return;
+    if (saveUndo)
+        FUndo->SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, false,
+                                                  TQuarter::qtUndefined, 0),
+                          true);
+    TGLMatLibPingPong& set = FSim.DryPaintSet();
+    std::vector<const char*> maps{"DryMaskMap"};
+    if (mode == TDryMaskFillMode::dfJustRectify) maps = {"DryMaskMap", "DryPaintMap", "DryAttribMap"};
+    for (const char* name : maps) {
+        const int i = set.IndexOf(name);
+        FillPass(FSim, *Display, mode, set.Read(i), set.Write(i));
+        set.Swap(i);
+    }
+}
+
+void TSimSupport::RectifyDryMaskAfterLoad()
+{
+    if (!Display) return;
+    DryMaskFix(TDryMaskFillMode::dfJustRectify, false);
+    TLayerManager* m = Layers();
+    if (!m) return;
+    for (int i = 1; i < m->Count(); ++i) {
+        TCustomPaintLayer& layer = m->Layer(i);
+        if (layer.IsActive() || !layer.Initialized()) continue;
+        for (std::string_view name : {layer_maps::LyDryMaskMap, layer_maps::LyDryPaintMap, layer_maps::LyPaintMap}) {
+            TGLTexture& t = layer.BufferTex(name);
+            FillPass(FSim, *Display, TDryMaskFillMode::dfJustRectify, t, t);
+        }
+    }
+}
+
+void TSimSupport::RemoveLaidPureWater()
+{
+    FUndo->SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, false,
+                                              TQuarter::qtUndefined, 0),
+                      true);
+    TFlagSet flag(FSim.FRemoveLaidPureWater);
+    FSim.Render(FSim.FBOWetMaskUpdate);
+}
+
+void TSimSupport::FixMaskMapShiftedValues()
+{
+    struct TReset {
+        int& V;
+        ~TReset() { V = 0; }
+    } reset{FSim.FFixMaskValues};
+    FSim.FFixMaskValues = 1;
+    if (FPaper) FPaper->ClearSupPaintMap();
+    FSim.Stepper().Progress(0.0, false);
+}
+
+// ---- layers ----
+
+void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater)
+{
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    if (FPaper) FPaper->SwapLayers(index0, index1);
+    if (restoreWater && FSim.Stepper().WaterFlowEnabled) {
+        TFlagSet flag(FSim.FRestoreWater);
+        FSim.Render(FSim.FBOLBMUpdate);
+    }
+    GenerateLayerSDF(index0);
+    GenerateLayerSDF(index1);
+    if (refresh) {
+        if (OnCachesDirty) OnCachesDirty();
+        if (OnRefreshThumbnails) OnRefreshThumbnails();
+    }
+}
+
+namespace {
+
+// Keeps the screen caches frozen for a batch of layer swaps and thaws them however it ends.
+class TScreenCacheFreeze {
+public:
+    explicit TScreenCacheFreeze(TEngineSettings& engine) : FEngine(engine) { FEngine.ScreenCacheBeforeRenderToBitmap(true); }
+    ~TScreenCacheFreeze() { FEngine.ScreenCacheAfterRenderToBitmap(true); }
+    TScreenCacheFreeze(const TScreenCacheFreeze&) = delete;
+    TScreenCacheFreeze& operator=(const TScreenCacheFreeze&) = delete;
+
+private:
+    TEngineSettings& FEngine;
+};
+
+} // namespace
+
+void TSimSupport::ShiftLayersDown()
+{
+    TLayerManager* m = Layers();
+    if (!m) return;
+    const TScreenCacheFreeze freeze(FSim.Engine());
+    for (int n = m->Count() - 1; n >= 1; --n) SwapLayersAndRefresh(n, n - 1, true, true);
+}
+
+void TSimSupport::ShiftLayersUp()
+{
+    TLayerManager* m = Layers();
+    if (!m) return;
+    const TScreenCacheFreeze freeze(FSim.Engine());
+    for (int n = 1; n < m->Count(); ++n) SwapLayersAndRefresh(n, n - 1, true, true);
+}
+
+void TSimSupport::RotateThreeLayers(bool forward)
+{
+    TLayerManager* m = Layers();
+    if (!m || m->Count() < 3) return;
+    if (forward) {
+        SwapLayersAndRefresh(1, 2, true, true);
+        SwapLayersAndRefresh(0, 1, true, true);
+    } else {
+        SwapLayersAndRefresh(0, 1, true, true);
+        SwapLayersAndRefresh(1, 2, true, true);
+    }
+    GenerateAllLayerSDF();
+}
+
+void TSimSupport::FlipArtwork(bool allLayers)
+{
+    if (FPaper) FPaper->Flip(allLayers);
+    if (OnCachesDirty) OnCachesDirty();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+}
+
+void TSimSupport::RebuildDistMaps()
+{
+    FSim.RebuildDistributions();
+    // Both copies hold the rebuilt populations: a scissored pass keeps the write copy outside
+    // its region, which must not bring back the populations of the undone state.
+    TGLMatLibPingPong& lbm = FSim.LBMSet();
+    lbm.CopyPingToPong(lbm.IndexOf("Dist1Map"));
+    lbm.CopyPingToPong(lbm.IndexOf("Dist2Map"));
+}
+
+void TSimSupport::GenerateLayerSDF(int layerIndex)
+{
+    TLayerManager* m = Layers();
+    const int active = m ? m->ActiveLayerIndex() : 0;
+    if (layerIndex != active) {
+        if (FPaper && FPaper->OnRegenerateLayerSDF) FPaper->OnRegenerateLayerSDF(layerIndex);
+        return;
+    }
+    // The active layer's field is the one the colour-flow programs read: "SDFMap00".
+    FSim.SDFSourceMask = &FSim.WetMaskSet().Read("MaskMap");
+    FSim.SDFSourceIsInactiveLayer = false;
+    FSim.SDFTarget = &FSim.MLTempSDF().At(0).Texture();
+    struct TReset {
+        TModPaintSim& S;
+        ~TReset() { S.SDFSourceMask = nullptr; S.SDFTarget = nullptr; }
+    } reset{FSim};
+    FSim.Render(FSim.FBOSDFGen);
+}
+
+void TSimSupport::GenerateAllLayerSDF()
+{
+    const int count = Layers() ? Layers()->Count() : 1;
+    for (int i = 0; i < count; ++i) GenerateLayerSDF(i);
+}
+
+void TSimSupport::PerformUndoLayerSwap(int i, int j)
+{
+    const TScreenCacheFreeze freeze(FSim.Engine());
+    SwapLayersAndRefresh(i, j, true, true);
+}
+
+void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
+{
+    if (!FPaper) return;
+    const TScreenCacheFreeze freeze(FSim.Engine());
+    // The undo of a move from i to j takes the layer from j back to i.
+    if (reverse)
+        FPaper->MoveLayer(j, i);
+    else
+        FPaper->MoveLayer(i, j);
+    GenerateAllLayerSDF();
+    if (OnCachesDirty) OnCachesDirty();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+}
+
+void TSimSupport::BeforeUndoRestore(const TUndoOperation& op)
+{
+    if (op.ActionType == TUndoAction::uaLayerDeleteRev && Layers()) {
+        // The layer that follows the one about to be deleted becomes active first.
+        int newActive = 0;
+        Layers()->GetNextActiveLayerIndex(op.Param, newActive);
+        Layers()->DoSetActiveLayerIndex(newActive, false);
+    }
+}
+
+void TSimSupport::AfterUndoRestore(const TUndoOperation&)
+{
+    // Dist0Map alone fixes the water state: the populations follow it, the stroke supplement of
+    // a stroke that no longer exists goes, and the distance fields follow the restored masks.
+    RebuildDistMaps();
+    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    if (FPaper) FPaper->OnUndoRedoRestore();
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
+    GenerateAllLayerSDF();
+    if (OnCachesDirty) OnCachesDirty();
+}
+
+} // namespace quillora

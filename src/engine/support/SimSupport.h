@@ -1,0 +1,137 @@
+#pragma once
+// TSimSupport: the simulation's support objects and the operations that join them to it: the undo
+// manager with its GPU store, the paper dryer, the special-effects record and the surface tilt;
+// stroke begin and end; the layer swap, shifts and flip with their undo hooks; and the refresh
+// after every undo or redo, which leaves the water state consistent (distributions rebuilt from
+// Dist0Map, stroke supplement cleared, distance fields regenerated).
+//
+// One per simulation module, made after TModPaintSim::Init (the maps and programs exist) and
+// destroyed before it; it takes the stepper's step-end hook and hands it on to any hook that was
+// set before. GL thread only; every call needs the context current.
+
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/PaperDryer.h"
+#include "engine/support/SpecialEffects.h"
+#include "engine/undo/UndoTextureStore.h"
+
+#include <functional>
+#include <memory>
+
+namespace quillora {
+
+class TPaper;
+class TPaintDisplay;
+enum class TDryMaskFillMode : std::uint8_t;
+
+class TSimSupport {
+public:
+    // paper (optional, not owned): its layers go into steps of all layers, its flags follow
+    // strokes, and layer operations run through it.
+    explicit TSimSupport(TModPaintSim& sim, TPaper* paper = nullptr);
+    ~TSimSupport();
+    TSimSupport(const TSimSupport&) = delete;
+    TSimSupport& operator=(const TSimSupport&) = delete;
+
+    TModPaintSim& Sim() { return FSim; }
+    TUndoManager& UndoManager() { return *FUndo; }
+    TUndoTextureStore& UndoStore() { return *FStore; }
+    TPaperDryer PaperDryer;
+    TSFXMan SFXMan;
+    TSurfaceGravity SurfaceGravity;
+    TExtraImage Underlay, Overlay;
+
+    // ---- strokes ----
+    // Pointer down over the canvas: the paper's flags, then the brush's stroke begin (which saves
+    // the stroke's undo step at pen down). Undo and redo wait until DoStrokeUp.
+    void DoStrokeDown(bool cursorCanStartStroke);
+    // Pointer up: the brush's stroke end (which completes the undo step with the touched
+    // rectangle), the "On Up" blur, and the request for FixLastDab.
+    void DoStrokeUp();
+    // A stroke that had begun is cancelled (a touch gesture took over): its paint is taken back
+    // with its undo step, nothing of it stays.
+    void CancelStroke();
+    // Once after a stroke ended (the frame loop asks FixLastDabRequest): both copies of the dry
+    // paint (and in Full mode of the paint map) agree again.
+    void FixLastDab();
+    bool FixLastDabRequest() const { return FFixLastDabRequest; }
+
+    // The brush head's stroke begin and end. Begin saves the stroke's undo step:
+    //   UndoManager().SaveToUndo(true, NewUndoOperation(action, {}, wholeDryMask, quarter, 0), false);
+    // end completes it: UndoManager().SaveToUndoPart2(rectOnDryMaskGrid).
+    std::function<void(bool cursorCanStartStroke)> OnBrushStrokeDown;
+    std::function<void(bool applyScissoring)> OnBrushStrokeUp;
+
+    // What the brush head asks at stroke begin and end (TSimStrokeHost hands it on).
+    // A new step of the stroke's action, zero rectangle, the paper's undo quarter, in two phases.
+    void SaveStrokeUndo(TUndoAction action, bool wholeDryMask);
+    void SaveStrokeUndoPart2(const TMyRect& dryMaskRect) { FUndo->SaveToUndoPart2(dryMaskRect); }
+    // The rectangle is clipped to the map first.
+    void CopyDryMaskPingToPong(const TMyRect& dryMaskRect);
+    // An eraser stroke ended: surface water and the stroke supplement go.
+    void ClearSurfaceWetness();
+
+    // ---- repair passes ----
+    // The display object whose dry-mask fill handler the repairs below set up (not owned).
+    TPaintDisplay* Display = nullptr;
+    // The dry mask filled from the wet mask's highest water (eraser down, before settling).
+    void DryMaskFill();
+    // One fill pass of the dry mask in that mode (with an undo step first when asked); making
+    // the maps valid also passes over the settled paint and its attributes.
+    void DryMaskFix(TDryMaskFillMode mode, bool saveUndo);
+    // After loading an older artwork: the active layer's three dry maps and every inactive
+    // layer's copies made valid.
+    void RectifyDryMaskAfterLoad();
+    // One wet-mask pass that removes water laid without pigment (with its undo step).
+    void RemoveLaidPureWater();
+    // One step with the mask repair flag; the flag is cleared also when the step fails.
+    void FixMaskMapShiftedValues();
+
+    // ---- layers ----
+    // Swaps two layers; with restoreWater one water pass restores the standing water of the
+    // layer now active (when water flow is on); the distance fields of both are regenerated.
+    void SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater);
+    // [A, B, C] -> [C, A, B] and back.
+    void ShiftLayersDown();
+    void ShiftLayersUp();
+    // Three layers: forward [A, B, C] -> [C, A, B], backward the inverse.
+    void RotateThreeLayers(bool forward);
+    void FlipArtwork(bool allLayers);
+    // Dist1Map and Dist2Map become the equilibrium of Dist0Map (both copies).
+    void RebuildDistMaps();
+    // Distance field of a layer (the active layer from its wet mask; others through the paper).
+    void GenerateLayerSDF(int layerIndex);
+    void GenerateAllLayerSDF();
+
+    // Undo hooks (bound to the undo manager at construction).
+    void PerformUndoLayerSwap(int i, int j);
+    void PerformUndoLayerMove(int i, int j, bool reverse);
+    void BeforeUndoRestore(const TUndoOperation& op);
+    void AfterUndoRestore(const TUndoOperation& op);
+
+    // Dryer, effects and tilt into the module's environment (also done at every step's end).
+    void UpdateEnvironment();
+    // The tilt gizmo: a user vector (x right, y up on screen), rotated with the view.
+    void SetTilt(glm::vec2 userVector);
+
+    // The settings window's undo controls reach the undo manager when they change: the undo
+    // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
+    // saving a stroke's step at pen up.
+    void ApplyUndoSetting(TSettingId id);
+
+    // The panels and the view caches follow an undo or a layer change.
+    std::function<void()> OnRefreshThumbnails, OnCachesDirty;
+
+private:
+    void StepFinished();
+    TLayerManager* Layers() const;
+
+    TModPaintSim& FSim;
+    TPaper* FPaper;
+    std::unique_ptr<TUndoTextureStore> FStore;
+    std::unique_ptr<TUndoManager> FUndo;
+    std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
+    TSettingsModel::TObserverToken FSettingsToken = 0;
+    bool FFixLastDabRequest = false;
+};
+
+} // namespace quillora

@@ -1,0 +1,147 @@
+// The water and colour passes cover only the active region of the paper: the maps come out the
+// same, bit for bit, as when they cover the whole paper, while the wet area grows, while a brush
+// moves, after water is written straight into the maps, and as the paper dries; a dry sheet
+// renders no water pass at all.
+#include "SimTestFixture.h"
+
+#include "engine/sim/ActiveRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace quillora {
+namespace {
+
+using namespace test;
+using enum TSettingId;
+
+// ---- the box bookkeeping alone (no GL)
+
+TEST(ActiveRegion, UnknownUntilAProbeAnswersThenGrowsByWhatPassesSpreadAndWrite)
+{
+    TActiveRegion r;
+    r.Reset(100, 80);
+    EXPECT_FALSE(r.Known());
+    EXPECT_EQ(r.Box(), TMyRect::Create(0, 0, 100, 80));
+    const int probe = r.ProbeIssued();
+    r.Grow(1);                                        // a pass ran before the answer came
+    r.AddWritten(TMyRect::Create(90, 70, 95, 75));    // and a stroke wrote here
+    r.ProbeAnswered(probe, TMyRect::Create(40, 30, 50, 40));
+    ASSERT_TRUE(r.Known());
+    // The answer, one texel of neighbours and one of spread; the written rectangle and its
+    // neighbours, grown by nothing since it came after the pass.
+    EXPECT_EQ(r.Box(), TMyRect::Create(38, 28, 96, 76));
+    r.Grow(3);
+    EXPECT_EQ(r.Box(), TMyRect::Create(35, 25, 99, 79));
+    r.Grow(10);
+    EXPECT_EQ(r.Box(), TMyRect::Create(25, 15, 100, 80)) << "clipped to the paper";
+}
+
+TEST(ActiveRegion, InvalidationDropsTheProbeInFlightAndAnEmptyAnswerEmptiesTheBox)
+{
+    TActiveRegion r;
+    r.Reset(64, 64);
+    const int stale = r.ProbeIssued();
+    r.Invalidate();
+    r.ProbeAnswered(stale, TMyRect::Create(1, 1, 2, 2));
+    EXPECT_FALSE(r.Known()) << "an answer about maps changed since must not count";
+    r.ProbeAnswered(r.ProbeIssued(), TMyRect{});
+    EXPECT_TRUE(r.Known());
+    EXPECT_TRUE(r.Box().IsEmpty());
+    r.Grow(5);
+    EXPECT_TRUE(r.Box().IsEmpty()) << "nothing active spreads nowhere";
+}
+
+// ---- limited and whole-paper steps side by side
+
+struct TRegionCase {
+    const char* Name;
+    int LbmRatio;
+    bool MovingBrush;   // a stroke moves across the paper for the first steps
+    bool LateDrop;      // water written straight into the map between steps
+    bool Drying;        // evaporation dries the paper within the run
+};
+std::ostream& operator<<(std::ostream& os, const TRegionCase& c) { return os << c.Name; }
+
+class ActiveRegionGL : public TSimSuiteWithParam<TRegionCase> {
+protected:
+    // Standing water over a disc of radius r texels (paint map at the lattice size).
+    static void Drop(TModPaintSim& sim, float cx, float cy, float r, float water)
+    {
+        TGLTexture& d0 = sim.LBMSet().Read("Dist0Map");
+        auto w = ReadFloats(d0);
+        const int lw = d0.Width(), lh = d0.Height();
+        for (int y = 0; y < lh; ++y)
+            for (int x = 0; x < lw; ++x)
+                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= r) w[(std::size_t(y) * lw + std::size_t(x)) * 4 + 2] += water;
+        WriteTextureRect(d0, {0, 0, lw, lh}, GL_FLOAT, std::as_bytes(std::span(w)));
+    }
+    // Every map of the step after the run, with the passes limited or not.
+    // Steps whose water passes covered part of the paper only.
+    int PartSteps = 0;
+    std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr)
+    {
+        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
+        InitSim(128, 96, c.LbmRatio, 1);
+        Sim->Stepper().LimitToActiveRegion = limited;
+        Model->SetValue(sFrameSlider_evapor_Surf, c.Drying ? 0.3 : 0.0);
+        Model->SetValue(sFrameSlider_EvaporBoundary, c.Drying ? 0.02 : 0.0);
+        Drop(*Sim, 40.0f / float(c.LbmRatio), 40.0f / float(c.LbmRatio), 6.0f / float(c.LbmRatio), 0.8f);
+        for (int step = 0; step < 160; ++step) {
+            if (c.MovingBrush && step < 24) {
+                StartStroke(0.4f);
+                Disc = MakeDisc(-2.0f + 0.15f * float(step), 1.0f, 0.4f);
+                Sim->ClearBrushMeshes();
+                Sim->AddBrushMesh(*Disc);
+                const float x = -2.0f + 0.15f * float(step);
+                Sim->Brush.DepositRect = {x - 0.4f, 0.6f, x + 0.4f, 1.4f};
+                Sim->Brush.StrokeRect = {-2.4f, 0.6f, x + 0.4f, 1.4f};
+            } else if (c.MovingBrush && step == 24) {
+                Sim->Brush.Stroking = Sim->Brush.TouchesPaper = false;
+                Sim->ClearBrushMeshes();
+            }
+            if (c.LateDrop && step == 70) Drop(*Sim, 90.0f / float(c.LbmRatio), 60.0f / float(c.LbmRatio), 4.0f, 1.0f);
+            TPassTrace trace;
+            Sim->SetPassTrace(&trace);
+            Sim->Stepper().Step(1.0 / 60.0, false);
+            Sim->SetPassTrace(nullptr);
+            if (stepsWithoutWater && trace.empty()) ++*stepsWithoutWater;
+            const TMyRect region = Sim->Stepper().FlowRegion();
+            if (limited && !region.IsEmpty() && region.GetWidth() * region.GetHeight() < 128 * 96) ++PartSteps;
+        }
+        std::vector<std::vector<float>> maps;
+        for (TGLTexture* t : Sim->StepMaps()) maps.push_back(ReadFloats(*t));
+        return maps;
+    }
+};
+
+TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
+{
+    const TRegionCase& c = GetParam();
+    int idle = 0;
+    const auto limited = Run(c, true, &idle);
+    EXPECT_GT(PartSteps, 100) << "the passes hardly ever rendered less than the whole paper";
+    std::vector<std::string> labels;
+    for (TGLTexture* t : Sim->StepMaps()) labels.push_back(t->Label());
+    const auto whole = Run(c, false);
+    ASSERT_EQ(limited.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(std::memcmp(limited[i].data(), whole[i].data(), whole[i].size() * sizeof(float)), 0) << labels[i];
+    if (c.Drying) {
+        EXPECT_GT(idle, 0) << "the dry paper still rendered water passes";
+    }
+}
+
+const TRegionCase RegionCases[] = {
+    {"GrowingDrop", 1, false, false, false},
+    {"MovingBrush", 1, true, false, false},
+    {"LateDrop", 1, false, true, false},
+    {"Drying", 1, true, false, true},
+    {"CoarseLattice", 2, true, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ActiveRegionGL, ::testing::ValuesIn(RegionCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora

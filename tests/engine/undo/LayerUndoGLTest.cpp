@@ -1,0 +1,189 @@
+// Layer operations with the paper: shifting the stack, a swap undone by swapping back, a step of
+// all layers bringing every layer's content back, and the dry-mask repairs.
+#include "SimTestFixture.h"
+
+#include "engine/display/PaintDisplay.h"
+#include "engine/artwork/Paper.h"
+#include "engine/support/SimSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+using enum TUndoAction;
+
+class LayerUndoGL : public test::TSimSuite {
+protected:
+    TCurrentArtworkFile File;
+    std::unique_ptr<TLayerPasses> Passes;
+    std::unique_ptr<TPaper> Paper;
+    std::unique_ptr<TSimSupport> Support;
+
+    void SetUp() override
+    {
+        test::TSimSuite::SetUp();
+        if (IsSkipped()) return;
+        InitSim(64, 64);
+        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(),
+                                                                    &Sim->WetMaskSet(), &Sim->DryPaintSet(), nullptr},
+                                                Sim->Shaders(), Sim->TextureOp(), File);
+        Paper = std::make_unique<TPaper>();
+        Paper->Init(*Passes);
+        Support = std::make_unique<TSimSupport>(*Sim, Paper.get());
+        // Layer i holds paint of the value Mark(i): the active layer in the active maps, the
+        // others in their own copies.
+        ASSERT_EQ(Paper->LayerManager.Count(), 3);
+        ASSERT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
+        Sim->PaintMapSet().ClearAllTextures(glm::vec4(Mark(0)));
+        for (int i = 1; i < 3; ++i) test::FillValue(Layer(i).BufferTex(layer_maps::LyPaintMap), glm::vec4(Mark(i)));
+    }
+    void TearDown() override
+    {
+        Support.reset();
+        Paper.reset();
+        Passes.reset();
+        test::TSimSuite::TearDown();
+    }
+    static float Mark(int i) { return 0.2f * float(i + 1); }
+    TCustomPaintLayer& Layer(int i) { return Paper->LayerManager.Layer(i); }
+    // The paint value of layer i at one texel (8-bit copies: within 1/255).
+    float LayerPaint(int i)
+    {
+        if (i == Paper->LayerManager.ActiveLayerIndex()) return test::ReadFloats(Sim->PaintMapSet().Read("PaintMap"))[0];
+        return test::ReadFloats(Layer(i).BufferTex(layer_maps::LyPaintMap))[0];
+    }
+    std::vector<int> Order()  // which mark each layer holds, top first
+    {
+        std::vector<int> order;
+        for (int i = 0; i < 3; ++i) order.push_back(int(std::lround(LayerPaint(i) / 0.2f)) - 1);
+        return order;
+    }
+};
+
+TEST_F(LayerUndoGL, ShiftDownPutsTheBottomLayerOnTopAndShiftUpTakesItBack)
+{
+    ASSERT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    Support->ShiftLayersDown();
+    EXPECT_EQ(Order(), (std::vector<int>{2, 0, 1}));
+    Support->ShiftLayersUp();
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(LayerUndoGL, CycleIsUndoneByCyclingBack)
+{
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerCycle, WholeTextureRect, true, TQuarter::qtUndefined, 1), true);
+    Support->RotateThreeLayers(true);
+    ASSERT_EQ(Order(), (std::vector<int>{2, 0, 1}));
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(Order(), (std::vector<int>{2, 0, 1}));
+}
+
+TEST_F(LayerUndoGL, FlipIsUndoneByFlippingAgain)
+{
+    TGLMatLibPingPong& paint = Sim->PaintMapSet();
+    for (TGLTexture* t : {&paint.Read("PaintMap"), &paint.Write("PaintMap")}) {
+        std::vector<float> left(std::size_t(t->Width()) * std::size_t(t->Height()) * 4);
+        for (std::size_t i = 0; i < left.size(); ++i) left[i] = (i / 4) % std::size_t(t->Width()) < 16 ? 1.0f : 0.0f;
+        WriteTextureRect(*t, {0, 0, t->Width(), t->Height()}, GL_FLOAT, std::as_bytes(std::span(left)));
+    }
+    const std::vector<float> before = test::ReadFloats(paint.Read("PaintMap"));
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaFlipH, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Support->FlipArtwork(false);
+    ASSERT_NE(test::ReadFloats(paint.Read("PaintMap")), before);
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(test::ReadFloats(paint.Read("PaintMap")), before);
+}
+
+TEST_F(LayerUndoGL, SwapIsUndoneBySwappingBackAndRedoneAgain)
+{
+    TUndoManager& undo = Support->UndoManager();
+    TUndoOperation op = NewUndoOperation(uaLayerSwap, WholeTextureRect, true, TQuarter::qtUndefined, 0);
+    op.Param2 = 2;
+    undo.SaveToUndo(true, op, true);
+    Support->SwapLayersAndRefresh(0, 2, true, true);
+    ASSERT_EQ(Order(), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(undo.UndoStack().Peek()->MemoryBytes(), 0) << "a swap keeps no copies";
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(Order(), (std::vector<int>{2, 1, 0}));
+}
+
+TEST_F(LayerUndoGL, StepOfAllLayersBringsEveryLayerBack)
+{
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaAllLayersSanRef, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Paper->ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    ASSERT_NE(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(LayerPaint(0), Mark(0)) << "the active layer comes back exactly";
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(LayerPaint(0), 0.0f);
+    EXPECT_EQ(LayerPaint(2), 0.0f);
+}
+
+TEST_F(LayerUndoGL, DeletedLayerComesBackWithItsPaintAndAnAddedOneGoesAgain)
+{
+    TUndoManager& undo = Support->UndoManager();
+    TLayerManager& m = Paper->LayerManager;
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerDelete, WholeTextureRect, true, TQuarter::qtUndefined, 1), true);
+    m.DeleteLayer(1);
+    ASSERT_EQ(m.Count(), 2);
+    ASSERT_TRUE(undo.UserUndo());
+    ASSERT_EQ(m.Count(), 3);
+    EXPECT_EQ(m.ActiveLayerIndex(), 1) << "the layer comes back selected";
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(m.Count(), 2);
+
+    const int added = m.AppendNewLayer();
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerAdd, WholeTextureRect, true, TQuarter::qtUndefined, added), true);
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(m.Count(), 2);
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(m.Count(), 3);
+}
+
+struct TFixCase {
+    const char* Name;
+    TDryMaskFillMode Mode;
+    bool SaveUndo;
+    std::vector<bool> Flipped;  // DryPaintMap, DryMaskMap, DryAttribMap (the set's order)
+};
+std::ostream& operator<<(std::ostream& os, const TFixCase& c) { return os << c.Name; }
+const TFixCase FixCases[] = {
+    {"SmoothTouchesTheMaskOnly", TDryMaskFillMode::dfMakeStrokeSmooth, false, {false, true, false}},
+    {"FillFromTouchWithUndo", TDryMaskFillMode::dfFillFromMxTch, true, {false, true, false}},
+    {"RectifyTouchesAllThree", TDryMaskFillMode::dfJustRectify, false, {true, true, true}},
+};
+class DryMaskRepair : public LayerUndoGL, public ::testing::WithParamInterface<TFixCase> {};
+
+TEST_P(DryMaskRepair, PassesOverTheMapsOfItsMode)
+{
+    const TFixCase& c = GetParam();
+    TPaintDisplay display(*Sim, *Paper);
+    display.Wire();
+    Support->Display = &display;
+    TGLMatLibPingPong& set = Sim->DryPaintSet();
+    ASSERT_EQ(set.IndexOf("DryPaintMap"), 0);
+    ASSERT_EQ(set.IndexOf("DryMaskMap"), 1);
+    std::vector<bool> before;
+    for (int i = 0; i < 3; ++i) before.push_back(set.IsFlipped(i));
+    Support->DryMaskFix(c.Mode, c.SaveUndo);
+    std::vector<bool> flipped;
+    for (int i = 0; i < 3; ++i) flipped.push_back(set.IsFlipped(i) != before[std::size_t(i)]);
+    EXPECT_EQ(flipped, c.Flipped);
+    EXPECT_EQ(Support->UndoManager().UndoCount(), c.SaveUndo ? 1 : 0);
+    EXPECT_NO_THROW(Support->RectifyDryMaskAfterLoad());
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DryMaskRepair, ::testing::ValuesIn(FixCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora
