@@ -236,28 +236,33 @@ const TPaperDimCase PaperDimCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ratios, ModPaintSimPaperDim, ::testing::ValuesIn(PaperDimCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Every program of the step builds, and every uniform its handler binds is one the program
+// Every program of the pass table builds, and every uniform its handler binds is one the program
 // declares (strict names throw otherwise).
 TEST_F(ModPaintSimGL, EveryStepProgramBuildsAndTakesItsBinding)
 {
     InitSim();
     Sim->LoadShadersForLiteMode();
-    for (const char* name : {"ShFootprint", "ShFootprintEx", "ShFootprintEx2", "ShFootprintErase", "ShFootprintS",
-                             "ShFootprintExS", "ShDryMask", "ShDryMaskEx", "ShMaskEvolve", "ShMaskEvolveEx",
-                             "ShMaskEvolveS", "ShLBMFlow", "ShLBMFlowEx", "ShColorFlow", "ShColorFlow1", "ShColorFlow1Ex",
-                             "ShColorFlow2", "ShColorFlow2Ex", "ShColorBlur", "ShSDFGen"}) {
-        SCOPED_TRACE(name);
-        TGLSLShader& sh = Sim->Shader(name);
-        ASSERT_TRUE(sh.HasProgram());
-        Sim->Brush.EraserControl = TEraserControl::ecErase;
-        Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
-        Sim->Env.SFXApply = true;
-        Sim->Stepper().WetAreaLock = 1;
-        EXPECT_NO_THROW({
-            ASSERT_TRUE(sh.Apply());
-            sh.UnApply();
-        });
-    }
+    int applied = 0;
+    for (const TSimPassRow& row : TModPaintSim::PassRows())
+        for (const TSimPassProgram& program : row.Programs) {
+            if (program.Component.empty()) continue;
+            const TShaderComponentInfo* info = FindShaderComponent(program.Component);
+            ASSERT_NE(info, nullptr) << program.Component;
+            if (IsPendingShaderResource(info->Vertex) || IsPendingShaderResource(info->Fragment)) continue;
+            SCOPED_TRACE(program.Component);
+            ++applied;
+            TGLSLShader& sh = Sim->Shader(program.Component);
+            ASSERT_TRUE(sh.HasProgram());
+            Sim->Brush.EraserControl = TEraserControl::ecErase;
+            Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
+            Sim->Env.SFXApply = true;
+            Sim->Stepper().WetAreaLock = 1;
+            EXPECT_NO_THROW({
+                ASSERT_TRUE(sh.Apply());
+                sh.UnApply();
+            });
+        }
+    EXPECT_GE(applied, 20);  // the deposition, water and colour programs at least
 }
 
 } // namespace
