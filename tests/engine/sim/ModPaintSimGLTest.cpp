@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillora {
 namespace {
 
@@ -264,6 +266,54 @@ TEST_F(ModPaintSimGL, EveryStepProgramBuildsAndTakesItsBinding)
         }
     EXPECT_GE(applied, 20);  // the deposition, water and colour programs at least
 }
+
+// Whatever the brush and the paper are doing, a pass draws only programs of its own row of the
+// pass table: a program picked outside it would draw without its handler.
+struct TPlanState {
+    const char* Name;
+    bool Lite, Eraser, Quick, Pusher, Adjuster, SFX;
+    float FlowVector;
+};
+std::ostream& operator<<(std::ostream& os, const TPlanState& c) { return os << c.Name; }
+class PassPlanPrograms : public test::TSimSuiteWithParam<TPlanState> {};
+TEST_P(PassPlanPrograms, APassDrawsOnlyTheProgramsOfItsRow)
+{
+    const TPlanState& c = GetParam();
+    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
+    InitSim();
+    Sim->Brush.EraserControl = c.Eraser ? TEraserControl::ecErase : TEraserControl::ecOff;
+    Sim->Brush.PusherMode = c.Pusher;
+    Sim->Brush.PigmentAdjusterMode = c.Adjuster;
+    Sim->Env.QuickStrokeMode = c.Quick;
+    Sim->Env.SFXApply = c.SFX;
+    Sim->Env.FlowVectorMultiplier = c.FlowVector;
+    int drawn = 0;
+    for (const TSimPassRow& row : TModPaintSim::PassRows()) {
+        const TSimPassPlan plan = Sim->PlanFor((*Sim).*row.Renderer);
+        for (const TGLSLShader* sh : {plan.PaperProgram, plan.TuftProgram}) {
+            if (sh == nullptr) continue;
+            const TShaderComponentInfo* info = FindShaderComponent(sh->Name());
+            ASSERT_NE(info, nullptr) << sh->Name();
+            if (IsPendingShaderResource(info->Fragment)) continue;  // its handler comes with its program
+            ++drawn;
+            EXPECT_TRUE(std::any_of(row.Programs.begin(), row.Programs.end(),
+                                    [&](const TSimPassProgram& p) { return p.Component == sh->Name(); }))
+                << sh->Name() << " drawn by row " << int(row.Pass);
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+const TPlanState PlanStates[] = {
+    {"Brush", false, false, false, false, false, false, 1.0f},
+    {"QuickEraser", false, true, true, false, false, false, 1.0f},
+    {"EraserWithEffects", false, true, false, false, false, true, 2.0f},
+    {"QuickBrushPusher", false, false, true, true, false, false, 1.0f},
+    {"Adjuster", false, false, false, false, true, false, 1.0f},
+    {"LiteBrush", true, false, false, false, false, false, 1.0f},
+    {"LiteEraser", true, true, false, false, false, false, 1.0f},
+};
+INSTANTIATE_TEST_SUITE_P(States, PassPlanPrograms, ::testing::ValuesIn(PlanStates),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora
