@@ -297,7 +297,6 @@ void TSimStepper::BlurWetPaint(int count, bool scissored, bool force)
     for (int i = 0; i < count; ++i) FHost.RenderPass(TSimPass::spColorBlur, scissored);
 }
 
-
 TSimStepView TSimStepper::View() const
 {
     TSimStepView v;
