@@ -550,9 +550,7 @@ ISimStep& TModPaintSim::Step() { return *FStepper; }
 // A pass in four phases: split per grid, prepare the write copies, draw, flip or copy back.
 void TModPaintSim::Render(TGLFBORenderer& fbo)
 {
-    const TSimPassRow* row = nullptr;
-    for (const TSimPassRow& r : PassRows())
-        if (&(this->*r.Renderer) == &fbo) row = &r;
+    const TSimPassRow* row = RowOf(fbo);
     if (row == nullptr || row->Plan == nullptr) return;
     const TSimPassPlan plan = (this->*row->Plan)();
     if (plan.Groups.empty()) return;

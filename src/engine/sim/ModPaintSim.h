@@ -384,6 +384,7 @@ private:
     void DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std::vector<TPassPart>& parts);
     void FlipOrCopyBack(const TSimPassPlan& plan, const std::vector<TPassPart>& parts);
     ISimStep& Step();
+    const TSimPassRow* RowOf(TGLFBORenderer& fbo);
     void BeginPassRender(TGLFBORenderer& r);
     TMyRect ScissorRect(const TSimPassPlan& plan, TSimGrid grid);
     void DrawPass();

@@ -96,11 +96,17 @@ void TModPaintSim::RenderPass(TSimPass pass, bool scissored)
     Render(Renderer(pass));
 }
 
-TSimPassPlan TModPaintSim::PlanFor(TGLFBORenderer& fbo)
+const TSimPassRow* TModPaintSim::RowOf(TGLFBORenderer& fbo)
 {
     for (const TSimPassRow& row : PassRows())
-        if (&(this->*row.Renderer) == &fbo) return row.Plan ? (this->*row.Plan)() : TSimPassPlan{};
-    return {};
+        if (&(this->*row.Renderer) == &fbo) return &row;
+    return nullptr;
+}
+
+TSimPassPlan TModPaintSim::PlanFor(TGLFBORenderer& fbo)
+{
+    const TSimPassRow* row = RowOf(fbo);
+    return row && row->Plan ? (this->*row->Plan)() : TSimPassPlan{};
 }
 
 // Every renderer draws through the pass machinery; every program of the tables binds its inputs
