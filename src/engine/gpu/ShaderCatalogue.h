@@ -1,5 +1,5 @@
 #pragma once
-// The simulation's 105 shader components as data (programs, load time, handler), the loader
+// The simulation's 105 shader components as data (programs, load time), the loader
 // that fills a component from the embedded resources, and the set that owns the components.
 
 #include "gl/GLSLShader.h"
@@ -31,8 +31,6 @@ struct TShaderComponentInfo {
     bool Enabled;                  // enabled before loading (the loader enables it anyway)
     int Tag;                       // 1 = extended variant; its handler sets extra uniforms
     bool Initialize;               // ShaderInitialize runs on its first build
-    std::string_view Handler;      // parameter handler; empty = none
-    std::string_view UnApplyHandler;
     std::string_view UsedFor;
 };
 

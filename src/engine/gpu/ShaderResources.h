@@ -1,6 +1,8 @@
 #pragma once
-// Program texts embedded into the binary at build time (src/engine/gpu/shaders/*.vp|*.fp), found by
-// their file name, case-insensitively ("TexSimple.vp", "opcleartexture.fp").
+// Program texts embedded into the binary at build time (src/engine/gpu/shaders/*.vp|*.fp, with the
+// shared code of shaders/lib/ included and the variants of shaders/Variants.txt made from their
+// base programs), found by their resource name, case-insensitively ("TexSimple.vp",
+// "opcleartexture.fp", "LBMFlowEx.fp").
 
 #include "gl/GLError.h"
 

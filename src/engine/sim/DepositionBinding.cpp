@@ -84,7 +84,7 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     sh.SetUniform("PaperSize", FPaperSize);
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
     sh.SetUniform("uWetMaskThres", FSettings.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres) / 100.0f);
-    sh.SetUniform("uAdjOffset", FStepper->AdjusterOffset);
+    sh.SetUniform("uAdjOffset", Step().View().AdjusterOffset);
     ApplyStamp(*this, sh);
     if (!base) return;
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
@@ -123,7 +123,7 @@ void TModPaintSim::ShFootprintEraseApply(TGLSLShader& sh)
     sh.SetUniform("PaperSize", FPaperSize);
     sh.SetUniform("ws", NewStrokeWetnessOf(*this));
     sh.SetUniform("uWetMaskThres", FSettings.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres) / 100.0f);
-    sh.SetUniform("uAdjOffset", FStepper->AdjusterOffset);
+    sh.SetUniform("uAdjOffset", Step().View().AdjusterOffset);
     ApplyStamp(*this, sh);
 }
 
@@ -157,7 +157,7 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
         const float g = m.ValueF(sFrameSlider_Rubber_Degree);
         const float k = Brush.AdjusterDarken ? g * 0.5f + 1.5f : g * -0.5f + 0.5f;
         sh.SetUniform("uRub", glm::vec2((k - 1.0f) * Brush.Pressure * 3.0f + 1.0f,
-                                        settled ? m.ValueF(sFrameSlider_Rubber_Lerp) * float(FStepper->DeltaTime) : 0.0f));
+                                        settled ? m.ValueF(sFrameSlider_Rubber_Lerp) * float(Step().View().DeltaTime) : 0.0f));
         sh.SetUniform("uCursorPressure", Env.CursorPressure);
         BindSampler(sh, "tDpSrc", DryPaintMapFloat());
     } else {

@@ -130,9 +130,7 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FSupPaintScratch.SetLabel("MLPaintMap2.SupPaintMap_");
     FStepper = std::make_unique<TSimStepper>(*this);
     FDims.SetDefaultDim();
-    WireHandlers();
-    WirePaperHandlers();
-    WireRenderers();
+    WirePasses();
     // The simulation's own passes always run with the footprint buffer; settled paint is kept.
     FEngine.SetUseFootprintBuffer(true);
     FEngine.SetSettledPaintMode(true);
@@ -488,7 +486,7 @@ TMyRect TModPaintSim::ScissorRect(const TSimPassPlan& plan, TSimGrid grid)
         r.Intersect(WholeRect(P));
         return RescaleTexelRect(r, P, dim);
     }
-    case TPassScissor::psFlow: return RescaleTexelRect(FStepper->FlowRegion(), GridDim(TSimGrid::sgPaint), dim);
+    case TPassScissor::psFlow: return RescaleTexelRect(Step().FlowRegion(), GridDim(TSimGrid::sgPaint), dim);
     case TPassScissor::psStroke: return SceneRectToTexels(Brush.StrokeRect, FPaperSize, dim);
     }
     return WholeRect(dim);
@@ -516,106 +514,107 @@ void TModPaintSim::DrawPass()
     }
 }
 
-void TModPaintSim::WireRenderers()
+// Before a part of a pass draws: its camera, the scissor of its region, depth for the meshes.
+void TModPaintSim::BeginPassRender(TGLFBORenderer& r)
 {
-    for (TGLFBORenderer* fbo :
-         {&FBOFootprintUpdate, &FBODryMaskUpdate, &FBOWetMaskUpdate, &FBOLBMUpdate, &FBOColorUpdate, &FBOAdvectPass1,
-          &FBOAdvectPass2, &FBOSDFGen, &FBODampPaintExchange, &FBOStamp2D, &FBOFlowMaskUpdate, &FBOConvertFormat,
-          &FBOColorBlur}) {
-        fbo->SetCamera(&FSimCamera);
-        fbo->SetTextureTargets = [this](TGLFBORenderer& r) {
-            r.ClearColorTargets();
-            for (std::size_t i = 0; FGroup && i < FGroup->size(); ++i)
-                r.SetColorTarget(TColorTarget{int(i)}, (*FGroup)[i].WriteTex());
-        };
-        fbo->BeforeRender = [this](TGLFBORenderer& r) {
-            FPassCamera = FSimCamera.ViewProjection();
-            if (FRegionScissored) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
-                // A pass that draws only the brush renders over its region alone: the camera's
-                // view is narrowed to the region, so what lands on each texel stays the same while
-                // the rasteriser no longer walks the whole map (the dry-mask grid is large).
-                if (FPlan && FPlan->PaperProgram == nullptr) {
-                    const float w = float(r.ViewportWidth()), h = float(r.ViewportHeight());
-                    const glm::vec2 half = FPaperSize * 0.5f;
-                    const float x0 = -half.x + FPaperSize.x * float(FRegion.Left) / w;
-                    const float x1 = -half.x + FPaperSize.x * float(FRegion.Right) / w;
-                    const float y0 = -half.y + FPaperSize.y * float(FRegion.Top) / h;
-                    const float y1 = -half.y + FPaperSize.y * float(FRegion.Bottom) / h;
-                    FPassCamera = glm::ortho(x0, x1, y0, y1, 0.0f, 30.0f) * FSimCamera.ViewMatrix();
-                    glViewport(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
-                }
-            }
-            if (r.UseDepthStencil()) {
-                // Overlapping tufts: the surface nearest the paper decides a texel.
-                glClearDepth(1.0);
-                glClearStencil(0);
-                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-            }
-        };
-        fbo->OnDraw = [this](TGLFBORenderer&) { DrawPass(); };
-        fbo->AfterRender = [](TGLFBORenderer& r) {
-            if (r.UseDepthStencil()) glDisable(GL_DEPTH_TEST);
-        };
+    FPassCamera = FSimCamera.ViewProjection();
+    if (FRegionScissored) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+        // A pass that draws only the brush renders over its region alone: the camera's
+        // view is narrowed to the region, so what lands on each texel stays the same while
+        // the rasteriser no longer walks the whole map (the dry-mask grid is large).
+        if (FPlan && FPlan->PaperProgram == nullptr) {
+            const float w = float(r.ViewportWidth()), h = float(r.ViewportHeight());
+            const glm::vec2 half = FPaperSize * 0.5f;
+            const float x0 = -half.x + FPaperSize.x * float(FRegion.Left) / w;
+            const float x1 = -half.x + FPaperSize.x * float(FRegion.Right) / w;
+            const float y0 = -half.y + FPaperSize.y * float(FRegion.Top) / h;
+            const float y1 = -half.y + FPaperSize.y * float(FRegion.Bottom) / h;
+            FPassCamera = glm::ortho(x0, x1, y0, y1, 0.0f, 30.0f) * FSimCamera.ViewMatrix();
+            glViewport(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+        }
     }
-    // Deposition passes draw the brush meshes with depth; the rest draw one quad.
-    for (TGLFBORenderer* fbo : {&FBOFootprintUpdate, &FBOStamp2D, &FBOFlowMaskUpdate}) fbo->SetUseDepthStencil(true);
+    if (r.UseDepthStencil()) {
+        // Overlapping tufts: the surface nearest the paper decides a texel.
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
 }
 
+ISimStep& TModPaintSim::Step() { return *FStepper; }
+
+// A pass in four phases: split per grid, prepare the write copies, draw, flip or copy back.
 void TModPaintSim::Render(TGLFBORenderer& fbo)
 {
-    const TSimPassPlan plan = PlanFor(fbo);
+    const TSimPassRow* row = RowOf(fbo);
+    if (row == nullptr || row->Plan == nullptr) return;
+    const TSimPassPlan plan = (this->*row->Plan)();
     if (plan.Groups.empty()) return;
-    if (FStepper->BeforePass()) FCopiesDiffer.clear();
+    if (Step().BeforePass()) FCopiesDiffer.clear();
 
-    // One part per group, or all groups in one part when their targets have one size and fit.
-    struct TPart {
-        std::vector<TSimTarget> Targets;
-        int Out;
-        TMyRect Region;
-        bool Scissored;
-        std::size_t TraceIndex = 0;
-    };
-    std::vector<TPart> parts;
-    {
-        std::size_t total = 0;
-        bool sameSize = true;
-        const TDim2D first = GridDim(plan.Groups.front().front().Grid);
-        for (const auto& g : plan.Groups) {
-            total += g.size();
-            for (const TSimTarget& t : g) sameSize = sameSize && !GridDim(t.Grid).IsDifferent(first);
-        }
-        if (plan.Groups.size() > 1 && sameSize && total <= std::size_t(TGLFBORenderer::MaxColorTargets)) {
-            TPart p{{}, 0, {}, false};
-            for (const auto& g : plan.Groups) p.Targets.insert(p.Targets.end(), g.begin(), g.end());
+    std::vector<TPassPart> parts = SplitPerGrid(plan);
+    PrepareWriteCopies(plan, parts);
+    DrawParts(fbo, plan, parts);
+    FlipOrCopyBack(plan, parts);
+
+    TMyRect writtenP;
+    for (const TPassPart& p : parts)
+        writtenP.Union(RescaleTexelRect(p.Region, GridDim(p.Targets.front().Grid), GridDim(TSimGrid::sgPaint)));
+    Step().AfterPass(row->Pass, plan.Scissor == TPassScissor::psFlow, writtenP);
+}
+
+// One part per group, or all groups in one part when their targets have one size and fit; each
+// part with the region its grid draws.
+std::vector<TModPaintSim::TPassPart> TModPaintSim::SplitPerGrid(const TSimPassPlan& plan)
+{
+    std::vector<TPassPart> parts;
+    std::size_t total = 0;
+    bool sameSize = true;
+    const TDim2D first = GridDim(plan.Groups.front().front().Grid);
+    for (const auto& g : plan.Groups) {
+        total += g.size();
+        for (const TSimTarget& t : g) sameSize = sameSize && !GridDim(t.Grid).IsDifferent(first);
+    }
+    if (plan.Groups.size() > 1 && sameSize && total <= std::size_t(TGLFBORenderer::MaxColorTargets)) {
+        TPassPart p;
+        for (const auto& g : plan.Groups) p.Targets.insert(p.Targets.end(), g.begin(), g.end());
+        parts.push_back(std::move(p));
+    } else {
+        for (std::size_t i = 0; i < plan.Groups.size(); ++i) {
+            TPassPart p;
+            p.Targets = plan.Groups[i];
+            p.Out = int(i) + 1;
             parts.push_back(std::move(p));
-        } else {
-            for (std::size_t i = 0; i < plan.Groups.size(); ++i) parts.push_back({plan.Groups[i], int(i) + 1, {}, false});
         }
     }
-    const bool meshOnly = plan.PaperProgram == nullptr;
-    for (TPart& p : parts) {
+    for (TPassPart& p : parts) {
         const TDim2D dim = GridDim(p.Targets.front().Grid);
         p.Region = ScissorRect(plan, p.Targets.front().Grid);
         p.Scissored = p.Region != WholeRect(dim);
     }
+    return parts;
+}
 
-    // Write copies must hold the current state wherever the pass does not draw: passes that draw
-    // only the brush meshes, and single maps written through a scratch partner, start from a copy.
-    // A flow pass limited to a region flips like a whole-paper pass, which needs the copies equal
-    // outside the region: where they may differ beyond it (the region shrank, or something else
-    // wrote a copy), the read copy is copied over first; commonly the region only grew and
-    // nothing is copied at all.
+// Write copies must hold the current state wherever the pass does not draw: passes that draw
+// only the brush meshes, and single maps written through a scratch partner, start from a copy.
+// A flow pass limited to a region flips like a whole-paper pass, which needs the copies equal
+// outside the region: where they may differ beyond it (the region shrank, or something else
+// wrote a copy), the read copy is copied over first; commonly the region only grew and
+// nothing is copied at all.
+void TModPaintSim::PrepareWriteCopies(const TSimPassPlan& plan, const std::vector<TPassPart>& parts)
+{
+    const bool meshOnly = plan.PaperProgram == nullptr;
     const bool flowFlips = plan.Scissor == TPassScissor::psFlow;
     auto copiesDiffer = [this](const TSimTarget& t) {
         auto it = FCopiesDiffer.find({t.Set, t.Index});
         return it != FCopiesDiffer.end() ? it->second : WholeRect(GridDim(t.Grid));
     };
     TTextureOp& op = FRenderPass.TextureOp();
-    for (const TPart& p : parts) {
+    for (const TPassPart& p : parts) {
         if (p.Region.IsEmpty()) continue;
         for (const TSimTarget& t : p.Targets) {
             if ((meshOnly && (t.Set || t.Scratch)) || t.Scratch) {
@@ -630,14 +629,18 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
             }
         }
     }
+}
 
+// Each part renders into its write copies (recorded in the pass trace when one is kept).
+void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std::vector<TPassPart>& parts)
+{
     FPlan = &plan;
     struct TReset {
         TModPaintSim& M;
         ~TReset() { M.FPlan = nullptr; M.FGroup = nullptr; M.FTraceEntry = nullptr; M.FRegionScissored = false; }
     } reset{*this};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        TPart& p = parts[i];
+        TPassPart& p = parts[i];
         if (p.Region.IsEmpty()) continue;
         FGroup = &p.Targets;
         FOutSelect = p.Out;
@@ -655,11 +658,16 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         }
         fbo.Render();
     }
+}
 
-    // Results become the read state: scissored parts and scratch-written maps copy their region
-    // back; whole-map results flip (a whole set at once when the pass wrote all of it).
+// Results become the read state: scissored parts and scratch-written maps copy their region
+// back; whole-map results flip (a whole set at once when the pass wrote all of it).
+void TModPaintSim::FlipOrCopyBack(const TSimPassPlan& plan, const std::vector<TPassPart>& parts)
+{
+    const bool flowFlips = plan.Scissor == TPassScissor::psFlow;
+    TTextureOp& op = FRenderPass.TextureOp();
     std::vector<std::pair<TGLMatLibPingPong*, std::vector<int>>> flips;
-    for (const TPart& p : parts) {
+    for (const TPassPart& p : parts) {
         if (p.Region.IsEmpty()) continue;
         TPassTraceEntry* entry = FTrace ? &(*FTrace)[p.TraceIndex] : nullptr;
         for (const TSimTarget& t : p.Targets) {
@@ -695,10 +703,36 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         else
             for (int i : indices) set->Swap(i);
     }
-    TMyRect writtenP;
-    for (const TPart& p : parts)
-        writtenP.Union(RescaleTexelRect(p.Region, GridDim(p.Targets.front().Grid), GridDim(TSimGrid::sgPaint)));
-    FStepper->AfterPass(&fbo, plan.Scissor == TPassScissor::psFlow, writtenP);
+}
+
+// ---- what the stepper asks of the simulation ----
+
+void TModPaintSim::SyncAdjusterMaps()
+{
+    TTextureOp& op = FRenderPass.TextureOp();
+    op.CopyTexture(DryPaintMapFloat(), FDryPaintSet->Read("DryPaintMap"));
+    op.CopyTexture(SupPaintMap(), FPaintMapSet->Read("PaintMap"));
+}
+
+std::uint64_t TModPaintSim::FlowMapsSerial()
+{
+    std::uint64_t s = 0;
+    auto take = [&s](TGLTexture& t) { s = std::max(s, t.ContentSerial()); };
+    for (TGLMatLibPingPong* set : {FPaintMapSet.get(), FLBMSet.get(), FWetMaskSet.get()})
+        for (int i = 0; i < set->TextureCount(); ++i) {
+            take(set->Read(i));
+            take(set->Write(i));
+        }
+    take(SupPaintMap());
+    take(SeepMap());
+    take(InputTexture("PaperHeightField"));
+    take(InputTexture("DisorderMap"));
+    return s;
+}
+
+void TModPaintSim::IssueActiveProbe(TActiveProbe& probe, const TMyRect& box)
+{
+    probe.Issue(TextureOp(), FWetMaskSet->Read("MaskMap"), FLBMSet->Read("Dist0Map"), SupPaintMap(), box);
 }
 
 } // namespace quillora

@@ -4,8 +4,8 @@
 // private scene (orthographic sim camera, full-paper quad, brush meshes) and the render-to-texture
 // passes whose chain is one simulation step (TSimStepper).
 //
-// Grids: P = paint map, L = P / LBMRatio (water lattice), D = P x DryMaskRatio (dry mask),
-// F = 4 x P (flow mask). A pass writes targets of one grid at a time: GL draws a framebuffer with
+// Grids (TSimGrid): P = paint map, L = P / LBMRatio (water lattice), D = P x DryMaskRatio (dry
+// mask), F = 4 x P (flow mask). A pass writes targets of one grid at a time: GL draws a framebuffer with
 // targets of different sizes only over their common area, so a pass whose maps live on two grids
 // renders once per grid (both parts read the same inputs, so the result equals one pass over both).
 //
@@ -24,12 +24,17 @@
 // location 0. Full-paper programs get vTex (and gl_FragCoord on the target's own grid), brush
 // programs vPaper, the paper coordinate of the fragment.
 //
+// Passes. Each pass is one row of the pass table (RenderPasses.cpp): its renderer, the plan that
+// picks its program and the maps it writes when it fires, and its programs with the handlers that
+// bind their uniforms. The stepper fires passes through ISimPassHost and is seen through ISimStep.
+//
 // Everything here needs the GL context current and runs on the GL thread.
 
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "engine/gpu/ShaderCatalogue.h"
 #include "engine/sim/SimBrushInput.h"
+#include "engine/sim/SimStepInterfaces.h"
 #include "engine/gpu/TextureOp.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/GLMaterialLibrary.h"
@@ -38,17 +43,19 @@
 #include "params/SettingsModel.h"
 #include "engine/gpu/UniformGroups.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillora {
 
 class TSimStepper;
-
-enum class TSimGrid : std::uint8_t { sgPaint, sgLBM, sgDryMask, sgFlowMask };
+class TModPaintSim;
 
 // One rendered pass (or part of a split pass), for tests and diagnostics.
 struct TPassTraceEntry {
@@ -88,11 +95,6 @@ struct TSimPassPlan {
     int DepositMarginTexelsP = 0;  // deposit-scissor margin in paint-map texels
 };
 
-// Texel rectangle for a scene rectangle (x0, z0, x1, z1) on a paper plane of planeSize scene
-// units, in a map of mapSize texels; rounded outwards, clipped to the map; row 0 at z = +h/2.
-TMyRect SceneRectToTexels(const glm::vec4& sceneRect, glm::vec2 planeSize, TDim2D mapSize);
-// The same rectangle of a map of size `from` expressed on a map of size `to` (rounded outwards).
-TMyRect RescaleTexelRect(const TMyRect& r, TDim2D from, TDim2D to);
 
 // Lattice margins of a crop or expand by paint-map margins: the lattice keeps its place on the
 // paper and ends at the size the new paper rounds to.
@@ -139,7 +141,23 @@ struct TSimEffectInputs {
     bool SFXHasControlMap = false, SFXHasColorMap = false;
 };
 
-class TModPaintSim {
+// One row of the pass table: a renderer of the simulation, the plan it renders by (none: the
+// pass renders through a texture operation of its own), whether it draws the brush meshes with
+// depth, and the programs it may draw with, each with the handler that binds its inputs.
+struct TSimPassProgram {
+    std::string_view Component;  // shader component of the catalogue
+    void (TModPaintSim::*Bind)(TGLSLShader&) = nullptr;
+};
+struct TSimPassRow {
+    static constexpr std::size_t MaxPrograms = 6;
+    TSimPass Pass;
+    TGLFBORenderer TModPaintSim::*Renderer;
+    TSimPassPlan (TModPaintSim::*Plan)() = nullptr;
+    bool Depth = false;
+    std::array<TSimPassProgram, MaxPrograms> Programs{};
+};
+
+class TModPaintSim : public ISimPassHost {
 public:
     TModPaintSim(TSettingsModel& settings, TEngineSettings& engine);
     ~TModPaintSim();
@@ -160,7 +178,7 @@ public:
     // Paint-map size := (width, height) / DryMaskRatio of an image of that many dry-mask texels.
     bool SetPaperDim(int width, int height);
     const TPaintSimDimensons& Dimensons() const { return FDims; }
-    TDim2D GridDim(TSimGrid grid) const;
+    TDim2D GridDim(TSimGrid grid) const override;
     TSimGridSizes GridSizes() const;
 
     // Programs: the start set at Init; the lite set on first need.
@@ -206,7 +224,7 @@ public:
     // Scene: the orthographic camera over the paper plane (paper in the x-z plane, y up) and the
     // brush meshes the deposition passes draw with their programs (meshes without a material).
     TGLCamera& SimCamera() { return FSimCamera; }
-    glm::vec2 PaperSize() const { return FPaperSize; }  // scene units; the longer side is 10
+    glm::vec2 PaperSize() const override { return FPaperSize; }  // scene units; the longer side is 10
     float CameraSceneScale() const { return FCameraSceneScale; }
     void AddBrushMesh(TGLSceneObject& mesh) { FBrushMeshes.push_back(&mesh); }
     void ClearBrushMeshes() { FBrushMeshes.clear(); }
@@ -214,10 +232,13 @@ public:
     TSimBrushInput Brush;
     TSimEnvironment Env;
     TSimStepper& Stepper() { return *FStepper; }
-    TSettingsModel& Settings() { return FSettings; }
+    TSettingsModel& Settings() override { return FSettings; }
     TEngineSettings& Engine() { return FEngine; }
-    bool FullMode() const { return FEngine.FullMode(); }
-    bool LiteMode() const { return FEngine.LiteMode(); }
+    bool FullMode() const override { return FEngine.FullMode(); }
+    bool LiteMode() const override { return FEngine.LiteMode(); }
+    const TSimBrushInput& BrushInput() const override { return Brush; }
+    const TSimEnvironment& Environment() const override { return Env; }
+    int LBMRatio() const override { return FDims.LBMRatio; }
 
     // Renderers of the step and of the paint operations.
     TGLFBORenderer FBOFootprintUpdate{"FBOFootprintUpdate"}, FBODryMaskUpdate{"FBODryMaskUpdate"},
@@ -231,14 +252,23 @@ public:
     bool BlurScissored = false;
     // Renders a pass of the step by its plan (split per grid, scissored, copied back or flipped).
     void Render(TGLFBORenderer& fbo);
+    void RenderPass(TSimPass pass, bool scissored = false) override;
     // The plan the renderer would follow now (for tests; Render uses the same).
     TSimPassPlan PlanFor(TGLFBORenderer& fbo);
+    // The pass table, one row per pass, and the programs texture operations draw with their
+    // handlers (RenderPasses.cpp).
+    static std::span<const TSimPassRow> PassRows();
+    static std::span<const TSimPassProgram> OperationPrograms();
+    TGLFBORenderer& Renderer(TSimPass pass);
+    void SyncAdjusterMaps() override;
+    std::uint64_t FlowMapsSerial() override;
+    void IssueActiveProbe(TActiveProbe& probe, const TMyRect& box) override;
 
     // Module state the passes read.
     int FFixMaskValues = 0;          // 1 repair shifted mask values, 2 repair mx/rho values
     bool FRestoreWater = false;      // during the water pass after a layer swap
     bool FRemoveLaidPureWater = false;
-    bool UseFootprintBuffer() const { return FEngine.UseFootprintBuffer(); }
+    bool UseFootprintBuffer() const override { return FEngine.UseFootprintBuffer(); }
     float UMax = 0.99f;              // "uMax" of the dry-mask programs
     bool FBStamp2DEnabled = false;   // the 2-D stamp effector is on
     bool LinkMeshRendering = false;  // the brush's link mesh is being drawn
@@ -334,17 +364,28 @@ public:
     std::function<void(const std::string&)> OnConsole;
 
 private:
-    friend class TSimStepper;
     void CreateLibraries();
-    void WireHandlers();
-    void WireRenderers();
-    void WirePaperHandlers();
+    void WirePasses();
     bool ResizeMaps(const TPaintSimDimensons& dims);
     void CropExpandMaps(const TPaintSimDimensons& dims, const TCropExpandOp& op);
     void UpdateScene();
     void Report(const std::string& text);
 
-    // Pass machinery.
+    // Pass machinery: the phases of Render.
+    struct TPassPart {
+        std::vector<TSimTarget> Targets;
+        int Out = 0;  // "uOut"
+        TMyRect Region;
+        bool Scissored = false;
+        std::size_t TraceIndex = 0;
+    };
+    std::vector<TPassPart> SplitPerGrid(const TSimPassPlan& plan);
+    void PrepareWriteCopies(const TSimPassPlan& plan, const std::vector<TPassPart>& parts);
+    void DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std::vector<TPassPart>& parts);
+    void FlipOrCopyBack(const TSimPassPlan& plan, const std::vector<TPassPart>& parts);
+    ISimStep& Step();
+    const TSimPassRow* RowOf(TGLFBORenderer& fbo);
+    void BeginPassRender(TGLFBORenderer& r);
     TMyRect ScissorRect(const TSimPassPlan& plan, TSimGrid grid);
     void DrawPass();
     void ApplyPassUniforms(TGLSLShader& sh);

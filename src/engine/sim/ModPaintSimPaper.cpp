@@ -103,15 +103,4 @@ void TModPaintSim::ShUndoDistApply(TGLSLShader& sh)
     sh.SetUniform("uAo", glm::vec2(FSettings.ValueF(sFrameSlider_AdvectMod), FSettings.ValueF(sFrameSlider_Omega)));
 }
 
-void TModPaintSim::WirePaperHandlers()
-{
-    auto wire = [this](std::string_view name, void (TModPaintSim::*handler)(TGLSLShader&)) {
-        Shader(name).OnApply = [this, handler](TGLSLShader& sh) { (this->*handler)(sh); };
-    };
-    wire("ShOpPaperTexture", &TModPaintSim::ShOpPaperTextureApply);
-    wire("ShClearSupPaint", &TModPaintSim::ShClearSupPaintApply);
-    wire("ShOpSoften", &TModPaintSim::ShOpSoftenApply);
-    wire("ShUndoDist", &TModPaintSim::ShUndoDistApply);
-}
-
 } // namespace quillora

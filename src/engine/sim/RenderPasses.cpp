@@ -1,10 +1,12 @@
-// The render passes of the simulation: for each renderer, which programs it draws with and which
-// maps it writes, decided when it fires. Output groups follow the programs' output order; a
-// program told "uOut" = k writes only its group k, from location 0 ("uOut" = 0: all groups).
+// The render passes of the simulation in one table: for each renderer, the programs it draws with
+// and their handlers, and the plan that decides, when it fires, which program it uses and which
+// maps it writes. Following a pass means reading its row, its plan below, its handler and its
+// program (gpu/shaders/). Output groups follow the programs' output order; a program told
+// "uOut" = k writes only its group k, from location 0 ("uOut" = 0: all groups).
 
 #include "engine/sim/ModPaintSim.h"
-#include "engine/sim/SimStepper.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace quillora {
@@ -12,22 +14,127 @@ namespace quillora {
 using enum TSettingId;
 using enum TSimGrid;
 
+// The pass table. A row names the renderer, the plan below that decides its program and targets
+// when it fires, and every program the plan may pick with the handler binding its inputs
+// (DepositionBinding.cpp, WaterBinding.cpp, EffectBinding.cpp, ModPaintSimPaper.cpp); the
+// programs' texts are the catalogue's resources in gpu/shaders/.
+std::span<const TSimPassRow> TModPaintSim::PassRows()
+{
+    using M = TModPaintSim;
+    using enum TSimPass;
+    static const TSimPassRow rows[] = {
+        {spFootprint, &M::FBOFootprintUpdate, &M::FootprintPlan, true,
+         {{{"ShFootprint", &M::ShFootprintApply},
+           {"ShFootprintEx", &M::ShFootprintApply},
+           {"ShFootprintEx2", &M::ShFootprintEx2Apply},
+           {"ShFootprintErase", &M::ShFootprintEraseApply},
+           {"ShFootprintS", &M::ShFootprintSApply},
+           {"ShFootprintExS", &M::ShFootprintSApply}}}},
+        {spDryMask, &M::FBODryMaskUpdate, &M::DryMaskPlan, false,
+         {{{"ShDryMask", &M::ShDryMaskApply}, {"ShDryMaskEx", &M::ShDryMaskApply}}}},
+        {spWetMask, &M::FBOWetMaskUpdate, &M::WetMaskPlan, false,
+         {{{"ShMaskEvolve", &M::ShMaskEvolveApply},
+           {"ShMaskEvolveEx", &M::ShMaskEvolveApply},
+           {"ShMaskEvolveS", &M::ShMaskEvolveSApply}}}},
+        {spWaterFlow, &M::FBOLBMUpdate, &M::LBMPlan, false,
+         {{{"ShLBMFlow", &M::ShLBMFlowApply}, {"ShLBMFlowEx", &M::ShLBMFlowApply}}}},
+        {spColorUpdate, &M::FBOColorUpdate, &M::ColorUpdatePlan, false, {{{"ShColorFlow", &M::ShColorFlowApply}}}},
+        {spAdvectPass1, &M::FBOAdvectPass1, &M::AdvectPass1Plan, false,
+         {{{"ShColorFlow1", &M::ShColorFlow1Apply}, {"ShColorFlow1Ex", &M::ShColorFlow1Apply}}}},
+        {spAdvectPass2, &M::FBOAdvectPass2, &M::AdvectPass2Plan, false,
+         {{{"ShColorFlow2", &M::ShColorFlow2Apply}, {"ShColorFlow2Ex", &M::ShColorFlow2ExApply}}}},
+        {spSDFGen, &M::FBOSDFGen, &M::SDFGenPlan, false, {{{"ShSDFGen", &M::ShSDFGenApply}}}},
+        // The damp-paint exchange targets a map the simulation no longer keeps, and the format
+        // converter renders through the texture operation: neither has a plan of its own.
+        {spDampPaintExchange, &M::FBODampPaintExchange, nullptr, false, {}},
+        // Programs of the pigment adjuster and blender stamps come with those tools.
+        {spStamp2D, &M::FBOStamp2D, &M::Stamp2DPlan, true, {}},
+        {spFlowMask, &M::FBOFlowMaskUpdate, &M::FlowMaskPlan, true, {{{"ShFlowMask1", &M::ShFlowMask1Apply}}}},
+        {spConvertFormat, &M::FBOConvertFormat, nullptr, false, {}},
+        {spColorBlur, &M::FBOColorBlur, &M::ColorBlurPlan, false, {{{"ShColorBlur", &M::ShColorBlurApply}}}},
+    };
+    return rows;
+}
+
+// Programs that texture operations draw, with their handlers: paper preparation, water-map
+// maintenance, and the flow-mask, apart, distance-field, import and effects generators.
+std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
+{
+    using M = TModPaintSim;
+    static const TSimPassProgram programs[] = {
+        {"ShOpPaperTexture", &M::ShOpPaperTextureApply},
+        {"ShClearSupPaint", &M::ShClearSupPaintApply},
+        {"ShOpSoften", &M::ShOpSoftenApply},
+        {"ShUndoDist", &M::ShUndoDistApply},
+        {"ShFlowMask2", &M::ShFlowMask2Apply},
+        {"ShFlowPattern", &M::ShFlowPatternApply},
+        {"ShGenApart", &M::ShGenApartApply},
+        {"ShGenGaussian", &M::ShGenGaussianApply},
+        {"ShSDFExpand", &M::ShSDFExpandApply},
+        {"ShSFXVis", &M::ShSFXVisApply},
+        {"ShHandleWaterVis", &M::ShHandleWaterVisApply},
+        {"ShImportDryPaint", &M::ShImportDryPaintApply},
+    };
+    return programs;
+}
+
+TGLFBORenderer& TModPaintSim::Renderer(TSimPass pass)
+{
+    for (const TSimPassRow& row : PassRows())
+        if (row.Pass == pass) return this->*row.Renderer;
+    assert(false && "TModPaintSim::Renderer: a pass without a renderer");
+    throw EGLError("TModPaintSim::Renderer: a pass without a renderer");
+}
+
+void TModPaintSim::RenderPass(TSimPass pass, bool scissored)
+{
+    BlurScissored = scissored && pass == TSimPass::spColorBlur;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{BlurScissored};
+    Render(Renderer(pass));
+}
+
+const TSimPassRow* TModPaintSim::RowOf(TGLFBORenderer& fbo)
+{
+    for (const TSimPassRow& row : PassRows())
+        if (&(this->*row.Renderer) == &fbo) return &row;
+    return nullptr;
+}
+
 TSimPassPlan TModPaintSim::PlanFor(TGLFBORenderer& fbo)
 {
-    if (&fbo == &FBOFootprintUpdate) return FootprintPlan();
-    if (&fbo == &FBODryMaskUpdate) return DryMaskPlan();
-    if (&fbo == &FBOWetMaskUpdate) return WetMaskPlan();
-    if (&fbo == &FBOLBMUpdate) return LBMPlan();
-    if (&fbo == &FBOColorUpdate) return ColorUpdatePlan();
-    if (&fbo == &FBOAdvectPass1) return AdvectPass1Plan();
-    if (&fbo == &FBOAdvectPass2) return AdvectPass2Plan();
-    if (&fbo == &FBOSDFGen) return SDFGenPlan();
-    if (&fbo == &FBOStamp2D) return Stamp2DPlan();
-    if (&fbo == &FBOFlowMaskUpdate) return FlowMaskPlan();
-    if (&fbo == &FBOColorBlur) return ColorBlurPlan();
-    // The damp-paint exchange targets a map the simulation no longer keeps, and the format
-    // converter renders through the texture operation: neither has a plan of its own.
-    return {};
+    const TSimPassRow* row = RowOf(fbo);
+    return row && row->Plan ? (this->*row->Plan)() : TSimPassPlan{};
+}
+
+// Every renderer draws through the pass machinery; every program of the tables binds its inputs
+// through its handler.
+void TModPaintSim::WirePasses()
+{
+    auto wire = [this](const TSimPassProgram& program) {
+        if (program.Component.empty()) return;
+        Shader(program.Component).OnApply = [this, bind = program.Bind](TGLSLShader& sh) { (this->*bind)(sh); };
+    };
+    for (const TSimPassProgram& program : OperationPrograms()) wire(program);
+    for (const TSimPassRow& row : PassRows()) {
+        for (const TSimPassProgram& program : row.Programs) wire(program);
+        TGLFBORenderer& fbo = this->*row.Renderer;
+        fbo.SetCamera(&FSimCamera);
+        fbo.SetTextureTargets = [this](TGLFBORenderer& r) {
+            r.ClearColorTargets();
+            for (std::size_t i = 0; FGroup && i < FGroup->size(); ++i)
+                r.SetColorTarget(TColorTarget{int(i)}, (*FGroup)[i].WriteTex());
+        };
+        fbo.BeforeRender = [this](TGLFBORenderer& r) { BeginPassRender(r); };
+        fbo.OnDraw = [this](TGLFBORenderer&) { DrawPass(); };
+        fbo.AfterRender = [](TGLFBORenderer& r) {
+            if (r.UseDepthStencil()) glDisable(GL_DEPTH_TEST);
+        };
+        // Deposition passes draw the brush meshes with depth; the rest draw one quad.
+        fbo.SetUseDepthStencil(row.Depth);
+    }
 }
 
 // Footprint: water into Dist0Map (L) and the stroke's pigment into SupPaintMap (P), or the wet
@@ -63,7 +170,7 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
     if (FullMode() && Brush.PigmentAdjusterMode) {
         // The adjuster's stamp reaches beyond the brush by its offset.
         const TDim2D P = GridDim(sgPaint);
-        const glm::vec2 o = FStepper->AdjusterOffset;
+        const glm::vec2 o = Step().View().AdjusterOffset;
         p.DepositMarginTexelsP = int(std::nearbyint((std::max(std::fabs(o.x), std::fabs(o.y)) + FPaperSize.x / 2) *
                                                     (float(P.Width) / FPaperSize.x)));
     }
@@ -80,9 +187,9 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
 
 bool TModPaintSim::ExtendedMaskRule()
 {
-    return Brush.EraserOn() || FStepper->WetMaskSyncStep || FFixMaskValues > 0 || Env.SFXApply ||
+    return Brush.EraserOn() || Step().View().WetMaskSyncStep || FFixMaskValues > 0 || Env.SFXApply ||
            Env.Drying == TDryingState::dsDryCompletely || Env.Drying == TDryingState::dsWetWholePaper ||
-           FStepper->WetAreaLock > 0 || FRemoveLaidPureWater;
+           Step().View().WetAreaLock > 0 || FRemoveLaidPureWater;
 }
 
 TSimPassPlan TModPaintSim::WetMaskPlan()
@@ -104,7 +211,7 @@ bool TModPaintSim::AggregationUpdate()
 {
     if (Brush.PusherMode) return FSettings.Checked(sCheckBox_PusherUpdatesAggre);
     const int every = std::max(1, int(std::nearbyint(FSettings.Value(sFrameSlider_Aggre_Update_Frequency))));
-    return FStepper->StepCount % every == 0;
+    return Step().View().StepCount % every == 0;
 }
 
 // Water flow: the three distribution maps every time, the slow aggregate only on the steps that
@@ -146,7 +253,7 @@ TSimPassPlan TModPaintSim::AdvectPass2Plan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
-    const bool ex = Brush.EraserOn() || Env.FlowVectorMultiplier > 1.0f || Env.SFXApply || FStepper->WetAreaLock > 0;
+    const bool ex = Brush.EraserOn() || Env.FlowVectorMultiplier > 1.0f || Env.SFXApply || Step().View().WetAreaLock > 0;
     p.PaperProgram = &Shader(ex ? "ShColorFlow2Ex" : "ShColorFlow2");
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
@@ -193,42 +300,6 @@ TSimPassPlan TModPaintSim::ColorBlurPlan()
     p.PaperProgram = &Shader("ShColorBlur");
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint), SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}};
     return p;
-}
-
-void TModPaintSim::WireHandlers()
-{
-    auto wire = [this](std::string_view name, void (TModPaintSim::*handler)(TGLSLShader&)) {
-        Shader(name).OnApply = [this, handler](TGLSLShader& sh) { (this->*handler)(sh); };
-    };
-    wire("ShFootprint", &TModPaintSim::ShFootprintApply);
-    wire("ShFootprintEx", &TModPaintSim::ShFootprintApply);
-    wire("ShFootprintEx2", &TModPaintSim::ShFootprintEx2Apply);
-    wire("ShFootprintErase", &TModPaintSim::ShFootprintEraseApply);
-    wire("ShFootprintS", &TModPaintSim::ShFootprintSApply);
-    wire("ShFootprintExS", &TModPaintSim::ShFootprintSApply);
-    wire("ShDryMask", &TModPaintSim::ShDryMaskApply);
-    wire("ShDryMaskEx", &TModPaintSim::ShDryMaskApply);
-    wire("ShMaskEvolve", &TModPaintSim::ShMaskEvolveApply);
-    wire("ShMaskEvolveEx", &TModPaintSim::ShMaskEvolveApply);
-    wire("ShMaskEvolveS", &TModPaintSim::ShMaskEvolveSApply);
-    wire("ShLBMFlow", &TModPaintSim::ShLBMFlowApply);
-    wire("ShLBMFlowEx", &TModPaintSim::ShLBMFlowApply);
-    wire("ShColorFlow", &TModPaintSim::ShColorFlowApply);
-    wire("ShColorFlow1", &TModPaintSim::ShColorFlow1Apply);
-    wire("ShColorFlow1Ex", &TModPaintSim::ShColorFlow1Apply);
-    wire("ShColorFlow2", &TModPaintSim::ShColorFlow2Apply);
-    wire("ShColorFlow2Ex", &TModPaintSim::ShColorFlow2ExApply);
-    wire("ShColorBlur", &TModPaintSim::ShColorBlurApply);
-    wire("ShSDFGen", &TModPaintSim::ShSDFGenApply);
-    wire("ShFlowMask1", &TModPaintSim::ShFlowMask1Apply);
-    wire("ShFlowMask2", &TModPaintSim::ShFlowMask2Apply);
-    wire("ShFlowPattern", &TModPaintSim::ShFlowPatternApply);
-    wire("ShGenApart", &TModPaintSim::ShGenApartApply);
-    wire("ShGenGaussian", &TModPaintSim::ShGenGaussianApply);
-    wire("ShHandleWaterVis", &TModPaintSim::ShHandleWaterVisApply);
-    wire("ShImportDryPaint", &TModPaintSim::ShImportDryPaintApply);
-    wire("ShSDFExpand", &TModPaintSim::ShSDFExpandApply);
-    wire("ShSFXVis", &TModPaintSim::ShSFXVisApply);
 }
 
 } // namespace quillora

@@ -1,6 +1,10 @@
 #include "engine/sim/SimStepper.h"
 
-#include "engine/sim/ModPaintSim.h"
+#include "engine/gpu/UniformGroups.h"
+#include "params/SettingsModel.h"
+#include "params/SimulationSettings.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -19,10 +23,10 @@ struct TStepGuard {
 
 } // namespace
 
-TSimStepper::TSimStepper(TModPaintSim& owner) : Owner(owner)
+TSimStepper::TSimStepper(ISimPassHost& host) : FHost(host)
 {
     ReadSettings();
-    FSettingsToken = Owner.Settings().Subscribe([this](TSettingId id, double) {
+    FSettingsToken = FHost.Settings().Subscribe([this](TSettingId id, double) {
         switch (id) {
         case sCheckBox_Color_Advection_Enabled:
         case sCheckBox_Mask_Evolution_Enabled:
@@ -40,11 +44,11 @@ TSimStepper::TSimStepper(TModPaintSim& owner) : Owner(owner)
     });
 }
 
-TSimStepper::~TSimStepper() { Owner.Settings().Unsubscribe(FSettingsToken); }
+TSimStepper::~TSimStepper() { FHost.Settings().Unsubscribe(FSettingsToken); }
 
 void TSimStepper::ReadSettings()
 {
-    const TSettingsModel& m = Owner.Settings();
+    const TSettingsModel& m = FHost.Settings();
     AdvectionEnabled = m.Checked(sCheckBox_Color_Advection_Enabled);
     WetMaskEnabled = m.Checked(sCheckBox_Mask_Evolution_Enabled);
     DryMaskEnabled = m.Checked(sCheckBox_Dry_Mask_Evolution_Enabled);
@@ -73,18 +77,18 @@ void TSimStepper::SetWetAreaLock(int mode)
 
 bool TSimStepper::ScissoringInUse() const
 {
-    return Owner.Settings().Checked(sCheckBox_Scissoring) && !Owner.Brush.SprayerMode;
+    return FHost.Settings().Checked(sCheckBox_Scissoring) && !FHost.BrushInput().SprayerMode;
 }
 
 bool TSimStepper::IsEconomyFrame() const
 {
-    const TSimBrushInput& b = Owner.Brush;
-    return Owner.Env.QuickStrokeMode && !b.PusherMode && !b.PigmentAdjusterMode && !SpeedModulusFlag;
+    const TSimBrushInput& b = FHost.BrushInput();
+    return FHost.Environment().QuickStrokeMode && !b.PusherMode && !b.PigmentAdjusterMode && !SpeedModulusFlag;
 }
 
 void TSimStepper::Progress(double deltaTimeSec, bool force)
 {
-    if (Owner.Env.UserPanning) {
+    if (FHost.Environment().UserPanning) {
         if (OnUserPanning) OnUserPanning();
         return;
     }
@@ -107,8 +111,8 @@ void TSimStepper::Step(double deltaTimeSec, bool force)
     }
     DeltaTime = deltaTimeSec;
     TStepGuard guard(StepInProgress);
-    const TSimBrushInput& b = Owner.Brush;
-    if (((b.Stroking || WasStroking || b.SprayerMode) && Owner.UseFootprintBuffer() && !Owner.Env.LayerPanning) || force)
+    const TSimBrushInput& b = FHost.BrushInput();
+    if (((b.Stroking || WasStroking || b.SprayerMode) && FHost.UseFootprintBuffer() && !FHost.Environment().LayerPanning) || force)
         RunDeposition(force);
     if (WasStroking && !b.Stroking) StrokeEnded();
     RunPostDepositionPasses(force, IsEconomyFrame());
@@ -129,34 +133,34 @@ void TSimStepper::Step(double deltaTimeSec, bool force)
 
 void TSimStepper::RunDeposition(bool /*force*/)
 {
-    const TSettingsModel& m = Owner.Settings();
-    const TSimBrushInput& b = Owner.Brush;
+    const TSettingsModel& m = FHost.Settings();
+    const TSimBrushInput& b = FHost.BrushInput();
     // Scissored passes keep the rest of each map current themselves (TModPaintSim::Render), so
     // no whole-map copy precedes them.
     const float w = NewStrokeWetness(m, {b.WetnessOrStrength, b.EraserOrPigmentAdjuster(), b.PigmentAdjusterMode,
-                                         Owner.LiteMode()});
-    const bool multi = w < 0.5f || b.EraserOn() || Owner.LiteMode();
+                                         FHost.LiteMode()});
+    const bool multi = w < 0.5f || b.EraserOn() || FHost.LiteMode();
     const bool update = (w < 0.2f || m.Checked(sCheckBoxAlwaysUpdateDryMask)) &&
-                        !((WetAreaLock == 1 && !Owner.Env.CtrlPressed) || b.PusherMode);
+                        !((WetAreaLock == 1 && !FHost.Environment().CtrlPressed) || b.PusherMode);
     if ((DryMaskEnabled && (update || b.EraserOn())) || ForceDryMaskPass) {
         DryMaskPassMs = DryMaskPass(m.Checked(sCheckBox_MultiPass_FB) && multi);
         ForceDryMaskPass = false;
     }
     if (!b.PigmentAdjusterMode && (!b.Erasing() || m.Checked(sSwitch_Brush_ApplyTo_ActivePaint)))
-        FootprintPassMs = FootprintPass(m.Checked(sCheckBox_MultiPass_Footprint) && multi && update && Owner.FullMode());
+        FootprintPassMs = FootprintPass(m.Checked(sCheckBox_MultiPass_Footprint) && multi && update && FHost.FullMode());
     if (b.OnStrokeProgress) b.OnStrokeProgress(std::hypot(b.MotionVector.x, b.MotionVector.z));
 }
 
 double TSimStepper::DryMaskPass(bool multiPass)
 {
     TStopWatch watch(true);
-    const TSimBrushInput& b = Owner.Brush;
+    const TSimBrushInput& b = FHost.BrushInput();
     if (multiPass) {
         if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhBack, TStripeUse::usNone);
-        Owner.Render(Owner.FBODryMaskUpdate);
+        FHost.RenderPass(TSimPass::spDryMask);
     }
     if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, b.UseStripe ? TStripeUse::usNormal : TStripeUse::usNone);
-    Owner.Render(Owner.FBODryMaskUpdate);
+    FHost.RenderPass(TSimPass::spDryMask);
     if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
     return double(watch.ElapsedTicks()) * 1000.0 / double(watch.Frequency());
 }
@@ -164,24 +168,24 @@ double TSimStepper::DryMaskPass(bool multiPass)
 double TSimStepper::FootprintPass(bool multiPass)
 {
     TStopWatch watch(true);
-    const TSimBrushInput& b = Owner.Brush;
+    const TSimBrushInput& b = FHost.BrushInput();
     if (b.SelectMeshes)
         b.SelectMeshes(multiPass ? TMeshInUse::uhBackAndFront : TMeshInUse::uhFront,
                        b.UseStripe ? TStripeUse::usAA : TStripeUse::usNone);
-    Owner.Render(Owner.FBOFootprintUpdate);
+    FHost.RenderPass(TSimPass::spFootprint);
     if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
     return double(watch.ElapsedTicks()) * 1000.0 / double(watch.Frequency());
 }
 
 void TSimStepper::RunPostDepositionPasses(bool force, bool economy)
 {
-    const TSimBrushInput& b = Owner.Brush;
-    WetMaskSyncStep = Owner.FullMode() && WetAreaLock == 0 &&
+    const TSimBrushInput& b = FHost.BrushInput();
+    WetMaskSyncStep = FHost.FullMode() && WetAreaLock == 0 &&
                       (StepCount % std::max(1, WetMaskSyncPeriod) == 0 ||
-                       (Owner.Env.ApplyingMoistureDelta && StepCount % 2 == 0));
+                       (FHost.Environment().ApplyingMoistureDelta && StepCount % 2 == 0));
     if (!b.PigmentAdjusterMode && !b.BlenderMode && (FlowSimPeriod <= 1 || StepCount % FlowSimPeriod == 0))
         RunWaterPasses(economy);
-    if (!Owner.FullMode() || economy) return;
+    if (!FHost.FullMode() || economy) return;
 
     if (BlurKernel.Enabled &&
         (force || (BlurKernel.RemainingPasses > 0 && BlurKernel.Mode == 2 && StepCount % std::max(1, BlurKernel.Period) == 0))) {
@@ -191,24 +195,22 @@ void TSimStepper::RunPostDepositionPasses(bool force, bool economy)
     if (b.PigmentAdjusterMode) {
         AdjusterTime += DeltaTime;
         ++AdjusterFrames;
-        if (AdjusterTime * 100.0 > Owner.Settings().Value(sFrameSlider_rubber_Sync_Freq)) {
-            TTextureOp& op = Owner.TextureOp();
-            op.CopyTexture(Owner.DryPaintMapFloat(), Owner.DryPaintSet().Read("DryPaintMap"));
-            op.CopyTexture(Owner.SupPaintMap(), Owner.PaintMapSet().Read("PaintMap"));
+        if (AdjusterTime * 100.0 > FHost.Settings().Value(sFrameSlider_rubber_Sync_Freq)) {
+            FHost.SyncAdjusterMaps();
             AdjusterTime = 0.0;
             AdjusterFrames = 0;
         }
-        if (b.TouchesPaper) Owner.Render(Owner.FBOStamp2D);
+        if (b.TouchesPaper) FHost.RenderPass(TSimPass::spStamp2D);
     }
-    if (b.BlenderMode && b.TouchesPaper) Owner.Render(Owner.FBOStamp2D);
+    if (b.BlenderMode && b.TouchesPaper) FHost.RenderPass(TSimPass::spStamp2D);
     if (OnExtrasStep) OnExtrasStep(StepCount);
 }
 
 void TSimStepper::RunWaterPasses(bool economy)
 {
-    const TSimBrushInput& b = Owner.Brush;
+    const TSimBrushInput& b = FHost.BrushInput();
     if (ScissorFlow) {
-        FlowRect = SceneRectToTexels(b.StrokeRect, Owner.PaperSize(), Owner.GridDim(TSimGrid::sgPaint));
+        FlowRect = SceneRectToTexels(b.StrokeRect, FHost.PaperSize(), FHost.GridDim(TSimGrid::sgPaint));
         ScissorBox = {FlowRect.Left, FlowRect.Top, FlowRect.GetWidth(), FlowRect.GetHeight()};
     }
     if (economy) return;
@@ -216,19 +218,19 @@ void TSimStepper::RunWaterPasses(bool economy)
     if (!limited) Active.Invalidate();
     if (Active.ProbePending())
         if (std::optional<TMyRect> a = FProbe.Answer()) Active.ProbeAnswered(Active.PendingProbe(), *a);
-    if ((Owner.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
-        Owner.Render(Owner.FBOWetMaskUpdate);
+    if ((FHost.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
+        FHost.RenderPass(TSimPass::spWetMask);
         if (b.TickExpression) b.TickExpression();
     }
     if (AdvectionEnabled) {
         if (AdvectionScheme == 1) {
-            Owner.Render(Owner.FBOAdvectPass1);
-            Owner.Render(Owner.FBOAdvectPass2);
+            FHost.RenderPass(TSimPass::spAdvectPass1);
+            FHost.RenderPass(TSimPass::spAdvectPass2);
         } else {
-            Owner.Render(Owner.FBOColorUpdate);
+            FHost.RenderPass(TSimPass::spColorUpdate);
         }
     }
-    if (WaterFlowEnabled) Owner.Render(Owner.FBOLBMUpdate);
+    if (WaterFlowEnabled) FHost.RenderPass(TSimPass::spWaterFlow);
     if (limited && !Active.ProbePending() && (!Active.Known() || StepCount % std::max(1, ProbePeriod) == 0))
         ProbeActiveRegion();
 }
@@ -238,82 +240,82 @@ void TSimStepper::RunWaterPasses(bool economy)
 // lite modes keep their water in the wet mask alone.
 bool TSimStepper::WaterStaysLocal() const
 {
-    const TSimEnvironment& env = Owner.Env;
-    if (Owner.LiteMode() || env.SFXApply) return false;
+    const TSimEnvironment& env = FHost.Environment();
+    if (FHost.LiteMode() || env.SFXApply) return false;
     if (env.ApplyingMoistureDelta && env.MoistureDelta > 0.0f) return false;
-    return EvaporationVector(Owner.Settings(), env.NonIdleFPS, env.Drying, env.SFXSink).x >= 0.0f;
+    return EvaporationVector(FHost.Settings(), env.NonIdleFPS, env.Drying, env.SFXSink).x >= 0.0f;
 }
 
 TMyRect TSimStepper::FlowRegion()
 {
-    const TDim2D P = Owner.GridDim(TSimGrid::sgPaint);
+    const TDim2D P = FHost.GridDim(TSimGrid::sgPaint);
     TMyRect r = LimitToActiveRegion ? Active.Box() : TMyRect::Create(0, 0, P.Width, P.Height);
     if (ScissorFlow) r.Intersect(FlowRect);
     return r.IsEmpty() ? TMyRect{} : r;
 }
 
-// The highest content serial of the maps the water and colour passes read: any write since the
-// region last accounted for them raises it.
-std::uint64_t TSimStepper::MapsSerial()
-{
-    std::uint64_t s = 0;
-    auto take = [&s](TGLTexture& t) { s = std::max(s, t.ContentSerial()); };
-    for (TGLMatLibPingPong* set : {&Owner.PaintMapSet(), &Owner.LBMSet(), &Owner.WetMaskSet()})
-        for (int i = 0; i < set->TextureCount(); ++i) {
-            take(set->Read(i));
-            take(set->Write(i));
-        }
-    take(Owner.SupPaintMap());
-    take(Owner.SeepMap());
-    take(Owner.InputTexture("PaperHeightField"));
-    take(Owner.InputTexture("DisorderMap"));
-    return s;
-}
-
 bool TSimStepper::BeforePass()
 {
-    const TDim2D P = Owner.GridDim(TSimGrid::sgPaint);
+    const TDim2D P = FHost.GridDim(TSimGrid::sgPaint);
     if (!Active.Fits(P.Width, P.Height)) Active.Reset(P.Width, P.Height);
-    if (Active.Untouched(MapsSerial())) return false;
+    if (Active.Untouched(FHost.FlowMapsSerial())) return false;
     Active.Invalidate();
     return true;
 }
 
 // The wet front reaches one texel further per pass; water one water cell, which the texels of
 // the cells it leaves already cover but for the cell's other texels.
-void TSimStepper::AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP)
+void TSimStepper::AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP)
 {
     if (flowPass) {
-        if (renderer == &Owner.FBOWetMaskUpdate) Active.Grow(1);
-        if (renderer == &Owner.FBOLBMUpdate) Active.Grow(std::max(1, Owner.Dimensons().LBMRatio) - 1);
+        if (pass == TSimPass::spWetMask) Active.Grow(1);
+        if (pass == TSimPass::spWaterFlow) Active.Grow(std::max(1, FHost.LBMRatio()) - 1);
     } else {
         Active.AddWritten(writtenP);
     }
-    Active.AccountFor(MapsSerial());
+    Active.AccountFor(FHost.FlowMapsSerial());
 }
 
 void TSimStepper::ProbeActiveRegion()
 {
     Active.ProbeIssued();
-    FProbe.Issue(Owner.TextureOp(), Owner.WetMaskSet().Read("MaskMap"), Owner.LBMSet().Read("Dist0Map"),
-                 Owner.SupPaintMap(), Active.Box());
+    FHost.IssueActiveProbe(FProbe, Active.Box());
 }
 
 // The first step after pen-up: "On Up" blurs the wet paint now; the periodic blur is re-armed.
 void TSimStepper::StrokeEnded()
 {
-    if (BlurKernel.Mode == 1 && BlurKernel.Enabled && Owner.FullMode()) BlurWetPaint(BlurKernel.PassCount, false, false);
+    if (BlurKernel.Mode == 1 && BlurKernel.Enabled && FHost.FullMode()) BlurWetPaint(BlurKernel.PassCount, false, false);
     if (BlurKernel.Mode == 2) BlurKernel.RemainingPasses = BlurKernel.PassCount;
 }
 
 void TSimStepper::BlurWetPaint(int count, bool scissored, bool force)
 {
     if (!force && WetAreaLock <= 0 &&
-        Owner.Brush.LoadWetness > Owner.Settings().ValueF(sFrameSlider_Blur_Wetness_Thres))
+        FHost.BrushInput().LoadWetness > FHost.Settings().ValueF(sFrameSlider_Blur_Wetness_Thres))
         return;
-    Owner.BlurScissored = scissored;
-    for (int i = 0; i < count; ++i) Owner.Render(Owner.FBOColorBlur);
-    Owner.BlurScissored = false;
+    for (int i = 0; i < count; ++i) FHost.RenderPass(TSimPass::spColorBlur, scissored);
+}
+
+TSimStepView TSimStepper::View() const
+{
+    TSimStepView v;
+    v.StepCount = StepCount;
+    v.DeltaTime = DeltaTime;
+    v.WetAreaLock = WetAreaLock;
+    v.WetMaskSyncStep = WetMaskSyncStep;
+    v.AdvectionScheme = AdvectionScheme;
+    v.AdjusterOffset = AdjusterOffset;
+    v.BlurPassCount = BlurKernel.CurrentPassCount;
+    v.BlurEnabled = BlurKernel.Enabled;
+    return v;
+}
+
+bool TSimStepper::TakeWetMaskSync()
+{
+    const bool sync = WetMaskSyncStep;
+    WetMaskSyncStep = false;
+    return sync;
 }
 
 } // namespace quillora

@@ -2,9 +2,11 @@
 // TSimStepper: one simulation step per frame. Deposition (dry mask, footprint) while a stroke is
 // on the paper, then the water and colour passes (wet mask, colour advection, water flow) every
 // FlowSimPeriod steps, then in Full mode the extras (wet-paint blur, pigment adjuster, blender),
-// and the bookkeeping. The passes themselves are TModPaintSim's renderers.
+// and the bookkeeping. The passes themselves are the simulation's (ISimPassHost::RenderPass); the
+// passes see the step through ISimStep.
 
 #include "engine/sim/ActiveRegion.h"
+#include "engine/sim/SimStepInterfaces.h"
 #include "foundation/MyRect.h"
 #include "foundation/StopWatch.h"
 
@@ -17,8 +19,6 @@
 
 namespace quillora {
 
-class TModPaintSim;
-
 // The wet-paint blur: mode 0 off, 1 at stroke end, 2 every Period steps while passes remain.
 struct TBlurKernel {
     int Level = 1;
@@ -30,11 +30,11 @@ struct TBlurKernel {
     void SetPassCount(int n) { PassCount = CurrentPassCount = n; }
 };
 
-class TSimStepper {
+class TSimStepper : public ISimStep {
 public:
     // Reads its settings now and follows their changes (the settings panel writes them).
-    explicit TSimStepper(TModPaintSim& owner);
-    ~TSimStepper();
+    explicit TSimStepper(ISimPassHost& host);
+    ~TSimStepper() override;
     TSimStepper(const TSimStepper&) = delete;
     TSimStepper& operator=(const TSimStepper&) = delete;
 
@@ -57,7 +57,6 @@ public:
     void ReadSettings();
     bool IsEconomyFrame() const;
 
-    TModPaintSim& Owner;
     int AdvectionScheme = 1;
     int StepCount = 0;
     bool WasStroking = false;
@@ -91,13 +90,13 @@ public:
     // Steps between probes of the active texels (the box grows by a step's spread meanwhile).
     int ProbePeriod = 4;
     TActiveRegion Active;
-    // The box (paint-map texels) the water and colour passes cover now.
-    TMyRect FlowRegion();
-    // Around every pass of the simulation (TModPaintSim::Render): before, writes nobody accounted
-    // for make the region unknown (true: there were such writes); after, a flow pass grows it by
-    // what it spreads, any other pass adds the rectangle it wrote (paint-map texels).
-    bool BeforePass();
-    void AfterPass(const void* renderer, bool flowPass, const TMyRect& writtenP);
+    // ISimStep: what the passes read of the step, and the active region's bookkeeping around
+    // every pass.
+    TSimStepView View() const override;
+    bool TakeWetMaskSync() override;
+    TMyRect FlowRegion() override;
+    bool BeforePass() override;
+    void AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP) override;
 
     // Hooks of the parts around the step; unset ones do nothing.
     std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
@@ -117,10 +116,10 @@ private:
     double FootprintPass(bool multiPass);
     bool ScissoringInUse() const;
     bool WaterStaysLocal() const;
-    std::uint64_t MapsSerial();
     void ProbeActiveRegion();
     void StrokeEnded();
 
+    ISimPassHost& FHost;
     std::uint32_t FSettingsToken = 0;
     TActiveProbe FProbe;
 };

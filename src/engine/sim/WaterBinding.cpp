@@ -31,9 +31,9 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     ApplyDisorderGroup(sh, DisorderGroup(m, GridSizes().PaintMap, SizeOf(InputTexture("DisorderMap"))), DisorderNames);
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, 0.0f));
     sh.SetUniform("uFlowLayer", glm::vec3(Env.FlowLayerCapacity, Env.ColorSeepDegree, Brush.TempNoColor));
-    const TBlurKernel& blur = FStepper->BlurKernel;
-    sh.SetUniform("uBlur", glm::vec4(0.0f, float(blur.CurrentPassCount), m.ValueF(sFrameSlider_Blur_Wetness_Thres),
-                                     blur.Enabled ? 1.0f : 0.0f));
+    const TSimStepView step = Step().View();
+    sh.SetUniform("uBlur", glm::vec4(0.0f, float(step.BlurPassCount), m.ValueF(sFrameSlider_Blur_Wetness_Thres),
+                                     step.BlurEnabled ? 1.0f : 0.0f));
     if (m.Checked(sCheckBox_MaskmrhoRemap)) {
         const float r0 = m.ValueF(sFrBarSpinEdit_Mask_MaxRho_Remap0), r1 = m.ValueF(sFrBarSpinEdit_Mask_MaxRho_Remap1);
         sh.SetUniform("uRhoRemap", glm::vec3(r0, r0 - r1, r0 + r1));
@@ -58,12 +58,11 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
         sh.SetUniform("uRemoveClearWater",
                       alphaMode * (FRemoveLaidPureWater ? 1.0f : 0.0f) * m.ValueF(sFrBarSpinEdit_RemoveLaidPureWaterSpread));
         sh.SetUniform("uAlphaMode", alphaMode);
-        sh.SetUniform("uLockState", WetAreaLockState(FStepper->WetAreaLock, Env.CtrlPressed));
+        sh.SetUniform("uLockState", WetAreaLockState(step.WetAreaLock, Env.CtrlPressed));
     }
     // A synchronisation request is consumed by the first bind that sees it.
-    if (FStepper->WetMaskSyncStep) {
+    if (Step().TakeWetMaskSync()) {
         sh.SetUniform("uSync", glm::vec2(m.ValueF(sFrameSlider_WetMask_Sync_Thres), m.ValueF(sFrameSlider_WetMask_Sync_F0_Multiplier)));
-        FStepper->WetMaskSyncStep = false;
     } else {
         sh.SetUniform("uSync", glm::vec2(0.0f));
     }
@@ -130,7 +129,7 @@ void TModPaintSim::ShColorFlowApply(TGLSLShader& sh)
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tSeep", SeepMap());
     ApplyTexelSizes(sh, GridSizes());
-    if (FStepper->AdvectionScheme == 1) sh.SetUniform("uFlowVector", Env.FlowVectorMultiplier);
+    if (Step().View().AdvectionScheme == 1) sh.SetUniform("uFlowVector", Env.FlowVectorMultiplier);
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // valleys collect pigment
 }
@@ -151,7 +150,7 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
 void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
 {
     const TSettingsModel& m = FSettings;
-    const float lock = WetAreaLockState(FStepper->WetAreaLock, Env.CtrlPressed);
+    const float lock = WetAreaLockState(Step().View().WetAreaLock, Env.CtrlPressed);
     if (lock > 0.0f) sh.SetUniform("uLockState", lock);
     BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
@@ -175,7 +174,7 @@ void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
     ApplyTexelSizes(sh, GridSizes());
     // Patch index 0 cycles 1, 1, 2, 2, ..., 8, 8 over the steps.
     const int patch = m.IntValue(sSpinEdit_PatchIndex);
-    const int p = patch > 0 ? patch : (FStepper->StepCount / 2) % 8 + 1;
+    const int p = patch > 0 ? patch : (Step().View().StepCount / 2) % 8 + 1;
     sh.SetUniform("uPMode", glm::vec2(m.Checked(sCheckBox_PatchEdgeColor) ? 1.0f : 0.0f, float(p) * 0.001f));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace quillora {
 namespace {
@@ -16,9 +17,6 @@ TEST(ShaderCatalogueData, NamesAreUniqueAndFollowTheConvention)
     for (const auto& row : ShaderCatalogue) {
         EXPECT_TRUE(names.insert(row.Name).second) << row.Name;
         EXPECT_TRUE(row.Name.starts_with("Sh")) << row.Name;
-        if (!row.Handler.empty()) {
-            EXPECT_TRUE(row.Handler.starts_with("Sh") && row.Handler.find("Apply") != std::string_view::npos) << row.Name;
-        }
     }
     EXPECT_EQ(names.size(), ShaderComponentCount);
 }
@@ -76,7 +74,39 @@ TEST(ShaderResources, LookupIgnoresCase)
 TEST(ShaderResources, EveryEmbeddedProgramIsCore330)
 {
     ASSERT_FALSE(EmbeddedShaderResources().empty());
-    for (const auto& r : EmbeddedShaderResources()) EXPECT_TRUE(r.Text.starts_with("#version 330 core\n")) << r.Name;
+    for (const auto& r : EmbeddedShaderResources()) {
+        EXPECT_TRUE(r.Text.starts_with("#version 330 core\n")) << r.Name;
+        // The embedder resolved every shared piece: the GL compiler sees no include.
+        EXPECT_EQ(r.Text.find("#include"), std::string_view::npos) << r.Name;
+    }
+}
+
+// Shared code is taken once per program even when a piece of the library includes it again.
+TEST(ShaderResources, SharedCodeIsIncludedOncePerProgram)
+{
+    for (std::string_view name : {"ColorFlow2.fp", "ColorFlow1Ex.fp", "LBMFlow.fp", "DryMask.fp"}) {
+        const std::string_view text = ShaderResourceText(name);
+        const std::size_t first = text.find("vec4 Finite(vec4 v)");
+        ASSERT_NE(first, std::string_view::npos) << name;
+        EXPECT_EQ(text.find("vec4 Finite(vec4 v)", first + 1), std::string_view::npos) << name;
+    }
+}
+
+// A variant is its base program with one define after the #version line, or the base itself.
+TEST(ShaderResources, VariantsAreTheirBaseWithADefine)
+{
+    struct TCase {
+        std::string_view Variant, Base, Define;
+    };
+    for (const TCase& c : {TCase{"LBMFlowEx.fp", "LBMFlow.fp", "QUILLORA_LBM_EX"},
+                           TCase{"MaskEvolveEx.fp", "MaskEvolve.fp", "QUILLORA_MASK_EX"},
+                           TCase{"FootprintErase.fp", "FootprintEx.fp", "QUILLORA_QUICK_STROKE"}, TCase{"DryMask.vp", "Footprint.vp", ""}}) {
+        const std::string base(ShaderResourceText(c.Base));
+        std::string expected = base;
+        if (!c.Define.empty())
+            expected.insert(base.find('\n') + 1, "#define " + std::string(c.Define) + "\n");
+        EXPECT_EQ(std::string(ShaderResourceText(c.Variant)), expected) << c.Variant;
+    }
 }
 
 TEST(LoadGLSLShader, MissingResourceNamesComponentAndLeavesItAsItWas)

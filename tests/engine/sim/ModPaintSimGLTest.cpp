@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillora {
 namespace {
 
@@ -236,29 +238,82 @@ const TPaperDimCase PaperDimCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ratios, ModPaintSimPaperDim, ::testing::ValuesIn(PaperDimCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Every program of the step builds, and every uniform its handler binds is one the program
+// Every program of the pass table builds, and every uniform its handler binds is one the program
 // declares (strict names throw otherwise).
 TEST_F(ModPaintSimGL, EveryStepProgramBuildsAndTakesItsBinding)
 {
     InitSim();
     Sim->LoadShadersForLiteMode();
-    for (const char* name : {"ShFootprint", "ShFootprintEx", "ShFootprintEx2", "ShFootprintErase", "ShFootprintS",
-                             "ShFootprintExS", "ShDryMask", "ShDryMaskEx", "ShMaskEvolve", "ShMaskEvolveEx",
-                             "ShMaskEvolveS", "ShLBMFlow", "ShLBMFlowEx", "ShColorFlow", "ShColorFlow1", "ShColorFlow1Ex",
-                             "ShColorFlow2", "ShColorFlow2Ex", "ShColorBlur", "ShSDFGen"}) {
-        SCOPED_TRACE(name);
-        TGLSLShader& sh = Sim->Shader(name);
-        ASSERT_TRUE(sh.HasProgram());
-        Sim->Brush.EraserControl = TEraserControl::ecErase;
-        Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
-        Sim->Env.SFXApply = true;
-        Sim->Stepper().WetAreaLock = 1;
-        EXPECT_NO_THROW({
-            ASSERT_TRUE(sh.Apply());
-            sh.UnApply();
-        });
-    }
+    int applied = 0;
+    for (const TSimPassRow& row : TModPaintSim::PassRows())
+        for (const TSimPassProgram& program : row.Programs) {
+            if (program.Component.empty()) continue;
+            const TShaderComponentInfo* info = FindShaderComponent(program.Component);
+            ASSERT_NE(info, nullptr) << program.Component;
+            if (IsPendingShaderResource(info->Vertex) || IsPendingShaderResource(info->Fragment)) continue;
+            SCOPED_TRACE(program.Component);
+            ++applied;
+            TGLSLShader& sh = Sim->Shader(program.Component);
+            ASSERT_TRUE(sh.HasProgram());
+            Sim->Brush.EraserControl = TEraserControl::ecErase;
+            Model->SetChecked(TSettingId::sSwitch_Brush_ApplyTo_SettledPaint, true);
+            Sim->Env.SFXApply = true;
+            Sim->Stepper().WetAreaLock = 1;
+            EXPECT_NO_THROW({
+                ASSERT_TRUE(sh.Apply());
+                sh.UnApply();
+            });
+        }
+    EXPECT_GE(applied, 20);  // the deposition, water and colour programs at least
 }
+
+// Whatever the brush and the paper are doing, a pass draws only programs of its own row of the
+// pass table: a program picked outside it would draw without its handler.
+struct TPlanState {
+    const char* Name;
+    bool Lite, Eraser, Quick, Pusher, Adjuster, SFX;
+    float FlowVector;
+};
+std::ostream& operator<<(std::ostream& os, const TPlanState& c) { return os << c.Name; }
+class PassPlanPrograms : public test::TSimSuiteWithParam<TPlanState> {};
+TEST_P(PassPlanPrograms, APassDrawsOnlyTheProgramsOfItsRow)
+{
+    const TPlanState& c = GetParam();
+    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
+    InitSim();
+    Sim->Brush.EraserControl = c.Eraser ? TEraserControl::ecErase : TEraserControl::ecOff;
+    Sim->Brush.PusherMode = c.Pusher;
+    Sim->Brush.PigmentAdjusterMode = c.Adjuster;
+    Sim->Env.QuickStrokeMode = c.Quick;
+    Sim->Env.SFXApply = c.SFX;
+    Sim->Env.FlowVectorMultiplier = c.FlowVector;
+    int drawn = 0;
+    for (const TSimPassRow& row : TModPaintSim::PassRows()) {
+        const TSimPassPlan plan = Sim->PlanFor((*Sim).*row.Renderer);
+        for (const TGLSLShader* sh : {plan.PaperProgram, plan.TuftProgram}) {
+            if (sh == nullptr) continue;
+            const TShaderComponentInfo* info = FindShaderComponent(sh->Name());
+            ASSERT_NE(info, nullptr) << sh->Name();
+            if (IsPendingShaderResource(info->Fragment)) continue;  // its handler comes with its program
+            ++drawn;
+            EXPECT_TRUE(std::any_of(row.Programs.begin(), row.Programs.end(),
+                                    [&](const TSimPassProgram& p) { return p.Component == sh->Name(); }))
+                << sh->Name() << " drawn by row " << int(row.Pass);
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+const TPlanState PlanStates[] = {
+    {"Brush", false, false, false, false, false, false, 1.0f},
+    {"QuickEraser", false, true, true, false, false, false, 1.0f},
+    {"EraserWithEffects", false, true, false, false, false, true, 2.0f},
+    {"QuickBrushPusher", false, false, true, true, false, false, 1.0f},
+    {"Adjuster", false, false, false, false, true, false, 1.0f},
+    {"LiteBrush", true, false, false, false, false, false, 1.0f},
+    {"LiteEraser", true, true, false, false, false, false, 1.0f},
+};
+INSTANTIATE_TEST_SUITE_P(States, PassPlanPrograms, ::testing::ValuesIn(PlanStates),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

@@ -11,7 +11,7 @@ layout(location = 1) out vec4 Out1;
 
 const float Rate = 0.1;  // per face and pass: four faces stay well under the texel's content
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 void main()
 {

@@ -18,97 +18,14 @@ uniform vec4 uLp;
 uniform sampler2D uPf;     // prepared paper (repeat): r height
 layout(location = 0) out vec4 Out0;
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 float AlphaMode() { return uState.y; }
 float DryThreshold() { return 0.08; }
 vec4 BarAt(ivec2 p) { return vec4(0.0); }
 
-const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
+#include "lib/Advection.glsl"
 
-ivec2 PSize() { return textureSize(tWp, 0); }
-bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
-
-// Pigment as a conserved amount: premultiplied colour and amount; with alpha taken from RGB the
-// map stores 1 - absorbance, so empty paper (white) is zero pigment.
-vec4 ToAmount(vec4 c) { return AlphaMode() < 0.5 ? vec4(1.0 - c.rgb, c.a) : c; }
-vec4 FromAmount(vec4 q) { return AlphaMode() < 0.5 ? vec4(1.0 - q.rgb, q.a) : q; }
-vec4 PaintAt(ivec2 p) { return max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0); }
-
-// The water cell a texel lies in (nearest: one fetch; faces still see one speed from both
-// sides, so the pigment stays conserved on every grid ratio).
-vec4 WaterAt(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
-float Held(vec4 d0) { return max(d0.x, 0.0) + max(d0.z, 0.0); }
-
-// What the advection needs of a texel: whether it is wet, its water, its paper height.
-struct TSite {
-    bool Wet;
-    vec4 Water;
-    float Height;
-};
-
-TSite Site(ivec2 p)
-{
-    TSite t;
-    t.Wet = false;
-    t.Water = vec4(0.0);
-    t.Height = 0.0;
-    if (!Inside(p)) return t;
-    t.Water = WaterAt(p);
-    t.Wet = texelFetch(tMk, p, 0).x >= 0.5 && Held(t.Water) > 1e-4;
-    ivec2 size = textureSize(uPf, 0);
-    // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
-    t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
-    return t;
-}
-
-// Share of the pigment the water still carries: it settles as the water thins out. A thin wash
-// still carries most of its pigment, so the water flowing out to a drying front takes it to the
-// rim.
-float Mobility(vec4 d0)
-{
-    float t = max(DryThreshold(), 0.01);
-    return smoothstep(0.5 * t, 4.0 * t + 0.1, Held(d0));
-}
-
-// Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
-// what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
-// the paper's slopes that collects pigment in the valleys (granulation). Faces to dry texels
-// carry nothing: pigment never enters a dry texel or leaves one.
-vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
-{
-    if (!me.Wet) return vec4(0.0);
-    vec2 ratio = uLp.xy / uPp;  // paint-map texels per water cell
-    vec2 up = me.Water.yw * ratio;
-    float mp = Mobility(me.Water);
-    float kg = 0.06 + max(uPigmentHindrance, 0.0);
-    vec4 out_ = vec4(0.0);
-    for (int i = 0; i < 4; ++i) {
-        ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
-        TSite nb = Site(p + d);
-        if (!nb.Wet) continue;
-        float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
-        v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
-        if (v > 0.0) {
-            out_ += v * mp * qp;
-        } else {
-            vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
-            out_ += v * Mobility(nb.Water) * qn;
-        }
-    }
-    return out_;
-}
-
-// The stroke's pigment comes with the brush's standing water: it enters while surface water
-// stands on the texel, up to the share that water carries. Once the surface water has soaked
-// in, none follows, so pigment that flows or settles away is not made up again.
-vec4 Release(ivec2 p, TSite me, vec4 q)
-{
-    if (!me.Wet) return q;
-    vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
-    vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
-    vec4 target = src * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
-    return q + max(target - q, 0.0) * 0.5;
-}
+#include "lib/PigmentRelease.glsl"
 
 void main()
 {

@@ -10,7 +10,7 @@ uniform vec2 uExchange;    // share per pass, water threshold
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 void main()
 {

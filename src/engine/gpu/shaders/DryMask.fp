@@ -70,32 +70,9 @@ float BristleNoise(float u)
     return mix(Hash11(i), Hash11(i + 1.0), smoothstep(0.35, 0.65, f));
 }
 
-// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
-// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
-// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
-// still deposits nearly fully.
-float InkingStrength()
-{
-    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
-    if (isnan(vHeight)) return 0.0;
-    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
-}
+#include "lib/Inking.glsl"
 
-// The 2-D stamp touches by its height field (red channel, 0..1) at the stamp's picture
-// coordinate; the tuft meshes touch wherever they lie.
-float StampStrength()
-{
-    if (!(uStamp2D > 0.5)) return 1.0;
-    float h = texture(tStampHF, vTuft).r;
-    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
-}
-
-vec4 Finite(vec4 v)
-{
-    for (int i = 0; i < 4; ++i)
-        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
-    return v;
-}
+#include "lib/Finite.glsl"
 
 // Settled paint as absorbance per channel and amount: premultiplied paint (colour x amount,
 // amount) absorbs amount - colour x amount; with alpha from RGB the map holds the colour seen

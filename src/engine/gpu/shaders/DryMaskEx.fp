@@ -47,25 +47,7 @@ layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
 
-// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
-// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
-// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
-// still deposits nearly fully.
-float InkingStrength()
-{
-    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
-    if (isnan(vHeight)) return 0.0;
-    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
-}
-
-// The 2-D stamp reaches by its height field (red channel, 0..1) at the stamp's picture
-// coordinate; the tuft meshes reach wherever they lie.
-float StampStrength()
-{
-    if (!(uStamp2D > 0.5)) return 1.0;
-    float h = texture(tStampHF, vTuft).r;
-    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
-}
+#include "lib/Inking.glsl"
 
 vec4 Finite(vec4 v, vec4 fallback)
 {

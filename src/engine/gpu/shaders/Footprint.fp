@@ -18,6 +18,9 @@ uniform vec4 uFootprintColor; // eased colour along the bristles
 uniform vec2 uSideSpread;     // side-stroke degree, tip spread
 uniform vec4 uTipColor;
 uniform vec3 uPush;           // pusher flag, push direction (x, z)
+#ifdef QUILLORA_QUICK_STROKE
+uniform float uAlphaMode;     // artwork alpha mode 0..3
+#endif
 uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
 uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;
@@ -25,27 +28,9 @@ layout(location = 1) out vec4 Out1;
 
 const float MaxWater = 16.0;
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
-// How strongly a bristle fragment deposits, by its height above the paper (vHeight, scene units,
-// the paper at 0): fully at or below the paper, fading to nothing at the brush's inking level
-// above it. The brush's own meshes lie at or below the paper; a stand-in held just above it
-// still deposits nearly fully.
-float InkingStrength()
-{
-    float level = isnan(uInking) || isinf(uInking) ? 0.0 : uInking;
-    if (isnan(vHeight)) return 0.0;
-    return 1.0 - smoothstep(0.0, max(level, 1e-6), vHeight);
-}
-
-// The 2-D stamp deposits by its height field (red channel, 0..1), read at the stamp's picture
-// coordinate; the tuft meshes deposit wherever they lie.
-float StampStrength()
-{
-    if (!(uStamp2D > 0.5)) return 1.0;
-    float h = texture(tStampHF, vTuft).r;
-    return isnan(h) ? 0.0 : clamp(h, 0.0, 1.0);
-}
+#include "lib/Inking.glsl"
 
 // Share of the brush's pigment that waits for water: all of it from a wet brush. A brush below
 // the dry-brush wetness lays its pigment straight onto the paper in the dry-mask pass instead

@@ -12,6 +12,9 @@ uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
 uniform float ws;          // new-stroke wetness: water a deposit lays; negative for a dry brush
 uniform float uWetMaskThres;
 uniform vec2 uAdjOffset;   // pigment-adjuster offset, scene units
+#ifdef QUILLORA_QUICK_STROKE
+uniform sampler2D tWp;     // ping PaintMap (P)
+#endif
 uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
 uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;

@@ -58,7 +58,7 @@ vec4 RoundHalf(vec4 v)
     return uintBitsToFloat(u);
 }
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 ivec2 LSize() { return textureSize(tD0, 0); }
 bool Inside(ivec2 c) { return all(greaterThanEqual(c, ivec2(0))) && all(lessThan(c, LSize())); }

@@ -9,10 +9,7 @@ uniform int uGrid;
 layout(location = 0) out vec4 Out0;   // P: MaskMap   L: AggreMap
 layout(location = 1) out vec4 Out1;   // P: PaintMap  L: Dist0Map
 
-const float WaterRange = 2.0;
-const float VelocityRange = 0.5;
-
-float UnpackVelocity(float e) { return (e * 255.0 - 128.0) / 127.0 * VelocityRange; }
+#include "lib/LayerPacking.glsl"
 
 void main()
 {

@@ -15,18 +15,8 @@ uniform int uGrid;
 layout(location = 0) out vec4 Out0;   // P: merged paint   L: merged packed water
 layout(location = 1) out vec4 Out1;   // P: merged wet mask
 
-const float WaterRange = 2.0;
-const float VelocityRange = 0.5;
-
-vec4 Finite(vec4 v)
-{
-    for (int i = 0; i < 4; ++i)
-        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
-    return v;
-}
-
-float PackVelocity(float u) { return clamp((128.0 + u / VelocityRange * 127.0) / 255.0, 0.0, 1.0); }
-float UnpackVelocity(float e) { return (e * 255.0 - 128.0) / 127.0 * VelocityRange; }
+#include "lib/Finite.glsl"
+#include "lib/LayerPacking.glsl"
 
 void main()
 {

@@ -9,17 +9,8 @@ uniform sampler2D tD0;   // Dist0Map (rho, u_x, s, u_y), L grid
 uniform int uGrid;
 layout(location = 0) out vec4 FragColor;
 
-const float WaterRange = 2.0;
-const float VelocityRange = 0.5;
-
-vec4 Finite(vec4 v)
-{
-    for (int i = 0; i < 4; ++i)
-        if (isnan(v[i]) || isinf(v[i])) v[i] = 0.0;
-    return v;
-}
-
-float PackVelocity(float u) { return clamp((128.0 + u / VelocityRange * 127.0) / 255.0, 0.0, 1.0); }
+#include "lib/Finite.glsl"
+#include "lib/LayerPacking.glsl"
 
 void main()
 {

@@ -56,7 +56,7 @@ const float RestStep = 1.0 / 256.0; // rest time of a pressed dry texel, in step
 const float RestGrace = 64.0 / 256.0; // a front pressing this long is still on the move
 const float RestPinning = 2.0;      // threshold gain per unit of rest time beyond the grace
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 ivec2 PSize() { return textureSize(tMk, 0); }
 

@@ -18,7 +18,7 @@ layout(location = 0) out vec4 Out0;
 const float Wet = 0.004;
 const float Rate = 0.2;    // per face and step
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 float Sigma(ivec2 p)
 {

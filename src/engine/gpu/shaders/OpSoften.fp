@@ -7,7 +7,7 @@ uniform float uThres;      // speed difference left alone
 uniform vec2 uPp;
 out vec4 FragColor;
 
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
+#include "lib/Finite.glsl"
 
 void main()
 {

@@ -1,40 +1,8 @@
-#version 330 core
-// Second pass of the colour advection with eraser, effects and wet-area lock (P grid); the
-// physics is the plain pass's. Output: PaintMap.
-in vec2 vTex;
-uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
-uniform float uLockState;
-uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, w u_y
-uniform sampler2D tMk;     // ping MaskMap (P): x wet
-uniform sampler2D tSeep;
-uniform sampler2D tbr;     // PaintMapBar: the predictor's amounts
-uniform sampler2D tDm;
-uniform sampler2D tSDF;
-uniform sampler2D tWp;     // ping PaintMap (P)
-uniform int uSFXC;
-uniform vec3 uState;       // wetting whole paper, alpha mode, brush without colour
-uniform sampler2D tSrcColor;  // SupPaintMap: the stroke's pigment not yet in the water
-uniform float uRewetting;
-uniform float uDryStrokeSeep;
-uniform vec2 uPp;
-uniform float uPigmentHindrance;
-uniform float uBacktrace;  // minus the water below which pigment stays put
-uniform vec2 uBlend;
-uniform vec3 uStain;
-uniform float uAlphaMode;
-uniform sampler2D tDp;
-uniform vec4 uLp;
-uniform vec2 uPMode;
-uniform sampler2D uPf;     // prepared paper (repeat): r height
-uniform vec4 uAlphaModeMask;
-uniform float uFlowVector;
-uniform float uNotOnActive;
-layout(location = 0) out vec4 Out0;
-
-vec4 Finite(vec4 v) { return mix(v, vec4(0.0), greaterThan(vec4(isnan(v)) + vec4(isinf(v)), vec4(0.0))); }
-float AlphaMode() { return uAlphaMode; }
-float DryThreshold() { return -uBacktrace; }
-vec4 BarAt(ivec2 p) { return max(Finite(texelFetch(tbr, p, 0)), 0.0); }
+// The upwind advection of pigment shared by the colour passes (P grid). The including program
+// declares tWp (PaintMap), tD0 (Dist0Map), tMk (MaskMap), uPf (prepared paper), uLp, uPp and
+// uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
+// amounts; zero where a pass has none).
+#include "lib/Finite.glsl"
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
 
@@ -109,28 +77,4 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         }
     }
     return out_;
-}
-
-// The stroke's pigment comes with the brush's standing water: it enters while surface water
-// stands on the texel, up to the share that water carries. Once the surface water has soaked
-// in, none follows, so pigment that flows or settles away is not made up again.
-vec4 Release(ivec2 p, TSite me, vec4 q)
-{
-    if (!me.Wet) return q;
-    vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
-    vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
-    vec4 target = src * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
-    return q + max(target - q, 0.0) * 0.5;
-}
-
-void main()
-{
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    vec4 q = PaintAt(p);
-    // Heun's step: the average of the start and of a second upwind step from the predictor.
-    // Each half conserves pigment and keeps it positive, so their average does too.
-    vec4 bar = BarAt(p);
-    TSite me = Site(p);
-    vec4 next = max(0.5 * (q + bar - Outflow(p, me, bar, true)), 0.0);
-    Out0 = FromAmount(Release(p, me, next));
 }
