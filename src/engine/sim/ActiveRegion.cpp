@@ -83,6 +83,16 @@ bool TGLFence::Passed()
     return r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED;
 }
 
+bool TGLFence::Wait()
+{
+    if (!FSync) return false;
+    for (;;) {
+        const GLenum r = glClientWaitSync(FSync, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);  // ns
+        if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) return true;
+        if (r == GL_WAIT_FAILED) return false;
+    }
+}
+
 void TGLFence::Reset()
 {
     if (FSync) glDeleteSync(FSync);
@@ -146,10 +156,10 @@ void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TG
     FFence.Place();
 }
 
-std::optional<TMyRect> TActiveProbe::Answer()
+std::optional<TMyRect> TActiveProbe::Answer(bool wait)
 {
     if (FTileRect.IsEmpty() && !FFence.Placed()) return TMyRect{};
-    if (!FFence.Passed()) return std::nullopt;
+    if (!(wait ? FFence.Wait() : FFence.Passed())) return std::nullopt;
     FFence.Reset();
     const int w = FTileRect.GetWidth(), h = FTileRect.GetHeight();
     FBytes.resize(std::size_t(w) * std::size_t(h) * 4);

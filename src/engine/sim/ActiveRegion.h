@@ -87,6 +87,8 @@ public:
     void Place();
     // True once the GPU has passed the fence (never waits).
     bool Passed();
+    // Blocks until the GPU has passed the fence (flushes first); false when none is placed.
+    bool Wait();
     bool Placed() const { return FSync != nullptr; }
     void Reset();
 
@@ -103,8 +105,8 @@ public:
     // when Answer() returns it. Needs the context; compiles its program on first use.
     void Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, const TMyRect& box);
     // The bounding box (paint-map texels) of the active tiles of the last probe, once the GPU
-    // has finished it; nothing while it has not.
-    std::optional<TMyRect> Answer();
+    // has finished it; nothing while it has not. With `wait`, blocks until it has.
+    std::optional<TMyRect> Answer(bool wait = false);
     void Cancel() { FFence.Reset(); }
 
 private:

@@ -216,8 +216,8 @@ void TSimStepper::RunWaterPasses(bool economy)
     if (economy) return;
     const bool limited = LimitToActiveRegion && WaterStaysLocal();
     if (!limited) Active.Invalidate();
-    if (Active.ProbePending())
-        if (std::optional<TMyRect> a = FProbe.Answer()) Active.ProbeAnswered(Active.PendingProbe(), *a);
+    if (Active.ProbePending() && StepCount - FProbeIssuedStep >= ProbeAnswerDelay)
+        if (std::optional<TMyRect> a = FProbe.Answer(true)) Active.ProbeAnswered(Active.PendingProbe(), *a);
     if ((FHost.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
         FHost.RenderPass(TSimPass::spWetMask);
         if (b.TickExpression) b.TickExpression();
@@ -279,6 +279,7 @@ void TSimStepper::AfterPass(TSimPass pass, bool flowPass, const TMyRect& written
 void TSimStepper::ProbeActiveRegion()
 {
     Active.ProbeIssued();
+    FProbeIssuedStep = StepCount;
     FHost.IssueActiveProbe(FProbe, Active.Box());
 }
 

@@ -89,6 +89,11 @@ public:
     bool LimitToActiveRegion = true;
     // Steps between probes of the active texels (the box grows by a step's spread meanwhile).
     int ProbePeriod = 4;
+    // Steps between issuing a probe and taking its answer. Fixed, so the box (and with it every
+    // pass's scissor) follows the steps alone, never how busy the machine was: a replay stays
+    // bit-identical. A whole step of passes is far more than the probe's read-back, so the wait
+    // at the answer practically never blocks.
+    int ProbeAnswerDelay = 1;
     TActiveRegion Active;
     // ISimStep: what the passes read of the step, and the active region's bookkeeping around
     // every pass.
@@ -122,6 +127,7 @@ private:
     ISimPassHost& FHost;
     std::uint32_t FSettingsToken = 0;
     TActiveProbe FProbe;
+    int FProbeIssuedStep = 0;
 };
 
 } // namespace quillora
