@@ -169,6 +169,7 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
         }
     };
 
+    F->Support->BrushLoading = head.BrushLoading.get();
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
         // As at pointer down: the tip stripe starts where the brush is.
