@@ -439,7 +439,13 @@ void TSimSupport::UserCropExpand(const TMargin4i& delta)
     TUndoOperation op = LayerStep(TUndoAction::uaCropExpand, 0, 0);
     op.Delta = delta;
     FUndo->SaveToUndo(true, op, true);
-    FPaper->CropExpand(delta);
+    try {
+        FPaper->CropExpand(delta);
+    } catch (...) {
+        // A size the paper refuses changed nothing: no step stays for it.
+        FUndo->CancelLastSaveUndo();
+        throw;
+    }
     if (OnCachesDirty) OnCachesDirty();
 }
 

@@ -119,8 +119,9 @@ public:
     void UserCycleLayers(bool forward);
     void UserMoveLayer(int srcIndex, int dstIndex);
     void UserSwapLayers(int index0, int index1);
-    // Positive margins expand, negative crop (paint-map texels). The paper's own request to
-    // crop or expand (OnUserCropExpand, making it square) comes here.
+    // Positive margins expand, negative crop (paint-map texels); all zero still saves a step and
+    // re-applies the size. A size the paper refuses throws and leaves no step. The paper's own
+    // request to crop or expand (OnUserCropExpand, making it square) comes here.
     void UserCropExpand(const TMargin4i& delta);
     std::function<void(char command, std::initializer_list<float> values)> OnRecordCommand;
 

@@ -222,6 +222,10 @@ TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
     EXPECT_EQ(undo.UndoStack().Peek()->Operation().Delta, (TMargin4i{-4, 0, 0, 0}));
     ASSERT_TRUE(undo.UserUndo());
     EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
+    const int steps = undo.UndoCount();
+    EXPECT_ANY_THROW(Support->UserCropExpand({-200, 0, 0, 0}));
+    EXPECT_EQ(undo.UndoCount(), steps) << "a refused size leaves no step";
+    EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
 }
 
 // The undo manager reaches the windows through the engine host: the GPU pause around every
