@@ -295,6 +295,32 @@ void TSimSupport::FixMaskMapShiftedValues()
     FSim.Stepper().Progress(0.0, false);
 }
 
+void TSimSupport::FixMaskMap_mx_rho()
+{
+    auto repairStep = [this] {
+        struct TReset {
+            int& V;
+            ~TReset() { V = 0; }
+        } reset{FSim.FFixMaskValues};
+        FSim.FFixMaskValues = 2;
+        FSim.Stepper().Progress(0.0, false);
+    };
+    repairStep();
+    if (!FPaper || FPaper->LayerManager.Count() < 2) return;
+    FPaper->SwapLayers(0, 1);
+    struct TSwapBack {
+        TPaper& P;
+        ~TSwapBack() { P.SwapLayers(0, 1); }
+    } swapBack{*FPaper};
+    repairStep();
+}
+
+void TSimSupport::RecoverArtworkWetMask()
+{
+    TFlagSet flag(FRecoveringWetMask);
+    FSim.Stepper().Step(0.0, false);
+}
+
 // ---- layers ----
 
 void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater)

@@ -96,6 +96,12 @@ public:
     void RemoveLaidPureWater();
     // One step with the mask repair flag; the flag is cleared also when the step fails.
     void FixMaskMapShiftedValues();
+    // The mx/rho repair for the two top layers: one step with that repair flag, layers 0 and 1
+    // swapped, the same again, swapped back (the order is as before also when a step fails).
+    void FixMaskMap_mx_rho();
+    // One unforced step of zero time with the recover-wet-mask flag set (after loading).
+    void RecoverArtworkWetMask();
+    bool RecoveringWetMask() const { return FRecoveringWetMask; }
 
     // ---- layers ----
     // Swaps two layers; with restoreWater one water pass restores the standing water of the
@@ -161,6 +167,7 @@ private:
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
+    bool FRecoveringWetMask = false;
 };
 
 } // namespace quillora

@@ -228,6 +228,19 @@ TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
     EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
 }
 
+// The mx/rho repair passes over both top layers and leaves them in their order; the recovery
+// step after loading clears its flag again.
+TEST_F(LayerUndoGL, RepairsOfTheTopLayersKeepTheLayerOrder)
+{
+    Support->FixMaskMap_mx_rho();
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
+    EXPECT_EQ(Sim->FFixMaskValues, 0);
+    Support->RecoverArtworkWetMask();
+    EXPECT_FALSE(Support->RecoveringWetMask());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+}
+
 // The undo manager reaches the windows through the engine host: the GPU pause around every
 // save (redo's included), the step count after every change, and the notice of a pen-up that
 // found no step. Its alpha-mode steps set the artwork's alpha mode.
