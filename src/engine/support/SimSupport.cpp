@@ -295,6 +295,19 @@ void TSimSupport::FixMaskMapShiftedValues()
     FSim.Stepper().Progress(0.0, false);
 }
 
+void TSimSupport::ApplyLightBoxing(TGLTexture& tex, float degree)
+{
+    if (!Display) return;
+    Display->LightBoxSource = &tex;
+    Display->LightBoxDegree = degree;
+    struct TReset {
+        TPaintDisplay& D;
+        ~TReset() { D.LightBoxSource = nullptr; }
+    } reset{*Display};
+    FSim.TextureOp().ProcessTexture(tex, FSim.Shader("ShOpLightBox"), true);
+    tex.GenerateMipmaps();
+}
+
 void TSimSupport::FixMaskMap_mx_rho()
 {
     auto repairStep = [this] {

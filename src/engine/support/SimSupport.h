@@ -96,6 +96,9 @@ public:
     void RemoveLaidPureWater();
     // One step with the mask repair flag; the flag is cleared also when the step fails.
     void FixMaskMapShiftedValues();
+    // A reference picture seen on a light box: its colours fade toward white by degree (0 as
+    // it is, 1 white), in place; its mipmaps follow. Needs Display.
+    void ApplyLightBoxing(TGLTexture& tex, float degree);
     // The mx/rho repair for the two top layers: one step with that repair flag, layers 0 and 1
     // swapped, the same again, swapped back (the order is as before also when a step fails).
     void FixMaskMap_mx_rho();

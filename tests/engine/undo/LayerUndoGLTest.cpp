@@ -228,6 +228,23 @@ TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
     EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
 }
 
+TEST_F(LayerUndoGL, LightBoxFadesAPictureTowardWhiteKeepingItsAlpha)
+{
+    TPaintDisplay display(*Sim, *Paper);
+    display.Wire();
+    TGLTexture picture;
+    picture.InitFormatSize(8, 4, TGLTextureFormat::tfRGBA);
+    test::FillValue(picture, {0.2f, 0.4f, 0.6f, 0.5f});
+    Support->ApplyLightBoxing(picture, 0.5f);  // no display yet: nothing
+    EXPECT_NEAR(test::ReadFloats(picture)[0], 0.2f, 1.0f / 255);
+    Support->Display = &display;
+    Support->ApplyLightBoxing(picture, 0.5f);
+    const std::vector<float> lit = test::ReadFloats(picture);
+    const float expected[4] = {0.6f, 0.7f, 0.8f, 0.5f};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(lit[std::size_t(c)], expected[c], 1.5f / 255) << "channel " << c;
+    EXPECT_EQ(display.LightBoxSource, nullptr);
+}
+
 // The mx/rho repair passes over both top layers and leaves them in their order; the recovery
 // step after loading clears its flag again.
 TEST_F(LayerUndoGL, RepairsOfTheTopLayersKeepTheLayerOrder)
