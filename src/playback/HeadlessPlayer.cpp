@@ -263,6 +263,7 @@ void THeadlessPlayer::Step()
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
     F->Sim.Stepper().Step(FrameSec, false);
+    F->Support->FrameProgress(FrameSec);
     if (F->Support->FixLastDabRequest()) F->Support->FixLastDab();
     ++FStepCount;
 }
