@@ -56,7 +56,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FUndo->OnDoLayerCycle = [this](bool forward) { RotateThreeLayers(forward); };
     if (paper) {
         FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
-        if (!paper->OnUserCropExpand) paper->OnUserCropExpand = [this](const TMargin4i& d) { UserCropExpand(d); };
+        if (!paper->OnUserCropExpand) {
+            paper->OnUserCropExpand = [this](const TMargin4i& d) { UserCropExpand(d); };
+            FBoundUserCropExpand = true;
+        }
         // Layers come and go through the layer manager, which keeps the active maps with the
         // active layer; the panels follow through the refresh hooks.
         FUndo->OnDoLayerAdd = [this, paper](int index) {
@@ -94,6 +97,7 @@ TSimSupport::~TSimSupport()
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
     PaperDryer.SetEnvironment(nullptr);
+    if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
 }
 
 TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }

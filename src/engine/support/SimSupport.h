@@ -171,6 +171,7 @@ private:
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
     bool FRecoveringWetMask = false;
+    bool FBoundUserCropExpand = false;
 };
 
 } // namespace quillora

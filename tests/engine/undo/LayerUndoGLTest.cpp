@@ -226,6 +226,8 @@ TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
     EXPECT_ANY_THROW(Support->UserCropExpand({-200, 0, 0, 0}));
     EXPECT_EQ(undo.UndoCount(), steps) << "a refused size leaves no step";
     EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
+    Support.reset();
+    EXPECT_FALSE(Paper->OnUserCropExpand) << "the paper keeps no request into support objects that are gone";
 }
 
 TEST_F(LayerUndoGL, LightBoxFadesAPictureTowardWhiteKeepingItsAlpha)
