@@ -284,6 +284,13 @@ TMemBuffer* SlotBuffer(TUndoSlot& slot, int layerIndex)
 
 } // namespace
 
+TMemBuffer* TUndoSlot::GetDebugMemBufferML() const
+{
+    if (!FUsingMemBuffer || !FContent) return nullptr;
+    if (TMemBuffer* active = FContent->ActiveBuffer()) return active;
+    return FContent->LayerBuffer(0);
+}
+
 TMemBuffer* TUndoSlotStack::GetMLUndoBufferSlot(int stackIndex, int layerIndex) const
 {
     return SlotBuffer(At(stackIndex), layerIndex);
@@ -517,13 +524,13 @@ void TUndoManager::SetUseSubCopy(bool on)
 TMemBuffer* TUndoManager::MLUndoBufferPeek() const
 {
     TUndoSlot* s = FUndoStack.Peek();
-    return s && s->Content() ? s->Content()->ActiveBuffer() : nullptr;
+    return s ? s->GetDebugMemBufferML() : nullptr;
 }
 
 TMemBuffer* TUndoManager::MLRedoBufferPeek() const
 {
     TUndoSlot* s = FRedoStack.Peek();
-    return s && s->Content() ? s->Content()->ActiveBuffer() : nullptr;
+    return s ? s->GetDebugMemBufferML() : nullptr;
 }
 
 } // namespace quillora

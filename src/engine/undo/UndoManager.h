@@ -137,6 +137,9 @@ public:
     // Puts the step back: buffers written and the manager's events fired as the action says.
     void Restore(TUndoManager& manager);
     std::int64_t MemoryBytes() const { return FContent ? FContent->MemoryBytes() : 0; }
+    // Debug view: for a slot of memory buffers its active-layer buffer, else the first kept
+    // layer's; nullptr otherwise.
+    TMemBuffer* GetDebugMemBufferML() const;
 
 private:
     TUndoOperation FOperation;
@@ -274,7 +277,7 @@ public:
     int GetMemoryUsage() const { return int((MemoryBytes() + (1 << 20) - 1) >> 20); }
     TUndoSlotStack& UndoStack() { return FUndoStack; }
     TUndoSlotStack& RedoStack() { return FRedoStack; }
-    // Debug view: the top slot's active-layer buffer (nullptr when there is none).
+    // Debug view: the top slot's GetDebugMemBufferML (nullptr for an empty stack).
     TMemBuffer* MLUndoBufferPeek() const;
     TMemBuffer* MLRedoBufferPeek() const;
 

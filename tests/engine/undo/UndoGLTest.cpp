@@ -223,6 +223,8 @@ TEST_F(UndoGL, DebugViewsFindTheKeptBuffers)
     EXPECT_EQ(stack.GetFirstMemUndoBufferML(-1), underlay2);
     EXPECT_EQ(stack.GetFirstMemUndoBufferML(1), nullptr);
     EXPECT_EQ(Undo->MLUndoBufferPeek(), stack.GetMLUndoBufferSlot(2, 0));
+    EXPECT_EQ(stack.At(0).GetDebugMemBufferML(), nullptr);
+    EXPECT_EQ(Undo->MLRedoBufferPeek(), nullptr);
 }
 
 // The bytes of one ordinary stroke step at 768 x 512 (LBM and dry-mask ratio 1): the wet maps
