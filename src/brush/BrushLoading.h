@@ -177,6 +177,8 @@ public:
     // The stroke advanced by aDeltaDistance scene units; the brush head's records follow it.
     void OnStrokeProgress(float aDeltaDistance) { if (OnStrokeProgressHook) OnStrokeProgressHook(aDeltaDistance); }
     bool StrokeDown() const { return FStrokeDown; }
+    // The colours a half-way load moves toward, one per stop (set at stroke begin).
+    const std::vector<TColor32>& TargetColors() const { return FTargetColors; }
     void ResetUpdating() { FIsUpdating = false; }
 
     // Adjustments.

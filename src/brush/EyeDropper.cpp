@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <glm/common.hpp>
 
@@ -12,6 +13,12 @@ bool ProbeAccepts(TProbeTest test, const TVector4f& v)
     if (!std::isfinite(v.r) || !std::isfinite(v.g) || !std::isfinite(v.b) || !std::isfinite(v.a)) return false;
     if (test == TProbeTest::ptOpaque) return v.a > 0.2f;
     return v.r + v.g + v.b != 3.0f && v.a != 0.0f;
+}
+
+TEyeDropper::TEyeDropper(std::function<void(bool)> showForEyeDropper)
+    : OnShowForEyeDropper(std::move(showForEyeDropper))
+{
+    if (OnShowForEyeDropper) OnShowForEyeDropper(false);
 }
 
 void TEyeDropper::SetEnabled(bool v)

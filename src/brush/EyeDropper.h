@@ -49,6 +49,11 @@ struct TEyeDropperRing {
 
 class TEyeDropper {
 public:
+    TEyeDropper() = default;
+    // Made by the simulation with the brush: the ring hidden, disabled, and the brush hint's
+    // eye-dropper display (showForEyeDropper) turned off.
+    explicit TEyeDropper(std::function<void(bool)> showForEyeDropper);
+
     bool Enabled() const { return FEnabled; }
     // Shows or hides the ring (and the half-way marker when disabling) and fires OnEnabledChange.
     void SetEnabled(bool v);
@@ -81,6 +86,7 @@ public:
     // result is kept within 0..1.
     void PickColor(float aPressure, double aDeltaTime, float aMasterAlpha, TBrushLoading& loading, TArtworkAlphaMode alphaMode);
 
+    // OnColorChange fires after every sample (the colour panel shows CurrentColor).
     std::function<void()> OnEnabledChange, OnColorChange, OnColorPicked;
     std::function<void(bool)> OnShowForEyeDropper;   // the window's brush hint
 

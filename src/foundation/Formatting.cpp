@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <locale>
+#include <stdexcept>
 
 #include "foundation/QuilloraError.h"
 
@@ -264,6 +268,149 @@ std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool WithMi
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
     return buf;
+}
+
+TFormatSettings CreateFormatSettings(std::string_view ShortDateFormat, std::string_view ShortTimeFormat)
+{
+    TFormatSettings fs;
+    try {
+        const std::locale user("");
+        const auto& punct = std::use_facet<std::numpunct<char>>(user);
+        fs.DecimalSeparator = punct.decimal_point();
+        fs.ThousandSeparator = punct.thousands_sep();
+    } catch (const std::runtime_error&) {
+        // No usable user locale: the defaults stand.
+    }
+    fs.ShortDateFormat = ShortDateFormat;
+    fs.ShortTimeFormat = ShortTimeFormat;
+    fs.DateSeparator = '-';
+    fs.TimeSeparator = ':';
+    return fs;
+}
+
+namespace {
+
+// One field of a date or time picture: its letter and how many times it is repeated.
+struct TPictureField {
+    char Letter;   // 'd', 'm', 'y', 'h', 'n', 's', or 0 for a literal character
+    int Count;
+    char Literal;
+};
+
+std::vector<TPictureField> ParsePicture(std::string_view picture, char slash, char colon)
+{
+    std::vector<TPictureField> fields;
+    for (std::size_t i = 0; i < picture.size();) {
+        const char c = char(std::tolower(static_cast<unsigned char>(picture[i])));
+        if (c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's') {
+            std::size_t j = i;
+            while (j < picture.size() && std::tolower(static_cast<unsigned char>(picture[j])) == c) ++j;
+            fields.push_back({c, int(j - i), 0});
+            i = j;
+        } else {
+            fields.push_back({0, 0, picture[i] == '/' ? slash : picture[i] == ':' ? colon : picture[i]});
+            ++i;
+        }
+    }
+    return fields;
+}
+
+int FieldValue(const std::tm& tm, char letter)
+{
+    switch (letter) {
+    case 'd': return tm.tm_mday;
+    case 'm': return tm.tm_mon + 1;
+    case 'y': return tm.tm_year + 1900;
+    case 'h': return tm.tm_hour;
+    case 'n': return tm.tm_min;
+    default: return tm.tm_sec;
+    }
+}
+
+void WritePicture(std::string& out, const std::tm& tm, const std::vector<TPictureField>& fields)
+{
+    for (const TPictureField& f : fields) {
+        if (f.Letter == 0) {
+            out += f.Literal;
+            continue;
+        }
+        int v = FieldValue(tm, f.Letter);
+        int width = f.Count >= 2 ? 2 : 1;
+        if (f.Letter == 'y') {
+            width = f.Count >= 3 ? 4 : 2;
+            if (width == 2) v %= 100;
+        }
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", width, v);
+        out += buf;
+    }
+}
+
+// Reads the fields of one picture from text at pos into tm; false for text that does not fit.
+bool ReadPicture(std::string_view text, std::size_t& pos, std::tm& tm, const std::vector<TPictureField>& fields)
+{
+    for (const TPictureField& f : fields) {
+        if (f.Letter == 0) {
+            if (pos >= text.size() || text[pos] != f.Literal) return false;
+            ++pos;
+            continue;
+        }
+        const std::size_t maxDigits = f.Letter == 'y' ? (f.Count >= 3 ? 4 : 2) : 2;
+        std::size_t n = 0;
+        int v = 0;
+        while (n < maxDigits && pos + n < text.size() && text[pos + n] >= '0' && text[pos + n] <= '9')
+            v = v * 10 + (text[pos + n++] - '0');
+        if (n == 0) return false;
+        pos += n;
+        switch (f.Letter) {
+        case 'd': tm.tm_mday = v; break;
+        case 'm': tm.tm_mon = v - 1; break;
+        case 'y': tm.tm_year = (f.Count >= 3 ? v : 2000 + v) - 1900; break;
+        case 'h': tm.tm_hour = v; break;
+        case 'n': tm.tm_min = v; break;
+        default: tm.tm_sec = v; break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string DateTimeToStr(std::chrono::system_clock::time_point t, const TFormatSettings& Settings)
+{
+    const std::tm tm = LocalTime(t);
+    std::string out;
+    WritePicture(out, tm, ParsePicture(Settings.ShortDateFormat, Settings.DateSeparator, Settings.TimeSeparator));
+    out += ' ';
+    WritePicture(out, tm, ParsePicture(Settings.ShortTimeFormat, Settings.DateSeparator, Settings.TimeSeparator));
+    return out;
+}
+
+bool TryStrToDateTime(std::string_view Text, std::chrono::system_clock::time_point& t, const TFormatSettings& Settings)
+{
+    std::tm tm{};
+    tm.tm_mday = 1;
+    tm.tm_year = 70;
+    std::size_t pos = 0;
+    if (!ReadPicture(Text, pos, tm, ParsePicture(Settings.ShortDateFormat, Settings.DateSeparator, Settings.TimeSeparator)))
+        return false;
+    if (pos < Text.size()) {
+        if (Text[pos] != ' ') return false;
+        ++pos;
+        if (!ReadPicture(Text, pos, tm, ParsePicture(Settings.ShortTimeFormat, Settings.DateSeparator, Settings.TimeSeparator)))
+            return false;
+    }
+    if (pos != Text.size()) return false;
+    // Only dates and times that exist: mktime would carry 31-02 over into March.
+    const std::tm asRead = tm;
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
+        return false;
+    tm.tm_isdst = -1;
+    const std::time_t tt = std::mktime(&tm);
+    if (tt == std::time_t(-1) || tm.tm_mday != asRead.tm_mday || tm.tm_mon != asRead.tm_mon || tm.tm_year != asRead.tm_year)
+        return false;
+    t = std::chrono::system_clock::from_time_t(tt);
+    return true;
 }
 
 bool StrContains(std::string_view SubStr, std::string_view S, bool CaseSensitive)

@@ -38,6 +38,27 @@ std::string FormatShortDate(std::chrono::system_clock::time_point t);  // "yyyy.
 // "hh:nn:ss", or "hh:nn:ss.zzz" with milliseconds; local time.
 std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool WithMilliseconds);
 
+// Settings for reading and writing dates in the program's own files. In the date picture d, dd,
+// m, mm, yy, yyyy stand for day, month and year ("/" for DateSeparator); in the time picture h,
+// hh, n, nn, s, ss for hours, minutes and seconds (":" for TimeSeparator); other characters
+// stand for themselves.
+struct TFormatSettings {
+    std::string ShortDateFormat;
+    std::string ShortTimeFormat;
+    char DateSeparator = '-';
+    char TimeSeparator = ':';
+    char DecimalSeparator = '.';
+    char ThousandSeparator = ',';
+};
+// The user's locale's number separators with the two pictures, date separator "-" and time
+// separator ":".
+TFormatSettings CreateFormatSettings(std::string_view ShortDateFormat, std::string_view ShortTimeFormat);
+// Local time as the date picture, a blank and the time picture: "24-12-2026 18:05".
+std::string DateTimeToStr(std::chrono::system_clock::time_point t, const TFormatSettings& Settings);
+// Reads what DateTimeToStr writes with the same settings (the time may be left out: midnight).
+// False, with t unchanged, for any other text and for a date or time that does not exist.
+bool TryStrToDateTime(std::string_view Text, std::chrono::system_clock::time_point& t, const TFormatSettings& Settings);
+
 // Strings (case folding is ASCII)
 bool StrContains(std::string_view SubStr, std::string_view S, bool CaseSensitive);
 bool IsStringInList(std::string_view S, std::span<const std::string_view> Values);

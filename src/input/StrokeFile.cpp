@@ -239,7 +239,10 @@ std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName)
 
 void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText)
 {
-    const auto fail = [&](const std::string& cause) { return EStrokeFileError("Error saving " + FileName + ": " + cause); };
+    // The bracket names the kind of error, as the recorder window's message box shows it.
+    const auto fail = [&](const std::string& cause) {
+        return EStrokeFileError("Error saving " + FileName + ": " + cause + " [EStrokeFileError]");
+    };
 
     std::vector<fs::path> settings;
     if (!SettingsFolder.empty()) {

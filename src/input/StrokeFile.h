@@ -47,7 +47,7 @@ std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName);
 // Writes a painting recording: "Settings/<name>" for every regular file directly inside
 // SettingsFolder ("" packs none), and StrokeText as the stroke entry, all deflated. The
 // archive replaces FileName only once complete; nothing else beside it is touched. Throws
-// EStrokeFileError "Error saving <file>: <cause>".
+// EStrokeFileError "Error saving <file>: <cause> [<error class>]".
 void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText);
 
 // Reads a painting recording: parses its stroke entry (the one named after the archive, else

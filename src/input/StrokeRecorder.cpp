@@ -10,6 +10,7 @@
 #include "foundation/Language.h"
 #include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/LastUsed.h"
 #include "input/StrokeFile.h"
 
 namespace quillora {
@@ -399,15 +400,16 @@ void TStrokeRecorder::TakeLoadedFrames(TStrokeFrameList& frames, const std::stri
     SelectAll();
     State = TStrokeRecorderState::srLoadedIdle;
     StrokeFileName = ExtractFileNameAnySlash(FileName);
+    LastUsed().LastStrokeFile = FileName;
     if (OnBufferChange) OnBufferChange(*this);
 }
 
 bool TStrokeRecorder::LoadRecordingFromFile(const std::string& FileName)
 {
-    const std::string ext = UpperExt(FileName);
-    if (ext != ".QPT" && ext != ".QST") return false;
     std::error_code ec;
     if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
+    const std::string ext = UpperExt(FileName);
+    if (ext != ".QPT" && ext != ".QST") return false;
     // Read and check everything into a new list; the current one is replaced only on success.
     TStrokeFrameList frames;
     if (ext == ".QST") {
@@ -429,16 +431,19 @@ std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& FileName,
     if (ext != ".QPT" && ext != ".QST") written = FileName.substr(0, FileName.size() - ext.size()) + ".QST";
     // Checked before anything is written: a file this program cannot load again is never made.
     TStrokeFrameList saved = ParseStrokeFileText(text, written);
-    if (ext == ".QPT") {
+    const bool recording = ext == ".QPT";
+    if (recording) {
         WritePaintingRecording(FileName, SettingsFolder(), text);
     } else {
         WriteStrokeFile(written, text);
     }
     if (!SavingSelection && saved.Count() == GetFrameCount()) {
-        // The list becomes what the file holds (numbers rounded to five decimals), so playing
-        // now and playing the file later give the same painting.
-        FStrokeFrameList.Swap(saved);
-        BoundFrameIndex();
+        // A stroke file's frames become what the file holds (numbers rounded to five decimals),
+        // so playing now and playing the file later give the same painting.
+        if (!recording) {
+            FStrokeFrameList.Swap(saved);
+            BoundFrameIndex();
+        }
         NeedPromptSave = false;
     }
     return written;

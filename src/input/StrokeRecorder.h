@@ -122,15 +122,17 @@ public:
 
     // ---- files
     // Loads a stroke file (.qst) or painting recording (.qpt), chosen by extension (any case).
-    // Another extension loads nothing and gives false. A missing or bad file throws
-    // EStrokeFileError and leaves the frames, state and file name as they were. A recording's
-    // settings are handed to OnLoadConfigFromFolder; its false result fails the load likewise.
+    // A missing file throws EStrokeFileError "Sorry, file not found: <name>" whatever its
+    // extension; an existing file of another extension loads nothing and gives false. A bad
+    // file throws EStrokeFileError and leaves the frames, state and file name as they were. A
+    // recording's settings are handed to OnLoadConfigFromFolder; its false result fails the
+    // load likewise. A load that succeeds becomes the last-used stroke file (LastUsed()).
     bool LoadRecordingFromFile(const std::string& FileName);
     // Saves frames StartFrame..EndFrame (one earlier when StartFrame > 1) as a painting recording
     // when the name ends in ".QPT" (any case), else as a stroke file (the extension becomes
     // ".QST" unless it is that in another case). Returns the name written. Saving the whole list
-    // (not SavingSelection) clears NeedPromptSave and takes the frames back as written (five
-    // decimals). Throws EStrokeFileError on failure, changing nothing, NeedPromptSave included.
+    // (not SavingSelection) clears NeedPromptSave; a stroke file's frames are taken back as
+    // written (five decimals), a painting recording's stay as they are. Throws EStrokeFileError on failure, changing nothing, NeedPromptSave included.
     std::string SaveStrokeRecordToFile(const std::string& FileName, int StartFrame, int EndFrame, bool SavingSelection);
     std::string SaveStrokeRecordToFile(const std::string& FileName);
     // The stroke-file lines of the selection, for the clipboard; empty without a selection.

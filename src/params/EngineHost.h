@@ -53,6 +53,14 @@ public:
     virtual void FreezeViewer() {}
     virtual void MeltViewer() {}
 
+    // Main window: the frame loop does no GPU work while pushes outnumber pops (they nest).
+    virtual void PushPauseGPU() {}
+    virtual void PopPauseGPU() {}
+    // A notice the user must see: a toast, or a message box.
+    virtual void ShowNotification(std::string_view /*title*/, std::string_view /*message*/) {}
+    // The brush hint shows the eye-dropper's indicator instead of the brush's.
+    virtual void SetBrushHintShowForEyeDropper(bool /*on*/) {}
+
     // The console.
     virtual void Display(std::string_view /*message*/) {}
 };

@@ -52,6 +52,9 @@ public:
     TEngineSettings(const TEngineSettings&) = delete;
     TEngineSettings& operator=(const TEngineSettings&) = delete;
 
+    // The windows' side of the engine.
+    TEngineHost& Host() const { return FHost; }
+
     // Inputs owned elsewhere that the setters consult.
     void SetActiveLayerHasContent(bool v) { FActiveLayerHasContent = v; }
     void SetArtworkLoading(bool v) { FArtworkLoading = v; }

@@ -169,6 +169,7 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
         }
     };
 
+    F->Support->BrushLoading = head.BrushLoading.get();
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
         // As at pointer down: the tip stripe starts where the brush is.
@@ -262,6 +263,7 @@ void THeadlessPlayer::Step()
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
     F->Sim.Stepper().Step(FrameSec, false);
+    F->Support->FrameProgress(FrameSec);
     if (F->Support->FixLastDabRequest()) F->Support->FixLastDab();
     ++FStepCount;
 }

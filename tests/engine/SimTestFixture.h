@@ -68,8 +68,26 @@ inline void FillValue(TGLTexture& t, const glm::vec4& v)
     WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
 }
 
+// The window side as a log: what the engine asked of it, one line a call.
+class TRecordingEngineHost : public TEngineHost {
+public:
+    std::vector<std::string> Calls;
+    void OnUndoBufferStackChange(bool isPart2, bool recreate) override
+    {
+        Calls.push_back(std::string("stack ") + (isPart2 ? "1" : "0") + (recreate ? "1" : "0"));
+    }
+    void PushPauseGPU() override { Calls.push_back("push"); }
+    void PopPauseGPU() override { Calls.push_back("pop"); }
+    void ShowNotification(std::string_view title, std::string_view message) override
+    {
+        Calls.push_back("notify " + std::string(title) + ": " + std::string(message));
+    }
+    void SetBrushHintShowForEyeDropper(bool on) override { Calls.push_back(on ? "hint dropper" : "hint brush"); }
+};
+
 class TSimSuite : public TGLSuite {
 protected:
+    TRecordingEngineHost Host;
     std::unique_ptr<TSettingsModel> Model;
     std::unique_ptr<TEngineSettings> Engine;
     std::unique_ptr<TModPaintSim> Sim;
@@ -81,7 +99,7 @@ protected:
         TGLSuite::SetUp();
         if (IsSkipped()) return;
         Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model);
+        Engine = std::make_unique<TEngineSettings>(*Model, Host);
         Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
         Sim->OnConsole = [this](const std::string& s) { Console.push_back(s); };
     }

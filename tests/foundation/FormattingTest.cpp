@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <optional>
 
@@ -189,6 +191,43 @@ TEST(Formatting, FixedDecimalsIgnoreTheLocaleAndDatesUseDots)
     EXPECT_EQ(d[4], '.');
     EXPECT_EQ(d[7], '.');
     EXPECT_EQ(FormatTimeOfDay(t, true).size(), std::string("hh:mm:ss.zzz").size());
+}
+
+// The program's own date texts: the two pictures with "-" between date parts and ":" between
+// time parts; what is written reads back to the same minute, and anything else is refused with
+// the time left as it was.
+TEST(Formatting, FormatSettingsWriteAndReadTheProgramsDates)
+{
+    const TFormatSettings fs = CreateFormatSettings("dd-mm-yyyy", "hh:nn");
+    EXPECT_EQ(fs.ShortDateFormat, "dd-mm-yyyy");
+    EXPECT_EQ(fs.ShortTimeFormat, "hh:nn");
+    EXPECT_EQ(fs.DateSeparator, '-');
+    EXPECT_EQ(fs.TimeSeparator, ':');
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 24;
+    tm.tm_hour = 18;
+    tm.tm_min = 5;
+    tm.tm_sec = 42;
+    tm.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    const std::string text = DateTimeToStr(when, fs);
+    EXPECT_EQ(text, "24-12-2026 18:05");
+    auto read = std::chrono::system_clock::time_point{};
+    ASSERT_TRUE(TryStrToDateTime(text, read, fs));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(when - read).count(), 42) << "same date and minute";
+
+    const auto before = read;
+    for (const char* bad : {"False", "", "24-12-2026 18:05x", "31-02-2026 10:00", "24/12/2026 18:05", "24-12-2026 25:00",
+                            "24-13-2026 10:00"}) {
+        EXPECT_FALSE(TryStrToDateTime(bad, read, fs)) << bad;
+        EXPECT_EQ(read, before) << bad;
+    }
+    ASSERT_TRUE(TryStrToDateTime("24-12-2026", read, fs));
+    EXPECT_EQ(DateTimeToStr(read, fs), "24-12-2026 00:00");
+    // "/" and ":" in a picture stand for the separators.
+    EXPECT_EQ(DateTimeToStr(when, CreateFormatSettings("yyyy/m/d", "h:nn:ss")), "2026-12-24 18:05:42");
 }
 
 } // namespace

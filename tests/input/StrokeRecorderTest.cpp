@@ -8,6 +8,7 @@
 #include "foundation/ErrorDialog.h"
 #include "foundation/TestTempDir.h"
 #include "input/StrokeFile.h"
+#include "foundation/LastUsed.h"
 #include "input/StrokeRecorder.h"
 
 namespace quillora {
@@ -495,19 +496,26 @@ protected:
 
 TEST_F(StrokeRecorderFiles, SaveAndLoadGiveTheSameFrames)
 {
-    for (const char* name : {"/take.QST", "/take.qpt"}) {
+    // A painting recording's frames are not read back: the list keeps its own numbers.
+    for (const char* name : {"/take.qpt", "/take.QST"}) {
+        const bool strokeFile = std::string(name) == "/take.QST";
         TStrokeRecorder& r = Recorder;
         r.NeedPromptSave = true;
         const std::string written = r.SaveStrokeRecordToFile(Dir.Path() + name);
         EXPECT_EQ(written, Dir.Path() + name);
         EXPECT_FALSE(r.NeedPromptSave);
-        // the list now holds what the file holds: rounded to five decimals
-        EXPECT_FLOAT_EQ(r.StrokeFrameList()[5].BrushPost.Pos[0], 1.12346f);
+        // a stroke file's list now holds what the file holds: rounded to five decimals
+        EXPECT_FLOAT_EQ(r.StrokeFrameList()[5].BrushPost.Pos[0], strokeFile ? 1.12346f : 1.123456f) << name;
         TStrokeRecorder loaded;
         int changes = 0;
         loaded.OnBufferChange = [&](TStrokeRecorder&) { ++changes; };
+        LastUsed().LastStrokeFile.clear();
         ASSERT_TRUE(loaded.LoadRecordingFromFile(written));
-        EXPECT_EQ(loaded.StrokeFrameList(), r.StrokeFrameList()) << name;
+        EXPECT_EQ(LastUsed().LastStrokeFile, written);
+        EXPECT_FLOAT_EQ(loaded.StrokeFrameList()[5].BrushPost.Pos[0], 1.12346f) << name;
+        if (strokeFile) {
+            EXPECT_EQ(loaded.StrokeFrameList(), r.StrokeFrameList()) << name;
+        }
         EXPECT_EQ(loaded.State, srLoadedIdle);
         EXPECT_EQ(loaded.StrokeFileName, std::string(name).substr(1));
         EXPECT_EQ(loaded.SelectEndIndex(), loaded.GetFrameCount() - 1);
@@ -573,7 +581,14 @@ TEST_F(StrokeRecorderFiles, FailedSaveKeepsTheUnsavedFlag)
     Recorder.RecordCommand('c', {});   // not recording: nothing
     Recorder.NeedPromptSave = true;
     Recorder.SetSettingsFolder(Dir.Path() + "/Gone/");
-    EXPECT_THROW(Recorder.SaveStrokeRecordToFile(Dir.Path() + "/take.QPT"), EStrokeFileError);
+    try {
+        Recorder.SaveStrokeRecordToFile(Dir.Path() + "/take.QPT");
+        ADD_FAILURE() << "a recording without its settings folder was saved";
+    } catch (const EStrokeFileError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.find("Error saving " + Dir.Path() + "/take.QPT: "), 0u) << text;
+        EXPECT_EQ(text.substr(text.size() - 19), " [EStrokeFileError]") << text;
+    }
     EXPECT_TRUE(Recorder.NeedPromptSave);
     EXPECT_EQ(ReadWholeFile(Dir.Path() + "/take.QPT"), before);
     EXPECT_THROW(Recorder.SaveStrokeRecordToFile(Dir.Path() + "/no/such/folder/x.QST"), EStrokeFileError);
@@ -599,8 +614,17 @@ TEST_F(StrokeRecorderFiles, FailedLoadLeavesEverythingAsItWas)
         EXPECT_EQ(r.StrokeFrameIndex(), 3);
         EXPECT_EQ(r.State, srLoadedIdle);
     }
+    // A missing file is reported as missing before its extension is looked at.
+    try {
+        r.LoadRecordingFromFile(Dir.Path() + "/missing.txt");
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const EStrokeFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Sorry, file not found: " + Dir.Path() + "/missing.txt");
+    }
     WriteWholeFile(Dir.Path() + "/notes.txt", text);
+    LastUsed().LastStrokeFile = "kept";
     EXPECT_FALSE(r.LoadRecordingFromFile(Dir.Path() + "/notes.txt"));
+    EXPECT_EQ(LastUsed().LastStrokeFile, "kept") << "only a load that succeeds counts";
     EXPECT_EQ(r.StrokeFrameList(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/artwork/ArtworkInfo.h"
 
+#include "foundation/Console.h"
 #include "foundation/IniFile.h"
 
 #include <algorithm>
@@ -486,6 +487,8 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
         r.UnderlayAlpha = ReadSingle(ini, "UnderlayAlpha", 1.0f);
         r.UnderlayVisible = ini.ReadBool(Main, "UnderlayVisible", true);
     }
+    if (TConsole* console = Console())
+        console->DebugMsg("Read OverlayLightBoxLevel = " + std::to_string(r.OverlayLightBoxLevel), 7);
 
     // A loaded mode that needs a square paper never asks to change the paper.
     TQuarterModeMan& q = a.QuarterModeMan;

@@ -2,6 +2,7 @@
 
 #include "engine/artwork/ArtworkInfo.h"
 
+#include "foundation/Console.h"
 #include "gl/GLError.h"
 #include "gl/GLTextureTransfer.h"
 
@@ -392,9 +393,12 @@ void TTextureOp::CopyTextureToMemViewer(TGLTexture& src)
 
 void TTextureOp::CopyMemViewerToTextureBigToSmall(TGLTexture& dst, const TMyRect& rect)
 {
-    if (dst.Width() != rect.GetWidth() || dst.Height() != rect.GetHeight())
-        throw ETextureOpError("Big2Small() Dst Tex " + std::to_string(dst.Width()) + " x " + std::to_string(dst.Height()) +
-                              " SrcRect " + std::to_string(rect.GetWidth()) + " x " + std::to_string(rect.GetHeight()));
+    if (dst.Width() != rect.GetWidth() || dst.Height() != rect.GetHeight()) {
+        const std::string text = "Big2Small() Dst Tex " + std::to_string(dst.Width()) + " x " + std::to_string(dst.Height()) +
+                                 " SrcRect " + std::to_string(rect.GetWidth()) + " x " + std::to_string(rect.GetHeight());
+        if (TConsole* console = Console()) console->Display(text);
+        throw ETextureOpError(text);
+    }
     if (rect.IsEmpty()) return;
     CopyTextureRect(FMemViewer, {rect.Left, rect.Top, rect.GetWidth(), rect.GetHeight()}, dst, 0, 0);
 }

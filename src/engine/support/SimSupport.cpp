@@ -1,9 +1,11 @@
 #include "engine/support/SimSupport.h"
 
+#include "brush/BrushLoading.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/artwork/Paper.h"
 #include "engine/sim/SimStepper.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillora {
@@ -21,7 +23,9 @@ struct TFlagSet {
 
 } // namespace
 
-TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(paper)
+TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
+    : EyeDropper([&host = sim.Engine().Host()](bool on) { host.SetBrushHintShowForEyeDropper(on); }),
+      FSim(sim), FPaper(paper)
 {
     TUndoTextureSources src;
     src.Active = {&sim.LBMSet(), &sim.PaintMapSet(), &sim.WetMaskSet(), &sim.DryPaintSet()};
@@ -33,6 +37,16 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     FStore = std::make_unique<TUndoTextureStore>(sim.TextureOp(), sim.Shaders(), std::move(src));
     FUndo = std::make_unique<TUndoManager>(*FStore);
     FUndo->OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
+    TEngineHost& host = sim.Engine().Host();
+    FUndo->OnNotify = [&host](const std::string& title, const std::string& text) { host.ShowNotification(title, text); };
+    FUndo->OnBeforeGPUOperation = [&host] { host.PushPauseGPU(); };
+    FUndo->OnAfterGPUOperation = [&host] { host.PopPauseGPU(); };
+    FUndo->OnBufferStackChange = [&host](bool isPart2, bool recreate) { host.OnUndoBufferStackChange(isPart2, recreate); };
+    // The artwork's alpha mode as the simulation and the artwork information keep it.
+    FUndo->OnSetArtworkAlphaMode = [this](int mode) {
+        FSim.Env.ArtworkAlphaMode = mode;
+        if (FPaper) FPaper->ArtworkInfo.ArtworkAlphaMode = mode;
+    };
     FUndo->OnBeforeUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { BeforeUndoRestore(op); };
     FUndo->OnAfterUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { AfterUndoRestore(op); };
     FUndo->OnDoLayerSwap = [this](int i, int j) { PerformUndoLayerSwap(i, j); };
@@ -42,6 +56,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
     FUndo->OnDoLayerCycle = [this](bool forward) { RotateThreeLayers(forward); };
     if (paper) {
         FUndo->OnDoCropExpand = [paper](const TMargin4i& d) { paper->CropExpand(d); };
+        if (!paper->OnUserCropExpand) {
+            paper->OnUserCropExpand = [this](const TMargin4i& d) { UserCropExpand(d); };
+            FBoundUserCropExpand = true;
+        }
         // Layers come and go through the layer manager, which keeps the active maps with the
         // active layer; the panels follow through the refresh hooks.
         FUndo->OnDoLayerAdd = [this, paper](int index) {
@@ -52,10 +70,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper) : FSim(sim), FPaper(p
             paper->LayerManager.DeleteLayer(index);
             if (OnRefreshThumbnails) OnRefreshThumbnails();
         };
-        FUndo->OnDoSelectActiveLayer = [this, paper](int index, int) {
-            if (index != paper->LayerManager.ActiveLayerIndex()) paper->LayerManager.DoSetActiveLayerIndex(index, true);
-            if (OnRefreshThumbnails) OnRefreshThumbnails();
-        };
+        FUndo->OnDoSelectActiveLayer = [this](int index, int) { SelectActiveLayer(index); };
     }
 
     PaperDryer.UndoManager = FUndo.get();
@@ -82,6 +97,7 @@ TSimSupport::~TSimSupport()
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
     PaperDryer.SetEnvironment(nullptr);
+    if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
 }
 
 TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }
@@ -138,6 +154,12 @@ void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
     if (cursorCanStartStroke) FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
     if (OnBrushStrokeDown) OnBrushStrokeDown(cursorCanStartStroke);
     if (FPaper) FPaper->OnStrokeDown();
+    if (EyeDropper.Enabled()) {
+        EyeDropper.SetStrokeDown(true);
+        if (BrushLoading) BrushLoading->OnStrokeDown(EyeDropper.CurrentColor(), EyeDropper.SampleHalfWay() ? 0.5f : 1.0f);
+    } else if (BrushLoading) {
+        BrushLoading->OnStrokeDown();
+    }
 }
 
 void TSimSupport::DoStrokeUp()
@@ -156,6 +178,8 @@ void TSimSupport::DoStrokeUp()
         FSim.TextureOp().CopyTexture(FSim.DryPaintMapFloat(), FSim.DryPaintSet().Write("DryPaintMap"));
         FSim.TextureOp().CopyTexture(FSim.SupPaintMap(), FSim.PaintMapSet().Write("PaintMap"));
     }
+    if (BrushLoading) BrushLoading->OnStrokeUp();
+    EyeDropper.SetStrokeDown(false);
     stepper.StraightenRequest = true;
 }
 
@@ -275,6 +299,45 @@ void TSimSupport::FixMaskMapShiftedValues()
     FSim.Stepper().Progress(0.0, false);
 }
 
+void TSimSupport::ApplyLightBoxing(TGLTexture& tex, float degree)
+{
+    if (!Display) return;
+    Display->LightBoxSource = &tex;
+    Display->LightBoxDegree = degree;
+    struct TReset {
+        TPaintDisplay& D;
+        ~TReset() { D.LightBoxSource = nullptr; }
+    } reset{*Display};
+    FSim.TextureOp().ProcessTexture(tex, FSim.Shader("ShOpLightBox"), true);
+    tex.GenerateMipmaps();
+}
+
+void TSimSupport::FixMaskMap_mx_rho()
+{
+    auto repairStep = [this] {
+        struct TReset {
+            int& V;
+            ~TReset() { V = 0; }
+        } reset{FSim.FFixMaskValues};
+        FSim.FFixMaskValues = 2;
+        FSim.Stepper().Progress(0.0, false);
+    };
+    repairStep();
+    if (!FPaper || FPaper->LayerManager.Count() < 2) return;
+    FPaper->SwapLayers(0, 1);
+    struct TSwapBack {
+        TPaper& P;
+        ~TSwapBack() { P.SwapLayers(0, 1); }
+    } swapBack{*FPaper};
+    repairStep();
+}
+
+void TSimSupport::RecoverArtworkWetMask()
+{
+    TFlagSet flag(FRecoveringWetMask);
+    FSim.Stepper().Step(0.0, false);
+}
+
 // ---- layers ----
 
 void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater)
@@ -381,6 +444,54 @@ void TSimSupport::GenerateAllLayerSDF()
     for (int i = 0; i < count; ++i) GenerateLayerSDF(i);
 }
 
+namespace {
+
+TUndoOperation LayerStep(TUndoAction action, int param, int param2)
+{
+    TUndoOperation op = NewUndoOperation(action, WholeTextureRect, true, TQuarter::qtUndefined, param);
+    op.Param2 = param2;
+    return op;
+}
+
+} // namespace
+
+void TSimSupport::UserCycleLayers(bool forward)
+{
+    FUndo->SaveToUndo(true, LayerStep(TUndoAction::uaLayerCycle, forward ? 1 : 0, 0), true);
+    RotateThreeLayers(forward);
+    if (OnRecordCommand) OnRecordCommand('L', {1, forward ? 1.0f : 0.0f});
+}
+
+void TSimSupport::UserMoveLayer(int srcIndex, int dstIndex)
+{
+    FUndo->SaveToUndo(true, LayerStep(TUndoAction::uaLayerMove, srcIndex, dstIndex), true);
+    PerformUndoLayerMove(srcIndex, dstIndex, false);
+    if (OnRecordCommand) OnRecordCommand('L', {0, float(srcIndex), float(dstIndex)});
+}
+
+void TSimSupport::UserSwapLayers(int index0, int index1)
+{
+    FUndo->SaveToUndo(true, LayerStep(TUndoAction::uaLayerSwap, index0, index1), true);
+    PerformUndoLayerSwap(index0, index1);
+    if (OnRecordCommand) OnRecordCommand('L', {0, float(index0), float(index1)});
+}
+
+void TSimSupport::UserCropExpand(const TMargin4i& delta)
+{
+    if (!FPaper) return;
+    TUndoOperation op = LayerStep(TUndoAction::uaCropExpand, 0, 0);
+    op.Delta = delta;
+    FUndo->SaveToUndo(true, op, true);
+    try {
+        FPaper->CropExpand(delta);
+    } catch (...) {
+        // A size the paper refuses changed nothing: no step stays for it.
+        FUndo->CancelLastSaveUndo();
+        throw;
+    }
+    if (OnCachesDirty) OnCachesDirty();
+}
+
 void TSimSupport::PerformUndoLayerSwap(int i, int j)
 {
     const TScreenCacheFreeze freeze(FSim.Engine());
@@ -409,6 +520,15 @@ void TSimSupport::BeforeUndoRestore(const TUndoOperation& op)
         Layers()->GetNextActiveLayerIndex(op.Param, newActive);
         Layers()->DoSetActiveLayerIndex(newActive, false);
     }
+}
+
+void TSimSupport::SelectActiveLayer(int index)
+{
+    TLayerManager* m = Layers();
+    if (!m) return;
+    index = std::clamp(index, 0, m->Count() - 1);
+    if (index != m->ActiveLayerIndex()) m->DoSetActiveLayerIndex(index, true);
+    if (OnRefreshThumbnails) OnRefreshThumbnails();
 }
 
 void TSimSupport::AfterUndoRestore(const TUndoOperation&)

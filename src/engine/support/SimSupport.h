@@ -9,16 +9,19 @@
 // destroyed before it; it takes the stepper's step-end hook and hands it on to any hook that was
 // set before. GL thread only; every call needs the context current.
 
+#include "brush/EyeDropper.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/support/PaperDryer.h"
 #include "engine/support/SpecialEffects.h"
 #include "engine/undo/UndoTextureStore.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace quillora {
 
+class TBrushLoading;
 class TPaper;
 class TPaintDisplay;
 enum class TDryMaskFillMode : std::uint8_t;
@@ -39,13 +42,21 @@ public:
     TSFXMan SFXMan;
     TSurfaceGravity SurfaceGravity;
     TExtraImage Underlay, Overlay;
+    // Made with the brush, disabled, the brush hint's eye-dropper display turned off (through
+    // the engine host). Stroke begin and end set its StrokeDown while it is enabled.
+    TEyeDropper EyeDropper;
+    // The brush's paint load (not owned; nullptr: none). Stroke begin starts its stroke, with
+    // the eye-dropper's colour while the dropper is enabled; stroke end ends it.
+    TBrushLoading* BrushLoading = nullptr;
 
     // ---- strokes ----
     // Pointer down over the canvas: the paper's flags, then the brush's stroke begin (which saves
-    // the stroke's undo step at pen down). Undo and redo wait until DoStrokeUp.
+    // the stroke's undo step at pen down), then the paint load's (toward the eye-dropper's
+    // colour, half-way or all the way, while it is enabled). Undo and redo wait until DoStrokeUp.
     void DoStrokeDown(bool cursorCanStartStroke);
     // Pointer up: the brush's stroke end (which completes the undo step with the touched
-    // rectangle), the "On Up" blur, and the request for FixLastDab.
+    // rectangle), the "On Up" blur, the paint load's and the eye-dropper's stroke end, and the
+    // request for FixLastDab.
     void DoStrokeUp();
     // A stroke that had begun is cancelled (a touch gesture took over): its paint is taken back
     // with its undo step, nothing of it stays.
@@ -85,6 +96,15 @@ public:
     void RemoveLaidPureWater();
     // One step with the mask repair flag; the flag is cleared also when the step fails.
     void FixMaskMapShiftedValues();
+    // A reference picture seen on a light box: its colours fade toward white by degree (0 as
+    // it is, 1 white), in place; its mipmaps follow. Needs Display.
+    void ApplyLightBoxing(TGLTexture& tex, float degree);
+    // The mx/rho repair for the two top layers: one step with that repair flag, layers 0 and 1
+    // swapped, the same again, swapped back (the order is as before also when a step fails).
+    void FixMaskMap_mx_rho();
+    // One unforced step of zero time with the recover-wet-mask flag set (after loading).
+    void RecoverArtworkWetMask();
+    bool RecoveringWetMask() const { return FRecoveringWetMask; }
 
     // ---- layers ----
     // Swaps two layers; with restoreWater one water pass restores the standing water of the
@@ -102,11 +122,29 @@ public:
     void GenerateLayerSDF(int layerIndex);
     void GenerateAllLayerSDF();
 
+    // The user's layer and paper operations: each saves its undo step first (a new action, in
+    // one go) and, through OnRecordCommand, hands the recorder its command ('L' 1, 1 forward or
+    // 0 backward for a cycle; 'L' 0, the two indices for a move or a swap).
+    void UserCycleLayers(bool forward);
+    void UserMoveLayer(int srcIndex, int dstIndex);
+    void UserSwapLayers(int index0, int index1);
+    // Positive margins expand, negative crop (paint-map texels); all zero still saves a step and
+    // re-applies the size. A size the paper refuses throws and leaves no step. The paper's own
+    // request to crop or expand (OnUserCropExpand, making it square) comes here.
+    void UserCropExpand(const TMargin4i& delta);
+    std::function<void(char command, std::initializer_list<float> values)> OnRecordCommand;
+
     // Undo hooks (bound to the undo manager at construction).
     void PerformUndoLayerSwap(int i, int j);
     void PerformUndoLayerMove(int i, int j, bool reverse);
     void BeforeUndoRestore(const TUndoOperation& op);
     void AfterUndoRestore(const TUndoOperation& op);
+    // The undo steps' layer selection: layer index (the last one when index is past it) becomes
+    // the active layer.
+    void SelectActiveLayer(int index);
+    // The frame clock's time passing, every frame whether or not the simulation steps (the undo
+    // manager's busy tail runs on it).
+    void FrameProgress(double deltaTimeSec) { FUndo->ProgressTimers(deltaTimeSec); }
 
     // Dryer, effects and tilt into the module's environment (also done at every step's end).
     void UpdateEnvironment();
@@ -132,6 +170,8 @@ private:
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
+    bool FRecoveringWetMask = false;
+    bool FBoundUserCropExpand = false;
 };
 
 } // namespace quillora

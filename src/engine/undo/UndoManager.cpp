@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace quillora {
@@ -175,15 +176,17 @@ void TUndoSlot::Restore(TUndoManager& m)
     case uaAllLayers:
         restoreLayers(); writeActive(); writeUnderlay(); writeOverlay();
         break;
-    case uaLayerSwap: fire(m.OnDoLayerSwap, op.Param, op.Param2); break;
-    case uaLayerCycle: fire(m.OnDoLayerCycle, false); break;
-    case uaLayerCycleRev: fire(m.OnDoLayerCycle, true); break;
-    case uaLayerMove: fire(m.OnDoLayerMove, op.Param, op.Param2, true); break;
-    case uaLayerMoveRev: fire(m.OnDoLayerMove, op.Param, op.Param2, false); break;
-    case uaFlipH: fire(m.OnDoFlipH); break;
+    case uaLayerSwap: m.DoLayerSwap(op.Param, op.Param2); break;
+    // A cycle is undone the other way round and redone the way it ran (Param 1 forward,
+    // 0 backward).
+    case uaLayerCycle: m.DoLayerCycle(op.Param == 0); break;
+    case uaLayerCycleRev: m.DoLayerCycle(op.Param != 0); break;
+    case uaLayerMove: m.DoLayerMove(op.Param, op.Param2, true); break;
+    case uaLayerMoveRev: m.DoLayerMove(op.Param, op.Param2, false); break;
+    case uaFlipH: m.DoFlipH(); break;
     case uaCropExpand:
         // The paper takes its former size first, so the saved maps fit again.
-        fire(m.OnDoCropExpand, op.Delta);
+        m.DoCropExpand(op.Delta);
         restoreLayers(); writeActive(); writeUnderlay(); writeOverlay();
         break;
     case uaSnapDown:
@@ -191,31 +194,36 @@ void TUndoSlot::Restore(TUndoManager& m)
             restoreLayers();
             writeActive();
         } else {
-            fire(m.OnShiftLayersUp);
+            m.DoShiftLayersUp();
             restoreLayers();
         }
         writeUnderlay();
         break;
-    case uaSnapDownRev: fire(m.OnDoSnapDown, op.Param == 1); break;
+    case uaSnapDownRev: m.DoSnapDown(op.Param == 1); break;
     case uaUnderlayOnly: writeUnderlay(); break;
-    case uaUnderlayClear: fire(m.OnUnderlayToggleClear); break;
+    case uaUnderlayClear: m.DoUnderlayToggleClear(); break;
     case uaOverlayOnly: writeOverlay(); break;
-    case uaOverlayClear: fire(m.OnOverlayToggleClear); break;
+    case uaOverlayClear: m.DoOverlayToggleClear(); break;
     case uaAllLayersSanRef:
         restoreLayers(); writeActive(); writeUnderlay();
         break;
-    case uaLiftGlobalRev: fire(m.OnDoLiftPaint, op.FloatParam); break;
+    case uaLiftGlobalRev: m.DoLiftPaint(op.FloatParam); break;
     case uaMergeLayer:
         restoreLayers(); writeActive();
         break;
-    case uaLayerAdd: fire(m.OnDoLayerDelete, op.Param); break;
+    case uaLayerAdd:
+        // The added layer goes, and the layer now at its place is selected, coming from the
+        // one the deletion left active.
+        fire(m.OnDoLayerDelete, op.Param);
+        fire(m.OnDoSelectActiveLayer, op.Param, m.ActiveLayerIndex());
+        break;
     case uaLayerAddRev: fire(m.OnDoLayerAdd, op.Param); break;
     case uaLayerDelete:
         // The layer comes back empty, takes its saved copies, and is active again as it was
         // when deleted (a deleted active layer's content lives only in those copies).
         fire(m.OnDoLayerAdd, op.Param);
         restoreLayers();
-        fire(m.OnDoSelectActiveLayer, op.Param, -1);
+        fire(m.OnDoSelectActiveLayer, op.Param, m.ActiveLayerIndex());
         break;
     case uaLayerDeleteRev: fire(m.OnDoLayerDelete, op.Param); break;
     case uaToRGBAMode:
@@ -226,7 +234,7 @@ void TUndoSlot::Restore(TUndoManager& m)
     case uaSelectActiveLayer: fire(m.OnDoSelectActiveLayer, op.Param, op.Param2); break;
     case uaClearActive: case uaClearAll: case uaDryStrokeAndSettle: break;
     }
-    if (op.Quarter != TQuarter::qtUndefined) fire(m.OnPerformTempQuarterRender, op.Quarter);
+    if (op.Quarter != TQuarter::qtUndefined) m.PerformTempQuarterRender(op.Quarter);
 }
 
 void TUndoSlotStack::SetMaxHeight(int maxHeight)
@@ -262,9 +270,52 @@ std::int64_t TUndoSlotStack::MemoryBytes() const
     return sum;
 }
 
+namespace {
+
+TMemBuffer* SlotBuffer(TUndoSlot& slot, int layerIndex)
+{
+    TUndoContent* c = slot.Content();
+    if (!slot.UsingMemBuffer() || !c) return nullptr;
+    if (layerIndex == 0) return c->ActiveBuffer();
+    if (layerIndex == -1) return c->UnderlayBuffer();
+    if (layerIndex == -2) return c->OverlayBuffer();
+    return layerIndex > 0 ? c->LayerBuffer(layerIndex - 1) : nullptr;
+}
+
+} // namespace
+
+TMemBuffer* TUndoSlot::GetDebugMemBufferML() const
+{
+    if (!FUsingMemBuffer || !FContent) return nullptr;
+    if (TMemBuffer* active = FContent->ActiveBuffer()) return active;
+    return FContent->LayerBuffer(0);
+}
+
+TMemBuffer* TUndoSlotStack::GetMLUndoBufferSlot(int stackIndex, int layerIndex) const
+{
+    return SlotBuffer(At(stackIndex), layerIndex);
+}
+
+TMemBuffer* TUndoSlotStack::GetFirstMemUndoBufferML(int layerIndex) const
+{
+    for (const auto& slot : FSlots) {
+        if (!slot->UsingMemBuffer() || !slot->Content()) continue;
+        TMemBuffer* b = SlotBuffer(*slot, layerIndex);
+        if (b || layerIndex == 0) return b;
+    }
+    return nullptr;
+}
+
 // ---- the manager ----
 
-TUndoManager::TUndoManager(IUndoStore& store) : FStore(store) {}
+TUndoManager::TUndoManager(IUndoStore& store) : FStore(store)
+{
+    // The busy tail ends when the ready timer fires; the timer stops with it.
+    FReadyTimer.OnTimer = [this] {
+        FReadyTimer.SetEnabled(false);
+        FWithinBusyTail = false;
+    };
+}
 
 void TUndoManager::SaveToStack(TUndoSlotStack& stack, const TUndoOperation& op, bool saveInOneGo)
 {
@@ -287,8 +338,16 @@ void TUndoManager::SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOn
         FUndoStack.Peek()->SavePart2(ResolveUndoRect(WholeTextureRect, FStore.DryMaskDim()));
     if (OnBeforeGPUOperation) OnBeforeGPUOperation();
     try {
-        SaveToStack(FUndoStack, op, saveInOneGo);
-        FAwaitingPart2 = !saveInOneGo && plan.HasActive();
+        // Only steps whose restore writes the active layer are copied in one go.
+        const bool oneGo = saveInOneGo && op.RequireActiveLayerRestore();
+        SaveToStack(FUndoStack, op, oneGo);
+        if (saveInOneGo && !oneGo && plan.HasActive()) {
+            // The caller will send no rectangle: the step's own is cut from the snapshots now,
+            // before anything else can take them.
+            FUndoStack.Peek()->SavePart2(op.DryMaskRect);
+        } else {
+            FAwaitingPart2 = !saveInOneGo && plan.HasActive();
+        }
     } catch (...) {
         if (OnAfterGPUOperation) OnAfterGPUOperation();
         BufferStackChange(false, false);
@@ -306,7 +365,7 @@ void TUndoManager::SaveToUndoPart2(const TMyRect& rect)
     if (!FUseSubCopy || !Enabled() || rect.IsEmpty()) return;
     TUndoSlot* top = FUndoStack.Peek();
     if (top == nullptr) {
-        Report("Warning: Undo slot count is zero");
+        if (OnNotify) OnNotify("Warning", "Undo slot count is zero");
         return;
     }
     if (!awaiting) return;
@@ -332,25 +391,36 @@ bool TUndoManager::RunRestore(TUndoSlotStack& from, TIsUndoRedo mode)
         return false;
     }
     {
-        TFlagScope busy(FIsBusy);
+        // Busy until the end, also on failure; then the busy tail's timer starts when enabled.
+        struct TBusyScope {
+            TUndoManager& M;
+            explicit TBusyScope(TUndoManager& m) : M(m)
+            {
+                M.FIsBusy = true;
+                if (M.FBusyTailEnabled) M.FWithinBusyTail = true;
+            }
+            ~TBusyScope()
+            {
+                M.FIsBusy = false;
+                if (M.FBusyTailEnabled) M.FReadyTimer.SetEnabled(true);
+            }
+        } busy(*this);
         TUndoSlot& slot = *from.Peek();
         const TUndoOperation op = slot.Operation();
         if (OnBeforeUndoRedoRestore) OnBeforeUndoRedoRestore(op, mode);
         // The present state goes to the other stack first; if the restore fails, the step saved
-        // for it is dropped again so both stacks stay as they were.
+        // for it is dropped again so both stacks stay as they were (but for a step that fell off
+        // the bottom of a full stack).
         TUndoSlotStack& other = undo ? FRedoStack : FUndoStack;
-        const int otherCount = other.Count();
+        const TUndoSlot* otherTop = other.Peek();
         if (undo)
             SaveToRedo(ReverseOperation(op));
-        else {
-            TUndoOperation r = ReverseOperation(op);
-            r.DryMaskRect = ResolveUndoRect(r.DryMaskRect, FStore.DryMaskDim());
-            SaveToStack(FUndoStack, r, true);
-        }
+        else
+            SaveToUndo(false, ReverseOperation(op), true);
         try {
             slot.Restore(*this);
         } catch (...) {
-            if (other.Count() > otherCount) other.Pop();
+            if (other.Peek() != otherTop) other.Pop();
             throw;
         }
         if (OnAfterUndoRedoRestore) OnAfterUndoRedoRestore(op, mode);
@@ -362,11 +432,7 @@ bool TUndoManager::RunRestore(TUndoSlotStack& from, TIsUndoRedo mode)
 
 bool TUndoManager::UserUndo() { return RunRestore(FUndoStack, TIsUndoRedo::umIsUndo); }
 
-bool TUndoManager::UserRedo()
-{
-    // Redo saves its undo step through the same rules as any save: not while disabled.
-    return RunRestore(FRedoStack, TIsUndoRedo::umIsRedo);
-}
+bool TUndoManager::UserRedo() { return RunRestore(FRedoStack, TIsUndoRedo::umIsRedo); }
 
 void TUndoManager::CancelLastSaveUndo()
 {
@@ -426,6 +492,29 @@ int TUndoManager::AutoUpdateUndoLevel(int gpuTier)
     return FLevelOfUndo;
 }
 
+int TUndoManager::AutoUpdateUndoLevel(float gpuMemAvail, TDim2D paintMapDim)
+{
+    if (IsBusy()) return FLevelOfUndo;
+    if (gpuMemAvail == 0) return 0;
+    constexpr double ReserveMB = 450;
+    // One step's MiB: the maps of a paint-map-sized layer, fewer in the lite modes and fewer
+    // again when strokes keep only a rectangle of the dry maps. (Counted in 64 bits: a large
+    // paper must not wrap around.)
+    const std::int64_t k = FLiteMode ? 3 : FUseSubCopy ? 40 : 50;
+    const double slotMB = std::nearbyint(double(k * std::int64_t(paintMapDim.Width) * paintMapDim.Height) / 393216.0);
+    double fit = slotMB > 0 ? std::trunc((gpuMemAvail - ReserveMB) / slotMB)
+                            : (gpuMemAvail > ReserveMB ? 1e9 : 0);
+    fit = std::clamp(fit, -1e9, 1e9);
+    const double reserve = slotMB > 0 ? std::floor(ReserveMB / slotMB) : 9999;
+    int level = FLevelOfUndo;
+    if (gpuMemAvail > ReserveMB && reserve < fit)
+        level = int(std::min<double>(AllocatedSlotCount() + std::floor(fit / 2), 1e6));
+    else if (reserve >= fit)
+        level = level - 1;
+    SetLevelOfUndo(std::clamp(level, 5, 30));
+    return FLevelOfUndo;
+}
+
 void TUndoManager::SetUseSubCopy(bool on)
 {
     FUseSubCopy = on;
@@ -435,13 +524,13 @@ void TUndoManager::SetUseSubCopy(bool on)
 TMemBuffer* TUndoManager::MLUndoBufferPeek() const
 {
     TUndoSlot* s = FUndoStack.Peek();
-    return s && s->Content() ? s->Content()->ActiveBuffer() : nullptr;
+    return s ? s->GetDebugMemBufferML() : nullptr;
 }
 
 TMemBuffer* TUndoManager::MLRedoBufferPeek() const
 {
     TUndoSlot* s = FRedoStack.Peek();
-    return s && s->Content() ? s->Content()->ActiveBuffer() : nullptr;
+    return s ? s->GetDebugMemBufferML() : nullptr;
 }
 
 } // namespace quillora

@@ -20,6 +20,7 @@
 #include "engine/gpu/MemBuffer.h"
 #include "engine/gpu/TextureOp.h"
 #include "foundation/Dim2D.h"
+#include "foundation/FrameTimer.h"
 #include "foundation/MyRect.h"
 
 #include <cstdint>
@@ -99,6 +100,11 @@ public:
     virtual bool HasActive() const = 0;
     // The active-layer buffer (nullptr when the step has none or is not on the GPU).
     virtual TMemBuffer* ActiveBuffer() { return nullptr; }
+    // The n-th buffer of the kept layer list, and the pictures' buffers (debug views; nullptr
+    // when the step keeps none).
+    virtual TMemBuffer* LayerBuffer(int /*n*/) { return nullptr; }
+    virtual TMemBuffer* UnderlayBuffer() { return nullptr; }
+    virtual TMemBuffer* OverlayBuffer() { return nullptr; }
 };
 
 // Makes the kept state of a step from the live painting.
@@ -131,6 +137,9 @@ public:
     // Puts the step back: buffers written and the manager's events fired as the action says.
     void Restore(TUndoManager& manager);
     std::int64_t MemoryBytes() const { return FContent ? FContent->MemoryBytes() : 0; }
+    // Debug view: for a slot of memory buffers its active-layer buffer, else the first kept
+    // layer's; nullptr otherwise.
+    TMemBuffer* GetDebugMemBufferML() const;
 
 private:
     TUndoOperation FOperation;
@@ -155,6 +164,14 @@ public:
     TUndoSlot& At(int index) const;  // 0 = oldest; EUndoError outside
     void Clear() { FSlots.clear(); }
     std::int64_t MemoryBytes() const;
+    // Debug views of the main window. One buffer of slot stackIndex (0 = oldest): layerIndex 0
+    // the active-layer buffer, -1 the underlay's, -2 the overlay's, n >= 1 the (n - 1)-th of the
+    // kept layers; nullptr when the slot keeps no memory buffers or not that one. EUndoError for
+    // a slot index outside the stack.
+    TMemBuffer* GetMLUndoBufferSlot(int stackIndex, int layerIndex) const;
+    // That buffer of the oldest slot that keeps memory buffers and has it; for layerIndex 0 the
+    // search ends at the first such slot without an active-layer buffer.
+    TMemBuffer* GetFirstMemUndoBufferML(int layerIndex) const;
 
 private:
     std::deque<std::unique_ptr<TUndoSlot>> FSlots;
@@ -175,17 +192,21 @@ public:
     explicit TUndoManager(IUndoStore& store);
 
     // Saves a step before an edit. asNewAction empties the redo stack (a new edit); saveInOneGo
-    // false defers the dry-paint rectangle to SaveToUndoPart2 (strokes). Does nothing while
-    // disabled. A failure still fires OnAfterGPUOperation and OnBufferStackChange and leaves
-    // the stacks as they were.
+    // false defers the dry-paint rectangle to SaveToUndoPart2 (strokes). Only actions whose
+    // restore writes the active layer are copied in one go; another action that keeps active
+    // maps (lifting, settled paint) is snapshotted like a stroke and, when the caller asked for
+    // one go, cut to its own rectangle at once. Does nothing while disabled. A failure still
+    // fires OnAfterGPUOperation and OnBufferStackChange and leaves the stacks as they were.
     void SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOneGo);
     // Pen up: cuts the stroke's rectangle (dry-mask texels, clipped to the map) out of the
     // snapshots of the top step. Nothing unless sub-copy is on, enabled, rect not empty and the
-    // top step is a stroke's still waiting for its rectangle.
+    // top step is a stroke's still waiting for its rectangle; with no step at all the user is
+    // told ("Warning" / "Undo slot count is zero" through OnNotify).
     void SaveToUndoPart2(const TMyRect& rect);
     void SaveToRedo(TUndoOperation op);
     // False, with "UNDO blocked" / "REDO blocked" on the console, when disabled, empty, busy or
-    // while a stroke is in progress; nothing changes then.
+    // while a stroke is in progress; nothing changes then. Redo saves its undo step through
+    // SaveToUndo (the GPU bracket and a stack change fire for it, then one more at the end).
     bool UserUndo();
     bool UserRedo();
     // Drops the top undo step without touching the painting (an edit that changed nothing).
@@ -204,8 +225,18 @@ public:
     void SetLevelOfUndo(int level);
     // Tier 1 gives 10, 2 gives 20, 3 gives 30, anything else 5; returns the level.
     int AutoUpdateUndoLevel(int gpuTier);
+    // The level from free GPU memory (MiB) and the paint map's size: what fits after a reserve
+    // of 450 MiB, half of it on top of the steps held now, or one less when the reserve alone
+    // would not fit; always 5..30. Unchanged while busy; 0 (and nothing changes) with no
+    // memory reported.
+    int AutoUpdateUndoLevel(float gpuMemAvail, TDim2D paintMapDim);
     bool AutoUndoLevel() const { return FAutoUndoLevel; }
     void SetAutoUndoLevel(bool on) { FAutoUndoLevel = on; }
+    // The automatic level is to be recomputed at the next opportunity (set with AutoUndoLevel).
+    bool NeedRefreshAutoUndoLevel = false;
+    // Lite system mode as the memory-based estimate sees it (smaller steps).
+    bool LiteMode() const { return FLiteMode; }
+    void SetLiteMode(bool on) { FLiteMode = on; }
 
     bool Enabled() const { return FEnabled && !FDisabledForStrokePlayBack; }
     void SetEnabled(bool on) { FEnabled = on; }
@@ -216,13 +247,26 @@ public:
     void SetUseSubCopy(bool on);
     bool FlagSaveUndoOnStrokeUp() const { return FFlagSaveUndoOnStrokeUp; }
     void SetFlagSaveUndoOnStrokeUp(bool on) { FFlagSaveUndoOnStrokeUp = on; }
-    // An undo or redo (or a clear) is running: the frame step and automatic saving wait.
-    bool IsBusy() const { return FIsBusy; }
+    // An undo or redo (or a clear) is running, or the busy tail after one has not ended yet:
+    // the frame step and automatic saving wait.
+    bool IsBusy() const { return FIsBusy || FWithinBusyTail; }
+    // Busy tail: with it on, an undo or redo keeps the manager busy until the ready timer fires
+    // BusyTailTimeInMilliSecond (100 at creation) later. Off at creation.
+    bool BusyTailEnabled() const { return FBusyTailEnabled; }
+    void SetBusyTailEnabled(bool on) { FBusyTailEnabled = on; }
+    int BusyTailTimeInMilliSecond() const { return FReadyTimer.Interval(); }
+    void SetBusyTailTimeInMilliSecond(int ms) { FReadyTimer.SetInterval(ms); }
+    bool WithinBusyTail() const { return FWithinBusyTail; }
+    // The frame clock's time passing (every frame, whether or not the simulation steps): runs
+    // the ready timer that ends the busy tail.
+    void ProgressTimers(double deltaTimeSec) { FReadyTimer.Advance(deltaTimeSec); }
     // The pen is down. Undo and redo are refused meanwhile: they would put maps back under a
     // brush that is still painting, and the stroke's step is not complete yet.
     bool StrokeInProgress() const { return FStrokeInProgress || FAwaitingPart2; }
     void SetStrokeInProgress(bool on) { FStrokeInProgress = on; }
 
+    // The layer the store keeps active now.
+    int ActiveLayerIndex() const { return FStore.ActiveLayerIndex(); }
     int UndoCount() const { return FUndoStack.Count(); }
     int RedoCount() const { return FRedoStack.Count(); }
     int TotalBufferUsed() const { return UndoCount() + RedoCount(); }
@@ -233,9 +277,24 @@ public:
     int GetMemoryUsage() const { return int((MemoryBytes() + (1 << 20) - 1) >> 20); }
     TUndoSlotStack& UndoStack() { return FUndoStack; }
     TUndoSlotStack& RedoStack() { return FRedoStack; }
-    // Debug view: the top slot's active-layer buffer (nullptr when there is none).
+    // Debug view: the top slot's GetDebugMemBufferML (nullptr for an empty stack).
     TMemBuffer* MLUndoBufferPeek() const;
     TMemBuffer* MLRedoBufferPeek() const;
+
+    // Each fires its event when one is set, otherwise does nothing. The steps' restores run the
+    // inverse operations through these.
+    void DoLayerSwap(int i, int j) { if (OnDoLayerSwap) OnDoLayerSwap(i, j); }
+    void DoLayerMove(int i, int j, bool reverse) { if (OnDoLayerMove) OnDoLayerMove(i, j, reverse); }
+    void DoLayerCycle(bool forward) { if (OnDoLayerCycle) OnDoLayerCycle(forward); }
+    void DoFlipH() { if (OnDoFlipH) OnDoFlipH(); }
+    void DoCropExpand(const TMargin4i& delta) { if (OnDoCropExpand) OnDoCropExpand(delta); }
+    void DoSnapDown(bool allLayers) { if (OnDoSnapDown) OnDoSnapDown(allLayers); }
+    void DoUnderlayToggleClear() { if (OnUnderlayToggleClear) OnUnderlayToggleClear(); }
+    void DoOverlayToggleClear() { if (OnOverlayToggleClear) OnOverlayToggleClear(); }
+    void DoShiftLayersUp() { if (OnShiftLayersUp) OnShiftLayersUp(); }
+    void DoSettlePaint(float degree) { if (OnDoSettlePaint) OnDoSettlePaint(degree); }
+    void DoLiftPaint(float degree) { if (OnDoLiftPaint) OnDoLiftPaint(degree); }
+    void PerformTempQuarterRender(TQuarter quarter) { if (OnPerformTempQuarterRender) OnPerformTempQuarterRender(quarter); }
 
     // Events. Unset ones do nothing.
     std::function<void()> OnBeforeGPUOperation, OnAfterGPUOperation;       // around every save
@@ -250,14 +309,19 @@ public:
     std::function<void()> OnShiftLayersUp;
     std::function<void()> OnUnderlayToggleClear, OnOverlayToggleClear;
     std::function<void(float degree)> OnDoLiftPaint;
+    // Settling over the whole paper without a step of its own (no step fires it).
+    std::function<void(float degree)> OnDoSettlePaint;
     // Layer list edits of the layer steps: add an empty layer at index, delete it, make a layer
-    // active coming from another (-1: whichever was active), set the artwork's alpha mode.
+    // active coming from another (an index past the last layer means the last), set the
+    // artwork's alpha mode.
     std::function<void(int index)> OnDoLayerAdd, OnDoLayerDelete;
     std::function<void(int index, int fromIndex)> OnDoSelectActiveLayer;
     std::function<void(int alphaMode)> OnSetArtworkAlphaMode;
     std::function<void(TQuarter)> OnPerformTempQuarterRender;
     // Console lines ("UNDO blocked", "Restore uaActiveLayer", ...).
     std::function<void(const std::string&)> OnConsole;
+    // What the user must see ("Warning" / "Undo slot count is zero").
+    std::function<void(const std::string& title, const std::string& text)> OnNotify;
 
     void Report(const std::string& text) const { if (OnConsole) OnConsole(text); }
 
@@ -277,6 +341,10 @@ private:
     bool FDisabledForStrokePlayBack = false;
     bool FStrokeInProgress = false;
     bool FAwaitingPart2 = false;
+    bool FLiteMode = false;
+    bool FBusyTailEnabled = false;
+    bool FWithinBusyTail = false;
+    TFrameTimer FReadyTimer;
 };
 
 } // namespace quillora

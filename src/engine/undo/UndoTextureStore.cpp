@@ -43,6 +43,9 @@ public:
     }
     bool HasActive() const override { return Active != nullptr; }
     TMemBuffer* ActiveBuffer() override { return Active.get(); }
+    TMemBuffer* LayerBuffer(int n) override { return Layers && n >= 0 && n < Layers->Count() ? &Layers->At(n) : nullptr; }
+    TMemBuffer* UnderlayBuffer() override { return Underlay.get(); }
+    TMemBuffer* OverlayBuffer() override { return Overlay.get(); }
 
     static std::vector<TGLMaterialLibrary*> LayerLibraries(TLayerManager& m)
     {

@@ -2,6 +2,7 @@
 
 #include "engine/artwork/Paper.h"
 #include "FakeLayerContent.h"
+#include "foundation/Console.h"
 #include "foundation/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,23 @@ TEST(ArtworkInfoFile, Version28ReadsBackToTheSameFile)
     EXPECT_EQ(read.Info.FPaperTint, 0x80C0E0);
     EXPECT_EQ(read.Layers[2].Name, "墨 layer");
     EXPECT_TRUE(read.Info.QuarterModeMan.AutoSetSquarePaper);
+}
+
+TEST(ArtworkInfoFile, ReadingShowsTheOverlayLightBoxLevelInDebugMode)
+{
+    TConsole console;
+    console.SetInDebugMode(true);
+    SetConsole(&console);
+    TArtworkInfoContent current;
+    current.Dimensions.SetDefaultDim();
+    current.Layers.resize(3);
+    const TArtworkInfoContent read = ReadArtworkInfoText(ReadBytes(DataPath("artwork/ArtworkInfoUTF8_v28.ini")), current);
+    SetConsole(nullptr);
+    const std::string expected = "Read OverlayLightBoxLevel = " + std::to_string(read.Info.ReferenceImages.OverlayLightBoxLevel);
+    int found = 0;
+    for (const TConsoleLine& line : console.Lines())
+        if (line.Text == expected) found += line.ColorCode == 7 ? 1 : 100;
+    EXPECT_EQ(found, 1);
 }
 
 TEST(ArtworkInfoFile, Version11IgnoresNewerKeysAndGivesOlderDefaults)

@@ -14,6 +14,8 @@
 #include "BrushStrokeRig.h"
 #include "SimTestFixture.h"
 #include "engine/brushlink/BrushSimLink.h"
+#include "engine/brushlink/EyeDropperProbes.h"
+#include "engine/brushlink/PaperSampler.h"
 #include "engine/sim/ModPaintSim.h"
 #include "gl/GLTextureTransfer.h"
 #include "engine/sim/SimStepper.h"
@@ -395,6 +397,77 @@ TEST_F(BrushStrokeGL, FootprintOnARaisedGroundDepositsFully)
     const TPainted p = Pigment();
     const glm::vec4 centre = p.At(p.W / 2, p.H / 2);
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], state.TipColor[c], 1.0f / 255) << "channel " << c;
+}
+
+// The eye-dropper is made with the simulation's support objects and rides on its stroke begin
+// and end: made with the brush hint's dropper display off; while enabled, a stroke holds
+// StrokeDown from pen down to pen up, the paint load starts half-way toward the colour sampled
+// off the paper, and picks during the stroke load that colour onto the brush. Disabled, a stroke
+// leaves the dropper alone and starts the paint load as usual.
+TEST_F(BrushStrokeGL, EyeDropperRidesOnARealStroke)
+{
+    Host.Calls.clear();
+    TSimSupport support(*Sim);
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{"hint brush"});
+    TSimStrokeHost strokeHost(support);
+    test::TBrushStrokeRig rig;
+    rig.SetStrokeHost(&strokeHost);
+    TBrushLoading& loading = rig.Loading();
+    support.BrushLoading = &loading;
+    support.OnBrushStrokeDown = [&](bool can) { rig.StrokeDown(0.7f, can); };
+    support.OnBrushStrokeUp = [&](bool scissoring) { rig.StrokeUp(scissoring); };
+
+    // Ochre paint on the paper where the dropper samples.
+    const glm::vec4 ochre{0.8f, 0.6f, 0.2f, 1.0f};
+    Sim->TextureOp().ClearTexture(Sim->PaintMapSet().Read("PaintMap"), ochre);
+    TEyeDropper& dropper = support.EyeDropper;
+    int colourChanges = 0, picks = 0;
+    dropper.OnColorChange = [&] { ++colourChanges; };
+    dropper.OnColorPicked = [&] { ++picks; };
+    dropper.SetEnabled(true);
+    dropper.SetSampleHalfWay(true);
+    EXPECT_EQ(Host.Calls.back(), "hint dropper");
+    TPaperSampler sampler(Sim->TextureOp());
+    const TEyeDropperSources sources;
+    ASSERT_GE(dropper.SampleColor(MakeEyeDropperProbes(sampler, *Sim, nullptr, sources, {-1.0f, 0.0f}),
+                                  Sim->GetPaintMapClearColor(), false),
+              0);
+    EXPECT_EQ(colourChanges, 1);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(dropper.CurrentColor()[c], ochre[c], 1.5f / 255) << "channel " << c;
+
+    const std::vector<TColor32> rampBefore = loading.LoadingRamp();
+    rig.Hover(-1, 0);
+    EXPECT_FALSE(dropper.StrokeDown());
+    support.DoStrokeDown(true);
+    EXPECT_TRUE(dropper.StrokeDown());
+    EXPECT_TRUE(loading.StrokeDown());
+    EXPECT_EQ(dropper.Ring().SweepAngleDeg, 105.0f) << "the half-way arc of a stroke";
+    ASSERT_EQ(int(loading.TargetColors().size()), loading.Base().StopCount());
+    for (int i = 0; i < loading.Base().StopCount(); ++i) {
+        const glm::vec4 base = Color32ToVector4f(loading.Base().GetColor(i));
+        const glm::vec4 target = Color32ToVector4f(loading.TargetColors()[std::size_t(i)]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(target[c], 0.5f * (base[c] + dropper.CurrentColor()[c]), 1.5f / 255) << "stop " << i;
+    }
+    for (int f = 0; f <= 20; ++f) {
+        rig.Frame(-1 + 0.05f * float(f), 0, 0.7f);
+        Step(rig);
+        dropper.PickColor(0.7f, 1.0 / 60.0, 1.0f, loading, TArtworkAlphaMode::laPreMultipliedRGBA);
+        EXPECT_TRUE(dropper.StrokeDown());
+    }
+    support.DoStrokeUp();
+    EXPECT_FALSE(dropper.StrokeDown());
+    EXPECT_FALSE(loading.StrokeDown());
+    EXPECT_EQ(dropper.Ring().SweepAngleDeg, 90.0f);
+    EXPECT_EQ(picks, 21);
+    EXPECT_NE(loading.LoadingRamp(), rampBefore) << "the picks loaded the sampled colour";
+
+    dropper.SetEnabled(false);
+    EXPECT_EQ(Host.Calls.back(), "hint brush");
+    support.DoStrokeDown(true);
+    EXPECT_FALSE(dropper.StrokeDown());
+    EXPECT_TRUE(loading.StrokeDown());
+    support.DoStrokeUp();
 }
 
 // The stroke's undo step goes through the real undo manager: one step per stroke, and undoing it

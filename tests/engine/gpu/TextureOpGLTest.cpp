@@ -2,6 +2,7 @@
 #include "EngineTestUtil.h"
 
 #include "engine/gpu/ShaderResources.h"
+#include "foundation/Console.h"
 
 namespace quillora {
 namespace {
@@ -414,12 +415,16 @@ TEST_F(TextureOp, MemViewerBigToSmallChecksSizes)
     Op->CopyTextureToMemViewer(src);
     Op->CopyMemViewerToTextureBigToSmall(piece, {4, 3, 7, 5});
     EXPECT_EQ(test::TexelAt(test::ReadFloats(piece), 3, 2, 1), test::Pattern(6, 4));
+    TConsole console;
+    SetConsole(&console);
     try {
         Op->CopyMemViewerToTextureBigToSmall(wrong, {4, 3, 7, 5});
-        FAIL() << "copied into a texture of the wrong size";
+        ADD_FAILURE() << "copied into a texture of the wrong size";
     } catch (const ETextureOpError& e) {
         EXPECT_STREQ(e.what(), "Big2Small() Dst Tex 2 x 2 SrcRect 3 x 2");
     }
+    SetConsole(nullptr);
+    EXPECT_EQ(console.Lines().back().Text, "Big2Small() Dst Tex 2 x 2 SrcRect 3 x 2") << "the console shows it too";
 }
 
 TEST_F(TextureOp, MultiTargetPassWritesEveryTargetAndEndsTheScissorBox)

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace quillora {
 namespace {
 
@@ -148,6 +152,142 @@ TEST_F(LayerUndoGL, DeletedLayerComesBackWithItsPaintAndAnAddedOneGoesAgain)
     EXPECT_EQ(m.Count(), 2);
     ASSERT_TRUE(undo.UserRedo());
     EXPECT_EQ(m.Count(), 3);
+}
+
+// Undoing an added layer removes it and selects the layer now at its place again, keeping every
+// layer's paint; an added top layer leaves the new top selected.
+TEST_F(LayerUndoGL, UndoOfAnAddedLayerSelectsTheLayerAtItsPlace)
+{
+    TUndoManager& undo = Support->UndoManager();
+    TLayerManager& m = Paper->LayerManager;
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerAdd, WholeTextureRect, true, TQuarter::qtUndefined, 2), true);
+    m.InsertNewLayer(2);
+    ASSERT_EQ(m.ActiveLayerIndex(), 0);
+    ASSERT_TRUE(undo.UserUndo());
+    ASSERT_EQ(m.Count(), 3);
+    EXPECT_EQ(m.ActiveLayerIndex(), 2);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+
+    const int added = m.AppendNewLayer();
+    m.DoSetActiveLayerIndex(added, true);
+    undo.SaveToUndo(true, NewUndoOperation(uaLayerAdd, WholeTextureRect, true, TQuarter::qtUndefined, added), true);
+    ASSERT_TRUE(undo.UserUndo());
+    ASSERT_EQ(m.Count(), 3);
+    EXPECT_EQ(m.ActiveLayerIndex(), 2);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+}
+
+// The user's layer operations save their steps and hand the recorder their commands; each is
+// undone exactly and redone the same way, a backward cycle included.
+TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
+{
+    TUndoManager& undo = Support->UndoManager();
+    std::vector<std::string> commands;
+    Support->OnRecordCommand = [&](char c, std::initializer_list<float> values) {
+        std::string s(1, c);
+        for (float v : values) s += " " + std::to_string(int(v));
+        commands.push_back(s);
+    };
+    struct TOp {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Command;
+    };
+    const TOp ops[] = {
+        {"swap", [&] { Support->UserSwapLayers(0, 2); }, "L 0 0 2"},
+        {"move", [&] { Support->UserMoveLayer(0, 2); }, "L 0 0 2"},
+        {"cycle forward", [&] { Support->UserCycleLayers(true); }, "L 1 1"},
+        {"cycle backward", [&] { Support->UserCycleLayers(false); }, "L 1 0"},
+    };
+    for (const TOp& o : ops) {
+        SCOPED_TRACE(o.Name);
+        commands.clear();
+        o.Run();
+        EXPECT_EQ(commands, std::vector<std::string>{o.Command});
+        const std::vector<int> after = Order();
+        ASSERT_NE(after, (std::vector<int>{0, 1, 2}));
+        ASSERT_TRUE(undo.UserUndo());
+        EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+        ASSERT_TRUE(undo.UserRedo());
+        EXPECT_EQ(Order(), after);
+        ASSERT_TRUE(undo.UserUndo());
+    }
+
+    // The paper's own request (making it square) goes through the user's crop or expand.
+    Paper->PaintSimDimensons.Assign(64, 64, 1, 1, 1.0f);
+    const TDim2D before = Paper->PaintSimDimensons.TargetPaintMapDim;
+    ASSERT_TRUE(Paper->OnUserCropExpand);
+    Paper->OnUserCropExpand({4, 0, 0, 0});
+    EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim.Width, before.Width + 4);
+    EXPECT_EQ(undo.UndoStack().Peek()->Operation().Delta, (TMargin4i{-4, 0, 0, 0}));
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
+    const int steps = undo.UndoCount();
+    EXPECT_ANY_THROW(Support->UserCropExpand({-200, 0, 0, 0}));
+    EXPECT_EQ(undo.UndoCount(), steps) << "a refused size leaves no step";
+    EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
+    Support.reset();
+    EXPECT_FALSE(Paper->OnUserCropExpand) << "the paper keeps no request into support objects that are gone";
+}
+
+TEST_F(LayerUndoGL, LightBoxFadesAPictureTowardWhiteKeepingItsAlpha)
+{
+    TPaintDisplay display(*Sim, *Paper);
+    display.Wire();
+    TGLTexture picture;
+    picture.InitFormatSize(8, 4, TGLTextureFormat::tfRGBA);
+    test::FillValue(picture, {0.2f, 0.4f, 0.6f, 0.5f});
+    Support->ApplyLightBoxing(picture, 0.5f);  // no display yet: nothing
+    EXPECT_NEAR(test::ReadFloats(picture)[0], 0.2f, 1.0f / 255);
+    Support->Display = &display;
+    Support->ApplyLightBoxing(picture, 0.5f);
+    const std::vector<float> lit = test::ReadFloats(picture);
+    const float expected[4] = {0.6f, 0.7f, 0.8f, 0.5f};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(lit[std::size_t(c)], expected[c], 1.5f / 255) << "channel " << c;
+    EXPECT_EQ(display.LightBoxSource, nullptr);
+}
+
+// The mx/rho repair passes over both top layers and leaves them in their order; the recovery
+// step after loading clears its flag again.
+TEST_F(LayerUndoGL, RepairsOfTheTopLayersKeepTheLayerOrder)
+{
+    Support->FixMaskMap_mx_rho();
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
+    EXPECT_EQ(Sim->FFixMaskValues, 0);
+    Support->RecoverArtworkWetMask();
+    EXPECT_FALSE(Support->RecoveringWetMask());
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+}
+
+// The undo manager reaches the windows through the engine host: the GPU pause around every
+// save (redo's included), the step count after every change, and the notice of a pen-up that
+// found no step. Its alpha-mode steps set the artwork's alpha mode.
+TEST_F(LayerUndoGL, UndoEventsReachTheHostAndTheArtwork)
+{
+    TUndoManager& undo = Support->UndoManager();
+    Host.Calls.clear();
+    undo.SaveToUndo(true, NewUndoOperation(uaActiveLayer, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"push", "pop", "stack 00"}));
+    Host.Calls.clear();
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{"stack 00"});
+    Host.Calls.clear();
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"push", "pop", "stack 00", "stack 00"}));
+    Host.Calls.clear();
+    undo.Clear();
+    undo.SaveToUndoPart2({0, 0, 8, 8});
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"stack 01", "notify Warning: Undo slot count is zero"}));
+
+    undo.SaveToUndo(true, NewUndoOperation(uaToRGBAMode, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Sim->Env.ArtworkAlphaMode = Paper->ArtworkInfo.ArtworkAlphaMode = 1;
+    ASSERT_TRUE(undo.UserUndo());
+    EXPECT_EQ(Sim->Env.ArtworkAlphaMode, 0);
+    EXPECT_EQ(Paper->ArtworkInfo.ArtworkAlphaMode, 0);
+    ASSERT_TRUE(undo.UserRedo());
+    EXPECT_EQ(Sim->Env.ArtworkAlphaMode, 1);
+    EXPECT_EQ(Paper->ArtworkInfo.ArtworkAlphaMode, 1);
 }
 
 struct TFixCase {

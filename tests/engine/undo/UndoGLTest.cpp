@@ -198,6 +198,35 @@ TEST_F(UndoGL, PicturesComeBackAndAMissingOneIsClearedAgain)
     EXPECT_EQ(Overlay.Texture.Width(), 4);
 }
 
+// The main window's debug views of the kept buffers: by slot and by buffer, and the first slot
+// that keeps a buffer. Steps that keep no memory buffers show none, also when they keep a picture.
+TEST_F(UndoGL, DebugViewsFindTheKeptBuffers)
+{
+    InitUndo(64, 64);
+    Undo->SaveToUndo(true, NewUndoOperation(uaUnderlayOnly, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Undo->SaveToUndo(true, NewUndoOperation(uaActiveLayer, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    Undo->SaveToUndo(true, NewUndoOperation(uaAllLayers, WholeTextureRect, true, TQuarter::qtUndefined, 0), true);
+    const TUndoSlotStack& stack = Undo->UndoStack();
+    EXPECT_EQ(stack.GetMLUndoBufferSlot(0, -1), nullptr);
+    TMemBuffer* active1 = stack.GetMLUndoBufferSlot(1, 0);
+    ASSERT_NE(active1, nullptr);
+    EXPECT_EQ(active1->GetTextureCount(), 7) << "wet and dry maps of the full mode";
+    EXPECT_EQ(stack.GetMLUndoBufferSlot(1, -1), nullptr);
+    TMemBuffer* underlay2 = stack.GetMLUndoBufferSlot(2, -1);
+    TMemBuffer* overlay2 = stack.GetMLUndoBufferSlot(2, -2);
+    ASSERT_NE(underlay2, nullptr);
+    ASSERT_NE(overlay2, nullptr);
+    EXPECT_NE(underlay2, overlay2);
+    EXPECT_EQ(stack.GetMLUndoBufferSlot(2, 1), nullptr) << "no layer list here";
+    EXPECT_THROW(stack.GetMLUndoBufferSlot(3, 0), EUndoError);
+    EXPECT_EQ(stack.GetFirstMemUndoBufferML(0), active1);
+    EXPECT_EQ(stack.GetFirstMemUndoBufferML(-1), underlay2);
+    EXPECT_EQ(stack.GetFirstMemUndoBufferML(1), nullptr);
+    EXPECT_EQ(Undo->MLUndoBufferPeek(), stack.GetMLUndoBufferSlot(2, 0));
+    EXPECT_EQ(stack.At(0).GetDebugMemBufferML(), nullptr);
+    EXPECT_EQ(Undo->MLRedoBufferPeek(), nullptr);
+}
+
 // The bytes of one ordinary stroke step at 768 x 512 (LBM and dry-mask ratio 1): the wet maps
 // whole, the dry mask as the stroke's rectangle. Measured, and compared with the maps it must hold.
 TEST_F(UndoGL, StrokeStepFootprintAt768x512)

@@ -63,12 +63,14 @@ public:
     TFakePainting P;
     int Saves = 0;
     bool FailNextSave = false;
+    std::vector<bool> OneGo;  // saveInOneGo of every save
     TDim2D DryMaskDim() const override { return P.DryMask; }
     int ActiveLayerIndex() const override { return P.ActiveLayer; }
-    std::unique_ptr<TUndoContent> Save(const TUndoContentPlan& plan, const TUndoOperation&, bool, bool) override
+    std::unique_ptr<TUndoContent> Save(const TUndoContentPlan& plan, const TUndoOperation&, bool saveInOneGo, bool) override
     {
         if (std::exchange(FailNextSave, false)) throw EUndoError("out of GPU memory");
         ++Saves;
+        OneGo.push_back(saveInOneGo);
         return std::make_unique<TFakeContent>(P, plan);
     }
 };
@@ -247,14 +249,15 @@ struct TEventCase {
 std::ostream& operator<<(std::ostream& os, const TEventCase& c) { return os << c.Name; }
 const TEventCase EventCases[] = {
     {"LayerSwap", uaLayerSwap, 0, 2, "swap 0 2", "swap 0 2"},
-    {"LayerCycleAnyParam", uaLayerCycle, 1, 0, "cycle backward", "cycle forward"},
+    {"LayerCycleForward", uaLayerCycle, 1, 0, "cycle backward", "cycle forward"},
+    {"LayerCycleBackward", uaLayerCycle, 0, 0, "cycle forward", "cycle backward"},
     {"LayerMove", uaLayerMove, 1, 3, "move 1 3 reverse", "move 1 3"},
     {"FlipAgain", uaFlipH, 0, 0, "flip", "flip"},
     {"SnapDownOneLayer", uaSnapDown, 0, 0, "shift up", "snap one"},
     {"SnapDownAllLayers", uaSnapDown, 1, 0, "", "snap all"},
     {"LiftGlobal", uaLiftGlobal, 0, 0, "", "lift 25"},
-    {"LayerAdd", uaLayerAdd, 2, 0, "delete 2", "add 2"},
-    {"LayerDelete", uaLayerDelete, 1, 0, "add 1,select 1 from -1", "delete 1"},
+    {"LayerAddSelectsAgain", uaLayerAdd, 2, 0, "delete 2,select 2 from 0", "add 2"},
+    {"LayerDelete", uaLayerDelete, 1, 0, "add 1,select 1 from 0", "delete 1"},
     {"ToRGBAMode", uaToRGBAMode, 0, 0, "alpha mode 0", "alpha mode 1"},
     {"SelectActiveLayer", uaSelectActiveLayer, 2, 5, "select 2 from 5", "select 5 from 2"},
     {"UnderlayClear", uaUnderlayClear, 0, 0, "underlay toggle", "underlay toggle"},
@@ -569,6 +572,144 @@ TEST_F(UndoManager, SubCopyChangeAndClearEmptyBothStacks)
     EXPECT_EQ(Undo.TotalBufferUsed(), 0);
     EXPECT_EQ(Store.P.LiveContents, 0);
     EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{false, true}}));
+}
+
+// Redo saves its undo step the way every edit does: inside the GPU bracket, with a stack change
+// of its own before the one that ends the redo. Undo's redo step is made without either.
+TEST_F(UndoManager, RedoSavesThroughSaveToUndoWithItsBracketAndTwoStackChanges)
+{
+    Edit(uaActiveLayer, 1);
+    std::vector<std::string> log;
+    Undo.OnBeforeGPUOperation = [&] { log.push_back("before GPU"); };
+    Undo.OnAfterGPUOperation = [&] { log.push_back("after GPU"); };
+    Undo.OnBufferStackChange = [&](bool a, bool b) { log.push_back(std::string("stack ") + (a ? "1" : "0") + (b ? "1" : "0")); };
+    ASSERT_TRUE(Undo.UserUndo());
+    EXPECT_EQ(log, std::vector<std::string>{"stack 00"});
+    log.clear();
+    Console.clear();
+    ASSERT_TRUE(Undo.UserRedo());
+    EXPECT_EQ(log, (std::vector<std::string>{"before GPU", "after GPU", "stack 00", "stack 00"}));
+    EXPECT_EQ(Console.front(), "SaveToUndo uaActiveLayer");
+    EXPECT_EQ(Undo.RedoCount(), 0) << "the redo's own save is not a new action";
+    EXPECT_EQ(Undo.UndoCount(), 1);
+}
+
+// Only steps whose restore writes the active layer are copied in one go. Another step that
+// keeps active maps is snapshotted and cut to its own rectangle at once, so nothing waits for
+// a pen-up that will never come (a redo of a lift makes such a step).
+TEST_F(UndoManager, SaveInOneGoOnlyForActiveLayerRestoresAndTheOthersCutAtOnce)
+{
+    Store.P.DryMask = {512, 512};
+    Undo.SaveToUndo(true, NewUndoOperation(uaActiveLayer, {10, 10, 20, 20}, false, TQuarter::qtUndefined, 0), true);
+    Undo.SaveToUndo(true, NewUndoOperation(uaLift, {10, 10, 20, 20}, false, TQuarter::qtUndefined, 0), true);
+    EXPECT_EQ(Store.OneGo, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Store.P.Part2Rects, (std::vector<TMyRect>{TMyRect{10, 10, 86, 86}}));
+    EXPECT_FALSE(Undo.StrokeInProgress());
+    // Lifting undone and redone: the lift's step comes back the same way.
+    ASSERT_TRUE(Undo.UserUndo());
+    ASSERT_TRUE(Undo.UserRedo());
+    EXPECT_EQ(Store.OneGo.back(), false);
+    EXPECT_EQ(Store.P.Part2Rects.size(), 2u);
+    EXPECT_EQ(Store.P.Part2Rects.back(), (TMyRect{10, 10, 86, 86}));
+    EXPECT_TRUE(Undo.UserUndo()) << "the redone lift is undoable at once";
+    // A stroke's step (not in one go) still waits for its rectangle.
+    Undo.SaveToUndo(true, NewUndoOperation(uaLift, {}, false, TQuarter::qtUndefined, 0), false);
+    EXPECT_TRUE(Undo.StrokeInProgress());
+}
+
+TEST_F(UndoManager, PenUpWithoutAStepNotifiesTheUser)
+{
+    std::vector<std::string> notes;
+    Undo.OnNotify = [&](const std::string& title, const std::string& text) { notes.push_back(title + ": " + text); };
+    Undo.SaveToUndoPart2({10, 10, 20, 20});
+    EXPECT_EQ(notes, std::vector<std::string>{"Warning: Undo slot count is zero"});
+    Undo.SaveToUndoPart2({});  // an empty rectangle asks nothing
+    EXPECT_EQ(notes.size(), 1u);
+}
+
+// The busy tail keeps the manager busy after an undo until the ready timer, run by the frame
+// clock, fires; the timer then stops.
+TEST_F(UndoManager, BusyTailEndsWhenTheReadyTimerFires)
+{
+    Edit(uaActiveLayer, 1);
+    Edit(uaActiveLayer, 2);
+    EXPECT_FALSE(Undo.BusyTailEnabled());
+    EXPECT_EQ(Undo.BusyTailTimeInMilliSecond(), 100);
+    ASSERT_TRUE(Undo.UserUndo());
+    EXPECT_FALSE(Undo.IsBusy()) << "no tail unless enabled";
+    Undo.SetBusyTailEnabled(true);
+    ASSERT_TRUE(Undo.UserUndo());
+    EXPECT_TRUE(Undo.IsBusy());
+    EXPECT_TRUE(Undo.WithinBusyTail());
+    EXPECT_FALSE(Undo.UserRedo());
+    EXPECT_EQ(Console.back(), "REDO blocked");
+    Undo.ProgressTimers(0.06);
+    EXPECT_TRUE(Undo.IsBusy());
+    Undo.ProgressTimers(0.05);
+    EXPECT_FALSE(Undo.IsBusy());
+    EXPECT_TRUE(Undo.UserRedo());
+    Undo.SetBusyTailEnabled(false);
+    Undo.ProgressTimers(0.2);  // the tail of that redo ends as well
+    EXPECT_FALSE(Undo.IsBusy());
+}
+
+// The level from free GPU memory: a reserve of 450 MiB, then half of what fits on top of the
+// steps held; one less when even the reserve holds more steps than fit; always 5..30.
+struct TMemLevelCase {
+    const char* Name;
+    float MemMB;
+    TDim2D Dim;
+    bool Lite, SubCopy;
+    int Held, Before, Level;
+};
+std::ostream& operator<<(std::ostream& os, const TMemLevelCase& c) { return os << c.Name; }
+const TMemLevelCase MemLevelCases[] = {
+    // 1024 x 1024: 107 MiB a step with sub-copy, 133 without, 8 in lite mode.
+    {"HalfOfWhatFits", 2000, {1024, 1024}, false, true, 0, 5, 7},
+    {"OnTopOfTheStepsHeld", 2000, {1024, 1024}, false, true, 3, 5, 10},
+    {"WholeCopiesAreLarger", 2000, {1024, 1024}, false, false, 0, 5, 5},
+    {"LiteClampedTo30", 2000, {1024, 1024}, true, true, 0, 5, 30},
+    {"ReserveAloneTooMuchOneLess", 500, {1024, 1024}, false, true, 0, 12, 11},
+    {"NeverBelow5", 500, {1024, 1024}, false, true, 0, 5, 5},
+    {"NoMemoryReported", 0, {1024, 1024}, false, true, 0, 12, 12},
+    {"LargePaperDoesNotWrap", 100000, {8192, 8192}, false, false, 0, 12, 5},
+};
+class UndoMemLevel : public UndoManager, public ::testing::WithParamInterface<TMemLevelCase> {};
+TEST_P(UndoMemLevel, LevelFromFreeMemory)
+{
+    const TMemLevelCase& c = GetParam();
+    Undo.SetLevelOfUndo(c.Before);
+    Undo.SetLiteMode(c.Lite);
+    Undo.SetUseSubCopy(c.SubCopy);
+    for (int i = 0; i < c.Held; ++i) Edit(uaActiveLayer, i);
+    const int result = Undo.AutoUpdateUndoLevel(c.MemMB, c.Dim);
+    EXPECT_EQ(result, c.MemMB == 0 ? 0 : c.Level);
+    EXPECT_EQ(Undo.LevelOfUndo(), c.Level);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, UndoMemLevel, ::testing::ValuesIn(MemLevelCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UndoManager, LevelFromMemoryWaitsWhileBusy)
+{
+    Edit(uaActiveLayer, 1);
+    Undo.SetBusyTailEnabled(true);
+    ASSERT_TRUE(Undo.UserUndo());
+    EXPECT_EQ(Undo.AutoUpdateUndoLevel(2000.0f, TDim2D{64, 64}), 5);
+    EXPECT_EQ(Undo.LevelOfUndo(), 5);
+}
+
+TEST_F(UndoManager, DoWrappersFireTheirEventsOrNothing)
+{
+    Undo.DoLayerSwap(1, 2);
+    Undo.DoSnapDown(true);
+    Undo.DoLiftPaint(0.5f);
+    Undo.PerformTempQuarterRender(TQuarter::qtTopLeft);
+    EXPECT_EQ(Events, (std::vector<std::string>{"swap 1 2", "snap all", "lift 50", "quarter 3"}));
+    float settled = 0;
+    Undo.DoSettlePaint(0.3f);  // unset: nothing
+    Undo.OnDoSettlePaint = [&](float d) { settled = d; };
+    Undo.DoSettlePaint(0.3f);
+    EXPECT_EQ(settled, 0.3f);
 }
 
 TEST(UndoSlotStack, PopOfAnEmptyStackAndIndexOutsideAreErrors)
