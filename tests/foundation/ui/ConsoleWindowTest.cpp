@@ -104,12 +104,3 @@ TEST(ConsoleWindow, KeepsToTheEdgesItSatAgainst)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Widgets need no display here.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
