@@ -215,7 +215,8 @@ void TDialogProgress::IncrmentStepCount(int aCount) { SetStepCount(StepCount() +
 void TDialogProgress::IncrementProgress(int StepCount)
 {
     for (int i = 0; i < StepCount; ++i) {
-        FProgressBar->setValue(FProgressBar->value() + 1);
+        // A fresh bar holds minimum - 1 ("nothing yet"); the first step makes it 1.
+        FProgressBar->setValue(std::max(FProgressBar->value(), FProgressBar->minimum()) + 1);
         MirrorTaskbar();
     }
     QCoreApplication::processEvents();
