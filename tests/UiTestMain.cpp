@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,25 @@ std::string GrabToPng(QWidget& Widget, const std::string& Name)
     const std::string path = ScreenshotPath(Name) + ".png";
     Widget.grab().save(QString::fromStdString(path));
     return path;
+}
+
+TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env)
+{
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : Env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + Suite + ".DISABLED_" + Test});
+    if (!child.waitForFinished(60000)) child.kill();
+    TChildRun run;
+    run.ElapsedMs = int(t.elapsed());
+    run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.Output = QString::fromLocal8Bit(child.readAll());
+    return run;
 }
 
 } // namespace quillora::test

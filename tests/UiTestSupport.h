@@ -54,4 +54,14 @@ std::string ScreenshotPath(const std::string& Name);
 // Grabs the widget (its window when it is one) to <ScreenshotPath(Name)>.png; returns the path.
 std::string GrabToPng(QWidget& Widget, const std::string& Name);
 
+// Runs the child test DISABLED_<Test> of suite Suite of this executable in a process of its own,
+// on the same display, with the extra environment ("NAME=value"). Returns the exit code (-1 for
+// a crash or a child that had to be killed after a minute) and everything it printed.
+struct TChildRun {
+    int ExitCode = -1;
+    QString Output;
+    int ElapsedMs = 0;
+};
+TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env = {});
+
 } // namespace quillora::test

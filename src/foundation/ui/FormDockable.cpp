@@ -78,7 +78,7 @@ TFormDockable::TFormDockable(QWidget* Parent) : QDockWidget(Parent)
     auto* inner = new QVBoxLayout(FChrome->BorderPanel());
     inner->setSpacing(0);
     inner->addWidget(FChrome->ClientPanel(), 1);
-    FChrome->SetFrameWidth(FChrome->FrameWidth());
+    FChrome->SetFrameWidth(0);  // a floating dock draws a frame of its own
     setWidget(FChrome->BorderPanel());
     setMaximumWidth(347);
 
@@ -158,6 +158,8 @@ TFormDockable::~TFormDockable()
     if (FStorage) SaveState(*FStorage);
 }
 
+int TFormDockable::FrameWidth() const { return style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this); }
+
 void TFormDockable::SetCaption(const QString& Value)
 {
     FChrome->SetCaption(Value);
@@ -227,7 +229,7 @@ void TFormDockable::RestoreState(const TMemIniFile& Ini)
         const QRect stored(Ini.ReadInteger(section, "Left", 0), Ini.ReadInteger(section, "Top", 0), w, h);
         FFloatingGeometry = primary ? FitPlacementOnScreen(stored, MonitorRects(), primary->availableGeometry()) : stored;
         if (isFloating()) setGeometry(FFloatingGeometry);
-        if (h <= FChrome->FrameWidth() + FRollUpClientHeight && isFloating()) {
+        if (h <= RolledUpHeight() && isFloating()) {
             if (FSavedClientHeight <= FRollUpClientHeight) FSavedClientHeight = 500;
             FRolledUp = true;
             ApplyRolledLayout();
@@ -327,7 +329,7 @@ void TFormDockable::SetRolledUp(bool Value)
     ApplyRolledLayout();
     if (Value) {
         if (height() > 3 * FChrome->CaptionHeight()) FSavedClientHeight = height();
-        resize(width(), FChrome->FrameWidth() + FRollUpClientHeight);
+        resize(width(), RolledUpHeight());
         if (OnRollUp) OnRollUp();
     } else {
         if (FSavedClientHeight == 0) FSavedClientHeight = 500;

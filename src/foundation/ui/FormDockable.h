@@ -67,6 +67,9 @@ public:
     void ToggleRollUp();
     void ShowUnrolled();
     int RollUpHeight() const { return FRollUpClientHeight; }
+    // The floating window's height when rolled up: RollUpHeight inside the dock's frame.
+    int RolledUpHeight() const { return FRollUpClientHeight + 2 * FrameWidth(); }
+    int FrameWidth() const;  // the floating dock's own frame
     void SetRollUpHeight(int Value) { FRollUpClientHeight = Value; }
     int SavedClientHeight() const { return FSavedClientHeight; }
     int UndockMinWidth() const { return FUndockMinWidth; }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QPushButton>
-#include <QElapsedTimer>
 
 #include "UiTestSupport.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -71,38 +69,20 @@ TEST_P(ModalAnswer, AnswersOnScreenAndLogsTheExchange)
 INSTANTIATE_TEST_SUITE_P(Answers, ModalAnswer, ::testing::ValuesIn(AnswerCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Runs one of the child tests below in a process of its own; returns its exit code and output.
-std::pair<int, QString> RunChild(const QString& test, const QStringList& env, int* elapsedMs = nullptr)
-{
-    QProcess child;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=ModalChild.DISABLED_" + test});
-    if (!child.waitForFinished(60000)) child.kill();
-    if (elapsedMs) *elapsedMs = int(t.elapsed());
-    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, QString::fromLocal8Bit(child.readAll())};
-}
-
 TEST(ModalWatchdog, FailsATestThatLeavesADialogOpenNamingIt)
 {
-    int elapsed = 0;
-    const auto [code, output] = RunChild("LeavesDialogOpen", {"QUILLORA_MODAL_WATCHDOG_SEC=1"}, &elapsed);
-    EXPECT_NE(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("modal dialog \"Forgotten question\" was left open")) << output.toStdString();
-    EXPECT_LT(elapsed, 20000);
+    const test::TChildRun run = test::RunChildTest("ModalChild", "LeavesDialogOpen", {"QUILLORA_MODAL_WATCHDOG_SEC=1"});
+    EXPECT_NE(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_TRUE(run.Output.contains("modal dialog \"Forgotten question\" was left open")) << run.Output.toStdString();
+    EXPECT_LT(run.ElapsedMs, 20000);
 }
 
 TEST(ModalAnswersFromEnvironment, AreUsedInOrderThenTheDefault)
 {
-    const auto [code, output] = RunChild("AnswersFromEnvironment", {"QUILLORA_MODAL_ANSWERS=Discard"});
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("modal: First | one | Save, Discard, Cancel -> Discard")) << output.toStdString();
-    EXPECT_TRUE(output.contains("modal: Second | two | Yes, No -> No")) << output.toStdString();
+    const test::TChildRun run = test::RunChildTest("ModalChild", "AnswersFromEnvironment", {"QUILLORA_MODAL_ANSWERS=Discard"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_TRUE(run.Output.contains("modal: First | one | Save, Discard, Cancel -> Discard")) << run.Output.toStdString();
+    EXPECT_TRUE(run.Output.contains("modal: Second | two | Yes, No -> No")) << run.Output.toStdString();
 }
 
 // Children: run only by the tests above, in their own processes.
