@@ -8,13 +8,17 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
+#include <QCursor>
 #include <QVBoxLayout>
 #include <atomic>
 
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
+#include "foundation/ui/UIHelpers.h"
 
 namespace quillora {
 
@@ -27,12 +31,14 @@ struct TConsoleWindow::TLink {
 };
 
 TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
-    : QWidget(parent, Qt::Tool), FConsole(console), FLink(std::make_shared<TLink>())
+    : TFormDockableRollUp(parent), FConsole(console), FLink(std::make_shared<TLink>())
 {
     setObjectName("Console");
-    resize(420, 360);
+    resize(347, 360);
+    auto* content = new QWidget;
+    SetContentFrame(content);
 
-    FMemo = new QTextEdit(this);
+    FMemo = new QTextEdit(content);
     FMemo->setObjectName("Memo");
     FMemo->setReadOnly(true);
     FMemo->setLineWrapMode(QTextEdit::NoWrap);
@@ -41,14 +47,14 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
     font.setPointSize(8);
     FMemo->setFont(font);
 
-    FStatusBar = new QStatusBar(this);
+    FStatusBar = new QStatusBar(content);
     FStatusBar->setObjectName("StatusBar");
     FStatusBar->setSizeGripEnabled(false);
     FStatusPanel = new QLabel(FStatusBar);
     FStatusPanel->setFixedWidth(240);
     FStatusBar->addWidget(FStatusPanel);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FMemo);
@@ -77,6 +83,14 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
     FDebugWMPointer->setCheckable(true);
     FMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { FMenu->popup(FMemo->mapToGlobal(p)); });
+    // The caption-bar button that opens the option menu where the pointer is.
+    auto* optionButton = new QToolButton;
+    optionButton->setObjectName("scGPGlyphButton1");
+    optionButton->setAutoRaise(true);
+    optionButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    optionButton->setFixedWidth(30);
+    Chrome().CaptionBar()->AddButton(optionButton);
+    connect(optionButton, &QToolButton::clicked, this, [this] { FMenu->popup(QCursor::pos()); });
 
     // Moves lines handed over by other threads into the log, once a second.
     FTimerBuffer = new QTimer(this);
@@ -106,8 +120,22 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
 
 TConsoleWindow::~TConsoleWindow()
 {
+    if (Storage()) SaveState(*Storage());  // the base saves only its own part
     FLink->Window = nullptr;
     FConsole.SetOnChanged({});
+}
+
+void TConsoleWindow::Init(TMemIniFile* aAppStorage)
+{
+    TFormDockable::Init(aAppStorage);
+    FConsole.SetNowQuitting(false);
+}
+
+void TConsoleWindow::showEvent(QShowEvent* e)
+{
+    TFormDockableRollUp::showEvent(e);
+    if (isFloating()) KeepFormOnScreen(*this);
+    FixUI();
 }
 
 void TConsoleWindow::Rebuild()
@@ -120,11 +148,11 @@ void TConsoleWindow::Refresh()
 {
     if (FConsole.Updating()) return;  // EndUpdate refreshes
     const std::uint64_t reset = FConsole.ResetCount();
-    const std::vector<TConsoleLine> lines = FConsole.Lines();
     if (reset != FShownReset) {
         Rebuild();
         FShownReset = reset;
     }
+    const std::vector<TConsoleLine> lines = FConsole.LinesAfter(FShownSerial);
     QTextCursor cursor(FMemo->document());
     for (const TConsoleLine& line : lines) {
         if (line.Serial <= FShownSerial) continue;
@@ -137,7 +165,7 @@ void TConsoleWindow::Refresh()
         FShownSerial = line.Serial;
     }
     if (isVisible()) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
-    setWindowTitle(QString::fromStdString(FConsole.Caption()));
+    SetCaption(QString::fromStdString(FConsole.Caption()));
     FStatusPanel->setText(QString::fromStdString(FConsole.SlotText(0)));
 }
 
@@ -162,11 +190,7 @@ void TConsoleWindow::Reveal()
 
 void TConsoleWindow::SaveState(TMemIniFile& ini) const
 {
-    const QRect g = geometry();
-    ini.WriteInteger("Console", "Left", g.left());
-    ini.WriteInteger("Console", "Top", g.top());
-    ini.WriteInteger("Console", "Width", g.width());
-    ini.WriteInteger("Console", "Height", g.height());
+    TFormDockableRollUp::SaveState(ini);
     ini.WriteBool("Console", FMenuDebugOptData->objectName().toStdString(), FMenuDebugOptData->isChecked());
     ini.WriteBool("Console", FMenuDebugForces->objectName().toStdString(), FMenuDebugForces->isChecked());
     ini.WriteBool("Console", FDisplayPowerNotifications->objectName().toStdString(), FDisplayPowerNotifications->isChecked());
@@ -174,9 +198,7 @@ void TConsoleWindow::SaveState(TMemIniFile& ini) const
 
 void TConsoleWindow::RestoreState(const TMemIniFile& ini)
 {
-    const QRect g = geometry();
-    const int w = ini.ReadInteger("Console", "Width", g.width()), h = ini.ReadInteger("Console", "Height", g.height());
-    if (w > 0 && h > 0) setGeometry(ini.ReadInteger("Console", "Left", g.left()), ini.ReadInteger("Console", "Top", g.top()), w, h);
+    TFormDockableRollUp::RestoreState(ini);
     FMenuDebugOptData->setChecked(ini.ReadBool("Console", FMenuDebugOptData->objectName().toStdString(), false));
     FMenuDebugForces->setChecked(ini.ReadBool("Console", FMenuDebugForces->objectName().toStdString(), false));
     FDisplayPowerNotifications->setChecked(ini.ReadBool("Console", FDisplayPowerNotifications->objectName().toStdString(), true));

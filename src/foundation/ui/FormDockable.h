@@ -11,6 +11,7 @@
 // Heights are those of the whole floating window, caption bar included, in logical pixels.
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QPointer>
 #include <functional>
 
@@ -18,7 +19,6 @@
 
 class QAction;
 class QActionGroup;
-class QMainWindow;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -49,8 +49,9 @@ public:
     // the window, which saves into it when destroyed).
     void Init(TMemIniFile* aAppStorage);
     bool Initialized() const { return FInitialized; }
-    void SaveState(TMemIniFile& Ini) const;
-    void RestoreState(const TMemIniFile& Ini);
+    // Descendants add what they store in the same section.
+    virtual void SaveState(TMemIniFile& Ini) const;
+    virtual void RestoreState(const TMemIniFile& Ini);
 
     void DockToPageControl(QMainWindow* Host);  // a tab of the host's tab group
     void DockToPanel(QMainWindow* Host);        // the host's top area
@@ -106,6 +107,7 @@ public:
     std::function<QTimer*()> OnGetTimerHover;
 
 protected:
+    TMemIniFile* Storage() const { return FStorage; }
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QMenu>
 #include <QTextBlock>
@@ -101,6 +102,36 @@ TEST(ConsoleWindow, KeepsToTheEdgesItSatAgainst)
     window.move(-50, 10);
     window.Reveal();
     EXPECT_EQ(window.x(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConsoleWindow, IsAToolWindowThatRestoresItsStateOnInit)
+{
+    TConsole console;
+    console.SetNowQuitting(true);
+    TMemIniFile ini;
+    ini.SetText("[Console]\nLeft=50\nTop=60\nWidth=330\nHeight=250\nMenuDebugOptData=1\nAutoFadeDegree=0\nClientHeight=250\n");
+    QMainWindow host;
+    host.setObjectName("MainWindow");
+    TConsoleWindow window(console, &host);
+    window.setFloating(true);
+    window.Init(&ini);
+    EXPECT_FALSE(console.NowQuitting());
+    EXPECT_EQ(window.geometry(), QRect(50, 60, 330, 250));
+    EXPECT_EQ(window.FadeAlphaDegree(), 0);
+    EXPECT_TRUE(window.DebugOptionMenu()->findChild<QAction*>("MenuDebugOptData")->isChecked());
+    host.show();
+    window.DockToPageControl(&host);
+    EXPECT_EQ(host.dockWidgetArea(&window), Qt::RightDockWidgetArea);
+    window.UnDock();
+    window.move(200, 220);
+    TMemIniFile saved;
+    window.SaveState(saved);
+    EXPECT_EQ(saved.ReadInteger("Console", "Left", 0), 200);
+    EXPECT_TRUE(saved.ReadBool("Console", "MenuDebugOptData", false));
 }
 
 } // namespace
