@@ -108,6 +108,7 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
 
     FLink->Window = this;
     FLink->GuiThread = thread();
+    Chrome().TranslateTexts();
     FConsole.SetOnChanged([link = FLink](TConsole&) {
         link->Dirty = true;
         if (QThread::currentThread() == link->GuiThread && link->Window) {

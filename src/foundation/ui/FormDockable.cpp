@@ -1,6 +1,7 @@
 #include "foundation/ui/FormDockable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
@@ -151,6 +152,7 @@ TFormDockable::TFormDockable(QWidget* Parent) : QDockWidget(Parent)
     SetFadeAlphaDegree(2);
     SetAutoRollUp(false);
     setMinimumWidth(FUndockMinWidth);
+    FChrome->TranslateTexts();
 }
 
 TFormDockable::~TFormDockable()
@@ -410,7 +412,7 @@ void TFormDockable::RefreshUI()
 void TFormDockable::moveEvent(QMoveEvent* e)
 {
     QDockWidget::moveEvent(e);
-    if (FInMagnet || !isFloating() || !isVisible()) return;
+    if (FInMagnet || !MagnetEnabled || !isFloating() || !isVisible()) return;
     const QRect main = MagnetTarget ? MagnetTarget->frameGeometry() : QRect();
     const QRect screenRect = screen() ? screen()->availableGeometry() : QRect();
     const QPoint snapped = SnapToMagnets(frameGeometry(), main, screenRect);
@@ -440,6 +442,24 @@ void TFormDockable::leaveEvent(QEvent* e)
 {
     QDockWidget::leaveEvent(e);
     FTimerHover->stop();
+}
+
+void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode)
+{
+    QList<TFormDockable*> windows;
+    QList<QRect> rects;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<TFormDockable*>(w); d && d != &Main && d->isVisible() && d->isFloating()) {
+            windows << d;
+            rects << d->frameGeometry();
+        }
+    MoveAttachedForms(Main.frameGeometry(), OldPos, rects, Mode);
+    for (int i = 0; i < windows.size(); ++i) {
+        if (rects[i] == windows[i]->frameGeometry()) continue;
+        windows[i]->MagnetEnabled = false;
+        windows[i]->move(windows[i]->pos() + rects[i].topLeft() - windows[i]->frameGeometry().topLeft());
+        windows[i]->MagnetEnabled = true;
+    }
 }
 
 void SaveDockHostState(const QMainWindow& Host, TMemIniFile& Ini)

@@ -88,6 +88,7 @@ public:
 
     // The window the magnet snaps to besides the screen edges (the main window).
     QPointer<QWidget> MagnetTarget;
+    bool MagnetEnabled = true;
     float DPIScale() const { return FDPIScale; }  // device pixels per logical pixel, for device-pixel work
     void SetDPIScale(float x) { FDPIScale = x; }
     void FixUI();
@@ -149,6 +150,10 @@ public:
     // Rolled up, aRollUpHeight logical pixels of content stay below the caption bar.
     void Init(int aRollUpHeight, TMemIniFile* aAppStorage, int aUndockMinWidth);
 };
+
+// After the main window moved: moves the floating tool windows attached to it (see the rectangle
+// version in UIHelpers.h) without letting their magnet pull them elsewhere on the way.
+void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode);
 
 // The host's dock layout, as its own state (base64) under "DockState" in its section.
 void SaveDockHostState(const QMainWindow& Host, TMemIniFile& Ini);

@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QSizeGrip>
 #include <QStyle>
@@ -113,6 +114,13 @@ void TSCFormChrome::InstallAsFrame()
     inner->addWidget(FCaptionBar);
     inner->addWidget(FClientPanel, 1);
     ApplyBorder();
+}
+
+void TSCFormChrome::InstallOnMainWindow(QMainWindow& MainWindow)
+{
+    MainWindow.setWindowFlag(Qt::FramelessWindowHint, !FUseOriginalCaptionBar);
+    MainWindow.setMenuWidget(FCaptionBar);
+    FBorderPanel->hide();  // the main window lays out its own central widget and docks
 }
 
 QLabel* TSCFormChrome::LabelCaption() const { return FCaptionBar->LabelCaption(); }

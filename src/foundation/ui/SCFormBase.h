@@ -15,6 +15,7 @@
 #include <functional>
 
 class QLabel;
+class QMainWindow;
 class QSizeGrip;
 class QToolButton;
 
@@ -53,6 +54,8 @@ public:
     // Takes off the system frame and fills the window with the border panel (caption bar above
     // the client panel). Windows that place the parts themselves (dock widgets) skip this.
     void InstallAsFrame();
+    // The main window's variant: the caption bar becomes its menu widget above the central widget.
+    void InstallOnMainWindow(QMainWindow& MainWindow);
 
     QWidget* Window() const { return FWindow; }
     QFrame* BorderPanel() const { return FBorderPanel; }

@@ -3,6 +3,8 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QPalette>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -14,6 +16,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "foundation/Language.h"
 #include "foundation/MathUtils.h"
 
 namespace quillora {
@@ -126,6 +129,21 @@ bool IsFormWithin(const QRect& Form, const QRect& Main, int Margin)
     return in(f.L, m.L, m.R) && in(f.R, m.L, m.R) && in(f.T, m.T, m.B) && in(f.B, m.T, m.B);
 }
 
+void MoveAttachedForms(const QRect& Main, QPoint& OldPos, QList<QRect>& Forms, int Mode)
+{
+    const QPoint delta = Main.topLeft() - OldPos;
+    for (QRect& f : Forms) {
+        const bool qualifies = Mode == 0 || (Mode == 1 && IsFormOverlapping(f, Main, -1)) || (Mode == 2 && IsFormWithin(f, Main, 15));
+        if (qualifies) f.translate(delta);
+    }
+    OldPos = Main.topLeft();
+}
+
+bool IsPointInHUDSprite(const QPointF& SpriteCentre, const QSizeF& SpriteSize, double x, double y)
+{
+    return std::abs(x - SpriteCentre.x()) < SpriteSize.width() / 2 && std::abs(y - SpriteCentre.y()) < SpriteSize.height() / 2;
+}
+
 QRect CenterControlKeepAspect(const QRect& Control, const QSize& Parent, bool HorizontalOnly)
 {
     QRect c = Control;
@@ -189,6 +207,13 @@ void CycleComboBox(QComboBox& ComboBox, bool Reverse)
     ComboBox.setCurrentIndex(CycleIndex(ComboBox.currentIndex(), ComboBox.count() - 1, Reverse));
 }
 
+void TranslateComboItems(QComboBox& ComboBox, const QStringList& Captions)
+{
+    auto tr = [](const QString& s) { return QString::fromStdString(Translate(s.toUtf8().constData())); };
+    for (int i = 0; i < Captions.size() && i < ComboBox.count(); ++i) ComboBox.setItemText(i, tr(Captions[i]));
+    if (!ComboBox.toolTip().isEmpty()) ComboBox.setToolTip(tr(ComboBox.toolTip()));
+}
+
 void HidePageTabs(QTabWidget& PageControl, int ActiveIndex)
 {
     for (int i = 0; i < PageControl.count(); ++i) PageControl.setTabVisible(i, false);
@@ -227,6 +252,23 @@ QImage MakeThumbnail(const QImage& Src, int MaxSize, bool Square, const QColor& 
     p.setRenderHint(QPainter::SmoothPixmapTransform);  // averaging, not pixel dropping
     p.drawImage(QRect(at, QSize(w, h)), Src);
     return dst;
+}
+
+QImage LoadPreviewBitmap(const QString& FileName, int MaxSize, bool Square)
+{
+    QImageReader reader(FileName);
+    const QImage image = reader.read();
+    if (image.isNull() || MaxSize < 1) return {};
+    return MakeThumbnail(image, MaxSize, Square, QGuiApplication::palette().color(QPalette::Window));
+}
+
+void FrameBitmap(QImage& Image, const QColor& Color, const QColor& Fill)
+{
+    if (Image.isNull()) return;
+    QPainter p(&Image);
+    p.setPen(Color);
+    p.setBrush(Fill.isValid() ? QBrush(Fill) : Qt::NoBrush);
+    p.drawRect(0, 0, Image.width() - 1, Image.height() - 1);
 }
 
 QImage CreateNoPreviewBitmap(int Size, int FontSize)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 class QAbstractScrollArea;
 class QComboBox;
@@ -60,6 +61,12 @@ bool IsFormInsideRect(const QRect& Form, const QRect& R);
 bool IsFormOverlapping(const QRect& Form, const QRect& Main, int Margin);
 // Form's edges all lie within Main grown by Margin.
 bool IsFormWithin(const QRect& Form, const QRect& Main, int Margin);
+// Moves the windows attached to Main by the distance Main moved since OldPos, then sets OldPos to
+// Main's position. Mode 0 moves every window, 1 those overlapping Main shrunk by a pixel, 2 those
+// lying within Main grown by 15 pixels.
+void MoveAttachedForms(const QRect& Main, QPoint& OldPos, QList<QRect>& Forms, int Mode);
+// The point lies strictly within half the sprite's size of its centre on both axes.
+bool IsPointInHUDSprite(const QPointF& SpriteCentre, const QSizeF& SpriteSize, double x, double y);
 // The control's new rectangle, centred in a parent of client size Parent, shrunk with its aspect
 // kept when it does not fit (1 pixel from the parent's edges).
 QRect CenterControlKeepAspect(const QRect& Control, const QSize& Parent, bool HorizontalOnly);
@@ -74,6 +81,8 @@ void SetProgressBarRatio(QProgressBar& ProgressBar, float Ratio);
 QString GetComboBoxSelectedText(const QComboBox& ComboBox);  // empty when nothing is selected
 int FindComboBoxItem(const QComboBox& ComboBox, const QString& Caption);  // exact, -1 when none
 void CycleComboBox(QComboBox& ComboBox, bool Reverse);  // next item, wrapping; emits the change
+// Item i's caption := the translation of Captions[i]; the selection stays, the hint is translated.
+void TranslateComboItems(QComboBox& ComboBox, const QStringList& Captions);
 void HidePageTabs(QTabWidget& PageControl, int ActiveIndex);  // a card stack: no tabs shown
 int CountVisibleTabs(const QTabWidget& PageControl);
 
@@ -82,6 +91,11 @@ int CountVisibleTabs(const QTabWidget& PageControl);
 // Src shrunk to fit MaxSize (never enlarged; a picture that fits is returned unchanged, Square
 // ignored). With Square the result is MaxSize x MaxSize filled with Fill, the picture centred.
 QImage MakeThumbnail(const QImage& Src, int MaxSize, bool Square, const QColor& Fill);
+// The picture file shrunk by MakeThumbnail (filled with the window colour when Square); a null
+// image when the file cannot be read.
+QImage LoadPreviewBitmap(const QString& FileName, int MaxSize, bool Square);
+// A one-pixel frame in Color around the whole picture; with a valid Fill the inside is filled too.
+void FrameBitmap(QImage& Image, const QColor& Color, const QColor& Fill = QColor());
 // White square with a silver frame and "No preview" in grey; Size >= 1.
 QImage CreateNoPreviewBitmap(int Size, int FontSize);
 

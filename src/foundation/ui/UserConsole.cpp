@@ -89,6 +89,7 @@ TUserConsole::TUserConsole(QWidget* parent) : TFormDockableRollUp(parent), FLink
         if (FLink->Dirty.exchange(false)) Flush();
     });
     FTimerAppend->start();
+    Chrome().TranslateTexts();
     FCore.SetOnChanged([link = FLink](TConsole&) { link->Dirty = true; });
     Flush();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
 
@@ -68,6 +69,14 @@ TEST(SCFormBase, PositionAtOwnerFormCenterTruncatesHalves)
     EXPECT_EQ(PositionAtOwnerFormCenter(QRect(0, 0, 300, 300), QRect(0, 0, 101, 101)), QPoint(-99, -99));
 }
 
+// Presses the caption bar, moves the pointer by (100, 50) and releases it.
+void DragCaption(QWidget* bar)
+{
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(60, 10));
+    QTest::mouseMove(bar, QPoint(160, 60));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(160, 60));
+}
+
 TEST(SCFormBase, DraggingTheCaptionMovesTheWindow)
 {
     TSCFormBase form;
@@ -76,13 +85,27 @@ TEST(SCFormBase, DraggingTheCaptionMovesTheWindow)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QPoint before = form.pos();
-    QWidget* bar = form.Chrome().CaptionBar();
-    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(60, 10));
-    QTest::mouseMove(bar, QPoint(160, 60));
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(160, 60));
+    DragCaption(form.Chrome().CaptionBar());
     EXPECT_EQ(form.pos(), before + QPoint(100, 50));
     EXPECT_EQ(form.Chrome().LabelCaption()->text(), "Drag me");
     EXPECT_EQ(form.windowTitle(), "Drag me");
+}
+
+TEST(SCFormBase, AMainWindowWearsTheSameCaptionBar)
+{
+    QMainWindow main;
+    main.setCentralWidget(new QLabel("canvas"));
+    TSCFormChrome chrome(&main, 33);
+    chrome.InstallOnMainWindow(main);
+    chrome.SetCaption("Quillora");
+    main.setGeometry(150, 150, 600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(main.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(main.menuWidget(), chrome.CaptionBar());
+    const QPoint before = main.pos();
+    DragCaption(chrome.CaptionBar());
+    EXPECT_EQ(main.pos(), before + QPoint(100, 50));
 }
 
 TEST(SCFormBase, CloseButtonClosesAndAnInactiveCaptionDims)

@@ -238,3 +238,67 @@ TEST(UIHelpers, NoPreviewPicture)
 }
 
 } // namespace
+
+namespace {
+
+struct TAttachCase {
+    const char* Name;
+    int Mode;
+    QList<QRect> Moved;  // of the three windows below, after the main window moved by (50, 20)
+};
+std::ostream& operator<<(std::ostream& os, const TAttachCase& c) { return os << c.Name; }
+class AttachedForms : public ::testing::TestWithParam<TAttachCase> {};
+TEST_P(AttachedForms, FollowTheMainWindow)
+{
+    const QRect main(150, 120, 800, 600);  // moved from (100, 100)
+    QPoint old(100, 100);
+    QList<QRect> forms{QRect(300, 300, 100, 100),    // over the main window
+                       QRect(140, 110, 100, 100),    // just outside its top-left corner
+                       QRect(1500, 900, 100, 100)};  // far away
+    MoveAttachedForms(main, old, forms, GetParam().Mode);
+    EXPECT_EQ(forms, GetParam().Moved);
+    EXPECT_EQ(old, QPoint(150, 120));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AttachedForms,
+    ::testing::Values(TAttachCase{"Every", 0, {QRect(350, 320, 100, 100), QRect(190, 130, 100, 100), QRect(1550, 920, 100, 100)}},
+                      TAttachCase{"Overlapping", 1, {QRect(350, 320, 100, 100), QRect(190, 130, 100, 100), QRect(1500, 900, 100, 100)}},
+                      TAttachCase{"Within15", 2, {QRect(350, 320, 100, 100), QRect(190, 130, 100, 100), QRect(1500, 900, 100, 100)}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(UIHelpers, HudSpriteHitIsStrict)
+{
+    const QPointF centre(100, 100);
+    const QSizeF size(20, 10);
+    EXPECT_TRUE(IsPointInHUDSprite(centre, size, 109.9, 104.9));
+    EXPECT_FALSE(IsPointInHUDSprite(centre, size, 110, 100));
+    EXPECT_FALSE(IsPointInHUDSprite(centre, size, 100, 95));
+}
+
+TEST(UIHelpers, PreviewFromAFileAndFrames)
+{
+    const std::string path = test::ScreenshotPath("preview-source") + ".png";
+    Solid(300, 150, Qt::darkGreen).save(QString::fromStdString(path));
+    const QImage preview = LoadPreviewBitmap(QString::fromStdString(path), 60, false);
+    EXPECT_EQ(preview.size(), QSize(60, 30));
+    EXPECT_TRUE(LoadPreviewBitmap("/nonexistent/picture.png", 60, true).isNull());
+    QImage framed = Solid(10, 10, Qt::white);
+    FrameBitmap(framed, Qt::black);
+    EXPECT_EQ(framed.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(framed.pixelColor(9, 9), QColor(Qt::black));
+    EXPECT_EQ(framed.pixelColor(5, 5), QColor(Qt::white));
+    FrameBitmap(framed, Qt::black, Qt::red);
+    EXPECT_EQ(framed.pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST(UIHelpers, TranslatedComboItemsKeepTheSelection)
+{
+    QComboBox combo;
+    combo.addItems({"a", "b"});
+    combo.setCurrentIndex(1);
+    TranslateComboItems(combo, {"Rice paper", "Silk"});
+    EXPECT_EQ(combo.itemText(0), "Rice paper");  // the English catalogue gives the text back
+    EXPECT_EQ(combo.currentIndex(), 1);
+}
+
+} // namespace
