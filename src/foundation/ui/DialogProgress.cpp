@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <cmath>
 #include <QLabel>
@@ -268,6 +269,14 @@ void TDialogProgress::showEvent(QShowEvent* e)
     SetTaskbarState(ITaskbarProgress::tpsNone);
     ApplyDetailText(QString());
     TSCFormBase::showEvent(e);
+}
+
+void TDialogProgress::keyPressEvent(QKeyEvent* e)
+{
+    // Escape would reject the dialog: hidden in the middle of the operation, with its counters
+    // reset under it. Only the abort button stops an operation.
+    if (e->key() == Qt::Key_Escape) return;
+    TSCFormBase::keyPressEvent(e);
 }
 
 void TDialogProgress::hideEvent(QHideEvent* e)

@@ -87,6 +87,17 @@ const TEdgeCase EdgeCases[] = {
          EXPECT_EQ(d.ProgressBar()->value(), 1);
          EXPECT_TRUE(d.property("ran").toBool());
      }},
+    {"EscapeNeitherHidesNorResets",
+     [](TDialogProgress& d) {
+         d.SetStepCount(5);
+         d.IncrementProgress(2);
+         QTest::keyClick(&d, Qt::Key_Escape);
+     },
+     [](TDialogProgress& d) {
+         EXPECT_TRUE(d.isVisible());
+         EXPECT_EQ(d.ProgressBar()->value(), 2);
+         EXPECT_FALSE(d.UserAbort);
+     }},
     {"SavingShowsNameAndSuffixVerbatim", [](TDialogProgress& d) { d.ShowMessageSaving("100%_done.qaw", " (2/3)"); },
      [](TDialogProgress& d) { EXPECT_EQ(d.MessagePanel()->text(), "Saving [100%_done.qaw] (2/3)..."); }},
     {"SavingNeverReadsNameOrSuffixAsAFormat", [](TDialogProgress& d) { d.ShowMessageSaving("%s%d%n.qaw", " %s%%"); },

@@ -21,7 +21,7 @@ QColor BlockColor(const QPlainTextEdit* memo, int block)
 
 TEST(UserConsole, OpenedTwiceKeepsOneWindowWithTwoInstructionLines)
 {
-    TMemIniFile ini;
+    static TMemIniFile ini;  // the console lives until the application ends and saves into it then
     TUserConsole* first = OpenStylusDataStream(&ini);
     TUserConsole* second = OpenStylusDataStream(&ini);
     EXPECT_EQ(first, second);
