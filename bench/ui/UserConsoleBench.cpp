@@ -28,23 +28,40 @@ const std::vector<std::string>& PenLines()
     return lines;
 }
 
-void BM_UserConsoleDisplay(benchmark::State& state)
+// Writes a tick's worth of lines through Write, lets the event loop run (append tick and
+// repaint), and starts the log over through Clear now and then.
+template <class TWrite, class TClear>
+void RunTicks(benchmark::State& state, TWrite Write, TClear Clear)
 {
-    quillora::TUserConsole console;
-    console.show();
     QCoreApplication::processEvents();
     int written = 0;
     for (auto _ : state) {
-        for (const std::string& line : PenLines()) console.Display(line, 3);
-        console.Flush();  // the append tick
-        QCoreApplication::processEvents();  // and the repaint
+        for (const std::string& line : PenLines()) Write(line);
+        QCoreApplication::processEvents();
         written += LinesPerTick;
         if (written >= ClearEveryLines) {
-            console.Clear();
+            Clear();
             written = 0;
         }
     }
     state.SetItemsProcessed(state.iterations() * LinesPerTick);
+}
+
+void BM_UserConsoleDisplay(benchmark::State& state)
+{
+    quillora::TUserConsole console;
+    console.show();
+    int inTick = 0;
+    RunTicks(
+        state,
+        [&](const std::string& line) {
+            console.Display(line, 3);
+            if (++inTick == LinesPerTick) {  // the window's append tick, without waiting for its timer
+                console.Flush();
+                inTick = 0;
+            }
+        },
+        [&] { console.Clear(); });
 }
 BENCHMARK(BM_UserConsoleDisplay)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -53,18 +70,8 @@ void BM_PlainTextEditAppend(benchmark::State& state)
     QPlainTextEdit edit;
     edit.resize(346, 299);
     edit.show();
-    QCoreApplication::processEvents();
-    int written = 0;
-    for (auto _ : state) {
-        for (const std::string& line : PenLines()) edit.appendPlainText(QString::fromStdString(line));
-        QCoreApplication::processEvents();
-        written += LinesPerTick;
-        if (written >= ClearEveryLines) {
-            edit.clear();
-            written = 0;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * LinesPerTick);
+    RunTicks(
+        state, [&](const std::string& line) { edit.appendPlainText(QString::fromStdString(line)); }, [&] { edit.clear(); });
 }
 BENCHMARK(BM_PlainTextEditAppend)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

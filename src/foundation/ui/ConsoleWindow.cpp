@@ -1,19 +1,15 @@
 #include "foundation/ui/ConsoleWindow.h"
 
+#include "foundation/ui/ConsoleLog.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QLabel>
 #include <QMenu>
-#include <QScrollBar>
-#include <QStatusBar>
-#include <QTextEdit>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QCursor>
-#include <QVBoxLayout>
 #include <atomic>
 
 #include "foundation/Console.h"
@@ -38,35 +34,12 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
     auto* content = new QWidget;
     SetContentFrame(content);
 
-    FMemo = new QTextEdit(content);
-    FMemo->setObjectName("Memo");
-    FMemo->setReadOnly(true);
-    FMemo->setLineWrapMode(QTextEdit::NoWrap);
-    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = FMemo->font();
-    font.setPointSize(8);
-    FMemo->setFont(font);
-
-    FStatusBar = new QStatusBar(content);
-    FStatusBar->setObjectName("StatusBar");
-    FStatusBar->setSizeGripEnabled(false);
-    FStatusPanel = new QLabel(FStatusBar);
-    FStatusPanel->setFixedWidth(240);
-    FStatusBar->addWidget(FStatusPanel);
-
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FMemo);
-    layout->addWidget(FStatusBar);
+    FLog = std::make_unique<TConsoleLog>(content, &ConsoleColorRGB);
+    FMemo = FLog->Memo();
 
     FMenu = new QMenu(this);
     FMenu->setObjectName("PMDebugOption");
-    QAction* clear = FMenu->addAction("Clear", [this] { FConsole.Clear(); });
-    clear->setObjectName("Clear1");
-    clear->setShortcut(QKeySequence(Qt::Key_C));
-    QAction* copy = FMenu->addAction("Copy", [this] { QApplication::clipboard()->setText(FMemo->textCursor().selectedText()); });
-    copy->setObjectName("Copy1");
+    FLog->SetPopupMenu(*FMenu, [this] { FConsole.Clear(); });
     FMenu->addSeparator()->setObjectName("N1");
     FMenuDebugForces = FMenu->addAction("Debug Forces");
     FMenuDebugForces->setObjectName("MenuDebugForces");
@@ -81,8 +54,6 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
     FDebugWMPointer = FMenu->addAction("Display WM_Pointer readings");
     FDebugWMPointer->setObjectName("DebugWMPointer1");
     FDebugWMPointer->setCheckable(true);
-    FMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { FMenu->popup(FMemo->mapToGlobal(p)); });
     // The caption-bar button that opens the option menu where the pointer is.
     auto* optionButton = new QToolButton;
     optionButton->setObjectName("scGPGlyphButton1");
@@ -139,35 +110,10 @@ void TConsoleWindow::showEvent(QShowEvent* e)
     FixUI();
 }
 
-void TConsoleWindow::Rebuild()
-{
-    FMemo->clear();
-    FShownSerial = 0;
-}
-
 void TConsoleWindow::Refresh()
 {
-    if (FConsole.Updating()) return;  // EndUpdate refreshes
-    const std::uint64_t reset = FConsole.ResetCount();
-    if (reset != FShownReset) {
-        Rebuild();
-        FShownReset = reset;
-    }
-    const std::vector<TConsoleLine> lines = FConsole.LinesAfter(FShownSerial);
-    QTextCursor cursor(FMemo->document());
-    for (const TConsoleLine& line : lines) {
-        if (line.Serial <= FShownSerial) continue;
-        cursor.movePosition(QTextCursor::End);
-        if (!FMemo->document()->isEmpty()) cursor.insertBlock();
-        const TConsoleRGB rgb = ConsoleColorRGB(line.ColorCode);
-        QTextCharFormat format;
-        format.setForeground(QColor(rgb.R, rgb.G, rgb.B));
-        cursor.insertText(QString::fromStdString(line.Shown()), format);
-        FShownSerial = line.Serial;
-    }
-    if (isVisible()) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
+    FLog->Sync(FConsole, isVisible());
     SetCaption(QString::fromStdString(FConsole.Caption()));
-    FStatusPanel->setText(QString::fromStdString(FConsole.SlotText(0)));
 }
 
 bool TConsoleWindow::DebugWMPointerMode() const { return FDebugWMPointer->isChecked(); }

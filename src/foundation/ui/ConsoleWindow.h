@@ -10,15 +10,14 @@
 
 class QAction;
 class QRect;
-class QLabel;
 class QMenu;
-class QStatusBar;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace quillora {
 
 class TConsole;
+class TConsoleLog;
 class TMemIniFile;
 
 class TConsoleWindow : public TFormDockableRollUp {
@@ -33,7 +32,7 @@ public:
     void Refresh();
     bool DebugWMPointerMode() const;
     bool DisplayPowerNotifications() const;
-    QTextEdit* Memo() const { return FMemo; }
+    QPlainTextEdit* Memo() const { return FMemo; }
     QMenu* DebugOptionMenu() const { return FMenu; }
 
     // Keeps a window that sat flush against an edge of the old work area flush against the
@@ -51,13 +50,11 @@ protected:
 
 private:
     struct TLink;
-    void Rebuild();
 
     TConsole& FConsole;
     std::shared_ptr<TLink> FLink;
-    QTextEdit* FMemo;
-    QStatusBar* FStatusBar;
-    QLabel* FStatusPanel;
+    std::unique_ptr<TConsoleLog> FLog;
+    QPlainTextEdit* FMemo;
     QTimer* FTimerBuffer;
     QTimer* FTimerRefresh;
     QMenu* FMenu;
@@ -65,8 +62,6 @@ private:
     QAction* FMenuDebugOptData;
     QAction* FDisplayPowerNotifications;
     QAction* FDebugWMPointer;
-    std::uint64_t FShownSerial = 0;
-    std::uint64_t FShownReset = 0;
 };
 
 } // namespace quillora

@@ -1,20 +1,16 @@
 #include "foundation/ui/UserConsole.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollBar>
-#include <QStatusBar>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 
 #include "foundation/IniFile.h"
+#include "foundation/ui/ConsoleLog.h"
 
 namespace quillora {
 
@@ -48,35 +44,12 @@ TUserConsole::TUserConsole(QWidget* parent) : TFormDockableRollUp(parent), FLink
 
     auto* content = new QWidget;
     SetContentFrame(content);
-    FMemo = new QPlainTextEdit(content);
-    FMemo->setObjectName("Memo");
-    FMemo->setReadOnly(true);
-    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = FMemo->font();
-    font.setPointSize(8);
-    FMemo->setFont(font);
-    FStatusBar = new QStatusBar(content);
-    FStatusBar->setObjectName("StatusBar");
-    FStatusBar->setSizeGripEnabled(false);
-    FStatusPanel = new QLabel(FStatusBar);
-    FStatusPanel->setFixedWidth(240);
-    FStatusBar->addWidget(FStatusPanel);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FMemo);
-    layout->addWidget(FStatusBar);
+    FLog = std::make_unique<TConsoleLog>(content, &UserConsoleColorRGB);
+    FMemo = FLog->Memo();
 
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName("PopupMenu");
-    QAction* clear = FPopupMenu->addAction("Clear", [this] { Clear(); });
-    clear->setObjectName("Clear1");
-    clear->setShortcut(QKeySequence(Qt::Key_C));
-    QAction* copy = FPopupMenu->addAction("Copy", [this] { QApplication::clipboard()->setText(FMemo->textCursor().selectedText()); });
-    copy->setObjectName("Copy1");
-    FMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { FPopupMenu->popup(FMemo->mapToGlobal(p)); });
+    FLog->SetPopupMenu(*FPopupMenu, [this] { Clear(); });
 
     FTimerBuffer = new QTimer(this);
     FTimerBuffer->setObjectName("Timer_Buffer");
@@ -116,36 +89,11 @@ void TUserConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool No
 
 void TUserConsole::Flush()
 {
-    if (FCore.Updating()) return;  // EndUpdate marks the log changed again
-    const std::uint64_t reset = FCore.ResetCount();
-    if (reset != FShownReset) {
-        FMemo->clear();
-        FShownSerial = 0;
-        FShownReset = reset;
-    }
-    const std::vector<TConsoleLine> lines = FCore.LinesAfter(FShownSerial);
-    if (!lines.empty()) {
-        QTextCursor cursor(FMemo->document());
-        cursor.beginEditBlock();  // one layout pass for the whole batch
-        cursor.movePosition(QTextCursor::End);
-        bool first = FMemo->document()->isEmpty();
-        for (const TConsoleLine& line : lines) {
-            if (!first) cursor.insertBlock();
-            first = false;
-            const TConsoleRGB rgb = UserConsoleColorRGB(line.ColorCode);
-            QTextCharFormat format;
-            format.setForeground(QColor(rgb.R, rgb.G, rgb.B));
-            cursor.insertText(QString::fromStdString(line.Text), format);
-        }
-        cursor.endEditBlock();
-        FShownSerial = lines.back().Serial;
-        if (isVisible()) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
-    }
+    FLog->Sync(FCore, isVisible());
     SetCaption(QString::fromStdString(FCore.Caption()));
-    FStatusPanel->setText(QString::fromStdString(FCore.SlotText(0)));
 }
 
-QString TUserConsole::StatusText() const { return FStatusPanel->text(); }
+QString TUserConsole::StatusText() const { return FLog->StatusPanel()->text(); }
 
 TUserConsole* OpenStylusDataStream(TMemIniFile* aAppStorage)
 {

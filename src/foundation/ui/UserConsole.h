@@ -12,14 +12,13 @@
 #include "foundation/Console.h"
 #include "foundation/ui/FormDockable.h"
 
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QStatusBar;
 class QTimer;
 
 namespace quillora {
 
+class TConsoleLog;
 class TMemIniFile;
 
 class TUserConsole : public TFormDockableRollUp {
@@ -54,14 +53,11 @@ private:
     TConsole FCore;
     struct TLink;
     std::shared_ptr<TLink> FLink;
+    std::unique_ptr<TConsoleLog> FLog;
     QPlainTextEdit* FMemo;
-    QStatusBar* FStatusBar;
-    QLabel* FStatusPanel;
     QMenu* FPopupMenu;
     QTimer* FTimerBuffer;
     QTimer* FTimerAppend;
-    std::uint64_t FShownSerial = 0;
-    std::uint64_t FShownReset = 0;
 };
 
 // The colour of a user-console line: codes 0 to 7 as in the debug console, anything else black.

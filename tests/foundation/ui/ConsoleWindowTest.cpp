@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QMenu>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <cstdlib>
 #include <thread>
 
@@ -19,7 +19,7 @@ using namespace quillora;
 
 namespace {
 
-QColor BlockColor(const QTextEdit* memo, int block)
+QColor BlockColor(const QPlainTextEdit* memo, int block)
 {
     const QTextBlock b = memo->document()->findBlockByNumber(block);
     return b.begin().fragment().charFormat().foreground().color();
@@ -32,7 +32,7 @@ TEST(ConsoleWindow, ShowsLinesInTheirColoursAndFollowsDeletions)
     console.SetCaptionText("Console");
     console.Display("red line", 1);
     console.Display("colour nine", 9);
-    QTextEdit* memo = window.Memo();
+    QPlainTextEdit* memo = window.Memo();
     ASSERT_EQ(memo->document()->blockCount(), 3);  // the start line and two more
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "red line");
     EXPECT_EQ(BlockColor(memo, 1), QColor(255, 0, 0));
