@@ -92,7 +92,7 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
 
 TConsoleWindow::~TConsoleWindow()
 {
-    if (Storage()) SaveState(*Storage());  // the base saves only its own part
+    SaveStateQuietly();  // the base's destructor saves only its own part
     FLink->Window = nullptr;
     FConsole.SetOnChanged({});
 }

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/Console.h"
 #include "foundation/IniFile.h"
 #include "foundation/Language.h"
 #include "foundation/ui/UIHelpers.h"
@@ -157,7 +158,18 @@ TFormDockable::TFormDockable(QWidget* Parent) : QDockWidget(Parent)
 
 TFormDockable::~TFormDockable()
 {
-    if (FStorage) SaveState(*FStorage);
+    SaveStateQuietly();
+}
+
+void TFormDockable::SaveStateQuietly() const
+{
+    // Runs from destructors: a store that refuses the values costs the placement, not the program.
+    if (!FStorage) return;
+    try {
+        SaveState(*FStorage);
+    } catch (const std::exception& e) {
+        if (TConsole* console = Console()) console->Display("Saving the placement of " + objectName().toStdString() + " failed: " + e.what(), 1);
+    }
 }
 
 int TFormDockable::FrameWidth() const { return style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this); }
@@ -205,6 +217,7 @@ void TFormDockable::RememberFloatingPlacement()
 void TFormDockable::SaveState(TMemIniFile& Ini) const
 {
     const std::string section = objectName().toStdString();
+    if (section.empty()) return;  // nameless windows have no section to keep their state in
     QRect g = FFloatingGeometry;
     if (isFloating() && isVisible()) g = geometry();  // as it is now, rolled up or not
     if (g.isValid()) {
@@ -221,6 +234,7 @@ void TFormDockable::SaveState(TMemIniFile& Ini) const
 void TFormDockable::RestoreState(const TMemIniFile& Ini)
 {
     const std::string section = objectName().toStdString();
+    if (section.empty()) return;
     FSavedClientHeight = Ini.ReadInteger(section, "ClientHeight", 0);
     if (FSavedClientHeight < 0) FSavedClientHeight = 500;
     SetFadeAlphaDegree(Ini.ReadInteger(section, "AutoFadeDegree", 1));

@@ -108,7 +108,9 @@ public:
     std::function<QTimer*()> OnGetTimerHover;
 
 protected:
-    TMemIniFile* Storage() const { return FStorage; }
+    // Saves into the connected store, reporting a failure to the console instead of throwing
+    // (destructors call it).
+    void SaveStateQuietly() const;
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

@@ -108,6 +108,35 @@ TEST(FormDockable, AStoredCaptionHeightStartsRolledUpAndUnrollsTo500)
     EXPECT_EQ(w->SavedClientHeight(), 500);
 }
 
+TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
+{
+    TFormDockableRollUp w;
+    FloatAt(w, QRect(400, 300, 300, 400));
+    w.SetAutoRollUp(true);
+    w.SetRolledUp(true);
+    ASSERT_TRUE(w.RolledUp());
+    QTest::mouseMove(w.Chrome().CaptionBar(), QPoint(40, 10));
+    EXPECT_FALSE(w.RolledUp());
+    EXPECT_EQ(w.height(), 400);
+
+    // Entering the rolled-up window below its caption unrolls it after the hover delay, unless a
+    // stroke is on.
+    TMemIniFile ini;
+    w.Init(60, &ini, 265);
+    bool stroking = true;
+    w.OnGetIsStroking = [&] { return stroking; };
+    w.SetRolledUp(true);
+    const QPoint below = w.geometry().topLeft() + QPoint(100, TFormDockable::CaptionBarHeight + 30);
+    QCursor::setPos(below);
+    QTest::qWait(700);
+    EXPECT_TRUE(w.RolledUp());
+    stroking = false;
+    QCursor::setPos(1500, 900);
+    ASSERT_TRUE(test::WaitUntil([] { return QCursor::pos() == QPoint(1500, 900); }));
+    QCursor::setPos(below);
+    EXPECT_TRUE(test::WaitUntil([&] { return !w.RolledUp(); }, 3000));
+}
+
 struct TFadeCase {
     int Degree;
     int Alpha;
