@@ -37,7 +37,7 @@ public:
 
     // Keeps a window that sat flush against an edge of the old work area flush against the
     // same edge of the new one (top, bottom, right, left, checked in that order).
-    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect) override;
     void Reveal();  // a window pushed past the left screen edge comes back to it
     void UpdateDPIScale(float newScale) { SetDPIScale(newScale); }
 

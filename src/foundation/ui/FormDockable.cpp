@@ -423,6 +423,32 @@ void TFormDockable::RefreshUI()
     }
 }
 
+void TFormDockable::RealignOnScreenChange(const QRect& LastRect, const QRect& newRect)
+{
+    if (TConsole* console = Console()) {
+        console->Display("Realign LastRect L " + std::to_string(LastRect.x()) + " R " + std::to_string(LastRect.x() + LastRect.width()) +
+                             " newRect L " + std::to_string(newRect.x()) + " R " + std::to_string(newRect.x() + newRect.width()), 2);
+        console->Display("Realign Form L " + std::to_string(x()) + " Width " + std::to_string(width()), 2);
+    }
+    QRect g = geometry();
+    if (g.y() == LastRect.y()) g.moveTop(newRect.y());
+    if (g.x() + g.width() == LastRect.x() + LastRect.width()) g.moveLeft(newRect.x() + newRect.width() - g.width());
+    else if (g.x() == LastRect.x()) g.moveLeft(newRect.x());
+    setGeometry(g);
+}
+
+void TFormDockable::MakeFormWithinScreen(const QRect& LastRect, const QRect& newRect)
+{
+    RealignOnScreenChange(LastRect, newRect);
+    if (IsFormInsideRect(frameGeometry(), newRect)) return;
+    QScreen* s = QGuiApplication::screenAt(geometry().center());
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const int h = std::min(FRolledUp ? RolledUpHeight() : std::max(FSavedClientHeight, height()), area.height());
+    setGeometry(area.x(), area.y() + (area.height() - h) / 2, width(), h);
+}
+
 void TFormDockable::moveEvent(QMoveEvent* e)
 {
     QDockWidget::moveEvent(e);

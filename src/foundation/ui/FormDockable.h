@@ -93,6 +93,12 @@ public:
     void SetDPIScale(float x) { FDPIScale = x; }
     void FixUI();
     void RefreshUI();
+    // After a display change: keeps a window that sat flush against the top, right or left edge
+    // of the old work area flush against the same edge of the new one (bottoms are not followed).
+    virtual void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    // Realigns, then fits a window no longer inside newRect into the work area of its monitor,
+    // left-aligned, with its unrolled height as far as the area allows.
+    void MakeFormWithinScreen(const QRect& LastRect, const QRect& newRect);
     QRect FloatingPlacement() const { return FFloatingGeometry; }
 
     QToolButton* ButtonCaption() const { return FButtonCaption; }

@@ -137,6 +137,25 @@ TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
     EXPECT_TRUE(test::WaitUntil([&] { return !w.RolledUp(); }, 3000));
 }
 
+TEST(FormDockable, FollowsTheWorkAreaEdgesItSatAgainstAndStaysOnScreen)
+{
+    TFormDockable w;
+    w.setObjectName("Edges");
+    FloatAt(w, QRect(1620, 0, 300, 400));  // flush top-right of a 1920 x 1080 area
+    w.RealignOnScreenChange(QRect(0, 0, 1920, 1080), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(w.geometry(), QRect(980, 0, 300, 400));
+    w.setGeometry(100, 680, 300, 400);  // flush bottom only: bottoms are not followed
+    w.RealignOnScreenChange(QRect(0, 0, 1920, 1080), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(w.geometry(), QRect(100, 680, 300, 400));
+    // Left outside the new area, the window is fitted into its monitor's work area.
+    w.setGeometry(1500, 300, 300, 400);
+    w.MakeFormWithinScreen(QRect(0, 0, 2048, 1280), QRect(0, 0, 1280, 1024));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.x(), area.x());
+    EXPECT_EQ(w.height(), 400);
+    EXPECT_EQ(w.y(), area.y() + (area.height() - 400) / 2);
+}
+
 struct TFadeCase {
     int Degree;
     int Alpha;
