@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -115,7 +116,10 @@ TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
     w.SetAutoRollUp(true);
     w.SetRolledUp(true);
     ASSERT_TRUE(w.RolledUp());
-    QTest::mouseMove(w.Chrome().CaptionBar(), QPoint(40, 10));
+    // Delivered straight to the bar: a synthetic move through the X server may be merged away.
+    QWidget* bar = w.Chrome().CaptionBar();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(40, 10), bar->mapToGlobal(QPointF(40, 10)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &hover);
     EXPECT_FALSE(w.RolledUp());
     EXPECT_EQ(w.height(), 400);
 
