@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTest>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "UiTestSupport.h"
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
 #include "foundation/ui/ConsoleWindow.h"
@@ -132,6 +134,26 @@ TEST(ConsoleWindow, IsAToolWindowThatRestoresItsStateOnInit)
     window.SaveState(saved);
     EXPECT_EQ(saved.ReadInteger("Console", "Left", 0), 200);
     EXPECT_TRUE(saved.ReadBool("Console", "MenuDebugOptData", false));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConsoleWindow, Screenshot)
+{
+    TConsole console;
+    TConsoleWindow window(console);
+    console.SetCaptionText("Console");
+    window.setGeometry(300, 200, 340, 300);
+    window.show();
+    console.Display("Paper 1024 x 768, LBM ratio 2", 0);
+    console.Display("Shader ShPaintVis built", 2);
+    console.Display("Undo step saved: 12 ms", 3);
+    console.Display("Pen pressure out of range, clamped", 1);
+    console.SlotDisplay(0, "FPS 60");
+    QTest::qWait(100);
+    test::GrabToPng(window, "debug-console");
 }
 
 } // namespace

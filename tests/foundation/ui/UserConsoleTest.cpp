@@ -121,3 +121,20 @@ TEST(UserConsole, TwentyThousandLinesKeepA16msTimerFiring)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UserConsole, Screenshot)
+{
+    TUserConsole console;
+    console.setGeometry(400, 300, 346, 299);
+    console.show();
+    console.SlotDisplay(0, "Format: Type Pos(x,y) Sub-pixel-Pos(x,y) Pressure Tilt(x,y) Twist");
+    console.Display("[Move stylus in main window to log stylus data]", 3);
+    for (int i = 0; i < 6; ++i) console.Display("Pen  512, " + std::to_string(300 + i * 7) + "  0.25, 0.75  0.41  12, -7  0", i % 2 ? 5 : 3);
+    console.Flush();
+    QTest::qWait(100);
+    test::GrabToPng(console, "user-console");
+}
+
+} // namespace
