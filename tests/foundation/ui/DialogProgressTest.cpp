@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "UiTestSupport.h"
+#include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/DialogProgress.h"
 
@@ -242,6 +243,24 @@ TEST(DialogProgress, TheCanvasKeepsPaintingDuringAnOperation)
     const double seconds = t.elapsed() / 1000.0;
     RecordProperty("frames_per_second", std::to_string(frames / seconds));
     EXPECT_GE(frames / seconds, 20.0) << frames << " frames in " << seconds << " s";
+}
+
+TEST(DialogProgress, TranslatesItsTextsWhenCreatedAndAfterAnAbort)
+{
+    const QByteArray oldLanguage = qgetenv("LANGUAGE");
+    SetTranslationFolder(QUILLORA_TEST_LOCALE_DIR);
+    InitTranslation("ja");
+    {
+        TDialogProgress dialog;
+        EXPECT_EQ(dialog.Caption().toStdString(), "進行状況");
+        EXPECT_EQ(dialog.ButtonAbort()->text().toStdString(), "中止");
+        dialog.show();
+        dialog.DoAbort();
+        dialog.close();
+        EXPECT_EQ(dialog.ButtonAbort()->text().toStdString(), "中止");
+    }
+    InitTranslation("en_US");
+    qputenv("LANGUAGE", oldLanguage);
 }
 
 TEST(DialogProgress, Screenshot)
