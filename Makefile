@@ -25,6 +25,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
+	$(BUILD_DIR)/bin/quillora-ui-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

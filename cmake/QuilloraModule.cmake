@@ -59,3 +59,37 @@ function(quillora_test_comma_locale target)
   add_dependencies(${target} quillora_comma_locale)
   target_compile_definitions(${target} PRIVATE QUILLORA_TEST_COMMA_LOCALE_DIR="${comma_locale}")
 endfunction()
+
+# quillora_ui_tests(<name> SOURCES <files...> LIBS <targets...> [SCALES <factors...>]
+#                   [SCALE_FILTER <gtest filter>]):
+# the test executable <name>_tests of windows, with the shared main of tests/UiTestMain.cpp
+# (its watchdog fails a test that leaves a modal dialog open). CTest runs it as <name> on a private
+# X server of its own, so windowed tests need no display and run in parallel. With SCALES, the
+# tests matching SCALE_FILTER run again as <name>.scale<factor> under that QT_SCALE_FACTOR.
+function(quillora_ui_tests name)
+  cmake_parse_arguments(ARG "" "SCALE_FILTER" "SOURCES;LIBS;SCALES" ${ARGN})
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  find_program(QUILLORA_XVFB Xvfb REQUIRED)
+  find_program(QUILLORA_XAUTH xauth REQUIRED)
+  if(NOT TARGET quillora_ui_test_main)
+    add_library(quillora_ui_test_main STATIC ${QUILLORA_SOURCE_DIR}/tests/UiTestMain.cpp)
+    target_include_directories(quillora_ui_test_main PUBLIC ${QUILLORA_SOURCE_DIR}/src ${QUILLORA_SOURCE_DIR}/tests)
+    target_link_libraries(quillora_ui_test_main PUBLIC Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+    target_compile_definitions(quillora_ui_test_main PRIVATE
+      QUILLORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/tests/screenshots")
+  endif()
+  add_executable(${name}_tests ${ARG_SOURCES})
+  set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} quillora_ui_test_main)
+  target_compile_definitions(${name}_tests PRIVATE QUILLORA_TEST_SOURCE_DIR="${QUILLORA_SOURCE_DIR}/tests")
+  set(run ${QUILLORA_SOURCE_DIR}/cmake/run-on-xvfb.sh $<TARGET_FILE:${name}_tests> --gtest_brief=1)
+  set(environment "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home")
+  add_test(NAME ${name} COMMAND ${run})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300
+    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb;QT_SCALE_FACTOR=unset:;QUILLORA_MODAL_ANSWERS=unset:")
+  foreach(factor IN LISTS ARG_SCALES)
+    add_test(NAME ${name}.scale${factor} COMMAND ${run} --gtest_filter=${ARG_SCALE_FILTER})
+    set_tests_properties(${name}.scale${factor} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb;QT_SCALE_FACTOR=set:${factor};QUILLORA_MODAL_ANSWERS=unset:")
+  endforeach()
+endfunction()

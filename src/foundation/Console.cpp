@@ -1,5 +1,6 @@
 #include "foundation/Console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -233,6 +234,14 @@ std::vector<TConsoleLine> TConsole::Lines() const
 {
     std::lock_guard lock(FLock);
     return FLines;
+}
+
+std::vector<TConsoleLine> TConsole::LinesAfter(std::uint64_t Serial) const
+{
+    std::lock_guard lock(FLock);
+    const auto first = std::upper_bound(FLines.begin(), FLines.end(), Serial,
+                                        [](std::uint64_t s, const TConsoleLine& line) { return s < line.Serial; });
+    return {first, FLines.end()};
 }
 
 std::size_t TConsole::LineCount() const

@@ -77,6 +77,9 @@ public:
     void DeleteLastLine();
     std::string MemoLastLine() const;       // as shown, stamp included; empty for an empty log
     std::vector<TConsoleLine> Lines() const;  // a copy of the log
+    // The lines added after the one numbered Serial: what a window showing the log up to Serial
+    // still lacks. Costs the lines copied, not the whole log.
+    std::vector<TConsoleLine> LinesAfter(std::uint64_t Serial) const;
     std::size_t LineCount() const;
     std::uint64_t ResetCount() const;       // grows whenever lines were removed, not appended
     // Repainting of the window is suspended between these (they nest).

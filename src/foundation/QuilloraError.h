@@ -15,7 +15,7 @@ public:
 // A long operation the user cancelled; callers unwind to a known state.
 class EUserAbort : public EQuilloraError {
 public:
-    EUserAbort() : EQuilloraError("Operation aborted by the user") {}
+    EUserAbort() : EQuilloraError("User Aborted") {}
     using EQuilloraError::EQuilloraError;
 };
 

@@ -1,20 +1,20 @@
 #include "foundation/ui/ConsoleWindow.h"
 
+#include "foundation/ui/ConsoleLog.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QLabel>
 #include <QMenu>
-#include <QScrollBar>
-#include <QStatusBar>
-#include <QTextEdit>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolButton>
+#include <QCursor>
 #include <atomic>
 
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
+#include "foundation/ui/UIHelpers.h"
 
 namespace quillora {
 
@@ -27,40 +27,19 @@ struct TConsoleWindow::TLink {
 };
 
 TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
-    : QWidget(parent, Qt::Tool), FConsole(console), FLink(std::make_shared<TLink>())
+    : TFormDockableRollUp(parent), FConsole(console), FLink(std::make_shared<TLink>())
 {
     setObjectName("Console");
-    resize(420, 360);
+    resize(347, 360);
+    auto* content = new QWidget;
+    SetContentFrame(content);
 
-    FMemo = new QTextEdit(this);
-    FMemo->setObjectName("Memo");
-    FMemo->setReadOnly(true);
-    FMemo->setLineWrapMode(QTextEdit::NoWrap);
-    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = FMemo->font();
-    font.setPointSize(8);
-    FMemo->setFont(font);
-
-    FStatusBar = new QStatusBar(this);
-    FStatusBar->setObjectName("StatusBar");
-    FStatusBar->setSizeGripEnabled(false);
-    FStatusPanel = new QLabel(FStatusBar);
-    FStatusPanel->setFixedWidth(240);
-    FStatusBar->addWidget(FStatusPanel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FMemo);
-    layout->addWidget(FStatusBar);
+    FLog = std::make_unique<TConsoleLog>(content, &ConsoleColorRGB);
+    FMemo = FLog->Memo();
 
     FMenu = new QMenu(this);
     FMenu->setObjectName("PMDebugOption");
-    QAction* clear = FMenu->addAction("Clear", [this] { FConsole.Clear(); });
-    clear->setObjectName("Clear1");
-    clear->setShortcut(QKeySequence(Qt::Key_C));
-    QAction* copy = FMenu->addAction("Copy", [this] { QApplication::clipboard()->setText(FMemo->textCursor().selectedText()); });
-    copy->setObjectName("Copy1");
+    FLog->SetPopupMenu(*FMenu, [this] { FConsole.Clear(); });
     FMenu->addSeparator()->setObjectName("N1");
     FMenuDebugForces = FMenu->addAction("Debug Forces");
     FMenuDebugForces->setObjectName("MenuDebugForces");
@@ -75,8 +54,14 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
     FDebugWMPointer = FMenu->addAction("Display WM_Pointer readings");
     FDebugWMPointer->setObjectName("DebugWMPointer1");
     FDebugWMPointer->setCheckable(true);
-    FMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { FMenu->popup(FMemo->mapToGlobal(p)); });
+    // The caption-bar button that opens the option menu where the pointer is.
+    auto* optionButton = new QToolButton;
+    optionButton->setObjectName("scGPGlyphButton1");
+    optionButton->setAutoRaise(true);
+    optionButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    optionButton->setFixedWidth(30);
+    Chrome().CaptionBar()->AddButton(optionButton);
+    connect(optionButton, &QToolButton::clicked, this, [this] { FMenu->popup(QCursor::pos()); });
 
     // Moves lines handed over by other threads into the log, once a second.
     FTimerBuffer = new QTimer(this);
@@ -94,6 +79,7 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
 
     FLink->Window = this;
     FLink->GuiThread = thread();
+    Chrome().TranslateTexts();
     FConsole.SetOnChanged([link = FLink](TConsole&) {
         link->Dirty = true;
         if (QThread::currentThread() == link->GuiThread && link->Window) {
@@ -106,39 +92,28 @@ TConsoleWindow::TConsoleWindow(TConsole& console, QWidget* parent)
 
 TConsoleWindow::~TConsoleWindow()
 {
+    SaveStateQuietly();  // the base's destructor saves only its own part
     FLink->Window = nullptr;
     FConsole.SetOnChanged({});
 }
 
-void TConsoleWindow::Rebuild()
+void TConsoleWindow::Init(TMemIniFile* aAppStorage)
 {
-    FMemo->clear();
-    FShownSerial = 0;
+    TFormDockable::Init(aAppStorage);
+    FConsole.SetNowQuitting(false);
+}
+
+void TConsoleWindow::showEvent(QShowEvent* e)
+{
+    TFormDockableRollUp::showEvent(e);
+    if (isFloating()) KeepFormOnScreen(*this);
+    FixUI();
 }
 
 void TConsoleWindow::Refresh()
 {
-    if (FConsole.Updating()) return;  // EndUpdate refreshes
-    const std::uint64_t reset = FConsole.ResetCount();
-    const std::vector<TConsoleLine> lines = FConsole.Lines();
-    if (reset != FShownReset) {
-        Rebuild();
-        FShownReset = reset;
-    }
-    QTextCursor cursor(FMemo->document());
-    for (const TConsoleLine& line : lines) {
-        if (line.Serial <= FShownSerial) continue;
-        cursor.movePosition(QTextCursor::End);
-        if (!FMemo->document()->isEmpty()) cursor.insertBlock();
-        const TConsoleRGB rgb = ConsoleColorRGB(line.ColorCode);
-        QTextCharFormat format;
-        format.setForeground(QColor(rgb.R, rgb.G, rgb.B));
-        cursor.insertText(QString::fromStdString(line.Shown()), format);
-        FShownSerial = line.Serial;
-    }
-    if (isVisible()) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
-    setWindowTitle(QString::fromStdString(FConsole.Caption()));
-    FStatusPanel->setText(QString::fromStdString(FConsole.SlotText(0)));
+    FLog->Sync(FConsole, isVisible());
+    SetCaption(QString::fromStdString(FConsole.Caption()));
 }
 
 bool TConsoleWindow::DebugWMPointerMode() const { return FDebugWMPointer->isChecked(); }
@@ -162,11 +137,7 @@ void TConsoleWindow::Reveal()
 
 void TConsoleWindow::SaveState(TMemIniFile& ini) const
 {
-    const QRect g = geometry();
-    ini.WriteInteger("Console", "Left", g.left());
-    ini.WriteInteger("Console", "Top", g.top());
-    ini.WriteInteger("Console", "Width", g.width());
-    ini.WriteInteger("Console", "Height", g.height());
+    TFormDockableRollUp::SaveState(ini);
     ini.WriteBool("Console", FMenuDebugOptData->objectName().toStdString(), FMenuDebugOptData->isChecked());
     ini.WriteBool("Console", FMenuDebugForces->objectName().toStdString(), FMenuDebugForces->isChecked());
     ini.WriteBool("Console", FDisplayPowerNotifications->objectName().toStdString(), FDisplayPowerNotifications->isChecked());
@@ -174,9 +145,7 @@ void TConsoleWindow::SaveState(TMemIniFile& ini) const
 
 void TConsoleWindow::RestoreState(const TMemIniFile& ini)
 {
-    const QRect g = geometry();
-    const int w = ini.ReadInteger("Console", "Width", g.width()), h = ini.ReadInteger("Console", "Height", g.height());
-    if (w > 0 && h > 0) setGeometry(ini.ReadInteger("Console", "Left", g.left()), ini.ReadInteger("Console", "Top", g.top()), w, h);
+    TFormDockableRollUp::RestoreState(ini);
     FMenuDebugOptData->setChecked(ini.ReadBool("Console", FMenuDebugOptData->objectName().toStdString(), false));
     FMenuDebugForces->setChecked(ini.ReadBool("Console", FMenuDebugForces->objectName().toStdString(), false));
     FDisplayPowerNotifications->setChecked(ini.ReadBool("Console", FDisplayPowerNotifications->objectName().toStdString(), true));

@@ -1,56 +1,60 @@
 #pragma once
-// The debug console's window: the coloured, scrolling log of TConsole, its one-panel status
-// line and its option menu. Lines written on the GUI thread appear at once; lines from other
-// threads appear within the next refresh tick, and DisplayThreadSafe lines within a second.
+// The debug console's window, a roll-up tool window: the coloured, scrolling log of TConsole, its
+// one-panel status line and its option menu. Lines written on the GUI thread appear at once;
+// lines from other threads appear within the next refresh tick, and DisplayThreadSafe lines
+// within a second.
 
-#include <QWidget>
 #include <memory>
+
+#include "foundation/ui/FormDockable.h"
 
 class QAction;
 class QRect;
-class QLabel;
 class QMenu;
-class QStatusBar;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace quillora {
 
 class TConsole;
+class TConsoleLog;
 class TMemIniFile;
 
-class TConsoleWindow : public QWidget {
+class TConsoleWindow : public TFormDockableRollUp {
 public:
     explicit TConsoleWindow(TConsole& console, QWidget* parent = nullptr);
     ~TConsoleWindow() override;
+
+    // Connects the settings store, restores the stored state and lets the console write again.
+    void Init(TMemIniFile* aAppStorage);
 
     // Brings the log, the caption and the status line up to date with the console.
     void Refresh();
     bool DebugWMPointerMode() const;
     bool DisplayPowerNotifications() const;
-    QTextEdit* Memo() const { return FMemo; }
+    QPlainTextEdit* Memo() const { return FMemo; }
     QMenu* DebugOptionMenu() const { return FMenu; }
 
     // Keeps a window that sat flush against an edge of the old work area flush against the
     // same edge of the new one (top, bottom, right, left, checked in that order).
-    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect) override;
     void Reveal();  // a window pushed past the left screen edge comes back to it
-    void UpdateDPIScale(float newScale) { FDPIScale = newScale; }
-    float DPIScale() const { return FDPIScale; }
+    void UpdateDPIScale(float newScale) { SetDPIScale(newScale); }
 
-    // The window's place and the menu's check marks, in the section "Console".
-    void SaveState(TMemIniFile& ini) const;
-    void RestoreState(const TMemIniFile& ini);
+    // Besides the tool window's state, the menu's check marks, in the section "Console".
+    void SaveState(TMemIniFile& ini) const override;
+    void RestoreState(const TMemIniFile& ini) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct TLink;
-    void Rebuild();
 
     TConsole& FConsole;
     std::shared_ptr<TLink> FLink;
-    QTextEdit* FMemo;
-    QStatusBar* FStatusBar;
-    QLabel* FStatusPanel;
+    std::unique_ptr<TConsoleLog> FLog;
+    QPlainTextEdit* FMemo;
     QTimer* FTimerBuffer;
     QTimer* FTimerRefresh;
     QMenu* FMenu;
@@ -58,9 +62,6 @@ private:
     QAction* FMenuDebugOptData;
     QAction* FDisplayPowerNotifications;
     QAction* FDebugWMPointer;
-    std::uint64_t FShownSerial = 0;
-    std::uint64_t FShownReset = 0;
-    float FDPIScale = 1.0f;
 };
 
 } // namespace quillora

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTest>
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QMenu>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <cstdlib>
 #include <thread>
 
+#include "UiTestSupport.h"
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
 #include "foundation/ui/ConsoleWindow.h"
@@ -18,7 +21,7 @@ using namespace quillora;
 
 namespace {
 
-QColor BlockColor(const QTextEdit* memo, int block)
+QColor BlockColor(const QPlainTextEdit* memo, int block)
 {
     const QTextBlock b = memo->document()->findBlockByNumber(block);
     return b.begin().fragment().charFormat().foreground().color();
@@ -31,7 +34,7 @@ TEST(ConsoleWindow, ShowsLinesInTheirColoursAndFollowsDeletions)
     console.SetCaptionText("Console");
     console.Display("red line", 1);
     console.Display("colour nine", 9);
-    QTextEdit* memo = window.Memo();
+    QPlainTextEdit* memo = window.Memo();
     ASSERT_EQ(memo->document()->blockCount(), 3);  // the start line and two more
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "red line");
     EXPECT_EQ(BlockColor(memo, 1), QColor(255, 0, 0));
@@ -105,11 +108,52 @@ TEST(ConsoleWindow, KeepsToTheEdgesItSatAgainst)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+TEST(ConsoleWindow, IsAToolWindowThatRestoresItsStateOnInit)
 {
-    // Widgets need no display here.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    TConsole console;
+    console.SetNowQuitting(true);
+    TMemIniFile ini;
+    ini.SetText("[Console]\nLeft=50\nTop=60\nWidth=330\nHeight=250\nMenuDebugOptData=1\nAutoFadeDegree=0\nClientHeight=250\n");
+    QMainWindow host;
+    host.setObjectName("MainWindow");
+    TConsoleWindow window(console, &host);
+    window.setFloating(true);
+    window.Init(&ini);
+    EXPECT_FALSE(console.NowQuitting());
+    EXPECT_EQ(window.geometry(), QRect(50, 60, 330, 250));
+    EXPECT_EQ(window.FadeAlphaDegree(), 0);
+    EXPECT_TRUE(window.DebugOptionMenu()->findChild<QAction*>("MenuDebugOptData")->isChecked());
+    host.show();
+    window.DockToPageControl(&host);
+    EXPECT_EQ(host.dockWidgetArea(&window), Qt::RightDockWidgetArea);
+    window.UnDock();
+    window.move(200, 220);
+    TMemIniFile saved;
+    window.SaveState(saved);
+    EXPECT_EQ(saved.ReadInteger("Console", "Left", 0), 200);
+    EXPECT_TRUE(saved.ReadBool("Console", "MenuDebugOptData", false));
 }
+
+} // namespace
+
+namespace {
+
+TEST(ConsoleWindow, Screenshot)
+{
+    TConsole console;
+    TConsoleWindow window(console);
+    console.SetCaptionText("Console");
+    window.setGeometry(300, 200, 340, 300);
+    window.show();
+    console.Display("Paper 1024 x 768, LBM ratio 2", 0);
+    console.Display("Shader ShPaintVis built", 2);
+    console.Display("Undo step saved: 12 ms", 3);
+    console.Display("Pen pressure out of range, clamped", 1);
+    console.SlotDisplay(0, "FPS 60");
+    QTest::qWait(100);
+    test::GrabToPng(window, "debug-console");
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#pragma once
+// Tool windows: a dock widget with the program's caption bar. It floats above the main window or
+// docks into its host (a QMainWindow): as a tab of the host's tab group on the right, or into the
+// host's top area. Closing a window that has a host docks it back instead of hiding it. A floating
+// window can roll up to its caption bar, fade while the pointer is elsewhere and it overlaps the
+// main window, and snaps to the main window (10 px) and the screen edges (5 px).
+//
+// Stored in the section named after the window (objectName) of the main settings file: the
+// floating placement (Left, Top, Width, Height), "AutoRollup1.Checked", "ClientHeight" (the
+// unrolled height) and "AutoFadeDegree"; the host's layout as "DockState" in its own section.
+// Heights are those of the whole floating window, caption bar included, in logical pixels.
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+#include "foundation/ui/SCFormBase.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+namespace quillora {
+
+class TMemIniFile;
+
+// Where a window at W stops when dragged near Main (within MainArea px of its edges) or near the
+// edges of Screen (within ScreenArea px). Main may be empty.
+QPoint SnapToMagnets(const QRect& W, const QRect& Main, const QRect& Screen, int MainArea = 10, int ScreenArea = 5);
+
+class TFormDockable : public QDockWidget {
+public:
+    static constexpr int CaptionBarHeight = 24;
+    explicit TFormDockable(QWidget* Parent = nullptr);
+    ~TFormDockable() override;
+
+    TSCFormChrome& Chrome() { return *FChrome; }
+    QWidget* ClientPanel() const { return FChrome->ClientPanel(); }
+    QString Caption() const { return FChrome->Caption(); }
+    void SetCaption(const QString& Value);
+    // Puts Frame into the client panel, filling it.
+    void SetContentFrame(QWidget* Frame);
+    QWidget* ContentFrame() const { return FContentFrame; }
+
+    // Connects the settings store and restores the stored state from it (the store must outlive
+    // the window, which saves into it when destroyed).
+    void Init(TMemIniFile* aAppStorage);
+    bool Initialized() const { return FInitialized; }
+    // Descendants add what they store in the same section.
+    virtual void SaveState(TMemIniFile& Ini) const;
+    virtual void RestoreState(const TMemIniFile& Ini);
+
+    void DockToPageControl(QMainWindow* Host);  // a tab of the host's tab group
+    void DockToPanel(QMainWindow* Host);        // the host's top area
+    void UnDock();                              // floating at the stored placement
+    void InitDock();                            // show and close: a window with a host ends docked
+    QMainWindow* DockSiteHost() const { return FDockSiteHost; }
+    bool IsDocked() const { return FIsDocked; }
+    bool IsFloating() const { return !FIsDocked; }
+
+    bool AutoRollUp() const { return FAutoRollUp; }
+    void SetAutoRollUp(bool Value);
+    bool RolledUp() const { return FRolledUp; }
+    virtual void SetRolledUp(bool Value);
+    void ToggleRollUp();
+    void ShowUnrolled();
+    int RollUpHeight() const { return FRollUpClientHeight; }
+    // The floating window's height when rolled up: RollUpHeight inside the dock's frame.
+    int RolledUpHeight() const { return FRollUpClientHeight + 2 * FrameWidth(); }
+    int FrameWidth() const;  // the floating dock's own frame
+    void SetRollUpHeight(int Value) { FRollUpClientHeight = Value; }
+    int SavedClientHeight() const { return FSavedClientHeight; }
+    int UndockMinWidth() const { return FUndockMinWidth; }
+    void SetUndockMinWidth(int Value);
+
+    int FadeAlphaDegree() const { return FFadeAlphaDegree; }
+    void SetFadeAlphaDegree(int Value);
+    int FadeAlphaValue() const { return FFadeAlphaValue; }
+    bool SemiHidden() const { return FSemiHidden; }
+    void SetSemiHidden(bool Value);
+    // Called by the main window as the pointer moves over it: fades this window while it floats
+    // over the main window and the pointer is not over it.
+    void AutoSemiHide(QWidget* MainWindow);
+    bool IsMouseOver() const;
+
+    // The window the magnet snaps to besides the screen edges (the main window).
+    QPointer<QWidget> MagnetTarget;
+    bool MagnetEnabled = true;
+    float DPIScale() const { return FDPIScale; }  // device pixels per logical pixel, for device-pixel work
+    void SetDPIScale(float x) { FDPIScale = x; }
+    void FixUI();
+    void RefreshUI();
+    // After a display change: keeps a window that sat flush against the top, right or left edge
+    // of the old work area flush against the same edge of the new one (bottoms are not followed).
+    virtual void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    // Realigns, then fits a window no longer inside newRect into the work area of its monitor,
+    // left-aligned, with its unrolled height as far as the area allows.
+    void MakeFormWithinScreen(const QRect& LastRect, const QRect& newRect);
+    QRect FloatingPlacement() const { return FFloatingGeometry; }
+
+    QToolButton* ButtonCaption() const { return FButtonCaption; }
+    QMenu* PM() const { return FPM; }
+    QAction* AutoRollup1() const { return FAutoRollup1; }
+    QAction* DockasTab1() const { return FDockasTab1; }
+    QAction* RefreshUI1() const { return FRefreshUI1; }
+    QAction* FadeItem(int Degree) const;  // "Off", "15%", "25%"
+    QAction* Fade1() const { return FFade1; }
+
+    std::function<void()> OnUnroll, OnRollUp, OnAfterShow, OnUnDock, OnBeforeUnDock;
+    std::function<bool()> OnGetIsStroking;
+    std::function<QTimer*()> OnGetTimerHover;
+
+protected:
+    // Saves into the connected store, reporting a failure to the console instead of throwing
+    // (destructors call it).
+    void SaveStateQuietly() const;
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    void RememberFloatingPlacement();
+    void ApplyRolledLayout();
+    bool IsStroking() const { return OnGetIsStroking && OnGetIsStroking(); }
+
+    TSCFormChrome* FChrome;
+    QToolButton* FButtonCaption;
+    QMenu* FPM;
+    QAction *FAutoRollup1, *FFade1, *FMenuItemOff, *FMenuItemFadeLow, *FMenuItemFadeHigh, *FDockasTab1, *FRefreshUI1;
+    QTimer* FTimerHover;
+    QWidget* FContentFrame = nullptr;
+    QPointer<QMainWindow> FDockSiteHost;
+    TMemIniFile* FStorage = nullptr;
+    bool FInitialized = false;
+    bool FIsDocked = false;
+    bool FRolledUp = false;
+    bool FSemiHidden = false;
+    bool FAutoRollUp = false;
+    bool FInMagnet = false;
+    int FRollUpClientHeight = CaptionBarHeight;
+    int FUndockMinWidth = 265;
+    int FFadeAlphaDegree = 2;
+    int FFadeAlphaValue = 192;
+    int FSavedClientHeight = 0;
+    float FDPIScale = 1.0f;
+    QRect FFloatingGeometry;
+};
+
+class TFormDockableRollUp : public TFormDockable {
+public:
+    using TFormDockable::TFormDockable;
+    using TFormDockable::Init;
+    // Rolled up, aRollUpHeight logical pixels of content stay below the caption bar.
+    void Init(int aRollUpHeight, TMemIniFile* aAppStorage, int aUndockMinWidth);
+};
+
+// After the main window moved: moves the floating tool windows attached to it (see the rectangle
+// version in UIHelpers.h) without letting their magnet pull them elsewhere on the way.
+void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode);
+
+// The host's dock layout, as its own state (base64) under "DockState" in its section.
+void SaveDockHostState(const QMainWindow& Host, TMemIniFile& Ini);
+bool RestoreDockHostState(QMainWindow& Host, const TMemIniFile& Ini);
+
+} // namespace quillora

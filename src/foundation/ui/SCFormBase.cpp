@@ -1,0 +1,292 @@
+#include "foundation/ui/SCFormBase.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QSizeGrip>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cmath>
+
+#include "foundation/Language.h"
+
+namespace quillora {
+
+TCaptionBar::TCaptionBar(QWidget* parent, int height) : QFrame(parent)
+{
+    setObjectName("scGPPanel_CaptionBar");
+    setFixedHeight(height);
+    setMouseTracking(true);
+    FLabelCaption = new QLabel(this);
+    FLabelCaption->setObjectName("LabelCaption");
+    FLabelCaption->setMouseTracking(true);
+    FLabelCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLabelCaption->setTextFormat(Qt::PlainText);
+    FLabelCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FCloseButton = new QToolButton(this);
+    FCloseButton->setObjectName("CloseButton");
+    FCloseButton->setAutoRaise(true);
+    FCloseButton->setFixedSize(45, height);
+    FCloseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    FCloseButton->setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(FLabelCaption, 1);
+    row->addWidget(FCloseButton);
+}
+
+void TCaptionBar::AddButton(QToolButton* button)
+{
+    button->setParent(this);
+    button->setFixedHeight(height());
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(FCloseButton), button);
+}
+
+void TCaptionBar::mousePressEvent(QMouseEvent* e)
+{
+    if (OnPress) OnPress();
+    if (!DragsWindow || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    // A window manager moves the window itself; without one (Xvfb) the bar follows the pointer.
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->startSystemMove()) return;
+    FDragging = true;
+    FPressGlobal = e->globalPosition().toPoint();
+    FWindowAtPress = window()->pos();
+}
+
+void TCaptionBar::mouseMoveEvent(QMouseEvent* e)
+{
+    if (FDragging) {
+        window()->move(FWindowAtPress + e->globalPosition().toPoint() - FPressGlobal);
+        return;
+    }
+    if (e->buttons() == Qt::NoButton && OnHover) OnHover();
+    if (!DragsWindow) e->ignore();
+}
+
+void TCaptionBar::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!FDragging) e->ignore();
+    FDragging = false;
+}
+
+TSCFormChrome::TSCFormChrome(QWidget* Window, int CaptionHeight) : QObject(Window), FWindow(Window)
+{
+    FBorderPanel = new QFrame(Window);
+    FBorderPanel->setObjectName("BorderPanel");
+    FCaptionBar = new TCaptionBar(FBorderPanel, CaptionHeight);
+    FCaptionBar->OnPress = [this] { RefreshWindow(); };
+    FClientPanel = new QWidget(FBorderPanel);
+    FClientPanel->setObjectName("ClientPanel");
+    FSizeBox = new QSizeGrip(FBorderPanel);
+    FSizeBox->setObjectName("scGPSizeBox");
+    FSizeBox->setFixedSize(25, 25);
+    FSizeBox->hide();
+    QObject::connect(FCaptionBar->CloseButton(), &QToolButton::clicked, FWindow, &QWidget::close);
+    FBorderPanel->installEventFilter(this);
+    FWindow->installEventFilter(this);
+    // The creation step of every styled window.
+    SetInactiveCaptionToggle(true);
+    CheckAcrylicAvailable();
+}
+
+void TSCFormChrome::InstallAsFrame()
+{
+    FWindow->setWindowFlag(Qt::FramelessWindowHint, !FUseOriginalCaptionBar);
+    auto* outer = new QVBoxLayout(FWindow);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(FBorderPanel);
+    auto* inner = new QVBoxLayout(FBorderPanel);
+    inner->setSpacing(0);
+    inner->addWidget(FCaptionBar);
+    inner->addWidget(FClientPanel, 1);
+    ApplyBorder();
+}
+
+void TSCFormChrome::InstallOnMainWindow(QMainWindow& MainWindow)
+{
+    MainWindow.setWindowFlag(Qt::FramelessWindowHint, !FUseOriginalCaptionBar);
+    MainWindow.setMenuWidget(FCaptionBar);
+    FBorderPanel->hide();  // the main window lays out its own central widget and docks
+}
+
+QLabel* TSCFormChrome::LabelCaption() const { return FCaptionBar->LabelCaption(); }
+QToolButton* TSCFormChrome::CloseButton() const { return FCaptionBar->CloseButton(); }
+int TSCFormChrome::CaptionHeight() const { return FCaptionBar->height(); }
+
+QString TSCFormChrome::Caption() const { return LabelCaption()->text(); }
+
+void TSCFormChrome::SetCaption(const QString& Value)
+{
+    FWindow->setWindowTitle(Value);
+    LabelCaption()->setText(Value);
+}
+
+void TSCFormChrome::SetAcrylicBlur(bool Value)
+{
+    // No compositor-backed blur is offered on this platform, so a request for it falls back to
+    // the opaque frame rather than leaving a see-through window without the blur behind it.
+    FAcrylicBlur = false;
+    (void)Value;
+    FBorderPanel->setAutoFillBackground(true);
+    FFrameWidth = 1;
+    ApplyBorder();
+}
+
+void TSCFormChrome::CheckAcrylicAvailable() { SetAcrylicBlur(false); }
+
+void TSCFormChrome::SetFrameWidth(int Value)
+{
+    FFrameWidth = std::max(0, Value);
+    ApplyBorder();
+}
+
+void TSCFormChrome::SetBorderColor(const QColor& Value)
+{
+    FBorderColor = Value;
+    ApplyBorder();
+}
+
+void TSCFormChrome::ApplyBorder()
+{
+    const QColor c = FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
+    FBorderPanel->setStyleSheet(QStringLiteral("QFrame#BorderPanel { border: %1px solid %2; }").arg(FFrameWidth).arg(c.name()));
+    if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
+}
+
+void TSCFormChrome::SetInactiveCaptionToggle(bool Value)
+{
+    FInactiveCaptionToggle = Value;
+    ApplyCaptionState(!Value || FWindow->isActiveWindow() || !FWindow->isVisible());
+}
+
+void TSCFormChrome::ApplyCaptionState(bool Active)
+{
+    FCaptionActive = Active;
+    QPalette p = LabelCaption()->palette();
+    p.setColor(QPalette::WindowText, Active ? FWindow->palette().color(QPalette::ButtonText) : QColor(128, 128, 128));
+    LabelCaption()->setPalette(p);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(CloseButton()->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(CloseButton());
+        CloseButton()->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(Active ? 1.0 : 150.0 / 255.0);
+}
+
+void TSCFormChrome::SetUseResizeBox(bool Value)
+{
+    FUseResizeBox = Value;
+    FSizeBox->setVisible(Value);
+    if (Value) FSizeBox->raise();
+}
+
+void TSCFormChrome::SetUseOriginalCaptionBar(bool Value)
+{
+    FUseOriginalCaptionBar = Value;
+    FCaptionBar->setVisible(!Value);
+    FWindow->setWindowFlag(Qt::FramelessWindowHint, !Value);
+}
+
+void TSCFormChrome::FixUI()
+{
+    if (FInFixUI) return;
+    FInFixUI = true;
+    if (QLayout* l = FClientPanel->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    if (QLayout* l = FWindow->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    FWindow->update();
+    FInFixUI = false;
+}
+
+void TSCFormChrome::RefreshWindow() { FBorderPanel->update(); }
+
+int TSCFormChrome::ScaleToPPI(int Value) const
+{
+    return int(std::nearbyint(Value * FWindow->devicePixelRatioF()));  // ties to even
+}
+
+void TSCFormChrome::TranslateTexts()
+{
+    auto tr = [](const QString& s) { return s.isEmpty() ? s : QString::fromStdString(Translate(s.toUtf8().constData())); };
+    if (!FWindow->windowTitle().isEmpty()) SetCaption(tr(FWindow->windowTitle()));
+    for (QLabel* l : FWindow->findChildren<QLabel*>())
+        if (l != LabelCaption()) l->setText(tr(l->text()));
+    for (QAbstractButton* b : FWindow->findChildren<QAbstractButton*>()) b->setText(tr(b->text()));
+    for (QAction* a : FWindow->findChildren<QAction*>()) a->setText(tr(a->text()));
+}
+
+bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FBorderPanel && event->type() == QEvent::Resize) {
+        FSizeBox->move(FBorderPanel->width() - FSizeBox->width() - FFrameWidth, FBorderPanel->height() - FSizeBox->height() - FFrameWidth);
+        return false;
+    }
+    if (watched == FBorderPanel && event->type() == QEvent::MouseButtonPress) {
+        RefreshWindow();
+        return false;
+    }
+    if (watched != FWindow) return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        if (CentreOnShow && InitPositionFlag) {
+            if (QWidget* owner = FWindow->parentWidget() ? FWindow->parentWidget()->window() : nullptr)
+                FWindow->move(PositionAtOwnerFormCenter(FWindow->frameGeometry(), owner->frameGeometry()));
+            InitPositionFlag = false;
+        }
+        if (!FRefreshed) {
+            FRefreshed = true;
+            QTimer::singleShot(0, this, [this] {
+                FixUI();
+                FSizeBox->update();
+                if (OnAfterShow) OnAfterShow();
+            });
+        }
+        break;
+    case QEvent::WindowStateChange:
+        if (FWindow->isVisible())
+            QTimer::singleShot(0, this, [this] {
+                if (!FWindow->isVisible()) return;
+                FixUI();
+                if (OnClientMaximizeRestore) OnClientMaximizeRestore();
+            });
+        break;
+    case QEvent::ActivationChange:
+        if (FInactiveCaptionToggle) ApplyCaptionState(FWindow->isActiveWindow());
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+QPoint PositionAtOwnerFormCenter(const QRect& Form, const QRect& Owner)
+{
+    return {Owner.x() + (Owner.width() - Form.width()) / 2, Owner.y() + (Owner.height() - Form.height()) / 2};
+}
+
+TSCFormBase::TSCFormBase(QWidget* Owner, int CaptionHeight) : QDialog(Owner)
+{
+    FChrome = new TSCFormChrome(this, CaptionHeight);
+    FChrome->InstallAsFrame();
+}
+
+} // namespace quillora

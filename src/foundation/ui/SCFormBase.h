@@ -1,0 +1,149 @@
+#pragma once
+// The program's own window frame. TSCFormChrome is a helper any top-level window installs: a
+// border panel holding a caption bar (caption label and close button) above the client panel in
+// which the window's content goes, and a resize grip. Dragging the caption bar moves the window
+// (through the window manager where there is one, else by following the pointer). After the
+// first show, and after every maximise or restore while shown, one queued layout fix runs, so
+// it runs after the window system has finished the change.
+//
+// TSCFormBase is a dialog with that frame; the progress and message dialogs derive from it.
+// Geometry here is in logical (96-DPI) pixels; ScaleToPPI serves device-pixel work only.
+
+#include <QDialog>
+#include <QFrame>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QMainWindow;
+class QSizeGrip;
+class QToolButton;
+
+namespace quillora {
+
+// A caption bar: the caption label on the left, the close button (45 wide) on the right, and
+// room for further buttons before the close button. Dragging it moves its window unless
+// DragsWindow is off (a dock widget drags itself).
+class TCaptionBar : public QFrame {
+public:
+    TCaptionBar(QWidget* parent, int height);
+    QLabel* LabelCaption() const { return FLabelCaption; }
+    QToolButton* CloseButton() const { return FCloseButton; }
+    void AddButton(QToolButton* button);  // placed left of the close button
+    bool DragsWindow = true;
+    std::function<void()> OnPress;   // any press on the bar (the frame repaints)
+    std::function<void()> OnHover;   // the pointer moves over the bar without a button
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QLabel* FLabelCaption;
+    QToolButton* FCloseButton;
+    bool FDragging = false;
+    QPoint FPressGlobal, FWindowAtPress;
+};
+
+class TSCFormChrome : public QObject {
+public:
+    // Builds the frame's parts as children of Window; InstallAsFrame places them.
+    TSCFormChrome(QWidget* Window, int CaptionHeight);
+
+    // Takes off the system frame and fills the window with the border panel (caption bar above
+    // the client panel). Windows that place the parts themselves (dock widgets) skip this.
+    void InstallAsFrame();
+    // The main window's variant: the caption bar becomes its menu widget above the central widget.
+    void InstallOnMainWindow(QMainWindow& MainWindow);
+
+    QWidget* Window() const { return FWindow; }
+    QFrame* BorderPanel() const { return FBorderPanel; }
+    TCaptionBar* CaptionBar() const { return FCaptionBar; }
+    QLabel* LabelCaption() const;
+    QToolButton* CloseButton() const;
+    QWidget* ClientPanel() const { return FClientPanel; }
+    QSizeGrip* SizeBox() const { return FSizeBox; }
+    int CaptionHeight() const;
+
+    QString Caption() const;
+    void SetCaption(const QString& Value);  // window title and caption label
+
+    // Translucent backgrounds are not offered here: asking for one ends opaque with a frame of 1.
+    bool AcrylicBlur() const { return FAcrylicBlur; }
+    void SetAcrylicBlur(bool Value);
+    void CheckAcrylicAvailable();
+    int FrameWidth() const { return FFrameWidth; }
+    void SetFrameWidth(int Value);
+    QColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const QColor& Value);
+
+    bool InactiveCaptionToggle() const { return FInactiveCaptionToggle; }
+    void SetInactiveCaptionToggle(bool Value);
+    bool CaptionActive() const { return FCaptionActive; }
+    bool UseResizeBox() const { return FUseResizeBox; }
+    void SetUseResizeBox(bool Value);
+    bool UseOriginalCaptionBar() const { return FUseOriginalCaptionBar; }
+    void SetUseOriginalCaptionBar(bool Value);
+
+    // Centre on the owner (the parent window) at the next show; cleared by that show.
+    bool InitPositionFlag = false;
+    // The show handler centres on InitPositionFlag; dock widgets switch that off.
+    bool CentreOnShow = true;
+
+    // Makes the client panel lay out again; ignored while already running.
+    void FixUI();
+    void RefreshWindow();
+    // A 96-DPI pixel size in device pixels of the window's screen, rounded halves to even.
+    int ScaleToPPI(int Value) const;
+    // Translates the texts of the window's labels, buttons, actions and its title.
+    void TranslateTexts();
+
+    // After the first show's layout fix (queued after the show).
+    std::function<void()> OnAfterShow;
+    // After the layout fix queued by a maximise or restore.
+    std::function<void()> OnClientMaximizeRestore;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyBorder();
+    void ApplyCaptionState(bool Active);
+
+    QWidget* FWindow;
+    QFrame* FBorderPanel;
+    TCaptionBar* FCaptionBar;
+    QWidget* FClientPanel;
+    QSizeGrip* FSizeBox;
+    bool FAcrylicBlur = true;
+    int FFrameWidth = 0;
+    QColor FBorderColor;
+    bool FInactiveCaptionToggle = false;
+    bool FCaptionActive = true;
+    bool FUseResizeBox = false;
+    bool FUseOriginalCaptionBar = false;
+    bool FRefreshed = false;
+    bool FInFixUI = false;
+};
+
+// Left and top that centre Form on Owner (integer halves truncated toward zero).
+QPoint PositionAtOwnerFormCenter(const QRect& Form, const QRect& Owner);
+
+class TSCFormBase : public QDialog {
+public:
+    explicit TSCFormBase(QWidget* Owner = nullptr, int CaptionHeight = 33);
+
+    TSCFormChrome& Chrome() { return *FChrome; }
+    QWidget* ClientPanel() const { return FChrome->ClientPanel(); }
+    QString Caption() const { return FChrome->Caption(); }
+    void SetCaption(const QString& Value) { FChrome->SetCaption(Value); }
+    bool InitPositionFlag() const { return FChrome->InitPositionFlag; }
+    void SetInitPositionFlag(bool Value) { FChrome->InitPositionFlag = Value; }
+    int ScaleToPPI(int Value) const { return FChrome->ScaleToPPI(Value); }
+
+private:
+    TSCFormChrome* FChrome;
+};
+
+} // namespace quillora

@@ -1,0 +1,102 @@
+// The main of every test executable that shows windows. A watchdog closes a modal dialog that is
+// left open longer than $QUILLORA_MODAL_WATCHDOG_SEC (30 s by default) and fails the running test
+// naming the dialog, so a forgotten answer costs seconds, never a hanging test run.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "UiTestSupport.h"
+
+namespace quillora::test {
+
+std::string ScreenshotPath(const std::string& Name)
+{
+    QString dir = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR", QStringLiteral(QUILLORA_SCREENSHOT_DIR));
+    QDir().mkpath(dir);
+    return (dir + "/" + QString::fromStdString(Name)).toStdString();
+}
+
+std::string GrabToPng(QWidget& Widget, const std::string& Name)
+{
+    const std::string path = ScreenshotPath(Name) + ".png";
+    Widget.grab().save(QString::fromStdString(path));
+    return path;
+}
+
+TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env)
+{
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : Env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + Suite + ".DISABLED_" + Test});
+    if (!child.waitForFinished(60000)) child.kill();
+    TChildRun run;
+    run.ElapsedMs = int(t.elapsed());
+    run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.Output = QString::fromLocal8Bit(child.readAll());
+    return run;
+}
+
+} // namespace quillora::test
+
+namespace {
+
+class TModalWatchdog : public QObject {
+public:
+    explicit TModalWatchdog(int LimitSec) : FLimitMs(LimitSec * 1000)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { Check(); });
+        timer->start(200);
+    }
+
+private:
+    void Check()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != FModal) {
+            FModal = modal;
+            FOpen.start();
+            return;
+        }
+        if (!modal || FOpen.elapsed() < FLimitMs) return;
+        const QString title = modal->windowTitle();
+        std::fprintf(stderr, "watchdog: modal dialog \"%s\" left open for %d s, closing it\n", qPrintable(title), FLimitMs / 1000);
+        ADD_FAILURE() << "modal dialog \"" << title.toStdString() << "\" was left open for " << FLimitMs / 1000 << " s";
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        FModal = nullptr;
+    }
+
+    int FLimitMs;
+    QPointer<QWidget> FModal;
+    QElapsedTimer FOpen;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Widget geometry stays in logical pixels; fractional scale factors are used as they are.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    int limit = 30;
+    if (const char* env = std::getenv("QUILLORA_MODAL_WATCHDOG_SEC")) limit = std::max(1, std::atoi(env));
+    TModalWatchdog watchdog(limit);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Shared by the tests of windows: they run on a private X server (see cmake/run-on-xvfb.sh)
+// with the main of UiTestMain.cpp, whose watchdog closes a modal dialog left open and fails
+// the test that left it.
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+#include <string>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace quillora::test {
+
+// Processes events until Done() holds or TimeoutMs passed; returns Done().
+inline bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > TimeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Runs Act on the next modal dialog as soon as it is on screen (polled from the event loop,
+// which the dialog's own exec() keeps turning).
+inline void WhenModalShows(std::function<void(QDialog&)> Act, int Nth = 1)
+{
+    auto* timer = new QTimer(qApp);
+    auto seen = std::make_shared<QWidget*>(nullptr);
+    auto count = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, Act, seen, count, Nth] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == *seen) return;
+        *seen = dialog;
+        if (++*count < Nth) return;
+        timer->stop();
+        timer->deleteLater();
+        Act(*dialog);
+    });
+    timer->start(10);
+}
+
+// Where the tests leave the pictures they take of windows ($QUILLORA_SCREENSHOT_DIR, else
+// <build>/tests/screenshots).
+std::string ScreenshotPath(const std::string& Name);
+// Grabs the widget (its window when it is one) to <ScreenshotPath(Name)>.png; returns the path.
+std::string GrabToPng(QWidget& Widget, const std::string& Name);
+
+// Runs the child test DISABLED_<Test> of suite Suite of this executable in a process of its own,
+// on the same display, with the extra environment ("NAME=value"). Returns the exit code (-1 for
+// a crash or a child that had to be killed after a minute) and everything it printed.
+struct TChildRun {
+    int ExitCode = -1;
+    QString Output;
+    int ElapsedMs = 0;
+};
+TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env = {});
+
+} // namespace quillora::test

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "foundation/ui/SCFormBase.h"
+
+using namespace quillora;
+
+namespace {
+
+TEST(SCFormBase, RunsTheAfterShowFixOnceForTwoShows)
+{
+    TSCFormBase form;
+    int afterShow = 0;
+    form.Chrome().OnAfterShow = [&] { ++afterShow; };
+    form.show();
+    EXPECT_EQ(afterShow, 0);  // queued, not called from inside the show
+    QTest::qWait(50);
+    form.hide();
+    form.show();
+    QTest::qWait(50);
+    EXPECT_EQ(afterShow, 1);
+}
+
+TEST(SCFormBase, MaximiseAndRestoreEachQueueOneLayoutFix)
+{
+    TSCFormBase form;
+    int fixes = 0;
+    form.Chrome().OnClientMaximizeRestore = [&] { ++fixes; };
+    form.show();
+    QTest::qWait(50);
+    form.showMaximized();
+    QTest::qWait(50);
+    form.showNormal();
+    QTest::qWait(50);
+    EXPECT_EQ(fixes, 2);
+}
+
+TEST(SCFormBase, CentresOnItsOwnerOnceAndKeepsItsPlaceWithoutOne)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    TSCFormBase form(&owner);
+    form.setWindowFlag(Qt::Window);
+    form.resize(301, 200);
+    form.SetInitPositionFlag(true);
+    form.show();
+    EXPECT_FALSE(form.InitPositionFlag());
+    const QRect o = owner.frameGeometry();
+    EXPECT_EQ(form.pos(), QPoint(o.x() + (o.width() - form.frameGeometry().width()) / 2,
+                                 o.y() + (o.height() - form.frameGeometry().height()) / 2));
+
+    TSCFormBase alone;
+    alone.move(40, 50);
+    alone.SetInitPositionFlag(true);
+    alone.show();
+    EXPECT_FALSE(alone.InitPositionFlag());
+    EXPECT_EQ(alone.pos(), QPoint(40, 50));
+}
+
+TEST(SCFormBase, PositionAtOwnerFormCenterTruncatesHalves)
+{
+    EXPECT_EQ(PositionAtOwnerFormCenter(QRect(0, 0, 101, 51), QRect(10, 20, 200, 100)), QPoint(10 + 49, 20 + 24));
+    EXPECT_EQ(PositionAtOwnerFormCenter(QRect(0, 0, 300, 300), QRect(0, 0, 101, 101)), QPoint(-99, -99));
+}
+
+// Presses the caption bar, moves the pointer by (100, 50) and releases it.
+void DragCaption(QWidget* bar)
+{
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(60, 10));
+    QTest::mouseMove(bar, QPoint(160, 60));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(160, 60));
+}
+
+TEST(SCFormBase, DraggingTheCaptionMovesTheWindow)
+{
+    TSCFormBase form;
+    form.SetCaption("Drag me");
+    form.setGeometry(200, 200, 300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint before = form.pos();
+    DragCaption(form.Chrome().CaptionBar());
+    EXPECT_EQ(form.pos(), before + QPoint(100, 50));
+    EXPECT_EQ(form.Chrome().LabelCaption()->text(), "Drag me");
+    EXPECT_EQ(form.windowTitle(), "Drag me");
+}
+
+TEST(SCFormBase, AMainWindowWearsTheSameCaptionBar)
+{
+    QMainWindow main;
+    main.setCentralWidget(new QLabel("canvas"));
+    TSCFormChrome chrome(&main, 33);
+    chrome.InstallOnMainWindow(main);
+    chrome.SetCaption("Quillora");
+    main.setGeometry(150, 150, 600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(main.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(main.menuWidget(), chrome.CaptionBar());
+    const QPoint before = main.pos();
+    DragCaption(chrome.CaptionBar());
+    EXPECT_EQ(main.pos(), before + QPoint(100, 50));
+}
+
+TEST(SCFormBase, CloseButtonClosesAndAnInactiveCaptionDims)
+{
+    TSCFormBase form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(test::WaitUntil([&] { return form.isActiveWindow(); }));
+    EXPECT_TRUE(form.Chrome().CaptionActive());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(test::WaitUntil([&] { return !form.isActiveWindow(); }));
+    EXPECT_FALSE(form.Chrome().CaptionActive());
+    EXPECT_EQ(form.Chrome().LabelCaption()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    QTest::mouseClick(form.Chrome().CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Runs at 100 %, and again with QT_SCALE_FACTOR 1.5 and 1.25 (see tests/foundation/CMakeLists.txt).
+TEST(SCFormBaseScaled, ScaleToPPIRoundsHalvesToEven)
+{
+    TSCFormBase form;
+    form.show();
+    const double scale = form.devicePixelRatioF();
+    EXPECT_EQ(scale, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    const int expected = scale == 1.5 ? 38 : scale == 1.25 ? 31 : 25;
+    ASSERT_TRUE(scale == 1.0 || scale == 1.5 || scale == 1.25) << scale;
+    EXPECT_EQ(form.ScaleToPPI(25), expected);
+    // Geometry stays logical: the caption bar is 33 logical pixels, 33 x scale device pixels.
+    EXPECT_EQ(form.Chrome().CaptionHeight(), 33);
+}
+
+} // namespace
