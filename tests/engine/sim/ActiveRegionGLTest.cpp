@@ -82,7 +82,6 @@ protected:
     int PartSteps = 0;
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr)
     {
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
         InitSim(128, 96, c.LbmRatio, 1);
         Sim->Stepper().LimitToActiveRegion = limited;
         Model->SetValue(sFrameSlider_evapor_Surf, c.Drying ? 0.3 : 0.0);

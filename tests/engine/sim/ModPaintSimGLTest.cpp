@@ -90,8 +90,7 @@ class ModPaintSimSizes : public TSimSuiteWithParam<TSizeCase> {};
 TEST_P(ModPaintSimSizes, EveryMapHasItsGridSizeAndFormatInBothCopies)
 {
     const TSizeCase& c = GetParam();
-    Sim->SetHighPrecisionTexture(c.HighPrecision);
-    InitSim(c.W, c.H, c.LBM, c.DryMask);
+    InitSim(c.W, c.H, c.LBM, c.DryMask, [&] { Sim->SetHighPrecisionTexture(c.HighPrecision); });
     const TDim2D P{c.W, c.H}, L = Sim->Dimensons().GetLBMDim(), D{c.W * c.DryMask, c.H * c.DryMask},
                  F{c.W * 4, c.H * 4};
     auto expect = [](TGLTexture& t, TDim2D d, TGLTextureFormat f) {

@@ -15,35 +15,22 @@ using enum TUndoAction;
 
 class LayerUndoGL : public test::TSimSuite {
 protected:
-    TCurrentArtworkFile File;
-    std::unique_ptr<TLayerPasses> Passes;
-    std::unique_ptr<TPaper> Paper;
-    std::unique_ptr<TSimSupport> Support;
+    TPaper* Paper = nullptr;
+    TSimSupport* Support = nullptr;
 
     void SetUp() override
     {
         test::TSimSuite::SetUp();
         if (IsSkipped()) return;
         InitSim(64, 64);
-        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(),
-                                                                    &Sim->WetMaskSet(), &Sim->DryPaintSet(), nullptr},
-                                                Sim->Shaders(), Sim->TextureOp(), File);
-        Paper = std::make_unique<TPaper>();
-        Paper->Init(*Passes);
-        Support = std::make_unique<TSimSupport>(*Sim, Paper.get());
+        Paper = &Session->Paper();
+        Support = &Session->Support();
         // Layer i holds paint of the value Mark(i): the active layer in the active maps, the
         // others in their own copies.
         ASSERT_EQ(Paper->LayerManager.Count(), 3);
         ASSERT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
         Sim->PaintMapSet().ClearAllTextures(glm::vec4(Mark(0)));
         for (int i = 1; i < 3; ++i) test::FillValue(Layer(i).BufferTex(layer_maps::LyPaintMap), glm::vec4(Mark(i)));
-    }
-    void TearDown() override
-    {
-        Support.reset();
-        Paper.reset();
-        Passes.reset();
-        test::TSimSuite::TearDown();
     }
     static float Mark(int i) { return 0.2f * float(i + 1); }
     TCustomPaintLayer& Layer(int i) { return Paper->LayerManager.Layer(i); }
@@ -167,9 +154,6 @@ class DryMaskRepair : public LayerUndoGL, public ::testing::WithParamInterface<T
 TEST_P(DryMaskRepair, PassesOverTheMapsOfItsMode)
 {
     const TFixCase& c = GetParam();
-    TPaintDisplay display(*Sim, *Paper);
-    display.Wire();
-    Support->Display = &display;
     TGLMatLibPingPong& set = Sim->DryPaintSet();
     ASSERT_EQ(set.IndexOf("DryPaintMap"), 0);
     ASSERT_EQ(set.IndexOf("DryMaskMap"), 1);
