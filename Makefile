@@ -15,9 +15,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Paints the demo recording headlessly and prints where the picture is.
+# Paints the demo recording headlessly (a progress line on the terminal while it plays) and
+# prints where the picture is.
 run: build
-	@$(BUILD_DIR)/bin/quillora-render data/demo/demo.qst -o $(BUILD_DIR)/demo.png --quiet
+	@$(BUILD_DIR)/bin/quillora-render data/demo/demo.qst -o $(BUILD_DIR)/demo.png
 	@echo "Demo painting written: $(abspath $(BUILD_DIR))/demo.png"
 
 test: build

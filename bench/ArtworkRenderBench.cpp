@@ -1,5 +1,6 @@
 // The headless artwork render: three layers over the paper at 768 x 512 and 1920 x 1080, into an
 // RGBA8 target on the GPU ("Render") and with the read-back into a picture ("Bitmap").
+#include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "BenchSim.h"
 
@@ -13,11 +14,6 @@ namespace quillora {
 namespace {
 
 struct TBenchArtwork : bench::TBenchSim {
-    TCurrentArtworkFile File;
-    std::unique_ptr<TLayerPasses> Passes;
-    TPaper Paper;
-    std::unique_ptr<TPaintDisplay> Display;
-    std::unique_ptr<TArtworkRenderer> Renderer;
     TGLTexture Target;
 };
 
@@ -27,18 +23,9 @@ bench::TBenchCache<std::pair<int, int>, TBenchArtwork>& BenchArtworks()
         const int w = size.first, h = size.second;
         auto b = std::make_unique<TBenchArtwork>();
         b->Make(w, h, 4);
-        TModPaintSim& sim = *b->Sim;
-        b->Passes = std::make_unique<TLayerPasses>(
-            TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
-            sim.Shaders(), sim.TextureOp(), b->File);
-        b->Paper.Init(*b->Passes);
-        b->Paper.ArtworkInfo.FPaperTint = ColorWhite;
-        b->Paper.ArtworkInfo.SetTextureDegree(0.8f);
-        b->Display = std::make_unique<TPaintDisplay>(sim, b->Paper);
-        b->Display->Wire();
-        b->Renderer = std::make_unique<TArtworkRenderer>(sim, b->Paper, *b->Display);
+        b->Session->Paper().ArtworkInfo.SetTextureDegree(0.8f);
         b->Target.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
-        b->Renderer->Render(b->Target);  // builds the programs outside the timing
+        b->Session->Renderer().Render(b->Target);  // builds the programs outside the timing
         glFinish();
         return b;
     });
@@ -53,7 +40,7 @@ void BM_ArtworkRender(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        b->Renderer->Render(b->Target);
+        b->Session->Renderer().Render(b->Target);
         glFinish();
     }
 }
@@ -66,7 +53,7 @@ void BM_ArtworkRenderBitmap(benchmark::State& state)
         state.SkipWithError(BenchArtworks().Error().c_str());
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(b->Renderer->RenderBitmap());
+    for (auto _ : state) benchmark::DoNotOptimize(b->Session->Renderer().RenderBitmap());
 }
 BENCHMARK(BM_ArtworkRenderBitmap)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 

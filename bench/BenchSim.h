@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the GPU benchmarks: a simulation with its own settings, and a cache that makes one
-// fixture per key for the whole run, in the GL context another benchmark made current or, when
-// none is, in one of its own.
+// Shared by the GPU benchmarks: a painting session with its own settings, and a cache that makes
+// one fixture per key for the whole run, in the GL context another benchmark made current or,
+// when none is, in one of its own.
 
+#include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLContext.h"
@@ -19,23 +20,22 @@
 
 namespace quillora::bench {
 
-// Settings, engine switches and the simulation module, at their defaults.
+// A painting session at its defaults, and its simulation module.
 struct TBenchSim {
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
+    std::unique_ptr<TPaintingSession> Session;
+    TModPaintSim* Sim = nullptr;
 
-    // Makes all three and initialises the simulation at w x h (water lattice at the paint-map
-    // size). Tune, when given, changes settings before the simulation reads them. Needs a context.
+    // Makes the session at w x h (water lattice at the paint-map size). Tune, when given, changes
+    // settings before the simulation reads them. Needs a context.
     void Make(int w, int h, int dryMaskRatio, const std::function<void(TSettingsModel&)>& tune = {})
     {
-        Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model);
-        if (tune) tune(*Model);
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        TPaintSimDimensons d;
-        d.Assign(w, h, 1, dryMaskRatio, 1.0f);
-        Sim->Init(d);
+        TPaintingSessionOptions options;
+        options.Width = w;
+        options.Height = h;
+        options.DryMaskRatio = dryMaskRatio;
+        if (tune) options.BeforeInit = [&](TModPaintSim& sim) { tune(sim.Settings()); };
+        Session = std::make_unique<TPaintingSession>(options);
+        Sim = &Session->Sim();
     }
 };
 

@@ -14,9 +14,7 @@
 namespace quillora {
 namespace {
 
-struct TUndoBenchSim : bench::TBenchSim {
-    std::unique_ptr<TSimSupport> Support;
-};
+using TUndoBenchSim = bench::TBenchSim;
 
 // By dry-mask ratio, at 768 x 512.
 bench::TBenchCache<int, TUndoBenchSim>& UndoBenchSims()
@@ -24,7 +22,6 @@ bench::TBenchCache<int, TUndoBenchSim>& UndoBenchSims()
     static bench::TBenchCache<int, TUndoBenchSim> sims([](const int& dryMaskRatio) {
         auto b = std::make_unique<TUndoBenchSim>();
         b->Make(768, 512, dryMaskRatio);
-        b->Support = std::make_unique<TSimSupport>(*b->Sim);
         return b;
     });
     return sims;
@@ -40,7 +37,7 @@ void BM_StrokeUndoStep(benchmark::State& state)
         state.SkipWithError(UndoBenchSims().Error().c_str());
         return;
     }
-    TUndoManager& undo = b->Support->UndoManager();
+    TUndoManager& undo = b->Session->Undo();
     undo.Clear();
     // A stroke of about 100 x 60 paint-map texels.
     const TMyRect rect{300 * ratio, 200 * ratio, 400 * ratio, 260 * ratio};
@@ -61,7 +58,7 @@ void BM_StrokeUndoStep(benchmark::State& state)
         glFinish();
     }
     state.counters["step_MiB"] = double(undo.UndoStack().Peek()->MemoryBytes()) / double(1 << 20);
-    state.counters["snapshots_MiB"] = double(b->Support->UndoStore().SnapshotBytes()) / double(1 << 20);
+    state.counters["snapshots_MiB"] = double(b->Session->Support().UndoStore().SnapshotBytes()) / double(1 << 20);
     undo.Clear();
 }
 BENCHMARK(BM_StrokeUndoStep)

@@ -5,7 +5,12 @@
 // read or played or the picture not written (no picture is left behind then); 2 for a wrong
 // command line.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +33,8 @@ constexpr const char* Usage =
     "\n"
     "Plays a stroke file (.qst) or painting recording (.qpt) through the brush and the paint\n"
     "simulation without a display, lets the paint settle and writes the artwork as a PNG picture.\n"
+    "On a terminal, a line on standard error shows the frames played, the time taken and the\n"
+    "time left.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.png   the picture to write (required); written whole or not at all\n"
@@ -124,6 +131,43 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
     return a;
 }
 
+// "m:ss" (or "h:mm:ss") of a number of seconds.
+std::string Clock(double seconds)
+{
+    const long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+// One line on standard error rewritten in place while the recording plays: frames played of
+// the total, the time taken and the time left at the pace so far. Redrawn a few times a second.
+class TProgressLine {
+public:
+    void Show(int played, int total)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (played < total && now - FLastDrawn < std::chrono::milliseconds(100)) return;
+        FLastDrawn = now;
+        const double elapsed = std::chrono::duration<double>(now - FStart).count();
+        const double left = played > 0 ? elapsed * double(total - played) / double(played) : 0.0;
+        std::fprintf(stderr, "\rquillora-render: frame %d of %d (%d%%), %s taken, %s left  ", played, total,
+                     total > 0 ? int(100.0 * played / total) : 100, Clock(elapsed).c_str(), Clock(left).c_str());
+        FShown = true;
+    }
+    // Ends the line, so what follows starts on a line of its own.
+    void Close()
+    {
+        if (FShown) std::fputc('\n', stderr);
+        FShown = false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now(), FLastDrawn{};
+    bool FShown = false;
+};
+
 int Run(const TArgs& a)
 {
     // Checked before the GL context and the simulation are made: a missing recording fails fast.
@@ -135,8 +179,23 @@ int Run(const TArgs& a)
     TEGLHeadlessContext context;
     context.MakeCurrent();
     THeadlessPlayer player(a.Player);
-    if (!a.Quiet) player.OnLog = [](const std::string& line) { std::fprintf(stderr, "quillora-render: %s\n", line.c_str()); };
-    const int frames = player.PlayFile(a.Input);
+    TProgressLine progress;
+    if (!a.Quiet) {
+        player.OnLog = [&](const std::string& line) {
+            progress.Close();
+            std::fprintf(stderr, "quillora-render: %s\n", line.c_str());
+        };
+        // Only a terminal shows a line rewritten in place; a log file would collect every copy.
+        if (isatty(STDERR_FILENO)) player.OnProgress = [&](int played, int total) { progress.Show(played, total); };
+    }
+    int frames = 0;
+    try {
+        frames = player.PlayFile(a.Input);
+    } catch (...) {
+        progress.Close();
+        throw;
+    }
+    progress.Close();
     int settled = 0;
     if (a.UntilDry) {
         settled = player.SettleUntilDry(a.MaxSettleSteps);

@@ -1,51 +1,31 @@
 #pragma once
-// THeadlessPlayer: plays a stroke recording through the brush head and the simulation without a
-// window, then lets the paint settle and writes the artwork as a picture (the render tool, the
-// determinism tests and the playback benchmark use it). It is the playback target the window
-// would be: each recorded pose, stroke begin and end and command reaches the brush head, the
-// simulation and the paper as the pen and the panels would have caused it. A painting
+// THeadlessPlayer: plays a stroke recording through a painting session without a window, then
+// lets the paint settle and writes the artwork as a picture (the render tool, the determinism
+// tests and the playback benchmark use it). It is the playback target the window would be: each
+// recorded pose, stroke begin and end and command reaches the brush head, the simulation and the
+// paper as the pen and the panels would have caused it. A painting
 // recording's colour, brush and paper presets are loaded before it plays, and its preset
 // commands select among them. Commands that need the panels (colour adjustment, deposition and
 // brush-mode controls, paper texture shift) are logged and skipped.
 //
 // Needs a current GL context for its whole life (construction included); GL thread only.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/session/PaintingSession.h"
 #include "input/PlaybackTarget.h"
 
 namespace quillora {
 
-class TPresetManagers;
-class TSettingsModel;
-
-struct THeadlessPlayerOptions {
-    int Width = 768, Height = 512;   // artwork size in pixels (the paint map)
-    int LBMRatio = 1;                // paint-map texels per water cell along each axis, 1..4
-    int DryMaskRatio = 2;            // dry-mask texels per paint-map texel along each axis, 1..4
-    int PaperSheet = 1;              // factory paper sheet, 1..FactoryPaperSheetCount
-};
-
-inline constexpr int FactoryPaperSheetCount = 3;
-
-// One simulation map as read back: RGBA floats, texture row 0 first.
-struct TMapDump {
-    std::string Name;
-    int Width = 0, Height = 0;
-    std::vector<float> Texels;
-    bool operator==(const TMapDump&) const = default;
-};
+// The session's size, grids and paper.
+using THeadlessPlayerOptions = TPaintingSessionOptions;
 
 class THeadlessPlayer : public TPlaybackTarget {
 public:
-    // Builds the simulation (factory paper when the data folder is found), the paper with its
-    // display, the undo manager and a five-tuft brush with the panels' defaults. Throws
-    // EQuilloraError for a size no texture can be made for, and for a paper sheet other than
-    // the first that cannot be loaded. Allocates every map.
+    // Builds the painting session (see TPaintingSession: its failures are the player's).
     explicit THeadlessPlayer(const THeadlessPlayerOptions& options = {});
     ~THeadlessPlayer() override;
     THeadlessPlayer(const THeadlessPlayer&) = delete;
@@ -83,13 +63,17 @@ public:
     TPresetManagers& Presets();
 
     // Frames and simulation steps since construction.
-    int StepCount() const { return FStepCount; }
+    int StepCount() const;
+    // After every frame PlayFile plays: frames played so far of the recording's total.
+    std::function<void(int played, int total)> OnProgress;
+    // The painting the recording plays into.
+    TPaintingSession& Session() { return *FSession; }
     // Lines about commands that were skipped and why (also handed to OnLog).
     const std::vector<std::string>& Log() const { return FLog; }
     std::function<void(const std::string&)> OnLog;
 
     // Below this much water in total (Dist0Map units summed) the paper counts as dry.
-    static constexpr double DryWaterLimit = 1e-3;
+    static constexpr double DryWaterLimit = TPaintingSession::DryWaterLimit;
 
     // ---- TPlaybackTarget
     void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override;
@@ -123,13 +107,11 @@ public:
     void SetPaperTextureShift(float dx, float dy) override;
 
 private:
-    struct TImpl;
     void Skipped(char letter, const std::string& why);
     void SelectProfile(char letter, int Index);
     void Note(const std::string& line);
 
-    std::unique_ptr<TImpl> F;
-    int FStepCount = 0;
+    std::unique_ptr<TPaintingSession> FSession;
     std::vector<std::string> FLog;
 };
 

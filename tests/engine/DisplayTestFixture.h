@@ -54,19 +54,14 @@ inline glm::vec4 SyntheticHeight(int x, int y)
 
 class TDisplaySuite : public TSimSuite {
 protected:
-    TPaper Paper;
-    TCurrentArtworkFile ArtworkFile;
-    std::unique_ptr<TLayerPasses> Passes;
-    std::unique_ptr<TPaintDisplay> Display;
-    std::unique_ptr<TArtworkRenderer> Renderer;
+    TPaper* Paper = nullptr;
+    TPaintDisplay* Display = nullptr;
+    TArtworkRenderer* Renderer = nullptr;
     TGLTexture FloatTarget{1, 1, TGLTextureFormat::tfRGBAFloat32};
     TRGBAImage PaperImage;  // the height field shown (row 0 at the top, as pictures list rows)
 
     void TearDown() override
     {
-        Renderer.reset();
-        Display.reset();
-        Passes.reset();
         FloatTarget = TGLTexture();
         TSimSuite::TearDown();
     }
@@ -76,18 +71,10 @@ protected:
     // one height texel on one paint-map texel (the synthetic field where no data folder is found).
     void InitDisplay(int w = 64, int h = 48, int artworkAlphaMode = 1)
     {
-        InitSim(w, h);
-        Sim->Env.ArtworkAlphaMode = artworkAlphaMode;
-        Sim->ClearMaps();
-        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(), &Sim->WetMaskSet(),
-                                                                    &Sim->DryPaintSet(), &Sim->FlowMaskSet()},
-                                                Sim->Shaders(), Sim->TextureOp(), ArtworkFile);
-        Passes->ClearColors.PaintMap = Sim->GetPaintMapClearColor();
-        Passes->AlphaModeValue = float(artworkAlphaMode);
-        Paper.Init(*Passes);
-        Paper.ArtworkInfo.FPaperTint = ColorWhite;
-        Paper.ArtworkInfo.ArtworkAlphaMode = artworkAlphaMode;
-        Paper.ArtworkInfo.SetTextureDegree(0.8f);
+        TPaintingSessionOptions options = Options(w, h);
+        options.ArtworkAlphaMode = artworkAlphaMode;
+        options.TextureDegree = 0.8f;
+        InitSim(options);
         const std::string data = FindDefaultDataFolder();
         if (!data.empty()) {
             PaperImage = LoadJPEGFile(FactoryPaperFile(data, 1));
@@ -100,9 +87,9 @@ protected:
                             std::uint8_t(std::lround(SyntheticHeight(x, y)[ch] * 255.0f));
         }
         UploadImage(Sim->InputTexture("PaperHeightField"), PaperImage, true, false);
-        Display = std::make_unique<TPaintDisplay>(*Sim, Paper);
-        Display->Wire();
-        Renderer = std::make_unique<TArtworkRenderer>(*Sim, Paper, *Display);
+        Paper = &Session->Paper();
+        Display = &Session->Display();
+        Renderer = &Session->Renderer();
     }
 
     // Height 0..1 of the paper under paint-map texel (x, y) (GL rows: 0 at the bottom).
@@ -116,7 +103,7 @@ protected:
     TGLTexture& ActivePaint() { return Sim->PaintMapSet().Read("PaintMap"); }
     TGLTexture& ActiveSettled() { return Sim->DryPaintSet().Read("DryPaintMap"); }
     TGLTexture& ActiveWater() { return Sim->LBMSet().Read("Dist0Map"); }
-    TGLTexture& StoredPaint(int layer) { return Paper.LayerManager.Layer(layer).BufferTex(layer_maps::LyPaintMap); }
+    TGLTexture& StoredPaint(int layer) { return Paper->LayerManager.Layer(layer).BufferTex(layer_maps::LyPaintMap); }
 
     // The screen (or export) picture as floats, row 0 at the bottom.
     std::vector<glm::vec4> RenderFloats(bool exportPicture = false)

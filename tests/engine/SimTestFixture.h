@@ -1,6 +1,7 @@
 #pragma once
-// A simulation module on a small paper for GL tests, with a disc mesh standing in for the brush.
+// A painting session on a small paper for GL tests, with a disc mesh standing in for the brush.
 
+#include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/MyRect.h"
 #include "engine/sim/SimStepper.h"
@@ -8,6 +9,7 @@
 #include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <sstream>
 #include <limits>
@@ -88,39 +90,49 @@ public:
 class TSimSuite : public TGLSuite {
 protected:
     TRecordingEngineHost Host;
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
+    // The session and its settings, engine switches and simulation (set by InitSim).
+    std::unique_ptr<TPaintingSession> Session;
+    TSettingsModel* Model = nullptr;
+    TEngineSettings* Engine = nullptr;
+    TModPaintSim* Sim = nullptr;
     std::unique_ptr<TGLMesh> Disc;
     std::vector<std::string> Console;
 
-    void SetUp() override
-    {
-        TGLSuite::SetUp();
-        if (IsSkipped()) return;
-        Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model, Host);
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        Sim->OnConsole = [this](const std::string& s) { Console.push_back(s); };
-    }
     void TearDown() override
     {
         Disc.reset();
-        Sim.reset();
-        Engine.reset();
-        Model.reset();
+        Session.reset();
         TGLSuite::TearDown();
     }
 
-    static TPaintSimDimensons Dims(int w, int h, int lbmRatio = 1, int dryMaskRatio = 1)
+    static TPaintingSessionOptions Options(int w, int h, int lbmRatio = 1, int dryMaskRatio = 1)
     {
-        TPaintSimDimensons d;
-        d.Assign(w, h, lbmRatio, dryMaskRatio, 1.0f);
-        return d;
+        TPaintingSessionOptions o;
+        o.Width = w;
+        o.Height = h;
+        o.LBMRatio = lbmRatio;
+        o.DryMaskRatio = dryMaskRatio;
+        return o;
     }
-    void InitSim(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1)
+    // A new session of w x h; beforeInit runs once Model, Engine and Sim are set and before the
+    // simulation reads them (settings the maps and programs are made with).
+    void InitSim(TPaintingSessionOptions options, const std::function<void()>& beforeInit = {})
     {
-        Sim->Init(Dims(w, h, lbmRatio, dryMaskRatio));
+        Disc.reset();
+        Session.reset();
+        options.Host = &Host;
+        options.BeforeInit = [&](TModPaintSim& sim) {
+            Sim = &sim;
+            Model = &sim.Settings();
+            Engine = &sim.Engine();
+            Sim->OnConsole = [this](const std::string& s) { Console.push_back(s); };
+            if (beforeInit) beforeInit();
+        };
+        Session = std::make_unique<TPaintingSession>(options);
+    }
+    void InitSim(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1, const std::function<void()>& beforeInit = {})
+    {
+        InitSim(Options(w, h, lbmRatio, dryMaskRatio), beforeInit);
     }
     // A wet brush on the paper with a disc footprint of `radius` scene units at the centre.
     void StartStroke(float radius = 1.0f)

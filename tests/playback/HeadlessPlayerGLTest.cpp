@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "playback/HeadlessPlayer.h"
 #include "foundation/Bitmap32.h"
@@ -83,7 +85,13 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
     std::vector<TMapDump> runs[2];
     for (auto& maps : runs) {
         THeadlessPlayer player(options);
+        // The progress reports count every frame once, up to the recording's total.
+        std::vector<std::pair<int, int>> progress;
+        player.OnProgress = [&](int played, int total) { progress.emplace_back(played, total); };
         EXPECT_EQ(player.PlayFile(file.string()), 53) << "one step per frame";
+        ASSERT_EQ(progress.size(), 53u);
+        for (std::size_t i = 0; i < progress.size(); ++i)
+            EXPECT_EQ(progress[i], std::make_pair(int(i) + 1, 53)) << "report " << i;
         player.Settle(20);
         maps = player.ReadMaps();
     }
@@ -425,9 +433,11 @@ TEST_F(RecordingPresetsGL, DamagedSetRefusesTheRecording)
 
 // ---- the render tool, run as its own process
 
-int RunTool(const std::string& arguments)
+// The tool's exit status; its standard output and error go to the files given, else nowhere.
+int RunTool(const std::string& arguments, const fs::path& out = "/dev/null", const fs::path& err = "/dev/null")
 {
-    const std::string command = std::string("\"") + QUILLORA_RENDER_TOOL + "\" " + arguments + " >/dev/null 2>&1";
+    const std::string command = std::string("\"") + QUILLORA_RENDER_TOOL + "\" " + arguments + " >\"" + out.string() +
+                                "\" 2>\"" + err.string() + "\"";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -521,6 +531,32 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         EXPECT_GT(wh[0], 0);
         EXPECT_EQ(fs::file_size(f), 8 + std::uintmax_t(wh[0]) * std::uintmax_t(wh[1]) * 16) << name;
     }
+}
+
+// Scripts read the tool's output: --quiet leaves both streams empty after a good run, and without
+// it the summary line is all that reaches a standard output that is not a terminal (the progress
+// line is for terminals only).
+TEST(RenderTool, QuietRunPrintsNothing)
+{
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
+    const fs::path input = dir / "stroke.qst", out = dir / "out.txt", err = dir / "err.txt";
+    WriteText(input, SmallRecordingText());
+    auto text = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string common = "\"" + input.string() + "\" --size 128x96 --settle-steps 2 -o ";
+    const int quiet = RunTool(common + "\"" + (dir / "quiet.png").string() + "\" --quiet", out, err);
+    if (quiet == 1 && !fs::exists(dir / "quiet.png")) GTEST_SKIP() << "the tool could not run (no headless GL context?): " << text(err);
+    ASSERT_EQ(quiet, 0);
+    EXPECT_EQ(text(out), "");
+    EXPECT_EQ(text(err), "");
+    ASSERT_EQ(RunTool(common + "\"" + (dir / "plain.png").string() + "\"", out, err), 0);
+    const std::string summary = text(out);
+    EXPECT_NE(summary.find("53 frames played"), std::string::npos) << summary;
+    EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+    EXPECT_EQ(text(err).find('\r'), std::string::npos) << "no progress line into a file";
 }
 
 } // namespace

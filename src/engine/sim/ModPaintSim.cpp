@@ -218,7 +218,7 @@ void TModPaintSim::LoadShadersForLiteMode()
     FShaders.LoadAll(TShaderLoad::slLite);
 }
 
-void TModPaintSim::Init(const TPaintSimDimensons& dims)
+void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
 {
     LoadShaders();
     GLint maxSize = 0;
@@ -253,7 +253,7 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims)
     UploadRGBA8(DryPaintMapFloat(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
 
     // The factory paper when it is installed; the flat blank paper otherwise.
-    if (!LoadFactoryPaper(FindDefaultDataFolder())) PrepPaperTextureMap();
+    if (!factoryPaper || !LoadFactoryPaper(FindDefaultDataFolder())) PrepPaperTextureMap();
 
     if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
     ClearMaps();

@@ -164,8 +164,10 @@ public:
     TModPaintSim(const TModPaintSim&) = delete;
     TModPaintSim& operator=(const TModPaintSim&) = delete;
 
-    // Loads the start programs, sizes the maps to `dims` and clears them. Needs the context.
-    void Init(const TPaintSimDimensons& dims);
+    // Loads the start programs, sizes the maps to `dims` and clears them; the paper is the
+    // factory paper's first sheet when factoryPaper is set and the data folder is found, the flat
+    // blank paper otherwise. Needs the context.
+    void Init(const TPaintSimDimensons& dims, bool factoryPaper = true);
     bool Initialized() const { return FInitialized; }
 
     // Sizes every map to the new dimensions. With cropExpand.ResizeFlag the maps keep their

@@ -62,19 +62,14 @@ struct TPainted {
 
 class BrushStrokeGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TBrushSimLink> Link;
+    TBrushSimLink* Link = nullptr;
 
     void SetUp() override
     {
         TSimSuite::SetUp();
         if (IsSkipped()) return;
-        Sim->Init(Dims(256, 128));   // a 10 x 5 paper: 25.6 texels per scene unit
-        Link = std::make_unique<TBrushSimLink>(*Sim);
-    }
-    void TearDown() override
-    {
-        Link.reset();
-        TSimSuite::TearDown();
+        InitSim(256, 128);   // a 10 x 5 paper: 25.6 texels per scene unit
+        Link = &Session->Link();
     }
 
     void Step(test::TBrushStrokeRig& rig)
@@ -487,8 +482,8 @@ class BrushStrokeUndoGL : public BrushStrokeGL, public ::testing::WithParamInter
 
 TEST_P(BrushStrokeUndoGL, UndoTakesTheWholeStrokeBack)
 {
-    TSimSupport support(*Sim);
-    TSimStrokeHost host(support);
+    TSimSupport& support = Session->Support();
+    TSimStrokeHost& host = Session->StrokeHost();
     test::TBrushStrokeRig rig(6, GetParam().Wetness);
     rig.SetStrokeHost(&host);
     support.OnBrushStrokeDown = [&](bool can) { rig.StrokeDown(0.7f, can); };

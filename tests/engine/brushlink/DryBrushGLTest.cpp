@@ -121,12 +121,7 @@ const TStrokeCase StrokeCases[] = {
 
 class DryBrushDeposit : public test::TDisplaySuite, public ::testing::WithParamInterface<TStrokeCase> {
 protected:
-    std::unique_ptr<TBrushSimLink> Link;
-    void TearDown() override
-    {
-        Link.reset();
-        TDisplaySuite::TearDown();
-    }
+    TBrushSimLink* Link = nullptr;
     void Step(test::TBrushStrokeRig& rig)
     {
         Link->Frame(rig.State(), rig.MainMesh(), rig.LinkMesh(), rig.Loading());
@@ -144,7 +139,7 @@ TEST_P(DryBrushDeposit, DryBrushLeavesSettledStreaksThatStayPut)
 {
     const TStrokeCase& c = GetParam();
     InitDisplay(256, 128);  // a 10 x 5 paper: 25.6 texels per scene unit
-    Link = std::make_unique<TBrushSimLink>(*Sim);
+    Link = &Session->Link();
     const std::vector<glm::vec4> blank = RenderFloats();
     const std::vector<glm::vec4> emptySettled = test::ReadTexels(ActiveSettled());
 

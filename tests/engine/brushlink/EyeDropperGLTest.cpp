@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/brushlink/EyeDropperProbes.h"
 #include "engine/artwork/LayerManager.h"
-#include "engine/sim/ModPaintSim.h"
 #include "engine/brushlink/PaperSampler.h"
-#include "gl/GLTestContext.h"
+#include "SimTestFixture.h"
 
 namespace quillora {
 namespace {
@@ -51,37 +49,18 @@ const TProbeCase ProbeCases[] = {
     {"NothingAtAll", std::nullopt, false, Empty, Empty, Empty, Empty, std::nullopt, 1, true, ""},
 };
 
-class EyeDropperGL : public test::TGLSuiteWithParam<TProbeCase> {
+class EyeDropperGL : public test::TSimSuiteWithParam<TProbeCase> {
 protected:
-    std::unique_ptr<TSettingsModel> Model;
-    std::unique_ptr<TEngineSettings> Engine;
-    std::unique_ptr<TModPaintSim> Sim;
-    TCurrentArtworkFile File;
-    std::unique_ptr<TLayerPasses> Passes;
-    TLayerManager Layers;
+    TLayerManager* Layers = nullptr;
 
     void SetUp() override
     {
-        TGLSuiteWithParam::SetUp();
+        TSimSuiteWithParam::SetUp();
         if (IsSkipped()) return;
-        Model = std::make_unique<TSettingsModel>();
-        Engine = std::make_unique<TEngineSettings>(*Model);
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        TPaintSimDimensons d;
-        d.Assign(64, 64, 1, 1, 1.0f);
-        Sim->Init(d);
-        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(), &Sim->WetMaskSet(),
-                                                                    &Sim->DryPaintSet(), &Sim->FlowMaskSet()},
-                                                Sim->Shaders(), Sim->TextureOp(), File);
-        Layers.Init(*Passes);
-    }
-    void TearDown() override
-    {
-        Passes.reset();
-        Sim.reset();
-        Engine.reset();
-        Model.reset();
-        TGLSuiteWithParam::TearDown();
+        InitSim(64, 64);
+        // Two layers: the active one and one below it.
+        Layers = &Session->Layers();
+        Layers->SetLayerCount(2);
     }
     void Fill(TGLTexture& t, const glm::vec4& c) { Sim->TextureOp().ClearTexture(t, c); }
 };
@@ -89,14 +68,14 @@ protected:
 TEST_P(EyeDropperGL, ProbeOrderOnAPaintedState)
 {
     const TProbeCase& c = GetParam();
-    ASSERT_EQ(Layers.Count(), 2);
-    ASSERT_TRUE(Layers.Layer(0).IsActive());
-    Layers.Layer(0).PaintLayerInfo.LayerAlpha = 1;
-    Layers.Layer(1).PaintLayerInfo.LayerAlpha = c.SecondAlpha;
+    ASSERT_EQ(Layers->Count(), 2);
+    ASSERT_TRUE(Layers->Layer(0).IsActive());
+    Layers->Layer(0).PaintLayerInfo.LayerAlpha = 1;
+    Layers->Layer(1).PaintLayerInfo.LayerAlpha = c.SecondAlpha;
     Fill(Sim->PaintMapSet().Read("PaintMap"), c.ActiveWet);
     Fill(Sim->DryPaintSet().Read("DryPaintMap"), c.ActiveDry);
-    Fill(Layers.Layer(1).BufferTex(layer_maps::LyPaintMap), c.SecondWet);
-    Fill(Layers.Layer(1).BufferTex(layer_maps::LyDryPaintMap), c.SecondDry);
+    Fill(Layers->Layer(1).BufferTex(layer_maps::LyPaintMap), c.SecondWet);
+    Fill(Layers->Layer(1).BufferTex(layer_maps::LyDryPaintMap), c.SecondDry);
     TGLTexture overlay(4, 4), underlay(4, 4);
     if (c.Overlay) Fill(overlay, *c.Overlay);
     if (c.Underlay) Fill(underlay, *c.Underlay);
@@ -109,7 +88,7 @@ TEST_P(EyeDropperGL, ProbeOrderOnAPaintedState)
     src.UnderlayDim = Sim->PaperSize();
     src.IncludePaintLayers = c.IncludeLayers;
     TPaperSampler sampler(Sim->TextureOp());
-    const std::vector<TEyeDropperProbe> probes = MakeEyeDropperProbes(sampler, *Sim, &Layers, src, {1.0f, -0.5f});
+    const std::vector<TEyeDropperProbe> probes = MakeEyeDropperProbes(sampler, *Sim, Layers, src, {1.0f, -0.5f});
     TEyeDropper dropper;
     const glm::vec4 clear = Sim->GetPaintMapClearColor();
     const int accepted = dropper.SampleColor(probes, clear, false);

@@ -131,7 +131,7 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     }
     TBrushMesh main, links;
     TBrushLoading loading;
-    TBrushSimLink link(*Sim);
+    TBrushSimLink& link = Session->Link();
     link.Frame(state, main, links, loading);
     Sim->FootprintColorResetRequest = true;
     Sim->Render(Sim->FBODryMaskUpdate);

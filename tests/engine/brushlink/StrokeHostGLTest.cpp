@@ -12,22 +12,16 @@ namespace {
 
 class StrokeHostGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TSimSupport> Support;
-    std::unique_ptr<TSimStrokeHost> Host;
+    TSimSupport* Support = nullptr;
+    TSimStrokeHost* Host = nullptr;
 
     void SetUp() override
     {
         TSimSuite::SetUp();
         if (IsSkipped()) return;
-        Sim->Init(Dims(128, 96));
-        Support = std::make_unique<TSimSupport>(*Sim);
-        Host = std::make_unique<TSimStrokeHost>(*Support);
-    }
-    void TearDown() override
-    {
-        Host.reset();
-        Support.reset();
-        TSimSuite::TearDown();
+        InitSim(128, 96);
+        Support = &Session->Support();
+        Host = &Session->StrokeHost();
     }
 };
 

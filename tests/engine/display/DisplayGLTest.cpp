@@ -182,20 +182,20 @@ protected:
         test::Fill(StoredPaint(1), [](int x, int) { return x >= 16 ? Premultiplied(Blue, 0.7f) : glm::vec4(0.0f); });
         test::Fill(StoredPaint(2), [](int x, int) { return x >= 24 ? Premultiplied(Green, 0.7f) : glm::vec4(0.0f); });
     }
-    TPaintLayerInfo& Info(int i) { return Paper.LayerManager.Layer(i).PaintLayerInfo; }
+    TPaintLayerInfo& Info(int i) { return Paper->LayerManager.Layer(i).PaintLayerInfo; }
 };
 
 TEST_F(DisplayLayers, CoveringBlendShowsTheTopLayerOverTheOnesBelow)
 {
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.LayerBlend = {1.0f, 0.0f, 0.0f};
+    Paper->ArtworkInfo.LayerBlend = {1.0f, 0.0f, 0.0f};
     PaintThree();
     const auto px = RenderFloats();
     const glm::vec4 all = At(px, 32, 8);
     EXPECT_GT(all.r, all.g + 0.2f) << "red on top covers blue and green";
     EXPECT_GT(all.r, all.b + 0.2f);
     // Move the green layer to the top: now green covers.
-    Paper.LayerManager.MoveLayer(2, 0);
+    Paper->LayerManager.MoveLayer(2, 0);
     const auto moved = RenderFloats();
     EXPECT_GT(At(moved, 32, 8).g, At(moved, 32, 8).r + 0.1f);
 }
@@ -203,10 +203,10 @@ TEST_F(DisplayLayers, CoveringBlendShowsTheTopLayerOverTheOnesBelow)
 TEST_F(DisplayLayers, GlazesMultiplyInAnyOrder)
 {
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
+    Paper->ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
     PaintThree();
     const auto before = RenderFloats();
-    Paper.LayerManager.SwapLayers(1, 2);
+    Paper->LayerManager.SwapLayers(1, 2);
     const auto after = RenderFloats();
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(At(before, 32, 8)[ch], At(after, 32, 8)[ch], 2e-3f);
     EXPECT_LT(Luminance(At(before, 32, 8)), Luminance(At(before, 20, 8)));
@@ -236,8 +236,8 @@ TEST_P(DisplayVisibility, LayersCountByOpacityOnlyWhileVisible)
 {
     const TVisibilityCase& c = GetParam();
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
-    Paper.ArtworkInfo.SetTextureDegree(0.0f);  // flat paper: the picture is the paper times the layers
+    Paper->ArtworkInfo.LayerBlend = {0.0f, 0.0f, 0.0f};
+    Paper->ArtworkInfo.SetTextureDegree(0.0f);  // flat paper: the picture is the paper times the layers
     const glm::vec3 colors[3] = {Red, Blue, Green};
     // Reference: every layer shown fully; each pixel column holds one layer alone.
     test::Fill(ActivePaint(), [&](int x, int) { return x / 10 == 1 ? Premultiplied(colors[0], 0.7f) : glm::vec4(0.0f); });
@@ -245,8 +245,8 @@ TEST_P(DisplayVisibility, LayersCountByOpacityOnlyWhileVisible)
         test::Fill(StoredPaint(i), [&, i](int x, int) { return x / 10 == i + 1 ? Premultiplied(colors[i], 0.7f) : glm::vec4(0.0f); });
     const auto full = RenderFloats();
     for (int i = 0; i < 3; ++i) {
-        Paper.LayerManager.Layer(i).PaintLayerInfo.LayerAlpha = c.Alpha[i];
-        Paper.LayerManager.Layer(i).PaintLayerInfo.LayerVisible = c.Visible[i];
+        Paper->LayerManager.Layer(i).PaintLayerInfo.LayerAlpha = c.Alpha[i];
+        Paper->LayerManager.Layer(i).PaintLayerInfo.LayerVisible = c.Visible[i];
     }
     const auto shown = RenderFloats();
     const glm::vec4 paper = At(full, 5, 8);
@@ -355,14 +355,14 @@ TEST_F(DisplayRender, PicturesRoundTripThroughPNGAndFailedWritesKeepTheOldFile)
 TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
 {
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amTranslucent);
+    Paper->ArtworkInfo.SetAlphaMode(TAlphaMode::amTranslucent);
     test::Fill(ActivePaint(), [](int x, int) { return x < 16 ? Premultiplied(Blue, 0.5f) : glm::vec4(0.0f); });
     const auto file = RenderFloats(true);
     EXPECT_EQ(At(file, 24, 8).a, 0.0f) << "clean paper is left out";
     const glm::vec4 p = At(file, 8, 8);
     EXPECT_GT(p.a, 0.3f);
     // The picture over white looks as painted over white paper.
-    Paper.ArtworkInfo.SetAlphaMode(TAlphaMode::amNoAlpha);
+    Paper->ArtworkInfo.SetAlphaMode(TAlphaMode::amNoAlpha);
     const auto opaque = RenderFloats(true);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch] * p.a + (1.0f - p.a), At(opaque, 8, 8)[ch], 0.02f);
 }
@@ -390,7 +390,7 @@ TEST_P(DisplayBoundary, EvenPaintShowsItsEdge)
 {
     const TBoundaryCase& c = GetParam();
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.SetTextureDegree(0.0f);
+    Paper->ArtworkInfo.SetTextureDegree(0.0f);
     Model->SetChecked(sCheckBox_BoundaryDarkening, c.Darkening);
     Model->SetChecked(sCheckBox_Edge_Rougher, c.Rougher);
     test::Fill(ActivePaint(), [](int x, int) { return x >= 16 && x < 48 ? Premultiplied(Ink, 0.5f) : glm::vec4(0.0f); });
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DisplayBoundary, ::testing::ValuesIn(Boundary
 TEST_F(DisplayRender, FaintWashesAreDitheredInEightBits)
 {
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.SetTextureDegree(0.0f);
+    Paper->ArtworkInfo.SetTextureDegree(0.0f);
     // The solid band's edges darken by design where it meets clean paper; this is about rounding.
     Model->SetChecked(sCheckBox_BoundaryDarkening, false);
     Model->SetChecked(sCheckBox_Edge_Rougher, false);
@@ -492,8 +492,8 @@ TEST_F(DisplayRender, LayerRenderFallsBackSafely)
 TEST_F(DisplayRender, PaperPlaneViewMatchesTheCachedRender)
 {
     InitDisplay(64, 64);
-    Paper.ArtworkInfo.LayerBlend = {0.5f, 0.0f, 0.0f};
-    Paper.LayerManager.Layer(1).PaintLayerInfo.LayerAlpha = 0.6f;
+    Paper->ArtworkInfo.LayerBlend = {0.5f, 0.0f, 0.0f};
+    Paper->LayerManager.Layer(1).PaintLayerInfo.LayerAlpha = 0.6f;
     test::Fill(ActivePaint(), [](int x, int) { return x >= 8 ? Premultiplied(Red, 0.5f) : glm::vec4(0.0f); });
     test::Fill(StoredPaint(1), [](int x, int) { return x >= 24 ? Premultiplied(Blue, 0.6f) : glm::vec4(0.0f); });
     test::Fill(StoredPaint(2), [](int, int y) { return y >= 32 ? Premultiplied(Green, 0.6f) : glm::vec4(0.0f); });

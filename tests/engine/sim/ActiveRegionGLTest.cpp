@@ -83,7 +83,6 @@ protected:
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr,
                                         int probeAnswerDelay = 1)
     {
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
         InitSim(128, 96, c.LbmRatio, 1);
         Sim->Stepper().LimitToActiveRegion = limited;
         Sim->Stepper().ProbeAnswerDelay = probeAnswerDelay;

@@ -125,8 +125,9 @@ class FootprintWetness : public test::TSimSuiteWithParam<TWetnessCase> {};
 TEST_P(FootprintWetness, NewStrokeWetnessReachesTheProgram)
 {
     const TWetnessCase& c = GetParam();
-    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
-    InitSim();
+    InitSim(96, 64, 1, 1, [&] {
+        if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
+    });
     Sim->LoadShadersForLiteMode();
     Sim->Brush.WetnessOrStrength = c.Wetness;
     Sim->Brush.EraserControl = c.Eraser ? TEraserControl::ecErase : TEraserControl::ecOff;

@@ -92,8 +92,7 @@ class ModPaintSimSizes : public TSimSuiteWithParam<TSizeCase> {};
 TEST_P(ModPaintSimSizes, EveryMapHasItsGridSizeAndFormatInBothCopies)
 {
     const TSizeCase& c = GetParam();
-    Sim->SetHighPrecisionTexture(c.HighPrecision);
-    InitSim(c.W, c.H, c.LBM, c.DryMask);
+    InitSim(c.W, c.H, c.LBM, c.DryMask, [&] { Sim->SetHighPrecisionTexture(c.HighPrecision); });
     const TDim2D P{c.W, c.H}, L = Sim->Dimensons().GetLBMDim(), D{c.W * c.DryMask, c.H * c.DryMask},
                  F{c.W * 4, c.H * 4};
     auto expect = [](TGLTexture& t, TDim2D d, TGLTextureFormat f) {
@@ -279,8 +278,9 @@ class PassPlanPrograms : public test::TSimSuiteWithParam<TPlanState> {};
 TEST_P(PassPlanPrograms, APassDrawsOnlyTheProgramsOfItsRow)
 {
     const TPlanState& c = GetParam();
-    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
-    InitSim();
+    InitSim(96, 64, 1, 1, [&] {
+        if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
+    });
     Sim->Brush.EraserControl = c.Eraser ? TEraserControl::ecErase : TEraserControl::ecOff;
     Sim->Brush.PusherMode = c.Pusher;
     Sim->Brush.PigmentAdjusterMode = c.Adjuster;

@@ -2,6 +2,7 @@
 // QUILLORA_TEST_PICTURES=<folder> makes the scenarios write pictures of wetness and pigment.
 #include "PhysicsTestUtil.h"
 
+#include "engine/support/SimSupport.h"
 #include "foundation/GlobalPaths.h"
 
 #include <gtest/gtest.h>
@@ -421,7 +422,7 @@ TEST_F(PhysicsGL, TiltMovesTheWaterDownhill)
     P->NoEvaporation();
     P->LimitFlowTo(64, 64, 192, 192);
     P->Drop(128, 128, 12, 0.6f);
-    Sim->Env.ViewRotatedGravity = {0.0f, -1.0f};  // downhill: towards row 0
+    Session->Support().SetTilt({0.0f, -1.0f});  // downhill: towards row 0
     P->Steps(150);
     const TShape tilted = Shape(P->Wet());
     EXPECT_LT(tilted.Cy, 127.5 - 2.0);
@@ -470,8 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PhysicsExtremeGL, ::testing::ValuesIn(ExtremeCa
 TEST_F(PhysicsGL, RerunGivesBitIdenticalMaps)
 {
     auto run = [this] {
-        TModPaintSim sim(*Model, *Engine);
-        sim.Init(Dims(PaperSide, PaperSide));
+        InitSim(PaperSide, PaperSide, 1, 1);
+        TModPaintSim& sim = *Sim;
         TPaperSim p{sim, *Model};
         p.LimitFlowTo(64, 64, 192, 192);
         p.Drop(128, 128, 14, 0.6f, {0.3f, 0.2f, 0.1f, 0.5f});
@@ -493,8 +494,8 @@ TEST_F(PhysicsGL, RerunGivesBitIdenticalMaps)
 TEST_F(PhysicsGL, RebuiltPopulationsContinueTheFlow)
 {
     auto run = [this](bool rebuild) {
-        TModPaintSim sim(*Model, *Engine);
-        sim.Init(Dims(PaperSide, PaperSide));
+        InitSim(PaperSide, PaperSide, 1, 1);
+        TModPaintSim& sim = *Sim;
         TPaperSim p{sim, *Model};
         p.NoEvaporation();
         p.LimitFlowTo(64, 64, 192, 192);

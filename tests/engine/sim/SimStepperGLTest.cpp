@@ -55,13 +55,14 @@ protected:
     void WholePaperPasses() { quillora::WholePaperPasses(*Sim); }
     void Configure(const TOrderCase& c)
     {
-        if (c.Mode == TMode::Lite) {
-            Engine->SetSystemMode(TSystemMode::smLite);
-            ApplySystemModeToSettings(*Model, TSystemMode::smLite);
-        }
-        Model->SetChecked(sCheckBox_MultiPass_FB, false);
-        Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
-        InitSim();
+        InitSim(96, 64, 1, 1, [&] {
+            if (c.Mode == TMode::Lite) {
+                Engine->SetSystemMode(TSystemMode::smLite);
+                ApplySystemModeToSettings(*Model, TSystemMode::smLite);
+            }
+            Model->SetChecked(sCheckBox_MultiPass_FB, false);
+            Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
+        });
         Sim->Stepper().ReadSettings();
         WholePaperPasses();
         if (c.Stroke) StartStroke();
@@ -208,8 +209,7 @@ TEST_F(SimStepperGL, ProgramsFollowTheStepState)
 // With the lattice at half size, a pass over both grids renders once per grid.
 TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
 {
-    Model->SetChecked(sCheckBox_MultiPass_FB, false);
-    InitSim(96, 64, 2, 1);
+    InitSim(96, 64, 2, 1, [&] { Model->SetChecked(sCheckBox_MultiPass_FB, false); });
     StartStroke();
     TPassTrace trace;
     Sim->SetPassTrace(&trace);
@@ -372,12 +372,13 @@ bool IsGarbage(const float* t, bool bytes)
 TEST_P(SimStepComplete, NoStaleOrUnwrittenTexelSurfaces)
 {
     const TCompleteCase& c = GetParam();
-    Model->SetChecked(sCheckBox_ScissorFlow, c.ScissorFlow);
-    Model->SetChecked(sCheckBox_Scissoring, c.Scissoring);
-    Model->SetChecked(sSwitch_Brush_ApplyTo_SettledPaint, true);
-    Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
-    if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
-    InitSim(c.W, c.H, c.LBM, c.DryMask);
+    InitSim(c.W, c.H, c.LBM, c.DryMask, [&] {
+        Model->SetChecked(sCheckBox_ScissorFlow, c.ScissorFlow);
+        Model->SetChecked(sCheckBox_Scissoring, c.Scissoring);
+        Model->SetChecked(sSwitch_Brush_ApplyTo_SettledPaint, true);
+        Model->SetItemIndex(sComboBoxEx_Advection_Scheme, c.Scheme);
+        if (c.Lite) Engine->SetSystemMode(TSystemMode::smLite);
+    });
     Sim->Stepper().ReadSettings();
     Sim->Env.NewStrokeMode = true;
     // Even paper: far from the brush, uniform paint on uniformly wet paper has nowhere to go.
@@ -439,10 +440,7 @@ TEST_P(ScissoredDeposit, SameMapsAsWithoutScissoring)
     const TScissorCase& c = GetParam();
     std::vector<std::vector<float>> maps[2];
     for (int scissoring = 0; scissoring < 2; ++scissoring) {
-        Sim.reset();
-        Sim = std::make_unique<TModPaintSim>(*Model, *Engine);
-        Model->SetChecked(sCheckBox_Scissoring, scissoring == 1);
-        InitSim(96, 64, c.LBM, c.DryMask);
+        InitSim(96, 64, c.LBM, c.DryMask, [&] { Model->SetChecked(sCheckBox_Scissoring, scissoring == 1); });
         StartStroke(1.3f);
         Disc = test::MakeDisc(0.7f, -0.4f, 1.3f, 7);  // off-centre and coarse: edges cross texels
         Sim->ClearBrushMeshes();

@@ -18,18 +18,48 @@ using test::TMapState;
 
 class StrokeGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TSimSupport> Support;
+    TSimSupport* Support = nullptr;
     int BrushDowns = 0, BrushUps = 0;
+    // The support alone over a simulation of its own (see InitSupportWithoutPaper).
+    std::unique_ptr<TSettingsModel> OwnModel;
+    std::unique_ptr<TEngineSettings> OwnEngine;
+    std::unique_ptr<TModPaintSim> OwnSim;
+    std::unique_ptr<TSimSupport> OwnSupport;
 
     void TearDown() override
     {
-        Support.reset();
+        OwnSupport.reset();
+        OwnSim.reset();
+        OwnEngine.reset();
+        OwnModel.reset();
         test::TSimSuite::TearDown();
     }
-    void InitSupport(int w = 96, int h = 64)
+    void InitSupport(int w = 96, int h = 64, const std::function<void()>& beforeInit = {})
     {
-        InitSim(w, h);
-        Support = std::make_unique<TSimSupport>(*Sim);
+        InitSim(w, h, 1, 1, beforeInit);
+        Support = &Session->Support();
+        WireBrush();
+    }
+    // The support without a paper: a restore brings the active maps back exactly as they were
+    // saved. With the paper (the painting session) a restore also clears the paper's standing
+    // water everywhere, as the paper's undo does.
+    void InitSupportWithoutPaper(int w = 96, int h = 64)
+    {
+        OwnModel = std::make_unique<TSettingsModel>();
+        OwnEngine = std::make_unique<TEngineSettings>(*OwnModel);
+        OwnSim = std::make_unique<TModPaintSim>(*OwnModel, *OwnEngine);
+        Model = OwnModel.get();
+        Engine = OwnEngine.get();
+        Sim = OwnSim.get();
+        TPaintSimDimensons d;
+        d.Assign(w, h, 1, 1, 1.0f);
+        Sim->Init(d);
+        OwnSupport = std::make_unique<TSimSupport>(*Sim);
+        Support = OwnSupport.get();
+        WireBrush();
+    }
+    void WireBrush()
+    {
         // The brush head's part of stroke begin and end, as it saves the stroke's undo step.
         Support->OnBrushStrokeDown = [this](bool can) {
             ++BrushDowns;
@@ -85,7 +115,7 @@ protected:
 
 TEST_F(StrokeGL, StrokeUndoRedoAndTheWaterStateAfterEachRestore)
 {
-    InitSupport();
+    InitSupportWithoutPaper();
     Stroke(-2.0f, 1.0f);
     SettleCopies();
     const TMapState before = test::StrokeStepMaps(*Sim);
@@ -145,7 +175,7 @@ TEST_F(StrokeGL, UndoWaitsForTheStrokeToEnd)
 
 TEST_F(StrokeGL, CancelledStrokeLeavesThePaperAsItWas)
 {
-    InitSupport();
+    InitSupportWithoutPaper();
     Stroke(-2.0f, 0.0f);
     SettleCopies();
     const TMapState before = test::StrokeStepMaps(*Sim);
@@ -187,11 +217,12 @@ TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
 {
     for (bool lite : {false, true}) {
         SCOPED_TRACE(lite ? "lite" : "full");
-        if (lite) {
-            Engine->SetSystemMode(TSystemMode::smLite);
-            ApplySystemModeToSettings(*Model, TSystemMode::smLite);
-        }
-        InitSupport(64, 64);
+        InitSupport(64, 64, [&] {
+            if (lite) {
+                Engine->SetSystemMode(TSystemMode::smLite);
+                ApplySystemModeToSettings(*Model, TSystemMode::smLite);
+            }
+        });
         // Copies made to differ, as a scissored dab leaves them.
         test::FillValue(Sim->PaintMapSet().Write("PaintMap"), glm::vec4(0.25f));
         test::FillValue(Sim->DryPaintSet().Write("DryMaskMap"), glm::vec4(0.25f));
@@ -202,7 +233,6 @@ TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
         EXPECT_EQ(test::ReadFloats(Sim->PaintMapSet().Read("PaintMap")) ==
                       test::ReadFloats(Sim->PaintMapSet().Write("PaintMap")),
                   !lite);
-        Support.reset();
     }
 }
 

@@ -22,26 +22,22 @@ struct TWater {
 
 class DryerGL : public test::TSimSuite {
 protected:
-    std::unique_ptr<TSimSupport> Support;
+    TSimSupport* Support = nullptr;
     std::vector<bool> MoistureSeenBySteps;
     std::vector<TDryingState> DryingSeenBySteps;
 
-    void TearDown() override
-    {
-        Support.reset();
-        test::TSimSuite::TearDown();
-    }
     void InitSupport(int w = 96, int h = 96)
     {
-        Model->SetValue(sFrameSlider_evapor_Surf, 0.0);
-        Model->SetValue(sFrameSlider_EvaporBoundary, 0.0);
-        InitSim(w, h);
-        // What each step saw (this hook runs before the support's own step end).
-        Sim->Stepper().OnFinishStep = [this] {
-            MoistureSeenBySteps.push_back(Sim->Env.ApplyingMoistureDelta);
-            DryingSeenBySteps.push_back(Sim->Env.Drying);
-        };
-        Support = std::make_unique<TSimSupport>(*Sim);
+        InitSim(w, h, 1, 1, [this] {
+            Model->SetValue(sFrameSlider_evapor_Surf, 0.0);
+            Model->SetValue(sFrameSlider_EvaporBoundary, 0.0);
+            // What each step saw (this hook runs before the support's own step end).
+            Sim->Stepper().OnFinishStep = [this] {
+                MoistureSeenBySteps.push_back(Sim->Env.ApplyingMoistureDelta);
+                DryingSeenBySteps.push_back(Sim->Env.Drying);
+            };
+        });
+        Support = &Session->Support();
     }
     void Steps(int n)
     {
@@ -93,7 +89,6 @@ TEST_F(DryerGL, DryCompletelyRunsForOneSecondOfStepsWithTheDryingPrograms)
     Blot();
     Steps(61);
     const double undried = Water().Total;
-    Support.reset();
 
     InitSupport();
     Blot();
@@ -128,7 +123,6 @@ TEST_F(DryerGL, GradualDryingFollowsTheEvaporationValue)
         if (mode == 2) Support->PaperDryer.DryCompletely();
         Steps(20);
         loss[mode] = before[mode] - Water().Total;
-        Support.reset();
     }
     EXPECT_LT(std::fabs(loss[0]), 0.01 * before[0]);
     EXPECT_GT(loss[1], loss[0]);
@@ -217,7 +211,6 @@ TEST_F(DryerGL, TiltMovesWaterDownhillAndALevelPaperKeepsItStill)
             EXPECT_GT(glm::length(moved), 0.25) << "moved by " << moved.x << ", " << moved.y;
             EXPECT_GT(glm::dot(moved, g), 0.5 * glm::length(moved)) << "moved by " << moved.x << ", " << moved.y;
         }
-        Support.reset();
     }
 }
 

@@ -19,35 +19,22 @@ using enum TUndoAction;
 
 class LayerUndoGL : public test::TSimSuite {
 protected:
-    TCurrentArtworkFile File;
-    std::unique_ptr<TLayerPasses> Passes;
-    std::unique_ptr<TPaper> Paper;
-    std::unique_ptr<TSimSupport> Support;
+    TPaper* Paper = nullptr;
+    TSimSupport* Support = nullptr;
 
     void SetUp() override
     {
         test::TSimSuite::SetUp();
         if (IsSkipped()) return;
         InitSim(64, 64);
-        Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{&Sim->PaintMapSet(), &Sim->LBMSet(),
-                                                                    &Sim->WetMaskSet(), &Sim->DryPaintSet(), nullptr},
-                                                Sim->Shaders(), Sim->TextureOp(), File);
-        Paper = std::make_unique<TPaper>();
-        Paper->Init(*Passes);
-        Support = std::make_unique<TSimSupport>(*Sim, Paper.get());
+        Paper = &Session->Paper();
+        Support = &Session->Support();
         // Layer i holds paint of the value Mark(i): the active layer in the active maps, the
         // others in their own copies.
         ASSERT_EQ(Paper->LayerManager.Count(), 3);
         ASSERT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
         Sim->PaintMapSet().ClearAllTextures(glm::vec4(Mark(0)));
         for (int i = 1; i < 3; ++i) test::FillValue(Layer(i).BufferTex(layer_maps::LyPaintMap), glm::vec4(Mark(i)));
-    }
-    void TearDown() override
-    {
-        Support.reset();
-        Paper.reset();
-        Passes.reset();
-        test::TSimSuite::TearDown();
     }
     static float Mark(int i) { return 0.2f * float(i + 1); }
     TCustomPaintLayer& Layer(int i) { return Paper->LayerManager.Layer(i); }
@@ -226,7 +213,11 @@ TEST_F(LayerUndoGL, UserLayerOperationsAreUndoneAndRedoneExactly)
     EXPECT_ANY_THROW(Support->UserCropExpand({-200, 0, 0, 0}));
     EXPECT_EQ(undo.UndoCount(), steps) << "a refused size leaves no step";
     EXPECT_EQ(Paper->PaintSimDimensons.TargetPaintMapDim, before);
-    Support.reset();
+    Paper->OnUserCropExpand = nullptr;
+    {
+        TSimSupport other(*Sim, Paper);
+        EXPECT_TRUE(Paper->OnUserCropExpand);
+    }
     EXPECT_FALSE(Paper->OnUserCropExpand) << "the paper keeps no request into support objects that are gone";
 }
 
@@ -237,7 +228,9 @@ TEST_F(LayerUndoGL, LightBoxFadesAPictureTowardWhiteKeepingItsAlpha)
     TGLTexture picture;
     picture.InitFormatSize(8, 4, TGLTextureFormat::tfRGBA);
     test::FillValue(picture, {0.2f, 0.4f, 0.6f, 0.5f});
-    Support->ApplyLightBoxing(picture, 0.5f);  // no display yet: nothing
+    TPaintDisplay* const sessionDisplay = Support->Display;
+    Support->Display = nullptr;
+    Support->ApplyLightBoxing(picture, 0.5f);  // no display: nothing
     EXPECT_NEAR(test::ReadFloats(picture)[0], 0.2f, 1.0f / 255);
     Support->Display = &display;
     Support->ApplyLightBoxing(picture, 0.5f);
@@ -245,6 +238,7 @@ TEST_F(LayerUndoGL, LightBoxFadesAPictureTowardWhiteKeepingItsAlpha)
     const float expected[4] = {0.6f, 0.7f, 0.8f, 0.5f};
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(lit[std::size_t(c)], expected[c], 1.5f / 255) << "channel " << c;
     EXPECT_EQ(display.LightBoxSource, nullptr);
+    Support->Display = sessionDisplay;
 }
 
 // The mx/rho repair passes over both top layers and leaves them in their order; the recovery
@@ -307,9 +301,6 @@ class DryMaskRepair : public LayerUndoGL, public ::testing::WithParamInterface<T
 TEST_P(DryMaskRepair, PassesOverTheMapsOfItsMode)
 {
     const TFixCase& c = GetParam();
-    TPaintDisplay display(*Sim, *Paper);
-    display.Wire();
-    Support->Display = &display;
     TGLMatLibPingPong& set = Sim->DryPaintSet();
     ASSERT_EQ(set.IndexOf("DryPaintMap"), 0);
     ASSERT_EQ(set.IndexOf("DryMaskMap"), 1);

@@ -29,9 +29,9 @@ protected:
         Overlay.Texture = {};
         test::TSimSuite::TearDown();
     }
-    void InitUndo(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1)
+    void InitUndo(int w = 96, int h = 64, int lbmRatio = 1, int dryMaskRatio = 1, const std::function<void()>& beforeInit = {})
     {
-        InitSim(w, h, lbmRatio, dryMaskRatio);
+        InitSim(w, h, lbmRatio, dryMaskRatio, beforeInit);
         TUndoTextureSources src;
         src.Active = {&Sim->LBMSet(), &Sim->PaintMapSet(), &Sim->WetMaskSet(), &Sim->DryPaintSet()};
         src.Underlay = &Underlay;
@@ -97,11 +97,12 @@ class UndoGLGrids : public UndoGL, public ::testing::WithParamInterface<TGridCas
 TEST_P(UndoGLGrids, StrokeUndoneAndRedoneMapForMap)
 {
     const TGridCase& c = GetParam();
-    if (c.Lite) {
-        Engine->SetSystemMode(TSystemMode::smLite);
-        ApplySystemModeToSettings(*Model, TSystemMode::smLite);
-    }
-    InitUndo(96, 64, c.LBMRatio, c.DryMaskRatio);
+    InitUndo(96, 64, c.LBMRatio, c.DryMaskRatio, [&] {
+        if (c.Lite) {
+            Engine->SetSystemMode(TSystemMode::smLite);
+            ApplySystemModeToSettings(*Model, TSystemMode::smLite);
+        }
+    });
     Stroke(-2.0f, 1.0f);  // paint and water already on the paper
     SettleCopies();
     const TMapState before = test::StrokeStepMaps(*Sim);

@@ -1,0 +1,372 @@
+#include "engine/session/PaintingSession.h"
+
+#include <algorithm>
+#include <numbers>
+#include <span>
+
+#include "brush/BrushHead.h"
+#include "engine/artwork/Paper.h"
+#include "engine/brushlink/BrushSimLink.h"
+#include "engine/brushlink/SimStrokeHost.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "engine/display/PaintDisplay.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
+#include "engine/support/SimSupport.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/QuilloraError.h"
+#include "gl/GLTextureTransfer.h"
+#include "params/EngineHost.h"
+#include "params/EngineSettings.h"
+#include "params/PresetManagers.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr float DegToRad = std::numbers::pi_v<float> / 180.0f;
+// The paper's absorbance the stroke end uses to widen a very wet stroke's undo rectangle.
+constexpr float PaperAbsorbance = 0.5f;
+
+std::vector<float> ReadBackFloats(TGLTexture& t)
+{
+    std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
+    return data;
+}
+
+} // namespace
+
+struct TPaintingSession::TImpl {
+    explicit TImpl(TEngineHost& host) : Engine(Model, host) {}
+    TSettingsModel Model;
+    TPresetManagers Presets{Model};
+    TEngineSettings Engine;
+    TModPaintSim Sim{Model, Engine};
+    TCurrentArtworkFile ArtworkFile;
+    std::unique_ptr<TLayerPasses> Passes;
+    TPaper Paper;
+    std::unique_ptr<TPaintDisplay> Display;
+    std::unique_ptr<TArtworkRenderer> Renderer;
+    std::unique_ptr<TSimSupport> Support;
+    std::unique_ptr<TSimStrokeHost> StrokeHost;
+    TBrushMesh MainMesh, LinkMesh;
+    std::unique_ptr<TBrushHead> Head;
+    std::unique_ptr<TBrushSimLink> Link;
+
+    TBrushPose Pose;              // the pen's last pose
+    bool PoseDeforms = true;      // the next frame runs the brush physics
+    bool Playing = false;
+    int StepCount = 0;
+
+    glm::vec2 PaperSize() const { return Sim.PaperSize(); }
+    TVector3f BasePos() const
+    {
+        // The pose's height is the brush's height over the paper: the base stands one tuft
+        // length above it, as the pen's pressure-to-height mapping places it.
+        return {Pose.Pos[0], Head->AbsoluteLength() + Pose.Pos[1], Pose.Pos[2]};
+    }
+    T3DFrame Frame() const { return TBrushHead::FrameFromPose(Pose.Pitch * DegToRad, Pose.Turn * DegToRad, Pose.Roll * DegToRad); }
+    bool IsLayer(int index) const { return index >= 0 && index < Paper.LayerManager.Count(); }
+};
+
+TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
+    : F(std::make_unique<TImpl>(options.Host ? *options.Host : NullEngineHost()))
+{
+    TModPaintSim& sim = F->Sim;
+    if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)
+        throw EQuilloraError("No factory paper sheet " + std::to_string(options.PaperSheet) + " (1.." +
+                             std::to_string(FactoryPaperSheetCount) + ")");
+    // The paint maps are cleared to the empty value of the artwork's alpha mode.
+    sim.Env.ArtworkAlphaMode = options.ArtworkAlphaMode;
+    if (options.BeforeInit) options.BeforeInit(sim);
+    TPaintSimDimensons d;
+    d.Assign(options.Width, options.Height, options.LBMRatio, options.DryMaskRatio, 1.0f);
+    // Init prepares the first sheet (or the plain paper when no data folder is found).
+    sim.Init(d, options.FactoryPaper);
+    if (options.FactoryPaper && options.PaperSheet != 1 && !sim.LoadFactoryPaper(FindDefaultDataFolder(), options.PaperSheet))
+        throw EQuilloraError("The factory paper sheet " + std::to_string(options.PaperSheet) + " cannot be loaded");
+
+    F->Passes = std::make_unique<TLayerPasses>(
+        TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
+        sim.Shaders(), sim.TextureOp(), F->ArtworkFile);
+    F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
+    F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
+    F->Paper.Init(*F->Passes);
+    F->Paper.ArtworkInfo.FPaperTint = ColorWhite;
+    F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
+    F->Paper.ArtworkInfo.SetTextureDegree(options.TextureDegree);
+    F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
+    F->Display->Wire();
+    F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);
+
+    F->Support = std::make_unique<TSimSupport>(sim, &F->Paper);
+    F->Support->Display = F->Display.get();
+    F->Support->PaperDryer.IsPlayingRecording = [this] { return F->Playing; };
+    F->StrokeHost = std::make_unique<TSimStrokeHost>(*F->Support);
+
+    F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
+    TBrushHead& head = *F->Head;
+    head.ApplySettings(F->Model);
+    head.SetStrokeHost(F->StrokeHost.get());
+    head.BrushLoading->SetInitialized(true);
+    // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
+    // a colour that derives a partial alpha (white derives none: clear water) lays only that
+    // much pigment.
+    head.BrushLoading->SetPreMultiplyAlphaMode(true);
+    F->Link = std::make_unique<TBrushSimLink>(sim);
+
+    // A selected preset's values are in the model; the brush keeps its own copies of the brush
+    // panel's, and the paint load (the loading gradient) is a named value of its profile. The
+    // paper's are read from the model where they are used.
+    F->Presets.OnProfileApplied = [this](const TProfileSet& set, int index, const TRestoreReport& report) {
+        auto note = [this](const std::string& line) { if (OnNote) OnNote(line); };
+        const std::string what = std::string(set.Kind().Type) + " preset " + std::to_string(index);
+        if (!report.Skipped.empty()) {
+            std::string keys;
+            for (const TRestoreProblem& p : report.Skipped) keys += " " + p.Key + " (" + p.Reason + ")";
+            note(what + ": entries skipped:" + keys);
+        }
+        if (&set == &F->Presets.Brush) F->Head->ApplySettings(F->Model);
+        if (&set == &F->Presets.Colors) {
+            try {
+                F->Head->BrushLoading->LoadColorGradient(set.Storage(), TProfileSet::SectionName(index));
+            } catch (const EQuilloraError& e) {
+                note(what + ": loading colours kept: " + e.what());
+            }
+        }
+    };
+
+    F->Support->BrushLoading = head.BrushLoading.get();
+    F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
+        TBrushHead& h = *F->Head;
+        // As at pointer down: the tip stripe starts where the brush is.
+        const TVector3f base = h.BaseOrigin();
+        h.SetStartPoint({base.x, 0, base.z});
+        h.OnStrokeDown(F->Pose.Pressure, cursorCanStartStroke, F->PaperSize().x, F->PaperSize().y);
+    };
+    F->Support->OnBrushStrokeUp = [this](bool applyScissoring) {
+        F->Head->OnStrokeUp(applyScissoring, F->PaperSize().x, F->PaperSize().y, PaperAbsorbance);
+    };
+
+    // The brush hangs at rest above the paper's centre until the pen moves it.
+    F->Pose.Pos = {0, head.GetHeightFromPressure(), 0};
+    head.Update(F->Frame(), F->BasePos() + F->Frame().e1 * head.AbsoluteLength(), F->BasePos(), 0, false);
+}
+
+TPaintingSession::~TPaintingSession()
+{
+    if (!F) return;
+    // The link and the stroke host point into the simulation and its support: they go first.
+    F->Link.reset();
+    F->Head.reset();
+    F->StrokeHost.reset();
+    F->Support.reset();
+    F->Renderer.reset();
+    F->Display.reset();
+}
+
+// ---- the parts
+
+TSettingsModel& TPaintingSession::Settings() { return F->Model; }
+const TSettingsModel& TPaintingSession::Settings() const { return F->Model; }
+TPresetManagers& TPaintingSession::Presets() { return F->Presets; }
+TEngineSettings& TPaintingSession::Engine() { return F->Engine; }
+TModPaintSim& TPaintingSession::Sim() { return F->Sim; }
+TPaper& TPaintingSession::Paper() { return F->Paper; }
+TLayerManager& TPaintingSession::Layers() { return F->Paper.LayerManager; }
+TPaintDisplay& TPaintingSession::Display() { return *F->Display; }
+TArtworkRenderer& TPaintingSession::Renderer() { return *F->Renderer; }
+TSimSupport& TPaintingSession::Support() { return *F->Support; }
+TUndoManager& TPaintingSession::Undo() { return F->Support->UndoManager(); }
+TPaperDryer& TPaintingSession::Dryer() { return F->Support->PaperDryer; }
+TSimStrokeHost& TPaintingSession::StrokeHost() { return *F->StrokeHost; }
+TBrushHead& TPaintingSession::Head() { return *F->Head; }
+const TBrushHead& TPaintingSession::Head() const { return *F->Head; }
+TBrushSimLink& TPaintingSession::Link() { return *F->Link; }
+const TBrushMesh& TPaintingSession::MainMesh() const { return F->MainMesh; }
+const TBrushMesh& TPaintingSession::LinkMesh() const { return F->LinkMesh; }
+
+// ---- frames
+
+void TPaintingSession::SetBrushPose(const TBrushPose& pose, bool deforms)
+{
+    F->Pose = pose;
+    F->Head->SetPressure(pose.Pressure);
+    if (!deforms) {
+        F->Head->UpdatePosForEffect(F->Frame(), F->BasePos());
+        F->PoseDeforms = false;
+    }
+}
+
+const TBrushPose& TPaintingSession::BrushPose() const { return F->Pose; }
+
+void TPaintingSession::Step()
+{
+    TBrushHead& head = *F->Head;
+    const T3DFrame frame = F->Frame();
+    const TVector3f base = F->BasePos();
+    head.SetPressure(F->Pose.Pressure);
+    if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
+    F->PoseDeforms = true;
+    head.UpdateFeibaiVariation();
+    F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
+    F->Sim.Stepper().Step(FrameSec, false);
+    F->Support->FrameProgress(FrameSec);
+    if (F->Support->FixLastDabRequest()) F->Support->FixLastDab();
+    ++F->StepCount;
+}
+
+void TPaintingSession::Settle(int count)
+{
+    F->Pose.Pressure = 0;
+    for (int i = 0; i < count; ++i) Step();
+}
+
+int TPaintingSession::SettleUntilDry(int maxSteps)
+{
+    // Reading the water back stalls the pipeline: look every few steps only.
+    constexpr int CheckPeriod = 30;
+    F->Pose.Pressure = 0;
+    for (int done = 0; done < maxSteps;) {
+        if (TotalWater() <= DryWaterLimit) return done;
+        const int n = std::min(CheckPeriod, maxSteps - done);
+        for (int i = 0; i < n; ++i) Step();
+        done += n;
+    }
+    return maxSteps;
+}
+
+double TPaintingSession::TotalWater()
+{
+    const std::vector<float> d0 = ReadBackFloats(F->Sim.LBMSet().Read("Dist0Map"));
+    double sum = 0;
+    // Channel 0 is the water held in the paper, channel 2 the standing water over it.
+    for (std::size_t i = 0; i + 3 < d0.size(); i += 4) sum += double(d0[i]) + double(d0[i + 2]);
+    return sum;
+}
+
+int TPaintingSession::StepCount() const { return F->StepCount; }
+
+void TPaintingSession::SetPlayingRecording(bool playing) { F->Playing = playing; }
+
+// ---- pictures
+
+void TPaintingSession::RenderToPNG(const std::string& fileName)
+{
+    TArtworkRenderOptions options;
+    options.Export = true;
+    F->Renderer->RenderToPNG(fileName, options);
+}
+
+std::vector<TMapDump> TPaintingSession::ReadMaps()
+{
+    std::vector<TMapDump> maps;
+    TModPaintSim& sim = F->Sim;
+    for (TGLMatLibPingPong* set : {&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet()})
+        for (int i = 0; i < set->TextureCount(); ++i) {
+            TGLTexture& t = set->Read(i);
+            maps.push_back({set->ReadMat(i).Name(), t.Width(), t.Height(), ReadBackFloats(t)});
+        }
+    TGLTexture& sup = sim.SupPaintMap();
+    maps.push_back({"SupPaintMap", sup.Width(), sup.Height(), ReadBackFloats(sup)});
+    return maps;
+}
+
+// ---- strokes and commands
+
+void TPaintingSession::StrokeDown()
+{
+    // As the window's stroke start: the footprint colour starts at the brush's loading instead
+    // of easing over from the last stroke's paint.
+    F->Sim.FootprintColorResetRequest = true;
+    F->Support->DoStrokeDown(true);
+}
+
+void TPaintingSession::StrokeUp() { F->Support->DoStrokeUp(); }
+
+bool TPaintingSession::CanUndoRedoNow() const
+{
+    return !F->Head->IsStroking() && !F->Support->UndoManager().StrokeInProgress();
+}
+
+void TPaintingSession::SetBrushSize(int size)
+{
+    // The size slider takes the value within its range; the brush reads the slider, also when
+    // a later brush setting or preset applies the panel's values again.
+    F->Model.SetValue(TSettingId::sFrameSlider_Brush_Size, size);
+    F->Head->SetSize(F->Model.IntValue(TSettingId::sFrameSlider_Brush_Size));
+}
+
+void TPaintingSession::SetBrushStiffness(float stiffness)
+{
+    F->Model.SetValue(TSettingId::sFrameSlider_Root_Stiff, stiffness);
+    F->Head->ApplySettings(F->Model);
+}
+
+void TPaintingSession::SetMasterWetness(float wetness, bool applyToEasyLevel)
+{
+    F->Head->SetMasterWetness(wetness);
+    if (applyToEasyLevel) F->Head->BrushLoading->ApplyMasterWetnessToEasyLevel();
+}
+
+bool TPaintingSession::SetEraserControl(int control)
+{
+    if (control < 0 || control > 2) return false;
+    F->Head->Eraser.SetControl(TEraserControl(control));
+    return true;
+}
+
+bool TPaintingSession::SetLoadingStopColor(int stop, int r, int g, int b)
+{
+    TBrushLoading& loading = *F->Head->BrushLoading;
+    auto channel = [](int v) { return TColor32(std::clamp(v, 0, 255)); };
+    if (stop < 0 || stop >= loading.Base().StopCount()) return false;
+    loading.Base().SetColor(0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b), stop);
+    loading.ResetAdjustment(true);
+    F->Head->NotifyColorChange();
+    return true;
+}
+
+bool TPaintingSession::SwapLayers(int index0, int index1)
+{
+    if (!F->IsLayer(index0) || !F->IsLayer(index1)) return false;
+    F->Support->SwapLayersAndRefresh(index0, index1, true, true);
+    return true;
+}
+
+bool TPaintingSession::CycleLayers(bool forward)
+{
+    if (F->Paper.LayerManager.Count() != 3) return false;
+    F->Support->RotateThreeLayers(forward);
+    return true;
+}
+
+bool TPaintingSession::MoveLayer(int srcIndex, int dstIndex)
+{
+    if (!F->IsLayer(srcIndex) || !F->IsLayer(dstIndex)) return false;
+    F->Paper.MoveLayer(srcIndex, dstIndex);
+    return true;
+}
+
+void TPaintingSession::TranslatePaper(float dx, float dy) { F->Paper.Translate({dx, dy}, F->PaperSize().x, F->PaperSize().y); }
+
+void TPaintingSession::ClearPaper()
+{
+    F->Paper.ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+}
+
+bool TPaintingSession::Moisten(int code)
+{
+    TPaperDryer& dryer = F->Support->PaperDryer;
+    switch (code) {
+    case -2: dryer.DryCompletely(); return true;
+    case -1: dryer.DryGradually(); return true;
+    case 1: dryer.RewetPaintedArea(1.0f); return true;
+    case 2: dryer.WetWholePaper(); return true;
+    default: return false;
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,166 @@
+#pragma once
+// TPaintingSession: the painting put together. It owns and connects the settings model with its
+// preset sets, the engine switches, the simulation module, the paper with its layers, the
+// display programs and the artwork renderer, the support objects (stroke begin and end, undo,
+// dryer, tilt), the stroke host, the brush head and the brush's link to the simulation. Making
+// one is the main window's creation of the simulation objects; the headless player, the render
+// tool, the benchmarks and the GL tests paint through it the same way.
+//
+// One frame is SetBrushPose (the pen's pose) and Step (brush physics, mesh upload, one
+// simulation step). Commands change the painting as the panels would; those that can name
+// something that does not exist return false and change nothing.
+//
+// Needs a current GL context for its whole life (construction included); GL thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace quillora {
+
+class TArtworkRenderer;
+class TBrushHead;
+class TBrushMesh;
+class TBrushSimLink;
+class TEngineHost;
+class TEngineSettings;
+class TLayerManager;
+class TModPaintSim;
+class TPaintDisplay;
+class TPaper;
+class TPaperDryer;
+class TPresetManagers;
+class TSettingsModel;
+class TSimStrokeHost;
+class TSimSupport;
+class TUndoManager;
+
+inline constexpr int FactoryPaperSheetCount = 3;
+
+struct TPaintingSessionOptions {
+    int Width = 768, Height = 512;   // artwork size in pixels (the paint map)
+    int LBMRatio = 1;                // paint-map texels per water cell along each axis, 1..4
+    int DryMaskRatio = 2;            // dry-mask texels per paint-map texel along each axis, 1..4
+    int PaperSheet = 1;              // factory paper sheet, 1..FactoryPaperSheetCount
+    bool FactoryPaper = true;        // false: the flat blank paper even where the data folder is found
+    int ArtworkAlphaMode = 1;        // 1 premultiplied paint (the simulation's own), 0 alpha from RGB
+    float TextureDegree = 0.4f;      // how much of the paper's relief the picture shows
+    // The window side the engine asks (notifications, GPU pauses, undo-stack changes); none when
+    // null. Must outlive the session.
+    TEngineHost* Host = nullptr;
+    // Runs before the simulation is initialised: settings and engine switches changed here are
+    // the ones its programs and maps are made with.
+    std::function<void(TModPaintSim&)> BeforeInit;
+};
+
+// One simulation map as read back: RGBA floats, texture row 0 first.
+struct TMapDump {
+    std::string Name;
+    int Width = 0, Height = 0;
+    std::vector<float> Texels;
+    bool operator==(const TMapDump&) const = default;
+};
+
+// The brush as the pen holds it: the tip's place (x, height over the paper, z; scene units),
+// its angles in degrees and the pressure 0..1.
+struct TBrushPose {
+    glm::vec3 Pos{0.0f};
+    float Pitch = 0, Turn = 0, Roll = 0;
+    float Pressure = 0;
+};
+
+class TPaintingSession {
+public:
+    // Builds every part (factory paper when asked and the data folder is found), the paper with
+    // three layers, and a five-tuft brush with the panels' defaults hanging at rest above the
+    // paper's centre. Throws EQuilloraError for a size no texture can be made for, and for a
+    // paper sheet other than the first that cannot be loaded. Allocates every map.
+    explicit TPaintingSession(const TPaintingSessionOptions& options = {});
+    ~TPaintingSession();
+    TPaintingSession(const TPaintingSession&) = delete;
+    TPaintingSession& operator=(const TPaintingSession&) = delete;
+
+    // ---- the parts
+    TSettingsModel& Settings();
+    const TSettingsModel& Settings() const;
+    TPresetManagers& Presets();
+    TEngineSettings& Engine();
+    TModPaintSim& Sim();
+    TPaper& Paper();
+    TLayerManager& Layers();
+    TPaintDisplay& Display();
+    TArtworkRenderer& Renderer();
+    TSimSupport& Support();
+    TUndoManager& Undo();
+    TPaperDryer& Dryer();
+    TSimStrokeHost& StrokeHost();
+    TBrushHead& Head();
+    const TBrushHead& Head() const;
+    TBrushSimLink& Link();
+    const TBrushMesh& MainMesh() const;
+    const TBrushMesh& LinkMesh() const;
+
+    // ---- frames
+    // The pen's pose for the next frames. With deforms false the brush moves there without its
+    // physics (a jump after a cut); the next Step then leaves it as it is.
+    void SetBrushPose(const TBrushPose& pose, bool deforms);
+    const TBrushPose& BrushPose() const;
+    // One frame of the window's 60 Hz frame step: the brush follows its pose, its meshes reach
+    // the simulation, the paint moves one step.
+    void Step();
+    // Steps count frames with the brush lifted.
+    void Settle(int count);
+    // Steps with the brush lifted until the paper holds no more water than DryWaterLimit, at
+    // most maxSteps; returns the steps taken (maxSteps when it never dried).
+    int SettleUntilDry(int maxSteps);
+    // Total water of the active layer (Dist0Map summed over the lattice).
+    double TotalWater();
+    // Frames stepped since construction.
+    int StepCount() const;
+    static constexpr double FrameSec = 1.0 / 60.0;
+    // Below this much water in total (Dist0Map units summed) the paper counts as dry.
+    static constexpr double DryWaterLimit = 1e-3;
+    // A recording is playing (the dryer's timer then follows the frames).
+    void SetPlayingRecording(bool playing);
+
+    // ---- pictures
+    // The artwork as the exported picture shows it, written through a temporary file renamed
+    // over fileName. Throws EQuilloraError naming the file.
+    void RenderToPNG(const std::string& fileName);
+    // The active layer's simulation maps (water, wet mask, paint, dry maps, supplement), read back.
+    std::vector<TMapDump> ReadMaps();
+
+    // ---- strokes and commands, as the pen and the panels cause them
+    void StrokeDown();
+    void StrokeUp();
+    // No stroke running and no undo step open.
+    bool CanUndoRedoNow() const;
+    void SetBrushSize(int size);
+    void SetBrushStiffness(float stiffness);
+    void SetMasterWetness(float wetness, bool applyToEasyLevel);
+    // Control 0..2 of the eraser.
+    bool SetEraserControl(int control);
+    // One stop of the loading gradient takes the colour (channels 0..255, clamped).
+    bool SetLoadingStopColor(int stop, int r, int g, int b);
+    bool SwapLayers(int index0, int index1);
+    // Needs three layers.
+    bool CycleLayers(bool forward);
+    bool MoveLayer(int srcIndex, int dstIndex);
+    void TranslatePaper(float dx, float dy);
+    // Wet and settled paint of the active layer go.
+    void ClearPaper();
+    // -2 dry completely, -1 dry gradually, 1 re-wet the painted area, 2 wet the whole paper.
+    bool Moisten(int code);
+
+    // Notes about presets applied in part (also what could not be applied and why).
+    std::function<void(const std::string&)> OnNote;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+} // namespace quillora
