@@ -3,6 +3,7 @@
 #include "foundation/Console.h"
 #include "foundation/Formatting.h"
 #include "foundation/Language.h"
+#include "platform/Prompts.h"
 
 #include <epoxy/gl.h>
 #include <sys/utsname.h>
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -350,14 +350,7 @@ bool TSystemInfo::CheckRequirementAndPromptQuit(int Major, int Minor)
 {
     if (GPUInfo.RequirementMet) return true;
     const std::string msg = RequirementErrorText(Major, Minor, GPUInfo.OpenGLVersion);
-    auto& prompts = SystemInfoPrompts();
-    bool ignore = false;
-    if (prompts.AskIgnore) {
-        ignore = prompts.AskIgnore(msg);
-    } else {
-        std::cerr << msg << "\n";
-        Log(msg);
-    }
+    const bool ignore = AskAbortIgnore(msg);
     if (ignore) Log("User ignored OpenGL requirement");
     return ignore;
 }
@@ -368,13 +361,7 @@ bool TSystemInfo::CheckIfOpenGLVersionLow(std::string_view RendererStr, std::str
     if (ParseGLVersion(OpenGLVersionStr) >= 10 * Major + Minor) return false;
     const std::string msg =
         DriverWarningText(std::string(OpenGLVersionStr) + " [" + std::string(RendererStr) + "]", Major, Minor);
-    auto& prompts = SystemInfoPrompts();
-    if (prompts.ShowWarning) {
-        prompts.ShowWarning(msg);
-    } else {
-        std::cerr << msg << "\n";
-        Log(msg);
-    }
+    ShowWarningMessage(msg);
     return true;
 }
 
@@ -392,12 +379,6 @@ TSystemInfo& SystemInfo()
 {
     static TSystemInfo info;
     return info;
-}
-
-TSystemInfoPrompts& SystemInfoPrompts()
-{
-    static TSystemInfoPrompts prompts;
-    return prompts;
 }
 
 } // namespace quillora

@@ -4,7 +4,6 @@
 // the simulation initialises on the main view.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -94,7 +93,7 @@ struct TSystemInfo {
     void Update(int MaxTouchCount);
     // The same without the driver (no context is needed).
     void UpdateMachine(int MaxTouchCount);
-    // Abort/Ignore question when the requirement is not met; true to go on.
+    // Abort/Ignore question (PlatformPrompts) when the requirement is not met; true to go on.
     bool CheckRequirementAndPromptQuit(int Major, int Minor);
     // Shows the driver warning and returns true when OpenGLVersionStr is below Major.Minor.
     bool CheckIfOpenGLVersionLow(std::string_view RendererStr, std::string_view OpenGLVersionStr, int Major,
@@ -107,14 +106,6 @@ struct TSystemInfo {
 };
 
 TSystemInfo& SystemInfo();
-
-// The questions the checks ask. The window layer points them at its message boxes; without
-// them the texts go to the console and stderr, and the Abort/Ignore question answers Abort.
-struct TSystemInfoPrompts {
-    std::function<bool(const std::string& Msg)> AskIgnore;          // true: Ignore
-    std::function<void(const std::string& Msg)> ShowWarning;
-};
-TSystemInfoPrompts& SystemInfoPrompts();
 
 // The message texts (translated), for the prompts and their tests.
 std::string RequirementErrorText(int Major, int Minor, std::string_view Version);

@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 
 #include "foundation/Console.h"
+#include "platform/Prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -110,10 +111,10 @@ struct Prompted {
     bool Answer = false;
     Prompted()
     {
-        SystemInfoPrompts().AskIgnore = [this](const std::string& m) { Asked.push_back(m); return Answer; };
-        SystemInfoPrompts().ShowWarning = [this](const std::string& m) { Warned.push_back(m); };
+        PlatformPrompts().AskIgnore = [this](const std::string& m) { Asked.push_back(m); return Answer; };
+        PlatformPrompts().ShowWarning = [this](const std::string& m) { Warned.push_back(m); };
     }
-    ~Prompted() { SystemInfoPrompts() = {}; }
+    ~Prompted() { PlatformPrompts() = {}; }
 };
 
 TEST(SystemInfoChecks, AbortOrIgnoreThenWarning)
