@@ -1,6 +1,6 @@
 #pragma once
 // A child program for tests: started with extra environment and a working folder, its stdout
-// read line by line with time limits.
+// (and, when asked, its stderr) read line by line with time limits.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,13 +20,15 @@ namespace quillora::test {
 class TChildProcess {
 public:
     TChildProcess(const std::string& Program, const std::vector<std::string>& Args,
-                  const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& Folder = {})
+                  const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& Folder = {},
+                  bool WithStderr = false)
     {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         FPid = ::fork();
         if (FPid == 0) {
             ::dup2(out[1], 1);
+            if (WithStderr) ::dup2(out[1], 2);
             if (!Folder.empty() && ::chdir(Folder.c_str()) != 0) ::_exit(126);
             for (const auto& [k, v] : Env) ::setenv(k.c_str(), v.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(Program.c_str())};
@@ -70,6 +72,21 @@ public:
             ssize_t n = ::read(FOut, buf, sizeof buf);
             if (n <= 0) return std::nullopt;
             FBuffer.append(buf, std::size_t(n));
+        }
+    }
+
+    // Lines until one contains Text (true), or until none comes within Limit (false).
+    bool WaitForLine(const std::string& Text, std::vector<std::string>* Seen = nullptr,
+                     std::chrono::milliseconds Limit = std::chrono::milliseconds(15000))
+    {
+        const auto until = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            auto line = ReadLine(left);
+            if (!line) return false;
+            if (Seen) Seen->push_back(*line);
+            if (line->find(Text) != std::string::npos) return true;
         }
     }
 
