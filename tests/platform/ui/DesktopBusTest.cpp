@@ -1,0 +1,113 @@
+// The desktop-bus services on a private session bus (the test runs under dbus-run-session).
+#include "ChildProcess.h"
+
+#include "platform/SystemFeatures.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/SleepNotification.h"
+#include "platform/ui/Taskbar.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until Done holds or Limit passes.
+bool PumpUntil(const std::function<bool()>& Done, int LimitMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done() && clock.elapsed() < LimitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+
+TEST(Taskbar, ProgressReachesTheBusOnlyOnceTheEntryExists)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    test::TChildProcess monitor("/usr/bin/dbus-monitor",
+                                {"--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
+    ASSERT_TRUE(monitor.WaitForLine("NameLost", nullptr, 5s));  // the monitor is listening
+    EXPECT_FALSE(SetTaskbarProgress(1, 10));
+    EXPECT_FALSE(SetTaskbarProgressState(TTaskbarProgressState::Normal));
+    CreateTaskbar();
+    EXPECT_TRUE(SetTaskbarProgress(3, 10));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(monitor.WaitForLine("double 0.3", &seen, 5s));
+    int updates = 0;
+    for (const auto& l : seen) updates += l.find("member=Update") != std::string::npos;
+    EXPECT_EQ(updates, 1);  // nothing was sent before the entry existed
+    bool uri = false;
+    for (const auto& l : seen) uri |= l.find("string \"application://quillora.desktop\"") != std::string::npos;
+    EXPECT_TRUE(uri);
+    FreeTaskbar();
+    EXPECT_FALSE(SetTaskbarProgress(5, 10));
+}
+
+TEST(SleepNotification, PrepareForSleepReachesTheHandler)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    InitSystemFeatures({"-comp"});
+    EXPECT_FALSE(SetSuspendResumeNotification(true, {}, bus));
+    InitSystemFeatures({});
+    std::vector<bool> heard;
+    ASSERT_TRUE(SetSuspendResumeNotification(true, [&](bool s) { heard.push_back(s); }, bus));
+    for (const char* value : {"boolean:true", "boolean:false"}) {
+        test::TChildProcess send("/usr/bin/dbus-send", {"--session", "--type=signal", "/org/freedesktop/login1",
+                                                        "org.freedesktop.login1.Manager.PrepareForSleep", value});
+        ASSERT_EQ(send.WaitExit(5s), 0);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(SetSuspendResumeNotification(false));
+}
+
+// A file manager on the bus that remembers what it was asked to show.
+class TFakeFileManager : public QDBusVirtualObject {
+public:
+    std::optional<QStringList> Shown;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("ShowItems")) return false;
+        Shown = message.arguments().value(0).toStringList();
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+TEST(ShowInExplorer, AsksTheFileManagerToSelectTheFile)
+{
+    QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm"));
+    ASSERT_TRUE(own.isConnected());
+    TFakeFileManager fake;
+    ASSERT_TRUE(own.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fake));
+    ASSERT_TRUE(own.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    ShowInExplorer("/tmp/some folder/a b#1.qaw", true);
+    ASSERT_TRUE(PumpUntil([&] { return fake.Shown.has_value(); }));
+    EXPECT_EQ(*fake.Shown, QStringList{QStringLiteral("file:///tmp/some%20folder/a%20b%231.qaw")});
+    own.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    own.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
+}
+
+} // namespace
+} // namespace quillora
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
