@@ -1,7 +1,9 @@
 // The desktop-bus services on a private session bus (the test runs under dbus-run-session).
 #include "ChildProcess.h"
 
+#include "platform/Manipulator.h"
 #include "platform/SystemFeatures.h"
+#include "platform/ui/TouchFeed.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/SleepNotification.h"
 #include "platform/ui/Taskbar.h"
@@ -12,11 +14,14 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QPointingDevice>
 #include <QStringList>
+#include <QTouchEvent>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 namespace quillora {
@@ -100,6 +105,36 @@ TEST(ShowInExplorer, AsksTheFileManagerToSelectTheFile)
     own.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     own.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
+}
+
+// A two-finger turn by a quarter as the window system delivers it.
+TEST(TouchFeed, QuarterTurnThroughTouchEvents)
+{
+    TManipulator m;
+    float rotation = 0;
+    int ends = 0;
+    bool rotating = false;
+    m.OnManipulate = [&](TManipulator& s, const TManipulationValues& v) {
+        rotation = v.CumulativeRotation;
+        rotating |= s.StartedWithRotation();
+    };
+    m.OnManipulateEnd = [&](TManipulator&, const TManipulationValues&) { ++ends; };
+    const QPointingDevice* screen = QPointingDevice::primaryPointingDevice();
+    auto points = [](float angle, QEventPoint::State a, QEventPoint::State b) {
+        const QPointF c(400, 300), d(150 * std::cos(angle), 150 * std::sin(angle));
+        return QList<QEventPoint>{QEventPoint(1, a, c - d, c - d), QEventPoint(2, b, c + d, c + d)};
+    };
+    FeedTouchEvent(m, QTouchEvent(QEvent::TouchBegin, screen, Qt::NoModifier,
+                                  points(0, QEventPoint::Pressed, QEventPoint::Pressed)));
+    for (int i = 1; i <= 30; ++i)
+        FeedTouchEvent(m, QTouchEvent(QEvent::TouchUpdate, screen, Qt::NoModifier,
+                                      points(float(M_PI / 2) * float(i) / 30, QEventPoint::Updated, QEventPoint::Updated)));
+    FeedTouchEvent(m, QTouchEvent(QEvent::TouchEnd, screen, Qt::NoModifier,
+                                  points(float(M_PI / 2), QEventPoint::Released, QEventPoint::Released)));
+    EXPECT_NEAR(rotation, M_PI / 2, 0.02);
+    EXPECT_TRUE(rotating);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(m.IsManipulating());
 }
 
 } // namespace
