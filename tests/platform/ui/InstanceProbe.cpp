@@ -1,7 +1,9 @@
 // A program that does what the real one does with the single-instance guard, and says so on
 // stdout: "role first|further|forwarded", then for the first "doc <path>" per document and
 // "activate" per hand-over. PROBE_RECEIVER_DELAY_MS holds back the receiver as a slow start-up
-// would; PROBE_LIFETIME_MS ends it (default 10 s).
+// would; PROBE_LIFETIME_MS ends it (default 10 s); PROBE_RESTART makes the first restart itself
+// once (the new process starts without it).
+#include "platform/ui/Desktop.h"
 #include "platform/ui/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -38,6 +40,10 @@ int main(int argc, char** argv)
                     std::fflush(stdout);
                 });
         });
+    }
+    if (guard && qEnvironmentVariableIsSet("PROBE_RESTART")) {
+        qunsetenv("PROBE_RESTART");
+        QTimer::singleShot(0, [&guard] { quillora::RestartApplication(guard.get()); });
     }
     QTimer::singleShot(env("PROBE_LIFETIME_MS", 10000), &app, &QCoreApplication::quit);
     return app.exec();

@@ -125,6 +125,19 @@ TEST_F(SingleInstance, OfTwoSimultaneousStartsOneForwards)
     }
 }
 
+TEST_F(SingleInstance, ARestartedProgramIsTheFirstNotAForward)
+{
+    auto first = Start({}, {{"PROBE_RESTART", "1"}, {"PROBE_LIFETIME_MS", "3000"}});
+    EXPECT_EQ(first->ReadLine(), "role first");
+    EXPECT_EQ(first->WaitExit(3s), 0);
+    // The new process writes to the same output.
+    std::vector<std::string> seen;
+    EXPECT_TRUE(first->WaitForLine("role", &seen, 5s));
+    EXPECT_EQ(seen.back(), "role first");
+    auto later = Start({"x.qaw"});
+    EXPECT_EQ(later->ReadLine(), "role forwarded");  // to the restarted one, which lives
+}
+
 // Connects to the first program and sends Bytes; returns what it answered before closing.
 std::string SendRaw(const std::string& Socket, const std::string& Bytes)
 {
