@@ -13,7 +13,10 @@
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/ConsoleWindow.h"
 #include "platform/Process.h"
+#include "platform/SystemFeatures.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/SleepNotification.h"
+#include "platform/ui/Taskbar.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -75,6 +78,7 @@ std::vector<TStartupStep> ModuleTable()
         {S::None, "", false, Pending},  // the glyph module
         {S::None, "", false, [](TRun& r) {  // the main window (the stand-in for now)
              r.MainWindow = std::make_unique<TStartupWindow>();
+             CreateTaskbar();
              return true;
          }},
         {S::None, "", false, Pending},  // the welcome window
@@ -97,6 +101,10 @@ std::vector<TStartupStep> ModuleTable()
                          for (const QString& d : Documents) Say("Document handed over: " + d.toStdString());
                      },
                      [window] { window->BringToFront(); });
+             if (!SetSuspendResumeNotification(true, [](bool Sleeping) {
+                     Say(Sleeping ? "Suspending" : "Resumed");
+                 }) && Win8APIAvailable())
+                 Say("Enable Win8 Suspend failed");
              return true;
          }},
     };
@@ -133,6 +141,7 @@ int RunMainRoutine(int argc, char** argv)
     TRun run;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     run.Debug = !arguments.empty() && arguments[0] == "debug";
+    InitSystemFeatures(arguments);
 
     // The guard decides before anything else is made: a later start ends here.
     if (TSingleInstanceGuard::Start(arguments, run.Guard) == TSingleInstanceGuard::TRole::Forwarded) return 0;
@@ -146,6 +155,8 @@ int RunMainRoutine(int argc, char** argv)
     struct TCleanUp {
         ~TCleanUp()
         {
+            SetSuspendResumeNotification(false);
+            FreeTaskbar();
             ExecutePumpEvents() = nullptr;
             SetErrorDialogHandler({});
             SetConsole(nullptr);

@@ -158,8 +158,10 @@ bool TGPUInfo::CheckRequirement(std::string_view aOpenGLVersion, int Major, int 
     OpenGLVerAsInt = ParseGLVersion(aOpenGLVersion, &ok);  // before the assignment: the text may be ours
     OpenGLVersion = std::string(aOpenGLVersion);
     if (!ok) Log("OpenGL version \"" + OpenGLVersion + "\" not understood; taken as 0");
-    OpenGL21Mode = OpenGLVerAsInt < 10 * Major + Minor;
-    RequirementMet = !OpenGL21Mode;
+    RequirementMet = OpenGLVerAsInt >= 10 * Major + Minor;
+    // There is no reduced shader path: the program's shaders need 3.3 core whatever the user
+    // answered, so the reduced mode is never switched on.
+    OpenGL21Mode = false;
     return RequirementMet;
 }
 

@@ -40,7 +40,7 @@ struct TGPUInfo {
     int MaxOutputSize = 0;
     int MaxTextureSize = 0;
     bool NeedWarnUserOfPaperSize = false;
-    bool OpenGL21Mode = false;
+    bool OpenGL21Mode = false;    // stays false: the shaders have no reduced variant
     int GPUTier = 0;
     int OpenGLVerAsInt = 0;
     int TotalMemoryMB = 0;        // measured only while the console exists

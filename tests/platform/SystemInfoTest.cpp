@@ -46,7 +46,7 @@ TEST(GPUInfo, CheckRequirementSetsBothFlagsAndSurvivesOddVersions)
     EXPECT_FALSE(gpu.OpenGL21Mode);
     EXPECT_EQ(gpu.OpenGLVerAsInt, 33);
     EXPECT_FALSE(gpu.CheckRequirement("3.0 Mesa", 3, 3));
-    EXPECT_TRUE(gpu.OpenGL21Mode);
+    EXPECT_FALSE(gpu.OpenGL21Mode);  // no reduced shader path to switch to
     EXPECT_FALSE(gpu.RequirementMet);
     // A version text the driver shapes otherwise no longer ends start-up: it counts as 0.
     EXPECT_NO_THROW(EXPECT_FALSE(gpu.CheckRequirement("", 3, 3)));
