@@ -1,4 +1,5 @@
-// The desktop-bus services on a private session bus (the test runs under dbus-run-session).
+// The desktop-bus services on a private session bus (the test runs under dbus-run-session),
+// the touch feed and the small question dialog.
 #include "ChildProcess.h"
 
 #include "platform/Manipulator.h"
@@ -8,7 +9,9 @@
 #include "platform/ui/SleepNotification.h"
 #include "platform/ui/Taskbar.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -137,12 +140,41 @@ TEST(TouchFeed, QuarterTurnThroughTouchEvents)
     EXPECT_FALSE(m.IsManipulating());
 }
 
+struct AskCase {
+    const char* Typed;  // nullptr: the user cancels
+    const char* Expected;
+    bool Result;
+};
+
+class AskText : public ::testing::TestWithParam<AskCase> {};
+
+TEST_P(AskText, ComparesTheAnswerExactly)
+{
+    const AskCase c = GetParam();
+    QTimer::singleShot(0, [c] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QInputDialog*>(w)) {
+                if (!c.Typed) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setTextValue(QString::fromUtf8(c.Typed));
+                dialog->accept();
+            }
+    });
+    EXPECT_EQ(AskTextEquals("Confirm", c.Expected), c.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AskText,
+    ::testing::Values(AskCase{"delete", "delete", true}, AskCase{"Delete", "delete", false},
+                      AskCase{nullptr, "", true}, AskCase{nullptr, "delete", false}, AskCase{"", "", true}));
+
 } // namespace
 } // namespace quillora
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
