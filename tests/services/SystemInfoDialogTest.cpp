@@ -92,10 +92,3 @@ TEST(FormBenchmarkInfo, ShowsTheScoreOnItsOwnBar)
 
 } // namespace
 } // namespace quillora
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

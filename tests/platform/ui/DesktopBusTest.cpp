@@ -171,10 +171,3 @@ INSTANTIATE_TEST_SUITE_P(Answers, AskText,
 
 } // namespace
 } // namespace quillora
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
