@@ -93,3 +93,14 @@ function(quillora_ui_tests name)
       ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb;QT_SCALE_FACTOR=set:${factor};QUILLORA_MODAL_ANSWERS=unset:")
   endforeach()
 endfunction()
+
+# quillora_test_executable(<name> SOURCES <files...> LIBS <targets...>): a test program in
+# <build>/tests with src/ and tests/ on its include path, for suites that register themselves
+# with add_test (under Xvfb, a private bus, their own main). Links GoogleTest, not its main.
+function(quillora_test_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${QUILLORA_SOURCE_DIR}/src ${QUILLORA_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
+endfunction()

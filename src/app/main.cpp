@@ -1,11 +1,3 @@
-#include <cstdio>
+#include "app/MainRoutine.h"
 
-#include "foundation/GlobalPaths.h"
-#include "foundation/Version.h"
-
-int main()
-{
-    using namespace quillora;
-    std::printf("%s %s (built %s)\n", ProgramName().c_str(), ProgramVersion().c_str(), BuildDateText().c_str());
-    return 0;
-}
+int main(int argc, char** argv) { return quillora::RunMainRoutine(argc, argv); }

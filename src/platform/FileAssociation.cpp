@@ -1,0 +1,138 @@
+#include "platform/FileAssociation.h"
+
+#include "foundation/Console.h"
+#include "foundation/QuilloraError.h"
+#include "platform/Process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quillora {
+
+namespace {
+
+std::string DataHome()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return data;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw EQuilloraError("Cannot associate files: neither XDG_DATA_HOME nor HOME is set");
+    return std::string(home) + "/.local/share";
+}
+
+std::string XmlEscaped(std::string_view S)
+{
+    std::string out;
+    for (char c : S) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A desktop entry's string value: backslash escapes for the backslash itself.
+std::string DesktopStringValue(std::string_view S)
+{
+    std::string out;
+    for (char c : S) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void WriteWhole(const std::filesystem::path& Path, const std::string& Text)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(Path.parent_path(), ec);
+    const std::filesystem::path part = Path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << Text;
+        out.close();
+        if (!out) throw EQuilloraError("Cannot write " + part.string());
+    }
+    std::filesystem::rename(part, Path, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        throw EQuilloraError("Cannot write " + Path.string());
+    }
+}
+
+void RunTool(const std::string& Program, const std::vector<std::string>& Args)
+{
+    int status = -1;
+    std::string problem;
+    try {
+        ExecuteAndWait(Program, Args, &status);
+        if (status != 0) problem = Program + " ended with status " + std::to_string(status);
+    } catch (const EQuilloraError& e) {
+        problem = e.what();
+    }
+    if (!problem.empty())
+        if (auto* c = Console()) c->Display("File association: " + problem, 1);
+}
+
+} // namespace
+
+std::string DesktopExecArgument(std::string_view Argument)
+{
+    static constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool quote = Argument.empty();
+    std::string inner;
+    for (char c : Argument) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw EQuilloraError("A program path with control characters cannot be associated");
+        if (reserved.find(c) != std::string_view::npos) quote = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') inner += '\\';
+        if (c == '%') inner += '%';
+        inner += c;
+    }
+    if (!quote) return DesktopStringValue(inner);
+    return DesktopStringValue("\"" + inner + "\"");
+}
+
+void RegisterFileAssociation(std::string_view Ext, std::string_view ProgID, std::string_view Description,
+                             const std::string& ExePath, int IconIndex)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = DataHome();
+    const std::string type(ArtworkMimeType);
+    std::string glob(Ext);
+    if (!glob.empty() && glob.front() == '.') glob = "*" + glob;
+
+    WriteWhole(data / "mime" / "packages" / "quillora.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"" + type + "\">\n"
+               "    <comment>" + XmlEscaped(Description) + "</comment>\n"
+               "    <glob pattern=\"" + XmlEscaped(glob) + "\"/>\n"
+               "  </mime-type>\n"
+               "</mime-info>\n");
+    WriteWhole(data / "applications" / std::string(DesktopEntryName),
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Quillora\n"
+               "Comment=" + DesktopStringValue(Description) + "\n"
+               "Exec=" + DesktopExecArgument(ExePath) + " %f\n"
+               "Icon=quillora\n"
+               "Terminal=false\n"
+               "Categories=Graphics;2DGraphics;RasterGraphics;\n"
+               "MimeType=" + type + ";\n");
+    if (auto* c = Console())
+        c->Display("File association " + std::string(ProgID) + " (icon " + std::to_string(IconIndex) + "): " + glob +
+                   " -> " + ExePath);
+
+    RunTool("update-mime-database", {(data / "mime").string()});
+    RunTool("update-desktop-database", {(data / "applications").string()});
+    RunTool("xdg-mime", {"default", std::string(DesktopEntryName), type});
+}
+
+} // namespace quillora

@@ -1,0 +1,34 @@
+#pragma once
+// What a second start hands to the running program: its documents, nothing else. The message is
+// "QDOC", the payload length (uint32, little-endian), then per document its length (uint32) and
+// its absolute path in UTF-8. Switches of the command line stay with the process that got them:
+// a forwarded "-bench" would run the benchmark on the first program's artwork.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+inline constexpr std::size_t InstanceMessageHeaderSize = 8;
+inline constexpr std::uint32_t MaxInstancePayload = 64 * 1024;
+inline constexpr std::size_t MaxInstanceDocuments = 256;
+inline constexpr std::size_t MaxInstancePathBytes = 4096;
+
+// The documents of a command line (parameters 1..n), made absolute against WorkingFolder;
+// everything else goes to Dropped: switches ("-bench", "-c" with its value) and the command
+// words "debug", "comp", "testintel".
+void SplitForwardedArguments(const std::vector<std::string>& Arguments, const std::string& WorkingFolder,
+                             std::vector<std::string>& Documents, std::vector<std::string>& Dropped);
+
+// Throws EQuilloraError when the documents exceed the limits above.
+std::string EncodeInstanceMessage(const std::vector<std::string>& Documents);
+// The payload length a header announces; nullopt for a wrong magic or a payload above the cap.
+std::optional<std::uint32_t> InstancePayloadLength(std::string_view Header);
+// The documents of a whole payload; nullopt when it is malformed (lengths that do not add up,
+// too many documents, a path that is not absolute, empty, too long, or not UTF-8, or holds NUL).
+std::optional<std::vector<std::string>> DecodeInstancePayload(std::string_view Payload);
+
+} // namespace quillora

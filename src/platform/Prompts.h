@@ -1,0 +1,22 @@
+#pragma once
+// The questions and notices the operating-system routines put to the user. Core code shows no
+// window: the window layer points these at its message boxes. Until it does (tests, batch runs)
+// a notice goes to the console and stderr and a question gets its cautious answer.
+
+#include <functional>
+#include <string>
+
+namespace quillora {
+
+struct TPlatformPrompts {
+    std::function<bool(const std::string& Msg)> AskIgnore;  // Abort/Ignore; true: Ignore
+    std::function<void(const std::string& Msg)> ShowWarning;
+    std::function<void(const std::string& Msg)> ShowInformation;
+};
+TPlatformPrompts& PlatformPrompts();
+
+bool AskAbortIgnore(const std::string& Msg);  // false (Abort) without a handler
+void ShowWarningMessage(const std::string& Msg);
+void ShowInformationMessage(const std::string& Msg);
+
+} // namespace quillora

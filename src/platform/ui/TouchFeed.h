@@ -1,0 +1,18 @@
+#pragma once
+// Hands a window's touch events to the gesture recogniser, one contact at a time.
+
+#include <QPointF>
+
+class QTouchEvent;
+
+namespace quillora {
+
+class TManipulator;
+
+// TouchBegin/Update/End: each point pressed, moved or released becomes tmDown, tmMove or tmUp
+// at its position in the window less Origin (the canvas's top-left corner in the window, so
+// positions are the canvas's own); TouchCancel becomes tmCancel. Points that did not change
+// are skipped.
+void FeedTouchEvent(TManipulator& Manipulator, const QTouchEvent& Event, QPointF Origin = {});
+
+} // namespace quillora

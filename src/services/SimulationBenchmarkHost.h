@@ -1,0 +1,50 @@
+#pragma once
+// The simulation half of the benchmark's host: the steps run on a scratch simulation of the
+// artwork's dimensions and settings, so the artwork's maps and undo steps are never touched.
+// The window half (view size, frame clock, brush driving, messages) comes from the main window
+// through the hooks.
+
+#include "services/SimulationBenchmark.h"
+
+#include <functional>
+#include <memory>
+
+namespace quillora {
+
+class TEngineSettings;
+class TModPaintSim;
+class TSettingsModel;
+
+class TSimulationBenchmarkHost : public TBenchmarkHost {
+public:
+    struct TWindowHooks {
+        std::function<void(int Width, int Height)> Enter;  // size the view, stop the brush
+        std::function<void()> Leave;                       // put both back
+        std::function<void(bool)> ShowProgress;
+        std::function<void(int)> SetProgress;
+        std::function<void()> ProcessMessages;
+    };
+
+    TSimulationBenchmarkHost(const TModPaintSim& Artwork, TSettingsModel& Settings, TEngineSettings& Engine,
+                             TWindowHooks Hooks);
+    ~TSimulationBenchmarkHost() override;
+
+    void EnterBenchmark(int Width, int Height) override;
+    void LeaveBenchmark() override;
+    void PrepareScratch() override;
+    void DiscardScratch() override;
+    void ForceStep() override;
+    int StepCount() const override;
+    void ShowProgress(bool Visible) override;
+    void SetProgress(int Position) override;
+    void ProcessMessages() override;
+
+private:
+    const TModPaintSim& FArtwork;
+    TSettingsModel& FSettings;
+    TEngineSettings& FEngine;
+    TWindowHooks FHooks;
+    std::unique_ptr<TModPaintSim> FScratch;
+};
+
+} // namespace quillora

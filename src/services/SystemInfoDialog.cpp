@@ -1,0 +1,281 @@
+#include "services/SystemInfoDialog.h"
+
+#include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/Language.h"
+#include "services/SimulationBenchmark.h"
+#include "services/SystemReport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDevice>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace quillora {
+
+namespace {
+
+QString Tr(const char* Text) { return QString::fromStdString(Translate(Text)); }
+
+template <class T>
+T* Named(T* Widget, const char* Name)
+{
+    Widget->setObjectName(QString::fromLatin1(Name));
+    return Widget;
+}
+
+void SetRatio(QProgressBar* Bar, double Ratio)
+{
+    Bar->setValue(int(std::lround(std::clamp(Ratio, 0.0, 1.0) * Bar->maximum())));
+}
+
+QString Degrees(double Value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", Value);
+    return QString::fromLatin1(text);
+}
+
+QString TabletName()
+{
+    for (const QInputDevice* device : QInputDevice::devices())
+        if (device->type() == QInputDevice::DeviceType::Stylus || device->type() == QInputDevice::DeviceType::Airbrush)
+            return device->name();
+    return {};
+}
+
+} // namespace
+
+TDialogSystemInfo::TDialogSystemInfo(TConsole* Console, QWidget* Parent) : QDialog(Parent), FConsole(Console)
+{
+    setObjectName(QStringLiteral("DialogSystemInfo"));
+    setWindowTitle(Tr("System Info"));
+    auto* layout = new QVBoxLayout(this);
+    auto* build = new QHBoxLayout;
+    build->addWidget(Named(new QLabel(QStringLiteral("Quillora"), this), "Label_Product"));
+    build->addStretch();
+    build->addWidget(Named(new QLabel(QStringLiteral("v. ") + QString::fromStdString(BuildDateText()), this),
+                           "Label_Compile_Time"));
+    build->addWidget(Named(new QLabel(QStringLiteral("x64"), this), "Label_BitVersion"));
+    layout->addLayout(build);
+    auto* pages = Named(new QTabWidget(this), "PageControl1");
+    pages->addTab(MakeInfoPage(), Tr("System Info"));
+    pages->addTab(MakeDiagnosticsPage(), Tr("Diagnostics"));
+    layout->addWidget(pages);
+    resize(560, 460);
+}
+
+QWidget* TDialogSystemInfo::MakeInfoPage()
+{
+    auto* page = Named(new QWidget, "TabSheet_Info");
+    auto* layout = new QVBoxLayout(page);
+    FContent = Named(new QPlainTextEdit(page), "ContentMemo");
+    FContent->setReadOnly(true);
+    FContent->hide();
+    FUserView = Named(new QPlainTextEdit(page), "Memo_UserView");
+    FUserView->setReadOnly(true);
+    FStatus = Named(new QLabel(page), "Label1");
+    auto* buttons = new QHBoxLayout;
+    auto* copy = Named(new QPushButton(Tr("Copy"), page), "Button_Copy");
+    FSend = Named(new QPushButton(Tr("Send"), page), "Button_Send");
+    FSend->hide();  // no report service yet
+    buttons->addWidget(FStatus, 1);
+    buttons->addWidget(copy);
+    buttons->addWidget(FSend);
+    layout->addWidget(FContent);
+    layout->addWidget(FUserView);
+    layout->addLayout(buttons);
+    FClearMessage = new QTimer(this);
+    FClearMessage->setSingleShot(true);
+    FClearMessage->setInterval(2000);
+    connect(FClearMessage, &QTimer::timeout, FStatus, &QLabel::clear);
+    connect(copy, &QPushButton::clicked, this, &TDialogSystemInfo::Copy);
+    return page;
+}
+
+QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
+{
+    auto* page = Named(new QWidget, "TabSheet_Diagnostics");
+    auto* layout = new QVBoxLayout(page);
+
+    FStylus = Named(new QGroupBox(page), "GroupBox_Stylus");
+    auto* grid = new QGridLayout(FStylus);
+    auto row = [&](int r, const char* caption, const char* barName, QProgressBar*& bar, const char* labelName,
+                   QLabel*& label) {
+        grid->addWidget(new QLabel(Tr(caption), FStylus), r, 0);
+        bar = Named(new QProgressBar(FStylus), barName);
+        bar->setRange(0, 100);
+        bar->setTextVisible(false);
+        label = Named(new QLabel(QStringLiteral("0"), FStylus), labelName);
+        grid->addWidget(bar, r, 1);
+        grid->addWidget(label, r, 2);
+    };
+    row(0, "Pressure", "ProgressBar_Pressure", FPressure, "Label_Pressure_Reading", FPressureReading);
+    row(1, "Hover", "ProgressBar_Hover", FHover, "Label_Hover_Reading", FHoverReading);
+    row(2, "Altitude", "ProgressBar_Altitude", FAltitude, "Label_Angle1", FAngle1);
+    row(3, "Bearing", "ProgressBar_Bearing", FBearing, "Label_Angle2", FAngle2);
+    grid->addWidget(new QLabel(Tr("Button"), FStylus), 4, 0);
+    FButton = Named(new QLabel(QStringLiteral("0"), FStylus), "Label_Button");
+    grid->addWidget(FButton, 4, 1);
+    grid->addWidget(new QLabel(Tr("Eraser"), FStylus), 5, 0);
+    FEraser = Named(new QLabel(QStringLiteral("0"), FStylus), "Label_EraserTip");
+    grid->addWidget(FEraser, 5, 1);
+    layout->addWidget(FStylus);
+
+    // No motion sensor and no game controller are read on this system.
+    const QString unavailable = QStringLiteral(" (") + Tr("not available") + QStringLiteral(")");
+    auto* sensor = Named(new QGroupBox(Tr("G-Sensor") + unavailable, page), "GroupBox_GSensor");
+    auto* sensorLayout = new QHBoxLayout(sensor);
+    for (const char* name : {"Label_X", "Label_Y", "Label_Z"})
+        sensorLayout->addWidget(Named(new QLabel(QStringLiteral("-"), sensor), name));
+    sensor->setEnabled(false);
+    auto* controller = Named(new QGroupBox(Tr("Game Controller") + unavailable, page), "GroupBox_Joystick");
+    controller->setEnabled(false);
+    layout->addWidget(sensor);
+    layout->addWidget(controller);
+    layout->addStretch();
+    return page;
+}
+
+void TDialogSystemInfo::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    RefreshReport();
+    const QString device = TabletName();
+    FStylus->setTitle(QStringLiteral("%1 (%2)").arg(Tr("Stylus"), device.isEmpty() ? Tr("not available") : device));
+    FStylus->setEnabled(!device.isEmpty());
+}
+
+void TDialogSystemInfo::RefreshReport()
+{
+    std::vector<std::string> report;
+    if (FConsole) report = BuildSystemReport(*FConsole);
+    QStringList all, view;
+    for (const auto& l : report) all << QString::fromStdString(l);
+    for (const auto& l : ReportUserView(report)) view << QString::fromStdString(l);
+    FContent->setPlainText(all.join(QLatin1Char('\n')));
+    FUserView->setPlainText(view.join(QLatin1Char('\n')));
+}
+
+QString TDialogSystemInfo::UserViewText() const { return FUserView->toPlainText(); }
+
+void TDialogSystemInfo::Copy()
+{
+    QApplication::clipboard()->setText(FUserView->toPlainText());
+    FStatus->setText(Tr("Copied to clipboard!"));
+    FClearMessage->start();
+}
+
+void TDialogSystemInfo::OnTabletPacket(double Pressure, double Hover, int Button, double PitchDegrees,
+                                       double RollDegrees, bool Eraser)
+{
+    SetRatio(FPressure, Pressure);
+    FPressureReading->setText(QString::number(FPressure->value()));
+    SetRatio(FHover, Hover);
+    FHoverReading->setText(QString::number(FHover->value()));
+    FButton->setText(QString::number(Button));
+    SetRatio(FAltitude, PitchDegrees / 180 + 0.5);
+    FAngle1->setText(Degrees(PitchDegrees));
+    SetRatio(FBearing, 0.5 - RollDegrees / 180);
+    FAngle2->setText(Degrees(RollDegrees));
+    FEraser->setText(Eraser ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TDialogSystemInfo::tabletEvent(QTabletEvent* Event)
+{
+    const bool eraser = Event->pointerType() == QPointingDevice::PointerType::Eraser;
+    const bool touching = Event->type() != QEvent::TabletRelease && Event->pressure() > 0;
+    OnTabletPacket(Event->pressure(), touching ? 0.0 : 1.0, int(Event->buttons()), Event->yTilt(), Event->xTilt(),
+                   eraser);
+    Event->accept();
+}
+
+void ShowSystemInfoDialog(TConsole* Console, QWidget* Parent)
+{
+    auto dialog = std::make_unique<TDialogSystemInfo>(Console, Parent);
+    dialog->exec();
+}
+
+TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* Parent) : QWidget(Parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormBenchmarkInfo"));
+    setWindowTitle(Tr("Benchmark"));
+    auto* layout = new QVBoxLayout(this);
+    FScore = Named(new QLabel(Tr("Score:") + QStringLiteral(" N/A"), this), "Label_Benchmark_Score");
+    QFont font = FScore->font();
+    font.setPointSize(font.pointSize() + 6);
+    FScore->setFont(font);
+    FProgress = Named(new QProgressBar(this), "ProgressBar_Benchmark");
+    FProgress->setRange(0, 100);
+    FProgress->hide();
+    FAsk = Named(new QLabel(Tr("Send the score to the developer to help improve this app?"), this), "Label1");
+    FSend = Named(new QPushButton(Tr("Send") + QStringLiteral("  "), this), "Button_Send");
+    layout->addWidget(FScore);
+    layout->addWidget(FProgress);
+    layout->addWidget(FAsk);
+    layout->addWidget(FSend);
+    ShowAskSend(false);
+    resize(360, 116);
+}
+
+void TFormBenchmarkInfo::ShowAskSend(bool DoShow)
+{
+    // Sending waits for the report services: the question is not asked before it can be answered.
+    const bool canSend = false;
+    FAsk->setVisible(DoShow && canSend);
+    FSend->setVisible(DoShow && canSend);
+    resize(width(), DoShow && canSend ? 156 : 116);
+}
+
+QString TFormBenchmarkInfo::ScoreText() const { return FScore->text(); }
+
+namespace {
+
+// The host with its progress shown on the benchmark window's own bar.
+class TProgressOnBar : public TBenchmarkHost {
+public:
+    TProgressOnBar(TBenchmarkHost& Host, QProgressBar* Bar) : FHost(Host), FBar(Bar) {}
+    void EnterBenchmark(int W, int H) override { FHost.EnterBenchmark(W, H); }
+    void LeaveBenchmark() override { FHost.LeaveBenchmark(); }
+    void PrepareScratch() override { FHost.PrepareScratch(); }
+    void DiscardScratch() override { FHost.DiscardScratch(); }
+    void ForceStep() override { FHost.ForceStep(); }
+    int StepCount() const override { return FHost.StepCount(); }
+    void ShowProgress(bool Visible) override { FBar->setVisible(Visible); }
+    void SetProgress(int Position) override { FBar->setValue(Position); }
+    void ProcessMessages() override { FHost.ProcessMessages(); }
+
+private:
+    TBenchmarkHost& FHost;
+    QProgressBar* FBar;
+};
+
+} // namespace
+
+int TFormBenchmarkInfo::PerformBenchmarking(TBenchmarkHost& Host)
+{
+    show();
+    FScore->setText(Tr("Benchmarking..."));
+    TProgressOnBar host(Host, FProgress);
+    const float rate = RunSimulationBenchmark(1024, 768, host);
+    FLastScore = BenchmarkScore(rate);
+    FScore->setText(Tr("Score:") + QStringLiteral(" %1").arg(FLastScore));
+    ShowAskSend(true);
+    return FLastScore;
+}
+
+} // namespace quillora

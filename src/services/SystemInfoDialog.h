@@ -1,0 +1,83 @@
+#pragma once
+// "System Info": the build, the user's extract of the system report with Copy, and a live
+// "Diagnostics" page of pen readings; and "Benchmark", the window that runs the simulation
+// benchmark and shows its score. Sending reports comes with the report services: until then
+// the Send buttons stay hidden.
+
+#include <QDialog>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabletEvent;
+class QTimer;
+
+namespace quillora {
+
+class TBenchmarkHost;
+class TConsole;
+
+class TDialogSystemInfo : public QDialog {
+public:
+    explicit TDialogSystemInfo(TConsole* Console, QWidget* Parent = nullptr);
+    // The report from the console: the whole in the hidden memo, the extract in the visible one.
+    void RefreshReport();
+    // A pen packet while the dialog is open (the stylus handler hands them over; until the
+    // input module exists, the dialog reads the tablet events that reach it).
+    void OnTabletPacket(double Pressure, double Hover, int Button, double PitchDegrees, double RollDegrees,
+                        bool Eraser);
+    QString UserViewText() const;
+    void Copy();
+
+protected:
+    void tabletEvent(QTabletEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    QWidget* MakeInfoPage();
+    QWidget* MakeDiagnosticsPage();
+
+    TConsole* FConsole;
+    QPlainTextEdit* FContent = nullptr;
+    QPlainTextEdit* FUserView = nullptr;
+    QLabel* FStatus = nullptr;
+    QPushButton* FSend = nullptr;
+    QTimer* FClearMessage = nullptr;
+    QGroupBox* FStylus = nullptr;
+    QProgressBar* FPressure = nullptr;
+    QLabel* FPressureReading = nullptr;
+    QProgressBar* FHover = nullptr;
+    QLabel* FHoverReading = nullptr;
+    QLabel* FButton = nullptr;
+    QLabel* FEraser = nullptr;
+    QProgressBar* FAltitude = nullptr;
+    QLabel* FAngle1 = nullptr;
+    QProgressBar* FBearing = nullptr;
+    QLabel* FAngle2 = nullptr;
+};
+
+// Shows the dialog modally and frees it, also when its run throws.
+void ShowSystemInfoDialog(TConsole* Console, QWidget* Parent = nullptr);
+
+class TFormBenchmarkInfo : public QWidget {
+public:
+    explicit TFormBenchmarkInfo(QWidget* Parent = nullptr);
+    // Runs the benchmark on Host and shows the score; returns it.
+    int PerformBenchmarking(TBenchmarkHost& Host);
+    int LastBenchmarkScore() const { return FLastScore; }
+    QString ScoreText() const;
+    QProgressBar* ProgressBar() const { return FProgress; }
+    void ShowAskSend(bool DoShow);
+
+private:
+    QLabel* FScore = nullptr;
+    QProgressBar* FProgress = nullptr;
+    QLabel* FAsk = nullptr;
+    QPushButton* FSend = nullptr;
+    int FLastScore = 0;
+};
+
+} // namespace quillora

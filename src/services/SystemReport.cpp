@@ -1,0 +1,32 @@
+#include "services/SystemReport.h"
+
+#include "foundation/Console.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr std::size_t UserViewLines = 15;
+
+} // namespace
+
+std::vector<std::string> BuildSystemReport(TConsole& Console)
+{
+    std::vector<std::string> report;
+    for (const auto& line : Console.Lines()) report.push_back(line.Text);
+    report.push_back(Console.GetStatusString());
+    return report;
+}
+
+std::vector<std::string> ReportUserView(const std::vector<std::string>& Report)
+{
+    std::vector<std::string> view;
+    for (const auto& line : Report) {
+        if (view.size() == UserViewLines) break;
+        if (!line.empty() && line.front() == '@') continue;
+        view.push_back(line);
+    }
+    return view;
+}
+
+} // namespace quillora

@@ -1,0 +1,165 @@
+// The real program under Xvfb: first start, later starts, the language, the graphics check and
+// the single instance. Modal questions are answered through QUILLORA_MODAL_ANSWERS; the program
+// writes each question it was asked to stderr, which the tests read.
+#include "app/LanguageChoice.h"
+#include "foundation/TestTempDir.h"
+#include "platform/ui/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+namespace fs = std::filesystem;
+using TEnv = std::vector<std::pair<std::string, std::string>>;
+using TLines = std::vector<std::string>;
+
+struct LanguageCase {
+    bool SettingsExisted;
+    int LanguageIni, Config, System;
+    int Index;
+    bool Chooser;
+};
+
+class StartLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(StartLanguage, UserChoiceWinsThenSettingsThenSystem)
+{
+    const LanguageCase& c = GetParam();
+    TStartLanguage s = DecideStartLanguage(c.SettingsExisted, c.LanguageIni, c.Config, c.System);
+    EXPECT_EQ(s.Index, c.Index);
+    EXPECT_EQ(s.ShowChooser, c.Chooser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartLanguage,
+    ::testing::Values(LanguageCase{false, -1, -1, 2, 0, true}, LanguageCase{false, 8, -1, 2, 8, false},
+                      LanguageCase{true, 8, 2, 1, 8, false}, LanguageCase{true, -1, 2, 1, 2, false},
+                      LanguageCase{true, -1, -1, 1, 1, false}, LanguageCase{true, 42, -1, 3, 3, false}));
+
+class StartupBinary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Run());
+        fs::permissions(Run(), fs::perms::owner_all);
+        fs::create_directories(Work());
+    }
+    std::string Data() const { return Dir.Path() + "/data"; }
+    std::string Run() const { return Dir.Path() + "/run"; }
+    std::string Work() const { return Dir.Path() + "/work"; }
+    std::string User() const { return Data() + "/Quillora/Quillora x64/"; }
+
+    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& Args, const std::string& Answers,
+                                         TEnv Env = {}, bool Probe = true)
+    {
+        Env.emplace_back("XDG_DATA_HOME", Data());
+        Env.emplace_back("XDG_RUNTIME_DIR", Run());
+        Env.emplace_back("QUILLORA_MODAL_ANSWERS", Answers);
+        if (Probe) Env.emplace_back("QUILLORA_STARTUP_PROBE", "1");
+        return std::make_unique<TChildProcess>(QUILLORA_BINARY, Args, Env, Work(), true);
+    }
+    // Runs to its end; the lines it wrote and its status.
+    int RunToEnd(const std::vector<std::string>& Args, const std::string& Answers, TLines& Lines, TEnv Env = {})
+    {
+        auto p = Start(Args, Answers, std::move(Env));
+        while (auto line = p->ReadLine(20s)) Lines.push_back(*line);
+        return p->WaitExit(20s).value_or(-99);
+    }
+    static int Count(const TLines& Lines, const std::string& Text)
+    {
+        return int(std::count_if(Lines.begin(), Lines.end(),
+                                 [&](const std::string& l) { return l.find(Text) != std::string::npos; }));
+    }
+
+    TTempDir Dir;
+};
+
+TEST_F(StartupBinary, FirstStartLaysOutTheUserDataAndAsksTheLanguageOnce)
+{
+    TLines first;
+    ASSERT_EQ(RunToEnd({}, "ok", first), 0);
+    EXPECT_EQ(Count(first, "first-frame"), 1);
+    EXPECT_EQ(Count(first, "modal language: Please choose your language: English -> ok"), 1);
+    EXPECT_TRUE(fs::is_directory(User() + "Config/Data/Paper/Xuan"));
+    EXPECT_TRUE(fs::is_regular_file(User() + "Config/Norvik.cfg"));
+    EXPECT_TRUE(fs::is_regular_file(User() + "Config/Data/Paper/Xuan/PaperData1.qim"));
+
+    TLines second;
+    ASSERT_EQ(RunToEnd({"debug"}, "", second), 0);
+    EXPECT_EQ(Count(second, "modal language"), 0);
+    EXPECT_EQ(Count(second, "Interface language: en_US"), 1);
+}
+
+TEST_F(StartupBinary, TheUsersLanguageFileWinsOverTheSettings)
+{
+    TLines lines;
+    ASSERT_EQ(RunToEnd({}, "ok", lines), 0);
+    std::ofstream(User() + "Language.ini") << "[Main]\nLang=8\n";
+    std::ofstream(User() + "Config/Norvik.cfg", std::ios::app) << "\n[FormSettings]\nUILanguage=2\n";
+    lines.clear();
+    ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
+    EXPECT_EQ(Count(lines, "Interface language: de"), 1);
+    fs::remove(User() + "Language.ini");
+    lines.clear();
+    ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
+    EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
+}
+
+TEST_F(StartupBinary, OnlyTheExactWordDebugShowsTheConsole)
+{
+    TLines lines;
+    ASSERT_EQ(RunToEnd({"debug"}, "ok", lines), 0);
+    EXPECT_GE(Count(lines, "OS: "), 1);  // the console's lines, copied while it shows
+    for (const char* word : {"Debug", "-debug"}) {
+        lines.clear();
+        ASSERT_EQ(RunToEnd({word}, "", lines), 0);
+        EXPECT_EQ(Count(lines, "OS: "), 0) << word;
+    }
+}
+
+TEST_F(StartupBinary, AWeakDriverIsReportedAndAbortEndsBeforeAnyWindow)
+{
+    const TEnv weak = {{"MESA_GL_VERSION_OVERRIDE", "3.0"}};
+    TLines lines;
+    EXPECT_EQ(RunToEnd({}, "abort,ok", lines, weak), 1);
+    ASSERT_EQ(Count(lines, "modal error: OpenGL version 3.3 is required but version 3.0"), 1);
+    ASSERT_EQ(Count(lines, "modal warning: The OpenGL version supported by your graphics card is only 3.0"), 1);
+    EXPECT_LT(std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.find("modal error") == 0; }),
+              std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.find("modal warning") == 0; }));
+    EXPECT_EQ(Count(lines, "first-frame"), 0);
+    EXPECT_EQ(Count(lines, "modal language"), 0);
+
+    // Ignore goes on, but a canvas without its context cannot paint: it says so and ends.
+    lines.clear();
+    EXPECT_EQ(RunToEnd({}, "ignore,ok,ok,ok", lines, weak), 1);
+    EXPECT_EQ(Count(lines, "first-frame"), 0);
+    EXPECT_EQ(Count(lines, "Quillora cannot paint: the canvas got OpenGL 3.0, it needs 3.3 core."), 2);  // stderr and box
+}
+
+TEST_F(StartupBinary, ASecondStartHandsItsDocumentsToTheFirst)
+{
+    std::ofstream(Dir.Path() + "/Language.ini");  // not in the user folder: no effect
+    auto first = Start({"debug"}, "ok", {}, false);
+    ASSERT_TRUE(first->WaitForLine("Interface language"));
+    const auto start = std::chrono::steady_clock::now();
+    TLines second;
+    EXPECT_EQ(RunToEnd({"a.qaw", "-bench", "b.qaw"}, "", second), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(Count(second, "first-frame"), 0);
+    EXPECT_EQ(Count(second, "not handed to the running program: -bench"), 1);
+    TLines seen;
+    ASSERT_TRUE(first->WaitForLine("Document handed over: " + Work() + "/b.qaw", &seen));
+    EXPECT_EQ(Count(seen, "Document handed over: " + Work() + "/a.qaw"), 1);
+    EXPECT_EQ(Count(seen, "-bench"), 0);
+    first->Kill(SIGTERM);
+    EXPECT_TRUE(first->WaitExit(5s).has_value());
+}
+
+} // namespace
+} // namespace quillora

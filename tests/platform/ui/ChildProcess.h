@@ -1,0 +1,124 @@
+#pragma once
+// A child program for tests: started with extra environment and a working folder, its stdout
+// (and, when asked, its stderr) read line by line with time limits.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillora::test {
+
+class TChildProcess {
+public:
+    TChildProcess(const std::string& Program, const std::vector<std::string>& Args,
+                  const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& Folder = {},
+                  bool WithStderr = false)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(out[1], 1);
+            if (WithStderr) ::dup2(out[1], 2);
+            if (!Folder.empty() && ::chdir(Folder.c_str()) != 0) ::_exit(126);
+            for (const auto& [k, v] : Env) ::setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(Program.c_str())};
+            for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(Program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        FOut = out[0];
+    }
+    ~TChildProcess()
+    {
+        if (FPid > 0 && !FExited) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FOut >= 0) ::close(FOut);
+    }
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    pid_t Pid() const { return FPid; }
+
+    // The next line of its output, or nullopt when none came within Limit or the output ended.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds Limit = std::chrono::milliseconds(5000))
+    {
+        const auto until = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            auto nl = FBuffer.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = FBuffer.substr(0, nl);
+                FBuffer.erase(0, nl + 1);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{FOut, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
+            char buf[512];
+            ssize_t n = ::read(FOut, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            FBuffer.append(buf, std::size_t(n));
+        }
+    }
+
+    // Lines until one contains Text (true), or until none comes within Limit (false).
+    bool WaitForLine(const std::string& Text, std::vector<std::string>* Seen = nullptr,
+                     std::chrono::milliseconds Limit = std::chrono::milliseconds(15000))
+    {
+        const auto until = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            auto line = ReadLine(left);
+            if (!line) return false;
+            if (Seen) Seen->push_back(*line);
+            if (line->find(Text) != std::string::npos) return true;
+        }
+    }
+
+    // Its exit status once it ended within Limit (-1 for a signal), else nullopt.
+    std::optional<int> WaitExit(std::chrono::milliseconds Limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + Limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FExited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(5000);
+        }
+        return std::nullopt;
+    }
+
+    void Kill(int Signal)
+    {
+        ::kill(FPid, Signal);
+        if (Signal == SIGKILL) {
+            ::waitpid(FPid, nullptr, 0);
+            FExited = true;
+        }
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    bool FExited = false;
+    std::string FBuffer;
+};
+
+} // namespace quillora::test
