@@ -59,7 +59,7 @@ int TAsideFile::CountTemporaries(const std::string& target)
     return n;
 }
 
-TAsideFile::TAsideFile(std::string target) : FTarget(std::move(target))
+TAsideFile::TAsideFile(std::string target, bool durable) : FTarget(std::move(target)), FDurable(durable)
 {
     const std::string folder = FolderOf(FTarget);
     const std::string prefix = TempPrefix(FTarget);
@@ -125,13 +125,21 @@ void TAsideFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
 
 void TAsideFile::Commit()
 {
-    int err = TFileFaultSeam::Check(TFaultPoint::fpFsync);
-    if (err == 0 && ::fsync(FFd) != 0) err = errno;
-    if (err) throw EFileWriteError("Cannot flush " + FTarget + ": " + SystemReason(err));
+    if (FDurable) {
+        int err = TFileFaultSeam::Check(TFaultPoint::fpFsync);
+        if (err == 0 && ::fsync(FFd) != 0) err = errno;
+        if (err) throw EFileWriteError("Cannot flush " + FTarget + ": " + SystemReason(err));
+    }
     const int fd = FFd;
     FFd = -1;
     if (::close(fd) != 0) throw EFileWriteError("Cannot close " + FTarget + ": " + SystemReason(errno));
-    RenameOverAndSync(FTemp, FTarget);
+    if (FDurable) {
+        RenameOverAndSync(FTemp, FTarget);
+    } else {
+        int err = TFileFaultSeam::Check(TFaultPoint::fpRename);
+        if (err == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) err = errno;
+        if (err) throw EFileWriteError("Cannot rename " + FTemp + " to " + FTarget + ": " + SystemReason(err));
+    }
     FCommitted = true;
 }
 

@@ -36,7 +36,9 @@ struct TFileFaultSeam {
 // Commit the destructor removes the temporary: the target is as it was.
 class TAsideFile {
 public:
-    explicit TAsideFile(std::string target);
+    // Without durable the file is not flushed to disk: for scratch files (texture dumps in a
+    // temporary folder) that only need to be whole or absent, not to survive a power cut.
+    explicit TAsideFile(std::string target, bool durable = true);
     ~TAsideFile();
     TAsideFile(const TAsideFile&) = delete;
     TAsideFile& operator=(const TAsideFile&) = delete;
@@ -64,6 +66,7 @@ private:
     int FFd = -1;
     std::uint64_t FSize = 0;
     bool FCommitted = false;
+    bool FDurable = true;
 };
 
 // The whole file at once, written aside.

@@ -135,9 +135,10 @@ bool SaveTextureRawToFile(TGLTexture& texture, const std::string& basePath, TGLC
         2, true);
     const auto start = TClock::now();
     {
-        TAsideFile file(basePath + ".raw");
+        TAsideFile file(basePath + ".raw", false);  // a scratch file: the document is what must be durable
         TAsideBuf buf(file);
         std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);  // the write's own error (a full disk) reaches the caller
         TGPUTextureBuffer b;
         b.Init(inPieces, context, TextureDumpSwitches());
         b.SaveDump(out, texture);
