@@ -4,6 +4,12 @@
 
 #include "FilesTestUtil.h"
 #include "files/AsideFile.h"
+#include "files/ZipManager.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -338,6 +344,148 @@ TEST(ZipForm, RefusesEntriesThatClimbOutOfTheFolder)
                      status);
     ASSERT_EQ(status, 0);
     EXPECT_THROW(TArchiveReader::Open(doc.string()), EBadContainerError);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// ---- the atomic replace under real faults
+
+// A child packs over an existing document and is killed at the n-th write, flush or rename;
+// for every n the old document is byte-identical or the new one is whole, at most one
+// temporary file is left, and the next packing removes it.
+TEST(AtomicPack, KilledAtEveryPointLeavesAWholeDocument)
+{
+    TTempDir dir;
+    const fs::path src = fs::path(dir.Path()) / "src", doc = fs::path(dir.Path()) / "k.qaw";
+    MakeDocumentFolder(src);
+    WriteBytes(src / "Ly01" / "Ly0DryMaskMap.raw", std::string(300000, 'd'));
+    WriteBytes(doc, "the old document");
+    for (int n = 1;; ++n) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int seen = 0;
+            TFileFaultSeam::Hook() = [&](TFaultPoint) {
+                if (++seen == n) ::raise(SIGKILL);
+                return 0;
+            };
+            try {
+                PackFolderToContainer(src.string(), doc.string(), 6, 1);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string now = ReadBytes(doc);
+        EXPECT_LE(TAsideFile::CountTemporaries(doc.string()), 1) << "killed at " << n;
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            auto reader = TArchiveReader::Open(doc.string());
+            EXPECT_EQ(reader->Entries().size(), 4u);
+            break;  // ran past the last point
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (now != "the old document") {
+            // Killed after the rename (the folder flush): the new document is whole.
+            EXPECT_EQ(TArchiveReader::Open(doc.string())->Entries().size(), 4u) << "killed at " << n;
+            WriteBytes(doc, "the old document");
+        }
+        ASSERT_LT(n, 10000);
+    }
+    PackFolderToContainer(src.string(), doc.string(), 6, 1);
+    EXPECT_EQ(TAsideFile::CountTemporaries(doc.string()), 0) << "the next packing removes what a killed one left";
+}
+
+// A real "File too large" from the system fails the packing with its message; the old
+// document stays.
+TEST(AtomicPack, FileSizeLimitFailsWithTheSystemsMessage)
+{
+    TTempDir dir;
+    const fs::path src = fs::path(dir.Path()) / "src", doc = fs::path(dir.Path()) / "f.qaw";
+    std::mt19937 rng(1);
+    std::string noise(400000, '\0');
+    for (char& c : noise) c = char(rng());
+    WriteBytes(src / "Ly00" / "Ly0PaintMap.raw", noise);
+    WriteBytes(doc, "the old document");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message = "packed";
+        try {
+            PackFolderToContainer(src.string(), doc.string(), 0, 1);
+        } catch (const EQuilloraError& e) {
+            message = e.what();
+        }
+        [[maybe_unused]] const auto w = ::write(pipeFds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, std::size_t(n));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes(doc), "the old document");
+    EXPECT_EQ(TAsideFile::CountTemporaries(doc.string()), 0);
+}
+
+// The end check re-reads the written document: a file of the right size but no entries, or
+// without an expected entry, is not a saved document.
+TEST(SavedFileRecord, CheckValidReadsTheEntryHeaders)
+{
+    TTempDir dir;
+    const fs::path src = fs::path(dir.Path()) / "src", doc = fs::path(dir.Path()) / "v.qaw";
+    MakeDocumentFolder(src);
+    PackFolderToContainer(src.string(), doc.string(), 6, 1);
+    TSavedFileRecord r{doc.string(), {"ArtworkInfo.ini", "Ly00\\Ly0PaintMap.raw"}, {}};
+    EXPECT_TRUE(r.CheckValid()) << r.LastProblem;
+    r.ExpectedEntries.push_back("Ly01\\Ly0PaintMap.raw");
+    EXPECT_FALSE(r.CheckValid());
+    EXPECT_NE(r.LastProblem.find("lacks Ly01\\Ly0PaintMap.raw"), std::string::npos) << r.LastProblem;
+    WriteBytes(doc, std::string(4000, '\x03'));  // far over 50 bytes, nothing readable
+    r.ExpectedEntries.pop_back();
+    EXPECT_FALSE(r.CheckValid());
+}
+
+// Background packing: the end handler runs where the owner collects it, after the rename,
+// with the real result; the dumps folder goes only after success.
+TEST(ZipManagerThread, EndComesAfterTheRenameWithTheResult)
+{
+    TTempDir dir;
+    const fs::path src = fs::path(dir.Path()) / "src", doc = fs::path(dir.Path()) / "t.qaw";
+    MakeDocumentFolder(src);
+    TZipManager m;
+    std::vector<std::pair<bool, bool>> ends;
+    ASSERT_TRUE(m.PackArtworkFolder(src.string(), doc.string(), true, false, {},
+                                    [&](const TPackResult& r) { ends.push_back({r.Success, fs::exists(doc)}); }));
+    EXPECT_TRUE(m.ZipThreadIsRunning());
+    EXPECT_TRUE(ends.empty()) << "the end is never run on the packing thread";
+    EXPECT_TRUE(m.TakeFinished(true));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].first && ends[0].second);
+    EXPECT_FALSE(fs::exists(src));
+
+    MakeDocumentFolder(src);
+    ASSERT_TRUE(m.PackArtworkFolder(src.string(), (fs::path(dir.Path()) / "nowhere" / "t.qaw").string(), true, false, {},
+                                    [&](const TPackResult& r) { ends.push_back({r.Success, false}); }));
+    m.TakeFinished(true);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[1].first);
+    EXPECT_NE(m.LastResult().Message.find("Cannot create"), std::string::npos) << m.LastResult().Message;
+    EXPECT_TRUE(fs::exists(src)) << "the dumps stay when the document could not be written";
 }
 
 } // namespace
