@@ -142,6 +142,19 @@ void CheckExtraDump(const std::string& base, int texelBytes)
 
 } // namespace
 
+TPaintSimDimensons DocumentDimensions(const std::string& documentPath)
+{
+    auto reader = TArchiveReader::Open(documentPath);
+    for (const char* n : {InfoFileUTF8, InfoFileAnsi, InfoFileText}) {
+        const int i = reader->Find("", n);
+        if (i < 0) continue;
+        const std::string bytes = reader->ExtractToMemory(std::size_t(i), MaxInfoBytes);
+        const TArtworkInfoContent none;
+        return (n == std::string_view(InfoFileText) ? ReadArtworkInfoPlainText(bytes, none) : ReadArtworkInfoText(bytes, none)).Dimensions;
+    }
+    throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
+}
+
 TFileIOManager::TFileIOManager(const TArtworkDocumentParts& parts) : F(parts) {}
 
 void TFileIOManager::SetBusy(bool b)
@@ -197,6 +210,11 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
 {
     TPaper& paper = *F.Paper;
     TCurrentArtworkFile& file = *F.ArtworkFile;
+    // The information must describe the maps it travels with: a document whose sizes disagree
+    // with its dumps could never be opened again.
+    if (F.Sim && F.Sim->Dimensons().IsDifferent(paper.PaintSimDimensons))
+        throw EQuilloraError("The paper's dimensions " + paper.PaintSimDimensons.TargetPaintMapDim.AsText() +
+                             " are not the simulation's " + F.Sim->Dimensons().TargetPaintMapDim.AsText());
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileAnsi).string(), ArtworkInfoAnsiVersion);
     const int version = file.FileVersionToSave(false);
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileUTF8).string(), version);

@@ -55,6 +55,10 @@ struct TArtworkSaveOptions {
 // The largest side of a preview picture.
 inline constexpr int PreviewMaxSide = 512;
 
+// The dimensions of a document, read from its artwork information alone (nothing is unpacked).
+// Throws EQuilloraError when there is none or it cannot describe an artwork.
+TPaintSimDimensons DocumentDimensions(const std::string& documentPath);
+
 class TFileIOManager {
 public:
     explicit TFileIOManager(const TArtworkDocumentParts& parts);

@@ -17,6 +17,8 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/brushlink/SimStrokeHost.h"
 #include "engine/support/SimSupport.h"
+#include "files/FileIOManager.h"
+#include "files/TextureDump.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureTransfer.h"
@@ -43,33 +45,6 @@ std::vector<float> ReadBackFloats(TGLTexture& t)
     return data;
 }
 
-void AppendInt32LE(std::string& out, std::int32_t v)
-{
-    const auto u = std::uint32_t(v);
-    for (int i = 0; i < 4; ++i) out.push_back(char((u >> (8 * i)) & 0xFFu));
-}
-
-// Writes bytes beside fileName and renames over it only when all of them are written.
-void WriteFileAside(const std::string& fileName, const std::string& bytes)
-{
-    const std::string temp = fileName + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw EQuilloraError("Cannot write " + fileName);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write " + fileName + ": " + ec.message());
-    }
-}
 
 } // namespace
 
@@ -126,6 +101,7 @@ THeadlessPlayer::THeadlessPlayer(const THeadlessPlayerOptions& options) : F(std:
     F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
     F->Passes->AlphaModeValue = 1.0f;
     F->Paper.Init(*F->Passes);
+    F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
     F->Paper.ArtworkInfo.FPaperTint = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = 1;
     F->Paper.ArtworkInfo.SetTextureDegree(0.4f);
@@ -321,18 +297,45 @@ void THeadlessPlayer::DumpMaps(const std::string& folder)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw EQuilloraError("Cannot make the folder " + folder + ": " + ec.message());
-    for (const TMapDump& m : ReadMaps()) {
-        std::string bytes;
-        bytes.reserve(8 + m.Texels.size() * 4);
-        AppendInt32LE(bytes, m.Width);
-        AppendInt32LE(bytes, m.Height);
-        for (float v : m.Texels) {
-            std::uint32_t u;
-            std::memcpy(&u, &v, 4);
-            AppendInt32LE(bytes, std::int32_t(u));
-        }
-        WriteFileAside((std::filesystem::path(folder) / (m.Name + ".raw")).string(), bytes);
-    }
+    // The document's dump form with every map as floats, whole.
+    const TReadBackOptions saved = TextureDumpSwitches();
+    TextureDumpSwitches() = {false, true, false, false};
+    struct TRestore {
+        TReadBackOptions S;
+        ~TRestore() { TextureDumpSwitches() = S; }
+    } restore{saved};
+    TModPaintSim& sim = F->Sim;
+    for (TGLMatLibPingPong* set : {&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet()})
+        for (int i = 0; i < set->TextureCount(); ++i)
+            SaveTextureRawToFile(set->Read(i), (std::filesystem::path(folder) / set->ReadMat(i).Name()).string(), nullptr, false, false);
+    SaveTextureRawToFile(sim.SupPaintMap(), (std::filesystem::path(folder) / "SupPaintMap").string(), nullptr, false, false);
+}
+
+std::unique_ptr<TFileIOManager> THeadlessPlayer::MakeFileIOManager()
+{
+    TArtworkDocumentParts parts;
+    parts.Paper = &F->Paper;
+    parts.Sim = &F->Sim;
+    parts.ArtworkFile = &F->ArtworkFile;
+    parts.Underlay = &F->Support->Underlay;
+    parts.Overlay = &F->Support->Overlay;
+    parts.RenderArtwork = [this] { return F->Renderer->RenderBitmap({true}); };
+    auto io = std::make_unique<TFileIOManager>(parts);
+    io->ZipManager.UseThread = false;
+    io->OnLog = [this](const std::string& line) { Note(line); };
+    return io;
+}
+
+void THeadlessPlayer::SaveArtwork(const std::string& fileName)
+{
+    auto io = MakeFileIOManager();
+    if (!io->SaveArtworkToFile(fileName)) throw EQuilloraError("Cannot save " + fileName + ": " + io->LastErrorMsg);
+}
+
+void THeadlessPlayer::LoadArtwork(const std::string& fileName)
+{
+    auto io = MakeFileIOManager();
+    if (!io->LoadArtworkFromFile(fileName)) throw EQuilloraError("Cannot load " + fileName + ": " + io->LastErrorMsg);
 }
 
 // ---- TPlaybackTarget
