@@ -10,6 +10,7 @@
 
 #include "files/Container.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -47,8 +48,8 @@ public:
 
     bool UseThread = true;
     TSavedFileRecord SavedFileRecord;
-    // Deflate workers of one packing.
-    int WorkerThreads = 4;
+    // Deflate workers of one packing: one per core.
+    int WorkerThreads = int(std::max(2u, std::thread::hardware_concurrency()));
 
     // Packs folder into archive: ZIP when exchangeFormat (always at once), else the container
     // (level: the zlib default when compress, else stored blocks), on the packing thread when
