@@ -23,6 +23,7 @@
 namespace quillora {
 
 class TGLContext;
+class TGLTexture;
 class TModPaintSim;
 class TPaper;
 
@@ -107,11 +108,46 @@ public:
     void LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool TopLayerOnly,
                                   bool ShowNames);
 
+    // ---- Single textures and image files (8-bit maps)
+
+    // The texture as a picture: row 0 of the texture becomes the bottom row; all eight bits of
+    // each component; without useAlpha every pixel is opaque. False with LastErrorMsg on a failed
+    // read-back.
+    bool SaveTextureToBitmap(TGLTexture& tex, TBitmap32& target, bool useAlpha, bool inPieces);
+    // PNG, JPG (quality jpgQuality) or, for any other extension, BMP; written aside.
+    bool SaveTextureToImageFile(TGLTexture& tex, const std::string& fileName, bool useAlpha, bool inPieces,
+                                int jpgQuality = 95);
+    // Loads a picture into the texture, which takes the picture's size. With checkMultipleOf4 a
+    // picture whose sides are not multiples of 4 is refused ("Image dimensions need to be
+    // multiples of 4.", code 1), as is anything that is no picture ("Unknown image file format.",
+    // code 2); the texture is then untouched.
+    bool LoadTextureRawFromImageFile(TGLTexture& tex, const std::string& fileName, bool checkMultipleOf4, bool silent,
+                                     int* code = nullptr);
+    bool LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName, bool silent);
+    std::function<void(int width, int height)> OnBeforeLoadTextureRawFromFile;
+    // Errors the user must see (unless the call is silent).
+    std::function<void(const std::string&)> OnErrorMessage;
+
+    // The active layer's dry-stroke map ("DryMaskMap") or settled-paint map ("DryPaintMap",
+    // colours negated in the file) as a picture. The negation works on a copy in main memory:
+    // the map on the GPU is never touched.
+    bool UserSaveDryMaskMapToFile(const std::string& fileName, bool SettledPaint);
+    // Loads such a picture back (negated back for the settled paint) into both copies of the
+    // map. The picture must have the map's size, a multiple of 4 each way; otherwise nothing
+    // changes.
+    bool LoadDryMaskMapFromFile(const std::string& fileName, bool SettledPaint, bool Silent);
+    // The special-effects maps, at the picture's own size.
+    bool LoadSFXMapFromFile(TGLTexture& sfxMap, const std::string& fileName, bool Silent)
+    {
+        return LoadGLTextureFromFile(sfxMap, fileName, Silent);
+    }
+
     // Document versions the loader converts; older ones are refused with a message.
     static constexpr int OldestLoadableVersion = 21;
 
 private:
     void SetBusy(bool b);
+    bool Fail(const std::string& message, bool silent);
     void Log(const std::string& line);
     void WriteDumps(const std::string& folder, bool showDetail);
     void FinishSave(const TPackResult& r, const std::string& tempFolder, const std::string& document,

@@ -7,6 +7,7 @@
 #include "FilesTestUtil.h"
 #include "files/AsideFile.h"
 #include "files/Container.h"
+#include "files/ImageFiles.h"
 #include "files/TextureDump.h"
 #include "foundation/Files.h"
 
@@ -385,6 +386,73 @@ TEST_F(ArtworkDocument, TopLayerImportNeedsTheSameSize)
     EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("top"), true));
     EXPECT_NE(IO->LastErrorMsg.find("Dimensions needs to be the same"), std::string::npos) << IO->LastErrorMsg;
     EXPECT_TRUE(State() == before);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// ---- map files
+
+TEST_F(ArtworkDocument, SettledPaintMapSavedAndLoadedGivesTheSameTexture)
+{
+    TGLTexture& map = Sim->DryPaintSet().Read("DryPaintMap");
+    const auto texels = RandomBytes(std::size_t(map.Width()) * std::size_t(map.Height()) * 4, 21);
+    WriteTextureRect(map, {0, 0, map.Width(), map.Height()}, GL_UNSIGNED_BYTE, texels);
+    ASSERT_TRUE(IO->UserSaveDryMaskMapToFile(Doc("settled.png"), true)) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(map) == texels) << "the map on the GPU is never negated";
+    // In the file the colours are negated, the amounts kept.
+    const TBitmap32 picture = DecodeImage(ReadBytes(Doc("settled.png")));
+    const std::size_t last = (std::size_t(map.Height() - 1) * std::size_t(map.Width())) * 4;  // row 0: the picture's bottom
+    EXPECT_EQ(picture.Pixel(0, map.Height() - 1) & 0xFFu, 255u - std::to_integer<unsigned>(texels[2]));
+    EXPECT_EQ(picture.Pixel(0, 0) >> 24, std::to_integer<unsigned>(texels[last + 3]));
+
+    TGLTexture& pong = Sim->DryPaintSet().Write("DryPaintMap");
+    WriteTextureRect(map, {0, 0, map.Width(), map.Height()}, GL_UNSIGNED_BYTE, RandomBytes(texels.size(), 22));
+    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("settled.png"), true, true)) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(map) == texels);
+    EXPECT_TRUE(Raw8(pong) == texels);
+}
+
+TEST_F(ArtworkDocument, DryStrokeMapOfAnOddSizeIsRefusedAndNothingChanges)
+{
+    TGLTexture& map = Sim->DryPaintSet().Read("DryMaskMap");
+    const auto before = Raw8(map);
+    WriteBytes(Doc("odd.png"), EncodePNG(TBitmap32(1001, 1000, 0xFF336699u), true));
+    std::vector<std::string> shown;
+    IO->OnErrorMessage = [&](const std::string& m) { shown.push_back(m); };
+    EXPECT_FALSE(IO->LoadDryMaskMapFromFile(Doc("odd.png"), false, false));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Image dimensions need to be multiples of 4.");
+    EXPECT_TRUE(Raw8(map) == before);
+    WriteBytes(Doc("junk.png"), "not a picture");
+    int code = 0;
+    TGLTexture t(8, 8);
+    EXPECT_FALSE(IO->LoadTextureRawFromImageFile(t, Doc("junk.png"), true, true, &code));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(IO->LastErrorMsg, "Unknown image file format.");
+}
+
+// PNG, JPG and BMP by extension; the picture's bottom row is the texture's row 0.
+TEST_F(ArtworkDocument, TextureImageFilesByExtension)
+{
+    TGLTexture t(16, 8);
+    const auto texels = RandomBytes(16 * 8 * 4, 23);
+    WriteTextureRect(t, {0, 0, 16, 8}, GL_UNSIGNED_BYTE, texels);
+    for (const char* name : {"t.png", "t.bmp", "t.jpg"}) {
+        ASSERT_TRUE(IO->SaveTextureToImageFile(t, Doc(name), true, false)) << IO->LastErrorMsg;
+        int status = 0;
+        const std::string id = test::RunCommand("identify -format '%m %w %h' '" + Doc(name) + "'", status);
+        EXPECT_EQ(id, std::string(name[2] == 'p' ? "PNG" : name[2] == 'b' ? "BMP" : "JPEG") + " 16 8") << name;
+    }
+    for (const char* name : {"t.png", "t.bmp"}) {
+        TGLTexture back;
+        ASSERT_TRUE(IO->LoadGLTextureFromFile(back, Doc(name), true)) << IO->LastErrorMsg;
+        EXPECT_EQ(back.Width(), 16);
+        EXPECT_TRUE(Raw8(back) == texels) << name;
+    }
 }
 
 } // namespace
