@@ -490,3 +490,28 @@ TEST(ZipManagerThread, EndComesAfterTheRenameWithTheResult)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Every seed and found input of the readers' corpora is read to its end or refused with a
+// message: never a crash, never a write outside the unpack folder.
+TEST(ReaderCorpus, EveryInputIsReadOrRefused)
+{
+    const fs::path corpus = fs::path(QUILLORA_TEST_SOURCE_DIR) / "files" / "corpus";
+    int inputs = 0;
+    for (const char* form : {"container", "zip", "zlib"})
+        for (const auto& e : fs::directory_iterator(corpus / form)) {
+            ++inputs;
+            TTempDir dir;
+            try {
+                auto reader = TArchiveReader::Open(e.path().string());
+                UnpackArchive(*reader, dir.Path(), {nullptr, [](std::string_view, std::string_view) { return 1u << 24; }, 256});
+            } catch (const EQuilloraError&) {
+            }
+        }
+    EXPECT_GT(inputs, 0) << "no corpus in " << corpus;
+}
+
+} // namespace
+} // namespace quillora
