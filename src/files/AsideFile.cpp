@@ -89,12 +89,12 @@ void TAsideFile::Abandon()
     if (!FTemp.empty()) ::unlink(FTemp.c_str());
 }
 
-void TAsideFile::Write(const void* data, std::size_t size)
+void TAsideFile::Put(const void* data, std::size_t size, std::int64_t offset)
 {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         int err = TFileFaultSeam::Check(TFaultPoint::fpWrite);
-        ssize_t n = err ? -1 : ::write(FFd, p, size);
+        const ssize_t n = err ? -1 : offset < 0 ? ::write(FFd, p, size) : ::pwrite(FFd, p, size, off_t(offset));
         if (n < 0) {
             if (!err) err = errno;
             if (err == EINTR) continue;
@@ -102,24 +102,10 @@ void TAsideFile::Write(const void* data, std::size_t size)
         }
         p += n;
         size -= std::size_t(n);
-        FSize += std::uint64_t(n);
-    }
-}
-
-void TAsideFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        int err = TFileFaultSeam::Check(TFaultPoint::fpWrite);
-        ssize_t n = err ? -1 : ::pwrite(FFd, p, size, off_t(offset));
-        if (n < 0) {
-            if (!err) err = errno;
-            if (err == EINTR) continue;
-            throw EFileWriteError("Cannot write " + FTarget + ": " + SystemReason(err));
-        }
-        p += n;
-        size -= std::size_t(n);
-        offset += std::uint64_t(n);
+        if (offset < 0)
+            FSize += std::uint64_t(n);
+        else
+            offset += n;
     }
 }
 

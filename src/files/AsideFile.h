@@ -44,10 +44,10 @@ public:
     TAsideFile& operator=(const TAsideFile&) = delete;
 
     // Appends; throws EFileWriteError (with the system's reason, such as "File too large").
-    void Write(const void* data, std::size_t size);
+    void Write(const void* data, std::size_t size) { Put(data, size, -1); }
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     // Overwrites bytes already written (a header whose sizes are known only afterwards).
-    void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) { Put(data, size, std::int64_t(offset)); }
     std::uint64_t Size() const { return FSize; }
     // fsync, close, rename over the target, fsync the folder. Throws EFileWriteError and
     // removes the temporary when any step up to the rename fails; the folder flush after the
@@ -61,6 +61,8 @@ public:
 
 private:
     void Abandon();
+    // Appends (offset < 0) or overwrites at offset, through the fault seam.
+    void Put(const void* data, std::size_t size, std::int64_t offset);
 
     std::string FTarget, FTemp;
     int FFd = -1;

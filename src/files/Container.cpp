@@ -63,7 +63,6 @@ bool ReadAt(int fd, std::uint64_t offset, void* dst, std::size_t size)
     return true;
 }
 
-// Where inflated bytes go: a new file or memory.
 using TByteSink = std::function<void(const char* data, std::size_t size)>;
 
 // Inflates one zlib stream of exactly `compressed` bytes at offset. With a known size the
@@ -177,32 +176,13 @@ public:
         }
     }
 
-    void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize) override
+protected:
+    void ReadEntry(const TArchiveEntry& e, std::uint64_t maxSize, const TByteSink& sink) override
     {
-        const TArchiveEntry& e = Checked(index, maxSize);
-        ExtractWith(target, Label(e), [&](const TByteSink& sink) {
-            InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, true, e.Size, maxSize, Label(e), sink);
-        });
-    }
-    std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize) override
-    {
-        const TArchiveEntry& e = Checked(index, maxSize);
-        std::string s;
-        InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, true, e.Size, maxSize, Label(e),
-                  [&](const char* p, std::size_t n) { s.append(p, n); });
-        return s;
+        InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, e.SizeKnown, e.Size, maxSize, Label(e), sink);
     }
 
 private:
-    std::string Label(const TArchiveEntry& e) const { return FPath + ": " + EntryLabel(e.Folder, e.Name); }
-    const TArchiveEntry& Checked(std::size_t index, std::uint64_t maxSize) const
-    {
-        const TArchiveEntry& e = FEntries.at(index);
-        if (e.Size > maxSize)
-            throw EBadContainerError(Label(e) + ": declares " + std::to_string(e.Size) + " bytes, more than the " +
-                                     std::to_string(maxSize) + " it can hold");
-        return e;
-    }
     TFd FFd;
 };
 
@@ -252,24 +232,13 @@ public:
         }
     }
 
-    void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize) override
+protected:
+    void ReadEntry(const TArchiveEntry& e, std::uint64_t maxSize, const TByteSink& sink) override
     {
-        const TArchiveEntry& e = FEntries.at(index);
-        ExtractWith(target, Label(e), [&](const TByteSink& sink) {
-            InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, false, 0, maxSize, Label(e), sink);
-        });
-    }
-    std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize) override
-    {
-        const TArchiveEntry& e = FEntries.at(index);
-        std::string s;
-        InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, false, 0, maxSize, Label(e),
-                  [&](const char* p, std::size_t n) { s.append(p, n); });
-        return s;
+        InflateAt(FFd.Fd, e.DataOffset, e.CompressedSize, false, 0, maxSize, Label(e), sink);
     }
 
 private:
-    std::string Label(const TArchiveEntry& e) const { return FPath + ": " + EntryLabel(e.Folder, e.Name); }
     TFd FFd;
 };
 
@@ -326,30 +295,8 @@ public:
         }
     }
 
-    void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize) override
-    {
-        const TArchiveEntry& e = Checked(index, maxSize);
-        ExtractWith(target, Label(e), [&](const TByteSink& sink) { Read(e, sink); });
-    }
-    std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize) override
-    {
-        const TArchiveEntry& e = Checked(index, maxSize);
-        std::string s;
-        Read(e, [&](const char* p, std::size_t n) { s.append(p, n); });
-        return s;
-    }
-
-private:
-    std::string Label(const TArchiveEntry& e) const { return FPath + ": " + EntryLabel(e.Folder, e.Name); }
-    const TArchiveEntry& Checked(std::size_t index, std::uint64_t maxSize) const
-    {
-        const TArchiveEntry& e = FEntries.at(index);
-        if (e.Size > maxSize)
-            throw EBadContainerError(Label(e) + ": declares " + std::to_string(e.Size) + " bytes, more than the " +
-                                     std::to_string(maxSize) + " it can hold");
-        return e;
-    }
-    void Read(const TArchiveEntry& e, const TByteSink& sink)
+protected:
+    void ReadEntry(const TArchiveEntry& e, std::uint64_t, const TByteSink& sink) override
     {
         zip_file_t* f = zip_fopen_index(FZip, zip_uint64_t(e.ZipIndex), 0);
         if (!f) throw EBadContainerError(Label(e) + ": cannot be opened: " + zip_strerror(FZip));
@@ -585,6 +532,31 @@ std::unique_ptr<TArchiveReader> TArchiveReader::Open(const std::string& path, st
         return std::make_unique<TZipReader>(path, maxEntries);
     }
     return std::make_unique<TContainerReader>(path, fd, std::uint64_t(st.st_size), maxEntries);
+}
+
+std::string TArchiveReader::Label(const TArchiveEntry& e) const { return FPath + ": " + EntryLabel(e.Folder, e.Name); }
+
+const TArchiveEntry& TArchiveReader::CheckedEntry(std::size_t index, std::uint64_t maxSize) const
+{
+    const TArchiveEntry& e = FEntries.at(index);
+    if (e.SizeKnown && e.Size > maxSize)
+        throw EBadContainerError(Label(e) + ": declares " + std::to_string(e.Size) + " bytes, more than the " +
+                                 std::to_string(maxSize) + " it can hold");
+    return e;
+}
+
+void TArchiveReader::ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize)
+{
+    const TArchiveEntry& e = CheckedEntry(index, maxSize);
+    ExtractWith(target, Label(e), [&](const TByteSink& sink) { ReadEntry(e, maxSize, sink); });
+}
+
+std::string TArchiveReader::ExtractToMemory(std::size_t index, std::uint64_t maxSize)
+{
+    std::string s;
+    const TArchiveEntry& e = CheckedEntry(index, maxSize);
+    ReadEntry(e, maxSize, [&](const char* p, std::size_t n) { s.append(p, n); });
+    return s;
 }
 
 int TArchiveReader::Find(std::string_view folder, std::string_view name) const

@@ -106,10 +106,18 @@ public:
     // is a link). Refuses a declared size above maxSize before reading, and a stream that gives
     // more or less than the declared size (the ZLIB form: more than maxSize) or that ends
     // before or after its compressed bytes. On failure the partial file is removed.
-    virtual void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize) = 0;
-    virtual std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize) = 0;
+    void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize);
+    std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize);
 
 protected:
+    using TByteSink = std::function<void(const char* data, std::size_t size)>;
+    // The entry's bytes in order, checked as ExtractToFile says (the declared size against
+    // maxSize is checked already).
+    virtual void ReadEntry(const TArchiveEntry& e, std::uint64_t maxSize, const TByteSink& sink) = 0;
+    std::string Label(const TArchiveEntry& e) const;
+    // The entry, after refusing a declared size above maxSize.
+    const TArchiveEntry& CheckedEntry(std::size_t index, std::uint64_t maxSize) const;
+
     TArchiveForm FForm = TArchiveForm::afContainer;
     std::string FPath;
     std::vector<TArchiveEntry> FEntries;

@@ -4,7 +4,6 @@
 #include "foundation/QuilloraError.h"
 
 #include <jpeglib.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -14,33 +13,6 @@
 namespace quillora {
 
 namespace {
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t size)
-{
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), size);
-}
-void NoFlush(png_structp) {}
-
-// libpng reports errors by a long jump back here; nothing with a destructor lives in this frame.
-bool WritePNG(std::string* out, int width, int height, bool alpha, png_bytep* rows)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, out, AppendBytes, NoFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
 
 std::vector<std::uint8_t> Channels(const TBitmap32& b, bool alpha)
 {
@@ -123,17 +95,7 @@ bool ReadJPEG(const unsigned char* data, std::size_t size, int* w, int* h, std::
 
 } // namespace
 
-std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha)
-{
-    std::vector<std::uint8_t> px = Channels(bitmap, withAlpha);
-    std::vector<png_bytep> rows(std::size_t(bitmap.Height()));
-    const std::size_t stride = std::size_t(bitmap.Width()) * (withAlpha ? 4 : 3);
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = px.data() + y * stride;
-    std::string out;
-    if (bitmap.Empty() || !WritePNG(&out, bitmap.Width(), bitmap.Height(), withAlpha, rows.data()))
-        throw EQuilloraError("The picture could not be encoded as PNG");
-    return out;
-}
+std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha) { return EncodeBitmap32PNG(bitmap, withAlpha); }
 
 std::string EncodeJPEG(const TBitmap32& bitmap, int quality)
 {

@@ -3,6 +3,7 @@
 // refused before the map changes.
 #include "files/TextureDump.h"
 
+#include "EngineTestUtil.h"
 #include "FilesTestUtil.h"
 #include "files/AsideFile.h"
 #include "files/BmpFile.h"
@@ -20,36 +21,8 @@ using enum TGLTextureFormat;
 using test::ReadBytes;
 using test::WriteBytes;
 
-std::vector<std::byte> RandomTexels(int w, int h, TGLTextureFormat f, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::byte> out(std::size_t(w) * std::size_t(h) * 4 * std::size_t(BytesPerChannel(f)));
-    if (f == tfRGBA) {
-        for (auto& b : out) b = std::byte(rng() & 0xFFu);
-    } else if (f == tfRGBAFloat16) {
-        auto* p = reinterpret_cast<std::uint16_t*>(out.data());
-        for (std::size_t i = 0; i < out.size() / 2; ++i) {
-            std::uint16_t v;
-            do v = std::uint16_t(rng()); while ((v & 0x7C00u) == 0x7C00u);
-            p[i] = v;
-        }
-    } else {
-        auto* p = reinterpret_cast<std::uint32_t*>(out.data());
-        for (std::size_t i = 0; i < out.size() / 4; ++i) {
-            std::uint32_t v;
-            do v = std::uint32_t(rng()); while ((v & 0x7F800000u) == 0x7F800000u);
-            p[i] = v;
-        }
-    }
-    return out;
-}
-
-std::vector<std::byte> ReadRaw(TGLTexture& t)
-{
-    std::vector<std::byte> out(std::size_t(t.Width()) * std::size_t(t.Height()) * 4 * std::size_t(BytesPerChannel(t.Format())));
-    ReadTexture(t, GLPixelType(t.Format()), out);
-    return out;
-}
+using test::RandomTexels;
+using test::ReadRaw;
 
 TGLTexture MakeTexture(int w, int h, TGLTextureFormat f, const std::vector<std::byte>& texels)
 {
