@@ -109,9 +109,8 @@ std::string EncodeJPEG(const TBitmap32& bitmap, int quality)
     return out;
 }
 
-std::string EncodeBMP(const TBitmap32& bitmap)
+std::vector<std::uint8_t> BitmapToTexels(const TBitmap32& bitmap)
 {
-    // BMP rows run bottom first; the bitmap's row 0 is the top.
     std::vector<std::uint8_t> rgba(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()) * 4);
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x) {
@@ -119,8 +118,11 @@ std::string EncodeBMP(const TBitmap32& bitmap)
             std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(bitmap.Width()) + std::size_t(x)) * 4];
             p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c), p[3] = std::uint8_t(c >> 24);
         }
-    return EncodeBmp32(bitmap.Width(), bitmap.Height(), rgba);
+    return rgba;
 }
+
+// BMP rows run bottom first, as texel rows.
+std::string EncodeBMP(const TBitmap32& bitmap) { return EncodeBmp32(bitmap.Width(), bitmap.Height(), BitmapToTexels(bitmap)); }
 
 TBitmap32 DecodeImage(std::string_view bytes)
 {

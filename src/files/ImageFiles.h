@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillora {
 
@@ -17,6 +18,8 @@ std::string EncodeBMP(const TBitmap32& bitmap);
 // Decodes a PNG, JPEG or BMP picture by its first bytes. Throws EQuilloraError for anything
 // else or a damaged picture.
 TBitmap32 DecodeImage(std::string_view bytes);
+// RGBA bytes with the bitmap's bottom row first, as texture rows run.
+std::vector<std::uint8_t> BitmapToTexels(const TBitmap32& bitmap);
 // Area average of the picture down to width x height (each at most the picture's).
 TBitmap32 ShrinkBitmap(const TBitmap32& bitmap, int width, int height);
 

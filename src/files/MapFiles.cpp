@@ -112,19 +112,6 @@ bool ReadPicture(const std::string& fileName, bool checkMultipleOf4, TBitmap32& 
     return true;
 }
 
-// Bitmap rows top first into texel rows bottom first.
-std::vector<std::uint8_t> TexelsOf(const TBitmap32& b)
-{
-    std::vector<std::uint8_t> px(std::size_t(b.Width()) * std::size_t(b.Height()) * 4);
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
-            const TColor32 c = b.Pixel(x, b.Height() - 1 - y);
-            std::uint8_t* p = &px[(std::size_t(y) * std::size_t(b.Width()) + std::size_t(x)) * 4];
-            p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c), p[3] = std::uint8_t(c >> 24);
-        }
-    return px;
-}
-
 } // namespace
 
 bool TFileIOManager::LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName, bool silent)
@@ -135,7 +122,7 @@ bool TFileIOManager::LoadGLTextureFromFile(TGLTexture& tex, const std::string& f
     if (!ReadPicture(fileName, false, picture, message, code)) return Fail(message, silent);
     try {
         if (tex.Width() != picture.Width() || tex.Height() != picture.Height()) tex.SetSize(picture.Width(), picture.Height());
-        const std::vector<std::uint8_t> texels = TexelsOf(picture);
+        const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
         WriteTextureRect(tex, {0, 0, picture.Width(), picture.Height()}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
         tex.SetDisabled(false);
         return true;
@@ -192,7 +179,7 @@ bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool Se
                     Silent);
     if (SettledPaint) NegateColours(picture);
     try {
-        const std::vector<std::uint8_t> texels = TexelsOf(picture);
+        const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
         WriteTextureRect(ping, {0, 0, ping.Width(), ping.Height()}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
         set.CopyRawPingToPong(set.IndexOf(name));
         return true;
