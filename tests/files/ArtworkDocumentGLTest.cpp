@@ -457,3 +457,104 @@ TEST_F(ArtworkDocument, TextureImageFilesByExtension)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Older documents keep 8-bit maps as floats (DataFormat 0) or as signed bytes 0..127
+// (DataFormat 1): both load, the signed bytes scaled back to 0..255.
+struct TDataFormatCase {
+    const char* Name;
+    int DataFormat;
+};
+std::ostream& operator<<(std::ostream& os, const TDataFormatCase& c) { return os << c.Name; }
+class DocumentDataFormat : public ArtworkDocument, public ::testing::WithParamInterface<TDataFormatCase> {};
+
+std::string RewriteDump(const std::string& dump, int dataFormat)
+{
+    std::string out = dump.substr(0, 8);
+    for (std::size_t i = 8; i < dump.size(); ++i) {
+        const int v = std::uint8_t(dump[i]);
+        if (dataFormat == ArtworkDataFormatFloats) {
+            const float f = float(v) / 255.0f;
+            out.append(reinterpret_cast<const char*>(&f), 4);
+        } else {
+            out.push_back(char((v * 127 + 127) / 255));
+        }
+    }
+    return out;
+}
+
+TEST_P(DocumentDataFormat, LoadsWithItsComponentType)
+{
+    const int format = GetParam().DataFormat;
+    Paint(30);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("new")));
+    auto entries = DocumentEntries(Doc("new.qaw"));
+    for (auto& [name, bytes] : entries) {
+        if (name.starts_with("Ly") || name.ends_with(".raw")) bytes = RewriteDump(bytes, format);
+        if (name.ends_with(".ini")) bytes.replace(bytes.find("DataFormat=2"), 12, "DataFormat=" + std::to_string(format));
+    }
+    const auto wanted = [&](const std::string& dump) {
+        std::vector<std::byte> out;
+        for (std::size_t i = 8; i < dump.size(); ++i) {
+            const int v = std::uint8_t(dump[i]);
+            out.push_back(std::byte(format == ArtworkDataFormatFloats ? v : ((v * 127 + 127) / 255 * 255 + 63) / 127));
+        }
+        return out;
+    };
+    const auto original = DocumentEntries(Doc("new.qaw"));
+    WriteBytes(Doc("old.qaw"), Pack(entries));
+    Paint(31);
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("old"))) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(Paper.LayerManager.Layer(1).BufferTex(layer_maps::LyPaintMap)) == wanted(original.at("Ly01\\Ly0PaintMap.raw")));
+    EXPECT_TRUE(Raw8(Paper.LayerManager.Layer(2).BufferTex(layer_maps::LyDryMaskMap)) ==
+                wanted(original.at("Ly02\\Ly0DryMaskMap.raw")));
+    EXPECT_TRUE(Raw8(Underlay.Texture) == wanted(original.at("Underlay.raw")));
+}
+const TDataFormatCase DataFormatCases[] = {{"Floats", ArtworkDataFormatFloats}, {"SignedBytes", ArtworkDataFormatSignedBytes}};
+INSTANTIATE_TEST_SUITE_P(Files, DocumentDataFormat, ::testing::ValuesIn(DataFormatCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A progress dialog whose abort button is pressed after a number of checks.
+class TAbortingProgress : public IDialogProgress {
+public:
+    explicit TAbortingProgress(int checksBeforeAbort) : FLeft(checksBeforeAbort) {}
+    void SetCaption(const std::string&) override {}
+    void SetMessage(const std::string&) override {}
+    void SetDetail(const std::string&) override {}
+    void SetStepCount(int) override {}
+    void Step() override {}
+    void SetSecondary(double) override {}
+    bool Aborted() const override { return --FLeft < 0; }
+
+private:
+    mutable int FLeft;
+};
+
+// An abort while the maps are written leaves the old document and preview; one while a
+// document is read leaves the open artwork.
+TEST_F(ArtworkDocument, AbortLeavesTheOldDocumentAndTheOpenArtwork)
+{
+    Paint(40);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("kept")));
+    const std::string doc = ReadBytes(Doc("kept.qaw")), preview = ReadBytes(Doc("kept_preview.jpg"));
+    Paint(41);
+    for (int checks : {0, 3, 9}) {
+        TAbortingProgress progress(checks);
+        IO->DialogProgress = &progress;
+        EXPECT_FALSE(IO->SaveArtworkToFile(Doc("kept"))) << checks;
+        IO->DialogProgress = nullptr;
+        EXPECT_TRUE(ReadBytes(Doc("kept.qaw")) == doc);
+        EXPECT_TRUE(ReadBytes(Doc("kept_preview.jpg")) == preview);
+    }
+    const TState before = State();
+    TAbortingProgress progress(0);
+    IO->DialogProgress = &progress;
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("kept")));
+    IO->DialogProgress = nullptr;
+    EXPECT_TRUE(State() == before);
+}
+
+} // namespace
+} // namespace quillora
