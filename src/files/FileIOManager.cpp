@@ -287,10 +287,13 @@ bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtwo
         FinishSave(r, temp, base, previewName, previewBytes);
         return r.Success;
     }
+    const auto packStart = std::chrono::steady_clock::now();
     const bool ok = ZipManager.PackArtworkFolder(
         temp, document, DoFinalPackCompress, UseExchangeFormat, {},
         [this, temp, document, previewName, previewBytes](const TPackResult& r) { FinishSave(r, temp, document, previewName, previewBytes); });
     if (!ok && !ZipManager.ZipThreadIsRunning()) LastErrorMsg = ZipManager.LastResult().Message;
+    Log("Packing: " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - packStart).count()) + " ms");
     return ok;
 }
 
