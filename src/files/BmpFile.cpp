@@ -88,7 +88,8 @@ std::vector<std::uint8_t> DecodeBmp32(std::string_view b, int& width, int& heigh
     }
     int shifts[4];
     for (int i = 0; i < 4; ++i) {
-        if (masks[i] != 0xFFu << (8 * (std::countr_zero(masks[i]) / 8)) || masks[i] == 0)
+        // A mask of 0 would shift by 32: test it first.
+        if (masks[i] == 0 || masks[i] != 0xFFu << (8 * (std::countr_zero(masks[i]) / 8)))
             throw EBadDumpError("the BMP's channel masks are not whole bytes");
         shifts[i] = std::countr_zero(masks[i]);
     }
