@@ -1,5 +1,6 @@
-// quillora-render: plays a stroke recording headlessly, lets the paint settle and writes the
-// artwork as a PNG picture (optionally the simulation maps as texture dumps).
+// quillora-render: plays a stroke recording headlessly (or opens an artwork document), lets the
+// paint settle and writes the artwork as a PNG picture (optionally the simulation maps as
+// texture dumps and the artwork as a document).
 //
 // Exit status: 0 when the picture was written completely; 1 when the recording could not be
 // read or played or the picture not written (no picture is left behind then); 2 for a wrong
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/FileIOManager.h"
 #include "playback/HeadlessPlayer.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLContext.h"
@@ -29,10 +31,12 @@ namespace {
 using namespace quillora;
 
 constexpr const char* Usage =
-    "Usage: quillora-render INPUT.qst -o OUT.png [--size WxH] [--settle-steps N | --until-dry] [--dump-maps DIR]\n"
+    "Usage: quillora-render INPUT -o OUT.png [--size WxH] [--settle-steps N | --until-dry] [--dump-maps DIR]\n"
+    "                      [--save-qaw FILE]\n"
     "\n"
     "Plays a stroke file (.qst) or painting recording (.qpt) through the brush and the paint\n"
     "simulation without a display, lets the paint settle and writes the artwork as a PNG picture.\n"
+    "An artwork document (.qaw) as INPUT is opened at its own size instead of played.\n"
     "On a terminal, a line on standard error shows the frames played, the time taken and the\n"
     "time left.\n"
     "\n"
@@ -50,6 +54,8 @@ constexpr const char* Usage =
     "                         per map (Dist0Map.raw, MaskMap.raw, PaintMap.raw, DryMaskMap.raw, ...):\n"
     "                         width and height as little-endian int32, then float32 RGBA texels,\n"
     "                         texture row 0 first\n"
+    "  --save-qaw FILE        also save the artwork as a document (.qaw) with its preview; an\n"
+    "                         older document there is replaced only once the new one is whole\n"
     "  -q, --quiet            print nothing but errors\n"
     "  -h, --help             this text\n"
     "\n"
@@ -57,7 +63,7 @@ constexpr const char* Usage =
     "2 wrong command line.\n";
 
 struct TArgs {
-    std::string Input, Output, DumpDir;
+    std::string Input, Output, DumpDir, SaveQaw;
     THeadlessPlayerOptions Player;
     int SettleSteps = 120;
     bool UntilDry = false;
@@ -115,6 +121,8 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
             a.Player.DryMaskRatio = ParseInt(value(), arg, 1, 4);
         } else if (arg == "--dump-maps") {
             a.DumpDir = value();
+        } else if (arg == "--save-qaw") {
+            a.SaveQaw = value();
         } else if (arg == "-q" || arg == "--quiet") {
             a.Quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -125,7 +133,7 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
             throw EUsage("more than one recording given: " + a.Input + " and " + std::string(arg));
         }
     }
-    if (a.Input.empty()) throw EUsage("no recording given");
+    if (a.Input.empty()) throw EUsage("no recording or document given");
     if (a.Output.empty()) throw EUsage("no picture given (-o OUT.png)");
     if (a.UntilDry && a.SettleGiven) throw EUsage("--settle-steps and --until-dry exclude each other");
     return a;
@@ -176,9 +184,19 @@ int Run(const TArgs& a)
         std::fprintf(stderr, "quillora-render: recording not found: %s\n", a.Input.c_str());
         return 1;
     }
+    const bool document = std::filesystem::path(a.Input).extension() == ".qaw";
+    THeadlessPlayerOptions options = a.Player;
+    if (document) {
+        // A document is opened at its own size and ratios.
+        const TPaintSimDimensons d = DocumentDimensions(a.Input);
+        options.Width = d.TargetPaintMapDim.Width;
+        options.Height = d.TargetPaintMapDim.Height;
+        options.LBMRatio = d.LBMRatio;
+        options.DryMaskRatio = d.DryMaskRatio;
+    }
     TEGLHeadlessContext context;
     context.MakeCurrent();
-    THeadlessPlayer player(a.Player);
+    THeadlessPlayer player(options);
     TProgressLine progress;
     if (!a.Quiet) {
         player.OnLog = [&](const std::string& line) {
@@ -190,7 +208,10 @@ int Run(const TArgs& a)
     }
     int frames = 0;
     try {
-        frames = player.PlayFile(a.Input);
+        if (document)
+            player.LoadArtwork(a.Input);
+        else
+            frames = player.PlayFile(a.Input);
     } catch (...) {
         progress.Close();
         throw;
@@ -206,10 +227,11 @@ int Run(const TArgs& a)
         settled = a.SettleSteps;
     }
     if (!a.DumpDir.empty()) player.DumpMaps(a.DumpDir);
+    if (!a.SaveQaw.empty()) player.SaveArtwork(a.SaveQaw);
     player.RenderToPNG(a.Output);
     if (!a.Quiet)
         std::printf("%s: %d frames played, %d settle steps, %dx%d picture written\n", a.Output.c_str(), frames, settled,
-                    a.Player.Width, a.Player.Height);
+                    options.Width, options.Height);
     return 0;
 }
 

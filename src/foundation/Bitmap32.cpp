@@ -64,4 +64,53 @@ void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, boo
     }
 }
 
+namespace {
+
+void AppendPNGBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+void NoPNGFlush(png_structp) {}
+
+// libpng reports errors by a long jump back here; nothing with a destructor lives in this frame.
+bool WritePNGToString(std::string* out, int width, int height, bool alpha, png_bytep* rows)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, out, AppendPNGBytes, NoPNGFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+std::string EncodeBitmap32PNG(const TBitmap32& Bitmap, bool WithAlpha)
+{
+    const std::size_t n = WithAlpha ? 4 : 3;
+    std::vector<std::uint8_t> px(std::size_t(Bitmap.Width()) * std::size_t(Bitmap.Height()) * n);
+    std::size_t i = 0;
+    for (TColor32 c : Bitmap.Pixels()) {
+        px[i++] = std::uint8_t(c >> 16);
+        px[i++] = std::uint8_t(c >> 8);
+        px[i++] = std::uint8_t(c);
+        if (WithAlpha) px[i++] = std::uint8_t(c >> 24);
+    }
+    std::vector<png_bytep> rows(std::size_t(Bitmap.Height()));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = px.data() + y * std::size_t(Bitmap.Width()) * n;
+    std::string out;
+    if (Bitmap.Empty() || !WritePNGToString(&out, Bitmap.Width(), Bitmap.Height(), WithAlpha, rows.data()))
+        throw EQuilloraError("The picture could not be encoded as PNG");
+    return out;
+}
+
 } // namespace quillora

@@ -41,6 +41,9 @@ private:
 // alpha 255 (AlphaChannelUsed false). Throws EQuilloraError for data that is not a readable
 // PNG and then leaves Bitmap as it was.
 void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed);
+// The picture as PNG file bytes: 8-bit RGBA, or RGB without alpha. Throws EQuilloraError for an
+// empty picture.
+std::string EncodeBitmap32PNG(const TBitmap32& Bitmap, bool WithAlpha);
 void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed);
 void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed);
 

@@ -6,6 +6,7 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/QuilloraError.h"
+#include "files/FileIOManager.h"
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
 #include "params/PresetManagers.h"
@@ -84,7 +85,19 @@ int THeadlessPlayer::SettleUntilDry(int maxSteps) { return FSession->SettleUntil
 double THeadlessPlayer::TotalWater() { return FSession->TotalWater(); }
 void THeadlessPlayer::RenderToPNG(const std::string& fileName) { FSession->RenderToPNG(fileName); }
 std::vector<TMapDump> THeadlessPlayer::ReadMaps() { return FSession->ReadMaps(); }
-void THeadlessPlayer::DumpMaps(const std::string& folder) { WriteMapDumps(FSession->ReadMaps(), folder); }
+void THeadlessPlayer::DumpMaps(const std::string& folder) { DumpSessionMaps(*FSession, folder); }
+
+void THeadlessPlayer::SaveArtwork(const std::string& fileName)
+{
+    auto io = MakeSessionFileIO(*FSession, [this](const std::string& line) { Note(line); });
+    if (!io->SaveArtworkToFile(fileName)) throw EQuilloraError("Cannot save " + fileName + ": " + io->LastErrorMsg);
+}
+
+void THeadlessPlayer::LoadArtwork(const std::string& fileName)
+{
+    auto io = MakeSessionFileIO(*FSession, [this](const std::string& line) { Note(line); });
+    if (!io->LoadArtworkFromFile(fileName)) throw EQuilloraError("Cannot load " + fileName + ": " + io->LastErrorMsg);
+}
 int THeadlessPlayer::StepCount() const { return FSession->StepCount(); }
 
 // ---- TPlaybackTarget

@@ -53,9 +53,16 @@ public:
     // The active layer's simulation maps (water, wet mask, paint, dry maps, supplement), read back.
     std::vector<TMapDump> ReadMaps();
     // Writes every map of ReadMaps as "<folder>/<Name>.raw": width and height as little-endian
-    // signed 32-bit, then the texels as float32 RGBA, the whole texture in one run. Each file
-    // goes through a temporary file. Throws EQuilloraError naming the file.
+    // signed 32-bit, then the texels as float32 RGBA, the whole texture in one run (the texture
+    // dump form of documents whose every map is stored as floats). Each file goes through a
+    // temporary file. Throws EQuilloraError naming the file.
     void DumpMaps(const std::string& folder);
+    // The artwork as a document (".qaw" added when missing) with its preview, packed at once.
+    // Throws EQuilloraError with the reason; an older document is then left as it was.
+    void SaveArtwork(const std::string& fileName);
+    // Replaces the artwork by a document's. The player's size must be the document's
+    // (DocumentDimensions); throws EQuilloraError naming the problem, the artwork unchanged.
+    void LoadArtwork(const std::string& fileName);
 
     // The settings the brush, the simulation and the paper read, and the preset sets that
     // write into them.

@@ -1,63 +1,51 @@
 #include "playback/MapDump.h"
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "engine/artwork/Paper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
+#include "files/FileIOManager.h"
+#include "files/TextureDump.h"
 #include "foundation/QuilloraError.h"
 
 namespace quillora {
 
-namespace {
-
-void AppendInt32LE(std::string& out, std::int32_t v)
-{
-    const auto u = std::uint32_t(v);
-    for (int i = 0; i < 4; ++i) out.push_back(char((u >> (8 * i)) & 0xFFu));
-}
-
-// Writes bytes beside fileName and renames over it only when all of them are written.
-void WriteFileAside(const std::string& fileName, const std::string& bytes)
-{
-    const std::string temp = fileName + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw EQuilloraError("Cannot write " + fileName);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write " + fileName + ": " + ec.message());
-    }
-}
-
-} // namespace
-
-void WriteMapDumps(const std::vector<TMapDump>& maps, const std::string& folder)
+void DumpSessionMaps(TPaintingSession& session, const std::string& folder)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw EQuilloraError("Cannot make the folder " + folder + ": " + ec.message());
-    for (const TMapDump& m : maps) {
-        std::string bytes;
-        bytes.reserve(8 + m.Texels.size() * 4);
-        AppendInt32LE(bytes, m.Width);
-        AppendInt32LE(bytes, m.Height);
-        for (float v : m.Texels) {
-            std::uint32_t u;
-            std::memcpy(&u, &v, 4);
-            AppendInt32LE(bytes, std::int32_t(u));
-        }
-        WriteFileAside((std::filesystem::path(folder) / (m.Name + ".raw")).string(), bytes);
-    }
+    // The document's dump form with every map as floats, whole.
+    const TReadBackOptions saved = TextureDumpSwitches();
+    TextureDumpSwitches() = {false, true, false, false};
+    struct TRestore {
+        TReadBackOptions S;
+        ~TRestore() { TextureDumpSwitches() = S; }
+    } restore{saved};
+    TModPaintSim& sim = session.Sim();
+    for (TGLMatLibPingPong* set : {&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet()})
+        for (int i = 0; i < set->TextureCount(); ++i)
+            SaveTextureRawToFile(set->Read(i), (std::filesystem::path(folder) / set->ReadMat(i).Name()).string(), nullptr,
+                                 false, false);
+    SaveTextureRawToFile(sim.SupPaintMap(), (std::filesystem::path(folder) / "SupPaintMap").string(), nullptr, false, false);
+}
+
+std::unique_ptr<TFileIOManager> MakeSessionFileIO(TPaintingSession& session,
+                                                  std::function<void(const std::string&)> onLog)
+{
+    TArtworkDocumentParts parts;
+    parts.Paper = &session.Paper();
+    parts.Sim = &session.Sim();
+    parts.ArtworkFile = &session.ArtworkFile();
+    parts.Underlay = &session.Support().Underlay;
+    parts.Overlay = &session.Support().Overlay;
+    parts.RenderArtwork = [&session] { return session.Renderer().RenderBitmap({true}); };
+    auto io = std::make_unique<TFileIOManager>(parts);
+    io->ZipManager.UseThread = false;
+    io->OnLog = std::move(onLog);
+    return io;
 }
 
 } // namespace quillora

@@ -10,9 +10,37 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace quillora::test {
+
+// Random texels that every format stores unchanged: any byte for RGBA8; finite halves and
+// floats (infinities and NaN payloads are not what maps hold).
+inline std::vector<std::byte> RandomTexels(int width, int height, TGLTextureFormat f, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::byte> out(std::size_t(width) * std::size_t(height) * 4 * std::size_t(BytesPerChannel(f)));
+    if (f == TGLTextureFormat::tfRGBA) {
+        for (auto& b : out) b = std::byte(rng() & 0xFFu);
+    } else if (f == TGLTextureFormat::tfRGBAFloat16) {
+        auto* h = reinterpret_cast<std::uint16_t*>(out.data());
+        for (std::size_t i = 0; i < out.size() / 2; ++i) {
+            std::uint16_t v;
+            do v = std::uint16_t(rng()); while ((v & 0x7C00u) == 0x7C00u);
+            h[i] = v;
+        }
+    } else {
+        auto* w = reinterpret_cast<std::uint32_t*>(out.data());
+        for (std::size_t i = 0; i < out.size() / 4; ++i) {
+            std::uint32_t v;
+            do v = std::uint32_t(rng()); while ((v & 0x7F800000u) == 0x7F800000u);
+            w[i] = v;
+        }
+    }
+    return out;
+}
+
 
 // One texel in the texture format's own bytes (RGBA8: round to nearest of the clamped value).
 inline std::vector<std::byte> Encode(const glm::vec4& v, TGLTextureFormat f)

@@ -500,7 +500,8 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         const fs::path input = dir / (k == 0 ? "stroke.qst" : "hover.qst"), output = dir / (k == 0 ? "stroke.png" : "hover.png");
         WriteText(input, SmallRecordingText(k == 0));
         const int status = RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 128x96 --settle-steps 10" +
-                                   (k == 0 ? " --dump-maps \"" + maps.string() + "\"" : std::string()));
+                                   (k == 0 ? " --dump-maps \"" + maps.string() + "\" --save-qaw \"" + (dir / "stroke.qaw").string() + "\""
+                                           : std::string()));
         if (status == 1 && !fs::exists(output)) GTEST_SKIP() << "the tool could not run (no headless GL context?)";
         ASSERT_EQ(status, 0);
         bool alpha = false;
@@ -521,6 +522,26 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         }
     EXPECT_GT(changedInBand, 100) << "the stroke shows in the picture";
     EXPECT_LT(changedElsewhere * 10, changedInBand) << "paint near the stroke";
+    // The saved document opens at its own size and shows the same painting. The active layer
+    // travels through its 8-bit copies, as on every layer change, so a few texels of the wet
+    // paint round to a neighbouring level.
+    const fs::path reopened = dir / "reopened.png";
+    ASSERT_EQ(RunTool("\"" + (dir / "stroke.qaw").string() + "\" -o \"" + reopened.string() + "\" --settle-steps 0"), 0);
+    EXPECT_TRUE(fs::exists(dir / "stroke_preview.jpg"));
+    TBitmap32 back;
+    bool alpha = false;
+    LoadPNGFileIntoBitmap32(back, reopened.string(), alpha);
+    ASSERT_EQ(back.Width(), 128);
+    ASSERT_EQ(back.Height(), 96);
+    int farOff = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            for (int ch = 0; ch < 32; ch += 8)
+                if (std::abs(int((back.Pixel(x, y) >> ch) & 0xFF) - int((pictures[0].Pixel(x, y) >> ch) & 0xFF)) > 8) {
+                    ++farOff;
+                    break;
+                }
+    EXPECT_LT(farOff, 128 * 96 / 50) << "pixels more than 8 levels off after reopening";
     // Each dump: an 8-byte header of width and height, then float32 RGBA texels.
     for (const char* name : {"Dist0Map", "MaskMap", "PaintMap", "DryMaskMap"}) {
         const fs::path f = maps / (std::string(name) + ".raw");

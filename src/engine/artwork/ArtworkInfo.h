@@ -162,6 +162,10 @@ private:
 
 // System modes as the artwork stores them (the ordinals of the engine's system mode).
 inline constexpr int SystemModeLite = 0, SystemModeLitePlus = 1, SystemModeFull = 2, SystemModeFullExtra = 3;
+// How the texture dumps of an artwork hold their components: every map as 32-bit floats; 8-bit
+// maps as signed bytes 0..127 (older documents, a bit of each value lost); 8-bit maps as unsigned
+// bytes. Half- and float maps always travel in their own type.
+inline constexpr int ArtworkDataFormatFloats = 0, ArtworkDataFormatSignedBytes = 1, ArtworkDataFormatUnsignedBytes = 2;
 // How the artwork keeps alpha: the ordinals of the alpha-mode manager's modes.
 inline constexpr int ArtworkAlphaFromRGB = 0, ArtworkAlphaPreMultipliedRGBA = 1;
 

@@ -1,8 +1,15 @@
 #pragma once
-// The format version of the artwork being worked on, as far as the engine needs it: which
-// passes pack a layer's dry mask, and which version the next save writes.
+// The artwork file being worked on: its name, folder and format version, whether it is saved,
+// which passes pack a layer's dry mask, and which version the next save writes. One record
+// serves the program.
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 namespace quillora {
+
+enum class TArtworkFileStatus : std::uint8_t { fsNewBlank, fsUnSaved, fsSaved, fsLoaded };
 
 class TCurrentArtworkFile {
 public:
@@ -13,12 +20,28 @@ public:
     // From this version on a layer's dry mask and its attributes are packed into one copy.
     static constexpr int PackedDryMaskVersion = 15;
 
+    std::string FArtworkName = "New Artwork";  // file name part
+    std::string FFullPath;                     // folder of the file, with its trailing "/"
+    std::string FFilenameWithFullPath;
     int FFileVersion = NewArtworkVersion;
+    bool FShouldApplyStreakAdjustment = true;
+    TArtworkFileStatus FileStatus = TArtworkFileStatus::fsNewBlank;
+    // The paper panel's streak factors and the settings window's version field follow.
+    std::function<void(int version)> OnFileVersionChange;
 
     // 28 for a new artwork or one of version 20 or later, else 19; with the flag the artwork's
     // own version becomes that value.
     int FileVersionToSave(bool UpdateSelfFileVersionToo);
     bool PacksDryMask() const { return FFileVersion == NewArtworkVersion || FFileVersion >= PackedDryMaskVersion; }
+
+    // Stores the version; streak adjustment applies to new artworks and versions above 30.
+    void SetFileVersion(int v);
+    void InitAsNewArtworkFile();
+    void UpdateToLatestVesion() { SetFileVersion(NewestVersion); }
+    // Name part and folder of path.
+    void AssignFileName(const std::string& path);
+    // Full name, name part and folder of path.
+    void SetFilenameWithFullPath(const std::string& path);
 };
 
 } // namespace quillora

@@ -328,7 +328,8 @@ TArtworkInfoContent TPaper::InfoContent() const
 
 void TPaper::SaveInfoToINIFile(const std::string& filename, int ArtworkFileVersion)
 {
-    ArtworkInfo.DataFormat = 1;  // every save writes the current texture-dump format
+    // Every save writes 8-bit maps as unsigned bytes, all eight bits of each value.
+    ArtworkInfo.DataFormat = ArtworkDataFormatUnsignedBytes;
     TMemIniFile ini;
     ini.SetText(WriteArtworkInfoText(InfoContent(), ArtworkFileVersion));
     ini.SaveToFile(filename);

@@ -5,7 +5,7 @@
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureUtils.h"
 
-#include <png.h>
+#include <fstream>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,26 +30,6 @@ struct TDisplayStateGuard {
         D.CompositeStackFlags = {0.0f, 1.0f};
     }
 };
-
-// libpng reports errors by a long jump back here; nothing with a destructor lives in this frame.
-bool WritePNGRows(std::FILE* file, int width, int height, png_bytep* rows)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
 
 } // namespace
 
@@ -140,25 +120,17 @@ void TArtworkRenderer::RenderToPNG(const std::string& fileName, const TArtworkRe
 void SaveBitmap32ToPNG(const TBitmap32& bitmap, const std::string& fileName)
 {
     if (bitmap.Empty()) throw EQuilloraError("Cannot write \"" + fileName + "\": the picture is empty");
+    const std::string bytes = EncodeBitmap32PNG(bitmap, true);
     const std::string temp = fileName + ".tmp";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temp.c_str(), "wb"), &std::fclose);
-    if (!file) throw EQuilloraError("Cannot write \"" + fileName + "\": the file cannot be created");
-
-    std::vector<std::uint8_t> rgba(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()) * 4);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const TColor32 c = bitmap.Pixel(x, y);
-            std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(bitmap.Width()) + std::size_t(x)) * 4];
-            p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c), p[3] = std::uint8_t(c >> 24);
-        }
-    std::vector<png_bytep> rows(std::size_t(bitmap.Height()));
-    for (int y = 0; y < bitmap.Height(); ++y) rows[std::size_t(y)] = &rgba[std::size_t(y) * std::size_t(bitmap.Width()) * 4];
-    const bool ok = WritePNGRows(file.get(), bitmap.Width(), bitmap.Height(), rows.data());
-    const bool closed = std::fclose(file.release()) == 0;
     std::error_code ec;
-    if (!ok || !closed) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write \"" + fileName + "\": the PNG could not be written");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            throw EQuilloraError("Cannot write \"" + fileName + "\": the PNG could not be written");
+        }
     }
     std::filesystem::rename(temp, fileName, ec);
     if (ec) {

@@ -1,6 +1,8 @@
 #include "engine/gpu/GPUTextureBuffer.h"
 
+#include <algorithm>
 #include <istream>
+#include <span>
 #include <new>
 #include <ostream>
 #include <string>
@@ -40,6 +42,7 @@ TGLTexelRect TGPUTextureBuffer::PieceRect(int column, int row) const
     }
     if (column < 0 || column > 3) throw EGPUTransferError("tile column " + std::to_string(column) + " outside 0..3");
     const int columnStep = FWidth / 4;
+    if (FOptions.QuarterTilesOnly) return {column * columnStep, row * rowStep, columnStep, rowStep};
     const int x = column * columnStep, w = column == 3 ? FWidth - 3 * columnStep : columnStep;
     return {x, y, w, h};
 }
@@ -142,6 +145,106 @@ void TGPUTextureBuffer::FreeBuffers()
 {
     FData.clear();
     FData.shrink_to_fit();
+}
+
+std::vector<std::pair<int, int>> TGPUTextureBuffer::DumpPieces() const
+{
+    if (!FTiled) return {{-1, -1}};
+    std::vector<std::pair<int, int>> pieces;
+    if (FUseStrips) {
+        for (int r = 0; r < 4; ++r) pieces.push_back({0, r});
+    } else {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) pieces.push_back({c, r});
+    }
+    return pieces;
+}
+
+std::int64_t TGPUTextureBuffer::DumpFileBytes(int width, int height, GLenum pixelType) const
+{
+    const bool quarters = FTiled && !FUseStrips && FOptions.QuarterTilesOnly;
+    const std::int64_t texels = quarters ? 16 * std::int64_t(width / 4) * std::int64_t(height / 4)
+                                         : std::int64_t(width) * std::int64_t(height);
+    return DumpHeaderBytes + texels * 4 * GLPixelTypeBytes(pixelType);
+}
+
+namespace {
+
+void PutInt32LE(std::ostream& stream, std::int32_t v)
+{
+    const std::uint32_t u = std::uint32_t(v);
+    const char b[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+    stream.write(b, 4);
+}
+
+std::int32_t GetInt32LE(const unsigned char* b)
+{
+    return std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                        (std::uint32_t(b[3]) << 24));
+}
+
+} // namespace
+
+void TGPUTextureBuffer::SaveDump(std::ostream& stream, TGLTexture& texture)
+{
+    MakeCurrent();
+    texture.Handle();
+    const int w = texture.AllocatedWidth(), h = texture.AllocatedHeight();
+    if (FTiled && !FUseStrips && (w % 4 != 0 || h % 4 != 0))
+        throw EBadDumpError("Cannot dump " + texture.Label() + " in tiles: " + std::to_string(w) + " x " +
+                            std::to_string(h) + " is not a multiple of 4 each way");
+    PutInt32LE(stream, w);
+    PutInt32LE(stream, h);
+    if (!stream) throw EGPUTransferError("writing the header of " + texture.Label() + " failed");
+    for (const auto& [c, r] : DumpPieces()) SaveTextureToStream(stream, texture, c, r);
+}
+
+void TGPUTextureBuffer::LoadDump(std::istream& stream, std::int64_t fileBytes, TGLTexture& texture, bool setSize,
+                                 const float* clearColor)
+{
+    unsigned char head[DumpHeaderBytes];
+    stream.read(reinterpret_cast<char*>(head), DumpHeaderBytes);
+    if (stream.gcount() != DumpHeaderBytes || fileBytes < DumpHeaderBytes)
+        throw EBadDumpError("the dump ends inside its " + std::to_string(DumpHeaderBytes) + "-byte header");
+    const int w = GetInt32LE(head), h = GetInt32LE(head + 4);
+    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+    if (setSize) {
+        if (w < 1 || h < 1 || w > MaxDumpSide || h > MaxDumpSide)
+            throw EBadDumpError("the dump's size " + size + " lies outside 1.." + std::to_string(MaxDumpSide));
+    } else if (w != texture.Width() || h != texture.Height()) {
+        throw EBadDumpError("the dump holds " + size + " texels, the map " + texture.Label() + " is " +
+                            std::to_string(texture.Width()) + " x " + std::to_string(texture.Height()));
+    }
+    const GLenum uploadType = TransferPixelType(texture.Format(), FOptions.AsFloat);
+    const bool signedBytes = FOptions.SignedBytes && uploadType == GL_UNSIGNED_BYTE;
+    const std::int64_t want = DumpFileBytes(w, h, uploadType);
+    if (fileBytes != want)
+        throw EBadDumpError("the dump of " + size + " texels holds " + std::to_string(fileBytes) + " bytes instead of " +
+                            std::to_string(want));
+    if (FTiled && !FUseStrips && !FOptions.QuarterTilesOnly && (w % 4 != 0 || h % 4 != 0))
+        throw EBadDumpError("a dump of " + size + " texels cannot be laid out in tiles");
+    MakeCurrent();
+    if (setSize && (texture.Width() != w || texture.Height() != h)) texture.SetSize(w, h);
+    texture.Handle();
+    SetLayout(w, h, uploadType);
+    const bool partial = FTiled && !FUseStrips && FOptions.QuarterTilesOnly && (w % 4 != 0 || h % 4 != 0);
+    if (partial) {
+        const float zero[4] = {0, 0, 0, 0};
+        const float* c = clearColor ? clearColor : zero;
+        std::vector<float> fill(std::size_t(w) * std::size_t(h) * 4);
+        for (std::size_t i = 0; i < fill.size(); ++i) fill[i] = c[i % 4];
+        WriteTextureRect(texture, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(fill)));
+    }
+    struct TFree { TGPUTextureBuffer& B; ~TFree() { B.FreeBuffers(); } } free{*this};
+    for (const auto& [c, r] : DumpPieces()) {
+        LoadFromStream(stream, c, r);
+        if (signedBytes)
+            for (std::byte& b : FData) {
+                const int v = std::clamp(int(std::int8_t(b)), 0, 127);
+                b = std::byte((v * 255 + 63) / 127);
+            }
+        WriteToTexture(texture, c, r);
+    }
 }
 
 } // namespace quillora

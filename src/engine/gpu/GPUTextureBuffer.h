@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -23,7 +24,23 @@ public:
 struct TReadBackOptions {
     bool InStrips = false;  // piece mode uses 4 strips instead of 4 x 4 tiles
     bool AsFloat = false;   // transfer every format as 32-bit floats
+    // Tiles of exactly (W/4) x (H/4) texels, as older documents laid them: the texels beyond
+    // them were never stored. Off: the last column and row of tiles take the remainder.
+    bool QuarterTilesOnly = false;
+    // 8-bit maps of older documents: signed bytes 0..127 standing for 0..1, scaled back to
+    // 0..255 on loading (a bit of each value was lost when they were written).
+    bool SignedBytes = false;
 };
+
+// A texture dump that does not fit the map it is loaded into: wrong size in its header, a file
+// length other than the header promises.
+class EBadDumpError : public EQuilloraError {
+public:
+    using EQuilloraError::EQuilloraError;
+};
+
+// The largest side a dump may give a texture of its own size (the underlay and overlay).
+inline constexpr int MaxDumpSide = 16384;
 
 // The pixel type a texture format travels as: GL_UNSIGNED_BYTE for 8-bit maps (all eight bits;
 // signed bytes would drop the low bit of every value), GL_HALF_FLOAT, GL_FLOAT; GL_FLOAT when
@@ -57,6 +74,27 @@ public:
     // Read from the stream and upload into the texture (then free the buffer).
     void LoadTextureFromStream(std::istream& stream, TGLTexture& texture, int column, int row);
     void FreeBuffers();
+
+    // ---- Texture dumps: width and height as little-endian int32, then the texels of every
+    // piece in order (whole; strips 0..3; tiles column block by column block, rows 0..3 in
+    // each). The component type is the transfer type (bytes, halves, floats; floats whatever
+    // the format with AsFloat). Init chooses whole or pieces first.
+    static constexpr int DumpHeaderBytes = 8;
+    // The pieces in file order as (column, row).
+    std::vector<std::pair<int, int>> DumpPieces() const;
+    // Bytes of the dump file of a width x height texture travelling as pixelType.
+    std::int64_t DumpFileBytes(int width, int height, GLenum pixelType) const;
+    // Reads the texture back piece by piece into the stream, one piece in memory at a time.
+    // Tiles of a texture whose sides are not multiples of 4 are refused (EBadDumpError): the
+    // tile layout cannot hold every texel of it.
+    void SaveDump(std::ostream& stream, TGLTexture& texture);
+    // Loads a dump of fileBytes bytes. Everything is checked before the first upload: the
+    // header must give the texture's size (with setSize any size 1..MaxDumpSide, which the
+    // texture then takes) and the file must be exactly as long as that size needs. Throws
+    // EBadDumpError naming the problem (the texture is then untouched), EGPUTransferError for a
+    // failed upload. Texels that quarter tiles never held take clearColor.
+    void LoadDump(std::istream& stream, std::int64_t fileBytes, TGLTexture& texture, bool setSize,
+                  const float* clearColor = nullptr);
 
     // Texel rectangle of a piece (the whole texture when not tiled).
     TGLTexelRect PieceRect(int column, int row) const;

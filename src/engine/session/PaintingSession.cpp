@@ -94,6 +94,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
+    F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
     F->Paper.ArtworkInfo.FPaperTint = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->Paper.ArtworkInfo.SetTextureDegree(options.TextureDegree);
@@ -173,6 +174,7 @@ TSettingsModel& TPaintingSession::Settings() { return F->Model; }
 const TSettingsModel& TPaintingSession::Settings() const { return F->Model; }
 TPresetManagers& TPaintingSession::Presets() { return F->Presets; }
 TEngineSettings& TPaintingSession::Engine() { return F->Engine; }
+TCurrentArtworkFile& TPaintingSession::ArtworkFile() { return F->ArtworkFile; }
 TModPaintSim& TPaintingSession::Sim() { return F->Sim; }
 TPaper& TPaintingSession::Paper() { return F->Paper; }
 TLayerManager& TPaintingSession::Layers() { return F->Paper.LayerManager; }

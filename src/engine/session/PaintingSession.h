@@ -25,6 +25,7 @@ class TArtworkRenderer;
 class TBrushHead;
 class TBrushMesh;
 class TBrushSimLink;
+class TCurrentArtworkFile;
 class TEngineHost;
 class TEngineSettings;
 class TLayerManager;
@@ -90,6 +91,7 @@ public:
     TEngineSettings& Engine();
     TModPaintSim& Sim();
     TPaper& Paper();
+    TCurrentArtworkFile& ArtworkFile();
     TLayerManager& Layers();
     TPaintDisplay& Display();
     TArtworkRenderer& Renderer();

@@ -458,7 +458,7 @@ TEST(ArtworkInfoFile, PaperSavesAndLoadsThroughTheFile)
     saved.ArtworkInfo.BaseColor.SetBaseColorEnabled(false);
     const std::string file = ::testing::TempDir() + "paper_info.ini";
     saved.SaveInfoToINIFile(file, 28);
-    EXPECT_EQ(saved.ArtworkInfo.DataFormat, 1);
+    EXPECT_EQ(saved.ArtworkInfo.DataFormat, ArtworkDataFormatUnsignedBytes);
 
     test::TFakeLayerContent ops2;
     TPaper loaded;

@@ -11,32 +11,6 @@ namespace {
 
 using enum TGLTextureFormat;
 
-// Random texels that every format stores unchanged: any byte for RGBA8; finite halves and
-// floats (infinities and NaN payloads are not what maps hold).
-std::vector<std::byte> RandomTexels(int width, int height, TGLTextureFormat f, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::byte> out(std::size_t(width) * std::size_t(height) * 4 * std::size_t(BytesPerChannel(f)));
-    if (f == tfRGBA) {
-        for (auto& b : out) b = std::byte(rng() & 0xFFu);
-    } else if (f == tfRGBAFloat16) {
-        auto* h = reinterpret_cast<std::uint16_t*>(out.data());
-        for (std::size_t i = 0; i < out.size() / 2; ++i) {
-            std::uint16_t v;
-            do v = std::uint16_t(rng()); while ((v & 0x7C00u) == 0x7C00u);
-            h[i] = v;
-        }
-    } else {
-        auto* w = reinterpret_cast<std::uint32_t*>(out.data());
-        for (std::size_t i = 0; i < out.size() / 4; ++i) {
-            std::uint32_t v;
-            do v = std::uint32_t(rng()); while ((v & 0x7F800000u) == 0x7F800000u);
-            w[i] = v;
-        }
-    }
-    return out;
-}
-
 enum class TPieceMode { pmWhole, pmStrips, pmTiles };
 
 std::vector<glm::ivec2> Pieces(TPieceMode mode)
@@ -69,7 +43,7 @@ TEST_P(GPUTransfer, SaveAndLoadAreBitExact)
     const bool tiled = c.Mode != TPieceMode::pmWhole;
     const TReadBackOptions options{c.Mode == TPieceMode::pmStrips, false};
     TGLTexture source(c.Width, c.Height, c.Format);
-    const auto texels = RandomTexels(c.Width, c.Height, c.Format, unsigned(c.Width * 7 + c.Height));
+    const auto texels = test::RandomTexels(c.Width, c.Height, c.Format, unsigned(c.Width * 7 + c.Height));
     WriteTextureRect(source, {0, 0, c.Width, c.Height}, GLPixelType(c.Format), texels);
 
     std::stringstream stream;

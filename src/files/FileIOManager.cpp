@@ -1,0 +1,506 @@
+#include "files/FileIOManager.h"
+
+#include "engine/artwork/Paper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
+#include "files/AsideFile.h"
+#include "files/BmpFile.h"
+#include "files/Container.h"
+#include "files/ImageFiles.h"
+#include "files/TextureDump.h"
+#include "foundation/Console.h"
+#include "foundation/Files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* InfoFileAnsi = "ArtworkInfo.ini";
+constexpr const char* InfoFileUTF8 = "ArtworkInfoUTF8.ini";
+constexpr const char* InfoFileText = "ArtworkInfo.txt";
+constexpr std::uint64_t MaxInfoBytes = 1u << 20;
+constexpr std::string_view LayerMapNames[] = {"Ly0FlowMap", "Ly0PaintMap", "Ly0DryMaskMap", "Ly0DryPaintMap"};
+
+std::string ReadFileText(const std::string& path, std::uint64_t maxBytes)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) throw EQuilloraError("Cannot read " + path + ": " + ec.message());
+    if (size > maxBytes) throw EBadContainerError(path + " holds " + std::to_string(size) + " bytes, more than expected");
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The grid a layer map lives on.
+TDim2D LayerMapDim(const TPaintSimDimensons& d, std::string_view name)
+{
+    if (name == "Ly0FlowMap") return d.GetLBMDim();
+    if (name == "Ly0PaintMap") return d.GetPaintMapDim();
+    return d.GetDryMaskDim();
+}
+
+bool IsInfoName(std::string_view name) { return name == InfoFileAnsi || name == InfoFileUTF8 || name == InfoFileText; }
+
+bool HasDumpExtension(std::string_view name, std::string_view stem, bool bmpToo)
+{
+    return name == std::string(stem) + ".raw" || name == std::string(stem) + ".z" || (bmpToo && name == std::string(stem) + ".bmp");
+}
+
+// "Ly07\" for 7.
+std::string LayerFolderField(int index) { return TCustomPaintLayer::GetFolderName(index) + "\\"; }
+
+// The information of a document: which file, and what it says (checked, nothing applied).
+struct TDocumentInfo {
+    std::string FileName;
+    bool PlainText = false;
+    TArtworkInfoContent Content;
+    int Version() const { return Content.Info.ArtworkFileVersion; }
+    int LayerCount() const { return int(Content.Layers.size()); }
+};
+
+TDocumentInfo ParseInfo(const std::string& fileName, const std::string& bytes, const TPaper& paper)
+{
+    TDocumentInfo info;
+    info.FileName = fileName;
+    info.PlainText = fileName == InfoFileText;
+    info.Content = info.PlainText ? ReadArtworkInfoPlainText(bytes, paper.InfoContent()) : ReadArtworkInfoText(bytes, paper.InfoContent());
+    const int v = info.Version();
+    if (v < TFileIOManager::OldestLoadableVersion || v > TCurrentArtworkFile::NewestVersion)
+        throw EBadArtworkInfoError("Documents of version " + std::to_string(v) + " cannot be opened: this build reads versions " +
+                                   std::to_string(TFileIOManager::OldestLoadableVersion) + " to " +
+                                   std::to_string(TCurrentArtworkFile::NewestVersion) +
+                                   " (older layouts need the format converter, which it does not have yet)");
+    const int f = info.Content.Info.DataFormat;
+    if (f != ArtworkDataFormatFloats && f != ArtworkDataFormatSignedBytes && f != ArtworkDataFormatUnsignedBytes)
+        throw EBadArtworkInfoError("The artwork information's DataFormat " + std::to_string(f) + " is unknown");
+    return info;
+}
+
+// Bytes per texel of an 8-bit layer map's dump in a document of that data format.
+int LayerTexelBytes(int dataFormat) { return dataFormat == ArtworkDataFormatFloats ? 16 : 4; }
+
+// Inflates a ".z" in place and checks a ".raw" or ".bmp" against the size the map needs,
+// reading no more than headers. Returns false when the map has no file at all.
+bool CheckDumpAgainst(const std::string& base, TDim2D dim, int texelBytes, bool bmpAllowed)
+{
+    std::error_code ec;
+    const std::uint64_t want = 8 + std::uint64_t(dim.Width) * std::uint64_t(dim.Height) * std::uint64_t(texelBytes);
+    if (fs::exists(base + ".z", ec)) DecompressDumpFile(base + ".z", fs::path(base).parent_path().string(), want);
+    if (fs::exists(base + ".raw", ec)) {
+        const std::uint64_t size = fs::file_size(base + ".raw", ec);
+        std::ifstream in(base + ".raw", std::ios::binary);
+        unsigned char h[8] = {};
+        in.read(reinterpret_cast<char*>(h), 8);
+        const auto i32 = [](const unsigned char* p) {
+            return std::int32_t(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24));
+        };
+        if (in.gcount() != 8 || i32(h) != dim.Width || i32(h + 4) != dim.Height)
+            throw EBadDumpError(base + ".raw: the dump does not hold " + std::to_string(dim.Width) + " x " +
+                                std::to_string(dim.Height) + " texels as the artwork information says");
+        if (size != want)
+            throw EBadDumpError(base + ".raw: " + std::to_string(size) + " bytes instead of " + std::to_string(want));
+        return true;
+    }
+    if (bmpAllowed && fs::exists(base + ".bmp", ec)) {
+        int w = 0, h = 0;
+        DecodeBmp32(ReadFileText(base + ".bmp", 1024 + want), w, h);
+        if (w != dim.Width || h != dim.Height)
+            throw EBadDumpError(base + ".bmp: the picture is " + std::to_string(w) + " x " + std::to_string(h) + ", the map " +
+                                std::to_string(dim.Width) + " x " + std::to_string(dim.Height));
+        return true;
+    }
+    return false;
+}
+
+// An underlay or overlay dump: any size up to MaxDumpSide, the file exactly as long as it says.
+void CheckExtraDump(const std::string& base, int texelBytes)
+{
+    std::error_code ec;
+    const std::uint64_t cap = 8 + std::uint64_t(MaxDumpSide) * std::uint64_t(MaxDumpSide) * std::uint64_t(texelBytes);
+    if (fs::exists(base + ".z", ec)) DecompressDumpFile(base + ".z", fs::path(base).parent_path().string(), cap);
+    std::ifstream in(base + ".raw", std::ios::binary);
+    unsigned char h[8] = {};
+    in.read(reinterpret_cast<char*>(h), 8);
+    const std::int32_t w = std::int32_t(h[0] | (h[1] << 8) | (h[2] << 16) | (std::uint32_t(h[3]) << 24));
+    const std::int32_t hh = std::int32_t(h[4] | (h[5] << 8) | (h[6] << 16) | (std::uint32_t(h[7]) << 24));
+    if (in.gcount() != 8 || w < 1 || hh < 1 || w > MaxDumpSide || hh > MaxDumpSide)
+        throw EBadDumpError(base + ".raw: the picture's size lies outside 1.." + std::to_string(MaxDumpSide));
+    const std::uint64_t want = 8 + std::uint64_t(w) * std::uint64_t(hh) * std::uint64_t(texelBytes);
+    if (fs::file_size(base + ".raw", ec) != want)
+        throw EBadDumpError(base + ".raw: " + std::to_string(fs::file_size(base + ".raw", ec)) + " bytes instead of " +
+                            std::to_string(want));
+}
+
+} // namespace
+
+TPaintSimDimensons DocumentDimensions(const std::string& documentPath)
+{
+    auto reader = TArchiveReader::Open(documentPath);
+    for (const char* n : {InfoFileUTF8, InfoFileAnsi, InfoFileText}) {
+        const int i = reader->Find("", n);
+        if (i < 0) continue;
+        const std::string bytes = reader->ExtractToMemory(std::size_t(i), MaxInfoBytes);
+        const TArtworkInfoContent none;
+        return (n == std::string_view(InfoFileText) ? ReadArtworkInfoPlainText(bytes, none) : ReadArtworkInfoText(bytes, none)).Dimensions;
+    }
+    throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
+}
+
+TFileIOManager::TFileIOManager(const TArtworkDocumentParts& parts) : F(parts) {}
+
+void TFileIOManager::SetBusy(bool b)
+{
+    if (FBusy == b) return;
+    FBusy = b;
+    if (OnBusyChange) OnBusyChange(b);
+}
+
+void TFileIOManager::Log(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+    if (OnLog) OnLog(line);
+}
+
+std::string TFileIOManager::ArtworkBaseFileName(const std::string& fileName)
+{
+    std::string s = fileName;
+    for (const char* ext : {".qaw", ".jpg", ".png"}) {
+        const std::size_t n = std::strlen(ext);
+        if (s.size() >= n && std::equal(s.end() - std::ptrdiff_t(n), s.end(), ext,
+                                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+            s.resize(s.size() - n);
+            break;
+        }
+    }
+    for (std::size_t p; (p = s.find("_preview")) != std::string::npos;) s.erase(p, 8);
+    return s;
+}
+
+bool TFileIOManager::RenderPreview(const std::string& baseName, const TArtworkSaveOptions& o, std::string& bytes,
+                                   std::string& previewName)
+{
+    if (!F.RenderArtwork) return false;
+    const bool fast = o.PreviewFastMode || o.AutoSave;
+    const bool png = o.PreviewAlphaMode != TAlphaMode::amNoAlpha && !fast;
+    previewName = baseName + "_preview" + (png ? ".png" : ".jpg");
+    try {
+        const TBitmap32 full = F.RenderArtwork();
+        const TDim2D d = F.Paper->PaintSimDimensons.GetPreviewDim(PreviewMaxSide);
+        // The picture is rendered at the paint-map size and averaged down: the high-quality form
+        // and the direct one differ only in the JPEG quality.
+        const TBitmap32 small = ShrinkBitmap(full, std::min(d.Width, full.Width()), std::min(d.Height, full.Height()));
+        bytes = png ? EncodePNG(small, true) : EncodeJPEG(small, o.AutoSave ? 50 : 95);
+        return true;
+    } catch (const std::exception& e) {
+        Log(std::string("Unable creating preview file: ") + previewName + " (" + e.what() + ")");
+        return false;
+    }
+}
+
+void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
+{
+    TPaper& paper = *F.Paper;
+    TCurrentArtworkFile& file = *F.ArtworkFile;
+    // The information must describe the maps it travels with: a document whose sizes disagree
+    // with its dumps could never be opened again.
+    if (F.Sim && F.Sim->Dimensons().IsDifferent(paper.PaintSimDimensons))
+        throw EQuilloraError("The paper's dimensions " + paper.PaintSimDimensons.TargetPaintMapDim.AsText() +
+                             " are not the simulation's " + F.Sim->Dimensons().TargetPaintMapDim.AsText());
+    paper.SaveInfoToINIFile((fs::path(folder) / InfoFileAnsi).string(), ArtworkInfoAnsiVersion);
+    const int version = file.FileVersionToSave(false);
+    paper.SaveInfoToINIFile((fs::path(folder) / InfoFileUTF8).string(), version);
+    TextureDumpSwitches() = {version > 15, false, false, false};
+    TLayerManager& layers = paper.LayerManager;
+    const int active = layers.ActiveLayerIndex();
+    if (DialogProgress) DialogProgress->SetStepCount(layers.Count() * 4 + 2);
+    for (int i = 0; i < layers.Count(); ++i) {
+        if (DialogProgress) DialogProgress->SetDetail("Saving layer " + std::to_string(i) + "...");
+        TCustomPaintLayer& layer = layers.Layer(i);
+        // The active layer's maps are copied into its own copies first; the active maps stay as
+        // they are, so the painting on screen does not change.
+        if (i == active) {
+            layers.ConvertLayerToInActive(i);
+            layer.SetActivity(TLayerActivity::ltActive);
+        }
+        const std::string sub = (fs::path(folder) / layer.GetFolderName(i)).string();
+        CheckAndCreateFolder(sub, true);
+        if (!SaveLibraryTextures(layer.MatLib(), F.Context, DialogProgress, showDetail, true, sub, UseExchangeFormat,
+                                 DoIndividualCompress))
+            throw EUserAbort();
+    }
+    for (auto [image, name] : {std::pair{F.Underlay, "Underlay"}, std::pair{F.Overlay, "Overlay"}})
+        if (image && image->Loaded) SaveExtraTextureDump(image->Texture, name, folder, DialogProgress, DoIndividualCompress);
+}
+
+bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtworkSaveOptions& options)
+{
+    if (IsSavingArtwork()) {
+        LastErrorMsg = "File saving is in progress.";
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    SetBusy(true);
+    FIsSaving = true;
+    struct TIdle {
+        TFileIOManager& M;
+        ~TIdle() { M.FIsSaving = false; M.SetBusy(false); }
+    } idle{*this};
+    LastErrorMsg.clear();
+    const std::string base = ArtworkBaseFileName(fileName);
+    const std::string document = base + ".qaw";
+    if (DialogProgress) {
+        DialogProgress->SetCaption(options.AutoSave ? "Auto save" : "Artwork Saving");
+        DialogProgress->SetMessage("Saving [" + fs::path(base).filename().string() + "]");
+    }
+    std::string previewBytes, previewName;
+    if (FlagSavePreviewFile && !RenderPreview(base, options, previewBytes, previewName) &&
+        !RenderPreview(base, options, previewBytes, previewName)) {
+        Log("Trouble saving preview file: " + base);
+        previewName.clear();
+    }
+    std::string temp;
+    try {
+        temp = CreateTempFolder("qsave");
+        WriteDumps(temp, options.ShowDetail);
+        if (DialogProgress && DialogProgress->Aborted()) throw EUserAbort();
+    } catch (const std::exception& e) {
+        LastErrorMsg = e.what();
+        if (!temp.empty()) DeleteFolder(temp);
+        Log("Saving " + document + " failed: " + LastErrorMsg);
+        return false;
+    }
+    Log("Saving textures: " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start).count()) + " ms");
+    if (DialogProgress) DialogProgress->SetMessage("Packing [" + fs::path(base).filename().string() + "]...");
+    if (options.AsFolder) {
+        TPackResult r{CopyFolder(temp, base, "*.*"), std::string()};
+        if (!r.Success) r.Message = "Cannot copy the artwork into the folder " + base;
+        FinishSave(r, temp, base, previewName, previewBytes);
+        return r.Success;
+    }
+    const auto packStart = std::chrono::steady_clock::now();
+    const bool ok = ZipManager.PackArtworkFolder(
+        temp, document, DoFinalPackCompress, UseExchangeFormat, {},
+        [this, temp, document, previewName, previewBytes](const TPackResult& r) { FinishSave(r, temp, document, previewName, previewBytes); });
+    if (!ok && !ZipManager.ZipThreadIsRunning()) LastErrorMsg = ZipManager.LastResult().Message;
+    Log("Packing: " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - packStart).count()) + " ms");
+    return ok;
+}
+
+void TFileIOManager::FinishSave(const TPackResult& result, const std::string& tempFolder, const std::string& document,
+                                const std::string& previewName, const std::string& previewBytes)
+{
+    TPackResult r = result;
+    if (r.Success && !previewName.empty()) {
+        // After the document: an aborted or failed save never touches the old preview.
+        try {
+            WriteFileAsideAndRename(previewName, previewBytes);
+        } catch (const std::exception& e) {
+            Log(std::string("Unable creating preview file: ") + previewName + " (" + e.what() + ")");
+        }
+    }
+    // The document is in place (or the old one is untouched): the dumps are no longer needed.
+    std::error_code ec;
+    if (fs::exists(tempFolder, ec)) DeleteFolder(tempFolder);
+    if (r.Success) {
+        F.ArtworkFile->FileVersionToSave(true);
+        F.ArtworkFile->SetFilenameWithFullPath(document);
+        F.ArtworkFile->FileStatus = TArtworkFileStatus::fsSaved;
+    } else {
+        LastErrorMsg = r.Message;
+        Log("Saving " + document + " failed: " + r.Message);
+    }
+    if (OnSaveFinished) OnSaveFinished(r);
+}
+
+bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool TopLayerOnly, bool ShowNames)
+{
+    const std::string document = fileName.ends_with(".qaw") ? fileName : fileName + ".qaw";
+    const std::string name = fs::path(document).stem().string();
+    SetBusy(true);
+    LastErrorMsg.clear();
+    std::string temp;
+    bool ok = false;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        Log("Loading file " + document + "...");
+        if (DialogProgress) {
+            DialogProgress->SetCaption("Artwork Loading");
+            DialogProgress->SetMessage("Unpacking [" + name + "]...");
+        }
+        auto reader = TArchiveReader::Open(document);
+        int infoIndex = -1;
+        for (const char* n : {InfoFileUTF8, InfoFileAnsi, InfoFileText})
+            if (infoIndex < 0) infoIndex = reader->Find("", n);
+        if (infoIndex < 0) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
+        const TDocumentInfo info =
+            ParseInfo(reader->Entries()[std::size_t(infoIndex)].Name, reader->ExtractToMemory(std::size_t(infoIndex), MaxInfoBytes), *F.Paper);
+        // Only the names a document of this information holds, each no larger than its map.
+        const int layers = info.LayerCount();
+        const TPaintSimDimensons dims = info.Content.Dimensions;
+        const int texelBytes = 16;  // floats: the largest any map can be stored as
+        TUnpackPolicy policy;
+        policy.MaxEntries = 3 + 4 + std::size_t(layers) * 4;
+        policy.Accept = [layers](std::string_view folder, std::string_view n) {
+            if (folder.empty())
+                return IsInfoName(n) || HasDumpExtension(n, "Underlay", false) || HasDumpExtension(n, "Overlay", false);
+            bool folderOk = false;
+            for (int i = 0; i < layers && !folderOk; ++i) folderOk = folder == LayerFolderField(i);
+            if (!folderOk) return false;
+            for (std::string_view m : LayerMapNames)
+                if (HasDumpExtension(n, m, true)) return true;
+            return false;
+        };
+        policy.MaxSize = [dims](std::string_view folder, std::string_view n) -> std::uint64_t {
+            if (folder.empty()) {
+                if (IsInfoName(n)) return MaxInfoBytes;
+                return 8 + std::uint64_t(MaxDumpSide) * std::uint64_t(MaxDumpSide) * 16;
+            }
+            for (std::string_view m : LayerMapNames)
+                if (n.starts_with(m)) {
+                    const TDim2D d = LayerMapDim(dims, m);
+                    return 1024 + 8 + std::uint64_t(d.Width) * std::uint64_t(d.Height) * texelBytes;
+                }
+            return 0;
+        };
+        temp = CreateTempFolder("qld");
+        UnpackArchive(*reader, temp, policy);
+        Log(std::string(ArchiveFormName(reader->Form())) + " Unpacking: " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()) + " ms");
+        LoadArtworkFolderContent(temp, name, TopLayerOnly, ShowNames);
+        if (!TopLayerOnly) {
+            F.ArtworkFile->SetFilenameWithFullPath(document);
+            F.ArtworkFile->FileStatus = TArtworkFileStatus::fsLoaded;
+        }
+        ok = true;
+    } catch (const std::exception& e) {
+        LastErrorMsg = e.what();
+        Log("Unable to load artwork file: " + LastErrorMsg);
+    }
+    if (!temp.empty()) DeleteFolder(temp);
+    SetBusy(false);
+    Log("Total Loading Time: " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()) + " ms");
+    return ok;
+}
+
+bool TFileIOManager::LoadArtworkFromFolder(const std::string& folder, bool TopLayerOnly, bool ShowNames)
+{
+    SetBusy(true);
+    LastErrorMsg.clear();
+    bool ok = false;
+    try {
+        LoadArtworkFolderContent(folder, fs::path(folder).filename().string(), TopLayerOnly, ShowNames);
+        ok = true;
+    } catch (const std::exception& e) {
+        LastErrorMsg = e.what();
+    }
+    SetBusy(false);
+    return ok;
+}
+
+void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool TopLayerOnly,
+                                              bool ShowNames)
+{
+    TPaper& paper = *F.Paper;
+    // 1. The information: which file, and whether it describes an artwork this build opens.
+    std::string infoName;
+    for (const char* n : {InfoFileUTF8, InfoFileAnsi, InfoFileText})
+        if (infoName.empty() && fs::exists(fs::path(folder) / n)) infoName = n;
+    if (infoName.empty()) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
+    const std::string infoPath = (fs::path(folder) / infoName).string();
+    const TDocumentInfo info = ParseInfo(infoName, ReadFileText(infoPath, MaxInfoBytes), paper);
+    const int version = info.Version();
+    const TPaintSimDimensons& dims = info.Content.Dimensions;
+    const int dataFormat = info.Content.Info.DataFormat;
+    const int layerCount = TopLayerOnly ? 1 : info.LayerCount();
+    if (TopLayerOnly && dims.IsDifferent(paper.PaintSimDimensons))
+        throw EQuilloraError("Dimensions needs to be the same as current artwork's. Import aborted.");
+
+    // 2. Every dump, checked against the information before anything changes.
+    if (DialogProgress) DialogProgress->SetMessage("Loading [" + itemName + "]");
+    for (int i = 0; i < layerCount; ++i) {
+        const fs::path sub = fs::path(folder) / TCustomPaintLayer::GetFolderName(i);
+        for (std::string_view m : LayerMapNames)
+            if (!CheckDumpAgainst((sub / std::string(m)).string(), LayerMapDim(dims, m), LayerTexelBytes(dataFormat), true))
+                throw EBadDumpError("The map " + TCustomPaintLayer::GetFolderName(i) + "/" + std::string(m) + " is missing");
+    }
+    std::vector<std::pair<TExtraImage*, std::string>> extras;
+    if (!TopLayerOnly)
+        for (auto [image, name] : {std::pair{F.Overlay, "Overlay"}, std::pair{F.Underlay, "Underlay"}}) {
+            const std::string base = (fs::path(folder) / name).string();
+            if (!TextureDumpExists(base)) {
+                extras.push_back({image, std::string()});
+                continue;
+            }
+            CheckExtraDump(base, dataFormat == ArtworkDataFormatFloats ? 16 : 4);
+            extras.push_back({image, base});
+        }
+    if (DialogProgress && DialogProgress->Aborted()) throw EUserAbort();
+
+    // 3. Replace. From here on only a GPU fault can stop the load.
+    TextureDumpSwitches() = {version > 15, dataFormat == ArtworkDataFormatFloats, false,
+                             dataFormat == ArtworkDataFormatSignedBytes};
+    TLayerManager& layers = paper.LayerManager;
+    if (TopLayerOnly) {
+        if (F.SaveImportUndoStep) F.SaveImportUndoStep();
+        const int active = layers.ActiveLayerIndex();
+        layers.ConvertLayerToInActive(active);
+        LoadLibraryTextures(layers.Layer(active).MatLib(), F.Context, DialogProgress, ShowNames, version,
+                            (fs::path(folder) / TCustomPaintLayer::GetFolderName(0)).string());
+        layers.ConvertLayerToActive(active);
+        Log("TopLayerOnly = true");
+        return;
+    }
+    if (dims.IsDifferent(paper.PaintSimDimensons)) {
+        if (F.ApplyDimensions) {
+            F.ApplyDimensions(dims);
+        } else if (paper.OnUpdateSimDimensons) {
+            paper.ApplyPaintSimDimensons(dims);
+        } else {
+            paper.PaintSimDimensons.Assign(dims);
+            paper.UpdateSizeFactors();
+            if (F.Sim) F.Sim->InitTextures(dims, true, false);
+        }
+    }
+    TPaintSimDimensons readDims;
+    int readVersion = 0;
+    const bool read = info.PlainText ? paper.LoadArtworkInfoFromTextFile(infoPath, readDims, readVersion)
+                                     : paper.LoadInfoFromINIFile(infoPath, readDims, readVersion);
+    if (!read) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
+    Log("File Version = " + std::to_string(version));
+    layers.UpdateDimensions();  // copies of the new size for every layer, all empty
+    for (auto& [image, base] : extras) {
+        if (!image) continue;
+        if (base.empty()) {
+            if (image->Loaded) image->Clear();
+            continue;
+        }
+        if (!LoadTextureRawWithRetry(image->Texture, base, F.Context, true, true))
+            throw EBadDumpError(base + ": the picture could not be loaded");
+        image->Loaded = true;
+        image->NotifyChange();
+    }
+    layers.MakeSureOnlyOneActiveLayer(0, false);
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomPaintLayer& layer = layers.Layer(i);
+        LoadLibraryTextures(layer.MatLib(), F.Context, DialogProgress, ShowNames, version,
+                            (fs::path(folder) / layer.GetFolderName(i)).string());
+    }
+    layers.ConvertLayerToActive(0);
+    layers.MakeSureOnlyOneActiveLayer(0, true);
+    F.ArtworkFile->SetFileVersion(version);
+    if (F.Sim) F.Sim->Stepper().SkipEarlyExit = true;
+}
+
+} // namespace quillora

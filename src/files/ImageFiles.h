@@ -1,0 +1,26 @@
+#pragma once
+// Pictures in memory as files: PNG (libpng), JPEG (libjpeg-turbo) and 32-bit BMP, for previews
+// and the map commands.
+
+#include "foundation/Bitmap32.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+// RGBA PNG, or RGB without alpha.
+std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha);
+// Baseline JPEG of the colour channels at quality 1..100.
+std::string EncodeJPEG(const TBitmap32& bitmap, int quality);
+std::string EncodeBMP(const TBitmap32& bitmap);
+// Decodes a PNG, JPEG or BMP picture by its first bytes. Throws EQuilloraError for anything
+// else or a damaged picture.
+TBitmap32 DecodeImage(std::string_view bytes);
+// RGBA bytes with the bitmap's bottom row first, as texture rows run.
+std::vector<std::uint8_t> BitmapToTexels(const TBitmap32& bitmap);
+// Area average of the picture down to width x height (each at most the picture's).
+TBitmap32 ShrinkBitmap(const TBitmap32& bitmap, int width, int height);
+
+} // namespace quillora

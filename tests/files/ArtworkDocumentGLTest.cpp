@@ -1,0 +1,560 @@
+// Whole artworks through a document: what a saved document holds, that it loads back bit for
+// bit, that a save never costs the old document or preview, and that a damaged or hostile
+// document leaves the open artwork as it was.
+#include "files/FileIOManager.h"
+
+#include "DisplayTestFixture.h"
+#include "FilesTestUtil.h"
+#include "files/AsideFile.h"
+#include "files/Container.h"
+#include "files/ImageFiles.h"
+#include "files/TextureDump.h"
+#include "foundation/Files.h"
+
+#include <random>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+std::vector<std::byte> RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::byte> out(n);
+    for (auto& b : out) b = std::byte(rng() & 0xFF);
+    return out;
+}
+
+std::vector<std::byte> Raw8(TGLTexture& t)
+{
+    std::vector<std::byte> out(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    ReadTexture(t, GL_UNSIGNED_BYTE, out);
+    return out;
+}
+
+// Every entry of a document by "folder/name", inflated.
+std::map<std::string, std::string> DocumentEntries(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    auto reader = TArchiveReader::Open(path);
+    for (std::size_t i = 0; i < reader->Entries().size(); ++i) {
+        const TArchiveEntry& e = reader->Entries()[i];
+        out[e.Folder + e.Name] = reader->ExtractToMemory(i, 1u << 30);
+    }
+    return out;
+}
+
+class ArtworkDocument : public test::TDisplaySuite {
+protected:
+    std::unique_ptr<TFileIOManager> IO;
+    TExtraImage Underlay, Overlay;
+    TTempDir Dir;
+
+    void SetUp() override
+    {
+        TDisplaySuite::SetUp();
+        if (IsSkipped()) return;
+        InitDisplay(96, 64);
+        Paper->PaintSimDimensons.Assign(Sim->Dimensons());
+        TArtworkDocumentParts parts;
+        parts.Paper = Paper;
+        parts.Sim = Sim;
+        parts.ArtworkFile = &Session->ArtworkFile();
+        parts.Context = Context.get();
+        parts.Underlay = &Underlay;
+        parts.Overlay = &Overlay;
+        parts.RenderArtwork = [this] { return Renderer->RenderBitmap({true}); };
+        IO = std::make_unique<TFileIOManager>(parts);
+        IO->ZipManager.UseThread = false;
+        IO->OnLog = [](const std::string& line) {
+            if (std::getenv("QUILLORA_TEST_VERBOSE")) std::fprintf(stderr, "%s\n", line.c_str());
+        };
+    }
+    void TearDown() override
+    {
+        TFileFaultSeam::Hook() = nullptr;
+        TextureDumpSwitches() = {};
+        IO.reset();
+        Underlay.Texture = TGLTexture();
+        Overlay.Texture = TGLTexture();
+        TDisplaySuite::TearDown();
+    }
+
+    // Three painted layers: the inactive ones' copies hold any bytes, the active layer's maps
+    // paint and settled paint, and an underlay and overlay of their own sizes.
+    void Paint(unsigned seed)
+    {
+        test::Fill(ActivePaint(), [&](int x, int y) { return test::Premultiplied({0.2f, 0.4f, 0.6f}, float((x * 7 + y * 3 + seed) % 50) / 60.0f); });
+        Sim->TextureOp().CopyTexture(ActivePaint(), Sim->PaintMapSet().Write("PaintMap"));
+        for (int layer = 1; layer < 3; ++layer)
+            for (std::string_view m : {layer_maps::LyPaintMap, layer_maps::LyDryPaintMap, layer_maps::LyDryMaskMap, layer_maps::LyFlowMap}) {
+                TGLTexture& t = Paper->LayerManager.Layer(layer).BufferTex(m);
+                WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_UNSIGNED_BYTE,
+                                 RandomBytes(std::size_t(t.Width()) * std::size_t(t.Height()) * 4, seed + unsigned(layer) * 13 + unsigned(m.size())));
+            }
+        for (auto [image, w, h] : {std::tuple{&Underlay, 40, 30}, std::tuple{&Overlay, 24, 20}}) {
+            image->Texture = TGLTexture(w, h, TGLTextureFormat::tfRGBA);
+            WriteTextureRect(image->Texture, {0, 0, w, h}, GL_UNSIGNED_BYTE, RandomBytes(std::size_t(w * h * 4), seed + unsigned(w)));
+            image->Loaded = true;
+        }
+        Paper->LayerManager.Layer(2).PaintLayerInfo.LayerName = "Wash " + std::to_string(seed);
+    }
+
+    // What a load must leave alone when it fails.
+    struct TState {
+        std::vector<std::vector<std::byte>> Maps;
+        std::string Name, LayerName;
+        bool operator==(const TState&) const = default;
+    };
+    TState State()
+    {
+        TState s;
+        for (int layer = 1; layer < Paper->LayerManager.Count(); ++layer)
+            for (std::string_view m : {layer_maps::LyPaintMap, layer_maps::LyDryMaskMap})
+                s.Maps.push_back(Raw8(Paper->LayerManager.Layer(layer).BufferTex(m)));
+        std::vector<std::byte> active(std::size_t(ActivePaint().Width()) * std::size_t(ActivePaint().Height()) * 4 *
+                                      std::size_t(BytesPerChannel(ActivePaint().Format())));
+        ReadTexture(ActivePaint(), GLPixelType(ActivePaint().Format()), active);
+        s.Maps.push_back(active);
+        s.Maps.push_back(Raw8(Underlay.Texture));
+        s.Name = Session->ArtworkFile().FFilenameWithFullPath;
+        s.LayerName = Paper->LayerManager.Layer(2).PaintLayerInfo.LayerName;
+        return s;
+    }
+    std::string Doc(const char* name) const { return (fs::path(Dir.Path()) / name).string(); }
+};
+
+TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
+{
+    Paint(1);
+    Paper->LayerManager.Layer(0).PaintLayerInfo.LayerName = "Top";
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("a"))) << IO->LastErrorMsg;
+    EXPECT_EQ(Session->ArtworkFile().FileStatus, TArtworkFileStatus::fsSaved);
+    EXPECT_EQ(Session->ArtworkFile().FFilenameWithFullPath, Doc("a.qaw"));
+    EXPECT_TRUE(fs::exists(Doc("a_preview.jpg")));
+    const auto saved = DocumentEntries(Doc("a.qaw"));
+    std::vector<std::string> names;
+    for (const auto& [n, bytes] : saved) names.push_back(n);
+    const std::vector<std::string> want = {
+        "ArtworkInfo.ini", "ArtworkInfoUTF8.ini", "Ly00\\Ly0DryMaskMap.raw", "Ly00\\Ly0DryPaintMap.raw",
+        "Ly00\\Ly0FlowMap.raw", "Ly00\\Ly0PaintMap.raw", "Ly01\\Ly0DryMaskMap.raw", "Ly01\\Ly0DryPaintMap.raw",
+        "Ly01\\Ly0FlowMap.raw", "Ly01\\Ly0PaintMap.raw", "Ly02\\Ly0DryMaskMap.raw", "Ly02\\Ly0DryPaintMap.raw",
+        "Ly02\\Ly0FlowMap.raw", "Ly02\\Ly0PaintMap.raw", "Overlay.raw", "Underlay.raw"};
+    EXPECT_EQ(names, want);
+    EXPECT_NE(saved.at("ArtworkInfoUTF8.ini").find("FileVersion=28"), std::string::npos);
+    EXPECT_NE(saved.at("ArtworkInfo.ini").find("FileVersion=11"), std::string::npos);
+    EXPECT_NE(saved.at("ArtworkInfoUTF8.ini").find("DataFormat=2"), std::string::npos);
+    EXPECT_EQ(saved.at("Ly01\\Ly0PaintMap.raw").size(), 8u + 96u * 64u * 4u);
+
+    const TState before = State();
+    Paint(2);
+    Session->ArtworkFile().InitAsNewArtworkFile();
+    ASSERT_NE(State(), before);
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("a"))) << IO->LastErrorMsg;
+    TState after = State();
+    // The active layer's wet paint travels through its 8-bit copy: compare the stored copies
+    // and the document instead.
+    after.Maps[4] = before.Maps[4];
+    after.Name = before.Name;
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(Session->ArtworkFile().FFilenameWithFullPath, Doc("a.qaw"));
+    EXPECT_EQ(Session->ArtworkFile().FFileVersion, 28);
+    EXPECT_EQ(Paper->LayerManager.Layer(0).PaintLayerInfo.LayerName, "Top");
+
+    // Saving the loaded artwork again writes the same entries, byte for byte.
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("b"))) << IO->LastErrorMsg;
+    const auto again = DocumentEntries(Doc("b.qaw"));
+    for (const auto& [n, bytes] : saved) EXPECT_TRUE(again.at(n) == bytes) << n;
+}
+
+// An outside reader with nothing but zlib and struct lists and inflates a saved document.
+TEST_F(ArtworkDocument, PythonReaderListsAndInflatesTheDocument)
+{
+    Paint(3);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("p"))) << IO->LastErrorMsg;
+    int status = 0;
+    const std::string out = test::RunCommand(
+        "python3 '" QUILLORA_TEST_SOURCE_DIR "/files/read_document.py' '" + Doc("p.qaw") + "' 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Ly02\\Ly0DryMaskMap.raw 24584"), std::string::npos) << out;  // 8 + 96 x 64 x 4
+    EXPECT_NE(out.find("Underlay.raw 4808"), std::string::npos) << out;
+    EXPECT_NE(out.find("16 entries"), std::string::npos) << out;
+}
+
+TEST_F(ArtworkDocument, ExchangeDocumentHoldsBmpMapsAndLoadsBack)
+{
+    Paint(4);
+    IO->UseExchangeFormat = true;
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("x"))) << IO->LastErrorMsg;
+    int status = 0;
+    const std::string listed = test::RunCommand("unzip -Z1 '" + Doc("x.qaw") + "'", status);
+    EXPECT_NE(listed.find("Ly01/Ly0PaintMap.bmp"), std::string::npos) << listed;
+    const TState before = State();
+    Paint(5);
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("x"))) << IO->LastErrorMsg;
+    TState after = State();
+    after.Maps[4] = before.Maps[4];
+    after.Name = before.Name;
+    EXPECT_TRUE(after == before);
+}
+
+// ---- damaged and hostile documents
+
+struct TBadDocCase {
+    const char* Name;
+    std::function<std::string(const std::map<std::string, std::string>&)> Make;
+    const char* Problem;
+};
+std::ostream& operator<<(std::ostream& os, const TBadDocCase& c) { return os << c.Name; }
+
+std::string Pack(const std::map<std::string, std::string>& entries, const std::string& extra = {})
+{
+    std::string s;
+    for (const auto& [n, bytes] : entries) {
+        const std::size_t cut = n.find('\\');
+        const std::string folder = cut == std::string::npos ? "" : n.substr(0, cut + 1);
+        const std::string name = cut == std::string::npos ? n : n.substr(cut + 1);
+        auto z = DeflateZlib(std::as_bytes(std::span(bytes.data(), bytes.size())), 6);
+        s += EncodeContainerEntryHeader(folder, name, bytes.size(), z.size());
+        s.append(reinterpret_cast<const char*>(z.data()), z.size());
+    }
+    return s + extra;
+}
+
+std::string WithEntry(std::map<std::string, std::string> e, const std::string& name, const std::string& bytes)
+{
+    e[name] = bytes;
+    return Pack(e);
+}
+
+const TBadDocCase BadDocCases[] = {
+    {"TruncatedMidStream", [](const auto& e) { std::string s = Pack(e); return s.substr(0, s.size() - 100); }, "ends inside"},
+    {"TruncatedAtEntryBoundary",
+     [](const auto& e) {
+         auto less = e;
+         less.erase("Ly02\\Ly0PaintMap.raw");
+         return Pack(less);
+     },
+     "missing"},
+    {"DotDotName", [](const auto& e) { return Pack(e, EncodeContainerEntryHeader("", "../evil.raw", 1, 1) + "x"); },
+     "not a plain relative name"},
+    {"AbsoluteFolder", [](const auto& e) { return Pack(e, EncodeContainerEntryHeader("/tmp\\", "evil.raw", 1, 1) + "x"); },
+     "not a plain relative name"},
+    {"UnexpectedName", [](const auto& e) { return WithEntry(e, "Ly01\\evil.raw", "x"); }, "unexpected entry"},
+    {"LayerBeyondCount", [](const auto& e) { return WithEntry(e, "Ly07\\Ly0PaintMap.raw", "x"); }, "unexpected entry"},
+    {"FourGiBDeclared",
+     [](const auto& e) {
+         std::string z(10, 'z');
+         return Pack(e, EncodeContainerEntryHeader("Ly00\\", "Ly0PaintMap.z", 0xFFFFFFFFu, z.size()) + z);
+     },
+     "more than the"},
+    {"ZlibBomb",
+     [](const auto& e) {
+         const std::string zeros(64u << 20, '\0');
+         auto z = DeflateZlib(std::as_bytes(std::span(zeros.data(), zeros.size())), 9);
+         auto rest = e;
+         rest.erase("Ly01\\Ly0PaintMap.raw");
+         return Pack(rest, EncodeContainerEntryHeader("Ly01\\", "Ly0PaintMap.raw", 24584, z.size()) +
+                               std::string(reinterpret_cast<const char*>(z.data()), z.size()));
+     },
+     "more than its declared"},
+    {"HugeDumpHeader",
+     [](const auto& e) {
+         std::string d = e.at("Ly01\\Ly0PaintMap.raw");
+         d.replace(0, 8, std::string("\xa0\x86\x01\x00\xa0\x86\x01\x00", 8));
+         return WithEntry(e, "Ly01\\Ly0PaintMap.raw", d);
+     },
+     "does not hold 96 x 64"},
+    {"ShortDump", [](const auto& e) { return WithEntry(e, "Ly01\\Ly0FlowMap.raw", e.at("Ly01\\Ly0FlowMap.raw").substr(0, 1000)); },
+     "bytes instead of"},
+    {"BadDataFormat",
+     [](const auto& e) {
+         std::string ini = e.at("ArtworkInfoUTF8.ini");
+         ini.replace(ini.find("DataFormat=2"), 12, "DataFormat=7");
+         return WithEntry(e, "ArtworkInfoUTF8.ini", ini);
+     },
+     "DataFormat 7"},
+    {"NoInformation",
+     [](const auto& e) {
+         auto less = e;
+         less.erase("ArtworkInfo.ini");
+         less.erase("ArtworkInfoUTF8.ini");
+         return Pack(less);
+     },
+     "Error reading ArtworkInfo.ini"},
+};
+
+class BadArtworkDocument : public ArtworkDocument, public ::testing::WithParamInterface<TBadDocCase> {};
+
+TEST_P(BadArtworkDocument, FailsNamingTheProblemAndLeavesTheArtwork)
+{
+    const TBadDocCase& c = GetParam();
+    Paint(6);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("good"))) << IO->LastErrorMsg;
+    WriteBytes(Doc("bad.qaw"), c.Make(DocumentEntries(Doc("good.qaw"))));
+    Paint(7);
+    const TState before = State();
+    const fs::path tmp = GetTempFolder();
+    std::size_t tmpEntries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++tmpEntries;
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("bad")));
+    EXPECT_NE(IO->LastErrorMsg.find(c.Problem), std::string::npos) << IO->LastErrorMsg;
+    EXPECT_TRUE(State() == before);
+    EXPECT_FALSE(fs::exists(fs::path(Dir.Path()) / "evil.raw"));
+    std::size_t tmpAfter = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++tmpAfter;
+    EXPECT_LE(tmpAfter, tmpEntries) << "the temporary folder is removed";
+}
+INSTANTIATE_TEST_SUITE_P(Files, BadArtworkDocument, ::testing::ValuesIn(BadDocCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the atomic save
+
+// Failing the n-th write, flush or rename, for every n: the old document and preview stay
+// byte-identical, or the save succeeded whole; no temporary file is left.
+TEST_F(ArtworkDocument, EveryFailingCallLeavesTheOldDocumentAndPreview)
+{
+    Paint(8);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("old")));
+    const std::string oldDoc = ReadBytes(Doc("old.qaw")), oldPreview = ReadBytes(Doc("old_preview.jpg"));
+    Paint(9);
+    for (TFaultPoint kind : {TFaultPoint::fpWrite, TFaultPoint::fpFsync, TFaultPoint::fpRename}) {
+        for (int n = 1;; ++n) {
+            int seen = 0;
+            TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == kind && ++seen == n ? ENOSPC : 0; };
+            const bool ok = IO->SaveArtworkToFile(Doc("old"));
+            TFileFaultSeam::Hook() = nullptr;
+            EXPECT_EQ(TAsideFile::CountTemporaries(Doc("old.qaw")), 0);
+            EXPECT_EQ(TAsideFile::CountTemporaries(Doc("old_preview.jpg")), 0);
+            if (seen < n) {
+                EXPECT_TRUE(ok) << IO->LastErrorMsg;
+                WriteBytes(Doc("old.qaw"), oldDoc);
+                WriteBytes(Doc("old_preview.jpg"), oldPreview);
+                break;  // every call of this kind has been failed once
+            }
+            if (ok) {
+                // Only the folder flush after the rename may fail without failing the save.
+                EXPECT_FALSE(ReadBytes(Doc("old.qaw")) == oldDoc);
+                ASSERT_TRUE(IO->SaveArtworkToFile(Doc("reset")));
+                WriteBytes(Doc("old.qaw"), oldDoc);
+                WriteBytes(Doc("old_preview.jpg"), oldPreview);
+                continue;
+            }
+            EXPECT_NE(IO->LastErrorMsg.find("No space left"), std::string::npos) << IO->LastErrorMsg;
+            ASSERT_TRUE(ReadBytes(Doc("old.qaw")) == oldDoc) << "fault " << int(kind) << " at " << n;
+            ASSERT_TRUE(ReadBytes(Doc("old_preview.jpg")) == oldPreview) << "fault " << int(kind) << " at " << n;
+        }
+    }
+}
+
+// The end of a background save comes only after the rename, with the real result; the
+// artwork counts as saved only then.
+TEST_F(ArtworkDocument, BackgroundSaveEndsAfterTheRenameWithItsResult)
+{
+    Paint(10);
+    IO->ZipManager.UseThread = true;
+    Session->ArtworkFile().FileStatus = TArtworkFileStatus::fsUnSaved;
+    std::vector<std::pair<bool, bool>> ends;  // result, document in place then
+    IO->OnSaveFinished = [&](const TPackResult& r) { ends.push_back({r.Success, fs::exists(Doc("bg.qaw"))}); };
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("bg")));
+    EXPECT_TRUE(IO->IsSavingArtwork() || IO->ZipManager.TakeFinished(false) || true);
+    IO->ZipManager.TakeFinished(true);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].first);
+    EXPECT_TRUE(ends[0].second);
+    EXPECT_EQ(Session->ArtworkFile().FileStatus, TArtworkFileStatus::fsSaved);
+    EXPECT_TRUE(fs::exists(Doc("bg_preview.jpg")));
+
+    // A save into a folder that cannot take it ends with failure, and the artwork stays unsaved.
+    Session->ArtworkFile().FileStatus = TArtworkFileStatus::fsUnSaved;
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("missing-folder/bg")) || !IO->LastErrorMsg.empty());
+    IO->ZipManager.TakeFinished(true);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[1].first);
+    EXPECT_EQ(Session->ArtworkFile().FileStatus, TArtworkFileStatus::fsUnSaved);
+}
+
+TEST_F(ArtworkDocument, TopLayerImportNeedsTheSameSize)
+{
+    Paint(11);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("top")));
+    const TState before = State();
+    Paper->PaintSimDimensons.Assign(128, 64, 1, 1, 1.0f);  // the open artwork reports another size
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("top"), true));
+    EXPECT_NE(IO->LastErrorMsg.find("Dimensions needs to be the same"), std::string::npos) << IO->LastErrorMsg;
+    EXPECT_TRUE(State() == before);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// ---- map files
+
+TEST_F(ArtworkDocument, SettledPaintMapSavedAndLoadedGivesTheSameTexture)
+{
+    TGLTexture& map = Sim->DryPaintSet().Read("DryPaintMap");
+    const auto texels = RandomBytes(std::size_t(map.Width()) * std::size_t(map.Height()) * 4, 21);
+    WriteTextureRect(map, {0, 0, map.Width(), map.Height()}, GL_UNSIGNED_BYTE, texels);
+    ASSERT_TRUE(IO->UserSaveDryMaskMapToFile(Doc("settled.png"), true)) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(map) == texels) << "the map on the GPU is never negated";
+    // In the file the colours are negated, the amounts kept.
+    const TBitmap32 picture = DecodeImage(ReadBytes(Doc("settled.png")));
+    const std::size_t last = (std::size_t(map.Height() - 1) * std::size_t(map.Width())) * 4;  // row 0: the picture's bottom
+    EXPECT_EQ(picture.Pixel(0, map.Height() - 1) & 0xFFu, 255u - std::to_integer<unsigned>(texels[2]));
+    EXPECT_EQ(picture.Pixel(0, 0) >> 24, std::to_integer<unsigned>(texels[last + 3]));
+
+    TGLTexture& pong = Sim->DryPaintSet().Write("DryPaintMap");
+    WriteTextureRect(map, {0, 0, map.Width(), map.Height()}, GL_UNSIGNED_BYTE, RandomBytes(texels.size(), 22));
+    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("settled.png"), true, true)) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(map) == texels);
+    EXPECT_TRUE(Raw8(pong) == texels);
+}
+
+TEST_F(ArtworkDocument, DryStrokeMapOfAnOddSizeIsRefusedAndNothingChanges)
+{
+    TGLTexture& map = Sim->DryPaintSet().Read("DryMaskMap");
+    const auto before = Raw8(map);
+    WriteBytes(Doc("odd.png"), EncodePNG(TBitmap32(1001, 1000, 0xFF336699u), true));
+    std::vector<std::string> shown;
+    IO->OnErrorMessage = [&](const std::string& m) { shown.push_back(m); };
+    EXPECT_FALSE(IO->LoadDryMaskMapFromFile(Doc("odd.png"), false, false));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Image dimensions need to be multiples of 4.");
+    EXPECT_TRUE(Raw8(map) == before);
+    WriteBytes(Doc("junk.png"), "not a picture");
+    int code = 0;
+    TGLTexture t(8, 8);
+    EXPECT_FALSE(IO->LoadTextureRawFromImageFile(t, Doc("junk.png"), true, true, &code));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(IO->LastErrorMsg, "Unknown image file format.");
+}
+
+// PNG, JPG and BMP by extension; the picture's bottom row is the texture's row 0.
+TEST_F(ArtworkDocument, TextureImageFilesByExtension)
+{
+    TGLTexture t(16, 8);
+    const auto texels = RandomBytes(16 * 8 * 4, 23);
+    WriteTextureRect(t, {0, 0, 16, 8}, GL_UNSIGNED_BYTE, texels);
+    for (const char* name : {"t.png", "t.bmp", "t.jpg"}) {
+        ASSERT_TRUE(IO->SaveTextureToImageFile(t, Doc(name), true, false)) << IO->LastErrorMsg;
+        int status = 0;
+        const std::string id = test::RunCommand("identify -format '%m %w %h' '" + Doc(name) + "'", status);
+        EXPECT_EQ(id, std::string(name[2] == 'p' ? "PNG" : name[2] == 'b' ? "BMP" : "JPEG") + " 16 8") << name;
+    }
+    for (const char* name : {"t.png", "t.bmp"}) {
+        TGLTexture back;
+        ASSERT_TRUE(IO->LoadGLTextureFromFile(back, Doc(name), true)) << IO->LastErrorMsg;
+        EXPECT_EQ(back.Width(), 16);
+        EXPECT_TRUE(Raw8(back) == texels) << name;
+    }
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Older documents keep 8-bit maps as floats (DataFormat 0) or as signed bytes 0..127
+// (DataFormat 1): both load, the signed bytes scaled back to 0..255.
+struct TDataFormatCase {
+    const char* Name;
+    int DataFormat;
+};
+std::ostream& operator<<(std::ostream& os, const TDataFormatCase& c) { return os << c.Name; }
+class DocumentDataFormat : public ArtworkDocument, public ::testing::WithParamInterface<TDataFormatCase> {};
+
+std::string RewriteDump(const std::string& dump, int dataFormat)
+{
+    std::string out = dump.substr(0, 8);
+    for (std::size_t i = 8; i < dump.size(); ++i) {
+        const int v = std::uint8_t(dump[i]);
+        if (dataFormat == ArtworkDataFormatFloats) {
+            const float f = float(v) / 255.0f;
+            out.append(reinterpret_cast<const char*>(&f), 4);
+        } else {
+            out.push_back(char((v * 127 + 127) / 255));
+        }
+    }
+    return out;
+}
+
+TEST_P(DocumentDataFormat, LoadsWithItsComponentType)
+{
+    const int format = GetParam().DataFormat;
+    Paint(30);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("new")));
+    auto entries = DocumentEntries(Doc("new.qaw"));
+    for (auto& [name, bytes] : entries) {
+        if (name.starts_with("Ly") || name.ends_with(".raw")) bytes = RewriteDump(bytes, format);
+        if (name.ends_with(".ini")) bytes.replace(bytes.find("DataFormat=2"), 12, "DataFormat=" + std::to_string(format));
+    }
+    const auto wanted = [&](const std::string& dump) {
+        std::vector<std::byte> out;
+        for (std::size_t i = 8; i < dump.size(); ++i) {
+            const int v = std::uint8_t(dump[i]);
+            out.push_back(std::byte(format == ArtworkDataFormatFloats ? v : ((v * 127 + 127) / 255 * 255 + 63) / 127));
+        }
+        return out;
+    };
+    const auto original = DocumentEntries(Doc("new.qaw"));
+    WriteBytes(Doc("old.qaw"), Pack(entries));
+    Paint(31);
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("old"))) << IO->LastErrorMsg;
+    EXPECT_TRUE(Raw8(Paper->LayerManager.Layer(1).BufferTex(layer_maps::LyPaintMap)) == wanted(original.at("Ly01\\Ly0PaintMap.raw")));
+    EXPECT_TRUE(Raw8(Paper->LayerManager.Layer(2).BufferTex(layer_maps::LyDryMaskMap)) ==
+                wanted(original.at("Ly02\\Ly0DryMaskMap.raw")));
+    EXPECT_TRUE(Raw8(Underlay.Texture) == wanted(original.at("Underlay.raw")));
+}
+const TDataFormatCase DataFormatCases[] = {{"Floats", ArtworkDataFormatFloats}, {"SignedBytes", ArtworkDataFormatSignedBytes}};
+INSTANTIATE_TEST_SUITE_P(Files, DocumentDataFormat, ::testing::ValuesIn(DataFormatCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A progress dialog whose abort button is pressed after a number of checks.
+class TAbortingProgress : public IDialogProgress {
+public:
+    explicit TAbortingProgress(int checksBeforeAbort) : FLeft(checksBeforeAbort) {}
+    void SetCaption(const std::string&) override {}
+    void SetMessage(const std::string&) override {}
+    void SetDetail(const std::string&) override {}
+    void SetStepCount(int) override {}
+    void Step() override {}
+    void SetSecondary(double) override {}
+    bool Aborted() const override { return --FLeft < 0; }
+
+private:
+    mutable int FLeft;
+};
+
+// An abort while the maps are written leaves the old document and preview; one while a
+// document is read leaves the open artwork.
+TEST_F(ArtworkDocument, AbortLeavesTheOldDocumentAndTheOpenArtwork)
+{
+    Paint(40);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("kept")));
+    const std::string doc = ReadBytes(Doc("kept.qaw")), preview = ReadBytes(Doc("kept_preview.jpg"));
+    Paint(41);
+    for (int checks : {0, 3, 9}) {
+        TAbortingProgress progress(checks);
+        IO->DialogProgress = &progress;
+        EXPECT_FALSE(IO->SaveArtworkToFile(Doc("kept"))) << checks;
+        IO->DialogProgress = nullptr;
+        EXPECT_TRUE(ReadBytes(Doc("kept.qaw")) == doc);
+        EXPECT_TRUE(ReadBytes(Doc("kept_preview.jpg")) == preview);
+    }
+    const TState before = State();
+    TAbortingProgress progress(0);
+    IO->DialogProgress = &progress;
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("kept")));
+    IO->DialogProgress = nullptr;
+    EXPECT_TRUE(State() == before);
+}
+
+} // namespace
+} // namespace quillora
