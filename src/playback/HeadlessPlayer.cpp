@@ -17,6 +17,7 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/brushlink/SimStrokeHost.h"
 #include "engine/support/SimSupport.h"
+#include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureTransfer.h"
@@ -47,28 +48,6 @@ void AppendInt32LE(std::string& out, std::int32_t v)
 {
     const auto u = std::uint32_t(v);
     for (int i = 0; i < 4; ++i) out.push_back(char((u >> (8 * i)) & 0xFFu));
-}
-
-// Writes bytes beside fileName and renames over it only when all of them are written.
-void WriteFileAside(const std::string& fileName, const std::string& bytes)
-{
-    const std::string temp = fileName + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw EQuilloraError("Cannot write " + fileName);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write " + fileName + ": " + ec.message());
-    }
 }
 
 } // namespace

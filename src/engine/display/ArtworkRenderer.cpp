@@ -2,14 +2,13 @@
 
 #include "engine/display/ArtworkRenderer.h"
 
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureUtils.h"
 
 #include <png.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace quillora {
@@ -31,8 +30,13 @@ struct TDisplayStateGuard {
     }
 };
 
+void AppendPNGBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
 // libpng reports errors by a long jump back here; nothing with a destructor lives in this frame.
-bool WritePNGRows(std::FILE* file, int width, int height, png_bytep* rows)
+bool EncodePNGRows(std::string* out, int width, int height, png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
@@ -41,7 +45,7 @@ bool WritePNGRows(std::FILE* file, int width, int height, png_bytep* rows)
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, &AppendPNGBytes, nullptr);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -140,10 +144,6 @@ void TArtworkRenderer::RenderToPNG(const std::string& fileName, const TArtworkRe
 void SaveBitmap32ToPNG(const TBitmap32& bitmap, const std::string& fileName)
 {
     if (bitmap.Empty()) throw EQuilloraError("Cannot write \"" + fileName + "\": the picture is empty");
-    const std::string temp = fileName + ".tmp";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temp.c_str(), "wb"), &std::fclose);
-    if (!file) throw EQuilloraError("Cannot write \"" + fileName + "\": the file cannot be created");
-
     std::vector<std::uint8_t> rgba(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()) * 4);
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x) {
@@ -153,18 +153,10 @@ void SaveBitmap32ToPNG(const TBitmap32& bitmap, const std::string& fileName)
         }
     std::vector<png_bytep> rows(std::size_t(bitmap.Height()));
     for (int y = 0; y < bitmap.Height(); ++y) rows[std::size_t(y)] = &rgba[std::size_t(y) * std::size_t(bitmap.Width()) * 4];
-    const bool ok = WritePNGRows(file.get(), bitmap.Width(), bitmap.Height(), rows.data());
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code ec;
-    if (!ok || !closed) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write \"" + fileName + "\": the PNG could not be written");
-    }
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write \"" + fileName + "\": " + ec.message());
-    }
+    std::string png;
+    if (!EncodePNGRows(&png, bitmap.Width(), bitmap.Height(), rows.data()))
+        throw EQuilloraError("Cannot write \"" + fileName + "\": the PNG could not be encoded");
+    WriteFileAside(fileName, png);
 }
 
 } // namespace quillora
