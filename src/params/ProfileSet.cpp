@@ -70,12 +70,11 @@ std::vector<std::pair<std::string, std::string>> TProfileSet::ControlEntries(int
 {
     std::vector<std::pair<std::string, std::string>> entries;
     if (index < 0 || index >= ProfileCount()) return entries;
-    const std::string section = SectionName(index);
-    for (const std::string& key : FStorage.ReadSection(section)) {
+    for (auto& [key, value] : FStorage.ReadSectionEntries(SectionName(index))) {
         if (!FKind.ScrambledKeys) {
-            if (!SameTextIgnoreCase(key, NameKey)) entries.emplace_back(key, FStorage.ReadString(section, key, ""));
+            if (!SameTextIgnoreCase(key, NameKey)) entries.emplace_back(std::move(key), std::move(value));
         } else if (std::optional<std::string> plain = UnscrambledKey(key)) {
-            entries.emplace_back(std::move(*plain), FStorage.ReadString(section, key, ""));
+            entries.emplace_back(std::move(*plain), std::move(value));
         }
     }
     return entries;
@@ -141,7 +140,17 @@ bool TProfileSet::SetCurrentProfile(int index)
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model)
 {
     TRestoreReport report;
-    for (const auto& [key, text] : set.ControlEntries(index)) {
+    const std::vector<std::pair<std::string, std::string>> entries = set.ControlEntries(index);
+    if (entries.size() > std::size_t(MaxProfileKeys)) {
+        report.Skipped.push_back({TProfileSet::SectionName(index), "",
+                                  "the profile holds " + std::to_string(entries.size()) + " values, more than the " +
+                                      std::to_string(MaxProfileKeys) + " a profile can hold; none was applied"});
+        return report;
+    }
+    for (const auto& entry : entries) {
+        // Named, not structured bindings: the lambda below captures them.
+        const std::string& key = entry.first;
+        const std::string& text = entry.second;
         auto skip = [&](const char* reason) { report.Skipped.push_back({key, text, reason}); };
         const std::size_t cut = key.rfind('_');
         if (cut == std::string::npos) {

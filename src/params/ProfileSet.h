@@ -44,6 +44,11 @@ inline constexpr TProfileKind PaperProfileKind{"Paper", "FrPaperMat", true};
 // A set holds far fewer profiles than this (they are added by hand, fifty at most at a time);
 // a larger count is a damaged file, and the profile list is built one entry per profile.
 inline constexpr int MaxProfileCount = 10000;
+// A profile stores one value per preset row of its panel, and a few named values; a profile
+// holding more than this many values is damaged and none of them is applied.
+inline constexpr int MaxProfileKeys = 4096;
+static_assert(MaxProfileKeys >= 2 * int(TSettingId::Count), "a profile must be able to hold every setting");
+
 // Sets hold text only; a larger file is not a preset set.
 inline constexpr std::int64_t MaxProfileSetBytes = std::int64_t(16) << 20;
 
@@ -99,7 +104,8 @@ private:
     int FCurrent = -1;
 };
 
-// Writes the profile's stored control values into the settings model: a key
+// Writes the profile's stored control values into the settings model (a profile of more than
+// MaxProfileKeys values applies none and reports why, under its section's name): a key
 // "<Control>_<Property>" sets the row of the kind's form with that control name when the row is
 // kept in presets and the property is one a control keeps its value in. The row clamps and
 // rounds as every write does; observers hear the changes. Keys naming no such row are reported

@@ -221,5 +221,43 @@ TEST(ProfileApply, IndexOutsideTheSetChangesNothing)
     }
 }
 
+// A profile of more values than a profile can hold (the smallest such: one more) applies none,
+// and the report says why with the limit; a full profile still applies.
+TEST(ProfileApply, AProfileBeyondTheKeyLimitAppliesNothingAndSaysWhy)
+{
+    for (const int extra : {0, 1}) {
+        TProfileText profile{"Huge", {{"FrameSlider_Brush_Size_Value", "2"}}};
+        for (int k = 1; k < MaxProfileKeys + extra; ++k) profile.Controls.push_back({"Filler" + std::to_string(k) + "_Value", "1"});
+        TTempDir dir;
+        const std::string file = dir.Path() + "/Brush.cfg";
+        WriteBytes(file, ProfileSetText(Brush, {profile}));
+        TProfileSet set(Brush);
+        set.LoadFromFile(file);
+        TSettingsModel model;
+        const TRestoreReport report = ApplyProfileToModel(set, 0, model);
+        if (extra == 0) {
+            EXPECT_EQ(model.Value(I::sFrameSlider_Brush_Size), 2);
+            EXPECT_EQ(report.Skipped.size(), std::size_t(MaxProfileKeys - 1));
+            continue;
+        }
+        EXPECT_EQ(model.Value(I::sFrameSlider_Brush_Size), SettingInfo(I::sFrameSlider_Brush_Size).Default);
+        EXPECT_TRUE(report.Applied.empty());
+        ASSERT_EQ(report.Skipped.size(), 1u);
+        EXPECT_NE(report.Skipped[0].Reason.find(std::to_string(MaxProfileKeys)), std::string::npos) << report.Skipped[0].Reason;
+    }
+}
+
+// A key written twice counts once, with the value a lookup gives (its first line).
+TEST(ProfileSet, ControlEntriesTakeEachKeyOnceWithItsFirstValue)
+{
+    TTempDir dir;
+    const std::string file = dir.Path() + "/Colors.cfg";
+    WriteBytes(file, ProfileSetText(ColorsProfileKind, {{"P", {{"A_Value", "1"}, {"B_Value", "2"}, {"a_value", "3"}}}}));
+    TProfileSet set(ColorsProfileKind);
+    set.LoadFromFile(file);
+    using TEntries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(set.ControlEntries(0), (TEntries{{"A_Value", "1"}, {"B_Value", "2"}}));
+}
+
 } // namespace
 } // namespace quillora
