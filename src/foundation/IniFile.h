@@ -30,6 +30,11 @@ public:
     // Throws EQuilloraError when the file exists but cannot be read.
     explicit TMemIniFile(std::string aFileName);
     virtual ~TMemIniFile() = default;
+    // Declared because of the virtual destructor, which would otherwise make every move a copy.
+    TMemIniFile(const TMemIniFile&) = default;
+    TMemIniFile(TMemIniFile&&) noexcept = default;
+    TMemIniFile& operator=(const TMemIniFile&) = default;
+    TMemIniFile& operator=(TMemIniFile&&) noexcept = default;
 
     const std::string& FileName() const { return FFileName; }
     void SetFileName(std::string aFileName) { FFileName = std::move(aFileName); }

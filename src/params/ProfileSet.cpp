@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "foundation/Formatting.h"
@@ -44,6 +45,30 @@ std::optional<std::string> UnscrambledKey(std::string_view key)
     } catch (const EQuilloraError&) {
         return std::nullopt;
     }
+}
+
+// The most value lines one section of a set's text holds, counted on its bytes before any store
+// is built from them. Line feeds, "[" and "=" are single ASCII bytes in UTF-8 and the code page
+// and one byte of two in UTF-16, whose zero bytes are passed over.
+std::size_t LargestSectionValueCount(std::string_view bytes)
+{
+    std::size_t largest = 0, current = 0;
+    bool lineStart = true, hasValue = false;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            current += hasValue ? 1 : 0;
+            lineStart = true;
+            hasValue = false;
+        } else if (c != '\0' && c != '\r' && !(lineStart && (c == ' ' || c == '\t'))) {
+            if (lineStart && c == '[') {
+                largest = std::max(largest, current);
+                current = 0;
+            }
+            hasValue = hasValue || c == '=';
+            lineStart = false;
+        }
+    }
+    return std::max(largest, current + (hasValue ? 1 : 0));
 }
 
 int ReadProfileCount(const TMemIniFile& ini, const std::string& fileName)
@@ -87,12 +112,18 @@ void TProfileSet::LoadFromFile(const std::string& fileName)
     if (ec) throw EProfileSetError("Cannot read " + fileName + ": " + ec.message());
     if (size > std::uintmax_t(MaxProfileSetBytes))
         throw EProfileSetError(fileName + ": larger than " + std::to_string(MaxProfileSetBytes) + " bytes, not a preset set");
-    TMemIniFile ini;
-    try {
-        ini.LoadFromFile(fileName);
-    } catch (const EQuilloraError& e) {
-        throw EProfileSetError(e.what());
+    std::string bytes;
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        bytes.resize(std::size_t(size));
+        if (!in || !in.read(bytes.data(), std::streamsize(size))) throw EProfileSetError("Cannot read " + fileName);
     }
+    // Refused before the store is built: building it is what costs.
+    if (LargestSectionValueCount(bytes) > std::size_t(MaxProfileKeys))
+        throw EProfileSetError(fileName + ": a profile holds more than the " + std::to_string(MaxProfileKeys) +
+                               " values a profile can hold; not a preset set");
+    TMemIniFile ini;
+    ini.SetText(bytes);
     const int count = ReadProfileCount(ini, fileName);
     std::vector<std::string> names;
     names.reserve(std::size_t(count));
@@ -140,14 +171,7 @@ bool TProfileSet::SetCurrentProfile(int index)
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model)
 {
     TRestoreReport report;
-    const std::vector<std::pair<std::string, std::string>> entries = set.ControlEntries(index);
-    if (entries.size() > std::size_t(MaxProfileKeys)) {
-        report.Skipped.push_back({TProfileSet::SectionName(index), "",
-                                  "the profile holds " + std::to_string(entries.size()) + " values, more than the " +
-                                      std::to_string(MaxProfileKeys) + " a profile can hold; none was applied"});
-        return report;
-    }
-    for (const auto& entry : entries) {
+    for (const auto& entry : set.ControlEntries(index)) {
         // Named, not structured bindings: the lambda below captures them.
         const std::string& key = entry.first;
         const std::string& text = entry.second;

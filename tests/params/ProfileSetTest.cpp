@@ -221,29 +221,34 @@ TEST(ProfileApply, IndexOutsideTheSetChangesNothing)
     }
 }
 
-// A profile of more values than a profile can hold (the smallest such: one more) applies none,
-// and the report says why with the limit; a full profile still applies.
-TEST(ProfileApply, AProfileBeyondTheKeyLimitAppliesNothingAndSaysWhy)
+// A set with a profile of more values than a profile can hold (the smallest such: one more) is
+// refused whole before its store is built, naming the limit; a full profile still applies.
+TEST(ProfileSet, AProfileBeyondTheKeyLimitRefusesTheSet)
 {
     for (const int extra : {0, 1}) {
+        // The section's values: its "Name", the size, and fillers up to the limit (and one more).
         TProfileText profile{"Huge", {{"FrameSlider_Brush_Size_Value", "2"}}};
-        for (int k = 1; k < MaxProfileKeys + extra; ++k) profile.Controls.push_back({"Filler" + std::to_string(k) + "_Value", "1"});
+        for (int k = 2; k < MaxProfileKeys + extra; ++k) profile.Controls.push_back({"Filler" + std::to_string(k) + "_Value", "1"});
         TTempDir dir;
         const std::string file = dir.Path() + "/Brush.cfg";
-        WriteBytes(file, ProfileSetText(Brush, {profile}));
+        WriteBytes(file, ProfileSetText(Brush, {{"Kept", {}}}));
         TProfileSet set(Brush);
         set.LoadFromFile(file);
-        TSettingsModel model;
-        const TRestoreReport report = ApplyProfileToModel(set, 0, model);
+        WriteBytes(file, ProfileSetText(Brush, {profile}));
         if (extra == 0) {
+            set.LoadFromFile(file);
+            TSettingsModel model;
+            ApplyProfileToModel(set, 0, model);
             EXPECT_EQ(model.Value(I::sFrameSlider_Brush_Size), 2);
-            EXPECT_EQ(report.Skipped.size(), std::size_t(MaxProfileKeys - 1));
             continue;
         }
-        EXPECT_EQ(model.Value(I::sFrameSlider_Brush_Size), SettingInfo(I::sFrameSlider_Brush_Size).Default);
-        EXPECT_TRUE(report.Applied.empty());
-        ASSERT_EQ(report.Skipped.size(), 1u);
-        EXPECT_NE(report.Skipped[0].Reason.find(std::to_string(MaxProfileKeys)), std::string::npos) << report.Skipped[0].Reason;
+        try {
+            set.LoadFromFile(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const EProfileSetError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(MaxProfileKeys) + " values"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(set.ProfileName(0), "Kept") << "a refused set leaves the set as it was";
     }
 }
 
