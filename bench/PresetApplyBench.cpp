@@ -1,7 +1,7 @@
-// Applying a preset of many values: reading the profile's entries and writing the settings
-// model must grow linearly with the number of values (each value looked up once, hashed), and
-// a preset beyond the key limit is refused as fast. Values per profile 10k, 20k, 40k, 80k: the
-// time per value should stay flat.
+// Large preset sets: loading and applying must grow linearly with the text. A set of profiles at
+// the key limit loads and applies in time proportional to its profiles; a profile beyond the limit
+// is refused from a count over the bytes, before the store is built. The time per value should
+// stay flat across the arguments.
 #include "params/ProfileSet.h"
 
 #include <benchmark/benchmark.h>
@@ -13,42 +13,52 @@
 namespace quillora {
 namespace {
 
-// A colour set of one profile with count values, most of them naming no setting.
-std::string LargePresetFile(int count)
+// A colour set of profileCount profiles with valuesPerProfile values each, most of them naming no
+// setting.
+std::string PresetFile(int profileCount, int valuesPerProfile)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / ("quillora-preset-bench-" + std::to_string(count) + ".cfg")).string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("quillora-preset-bench-" + std::to_string(profileCount) + "x" + std::to_string(valuesPerProfile) + ".cfg"))
+                                 .string();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "[Main]\r\nProfile Count=1\r\n[Profile 0]\r\nName=Large\r\n";
-    for (int k = 0; k < count; ++k) out << "Control" << k << "_Value=" << (k % 100) << "\r\n";
+    out << "[Main]\r\nProfile Count=" << profileCount << "\r\n";
+    for (int p = 0; p < profileCount; ++p) {
+        out << "[Profile " << p << "]\r\nName=P" << p << "\r\n";
+        for (int k = 1; k < valuesPerProfile; ++k) out << "Control" << k << "_Value=" << (k % 100) << "\r\n";
+    }
     return file;
 }
 
-void BM_LoadAndApplyLargePreset(benchmark::State& state)
+void BM_LoadAndApplyProfilesAtTheKeyLimit(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    const std::string file = LargePresetFile(count);
+    const int profiles = int(state.range(0));
+    const std::string file = PresetFile(profiles, MaxProfileKeys);
     for (auto _ : state) {
         TProfileSet set(ColorsProfileKind);
         set.LoadFromFile(file);
         TSettingsModel model;
-        benchmark::DoNotOptimize(ApplyProfileToModel(set, 0, model));
+        for (int p = 0; p < profiles; ++p) benchmark::DoNotOptimize(ApplyProfileToModel(set, p, model));
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.SetItemsProcessed(state.iterations() * profiles * MaxProfileKeys);
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_LoadAndApplyLargePreset)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndApplyProfilesAtTheKeyLimit)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
-void BM_ControlEntriesOfLargePreset(benchmark::State& state)
+void BM_RefuseAnOversizedProfile(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    const std::string file = LargePresetFile(count);
-    TProfileSet set(ColorsProfileKind);
-    set.LoadFromFile(file);
-    for (auto _ : state) benchmark::DoNotOptimize(set.ControlEntries(0));
-    state.SetItemsProcessed(state.iterations() * count);
+    const int values = int(state.range(0));
+    const std::string file = PresetFile(1, values);
+    for (auto _ : state) {
+        TProfileSet set(ColorsProfileKind);
+        try {
+            set.LoadFromFile(file);
+        } catch (const EProfileSetError&) {
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * values);
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_ControlEntriesOfLargePreset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseAnOversizedProfile)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillora
