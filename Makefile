@@ -1,8 +1,11 @@
 # Quillora: the two commands are `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# The readers of outside input under the sanitizers and libFuzzer (clang); FUZZ_SECONDS per target.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean fuzz fuzz-build
 
 all: build
 
@@ -26,12 +29,23 @@ run: build
 		echo "Demo painting written: $(abspath $(BUILD_DIR))/demo.png"; \
 	fi
 
-test: build
+# The suite, then every fuzz corpus and regression input replayed under the sanitizers.
+test: build fuzz-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
+	@cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS: executions and coverage per target; a finding fails.
+fuzz: fuzz-build
+	tests/fuzz/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
 	$(BUILD_DIR)/bin/quillora-ui-bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -32,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double Pi = 3.14159265358979323846;
-
 // A float field that wraps around at its edges (the pictures tile on the paper).
 struct TField {
     int W = 0, H = 0;

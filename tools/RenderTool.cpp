@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,15 @@
 #include "files/FileIOManager.h"
 #include "playback/HeadlessPlayer.h"
 #include "foundation/QuilloraError.h"
+#include "engine/sim/PaintSimDimensions.h"
 #include "gl/GLContext.h"
 
 namespace {
 
 using namespace quillora;
 
-constexpr const char* Usage =
+// The one text of the options; %s is the size range, which comes from the GPU.
+constexpr const char* UsageFormat =
     "Usage: quillora-render INPUT -o OUT.png [--size WxH] [--settle-steps N | --until-dry] [--dump-maps DIR]\n"
     "                      [--save-qaw FILE]\n"
     "\n"
@@ -42,7 +45,7 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  -o, --output OUT.png   the picture to write (required); written whole or not at all\n"
-    "  --size WxH             artwork size in pixels (default 768x512; 16..8192 each way)\n"
+    "  --size WxH             artwork size in pixels (default 768x512; %s)\n"
     "  --settle-steps N       simulation steps after the last frame, brush lifted (default 120)\n"
     "  --until-dry            step after the last frame until no water is left (at most\n"
     "                         --max-settle-steps, default 3000)\n"
@@ -77,6 +80,46 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What each side of --size may be: from the smallest paper to the largest the GPU takes with
+// the chosen dry-mask ratio. Needs a current context (the simulation's limit is the GPU's).
+std::string SizeRangeText(int dryMaskRatio)
+{
+    return "each side " + std::to_string(MinPaperSide) + ".." + std::to_string(MaxPaperSide(dryMaskRatio)) +
+           " here: this GPU's largest texture, " + std::to_string(MaxSimTextureSize()) + ", over " +
+           std::to_string(std::max(FlowMaskFactor, dryMaskRatio)) + " for the largest maps";
+}
+
+// Asks the GPU for its largest texture; false when no headless context can be made.
+bool QueryGPULimits()
+{
+    try {
+        TEGLHeadlessContext context;
+        context.MakeCurrent();
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (maxSize > 0) SetMaxSimTextureSize(maxSize);
+        return maxSize > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void PrintUsage(std::FILE* out)
+{
+    const std::string range = QueryGPULimits() ? SizeRangeText(2)
+                                               : "each side " + std::to_string(MinPaperSide) +
+                                                     " up to the GPU's largest texture side over 4 (no GPU found now)";
+    std::fprintf(out, UsageFormat, range.c_str());
+}
+
+void CheckSize(const THeadlessPlayerOptions& o)
+{
+    const int hi = MaxPaperSide(o.DryMaskRatio);
+    for (const auto& [side, name] : {std::pair{o.Width, "width"}, std::pair{o.Height, "height"}})
+        if (side < MinPaperSide || side > hi)
+            throw EUsage("--size " + std::string(name) + " " + std::to_string(side) + " is outside " + SizeRangeText(o.DryMaskRatio));
+}
+
 int ParseInt(std::string_view text, std::string_view option, int lo, int hi)
 {
     int v = 0;
@@ -104,8 +147,9 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
             const std::string_view v = value();
             const std::size_t x = v.find_first_of("xX");
             if (x == std::string_view::npos) throw EUsage("--size takes WxH, for example 768x512");
-            a.Player.Width = ParseInt(v.substr(0, x), "--size width", 16, 8192);
-            a.Player.Height = ParseInt(v.substr(x + 1), "--size height", 16, 8192);
+            // The range is the GPU's, checked once its context exists.
+            a.Player.Width = ParseInt(v.substr(0, x), "--size width", 1, 1 << 20);
+            a.Player.Height = ParseInt(v.substr(x + 1), "--size height", 1, 1 << 20);
         } else if (arg == "--settle-steps") {
             a.SettleSteps = ParseInt(value(), arg, 0, 1000000);
             a.SettleGiven = true;
@@ -196,6 +240,10 @@ int Run(const TArgs& a)
     }
     TEGLHeadlessContext context;
     context.MakeCurrent();
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0) SetMaxSimTextureSize(maxSize);
+    CheckSize(options);
     THeadlessPlayer player(options);
     TProgressLine progress;
     if (!a.Quiet) {
@@ -243,15 +291,20 @@ int main(int argc, char** argv)
     try {
         args = ParseArgs(argc, argv);
     } catch (const EUsage& e) {
-        std::fprintf(stderr, "quillora-render: %s\n\n%s", e.what(), Usage);
+        std::fprintf(stderr, "quillora-render: %s\n\n", e.what());
+        PrintUsage(stderr);
         return 2;
     }
     if (!args) {
-        std::fputs(Usage, stdout);
+        PrintUsage(stdout);
         return 0;
     }
     try {
         return Run(*args);
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "quillora-render: %s\n\n", e.what());
+        PrintUsage(stderr);
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillora-render: %s\n", e.what());
     }

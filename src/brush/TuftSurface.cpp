@@ -215,7 +215,7 @@ TTouchNode TSurfaceBand::TargetNode(int r, int slices)
 TTuftSurface::TTuftSurface(const TTuftSkeleton& skeleton, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
                            TEllipseNodes* ellipseNodes)
     : LinkMesh(this, linkMesh), LinkStripe(this, linkMesh), FSkeleton(skeleton), FMainMesh(mainMesh),
-      FLinkMesh(linkMesh), FSegCount(segCount), FTotalNodeCount(segCount + 2), FInterpolator(segCount + 2),
+      FSegCount(segCount), FTotalNodeCount(segCount + 2), FInterpolator(segCount + 2),
       FLengthSpline(segCount + 2), FLengthData(std::size_t(segCount + 2)),
       FCurrEllipseNodes(ellipseNodes != nullptr ? ellipseNodes : &FOwnEllipseNodes1), FLastEllipseNodes(&FEllipseNodes2)
 {

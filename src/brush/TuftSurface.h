@@ -220,7 +220,6 @@ private:
 
     const TTuftSkeleton& FSkeleton;
     TBrushMesh& FMainMesh;
-    TBrushMesh& FLinkMesh;
     int FSegCount;
     int FTotalNodeCount;
     bool FEnabled = true;

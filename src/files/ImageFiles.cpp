@@ -124,17 +124,18 @@ std::vector<std::uint8_t> BitmapToTexels(const TBitmap32& bitmap)
 // BMP rows run bottom first, as texel rows.
 std::string EncodeBMP(const TBitmap32& bitmap) { return EncodeBmp32(bitmap.Width(), bitmap.Height(), BitmapToTexels(bitmap)); }
 
-TBitmap32 DecodeImage(std::string_view bytes)
+TBitmap32 DecodeImage(std::string_view bytes, int maxSide)
 {
     TBitmap32 b;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0) {
         bool alpha = false;
-        LoadPNGIntoBitmap32(b, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), alpha);
+        LoadPNGIntoBitmap32(b, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), alpha, maxSide);
         return b;
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         int w = 0, h = 0;
         const std::vector<std::uint8_t> rgba = DecodeBmp32(bytes, w, h);
+        CheckPictureSize(w, h, maxSide, "The BMP picture");
         b.SetSize(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -148,6 +149,7 @@ TBitmap32 DecodeImage(std::string_view bytes)
         std::vector<std::uint8_t> rgb;
         if (!ReadJPEG(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &w, &h, &rgb))
             throw EQuilloraError("The JPEG picture is damaged");
+        CheckPictureSize(w, h, maxSide, "The JPEG picture");
         b.SetSize(w, h);
         for (std::size_t i = 0; i < std::size_t(w) * std::size_t(h); ++i)
             b.Pixels()[i] = 0xFF000000u | (TColor32(rgb[3 * i]) << 16) | (TColor32(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];

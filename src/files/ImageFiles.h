@@ -17,7 +17,9 @@ std::string EncodeJPEG(const TBitmap32& bitmap, int quality);
 std::string EncodeBMP(const TBitmap32& bitmap);
 // Decodes a PNG, JPEG or BMP picture by its first bytes. Throws EQuilloraError for anything
 // else or a damaged picture.
-TBitmap32 DecodeImage(std::string_view bytes);
+// A picture's sides are at most maxSide (the largest texture of the GPU it is for) and its pixels
+// within the readers' cap; beyond them it is refused with EQuilloraError.
+TBitmap32 DecodeImage(std::string_view bytes, int maxSide);
 // RGBA bytes with the bitmap's bottom row first, as texture rows run.
 std::vector<std::uint8_t> BitmapToTexels(const TBitmap32& bitmap);
 // Area average of the picture down to width x height (each at most the picture's).

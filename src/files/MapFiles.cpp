@@ -98,7 +98,9 @@ bool ReadPicture(const std::string& fileName, bool checkMultipleOf4, TBitmap32& 
     std::ifstream in(fileName, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
-        picture = DecodeImage(bytes);
+        GLint maxSide = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+        picture = DecodeImage(bytes, int(maxSide));
     } catch (const EQuilloraError&) {
         message = "Unknown image file format.";
         code = 2;

@@ -18,7 +18,17 @@ void TBitmap32::SetSize(int aWidth, int aHeight, TColor32 fill)
     FHeight = aHeight;
 }
 
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed)
+void CheckPictureSize(std::int64_t Width, std::int64_t Height, int MaxSide, std::string_view What)
+{
+    const std::string size = std::string(What) + ": " + std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
+    if (Width < 1 || Height < 1) throw EQuilloraError(size + " hold no picture");
+    if (Width > MaxSide || Height > MaxSide)
+        throw EQuilloraError(size + " is larger than the " + std::to_string(MaxSide) + " pixels a side the GPU takes");
+    if (Width * Height > MaxPicturePixels)
+        throw EQuilloraError(size + " is more than the " + std::to_string(MaxPicturePixels) + " pixels a picture may have");
+}
+
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed, int MaxSide)
 {
     // libpng's simplified reader expands palettes, grey, 16-bit samples and a transparent
     // colour (tRNS) into 8-bit BGRA, which in memory is our little-endian ARGB word.
@@ -28,10 +38,11 @@ void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, 
         throw EQuilloraError(std::string("PNG cannot be read: ") + image.message);
     const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_BGRA;
-    // Refuse sizes whose pixel count would not fit our int sides or memory sensibly.
-    if (image.width > 65536 || image.height > 65536) {
+    try {
+        CheckPictureSize(image.width, image.height, MaxSide, "PNG");
+    } catch (...) {
         png_image_free(&image);
-        throw EQuilloraError("PNG is too large: " + std::to_string(image.width) + " x " + std::to_string(image.height));
+        throw;
     }
     TBitmap32 decoded(int(image.width), int(image.height));
     static_assert(sizeof(TColor32) == 4);
@@ -46,19 +57,19 @@ void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, 
     AlphaChannelUsed = hasAlpha;
 }
 
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed)
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed, int MaxSide)
 {
     const std::vector<char> bytes{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
     if (Stream.bad()) throw EQuilloraError("PNG stream cannot be read");
-    LoadPNGIntoBitmap32(Bitmap, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), AlphaChannelUsed);
+    LoadPNGIntoBitmap32(Bitmap, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), AlphaChannelUsed, MaxSide);
 }
 
-void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed)
+void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed, int MaxSide)
 {
     std::ifstream f(FileName, std::ios::binary);
     if (!f) throw EQuilloraError("Cannot open PNG file " + FileName);
     try {
-        LoadPNGIntoBitmap32(Bitmap, f, AlphaChannelUsed);
+        LoadPNGIntoBitmap32(Bitmap, f, AlphaChannelUsed, MaxSide);
     } catch (const EQuilloraError& e) {
         throw EQuilloraError(FileName + ": " + e.what());
     }

@@ -5,6 +5,7 @@
 #include <istream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Colors.h"
@@ -36,15 +37,25 @@ private:
     std::vector<TColor32> FPixels;
 };
 
+// The most pixels any picture reader accepts, whatever its sides: 64 mega-pixels (256 MiB as
+// 32-bit pixels), four times an 8192 x 4096 artwork. A larger header is damage or an attack.
+inline constexpr std::int64_t MaxPicturePixels = std::int64_t(1) << 26;
+
+// The rule of every picture reader, checked on the header's size before anything is allocated:
+// sides of 1 to MaxSide (the largest texture of the GPU the picture is for; the caller knows it)
+// and no more than MaxPicturePixels pixels. Throws EQuilloraError "<What>: <w> x <h> pixels
+// ..." naming the limit.
+void CheckPictureSize(std::int64_t Width, std::int64_t Height, int MaxSide, std::string_view What);
+
 // Decodes a PNG into Bitmap. Colour types with an alpha channel, a transparent colour and a
 // palette with transparency all give their alpha (AlphaChannelUsed true); other images get
 // alpha 255 (AlphaChannelUsed false). Throws EQuilloraError for data that is not a readable
-// PNG and then leaves Bitmap as it was.
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed);
+// PNG or whose size breaks CheckPictureSize(MaxSide), and then leaves Bitmap as it was.
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed, int MaxSide);
+void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed, int MaxSide);
+void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed, int MaxSide);
 // The picture as PNG file bytes: 8-bit RGBA, or RGB without alpha. Throws EQuilloraError for an
 // empty picture.
 std::string EncodeBitmap32PNG(const TBitmap32& Bitmap, bool WithAlpha);
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed);
-void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed);
 
 } // namespace quillora

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
@@ -304,33 +305,108 @@ void CopyFileByStream(const std::string& Src, const std::string& Dst)
     if (fs::equivalent(Src, Dst, ec))
         throw EQuilloraError("Cannot copy " + Src + " onto itself");
     std::ifstream in(Src, std::ios::binary);
-    if (!in) throw EQuilloraError("Cannot open " + Src + ": " + std::strerror(errno));
-
-    std::string tmp = Dst + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw EQuilloraError("Cannot create " + Dst + ": " + std::strerror(errno));
     struct stat st;
-    bool ok = ::stat(Src.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 0777) == 0;
-    char buf[65536];
-    while (ok && in) {
-        in.read(buf, sizeof buf);
-        const std::streamsize n = in.gcount();
-        for (std::streamsize done = 0; ok && done < n;) {
-            const ssize_t w = ::write(fd, buf + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += w;
+    if (!in || ::stat(Src.c_str(), &st) != 0) throw EQuilloraError("Cannot open " + Src + ": " + std::strerror(errno));
+    try {
+        TFileAside out(Dst);
+        out.SetMode(st.st_mode & 0777);
+        char buf[65536];
+        while (in) {
+            in.read(buf, sizeof buf);
+            out.Write(std::string_view(buf, std::size_t(in.gcount())));
         }
+        if (in.bad()) throw EQuilloraError("Cannot read " + Src);
+        out.Commit();
+    } catch (const EQuilloraError& e) {
+        throw EQuilloraError("Cannot copy " + Src + " to " + Dst + ": " + e.what());
     }
-    ok = ok && !in.bad() && ::fsync(fd) == 0;
+}
+
+TFileAside::TFileAside(std::string FileName) : FFileName(std::move(FileName))
+{
+    const std::string folder = ExtractFilePath(FFileName);
+    const std::string name = ExtractFileNameAnySlash(FFileName);
+    if (name.empty() || name == "." || name == ".." || name.back() == '/')
+        throw EQuilloraError("Cannot write " + FFileName + ": not a file name");
+    // A hidden name beside the target: a crash leaves no file that looks like the real one.
+    FTempName = folder + "." + name + ".XXXXXX";
+    FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
+    if (FFd < 0) {
+        const int err = errno;
+        FTempName.clear();
+        throw EQuilloraError("Cannot write " + FFileName + ": " + std::strerror(err));
+    }
+}
+
+TFileAside::~TFileAside()
+{
+    if (FFd >= 0) ::close(FFd);
+    if (!FCommitted && !FTempName.empty()) ::unlink(FTempName.c_str());
+}
+
+void TFileAside::Fail(int Errno)
+{
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    ::unlink(FTempName.c_str());
+    FTempName.clear();
+    throw EQuilloraError("Cannot write " + FFileName + ": " + std::strerror(Errno ? Errno : EIO));
+}
+
+void TFileAside::Write(std::string_view Bytes)
+{
+    if (FFd < 0) throw EQuilloraError("Cannot write " + FFileName + ": the file is closed");
+    while (!Bytes.empty()) {
+        const ssize_t w = ::write(FFd, Bytes.data(), Bytes.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
+        Bytes.remove_prefix(std::size_t(w));
+    }
+}
+
+void TFileAside::Commit()
+{
+    if (FTempName.empty() || FCommitted) throw EQuilloraError("Cannot write " + FFileName + ": the file is closed");
+    mode_t mode;
+    struct stat st;
+    if (FMode) {
+        mode = *FMode;
+    } else if (::stat(FFileName.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // The file at the temporary name is synced and given its mode through a descriptor of its
+    // own: a writer that took the path may have replaced the file we made.
+    const int fd = ::open(FTempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) Fail(errno);
+    const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), Dst.c_str()) == 0;
-    if (!ok) {
-        const int why = errno ? errno : err;
-        ::unlink(tmp.c_str());
-        throw EQuilloraError("Cannot copy " + Src + " to " + Dst + ": " + std::strerror(why));
+    ::close(fd);
+    if (!synced) Fail(err);
+    if (::close(FFd) != 0) {
+        FFd = -1;
+        Fail(errno);
     }
+    FFd = -1;
+    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail(errno);
+    FCommitted = true;
+    // The rename itself reaches the disk with the folder.
+    const std::string folder = ExtractFilePath(FFileName);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void WriteFileAside(const std::string& FileName, std::string_view Bytes)
+{
+    TFileAside file(FileName);
+    file.Write(Bytes);
+    file.Commit();
 }
 
 void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail)

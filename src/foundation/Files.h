@@ -8,8 +8,10 @@
 // throw EQuilloraError.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace quillora {
 
@@ -62,6 +64,41 @@ bool CopyFileChecked(const std::string& Src, const std::string& Dst);
 // Copies Src to a temporary file beside Dst and renames it over Dst, so Dst is either the old
 // file or the whole new one. Throws when Src and Dst are the same file or on any I/O error.
 void CopyFileByStream(const std::string& Src, const std::string& Dst);
+// A file written whole or not at all. The bytes go to a new private file in the target's folder
+// (made by mkstemp: a fresh name, created exclusively, so no planted file or link is ever
+// followed or overwritten); Commit flushes it to the disk, renames it over the target and
+// flushes the folder. Until Commit, and whenever it fails, the target is as it was; the
+// temporary file is removed by a failed Commit and by the destructor. Every failure throws
+// EQuilloraError "Cannot write <FileName>: <cause>".
+class TFileAside {
+public:
+    explicit TFileAside(std::string FileName);   // creates the temporary file; throws
+    ~TFileAside();
+    TFileAside(const TFileAside&) = delete;
+    TFileAside& operator=(const TFileAside&) = delete;
+
+    const std::string& FileName() const { return FFileName; }
+    // The temporary file's path, for writers that take a path (it may be replaced by a file of
+    // the same name, as an archive library does; Commit takes whatever file is there then).
+    const std::string& TempName() const { return FTempName; }
+    void Write(std::string_view Bytes);
+    // The finished file's permissions; by default those of the file it replaces, or for a new
+    // file the usual ones (0666 less the umask).
+    void SetMode(mode_t Mode) { FMode = Mode; }
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int Errno);
+
+    std::string FFileName, FTempName;
+    int FFd = -1;
+    bool FCommitted = false;
+    std::optional<mode_t> FMode;
+};
+
+// Writes Bytes to FileName through a TFileAside. Throws EQuilloraError naming the file.
+void WriteFileAside(const std::string& FileName, std::string_view Bytes);
+
 // Reports "<FunctionName>() error code: <Code>" and Detail on a second line.
 void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail);
 // Size of the file, or of the first file (by name) matching the mask; 0 when none.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,10 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
+#include "foundation/Files.h"
 #include "foundation/Formatting.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TextEncoding.h"
@@ -42,6 +45,32 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// The text of a store's bytes, and how they were taken.
+void DecodeText(std::string_view bytes, std::string& text, TIniEncoding& encoding, bool& bom)
+{
+    bom = false;
+    encoding = TIniEncoding::ieUTF8;
+    const bool le16 = bytes.substr(0, 2) == "\xFF\xFE", be16 = bytes.substr(0, 2) == "\xFE\xFF";
+    if ((le16 || be16) && Utf16ToUtf8(bytes.substr(2), be16, text)) {
+        bom = true;
+        encoding = be16 ? TIniEncoding::ieUTF16BE : TIniEncoding::ieUTF16LE;
+        return;
+    }
+    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
+        bom = true;
+        bytes.remove_prefix(Utf8Bom.size());
+    }
+    // A UTF-8 byte-order mark promises UTF-8; without one, text that is not UTF-8 is an older
+    // code-page file. Either way nothing is refused: malformed bytes after a mark (or in
+    // broken UTF-16) are kept as they are, and the writer passes them through unchanged.
+    if (bom || IsValidUtf8(bytes)) {
+        text = std::string(bytes);
+    } else {
+        encoding = TIniEncoding::ieCp1252;
+        text = Cp1252ToUtf8(bytes);
+    }
+}
+
 } // namespace
 
 TMemIniFile::TMemIniFile(std::string aFileName) : FFileName(std::move(aFileName))
@@ -68,6 +97,7 @@ void TMemIniFile::Clear()
 {
     FPreamble.clear();
     FSections.clear();
+    FSectionIndexValid = false;
     Changed();
 }
 
@@ -76,25 +106,7 @@ void TMemIniFile::SetText(std::string_view bytes)
     bool bom = false;
     TIniEncoding encoding = TIniEncoding::ieUTF8;
     std::string text;
-    const bool le16 = bytes.substr(0, 2) == "\xFF\xFE", be16 = bytes.substr(0, 2) == "\xFE\xFF";
-    if ((le16 || be16) && Utf16ToUtf8(bytes.substr(2), be16, text)) {
-        bom = true;
-        encoding = be16 ? TIniEncoding::ieUTF16BE : TIniEncoding::ieUTF16LE;
-    } else {
-        if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
-            bom = true;
-            bytes.remove_prefix(Utf8Bom.size());
-        }
-        // A UTF-8 byte-order mark promises UTF-8; without one, text that is not UTF-8 is an older
-        // code-page file. Either way nothing is refused: malformed bytes after a mark (or in
-        // broken UTF-16) are kept as they are, and the writer passes them through unchanged.
-        if (bom || IsValidUtf8(bytes)) {
-            text = std::string(bytes);
-        } else {
-            encoding = TIniEncoding::ieCp1252;
-            text = Cp1252ToUtf8(bytes);
-        }
-    }
+    DecodeText(bytes, text, encoding, bom);
 
     std::vector<TLine> preamble;
     std::vector<TSection> sections;
@@ -146,6 +158,7 @@ void TMemIniFile::SetText(std::string_view bytes)
 
     FPreamble = std::move(preamble);
     FSections = std::move(sections);
+    FSectionIndexValid = false;
     FHasBOM = bom;
     FEncoding = encoding;
     FModified = false;
@@ -160,17 +173,23 @@ std::string TMemIniFile::Text() const
         put(s.Header);
         for (const TLine& l : s.Lines) put(l);
     }
+    std::string bytes;
     switch (FEncoding) {
-    case TIniEncoding::ieUTF8:
-        return FHasBOM ? std::string(Utf8Bom) + text : text;
-    case TIniEncoding::ieCp1252:
-        return Utf8ToCp1252(text);
-    case TIniEncoding::ieUTF16LE:
-        return "\xFF\xFE" + Utf8ToUtf16(text, false);
-    case TIniEncoding::ieUTF16BE:
-        return "\xFE\xFF" + Utf8ToUtf16(text, true);
+    case TIniEncoding::ieUTF8: bytes = FHasBOM ? std::string(Utf8Bom) + text : text; break;
+    case TIniEncoding::ieCp1252: bytes = Utf8ToCp1252(text); break;
+    case TIniEncoding::ieUTF16LE: bytes = "\xFF\xFE" + Utf8ToUtf16(text, false); break;
+    case TIniEncoding::ieUTF16BE: bytes = "\xFE\xFF" + Utf8ToUtf16(text, true); break;
     }
-    return text;
+    // The bytes must read back as this text. They would not where the code page lacks a
+    // character, where code-page bytes begin like a byte-order mark or form UTF-8, or where
+    // a value holds bytes that are not UTF-8; such a store is written as UTF-8 with a mark,
+    // which keeps every byte of its text.
+    std::string decoded;
+    TIniEncoding encoding;
+    bool bom;
+    DecodeText(bytes, decoded, encoding, bom);
+    if (decoded != text) return std::string(Utf8Bom) + text;
+    return bytes;
 }
 
 void TMemIniFile::LoadFromFile(const std::string& fileName)
@@ -189,38 +208,7 @@ void TMemIniFile::LoadFromFile(const std::string& fileName)
 
 void TMemIniFile::SaveToFile(const std::string& fileName)
 {
-    const std::string bytes = Text();
-    std::string tmp = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw EQuilloraError("Cannot write settings file " + fileName + ": " + ErrnoText());
-
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat st;
-    mode_t mode;
-    if (::stat(fileName.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) { ok = false; break; }
-        done += std::size_t(w);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), fileName.c_str()) != 0) ok = false;
-    if (!ok) {
-        savedErrno = errno ? errno : savedErrno;
-        ::unlink(tmp.c_str());
-        throw EQuilloraError("Cannot write settings file " + fileName + ": " + std::strerror(savedErrno));
-    }
+    WriteFileAside(fileName, Text());
     FModified = false;
 }
 
@@ -232,18 +220,41 @@ void TMemIniFile::UpdateFile()
 
 const TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key) const
 {
-    const std::string sf = Fold(TrimBlanks(section)), kf = Fold(TrimBlanks(key));
+    const std::string kf = Fold(TrimBlanks(key));
     // A section may appear more than once; its keys are looked up in file order.
-    for (const TSection& s : FSections)
-        if (s.NameFold == sf)
-            for (const TLine& l : s.Lines)
-                if (l.IsKey && l.KeyFold == kf) return &l;
+    for (std::size_t i : SectionIndices(section))
+        for (const TLine& l : FSections[i].Lines)
+            if (l.IsKey && l.KeyFold == kf) return &l;
     return nullptr;
 }
 
 TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key)
 {
     return const_cast<TLine*>(std::as_const(*this).FindKey(section, key));
+}
+
+const std::vector<std::size_t>& TMemIniFile::SectionIndices(std::string_view section) const
+{
+    if (!FSectionIndexValid) {
+        FSectionIndex.clear();
+        for (std::size_t i = 0; i < FSections.size(); ++i) FSectionIndex[FSections[i].NameFold].push_back(i);
+        FSectionIndexValid = true;
+    }
+    static const std::vector<std::size_t> None;
+    const auto it = FSectionIndex.find(Fold(TrimBlanks(section)));
+    return it == FSectionIndex.end() ? None : it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> TMemIniFile::ReadSectionEntries(std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i : SectionIndices(section))
+        for (const TLine& l : FSections[i].Lines)
+            if (l.IsKey && seen.insert(l.KeyFold).second)
+                entries.emplace_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))),
+                                     l.Text.substr(l.ValueStart, l.ValueEnd - l.ValueStart));
+    return entries;
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
@@ -271,15 +282,22 @@ int TMemIniFile::ReadInteger(std::string_view section, std::string_view key, int
         base = 16;
         v.remove_prefix(2);
     }
-    if (v.empty()) return def;
-    unsigned long long magnitude = 0;
-    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), magnitude, base);
-    if (ec != std::errc() || ptr != v.data() + v.size()) return def;
-    if (base == 16 && !negative && magnitude <= 0xFFFFFFFFull)
-        return int(std::uint32_t(magnitude));  // "$FF000000" is a colour with its top bit set
-    const long long value = negative ? -(long long)magnitude : (long long)magnitude;
-    if (magnitude > (1ull << 31) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return def;
+    // Digits only from here: from_chars would take a second sign.
+    if (v.empty() || v.front() == '-' || v.front() == '+') return def;
+    const char* end = v.data() + v.size();
+    if (base == 16 && !negative) {
+        // "$FF000000" is a colour with its top bit set: 32 bits taken as they stand.
+        std::uint32_t bits = 0;
+        const auto [ptr, ec] = std::from_chars(v.data(), end, bits, 16);
+        return ec == std::errc() && ptr == end ? int(bits) : def;
+    }
+    // The magnitude is read into the next wider type, so negating it is always defined, and
+    // anything beyond int's range is as unreadable as text.
+    std::int64_t magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(v.data(), end, magnitude, base);
+    if (ec != std::errc() || ptr != end || magnitude > std::int64_t(std::numeric_limits<int>::max()) + 1) return def;
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return def;
     return int(value);
 }
 
@@ -349,8 +367,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
     const std::string eol = NewEol();
     const std::string sf = Fold(sectionName);
     TSection* target = nullptr;
-    for (TSection& s : FSections)
-        if (s.NameFold == sf) { target = &s; break; }
+    if (const auto& named = SectionIndices(sectionName); !named.empty()) target = &FSections[named.front()];
 
     if (!target) {
         const bool empty = FPreamble.empty() && FSections.empty();
@@ -371,6 +388,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
         s.Header.Eol = eol;
         FSections.push_back(std::move(s));
         target = &FSections.back();
+        if (FSectionIndexValid) FSectionIndex[sf].push_back(FSections.size() - 1);
     }
 
     // After the section's last key, so comments and blank lines that close it stay below;
@@ -420,10 +438,7 @@ void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool
 
 bool TMemIniFile::SectionExists(std::string_view section) const
 {
-    const std::string sf = Fold(TrimBlanks(section));
-    for (const TSection& s : FSections)
-        if (s.NameFold == sf) return true;
-    return false;
+    return !SectionIndices(section).empty();
 }
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const
@@ -447,23 +462,19 @@ std::vector<std::string> TMemIniFile::ReadSections() const
 std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const
 {
     std::vector<std::string> keys;
-    const std::string sf = Fold(TrimBlanks(section));
-    for (const TSection& s : FSections)
-        if (s.NameFold == sf)
-            for (const TLine& l : s.Lines)
-                if (l.IsKey) keys.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))));
+    for (std::size_t i : SectionIndices(section))
+        for (const TLine& l : FSections[i].Lines)
+            if (l.IsKey) keys.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))));
     return keys;
 }
 
 std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section) const
 {
     std::vector<std::string> pairs;
-    const std::string sf = Fold(TrimBlanks(section));
-    for (const TSection& s : FSections)
-        if (s.NameFold == sf)
-            for (const TLine& l : s.Lines)
-                if (l.IsKey)
-                    pairs.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))) + "=" +
+    for (std::size_t i : SectionIndices(section))
+        for (const TLine& l : FSections[i].Lines)
+            if (l.IsKey)
+                pairs.push_back(std::string(TrimBlanks(std::string_view(l.Text).substr(0, l.Text.find('=')))) + "=" +
                                     l.Text.substr(l.ValueStart, l.ValueEnd - l.ValueStart));
     return pairs;
 }
@@ -473,16 +484,16 @@ void TMemIniFile::EraseSection(std::string_view section)
     const std::string sf = Fold(TrimBlanks(section));
     const auto before = FSections.size();
     std::erase_if(FSections, [&sf](const TSection& s) { return s.NameFold == sf; });
+    FSectionIndexValid = false;
     if (FSections.size() != before) Changed();
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
-    const std::string sf = Fold(TrimBlanks(section)), kf = Fold(TrimBlanks(key));
+    const std::string kf = Fold(TrimBlanks(key));
     bool changed = false;
-    for (TSection& s : FSections)
-        if (s.NameFold == sf)
-            changed |= std::erase_if(s.Lines, [&kf](const TLine& l) { return l.IsKey && l.KeyFold == kf; }) > 0;
+    for (std::size_t i : SectionIndices(section))
+            changed |= std::erase_if(FSections[i].Lines, [&kf](const TLine& l) { return l.IsKey && l.KeyFold == kf; }) > 0;
     if (changed) Changed();
 }
 

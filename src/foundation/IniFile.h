@@ -9,13 +9,18 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillora {
 
 // How the file's bytes map to text. A UTF-16 byte-order mark selects UTF-16; otherwise a file
 // that is not valid UTF-8 is read as code page 1252 (what older files were written in). The
-// file is written back in the encoding it was read in.
+// file is written back in the encoding it was read in, unless its text would then read back as
+// other text (a character the code page lacks, code-page bytes that begin like a byte-order
+// mark or form UTF-8, bytes of a value that are not UTF-8): then it is written as UTF-8 with a
+// byte-order mark, so that every written store reads back as written.
 enum class TIniEncoding { ieUTF8, ieCp1252, ieUTF16LE, ieUTF16BE };
 
 class TMemIniFile {
@@ -25,6 +30,11 @@ public:
     // Throws EQuilloraError when the file exists but cannot be read.
     explicit TMemIniFile(std::string aFileName);
     virtual ~TMemIniFile() = default;
+    // Declared because of the virtual destructor, which would otherwise make every move a copy.
+    TMemIniFile(const TMemIniFile&) = default;
+    TMemIniFile(TMemIniFile&&) noexcept = default;
+    TMemIniFile& operator=(const TMemIniFile&) = default;
+    TMemIniFile& operator=(TMemIniFile&&) noexcept = default;
 
     const std::string& FileName() const { return FFileName; }
     void SetFileName(std::string aFileName) { FFileName = std::move(aFileName); }
@@ -35,7 +45,8 @@ public:
     void SetHasBOM(bool v);
     bool Modified() const { return FModified; }  // changed since the last load or save
 
-    // Whole-file bytes: SetText parses (byte-order mark and encoding detected), Text renders.
+    // Whole-file bytes: SetText parses (byte-order mark and encoding detected), Text renders
+    // (SetText(Text()) gives the same keys and values, whatever the encoding).
     void SetText(std::string_view bytes);
     std::string Text() const;
     void Clear();
@@ -70,6 +81,9 @@ public:
     std::vector<std::string> ReadSections() const;                          // in file order
     std::vector<std::string> ReadSection(std::string_view section) const;    // key names
     std::vector<std::string> ReadSectionValues(std::string_view section) const;  // "key=value"
+    // Each key of the section once (its first line, as ReadString reads it) with its value, in
+    // file order; one pass, however many keys the section holds.
+    std::vector<std::pair<std::string, std::string>> ReadSectionEntries(std::string_view section) const;
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
@@ -94,6 +108,9 @@ private:
         std::vector<TLine> Lines;
     };
 
+    // Indices into FSections of the sections of that name, in file order (hashed by folded name,
+    // rebuilt after sections were removed or reread).
+    const std::vector<std::size_t>& SectionIndices(std::string_view section) const;
     const TLine* FindKey(std::string_view section, std::string_view key) const;
     TLine* FindKey(std::string_view section, std::string_view key);
     TLine& LastLine();
@@ -105,6 +122,8 @@ private:
     bool FModified = false;
     std::vector<TLine> FPreamble;  // lines before the first section header
     std::vector<TSection> FSections;
+    mutable std::unordered_map<std::string, std::vector<std::size_t>> FSectionIndex;
+    mutable bool FSectionIndexValid = false;
 };
 
 // An INI store that writes its file after every change.

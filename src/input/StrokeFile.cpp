@@ -31,52 +31,28 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix)
     return s.size() >= suffix.size() && SameTextIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
-// The lines of a text as a line list counts them: CR LF or LF ends a line, and a break after
-// the last line adds no empty line.
-std::vector<std::string_view> SplitLines(std::string_view text)
+// Calls f(line) for each line of a text as a line list counts them: CR LF or LF ends a line,
+// and a break after the last line adds no empty line. Stops early when f returns false.
+template <class F>
+void ForEachLine(std::string_view text, F&& f)
 {
-    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
+        if (!f(line) || nl == std::string_view::npos) return;
         text.remove_prefix(nl + 1);
     }
-    return lines;
+}
+
+std::size_t CountLines(std::string_view text)
+{
+    std::size_t n = 0;
+    ForEachLine(text, [&](std::string_view) { return ++n, true; });
+    return n;
 }
 
 std::string FileNamePart(const std::string& path) { return ExtractFileNameAnySlash(path); }
-
-int CurrentUmask()
-{
-    const mode_t old = ::umask(0);
-    ::umask(old);
-    return int(old);
-}
-
-// A name in the target's folder that no other file has: the caller creates it.
-std::string ReserveTempBeside(const std::string& FileName)
-{
-    std::string templ = ExtractFilePath(FileName) + "." + FileNamePart(FileName) + ".XXXXXX";
-    const int fd = ::mkstemp(templ.data());
-    if (fd < 0) throw EStrokeFileError("Cannot write beside " + FileName + ": " + std::strerror(errno));
-    ::close(fd);
-    return templ;
-}
-
-void CommitTemp(const std::string& temp, const std::string& FileName)
-{
-    // Temporary files are private; the finished file gets the mode a new file would get.
-    ::chmod(temp.c_str(), mode_t(0666 & ~CurrentUmask()));
-    std::error_code ec;
-    fs::rename(temp, FileName, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw EStrokeFileError("Cannot replace " + FileName + ": " + ec.message());
-    }
-}
 
 struct TZipCloser {
     void operator()(zip_t* za) const { zip_discard(za); }
@@ -98,6 +74,10 @@ std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t Cap, const std
     zip_file_t* zf = zip_fopen_index(za, index, 0);
     if (!zf) throw EStrokeFileError("cannot open entry " + name + ": " + zip_strerror(za));
     std::string data;
+    // Room for what the header claims, up to the cap: growing by doubling would need twice that.
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0)
+        data.reserve(std::size_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(Cap))));
     char buf[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
@@ -178,25 +158,58 @@ std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int E
 
 TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source)
 {
-    const std::vector<std::string_view> lines = SplitLines(text);
     TStrokeFrameList frames;
-    if (lines.empty()) return frames;
-    const bool oldVersion = IsOldStrokeFileVersion(lines[0]);
+    const std::size_t lineCount = CountLines(text);
+    if (lineCount == 0) return frames;
+    std::string_view firstLine;
+    ForEachLine(text, [&](std::string_view line) { return firstLine = line, false; });
+    const bool oldVersion = IsOldStrokeFileVersion(firstLine);
     std::size_t first = 0;
-    std::size_t count = lines.size();
-    if (lines[0].find("Quillora Stroke File 0.3") != std::string_view::npos) {
+    std::size_t count = lineCount;
+    if (firstLine.find("Quillora Stroke File 0.3") != std::string_view::npos) {
         // The 0.3 layout has three header lines, not all of them comments, and one line fewer
         // of frames than its remaining lines.
         first = 3;
-        count = lines.size() >= 4 ? lines.size() - 4 : 0;
+        count = lineCount >= 4 ? lineCount - 4 : 0;
     }
-    for (std::size_t k = 0; k < count && first + k < lines.size(); ++k) {
+    auto forEachFrameLine = [&](auto&& f) {
+        std::size_t k = 0;
+        ForEachLine(text, [&](std::string_view line) {
+            if (k >= first + count) return false;
+            if (k >= first) f(line, k);
+            ++k;
+            return true;
+        });
+    };
+
+    // What the frames will take, counted before anything is allocated: every line that carries
+    // numbers (as many as its letter has) or starts a new run is one entry.
+    std::int64_t entries = 0, numbers = 0;
+    char runCommand = 0;
+    forEachFrameLine([&](std::string_view line, std::size_t) {
+        if (!line.empty() && line[0] == '#') return;
+        const char command = line.empty() ? TStrokeFrame::EmptyLineCommand : line[0];
+        const int n = command == 's' || command == 'b' ? TStrokeFrameList::StoredNumberCount(command)
+                                                       : StrokeFileNumberCount(command);
+        if (n == 0 && command == runCommand) return;
+        ++entries;
+        numbers += n;
+        runCommand = n == 0 ? command : 0;
+    });
+    const std::int64_t bytes = entries * TStrokeFrameList::EntryBytes + numbers * TStrokeFrameList::NumberBytes;
+    if (bytes > MaxRecordingFrameBytes)
+        throw EStrokeFileError(std::string(Source) + ": its frames would take " + std::to_string(bytes >> 20) +
+                               " MiB, more than the " + std::to_string(MaxRecordingFrameBytes >> 20) +
+                               " MiB a recording may use");
+    frames.Reserve(std::size_t(entries), std::size_t(numbers));
+
+    forEachFrameLine([&](std::string_view line, std::size_t k) {
         try {
-            frames.ReadAndAddStroke(lines[first + k], oldVersion);
+            frames.ReadAndAddStroke(line, oldVersion);
         } catch (const EStrokeFileError& e) {
-            throw EStrokeFileError(std::string(Source) + ": line " + std::to_string(first + k + 1) + ": " + e.what());
+            throw EStrokeFileError(std::string(Source) + ": line " + std::to_string(k + 1) + ": " + e.what());
         }
-    }
+    });
     return frames;
 }
 
@@ -216,18 +229,11 @@ TStrokeFrameList ReadStrokeFile(const std::string& FileName)
 
 void WriteStrokeFile(const std::string& FileName, std::string_view Text)
 {
-    const std::string temp = ReserveTempBeside(FileName);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(Text.data(), std::streamsize(Text.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw EStrokeFileError("Cannot write " + FileName);
-        }
+    try {
+        WriteFileAside(FileName, Text);
+    } catch (const EQuilloraError& e) {
+        throw EStrokeFileError(e.what());
     }
-    CommitTemp(temp, FileName);
 }
 
 std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName)
@@ -253,59 +259,35 @@ void WritePaintingRecording(const std::string& FileName, const std::string& Sett
         std::sort(settings.begin(), settings.end());
     }
 
-    std::string temp;
     try {
-        temp = ReserveTempBeside(FileName);
-    } catch (const EStrokeFileError& e) {
-        throw fail(e.what());
-    }
-    auto discardTemp = [&] {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    };
-
-    int err = 0;
-    TZipPtr za(zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
-    if (!za) {
-        discardTemp();
-        throw fail(ZipOpenError(err));
-    }
-    auto addSource = [&](zip_source_t* src, const std::string& entry) {
-        if (!src) return false;
-        const zip_int64_t index = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return false;
+        // libzip writes the archive at the temporary name when it closes it.
+        TFileAside file(FileName);
+        int err = 0;
+        TZipPtr za(zip_open(file.TempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+        if (!za) throw fail(ZipOpenError(err));
+        auto addSource = [&](zip_source_t* src, const std::string& entry) {
+            if (!src) return false;
+            const zip_int64_t index = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(src);
+                return false;
+            }
+            return zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) == 0;
+        };
+        for (const fs::path& p : settings) {
+            const std::string entry = "Settings/" + p.filename().string();
+            if (!addSource(zip_source_file(za.get(), p.c_str(), 0, -1), entry)) throw fail(entry + ": " + zip_strerror(za.get()));
         }
-        return zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) == 0;
-    };
-    for (const fs::path& p : settings) {
-        const std::string entry = "Settings/" + p.filename().string();
-        if (!addSource(zip_source_file(za.get(), p.c_str(), 0, -1), entry)) {
-            const std::string msg = zip_strerror(za.get());
-            za.reset();
-            discardTemp();
-            throw fail(entry + ": " + msg);
-        }
-    }
-    const std::string strokeEntry = PaintingRecordingStrokeEntry(FileName);
-    if (!addSource(zip_source_buffer(za.get(), StrokeText.data(), StrokeText.size(), 0), strokeEntry)) {
-        const std::string msg = zip_strerror(za.get());
-        za.reset();
-        discardTemp();
-        throw fail(strokeEntry + ": " + msg);
-    }
-    // zip_close reads the settings files and writes the archive; it frees the handle only on success.
-    if (zip_close(za.get()) != 0) {
-        const std::string msg = zip_strerror(za.get());
-        za.reset();
-        discardTemp();
-        throw fail(msg);
-    }
-    za.release();
-    try {
-        CommitTemp(temp, FileName);
-    } catch (const EStrokeFileError& e) {
+        const std::string strokeEntry = PaintingRecordingStrokeEntry(FileName);
+        if (!addSource(zip_source_buffer(za.get(), StrokeText.data(), StrokeText.size(), 0), strokeEntry))
+            throw fail(strokeEntry + ": " + zip_strerror(za.get()));
+        // zip_close reads the settings files and writes the archive; it frees the handle only on success.
+        if (zip_close(za.get()) != 0) throw fail(zip_strerror(za.get()));
+        za.release();
+        file.Commit();
+    } catch (const EStrokeFileError&) {
+        throw;
+    } catch (const EQuilloraError& e) {
         throw fail(e.what());
     }
 }

@@ -19,6 +19,9 @@ inline constexpr std::int64_t MaxStrokeFileBytes = std::int64_t(256) << 20;   //
 inline constexpr std::int64_t MaxSettingsEntryBytes = std::int64_t(16) << 20;
 inline constexpr std::int64_t MaxSettingsTotalBytes = std::int64_t(64) << 20;
 inline constexpr std::int64_t MaxArchiveEntries = 4096;
+// The memory a recording's frames may take (TStrokeFrameList's compact form, counted from the
+// text before anything is allocated): hours of painting take a tenth of it.
+inline constexpr std::int64_t MaxRecordingFrameBytes = std::int64_t(256) << 20;
 
 // True for a first line of the 0.3 or 0.4 layout, whose poses are stored x, y, z.
 bool IsOldStrokeFileVersion(std::string_view firstLine);
@@ -32,7 +35,8 @@ std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int E
 std::string StrokeFileRecordTime();
 
 // Parses a stroke file's text into a new list; throws EStrokeFileError naming Source and the
-// line at the first bad line.
+// line at the first bad line, or naming the limit when the frames would take more than
+// MaxRecordingFrameBytes (then before allocating them).
 TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source);
 // Reads and parses a stroke file; throws EStrokeFileError (missing, too large, malformed).
 TStrokeFrameList ReadStrokeFile(const std::string& FileName);

@@ -1,6 +1,7 @@
 #include "input/StrokeFrame.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -207,6 +208,10 @@ bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& f
         return true;
     }
     if (line[0] == '#') return false;
+    // A frame's letter is printable text; a control character or a byte beyond ASCII is a
+    // binary file, not a recording.
+    if (const auto c = std::uint8_t(line[0]); c < 0x20 || c >= 0x7F)
+        throw EStrokeFileError("a line begins with byte " + std::to_string(int(c)) + ", not a frame letter");
     frame.Command = line[0];
     TNumberReader in(line.substr(1));
     switch (frame.Command) {
@@ -249,10 +254,83 @@ bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& f
     return true;
 }
 
+
+int TStrokeFrameList::StoredNumberCount(char command)
+{
+    switch (command) {
+    case 's': return 7;
+    case 'b': return 30;
+    default: return TStrokeFrame::MaxParams;
+    }
+}
+
+std::size_t TStrokeFrameList::ItemOf(int i) const
+{
+    // The last entry whose first frame is at or before i.
+    const auto it = std::upper_bound(FItems.begin(), FItems.end(), i, [](int index, const TItem& item) { return index < item.First; });
+    return std::size_t(it - FItems.begin()) - 1;
+}
+
+TStrokeFrame TStrokeFrameList::operator[](int i) const
+{
+    const TItem& item = FItems[ItemOf(i)];
+    TStrokeFrame f;
+    f.Command = item.Command;
+    const float* data = FData.data() + item.Data;
+    switch (item.Command) {
+    case 's': {
+        TBrushPost& b = f.BrushPost;
+        b.Pos = {data[0], data[1], data[2]};
+        b.Pitch = data[3], b.Roll = data[4], b.Turn = data[5], b.Pressure = data[6];
+        break;
+    }
+    case 'b':
+        for (TNodeOptVariables& n : f.SpineConfig.Data) {
+            n.BendAngle = data[0], n.TurnAngle = data[1], n.LatLineAngle = data[2], n.LtLatDelta = data[3], n.RtLatDelta = data[4];
+            data += 5;
+        }
+        break;
+    default: std::copy_n(data, item.DataCount, f.Params.begin()); break;
+    }
+    return f;
+}
+
+void TStrokeFrameList::Add(const TStrokeFrame& frame)
+{
+    std::size_t count = 0;
+    const float* data = frame.Params.data();
+    switch (frame.Command) {
+    case 's': count = 7; break;
+    case 'b': count = 30; break;
+    default:
+        // Trailing parameters that are exactly +0 carry nothing (a -0 is kept as it is).
+        count = frame.Params.size();
+        while (count > 0 && std::bit_cast<std::uint32_t>(frame.Params[count - 1]) == 0) --count;
+        break;
+    }
+    if (count == 0 && !FItems.empty() && FItems.back().Command == frame.Command && FItems.back().DataCount == 0) {
+        ++FCount;   // one more frame of the run
+        return;
+    }
+    if (frame.Command == 's') {
+        const TBrushPost& b = frame.BrushPost;
+        FItems.push_back({FCount, std::uint32_t(FData.size()), 's', 7});
+        FData.insert(FData.end(), {b.Pos[0], b.Pos[1], b.Pos[2], b.Pitch, b.Roll, b.Turn, b.Pressure});
+    } else if (frame.Command == 'b') {
+        FItems.push_back({FCount, std::uint32_t(FData.size()), 'b', 30});
+        for (const TNodeOptVariables& n : frame.SpineConfig.Data)
+            FData.insert(FData.end(), {n.BendAngle, n.TurnAngle, n.LatLineAngle, n.LtLatDelta, n.RtLatDelta});
+    } else {
+        FItems.push_back({FCount, std::uint32_t(FData.size()), frame.Command, std::uint8_t(count)});
+        FData.insert(FData.end(), data, data + count);
+    }
+    ++FCount;
+}
+
 void TStrokeFrameList::ReadAndAddStroke(std::string_view line, bool OldVersion)
 {
     TStrokeFrame frame;
-    if (ReadStrokeFrameLine(line, OldVersion, frame)) FItems.push_back(frame);
+    if (ReadStrokeFrameLine(line, OldVersion, frame)) Add(frame);
 }
 
 void TStrokeFrameList::DeleteRange(int First, int Last)
@@ -260,7 +338,37 @@ void TStrokeFrameList::DeleteRange(int First, int Last)
     First = std::max(First, 0);
     Last = std::min(Last, Count() - 1);
     if (First > Last) return;
-    FItems.erase(FItems.begin() + First, FItems.begin() + Last + 1);
+    // Rebuilt, so runs that meet across the gap become one again.
+    TStrokeFrameList kept;
+    kept.Reserve(FItems.size(), FData.size());
+    for (int i = 0; i < FCount; ++i) {
+        if (i == First) {
+            i = Last;
+            continue;
+        }
+        kept.Add((*this)[i]);
+    }
+    Swap(kept);
+}
+
+void TStrokeFrameList::Clear()
+{
+    FItems.clear();
+    FData.clear();
+    FCount = 0;
+}
+
+void TStrokeFrameList::Swap(TStrokeFrameList& other) noexcept
+{
+    FItems.swap(other.FItems);
+    FData.swap(other.FData);
+    std::swap(FCount, other.FCount);
+}
+
+void TStrokeFrameList::Reserve(std::size_t entries, std::size_t numbers)
+{
+    FItems.reserve(entries);
+    FData.reserve(numbers);
 }
 
 } // namespace quillora

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,7 +70,8 @@ struct TStrokeFrame {
 int StrokeFileNumberCount(char command);
 
 // Reads one stroke-file line (without its line break) into a zero-filled frame. Returns false
-// for a comment line ("#..."). A malformed, non-finite or out-of-range number throws
+// for a comment line ("#..."). A line beginning with a control character or a byte beyond ASCII
+// throws EStrokeFileError. A malformed, non-finite or out-of-range number throws
 // EStrokeFileError naming the cause. OldVersion files give the pose as x, y, z instead of
 // x, z, y. A legacy `L` line with two numbers (a layer swap) reads as kind lkSwap.
 bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& frame);
@@ -78,31 +80,73 @@ bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& f
 // the int range are clamped to it.
 int RoundParam(float value);
 
-// The frames of a recording, in order, indices from 0.
+// The frames of a recording, in order, indices from 0, kept compact: a frame keeps only the
+// part its letter uses (the pose of `s`, the configuration of `b`, the parameters of a command up
+// to its last non-zero one), and a run of frames that carry nothing (empty lines, repeated
+// letter-only commands) is one entry with a count. A pose costs 40 bytes, a run 12 however long.
 class TStrokeFrameList {
 public:
-    int Count() const { return int(FItems.size()); }
-    bool Empty() const { return FItems.empty(); }
-    const TStrokeFrame& operator[](int i) const { return FItems[std::size_t(i)]; }
-    const std::vector<TStrokeFrame>& Items() const { return FItems; }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    int Count() const { return FCount; }
+    bool Empty() const { return FCount == 0; }
+    // The frame, rebuilt from its compact form (a search among the entries: log of their count).
+    TStrokeFrame operator[](int i) const;
+    char Command(int i) const { return FItems[ItemOf(i)].Command; }
+    // Bytes the list's entries take.
+    std::int64_t MemoryBytes() const { return std::int64_t(FItems.capacity() * sizeof(TItem) + FData.capacity() * sizeof(float)); }
 
-    void Add(const TStrokeFrame& frame) { FItems.push_back(frame); }
-    void AddBrushConfig(const TSpineConfig& config) { FItems.push_back(TStrokeFrame::BrushConfig(config)); }
-    void AddCommand(char command, std::span<const float> params) { FItems.push_back(TStrokeFrame::CommandFrame(command, params)); }
+    // Iterates frames by value.
+    class TIterator {
+    public:
+        using value_type = TStrokeFrame;
+        using difference_type = std::ptrdiff_t;
+        TIterator() = default;
+        TIterator(const TStrokeFrameList* list, int i) : FList(list), FIndex(i) {}
+        TStrokeFrame operator*() const { return (*FList)[FIndex]; }
+        TIterator& operator++() { ++FIndex; return *this; }
+        TIterator operator++(int) { TIterator t = *this; ++FIndex; return t; }
+        bool operator==(const TIterator& o) const { return FIndex == o.FIndex; }
+    private:
+        const TStrokeFrameList* FList = nullptr;
+        int FIndex = 0;
+    };
+    TIterator begin() const { return {this, 0}; }
+    TIterator end() const { return {this, FCount}; }
+
+    void Add(const TStrokeFrame& frame);
+    void AddBrushConfig(const TSpineConfig& config) { Add(TStrokeFrame::BrushConfig(config)); }
+    void AddCommand(char command, std::span<const float> params) { Add(TStrokeFrame::CommandFrame(command, params)); }
     // Reads one line and appends its frame unless it is a comment; throws as ReadStrokeFrameLine.
     void ReadAndAddStroke(std::string_view line, bool OldVersion);
     // Deletes frames First..Last inclusive; indices are bounded to the list, an empty range
     // deletes nothing.
     void DeleteRange(int First, int Last);
-    void Clear() { FItems.clear(); }
-    void Swap(TStrokeFrameList& other) noexcept { FItems.swap(other.FItems); }
+    void Clear();
+    void Swap(TStrokeFrameList& other) noexcept;
+    // Makes room for this many entries and stored numbers (see EntryBytes).
+    void Reserve(std::size_t entries, std::size_t numbers);
+
+    // What one entry and one stored number cost, for budgets computed before anything is read.
+    static constexpr std::int64_t EntryBytes = 12;
+    static constexpr std::int64_t NumberBytes = 4;
+    // The numbers a frame of this letter stores at most.
+    static int StoredNumberCount(char command);
 
     bool operator==(const TStrokeFrameList&) const = default;
 
 private:
-    std::vector<TStrokeFrame> FItems;
+    struct TItem {
+        std::int32_t First;     // the index of its first frame; the run ends where the next begins
+        std::uint32_t Data;     // where its numbers begin in FData
+        char Command;
+        std::uint8_t DataCount;
+        bool operator==(const TItem&) const = default;
+    };
+    static_assert(sizeof(TItem) == std::size_t(EntryBytes));
+    std::size_t ItemOf(int i) const;
+
+    std::vector<TItem> FItems;
+    std::vector<float> FData;
+    int FCount = 0;
 };
 
 } // namespace quillora

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "foundation/Formatting.h"
@@ -46,6 +47,30 @@ std::optional<std::string> UnscrambledKey(std::string_view key)
     }
 }
 
+// The most value lines one section of a set's text holds, counted on its bytes before any store
+// is built from them. Line feeds, "[" and "=" are single ASCII bytes in UTF-8 and the code page
+// and one byte of two in UTF-16, whose zero bytes are passed over.
+std::size_t LargestSectionValueCount(std::string_view bytes)
+{
+    std::size_t largest = 0, current = 0;
+    bool lineStart = true, hasValue = false;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            current += hasValue ? 1 : 0;
+            lineStart = true;
+            hasValue = false;
+        } else if (c != '\0' && c != '\r' && !(lineStart && (c == ' ' || c == '\t'))) {
+            if (lineStart && c == '[') {
+                largest = std::max(largest, current);
+                current = 0;
+            }
+            hasValue = hasValue || c == '=';
+            lineStart = false;
+        }
+    }
+    return std::max(largest, current + (hasValue ? 1 : 0));
+}
+
 int ReadProfileCount(const TMemIniFile& ini, const std::string& fileName)
 {
     // Two defaults tell a readable number from a missing or unreadable one.
@@ -70,12 +95,11 @@ std::vector<std::pair<std::string, std::string>> TProfileSet::ControlEntries(int
 {
     std::vector<std::pair<std::string, std::string>> entries;
     if (index < 0 || index >= ProfileCount()) return entries;
-    const std::string section = SectionName(index);
-    for (const std::string& key : FStorage.ReadSection(section)) {
+    for (auto& [key, value] : FStorage.ReadSectionEntries(SectionName(index))) {
         if (!FKind.ScrambledKeys) {
-            if (!SameTextIgnoreCase(key, NameKey)) entries.emplace_back(key, FStorage.ReadString(section, key, ""));
+            if (!SameTextIgnoreCase(key, NameKey)) entries.emplace_back(std::move(key), std::move(value));
         } else if (std::optional<std::string> plain = UnscrambledKey(key)) {
-            entries.emplace_back(std::move(*plain), FStorage.ReadString(section, key, ""));
+            entries.emplace_back(std::move(*plain), std::move(value));
         }
     }
     return entries;
@@ -88,12 +112,18 @@ void TProfileSet::LoadFromFile(const std::string& fileName)
     if (ec) throw EProfileSetError("Cannot read " + fileName + ": " + ec.message());
     if (size > std::uintmax_t(MaxProfileSetBytes))
         throw EProfileSetError(fileName + ": larger than " + std::to_string(MaxProfileSetBytes) + " bytes, not a preset set");
-    TMemIniFile ini;
-    try {
-        ini.LoadFromFile(fileName);
-    } catch (const EQuilloraError& e) {
-        throw EProfileSetError(e.what());
+    std::string bytes;
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        bytes.resize(std::size_t(size));
+        if (!in || !in.read(bytes.data(), std::streamsize(size))) throw EProfileSetError("Cannot read " + fileName);
     }
+    // Refused before the store is built: building it is what costs.
+    if (LargestSectionValueCount(bytes) > std::size_t(MaxProfileKeys))
+        throw EProfileSetError(fileName + ": a profile holds more than the " + std::to_string(MaxProfileKeys) +
+                               " values a profile can hold; not a preset set");
+    TMemIniFile ini;
+    ini.SetText(bytes);
     const int count = ReadProfileCount(ini, fileName);
     std::vector<std::string> names;
     names.reserve(std::size_t(count));
@@ -141,7 +171,10 @@ bool TProfileSet::SetCurrentProfile(int index)
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model)
 {
     TRestoreReport report;
-    for (const auto& [key, text] : set.ControlEntries(index)) {
+    for (const auto& entry : set.ControlEntries(index)) {
+        // Named, not structured bindings: the lambda below captures them.
+        const std::string& key = entry.first;
+        const std::string& text = entry.second;
         auto skip = [&](const char* reason) { report.Skipped.push_back({key, text, reason}); };
         const std::size_t cut = key.rfind('_');
         if (cut == std::string::npos) {

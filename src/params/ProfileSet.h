@@ -44,6 +44,11 @@ inline constexpr TProfileKind PaperProfileKind{"Paper", "FrPaperMat", true};
 // A set holds far fewer profiles than this (they are added by hand, fifty at most at a time);
 // a larger count is a damaged file, and the profile list is built one entry per profile.
 inline constexpr int MaxProfileCount = 10000;
+// A profile stores one value per preset row of its panel, and a few named values; a set with a
+// profile of more values than this is damaged and refused whole.
+inline constexpr int MaxProfileKeys = 4096;
+static_assert(MaxProfileKeys >= 2 * int(TSettingId::Count), "a profile must be able to hold every setting");
+
 // Sets hold text only; a larger file is not a preset set.
 inline constexpr std::int64_t MaxProfileSetBytes = std::int64_t(16) << 20;
 
@@ -70,8 +75,9 @@ public:
     std::vector<std::pair<std::string, std::string>> ControlEntries(int index) const;
 
     // Reads fileName into a fresh set and takes it over only when all of it is valid; throws
-    // EProfileSetError (unreadable, too large, no readable "Profile Count" in "Main", a count
-    // below 0 or above MaxProfileCount) and then keeps the set as it was. No profile is current
+    // EProfileSetError (unreadable, too large, a section of more than MaxProfileKeys values, no
+    // readable "Profile Count" in "Main", a count below 0 or above MaxProfileCount) and then
+    // keeps the set as it was. No profile is current
     // afterwards and none is applied.
     void LoadFromFile(const std::string& fileName);
     // Takes over other's profiles (not its events); no profile is current afterwards.

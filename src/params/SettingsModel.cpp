@@ -130,7 +130,10 @@ TRestoreReport TSettingsModel::RestoreFromPairs(std::span<const std::pair<std::s
                                                 std::span<const TRenamedSetting> renames)
 {
     TRestoreReport report;
-    for (const auto& [key, text] : pairs) {
+    for (const auto& pair : pairs) {
+        // Named, not structured bindings: the lambda below captures the key.
+        const std::string& key = pair.first;
+        const std::string& text = pair.second;
         std::optional<TSettingId> id = FindSettingByKey(key);
         double (*convert)(double) = nullptr;
         if (!id) {

@@ -77,7 +77,7 @@ protected:
         InitSim(options);
         const std::string data = FindDefaultDataFolder();
         if (!data.empty()) {
-            PaperImage = LoadJPEGFile(FactoryPaperFile(data, 1));
+            PaperImage = LoadJPEGFile(FactoryPaperFile(data, 1), MaxSimTextureSize());
         } else {
             PaperImage = {64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
             for (int y = 0; y < 64; ++y)

@@ -404,7 +404,7 @@ TEST_F(ArtworkDocument, SettledPaintMapSavedAndLoadedGivesTheSameTexture)
     ASSERT_TRUE(IO->UserSaveDryMaskMapToFile(Doc("settled.png"), true)) << IO->LastErrorMsg;
     EXPECT_TRUE(Raw8(map) == texels) << "the map on the GPU is never negated";
     // In the file the colours are negated, the amounts kept.
-    const TBitmap32 picture = DecodeImage(ReadBytes(Doc("settled.png")));
+    const TBitmap32 picture = DecodeImage(ReadBytes(Doc("settled.png")), 16384);
     const std::size_t last = (std::size_t(map.Height() - 1) * std::size_t(map.Width())) * 4;  // row 0: the picture's bottom
     EXPECT_EQ(picture.Pixel(0, map.Height() - 1) & 0xFFu, 255u - std::to_integer<unsigned>(texels[2]));
     EXPECT_EQ(picture.Pixel(0, 0) >> 24, std::to_integer<unsigned>(texels[last + 3]));

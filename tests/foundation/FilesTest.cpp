@@ -10,6 +10,7 @@
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
+#include "WriteAsideTestUtil.h"
 
 using namespace quillora;
 namespace fs = std::filesystem;
@@ -300,6 +301,64 @@ TEST(Files, ZipFolderReplacesTheArchiveOnlyWhenComplete)
 
     ZipFolder(zipFile, (d / "empty-or-missing").string(), "*.*", "R", TZipCompression::zcDeflate);
     EXPECT_TRUE(ZipEntries(zipFile).empty());
+}
+
+TEST(Files, WriteAsideReplacesTheTargetWholeKeepingItsPermissions)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFileAside((d / "new.cfg").string(), "first");
+    EXPECT_EQ(ReadFile(d / "new.cfg"), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(d / "new.cfg").permissions(), fs::perms(0666 & ~mask));
+
+    fs::permissions(d / "new.cfg", fs::perms(0640));
+    WriteFileAside((d / "new.cfg").string(), "second");
+    EXPECT_EQ(ReadFile(d / "new.cfg"), "second");
+    EXPECT_EQ(fs::status(d / "new.cfg").permissions(), fs::perms(0640));
+    EXPECT_EQ(FolderNames(d), (std::set<std::string>{"new.cfg"}));
+
+    // Dropped before Commit: the target is as it was and the temporary file is gone.
+    {
+        TFileAside file((d / "new.cfg").string());
+        file.Write("third");
+        EXPECT_TRUE(fs::exists(file.TempName()));
+    }
+    EXPECT_EQ(ReadFile(d / "new.cfg"), "second");
+    EXPECT_EQ(FolderNames(d), (std::set<std::string>{"new.cfg"}));
+
+    // A missing folder: the message names the file.
+    try {
+        WriteFileAside((d / "no-folder" / "x.cfg").string(), "x");
+        FAIL() << "no exception";
+    } catch (const EQuilloraError& e) {
+        EXPECT_NE(std::string(e.what()).find((d / "no-folder" / "x.cfg").string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(Files, WritersThroughATemporaryFileNeverFollowPlantedLinks)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "src.bin", "copied");
+    ExpectPlantedLinksUntouched(d / "a.cfg", [&] { WriteFileAside((d / "a.cfg").string(), "written"); });
+    EXPECT_EQ(ReadFile(d / "a.cfg"), "written");
+    ExpectPlantedLinksUntouched(d / "b.bin", [&] { CopyFileByStream((d / "src.bin").string(), (d / "b.bin").string()); });
+    EXPECT_EQ(ReadFile(d / "b.bin"), "copied");
+}
+
+TEST(Files, AWriteThatFailsPartWayLeavesTheTargetAndNoTemporaryFile)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "big.bin", std::string(100000, 'b'));
+    ExpectFailedWriteLeavesTarget<EQuilloraError>(d / "t1.bin", "old one", [&] {
+        WriteFileAside((d / "t1.bin").string(), std::string(5000, 'n'));
+    });
+    ExpectFailedWriteLeavesTarget<EQuilloraError>(d / "t2.bin", "old two", [&] {
+        CopyFileByStream((d / "big.bin").string(), (d / "t2.bin").string());
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "foundation/Formatting.h"
@@ -10,6 +11,7 @@
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
 #include "CommaLocale.h"
+#include "WriteAsideTestUtil.h"
 
 using namespace quillora;
 namespace fs = std::filesystem;
@@ -172,6 +174,11 @@ const TIntCase IntCases[] = {
     {"Float", "1.5", IntDefault},
     {"Empty", "", IntDefault},
     {"SignOnly", "-", IntDefault},
+    {"TwoSigns", "+-5", IntDefault},
+    {"NegativeHex", "-$10", -16},
+    // The smallest 64-bit integer: negating it once overflowed.
+    {"Int64Min", "-9223372036854775808", IntDefault},
+    {"BeyondInt64", "99999999999999999999", IntDefault},
 };
 
 class IniReadInteger : public ::testing::TestWithParam<TIntCase> {};
@@ -293,8 +300,12 @@ TEST(IniFile, Utf8AndCodePageFilesKeepTheirEncoding)
     EXPECT_EQ(ansi.Encoding(), TIniEncoding::ieCp1252);
     EXPECT_FALSE(ansi.HasBOM());
     EXPECT_EQ(ansi.ReadString("Main", "Name", ""), "Caf\xC3\xA9");  // read as text
-    ansi.WriteString("Main", "Price", "\xE2\x82\xAC 5 \xE4\xB8\xAD");      // euro sign and a CJK character
-    EXPECT_EQ(ansi.Text(), "[Main]\nName=Caf\xE9\nPrice=\x80 5 ?\n");
+    ansi.WriteString("Main", "Price", "\xE2\x82\xAC 5");      // the euro sign is in the code page
+    EXPECT_EQ(ansi.Text(), "[Main]\nName=Caf\xE9\nPrice=\x80 5\n");
+    // A character the code page lacks: the store is written as UTF-8 with a mark instead of
+    // losing it.
+    ansi.WriteString("Main", "Sign", "\xE4\xB8\xAD");
+    EXPECT_EQ(ansi.Text(), "\xEF\xBB\xBF[Main]\nName=Caf\xC3\xA9\nPrice=\xE2\x82\xAC 5\nSign=\xE4\xB8\xAD\n");
 
     TMemIniFile plain;
     plain.SetText("[Main]\nName=x\n");
@@ -302,6 +313,73 @@ TEST(IniFile, Utf8AndCodePageFilesKeepTheirEncoding)
     EXPECT_FALSE(plain.HasBOM());
     plain.SetHasBOM(true);
     EXPECT_EQ(plain.Text(), "\xEF\xBB\xBF[Main]\nName=x\n");
+}
+
+// A store whose written bytes would be taken for another encoding. Each row is the smallest
+// store and write that lost the value.
+struct TReadBackCase { const char* Name; std::string_view Bytes; const char* Value; };
+std::ostream& operator<<(std::ostream& os, const TReadBackCase& c) { return os << c.Name; }
+
+const TReadBackCase ReadBackCases[] = {
+    {"CodePageBeginningLikeUtf16LE", std::string_view("\xFF\xFEx", 3), "vw"},
+    {"CodePageBeginningLikeUtf16BE", std::string_view("\xFE\xFFx", 3), "vw"},
+    {"CodePageLackingTheCharacter", std::string_view("[S]\nK=\xE9\n"), "\xE4\xB8\xAD"},
+    {"CodePageFormingUtf8", std::string_view("[S]\nK=\xE9\n"), "\xC3\x83\xC2\xA9"},
+    {"Utf8WithoutMarkGivenBytesThatAreNot", std::string_view("[S]\nK=x\n"), "\xE9"},
+};
+
+class IniReadBack : public ::testing::TestWithParam<TReadBackCase> {};
+
+TEST_P(IniReadBack, AWrittenValueReadsBackAsWritten)
+{
+    const TReadBackCase& c = GetParam();
+    TMemIniFile ini;
+    ini.SetText(c.Bytes);
+    ini.WriteString("S", "K", c.Value);
+    TMemIniFile reread;
+    reread.SetText(ini.Text());
+    EXPECT_EQ(reread.ReadString("S", "K", "<missing>"), c.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, IniReadBack, ::testing::ValuesIn(ReadBackCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Property: whatever the encoding and whatever is written, the written store reads back with
+// the same sections, keys and values.
+TEST(IniFile, EveryEncodingReadsBackWhatWasWritten)
+{
+    // Pieces of names and values: ASCII, Latin-1 and code-page characters, characters beyond
+    // the code page and the basic plane, and the code-page spellings of byte-order marks.
+    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "_", ".", "\xC3\xA9", "\xC3\xBF\xC3\xBE", "\xC3\xBE\xC3\xBF",
+                                             "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xAF\xC2\xBB\xC2\xBF", "="};
+    const std::string_view starts[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xFF", "\xFF\xFEx", "\xE9"};
+    std::mt19937 random(12345);
+    auto text = [&](int maxPieces, bool name) {
+        std::string t;
+        const int n = 1 + int(random() % unsigned(maxPieces));
+        for (int i = 0; i < n; ++i) {
+            const std::string& p = pieces[random() % pieces.size()];
+            if (name && (p == "=" || p == " ")) continue;
+            t += p;
+        }
+        return t.empty() ? std::string("k") : t;
+    };
+    const TIniEncoding encodings[] = {TIniEncoding::ieUTF8, TIniEncoding::ieCp1252, TIniEncoding::ieUTF16LE,
+                                      TIniEncoding::ieUTF16BE};
+    for (int round = 0; round < 400; ++round) {
+        TMemIniFile ini;
+        ini.SetText(starts[random() % std::size(starts)]);
+        ini.SetEncoding(encodings[random() % std::size(encodings)]);
+        if (random() % 2) ini.SetHasBOM(!ini.HasBOM());
+        const int writes = 1 + int(random() % 6);
+        for (int w = 0; w < writes; ++w) ini.WriteString(text(3, true), text(3, true), text(6, false));
+
+        TMemIniFile reread;
+        reread.SetText(ini.Text());
+        ASSERT_EQ(reread.ReadSections(), ini.ReadSections()) << "round " << round;
+        for (const std::string& section : ini.ReadSections())
+            ASSERT_EQ(reread.ReadSectionValues(section), ini.ReadSectionValues(section)) << "round " << round;
+    }
 }
 
 TEST(IniFile, Utf16FilesAreReadAndWrittenAsUtf16)
@@ -336,6 +414,17 @@ TEST(IniFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile)
     EXPECT_THROW(ini.SaveToFile((fs::path(dir.Path()) / "no-such-folder" / "x.ini").string()), EQuilloraError);
     EXPECT_THROW(ini.LoadFromFile((fs::path(dir.Path()) / "missing.ini").string()), EQuilloraError);
     EXPECT_EQ(ini.ReadInteger("Main", "A", 0), 2);  // a failed load keeps what was there
+}
+
+TEST(IniFile, AFailedSaveLeavesTheFileAndPlantedLinksAlone)
+{
+    TTempDir dir;
+    const fs::path file = fs::path(dir.Path()) / "Brush.cfg";
+    TMemIniFile ini;
+    for (int i = 0; i < 50; ++i) ini.WriteInteger("Main", "Key" + std::to_string(i), i);
+    ExpectFailedWriteLeavesTarget<EQuilloraError>(file, "[Main]\nOld=1\n", [&] { ini.SaveToFile(file.string()); });
+    ExpectPlantedLinksUntouched(file, [&] { ini.SaveToFile(file.string()); });
+    EXPECT_EQ(ReadBytes(file), ini.Text());
 }
 
 TEST(IniFile, MissingFileGivesAnEmptyStoreAndTIniFileWritesThrough)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "InputTestUtil.h"
+#include "WriteAsideTestUtil.h"
 #include "foundation/TestTempDir.h"
 #include "input/StrokeFile.h"
 
@@ -153,6 +154,71 @@ TEST(StrokeFileDisk, WriteReplacesAndReadsBack)
     EXPECT_THROW(ReadStrokeFile(dir.Path() + "/missing.QST"), EStrokeFileError);
 }
 
+TEST(StrokeFileDisk, AFailedWriteLeavesTheFileAndPlantedLinksAlone)
+{
+    TTempDir dir;
+    const fs::path file = fs::path(dir.Path()) / "a.QST";
+    const std::string text = StrokeFileText(NumberedPoses(50), 0, 49, "t");
+    ExpectFailedWriteLeavesTarget<EStrokeFileError>(file, "old strokes", [&] { WriteStrokeFile(file.string(), text); });
+    ExpectPlantedLinksUntouched(file, [&] { WriteStrokeFile(file.string(), text); });
+    EXPECT_EQ(ReadStrokeFile(file.string()), NumberedPoses(50));
+}
+
+// ---------------------------------------------------------------- memory of the frames
+
+// Empty lines are frames that only keep time; a run of them is one entry however long. (Each
+// used to be a whole frame: 64 MiB of line breaks took 13 GB.)
+TEST(StrokeFrameMemory, ARunOfEmptyLinesIsOneEntry)
+{
+    const std::string text(1000000, '\n');
+    const TStrokeFrameList frames = ParseStrokeFileText(text, "blank");
+    EXPECT_EQ(frames.Count(), 1000000);
+    EXPECT_LT(frames.MemoryBytes(), 1024);
+    EXPECT_EQ(frames[999999].Command, TStrokeFrame::EmptyLineCommand);
+}
+
+// Runs split and join where other frames stand, and every frame reads back as it was added.
+TEST(StrokeFrameMemory, RunsKeepEveryFrameAndJoinWhenCut)
+{
+    const TStrokeFrame blank = Cmd(TStrokeFrame::EmptyLineCommand);
+    const TStrokeFrame pose = TStrokeFrame::Pose(Post(1, 2, 3, 0.5f, -18, -23, 7));
+    const TStrokeFrame size = Cmd('B', {12});
+    const TStrokeFrame zeroSize = Cmd('B', {0});
+    const std::vector<TStrokeFrame> added = {blank, blank, Cmd('S'), Cmd('S'), blank, pose, size, zeroSize, zeroSize, Cmd('S'), blank, blank};
+    TStrokeFrameList list;
+    for (const TStrokeFrame& f : added) list.Add(f);
+    ASSERT_EQ(list.Count(), int(added.size()));
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], added[std::size_t(i)]) << "frame " << i;
+
+    // Without the commands between them the blank runs are one: the same list as built so.
+    list.DeleteRange(2, 3);
+    TStrokeFrameList joined;
+    for (const TStrokeFrame& f : {blank, blank, blank, pose, size, zeroSize, zeroSize, Cmd('S'), blank, blank}) joined.Add(f);
+    EXPECT_EQ(list, joined);
+    TStrokeFrameList three;
+    for (int i = 0; i < 3; ++i) three.Add(blank);
+    joined.DeleteRange(3, 9);
+    EXPECT_EQ(joined, three);
+}
+
+// A recording whose frames would take more than the budget is refused before they are made,
+// with the limit in the message. The smallest such text: bare pose letters, each an entry.
+TEST(StrokeFrameMemory, ARecordingBeyondTheBudgetIsRefusedNamingTheLimit)
+{
+    const std::int64_t poses = MaxRecordingFrameBytes / (TStrokeFrameList::EntryBytes + 7 * TStrokeFrameList::NumberBytes) + 1;
+    std::string text;
+    text.reserve(std::size_t(poses) * 2);
+    for (std::int64_t i = 0; i < poses; ++i) text += "s\n";
+    try {
+        ParseStrokeFileText(text, "huge.QST");
+        ADD_FAILURE() << "accepted";
+    } catch (const EStrokeFileError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("huge.QST: ", 0), 0u) << what;
+        EXPECT_NE(what.find(std::to_string(MaxRecordingFrameBytes >> 20) + " MiB a recording may use"), std::string::npos) << what;
+    }
+}
+
 // ---------------------------------------------------------------- painting recordings
 
 class PaintingRecording : public ::testing::Test {
@@ -262,6 +328,9 @@ TEST_F(PaintingRecording, FailedSaveKeepsTheOldArchive)
     EXPECT_THROW(WritePaintingRecording(archive, Dir.Path() + "/NoSuchConfig/", "x"), EStrokeFileError);
     EXPECT_THROW(WritePaintingRecording(Dir.Path() + "/NoSuchFolder/A.QPT", Settings, Text), EStrokeFileError);
     EXPECT_EQ(ReadWholeFile(archive), before);
+    ExpectFailedWriteLeavesTarget<EStrokeFileError>(archive, before, [&] { WritePaintingRecording(archive, Settings, Text); });
+    ExpectPlantedLinksUntouched(archive, [&] { WritePaintingRecording(archive, Settings, Text); });
+    EXPECT_EQ(ReadPaintingRecording(archive, Dir.Path()), Frames);
 }
 
 // An archive written entry by entry with any names, as a crafted file would be.

@@ -177,6 +177,8 @@ const TBadLineCase BadLines[] = {
     {"WetnessAboveOne", "w 1.5"},
     {"AdjustmentTypeUnknown", "a 4 0"},
     {"DepositionTypeUnknown", "d 2 0.5"},
+    {"BinaryByte", "\x89PNG"},
+    {"ControlCharacter", std::string("\0\0\0", 3)},
 };
 
 class StrokeFrameBadLine : public ::testing::TestWithParam<TBadLineCase> {};

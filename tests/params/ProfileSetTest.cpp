@@ -221,5 +221,48 @@ TEST(ProfileApply, IndexOutsideTheSetChangesNothing)
     }
 }
 
+// A set with a profile of more values than a profile can hold (the smallest such: one more) is
+// refused whole before its store is built, naming the limit; a full profile still applies.
+TEST(ProfileSet, AProfileBeyondTheKeyLimitRefusesTheSet)
+{
+    for (const int extra : {0, 1}) {
+        // The section's values: its "Name", the size, and fillers up to the limit (and one more).
+        TProfileText profile{"Huge", {{"FrameSlider_Brush_Size_Value", "2"}}};
+        for (int k = 2; k < MaxProfileKeys + extra; ++k) profile.Controls.push_back({"Filler" + std::to_string(k) + "_Value", "1"});
+        TTempDir dir;
+        const std::string file = dir.Path() + "/Brush.cfg";
+        WriteBytes(file, ProfileSetText(Brush, {{"Kept", {}}}));
+        TProfileSet set(Brush);
+        set.LoadFromFile(file);
+        WriteBytes(file, ProfileSetText(Brush, {profile}));
+        if (extra == 0) {
+            set.LoadFromFile(file);
+            TSettingsModel model;
+            ApplyProfileToModel(set, 0, model);
+            EXPECT_EQ(model.Value(I::sFrameSlider_Brush_Size), 2);
+            continue;
+        }
+        try {
+            set.LoadFromFile(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const EProfileSetError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(MaxProfileKeys) + " values"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(set.ProfileName(0), "Kept") << "a refused set leaves the set as it was";
+    }
+}
+
+// A key written twice counts once, with the value a lookup gives (its first line).
+TEST(ProfileSet, ControlEntriesTakeEachKeyOnceWithItsFirstValue)
+{
+    TTempDir dir;
+    const std::string file = dir.Path() + "/Colors.cfg";
+    WriteBytes(file, ProfileSetText(ColorsProfileKind, {{"P", {{"A_Value", "1"}, {"B_Value", "2"}, {"a_value", "3"}}}}));
+    TProfileSet set(ColorsProfileKind);
+    set.LoadFromFile(file);
+    using TEntries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(set.ControlEntries(0), (TEntries{{"A_Value", "1"}, {"B_Value", "2"}}));
+}
+
 } // namespace
 } // namespace quillora

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "playback/HeadlessPlayer.h"
+#include "engine/sim/PaintSimDimensions.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/TestTempDir.h"
 #include "gl/GLTestContext.h"
@@ -197,7 +198,7 @@ TEST_P(PictureOrientation, StrokeLandsInItsQuadrant)
             player.Settle(5);
             player.RenderToPNG(output.string());
             bool alpha = false;
-            LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
+            LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha, MaxSimTextureSize());
             EXPECT_EQ(pictures[k].Width(), 128);
             EXPECT_EQ(pictures[k].Height(), 96);
         }
@@ -474,7 +475,7 @@ TEST_P(RenderToolBadRecording, FailsAndWritesNoPicture)
     const fs::path dir = tempDir.Path();
     const fs::path input = dir / c.FileName, output = dir / "out.png";
     if (!c.Missing) WriteText(input, c.Text);
-    EXPECT_EQ(RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 64x48 --settle-steps 2"), 1);
+    EXPECT_EQ(RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 64x64 --settle-steps 2"), 1);
     EXPECT_FALSE(fs::exists(output)) << "no picture for a recording that was not played";
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_TRUE(entry.path() == input) << "left behind: " << entry.path();
@@ -488,6 +489,32 @@ TEST(RenderTool, WrongCommandLinesAreRefused)
                            "a.qst -o b.png --settle-steps 3 --until-dry", "a.qst -o b.png --bogus"};
     for (const char* line : lines) EXPECT_EQ(RunTool(line), 2) << line;
     EXPECT_EQ(RunTool("--help"), 0);
+}
+
+// The sizes the tool takes are the GPU's, and the help says the same range the tool checks.
+TEST(RenderTool, SizesOutsideTheGPUsRangeAreACommandLineError)
+{
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
+    const fs::path input = dir / "stroke.qst", output = dir / "out.png";
+    WriteText(input, SmallRecordingText());
+    GLint maxTexture = 0;
+    {
+        TEGLHeadlessContext context;
+        context.MakeCurrent();
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    }
+    const int largest = maxTexture / 4;   // the flow maps are four times the paper
+    const std::string io = "\"" + input.string() + "\" -o \"" + output.string() + "\" --settle-steps 1 --size ";
+    for (const std::string& size : {std::to_string(MinPaperSide - 1) + "x64", "64x" + std::to_string(largest + 1)})
+        EXPECT_EQ(RunTool(io + size), 2) << size;
+    EXPECT_FALSE(fs::exists(output));
+
+    const std::string help = dir.string() + "/help.txt";
+    ASSERT_EQ(std::system(("\"" + std::string(QUILLORA_RENDER_TOOL) + "\" --help >\"" + help + "\"").c_str()), 0);
+    std::ifstream in(help);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find(std::to_string(MinPaperSide) + ".." + std::to_string(maxTexture / 4) + " here"), std::string::npos) << text;
 }
 
 TEST(RenderTool, SmallRecordingPaintsAPicture)
@@ -505,7 +532,7 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         if (status == 1 && !fs::exists(output)) GTEST_SKIP() << "the tool could not run (no headless GL context?)";
         ASSERT_EQ(status, 0);
         bool alpha = false;
-        LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha);
+        LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha, MaxSimTextureSize());
         ASSERT_EQ(pictures[k].Width(), 128);
         ASSERT_EQ(pictures[k].Height(), 96);
     }
@@ -530,7 +557,7 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
     EXPECT_TRUE(fs::exists(dir / "stroke_preview.jpg"));
     TBitmap32 back;
     bool alpha = false;
-    LoadPNGFileIntoBitmap32(back, reopened.string(), alpha);
+    LoadPNGFileIntoBitmap32(back, reopened.string(), alpha, MaxSimTextureSize());
     ASSERT_EQ(back.Width(), 128);
     ASSERT_EQ(back.Height(), 96);
     int farOff = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
+#include "foundation/TextEncoding.h"
 
 #include <algorithm>
 #include <cassert>
@@ -187,6 +188,9 @@ float Highlight(float nominal, float degree) { return degree < 0.5f ? float(doub
 
 float LegacyTextureDegree(float level)
 {
+    // Levels beyond the table (and NaN) take the strongest degree; the range is checked before
+    // the level is made a whole number, which only a value near the table may become.
+    if (!(level >= -0.5f && level <= 3.5f)) return 1.05f;
     switch (int(std::nearbyint(level))) {
     case 0: return 0.0f;
     case 1: return 0.3f;
@@ -259,13 +263,29 @@ float StrictFloat(const TMemIniFile& ini, std::string_view key, float def)
 {
     if (!ini.ValueExists(Main, key)) return def;
     const double v = ini.ReadFloat(Main, key, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(v))
+    if (!(std::fabs(v) <= double(std::numeric_limits<float>::max())))
         throw EBadArtworkInfoError("Artwork information: \"" + std::string(key) + "\" is not a number: \"" +
                                    ini.ReadString(Main, key, "") + "\"");
     return float(v);
 }
 
-float ReadSingle(const TMemIniFile& ini, std::string_view key, float def) { return float(ini.ReadFloat(Main, key, def)); }
+// A value beyond a float's range is as unreadable as text: it gives the default.
+float ReadSingle(const TMemIniFile& ini, std::string_view key, float def)
+{
+    const double v = ini.ReadFloat(Main, key, def);
+    return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : def;
+}
+
+// The texture degree: 0..1, or an older file's level (above 1), of which no more than a few
+// were ever written; a larger value is damage and refuses the file.
+float ReadTextureDegree(const TMemIniFile& ini)
+{
+    const float v = StrictFloat(ini, "TextureDegree", 0.5f);
+    if (!(v >= 0.0f && v <= MaxLegacyTextureLevel))
+        throw EBadArtworkInfoError("Artwork information: \"TextureDegree\" " + ini.ReadString(Main, "TextureDegree", "") +
+                                   " is outside 0.." + std::to_string(int(MaxLegacyTextureLevel)));
+    return v;
+}
 
 void CheckDimensions(const TPaintSimDimensons& d)
 {
@@ -325,6 +345,11 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     auto f = [&ini](std::string_view k, float x) { ini.WriteFloat(Main, k, double(x)); };
     auto i = [&ini](std::string_view k, int x) { ini.WriteInteger(Main, k, x); };
     auto b = [&ini](std::string_view k, bool x) { ini.WriteBool(Main, k, x); };
+    // The older layout is code page 1252 text: a character the code page lacks is written as
+    // "?" by the format, here, not lost by the store (which would rather change encoding).
+    auto s = [&ini, v](std::string_view k, const std::string& text) {
+        ini.WriteString(Main, k, v < 12 ? Cp1252ToUtf8(Utf8ToCp1252(text)) : text);
+    };
     const int n = int(c.Layers.size());
 
     i("FileVersion", v);
@@ -358,8 +383,8 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     f("TextureDegree", a.FTextureDegree);
     i("PaperTint", a.FPaperTint);  // the user's tint, shown or not
     i("DataFormat", a.DataFormat);
-    ini.WriteString(Main, "PaperProfile", a.PaperProfileName);
-    ini.WriteString(Main, "BigRefFile", a.BigReference.Filename);
+    s("PaperProfile", a.PaperProfileName);
+    s("BigRefFile", a.BigReference.Filename);
     f("BigRefPosX", a.BigReference.Position.x);
     f("BigRefPosY", a.BigReference.Position.y);
     f("BigRefScale", a.BigReference.Scale);
@@ -381,7 +406,7 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     b("QuarterModeEnabled", a.QuarterModeMan.Enabled());
     for (int k = 0; k < n; ++k) {
         const TArtworkLayerEntry& l = c.Layers[std::size_t(k)];
-        ini.WriteString(Main, Indexed("LayerName_", k), l.Name);
+        s(Indexed("LayerName_", k), l.Name);
         f(Indexed("LayerOpacity_", k), l.Alpha);
         b(Indexed("LayerVisible_", k), l.Visible);
     }
@@ -449,7 +474,7 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
         a.FGranulationParam.SetUserGranulation(ReadSingle(ini, "Granulation", 0.2f));
         a.EdgeDarkening = ReadSingle(ini, "EdgeDarkening", 0.5f);
         a.EdgeRoughness = ReadSingle(ini, "EdgeRoughness", 0.5f);
-        a.SetTextureDegree(ReadSingle(ini, "TextureDegree", 0.5f));
+        a.SetTextureDegree(ReadTextureDegree(ini));
         a.FPaperTint = ini.ReadInteger(Main, "PaperTint", ColorWhite);
     }
     if (v >= 11) {

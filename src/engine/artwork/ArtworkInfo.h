@@ -225,8 +225,11 @@ struct TArtworkInfo {
     void RestoreRenderMode();
 };
 
-// The degree a legacy texture level (a value above 1) stands for.
+// The degree a legacy texture level (a value above 1) stands for; defined for every value.
 float LegacyTextureDegree(float level);
+// The largest texture degree an artwork information file may hold (a level far beyond any
+// that was written); a file with a larger or negative one is refused.
+inline constexpr float MaxLegacyTextureLevel = 100.0f;
 
 // The artwork information file: a fixed INI layout written by one version of the format and
 // read by all of them. Version 11 files are written in code page 1252, later ones in UTF-8 with

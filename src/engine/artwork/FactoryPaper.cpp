@@ -1,11 +1,13 @@
 #include "engine/artwork/FactoryPaper.h"
 
+#include "engine/sim/PaintSimDimensions.h"
 #include "foundation/Bitmap32.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +47,7 @@ std::vector<std::uint8_t> ReadAll(const std::string& fileName)
 
 } // namespace
 
-TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fileName)
+TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fileName, int maxSide)
 {
     if (data.size() < 4) throw EPaperFileError("\"" + fileName + "\" is not a JPEG picture");
     jpeg_decompress_struct cinfo{};
@@ -56,6 +58,10 @@ TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fil
     TRGBAImage image;
     std::vector<std::uint8_t> row;
     bool failed = false;
+    // The header's size, kept for the message when it breaks the picture rule. Only read when
+    // no error jumped back (the values set after setjmp are then determinate).
+    std::int64_t headerWidth = 0, headerHeight = 0;
+    bool sizeAllowed = false;
     // Nothing with a destructor is created between setjmp and the jumps back to it.
     if (setjmp(err.Jump)) {
         failed = true;
@@ -63,43 +69,56 @@ TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fil
         jpeg_create_decompress(&cinfo);
         jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
         jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-        jpeg_start_decompress(&cinfo);
-        image.Width = int(cinfo.output_width);
-        image.Height = int(cinfo.output_height);
-        const int channels = cinfo.output_components;
-        image.Pixels.resize(std::size_t(image.Width) * std::size_t(image.Height) * 4);
-        row.resize(std::size_t(image.Width) * std::size_t(channels));
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const std::size_t y = cinfo.output_scanline;
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_read_scanlines(&cinfo, rows, 1);
-            for (std::size_t x = 0; x < std::size_t(image.Width); ++x) {
-                std::uint8_t* p = &image.Pixels[(y * std::size_t(image.Width) + x) * 4];
-                for (int c = 0; c < 3; ++c) p[c] = row[x * std::size_t(channels) + (channels == 1 ? 0 : std::size_t(c))];
-                p[3] = 255;
+        headerWidth = cinfo.image_width;
+        headerHeight = cinfo.image_height;
+        sizeAllowed = headerWidth >= 1 && headerHeight >= 1 && headerWidth <= maxSide && headerHeight <= maxSide &&
+                      headerWidth * headerHeight <= MaxPicturePixels;
+        if (sizeAllowed) {
+            cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+            jpeg_start_decompress(&cinfo);
+            image.Width = int(cinfo.output_width);
+            image.Height = int(cinfo.output_height);
+            const int channels = cinfo.output_components;
+            image.Pixels.resize(std::size_t(image.Width) * std::size_t(image.Height) * 4);
+            row.resize(std::size_t(image.Width) * std::size_t(channels));
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const std::size_t y = cinfo.output_scanline;
+                JSAMPROW rows[1] = {row.data()};
+                jpeg_read_scanlines(&cinfo, rows, 1);
+                for (std::size_t x = 0; x < std::size_t(image.Width); ++x) {
+                    std::uint8_t* p = &image.Pixels[(y * std::size_t(image.Width) + x) * 4];
+                    for (int c = 0; c < 3; ++c) p[c] = row[x * std::size_t(channels) + (channels == 1 ? 0 : std::size_t(c))];
+                    p[3] = 255;
+                }
             }
+            jpeg_finish_decompress(&cinfo);
         }
-        jpeg_finish_decompress(&cinfo);
     }
     jpeg_destroy_decompress(&cinfo);
     if (failed) throw EPaperFileError("\"" + fileName + "\" is not a readable JPEG picture: " + err.Message);
+    if (!sizeAllowed) {
+        try {
+            CheckPictureSize(headerWidth, headerHeight, maxSide, "\"" + fileName + "\"");
+        } catch (const EQuilloraError& e) {
+            throw EPaperFileError(e.what());
+        }
+    }
     if (image.Width <= 0 || image.Height <= 0) throw EPaperFileError("\"" + fileName + "\" has no pixels");
     return image;
 }
 
-TRGBAImage LoadJPEGFile(const std::string& fileName)
+TRGBAImage LoadJPEGFile(const std::string& fileName, int maxSide)
 {
     const std::vector<std::uint8_t> data = ReadAll(fileName);
-    return DecodeJPEG(data, fileName);
+    return DecodeJPEG(data, fileName, maxSide);
 }
 
-TRGBAImage LoadPNGFile(const std::string& fileName)
+TRGBAImage LoadPNGFile(const std::string& fileName, int maxSide)
 {
     TBitmap32 bitmap;
     bool alpha = false;
     try {
-        LoadPNGFileIntoBitmap32(bitmap, fileName, alpha);
+        LoadPNGFileIntoBitmap32(bitmap, fileName, alpha, maxSide);
     } catch (const EQuilloraError& e) {
         throw EPaperFileError("\"" + fileName + "\" is not a readable PNG picture: " + e.what());
     }
@@ -144,10 +163,10 @@ bool LoadFactoryInputs(TGLMaterialLibrary& mlInput, const std::string& dataFolde
     namespace fs = std::filesystem;
     std::error_code ec;
     if (dataFolder.empty() || !fs::is_directory(dataFolder + "Data/Paper/Xuan", ec)) return false;
-    const TRGBAImage paper = LoadJPEGFile(FactoryPaperFile(dataFolder, std::clamp(sheet, 1, 3)));
-    const TRGBAImage disorder = LoadPNGFile(FactoryDisorderFile(dataFolder));
-    const TRGBAImage noise = LoadPNGFile(FactoryNoiseFile(dataFolder, false));
-    const TRGBAImage smooth = LoadPNGFile(FactoryNoiseFile(dataFolder, true));
+    const TRGBAImage paper = LoadJPEGFile(FactoryPaperFile(dataFolder, std::clamp(sheet, 1, 3)), MaxSimTextureSize());
+    const TRGBAImage disorder = LoadPNGFile(FactoryDisorderFile(dataFolder), MaxSimTextureSize());
+    const TRGBAImage noise = LoadPNGFile(FactoryNoiseFile(dataFolder, false), MaxSimTextureSize());
+    const TRGBAImage smooth = LoadPNGFile(FactoryNoiseFile(dataFolder, true), MaxSimTextureSize());
     auto texture = [&](const char* name) -> TGLTexture& {
         TGLLibMaterial* m = mlInput.ByName(name);
         if (!m) throw EPaperFileError(std::string("The input library has no texture \"") + name + "\"");

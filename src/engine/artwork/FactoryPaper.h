@@ -30,11 +30,12 @@ struct TRGBAImage {
 };
 
 // Decodes a JPEG (grey or colour) into RGBA (grey replicated, alpha 255). Throws EPaperFileError
-// naming the file for anything that is not a complete JPEG picture.
-TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fileName);
-TRGBAImage LoadJPEGFile(const std::string& fileName);
+// naming the file for anything that is not a complete JPEG picture, and for a size beyond the
+// rule of every picture reader (CheckPictureSize with maxSide, checked before decoding).
+TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fileName, int maxSide);
+TRGBAImage LoadJPEGFile(const std::string& fileName, int maxSide);
 // A PNG file through the foundation's decoder, as RGBA.
-TRGBAImage LoadPNGFile(const std::string& fileName);
+TRGBAImage LoadPNGFile(const std::string& fileName, int maxSide);
 
 // The path of a factory picture below the data folder (with its trailing delimiter).
 std::string FactoryPaperFile(const std::string& dataFolder, int sheet);  // sheet 1..3

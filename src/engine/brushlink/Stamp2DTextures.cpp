@@ -1,4 +1,5 @@
 #include "engine/brushlink/Stamp2DTextures.h"
+#include "engine/sim/PaintSimDimensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ void TStamp2DTextures::LoadHeightFieldTextureFromFile(const std::string& fileNam
 {
     TBitmap32 b;
     bool alpha = false;
-    LoadPNGFileIntoBitmap32(b, fileName, alpha);   // throws before anything changes
+    LoadPNGFileIntoBitmap32(b, fileName, alpha, MaxSimTextureSize());   // throws before anything changes
     if (b.Width() < 1 || b.Height() < 1) throw EQuilloraError("Stamp height field: " + fileName + " holds no picture");
     SetTextureFromBitmap32(&HeightFieldTexture(), b);
 }

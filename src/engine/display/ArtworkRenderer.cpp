@@ -2,14 +2,13 @@
 
 #include "engine/display/ArtworkRenderer.h"
 
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureUtils.h"
 
 #include <fstream>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace quillora {
@@ -120,23 +119,7 @@ void TArtworkRenderer::RenderToPNG(const std::string& fileName, const TArtworkRe
 void SaveBitmap32ToPNG(const TBitmap32& bitmap, const std::string& fileName)
 {
     if (bitmap.Empty()) throw EQuilloraError("Cannot write \"" + fileName + "\": the picture is empty");
-    const std::string bytes = EncodeBitmap32PNG(bitmap, true);
-    const std::string temp = fileName + ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            throw EQuilloraError("Cannot write \"" + fileName + "\": the PNG could not be written");
-        }
-    }
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw EQuilloraError("Cannot write \"" + fileName + "\": " + ec.message());
-    }
+    WriteFileAside(fileName, EncodeBitmap32PNG(bitmap, true));
 }
 
 } // namespace quillora

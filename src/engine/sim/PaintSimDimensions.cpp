@@ -19,6 +19,8 @@ std::string Text(float v) { return std::to_string(v); }
 int MaxSimTextureSize() { return GMaxSimTextureSize; }
 void SetMaxSimTextureSize(int texels) { GMaxSimTextureSize = std::max(texels, MinPaperSide * FlowMaskFactor); }
 
+int MaxPaperSide(int dryMaskRatio) { return MaxSimTextureSize() / std::max(FlowMaskFactor, dryMaskRatio); }
+
 void TPaintSimDimensons::CheckValues(int w, int h, int lbm, int dry, float scale)
 {
     if (lbm < MinRatio || lbm > MaxRatio)
@@ -28,7 +30,7 @@ void TPaintSimDimensons::CheckValues(int w, int h, int lbm, int dry, float scale
     if (!(scale >= MinOutputScale && scale <= MaxOutputScale))  // also refuses NaN
         throw EBadDimensionsError("Output scale " + Text(scale) + " is outside 1.0..4.0");
     // The largest map along each axis is the flow mask (4 x P) or the dry mask (P x ratio).
-    const int maxSide = MaxSimTextureSize() / std::max(FlowMaskFactor, dry);
+    const int maxSide = MaxPaperSide(dry);
     for (int side : {w, h})
         if (side < MinPaperSide || side > maxSide)
             throw EBadDimensionsError("Paper size " + std::to_string(w) + " x " + std::to_string(h) +

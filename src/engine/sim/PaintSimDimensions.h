@@ -27,6 +27,9 @@ inline constexpr int FlowMaskFactor = 4;
 // its context exists; until then the value every desktop driver of our GL version offers.
 int MaxSimTextureSize();
 void SetMaxSimTextureSize(int texels);
+// The largest paper side in paint-map texels this GPU takes: its largest texture over the
+// larger of the flow-mask factor and the dry-mask ratio (those maps are the largest).
+int MaxPaperSide(int dryMaskRatio);
 
 // Whole texels of a 64-texel tile count and back (the panels show sizes in tiles).
 constexpr int PixelsToTileCount(int pixels) { return pixels / PaperTileSize; }

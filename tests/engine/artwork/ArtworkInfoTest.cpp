@@ -35,6 +35,7 @@ const TDegreeCase DegreeCases[] = {
     {"LegacyLevel2_5RoundsToTwo", 2.5f, 0.55f, 0.8f, 0.8f},
     {"LegacyLevel3_5RoundsToFour", 3.5f, 1.05f, 0.8f, 0.8f},
     {"LegacyLevel3", 3.0f, 0.8f, 0.8f, 0.8f},
+    {"LevelBeyondTheIntRange", 3e9f, 1.05f, 0.8f, 0.8f},
     {"OneIsADegree", 1.0f, 1.0f, 0.8f, 0.8f},
     {"LowDegreeScalesHighlight", 0.25f, 0.25f, 0.8f, 0.4f},
     {"HalfKeepsNominal", 0.5f, 0.5f, 0.8f, 0.8f},
@@ -409,6 +410,9 @@ const TDamagedCase DamagedCases[] = {
     {"OutputScaleZero", "OutputScale", "0"},
     {"VersionNotANumber", "FileVersion", "28b"},
     {"ModeOutOfRange", "Mode", "42"},
+    {"TextureDegreeThreeBillion", "TextureDegree", "3e9"},
+    {"TextureDegreeNegative", "TextureDegree", "-1"},
+    {"OutputScaleBeyondAFloat", "OutputScale", "1e300"},
 };
 
 class ArtworkInfoDamaged : public ::testing::TestWithParam<TDamagedCase> {};

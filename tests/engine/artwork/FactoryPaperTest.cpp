@@ -1,6 +1,7 @@
 // The factory paper pictures: every file decodes to its size, and damaged or missing files are
 // refused with an error naming them.
 #include "engine/artwork/FactoryPaper.h"
+#include "engine/sim/PaintSimDimensions.h"
 #include "foundation/GlobalPaths.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_P(FactoryPicture, DecodesToItsSize)
     const TPictureCase& c = GetParam();
     const std::string folder = FindDefaultDataFolder();
     ASSERT_FALSE(folder.empty()) << "no factory data folder";
-    const TRGBAImage image = c.Jpeg ? LoadJPEGFile(c.Path(folder)) : LoadPNGFile(c.Path(folder));
+    const TRGBAImage image = c.Jpeg ? LoadJPEGFile(c.Path(folder), MaxSimTextureSize()) : LoadPNGFile(c.Path(folder), MaxSimTextureSize());
     EXPECT_EQ(image.Width, c.Width);
     EXPECT_EQ(image.Height, c.Height);
     ASSERT_EQ(image.Pixels.size(), std::size_t(c.Width) * std::size_t(c.Height) * 4);
@@ -81,7 +82,7 @@ TEST_P(DamagedPaperFile, IsRefusedNamingTheFile)
     ASSERT_GT(good.size(), 100u);
     const std::vector<std::uint8_t> bad = GetParam().Make(good);
     try {
-        DecodeJPEG(bad, "Damaged.qim");
+        DecodeJPEG(bad, "Damaged.qim", MaxSimTextureSize());
         FAIL() << "decoded";
     } catch (const EPaperFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Damaged.qim"), std::string::npos) << e.what();
@@ -90,10 +91,26 @@ TEST_P(DamagedPaperFile, IsRefusedNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(Files, DamagedPaperFile, ::testing::ValuesIn(DamageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Pictures follow the one rule of every picture reader: a side beyond what the caller's GPU
+// takes is refused from the header, before the pixels are decoded.
+TEST(FactoryPaper, APictureLargerThanTheCallersGPUTakesIsRefused)
+{
+    const std::string folder = FindDefaultDataFolder();
+    ASSERT_FALSE(folder.empty()) << "no factory data folder";
+    for (const bool jpeg : {true, false}) {
+        try {
+            jpeg ? LoadJPEGFile(FactoryPaperFile(folder, 1), 16) : LoadPNGFile(FactoryNoiseFile(folder, true), 16);
+            ADD_FAILURE() << "decoded";
+        } catch (const EPaperFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("16 pixels a side"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(FactoryPaper, MissingFilesAndFoldersAreReported)
 {
-    EXPECT_THROW(LoadJPEGFile("/nonexistent/PaperData1.qim"), EPaperFileError);
-    EXPECT_THROW(LoadPNGFile("/nonexistent/DisorderMap.png"), EPaperFileError);
+    EXPECT_THROW(LoadJPEGFile("/nonexistent/PaperData1.qim", MaxSimTextureSize()), EPaperFileError);
+    EXPECT_THROW(LoadPNGFile("/nonexistent/DisorderMap.png", MaxSimTextureSize()), EPaperFileError);
     // A folder without the paper leaves the inputs alone (no context needed to find that out).
     TGLMaterialLibrary inputs("MLInput");
     EXPECT_FALSE(LoadFactoryInputs(inputs, ""));

@@ -6,6 +6,8 @@
 #include "DisplayTestFixture.h"
 
 #include "engine/gpu/ShaderCatalogue.h"
+#include "foundation/TestTempDir.h"
+#include "WriteAsideTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ TEST_F(DisplayRender, DriedInkBlotMatchesItsReferencePicture)
     }
     TBitmap32 expected;
     bool alpha = false;
-    LoadPNGFileIntoBitmap32(expected, reference, alpha);
+    LoadPNGFileIntoBitmap32(expected, reference, alpha, MaxSimTextureSize());
     ASSERT_EQ(expected.Width(), picture.Width());
     ASSERT_EQ(expected.Height(), picture.Height());
     int worst = 0, offByTwo = 0;
@@ -343,13 +345,26 @@ TEST_F(DisplayRender, PicturesRoundTripThroughPNGAndFailedWritesKeepTheOldFile)
     SaveBitmap32ToPNG(picture, file);
     TBitmap32 back;
     bool alpha = false;
-    LoadPNGFileIntoBitmap32(back, file, alpha);
+    LoadPNGFileIntoBitmap32(back, file, alpha, MaxSimTextureSize());
     EXPECT_EQ(back, picture);
     EXPECT_THROW(SaveBitmap32ToPNG(picture, dir + "/missing-folder/picture.png"), EQuilloraError);
     EXPECT_THROW(SaveBitmap32ToPNG(TBitmap32(), file), EQuilloraError);
-    LoadPNGFileIntoBitmap32(back, file, alpha);
+    LoadPNGFileIntoBitmap32(back, file, alpha, MaxSimTextureSize());
     EXPECT_EQ(back, picture) << "a refused write leaves the earlier file";
     std::filesystem::remove_all(dir);
+}
+
+// The picture writer goes through a private temporary file: a link planted at the name it once
+// used is never followed, and a write that fails part-way leaves the old picture whole.
+TEST(PictureFile, WriterNeverFollowsLinksAndKeepsTheOldFileOnFailure)
+{
+    TBitmap32 picture(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, 0xFF000000u | TColor32(x * 4 << 16) | TColor32(y * 4));
+    const TTempDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.Path()) / "OUT.png";
+    ExpectPlantedLinksUntouched(file, [&] { SaveBitmap32ToPNG(picture, file.string()); });
+    ExpectFailedWriteLeavesTarget<EQuilloraError>(file, "an older picture", [&] { SaveBitmap32ToPNG(picture, file.string()); });
 }
 
 TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
