@@ -158,6 +158,23 @@ inline TMask Component(const TMask& m, int x0, int y0)
     return c;
 }
 
+// The largest 4-connected component of the mask, its holes filled: the mark a scene left,
+// without the paper's own darker specks.
+inline TMask Mark(const TMask& m)
+{
+    TMask seen{m.W, m.H, std::vector<float>(m.V.size(), 0.0f)}, best = seen;
+    double bestArea = 0;
+    for (int y = 0; y < m.H; ++y)
+        for (int x = 0; x < m.W; ++x) {
+            if (!(m.At(x, y) > 0.5f) || seen.At(x, y) > 0.5f) continue;
+            const TMask c = Component(m, x, y);
+            for (std::size_t i = 0; i < c.V.size(); ++i) seen.V[i] = std::max(seen.V[i], c.V[i]);
+            const double area = Count(c);
+            if (area > bestArea) bestArea = area, best = c;
+        }
+    return FillHoles(best);
+}
+
 // Outline length in pixels, traced through the pixel centres by marching squares (a straight
 // diagonal edge counts its true length, not the staircase of pixel sides around it).
 inline double Perimeter(const TMask& m)

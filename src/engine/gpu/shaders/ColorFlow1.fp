@@ -76,7 +76,7 @@ float Mobility(TSite s)
     float t = max(DryThreshold(), 0.01);
     float held = Held(s.Water);
     float left = s.MostWater > 1e-3 ? clamp(held / s.MostWater, 0.0, 1.0) : 1.0;
-    return smoothstep(0.5 * t, 4.0 * t + 0.1, held) * (0.35 + 0.65 * left) * (1.0 - 0.4 * smoothstep(0.25, 1.0, s.Age));
+    return smoothstep(0.5 * t, 4.0 * t + 0.1, held) * (0.3 + 0.7 * left) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
 }
 
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
@@ -91,7 +91,7 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     float mp = Mobility(me);
     // Drift into the valleys: slow (granulation is a fine mottle, not a sorting of all the
     // pigment into the fibres' gaps), faster with the pigment hindrance.
-    float kg = 0.012 + 0.25 * max(uPigmentHindrance, 0.0);
+    float kg = 0.006 + 0.15 * max(uPigmentHindrance, 0.0);
     vec4 out_ = vec4(0.0);
     for (int i = 0; i < 4; ++i) {
         ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));

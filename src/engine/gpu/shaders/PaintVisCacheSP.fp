@@ -126,7 +126,7 @@ vec4 PaintSample(sampler2D paintMap, vec2 tex)
 // steps or dots.
 const float RimPaint = 0.02;        // about this little pigment counts as clean paper
 const float RimReachTexels = 4.0;   // rim width at the default width setting, paint-map texels
-const float RimGain = 0.4;          // absorbance gain at the edge per unit of "boundary darkening".x
+const float RimGain = 0.2;          // absorbance gain at the edge per unit of "boundary darkening".x
 
 float PaintAmount(vec4 paint, float alphaMode)
 {
