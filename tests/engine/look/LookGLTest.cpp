@@ -131,57 +131,76 @@ TEST_F(LookGL, WashKeepsItsColourInsideAndDriesWithAModerateRim)
     EXPECT_LT(SpeckleShare(p.L, inside, 0.25f), 0.005);
 }
 
-// A drop of ink held on one spot dries dark at its centre (at least as dark as the diluted line)
-// and reaches beyond the brush's footprint with a lighter fringe.
-// Not met yet (disabled): the held drop now dries dark (centre 0.23) and reaches beyond the
-// footprint, but its outermost band is the darkest (edge darkening), not a lighter fringe.
-TEST_F(LookGL, DISABLED_HeldDropDriesDarkWithAFringeBeyondTheFootprint)
+// The dried mark of a held drop: its middle (a few pixels around its centroid) and the part of it
+// beyond the brush's footprint.
+struct TDropMark {
+    TMask Mark, Fringe;
+    double Centre = 0;
+};
+TDropMark DropMark(const TLookPicture& p, const TMask& mark)
 {
-    const TLookPicture& p = Scene("drop");
-    const TMask mark = Paint(p);
+    TDropMark d{mark, Minus(mark, Dilate(p.Footprint, 1))};
     double area = 0, cx = 0, cy = 0;
     for (int y = 0; y < mark.H; ++y)
         for (int x = 0; x < mark.W; ++x)
             if (mark.At(x, y) > 0.5f) area += 1, cx += x, cy += y;
-    ASSERT_GT(area, 50.0);
+    if (area == 0) return d;
     cx /= area, cy /= area;
     std::vector<float> centre;
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) centre.push_back(p.L.At(int(cx) + dx, int(cy) + dy));
-    const TLookPicture& diluted = Scene("diluted");
-    const double dilutedGrey = Median(Values(diluted.L, Erode(Paint(diluted), 3)));
-    Figure("drop centre luminance", Median(centre));
-    Figure("drop fringe/footprint area", Count(Minus(mark, Dilate(p.Footprint, 1))) / Count(p.Footprint));
-    EXPECT_LE(Median(centre), dilutedGrey) << "the drop's centre is paler than the diluted ink";
-    const TMask fringe = Minus(mark, Dilate(p.Footprint, 1));
-    EXPECT_GT(Count(fringe), 0.1 * Count(p.Footprint)) << "the mark stays within the footprint";
-    const double body = Median(Values(p.L, Erode(mark, 2)));
-    EXPECT_GT(Median(Values(p.L, fringe)), body) << "the fringe is not lighter than the body";
+    d.Centre = Median(centre);
+    return d;
 }
 
-// Wet ink on the absorbent factory paper feathers: the dried outline is ragged (longer than a
-// smoothed outline of the same area), and the fringe beyond the footprint follows the water (a
-// line at wetness 0.2 has less than half the fringe of a wet one).
-// Not met yet (disabled): the fringe follows the water (2.2 pixels wide for the wet line, none
-// at wetness 0.2), but the wet line's outline is still smooth (1.02 x a smoothed outline): the
-// water a stroke lays does not break through the factory paper's pinning far enough to feather.
-TEST_F(LookGL, DISABLED_WetInkFeathersAlongTheFibresAndDrierInkLess)
+// A drop of ink held on one spot dries dark at its centre (at least as dark as the diluted line;
+// it used to dry white there) and reaches beyond the brush's footprint.
+TEST_F(LookGL, HeldDropDriesDarkAndReachesBeyondTheFootprint)
 {
-    const TLookPicture& wet = Scene("ink");
-    const TLookPicture& dry = Scene("half-dry");
-    const TMask wetMark = Paint(wet);
-    const double ragged = Perimeter(wetMark) / Perimeter(Smoothed(wetMark, 3.0f));
-    Figure("ink outline/smoothed outline", ragged);
-    EXPECT_GE(ragged, 1.3);
+    const TLookPicture& p = Scene("drop");
+    const TDropMark d = DropMark(p, Paint(p));
+    ASSERT_GT(Count(d.Mark), 50.0);
+    const TLookPicture& diluted = Scene("diluted");
+    const double dilutedGrey = Median(Values(diluted.L, Erode(Paint(diluted), 3)));
+    Figure("drop centre luminance", d.Centre);
+    Figure("drop mark beyond the footprint / footprint area", Count(d.Fringe) / std::max(1.0, Count(p.Footprint)));
+    EXPECT_LE(d.Centre, dilutedGrey) << "the drop's centre is paler than the diluted ink";
+    EXPECT_GT(Count(d.Fringe), 0.1 * Count(p.Footprint)) << "the mark stays within the footprint";
+}
+
+// Not met yet (disabled): beyond the footprint the held drop's mark is its darkest band (edge
+// darkening) instead of a lighter, feathered fringe.
+TEST_F(LookGL, DISABLED_HeldDropHasALighterFringe)
+{
+    const TLookPicture& p = Scene("drop");
+    const TDropMark d = DropMark(p, Paint(p));
+    ASSERT_GT(Count(d.Fringe), 0.0);
+    EXPECT_GT(Median(Values(p.L, d.Fringe)), Median(Values(p.L, Erode(d.Mark, 2)))) << "the fringe is not lighter than the body";
+}
+
+// The fringe a stroke leaves beyond its footprint follows the water: a line at wetness 0.2 (a
+// dry brush) has less than half the fringe of a wet one.
+TEST_F(LookGL, DrierInkFeathersLess)
+{
     auto fringeWidth = [](const TLookPicture& p) {
-        const TMask mark = Paint(p);
-        return Count(Minus(mark, p.Footprint)) / std::max(1.0, 0.5 * Perimeter(p.Footprint));
+        return Count(Minus(Paint(p), p.Footprint)) / std::max(1.0, 0.5 * Perimeter(p.Footprint));
     };
-    const double wetFringe = fringeWidth(wet), dryFringe = fringeWidth(dry);
+    const double wetFringe = fringeWidth(Scene("ink")), dryFringe = fringeWidth(Scene("half-dry"));
     Figure("fringe width, wet line (px)", wetFringe);
     Figure("fringe width, wetness 0.2 (px)", dryFringe);
-    EXPECT_GT(wetFringe, 1.0) << "the wet line does not feather";
+    EXPECT_GT(wetFringe, 1.0) << "the wet line does not reach beyond its footprint";
     EXPECT_LT(dryFringe, 0.5 * wetFringe);
+}
+
+// Not met yet (disabled): wet ink on the absorbent factory paper should feather along the fibres,
+// its dried outline ragged (at least 1.3 x a smoothed outline of the same area); it is 1.02: the
+// water a stroke lays does not break through the paper's pinning far enough.
+TEST_F(LookGL, DISABLED_WetInkOutlineFeathersAlongTheFibres)
+{
+    const TMask mark = Paint(Scene("ink"));
+    const double ragged = Perimeter(mark) / Perimeter(Smoothed(mark, 3.0f));
+    Figure("ink outline/smoothed outline", ragged);
+    EXPECT_GE(ragged, 1.3);
 }
 
 // Clear water dropped into a damp wash leaves a paler centre ringed by a boundary darker than the
