@@ -168,14 +168,17 @@ TEST_F(LookGL, HeldDropDriesDarkAndReachesBeyondTheFootprint)
     EXPECT_GT(Count(d.Fringe), 0.1 * Count(p.Footprint)) << "the mark stays within the footprint";
 }
 
-// Not met yet (disabled): beyond the footprint the held drop's mark is its darkest band (edge
-// darkening) instead of a lighter, feathered fringe.
-TEST_F(LookGL, DISABLED_HeldDropHasALighterFringe)
+// Beyond the footprint the held drop's mark is a fringe lighter than its body: the fresh fibres
+// the water runs into hold back much of the pigment.
+TEST_F(LookGL, HeldDropHasALighterFringe)
 {
     const TLookPicture& p = Scene("drop");
     const TDropMark d = DropMark(p, Paint(p));
     ASSERT_GT(Count(d.Fringe), 0.0);
-    EXPECT_GT(Median(Values(p.L, d.Fringe)), Median(Values(p.L, Erode(d.Mark, 2)))) << "the fringe is not lighter than the body";
+    const double fringe = Median(Values(p.L, d.Fringe)), body = Median(Values(p.L, Erode(d.Mark, 2)));
+    Figure("drop fringe luminance", fringe);
+    Figure("drop body luminance", body);
+    EXPECT_GT(fringe, body) << "the fringe is not lighter than the body";
 }
 
 // The fringe a stroke leaves beyond its footprint follows the water: a line at wetness 0.2 (a

@@ -24,6 +24,7 @@ float DryThreshold() { return 0.08; }
 vec4 BarAt(ivec2 p) { return vec4(0.0); }
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
+const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
 
 ivec2 PSize() { return textureSize(tWp, 0); }
 bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
@@ -46,6 +47,7 @@ struct TSite {
     float Height;
     float MostWater;  // the most water the texel has held since it wetted (MaskMap y)
     float Age;        // time since it wetted, steps / 256 up to 1 (MaskMap w)
+    bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
 };
 
 TSite Site(ivec2 p)
@@ -56,12 +58,14 @@ TSite Site(ivec2 p)
     t.Height = 0.0;
     t.MostWater = 0.0;
     t.Age = 0.0;
+    t.Touched = false;
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
+    t.Touched = mask.z > 0.5;
     ivec2 size = textureSize(uPf, 0);
     // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
     t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
@@ -95,7 +99,7 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     float mp = Mobility(me);
     // Drift into the valleys: slow (granulation is a fine mottle, not a sorting of all the
     // pigment into the fibres' gaps), faster with the pigment hindrance.
-    float kg = 0.006 + 0.15 * max(uPigmentHindrance, 0.0);
+    float kg = 0.004 + 0.12 * max(uPigmentHindrance, 0.0);
     vec4 out_ = vec4(0.0);
     for (int i = 0; i < 4; ++i) {
         ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
@@ -103,6 +107,9 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         if (!nb.Wet) continue;
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
+        // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
+        // the pigment it carries: the fringe is lighter than the body.
+        if (me.Touched != nb.Touched) v *= FringePassage;
         if (v > 0.0) {
             out_ += v * mp * qp;
         } else {
