@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <set>
 
 namespace quillora {
@@ -383,8 +384,8 @@ TEST_F(DisplayRender, TransparentPaperExportsAlphaFromTheColour)
 }
 
 // Wet-laid paint darkens toward its boundary with clean paper (the boundary-darkening setting),
-// and its outermost texels hold only on the paper's raised fibres (the edge rougher), so a band
-// of even paint is darker along its edges than in its middle, and a little ragged there.
+// and its outermost pigment thins where the paper lies low (the edge rougher), so a band of even
+// paint is darker along its edges than in its middle, and its outermost column uneven there.
 struct TBoundaryCase {
     const char* Name;
     bool Darkening, Rougher;
@@ -411,15 +412,21 @@ TEST_P(DisplayBoundary, EvenPaintShowsItsEdge)
     test::Fill(ActivePaint(), [](int x, int) { return x >= 16 && x < 48 ? Premultiplied(Ink, 0.5f) : glm::vec4(0.0f); });
     const auto px = RenderFloats();
     // Mean red of the painted pixels one to three texels inside the left edge, and of the middle;
-    // painted pixels of the outermost column.
+    // the spread of the outermost column's tone, which is painted all along (anti-aliased).
     double edge = 0, middle = 0;
     int edgeCount = 0, middleCount = 0, outerPainted = 0;
+    std::vector<float> outer;
     for (int y = 0; y < 64; ++y) {
         for (int x = 17; x < 20; ++x)
             if (At(px, x, y).r < 0.99f) edge += At(px, x, y).r, ++edgeCount;
         for (int x = 28; x < 36; ++x) middle += At(px, x, y).r, ++middleCount;
         if (At(px, 16, y).r < 0.99f) ++outerPainted;
+        outer.push_back(At(px, 16, y).r);
     }
+    const float outerMean = std::accumulate(outer.begin(), outer.end(), 0.0f) / 64.0f;
+    float outerSpread = 0.0f;
+    for (float v : outer) outerSpread = std::max(outerSpread, std::abs(v - outerMean));
+    EXPECT_EQ(outerPainted, 64);
     ASSERT_GT(edgeCount, 0);
     edge /= edgeCount;
     middle /= middleCount;
@@ -427,12 +434,10 @@ TEST_P(DisplayBoundary, EvenPaintShowsItsEdge)
         EXPECT_LT(edge, middle - 0.03) << "the rim is darker than the middle";
     else
         EXPECT_GE(edge, middle - 1e-3) << "no rim (the rougher only ever takes paint away)";
-    if (c.EdgeRagged) {
-        EXPECT_LT(outerPainted, 64) << "the outermost column breaks where the paper is low";
-        EXPECT_GT(outerPainted, 0) << "and holds where it rises";
-    } else {
-        EXPECT_EQ(outerPainted, 64);
-    }
+    if (c.EdgeRagged)
+        EXPECT_GT(outerSpread, 0.05f) << "the outermost column thins where the paper is low";
+    else
+        EXPECT_LT(outerSpread, 0.01f) << "even paint on even paper keeps an even edge";
 }
 INSTANTIATE_TEST_SUITE_P(Settings, DisplayBoundary, ::testing::ValuesIn(BoundaryCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -456,18 +461,19 @@ TEST_F(DisplayRender, FaintWashesAreDitheredInEightBits)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const int red = int((picture.Pixel(x, 63 - y) >> 16) & 0xFF);
-            if (x < 32) {
+            // Away from the bands' anti-aliased edges.
+            if (x < 30) {
                 sum += red;
                 exactSum += At(exact, x, y).r * 255.0;
                 levels.insert(red);
-            } else if (x < 48) {
+            } else if (x >= 34 && x < 46) {
                 solidLevels.insert(red);
-            } else {
+            } else if (x >= 50) {
                 paperLevels.insert(red);
             }
         }
     EXPECT_GE(levels.size(), 2u) << "the faint wash is dithered";
-    EXPECT_NEAR(sum / (32.0 * 64.0), exactSum / (32.0 * 64.0), 0.25) << "and keeps its tone on average";
+    EXPECT_NEAR(sum / (30.0 * 64.0), exactSum / (30.0 * 64.0), 0.25) << "and keeps its tone on average";
     EXPECT_EQ(solidLevels.size(), 1u);
     EXPECT_EQ(paperLevels, std::set<int>{255});
 }

@@ -85,15 +85,17 @@ float Hash12(vec2 p)
 
 // The paper under the stack (colour over white, coverage): base colour where it shows, tint,
 // and the shadows of the height field's relief (lit slopes stay at the paper's own colour, so
-// clean paper never turns brighter than white). The relief shows through thin washes and is
-// hidden by thick paint; with the texture on marks only ("paper tint".w < 0), or with the paper
-// left out of a transparent picture, it shows in the washes alone.
+// clean paper never turns brighter than white). Paint is matte and lies in the paper: the
+// relief shows through it only faintly, as under raking light (with the square of the light the
+// paint lets through: a third through a mid grey, nearly nothing through ink); with the texture on
+// marks only ("paper tint".w < 0), or with the paper left out of a transparent picture, it shows
+// in the washes alone.
 vec3 OverPaper(vec4 stack, vec4 baseColor, vec4 paperTint, float relief, bool transparentPaper)
 {
     vec3 paper = transparentPaper ? vec3(1.0)
                                   : (baseColor.a > 0.0 ? clamp(baseColor.rgb, 0.0, 1.0) : vec3(1.0)) * clamp(paperTint.rgb, 0.0, 1.0);
     float light = clamp((stack.r + stack.g + stack.b) / 3.0, 0.0, 1.0);
-    float shown = paperTint.w >= 0.0 && !transparentPaper ? light : 4.0 * light * (1.0 - light);
+    float shown = paperTint.w >= 0.0 && !transparentPaper ? light * light : 4.0 * light * (1.0 - light);
     float shade = max(0.0, 1.0 - abs(paperTint.w) * ReliefGain * max(-relief, 0.0) * shown);
     return paper * stack.rgb * shade;
 }

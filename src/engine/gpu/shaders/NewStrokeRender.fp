@@ -47,10 +47,11 @@ float PaperRelief(sampler2D pf, vec2 t)
 
 // Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
 // channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
-// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-1.75
-// leaves 17 % of the light, so one pass of the darkest ink is a deep grey that still shows its
-// amount, and ink that gathers (a drying edge, a paper valley, a second pass) goes on to black.
-const float PigmentDensity = 1.75;
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: a stroke
+// of full-strength ink (reflecting 8 %) lays about six tenths of an amount, and e^-(3.2 x 0.55)
+// leaves a sixth of the light, a deep matte near-black; the same ink diluted (a pigment
+// reflecting six tenths, laid thinner) stays a clear mid grey.
+const float PigmentDensity = 3.2;
 
 // Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
 // itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x

@@ -67,10 +67,11 @@ float PaperRelief(sampler2D pf, vec2 t)
 
 // Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
 // channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
-// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: e^-1.75
-// leaves 17 % of the light, so one pass of the darkest ink is a deep grey that still shows its
-// amount, and ink that gathers (a drying edge, a paper valley, a second pass) goes on to black.
-const float PigmentDensity = 1.75;
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: a stroke
+// of full-strength ink (reflecting 8 %) lays about six tenths of an amount, and e^-(3.2 x 0.55)
+// leaves a sixth of the light, a deep matte near-black; the same ink diluted (a pigment
+// reflecting six tenths, laid thinner) stays a clear mid grey.
+const float PigmentDensity = 3.2;
 
 // Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance
 // itself (white is empty paper, pigments multiply). Premultiplied (modes 1 to 3): (colour x
@@ -94,14 +95,28 @@ float DryTouch(float coverage, float height, vec3 dryTouch)
     return smoothstep(1.0 - coverage - soft, 1.0 - coverage + soft, h);
 }
 
-// The boundary of wet-laid paint. Where it meets clean paper, the water that dried last at the
-// edge left more pigment there, so the edge reads darker than the inside, and the outermost
-// pigment holds only on the paper's raised fibres, so the edge is ragged along them. Both are
-// found from the paint itself: the share of eight points around the texel that hold no
-// pigment, taken RimReachTexels x "boundary darkening".y away and farther where the paper rises
-// (so the rim's inner line follows the fibres too).
-const float RimPaint = 0.02;        // less pigment than this counts as clean paper
+// The paint as the picture shows it. The simulation's maps change abruptly at the wet front (a
+// texel holds pigment or none): shown one texel to a pixel, that edge is a staircase and a lone
+// texel a dot. The picture reconstructs the paint instead of sampling it: four bilinear reads
+// half a texel around the point make a tent over its 3 x 3 texels, so edges are anti-aliased at
+// 1:1 and stay smooth zoomed in, and inside the paint single texels blend into their neighbours.
+vec4 PaintSample(sampler2D paintMap, vec2 tex)
+{
+    vec2 h = 0.5 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
+    return 0.25 * (Finite(texture(paintMap, tex + vec2(-h.x, -h.y))) + Finite(texture(paintMap, tex + vec2(h.x, -h.y))) +
+                   Finite(texture(paintMap, tex + vec2(-h.x, h.y))) + Finite(texture(paintMap, tex + vec2(h.x, h.y))));
+}
+
+// The boundary of wet-laid paint. The water that dried last at the edge left more pigment there
+// (the simulation carries it; this is the darkening a painter may add or take away on top), and
+// the outermost, thinnest pigment holds better on the paper's raised fibres, so the edge is
+// slightly ragged along them. Both follow from how much clean paper lies around the point: the
+// mean cleanness of eight bilinear reads RimReachTexels x "boundary darkening".y away. Cleanness
+// is continuous in the amount, so the rim grows smoothly into the paint, with no texel-sized
+// steps or dots.
+const float RimPaint = 0.02;        // about this little pigment counts as clean paper
 const float RimReachTexels = 4.0;   // rim width at the default width setting, paint-map texels
+const float RimGain = 0.2;          // absorbance gain at the edge per unit of "boundary darkening".x
 
 float PaintAmount(vec4 paint, float alphaMode)
 {
@@ -109,31 +124,34 @@ float PaintAmount(vec4 paint, float alphaMode)
     return alphaMode < 0.5 ? 1.0 - min(paint.r, min(paint.g, paint.b)) : max(paint.a, 0.0);
 }
 
-// Share 0..1 of clean paper around the texel; 0 inside the paint and on clean paper itself.
+float Cleanness(float amount) { return 1.0 - smoothstep(0.0, 2.0 * RimPaint, amount); }
+
+// Share 0..1 of clean paper around the point; 0 inside the paint and on clean paper itself.
 float CleanAround(sampler2D paintMap, vec2 tex, float height, float alphaMode, float width)
 {
-    if (PaintAmount(texture(paintMap, tex), alphaMode) < RimPaint) return 0.0;
+    float here = 1.0 - Cleanness(PaintAmount(texture(paintMap, tex), alphaMode));
+    if (!(here > 0.0)) return 0.0;
     vec2 texel = 1.0 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
-    float reach = RimReachTexels * clamp(width, 0.1, 2.0) * (0.5 + height);
+    float reach = RimReachTexels * clamp(width, 0.1, 2.0);
     float clean = 0.0;
     for (int i = 0; i < 8; ++i) {
-        float a = float(i) * 0.7853982;
-        clean += PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode) < RimPaint ? 1.0 : 0.0;
+        float a = float(i) * 0.7853982 + 0.3926991;
+        clean += Cleanness(PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode));
     }
-    return clean / 8.0;
+    return here * clean / 8.0;
 }
 
-// The paint at its boundary: absorbance raised by up to "boundary darkening".x (0 off; z
-// below 1.5 grows it with the clean share, above it is a hard band), and at the very edge kept
-// only where the paper stands above the "rougher" degree (y, with x its bias).
+// The paint at its boundary: absorbance raised by up to RimGain x "boundary darkening".x (0 off;
+// z below 1.5 grows it with the clean share, above it is a band), and the outer edge thinned
+// where the paper lies low, by the "rougher" degree (y, with x its bias).
 vec4 AtBoundary(vec4 paint, float clean, float height, float alphaMode, vec3 boundaryDark, vec3 rougher)
 {
     if (!(clean > 0.0)) return paint;
-    float rim = boundaryDark.x > 0.0 ? min(boundaryDark.x, 10.0) *
-                                           (boundaryDark.z < 1.5 ? smoothstep(0.0, 0.375, clean) : step(0.125, clean))
+    float rim = boundaryDark.x > 0.0 ? RimGain * min(boundaryDark.x, 10.0) *
+                                           (boundaryDark.z < 1.5 ? smoothstep(0.0, 0.375, clean) : smoothstep(0.06, 0.19, clean))
                                      : 0.0;
-    float cut = 3.0 * clamp(rougher.y, 0.0, 0.5) * smoothstep(0.25, 0.5, clean);
-    float keep = cut > 0.0 ? smoothstep(cut - 0.08, cut + 0.08, height + rougher.x) : 1.0;
+    float edge = smoothstep(0.2, 0.6, clean);
+    float keep = 1.0 - edge * clamp(2.0 * rougher.y, 0.0, 1.0) * (1.0 - smoothstep(0.15, 0.85, height + rougher.x));
     if (alphaMode < 0.5) return vec4(mix(vec3(1.0), pow(clamp(paint.rgb, 0.0, 1.0), vec3(1.0 + rim)), keep), paint.a * keep);
     return paint * (1.0 + rim) * keep;
 }
@@ -153,7 +171,7 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec4 wet = uPaintVis.x > 0.5 ? texture(tWp, vTex) : empty;
+    vec4 wet = uPaintVis.x > 0.5 ? PaintSample(tWp, vTex) : empty;
     vec4 settled = empty;
     float coverage = Finite(texture(tDm, vTex)).y;
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));

@@ -5,6 +5,7 @@
 #include "lib/Finite.glsl"
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
+const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
 
 ivec2 PSize() { return textureSize(tWp, 0); }
 bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
@@ -25,6 +26,9 @@ struct TSite {
     bool Wet;
     vec4 Water;
     float Height;
+    float MostWater;  // the most water the texel has held since it wetted (MaskMap y)
+    float Age;        // time since it wetted, steps / 256 up to 1 (MaskMap w)
+    bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
 };
 
 TSite Site(ivec2 p)
@@ -33,22 +37,35 @@ TSite Site(ivec2 p)
     t.Wet = false;
     t.Water = vec4(0.0);
     t.Height = 0.0;
+    t.MostWater = 0.0;
+    t.Age = 0.0;
+    t.Touched = false;
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
-    t.Wet = texelFetch(tMk, p, 0).x >= 0.5 && Held(t.Water) > 1e-4;
+    vec4 mask = texelFetch(tMk, p, 0);
+    t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
+    t.MostWater = max(mask.y, 0.0);
+    t.Age = clamp(mask.w, 0.0, 1.0);
+    t.Touched = mask.z > 0.5;
     ivec2 size = textureSize(uPf, 0);
     // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
     t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
     return t;
 }
 
-// Share of the pigment the water still carries: it settles as the water thins out. A thin wash
-// still carries most of its pigment, so the water flowing out to a drying front takes it to the
-// rim.
-float Mobility(vec4 d0)
+// Share of the pigment the water still carries. Pigment settles onto the fibres while it lies in
+// the water (more of it the longer the texel has been wet) and as the water that held it goes
+// (the share still carried falls with the square of the share of the texel's water that is left,
+// of the most it held), and all of it as the water thins out. So a wash keeps its colour inside
+// where it dries, and only the pigment still afloat rides the flow out to a drying front, which
+// darkens the rim without emptying the inside; fresh water on a damp wash (the texel full again)
+// lifts what has not settled for long.
+float Mobility(TSite s)
 {
     float t = max(DryThreshold(), 0.01);
-    return smoothstep(0.5 * t, 4.0 * t + 0.1, Held(d0));
+    float held = Held(s.Water);
+    float left = s.MostWater > 1e-3 ? clamp(held / s.MostWater, 0.0, 1.0) : 1.0;
+    return smoothstep(0.5 * t, 4.0 * t + 0.1, held) * (0.3 + 0.7 * left) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
 }
 
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
@@ -60,8 +77,10 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     if (!me.Wet) return vec4(0.0);
     vec2 ratio = uLp.xy / uPp;  // paint-map texels per water cell
     vec2 up = me.Water.yw * ratio;
-    float mp = Mobility(me.Water);
-    float kg = 0.06 + max(uPigmentHindrance, 0.0);
+    float mp = Mobility(me);
+    // Drift into the valleys: slow (granulation is a fine mottle, not a sorting of all the
+    // pigment into the fibres' gaps), faster with the pigment hindrance.
+    float kg = 0.004 + 0.12 * max(uPigmentHindrance, 0.0);
     vec4 out_ = vec4(0.0);
     for (int i = 0; i < 4; ++i) {
         ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
@@ -69,11 +88,14 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         if (!nb.Wet) continue;
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
+        // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
+        // the pigment it carries: the fringe is lighter than the body.
+        if (me.Touched != nb.Touched) v *= FringePassage;
         if (v > 0.0) {
             out_ += v * mp * qp;
         } else {
             vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
-            out_ += v * Mobility(nb.Water) * qn;
+            out_ += v * Mobility(nb) * qn;
         }
     }
     return out_;

@@ -1,0 +1,252 @@
+// The look of ink and watercolour, measured on pictures the headless renderer writes of the look
+// gallery's scenes, played on the factory paper and left to dry: ink dries near-black and even,
+// diluted ink an even grey, no dots of another tone inside paint, anti-aliased edges, washes keep
+// their colour inside with a moderately darker rim, a held drop dries dark with a fringe, wet ink
+// feathers into the paper (less when drier), clear water blooms in a damp wash, and blank paper
+// stays quiet. QUILLORA_TEST_PICTURES=<folder> keeps the pictures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "LookPicture.h"
+#include "gl/GLTestContext.h"
+
+namespace quillora::test {
+namespace {
+
+// The measured figures, printed for the record of what the pictures look like.
+void Figure(const std::string& what, double value) { std::printf("    look: %s = %.3f\n", what.c_str(), value); }
+
+class LookGL : public TGLSuite {
+protected:
+    // Each scene is played once for the whole suite; the pictures are plain memory.
+    static const TLookPicture& Scene(const std::string& name)
+    {
+        static std::map<std::string, TLookPicture> played;
+        auto it = played.find(name);
+        if (it != played.end()) return it->second;
+        for (const look::TScene& s : look::Scenes())
+            if (name == s.Name) return played.emplace(name, PlayLookScene(s)).first->second;
+        throw std::invalid_argument("no scene " + name);
+    }
+    // The scene's mark: the largest patch darker than the paper by more than 0.1.
+    static TMask Paint(const TLookPicture& p) { return Mark(DarkerThan(p.L, p.Paper, 0.1f)); }
+};
+
+// Ink lines: full strength dries to a deep even near-black, diluted to an even mid grey; inside
+// the paint (three pixels in from its edge) no pixel stands apart from its neighbours.
+struct TLineCase {
+    const char* Scene;
+    double MinMedian, MaxMedian;
+};
+std::ostream& operator<<(std::ostream& os, const TLineCase& c) { return os << c.Scene; }
+
+class LookLineGL : public LookGL, public ::testing::WithParamInterface<TLineCase> {};
+
+TEST_P(LookLineGL, DriesToAnEvenToneWithoutDots)
+{
+    const TLineCase& c = GetParam();
+    const TLookPicture& p = Scene(c.Scene);
+    const TMask inside = Erode(Paint(p), 3);
+    const std::vector<float> l = Values(p.L, inside);
+    ASSERT_GT(l.size(), 400u) << "the line left too little paint to measure";
+    const double median = Median(l), cv = StdDev(l) / Mean(l), speckle = SpeckleShare(p.L, inside, 0.25f);
+    Figure(std::string(c.Scene) + " median luminance", median);
+    Figure(std::string(c.Scene) + " luminance CV", cv);
+    Figure(std::string(c.Scene) + " speckle share", speckle);
+    EXPECT_GE(median, c.MinMedian);
+    EXPECT_LE(median, c.MaxMedian);
+    EXPECT_LE(cv, 0.2) << "uneven tone (median " << median << ")";
+    EXPECT_LT(speckle, 0.005);
+}
+
+const TLineCase LineCases[] = {
+    {"ink", 0.0, 0.2},
+    {"diluted", 0.35, 0.8},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, LookLineGL, ::testing::ValuesIn(LineCases),
+                         [](const ::testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Scene); });
+
+// A diagonal line's edge at 1:1: an anti-aliased edge passes through intermediate tones where it
+// crosses a pixel; a staircase jumps from paper to paint. Along each row the line crosses, the
+// edge pixels (between paper and paint tone) are counted.
+TEST_F(LookGL, DiagonalEdgesAreAntiAliased)
+{
+    const TLookPicture& p = Scene("diagonal");
+    const TMask paint = Paint(p);
+    const std::vector<float> body = Values(p.L, Erode(paint, 2));
+    ASSERT_GT(body.size(), 200u);
+    const float dark = float(Median(body)), contrast = p.Paper - dark;
+    ASSERT_GT(contrast, 0.3f);
+    int rows = 0, smooth = 0;
+    for (int y = 0; y < p.L.H; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < p.L.W; ++x)
+            if (p.L.At(x, y) < p.Paper - 0.5f * contrast) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 2 || last > p.L.W - 3 || last - first < 4) continue;
+        // Both edges of the row: the pixels just outside and inside the half-tone crossing.
+        for (int x : {first - 1, first, last, last + 1}) {
+            const float t = (p.Paper - p.L.At(x, y)) / contrast;
+            rows += 1;
+            smooth += t > 0.15f && t < 0.85f ? 1 : 0;
+        }
+    }
+    ASSERT_GT(rows, 100);
+    Figure("diagonal edge pixels in between", double(smooth) / rows);
+    EXPECT_GT(double(smooth) / rows, 0.4) << smooth << " of " << rows << " edge pixels in between";
+}
+
+// A single wet wash keeps its colour inside after drying, with a rim darker than its inside by a
+// moderate ratio.
+TEST_F(LookGL, WashKeepsItsColourInsideAndDriesWithAModerateRim)
+{
+    const TLookPicture& p = Scene("wash");
+    const TMask outline = Paint(p);
+    const TMask inside = Erode(outline, 8);
+    // The rim: a band one to four pixels in from the outline (the outermost pixel is the
+    // anti-aliased edge, part paper).
+    const TMask rim = Minus(Erode(outline, 1), Erode(outline, 4));
+    ASSERT_GT(Count(inside), 2000.0);
+    const TMask coloured = DarkerThan(p.L, p.Paper, 0.05f);
+    double n = 0, kept = 0;
+    for (std::size_t i = 0; i < inside.V.size(); ++i)
+        if (inside.V[i] > 0.5f) n += 1, kept += coloured.V[i] > 0.5f ? 1 : 0;
+    Figure("wash inside coloured", kept / n);
+    EXPECT_GE(kept / n, 0.95) << "the inside lost its colour";
+    std::vector<float> rimDark = Values(p.L, rim), insideDark = Values(p.L, inside);
+    for (float& v : rimDark) v = p.Paper - v;
+    for (float& v : insideDark) v = p.Paper - v;
+    const double ratio = Mean(rimDark) / Median(insideDark);
+    Figure("wash rim/inside darkness", ratio);
+    EXPECT_GE(ratio, 1.1) << "rim darkness " << Mean(rimDark) << ", inside " << Median(insideDark);
+    EXPECT_LE(ratio, 3.0);
+    EXPECT_LT(SpeckleShare(p.L, inside, 0.25f), 0.005);
+}
+
+// The dried mark of a held drop: its middle (a few pixels around its centroid) and the part of it
+// beyond the brush's footprint.
+struct TDropMark {
+    TMask Mark, Fringe;
+    double Centre = 0;
+};
+TDropMark DropMark(const TLookPicture& p, const TMask& mark)
+{
+    TDropMark d{mark, Minus(mark, Dilate(p.Footprint, 1))};
+    double area = 0, cx = 0, cy = 0;
+    for (int y = 0; y < mark.H; ++y)
+        for (int x = 0; x < mark.W; ++x)
+            if (mark.At(x, y) > 0.5f) area += 1, cx += x, cy += y;
+    if (area == 0) return d;
+    cx /= area, cy /= area;
+    std::vector<float> centre;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) centre.push_back(p.L.At(int(cx) + dx, int(cy) + dy));
+    d.Centre = Median(centre);
+    return d;
+}
+
+// A drop of ink held on one spot dries dark at its centre (at least as dark as the diluted line;
+// it used to dry white there) and reaches beyond the brush's footprint.
+TEST_F(LookGL, HeldDropDriesDarkAndReachesBeyondTheFootprint)
+{
+    const TLookPicture& p = Scene("drop");
+    const TDropMark d = DropMark(p, Paint(p));
+    ASSERT_GT(Count(d.Mark), 50.0);
+    const TLookPicture& diluted = Scene("diluted");
+    const double dilutedGrey = Median(Values(diluted.L, Erode(Paint(diluted), 3)));
+    Figure("drop centre luminance", d.Centre);
+    Figure("drop mark beyond the footprint / footprint area", Count(d.Fringe) / std::max(1.0, Count(p.Footprint)));
+    EXPECT_LE(d.Centre, dilutedGrey) << "the drop's centre is paler than the diluted ink";
+    EXPECT_GT(Count(d.Fringe), 0.1 * Count(p.Footprint)) << "the mark stays within the footprint";
+}
+
+// Beyond the footprint the held drop's mark is a fringe lighter than its body: the fresh fibres
+// the water runs into hold back much of the pigment.
+TEST_F(LookGL, HeldDropHasALighterFringe)
+{
+    const TLookPicture& p = Scene("drop");
+    const TDropMark d = DropMark(p, Paint(p));
+    ASSERT_GT(Count(d.Fringe), 0.0);
+    const double fringe = Median(Values(p.L, d.Fringe)), body = Median(Values(p.L, Erode(d.Mark, 2)));
+    Figure("drop fringe luminance", fringe);
+    Figure("drop body luminance", body);
+    EXPECT_GT(fringe, body) << "the fringe is not lighter than the body";
+}
+
+// The fringe a stroke leaves beyond its footprint follows the water: a line at wetness 0.2 (a
+// dry brush) has less than half the fringe of a wet one.
+TEST_F(LookGL, DrierInkFeathersLess)
+{
+    auto fringeWidth = [](const TLookPicture& p) {
+        return Count(Minus(Paint(p), p.Footprint)) / std::max(1.0, 0.5 * Perimeter(p.Footprint));
+    };
+    const double wetFringe = fringeWidth(Scene("ink")), dryFringe = fringeWidth(Scene("half-dry"));
+    Figure("fringe width, wet line (px)", wetFringe);
+    Figure("fringe width, wetness 0.2 (px)", dryFringe);
+    EXPECT_GT(wetFringe, 1.0) << "the wet line does not reach beyond its footprint";
+    EXPECT_LT(dryFringe, 0.5 * wetFringe);
+}
+
+// Not met yet (disabled): wet ink on the absorbent factory paper should feather along the fibres,
+// its dried outline ragged (at least 1.3 x a smoothed outline of the same area); it is 1.02: the
+// water a stroke lays does not break through the paper's pinning far enough.
+TEST_F(LookGL, DISABLED_WetInkOutlineFeathersAlongTheFibres)
+{
+    const TMask mark = Paint(Scene("ink"));
+    const double ragged = Perimeter(mark) / Perimeter(Smoothed(mark, 3.0f));
+    Figure("ink outline/smoothed outline", ragged);
+    EXPECT_GE(ragged, 1.3);
+}
+
+// Clear water dropped into a damp wash leaves a paler centre ringed by a boundary darker than the
+// wash, branched rather than round.
+TEST_F(LookGL, ClearWaterInADampWashBloomsWithABranchedDarkBoundary)
+{
+    const TLookPicture& p = Scene("bloom");
+    const TMask wash = Paint(p);
+    const double washTone = Median(Values(p.L, Erode(wash, 6)));
+    // Where the water went in: the middle of the dab, in picture pixels.
+    const int x0 = int(std::lround((0.0 / 10.0 + 0.5) * LookWidth)), y0 = int(std::lround(0.2 / 10.0 * LookWidth + 0.5 * LookHeight));
+    TMask pale{p.L.W, p.L.H, std::vector<float>(p.L.V.size())};
+    for (std::size_t i = 0; i < pale.V.size(); ++i) pale.V[i] = p.L.V[i] > washTone + 0.03 ? 1.0f : 0.0f;
+    int bx = x0, by = y0;
+    for (int r = 0; r < 12 && !(pale.At(bx, by) > 0.5f); ++r)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (pale.Inside(x0 + dx, y0 + dy) && pale.At(x0 + dx, y0 + dy) > 0.5f && !(pale.At(bx, by) > 0.5f)) bx = x0 + dx, by = y0 + dy;
+    ASSERT_GT(pale.At(bx, by), 0.5f) << "no paler centre where the water went in";
+    const TMask centre = FillHoles(Component(pale, bx, by));
+    const double area = Count(centre);
+    ASSERT_GT(area, 30.0);
+    EXPECT_LT(area, 0.6 * Count(wash)) << "the pale centre ran into the paper";
+    const double boundaryTone = Mean(Values(p.L, Minus(Dilate(centre, 3), centre)));
+    EXPECT_LT(boundaryTone, washTone) << "the boundary is not darker than the wash";
+    const double perimeter = Perimeter(centre);
+    Figure("bloom boundary - wash luminance", boundaryTone - washTone);
+    Figure("bloom pale centre - wash luminance", Median(Values(p.L, centre)) - washTone);
+    Figure("bloom outline roughness (perimeter^2 / 4 pi area)", perimeter * perimeter / (4 * std::numbers::pi * area));
+    EXPECT_GT(perimeter * perimeter / (4 * std::numbers::pi * area), 2.0) << "the boundary is round, not branched";
+}
+
+// Blank paper: its relief is a quiet texture, not a pattern of strong light and dark.
+TEST_F(LookGL, BlankPaperStaysQuiet)
+{
+    const TLookPicture& p = Scene("ink");
+    std::vector<float> paper;
+    for (int y = 0; y < p.L.H; ++y)
+        for (int x = 0; x < p.L.W; ++x)
+            if (y < p.L.H / 4 || y >= 3 * p.L.H / 4) paper.push_back(p.L.At(x, y));
+    Figure("blank paper luminance std", StdDev(paper));
+    EXPECT_LE(StdDev(paper), 0.04);
+}
+
+} // namespace
+} // namespace quillora::test
