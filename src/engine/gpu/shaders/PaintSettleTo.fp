@@ -34,7 +34,9 @@ void main()
     // The supplement is an 8-bit map: its settled part is what its rounded remainder leaves.
     vec4 wet = share * PaintAbsorbance(texelFetch(tWp, p, 0)) +
                Leaving8(PaintAbsorbance(texelFetch(tSp, p, 0)), 1.0 - share);
-    vec4 q = clamp(settled + wet, 0.0, 1.0);
+    // Settled paint holds at most amount 1: a fuller texel keeps its colour, not the excess.
+    vec4 q = max(settled + wet, vec4(0.0));
+    if (q.a > 1.0) q /= q.a;
     q.rgb = min(q.rgb, vec3(q.a));
     Out0 = FromAbsorbance(q);
 }
