@@ -19,26 +19,29 @@ glm::vec4 SettleVector(const TSettleLiftInputs& s)
     return {s.SettleProportion, s.Regional ? 1.0f : 0.0f, s.SettleDegree, s.SettledOnly ? 1.0f : 0.0f};
 }
 
+// Both settle passes: the wet pigment (paint and stroke supplement) and the settle values.
+void BindSettleInputs(TModPaintSim& m, TGLSLShader& sh)
+{
+    m.BindSampler(sh, "tWp", m.PaintMapSet().Read("PaintMap"));
+    m.BindSampler(sh, "tSp", m.SupPaintMap());
+    sh.SetUniform("uSettle", SettleVector(m.SettleLift));
+    sh.SetUniform("uAlphaMode", AlphaModeValue(m.Env.ArtworkAlphaMode));
+}
+
 } // namespace
 
 void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
 {
-    BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
-    BindSampler(sh, "tSp", SupPaintMap());
+    BindSettleInputs(*this, sh);
     BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
     BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
-    sh.SetUniform("uSettle", SettleVector(SettleLift));
-    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
 }
 
 void TModPaintSim::ShPaintSettleFrApply(TGLSLShader& sh)
 {
-    BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
+    BindSettleInputs(*this, sh);
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
-    BindSampler(sh, "tSp", SupPaintMap());
     BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
-    sh.SetUniform("uSettle", SettleVector(SettleLift));
-    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
 }
 
 void TModPaintSim::ShPaintSettleFr2Apply(TGLSLShader& sh)
