@@ -285,5 +285,27 @@ TEST_F(PaintSettling, RegionalModeParameterFollowsSettleAndStep)
     EXPECT_EQ(Settler().GetAutoRegionalModeParam(), 2);
 }
 
+// What the lift programs see: a global lift binds local lift 0, the brush's lift 1, each with
+// the lift proportion of its degree; the wetness thresholds come from the settings.
+TEST_F(PaintSettling, LiftBindsItsScopeAndProportion)
+{
+    const std::vector<std::pair<std::string, std::string>> decls = {
+        {"sampler2D", "tDp"}, {"sampler2D", "tWp"}, {"sampler2D", "tAg"}, {"sampler2D", "tMk"},
+        {"float", "uLift"},   {"float", "uLocalLift"}, {"vec4", "uLiftThres"}, {"float", "uAlphaMode"}};
+    Model->SetValue(TSettingId::sFrBarSpinEdit_InteractiveLift_Thres_Wetness1, 0.5);
+    struct TCase {
+        bool Global;
+        float Degree;
+    };
+    for (const TCase c : {TCase{true, 0.75f}, TCase{false, 0.01f}}) {
+        Lifter().Rewet(c.Global, c.Degree, false);
+        TBindingProbe probe;
+        probe.Bind(Sim->Shader("ShPaintLiftTo"), decls);
+        EXPECT_FLOAT_EQ(probe.Uniform("uLocalLift").x, c.Global ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(probe.Uniform("uLift").x, SettleLiftProportion(c.Degree));
+        EXPECT_FLOAT_EQ(probe.Uniform("uLiftThres").y, 0.5f);
+    }
+}
+
 } // namespace
 } // namespace quillora::test
