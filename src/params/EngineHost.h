@@ -31,6 +31,10 @@ public:
     // Asks whether an artwork painted in a lite mode should be converted when the
     // full mode is chosen. Headless runs answer No: nothing is converted unasked.
     virtual bool ConfirmLiteToFullConversion() { return false; }
+    // Colour panel: the operation featureName ("partial paint settling") needs the artwork in an
+    // RGBA alpha mode; the window converts it with the user's consent and answers whether the
+    // caller may go on. Headless runs answer No: nothing is converted unasked.
+    virtual bool AskSwitchToRGBAMode(std::string_view /*featureName*/) { return false; }
     virtual void ConvertLiteToFull() {}
     // The artwork information's copy of the system mode.
     virtual void SetArtworkSystemMode(TSystemMode /*mode*/) {}

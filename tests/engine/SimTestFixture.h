@@ -85,6 +85,13 @@ public:
         Calls.push_back("notify " + std::string(title) + ": " + std::string(message));
     }
     void SetBrushHintShowForEyeDropper(bool on) override { Calls.push_back(on ? "hint dropper" : "hint brush"); }
+    // What the RGBA question answers (the headless answer by default).
+    bool AnswerRGBA = false;
+    bool AskSwitchToRGBAMode(std::string_view feature) override
+    {
+        Calls.push_back("ask rgba: " + std::string(feature));
+        return AnswerRGBA;
+    }
 };
 
 class TSimSuite : public TGLSuite {

@@ -239,8 +239,7 @@ constexpr std::string_view PendingList[] = {
     "WaterVis.fp",
     "OpDisorderMap.fp",
     "ConvertFormat.fp", "ConvertFormatHD.fp",
-    "PaintSettleTo.fp", "PaintSettleFr.fp", "PaintSettleFr2.fp", "PaintSettleFlatten.fp",
-    "PaintLiftFr.fp", "PaintLiftTo.fp",
+    "PaintSettleFlatten.fp",
     "Stamp2D.vp", "PigmentAdjust.fp", "PigmentBlend.fp", "Smudge.fp", "Pickup.fp",
 };
 

@@ -141,6 +141,20 @@ struct TSimEffectInputs {
     bool SFXHasControlMap = false, SFXHasColorMap = false;
 };
 
+// What the settle and lift programs bind, kept current by the paint settler and lifter.
+struct TSettleLiftInputs {
+    float SettleProportion = 0.0f;  // of the settle degree (SettleLiftProportion)
+    float SettleDegree = 0.0f;
+    bool Regional = false;          // the settler's effective regional mode
+    bool SettledOnly = false;       // only the settled paint is updated (no wet paint moves)
+    float LiftProportion = 0.0f;    // of the lift degree
+    bool GlobalLift = false;        // the lift covers the whole paper
+};
+
+// Share a settle or lift degree d stands for, in single precision: 2 d below 0.5, else
+// 1 + 2 (d - 0.5) x 9.01 (0.25 -> 0.5, 0.5 -> 1, 1 -> 10.01).
+float SettleLiftProportion(float degree);
+
 // One row of the pass table: a renderer of the simulation, the plan it renders by (none: the
 // pass renders through a texture operation of its own), whether it draws the brush meshes with
 // depth, and the programs it may draw with, each with the handler that binds its inputs.
@@ -248,6 +262,12 @@ public:
         FBOAdvectPass1{"FBOAdvectPass1"}, FBOAdvectPass2{"FBOAdvectPass2"}, FBOSDFGen{"FBOSDFGen"},
         FBODampPaintExchange{"FBODampPaintExchange"}, FBOStamp2D{"FBOStamp2D"},
         FBOFlowMaskUpdate{"FBOFlowMaskUpdate"}, FBOConvertFormat{"FBOConvertFormat"};
+    // Settling and lifting (the paint settler and lifter fire them; see TSettleLiftInputs).
+    TGLFBORenderer FBOSettleToDM{"PaintSettler_FBORendererToDM"}, FBOSettleFr{"PaintSettler_FBORendererFr"},
+        FBOLiftTo{"PaintSettler_FFBORendererLiftTo"}, FBOLiftFrDM{"PaintSettler_FFBORendererLiftFrDM"};
+    TSettleLiftInputs SettleLift;
+    // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
+    void RunSettleDryMaskStep();
     // The wet-paint blur of PaintMap and MaskMap (limited to the stroke rectangle while
     // BlurScissored is set).
     TGLFBORenderer FBOColorBlur{"FBOColorBlur"};
@@ -321,6 +341,12 @@ public:
     void ShColorFlow2ExApply(TGLSLShader& sh);
     void ShColorBlurApply(TGLSLShader& sh);
     void ShSDFGenApply(TGLSLShader& sh);
+    // Settling and lifting (SettleBinding.cpp).
+    void ShPaintSettleToApply(TGLSLShader& sh);
+    void ShPaintSettleFrApply(TGLSLShader& sh);
+    void ShPaintSettleFr2Apply(TGLSLShader& sh);
+    void ShPaintLiftToApply(TGLSLShader& sh);
+    void ShPaintLiftFrApply(TGLSLShader& sh);
 
     // Paper and water-map maintenance (ModPaintSimPaper.cpp).
     // Loads sheet 1..3 of the factory paper, its disorder and the noise pictures from the data
@@ -404,6 +430,10 @@ private:
     TSimPassPlan Stamp2DPlan();
     TSimPassPlan FlowMaskPlan();
     TSimPassPlan ColorBlurPlan();
+    TSimPassPlan SettleToDMPlan();
+    TSimPassPlan SettleFrPlan();
+    TSimPassPlan LiftToPlan();
+    TSimPassPlan LiftFrDMPlan();
     bool ExtendedMaskRule();
     bool AggregationUpdate();
     glm::vec4 UpdateFootprintColor();

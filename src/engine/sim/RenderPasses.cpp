@@ -52,6 +52,10 @@ std::span<const TSimPassRow> TModPaintSim::PassRows()
         {spFlowMask, &M::FBOFlowMaskUpdate, &M::FlowMaskPlan, true, {{{"ShFlowMask1", &M::ShFlowMask1Apply}}}},
         {spConvertFormat, &M::FBOConvertFormat, nullptr, false, {}},
         {spColorBlur, &M::FBOColorBlur, &M::ColorBlurPlan, false, {{{"ShColorBlur", &M::ShColorBlurApply}}}},
+        {spSettleToDM, &M::FBOSettleToDM, &M::SettleToDMPlan, false, {{{"ShPaintSettleTo", &M::ShPaintSettleToApply}}}},
+        {spSettleFr, &M::FBOSettleFr, &M::SettleFrPlan, false, {{{"ShPaintSettleFr", &M::ShPaintSettleFrApply}}}},
+        {spLiftTo, &M::FBOLiftTo, &M::LiftToPlan, false, {{{"ShPaintLiftTo", &M::ShPaintLiftToApply}}}},
+        {spLiftFrDM, &M::FBOLiftFrDM, &M::LiftFrDMPlan, false, {{{"ShPaintLiftFr", &M::ShPaintLiftFrApply}}}},
     };
     return rows;
 }
@@ -74,6 +78,7 @@ std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
         {"ShSFXVis", &M::ShSFXVisApply},
         {"ShHandleWaterVis", &M::ShHandleWaterVisApply},
         {"ShImportDryPaint", &M::ShImportDryPaintApply},
+        {"ShPaintSettleFr2", &M::ShPaintSettleFr2Apply},
     };
     return programs;
 }
@@ -299,6 +304,43 @@ TSimPassPlan TModPaintSim::ColorBlurPlan()
     p.Scissor = BlurScissored ? TPassScissor::psStroke : TPassScissor::psNone;
     p.PaperProgram = &Shader("ShColorBlur");
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint), SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}};
+    return p;
+}
+
+// Settling and lifting work on the whole paper. Settled paint is on the dry-mask grid, wet paint
+// on the paint grid (its lattice aggregate is kept as it is, so passes through).
+TSimPassPlan TModPaintSim::SettleToDMPlan()
+{
+    TSimPassPlan p;
+    p.PaperProgram = &Shader("ShPaintSettleTo");
+    p.Groups = {{SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask), SetTarget(*FDryPaintSet, "DryAttribMap", sgDryMask)}};
+    return p;
+}
+
+TSimPassPlan TModPaintSim::SettleFrPlan()
+{
+    TSimPassPlan p;
+    p.PaperProgram = &Shader("ShPaintSettleFr");
+    p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint), SetTarget(*FWetMaskSet, "MaskMap", sgPaint),
+                 SingleTarget(SupPaintMap(), "SupPaintMap", sgPaint, &FSupPaintScratch)},
+                {SetTarget(*FLBMSet, "AggreMap", sgLBM)}};
+    return p;
+}
+
+TSimPassPlan TModPaintSim::LiftToPlan()
+{
+    TSimPassPlan p;
+    p.PaperProgram = &Shader("ShPaintLiftTo");
+    p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint), SetTarget(*FWetMaskSet, "MaskMap", sgPaint)},
+                {SetTarget(*FLBMSet, "AggreMap", sgLBM)}};
+    return p;
+}
+
+TSimPassPlan TModPaintSim::LiftFrDMPlan()
+{
+    TSimPassPlan p;
+    p.PaperProgram = &Shader("ShPaintLiftFr");
+    p.Groups = {{SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask), SetTarget(*FDryPaintSet, "DryAttribMap", sgDryMask)}};
     return p;
 }
 

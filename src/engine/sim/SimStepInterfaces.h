@@ -37,6 +37,10 @@ enum class TSimPass : std::uint8_t {
     spFlowMask,           // FBOFlowMaskUpdate
     spConvertFormat,      // FBOConvertFormat
     spColorBlur,          // FBOColorBlur
+    spSettleToDM,         // FBOSettleToDM: wet paint into the settled maps
+    spSettleFr,           // FBOSettleFr: the settled share out of the wet maps
+    spLiftTo,             // FBOLiftTo: lifted paint into the wet maps
+    spLiftFrDM,           // FBOLiftFrDM: the lifted share out of the settled maps
 };
 
 // Texel rectangle for a scene rectangle (x0, z0, x1, z1) on a paper plane of planeSize scene

@@ -7,6 +7,7 @@ list(APPEND QUILLORA_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModPaintSimPaper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaintSimDimensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderPasses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettleBinding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimStepper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaterBinding.cpp
 )

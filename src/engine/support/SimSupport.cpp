@@ -80,7 +80,30 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     PaperDryer.OnDryingFlash = [this](bool on) { FSim.Engine().SetDryingFlashOn(on); };
     SFXMan.OnDryPaper = [this] { PaperDryer.DryCompletely(); };
 
+    FSettler = std::make_unique<TPaintSettler>(sim, *FUndo);
+    FSettler->OnDryMaskFill = [this] { DryMaskFill(); };
+    FSettler->OnClearWetPaint = [this] {
+        if (FPaper) {
+            FPaper->ClearContent(true, {TPaperClearFlag::pcWetPaint});
+            return;
+        }
+        FSim.PaintMapSet().ClearAllTextures(FSim.GetPaintMapClearColor());
+        FSim.LBMSet().ClearAllTextures();
+        FSim.WetMaskSet().ClearAllTextures();
+        FSim.FlowMaskSet().ClearAllTextures();
+    };
+    FLifter = std::make_unique<TPaintLifter>(sim, *FUndo, *FSettler);
+    FLifter->OnLayerImageRefresh = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
+    FUndo->OnDoLiftPaint = [this](float degree) { FLifter->Rewet(true, degree, false); };
+
     TSimStepper& stepper = sim.Stepper();
+    FPreviousExtrasStep = stepper.OnExtrasStep;
+    stepper.OnExtrasStep = [this](int stepCount) {
+        if (FPreviousExtrasStep) FPreviousExtrasStep(stepCount);
+        FSettler->ResetAutoRegionalInitFlag();
+        FLifter->ProgressLift(stepCount);
+    };
     FPreviousFinishStep = stepper.OnFinishStep;
     stepper.OnFinishStep = [this] { StepFinished(); };
     FPreviousDryCompletely = stepper.OnDryCompletely;
@@ -96,6 +119,7 @@ TSimSupport::~TSimSupport()
     TSimStepper& stepper = FSim.Stepper();
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
+    stepper.OnExtrasStep = FPreviousExtrasStep;
     PaperDryer.SetEnvironment(nullptr);
     if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
 }

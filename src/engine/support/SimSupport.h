@@ -11,6 +11,7 @@
 
 #include "brush/EyeDropper.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/PaintSettler.h"
 #include "engine/support/PaperDryer.h"
 #include "engine/support/SpecialEffects.h"
 #include "engine/undo/UndoTextureStore.h"
@@ -48,6 +49,11 @@ public:
     // The brush's paint load (not owned; nullptr: none). Stroke begin starts its stroke, with
     // the eye-dropper's colour while the dropper is enabled; stroke end ends it.
     TBrushLoading* BrushLoading = nullptr;
+
+    // Settling and lifting paint. The lifter steps with the simulation (its interactive lift);
+    // the undo manager redoes a global lift and settles through them.
+    TPaintSettler& PaintSettler() { return *FSettler; }
+    TPaintLifter& PaintLifter() { return *FLifter; }
 
     // ---- strokes ----
     // Pointer down over the canvas: the paper's flags, then the brush's stroke begin (which saves
@@ -167,7 +173,10 @@ private:
     TPaper* FPaper;
     std::unique_ptr<TUndoTextureStore> FStore;
     std::unique_ptr<TUndoManager> FUndo;
+    std::unique_ptr<TPaintSettler> FSettler;
+    std::unique_ptr<TPaintLifter> FLifter;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
+    std::function<void(int)> FPreviousExtrasStep;
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
     bool FRecoveringWetMask = false;

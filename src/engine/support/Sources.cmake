@@ -1,5 +1,6 @@
-# Stroke support, paper dryer, special effects.
+# Stroke support, paint settler and lifter, paper dryer, special effects.
 list(APPEND QUILLORA_ENGINE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PaintSettler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaperDryer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpecialEffects.cpp

@@ -41,7 +41,7 @@ TEST(PassTable, OneRowPerPassWithItsOwnRenderer)
         EXPECT_EQ(std::count(renderers.begin(), renderers.end(), row.Renderer), 0) << int(row.Pass);
         renderers.push_back(row.Renderer);
     }
-    EXPECT_EQ(index, int(TSimPass::spColorBlur) + 1);
+    EXPECT_EQ(index, int(TSimPass::spLiftFrDM) + 1);
 }
 
 } // namespace

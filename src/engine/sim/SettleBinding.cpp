@@ -1,0 +1,98 @@
+// Parameter handlers of the settle and lift programs, and the settle step of the dry mask. The
+// values come from the paint settler and lifter through SettleLift.
+
+#include "engine/sim/ModPaintSim.h"
+
+namespace quillora {
+
+using enum TSettingId;
+
+float SettleLiftProportion(float degree)
+{
+    return degree < 0.5f ? 2.0f * degree : 1.0f + 2.0f * (degree - 0.5f) * 9.01f;
+}
+
+namespace {
+
+glm::vec4 SettleVector(const TSettleLiftInputs& s)
+{
+    return {s.SettleProportion, s.Regional ? 1.0f : 0.0f, s.SettleDegree, s.SettledOnly ? 1.0f : 0.0f};
+}
+
+// Both settle passes: the wet pigment (paint and stroke supplement) and the settle values.
+void BindSettleInputs(TModPaintSim& m, TGLSLShader& sh)
+{
+    m.BindSampler(sh, "tWp", m.PaintMapSet().Read("PaintMap"));
+    m.BindSampler(sh, "tSp", m.SupPaintMap());
+    sh.SetUniform("uSettle", SettleVector(m.SettleLift));
+    sh.SetUniform("uAlphaMode", AlphaModeValue(m.Env.ArtworkAlphaMode));
+}
+
+} // namespace
+
+void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
+{
+    BindSettleInputs(*this, sh);
+    BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
+    BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
+}
+
+void TModPaintSim::ShPaintSettleFrApply(TGLSLShader& sh)
+{
+    BindSettleInputs(*this, sh);
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
+}
+
+void TModPaintSim::ShPaintSettleFr2Apply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    const float clearThres = FSettings.Checked(sCheckBox_ClearFBOnSettlingWetPaint)
+                                 ? FSettings.ValueF(sFrBarSpinEdit_ClearFB_onsettlingWetPaint_Thres)
+                                 : 0.0f;
+    sh.SetUniform("uRegional", glm::vec2(SettleLift.Regional ? 1.0f : 0.0f, clearThres));
+}
+
+namespace {
+
+void ApplyLiftGroup(TGLSLShader& sh, const TSettleLiftInputs& s, const TSettingsModel& m)
+{
+    sh.SetUniform("uLift", s.LiftProportion);
+    sh.SetUniform("uLocalLift", s.GlobalLift ? 0.0f : 1.0f);
+    sh.SetUniform("uLiftThres", glm::vec4(m.ValueF(sFrBarSpinEdit_InteractiveLift_Thres_Wetness0),
+                                          m.ValueF(sFrBarSpinEdit_InteractiveLift_Thres_Wetness1),
+                                          m.ValueF(sFrBSE_InteractiveLift_Thres_SDF0),
+                                          m.ValueF(sFrBSE_InteractiveLift_Thres_SDF1)));
+}
+
+} // namespace
+
+void TModPaintSim::ShPaintLiftToApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
+    BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
+    BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    ApplyLiftGroup(sh, SettleLift, FSettings);
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+}
+
+void TModPaintSim::ShPaintLiftFrApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
+    BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    ApplyLiftGroup(sh, SettleLift, FSettings);
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+}
+
+void TModPaintSim::RunSettleDryMaskStep()
+{
+    const int index = FDryPaintSet->IndexOf("DryMaskMap");
+    TGLTexture* target[1] = {&FDryPaintSet->Write(index)};
+    TextureOp().ProcessTexture(target, Shader("ShPaintSettleFr2"));
+    FDryPaintSet->CopyPongToPing(index);
+}
+
+} // namespace quillora

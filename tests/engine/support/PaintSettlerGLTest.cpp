@@ -1,0 +1,311 @@
+// Settling and lifting on a small paper with a synthetic wash: wet pigment moves into the settled
+// maps and back, nothing is lost, undo puts every map back, and the RGBA question is asked only
+// when part of the wet paint would stay wet.
+#include "SimTestFixture.h"
+
+#include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "brush/BrushHead.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace quillora::test {
+namespace {
+
+constexpr int PaperSide = 64;
+constexpr int DryRatio = 2;
+constexpr int LatticeRatio = 2;
+
+// Both copies of a map take the same texels.
+void WriteBoth(TGLMatLibPingPong& set, std::string_view name, const std::vector<float>& texels)
+{
+    for (TGLTexture* t : {&set.Read(name), &set.Write(name)})
+        WriteTextureRect(*t, {0, 0, t->Width(), t->Height()}, GL_FLOAT, std::as_bytes(std::span(texels)));
+}
+
+// A round wash of a W x H grid: inside radius 0.4 of the side, value(r, x, y) per texel.
+template <class TValue>
+std::vector<float> Wash(int W, int H, TValue value)
+{
+    std::vector<float> v(std::size_t(W) * std::size_t(H) * 4, 0.0f);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float r = std::hypot((x + 0.5f) / float(W) - 0.5f, (y + 0.5f) / float(H) - 0.5f) / 0.4f;
+            if (r >= 1.0f) continue;
+            const glm::vec4 c = value(r, x, y);
+            for (int k = 0; k < 4; ++k) v[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4 + std::size_t(k)] = c[k];
+        }
+    return v;
+}
+
+// Premultiplied paint of one colour, the amount falling off towards the rim (so that the 8-bit
+// settled maps round differently from texel to texel).
+glm::vec4 PaintAt(float r, float amountAtCentre)
+{
+    const float a = amountAtCentre * (1.0f - 0.6f * r * r);
+    return {0.2f * a, 0.45f * a, 0.7f * a, a};
+}
+
+std::array<double, 4> Totals(const std::vector<float>& texels, double scale = 1.0)
+{
+    std::array<double, 4> t{};
+    for (std::size_t i = 0; i < texels.size(); ++i) t[i % 4] += double(texels[i]) * scale;
+    return t;
+}
+
+std::array<double, 4> operator+(std::array<double, 4> a, const std::array<double, 4>& b)
+{
+    for (int k = 0; k < 4; ++k) a[std::size_t(k)] += b[std::size_t(k)];
+    return a;
+}
+
+void ExpectRelativelyNear(const std::array<double, 4>& got, const std::array<double, 4>& want, double share,
+                          const char* what)
+{
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[std::size_t(k)], want[std::size_t(k)], share * want[std::size_t(k)]) << what << " channel " << k;
+}
+
+class PaintSettling : public TSimSuite {
+protected:
+    void SetUp() override
+    {
+        TSimSuite::SetUp();
+        InitSim(PaperSide, PaperSide, LatticeRatio, DryRatio);
+    }
+    TSimSupport& Support() { return Session->Support(); }
+    TPaintSettler& Settler() { return Support().PaintSettler(); }
+    TPaintLifter& Lifter() { return Support().PaintLifter(); }
+
+    // A wash of wet paint with its water and wet mask, a little unreleased stroke pigment, and
+    // nothing settled.
+    void PaintWash()
+    {
+        const int P = PaperSide, L = PaperSide / LatticeRatio;
+        WriteBoth(Sim->PaintMapSet(), "PaintMap", Wash(P, P, [](float r, int, int) { return PaintAt(r, 0.5f); }));
+        WriteBoth(Sim->WetMaskSet(), "MaskMap", Wash(P, P, [](float, int, int) { return glm::vec4(1, 0.6f, 1, 0); }));
+        WriteBoth(Sim->LBMSet(), "Dist0Map", Wash(L, L, [](float, int, int) { return glm::vec4(0.6f, 0, 0, 0); }));
+        WriteBoth(Sim->LBMSet(), "AggreMap", Wash(L, L, [](float, int, int) { return glm::vec4(0.01f, 0, 0, 0); }));
+        TGLTexture& sup = Sim->SupPaintMap();
+        const auto s = Wash(P, P, [](float r, int, int) { return PaintAt(r, 0.2f); });
+        WriteTextureRect(sup, {0, 0, P, P}, GL_FLOAT, std::as_bytes(std::span(s)));
+        Session->Support().RebuildDistMaps();
+    }
+    // Pigment in the wet maps (paint and stroke supplement), in paint-map texel units.
+    std::array<double, 4> WetPigment()
+    {
+        return Totals(ReadFloats(Sim->PaintMapSet().Read("PaintMap"))) + Totals(ReadFloats(Sim->SupPaintMap()));
+    }
+    std::array<double, 4> SettledPigment()
+    {
+        return Totals(ReadFloats(Sim->DryPaintSet().Read("DryPaintMap")), 1.0 / double(DryRatio * DryRatio));
+    }
+    // The maps by name.
+    std::map<std::string, std::vector<float>> Maps()
+    {
+        std::map<std::string, std::vector<float>> m;
+        for (TMapDump& d : Session->ReadMaps()) m[d.Name] = std::move(d.Texels);
+        return m;
+    }
+    bool AllZero(const std::vector<float>& v) { return std::all_of(v.begin(), v.end(), [](float f) { return f == 0.0f; }); }
+    int Asked() { return int(std::count_if(Host.Calls.begin(), Host.Calls.end(), [](const std::string& c) { return c.starts_with("ask rgba"); })); }
+};
+
+TEST(SettleLiftProportion, FollowsTheTwoSlopes)
+{
+    EXPECT_FLOAT_EQ(SettleLiftProportion(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(SettleLiftProportion(0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(SettleLiftProportion(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(SettleLiftProportion(0.75f), 5.505f);
+    EXPECT_FLOAT_EQ(SettleLiftProportion(1.0f), 10.01f);
+}
+
+// Degree 1 empties the wet maps and puts all their pigment, amount and colour, into the settled
+// paint, texel for texel once the dry-mask grid is reduced to the paint grid; nothing is asked.
+TEST_F(PaintSettling, SettlingAllMovesEveryWetPigmentIntoTheSettledPaint)
+{
+    PaintWash();
+    const auto wet = WetPigment();
+    auto before = Maps();
+    ASSERT_GT(wet[3], 100.0);
+    ASSERT_TRUE(Settler().SettlePaint(1.0f, false, false));
+    auto after = Maps();
+    for (const char* name : {"PaintMap", "MaskMap", "AggreMap", "SupPaintMap"}) EXPECT_TRUE(AllZero(after[name])) << name;
+    ExpectRelativelyNear(SettledPigment(), wet, 0.02, "settled pigment");
+    // Per paint-map texel: the mean of its dry-mask texels holds what it held wet.
+    const std::vector<float>& dp = after["DryPaintMap"];
+    double worst = 0.0;
+    for (int y = 0; y < PaperSide; ++y)
+        for (int x = 0; x < PaperSide; ++x)
+            for (int k = 0; k < 4; ++k) {
+                double mean = 0.0;
+                for (int j = 0; j < DryRatio; ++j)
+                    for (int i = 0; i < DryRatio; ++i)
+                        mean += dp[((std::size_t(y) * DryRatio + j) * PaperSide * DryRatio + std::size_t(x) * DryRatio + i) * 4 + k];
+                mean /= DryRatio * DryRatio;
+                const std::size_t at = (std::size_t(y) * PaperSide + std::size_t(x)) * 4 + std::size_t(k);
+                worst = std::max(worst, std::abs(mean - double(before["PaintMap"][at]) - double(before["SupPaintMap"][at])));
+            }
+    EXPECT_LE(worst, 1.5 / 255.0);
+    EXPECT_EQ(Asked(), 0);
+}
+
+// Half a wash settled, then lifted by the same degree: the wet pigment comes back within 5 %
+// and the settled maps are as empty as before within two 8-bit steps.
+TEST_F(PaintSettling, SettlingAndLiftingByHalfAreInverse)
+{
+    PaintWash();
+    const auto wet = WetPigment();
+    const auto before = Maps();
+    ASSERT_TRUE(Settler().SettlePaint(0.5f, false, false));
+    // Nothing is lost; the split is half and half up to the 8-bit rounding of the supplement,
+    // whose faint colour channels round by a larger share.
+    ExpectRelativelyNear(WetPigment() + SettledPigment(), wet, 0.005, "wet and settled after settling");
+    ExpectRelativelyNear(SettledPigment(), {wet[0] / 2, wet[1] / 2, wet[2] / 2, wet[3] / 2}, 0.03, "settled");
+    Lifter().Rewet(true, 0.5f, false);
+    ExpectRelativelyNear(WetPigment(), wet, 0.05, "wet after lifting");
+    const auto after = Maps();
+    for (const char* name : {"DryPaintMap", "DryAttribMap"}) {
+        const auto& a = after.at(name);
+        const auto& b = before.at(name);
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+        EXPECT_LE(worst, 2.0f / 255.0f) << name;
+    }
+    EXPECT_EQ(after.at("MaskMap"), before.at("MaskMap"));
+    EXPECT_EQ(after.at("Dist0Map"), before.at("Dist0Map"));
+}
+
+// Updating the settled paint alone renders only the settle-into-dry pass, leaves every wet map
+// bit for bit, and asks nothing, also where a partial settle would (alpha from RGB): a global
+// lift, which does this first, moves no wet paint.
+TEST_F(PaintSettling, SettledOnlySettlingLeavesTheWetMapsAndAsksNothing)
+{
+    PaintWash();
+    Sim->Env.ArtworkAlphaMode = 0;
+    const auto before = Maps();
+    TPassTrace trace;
+    Sim->SetPassTrace(&trace);
+    Lifter().FBMaskOutSettledPaint(false);
+    Sim->SetPassTrace(nullptr);
+    EXPECT_FALSE(Lifter().FBMaskSettledOnly);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].Pass, "PaintSettler_FBORendererToDM");
+    const auto after = Maps();
+    for (const char* name : {"PaintMap", "MaskMap", "AggreMap", "Dist0Map", "Dist1Map", "Dist2Map", "SupPaintMap"})
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
+    EXPECT_EQ(Asked(), 0);
+    Lifter().Rewet(true, 0.5f, false);
+    EXPECT_EQ(Asked(), 0);
+}
+
+// A partial settle with alpha taken from RGB asks first; a refusal changes nothing and saves no
+// step, consent goes on.
+TEST_F(PaintSettling, DeclinedRGBAQuestionChangesNothing)
+{
+    PaintWash();
+    Sim->Env.ArtworkAlphaMode = 0;
+    const auto before = Maps();
+    const int steps = Session->Undo().UndoCount();
+    EXPECT_FALSE(Settler().SettlePaint(0.5f, true, false));
+    EXPECT_EQ(Asked(), 1);
+    EXPECT_EQ(Host.Calls.back(), "ask rgba: partial paint settling");
+    EXPECT_EQ(Maps(), before);
+    EXPECT_EQ(Session->Undo().UndoCount(), steps);
+    Host.AnswerRGBA = true;
+    EXPECT_TRUE(Settler().SettlePaint(0.5f, true, false));
+    EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
+}
+
+// Undo puts every map it keeps back bit for bit, after a settle and after a global lift; redo of
+// the lift lifts again. (Undo never keeps the stroke supplement: it clears it after every
+// restore, so the wash here has none.)
+TEST_F(PaintSettling, UndoRestoresEveryMapBitForBit)
+{
+    PaintWash();
+    Session->Sim().TextureOp().ClearTexture(Sim->SupPaintMap());
+    const auto painted = Maps();
+    ASSERT_TRUE(Settler().SettlePaint(0.5f, true, false));
+    const auto settled = Maps();
+    ASSERT_NE(settled, painted);
+    Lifter().Rewet(true, 0.25f, true);
+    ASSERT_NE(Maps(), settled);
+    const auto lifted = Maps();
+    ASSERT_TRUE(Session->Undo().UserUndo());
+    EXPECT_EQ(Maps(), settled);
+    ASSERT_TRUE(Session->Undo().UserRedo());
+    EXPECT_EQ(Maps(), lifted);
+    ASSERT_TRUE(Session->Undo().UserUndo());
+    ASSERT_TRUE(Session->Undo().UserUndo());
+    EXPECT_EQ(Maps(), painted);
+}
+
+// The interactive lift runs on the simulation step while the brush rewets: with an interval of
+// 10 steps on steps 0, 10 and 20 only; levels outside 0..4 switch it off.
+TEST_F(PaintSettling, InteractiveLiftFiresOnMultiplesOfTheInterval)
+{
+    std::vector<int> fired;
+    Lifter().OnBeforeLiftPaint = [&](TPaintLifter& l, float degree, bool saveUndo) {
+        EXPECT_FALSE(l.IsGlobalOp());
+        EXPECT_FLOAT_EQ(degree, l.LiftDegree / 1000.0f);
+        EXPECT_FALSE(saveUndo);
+        fired.push_back(Sim->Stepper().StepCount);
+    };
+    Lifter().SetLiftInterval(1);
+    ASSERT_EQ(Lifter().LiftInterval(), 10);
+    Session->Head().SetRewetting(true);
+    for (int i = 0; i < 25; ++i) Session->Step();
+    EXPECT_EQ(fired, (std::vector<int>{0, 10, 20}));
+    for (int level : {5, -1}) {
+        Lifter().SetLiftInterval(level);
+        EXPECT_EQ(Lifter().LiftInterval(), 0) << level;
+    }
+    Session->Head().SetRewetting(false);
+    Lifter().SetLiftInterval(0);
+    fired.clear();
+    for (int i = 0; i < 10; ++i) Session->Step();
+    EXPECT_TRUE(fired.empty());
+}
+
+// Regional mode: mode 1 right after a settle, 2 once a step ran, 0 when switched off whatever the
+// flag holds.
+TEST_F(PaintSettling, RegionalModeParameterFollowsSettleAndStep)
+{
+    PaintWash();
+    ASSERT_TRUE(Settler().SettlePaint(0.5f, false, false));
+    EXPECT_EQ(Settler().GetAutoRegionalModeParam(), 1);
+    Settler().AutoRegional = false;
+    EXPECT_EQ(Settler().GetAutoRegionalModeParam(), 0);
+    Settler().AutoRegional = true;
+    Session->Step();
+    EXPECT_EQ(Settler().GetAutoRegionalModeParam(), 2);
+}
+
+// What the lift programs see: a global lift binds local lift 0, the brush's lift 1, each with
+// the lift proportion of its degree; the wetness thresholds come from the settings.
+TEST_F(PaintSettling, LiftBindsItsScopeAndProportion)
+{
+    const std::vector<std::pair<std::string, std::string>> decls = {
+        {"sampler2D", "tDp"}, {"sampler2D", "tWp"}, {"sampler2D", "tAg"}, {"sampler2D", "tMk"},
+        {"float", "uLift"},   {"float", "uLocalLift"}, {"vec4", "uLiftThres"}, {"float", "uAlphaMode"}};
+    Model->SetValue(TSettingId::sFrBarSpinEdit_InteractiveLift_Thres_Wetness1, 0.5);
+    struct TCase {
+        bool Global;
+        float Degree;
+    };
+    for (const TCase c : {TCase{true, 0.75f}, TCase{false, 0.01f}}) {
+        Lifter().Rewet(c.Global, c.Degree, false);
+        TBindingProbe probe;
+        probe.Bind(Sim->Shader("ShPaintLiftTo"), decls);
+        EXPECT_FLOAT_EQ(probe.Uniform("uLocalLift").x, c.Global ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(probe.Uniform("uLift").x, SettleLiftProportion(c.Degree));
+        EXPECT_FLOAT_EQ(probe.Uniform("uLiftThres").y, 0.5f);
+    }
+}
+
+} // namespace
+} // namespace quillora::test
