@@ -7,9 +7,9 @@
 
 namespace quillora {
 
-class TPlaybackTarget {
+class IPlaybackTarget {
 public:
-    virtual ~TPlaybackTarget() = default;
+    virtual ~IPlaybackTarget() = default;
 
     // Puts the brush at the recorded position, orientation and pressure; the brush physics
     // follow only when UpdatePhysics is true (playing, or moving to a frame after a cut).

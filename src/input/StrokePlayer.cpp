@@ -9,7 +9,7 @@ int WholeParam(std::span<const float> p, std::size_t i) { return RoundParam(Para
 
 } // namespace
 
-TStrokePlayer::TStrokePlayer(TStrokeRecorder& Recorder, TPlaybackTarget& Target) : FRecorder(Recorder), FTarget(Target)
+TStrokePlayer::TStrokePlayer(TStrokeRecorder& Recorder, IPlaybackTarget& Target) : FRecorder(Recorder), FTarget(Target)
 {
     FRecorder.OnApplyBrushPost = [this](const TBrushPost& post, bool update) { OnRecorderApplyBrushPost(post, update); };
     FRecorder.OnApplyBrushConfig = [this](const TSpineConfig& config) { OnRecorderApplyBrushConfig(config); };

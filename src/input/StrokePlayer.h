@@ -16,7 +16,7 @@ class TStrokePlayer {
 public:
     // Assigns the recorder's OnApplyBrushPost, OnApplyBrushConfig, OnBrushDown, OnBrushUp and
     // OnPerformCommand; the destructor clears them again. Both must outlive the player.
-    TStrokePlayer(TStrokeRecorder& Recorder, TPlaybackTarget& Target);
+    TStrokePlayer(TStrokeRecorder& Recorder, IPlaybackTarget& Target);
     ~TStrokePlayer();
     TStrokePlayer(const TStrokePlayer&) = delete;
     TStrokePlayer& operator=(const TStrokePlayer&) = delete;
@@ -37,7 +37,7 @@ public:
 
 private:
     TStrokeRecorder& FRecorder;
-    TPlaybackTarget& FTarget;
+    IPlaybackTarget& FTarget;
 };
 
 } // namespace quillora

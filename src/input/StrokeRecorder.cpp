@@ -43,7 +43,7 @@ private:
 
 TStrokeRecorder::TStrokeRecorder() { SelectAll(); }
 
-TStrokeRecorder::TStrokeRecorder(TStrokeVideoOutput* AVIRecorder) : FAVIRecorder(AVIRecorder) { SelectAll(); }
+TStrokeRecorder::TStrokeRecorder(IStrokeVideoOutput* AVIRecorder) : FAVIRecorder(AVIRecorder) { SelectAll(); }
 
 // ---------------------------------------------------------------- recording
 

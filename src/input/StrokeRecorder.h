@@ -27,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds SteppingInterval{750};
 
     TStrokeRecorder();
-    explicit TStrokeRecorder(TStrokeVideoOutput* AVIRecorder);
+    explicit TStrokeRecorder(IStrokeVideoOutput* AVIRecorder);
     TStrokeRecorder(const TStrokeRecorder&) = delete;
     TStrokeRecorder& operator=(const TStrokeRecorder&) = delete;
 
@@ -84,8 +84,8 @@ public:
 
     // ---- video capture
     // The video writer for otAVIFile output; not owned, may be null.
-    TStrokeVideoOutput* AVIRecorder() const { return FAVIRecorder; }
-    void SetAVIRecorder(TStrokeVideoOutput* Writer) { FAVIRecorder = Writer; }
+    IStrokeVideoOutput* AVIRecorder() const { return FAVIRecorder; }
+    void SetAVIRecorder(IStrokeVideoOutput* Writer) { FAVIRecorder = Writer; }
     // Opens the video output at aWidth x aHeight, asking for the file from aLastOutputPath.
     // False when there is no writer, the user cancelled, or creation failed (reported in an
     // error dialog); OutputTarget is then otNone.
@@ -177,7 +177,7 @@ private:
     void TakeLoadedFrames(TStrokeFrameList& frames, const std::string& FileName);
     void BoundFrameIndex();
 
-    TStrokeVideoOutput* FAVIRecorder = nullptr;
+    IStrokeVideoOutput* FAVIRecorder = nullptr;
     bool FUserAbort = false;   // handed to the writer when playback closes the video: the file is kept
     std::chrono::steady_clock::time_point FTimeStart{};
     TStrokeFrameList FStrokeFrameList;

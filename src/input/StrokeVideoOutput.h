@@ -6,9 +6,9 @@
 
 namespace quillora {
 
-class TStrokeVideoOutput {
+class IStrokeVideoOutput {
 public:
-    virtual ~TStrokeVideoOutput() = default;
+    virtual ~IStrokeVideoOutput() = default;
     // Frame size in pixels; the writer rounds it down to its block size.
     virtual void SetWidth(int Width) = 0;
     virtual void SetHeight(int Height) = 0;

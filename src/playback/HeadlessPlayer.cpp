@@ -100,7 +100,7 @@ void THeadlessPlayer::LoadArtwork(const std::string& fileName)
 }
 int THeadlessPlayer::StepCount() const { return FSession->StepCount(); }
 
-// ---- TPlaybackTarget
+// ---- IPlaybackTarget
 
 void THeadlessPlayer::ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics)
 {

@@ -23,7 +23,7 @@ namespace quillora {
 // The session's size, grids and paper.
 using THeadlessPlayerOptions = TPaintingSessionOptions;
 
-class THeadlessPlayer : public TPlaybackTarget {
+class THeadlessPlayer : public IPlaybackTarget {
 public:
     // Builds the painting session (see TPaintingSession: its failures are the player's).
     explicit THeadlessPlayer(const THeadlessPlayerOptions& options = {});
@@ -82,7 +82,7 @@ public:
     // Below this much water in total (Dist0Map units summed) the paper counts as dry.
     static constexpr double DryWaterLimit = TPaintingSession::DryWaterLimit;
 
-    // ---- TPlaybackTarget
+    // ---- IPlaybackTarget
     void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override;
     void ApplyBrushConfig(const TSpineConfig& aBrushConfig) override;
     void StrokeDown() override;

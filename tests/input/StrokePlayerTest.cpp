@@ -18,7 +18,7 @@ std::string Num(float v)
 }
 
 // A playback target that writes down every call, as "Name(args)".
-class TRecordingTarget : public TPlaybackTarget {
+class TRecordingTarget : public IPlaybackTarget {
 public:
     std::vector<std::string> Calls;
     bool MayAct = true;

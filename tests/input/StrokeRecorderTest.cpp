@@ -662,7 +662,7 @@ namespace {
 
 // ---------------------------------------------------------------- video capture
 
-struct TFakeVideo : TStrokeVideoOutput {
+struct TFakeVideo : IStrokeVideoOutput {
     std::vector<std::string> Calls;
     enum { Open, Cancel, Fail } Result = Open;
     void SetWidth(int w) override { Calls.push_back("w" + std::to_string(w)); }

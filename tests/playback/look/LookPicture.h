@@ -15,6 +15,7 @@
 #include "LookScenes.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/Bitmap32.h"
+#include "engine/sim/PaintSimDimensions.h"
 #include "playback/HeadlessPlayer.h"
 
 namespace quillora::test {
@@ -263,7 +264,7 @@ inline TLookPicture PlayLookScene(const look::TScene& scene, THeadlessPlayerOpti
     player.RenderToPNG(png.string());
     TBitmap32 bitmap;
     bool alpha = false;
-    LoadPNGFileIntoBitmap32(bitmap, png.string(), alpha);
+    LoadPNGFileIntoBitmap32(bitmap, png.string(), alpha, MaxSimTextureSize());
     TLookPicture p;
     p.L = Luminance(bitmap);
     p.Footprint = TMask{p.L.W, p.L.H, std::vector<float>(p.L.V.size(), 0.0f)};
