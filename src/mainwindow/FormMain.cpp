@@ -93,7 +93,8 @@ void TGLSceneViewer::mouseReleaseEvent(QMouseEvent* e)
 
 // ---------------------------------------------------------------- creation
 
-TFormMain::TFormMain() : FCadencer(std::make_unique<TGLCadencer>()), FPicture(std::make_unique<TGLTexture>())
+TFormMain::TFormMain(const TPaintingSessionOptions& options)
+    : FOptions(options), FCadencer(std::make_unique<TGLCadencer>()), FPicture(std::make_unique<TGLTexture>())
 {
     setObjectName(QStringLiteral("FormMain"));
     FChrome = new TSCFormChrome(this, CaptionBarHeight);
@@ -151,7 +152,7 @@ void TFormMain::CreateSimulationObjects()
     FGLContext->OnDisplayFramebuffer = [this] { return GLuint(FCanvas->defaultFramebufferObject()); };
     FGLContext->MakeCurrent();
     try {
-        FSession = std::make_unique<TPaintingSession>();
+        FSession = std::make_unique<TPaintingSession>(FOptions);
     } catch (const std::exception& e) {
         FFatalError = true;
         Log(std::string("Cannot create the painting: ") + e.what());

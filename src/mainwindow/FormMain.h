@@ -11,6 +11,7 @@
 // while any pause source holds it (GPU work, a modal dialog, shutdown). A frame that throws is
 // logged, shown once in a message box, ends a stroke in progress, and the next frame runs.
 
+#include "engine/session/PaintingSession.h"
 #include "mainwindow/FrameStatus.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,6 @@ namespace quillora {
 class TExternalGLContext;
 class TGLCadencer;
 class TGLTexture;
-class TPaintingSession;
 class TSCFormChrome;
 
 // The canvas. Reports whether its context is good, paints through OnPaint, hands the mouse on.
@@ -70,7 +70,8 @@ struct TSCursor {
 
 class TFormMain : public QMainWindow {
 public:
-    TFormMain();
+    // The painting is made with options once the canvas has its context.
+    explicit TFormMain(const TPaintingSessionOptions& options = {});
     ~TFormMain() override;
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
@@ -150,6 +151,7 @@ private:
     TSCFormChrome* FChrome = nullptr;
     TGLSceneViewer* FCanvas = nullptr;
     std::unique_ptr<TExternalGLContext> FGLContext;
+    TPaintingSessionOptions FOptions;
     std::unique_ptr<TPaintingSession> FSession;
     std::unique_ptr<TGLCadencer> FCadencer;
     std::unique_ptr<TGLTexture> FPicture;
