@@ -160,6 +160,7 @@ void TFormMain::CreateSimulationObjects()
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FInitialized = true;
+    if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
     // The window shows: the frame clock and the status timer start.
     FCadencer->SetEnabled(!SystemPaused());

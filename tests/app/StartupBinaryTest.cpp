@@ -147,6 +147,8 @@ TEST_F(StartupBinary, ASecondStartHandsItsDocumentsToTheFirst)
     std::ofstream(Dir.Path() + "/Language.ini");  // not in the user folder: no effect
     auto first = Start({"debug"}, "ok", {}, false);
     ASSERT_TRUE(first->WaitForLine("Interface language"));
+    // The hand-over is timed once the first has its painting (making it keeps its loop busy).
+    ASSERT_TRUE(first->WaitForLine("Painting ready"));
     const auto start = std::chrono::steady_clock::now();
     TLines second;
     EXPECT_EQ(RunToEnd({"a.qaw", "-bench", "b.qaw"}, "", second), 0);
