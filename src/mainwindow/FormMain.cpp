@@ -218,8 +218,9 @@ void TFormMain::PaintCanvas()
         glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FPicture->Handle(), 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
-        // Texture row 0 is the paper's -z edge, drawn at the top of the canvas.
-        glBlitFramebuffer(0, 0, pw, ph, x0, y0 + dh, x0 + dw, y0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // Texture row 0 (the paper's +z edge) at the canvas's bottom: the paper's -z edge shows
+        // at the top, as in the artwork's pictures.
+        glBlitFramebuffer(0, 0, pw, ph, x0, y0, x0 + dw, y0 + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &read);
         glBindFramebuffer(GL_FRAMEBUFFER, screen);

@@ -152,8 +152,9 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     QTest::qWait(200);
     const QImage before = canvas->grabFramebuffer();
     const double dpr = canvas->devicePixelRatioF();
-    const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, 0.0f}), b = Form->GetCursorPosFromScenePos({2.5f, 0.0f});
-    const QPointF away(a.x() + (b.x() - a.x()) / 2, a.y() + 80 / dpr);
+    // Off the centre line and slanted, so a mirrored picture or cursor shows.
+    const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.5f, -1.6f});
+    const QPointF away(a.x() + (b.x() - a.x()) / 2, (a.y() + b.y()) / 2 + 80 / dpr);
 
     QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
     for (int i = 0; i <= 40; ++i) {
