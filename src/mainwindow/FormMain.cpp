@@ -189,7 +189,6 @@ void TFormMain::UpdateFitSceneScale()
 
 void TFormMain::PaintCanvas()
 {
-    QOpenGLContext* ctx = FCanvas->context();
     if (!FSession && !FFatalError && FCanvas->ContextGood()) {
         try {
             CreateSimulationObjects();
@@ -200,19 +199,15 @@ void TFormMain::PaintCanvas()
     }
     const GLuint screen = FCanvas->defaultFramebufferObject();
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
-    const double dpr = FCanvas->devicePixelRatioF();
-    const int cw = int(std::lround(FCanvas->width() * dpr)), ch = int(std::lround(FCanvas->height() * dpr));
-    glViewport(0, 0, cw, ch);
+    const TPaperPlacement at = PaperPlacement();
+    glViewport(0, 0, at.CanvasW, at.CanvasH);
     glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ++FPaintedFrames;
     if (!FSession) return;
-    (void)ctx;
     try {
         FSession->Renderer().Render(*FPicture);
         const int pw = FPicture->Width(), ph = FPicture->Height();
-        const int dw = int(pw * FFitSceneScale), dh = int(ph * FFitSceneScale);
-        const int x0 = (cw - dw) / 2, y0 = (ch - dh) / 2;
         GLuint read = 0;
         glGenFramebuffers(1, &read);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
@@ -220,7 +215,7 @@ void TFormMain::PaintCanvas()
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
         // Texture row 0 (the paper's +z edge) at the canvas's bottom: the paper's -z edge shows
         // at the top, as in the artwork's pictures.
-        glBlitFramebuffer(0, 0, pw, ph, x0, y0, x0 + dw, y0 + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, pw, ph, at.X0, at.Y0, at.X0 + at.W, at.Y0 + at.H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &read);
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
@@ -472,16 +467,28 @@ void TFormMain::SetCaptionMsg(const std::string& msg)
 
 // ---------------------------------------------------------------- scene cursor
 
+TFormMain::TPaperPlacement TFormMain::PaperPlacement() const
+{
+    TPaperPlacement at;
+    at.DPR = FCanvas->devicePixelRatioF();
+    at.CanvasW = int(std::lround(FCanvas->width() * at.DPR));
+    at.CanvasH = int(std::lround(FCanvas->height() * at.DPR));
+    if (!FSession) return at;
+    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    at.W = int(paint.Width * FFitSceneScale);
+    at.H = int(paint.Height * FFitSceneScale);
+    at.X0 = (at.CanvasW - at.W) / 2;
+    at.Y0 = (at.CanvasH - at.H) / 2;
+    at.Top = at.CanvasH - at.Y0 - at.H;
+    return at;
+}
+
 bool TFormMain::GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos) const
 {
-    if (!FSession || FFitSceneScale <= 0) return false;
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    const TPaperPlacement at = PaperPlacement();
+    if (at.W <= 0 || at.H <= 0) return false;
     const glm::vec2 paper = FSession->Sim().PaperSize();
-    const double dpr = FCanvas->devicePixelRatioF();
-    const double cw = std::lround(FCanvas->width() * dpr), ch = std::lround(FCanvas->height() * dpr);
-    const double dw = int(paint.Width * FFitSceneScale), dh = int(paint.Height * FFitSceneScale);
-    const double x0 = int(cw - dw) / 2, top = ch - (int(ch - dh) / 2 + dh);
-    const double u = (pos.x() * dpr - x0) / dw, v = (pos.y() * dpr - top) / dh;
+    const double u = (pos.x() * at.DPR - at.X0) / at.W, v = (pos.y() * at.DPR - at.Top) / at.H;
     if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) return false;
     scenePos = {float((u - 0.5) * paper.x), float((v - 0.5) * paper.y)};
     return true;
@@ -489,14 +496,10 @@ bool TFormMain::GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos
 
 QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 {
-    if (!FSession) return {};
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    const TPaperPlacement at = PaperPlacement();
+    if (at.W <= 0 || at.H <= 0) return {};
     const glm::vec2 paper = FSession->Sim().PaperSize();
-    const double dpr = FCanvas->devicePixelRatioF();
-    const double cw = std::lround(FCanvas->width() * dpr), ch = std::lround(FCanvas->height() * dpr);
-    const double dw = int(paint.Width * FFitSceneScale), dh = int(paint.Height * FFitSceneScale);
-    const double x0 = int(cw - dw) / 2, top = ch - (int(ch - dh) / 2 + dh);
-    return {(x0 + (scenePos.x / paper.x + 0.5) * dw) / dpr, (top + (scenePos.y / paper.y + 0.5) * dh) / dpr};
+    return {(at.X0 + (scenePos.x / paper.x + 0.5) * at.W) / at.DPR, (at.Top + (scenePos.y / paper.y + 0.5) * at.H) / at.DPR};
 }
 
 void TFormMain::UpdateSceneCursor(const QPointF& pos)

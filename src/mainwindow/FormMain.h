@@ -146,6 +146,13 @@ private:
     void TimerMiscTimer();
     void UpdateFitSceneScale();
     void UpdateSceneCursor(const QPointF& pos);
+    // Where the fitted paper lies on the canvas, in device pixels: the canvas size and the
+    // paper's rectangle (X0, Top from the canvas's top edge, Y0 from its bottom as GL counts).
+    struct TPaperPlacement {
+        double DPR = 1;
+        int CanvasW = 0, CanvasH = 0, X0 = 0, Y0 = 0, Top = 0, W = 0, H = 0;
+    };
+    TPaperPlacement PaperPlacement() const;
     bool PaperDry();
 
     TSCFormChrome* FChrome = nullptr;
