@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -72,7 +73,10 @@ TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
 {
     Form->Session()->Engine().SetUserOptionPowerSavingMode(true);
     ASSERT_TRUE(WaitUntil([&] { return Form->Idling(); }, 5000)) << "never went idle";
-    EXPECT_EQ(FramesDuring(1000), 0);
+    const std::clock_t cpu0 = std::clock();
+    EXPECT_EQ(FramesDuring(2000), 0);
+    const double cpuSec = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuSec, 0.1) << "an idle window used " << cpuSec << " s of CPU in 2 s";
     ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("Idling"); }, 3000)) << Form->windowTitle().toStdString();
 
     QTest::mouseMove(Form->Canvas(), QPoint(100, 100));
