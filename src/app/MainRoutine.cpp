@@ -214,6 +214,10 @@ int RunMainRoutine(int argc, char** argv)
         });
         fade->start(30);
     };
+    run.MainWindow->OnFatalError = [&run](const std::string& Reason) {
+        run.CanvasProblem = "the painting could not be made: " + Reason;
+        QApplication::exit(1);
+    };
     // Without a context the canvas is never initialised: a window that cannot paint ends the run.
     QTimer::singleShot(10000, [&run, canvas] {
         if (!canvas->isValid() && run.CanvasProblem.empty()) {

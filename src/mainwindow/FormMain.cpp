@@ -194,7 +194,10 @@ void TFormMain::PaintCanvas()
             CreateSimulationObjects();
         } catch (const std::exception& e) {
             const std::string msg = e.what();
-            QTimer::singleShot(0, this, [msg] { ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(msg), false); });
+            QTimer::singleShot(0, this, [this, msg] {
+                if (OnFatalError) OnFatalError(msg);
+                else ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(msg), false);
+            });
         }
     }
     const GLuint screen = FCanvas->defaultFramebufferObject();

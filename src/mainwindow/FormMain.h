@@ -79,6 +79,10 @@ public:
     // Null until the canvas's context exists, and after shutdown.
     TPaintingSession* Session() const { return FSession.get(); }
     void BringToFront();
+    // The painting could not be made (the fatal error): the program cannot go on. Without a
+    // handler the reason is shown in an error box.
+    std::function<void(const std::string& reason)> OnFatalError;
+    bool FatalError() const { return FFatalError; }
 
     // ---- frame loop
     void ResetIdle();

@@ -197,6 +197,23 @@ TEST_F(FormMainTest, ACursorOffThePaperKeepsTheLastPoint)
     EXPECT_EQ(Form->SceneCursor().Point, kept);
 }
 
+TEST(FormMainFatal, APaintingThatCannotBeMadeIsReportedAndNoFrameRuns)
+{
+    TPaintingSessionOptions options;
+    options.Width = 1 << 20;  // no texture is that wide
+    TFormMain form(options);
+    std::string reason;
+    form.OnFatalError = [&](const std::string& r) { reason = r; };
+    form.resize(320, 240);
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return !reason.empty(); }, 20000));
+    EXPECT_TRUE(form.FatalError());
+    EXPECT_TRUE(form.SystemPaused());
+    EXPECT_EQ(form.Session(), nullptr);
+    QTest::qWait(300);
+    EXPECT_EQ(form.CadencerCount(), 0);
+}
+
 struct TCloseCase {
     const char* Name;
     bool Painted;
