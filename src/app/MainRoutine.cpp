@@ -5,13 +5,13 @@
 #include "app/Splash.h"
 #include "app/StartupFolders.h"
 #include "app/StartupPrompts.h"
-#include "app/StartupWindow.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/ConsoleWindow.h"
+#include "mainwindow/FormMain.h"
 #include "platform/Process.h"
 #include "platform/SystemFeatures.h"
 #include "platform/ui/SingleInstance.h"
@@ -39,7 +39,7 @@ struct TRun {
     std::unique_ptr<TConsole> Console;
     std::unique_ptr<TConsoleWindow> ConsoleWindow;
     std::unique_ptr<TFormSplash> SplashForm;
-    std::unique_ptr<TStartupWindow> MainWindow;
+    std::unique_ptr<TFormMain> MainWindow;
     bool Debug = false;
     std::string CanvasProblem;
 };
@@ -76,8 +76,8 @@ std::vector<TStartupStep> ModuleTable()
     return {
         {S::None, "", false, Pending},  // the simulation module
         {S::None, "", false, Pending},  // the glyph module
-        {S::None, "", false, [](TRun& r) {  // the main window (the stand-in for now)
-             r.MainWindow = std::make_unique<TStartupWindow>();
+        {S::None, "", false, [](TRun& r) {  // the main window
+             r.MainWindow = std::make_unique<TFormMain>();
              CreateTaskbar();
              return true;
          }},
@@ -94,7 +94,7 @@ std::vector<TStartupStep> ModuleTable()
         {S::Append, ".", false, Pending},              // the system settings' stored placement
         {S::Append, ".", false, Pending},              // the settings panel's initialisation
         {S::Append, ".", false, [](TRun& r) {          // the main window's initialisation
-             TStartupWindow* window = r.MainWindow.get();
+             TFormMain* window = r.MainWindow.get();
              if (r.Guard)
                  r.Guard->SetReceiver(
                      [](const QStringList& Documents) {
@@ -188,7 +188,7 @@ int RunMainRoutine(int argc, char** argv)
         if (!step.Action(run)) return 1;
     }
 
-    TStartupCanvas* canvas = run.MainWindow->Canvas();
+    TGLSceneViewer* canvas = run.MainWindow->Canvas();
     const bool probe = std::getenv("QUILLORA_STARTUP_PROBE") != nullptr;
     canvas->OnContextChecked = [&run](const std::string& Problem) {
         if (Problem.empty()) return;
@@ -213,6 +213,10 @@ int RunMainRoutine(int argc, char** argv)
             }
         });
         fade->start(30);
+    };
+    run.MainWindow->OnFatalError = [&run](const std::string& Reason) {
+        run.CanvasProblem = "the painting could not be made: " + Reason;
+        QApplication::exit(1);
     };
     // Without a context the canvas is never initialised: a window that cannot paint ends the run.
     QTimer::singleShot(10000, [&run, canvas] {

@@ -4,31 +4,18 @@
 #include "foundation/Language.h"
 #include "platform/Prompts.h"
 
-#include <QMessageBox>
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
+
 #include <QString>
 
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 #include <sstream>
 
 namespace quillora {
 
 namespace {
-
-std::deque<std::string>& Answers()
-{
-    static std::deque<std::string> answers = [] {
-        std::deque<std::string> list;
-        if (const char* env = std::getenv("QUILLORA_MODAL_ANSWERS")) {
-            std::stringstream s(env);
-            std::string item;
-            while (std::getline(s, item, ',')) list.push_back(item);
-        }
-        return list;
-    }();
-    return answers;
-}
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -39,9 +26,9 @@ QString BoxText(const std::string& S) { return Q(S).replace(QLatin1Char('\r'), Q
 
 std::optional<std::string> TakeScriptedAnswer(const std::string& Kind, const std::string& Text)
 {
-    if (Answers().empty()) return std::nullopt;
-    std::string answer = Answers().front();
-    Answers().pop_front();
+    const std::optional<QString> next = TModalAnswerer::TakeEnvironmentAnswer();
+    if (!next) return std::nullopt;
+    const std::string answer = next->toStdString();
     std::string oneLine = Text;
     for (char& c : oneLine)
         if (c == '\r' || c == '\n') c = ' ';
@@ -54,21 +41,21 @@ void InstallStartupPrompts()
     auto& prompts = PlatformPrompts();
     prompts.AskIgnore = [](const std::string& Msg) {
         if (auto a = TakeScriptedAnswer("error", Msg)) return *a == "ignore";
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillora"), BoxText(Msg),
-                        QMessageBox::Abort | QMessageBox::Ignore);
-        return box.exec() == QMessageBox::Ignore;
+        // OK goes on (ignores the problem), Cancel ends.
+        return ShowMessageDialog(QStringLiteral("Quillora"), BoxText(Msg), mbOK | mbCancel, 87, QColor(220, 40, 40),
+                                 false) == mrOK;
     };
     prompts.ShowWarning = [](const std::string& Msg) {
         if (TakeScriptedAnswer("warning", Msg)) return;
-        QMessageBox::warning(nullptr, QStringLiteral("Quillora"), BoxText(Msg));
+        ShowInfoDialog(QStringLiteral("Quillora"), BoxText(Msg), false);
     };
     prompts.ShowInformation = [](const std::string& Msg) {
         if (TakeScriptedAnswer("information", Msg)) return;
-        QMessageBox::information(nullptr, QStringLiteral("Quillora"), BoxText(Msg));
+        ShowInfoDialog(QStringLiteral("Quillora"), BoxText(Msg), false);
     };
     SetErrorDialogHandler([](const std::string& Msg, const std::string& Title) {
         if (TakeScriptedAnswer("error", Msg)) return;
-        QMessageBox::critical(nullptr, Q(Title.empty() ? Translate("Error Notice") : Title), BoxText(Msg));
+        quillora::ShowErrorDialog(Q(Title.empty() ? Translate("Error Notice") : Title), BoxText(Msg), false);
     });
 }
 

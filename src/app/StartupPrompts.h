@@ -2,10 +2,10 @@
 // The message boxes of start-up and of the operating-system routines, and the answers a test
 // run gives in their place.
 //
-// QUILLORA_MODAL_ANSWERS holds answers, separated by commas, that the next modal questions take
-// instead of waiting for the user ("ignore", "abort", "ok", or a number for the language
-// chooser); each one so answered is written to stderr as "modal <kind>: <text> -> <answer>".
-// When the window-base message dialogs and their answer hook arrive, these boxes move onto them.
+// The boxes are the program's message dialogs, so the modal answerer answers them. Before a box
+// is shown, an answer left in QUILLORA_MODAL_ANSWERS ("ignore", "abort", "ok", or a number for
+// the language chooser) is taken in its place and written to stderr as
+// "modal <kind>: <text> -> <answer>"; the same list then goes on answering the dialogs after.
 
 #include <optional>
 #include <string>

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -142,11 +145,60 @@ TEST_F(StartupBinary, AWeakDriverIsReportedAndAbortEndsBeforeAnyWindow)
     EXPECT_EQ(Count(lines, "Quillora cannot paint: the canvas got OpenGL 3.0, it needs 3.3 core."), 2);  // stderr and box
 }
 
+// Output of a shell command, trailing line break removed.
+std::string Shell(const std::string& Command)
+{
+    std::string out;
+    if (FILE* f = popen(Command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Driven from outside as a user would, in a comma-decimal locale: the window comes up with its
+// caption, a mouse stroke paints, and its caption's close button ends the program after Discard.
+TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
+{
+    auto p = Start({"debug"}, "ok,Discard",
+                   {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
+    ASSERT_TRUE(p->WaitForLine("Painting ready"));
+    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+    ASSERT_FALSE(id.empty());
+    const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
+    std::string name;
+    for (int i = 0; i < 50 && !std::regex_match(name, caption); ++i) {
+        name = Shell("xdotool getwindowname " + id);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(std::regex_match(name, caption)) << name;
+    EXPECT_EQ(name.find("New Artwork (1536 x 1024)"), 0u) << name;
+
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
+                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
+    const int cx = x + w / 2, cy = y + h / 2;
+    std::string stroke = "xdotool mousemove " + std::to_string(cx - 150) + " " + std::to_string(cy) + " mousedown 1";
+    for (int k = 1; k <= 30; ++k)
+        stroke += " sleep 0.03 mousemove " + std::to_string(cx - 150 + k * 10) + " " + std::to_string(cy);
+    Shell(stroke + " mouseup 1");
+    std::this_thread::sleep_for(500ms);
+
+    Shell("xdotool mousemove " + std::to_string(x + w - 23) + " " + std::to_string(y + 15) + " click 1");
+    TLines seen;
+    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen));
+    EXPECT_EQ(p->WaitExit(5s).value_or(-99), 0);
+}
+
 TEST_F(StartupBinary, ASecondStartHandsItsDocumentsToTheFirst)
 {
     std::ofstream(Dir.Path() + "/Language.ini");  // not in the user folder: no effect
     auto first = Start({"debug"}, "ok", {}, false);
     ASSERT_TRUE(first->WaitForLine("Interface language"));
+    // The hand-over is timed once the first has its painting (making it keeps its loop busy).
+    ASSERT_TRUE(first->WaitForLine("Painting ready"));
     const auto start = std::chrono::steady_clock::now();
     TLines second;
     EXPECT_EQ(RunToEnd({"a.qaw", "-bench", "b.qaw"}, "", second), 0);

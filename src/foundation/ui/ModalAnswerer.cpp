@@ -114,6 +114,13 @@ int TModalAnswerer::Exec(QDialog& dialog, const QString& text)
 
 QStringList TModalAnswerer::Log() { return State().Log; }
 
+std::optional<QString> TModalAnswerer::TakeEnvironmentAnswer()
+{
+    TAnswererState& s = State();
+    if (s.EnvNext >= s.EnvAnswers.size()) return std::nullopt;
+    return s.EnvAnswers[s.EnvNext++];
+}
+
 void TModalAnswerer::ResetEnvironmentAnswers() { State().EnvNext = 0; }
 
 } // namespace quillora

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QDialog;
@@ -43,6 +44,10 @@ public:
 
     // The lines logged so far in this process (also written to the console when one exists).
     static QStringList Log();
+    // The next unused answer of $QUILLORA_MODAL_ANSWERS, taken, for questions that are not
+    // message dialogs (a chooser); none when the list is used up or not set. Shares its place
+    // in the list with the dialogs, so one list answers every question in the order asked.
+    static std::optional<QString> TakeEnvironmentAnswer();
     // Re-reads $QUILLORA_MODAL_ANSWERS from the start.
     static void ResetEnvironmentAnswers();
 };

@@ -1,0 +1,267 @@
+// The main window with a small paper: the frame loop, painting with the mouse, failed frames and
+// closing.
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/SCFormBase.h"
+#include "params/EngineSettings.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+class FormMainTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->resize(640, 480);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
+    }
+    void TearDown() override
+    {
+        TModalAnswerer::SetHandler({});
+        Form.reset();
+    }
+
+    // Frames stepped while events run for ms.
+    int FramesDuring(int ms)
+    {
+        const int before = Form->CadencerCount();
+        QTest::qWait(ms);
+        return Form->CadencerCount() - before;
+    }
+
+    static int Luminance(const QImage& img, QPointF p)
+    {
+        const QRgb c = img.pixel(int(p.x()), int(p.y()));
+        return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+    }
+
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(FormMainTest, CaptionNamesArtworkDryMaskSizeAndRate)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("FPS"); }, 5000)) << Form->windowTitle().toStdString();
+    const QRegularExpression pattern(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
+    const auto m = pattern.match(Form->windowTitle());
+    ASSERT_TRUE(m.hasMatch()) << Form->windowTitle().toStdString();
+    EXPECT_EQ(m.captured(1), "384");  // the dry mask: paint map x 2
+    EXPECT_EQ(m.captured(2), "256");
+    EXPECT_EQ(Form->Chrome()->Caption(), Form->windowTitle());
+}
+
+TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
+{
+    Form->Session()->Engine().SetUserOptionPowerSavingMode(true);
+    ASSERT_TRUE(WaitUntil([&] { return Form->Idling(); }, 5000)) << "never went idle";
+    const std::clock_t cpu0 = std::clock();
+    EXPECT_EQ(FramesDuring(2000), 0);
+    const double cpuSec = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuSec, 0.1) << "an idle window used " << cpuSec << " s of CPU in 2 s";
+    ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("Idling"); }, 3000)) << Form->windowTitle().toStdString();
+
+    QTest::mouseMove(Form->Canvas(), QPoint(100, 100));
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Idling(); }, 1000));
+    EXPECT_GT(FramesDuring(500), 0);
+}
+
+TEST_F(FormMainTest, WithoutPowerSavingItNeverIdles)
+{
+    EXPECT_GT(FramesDuring(1500), 5);
+    EXPECT_FALSE(Form->Idling());
+}
+
+TEST_F(FormMainTest, PauseSourcesStopFramesUntilAllAreReleased)
+{
+    ASSERT_GT(FramesDuring(300), 0);
+    Form->PushPauseGPU();
+    Form->PushPauseGPU();
+    Form->PopPauseGPU();
+    EXPECT_EQ(FramesDuring(300), 0);
+    Form->SetPauseForDialogInteraction(true);
+    Form->PopPauseGPU();
+    EXPECT_EQ(FramesDuring(300), 0) << "the GPU pause ending resumed the dialog's pause";
+    Form->SetPauseForDialogInteraction(false);
+    EXPECT_GT(FramesDuring(300), 0);
+
+    // A pause asked inside a frame takes effect after it, without waiting.
+    bool once = true;
+    Form->FrameSteps.push_back([&] {
+        if (once) {
+            once = false;
+            Form->PushPauseGPU();
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !once; }));
+    EXPECT_EQ(FramesDuring(300), 0);
+    Form->PopPauseGPU();
+    EXPECT_GT(FramesDuring(300), 0);
+}
+
+TEST_F(FormMainTest, AFrameLimitOfZeroWhilePausedByUserStaysFinite)
+{
+    Form->SetFPSLimit(0);
+    Form->SetSimulationPausedByUser(true);
+    EXPECT_DOUBLE_EQ(Form->CadencerMinDeltaTime(), 0.033);
+    Form->SetSimulationPausedByUser(false);
+    EXPECT_DOUBLE_EQ(Form->CadencerMinDeltaTime(), 0.00125);
+    EXPECT_GT(FramesDuring(300), 0);
+}
+
+TEST_F(FormMainTest, AThrowingFrameIsLoggedShownOnceAndTheNextFrameRuns)
+{
+    int throws = 3;
+    Form->FrameSteps.push_back([&] {
+        if (throws > 0) {
+            --throws;
+            throw std::runtime_error("injected");
+        }
+    });
+    int boxes = 0;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        ++boxes;
+        EXPECT_TRUE(q.Text.contains("CadencerProgress: injected")) << q.Text.toStdString();
+        return QString("OK");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return throws == 0; }, 5000));
+    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(Form->FrameErrorBoxes(), 1);
+    EXPECT_EQ(Form->FrameErrors().size(), 3u);
+    EXPECT_FALSE(Form->PauseForDialogInteraction());
+}
+
+TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    QTest::qWait(200);
+    const QImage before = canvas->grabFramebuffer();
+    const double dpr = canvas->devicePixelRatioF();
+    // Off the centre line and slanted, so a mirrored picture or cursor shows.
+    const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.5f, -1.6f});
+    const QPointF away(a.x() + (b.x() - a.x()) / 2, (a.y() + b.y()) / 2 + 80 / dpr);
+
+    QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+    for (int i = 0; i <= 40; ++i) {
+        const QPointF p = a + (b - a) * (i / 40.0);
+        QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::qWait(30);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+    QTest::qWait(300);
+    const QImage after = canvas->grabFramebuffer();
+    test::GrabToPng(*Form, "mainwindow_stroke");
+
+    int darkened = 0;
+    for (int i = 2; i <= 8; ++i) {
+        const QPointF p = (a + (b - a) * (i / 10.0)) * dpr;
+        if (Luminance(after, p) < Luminance(before, p) - 40) ++darkened;
+    }
+    EXPECT_GE(darkened, 6) << "of 7 points along the path";
+    EXPECT_NEAR(Luminance(after, away * dpr), Luminance(before, away * dpr), 2);
+    EXPECT_TRUE(Form->NeedPromptSave());
+}
+
+TEST_F(FormMainTest, ACursorOffThePaperKeepsTheLastPoint)
+{
+    const QPointF on = Form->GetCursorPosFromScenePos({1.0f, 0.5f});
+    QTest::mouseMove(Form->Canvas(), on.toPoint());
+    ASSERT_TRUE(Form->SceneCursor().Hit);
+    const glm::vec2 kept = Form->SceneCursor().Point;
+    glm::vec2 p;
+    EXPECT_FALSE(Form->GetScenePosFromCursorPos(QPointF(-5, -5), p));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-5, -5), Form->Canvas()->mapToGlobal(QPointF(-5, -5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->Canvas(), &move);
+    EXPECT_FALSE(Form->SceneCursor().Hit);
+    EXPECT_EQ(Form->SceneCursor().Point, kept);
+}
+
+TEST(FormMainFatal, APaintingThatCannotBeMadeIsReportedAndNoFrameRuns)
+{
+    TPaintingSessionOptions options;
+    options.Width = 1 << 20;  // no texture is that wide
+    TFormMain form(options);
+    std::string reason;
+    form.OnFatalError = [&](const std::string& r) { reason = r; };
+    form.resize(320, 240);
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return !reason.empty(); }, 20000));
+    EXPECT_TRUE(form.FatalError());
+    EXPECT_TRUE(form.SystemPaused());
+    EXPECT_EQ(form.Session(), nullptr);
+    QTest::qWait(300);
+    EXPECT_EQ(form.CadencerCount(), 0);
+}
+
+struct TCloseCase {
+    const char* Name;
+    bool Painted;
+    const char* Answer;  // empty: no box expected
+    bool Closes;
+};
+
+class FormMainClose : public FormMainTest, public testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
+{
+    const TCloseCase& c = GetParam();
+    if (c.Painted) {
+        const QPoint p = Form->GetCursorPosFromScenePos({0, 0}).toPoint();
+        QTest::mousePress(Form->Canvas(), Qt::LeftButton, {}, p);
+        QTest::qWait(200);
+        QTest::mouseRelease(Form->Canvas(), Qt::LeftButton, {}, p);
+        QTest::qWait(100);
+        ASSERT_TRUE(Form->NeedPromptSave());
+    }
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Buttons.join(",");
+        return QString(c.Answer);
+    });
+    Form->close();
+    EXPECT_EQ(Form->isVisible(), !c.Closes);
+    EXPECT_EQ(asked.size(), *c.Answer ? 1 : 0);
+    if (*c.Answer) {
+        EXPECT_TRUE(asked[0].contains("Save") && asked[0].contains("Discard") && asked[0].contains("Cancel")) << asked[0].toStdString();
+    }
+    EXPECT_EQ(Form->ShutDownCount(), c.Closes ? 1 : 0);
+    if (c.Closes) {
+        EXPECT_EQ(Form->Session(), nullptr);
+        Form->DoShutDown();
+        EXPECT_EQ(Form->ShutDownCount(), 2);  // called twice, ran once: the session stays gone
+    } else {
+        EXPECT_FALSE(Form->PauseForDialogInteraction());
+        EXPECT_GT(FramesDuring(300), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, FormMainClose,
+                         testing::Values(TCloseCase{"nothing_painted", false, "", true},
+                                         TCloseCase{"discard", true, "Discard", true},
+                                         TCloseCase{"cancel", true, "Cancel", false},
+                                         TCloseCase{"save_not_available", true, "Save", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora
