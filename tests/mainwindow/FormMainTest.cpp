@@ -185,7 +185,11 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
 TEST_F(FormMainTest, ACursorOffThePaperKeepsTheLastPoint)
 {
     const QPointF on = Form->GetCursorPosFromScenePos({1.0f, 0.5f});
-    QTest::mouseMove(Form->Canvas(), on.toPoint());
+    // Sent straight to the canvas: a move through the window system arrives whenever the
+    // server gets to it, too late for the check on a busy machine.
+    QMouseEvent onMove(QEvent::MouseMove, on, Form->Canvas()->mapToGlobal(on), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(Form->Canvas(), &onMove);
     ASSERT_TRUE(Form->SceneCursor().Hit);
     const glm::vec2 kept = Form->SceneCursor().Point;
     glm::vec2 p;
