@@ -331,8 +331,9 @@ std::function<int(TFaultPoint)>& TFileFaultSeam::Hook()
 
 namespace {
 
-// A TFileAside's temporary of the target: "." + its name + "." + the six letters or digits
-// mkstemp chose, a regular file in the same folder.
+// A TFileAside's temporary of the target: "." + its name + ".aside-" + the six letters or digits
+// mkstemp chose, a regular file in the same folder. The marker keeps a user's own hidden file
+// (".doc.qaw.backup") from ever passing for one.
 bool IsTemporaryOf(const fs::directory_entry& Entry, std::string_view Prefix)
 {
     const std::string name = Entry.path().filename().string();
@@ -343,7 +344,7 @@ bool IsTemporaryOf(const fs::directory_entry& Entry, std::string_view Prefix)
     return Entry.symlink_status(ec).type() == fs::file_type::regular;
 }
 
-std::string TemporaryPrefix(const std::string& FileName) { return "." + ExtractFileNameAnySlash(FileName) + "."; }
+std::string TemporaryPrefix(const std::string& FileName) { return "." + ExtractFileNameAnySlash(FileName) + ".aside-"; }
 
 std::string FolderOrDot(const std::string& FileName)
 {
@@ -378,7 +379,7 @@ TFileAside::TFileAside(std::string FileName, TAsideOptions Options)
             if (IsTemporaryOf(e, prefix)) fs::remove(e.path(), ec);
     }
     // A hidden name beside the target: a crash leaves no file that looks like the real one.
-    FTempName = folder + "." + name + ".XXXXXX";
+    FTempName = folder + TemporaryPrefix(FFileName) + "XXXXXX";
     FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
     if (FFd < 0) {
         const int err = errno;

@@ -353,16 +353,18 @@ TEST(Files, WriteAsideOverwritesAtOffsetsAndRemovesOnlyItsOwnLeftovers)
     EXPECT_EQ(ReadFile(d / "doc.qaw"), "HEADbody");
 
     // What a write killed before its rename leaves, beside names that only look alike.
-    WriteFile(d / ".doc.qaw.Ab12Cd", "killed");
+    WriteFile(d / ".doc.qaw.aside-Ab12Cd", "killed");
+    WriteFile(d / ".doc.qaw.backup", "not ours");
     WriteFile(d / ".doc.qaw.backup~", "not ours");
-    WriteFile(d / ".doc.qaw.Ab12C", "not ours");
-    fs::create_symlink(d / "doc.qaw", d / ".doc.qaw.Zz99Yy");
+    WriteFile(d / ".doc.qaw.aside-Ab12C", "not ours");
+    fs::create_symlink(d / "doc.qaw", d / ".doc.qaw.aside-Zz99Yy");
     EXPECT_EQ(TFileAside::CountTemporaries(doc), 1);
     WriteFileAside(doc, "plain");
     EXPECT_EQ(TFileAside::CountTemporaries(doc), 1) << "kept unless asked";
     WriteFileAside(doc, "cleaned", {.RemoveLeftovers = true});
     EXPECT_EQ(ReadFile(d / "doc.qaw"), "cleaned");
-    EXPECT_EQ(FolderNames(d), (std::set<std::string>{"doc.qaw", ".doc.qaw.backup~", ".doc.qaw.Ab12C", ".doc.qaw.Zz99Yy"}));
+    EXPECT_EQ(FolderNames(d), (std::set<std::string>{"doc.qaw", ".doc.qaw.backup", ".doc.qaw.backup~", ".doc.qaw.aside-Ab12C",
+                                                      ".doc.qaw.aside-Zz99Yy"}));
 }
 
 // Each system call a write-aside makes, failed through the seam: the target stays and no
