@@ -1,6 +1,6 @@
 #include "files/Container.h"
 
-#include "files/AsideFile.h"
+#include "foundation/Files.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -425,7 +425,7 @@ void PackFolderToContainer(const std::string& folder, const std::string& archive
     const std::vector<TFolderFile> files = ListFolderForPacking(folder);
     // Names are checked before any work: a name that cannot be stored fails the packing at once.
     for (const TFolderFile& f : files) EncodeContainerEntryHeader(f.Folder, f.Name, f.Size, 0);
-    TAsideFile out(archive);
+    TFileAside out(archive, {.RemoveLeftovers = true});
     TPackProgress p;
     p.FilesTotal = int(files.size());
     const std::size_t window = std::size_t(std::max(1, threads));
@@ -460,21 +460,22 @@ void PackFolderToContainer(const std::string& folder, const std::string& archive
 void PackFolderToZip(const std::string& folder, const std::string& archive)
 {
     const std::vector<TFolderFile> files = ListFolderForPacking(folder);
-    // libzip builds the archive under a working name beside it; the result is then flushed and
-    // renamed over the archive like every other save.
-    const fs::path target(archive);
-    const std::string staging =
-        ((target.parent_path().empty() ? fs::path(".") : target.parent_path()) / ("." + target.filename().string() + ".zipwork"))
-            .string();
-    std::error_code ec;
-    fs::remove(staging, ec);
+    TFileAside out(archive, {.RemoveLeftovers = true});
+    if (files.empty()) {
+        // libzip writes nothing for an archive without entries; an empty ZIP is its end record.
+        static const char EmptyZip[22] = {'P', 'K', 5, 6};
+        out.Write(std::string_view(EmptyZip, sizeof EmptyZip));
+        out.Commit();
+        return;
+    }
+    // libzip builds the archive at the aside file's name (replacing the file there); the result
+    // is then flushed and renamed over the archive like every other save.
     int err = 0;
-    zip_t* za = zip_open(staging.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    zip_t* za = zip_open(out.TempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) throw EQuilloraError("Cannot create the archive " + archive);
     auto fail = [&](const std::string& what) {
         const std::string msg = what + ": " + zip_strerror(za);
         zip_discard(za);
-        fs::remove(staging, ec);
         throw EQuilloraError("Cannot write the archive " + archive + ": " + msg);
     };
     for (const TFolderFile& f : files) {
@@ -490,27 +491,8 @@ void PackFolderToZip(const std::string& folder, const std::string& archive)
         }
         if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) fail(name);
     }
-    if (files.empty()) {
-        // libzip writes nothing for an archive without entries; an empty ZIP is its end record.
-        zip_discard(za);
-        static const char EmptyZip[22] = {'P', 'K', 5, 6};
-        WriteFileAsideAndRename(archive, std::string_view(EmptyZip, sizeof EmptyZip));
-        return;
-    }
     if (zip_close(za) != 0) fail("close");
-    const int fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && TFileFaultSeam::Check(TFaultPoint::fpFsync) == 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced) {
-        fs::remove(staging, ec);
-        throw EFileWriteError("Cannot flush " + archive);
-    }
-    try {
-        RenameOverAndSync(staging, archive);
-    } catch (...) {
-        fs::remove(staging, ec);
-        throw;
-    }
+    out.Commit();
 }
 
 std::unique_ptr<TArchiveReader> TArchiveReader::Open(const std::string& path, std::size_t maxEntries)
@@ -600,7 +582,7 @@ void CompressDumpFile(const std::string& basePath)
     const std::string raw = basePath + ".raw";
     const std::vector<std::byte> data = ReadFileBytes(raw);
     const std::vector<std::byte> z = DeflateZlib(data, Z_DEFAULT_COMPRESSION);
-    TAsideFile out(basePath + ".z");
+    TFileAside out(basePath + ".z", {.RemoveLeftovers = true});
     out.Write(EncodeContainerEntryHeader("", fs::path(raw).filename().string(), data.size(), z.size()));
     out.Write(z.data(), z.size());
     out.Commit();
@@ -617,7 +599,7 @@ std::string DecompressDumpFile(const std::string& zPath, const std::string& targ
         throw EBadContainerError(zPath + ": a compressed dump holds exactly one entry " + expected);
     const std::string data = reader->ExtractToMemory(0, maxSize);
     const std::string target = (fs::path(targetFolder) / expected).string();
-    WriteFileAsideAndRename(target, data);
+    WriteFileAside(target, data, {.RemoveLeftovers = true});
     return target;
 }
 

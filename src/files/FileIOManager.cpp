@@ -3,7 +3,6 @@
 #include "engine/artwork/Paper.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
-#include "files/AsideFile.h"
 #include "files/BmpFile.h"
 #include "files/Container.h"
 #include "files/ImageFiles.h"
@@ -304,7 +303,7 @@ void TFileIOManager::FinishSave(const TPackResult& result, const std::string& te
     if (r.Success && !previewName.empty()) {
         // After the document: an aborted or failed save never touches the old preview.
         try {
-            WriteFileAsideAndRename(previewName, previewBytes);
+            WriteFileAside(previewName, previewBytes, {.RemoveLeftovers = true});
         } catch (const std::exception& e) {
             Log(std::string("Unable creating preview file: ") + previewName + " (" + e.what() + ")");
         }

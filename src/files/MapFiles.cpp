@@ -4,8 +4,8 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/gpu/GPUTextureBuffer.h"
 #include "engine/sim/ModPaintSim.h"
-#include "files/AsideFile.h"
 #include "files/ImageFiles.h"
+#include "foundation/Files.h"
 
 #include <cctype>
 #include <filesystem>
@@ -82,7 +82,7 @@ bool TFileIOManager::SaveTextureToImageFile(TGLTexture& tex, const std::string& 
     TBitmap32 b;
     if (!SaveTextureToBitmap(tex, b, useAlpha, inPieces)) return false;
     try {
-        WriteFileAsideAndRename(fileName, EncodeByExtension(b, fileName, useAlpha, jpgQuality));
+        WriteFileAside(fileName, EncodeByExtension(b, fileName, useAlpha, jpgQuality), {.RemoveLeftovers = true});
         return true;
     } catch (const EQuilloraError& e) {
         LastErrorMsg = e.what();
@@ -158,7 +158,7 @@ bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool 
     if (!SaveTextureToBitmap(map, b, true, false)) return false;
     if (SettledPaint) NegateColours(b);
     try {
-        WriteFileAsideAndRename(fileName, EncodeByExtension(b, fileName, true, 95));
+        WriteFileAside(fileName, EncodeByExtension(b, fileName, true, 95), {.RemoveLeftovers = true});
         return true;
     } catch (const EQuilloraError& e) {
         return Fail(e.what(), true);

@@ -1,10 +1,10 @@
 #include "files/TextureDump.h"
 
 #include "engine/gpu/GLMatLibPingPong.h"
-#include "files/AsideFile.h"
 #include "files/BmpFile.h"
 #include "files/Container.h"
 #include "foundation/Console.h"
+#include "foundation/Files.h"
 #include "gl/GLMaterialLibrary.h"
 
 #include <array>
@@ -42,7 +42,7 @@ std::string PathIn(const std::string& folder, std::string_view name)
 // An ostream writing through an aside file, so a dump is either whole or absent.
 class TAsideBuf : public std::streambuf {
 public:
-    explicit TAsideBuf(TAsideFile& f) : FFile(f) { setp(FBuf.data(), FBuf.data() + FBuf.size()); }
+    explicit TAsideBuf(TFileAside& f) : FFile(f) { setp(FBuf.data(), FBuf.data() + FBuf.size()); }
     int sync() override
     {
         FFile.Write(pbase(), std::size_t(pptr() - pbase()));
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    TAsideFile& FFile;
+    TFileAside& FFile;
     std::array<char, 65536> FBuf{};
 };
 
@@ -78,8 +78,8 @@ void WriteBmpOf(TGLTexture& texture, const std::string& path, TGLContext* contex
     b.Init(false, context);
     b.ReadFromGPU(texture, -1, -1);
     const auto& d = b.Data();
-    WriteFileAsideAndRename(path, EncodeBmp32(b.Width(), b.Height(),
-                                              std::span(reinterpret_cast<const std::uint8_t*>(d.data()), d.size())));
+    const auto pixels = std::span(reinterpret_cast<const std::uint8_t*>(d.data()), d.size());
+    WriteFileAside(path, EncodeBmp32(b.Width(), b.Height(), pixels), {.RemoveLeftovers = true});
 }
 
 void LoadBmpInto(TGLTexture& texture, const std::string& path, TGLContext* context)
@@ -135,7 +135,7 @@ bool SaveTextureRawToFile(TGLTexture& texture, const std::string& basePath, TGLC
         2, true);
     const auto start = TClock::now();
     {
-        TAsideFile file(basePath + ".raw", false);  // a scratch file: the document is what must be durable
+        TFileAside file(basePath + ".raw", {.Durable = false, .RemoveLeftovers = true});  // a scratch file: the document is what must be durable
         TAsideBuf buf(file);
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);  // the write's own error (a full disk) reaches the caller

@@ -1,6 +1,7 @@
 #include "foundation/Files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -322,19 +323,68 @@ void CopyFileByStream(const std::string& Src, const std::string& Dst)
     }
 }
 
-TFileAside::TFileAside(std::string FileName) : FFileName(std::move(FileName))
+std::function<int(TFaultPoint)>& TFileFaultSeam::Hook()
+{
+    static std::function<int(TFaultPoint)> hook;
+    return hook;
+}
+
+namespace {
+
+// A TFileAside's temporary of the target: "." + its name + ".aside-" + the six letters or digits
+// mkstemp chose, a regular file in the same folder. The marker keeps a user's own hidden file
+// (".doc.qaw.backup") from ever passing for one.
+bool IsTemporaryOf(const fs::directory_entry& Entry, std::string_view Prefix)
+{
+    const std::string name = Entry.path().filename().string();
+    if (name.size() != Prefix.size() + 6 || !name.starts_with(Prefix)) return false;
+    for (std::size_t i = Prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    std::error_code ec;
+    return Entry.symlink_status(ec).type() == fs::file_type::regular;
+}
+
+std::string TemporaryPrefix(const std::string& FileName) { return "." + ExtractFileNameAnySlash(FileName) + ".aside-"; }
+
+std::string FolderOrDot(const std::string& FileName)
+{
+    const std::string folder = ExtractFilePath(FileName);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+} // namespace
+
+int TFileAside::CountTemporaries(const std::string& FileName)
+{
+    const std::string prefix = TemporaryPrefix(FileName);
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(FolderOrDot(FileName), ec))
+        if (IsTemporaryOf(e, prefix)) ++n;
+    return n;
+}
+
+TFileAside::TFileAside(std::string FileName, TAsideOptions Options)
+    : FFileName(std::move(FileName)), FDurable(Options.Durable)
 {
     const std::string folder = ExtractFilePath(FFileName);
     const std::string name = ExtractFileNameAnySlash(FFileName);
     if (name.empty() || name == "." || name == ".." || name.back() == '/')
-        throw EQuilloraError("Cannot write " + FFileName + ": not a file name");
+        throw EFileWriteError("Cannot write " + FFileName + ": not a file name");
+    if (Options.RemoveLeftovers) {
+        // An earlier write killed before its rename left its temporary: it is never the file.
+        const std::string prefix = TemporaryPrefix(FFileName);
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(FolderOrDot(FFileName), ec))
+            if (IsTemporaryOf(e, prefix)) fs::remove(e.path(), ec);
+    }
     // A hidden name beside the target: a crash leaves no file that looks like the real one.
-    FTempName = folder + "." + name + ".XXXXXX";
+    FTempName = folder + TemporaryPrefix(FFileName) + "XXXXXX";
     FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
     if (FFd < 0) {
         const int err = errno;
         FTempName.clear();
-        throw EQuilloraError("Cannot write " + FFileName + ": " + std::strerror(err));
+        throw EFileWriteError("Cannot write " + FFileName + ": " + std::strerror(err));
     }
 }
 
@@ -350,23 +400,31 @@ void TFileAside::Fail(int Errno)
     FFd = -1;
     ::unlink(FTempName.c_str());
     FTempName.clear();
-    throw EQuilloraError("Cannot write " + FFileName + ": " + std::strerror(Errno ? Errno : EIO));
+    throw EFileWriteError("Cannot write " + FFileName + ": " + std::strerror(Errno ? Errno : EIO));
 }
 
-void TFileAside::Write(std::string_view Bytes)
+void TFileAside::Put(const void* Data, std::size_t Size, std::int64_t Offset)
 {
-    if (FFd < 0) throw EQuilloraError("Cannot write " + FFileName + ": the file is closed");
-    while (!Bytes.empty()) {
-        const ssize_t w = ::write(FFd, Bytes.data(), Bytes.size());
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
-        Bytes.remove_prefix(std::size_t(w));
+    if (FFd < 0) throw EFileWriteError("Cannot write " + FFileName + ": the file is closed");
+    const char* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        int err = TFileFaultSeam::Check(TFaultPoint::fpWrite);
+        const ssize_t w = err ? -1 : Offset < 0 ? ::write(FFd, p, Size) : ::pwrite(FFd, p, Size, off_t(Offset));
+        if (w < 0 && !err) err = errno;
+        if (w < 0 && err == EINTR) continue;
+        if (w <= 0) Fail(w < 0 ? err : ENOSPC);
+        p += w;
+        Size -= std::size_t(w);
+        if (Offset < 0)
+            FSize += std::uint64_t(w);
+        else
+            Offset += w;
     }
 }
 
 void TFileAside::Commit()
 {
-    if (FTempName.empty() || FCommitted) throw EQuilloraError("Cannot write " + FFileName + ": the file is closed");
+    if (FTempName.empty() || FCommitted) throw EFileWriteError("Cannot write " + FFileName + ": the file is closed");
     mode_t mode;
     struct stat st;
     if (FMode) {
@@ -382,29 +440,34 @@ void TFileAside::Commit()
     // own: a writer that took the path may have replaced the file we made.
     const int fd = ::open(FTempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) Fail(errno);
-    const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
+    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (err == 0 && FDurable) {
+        err = TFileFaultSeam::Check(TFaultPoint::fpFsync);
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+    }
     ::close(fd);
-    if (!synced) Fail(err);
+    if (err) Fail(err);
     if (::close(FFd) != 0) {
         FFd = -1;
         Fail(errno);
     }
     FFd = -1;
-    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail(errno);
+    err = TFileFaultSeam::Check(TFaultPoint::fpRename);
+    if (err == 0 && ::rename(FTempName.c_str(), FFileName.c_str()) != 0) err = errno;
+    if (err) Fail(err);
     FCommitted = true;
     // The rename itself reaches the disk with the folder.
-    const std::string folder = ExtractFilePath(FFileName);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!FDurable || TFileFaultSeam::Check(TFaultPoint::fpFsync) != 0) return;
+    const int dir = ::open(FolderOrDot(FFileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
 }
 
-void WriteFileAside(const std::string& FileName, std::string_view Bytes)
+void WriteFileAside(const std::string& FileName, std::string_view Bytes, TAsideOptions Options)
 {
-    TFileAside file(FileName);
+    TFileAside file(FileName, Options);
     file.Write(Bytes);
     file.Commit();
 }
@@ -529,29 +592,19 @@ void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::s
     std::vector<fs::directory_entry> files;
     for (const auto& e : SortedEntries(Folder))
         if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask)) files.push_back(e);
+    TFileAside out(ZipFileName);
     if (files.empty()) {
         // libzip removes an archive left without entries; an empty archive is its end record alone.
         static const char EmptyZip[22] = {'P', 'K', 5, 6};
-        const std::string tmp = CreateTempFolder(".zip");
-        const std::string part = tmp + "empty.zip";
-        {
-            std::ofstream out(part, std::ios::binary);
-            out.write(EmptyZip, sizeof EmptyZip);
-        }
-        try {
-            CopyFileByStream(part, ZipFileName);
-        } catch (...) {
-            DeleteFolder(tmp);
-            throw;
-        }
-        DeleteFolder(tmp);
+        out.Write(std::string_view(EmptyZip, sizeof EmptyZip));
+        out.Commit();
         return;
     }
 
-    // libzip writes the archive to a temporary file and renames it over ZipFileName only in
-    // zip_close: the old archive stays until the new one is complete.
+    // libzip builds the archive at the aside file's name (replacing the file there); Commit then
+    // flushes it and renames it over ZipFileName: the old archive stays until the new one is whole.
     int err = 0;
-    zip_t* za = zip_open(ZipFileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(out.TempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -580,6 +633,7 @@ void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::s
         if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) fail(name);
     }
     if (zip_close(za) != 0) fail("close");
+    out.Commit();
 }
 
 } // namespace quillora

@@ -7,7 +7,11 @@
 // so through ShowErrorDialog (ErrorDialog.h) and return false; only those marked "throws"
 // throw EQuilloraError.
 
+#include "foundation/QuilloraError.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,15 +68,40 @@ bool CopyFileChecked(const std::string& Src, const std::string& Dst);
 // Copies Src to a temporary file beside Dst and renames it over Dst, so Dst is either the old
 // file or the whole new one. Throws when Src and Dst are the same file or on any I/O error.
 void CopyFileByStream(const std::string& Src, const std::string& Dst);
+// A file could not be written; the message names the file and the system's reason.
+class EFileWriteError : public EQuilloraError {
+public:
+    using EQuilloraError::EQuilloraError;
+};
+
+// The system calls a write-aside depends on, for fault-injection tests.
+enum class TFaultPoint : std::uint8_t { fpWrite, fpFsync, fpRename };
+
+// Tests set the hook; it is asked before each write, fsync and rename of a TFileAside and
+// returns 0 to let it run or an errno value to make it fail with that error. Unset in the program.
+struct TFileFaultSeam {
+    static std::function<int(TFaultPoint)>& Hook();
+    static int Check(TFaultPoint Point) { return Hook() ? Hook()(Point) : 0; }
+};
+
+struct TAsideOptions {
+    // Without Durable nothing is flushed to the disk: for scratch files that only need to be
+    // whole or absent, not to survive a power cut.
+    bool Durable = true;
+    // Removes the temporaries an earlier write of the same target left when it was killed before
+    // its rename (documents, which are never written by two at once).
+    bool RemoveLeftovers = false;
+};
+
 // A file written whole or not at all. The bytes go to a new private file in the target's folder
 // (made by mkstemp: a fresh name, created exclusively, so no planted file or link is ever
 // followed or overwritten); Commit flushes it to the disk, renames it over the target and
 // flushes the folder. Until Commit, and whenever it fails, the target is as it was; the
 // temporary file is removed by a failed Commit and by the destructor. Every failure throws
-// EQuilloraError "Cannot write <FileName>: <cause>".
+// EFileWriteError "Cannot write <FileName>: <cause>".
 class TFileAside {
 public:
-    explicit TFileAside(std::string FileName);   // creates the temporary file; throws
+    explicit TFileAside(std::string FileName, TAsideOptions Options = {});   // creates the temporary file; throws
     ~TFileAside();
     TFileAside(const TFileAside&) = delete;
     TFileAside& operator=(const TFileAside&) = delete;
@@ -81,23 +110,36 @@ public:
     // The temporary file's path, for writers that take a path (it may be replaced by a file of
     // the same name, as an archive library does; Commit takes whatever file is there then).
     const std::string& TempName() const { return FTempName; }
-    void Write(std::string_view Bytes);
+    // Appends (with the system's reason, such as "File too large", on failure).
+    void Write(std::string_view Bytes) { Put(Bytes.data(), Bytes.size(), -1); }
+    void Write(const void* Data, std::size_t Size) { Put(Data, Size, -1); }
+    // Overwrites bytes already written (a header whose sizes are known only afterwards).
+    void WriteAt(std::uint64_t Offset, const void* Data, std::size_t Size) { Put(Data, Size, std::int64_t(Offset)); }
+    std::uint64_t Size() const { return FSize; }
     // The finished file's permissions; by default those of the file it replaces, or for a new
     // file the usual ones (0666 less the umask).
     void SetMode(mode_t Mode) { FMode = Mode; }
+    // The folder flush after the rename is best effort: the new file already is the target.
     void Commit();
+
+    // Temporaries of FileName left in its folder (for tests and clean-up).
+    static int CountTemporaries(const std::string& FileName);
 
 private:
     [[noreturn]] void Fail(int Errno);
+    // Appends (Offset < 0) or overwrites at Offset, through the fault seam.
+    void Put(const void* Data, std::size_t Size, std::int64_t Offset);
 
     std::string FFileName, FTempName;
     int FFd = -1;
+    std::uint64_t FSize = 0;
     bool FCommitted = false;
+    bool FDurable = true;
     std::optional<mode_t> FMode;
 };
 
-// Writes Bytes to FileName through a TFileAside. Throws EQuilloraError naming the file.
-void WriteFileAside(const std::string& FileName, std::string_view Bytes);
+// Writes Bytes to FileName through a TFileAside. Throws EFileWriteError naming the file.
+void WriteFileAside(const std::string& FileName, std::string_view Bytes, TAsideOptions Options = {});
 
 // Reports "<FunctionName>() error code: <Code>" and Detail on a second line.
 void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail);

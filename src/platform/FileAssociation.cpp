@@ -1,12 +1,12 @@
 #include "platform/FileAssociation.h"
 
 #include "foundation/Console.h"
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "platform/Process.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace quillora {
@@ -52,18 +52,7 @@ void WriteWhole(const std::filesystem::path& Path, const std::string& Text)
 {
     std::error_code ec;
     std::filesystem::create_directories(Path.parent_path(), ec);
-    const std::filesystem::path part = Path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << Text;
-        out.close();
-        if (!out) throw EQuilloraError("Cannot write " + part.string());
-    }
-    std::filesystem::rename(part, Path, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        throw EQuilloraError("Cannot write " + Path.string());
-    }
+    WriteFileAside(Path.string(), Text);
 }
 
 void RunTool(const std::string& Program, const std::vector<std::string>& Args)

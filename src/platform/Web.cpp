@@ -1,15 +1,12 @@
 #include "platform/Web.h"
 
 #include "foundation/Console.h"
+#include "foundation/Files.h"
 
 #include <curl/curl.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <unistd.h>
 
 namespace quillora {
 
@@ -50,9 +47,22 @@ std::string ErrorText(CURLcode Code, const char* Buffer)
 
 std::size_t Discard(char*, std::size_t Size, std::size_t Count, void*) { return Size * Count; }
 
-std::size_t WriteToFile(char* Data, std::size_t Size, std::size_t Count, void* File)
+// The bytes received go to the aside file; a failed write stops the transfer with its reason.
+struct TDownloadSink {
+    TFileAside& File;
+    std::string Error;
+};
+
+std::size_t WriteToFile(char* Data, std::size_t Size, std::size_t Count, void* Sink)
 {
-    return std::fwrite(Data, Size, Count, static_cast<std::FILE*>(File)) * Size;
+    auto& sink = *static_cast<TDownloadSink*>(Sink);
+    try {
+        sink.File.Write(std::string_view(Data, Size * Count));
+        return Size * Count;
+    } catch (const EQuilloraError& e) {
+        sink.Error = e.what();
+        return 0;
+    }
 }
 
 } // namespace
@@ -79,32 +89,24 @@ bool IsURLReachable(const std::string& URL, const TWebTimeouts& Timeouts)
 
 bool DownloadURLToFile(const std::string& URL, const std::string& FileName, const TWebTimeouts& Timeouts)
 {
-    namespace fs = std::filesystem;
     char error[CURL_ERROR_SIZE] = {};
     auto curl = NewRequest(URL, Timeouts, error);
     if (!curl) return false;
-    const std::string part = FileName + ".part-" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(part.c_str(), "wb");
-    if (!out) {
-        Note("Download failed: cannot write " + part);
-        return false;
-    }
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, out);
-    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-    CURLcode rc = curl_easy_perform(curl.get());
-    const bool written = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
-    const bool closed = std::fclose(out) == 0;
-    std::error_code ec;
-    if (rc != CURLE_OK || !written || !closed) {
-        Note("Download failed: " + URL + ": " + (rc != CURLE_OK ? ErrorText(rc, error) : "cannot write " + part));
-        fs::remove(part, ec);
-        return false;
-    }
-    fs::rename(part, FileName, ec);
-    if (ec) {
-        Note("Download failed: cannot replace " + FileName + ": " + ec.message());
-        fs::remove(part, ec);
+    try {
+        // The download replaces FileName only once it is whole; a failed one leaves nothing.
+        TFileAside out(FileName);
+        TDownloadSink sink{out, {}};
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+        const CURLcode rc = curl_easy_perform(curl.get());
+        if (rc != CURLE_OK) {
+            Note("Download failed: " + URL + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
+            return false;
+        }
+        out.Commit();
+    } catch (const EQuilloraError& e) {
+        Note("Download failed: " + URL + ": " + e.what());
         return false;
     }
     return true;

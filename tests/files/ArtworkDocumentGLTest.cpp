@@ -5,7 +5,6 @@
 
 #include "DisplayTestFixture.h"
 #include "FilesTestUtil.h"
-#include "files/AsideFile.h"
 #include "files/Container.h"
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
@@ -327,8 +326,8 @@ TEST_F(ArtworkDocument, EveryFailingCallLeavesTheOldDocumentAndPreview)
             TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == kind && ++seen == n ? ENOSPC : 0; };
             const bool ok = IO->SaveArtworkToFile(Doc("old"));
             TFileFaultSeam::Hook() = nullptr;
-            EXPECT_EQ(TAsideFile::CountTemporaries(Doc("old.qaw")), 0);
-            EXPECT_EQ(TAsideFile::CountTemporaries(Doc("old_preview.jpg")), 0);
+            EXPECT_EQ(TFileAside::CountTemporaries(Doc("old.qaw")), 0);
+            EXPECT_EQ(TFileAside::CountTemporaries(Doc("old_preview.jpg")), 0);
             if (seen < n) {
                 EXPECT_TRUE(ok) << IO->LastErrorMsg;
                 WriteBytes(Doc("old.qaw"), oldDoc);

@@ -3,7 +3,7 @@
 #include "files/Container.h"
 
 #include "FilesTestUtil.h"
-#include "files/AsideFile.h"
+#include "foundation/Files.h"
 #include "files/ZipManager.h"
 
 #include <csignal>
@@ -127,7 +127,7 @@ TEST(Container, LongNameFailsThePackingAndKeepsTheOldDocument)
         EXPECT_NE(std::string(e.what()).find("at most 255 bytes"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadBytes(doc), "old document");
-    EXPECT_EQ(TAsideFile::CountTemporaries(doc.string()), 0);
+    EXPECT_EQ(TFileAside::CountTemporaries(doc.string()), 0);
 }
 
 TEST(Container, UnreadableFileFailsThePacking)
@@ -383,7 +383,7 @@ TEST(AtomicPack, KilledAtEveryPointLeavesAWholeDocument)
         int status = 0;
         ::waitpid(pid, &status, 0);
         const std::string now = ReadBytes(doc);
-        EXPECT_LE(TAsideFile::CountTemporaries(doc.string()), 1) << "killed at " << n;
+        EXPECT_LE(TFileAside::CountTemporaries(doc.string()), 1) << "killed at " << n;
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
             auto reader = TArchiveReader::Open(doc.string());
@@ -399,7 +399,7 @@ TEST(AtomicPack, KilledAtEveryPointLeavesAWholeDocument)
         ASSERT_LT(n, 10000);
     }
     PackFolderToContainer(src.string(), doc.string(), 6, 1);
-    EXPECT_EQ(TAsideFile::CountTemporaries(doc.string()), 0) << "the next packing removes what a killed one left";
+    EXPECT_EQ(TFileAside::CountTemporaries(doc.string()), 0) << "the next packing removes what a killed one left";
 }
 
 // A real "File too large" from the system fails the packing with its message; the old
@@ -439,7 +439,7 @@ TEST(AtomicPack, FileSizeLimitFailsWithTheSystemsMessage)
     ::waitpid(pid, nullptr, 0);
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     EXPECT_EQ(ReadBytes(doc), "the old document");
-    EXPECT_EQ(TAsideFile::CountTemporaries(doc.string()), 0);
+    EXPECT_EQ(TFileAside::CountTemporaries(doc.string()), 0);
 }
 
 // The end check re-reads the written document: a file of the right size but no entries, or
@@ -479,12 +479,14 @@ TEST(ZipManagerThread, EndComesAfterTheRenameWithTheResult)
     EXPECT_FALSE(fs::exists(src));
 
     MakeDocumentFolder(src);
-    ASSERT_TRUE(m.PackArtworkFolder(src.string(), (fs::path(dir.Path()) / "nowhere" / "t.qaw").string(), true, false, {},
+    const std::string nowhere = (fs::path(dir.Path()) / "nowhere" / "t.qaw").string();
+    ASSERT_TRUE(m.PackArtworkFolder(src.string(), nowhere, true, false, {},
                                     [&](const TPackResult& r) { ends.push_back({r.Success, false}); }));
     m.TakeFinished(true);
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_FALSE(ends[1].first);
-    EXPECT_NE(m.LastResult().Message.find("Cannot create"), std::string::npos) << m.LastResult().Message;
+    EXPECT_NE(m.LastResult().Message.find("Cannot write " + nowhere + ": No such file"), std::string::npos)
+        << m.LastResult().Message;
     EXPECT_TRUE(fs::exists(src)) << "the dumps stay when the document could not be written";
 }
 

@@ -5,7 +5,7 @@
 
 #include "EngineTestUtil.h"
 #include "FilesTestUtil.h"
-#include "files/AsideFile.h"
+#include "foundation/Files.h"
 #include "files/BmpFile.h"
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTestContext.h"
@@ -64,7 +64,7 @@ TEST_P(DumpRoundTrip, ReloadsBitIdentical)
     ASSERT_TRUE(SaveTextureRawToFile(source, base, Context.get(), c.Compress, pieces));
     EXPECT_EQ(fs::exists(base + ".raw"), !c.Compress);
     EXPECT_EQ(fs::exists(base + ".z"), c.Compress);
-    EXPECT_EQ(TAsideFile::CountTemporaries(base + ".raw") + TAsideFile::CountTemporaries(base + ".z"), 0);
+    EXPECT_EQ(TFileAside::CountTemporaries(base + ".raw") + TFileAside::CountTemporaries(base + ".z"), 0);
 
     TGLTexture loaded(c.Width, c.Height, c.Format);
     ASSERT_TRUE(LoadTextureRawWithRetry(loaded, base, Context.get(), pieces, false));

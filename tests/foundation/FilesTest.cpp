@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -335,6 +336,59 @@ TEST(Files, WriteAsideReplacesTheTargetWholeKeepingItsPermissions)
     } catch (const EQuilloraError& e) {
         EXPECT_NE(std::string(e.what()).find((d / "no-folder" / "x.cfg").string()), std::string::npos) << e.what();
     }
+}
+
+TEST(Files, WriteAsideOverwritesAtOffsetsAndRemovesOnlyItsOwnLeftovers)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    const std::string doc = (d / "doc.qaw").string();
+    {
+        TFileAside file(doc, {.Durable = false});
+        file.Write("0000body");
+        file.WriteAt(0, "HEAD", 4);
+        EXPECT_EQ(file.Size(), 8u);
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFile(d / "doc.qaw"), "HEADbody");
+
+    // What a write killed before its rename leaves, beside names that only look alike.
+    WriteFile(d / ".doc.qaw.aside-Ab12Cd", "killed");
+    WriteFile(d / ".doc.qaw.backup", "not ours");
+    WriteFile(d / ".doc.qaw.backup~", "not ours");
+    WriteFile(d / ".doc.qaw.aside-Ab12C", "not ours");
+    fs::create_symlink(d / "doc.qaw", d / ".doc.qaw.aside-Zz99Yy");
+    EXPECT_EQ(TFileAside::CountTemporaries(doc), 1);
+    WriteFileAside(doc, "plain");
+    EXPECT_EQ(TFileAside::CountTemporaries(doc), 1) << "kept unless asked";
+    WriteFileAside(doc, "cleaned", {.RemoveLeftovers = true});
+    EXPECT_EQ(ReadFile(d / "doc.qaw"), "cleaned");
+    EXPECT_EQ(FolderNames(d), (std::set<std::string>{"doc.qaw", ".doc.qaw.backup", ".doc.qaw.backup~", ".doc.qaw.aside-Ab12C",
+                                                      ".doc.qaw.aside-Zz99Yy"}));
+}
+
+// Each system call a write-aside makes, failed through the seam: the target stays and no
+// temporary is left, except that the folder flush after the rename cannot fail the write.
+TEST(Files, WriteAsideFailsAtEveryFaultPointLeavingTheTarget)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    const std::string target = (d / "t.cfg").string();
+    for (TFaultPoint point : {TFaultPoint::fpWrite, TFaultPoint::fpFsync, TFaultPoint::fpRename}) {
+        WriteFile(d / "t.cfg", "old");
+        TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == point ? EIO : 0; };
+        EXPECT_THROW(WriteFileAside(target, "new"), EFileWriteError);
+        TFileFaultSeam::Hook() = nullptr;
+        EXPECT_EQ(ReadFile(d / "t.cfg"), "old");
+        EXPECT_EQ(TFileAside::CountTemporaries(target), 0);
+    }
+    int flushes = 0;
+    TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == TFaultPoint::fpFsync && ++flushes == 2 ? EIO : 0; };
+    EXPECT_NO_THROW(WriteFileAside(target, "new"));
+    TFileFaultSeam::Hook() = nullptr;
+    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(ReadFile(d / "t.cfg"), "new");
+    EXPECT_EQ(TFileAside::CountTemporaries(target), 0);
 }
 
 TEST(Files, WritersThroughATemporaryFileNeverFollowPlantedLinks)

@@ -10,6 +10,7 @@
 
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
+#include "WriteAsideTestUtil.h"
 
 #include <optional>
 
@@ -345,6 +346,17 @@ TEST_F(FileAssociation, DesktopToolsSeeOurTypeAndProgramEvenWithAnOddPath)
     for (int i = 0; i < 200 && !fs::exists(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadAll(got), exe + "\n" + doc + "\n");
+}
+
+// The desktop entry is written aside: links planted at the fixed names an older writer used
+// are never followed.
+TEST_F(FileAssociation, RegisteringNeverFollowsPlantedLinks)
+{
+    const fs::path desktop = fs::path(Home.Path()) / "data" / "applications" / "quillora.desktop";
+    fs::create_directories(desktop.parent_path());
+    ExpectPlantedLinksUntouched(desktop, [&] {
+        RegisterFileAssociation(".qaw", "Quillora.ArtworkFile", "Quillora Artwork File", Home.Path() + "/quillora", 1);
+    });
 }
 
 } // namespace
