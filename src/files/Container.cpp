@@ -459,40 +459,13 @@ void PackFolderToContainer(const std::string& folder, const std::string& archive
 
 void PackFolderToZip(const std::string& folder, const std::string& archive)
 {
-    const std::vector<TFolderFile> files = ListFolderForPacking(folder);
-    TFileAside out(archive, {.RemoveLeftovers = true});
-    if (files.empty()) {
-        // libzip writes nothing for an archive without entries; an empty ZIP is its end record.
-        static const char EmptyZip[22] = {'P', 'K', 5, 6};
-        out.Write(std::string_view(EmptyZip, sizeof EmptyZip));
-        out.Commit();
-        return;
-    }
-    // libzip builds the archive at the aside file's name (replacing the file there); the result
-    // is then flushed and renamed over the archive like every other save.
-    int err = 0;
-    zip_t* za = zip_open(out.TempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) throw EQuilloraError("Cannot create the archive " + archive);
-    auto fail = [&](const std::string& what) {
-        const std::string msg = what + ": " + zip_strerror(za);
-        zip_discard(za);
-        throw EQuilloraError("Cannot write the archive " + archive + ": " + msg);
-    };
-    for (const TFolderFile& f : files) {
+    std::vector<TZipEntry> entries;
+    for (const TFolderFile& f : ListFolderForPacking(folder)) {
         std::string name = f.Folder;
         std::replace(name.begin(), name.end(), '\\', '/');
-        name += f.Name;
-        zip_source_t* src = zip_source_file(za, f.Path.c_str(), 0, -1);
-        if (!src) fail(name);
-        const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            fail(name);
-        }
-        if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) fail(name);
+        entries.push_back({f.Path, name + f.Name});
     }
-    if (zip_close(za) != 0) fail("close");
-    out.Commit();
+    ZipFilesAside(archive, entries, TZipCompression::zcDeflate, {.RemoveLeftovers = true});
 }
 
 std::unique_ptr<TArchiveReader> TArchiveReader::Open(const std::string& path, std::size_t maxEntries)

@@ -586,21 +586,17 @@ void MakeUniqueFileName(std::string& FileName)
     while (fs::exists(FileName, ec)) FileName = NextNumberedFileName(FileName);
 }
 
-void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
-               std::string_view RootInZip, TZipCompression Compression)
+void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>& Entries, TZipCompression Compression,
+                   TAsideOptions Options)
 {
-    std::vector<fs::directory_entry> files;
-    for (const auto& e : SortedEntries(Folder))
-        if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask)) files.push_back(e);
-    TFileAside out(ZipFileName);
-    if (files.empty()) {
+    TFileAside out(ZipFileName, Options);
+    if (Entries.empty()) {
         // libzip removes an archive left without entries; an empty archive is its end record alone.
         static const char EmptyZip[22] = {'P', 'K', 5, 6};
         out.Write(std::string_view(EmptyZip, sizeof EmptyZip));
         out.Commit();
         return;
     }
-
     // libzip builds the archive at the aside file's name (replacing the file there); Commit then
     // flushes it and renames it over ZipFileName: the old archive stays until the new one is whole.
     int err = 0;
@@ -617,23 +613,32 @@ void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::s
         zip_discard(za);
         throw EQuilloraError("Cannot write archive " + ZipFileName + ": " + msg);
     };
-    std::string root(RootInZip);
-    std::replace(root.begin(), root.end(), '\\', '/');
-    if (!root.empty() && root.back() != '/') root += '/';
-    for (const auto& e : files) {
-        const std::string name = e.path().filename().string();
-        zip_source_t* src = zip_source_file(za, e.path().c_str(), 0, -1);
-        if (!src) fail(name);
-        const zip_int64_t index = zip_file_add(za, (root + name).c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int32_t method = Compression == TZipCompression::zcDeflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    for (const TZipEntry& entry : Entries) {
+        zip_source_t* src = zip_source_file(za, entry.Path.c_str(), 0, -1);
+        if (!src) fail(entry.NameInZip);
+        const zip_int64_t index = zip_file_add(za, entry.NameInZip.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(src);
-            fail(name);
+            fail(entry.NameInZip);
         }
-        const zip_int32_t method = Compression == TZipCompression::zcDeflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) fail(name);
+        if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) fail(entry.NameInZip);
     }
     if (zip_close(za) != 0) fail("close");
     out.Commit();
+}
+
+void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
+               std::string_view RootInZip, TZipCompression Compression)
+{
+    std::string root(RootInZip);
+    std::replace(root.begin(), root.end(), '\\', '/');
+    if (!root.empty() && root.back() != '/') root += '/';
+    std::vector<TZipEntry> entries;
+    for (const auto& e : SortedEntries(Folder))
+        if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask))
+            entries.push_back({e.path().string(), root + e.path().filename().string()});
+    ZipFilesAside(ZipFileName, entries, Compression);
 }
 
 } // namespace quillora

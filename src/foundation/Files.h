@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <sys/types.h>
 
@@ -163,6 +164,15 @@ std::string NextNumberedFileName(std::string_view FileName);  // "/a/Sketch_10.q
 void MakeUniqueFileName(std::string& FileName);
 
 enum class TZipCompression { zcStore, zcDeflate };
+// One file to pack: where it is, and its name in the archive ("Ly00/PaintMap.z", UTF-8).
+struct TZipEntry {
+    std::string Path, NameInZip;
+};
+// Packs the files into ZipFileName through a write-aside file: the new archive replaces an old
+// one only once it is complete (no entries give the empty archive). Throws EQuilloraError naming
+// the archive and the entry, leaving any old archive as it was.
+void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>& Entries, TZipCompression Compression,
+                   TAsideOptions Options = {});
 // Packs the top-level files of Folder matching Mask into ZipFileName under RootInZip + "/"
 // (entry names in UTF-8). The new archive replaces an old one only once it is complete.
 // Throws on failure, leaving any old archive as it was.
