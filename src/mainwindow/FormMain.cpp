@@ -179,12 +179,13 @@ void TFormMain::BringToFront()
 
 void TFormMain::UpdateFitSceneScale()
 {
-    if (!FSession) return;
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
     const double dpr = FCanvas->devicePixelRatioF();
-    const double w = FCanvas->width() * dpr, h = FCanvas->height() * dpr;
-    if (paint.Width <= 0 || paint.Height <= 0 || w <= 0 || h <= 0) return;
-    FFitSceneScale = float(std::min(w / paint.Width, h / paint.Height));
+    FCamera.SetViewport({int(std::lround(FCanvas->width() * dpr)), int(std::lround(FCanvas->height() * dpr))});
+    if (FSession) {
+        const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+        FCamera.SetPaper(FSession->Sim().PaperSize(), {paint.Width, paint.Height});
+    }
+    FFitSceneScale = FCamera.FitScale();
 }
 
 void TFormMain::PaintCanvas()
@@ -474,35 +475,37 @@ TFormMain::TPaperPlacement TFormMain::PaperPlacement() const
 {
     TPaperPlacement at;
     at.DPR = FCanvas->devicePixelRatioF();
-    at.CanvasW = int(std::lround(FCanvas->width() * at.DPR));
-    at.CanvasH = int(std::lround(FCanvas->height() * at.DPR));
+    const glm::ivec2 view = FCamera.Viewport();
+    at.CanvasW = view.x;
+    at.CanvasH = view.y;
     if (!FSession) return at;
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
-    at.W = int(paint.Width * FFitSceneScale);
-    at.H = int(paint.Height * FFitSceneScale);
-    at.X0 = (at.CanvasW - at.W) / 2;
-    at.Y0 = (at.CanvasH - at.H) / 2;
-    at.Top = at.CanvasH - at.Y0 - at.H;
+    // The paper's corners on screen (the blit shows the paper unturned).
+    const glm::vec2 half = FCamera.PaperSize() * 0.5f;
+    const glm::vec2 topLeft = FCamera.SceneToScreen(-half), bottomRight = FCamera.SceneToScreen(half);
+    at.X0 = int(std::lround(topLeft.x));
+    at.Top = int(std::lround(topLeft.y));
+    at.W = int(std::lround(bottomRight.x)) - at.X0;
+    at.H = int(std::lround(bottomRight.y)) - at.Top;
+    at.Y0 = at.CanvasH - at.Top - at.H;
     return at;
 }
 
 bool TFormMain::GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos) const
 {
-    const TPaperPlacement at = PaperPlacement();
-    if (at.W <= 0 || at.H <= 0) return false;
-    const glm::vec2 paper = FSession->Sim().PaperSize();
-    const double u = (pos.x() * at.DPR - at.X0) / at.W, v = (pos.y() * at.DPR - at.Top) / at.H;
-    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) return false;
-    scenePos = {float((u - 0.5) * paper.x), float((v - 0.5) * paper.y)};
+    if (!FSession) return false;
+    const double dpr = FCanvas->devicePixelRatioF();
+    const glm::vec2 p = FCamera.ScreenToScene({float(pos.x() * dpr), float(pos.y() * dpr)});
+    if (!FCamera.OnPaper(p)) return false;
+    scenePos = p;
     return true;
 }
 
 QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 {
-    const TPaperPlacement at = PaperPlacement();
-    if (at.W <= 0 || at.H <= 0) return {};
-    const glm::vec2 paper = FSession->Sim().PaperSize();
-    return {(at.X0 + (scenePos.x / paper.x + 0.5) * at.W) / at.DPR, (at.Top + (scenePos.y / paper.y + 0.5) * at.H) / at.DPR};
+    if (!FSession) return {};
+    const double dpr = FCanvas->devicePixelRatioF();
+    const glm::vec2 s = FCamera.SceneToScreen(scenePos);
+    return {s.x / dpr, s.y / dpr};
 }
 
 void TFormMain::UpdateSceneCursor(const QPointF& pos)

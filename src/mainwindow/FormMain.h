@@ -12,6 +12,7 @@
 // logged, shown once in a message box, ends a stroke in progress, and the next frame runs.
 
 #include "engine/session/PaintingSession.h"
+#include "gl/CanvasCamera.h"
 #include "mainwindow/FrameStatus.h"
 
 #include <QElapsedTimer>
@@ -117,6 +118,9 @@ public:
     int FrameErrorBoxes() const { return FFrameErrorBoxes; }
 
     // ---- mouse and brush
+    // The view of the paper: zoom, turn and pan change it; the canvas draws through it.
+    TCanvasCamera& Camera() { return FCamera; }
+    const TCanvasCamera& Camera() const { return FCamera; }
     const TSCursor& SceneCursor() const { return FSceneCursor; }
     // The paper point under a canvas position (logical pixels); false when it misses the paper.
     bool GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos) const;
@@ -188,6 +192,7 @@ private:
     std::set<std::string> FShownFrameErrors;
     int FFrameErrorBoxes = 0;
     TSCursor FSceneCursor;
+    TCanvasCamera FCamera;
     bool FStroking = false;
     bool FNeedPromptSave = false;
     int FShutDownCount = 0;
