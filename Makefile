@@ -3,9 +3,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # The readers of outside input under the sanitizers and libFuzzer (clang); FUZZ_SECONDS per target.
 FUZZ_DIR ?= build-fuzz
+SOAK_MINUTES ?= 60
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench clean fuzz fuzz-build
+.PHONY: all deps configure build run test bench clean fuzz fuzz-build soak
 
 all: build
 
@@ -42,6 +43,11 @@ fuzz-build: deps
 # Each fuzz target for FUZZ_SECONDS: executions and coverage per target; a finding fails.
 fuzz: fuzz-build
 	tests/fuzz/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# A long painting session (SOAK_MINUTES, 60 by default) with its checks; the memory curve goes
+# to build/soak-curve.csv.
+soak: build
+	$(BUILD_DIR)/bin/quillora-soak --minutes $(SOAK_MINUTES) --curve $(BUILD_DIR)/soak-curve.csv
 
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
