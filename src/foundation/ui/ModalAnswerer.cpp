@@ -1,6 +1,7 @@
 #include "foundation/ui/ModalAnswerer.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -52,6 +53,17 @@ void Answer(QDialog& dialog, const QString& text)
     else if (s.EnvNext < s.EnvAnswers.size()) answer = s.EnvAnswers[s.EnvNext++];
     else answer = q.Default;
     QPushButton* button = answer.isEmpty() ? nullptr : FindButton(dialog, answer);
+    // A file chooser is answered with the file's path: chosen as if typed, then confirmed.
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (files && !button && !answer.isEmpty() && answer != QStringLiteral("Cancel")) {
+        const QString line = QStringLiteral("modal: %1 | %2 | file -> %3").arg(q.Caption, q.Text, answer);
+        s.Log << line;
+        if (TConsole* console = Console()) console->Display(line.toStdString(), 5);
+        if (!s.Handler) qInfo("%s", qPrintable(line));
+        files->selectFile(answer);
+        static_cast<QDialog*>(files)->done(QDialog::Accepted);  // done is public on QDialog
+        return;
+    }
     const QString line = QStringLiteral("modal: %1 | %2 | %3 -> %4")
                              .arg(q.Caption, q.Text, q.Buttons.join(", "), button ? answer : QStringLiteral("Cancel"));
     s.Log << line;

@@ -7,7 +7,8 @@
 //
 // $QUILLORA_MODAL_ANSWERS holds button names separated by "," (e.g. "Save,OK"), used one per
 // dialog in order; once they are used up every further dialog takes its default button, or is
-// cancelled when it has none.
+// cancelled when it has none. A file dialog (QFileDialog) is answered with a path instead of a
+// button name: that file is chosen.
 
 #include <QString>
 #include <QStringList>
