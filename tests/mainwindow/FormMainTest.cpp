@@ -223,6 +223,7 @@ struct TCloseCase {
     bool Painted;
     const char* Answer;  // empty: no box expected
     bool Closes;
+    const char* Asks = "Save";  // a button the box offers
 };
 
 class FormMainClose : public FormMainTest, public testing::WithParamInterface<TCloseCase> {};
@@ -247,7 +248,10 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
     EXPECT_EQ(Form->isVisible(), !c.Closes);
     EXPECT_EQ(asked.size(), *c.Answer ? 1 : 0);
     if (*c.Answer) {
-        EXPECT_TRUE(asked[0].contains("Save") && asked[0].contains("Discard") && asked[0].contains("Cancel")) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(c.Asks) && asked[0].contains("Cancel")) << asked[0].toStdString();
+        if (c.Painted) {
+            EXPECT_TRUE(asked[0].contains("Discard")) << asked[0].toStdString();
+        }
     }
     EXPECT_EQ(Form->ShutDownCount(), c.Closes ? 1 : 0);
     if (c.Closes) {
@@ -261,7 +265,8 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, FormMainClose,
-                         testing::Values(TCloseCase{"nothing_painted", false, "", true},
+                         testing::Values(TCloseCase{"nothing_painted_quit", false, "Quit", true, "Quit"},
+                                         TCloseCase{"nothing_painted_cancel", false, "Cancel", false, "Quit"},
                                          TCloseCase{"discard", true, "Discard", true},
                                          TCloseCase{"cancel", true, "Cancel", false},
                                          TCloseCase{"save_not_available", true, "Save", false}),
