@@ -2,7 +2,7 @@
 // output of the context, the touch outline, the background packing progress, the copy question.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
-#include "mainwindow/FormMain.h"
+#include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
@@ -26,38 +26,7 @@ namespace {
 
 using test::WaitUntil;
 
-class FormMainLife : public testing::Test {
-protected:
-    void MakeForm(bool init)
-    {
-        TPaintingSessionOptions options;
-        options.Width = 192;
-        options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
-        Form->OnTerminate = [this] { ++Terminations; };
-        if (init) {
-            Form->InitFirst();
-            Form->Init();
-        }
-        Form->resize(640, 480);
-        Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-    }
-    void TearDown() override
-    {
-        TModalAnswerer::SetHandler({});
-        Form.reset();
-    }
-    int FramesDuring(int ms)
-    {
-        const int before = Form->CadencerCount();
-        QTest::qWait(ms);
-        return Form->CadencerCount() - before;
-    }
-
-    std::unique_ptr<TFormMain> Form;
-    int Terminations = 0;
-};
+class FormMainLife : public test::TFormMainFixture {};
 
 TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
 {

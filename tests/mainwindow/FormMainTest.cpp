@@ -1,6 +1,6 @@
 // The main window with a small paper: the frame loop, painting with the mouse, failed frames and
 // closing.
-#include "mainwindow/FormMain.h"
+#include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
@@ -23,31 +23,9 @@ namespace {
 
 using test::WaitUntil;
 
-class FormMainTest : public testing::Test {
+class FormMainTest : public test::TFormMainFixture {
 protected:
-    void SetUp() override
-    {
-        TPaintingSessionOptions options;
-        options.Width = 192;
-        options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
-        Form->resize(640, 480);
-        Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-    }
-    void TearDown() override
-    {
-        TModalAnswerer::SetHandler({});
-        Form.reset();
-    }
-
-    // Frames stepped while events run for ms.
-    int FramesDuring(int ms)
-    {
-        const int before = Form->CadencerCount();
-        QTest::qWait(ms);
-        return Form->CadencerCount() - before;
-    }
+    void SetUp() override { MakeForm(false); }
 
     static int Luminance(const QImage& img, QPointF p)
     {
@@ -55,7 +33,6 @@ protected:
         return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
     }
 
-    std::unique_ptr<TFormMain> Form;
 };
 
 TEST_F(FormMainTest, CaptionNamesArtworkDryMaskSizeAndRate)
