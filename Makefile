@@ -52,6 +52,7 @@ soak: build
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
 	$(BUILD_DIR)/bin/quillora-ui-bench
+	xvfb-run -a -s '-screen 0 2560x1440x24' $(BUILD_DIR)/bin/quillora-window-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

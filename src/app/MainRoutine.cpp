@@ -41,6 +41,8 @@ struct TRun {
     std::unique_ptr<TFormSplash> SplashForm;
     std::unique_ptr<TFormMain> MainWindow;
     bool Debug = false;
+    bool FirstRun = false;  // no settings file existed
+    std::vector<std::string> Arguments;
     std::string CanvasProblem;
 };
 
@@ -78,6 +80,8 @@ std::vector<TStartupStep> ModuleTable()
         {S::None, "", false, Pending},  // the glyph module
         {S::None, "", false, [](TRun& r) {  // the main window
              r.MainWindow = std::make_unique<TFormMain>();
+             r.MainWindow->FirstRun = r.FirstRun;
+             for (const std::string& a : r.Arguments) r.MainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              return true;
          }},
@@ -90,7 +94,10 @@ std::vector<TStartupStep> ModuleTable()
         {S::Show, "Loading Shortcuts", false, Pending},
         {S::Show, "Loading Forms", false, Pending},  // settings, system settings, user data, HUD, message form
         {S::Show, "Loading Settings", true, Pending},  // the simulation module's initialisation
-        {S::Show, "Initializing", true, Pending},      // the main window's first initialisation
+        {S::Show, "Initializing", true, [](TRun& r) {  // the main window's first initialisation
+             r.MainWindow->InitFirst();
+             return true;
+         }},
         {S::Append, ".", false, Pending},              // the system settings' stored placement
         {S::Append, ".", false, Pending},              // the settings panel's initialisation
         {S::Append, ".", false, [](TRun& r) {          // the main window's initialisation
@@ -105,7 +112,8 @@ std::vector<TStartupStep> ModuleTable()
                      Say(Sleeping ? "Suspending" : "Resumed");
                  }) && Win8APIAvailable())
                  Say("Enable Win8 Suspend failed");
-             return true;
+             window->Init();
+             return !window->FatalError();
          }},
     };
 }
@@ -172,6 +180,8 @@ int RunMainRoutine(int argc, char** argv)
         return 1;
     }
 
+    run.FirstRun = !folders.SettingsExisted;
+    run.Arguments = arguments;
     std::string openGLVersion;
     if (!RunPreRunCheck(openGLVersion)) return 1;
     ApplyInterfaceLanguage(folders.SettingsExisted);
@@ -201,19 +211,18 @@ int RunMainRoutine(int argc, char** argv)
             std::fflush(stdout);
             QTimer::singleShot(0, [] { QApplication::exit(0); });
         }
-        // The splash fades out once the window shows.
-        auto* fade = new QTimer(run.MainWindow.get());
-        QObject::connect(fade, &QTimer::timeout, [&run, fade] {
-            if (!run.SplashForm) return;
-            run.SplashForm->AnimationProgress();
-            if (run.SplashForm->AnimatingClosing()) {
-                fade->stop();
-                SetSplash(nullptr);
-                run.SplashForm.reset();
-            }
-        });
-        fade->start(30);
     };
+    // The window's splash timer fades the splash out, one step a tick.
+    run.MainWindow->OnSplashCloseStep = [&run] {
+        if (!run.SplashForm) return true;
+        run.SplashForm->AnimationProgress();
+        if (!run.SplashForm->AnimatingClosing()) return false;
+        SetSplash(nullptr);
+        run.SplashForm.reset();
+        return true;
+    };
+    run.MainWindow->OnTerminate = [] { QApplication::exit(0); };
+
     run.MainWindow->OnFatalError = [&run](const std::string& Reason) {
         run.CanvasProblem = "the painting could not be made: " + Reason;
         QApplication::exit(1);

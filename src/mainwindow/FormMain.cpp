@@ -134,9 +134,14 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     FSinceInput.start();
     FFPSClock.start();
     InitNewArtwork();
+    FormCreate();
 }
 
-TFormMain::~TFormMain() { DoShutDown(); }
+TFormMain::~TFormMain()
+{
+    DoShutDown();
+    FormDestroy();
+}
 
 void TFormMain::InitNewArtwork()
 {
@@ -166,6 +171,7 @@ void TFormMain::CreateSimulationObjects()
     FCadencer->SetEnabled(!SystemPaused());
     FTimerMisc.start();
     UpdateFPSOrZoomDisplay();
+    if (FShownOnce) FormShow();
 }
 
 void TFormMain::BringToFront()
@@ -262,7 +268,7 @@ void TFormMain::AdvanceSimAndVisual()
 
 void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
 {
-    if (!FSession) return;
+    if (!FSession || FCadencerPaused) return;
     try {
         InputStep();
         for (const auto& step : FrameSteps) step();
@@ -287,14 +293,14 @@ void TFormMain::InputStep()
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
-        FNeedPromptSave = true;
+        SetNeedPromptSave(true);
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
     TBrushPose pose = s.BrushPose();
     pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
     pose.Pressure = FSceneCursor.Pressure;
-    s.SetBrushPose(pose, true);
+    if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
     if (!FSceneCursor.Pressed && FStroking) {
         FStroking = false;
         s.StrokeUp();
@@ -383,19 +389,19 @@ void TFormMain::ApplyPause()
 void TFormMain::PushPauseGPU()
 {
     FPause.PushGPU();
-    ApplyPause();
+    SetPauseSystem(true, true, false);
 }
 
 void TFormMain::PopPauseGPU()
 {
     if (!FPause.PopGPU()) Log("PopPauseGPU without PushPauseGPU");
-    ApplyPause();
+    SetPauseSystem(FPause.GPUDepth() > 0, true, false);
 }
 
 void TFormMain::SetPauseForDialogInteraction(bool value)
 {
     FPause.SetDialog(value);
-    ApplyPause();
+    SetPauseSystem(value, true, true);
 }
 
 void TFormMain::SetFPSLimit(double limit)
@@ -510,47 +516,20 @@ QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 
 void TFormMain::UpdateSceneCursor(const QPointF& pos)
 {
-    glm::vec2 p;
-    FSceneCursor.Hit = GetScenePosFromCursorPos(pos, p);
-    if (FSceneCursor.Hit) FSceneCursor.Point = p;  // a miss keeps the last point on the paper
+    FSceneCursor.Update(pos);  // a miss keeps the last point on the paper
 }
 
 // ---------------------------------------------------------------- shutdown
 
-bool TFormMain::PromptSaveArtwork()
-{
-    if (!FNeedPromptSave) return true;
-    const QString msg = QString::fromStdString(Translate("%s is going to terminate.")).replace("%s", "Quillora") +
-                        "\r\n" + QString::fromStdString(Translate("Save artwork before proceeding?"));
-    const int answer = ShowSaveDiscardCancelDialog(GetConfirmCaption(), msg, false);
-    if (answer == mrNo) {  // Discard
-        FNeedPromptSave = false;
-        return true;
-    }
-    if (answer == mrYes) Log("Saving artwork is not available yet: the artwork stays open.");
-    return false;  // Cancel, or a save that could not be done
-}
+bool TFormMain::PromptSaveArtwork() { return PromptSaveArtwork(TPromptType::ptQuit, {}); }
 
-void TFormMain::closeEvent(QCloseEvent* e)
-{
-    if (FShutDownCount > 0) {
-        e->accept();
-        return;
-    }
-    SetPauseForDialogInteraction(true);
-    if (!PromptSaveArtwork()) {
-        SetPauseForDialogInteraction(false);
-        e->ignore();
-        return;
-    }
-    DoShutDown();
-    e->accept();
-}
+void TFormMain::closeEvent(QCloseEvent* e) { FormClose(e); }
 
 void TFormMain::DoShutDown()
 {
     if (FShutDownCount++ > 0) return;
     FPause.SetShutdown();
+    StopStartupTimers();
     FTimerMisc.stop();
     FFrameTimer.stop();
     FCadencer->SetEnabled(false);

@@ -14,12 +14,18 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FrameStatus.h"
+#include "mainwindow/SceneCursor.h"
+#include "engine/artwork/ArtworkInfo.h"
+#include "input/StrokeFrame.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QRect>
+#include <QStringList>
 #include <QOpenGLWidget>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -29,6 +35,9 @@
 #include <glm/vec2.hpp>
 
 class QCloseEvent;
+class QResizeEvent;
+class QScreen;
+class QShowEvent;
 
 namespace quillora {
 
@@ -58,15 +67,6 @@ protected:
 private:
     bool FContextGood = false;
     bool FPainted = false;
-};
-
-// The scene cursor: where the pointer meets the paper plane (scene x, z), and whether it is
-// pressed. A pointer off the paper misses: the previous point stays and Hit says so.
-struct TSCursor {
-    glm::vec2 Point{0.0f};
-    bool Hit = false;
-    bool Pressed = false;
-    float Pressure = 0.0f;
 };
 
 class TFormMain : public QMainWindow {
@@ -196,6 +196,177 @@ private:
     bool FStroking = false;
     bool FNeedPromptSave = false;
     int FShutDownCount = 0;
+
+    // ---- start-up, layout and shutdown
+public:
+    // Start-up runs in this order: the constructor's FormCreate, InitFirst and Init from the
+    // program's module table, FormShow once the painting exists on screen, then the after-show
+    // work, the splash fade, the start-up timer (AfterAppStart) and the 20-second timer.
+    void InitFirst();
+    void Init();
+    bool Initialized() const { return FInitRan; }
+    // The paper was checked after the first show (the settings then size their thumbnails).
+    static bool ViewIsReady();
+    bool AfterFormShow() const { return FAfterFormShow; }
+    bool AppStarted() const { return FAppStarted; }
+    void SetFatalError() { FFatalError = true; }
+    // Start-up hooks of parts that are made elsewhere; each is skipped while empty.
+    std::function<bool()> OnSplashCloseStep;         // one fade step; true once the splash is gone
+    std::function<bool()> OnHandleCommandLine;       // true when an artwork came from it
+    std::function<void(bool artworkLoaded)> OnWelcome;
+    std::function<bool()> StylusDetected;            // the input manager's answer; none: not known
+    std::function<void()> OnTestSave;                // saves the artwork without dialogs
+    std::vector<std::function<void()>> AfterAppStartHooks;
+    bool FirstRun = false;                           // no settings file existed
+    bool WarnStylus = false;                         // "Don't show again" of the no-stylus notice
+    QStringList CommandLine;
+    // The no-stylus notice; its check box is written back into WarnStylus.
+    void ShowNoStylusNotice();
+
+    // Quitting: true when the program is ending. Refused while a file is being written.
+    bool AppExit(bool noNeedPromptSave, bool noNeedConfirm);
+    enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
+    bool PromptSaveArtwork(TPromptType promptType, const std::string& fileName);
+    bool PromptQuit();
+    void EmergencyExit();
+    bool ShuttingDown() const { return FShutDownCount > 0; }
+    // Ends the program's event loop; none in tests (then EmergencyExit only logs).
+    std::function<void()> OnTerminate;
+    std::function<void()> OnEmergencyExit;          // usage log, user data: before terminating
+    std::vector<std::function<void()>> OnFormDestroy;
+    // A file is being written (background packing or a save): quitting waits for it.
+    std::function<bool()> FileSavingInProgress;
+    std::function<void(const std::string& title, const std::string& text)> OnNotify;
+
+    // ---- layout
+    // First layout: the settings window (OnLayoutSettingsForm gives its width) beside the window.
+    void InitLayout(bool useWorkAreaHeight, QScreen* screen, bool alignToRight);
+    std::function<int(int defaultHeight, bool alignToRight, const QRect& workArea)> OnLayoutSettingsForm;
+    int LayoutDefaultHeight() const { return FLayoutDefaultHeight; }
+    void FitClientArea(const QRect& clientRect, int margin, bool alignRight);
+    bool ArtworkWithinWindow(int windowMargin) const;
+    void UpdateBrandnamePosition(bool iconsOnLeft, int viewerWidth, int viewerHeight);
+    QPoint BrandnamePosition() const { return FBrandnamePos; }
+    QSize BrandnameSize() const;
+    void RelayoutWindow();
+    std::vector<std::function<void(int w, int h)>> RelayoutHooks;  // view caches, icons, menus
+    int RelayoutCount() const { return FRelayoutCount; }
+
+    // ---- display and mode settings
+    bool FullScreen() const { return FFullScreen; }
+    void SetFullScreen(bool value);
+    bool DevTitleBar() const;
+    void SetDevTitleBar(bool value);
+    int DPI() const { return FDPI; }
+    float DPIScale() const { return FDPIScale; }
+    void SetDPIScale(float value);
+    int GLSceneFPSLimit() const { return int(FFPSLimit); }
+    void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
+    // Debug output of the canvas's live context into the console; asked while frames are
+    // stopped it is only remembered and applied by the start-up timer.
+    bool DebugContext() const { return FDebugContextOn; }
+    void SetDebugContext(bool value);
+    bool RelayDebugContext() const { return FRelayDebugContext; }
+    const std::vector<std::string>& GLDebugMessages() const { return FGLDebugMessages; }
+    void SetNeedPromptSave(bool value);
+    std::function<void()> OnChangeSinceLastSave;     // the auto saver
+    bool PauseDeposition() const { return FPauseDeposition; }
+    void SetPauseDeposition(bool value);
+    bool CadencerPaused() const { return FCadencerPaused; }
+    void SetCadencerPaused(bool value) { FCadencerPaused = value; }
+    bool SimulationPausedByUser() const { return FPausedByUser; }
+    void SetIdling(bool value);
+    enum class TMouseControlMode { mcSceneSpace, mcScreenSpace };
+    TMouseControlMode MouseControlMode() const { return FMouseControlMode; }
+    void SetMouseControlMode(TMouseControlMode mode);
+    void PositionBrushToScreenCenter();
+    // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
+    float BrushOpacity() const { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
+    void SetBrushOpacity(float value);
+    bool UseBrushLayer() const { return FUseBrushLayer; }
+    void SetUseBrushLayer(bool value);
+    void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
+    float DotCursorPixels() const { return FDotCursorPixels; }  // 0: hidden
+    void SetDotCursorSize(float size);
+    void SetClientDimensions(int newClientWidth, int newClientHeight);
+    int UserLevel() const { return FUserLevel; }
+    void SetUserLevel(int level) { FUserLevel = level; }
+    bool LiteMode() const { return FLiteMode; }
+    void SetLiteMode(bool value) { FLiteMode = value; }
+    // Pauses or resumes everything that runs with the frames; the frames themselves run only
+    // while no pause source holds them. Nothing after a fatal error.
+    void SetPauseSystem(bool value, bool pauseStylus, bool doGSensor);
+    std::vector<std::function<void(bool paused, bool doGSensor)>> OnPauseSystem;
+
+    // ---- accessors and event glue
+    TBrushPost GetBrush6DOF() const;
+    TQuarter BrushQuarter() const;
+    TSCursor& SceneCursorRef() { return FSceneCursor; }
+    TSCursor& ReleaseCursor() { return FReleaseCursor; }
+    bool ReleaseCursorPending = false;
+    bool LastPointerIsTouch = false;
+    // Copy to the clipboard: 0 without asking when dontAsk, else the chosen button's index
+    // (0 "Settled Paint", 1 "Artwork", 2 "Show Export Options"), -1 for Cancel.
+    int ShowCopyChoiceDialog(bool dontAsk, const std::string& text);
+    static QString ArtworkFileFilter();
+    // Progress of the background packing: callable from any thread, shown by the GUI thread.
+    void OnSaveCompressThreadProgress(int position, int total);
+    void OnSaveThreadTerminate();
+    bool Packing() const { return FPacking.load(); }
+    // Draws the touch contact of the scene cursor (render hook).
+    void RenderTouchCursor();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void WMAfterShow();
+    void TimerSplashCloseAnimation();
+    void Timer_StartupShortlyAfter();
+    void AfterAppStart();
+    void Timer_CmdLine20Sec();
+    void FormClose(QCloseEvent* e);
+    void FormDestroy();
+    void StopStartupTimers();
+    void ApplyDebugContext(bool value);
+    void ApplyPackingProgress();
+
+    bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
+    bool FShownOnce = false;
+    int FDPI = 96;
+    float FDPIScale = 1.0f;
+    float FRotateAngleStep = 2.5f;
+    bool FFullScreen = false;
+    Qt::WindowStates FStateBeforeFullScreen;
+    QRect FBoundsBeforeFullScreen;
+    bool FDoOnResizePending = false, FCalledResizeOnce = false;
+    int FRelayoutCount = 0;
+    int FLayoutDefaultHeight = 0;
+    QPoint FBrandnamePos;
+    QRect FLastScreenRect;
+    int FScreenHeightAtStart = 0;
+    bool FRelayDebugContext = false, FDebugContextOn = false;
+    std::vector<std::string> FGLDebugMessages;
+    bool FPauseDeposition = false;
+    bool FCadencerPaused = false;
+    TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
+    bool FUseBrushLayer = true;
+    float FBrushOpacity = 1.0f;
+    float FDotCursorPixels = 0;
+    int FUserLevel = 0;
+    bool FLiteMode = false;
+    bool FLastPauseSystem = false;
+    TSCursor FReleaseCursor;
+    std::unique_ptr<TTouchCursorRenderer> FTouchCursor;
+    std::atomic<bool> FPacking{false};
+    std::atomic<int> FPackingPercent{-1};
+    std::atomic<bool> FPackingReportQueued{false};
+    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec, FPauseDepositionTimer;
+    static void GLDebugCallback(unsigned source, unsigned type, unsigned id, unsigned severity, int length,
+                                const char* message, const void* user);
 };
 
 } // namespace quillora

@@ -1,6 +1,6 @@
 // The main window with a small paper: the frame loop, painting with the mouse, failed frames and
 // closing.
-#include "mainwindow/FormMain.h"
+#include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
@@ -23,31 +23,9 @@ namespace {
 
 using test::WaitUntil;
 
-class FormMainTest : public testing::Test {
+class FormMainTest : public test::TFormMainFixture {
 protected:
-    void SetUp() override
-    {
-        TPaintingSessionOptions options;
-        options.Width = 192;
-        options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
-        Form->resize(640, 480);
-        Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-    }
-    void TearDown() override
-    {
-        TModalAnswerer::SetHandler({});
-        Form.reset();
-    }
-
-    // Frames stepped while events run for ms.
-    int FramesDuring(int ms)
-    {
-        const int before = Form->CadencerCount();
-        QTest::qWait(ms);
-        return Form->CadencerCount() - before;
-    }
+    void SetUp() override { MakeForm(false); }
 
     static int Luminance(const QImage& img, QPointF p)
     {
@@ -55,7 +33,6 @@ protected:
         return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
     }
 
-    std::unique_ptr<TFormMain> Form;
 };
 
 TEST_F(FormMainTest, CaptionNamesArtworkDryMaskSizeAndRate)
@@ -223,6 +200,7 @@ struct TCloseCase {
     bool Painted;
     const char* Answer;  // empty: no box expected
     bool Closes;
+    const char* Asks = "Save";  // a button the box offers
 };
 
 class FormMainClose : public FormMainTest, public testing::WithParamInterface<TCloseCase> {};
@@ -247,7 +225,10 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
     EXPECT_EQ(Form->isVisible(), !c.Closes);
     EXPECT_EQ(asked.size(), *c.Answer ? 1 : 0);
     if (*c.Answer) {
-        EXPECT_TRUE(asked[0].contains("Save") && asked[0].contains("Discard") && asked[0].contains("Cancel")) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(c.Asks) && asked[0].contains("Cancel")) << asked[0].toStdString();
+        if (c.Painted) {
+            EXPECT_TRUE(asked[0].contains("Discard")) << asked[0].toStdString();
+        }
     }
     EXPECT_EQ(Form->ShutDownCount(), c.Closes ? 1 : 0);
     if (c.Closes) {
@@ -261,7 +242,8 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, FormMainClose,
-                         testing::Values(TCloseCase{"nothing_painted", false, "", true},
+                         testing::Values(TCloseCase{"nothing_painted_quit", false, "Quit", true, "Quit"},
+                                         TCloseCase{"nothing_painted_cancel", false, "Cancel", false, "Quit"},
                                          TCloseCase{"discard", true, "Discard", true},
                                          TCloseCase{"cancel", true, "Cancel", false},
                                          TCloseCase{"save_not_available", true, "Save", false}),

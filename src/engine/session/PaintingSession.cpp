@@ -214,10 +214,12 @@ void TPaintingSession::Step()
     F->PoseDeforms = true;
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
+    if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
     F->Sim.Stepper().Step(FrameSec, false);
     F->Support->FrameProgress(FrameSec);
     if (F->Support->FixLastDabRequest()) F->Support->FixLastDab();
     ++F->StepCount;
+    if (OnStepPhase) OnStepPhase(TStepPhase::spSimDone);
 }
 
 void TPaintingSession::Settle(int count)

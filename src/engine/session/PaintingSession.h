@@ -160,6 +160,11 @@ public:
     // Notes about presets applied in part (also what could not be applied and why).
     std::function<void(const std::string&)> OnNote;
 
+    // ---- timing of a frame's parts (benchmarks): Step calls it once the brush's share
+    // (physics, mesh upload) is issued and once the simulation's is.
+    enum class TStepPhase { spBrushDone, spSimDone };
+    std::function<void(TStepPhase)> OnStepPhase;
+
 private:
     struct TImpl;
     std::unique_ptr<TImpl> F;

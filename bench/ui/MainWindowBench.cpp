@@ -1,0 +1,237 @@
+// The main window painting: the real window at 768 x 512 and 1920 x 1080 papers shown at pixel
+// scaling 1, the paper wet, the brush pressed and driven round a circle through the scene
+// cursor, as the mouse would. Reports frames per second and the milliseconds of a frame split
+// into brush (physics, mesh upload), simulation and display (drawing the canvas, composing and
+// showing the window, the event loop), with their shares. glFinish at the phase boundaries
+// makes the GPU's share count where it is issued; only this benchmark installs it.
+//
+// Beside it, the same circle painted headlessly by the same painting session on an offscreen
+// surface: the rate without a window. Goals: 30 frames per second at 768 x 512, 15 at
+// 1920 x 1080; a missed goal names the costliest phase.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "engine/session/PaintingSession.h"
+#include "gl/GLError.h"
+#include "mainwindow/FormMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace quillora {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The circle the brush follows: a quarter of the paper's height across, one turn in 120 frames.
+constexpr int FramesPerTurn = 120;
+glm::vec2 CirclePoint(glm::vec2 paperSize, int frame)
+{
+    const float r = paperSize.y * 0.25f;
+    const float a = float(frame) / FramesPerTurn * 6.2831853f;
+    return {r * std::cos(a), r * std::sin(a)};
+}
+
+void ProcessEventsFor(int ms)
+{
+    const auto end = TClock::now() + std::chrono::milliseconds(ms);
+    while (TClock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct TPhaseTimes {
+    double Brush = 0, Sim = 0, Display = 0, Paint = 0;
+    int Frames = 0, Paints = 0;
+};
+
+void BM_MainWindowCircle(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    TPaintingSessionOptions options;
+    options.Width = w;
+    options.Height = h;
+    TFormMain form(options);
+    form.OnTerminate = [] {};
+    form.show();
+    form.SetClientDimensions(w, h);
+    const auto ready = TClock::now() + std::chrono::seconds(60);
+    while (!form.Session() && TClock::now() < ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!form.Session()) {
+        state.SkipWithError(form.FatalError() ? "the painting could not be made" : "no painting within 60 s");
+        return;
+    }
+    ProcessEventsFor(300);  // the size settles
+    TPaintingSession& session = *form.Session();
+    form.Canvas()->makeCurrent();
+    SetGLErrorChecking(false);  // as in release: no polling per pass
+    session.Engine().SetUserOptionPowerSavingMode(false);
+    session.Moisten(2);
+    form.Camera().Reset();
+    form.Camera().SetPixelScale(1.0f);
+
+    // The phases of each frame, bounded by glFinish.
+    TPhaseTimes t;
+    TClock::time_point frameStart{}, brushDone{}, simDone{}, paintStart{};
+    bool inFrame = false;
+    int frame = 0;
+    const glm::vec2 paper = form.Camera().PaperSize();
+    TSCursor& cursor = form.SceneCursorRef();
+    auto moveCursor = [&] {
+        const QPointF at = form.GetCursorPosFromScenePos(CirclePoint(paper, frame++));
+        cursor.Update(at);
+        cursor.Pressed = true;
+    };
+    moveCursor();
+    form.FrameSteps.insert(form.FrameSteps.begin(), [&] {
+        glFinish();
+        const auto now = TClock::now();
+        if (inFrame) {  // the previous frame's display ends where this frame starts
+            t.Display += Seconds(simDone, now);
+            ++t.Frames;
+        }
+        frameStart = now;
+        inFrame = true;
+        moveCursor();  // read by the next frame's input step, as a mouse move would be
+    });
+    session.OnStepPhase = [&](TPaintingSession::TStepPhase phase) {
+        glFinish();
+        const auto now = TClock::now();
+        if (phase == TPaintingSession::TStepPhase::spBrushDone) {
+            brushDone = now;
+            t.Brush += Seconds(frameStart, now);
+        } else {
+            simDone = now;
+            t.Sim += Seconds(brushDone, now);
+        }
+    };
+    const auto paint = form.Canvas()->OnPaint;
+    form.Canvas()->OnPaint = [&] {
+        glFinish();
+        paintStart = TClock::now();
+        paint();
+        glFinish();
+        t.Paint += Seconds(paintStart, TClock::now());
+        ++t.Paints;
+    };
+    form.ResetIdle();
+    ProcessEventsFor(500);  // programs built, the stroke under way
+
+    for (auto _ : state) {
+        t = {};
+        inFrame = false;
+        const auto start = TClock::now();
+        ProcessEventsFor(3000);
+        state.SetIterationTime(Seconds(start, TClock::now()));
+        const double seconds = Seconds(start, TClock::now());
+        const int frames = std::max(t.Frames, 1);
+        state.counters["fps"] = t.Frames / seconds;
+        const double total = (t.Brush + t.Sim + t.Display) / frames * 1000;
+        state.counters["ms_brush"] = t.Brush / frames * 1000;
+        state.counters["ms_sim"] = t.Sim / frames * 1000;
+        state.counters["ms_display"] = t.Display / frames * 1000;
+        state.counters["ms_paintGL"] = t.Paint / std::max(t.Paints, 1) * 1000;  // per canvas paint
+        state.counters["paints_per_frame"] = double(t.Paints) / frames;
+        state.counters["pct_brush"] = total > 0 ? t.Brush / frames * 1000 / total * 100 : 0;
+        state.counters["pct_sim"] = total > 0 ? t.Sim / frames * 1000 / total * 100 : 0;
+        state.counters["pct_display"] = total > 0 ? t.Display / frames * 1000 / total * 100 : 0;
+    }
+    const double fps = state.counters["fps"];
+    const double goal = w * h <= 768 * 512 ? 30.0 : 15.0;
+    std::string label = "goal " + std::to_string(int(goal)) + " fps: ";
+    if (fps >= goal) {
+        label += "met";
+    } else {
+        const double b = state.counters["ms_brush"], s = state.counters["ms_sim"], d = state.counters["ms_display"];
+        label += "missed, costliest phase ";
+        label += b >= s && b >= d ? "brush" : s >= d ? "simulation" : "display";
+    }
+    state.SetLabel(label);
+    form.FrameSteps.erase(form.FrameSteps.begin());
+    session.OnStepPhase = nullptr;
+    form.Canvas()->OnPaint = paint;
+    form.SceneCursorRef().Pressed = false;
+    ProcessEventsFor(100);
+}
+BENCHMARK(BM_MainWindowCircle)
+    ->Args({768, 512})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// The same circle without a window: the session's frames on an offscreen surface.
+void BM_HeadlessCircle(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    SetGLErrorChecking(false);
+    TPaintingSessionOptions options;
+    options.Width = w;
+    options.Height = h;
+    auto session = std::make_unique<TPaintingSession>(options);
+    session->Moisten(2);
+    const glm::vec2 paper{10.0f * float(w) / float(h), 10.0f};
+    TBrushPose pose = session->BrushPose();
+    int frame = 0;
+    auto stepAt = [&](float pressure) {
+        const glm::vec2 p = CirclePoint(paper, frame++);
+        pose.Pos = {p.x, pose.Pos.y, p.y};
+        pose.Pressure = pressure;
+        session->SetBrushPose(pose, true);
+        session->Step();
+    };
+    stepAt(0);
+    session->StrokeDown();
+    for (int i = 0; i < 30; ++i) stepAt(0.8f);  // programs built, the stroke under way
+    glFinish();
+    for (auto _ : state) {
+        int frames = 0;
+        const auto start = TClock::now();
+        while (Seconds(start, TClock::now()) < 3.0) {
+            stepAt(0.8f);
+            ++frames;
+            if (frames % 10 == 0) glFinish();
+        }
+        glFinish();
+        const double seconds = Seconds(start, TClock::now());
+        state.SetIterationTime(seconds);
+        state.counters["fps"] = frames / seconds;
+    }
+    session->StrokeUp();
+    session.reset();
+    context.doneCurrent();
+}
+BENCHMARK(BM_HeadlessCircle)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace
+} // namespace quillora
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

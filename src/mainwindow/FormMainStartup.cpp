@@ -1,0 +1,222 @@
+// The main window's start-up, in the order its steps run: FormCreate (from the constructor),
+// InitFirst and Init (from the program's module table), FormShow (once the painting exists on
+// screen), the after-show work, the splash fade, the start-up timer with AfterAppStart, and the
+// 20-second timer. Steps whose objects are made by other parts of the program run through the
+// hooks of TFormMain, and are skipped while a hook is empty.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "foundation/Console.h"
+#include "foundation/Formatting.h"
+#include "foundation/Language.h"
+#include "gl/GLCadencer.h"
+#include "mainwindow/TaskDialog.h"
+#include "platform/SystemFeatures.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDevice>
+#include <QLocale>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <cmath>
+#include <iostream>
+
+namespace quillora {
+
+namespace {
+
+constexpr int SplashFadeIntervalMs = 20;
+constexpr int StartupShortlyAfterMs = 1000;
+constexpr int CmdLineTestSaveMs = 20000;
+constexpr int PauseDepositionMs = 500;
+
+void Say(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+}
+
+// The view-ready flag: the paper was checked after the first show; shutdown clears it.
+bool ViewReady = false;
+
+} // namespace
+
+void TFormMain::FormCreate()
+{
+    // FDPI, FDPIScale, the frame limit (200), the rotate step, FIdling's start and the pointer
+    // flags have their values from the member initialisers; the taskbar button, the cursor
+    // manager, the brush-pen manager, the sprayers, the updater, the auto saver, the screen
+    // hint, the view caches, the notificator, the gravity sensor and the extra images are made
+    // by their own parts.
+    FRelayDebugContext = FDebugContextOn;
+    FSceneCursor.Ground = [this](const QPointF& pos, glm::vec2& p) { return GetScenePosFromCursorPos(pos, p); };
+    FSceneCursor.PixelScaling = [this] { return FCamera.PixelScale(); };
+    FReleaseCursor.Ground = FSceneCursor.Ground;
+    FReleaseCursor.PixelScaling = FSceneCursor.PixelScaling;
+
+    FTimerSplashCloseAnimation.setInterval(SplashFadeIntervalMs);
+    connect(&FTimerSplashCloseAnimation, &QTimer::timeout, this, [this] { TimerSplashCloseAnimation(); });
+    FTimerStartupShortlyAfter.setInterval(StartupShortlyAfterMs);
+    FTimerStartupShortlyAfter.setSingleShot(true);
+    connect(&FTimerStartupShortlyAfter, &QTimer::timeout, this, [this] { Timer_StartupShortlyAfter(); });
+    FTimerCmdLine20Sec.setInterval(CmdLineTestSaveMs);
+    connect(&FTimerCmdLine20Sec, &QTimer::timeout, this, [this] { Timer_CmdLine20Sec(); });
+    FTimerCmdLine20Sec.start();
+    FPauseDepositionTimer.setInterval(PauseDepositionMs);
+    FPauseDepositionTimer.setSingleShot(true);
+    connect(&FPauseDepositionTimer, &QTimer::timeout, this, [this] { SetPauseDeposition(false); });
+
+    // The touch contact is drawn over the picture when a touch or the brush pen drives the cursor.
+    RenderHooks.push_back([this] { RenderTouchCursor(); });
+    FScreenHeightAtStart = screen() ? screen()->geometry().height() : 0;
+}
+
+void TFormMain::InitFirst()
+{
+    // The recent-files list and the input manager are their own parts'.
+    if (QScreen* s = screen()) {
+        const QSize size = s->size() * s->devicePixelRatio();
+        const int scalePercent = int(std::lround(s->logicalDotsPerInch() / 96.0 * 100.0));
+        Say("Screen resolution: " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+            " (DPI Scale " + std::to_string(scalePercent) + "%)");
+    }
+    bool touch = false, multiTouch = false;
+    for (const QInputDevice* d : QInputDevice::devices()) {
+        if (d->type() != QInputDevice::DeviceType::TouchScreen) continue;
+        touch = true;
+        if (const auto* p = qobject_cast<const QPointingDevice*>(d); p && p->maximumPoints() > 1) multiTouch = true;
+    }
+    if (touch && multiTouch) Say("Multitouch detected");
+}
+
+void TFormMain::Init()
+{
+    if (FFatalError) {
+        EmergencyExit();
+        return;
+    }
+    QScreen* s = screen();
+    const double ppi = s ? s->logicalDotsPerInch() : 96.0;
+    FDPI = int(std::lround(ppi));
+    SetDPIScale(float(ppi / 96.0));
+    if (s) FLastScreenRect = s->availableGeometry();
+    if (FirstRun && s) InitLayout(false, s, true);
+    // The splash fades out from the first turn of the event loop (once per run).
+    FTimerSplashCloseAnimation.start();
+    InitNewArtwork();
+    FInitRan = true;
+}
+
+void TFormMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (FShownOnce) return;
+    FShownOnce = true;
+    // The painting is made in the canvas's first paint; FormShow runs once it exists.
+    if (FSession) FormShow();
+}
+
+void TFormMain::FormShow()
+{
+    if (FFatalError || FFormShowRan || !FSession) return;
+    FFormShowRan = true;
+    FCadencer->SetEnabled(!SystemPaused());
+    if (FMouseControlMode == TMouseControlMode::mcSceneSpace) PositionBrushToScreenCenter();
+    FCanvas->makeCurrent();
+    // A fresh start: the paper clear and the undo manager empty (the first step saved is the
+    // blank paper, which then is not offered for undo).
+    FSession->ClearPaper();
+    FSession->Undo().Clear();
+    Say("Sys lang = " + QLocale::system().uiLanguages().value(0).toStdString() + " UI lang = " +
+        QLocale().name().toStdString());
+    BringToFront();
+    QTimer::singleShot(0, this, [this] { WMAfterShow(); });
+}
+
+void TFormMain::WMAfterShow()
+{
+    if (FShutDownCount > 0) return;
+    ViewReady = true;
+    RelayoutWindow();
+    UpdateFPSOrZoomDisplay();
+    FAfterFormShow = true;
+}
+
+void TFormMain::TimerSplashCloseAnimation()
+{
+    // One fade step per tick; the start-up timer starts once the splash has gone.
+    if (OnSplashCloseStep && !OnSplashCloseStep()) return;
+    FTimerSplashCloseAnimation.stop();
+    unsetCursor();
+    FTimerStartupShortlyAfter.start();
+}
+
+void TFormMain::Timer_StartupShortlyAfter()
+{
+    FTimerStartupShortlyAfter.stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (FRelayDebugContext != FDebugContextOn) ApplyDebugContext(FRelayDebugContext);
+    AfterAppStart();
+}
+
+void TFormMain::AfterAppStart()
+{
+    if (FShutDownCount > 0) return;
+    const bool artworkLoaded = OnHandleCommandLine ? OnHandleCommandLine() : false;
+    if (OnWelcome) OnWelcome(artworkLoaded);
+    // The update check, the last files, the file association and the brush pen are their own
+    // parts'; they hook in here in this order.
+    for (const auto& hook : AfterAppStartHooks) {
+        if (FShutDownCount > 0) return;  // a hook may end the program (an update installs)
+        hook();
+    }
+    ResetIdle();
+    if (StylusDetected && !StylusDetected()) ShowNoStylusNotice();
+    if (!FCalledResizeOnce) RelayoutWindow();
+    FAppStarted = true;
+}
+
+void TFormMain::ShowNoStylusNotice()
+{
+    if (WarnStylus) return;
+    SetPauseForDialogInteraction(true);
+    const QString content = QString::fromStdString(Translate("This app is designed for use with stylus. You can still use a mouse to draw.")) +
+                            QString::fromStdString(Translate(" Touch input would be used for manipulating the page."));
+    const TTaskDialogResult r =
+        ShowTaskDialog(this, QStringLiteral("Quillora"), QString::fromStdString(Translate("No stylus detected")), content,
+                       {QString::fromStdString(Translate("OK"))}, 0, QString::fromStdString(Translate("Don't show again")));
+    WarnStylus = r.Verified;
+    SetPauseForDialogInteraction(false);
+}
+
+void TFormMain::Timer_CmdLine20Sec()
+{
+    FTimerCmdLine20Sec.stop();
+    if (!CommandLine.contains(QStringLiteral("testsave"), Qt::CaseInsensitive)) return;
+    if (FileSavingInProgress && FileSavingInProgress()) {
+        FTimerCmdLine20Sec.start();  // again in 20 s
+        return;
+    }
+    if (OnTestSave) OnTestSave();
+    AppExit(true, true);
+}
+
+void TFormMain::StopStartupTimers()
+{
+    ViewReady = false;
+    FTimerSplashCloseAnimation.stop();
+    FTimerStartupShortlyAfter.stop();
+    FTimerCmdLine20Sec.stop();
+    FPauseDepositionTimer.stop();
+}
+
+bool TFormMain::ViewIsReady() { return ViewReady; }
+
+} // namespace quillora

@@ -1,0 +1,148 @@
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/SceneCursor.h"
+
+#include "gl/GLSLShader.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/vec4.hpp>
+
+namespace quillora {
+
+namespace {
+
+// One triangle over the whole view; the fragment program keeps the pixels of the outline.
+constexpr const char* TouchCursorVertex = R"(#version 330 core
+void main()
+{
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Distance to the ellipse by its first-order estimate |p/r| (|p/r| - 1) / |p/r^2|, good to a
+// fraction of a pixel for the contact sizes a finger gives.
+constexpr const char* TouchCursorFragment = R"(#version 330 core
+uniform vec2 uCenter;   // window pixels, GL's bottom-left origin
+uniform vec2 uRadii;
+uniform float uAngle;   // radians
+uniform float uHalfWidth;
+uniform vec4 uColour;
+out vec4 oColour;
+void main()
+{
+    vec2 d = gl_FragCoord.xy - uCenter;
+    float c = cos(uAngle), s = sin(uAngle);
+    vec2 p = vec2(c * d.x + s * d.y, -s * d.x + c * d.y);
+    vec2 r = max(uRadii, vec2(0.5));
+    float k0 = length(p / r);
+    float k1 = length(p / (r * r));
+    float dist = k1 > 0.0 ? k0 * (k0 - 1.0) / k1 : min(r.x, r.y);
+    float a = 1.0 - smoothstep(uHalfWidth - 0.5, uHalfWidth + 0.5, abs(dist));
+    if (a <= 0.0) discard;
+    oColour = vec4(uColour.rgb, uColour.a * a);
+}
+)";
+
+} // namespace
+
+TTouchCursorRenderer::TTouchCursorRenderer() : FProgram(std::make_unique<TGLSLShader>("ShTouchCursor"))
+{
+    FProgram->SetSources(TouchCursorVertex, TouchCursorFragment, "TouchCursor.vp", "TouchCursor.fp");
+}
+
+TTouchCursorRenderer::~TTouchCursorRenderer()
+{
+    if (FVAO) glDeleteVertexArrays(1, &FVAO);
+}
+
+void TTouchCursorRenderer::Draw(int viewW, int viewH, glm::vec2 center, glm::vec2 radii, float angleDeg, float width,
+                                const float colour[4])
+{
+    if (!FVAO) glGenVertexArrays(1, &FVAO);
+    FProgram->OnApply = [&](TGLSLShader& sh) {
+        sh.SetUniform("uCenter", glm::vec2(center.x, float(viewH) - center.y));
+        sh.SetUniform("uRadii", radii);
+        sh.SetUniform("uAngle", angleDeg * 3.14159265f / 180.0f);
+        sh.SetUniform("uHalfWidth", width * 0.5f);
+        sh.SetUniform("uColour", glm::vec4(colour[0], colour[1], colour[2], colour[3]));
+    };
+    glViewport(0, 0, viewW, viewH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    FProgram->Apply();
+    glBindVertexArray(FVAO);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    FProgram->UnApply();
+    glDisable(GL_BLEND);
+}
+
+bool TSCursor::Update(const QPointF& pos)
+{
+    LastPos = Pos;
+    Pos = pos;
+    Delta = Pos - LastPos;
+    MovingSpeed = float(std::hypot(Delta.x(), Delta.y()));
+    if (Ground) {
+        glm::vec2 p;
+        Hit = Ground(pos, p);
+        if (Hit) Point = p;  // a miss keeps the last point on the paper
+    }
+    WasDown = false;
+    WasTouchDown = false;
+    if (BrushPenPresent) {
+        const float scaling = PixelScaling ? std::max(PixelScaling(), 1e-6f) : 1.0f;
+        TouchEllipsePos = Point;
+        TouchEllipseSize = {TouchWidth / scaling / 100.0f * 0.5f * TouchEllipseScale,
+                            TouchHeight / scaling / 100.0f * 0.5f * TouchEllipseScale};
+        TouchEllipseRoll = -TouchEllipseAngle;
+    }
+    return MovingSpeed > 0;
+}
+
+void TSCursor::SetIsDown(bool value)
+{
+    // A press after a release without a move in between is not a new press: WasDown still
+    // holds from the first one (only a position update clears it).
+    const bool wasDownBefore = WasDown;
+    WasDown = Pressed;
+    Pressed = value;
+    if (value && !wasDownBefore && OnPressedDown) OnPressedDown();
+}
+
+void TSCursor::SetTouchDown(bool value)
+{
+    WasTouchDown = TouchDown;
+    TouchDown = value;
+}
+
+void TSCursor::SetPressure(float value)
+{
+    if (value == Pressure) return;
+    Pressure = value;
+    if (OnPressureChange) OnPressureChange();
+}
+
+void TSCursor::ResetDownStates()
+{
+    SetIsDown(false);
+    SetTouchDown(false);
+    LeftMouseButtonDown = false;
+}
+
+bool TSCursor::RenderTouchCursor(TTouchCursorRenderer& renderer, int scnWidth, int scnHeight, double dpr) const
+{
+    if (IsBrushPen || TouchWidth <= 0 || TouchHeight <= 0) return false;
+    // Blue at a fifth of full strength, 4 pixels wide.
+    const float colour[4] = {0.0f, 0.0f, 1.0f, 0.2f};
+    const float s = float(dpr);
+    renderer.Draw(scnWidth, scnHeight, {float(Pos.x()) * s, float(Pos.y()) * s},
+                  {TouchWidth * 0.5f * s, TouchHeight * 0.5f * s}, TouchEllipseAngle, 4.0f * s, colour);
+    return true;
+}
+
+} // namespace quillora

@@ -1,0 +1,84 @@
+#pragma once
+// TSCursor: where the pointer is and what it does, whatever device moves it: its place on the
+// canvas and on the paper plane, its last place and step, whether it is pressed, the pressure,
+// and the size and angle of a touch contact. The pointer handlers update it; the heads-up
+// widgets and the brush read it. A ray that misses the paper keeps the previous paper point
+// and says so (Hit false): panning and strokes ignore a missed point.
+//
+// TTouchCursorRenderer draws the touch contact as an ellipse outline with a fragment program
+// (core profile has no wide lines).
+
+#include <QPointF>
+
+#include <functional>
+#include <memory>
+
+#include <glm/vec2.hpp>
+
+namespace quillora {
+
+class TGLSLShader;
+
+class TTouchCursorRenderer {
+public:
+    TTouchCursorRenderer();
+    ~TTouchCursorRenderer();
+    // An outline of the ellipse centred at center (device pixels from the top left) with the
+    // radii, width pixels wide, in colour; into the framebuffer bound, whose size is viewW x viewH.
+    // Needs the canvas's context current.
+    void Draw(int viewW, int viewH, glm::vec2 center, glm::vec2 radii, float angleDeg, float width,
+              const float colour[4]);
+
+private:
+    std::unique_ptr<TGLSLShader> FProgram;
+    unsigned FVAO = 0;
+};
+
+class TSCursor {
+public:
+    // ---- the fields the frame step reads
+    glm::vec2 Point{0.0f};  // the paper-plane point (scene x, z) of the last hit
+    bool Hit = false;       // the last update met the paper
+    bool Pressed = false;   // pressed (mouse button, pen or touch)
+    float Pressure = 0.0f;
+
+    // ---- place and movement (canvas pixels, origin top left)
+    QPointF Pos, LastPos, Delta;
+    float MovingSpeed = 0;     // length of the last step
+    float MoveThreshold = 1.0f;
+
+    bool WasDown = false;       // Pressed before its last change; cleared by every update
+    bool TouchDown = false, WasTouchDown = false;
+    bool TouchAsPress = true;
+    bool LeftMouseButtonDown = false;
+    float TouchWidth = 0, TouchHeight = 0;  // the touch contact's size (pixels)
+    float TouchEllipseAngle = 0;            // degrees
+    bool IsBrushPen = false;                // the brush-pen sensor drives the cursor
+    bool BrushPenPresent = false;
+    float TouchEllipseScale = 1.0f;
+    // Where the touch contact shows on the paper while a brush pen is present: scene x, z, its
+    // scale and roll (degrees); set by Update.
+    glm::vec2 TouchEllipsePos{0.0f}, TouchEllipseSize{0.0f};
+    float TouchEllipseRoll = 0;
+
+    std::function<void()> OnPressedDown;
+    std::function<void()> OnPressureChange;
+    // The paper point under a canvas position: false when the ray misses.
+    std::function<bool(const QPointF& pos, glm::vec2& scenePoint)> Ground;
+    std::function<float()> PixelScaling;  // the window's zoom, for the touch ellipse
+
+    // Moves the cursor to pos; true when it moved.
+    bool Update(const QPointF& pos);
+    void ResetLastPos(const QPointF& pos) { LastPos = pos; }
+    void SetIsDown(bool value);
+    void SetTouchDown(bool value);
+    void SetPressure(float value);
+    void ResetDownStates();
+    bool JustPressed() const { return (Pressed && !WasDown) || (TouchAsPress && TouchDown); }
+
+    // The touch contact as an outline (device pixel ratio dpr); nothing while the brush pen
+    // drives the cursor or no contact size is known. True when it drew.
+    bool RenderTouchCursor(TTouchCursorRenderer& renderer, int scnWidth, int scnHeight, double dpr) const;
+};
+
+} // namespace quillora

@@ -1,0 +1,53 @@
+#pragma once
+// A main window with a small paper (192 x 128), shown and with its painting made.
+
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/ui/ModalAnswerer.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quillora::test {
+
+class TFormMainFixture : public testing::Test {
+protected:
+    // With init, the program's initialisation runs before the window shows.
+    void MakeForm(bool init)
+    {
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->OnTerminate = [this] { ++Terminations; };
+        if (init) {
+            Form->InitFirst();
+            Form->Init();
+        }
+        Form->resize(640, 480);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
+    }
+    void TearDown() override
+    {
+        TModalAnswerer::SetHandler({});
+        Form.reset();
+    }
+    // Frames stepped while events run for ms.
+    int FramesDuring(int ms)
+    {
+        const int before = Form->CadencerCount();
+        QTest::qWait(ms);
+        return Form->CadencerCount() - before;
+    }
+
+    std::unique_ptr<TFormMain> Form;
+    int Terminations = 0;  // the program's end asked for
+};
+
+} // namespace quillora::test

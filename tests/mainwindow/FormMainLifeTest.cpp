@@ -1,0 +1,340 @@
+// The main window's life: start-up order, quitting (AppExit), full screen, layout, the debug
+// output of the context, the touch outline, the background packing progress, the copy question.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "FormMainFixture.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/Console.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/SCFormBase.h"
+
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+class FormMainLife : public test::TFormMainFixture {};
+
+TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
+{
+    std::vector<std::string> order;
+    TPaintingSessionOptions options;
+    options.Width = 192;
+    options.Height = 128;
+    Form = std::make_unique<TFormMain>(options);
+    int splashSteps = 0;
+    Form->OnSplashCloseStep = [&] {
+        if (splashSteps++ == 0) order.push_back("splash");
+        return splashSteps >= 3;  // gone on the third tick
+    };
+    Form->OnHandleCommandLine = [&] {
+        order.push_back("command line");
+        return false;
+    };
+    Form->OnWelcome = [&](bool loaded) { order.push_back(loaded ? "welcome (artwork)" : "welcome"); };
+    Form->AfterAppStartHooks.push_back([&] { order.push_back("after start"); });
+    Form->InitFirst();
+    Form->Init();
+    EXPECT_TRUE(Form->Initialized());
+    EXPECT_EQ(Form->CadencerCount(), 0);
+    Form->resize(640, 480);
+    Form->show();
+    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
+    EXPECT_EQ(order, (std::vector<std::string>{"splash", "command line", "welcome", "after start"}));
+    EXPECT_EQ(splashSteps, 3);
+    EXPECT_GE(Form->RelayoutCount(), 1);
+    EXPECT_TRUE(TFormMain::ViewIsReady());
+    EXPECT_GT(FramesDuring(300), 0);
+}
+
+TEST_F(FormMainLife, AFatalErrorBeforeInitEndsTheProgramAtOnce)
+{
+    Form = std::make_unique<TFormMain>();
+    Form->OnTerminate = [this] { ++Terminations; };
+    Form->SetFatalError();
+    Form->Init();
+    EXPECT_FALSE(Form->Initialized());
+    EXPECT_EQ(Terminations, 1);
+}
+
+struct TExitCase {
+    const char* Name;
+    bool NoNeedPromptSave, NoNeedConfirm, Unsaved, Packing;
+    const char* Answer;  // empty: no box expected
+    const char* Asks;    // a button of the box
+    bool Quits;
+};
+
+class AppExitTable : public FormMainLife, public testing::WithParamInterface<TExitCase> {};
+
+TEST_P(AppExitTable, AsksWhatItMustAndShutsDownOnce)
+{
+    const TExitCase& c = GetParam();
+    MakeForm(true);
+    Form->SetNeedPromptSave(c.Unsaved);
+    if (c.Packing) Form->FileSavingInProgress = [] { return true; };
+    std::string notified;
+    Form->OnNotify = [&](const std::string& title, const std::string&) { notified = title; };
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Buttons.join(",");
+        return QString(c.Answer);
+    });
+    EXPECT_EQ(Form->AppExit(c.NoNeedPromptSave, c.NoNeedConfirm), c.Quits);
+    ASSERT_EQ(asked.size(), *c.Answer ? 1 : 0) << asked.join(" | ").toStdString();
+    if (*c.Answer) {
+        EXPECT_TRUE(asked[0].contains(c.Asks)) << asked[0].toStdString();
+    }
+    EXPECT_EQ(notified.empty(), !c.Packing);
+    EXPECT_EQ(Form->ShutDownCount(), c.Quits ? 1 : 0);
+    EXPECT_EQ(Terminations, c.Quits ? 1 : 0);
+    if (c.Quits) {
+        EXPECT_TRUE(Form->AppExit(false, false));  // already ending: nothing runs twice
+        EXPECT_EQ(Form->ShutDownCount(), 1);
+        EXPECT_EQ(Terminations, 1);
+    } else {
+        EXPECT_FALSE(Form->PauseForDialogInteraction());
+        EXPECT_GT(FramesDuring(300), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, AppExitTable,
+    testing::Values(TExitCase{"no_prompt_with_unsaved_work", true, false, true, false, "", "", true},
+                    TExitCase{"no_confirm_clean", false, true, false, false, "", "", true},
+                    TExitCase{"no_confirm_unsaved_still_asks_to_save", false, true, true, false, "Discard", "Save", true},
+                    TExitCase{"unsaved_cancel", false, false, true, false, "Cancel", "Discard", false},
+                    TExitCase{"clean_quit", false, false, false, false, "Quit", "Quit", true},
+                    TExitCase{"clean_cancel", false, false, false, false, "Cancel", "Quit", false},
+                    TExitCase{"saving_in_progress_refuses", true, true, true, true, "", "", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FormMainLife, LeavingFullScreenReturnsTheWindowAsItWas)
+{
+    MakeForm(true);
+    Form->showMaximized();
+    ASSERT_TRUE(WaitUntil([&] { return Form->isMaximized(); }, 3000));
+    Form->SetFullScreen(true);
+    ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
+    EXPECT_FALSE(Form->Chrome()->CaptionBar()->isVisible());
+    EXPECT_EQ(Form->Canvas()->parentWidget(), Form.get()) << "the canvas must keep its parent (and its context)";
+    const QOpenGLContext* context = Form->Canvas()->context();
+    Form->SetFullScreen(false);
+    ASSERT_TRUE(WaitUntil([&] { return !Form->isFullScreen(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Form->isMaximized(); }, 3000)) << "not maximised again";
+    EXPECT_TRUE(Form->Chrome()->CaptionBar()->isVisible());
+    EXPECT_EQ(Form->Canvas()->context(), context);
+    EXPECT_GT(FramesDuring(300), 0);
+
+    // From a normal window, back to its bounds.
+    Form->showNormal();
+    Form->setGeometry(40, 50, 600, 420);
+    QTest::qWait(200);
+    const QRect before = Form->geometry();
+    Form->SetFullScreen(true);
+    ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
+    Form->SetFullScreen(false);
+    ASSERT_TRUE(WaitUntil([&] { return !Form->isFullScreen() && Form->geometry().size() == before.size(); }, 3000))
+        << Form->geometry().width() << " x " << Form->geometry().height();
+    EXPECT_FALSE(Form->isMaximized());
+}
+
+TEST_F(FormMainLife, InitLayoutFillsTheWorkAreaBesideTheSettingsWindow)
+{
+    MakeForm(true);
+    QScreen* screen = Form->screen();
+    const QRect work = screen->availableGeometry();
+    int askedHeight = 0;
+    Form->OnLayoutSettingsForm = [&](int defaultHeight, bool, const QRect&) {
+        askedHeight = defaultHeight;
+        return 300;
+    };
+    const int before = Form->RelayoutCount();
+    Form->InitLayout(false, screen, false);
+    EXPECT_EQ(askedHeight, std::min(work.height(), work.height() < work.width() ? 768 : 676));
+    EXPECT_LE(askedHeight, work.height());
+    ASSERT_TRUE(WaitUntil([&] { return Form->geometry().width() == work.width() - 300; }, 3000)) << Form->geometry().width();
+    EXPECT_EQ(Form->geometry().left(), work.left() + 300);
+    EXPECT_GE(Form->RelayoutCount(), before + 1);
+}
+
+TEST_F(FormMainLife, TheResizeHandlerRelaysOutOncePerChange)
+{
+    MakeForm(true);
+    QTest::qWait(100);
+    const int before = Form->RelayoutCount();
+    std::vector<int> widths;
+    Form->RelayoutHooks.push_back([&](int w, int) { widths.push_back(w); });
+    Form->resize(700, 500);
+    ASSERT_TRUE(WaitUntil([&] { return !widths.empty(); }, 3000));
+    EXPECT_EQ(widths.back(), Form->Canvas()->width());
+    EXPECT_EQ(Form->RelayoutCount(), before + int(widths.size()));
+    EXPECT_FALSE(Form->SystemPaused()) << "the re-layout left its GPU pause";
+}
+
+TEST_F(FormMainLife, ThePaperDraggedOutOfTheViewIsNoLongerWithinIt)
+{
+    MakeForm(true);
+    EXPECT_TRUE(Form->ArtworkWithinWindow(10));
+    const glm::vec2 paper = Form->Camera().PaperSize();
+    Form->Camera().SetCenter({paper.x * 5, 0});
+    EXPECT_FALSE(Form->ArtworkWithinWindow(10));
+    Form->Camera().SetCenter({0, -paper.y * 5});
+    EXPECT_FALSE(Form->ArtworkWithinWindow(10));
+}
+
+TEST_F(FormMainLife, BrushQuarterOnTheCentreLineIsLeft)
+{
+    MakeForm(false);
+    TBrushPose pose = Form->Session()->BrushPose();
+    pose.Pos.x = 0;
+    pose.Pos.z = 1;
+    Form->Session()->SetBrushPose(pose, false);
+    EXPECT_EQ(Form->BrushQuarter(), TQuarter::qtBottomLeft);
+    pose.Pos.z = -1;
+    Form->Session()->SetBrushPose(pose, false);
+    EXPECT_EQ(Form->BrushQuarter(), TQuarter::qtTopLeft);
+    pose.Pos.x = 0.5f;
+    Form->Session()->SetBrushPose(pose, false);
+    EXPECT_EQ(Form->BrushQuarter(), TQuarter::qtTopRight);
+    EXPECT_FLOAT_EQ(Form->GetBrush6DOF().Pos[0], 0.5f);
+}
+
+TEST_F(FormMainLife, PackingProgressFromAWorkerThreadShowsInTheCaption)
+{
+    MakeForm(false);
+    std::thread worker([this] { Form->OnSaveCompressThreadProgress(1, 3); });
+    worker.join();
+    EXPECT_TRUE(Form->Packing());
+    ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("File packing in background 33%"); }, 3000))
+        << Form->windowTitle().toStdString();
+    std::thread([this] {
+        for (int i = 2; i <= 30; ++i) Form->OnSaveCompressThreadProgress(i, 30);
+    }).join();
+    ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("background 100%"); }, 3000))
+        << Form->windowTitle().toStdString();
+    // Quitting waits while the packing runs.
+    EXPECT_FALSE(Form->AppExit(true, true));
+    std::thread([this] { Form->OnSaveThreadTerminate(); }).join();
+    ASSERT_TRUE(WaitUntil([&] { return !Form->windowTitle().contains("packing"); }, 3000));
+    EXPECT_FALSE(Form->Packing());
+    EXPECT_TRUE(Form->AppExit(true, true));
+}
+
+TEST_F(FormMainLife, DebugOutputOfTheLiveContextReachesTheConsole)
+{
+    TConsole console;
+    SetConsole(&console);
+    struct TUnset {
+        ~TUnset() { SetConsole(nullptr); }
+    } unset;
+    MakeForm(true);
+    // Asked while frames are stopped: only remembered.
+    Form->PushPauseGPU();
+    Form->SetDebugContext(true);
+    EXPECT_TRUE(Form->RelayDebugContext());
+    EXPECT_FALSE(Form->DebugContext());
+    Form->PopPauseGPU();
+    // The start-up timer applies what was asked.
+    ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
+    ASSERT_TRUE(Form->DebugContext());
+    Form->Canvas()->makeCurrent();
+    glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM
+    (void)glGetError();
+    EXPECT_FALSE(Form->GLDebugMessages().empty());
+    bool logged = false;
+    for (const auto& line : console.Lines())
+        if (line.Text.find("GL debug") != std::string::npos) logged = true;
+    EXPECT_TRUE(logged);
+    Form->SetDebugContext(false);
+    const size_t count = Form->GLDebugMessages().size();
+    Form->Canvas()->makeCurrent();
+    glEnable(0x7FFF);
+    (void)glGetError();
+    EXPECT_EQ(Form->GLDebugMessages().size(), count);
+}
+
+TEST_F(FormMainLife, ATouchContactIsOutlinedAndABrushPenIsNot)
+{
+    MakeForm(false);
+    Form->Session()->Engine().SetUserOptionPowerSavingMode(false);
+    TSCursor& c = Form->SceneCursorRef();
+    const QPointF centre(Form->Canvas()->width() / 2.0, Form->Canvas()->height() / 2.0);
+    const double dpr = Form->Canvas()->devicePixelRatioF();
+    c.Pos = centre;
+    c.TouchWidth = 120;
+    c.TouchHeight = 80;
+    Form->LastPointerIsTouch = true;
+    QTest::qWait(200);
+    const QImage with = Form->Canvas()->grabFramebuffer();
+    test::GrabToPng(*Form, "mainwindow_touch_outline");
+    auto blueExcess = [&](const QImage& img, QPointF p) {
+        const QRgb px = img.pixel(int(p.x() * dpr), int(p.y() * dpr));
+        return qBlue(px) - (qRed(px) + qGreen(px)) / 2;
+    };
+    c.IsBrushPen = true;
+    QTest::qWait(200);
+    const QImage without = Form->Canvas()->grabFramebuffer();
+    const QPointF onRing = centre + QPointF(60, 0), onRingTop = centre - QPointF(0, 40);
+    EXPECT_GT(blueExcess(with, onRing), blueExcess(without, onRing) + 20);
+    EXPECT_GT(blueExcess(with, onRingTop), blueExcess(without, onRingTop) + 20);
+    EXPECT_NEAR(blueExcess(with, centre), blueExcess(without, centre), 2) << "the outline is not filled";
+    EXPECT_NEAR(blueExcess(with, centre + QPointF(80, 0)), blueExcess(without, centre + QPointF(80, 0)), 2);
+}
+
+TEST_F(FormMainLife, TheCopyQuestionAsksUnlessToldNotTo)
+{
+    MakeForm(false);
+    QStringList asked;
+    QString answer = "Artwork";
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Buttons.join(",");
+        return answer;
+    });
+    EXPECT_EQ(Form->ShowCopyChoiceDialog(true, "copy"), 0);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(Form->ShowCopyChoiceDialog(false, "copy"), 1);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Settled Paint,Artwork,Show Export Options,Cancel");
+    answer = "Cancel";
+    EXPECT_EQ(Form->ShowCopyChoiceDialog(false, "copy"), -1);
+    EXPECT_FALSE(Form->PauseForDialogInteraction());
+    EXPECT_TRUE(TFormMain::ArtworkFileFilter().endsWith("(*.qaw *.jpg)"));
+}
+
+TEST_F(FormMainLife, ADepositionPauseHoldsTheBrushForHalfASecond)
+{
+    MakeForm(false);
+    Form->SetPauseDeposition(true);
+    EXPECT_TRUE(Form->PauseDeposition());
+    EXPECT_TRUE(WaitUntil([&] { return !Form->PauseDeposition(); }, 2000));
+}
+
+TEST_F(FormMainLife, TheSystemPauseHooksRunOncePerChange)
+{
+    MakeForm(true);
+    std::vector<bool> calls;
+    Form->OnPauseSystem.push_back([&](bool paused, bool) { calls.push_back(paused); });
+    Form->PushPauseGPU();
+    Form->PushPauseGPU();
+    Form->PopPauseGPU();
+    Form->PopPauseGPU();
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
+} // namespace
+} // namespace quillora
