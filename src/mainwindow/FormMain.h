@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
 class QCloseEvent;
@@ -34,6 +35,11 @@ namespace quillora {
 
 class TExternalGLContext;
 class TGLCadencer;
+class TGLMaterialLibrary;
+class TScreenCache;
+class TCacheManager;
+class TViewCacheScene;
+struct TViewCaches;
 class TGLTexture;
 class TSCFormChrome;
 
@@ -196,6 +202,28 @@ private:
     bool FStroking = false;
     bool FNeedPromptSave = false;
     int FShutDownCount = 0;
+
+    // ---- canvas view
+public:
+    // The canvas's view caches (null until the painting exists, and after shutdown).
+    TScreenCache* ScreenCaching() const;
+    TCacheManager* CacheManager() const;
+    // Refreshes of the screen cache paced by its regulator.
+    QTimer& TimerScreenCache() { return FTimerScreenCache; }
+    // The next frame recomposes every layer (after changes of the layers, their order or look).
+    void UpdateAllCache();
+
+private:
+    void CreateCanvasView();
+    void FreeCanvasView();
+    void DrawCanvasView(unsigned screenFramebuffer);
+    bool CanvasViewStale() const;
+    std::unique_ptr<TViewCaches> FViewCaches;
+    std::unique_ptr<TViewCacheScene> FViewScene;
+    std::unique_ptr<TGLMaterialLibrary> FMLScreenCache;
+    QTimer FTimerScreenCache;
+    glm::mat4 FViewProjection{0.0f};
+    int FViewStep = -1;
 };
 
 } // namespace quillora
