@@ -2,6 +2,7 @@
 
 #include "view/ThumbnailViewCache.h"
 
+#include "files/ImageFiles.h"
 #include "gl/GLTexture.h"
 #include "gl/GLTextureUtils.h"
 
@@ -127,25 +128,7 @@ TBitmap32 ShrinkBitmap32(const TBitmap32& source, int side)
 {
     if (source.Empty() || side <= 0) return {};
     const TDim2D d = TDim2D{source.Width(), source.Height()}.ScaleToMax(side);
-    const int w = std::max(1, d.Width), h = std::max(1, d.Height);
-    TBitmap32 out(w, h);
-    for (int y = 0; y < h; ++y) {
-        const int y0 = y * source.Height() / h, y1 = std::max(y0 + 1, (y + 1) * source.Height() / h);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = x * source.Width() / w, x1 = std::max(x0 + 1, (x + 1) * source.Width() / w);
-            std::uint64_t sum[4] = {0, 0, 0, 0};
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx) {
-                    const TColor32 c = source.Pixel(sx, sy);
-                    for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFFu;
-                }
-            const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(x1 - x0);
-            TColor32 c = 0;
-            for (int k = 0; k < 4; ++k) c |= TColor32((sum[k] + n / 2) / n) << (8 * k);
-            out.SetPixel(x, y, c);
-        }
-    }
-    return out;
+    return ShrinkBitmap(source, std::max(1, d.Width), std::max(1, d.Height));
 }
 
 } // namespace quillora

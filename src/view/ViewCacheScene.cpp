@@ -9,24 +9,6 @@
 
 namespace quillora {
 
-namespace {
-
-// Puts the display's per-draw state back however the draw ends.
-struct TDisplayDrawGuard {
-    TPaintDisplay& D;
-    TDisplayViewCache Saved;
-    ~TDisplayDrawGuard()
-    {
-        D.ViewCache = Saved;
-        D.LayerUnderlayOverride = nullptr;
-        D.LayerUnderlayNone = false;
-        D.CompositeStacks[0] = D.CompositeStacks[1] = D.CompositeStacks[2] = nullptr;
-        D.CompositeStackFlags = {0.0f, 1.0f};
-    }
-};
-
-} // namespace
-
 TViewCacheScene::TViewCacheScene(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display)
     : FSim(sim), FPaper(paper), FDisplay(display), FQuad({{0, 2}, {1, 2}}, GL_TRIANGLE_STRIP)
 {
@@ -62,7 +44,7 @@ void TViewCacheScene::FillViewCache(TViewCache& cache, const TViewCachePass* pas
 
 void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
 {
-    TDisplayDrawGuard guard{FDisplay, FDisplay.ViewCache};
+    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
     FillViewCache(cache, &pass);
     const int a = FPaper.LayerManager.ActiveLayerIndex(), n = FPaper.LayerManager.Count();
     switch (pass.Role) {
@@ -100,7 +82,7 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
 
 void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode)
 {
-    TDisplayDrawGuard guard{FDisplay, FDisplay.ViewCache};
+    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
     FillViewCache(cache, nullptr);
     const TViewCache::TCompositeStacks s = cache.CompositeStacks();
     FDisplay.CompositeStacks[0] = s.Above;

@@ -1,13 +1,14 @@
 // The canvas draws through the screen cache: at pixel scale 1, unturned, the paper shows the
 // renderer's picture of the same painting; at any zoom and turn the paper lies where the camera
 // puts it and shows its relief; after a resize the next frame is complete.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
-#include "gl/GLContext.h"
 #include "view/CacheManager.h"
 
 #include <QDir>
@@ -161,6 +162,7 @@ TEST_P(CanvasViewMatch, CanvasIsTheRenderersPicture)
         if (r.Layers == 3 && r.ThreeStack && a == 1) {
             test::GrabToPng(*Form, "canvas_view_match");
             // What X shows is what the grab holds.
+            QTest::qWait(300);  // the frame asked for by the grab reaches the screen
             const QString file = QDir::temp().filePath("quillora_canvas_root.png");
             if (QProcess::execute("import", {"-window", "root", file}) == 0) {
                 QImage root(file);
@@ -208,7 +210,9 @@ TEST_F(CanvasView, AnyZoomAndTurnPlacesThePaper)
             EXPECT_NE(img.pixel(int(in.x), int(in.y)), workspace) << "scale " << scale << " inside " << in.x << "," << in.y;
             EXPECT_EQ(img.pixel(int(out.x), int(out.y)), workspace) << "scale " << scale << " outside " << out.x << "," << out.y;
         }
-        if (scale < 1.0f) EXPECT_EQ(checked, 4);
+        if (scale < 1.0f) {
+            EXPECT_EQ(checked, 4);
+        }
     }
 }
 

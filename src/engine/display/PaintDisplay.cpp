@@ -282,6 +282,15 @@ void TPaintDisplay::ApplyFloatingInk(TGLSLShader& sh)
     sh.SetUniform("uSumiLUTOn", Flag(FSim.Engine().SuminagashiMode()));
 }
 
+TDisplayStateGuard::~TDisplayStateGuard()
+{
+    D.ViewCache = SavedCache;
+    D.LayerUnderlayOverride = nullptr;
+    D.LayerUnderlayNone = false;
+    D.CompositeStacks[0] = D.CompositeStacks[1] = D.CompositeStacks[2] = nullptr;
+    D.CompositeStackFlags = {0.0f, 1.0f};
+}
+
 void TPaintDisplay::ApplyLayerStack(TGLSLShader& sh, const TDisplayViewCache& cache)
 {
     if (CompositeStacks[1] != nullptr) {

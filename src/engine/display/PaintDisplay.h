@@ -60,6 +60,16 @@ glm::vec2 StripeTone(bool adjusterDarkens);
 // where the stroke touched, smoothed along the stroke, or only made valid.
 enum class TDryMaskFillMode : std::uint8_t { dfFillFromMxRho, dfFillFromMxTch, dfMakeStrokeSmooth, dfJustRectify };
 
+class TPaintDisplay;
+
+// Puts the display's per-render state (the view cache it is told about, the stack overrides)
+// back however a render that changed it ends.
+struct TDisplayStateGuard {
+    TPaintDisplay& D;
+    TDisplayViewCache SavedCache;
+    ~TDisplayStateGuard();
+};
+
 class TPaintDisplay {
 public:
     TPaintDisplay(TModPaintSim& sim, TPaper& paper);
