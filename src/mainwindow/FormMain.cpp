@@ -7,6 +7,7 @@
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
@@ -607,11 +608,21 @@ void TFormMain::CreateCanvasView()
     cache.SetEnabled(true);
     cache.SetUsingSelfTimer(true);
     cache.Ready = true;
+    FViewRegion = std::make_unique<TViewRegionTracker>();
+    FrameSteps.push_back([this] { NoteViewRegion(); });
+}
+
+void TFormMain::NoteViewRegion()
+{
+    // Read before every step (and at the refresh): each reading holds what the step before it
+    // wrote, the brush's footprints included.
+    if (FSession && FViewRegion) FViewRegion->Note(FSession->Sim().Stepper().Active.Box());
 }
 
 void TFormMain::FreeCanvasView()
 {
     FTimerScreenCache.stop();
+    FViewRegion.reset();
     if (FViewCaches) FreeViewCaches(*FViewCaches);
     FViewCaches.reset();
     FViewScene.reset();
@@ -655,7 +666,19 @@ void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
     cache.SetDimension(view.x, view.y, 1.0f, true);  // a new size refreshes at once
     if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0) {
         // Refreshed at the regulator's pace: frames between two refreshes show the last one.
+        // While a stroke paints, only what the steps changed is redrawn.
+        NoteViewRegion();
+        std::optional<TMyRect> changed = FViewRegion->Take();
+        std::optional<TScissorBox> box;
+        if (changed && FViewStep >= 0 && FSession->StepCount() != FViewStep && !cache.BotStackDirty() &&
+            !cache.TopStackDirty()) {
+            changed->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
+            box = PaperRectToViewBox(FCamera, *changed, 1);
+            if (!box) box = TScissorBox{0, 0, 0, 0};
+        }
+        cache.SetActiveRegion(box);
         cache.Render();
+        cache.SetActiveRegion(std::nullopt);
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
     }

@@ -40,6 +40,7 @@ class TScreenCache;
 class TCacheManager;
 class TViewCacheScene;
 struct TViewCaches;
+class TViewRegionTracker;
 class TGLTexture;
 class TSCFormChrome;
 
@@ -222,8 +223,10 @@ private:
     std::unique_ptr<TViewCacheScene> FViewScene;
     std::unique_ptr<TGLMaterialLibrary> FMLScreenCache;
     QTimer FTimerScreenCache;
+    void NoteViewRegion();
     glm::mat4 FViewProjection{0.0f};
     int FViewStep = -1;
+    std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
 };
 
 } // namespace quillora

@@ -52,6 +52,28 @@ std::array<glm::vec2, 4> PaperClipCorners(const TCanvasCamera& camera)
     return clip;
 }
 
+std::optional<TScissorBox> PaperRectToViewBox(const TCanvasCamera& camera, const TMyRect& r, int marginPx)
+{
+    const glm::ivec2 paint = camera.PaintPixels(), vp = camera.Viewport();
+    if (r.IsEmpty() || paint.x <= 0 || paint.y <= 0 || vp.x <= 0 || vp.y <= 0) return std::nullopt;
+    const std::array<glm::vec2, 4> c = PaperClipCorners(camera);
+    auto toPixel = [&](float u, float v) {
+        const glm::vec2 clip = c[0] + u * (c[1] - c[0]) + v * (c[2] - c[0]);
+        return glm::vec2((clip.x + 1.0f) * 0.5f * float(vp.x), (clip.y + 1.0f) * 0.5f * float(vp.y));
+    };
+    const float u0 = float(r.Left) / float(paint.x), u1 = float(r.Right) / float(paint.x);
+    const float v0 = float(r.Top) / float(paint.y), v1 = float(r.Bottom) / float(paint.y);
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const glm::vec2 p : {toPixel(u0, v0), toPixel(u1, v0), toPixel(u0, v1), toPixel(u1, v1)}) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const int x0 = std::max(0, int(std::floor(lo.x)) - marginPx), y0 = std::max(0, int(std::floor(lo.y)) - marginPx);
+    const int x1 = std::min(vp.x, int(std::ceil(hi.x)) + marginPx), y1 = std::min(vp.y, int(std::ceil(hi.y)) + marginPx);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return TScissorBox{x0, y0, x1 - x0, y1 - y0};
+}
+
 void BlitTexture(TGLTexture& dst, TGLTexture& src, bool linear)
 {
     TFramebufferRestore restore;

@@ -13,6 +13,7 @@
 // GL thread only; every refresh needs the context current.
 
 #include "foundation/Dim2D.h"
+#include "foundation/MyRect.h"
 #include "gl/CanvasCamera.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/GLMaterialLibrary.h"
@@ -82,6 +83,32 @@ std::array<glm::vec2, 4> PaperClipCorners(const TCanvasCamera& camera);
 // Copies src over all of dst (dst keeps its size and format; a different size scales, linearly
 // when asked).
 void BlitTexture(TGLTexture& dst, TGLTexture& src, bool linear);
+
+// The box of view pixels (GL rows, from the bottom) that shows a rectangle of paint-map texels
+// (rows from the paper's bottom edge, as the maps store them) through the camera, grown by
+// marginPx and kept inside the viewport; nullopt when nothing of it is in view.
+std::optional<TScissorBox> PaperRectToViewBox(const TCanvasCamera& camera, const TMyRect& paintRect, int marginPx);
+
+// What changed on the paper since the last refresh, in paint-map texels: the simulation's active
+// region (which takes in what the brush wrote) noted before and after every step.
+// How far the display programs look around a texel: a changed region is grown by this much.
+inline constexpr int ViewRegionMarginTexels = 8;
+
+class TViewRegionTracker {
+public:
+    void Note(const TMyRect& paintRect) { FRegion = FRegion ? TMyRect::Union(*FRegion, paintRect) : paintRect; }
+    bool Empty() const { return !FRegion; }
+    // The region gathered so far; it starts again empty.
+    std::optional<TMyRect> Take()
+    {
+        std::optional<TMyRect> r = FRegion;
+        FRegion.reset();
+        return r;
+    }
+
+private:
+    std::optional<TMyRect> FRegion;
+};
 
 class TViewCacheRegulator;
 

@@ -6,6 +6,7 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
+#include "engine/sim/SimStepper.h"
 #include "gl/GLTextureUtils.h"
 #include "view/CacheManager.h"
 #include "view/ViewCacheScene.h"
@@ -232,25 +233,70 @@ TEST_F(ScreenCacheGL, ExportWithoutTargetFailsAndRestores)
     EXPECT_EQ(texture.Width(), 96);
 }
 
-// A refresh limited to the changed region gives the canvas a whole refresh gives.
-TEST_F(ScreenCacheGL, RegionRefreshEqualsWholeRefresh)
+// A refresh limited to what the steps changed (the active region read before every step and at
+// the refresh, the brush's footprints included) gives the canvas a whole refresh gives, also
+// zoomed and turned.
+struct TRegionCase {
+    const char* Name;
+    float PixelScale, Angle;
+};
+std::ostream& operator<<(std::ostream& os, const TRegionCase& c) { return os << c.Name; }
+const TRegionCase RegionCases[] = {{"PixelScaleOne", 1.0f, 0.0f}, {"ZoomedAndTurned", 1.7f, 23.0f}};
+
+class ScreenCacheRegion : public ScreenCacheGL, public ::testing::WithParamInterface<TRegionCase> {};
+
+TEST_P(ScreenCacheRegion, RegionRefreshEqualsWholeRefresh)
 {
-    Make(96, 64, 110, 80);
+    Make(128, 96, 150, 120);
+    Camera.SetPixelScale(GetParam().PixelScale);
+    Camera.SetAngleDeg(GetParam().Angle);
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
     Cache->RenderNow(true);
-    Paint(0.0f);  // more paint on the active layer, across the middle
-    Cache->SetActiveRegion(TScissorBox{0, 0, 110, 80});
+    Session->Settle(40);   // the earlier strokes come to rest: the region is the new stroke's
+    TViewRegionTracker changed;
+    TPaintingSession& s = *Session;
+    auto step = [&] {
+        changed.Note(s.Sim().Stepper().Active.Box());
+        s.Step();
+    };
+    TBrushPose p;
+    p.Pitch = -12;
+    auto press = [&](int i) {
+        p.Pos = {-1.0f + 0.15f * float(i), 0.05f - 0.45f * 0.8f, 1.2f};
+        p.Pressure = 0.8f;
+        s.SetBrushPose(p, true);
+        step();
+    };
+    p.Pos = {-1.0f, 0.05f, 1.2f};
+    s.SetBrushPose(p, true);
+    step();
+    s.StrokeDown();
+    // The stroke's start writes the maps behind the region's back (the whole paper, once): the
+    // cache is refreshed whole after it, as the window's next refresh would be.
+    for (int i = 0; i < 4; ++i) press(i);
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
+    Cache->RenderNow(true);
+    const TBitmap32 before = Grab();
+    changed.Take();
+    for (int i = 4; i <= 12; ++i) press(i);
+    changed.Note(s.Sim().Stepper().Active.Box());
+    std::optional<TMyRect> region = changed.Take();
+    ASSERT_TRUE(region);
+    EXPECT_LT(region->GetWidth(), 128) << "a small part of the paper";
+    region->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
+    Cache->SetActiveRegion(PaperRectToViewBox(Camera, *region, 1).value_or(TScissorBox{}));
     Cache->Render();
-    const TBitmap32 whole = Grab();
-    Paint(1.0f);
-    // The region: the paper's rows the stroke can reach, with a margin.
-    Cache->SetActiveRegion(TScissorBox{0, 20, 110, 60});
-    Cache->Render();
-    const TBitmap32 region = Grab();
+    const TBitmap32 limited = Grab();
     Cache->SetActiveRegion(std::nullopt);
     Cache->Render();
-    EXPECT_TRUE(region == Grab());
-    EXPECT_FALSE(region == whole) << "the second stroke shows";
+    const TBitmap32 whole = Grab();
+    EXPECT_TRUE(limited == whole);
+    EXPECT_GT(Compare(limited, before).Mean, 0.0) << "the stroke shows";
 }
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheRegion, ::testing::ValuesIn(RegionCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // "MainThumb" of a thumbnail cache is the renderer's picture shrunk; a 32-pixel layer thumbnail
 // asked with a GPU minimum of 64 is rendered at 64 and shrunk.
