@@ -24,6 +24,33 @@ struct TScissorBox {
     bool operator==(const TScissorBox&) const = default;
 };
 
+// Saves the bound framebuffers, the viewport and the scissor state; puts them back when it goes.
+struct TFramebufferRestore {
+    GLint Draw = 0, Read = 0;
+    GLint Viewport[4] = {};
+    GLint Scissor[4] = {};
+    GLboolean ScissorOn = GL_FALSE;
+    TFramebufferRestore()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &Draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &Read);
+        glGetIntegerv(GL_VIEWPORT, Viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, Scissor);
+        ScissorOn = glIsEnabled(GL_SCISSOR_TEST);
+    }
+    ~TFramebufferRestore()
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(Draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(Read));
+        glViewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
+        glScissor(Scissor[0], Scissor[1], Scissor[2], Scissor[3]);
+        if (ScissorOn)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+    }
+};
+
 // Render(): binds its framebuffer, calls SetTextureTargets (the handler names this pass's
 // outputs), attaches them and checks completeness when they changed (not per draw), sets the
 // viewport to the target size, calls BeforeRender, draws the root object (or OnDraw), calls

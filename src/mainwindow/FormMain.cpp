@@ -3,9 +3,11 @@
 #include "mainwindow/FormMain.h"
 
 #include "brush/BrushHead.h"
+#include "engine/artwork/LayerManager.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
@@ -15,6 +17,8 @@
 #include "gl/GLContext.h"
 #include "gl/GLTexture.h"
 #include "params/EngineSettings.h"
+#include "view/CacheManager.h"
+#include "view/ViewCacheScene.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -216,18 +220,7 @@ void TFormMain::PaintCanvas()
     ++FPaintedFrames;
     if (!FSession) return;
     try {
-        FSession->Renderer().Render(*FPicture);
-        const int pw = FPicture->Width(), ph = FPicture->Height();
-        GLuint read = 0;
-        glGenFramebuffers(1, &read);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FPicture->Handle(), 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
-        // Texture row 0 (the paper's +z edge) at the canvas's bottom: the paper's -z edge shows
-        // at the top, as in the artwork's pictures.
-        glBlitFramebuffer(0, 0, pw, ph, at.X0, at.Y0, at.X0 + at.W, at.Y0 + at.H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &read);
+        DrawCanvasView(screen);
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
         for (const auto& hook : RenderHooks) hook();
     } catch (const std::exception& e) {
@@ -536,11 +529,141 @@ void TFormMain::DoShutDown()
     if (FSession) {
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
+        FreeCanvasView();
         FPicture.reset();
         FSession.reset();
         FCanvas->doneCurrent();
     }
     FInitialized = false;
+}
+
+// ---------------------------------------------------------------- canvas view
+
+namespace {
+
+constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};
+
+} // namespace
+
+TScreenCache* TFormMain::ScreenCaching() const { return FViewCaches ? FViewCaches->ScreenCaching.get() : nullptr; }
+TCacheManager* TFormMain::CacheManager() const { return FViewCaches ? FViewCaches->CacheManager.get() : nullptr; }
+
+void TFormMain::CreateCanvasView()
+{
+    FViewCaches = std::make_unique<TViewCaches>();
+    CreateViewCaches(*FViewCaches);
+    FViewScene = std::make_unique<TViewCacheScene>(FSession->Sim(), FSession->Paper(), FSession->Display());
+    FMLScreenCache = std::make_unique<TGLMaterialLibrary>("MLScreenCache");
+    for (const char* name : {"NewStroke", "NewStrokeBG", "BrushLayer"}) FMLScreenCache->Add(name);
+    TScreenCache& cache = *FViewCaches->ScreenCaching;
+    TViewCache::TInitOptions o;
+    o.Extras = FMLScreenCache.get();
+    o.FixedNames = {"NewStroke", "NewStrokeBG"};
+    o.ExtraTags = {1, 1, 0};
+    o.Camera = &FCamera;
+    o.Scene = FViewScene.get();
+    o.LayerCount = FSession->Layers().Count();
+    // The composite reads the buffers texel for texel: no mipmaps are needed.
+    o.UseMipmap = false;
+    o.Transparent = true;
+    cache.Init(o);
+    cache.BackgroundColorExtra = WorkspaceColor;
+    cache.SetActiveLayerIndex(FSession->Layers().ActiveLayerIndex());
+    cache.OnConsole = [](const std::string& line) { Log(line); };
+    cache.CurrentFPS = [this] { return FNonIdleFPS; };
+    // The regulator's own timer asks for refreshes; a frame is drawn only when the paint changed.
+    FTimerScreenCache.setObjectName(QStringLiteral("TimerScreenCache"));
+    cache.Regulator().OnTimerChange = [this](bool on, int ms) {
+        FTimerScreenCache.setInterval(ms);
+        if (on && !FTimerScreenCache.isActive()) FTimerScreenCache.start();
+        if (!on) FTimerScreenCache.stop();
+    };
+    connect(&FTimerScreenCache, &QTimer::timeout, this, [this] {
+        if (FViewCaches) FViewCaches->ScreenCaching->Regulator().TimerTick();
+    });
+    cache.OnRenderFlag = [this](bool on) {
+        if (on && CanvasViewStale()) FCanvas->update();
+    };
+    cache.SetEnabled(true);
+    cache.SetUsingSelfTimer(true);
+    cache.Ready = true;
+    FViewRegion = std::make_unique<TViewRegionTracker>();
+    FrameSteps.push_back([this] { NoteViewRegion(); });
+}
+
+void TFormMain::NoteViewRegion()
+{
+    // Read before every step (and at the refresh): each reading holds what the step before it
+    // wrote, the brush's footprints included.
+    if (FSession && FViewRegion) FViewRegion->Note(FSession->Sim().Stepper().Active.Box());
+}
+
+void TFormMain::FreeCanvasView()
+{
+    FTimerScreenCache.stop();
+    FViewRegion.reset();
+    if (FViewCaches) FreeViewCaches(*FViewCaches);
+    FViewCaches.reset();
+    FViewScene.reset();
+    FMLScreenCache.reset();
+}
+
+bool TFormMain::CanvasViewStale() const
+{
+    if (!FViewCaches || !FSession) return false;
+    const TScreenCache& c = *FViewCaches->ScreenCaching;
+    return FSession->StepCount() != FViewStep || c.BotStackDirty() || c.TopStackDirty();
+}
+
+void TFormMain::UpdateAllCache()
+{
+    if (!FViewCaches) return;
+    FViewCaches->CacheManager->SetDirtyByContent(true);
+    FCanvas->update();
+}
+
+void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
+{
+    if (!FViewCaches) CreateCanvasView();
+    TScreenCache& cache = *FViewCaches->ScreenCaching;
+    const glm::ivec2 view = FCamera.Viewport();
+    if (view.x <= 0 || view.y <= 0) return;
+    // Layers added, deleted or activated elsewhere: the buffers follow the painting.
+    const TLayerManager& lm = FSession->Layers();
+    while (cache.LayerCount() < lm.Count()) cache.AddLayer(cache.LayerCount());
+    while (cache.LayerCount() > lm.Count()) cache.DeleteLayer(cache.LayerCount() - 1);
+    if (cache.ActiveLayerIndex() != lm.ActiveLayerIndex()) {
+        cache.SetActiveLayerIndex(lm.ActiveLayerIndex());
+        FViewCaches->CacheManager->SetDirtyByContent(true);
+    }
+    // A new zoom, turn or pan recomposes what the user camera sees.
+    const glm::mat4 vp = FCamera.ViewProjection();
+    if (vp != FViewProjection) {
+        FViewProjection = vp;
+        FViewCaches->CacheManager->SetDirtyByView(true);
+    }
+    cache.SetDimension(view.x, view.y, 1.0f, true);  // a new size refreshes at once
+    if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0) {
+        // Refreshed at the regulator's pace: frames between two refreshes show the last one.
+        // While a stroke paints, only what the steps changed is redrawn.
+        NoteViewRegion();
+        std::optional<TMyRect> changed = FViewRegion->Take();
+        std::optional<TScissorBox> box;
+        if (changed && FViewStep >= 0 && FSession->StepCount() != FViewStep && !cache.BotStackDirty() &&
+            !cache.TopStackDirty()) {
+            changed->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
+            box = PaperRectToViewBox(FCamera, *changed, 1);
+            if (!box) box = TScissorBox{0, 0, 0, 0};
+        }
+        cache.SetActiveRegion(box);
+        cache.Render();
+        cache.SetActiveRegion(std::nullopt);
+        FViewStep = FSession->StepCount();
+        cache.SetRenderFlag(false);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    glViewport(0, 0, view.x, view.y);
+    FViewScene->DrawComposite(cache, PaperClipCorners(FCamera), false);
 }
 
 } // namespace quillora

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
 class QCloseEvent;
@@ -43,6 +44,12 @@ namespace quillora {
 
 class TExternalGLContext;
 class TGLCadencer;
+class TGLMaterialLibrary;
+class TScreenCache;
+class TCacheManager;
+class TViewCacheScene;
+struct TViewCaches;
+class TViewRegionTracker;
 class TGLTexture;
 class TSCFormChrome;
 
@@ -367,6 +374,29 @@ private:
     QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec, FPauseDepositionTimer;
     static void GLDebugCallback(unsigned source, unsigned type, unsigned id, unsigned severity, int length,
                                 const char* message, const void* user);
+    // ---- canvas view
+public:
+    // The canvas's view caches (null until the painting exists, and after shutdown).
+    TScreenCache* ScreenCaching() const;
+    TCacheManager* CacheManager() const;
+    // Refreshes of the screen cache paced by its regulator.
+    QTimer& TimerScreenCache() { return FTimerScreenCache; }
+    // The next frame recomposes every layer (after changes of the layers, their order or look).
+    void UpdateAllCache();
+
+private:
+    void CreateCanvasView();
+    void FreeCanvasView();
+    void DrawCanvasView(unsigned screenFramebuffer);
+    bool CanvasViewStale() const;
+    std::unique_ptr<TViewCaches> FViewCaches;
+    std::unique_ptr<TViewCacheScene> FViewScene;
+    std::unique_ptr<TGLMaterialLibrary> FMLScreenCache;
+    QTimer FTimerScreenCache;
+    void NoteViewRegion();
+    glm::mat4 FViewProjection{0.0f};
+    int FViewStep = -1;
+    std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
 };
 
 } // namespace quillora

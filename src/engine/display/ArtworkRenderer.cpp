@@ -17,19 +17,6 @@ namespace {
 
 constexpr glm::vec4 EmptyStack{1.0f, 1.0f, 1.0f, 0.0f};  // white paper, nothing on it
 
-// Puts the display's per-render state back however the render ends.
-struct TDisplayStateGuard {
-    TPaintDisplay& D;
-    TDisplayViewCache SavedCache;
-    ~TDisplayStateGuard()
-    {
-        D.ViewCache = SavedCache;
-        D.LayerUnderlayOverride = nullptr;
-        D.CompositeStacks[0] = D.CompositeStacks[1] = D.CompositeStacks[2] = nullptr;
-        D.CompositeStackFlags = {0.0f, 1.0f};
-    }
-};
-
 } // namespace
 
 TArtworkRenderer::TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display)

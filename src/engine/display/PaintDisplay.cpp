@@ -282,6 +282,15 @@ void TPaintDisplay::ApplyFloatingInk(TGLSLShader& sh)
     sh.SetUniform("uSumiLUTOn", Flag(FSim.Engine().SuminagashiMode()));
 }
 
+TDisplayStateGuard::~TDisplayStateGuard()
+{
+    D.ViewCache = SavedCache;
+    D.LayerUnderlayOverride = nullptr;
+    D.LayerUnderlayNone = false;
+    D.CompositeStacks[0] = D.CompositeStacks[1] = D.CompositeStacks[2] = nullptr;
+    D.CompositeStackFlags = {0.0f, 1.0f};
+}
+
 void TPaintDisplay::ApplyLayerStack(TGLSLShader& sh, const TDisplayViewCache& cache)
 {
     if (CompositeStacks[1] != nullptr) {
@@ -296,9 +305,10 @@ void TPaintDisplay::ApplyLayerStack(TGLSLShader& sh, const TDisplayViewCache& ca
     sh.SetUniform("uStackFlags", LayerStackFlags(cache.ThreeStackMode, active, FPaper.LayerManager.Count()));
     TGLTexture* one = cache.CacheMaterialCount > 1 ? cache.Stack[1] : cache.Stack[0];
     if (cache.ThreeStackMode) {
+        // "TopStack" over "Active" over "BotStack".
         Bind(sh, "ToppLayer", cache.Stack[0]);
-        Bind(sh, "tStack0", cache.Stack[1]);
-        Bind(sh, "tStack1", cache.Stack[2]);
+        Bind(sh, "tStack0", cache.Stack[2]);
+        Bind(sh, "tStack1", cache.Stack[1]);
     } else {
         Bind(sh, "tStack0", one);
         Bind(sh, "tStack1", one);
@@ -497,7 +507,7 @@ void TPaintDisplay::ShLayerRenderApply(TGLSLShader& sh)
     const int a = lm.ActiveLayerIndex(), n = lm.Count();
     const bool inRange = i >= 0 && i < n;
     TGLTexture* stack = LayerUnderlayOverride;
-    if (stack == nullptr && inRange) {
+    if (stack == nullptr && inRange && !LayerUnderlayNone) {
         const int k = LayerRenderStackIndex(ViewCache.ThreeStackMode, i, a, n, ViewCache.CacheLayerCount);
         if (k >= 0) stack = ViewCache.Stack[std::size_t(k)];
     }

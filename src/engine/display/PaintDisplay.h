@@ -60,6 +60,16 @@ glm::vec2 StripeTone(bool adjusterDarkens);
 // where the stroke touched, smoothed along the stroke, or only made valid.
 enum class TDryMaskFillMode : std::uint8_t { dfFillFromMxRho, dfFillFromMxTch, dfMakeStrokeSmooth, dfJustRectify };
 
+class TPaintDisplay;
+
+// Puts the display's per-render state (the view cache it is told about, the stack overrides)
+// back however a render that changed it ends.
+struct TDisplayStateGuard {
+    TPaintDisplay& D;
+    TDisplayViewCache SavedCache;
+    ~TDisplayStateGuard();
+};
+
 class TPaintDisplay {
 public:
     TPaintDisplay(TModPaintSim& sim, TPaper& paper);
@@ -97,6 +107,9 @@ public:
     // The stack the layer render composes over, in place of the view cache's stack rule (the
     // headless renderer's own stack); and the stacks the composites read.
     TGLTexture* LayerUnderlayOverride = nullptr;
+    // The layer render composes over nothing, whatever the stack rule says (the first layer of a
+    // view cache's chain).
+    bool LayerUnderlayNone = false;
     TGLTexture* CompositeStacks[3]{};         // ToppLayer, stack 0, stack 1 (three-stack order)
     glm::vec2 CompositeStackFlags{0.0f, 1.0f};
     // New-stroke cache textures ("NewStrokeBG", "NewStroke" of the screen cache library).

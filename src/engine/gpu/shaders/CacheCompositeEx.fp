@@ -139,9 +139,9 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
 // opacity, the layers above.
 vec4 StackOverWhite()
 {
-    vec4 c = clamp(Finite(texture(tStack0, vTex)), 0.0, 1.0);
-    if (uStackFlags.y > 0.5) c = ComposeLayer(c, clamp(Finite(texture(tStack1, vTex)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
-    if (uStackFlags.x > 0.5) c = ComposeLayer(c, clamp(Finite(texture(ToppLayer, vTex)), 0.0, 1.0), 1.0, uLayerBlend.x);
+    vec4 c = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
+    if (uStackFlags.y > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
+    if (uStackFlags.x > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(ToppLayer, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), 1.0, uLayerBlend.x);
     return c;
 }
 

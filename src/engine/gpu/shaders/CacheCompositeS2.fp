@@ -117,8 +117,8 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
 
 void main()
 {
-    vec4 stack = clamp(Finite(texture(tStack0, vTex)), 0.0, 1.0);
-    vec4 other = clamp(Finite(texture(tStack1, vTex)), 0.0, 1.0);
+    vec4 stack = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
+    vec4 other = clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
     stack = ComposeLayer(other, stack, uLayerBlend.w, uLayerBlend.x);
     float relief = PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
     vec3 rgb = OverPaper(stack, vec4(1.0), uPaperTint, relief, false);

@@ -7,7 +7,7 @@ out vec4 FragColor;
 
 void main()
 {
-    vec4 c = texture(tStack0, vTex);
+    vec4 c = texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0);
     for (int i = 0; i < 4; ++i)
         if (isnan(c[i]) || isinf(c[i])) c[i] = 0.0;
     FragColor = vec4(clamp(c.rgb, 0.0, 1.0), 1.0);

@@ -207,7 +207,7 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec4 below = uUnderlay.x > 1.5 ? clamp(Finite(texture(tUnderlay, vTex)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
+    vec4 below = uUnderlay.x > 1.5 ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
     if (ufTopSP.x > 0.0) {
         vec4 shifted = LayerLook(empty, texture(tDpU, vTex), 0.0, height, uDryTouch, uGranulation.x, alphaMode);

@@ -276,7 +276,7 @@ void main()
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
     vec2 paper = PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift);
     float height = PaperHeight(uPf, paper);
-    vec4 stack = uUnderlay.x > 1.5 ? clamp(Finite(texture(tUnderlay, vTex)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
+    vec4 stack = uUnderlay.x > 1.5 ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
     if (uLayerAlphas.y > 0.0)
         stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tPt3, vTex), CleanAround(tPt3, vTex, height, alphaMode, uBoundaryDark.y), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm3, vTex)).y, height,

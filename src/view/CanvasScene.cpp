@@ -1,0 +1,268 @@
+// The canvas scene tree and its render hooks.
+
+#include "view/CanvasScene.h"
+
+#include "platform/SystemInfo.h"
+
+#include <epoxy/gl.h>
+
+#include <stdexcept>
+
+namespace quillora {
+
+namespace {
+
+using THook = TGLDirectHook;
+
+} // namespace
+
+TCanvasScene::TCanvasScene() { Build(); }
+
+TGLSceneNode& TCanvasScene::Node(std::string_view name)
+{
+    TGLSceneNode* n = FRoot.Find(name);
+    if (n == nullptr) throw std::out_of_range("the canvas scene has no node " + std::string(name));
+    return *n;
+}
+
+void TCanvasScene::SetScissor(const TScissorBox& box, bool on)
+{
+    glScissor(box.X, box.Y, box.Width, box.Height);
+    if (on) glEnable(GL_SCISSOR_TEST);
+    else glDisable(GL_SCISSOR_TEST);
+}
+
+void TCanvasScene::Build()
+{
+    auto scissoring = [this] { return ScissoringInUse && ScissoringInUse(); };
+    auto hide = [](TGLSceneNode& n) -> TGLSceneNode& {
+        n.SetVisible(false);
+        return n;
+    };
+
+    // 1. The simulation's scene (hidden branches are drawn by its passes).
+    hide(FRoot.Add("DCPaintSimTemp"));
+    hide(FRoot.Add("DCPaintSim"));
+    TGLSceneNode& sim = FRoot.Add("DCSimScene");
+    TGLSceneNode& simPaper = sim.Add("DCSimPaper");
+    simPaper.Add<THook>("DGLBeforePaper", [](const TSceneRenderInfo&) { glDepthMask(GL_FALSE); });
+    simPaper.Add("SimPaper");
+    TGLSceneNode& bc = hide(simPaper.Add("DCBoundaryCondition"));
+    bc.Add("DCBCLBM").Add("GLBCLBMTemplate");
+    bc.Add("DCBCMask").Add("GLBCMaskTemplate");
+    bc.Add("DCBCPaintMap").Add("GLBCPaintMapTemplate");
+    TGLSceneNode& effectors = sim.Add("DCEffectors");
+    TGLSceneNode& tufts = hide(effectors.Add("DCTuftMeshes"));
+    tufts.Add<THook>("DGLBeforeTuftMeshes", [this](const TSceneRenderInfo&) {
+        TGLSceneNode& mesh = Node("GLTuftMesh");
+        TGLSceneNode& link = Node("GLTuftLinkMesh");
+        FSavedTuftMeshVisible = mesh.Visible();
+        FSavedLinkMeshVisible = link.Visible();
+        mesh.SetVisible(!TuftMeshWanted || TuftMeshWanted());
+        link.SetVisible(!LinkMeshWanted || LinkMeshWanted());
+        if (DepthTestWanted && DepthTestWanted()) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+        }
+        if (OnTickIsStroking) OnTickIsStroking();
+    });
+    TGLSceneNode& mainMesh = tufts.Add("DCMainMesh");
+    mainMesh.Add<THook>("DGLBeforeMainMesh", [this](const TSceneRenderInfo&) { LinkMeshFlag = false; });
+    mainMesh.Add("GLTuftMesh");
+    TGLSceneNode& linkMesh = tufts.Add("DCLinkMesh");
+    linkMesh.Add<THook>("DGLBeforeLinkMesh", [this](const TSceneRenderInfo&) {
+        LinkMeshFlag = true;
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    });
+    hide(linkMesh.Add<THook>("DGLBackHullLink", [this](const TSceneRenderInfo& info) {
+        Node("GLTuftLinkMesh").Render(info);
+    }));
+    linkMesh.Add("GLTuftLinkMesh");
+    tufts.Add<THook>("DGLAfterTuftMeshes", [this](const TSceneRenderInfo&) {
+        Node("GLTuftMesh").SetVisible(FSavedTuftMeshVisible);
+        Node("GLTuftLinkMesh").SetVisible(FSavedLinkMeshVisible);
+    });
+    effectors.Add("GLTouchBlob");
+    effectors.Add<THook>("DGLInkParticles");
+    effectors.Add<THook>("DGLInkingStamp2D", [this](const TSceneRenderInfo& info) {
+        Node("GLInkingStamp2D").RenderForced(info);
+    });
+
+    // 2. The brush-handle models.
+    auto ferruleOn = [this](const TSceneRenderInfo&) { FerruleTopFlag = true; };
+    auto ferruleOff = [this](const TSceneRenderInfo&) { FerruleTopFlag = false; };
+    TGLSceneNode& handles = FRoot.Add("DCHandleModels");
+    TGLSceneNode& medium = handles.Add("DCHandleMedium");
+    medium.Add("DCHandleMediumDecorative").Add("HandleTopBall");
+    medium.Add<THook>("DGLBeforeFerruleTop", ferruleOn).Add("FerruleTop").Add<THook>("DGLAfterFerruleTop", ferruleOff);
+    medium.Add("HandleColorTagMedium");
+    TGLSceneNode& small = handles.Add("DCHandleSmall");
+    small.Add("DCHandleSmallDecorative").Add("DCHandleTopSmall");
+    small.Add<THook>("DGLBeforeHandleSmallFTop", ferruleOn)
+        .Add("HandleSmallWetnessIndicatorTop")
+        .Add<THook>("DGLAfterHandleSmallFTop", ferruleOff);
+    small.Add("HandleColorTagSmall");
+    TGLSceneNode& large = handles.Add("DCHandleLarge");
+    large.Add("DCHandleLargeDecorative").Add("GLSphereLarge");
+    large.Add("GLDiskHandle_L_Top").Add<THook>("DGLAfterFerruleTop2", ferruleOff);
+    large.Add("HandleColorTagLarge");
+    for (const char* n : {"DCHandleMedium", "DCHandleSmall", "DCHandleLarge"}) hide(Node(n));
+
+    // 3. What the canvas shows.
+    TGLSceneNode& visual = FRoot.Add("DCVisual");
+    TGLSceneNode& caching = visual.Add("DCCaching");
+    caching.Add<THook>("DGLPaintLayer", [this](const TSceneRenderInfo& info) {
+        if (OnPaintLayer) OnPaintLayer(info);
+    });
+    caching.Add("FBOBrushLayer");
+    TGLSceneNode& rendered = visual.Add("RenderedScene");
+    TGLSceneNode& main = rendered.Add("DCVisualMain");
+    TGLSceneNode& normal = main.Add("DCNormalRender");
+    normal.Add<THook>("DGLPaintVisCache", [this](const TSceneRenderInfo& info) {
+        if (OnPaintVisCache) OnPaintVisCache(info);
+    });
+    TGLSceneNode& bigRef = hide(normal.Add("GLPlane_BigRef"));
+    TGLSceneNode& overlay = hide(normal.Add("GLPaperOverlay"));
+    normal.Add("DCUndoDryMaskPlanes");
+    main.Add<TGLProxy>("GLProxyCachedObjects", nullptr);
+    TGLSceneNode& newStroke = hide(main.Add("DCNewStrokeRender"));
+    TGLSceneNode& nsBG = newStroke.Add("DCNewStrokeBG");
+    nsBG.Add<THook>("DGLBeforeNewStrokeBG");
+    nsBG.Add("HUDNewStrokeBG");
+    nsBG.Add<THook>("DGLAfterNewStrokeBG");
+    TGLSceneNode& nsLayer = newStroke.Add("DCNewStrokeLayer");
+    nsLayer.Add<THook>("DGLBeforeNewStrokeRender", [this, scissoring](const TSceneRenderInfo&) {
+        if (scissoring() && StrokeScissorRect) SetScissor(StrokeScissorRect(), true);
+    });
+    nsLayer.Add("HUDNewStrokeRender");
+    nsLayer.Add<THook>("DGLAfterNewStrokeRender", [this, scissoring](const TSceneRenderInfo&) {
+        if (scissoring()) SetScissor(WholeView ? WholeView() : TScissorBox{0, 0, ViewportPx.x, ViewportPx.y}, false);
+    });
+    auto& bigRefProxy = main.Add<TGLProxy>("GLProxyBigRefQSM", &bigRef);
+    auto& overlayProxy = main.Add<TGLProxy>("GLProxyOverlayQSM", &overlay);
+    main.Add<THook>("DGLVisibilitySetter", [&bigRefProxy, &overlayProxy, &bigRef, &overlay](const TSceneRenderInfo&) {
+        bigRefProxy.SetVisible(bigRef.Visible());
+        overlayProxy.SetVisible(overlay.Visible());
+    });
+    // The setter runs before the proxies it sets.
+    auto setter = main.RemoveChild(Node("DGLVisibilitySetter"));
+    auto p1 = main.RemoveChild(bigRefProxy);
+    auto p2 = main.RemoveChild(overlayProxy);
+    main.AddChild(std::move(setter));
+    main.AddChild(std::move(p1));
+    main.AddChild(std::move(p2));
+    TGLSceneNode& hudBrush = rendered.Add("DCHUDBrushLayer");
+    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Enabled", [this, scissoring](const TSceneRenderInfo&) {
+        if (scissoring() && BrushScissorRect) SetScissor(BrushScissorRect(), true);
+    });
+    hudBrush.Add("HUDBrushLayer");
+    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Disabled", [this, scissoring](const TSceneRenderInfo&) {
+        if (scissoring()) SetScissor(WholeView ? WholeView() : TScissorBox{0, 0, ViewportPx.x, ViewportPx.y}, false);
+    });
+    TGLSceneNode& stamp = visual.Add("DCStamp2D");
+    stamp.Add("GLStamp2DDisk");
+    hide(stamp.Add("GLInkingStamp2D"));
+    TGLSceneNode& cached = hide(visual.Add("DCCachedObjects"));
+    static_cast<TGLProxy&>(Node("GLProxyCachedObjects")).Master = &cached;
+    static_cast<TGLProxy&>(Node("GLProxyCachedObjects")).ForceMasterVisible = true;
+    cached.Add("DCPaper").Add("GLPaper");
+    TGLSceneNode& brushObjects = cached.Add("DCBrushLayerObjects");
+    TGLSceneNode& sprayer = brushObjects.Add("DCSprayerAim");
+    sprayer.Add("GLSprayerAim");
+    sprayer.Add<THook>("DGLSprayerAim");
+    TGLSceneNode& turnAndBase = brushObjects.Add("DCBrushPosAndViewAdjust")
+                                    .Add("DCBrushPenOrientation")
+                                    .Add("DCBrushRoll")
+                                    .Add("DCBrushPitch")
+                                    .Add("DCBrushTurnAndBase");
+    turnAndBase.Add<THook>("DGLBrushHandle", [this](const TSceneRenderInfo& info) {
+        TGLSceneNode& base = Node("DCBrushTurnAndBase");
+        if (DisplayHandle && DisplayHandle() && CurrentBrushHandleModel) {
+            TGLSceneNode* home = CurrentBrushHandleModel->Parent();
+            CurrentBrushHandleModel->MoveTo(base);
+            CurrentBrushHandleModel->RenderForced(TSceneRenderInfo{info.ViewProjection, base.AbsoluteMatrix(), info.Depth});
+            if (BrushTopTokenObject) BrushTopPos = BrushTopTokenObject->AbsolutePosition();
+            if (home) CurrentBrushHandleModel->MoveTo(*home);
+        } else if (BrushTopTokenObject) {
+            BrushTopPos = BrushTopTokenObject->AbsolutePosition();
+        }
+    });
+    TGLSceneNode& scale = turnAndBase.Add("DCBrushScale");
+    scale.Add("GLSprayerHead");
+    scale.Add("DCBrushRoot");
+    brushObjects.Add("DCInkingVisuals");
+    hide(brushObjects.Add("DCSkeleton"));
+    hide(brushObjects.Add("GLGhostBrush"));
+    TGLSceneNode& pen = hide(brushObjects.Add("DCBrushPen"));
+    hide(pen.Add<THook>("DGLBrushPenEllipse", [this](const TSceneRenderInfo& info) {
+        const std::vector<glm::vec3> nodes = BrushPenEllipse ? BrushPenEllipse() : std::vector<glm::vec3>{};
+        if (nodes.size() < 2) return;
+        TLineStyle style;
+        style.WidthPx = 4;
+        style.Color = {0.5f, 0.5f, 1.0f, 1.0f};
+        FLines.Draw({nodes.front(), nodes.back()}, false, info.ViewProjection * info.Model, ViewportPx, style);
+    }));
+    visual.Add("DCPaperGridOverlay");
+    visual.Add("DCMenu");
+    visual.Add("DCSnapShot");
+    visual.Add("DCSelection");
+
+    // 4. Bookkeeping after the visuals.
+    FRoot.Add<THook>("DGLUpdateGPUMemoryUsage", [this](const TSceneRenderInfo&) {
+        if (!NeedRefreshMemUsage) return;
+        LastGPUAvailableMemoryKB = QueryGPUAvailableMemoryKB();
+        NeedRefreshMemUsage = false;
+    });
+    // 5.
+    hide(FRoot.Add("DCImport"));
+
+    CurrentBrushHandleModel = &medium;
+    BrushTopTokenObject = &Node("DCBrushRoot");
+}
+
+int TCanvasScene::QueryGPUAvailableMemoryKB() const
+{
+    const int kb = ReadCurrentGLDriverStrings(true).AvailMemoryKB;
+    if (kb > 0) return kb;
+    const int mesa = QueryRendererMemoryKB ? QueryRendererMemoryKB() : 0;
+    return mesa > 0 ? mesa : 0;
+}
+
+TGLSceneNode& TCanvasScene::GetGLBrushHandle(float r)
+{
+    if (r < 0.075f) return Node("DCHandleSmall");
+    if (r > 0.25f) return Node("DCHandleLarge");
+    return Node("DCHandleMedium");
+}
+
+void TCanvasScene::SetBrushHandleModel(float radius, float scale, int brushLevel)
+{
+    TGLSceneNode& model = GetGLBrushHandle(radius);
+    const float k = &model == &Node("DCHandleSmall") ? 0.06f : &model == &Node("DCHandleLarge") ? 0.375f : 0.125f;
+    model.Scale = glm::vec3(scale * (radius / k));
+    CurrentBrushHandleModel = &model;
+    UpdateBrushTopTokenObject(model, brushLevel);
+}
+
+void TCanvasScene::UpdateBrushTopTokenObject(TGLSceneNode& model, int level)
+{
+    const bool small = &model == &Node("DCHandleSmall"), large = &model == &Node("DCHandleLarge");
+    if (level == 5) BrushTopTokenObject = &Node(small ? "DCHandleTopSmall" : large ? "GLSphereLarge" : "HandleTopBall");
+    else if (level == 4)
+        BrushTopTokenObject = &Node(small ? "HandleSmallWetnessIndicatorTop" : large ? "GLDiskHandle_L_Top" : "FerruleTop");
+    else BrushTopTokenObject = &Node("DCBrushRoot");
+}
+
+void TCanvasScene::SetBrushHandleIndicativeOnly(bool on)
+{
+    for (const char* n : {"DCHandleMediumDecorative", "DCHandleSmallDecorative", "DCHandleLargeDecorative"})
+        Node(n).SetVisible(!on);
+    Node("DGLBeforeFerruleTop").SetVisible(on);
+    Node("HandleSmallWetnessIndicatorTop").SetVisible(on);
+}
+
+} // namespace quillora

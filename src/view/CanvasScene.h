@@ -1,0 +1,78 @@
+#pragma once
+// TCanvasScene: the canvas's scene tree in its traversal order, with the render hooks that switch
+// GL state around their siblings, set the flags the simulation's programs read, draw small
+// overlays and keep bookkeeping in step with rendering; the three brush-handle models and the
+// choice between them. What the hooks ask of the rest of the program comes through the
+// std::function members (unset: the hook's default).
+
+#include "foundation/MyRect.h"
+#include "gl/GLFBORenderer.h"
+#include "gl/LineRenderer.h"
+#include "gl/SceneTree.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillora {
+
+class TCanvasScene {
+public:
+    TCanvasScene();
+
+    TGLSceneNode& Root() { return FRoot; }
+    // The node of that name; throws std::out_of_range when the tree has none.
+    TGLSceneNode& Node(std::string_view name);
+    void Render(const TSceneRenderInfo& info) { FRoot.Render(info); }
+
+    // ---- what the hooks read
+    std::function<bool()> ScissoringInUse;              // the simulation's scissored rendering
+    std::function<TScissorBox()> StrokeScissorRect;     // the new stroke on screen (GL rows)
+    std::function<TScissorBox()> BrushScissorRect;      // the brush on screen (GL rows)
+    std::function<TScissorBox()> WholeView;             // the canvas view
+    std::function<bool()> TuftMeshWanted;               // check box and the brush head's decision
+    std::function<bool()> LinkMeshWanted;
+    std::function<bool()> DepthTestWanted;
+    std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
+    std::function<bool()> DisplayHandle;                // the display-handle setting
+    std::function<std::vector<glm::vec3>()> BrushPenEllipse;  // nodes of the main tuft's ellipse
+    std::function<void(const TSceneRenderInfo&)> OnPaintLayer;     // DGLPaintLayer: the cache refresh
+    std::function<void(const TSceneRenderInfo&)> OnPaintVisCache;  // DGLPaintVisCache: the composite
+    // The GPU's available memory in KiB by GLX_MESA_query_renderer (the window's; 0: none).
+    std::function<int()> QueryRendererMemoryKB;
+    glm::ivec2 ViewportPx{0, 0};
+
+    // ---- flags and bookkeeping the hooks keep
+    bool FerruleTopFlag = false;
+    bool LinkMeshFlag = false;
+    bool NeedRefreshMemUsage = false;
+    int LastGPUAvailableMemoryKB = 0;
+    glm::vec3 BrushTopPos{0.0f};
+    float SprayAimAlpha = 1.0f;
+
+    // ---- handle models
+    // DCHandleSmall below 0.075, DCHandleLarge above 0.25, else DCHandleMedium.
+    TGLSceneNode& GetGLBrushHandle(float absoluteRadiusInGLSpace);
+    TGLSceneNode* CurrentBrushHandleModel = nullptr;
+    TGLSceneNode* BrushTopTokenObject = nullptr;
+    // Picks the model for the radius, scales it by scale x (radius / k) and the top token for the level.
+    void SetBrushHandleModel(float radius, float scale, int brushLevel);
+    // Level 5: the top of the decorative part; 4: the wetness indicator's top disk; else the brush root.
+    void UpdateBrushTopTokenObject(TGLSceneNode& model, int brushLevel);
+    // True hides the decorative parts and shows the wetness indicators' tops.
+    void SetBrushHandleIndicativeOnly(bool on);
+
+    // The GPU's available memory in KiB (NVX or ATI, else the renderer query; 0 when none answers).
+    int QueryGPUAvailableMemoryKB() const;
+
+private:
+    void Build();
+    void SetScissor(const TScissorBox& box, bool on);
+
+    TGLSceneNode FRoot{"Scene"};
+    bool FSavedTuftMeshVisible = true, FSavedLinkMeshVisible = true;
+    TGLLineRenderer FLines;
+};
+
+} // namespace quillora

@@ -1,0 +1,229 @@
+// The screen cache: the canvas's view cache, its new-stroke buffers and its exports.
+
+#include "view/ScreenCache.h"
+
+#include "gl/GLTexture.h"
+#include "gl/GLTextureUtils.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr int NewStrokeExtra = 0, NewStrokeBGExtra = 1;
+
+// Runs f when it goes, however the scope ends.
+template <class F>
+struct TOnExit {
+    F Fn;
+    ~TOnExit() { Fn(); }
+};
+template <class F>
+TOnExit(F) -> TOnExit<F>;
+
+} // namespace
+
+void TScreenCache::Init(const TInitOptions& options)
+{
+    FNeedBrushLayer = false;
+    TInitOptions o = options;
+    o.ThreeStackMode = false;
+    TViewCache::Init(o);
+    FFirstTime = true;
+    FExportPasses = 0;
+}
+
+void TScreenCache::DoBeforePass(TViewCachePass& pass)
+{
+    if (FUseExportCamera || FToggleCamera) {
+        // The camera that sees the whole paper at the cache's size.
+        if (FGLCamera) FExportCamera.SetPaper(FGLCamera->PaperSize(), FGLCamera->PaintPixels());
+        FExportCamera.SetViewport({FTexWidth, FTexHeight});
+        FExportCamera.Reset();
+        FPassCamera = &FExportCamera;
+    } else {
+        FPassCamera = FGLCamera;
+    }
+    (void)pass;
+}
+
+void TScreenCache::RenderCache()
+{
+    if (FNewStrokeMode && !NewStrokeEraserMode) {
+        // Only the new stroke, over the frozen background.
+        RenderExtra(NewStrokeExtra);
+        return;
+    }
+    TViewCache::RenderCache();
+}
+
+void TScreenCache::RenderScreenContent(bool activeLayerSettledPaintOnly)
+{
+    FActiveLayerSettledPaintOnly = activeLayerSettledPaintOnly;
+    TOnExit clear{[this] { FActiveLayerSettledPaintOnly = false; }};
+    RenderExtra(NewStrokeBGExtra);
+}
+
+void TScreenCache::SetNewStrokeMode(bool on)
+{
+    FNewStrokeMode = on;
+    if (!on) return;
+    FApplyOverlay = FApplyBigRef = false;
+    RenderScreenContent(false);
+    if (FMLCacheExtras)
+        if (TGLTexture* t = GetMaterialTextureByName(*FMLCacheExtras, "NewStroke"); t && t->Width() > 0)
+            ClearTexture(*t, glm::vec4(0.0f));
+}
+
+void TScreenCache::SetNeedBrushLayer(bool on)
+{
+    if (on == FNeedBrushLayer) return;
+    FNeedBrushLayer = on;
+    if (!FMLCacheExtras) return;
+    if (TGLLibMaterial* m = FMLCacheExtras->ByName("BrushLayer"))
+        AllocateBuffer(m->Texture(), on ? FWidth : 1, on ? FHeight : 1, true);
+}
+
+void TScreenCache::SetToggleCamera(bool on)
+{
+    FToggleCamera = on;
+    FTopStackDirty = FBotStackDirty = true;
+}
+
+void TScreenCache::RenderNowWithReferenceImages(bool applyOverlay, bool applyBigRef)
+{
+    const bool savedEnabled = FEnabled, savedBase = ApplyBeforeRenderBaseLayer;
+    const bool savedOverlay = FApplyOverlay, savedBigRef = FApplyBigRef;
+    FRenderWithReferenceImages = true;
+    FEnabled = true;
+    FApplyOverlay = applyOverlay;
+    FApplyBigRef = applyBigRef;
+    ApplyBeforeRenderBaseLayer = false;
+    TOnExit restore{[&] {
+        FRenderWithReferenceImages = false;
+        FEnabled = savedEnabled;
+        FApplyOverlay = savedOverlay;
+        FApplyBigRef = savedBigRef;
+        ApplyBeforeRenderBaseLayer = savedBase;
+    }};
+    RenderNow(true);
+}
+
+void TScreenCache::RenderNow(bool forcedRender)
+{
+    TViewCache::RenderNow(forcedRender);
+    if (FNewStrokeMode || FUseExportCamera) RenderScreenContent(false);
+}
+
+void TScreenCache::SetDimension(int width, int height, float texScale, bool doClear)
+{
+    TViewCache::SetDimension(width, height, texScale, doClear);
+    if (!FNeedBrushLayer && FMLCacheExtras)
+        if (TGLLibMaterial* m = FMLCacheExtras->ByName("BrushLayer")) AllocateBuffer(m->Texture(), 1, 1, true);
+}
+
+void TScreenCache::PreSetRenderToBitmapDim(int width, int height)
+{
+    FSaveDim = Dim();
+    SetDimension(width, height, 1.0f, true);
+}
+
+void TScreenCache::RestoreDimBeforeRenderToBitmap() { SetDimension(FSaveDim, true); }
+
+bool TScreenCache::RenderToBitmap(int width, int height, TBitmap32* target, bool withAlpha, bool applyOverlay,
+                                  bool applyBigRef)
+{
+    return RenderToTarget(width, height, true, nullptr, target, withAlpha, applyOverlay, applyBigRef);
+}
+
+bool TScreenCache::RenderToTexture(int width, int height, TGLTexture* target, bool withAlpha, bool applyOverlay,
+                                   bool applyBigRef)
+{
+    return RenderToTarget(width, height, false, target, nullptr, withAlpha, applyOverlay, applyBigRef);
+}
+
+bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTexture* targetTexture,
+                                  TBitmap32* targetBitmap, bool useAlpha, bool applyOverlay, bool applyBigRef)
+{
+    if (width <= 0 || height <= 0) {
+        if (OnConsole) OnConsole("TScreenCache.RenderToTarget() empty size");
+        return false;
+    }
+    FSaveDim = Dim();
+    FIsExporting = true;
+    FIsExportingWithAlpha = useAlpha;
+    const bool savedBase = ApplyBeforeRenderBaseLayer;
+    ApplyBeforeRenderBaseLayer = false;
+    bool result = false;
+    // The cache returns to the canvas's size and camera in every case.
+    TOnExit restore{[&] {
+        FUseExportCamera = false;
+        FToggleCamera = false;
+        FTopStackDirty = FBotStackDirty = true;
+        try {
+            SetDimension(FSaveDim, true);
+            RenderNow(true);
+        } catch (const std::exception& e) {
+            if (OnConsole) OnConsole(std::string("TScreenCache.RenderToTarget() restore: ") + e.what());
+        }
+        if (OnAfterRenderToBitmap) OnAfterRenderToBitmap(*this, true);
+        FIsExporting = false;
+        FIsExportingWithAlpha = false;
+        ApplyBeforeRenderBaseLayer = savedBase;
+    }};
+    try {
+        if (OnBeforeRenderToBitmap) OnBeforeRenderToBitmap(*this, true);
+        FTopStackDirty = FBotStackDirty = true;
+        FUseExportCamera = true;
+        SetToggleCamera(true);
+        // Tag-1 extras are allocated while an export runs.
+        FWidth = FHeight = -1;
+        SetDimension(width, height, 1.0f, true);
+        RenderNowWithReferenceImages(applyOverlay, applyBigRef);
+        ++FExportPasses;
+        if (FFirstTime) {
+            // The first export after Init is rendered again: the first one is discarded.
+            FUseExportCamera = false;
+            SetToggleCamera(false);
+            SetDimension(FSaveDim, true);
+            FIsExporting = false;
+            FTopStackDirty = FBotStackDirty = true;
+            if (OnAfterRenderToBitmap) OnAfterRenderToBitmap(*this, true);
+            if (OnBeforeRenderToBitmap) OnBeforeRenderToBitmap(*this, true);
+            FUseExportCamera = true;
+            SetToggleCamera(true);
+            FIsExporting = true;
+            FWidth = FHeight = -1;
+            SetDimension(width, height, 1.0f, true);
+            FTopStackDirty = FBotStackDirty = true;
+            RenderNowWithReferenceImages(applyOverlay, applyBigRef);
+            ++FExportPasses;
+            FFirstTime = false;
+        }
+        TGLTexture* picture = FMLCacheExtras ? GetMaterialTextureByName(*FMLCacheExtras, "NewStrokeBG") : nullptr;
+        if (picture == nullptr || picture->Width() != width || picture->Height() != height) {
+            if (OnConsole) OnConsole("TScreenCache.RenderToTarget() no \"NewStrokeBG\" buffer");
+        } else if (toBitmap) {
+            if (targetBitmap == nullptr) {
+                if (OnConsole) OnConsole("TScreenCache.RenderToTarget() FileIOManager.SaveTextureToBitmap() failed");
+            } else {
+                TBitmap32 read;
+                TextureToBitmap32(picture, read);
+                result = !read.Empty();
+                if (result) *targetBitmap = std::move(read);
+                else if (OnConsole) OnConsole("TScreenCache.RenderToTarget() FileIOManager.SaveTextureToBitmap() failed");
+            }
+        } else if (targetTexture == nullptr) {
+            if (OnConsole) OnConsole("TScreenCache.RenderToTarget() aTargetTexture nil");
+        } else {
+            targetTexture->InitFormatSize(width, height, targetTexture->Format());
+            BlitTexture(*targetTexture, *picture, false);
+            result = true;
+        }
+    } catch (const std::exception& e) {
+        if (OnConsole) OnConsole(std::string("TScreenCache.RenderToTarget() ") + e.what());
+        result = false;
+    }
+    return result;
+}
+
+} // namespace quillora

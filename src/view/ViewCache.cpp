@@ -1,0 +1,656 @@
+// The view cache: buffers, the passes of a refresh and their order, the refresh regulator.
+
+#include "view/ViewCache.h"
+
+#include "foundation/QuilloraError.h"
+#include "gl/GLContext.h"
+#include "gl/GLTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace quillora {
+
+namespace {
+
+constexpr glm::vec4 EmptyStack{1.0f, 1.0f, 1.0f, 0.0f};  // white paper, nothing on it
+constexpr const char* ThreeStackNames[4] = {"TopStack", "Active", "BotStack", "Temp"};
+constexpr int TopStack = 0, Active = 1, BotStack = 2, Temp = 3;
+
+} // namespace
+
+// ---------------------------------------------------------------- renderer list
+
+TGLFBORenderer& TFBORendererList::Add(std::string name)
+{
+    FItems.push_back(std::make_unique<TGLFBORenderer>(std::move(name)));
+    return *FItems.back();
+}
+
+void TFBORendererList::Delete(int index)
+{
+    if (index < 0 || index >= Count()) return;
+    FItems.erase(FItems.begin() + index);
+}
+
+// ---------------------------------------------------------------- paper corners
+
+std::array<glm::vec2, 4> PaperClipCorners(const TCanvasCamera& camera)
+{
+    const glm::vec2 h = camera.PaperSize() * 0.5f;
+    std::array<glm::vec2, 4> s = {camera.SceneToScreen({-h.x, h.y}), camera.SceneToScreen({h.x, h.y}),
+                                  camera.SceneToScreen({-h.x, -h.y}), camera.SceneToScreen({h.x, -h.y})};
+    if (std::fabs(camera.AngleDeg()) < 1e-3f) {
+        const glm::vec2 d = glm::round(s[2]) - s[2];
+        for (glm::vec2& p : s) p += d;
+    }
+    const glm::vec2 vp = glm::max(glm::vec2(camera.Viewport()), glm::vec2(1.0f));
+    std::array<glm::vec2, 4> clip;
+    for (std::size_t i = 0; i < 4; ++i) clip[i] = {2.0f * s[i].x / vp.x - 1.0f, 1.0f - 2.0f * s[i].y / vp.y};
+    return clip;
+}
+
+std::optional<TScissorBox> PaperRectToViewBox(const TCanvasCamera& camera, const TMyRect& r, int marginPx)
+{
+    const glm::ivec2 paint = camera.PaintPixels(), vp = camera.Viewport();
+    if (r.IsEmpty() || paint.x <= 0 || paint.y <= 0 || vp.x <= 0 || vp.y <= 0) return std::nullopt;
+    const std::array<glm::vec2, 4> c = PaperClipCorners(camera);
+    auto toPixel = [&](float u, float v) {
+        const glm::vec2 clip = c[0] + u * (c[1] - c[0]) + v * (c[2] - c[0]);
+        return glm::vec2((clip.x + 1.0f) * 0.5f * float(vp.x), (clip.y + 1.0f) * 0.5f * float(vp.y));
+    };
+    const float u0 = float(r.Left) / float(paint.x), u1 = float(r.Right) / float(paint.x);
+    const float v0 = float(r.Top) / float(paint.y), v1 = float(r.Bottom) / float(paint.y);
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const glm::vec2 p : {toPixel(u0, v0), toPixel(u1, v0), toPixel(u0, v1), toPixel(u1, v1)}) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const int x0 = std::max(0, int(std::floor(lo.x)) - marginPx), y0 = std::max(0, int(std::floor(lo.y)) - marginPx);
+    const int x1 = std::min(vp.x, int(std::ceil(hi.x)) + marginPx), y1 = std::min(vp.y, int(std::ceil(hi.y)) + marginPx);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return TScissorBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+void BlitTexture(TGLTexture& dst, TGLTexture& src, bool linear)
+{
+    TFramebufferRestore restore;
+    GLuint fb[2] = {0, 0};
+    glGenFramebuffers(2, fb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src.Handle(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb[1]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst.Handle(), 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, src.Width(), src.Height(), 0, 0, dst.Width(), dst.Height(), GL_COLOR_BUFFER_BIT,
+                      linear ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, fb);
+    dst.NoteContentChanged();
+}
+
+// ---------------------------------------------------------------- creation and layout
+
+TViewCache::TViewCache(std::string name) : FName(std::move(name)), FRegulator(std::make_unique<TViewCacheRegulator>(*this))
+{
+    FEmpty.SetLabel(FName + ".Empty");
+}
+
+TViewCache::~TViewCache() = default;
+
+std::string TViewCache::LayerName(int i) const
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%.*d", 2, i);
+    return FLayerNamePrefix + digits;
+}
+
+void TViewCache::Init(const TInitOptions& o)
+{
+    FMLCacheExtras = o.Extras;
+    FExtraTags = o.ExtraTags;
+    FNoCheckerThumb = !o.IncludeCheckerThumb;
+    FUseMipmap = o.UseMipmap;
+    FGLCamera = o.Camera;
+    FScene = o.Scene;
+    FTransparent = o.Transparent;
+    FLayerNamePrefix = o.LayerNamePrefix;
+    FBOExtras_.Clear();
+    FAutoRenderExtras = o.AutoRenderExtras;
+    FLayerCount = o.LayerCount;
+    for (std::size_t i = 0; i < o.FixedNames.size(); ++i) NewExtraFBORenderer(o.FixedNames[i], int(i));
+    SetThreeStackMode(o.ThreeStackMode);
+    FInitialized = true;
+}
+
+void TViewCache::SetThreeStackMode(bool on)
+{
+    if (on == FThreeStackMode && FInited) return;
+    FInited = true;
+    FThreeStackMode = on;
+    FBOLayers_.Clear();
+    FMLCache.Clear();
+    if (on) {
+        for (int i = 0; i < 4; ++i) {
+            AddBuffer(ThreeStackNames[i]);
+            NewFBORenderer(i);
+        }
+    } else {
+        for (int i = 0; i < FLayerCount; ++i) {
+            AddBuffer(LayerStackName(i));
+            NewFBORenderer(i);
+        }
+    }
+    FTopStackDirty = FBotStackDirty = true;
+}
+
+void TViewCache::AddBuffer(const std::string& name)
+{
+    TGLLibMaterial* m = FMLCache.ByName(name);
+    if (m == nullptr) m = &FMLCache.Add(name);
+    if (FTexWidth > 0 && FTexHeight > 0) AllocateBuffer(m->Texture(), FTexWidth, FTexHeight, true);
+}
+
+void TViewCache::AllocateBuffer(TGLTexture& t, int w, int h, bool doClear)
+{
+    if (w <= 0 || h <= 0) {
+        t.Release();
+        t.SetSize(0, 0);
+        return;
+    }
+    t.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
+    SetTextureMipmapping(t, false);
+    if (doClear) ClearTexture(t, EmptyStack);
+}
+
+void TViewCache::ClearTexture(TGLTexture& t, const glm::vec4& c)
+{
+    TGLFBORenderer clear(FName + "FBOClear");
+    clear.SetColorTarget(TColorTarget{0}, t);
+    clear.ClearColor = c;
+    clear.OnDraw = [](TGLFBORenderer&) {};
+    clear.Render();
+}
+
+void TViewCache::NewFBORenderer(int index)
+{
+    const std::string buffer = FThreeStackMode ? ThreeStackNames[index] : LayerStackName(index);
+    TGLFBORenderer& r = FBOLayers_.Add(FName + "FBO" + buffer);
+    r.SetTextureTargets = [this](TGLFBORenderer& fbo) {
+        fbo.ClearColorTargets();
+        fbo.SetColorTarget(TColorTarget{0}, *FPass.Target);
+    };
+    r.BeforeRender = [this](TGLFBORenderer&) {
+        // A region refresh redraws only the part of the active layer that changed.
+        if (FPass.Role == TCacheRole::crActive && FActiveRegion) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(FActiveRegion->X, FActiveRegion->Y, FActiveRegion->Width, FActiveRegion->Height);
+        }
+    };
+    r.OnDraw = [this](TGLFBORenderer&) {
+        if (FScene) FScene->DrawPass(*this, FPass);
+    };
+    r.AfterRender = [this](TGLFBORenderer&) {
+        if (FUseMipmap) FPass.Target->GenerateMipmaps();
+    };
+}
+
+void TViewCache::NewExtraFBORenderer(const std::string& name, int)
+{
+    TGLFBORenderer& r = FBOExtras_.Add(FName + "FBO" + name);
+    r.SetTextureTargets = [this](TGLFBORenderer& fbo) {
+        fbo.ClearColorTargets();
+        fbo.SetColorTarget(TColorTarget{0}, *FPass.Target);
+    };
+    r.OnDraw = [this](TGLFBORenderer&) {
+        if (FScene) FScene->DrawPass(*this, FPass);
+    };
+    r.AfterRender = [this](TGLFBORenderer&) {
+        if (FUseMipmap) FPass.Target->GenerateMipmaps();
+    };
+}
+
+void TViewCache::SetActiveLayerIndex(int index)
+{
+    // Roles are read from the active position at each pass, so nothing needs re-wiring.
+    FActiveLayerIndex = index;
+}
+
+void TViewCache::AddLayer(int index)
+{
+    if (!FThreeStackMode) {
+        AddBuffer(LayerStackName(index));
+        NewFBORenderer(FBOLayers_.Count());
+    }
+    ++FLayerCount;
+}
+
+void TViewCache::DeleteLayer(int index)
+{
+    if (!FThreeStackMode && index >= 0 && index < FMLCache.Count()) {
+        // Materials keep their addresses, so the library is rebuilt without the deleted one.
+        FBOLayers_.Delete(index);
+        std::vector<std::string> names;
+        for (int i = 0; i < FMLCache.Count(); ++i)
+            if (i != index) names.push_back(FMLCache.At(i).Name());
+        FMLCache.Clear();
+        for (const std::string& n : names) AddBuffer(n);
+    }
+    --FLayerCount;
+    FTopStackDirty = FBotStackDirty = true;
+}
+
+TGLTexture* TViewCache::TexLayerStack(int i) const
+{
+    if (i < 0 || i >= FMLCache.Count()) return nullptr;
+    if (FThreeStackMode) return &FMLCache.At(i).Texture();
+    TGLLibMaterial* m = FMLCache.ByName(LayerStackName(i));
+    return m ? &m->Texture() : nullptr;
+}
+
+TGLTexture* TViewCache::TexLayerThumb(int i) const
+{
+    if (!FMLCacheThumb || i < 0 || i >= FMLCache.Count()) return nullptr;
+    return GetMaterialTextureByName(*FMLCacheThumb, LayerThumbName(i));
+}
+
+TViewCache::TCompositeStacks TViewCache::CompositeStacks()
+{
+    TCompositeStacks s;
+    const int a = FActiveLayerIndex;
+    auto empty = [this]() -> TGLTexture* {
+        if (FEmpty.Width() != FTexWidth || FEmpty.Height() != FTexHeight || !FEmpty.IsAllocated())
+            AllocateBuffer(FEmpty, FTexWidth, FTexHeight, true);
+        return &FEmpty;
+    };
+    if (FThreeStackMode) {
+        s.Above = a > 0 ? TexLayerStack(TopStack) : nullptr;
+        s.Below = BottomStackStart() > a ? TexLayerStack(BotStack) : empty();
+        s.Active = TexLayerStack(Active);
+    } else {
+        s.Above = a > 0 ? TexLayerStack(0) : nullptr;
+        s.Below = a + 1 < FLayerCount ? TexLayerStack(a + 1) : nullptr;
+        if (s.Below == nullptr) s.Below = empty();
+        s.Active = TexLayerStack(a);
+    }
+    return s;
+}
+
+std::int64_t TViewCache::MemoryBytes() const
+{
+    return FMLCache.MemoryBytes() + (FMLCacheExtras ? FMLCacheExtras->MemoryBytes() : 0) + FEmpty.MemoryBytes();
+}
+
+// ---------------------------------------------------------------- size
+
+void TViewCache::SetDimension(int width, int height, float texScale, bool doClear)
+{
+    if (width == FWidth && height == FHeight) return;
+    ResizeBuffers(width, height, texScale, doClear);
+    FTopStackDirty = FBotStackDirty = true;
+    RenderNow(true);
+}
+
+void TViewCache::ResizeBuffers(int width, int height, float texScale, bool doClear)
+{
+    FWidth = width;
+    FHeight = height;
+    FTexScale = texScale;
+    // Round to nearest, halves to even (the default rounding mode).
+    FTexWidth = int(std::nearbyint(double(width) * texScale));
+    FTexHeight = int(std::nearbyint(double(height) * texScale));
+    for (int i = 0; i < FBOLayers_.Count(); ++i) FBOLayers_.At(i).SetSize(FTexWidth, FTexHeight);
+    for (int i = 0; i < FBOExtras_.Count(); ++i) FBOExtras_.At(i).SetSize(FTexWidth, FTexHeight);
+    for (int i = 0; i < FMLCache.Count(); ++i) AllocateBuffer(FMLCache.At(i).Texture(), FTexWidth, FTexHeight, doClear);
+    if (FMLCacheExtras) {
+        for (int i = 0; i < FMLCacheExtras->Count(); ++i) {
+            const int tag = i < int(FExtraTags.size()) ? FExtraTags[std::size_t(i)] : 0;
+            const bool allocate = tag != 1 || FExtraBufferEnabled || FIsExporting;
+            AllocateBuffer(FMLCacheExtras->At(i).Texture(), allocate ? FTexWidth : 0, allocate ? FTexHeight : 0, doClear);
+        }
+    }
+    if (FEmpty.IsAllocated()) AllocateBuffer(FEmpty, FTexWidth, FTexHeight, true);
+    if (OnDimensionChange) OnDimensionChange(width, height);
+}
+
+void TViewCache::SetExtraBufferEnabled(bool v)
+{
+    if (v == FExtraBufferEnabled) return;
+    FExtraBufferEnabled = v;
+    if (!FMLCacheExtras) return;
+    for (int i = 0; i < FMLCacheExtras->Count(); ++i) {
+        const int tag = i < int(FExtraTags.size()) ? FExtraTags[std::size_t(i)] : 0;
+        const bool allocate = tag != 1 || FExtraBufferEnabled || FIsExporting;
+        AllocateBuffer(FMLCacheExtras->At(i).Texture(), allocate ? FTexWidth : 0, allocate ? FTexHeight : 0, true);
+    }
+}
+
+// ---------------------------------------------------------------- state
+
+void TViewCache::SetEnabled(bool on)
+{
+    if (!on && FIsRendering) {
+        // Never pulled from under a running refresh: it stops when the refresh is done.
+        FPendingDisable = true;
+        return;
+    }
+    FPendingDisable = false;
+    FEnabled = on;
+    FRegulator->SetTimerEnabled(on && FUsingSelfTimer);
+}
+
+void TViewCache::SetPaused(bool on)
+{
+    if (on && !FPaused) {
+        FSavedEnabled = FEnabled && !FPendingDisable;
+        SetEnabled(false);
+    } else if (!on && FPaused) {
+        SetEnabled(FSavedEnabled);
+    }
+    FPaused = on;
+}
+
+void TViewCache::SetUsingSelfTimer(bool v)
+{
+    FUsingSelfTimer = v;
+    FRegulator->SetTimerEnabled(FEnabled && v);
+}
+
+void TViewCache::SetRenderFlag(bool v)
+{
+    FRenderFlag = v;
+    if (EmbeddedRendering) {
+        if (OnRenderFlag) OnRenderFlag(v);
+    } else if (v) {
+        RenderNow(false);
+    }
+}
+
+void TViewCache::Progress(double deltaTime, double newTime)
+{
+    if (FEnabled && Ready && !FUsingSelfTimer) FRegulator->Progress(deltaTime, newTime);
+}
+
+void TViewCache::TriggerRender()
+{
+    FRegulator->RegulateCachingFPS(CurrentFPS ? CurrentFPS() : 0.0f);
+    SetRenderFlag(true);
+}
+
+// ---------------------------------------------------------------- refreshes
+
+void TViewCache::Guarded(const std::function<void()>& body, bool swallow, const char* what)
+{
+    FIsRendering = true;
+    try {
+        body();
+    } catch (const std::exception& e) {
+        FIsRendering = false;
+        FIsRenderingTopStack = false;
+        if (OnConsole) OnConsole(FName + " " + what + " : Exception " + e.what());
+        if (!swallow) {
+            FQueuedRefresh.reset();
+            if (FPendingDisable) SetEnabled(false);
+            throw;
+        }
+    }
+    FIsRendering = false;
+    if (FPendingDisable) SetEnabled(false);
+    if (FQueuedRefresh) {
+        const bool forced = *FQueuedRefresh;
+        FQueuedRefresh.reset();
+        RenderNow(forced);
+    }
+}
+
+const TCanvasCamera& TViewCache::PassCamera() const
+{
+    if (FPassCamera) return *FPassCamera;
+    if (!FGLCamera) throw EQuilloraError(FName + ": no camera");
+    return *FGLCamera;
+}
+
+void TViewCache::DoBeforePass(TViewCachePass&) { FPassCamera = FGLCamera; }
+
+TCacheRole TViewCache::RoleOf(int rendererIndex) const
+{
+    if (FThreeStackMode) return rendererIndex == TopStack ? TCacheRole::crTopStack
+                                : rendererIndex == Active ? TCacheRole::crActive : TCacheRole::crInactive;
+    return rendererIndex == FActiveLayerIndex ? TCacheRole::crActive : TCacheRole::crInactive;
+}
+
+void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex, bool fireBaseLayer)
+{
+    if (rendererIndex < 0 || rendererIndex >= FBOLayers_.Count())
+        throw std::out_of_range(FName + ": no layer buffer " + std::to_string(rendererIndex));
+    FCurrentLayerIndex = layerIndex;
+    if (fireBaseLayer && ApplyBeforeRenderBaseLayer && BeforeRenderBaseLayer) BeforeRenderBaseLayer(*this);
+    TViewCachePass p;
+    p.Role = role;
+    p.RendererIndex = rendererIndex;
+    p.LayerIndex = layerIndex;
+    const int a = FActiveLayerIndex;
+    const bool top = layerIndex < a;
+    int target = rendererIndex, acc = -1;
+    if (FThreeStackMode) {
+        if (role == TCacheRole::crActive) {
+            target = Active;
+        } else if (top) {
+            // Ping-pong with "Temp"; position 0 always lands in "TopStack".
+            target = (layerIndex % 2) != 0 ? Temp : TopStack;
+            acc = layerIndex == a - 1 ? -1 : (target == Temp ? TopStack : Temp);
+        } else {
+            // Position active+1 always lands in "BotStack".
+            target = (layerIndex % 2) == (a % 2) ? Temp : BotStack;
+            acc = layerIndex >= FLayerCount - 1 ? -1 : (target == Temp ? BotStack : Temp);
+        }
+        p.TargetName = ThreeStackNames[target];
+        if (acc >= 0) p.AccumulationName = ThreeStackNames[acc];
+    } else {
+        target = layerIndex;
+        if (role != TCacheRole::crActive) {
+            const int last = top ? a - 1 : FLayerCount - 1;
+            acc = layerIndex + 1 <= last ? layerIndex + 1 : -1;
+        }
+        p.TargetName = LayerStackName(target);
+        if (acc >= 0) p.AccumulationName = LayerStackName(acc);
+    }
+    p.Target = TexLayerStack(target);
+    p.Accumulation = acc >= 0 ? TexLayerStack(acc) : nullptr;
+    if (p.Target == nullptr) throw std::out_of_range(FName + ": no buffer " + p.TargetName);
+    DoBeforePass(p);
+    p.PaperCorners = PaperClipCorners(PassCamera());
+    FPass = p;
+    FIsRenderingTopStack = role == TCacheRole::crTopStack;
+    TGLFBORenderer& r = FBOLayers_.At(rendererIndex);
+    r.ClearColor = BackgroundColor;
+    r.SetSize(FTexWidth, FTexHeight);
+    r.Render();
+    FIsRenderingTopStack = false;
+    DoAfterPass(p);
+    if (OnPass) OnPass(p);
+}
+
+void TViewCache::RenderTopStack(bool viaMemViewer)
+{
+    for (int i = FActiveLayerIndex - 1; i >= 0; --i) {
+        const int r = FThreeStackMode ? TopStack : i;
+        RenderLayerPass(r, FThreeStackMode ? TCacheRole::crTopStack : TCacheRole::crInactive, i, viaMemViewer);
+    }
+}
+
+int TViewCache::BottomStackStart() const
+{
+    // The screen cache's three stacks take one pass below the last layer.
+    return FThreeStackMode && !IsThumbnailGenerator ? FLayerCount : FLayerCount - 1;
+}
+
+void TViewCache::RenderBotStack(bool viaMemViewer)
+{
+    for (int i = BottomStackStart(); i > FActiveLayerIndex; --i) {
+        if (!FThreeStackMode && i >= FBOLayers_.Count()) continue;
+        RenderLayerPass(FThreeStackMode ? BotStack : i, TCacheRole::crInactive, i, viaMemViewer);
+    }
+}
+
+void TViewCache::RenderActive()
+{
+    if (FThreeStackMode) {
+        RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex, false);
+    } else if (FActiveLayerIndex >= 0 && FActiveLayerIndex < FBOLayers_.Count()) {
+        RenderLayerPass(FActiveLayerIndex, TCacheRole::crActive, FActiveLayerIndex, false);
+    }
+}
+
+void TViewCache::RenderExtra(int index)
+{
+    if (index < 0 || index >= FBOExtras_.Count() || !FMLCacheExtras) return;
+    TViewCachePass p;
+    p.Role = TCacheRole::crExtra;
+    p.RendererIndex = index;
+    p.LayerIndex = index;
+    FCurrentLayerIndex = index;
+    const std::string& full = FBOExtras_.At(index).Name();
+    p.TargetName = full.substr(FName.size() + 3);  // after Name + "FBO"
+    p.Target = GetMaterialTextureByName(*FMLCacheExtras, p.TargetName);
+    if (p.Target == nullptr || p.Target->Width() <= 0 || p.Target->Height() <= 0) return;
+    DoBeforePass(p);
+    p.PaperCorners = PaperClipCorners(PassCamera());
+    FPass = p;
+    TGLFBORenderer& r = FBOExtras_.At(index);
+    r.ClearColor = BackgroundColorExtra;
+    r.SetSize(p.Target->Width(), p.Target->Height());
+    r.Render();
+    DoAfterPass(p);
+    if (OnPass) OnPass(p);
+}
+
+void TViewCache::RenderExtras()
+{
+    for (int i = 0; i < FBOExtras_.Count(); ++i) RenderExtra(i);
+}
+
+void TViewCache::RenderCache()
+{
+    if (FTopStackDirty) {
+        RenderTopStack(false);
+        FTopStackDirty = false;
+    }
+    if (FBotStackDirty) {
+        RenderBotStack(false);
+        FBotStackDirty = false;
+    }
+    if (!FThreeStackMode && (FActiveLayerIndex < 0 || FActiveLayerIndex >= FBOLayers_.Count()))
+        throw std::out_of_range(FName + ": no layer buffer " + std::to_string(FActiveLayerIndex));
+    RenderActive();
+    if (FAutoRenderExtras) RenderExtras();
+}
+
+void TViewCache::Render()
+{
+    if (FIsRendering || !FEnabled || FTexWidth <= 0 || FTexHeight <= 0) return;
+    Guarded([this] { RenderCache(); }, false, "Render");
+}
+
+void TViewCache::RenderNow(bool forcedRender)
+{
+    if (FIsRendering) {
+        // One refresh at a time: a forced one waits for the running one and follows it.
+        if (forcedRender) FQueuedRefresh = true;
+        return;
+    }
+    if (!forcedRender && !FEnabled) return;
+    if (FTexWidth <= 0 || FTexHeight <= 0 || FBOLayers_.Count() == 0) return;
+    Guarded(
+        [this, forcedRender] {
+            if (FTopStackDirty || forcedRender) {
+                RenderTopStack(true);
+                FTopStackDirty = false;
+            }
+            if (FBotStackDirty || forcedRender) {
+                RenderBotStack(true);
+                FBotStackDirty = false;
+            }
+            RenderActive();
+            if (FAutoRenderExtras) RenderExtras();
+        },
+        true, "RenderNow");
+}
+
+void TViewCache::RenderBottomStack()
+{
+    if (FIsRendering || !FEnabled || FTexWidth <= 0) return;
+    Guarded([this] { RenderBotStack(true); }, false, "RenderBottomStack");
+}
+
+void TViewCache::UpdateLayer(int)
+{
+    if (!FInitialized || FTexWidth <= 0) return;
+    if (FIsRendering) {
+        FQueuedRefresh = true;
+        return;
+    }
+    Guarded(
+        [this] {
+            RenderBotStack(true);
+            RenderActive();
+            if (FAutoRenderExtras) RenderExtras();
+        },
+        true, "UpdateLayer");
+}
+
+// ---------------------------------------------------------------- regulator
+
+TViewCacheRegulator::TViewCacheRegulator(TViewCache& owner) : FOwner(owner) {}
+
+void TViewCacheRegulator::SetCurrentCachingFPS(int fps)
+{
+    // A rate under one would stop refreshes (and divide by zero): one a second at least.
+    fps = std::max(fps, MinCachingFPS);
+    FCurrentCachingFPS = fps;
+    FTimerInterval = int(std::lround(1000.0 / fps));
+    FRenderInterval = 1.0f / float(fps);
+    if (OnTimerChange) OnTimerChange(FTimerEnabled, FTimerInterval);
+}
+
+void TViewCacheRegulator::RegulateCachingFPS(float currentFPS)
+{
+    const float fps = std::isfinite(currentFPS) && currentFPS > 0 ? currentFPS : 0.0f;
+    const float allowed = fps / float(std::max(CacheRatio, 1));
+    if (float(FTargetCachingFPS) > allowed) {
+        SetCurrentCachingFPS(int(std::lround(allowed)));
+        FOKFrameCount = 0;
+    } else if (++FOKFrameCount > 2) {
+        SetCurrentCachingFPS(FTargetCachingFPS);
+    }
+}
+
+void TViewCacheRegulator::Progress(double deltaTime, double)
+{
+    FTimeSinceLastRender += deltaTime;
+    if (!FOwner.Ready) return;
+    RegulateCachingFPS(FOwner.CurrentFPS ? FOwner.CurrentFPS() : 0.0f);
+    if (FTimeSinceLastRender > FRenderInterval) {
+        FOwner.TriggerRender();
+        FTimeSinceLastRender = 0;
+    }
+}
+
+void TViewCacheRegulator::SetTimerEnabled(bool on)
+{
+    if (on == FTimerEnabled) return;
+    FTimerEnabled = on;
+    if (OnTimerChange) OnTimerChange(FTimerEnabled, FTimerInterval);
+}
+
+void TViewCacheRegulator::TimerTick()
+{
+    if (!FOwner.Ready || !FOwner.Enabled() || !FOwner.UsingSelfTimer()) return;
+    if (OnBeforeTriggerRender) OnBeforeTriggerRender(*this);
+    FOwner.TriggerRender();
+}
+
+} // namespace quillora

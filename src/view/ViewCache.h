@@ -1,0 +1,349 @@
+#pragma once
+// TViewCache: the layers composed into render-to-texture buffers for one camera and one size, so
+// that a refresh while painting draws one layer pass (the active layer) instead of a pass per
+// layer. Two layouts: one buffer per layer position, or three stacks ("TopStack" for the layers
+// above the active one, "Active", "BotStack" for the layers below, and "Temp", their ping-pong
+// partner). Layer position 0 is the top of the painting.
+//
+// What a pass draws is the painting's business (IViewCacheScene): the cache decides which layer,
+// which buffer it writes and which buffer it composes over, and draws the paper quad where its
+// camera shows the paper. Refreshes never nest: a refresh asked for while one runs is queued and
+// runs right after it, a cache disabled while it renders stops once the running refresh is done.
+//
+// GL thread only; every refresh needs the context current.
+
+#include "foundation/Dim2D.h"
+#include "foundation/MyRect.h"
+#include "gl/CanvasCamera.h"
+#include "gl/GLFBORenderer.h"
+#include "gl/GLMaterialLibrary.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+class TViewCache;
+
+// The list of render-to-texture renderers a cache owns: removing one frees it.
+class TFBORendererList {
+public:
+    TGLFBORenderer& Add(std::string name);
+    void Delete(int index);
+    void Clear() { FItems.clear(); }
+    int Count() const { return int(FItems.size()); }
+    TGLFBORenderer& At(int index) const { return *FItems.at(std::size_t(index)); }
+
+private:
+    std::vector<std::unique_ptr<TGLFBORenderer>> FItems;
+};
+
+// The role a layer renderer plays in a refresh.
+enum class TCacheRole : std::uint8_t { crActive, crInactive, crTopStack, crExtra };
+
+// One pass as the cache renders it: which renderer, which layer, which buffer it writes and which
+// buffer it composes over (none: the layer lies over nothing).
+struct TViewCachePass {
+    TCacheRole Role = TCacheRole::crActive;
+    int RendererIndex = 0;
+    int LayerIndex = 0;
+    std::string TargetName;
+    TGLTexture* Target = nullptr;
+    std::string AccumulationName;             // empty: none
+    TGLTexture* Accumulation = nullptr;
+    std::array<glm::vec2, 4> PaperCorners{};  // clip space: bottom-left, bottom-right, top-left, top-right
+};
+
+// What the passes draw: the painting's side of the cache.
+class IViewCacheScene {
+public:
+    virtual ~IViewCacheScene() = default;
+    // The painting's layer count and active layer (the layer manager's).
+    virtual int PaintingLayerCount() const = 0;
+    virtual int PaintingActiveLayer() const = 0;
+    // Draws one pass into the bound target (viewport set, cleared). Extra passes name their
+    // buffer in pass.TargetName.
+    virtual void DrawPass(TViewCache& cache, const TViewCachePass& pass) = 0;
+};
+
+// Where the paper's corners lie in clip space through the camera: bottom-left, bottom-right,
+// top-left, top-right of the paper as the picture shows it (texture coordinates (0,0), (1,0),
+// (0,1), (1,1)). An unturned paper is moved by less than half a pixel so that its corners fall on
+// pixel corners: each pixel then sees its own paint-map texels.
+std::array<glm::vec2, 4> PaperClipCorners(const TCanvasCamera& camera);
+
+// Copies src over all of dst (dst keeps its size and format; a different size scales, linearly
+// when asked).
+void BlitTexture(TGLTexture& dst, TGLTexture& src, bool linear);
+
+// The box of view pixels (GL rows, from the bottom) that shows a rectangle of paint-map texels
+// (rows from the paper's bottom edge, as the maps store them) through the camera, grown by
+// marginPx and kept inside the viewport; nullopt when nothing of it is in view.
+std::optional<TScissorBox> PaperRectToViewBox(const TCanvasCamera& camera, const TMyRect& paintRect, int marginPx);
+
+// What changed on the paper since the last refresh, in paint-map texels: the simulation's active
+// region (which takes in what the brush wrote) noted before and after every step.
+// How far the display programs look around a texel: a changed region is grown by this much.
+inline constexpr int ViewRegionMarginTexels = 8;
+
+class TViewRegionTracker {
+public:
+    void Note(const TMyRect& paintRect) { FRegion = FRegion ? TMyRect::Union(*FRegion, paintRect) : paintRect; }
+    bool Empty() const { return !FRegion; }
+    // The region gathered so far; it starts again empty.
+    std::optional<TMyRect> Take()
+    {
+        std::optional<TMyRect> r = FRegion;
+        FRegion.reset();
+        return r;
+    }
+
+private:
+    std::optional<TMyRect> FRegion;
+};
+
+class TViewCacheRegulator;
+
+class TViewCache {
+public:
+    explicit TViewCache(std::string name);
+    virtual ~TViewCache();
+    TViewCache(const TViewCache&) = delete;
+    TViewCache& operator=(const TViewCache&) = delete;
+
+    // aExtras: library of the fixed-name buffers (not owned; Tag 1 materials are allocated only
+    // while ExtraBufferEnabled or an export runs), fixedNames: the extra renderers in order.
+    struct TInitOptions {
+        TGLMaterialLibrary* Extras = nullptr;
+        std::vector<std::string> FixedNames;
+        std::vector<int> ExtraTags;           // per material of Extras (missing: 0)
+        const TCanvasCamera* Camera = nullptr;
+        IViewCacheScene* Scene = nullptr;
+        std::string LayerNamePrefix = "Layer";
+        int LayerCount = 3;
+        bool UseMipmap = false;
+        bool Transparent = false;
+        bool IncludeCheckerThumb = false;
+        bool AutoRenderExtras = false;
+        bool ThreeStackMode = false;
+    };
+    virtual void Init(const TInitOptions& options);
+    bool Initialized() const { return FInitialized; }
+
+    const std::string& Name() const { return FName; }
+    // Buffer names: prefix and position with at least two digits; thumbnails "Thm" + that.
+    std::string LayerName(int i) const;
+    std::string LayerStackName(int i) const { return LayerName(i); }
+    std::string LayerThumbName(int i) const { return "Thm" + LayerName(i); }
+
+    // ---- layout
+    bool ThreeStackMode() const { return FThreeStackMode; }
+    void SetThreeStackMode(bool on);
+    int LayerCount() const { return FLayerCount; }
+    int ActiveLayerIndex() const { return FActiveLayerIndex; }
+    virtual void SetActiveLayerIndex(int index);
+    virtual void AddLayer(int index);
+    virtual void DeleteLayer(int index);
+    // The buffer at position i of the layer library; nullptr beyond it.
+    TGLTexture* TexLayerStack(int i) const;
+    TGLTexture* TexLayerThumb(int i) const;
+    TGLMaterialLibrary& MatLib() { return FMLCache; }
+    TGLMaterialLibrary* MatLibExtras() const { return FMLCacheExtras; }
+    TFBORendererList& FBOLayers() { return FBOLayers_; }
+    TFBORendererList& FBOExtras() { return FBOExtras_; }
+    // The three buffers the composite reads: layers above the active one (nullptr when none),
+    // the layers below it (an empty buffer when none), the active layer.
+    struct TCompositeStacks {
+        TGLTexture* Above = nullptr;
+        TGLTexture* Below = nullptr;
+        TGLTexture* Active = nullptr;
+    };
+    TCompositeStacks CompositeStacks();
+
+    // ---- size
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    TDim2D Dim() const { return {FWidth, FHeight}; }
+    int TexWidth() const { return FTexWidth; }
+    int TexHeight() const { return FTexHeight; }
+    // Nothing when width and height are unchanged (a new scale alone is ignored); else the
+    // buffers take the new size, both stacks are dirty and the cache refreshes at once.
+    virtual void SetDimension(int width, int height, float texScale = 1.0f, bool doClear = true);
+    void SetDimension(const TDim2D& dim, bool doClear) { SetDimension(dim.Width, dim.Height, 1.0f, doClear); }
+    std::function<void(int width, int height)> OnDimensionChange;
+
+    // ---- state
+    bool Enabled() const { return FEnabled; }
+    // Disabling while a refresh runs takes effect when it ends.
+    void SetEnabled(bool on);
+    bool Paused() const { return FPaused; }
+    void SetPaused(bool on);
+    bool IsRendering() const { return FIsRendering; }
+    bool Ready = false;
+    bool ViewDependent = false;
+    bool IsThumbnailGenerator = false;
+    bool SimplifiedMode = false;
+    bool EmbeddedRendering = true;
+    bool BotStackDirty() const { return FBotStackDirty; }
+    bool TopStackDirty() const { return FTopStackDirty; }
+    void SetBotStackDirty(bool v) { FBotStackDirty = v; }
+    void SetTopStackDirty(bool v) { FTopStackDirty = v; }
+    bool RenderFlag() const { return FRenderFlag; }
+    // With EmbeddedRendering the flag asks the canvas's next frame to refresh (OnRenderFlag);
+    // without, setting it refreshes at once.
+    void SetRenderFlag(bool v);
+    std::function<void(bool)> OnRenderFlag;
+    bool UsingSelfTimer() const { return FUsingSelfTimer; }
+    void SetUsingSelfTimer(bool v);
+    bool AutoRenderExtras() const { return FAutoRenderExtras; }
+    bool ExtraBufferEnabled() const { return FExtraBufferEnabled; }
+    void SetExtraBufferEnabled(bool v);
+    bool IsExporting() const { return FIsExporting; }
+    bool IsExportingWithAlpha() const { return FIsExporting && FIsExportingWithAlpha; }
+    bool IsRenderingTopStack() const { return FIsRenderingTopStack; }
+    int CurrentLayerIndex() const { return FCurrentLayerIndex; }
+    glm::vec4 BackgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
+    glm::vec4 BackgroundColorExtra{0.0f, 0.0f, 0.0f, 1.0f};
+    const TCanvasCamera* Camera() const { return FGLCamera; }
+    IViewCacheScene* Scene() const { return FScene; }
+    TViewCacheRegulator& Regulator() { return *FRegulator; }
+    // Fired before each layer pass of a full refresh while ApplyBeforeRenderBaseLayer is set.
+    std::function<void(TViewCache&)> BeforeRenderBaseLayer;
+    bool ApplyBeforeRenderBaseLayer = true;
+
+    // ---- refreshes
+    // Inside the canvas's frame: dirty stacks, then the active pass (and the extras when asked).
+    // Nothing while another refresh runs or the cache is disabled.
+    void Render();
+    // A full refresh (every stack when forced). A forced refresh asked for while one runs runs
+    // right after it; otherwise nothing happens while one runs or the cache is disabled.
+    virtual void RenderNow(bool forcedRender);
+    // Recomposes the layers below the active one.
+    void RenderBottomStack();
+    // The bottom stack, then the active buffer (the argument is not used: callers pass 1).
+    void UpdateLayer(int layerIndex);
+    // Limits the next active passes to a rectangle of buffer texels (nullopt: whole buffers).
+    void SetActiveRegion(std::optional<TScissorBox> box) { FActiveRegion = box; }
+    const std::optional<TScissorBox>& ActiveRegion() const { return FActiveRegion; }
+    // Called by the frame step with the time since the last frame.
+    void Progress(double deltaTime, double newTime);
+    // Lets the regulator adapt to the frame rate, then sets RenderFlag.
+    void TriggerRender();
+    // The frame rate the regulator adapts to (the canvas's non-idle frame rate; 0 before it exists).
+    std::function<float()> CurrentFPS;
+    // Renders extra renderer index at once (outside any refresh guard of its own).
+    void RenderExtra(int index);
+
+    // Every pass rendered, in order (tests and the console trace read it).
+    std::function<void(const TViewCachePass&)> OnPass;
+    std::function<void(const std::string&)> OnConsole;
+    std::int64_t MemoryBytes() const;
+
+protected:
+    // Renderer of a layer buffer (per-layer: its position; three-stack: 0..3), wired to its role.
+    virtual void NewFBORenderer(int index);
+    virtual void NewExtraFBORenderer(const std::string& name, int index);
+    virtual void ResizeBuffers(int width, int height, float texScale, bool doClear);
+    virtual void RenderCache();
+    // Role hooks around a pass; the screen cache points the pass at its export camera.
+    virtual void DoBeforePass(TViewCachePass& pass);
+    virtual void DoAfterPass(const TViewCachePass&) {}
+
+    void RenderTopStack(bool viaMemViewer);
+    void RenderBotStack(bool viaMemViewer);
+    void RenderActive();
+    void RenderExtras();
+    int BottomStackStart() const;
+    TCacheRole RoleOf(int rendererIndex) const;
+    void RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex, bool fireBaseLayer);
+    void AllocateBuffer(TGLTexture& t, int w, int h, bool doClear);
+    void AddBuffer(const std::string& name);
+    void ClearTexture(TGLTexture& t, const glm::vec4& c);
+    const TCanvasCamera& PassCamera() const;
+    // Runs body under the IsRendering guard, then a queued refresh and a deferred disable.
+    void Guarded(const std::function<void()>& body, bool swallow, const char* what);
+
+    std::string FName;
+    TGLMaterialLibrary FMLCache{"MLLayers"};
+    TGLMaterialLibrary* FMLCacheExtras = nullptr;
+    std::vector<int> FExtraTags;
+    TFBORendererList FBOLayers_, FBOExtras_;
+    std::unique_ptr<TGLMaterialLibrary> FMLCacheThumb;
+    IViewCacheScene* FScene = nullptr;
+    const TCanvasCamera* FGLCamera = nullptr;
+    const TCanvasCamera* FPassCamera = nullptr;  // set for the running pass by DoBeforePass
+    std::string FLayerNamePrefix = "Layer";
+    bool FInited = false, FInitialized = false;
+    bool FThreeStackMode = false;
+    bool FEnabled = false, FSavedEnabled = false, FPaused = false;
+    bool FPendingDisable = false;
+    std::optional<bool> FQueuedRefresh;          // forced flag of the refresh asked for while rendering
+    int FWidth = 0, FHeight = 0, FTexWidth = 0, FTexHeight = 0;
+    float FTexScale = 1.0f;
+    bool FUsingSelfTimer = false;
+    bool FBotStackDirty = true, FTopStackDirty = true;
+    bool FRenderFlag = false;
+    bool FNoCheckerThumb = true;
+    bool FAutoRenderExtras = false;
+    bool FExtraBufferEnabled = false;
+    bool FUseMipmap = false;
+    bool FTransparent = false;
+    int FCurrentLayerIndex = 0;
+    int FActiveLayerIndex = 0;
+    bool FIsRendering = false;
+    bool FIsExporting = false, FIsExportingWithAlpha = false;
+    int FLayerCount = 0;
+    bool FIsRenderingTopStack = false;
+    std::optional<TScissorBox> FActiveRegion;
+    TGLTexture FEmpty;                            // the layers below when there are none
+    std::unique_ptr<TViewCacheRegulator> FRegulator;
+    // The pass being rendered (read by the renderers' handlers).
+    TViewCachePass FPass;
+};
+
+// Paces a cache's refreshes: at most TargetCachingFPS a second and at most a third of the
+// frame rate, never less than one a second (also for a target or a frame rate of 0). Driven by
+// the frame step (Progress) or by its own timer, which the window runs: TimerScreenCache's
+// interval and whether it runs are told through OnTimerChange, its ticks come to TimerTick.
+class TViewCacheRegulator {
+public:
+    static constexpr int MinCachingFPS = 1;
+    explicit TViewCacheRegulator(TViewCache& owner);
+
+    int TargetCachingFPS() const { return FTargetCachingFPS; }
+    void SetTargetCachingFPS(int fps) { FTargetCachingFPS = fps; }
+    int CurrentCachingFPS() const { return FCurrentCachingFPS; }
+    void SetCurrentCachingFPS(int fps);
+    float RenderInterval() const { return FRenderInterval; }
+    int CacheRatio = 3;
+    void RegulateCachingFPS(float currentFPS);
+    void Progress(double deltaTime, double newTime);
+
+    // "TimerScreenCache": interval in ms and whether it runs.
+    int TimerInterval() const { return FTimerInterval; }
+    bool TimerEnabled() const { return FTimerEnabled; }
+    void SetTimerEnabled(bool on);
+    std::function<void(bool enabled, int intervalMs)> OnTimerChange;
+    void TimerTick();
+    std::function<void(TViewCacheRegulator&)> OnBeforeTriggerRender;
+
+private:
+    TViewCache& FOwner;
+    int FTargetCachingFPS = 30;
+    int FOKFrameCount = 0;
+    int FCurrentCachingFPS = 0;
+    float FRenderInterval = 0.033f;
+    double FTimeSinceLastRender = 0;
+    int FTimerInterval = 33;
+    bool FTimerEnabled = false;
+};
+
+} // namespace quillora

@@ -1,0 +1,234 @@
+// The canvas draws through the screen cache: at pixel scale 1, unturned, the paper shows the
+// renderer's picture of the same painting; at any zoom and turn the paper lies where the camera
+// puts it and shows its relief; after a resize the next frame is complete.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "engine/artwork/LayerManager.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "engine/session/PaintingSession.h"
+#include "view/CacheManager.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+struct TDiff {
+    double Mean = 255;
+    double WithinThree = 0;
+};
+
+// The paper's part of a canvas picture (top-left corner at x0, y0) against the renderer's picture.
+TDiff Compare(const QImage& canvas, int x0, int y0, const TBitmap32& expected)
+{
+    TDiff d;
+    if (x0 < 0 || y0 < 0 || x0 + expected.Width() > canvas.width() || y0 + expected.Height() > canvas.height()) return d;
+    double sum = 0;
+    std::size_t within = 0;
+    for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x) {
+            const QRgb c = canvas.pixel(x0 + x, y0 + y);
+            const TColor32 e = expected.Pixel(x, y);
+            const int diff[3] = {std::abs(qRed(c) - int((e >> 16) & 0xFF)), std::abs(qGreen(c) - int((e >> 8) & 0xFF)),
+                                 std::abs(qBlue(c) - int(e & 0xFF))};
+            sum += diff[0] + diff[1] + diff[2];
+            within += std::max({diff[0], diff[1], diff[2]}) <= 3 ? 1 : 0;
+        }
+    const double n = double(expected.Width()) * double(expected.Height());
+    d.Mean = sum / (3.0 * n);
+    d.WithinThree = double(within) / n;
+    return d;
+}
+
+double StdDev(const std::vector<double>& v)
+{
+    double m = 0, s = 0;
+    for (double x : v) m += x;
+    m /= double(v.size());
+    for (double x : v) s += (x - m) * (x - m);
+    return std::sqrt(s / double(v.size()));
+}
+
+class CanvasView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TPaintingSessionOptions options;
+        options.Width = 512;
+        options.Height = 384;
+        options.DryMaskRatio = 1;
+        Form = std::make_unique<TFormMain>(options);
+        Form->resize(760, 560);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->ScreenCaching() != nullptr; }, 30000));
+        // The frames stop: the test paints the painting itself.
+        Form->PushPauseGPU();
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        Form->PopPauseGPU();
+        Form.reset();
+    }
+
+    TPaintingSession& S() { return *Form->Session(); }
+
+    // A stroke on the active layer across the paper at depth z.
+    void Paint(float z)
+    {
+        Form->Canvas()->makeCurrent();
+        TBrushPose p;
+        p.Pitch = -12;
+        auto pose = [&](float x, float pressure) {
+            p.Pos = {x, 0.05f - 0.45f * pressure, z};
+            p.Pressure = pressure;
+            S().SetBrushPose(p, true);
+            S().Step();
+        };
+        for (int i = 0; i < 6; ++i) pose(-3, 0);
+        S().StrokeDown();
+        for (int i = 0; i <= 30; ++i) pose(-3.0f + 6.0f * float(i) / 30, 0.8f);
+        S().StrokeUp();
+        for (int i = 0; i < 6; ++i) pose(3, 0);
+    }
+
+    QImage Grab()
+    {
+        Form->UpdateAllCache();
+        return Form->Canvas()->grabFramebuffer();
+    }
+    TBitmap32 Reference()
+    {
+        Form->Canvas()->makeCurrent();
+        return S().Renderer().RenderBitmap();
+    }
+    glm::ivec2 PaperTopLeft() const
+    {
+        const glm::vec2 h = Form->Camera().PaperSize() * 0.5f;
+        return glm::ivec2(glm::round(Form->Camera().SceneToScreen({-h.x, -h.y})));
+    }
+
+    std::unique_ptr<TFormMain> Form;
+};
+
+struct TMatchRow {
+    const char* Name;
+    bool ThreeStack;
+    int Layers;
+};
+std::ostream& operator<<(std::ostream& os, const TMatchRow& r) { return os << r.Name; }
+const TMatchRow MatchRows[] = {{"PerLayerOne", false, 1}, {"PerLayerThree", false, 3},
+                               {"ThreeStackOne", true, 1}, {"ThreeStackThree", true, 3}};
+
+class CanvasViewMatch : public CanvasView, public testing::WithParamInterface<TMatchRow> {};
+
+// Painted, dried, viewed at pixel scale 1 unturned: the canvas is the renderer's picture, with the
+// active layer at each position.
+TEST_P(CanvasViewMatch, CanvasIsTheRenderersPicture)
+{
+    const TMatchRow& r = GetParam();
+    TLayerManager& lm = S().Layers();
+    Form->Canvas()->makeCurrent();
+    lm.SetLayerCount(r.Layers);
+    for (int i = lm.Count() - 1; i >= 0; --i) {
+        lm.SetActiveLayerIndex(i);
+        Paint(-2.0f + 1.6f * float(i));
+    }
+    S().SettleUntilDry(600);
+    Form->ScreenCaching()->SetThreeStackMode(r.ThreeStack);
+    Form->Camera().SetPixelScale(1.0f);
+    Form->Camera().SetAngleDeg(0);
+    for (int a = 0; a < lm.Count(); ++a) {
+        Form->Canvas()->makeCurrent();
+        lm.SetActiveLayerIndex(a);
+        const QImage canvas = Grab();
+        const glm::ivec2 tl = PaperTopLeft();
+        const TDiff d = Compare(canvas, tl.x, tl.y, Reference());
+        EXPECT_LE(d.Mean, 1.0) << "active " << a;
+        EXPECT_GE(d.WithinThree, 0.999) << "active " << a;
+        if (r.Layers == 3 && r.ThreeStack && a == 1) {
+            test::GrabToPng(*Form, "canvas_view_match");
+            // What X shows is what the grab holds.
+            QTest::qWait(300);  // the frame asked for by the grab reaches the screen
+            const QString file = QDir::temp().filePath("quillora_canvas_root.png");
+            if (QProcess::execute("import", {"-window", "root", file}) == 0) {
+                QImage root(file);
+                const QPoint at = Form->Canvas()->mapToGlobal(QPoint(0, 0));
+                const TDiff x = Compare(root, at.x() + tl.x, at.y() + tl.y, Reference());
+                EXPECT_LE(x.Mean, 1.0) << "import -window root";
+            }
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, CanvasViewMatch, testing::ValuesIn(MatchRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// At pixel scale 0.5, 2 and 4, turned by 37 degrees, the paper's corners lie where the camera
+// projects them: just inside each corner the paper shows, just outside the workspace; the blank
+// paper shows its relief as the renderer does.
+TEST_F(CanvasView, AnyZoomAndTurnPlacesThePaper)
+{
+    Form->Camera().SetPixelScale(1.0f);
+    const QImage flat = Grab();
+    const glm::ivec2 tl = PaperTopLeft();
+    const TBitmap32 ref = Reference();
+    std::vector<double> a, b;
+    for (int y = 0; y < ref.Height(); ++y)
+        for (int x = 0; x < ref.Width(); ++x) {
+            a.push_back(qGray(flat.pixel(tl.x + x, tl.y + y)));
+            const TColor32 e = ref.Pixel(x, y);
+            b.push_back(qGray(int((e >> 16) & 0xFF), int((e >> 8) & 0xFF), int(e & 0xFF)));
+        }
+    EXPECT_NEAR(StdDev(a), StdDev(b), 0.25 * StdDev(b)) << "relief";
+    const QRgb workspace = flat.pixel(2, 2);
+    for (float scale : {0.5f, 2.0f, 4.0f}) {
+        Form->Camera().Reset();
+        Form->Camera().SetPixelScale(scale);
+        Form->Camera().SetAngleDeg(37);
+        const QImage img = Grab();
+        const glm::vec2 h = Form->Camera().PaperSize() * 0.5f;
+        const glm::vec2 centre = Form->Camera().SceneToScreen({0, 0});
+        int checked = 0;
+        for (glm::vec2 corner : {glm::vec2(-h.x, -h.y), glm::vec2(h.x, -h.y), glm::vec2(-h.x, h.y), glm::vec2(h.x, h.y)}) {
+            const glm::vec2 p = Form->Camera().SceneToScreen(corner);
+            const glm::vec2 in = p + glm::normalize(centre - p) * 3.0f, out = p - glm::normalize(centre - p) * 3.0f;
+            if (!img.rect().contains(int(out.x), int(out.y)) || !img.rect().contains(int(in.x), int(in.y))) continue;
+            ++checked;
+            EXPECT_NE(img.pixel(int(in.x), int(in.y)), workspace) << "scale " << scale << " inside " << in.x << "," << in.y;
+            EXPECT_EQ(img.pixel(int(out.x), int(out.y)), workspace) << "scale " << scale << " outside " << out.x << "," << out.y;
+        }
+        if (scale < 1.0f) {
+            EXPECT_EQ(checked, 4);
+        }
+    }
+}
+
+// After a resize the next frame shows the whole paper as the renderer does.
+TEST_F(CanvasView, AfterAResizeTheNextFrameIsComplete)
+{
+    Paint(0.0f);
+    Form->resize(700, 620);
+    QTest::qWait(100);
+    Form->Camera().Reset();
+    Form->Camera().SetPixelScale(1.0f);
+    const QImage canvas = Form->Canvas()->grabFramebuffer();
+    const glm::ivec2 tl = PaperTopLeft();
+    const TDiff d = Compare(canvas, tl.x, tl.y, Reference());
+    EXPECT_LE(d.Mean, 1.0);
+}
+
+} // namespace
+} // namespace quillora

@@ -1,0 +1,341 @@
+// The screen cache drawing a painted paper: the canvas it composes (at pixel scale 1, unturned)
+// and its exports match the headless renderer; exports come back to the canvas's size and camera;
+// the thumbnails; a region refresh equals a whole one.
+#include "SimTestFixture.h"
+
+#include "engine/artwork/LayerManager.h"
+#include "engine/artwork/Paper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "engine/sim/SimStepper.h"
+#include "gl/GLTextureUtils.h"
+#include "view/CacheManager.h"
+#include "view/ViewCacheScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace quillora {
+namespace {
+
+struct TDiff {
+    double Mean = 0;        // per channel, 0..255
+    double WithinThree = 0; // share of pixels whose channels all lie within 3
+};
+
+TDiff Compare(const TBitmap32& a, const TBitmap32& b)
+{
+    TDiff d;
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return {255, 0};
+    double sum = 0;
+    std::size_t within = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const TColor32 p = a.Pixel(x, y), q = b.Pixel(x, y);
+            int worst = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int e = std::abs(int((p >> (8 * k)) & 0xFF) - int((q >> (8 * k)) & 0xFF));
+                sum += e;
+                worst = std::max(worst, e);
+            }
+            within += worst <= 3 ? 1 : 0;
+        }
+    const double n = double(a.Width()) * double(a.Height());
+    d.Mean = sum / (4.0 * n);
+    d.WithinThree = double(within) / n;
+    return d;
+}
+
+class ScreenCacheGL : public test::TSimSuite {
+protected:
+    TGLMaterialLibrary Extras{"MLScreenCache"};
+    TCanvasCamera Camera;
+    std::unique_ptr<TViewCacheScene> Scene;
+    std::unique_ptr<TScreenCache> Cache;
+    int PaperW = 0, PaperH = 0;
+
+    void TearDown() override
+    {
+        Cache.reset();
+        Scene.reset();
+        Extras.Clear();
+        test::TSimSuite::TearDown();
+    }
+
+    // A stroke across the paper at depth z on the active layer, left to settle a little.
+    void Paint(float z)
+    {
+        TPaintingSession& s = *Session;
+        TBrushPose p;
+        p.Pitch = -12;
+        auto pose = [&](float x, float pressure) {
+            p.Pos = {x, 0.05f - 0.45f * pressure, z};
+            p.Pressure = pressure;
+            s.SetBrushPose(p, true);
+            s.Step();
+        };
+        for (int i = 0; i < 6; ++i) pose(-2.5f, 0);
+        s.StrokeDown();
+        for (int i = 0; i <= 20; ++i) pose(-2.5f + 5.0f * float(i) / 20, 0.8f);
+        s.StrokeUp();
+        for (int i = 0; i < 6; ++i) pose(2.5f, 0);
+        s.Settle(10);
+    }
+
+    // Paper w x h with a stroke on each layer; the canvas view vw x vh at pixel scale 1.
+    void Make(int w, int h, int vw, int vh, int layers = 3)
+    {
+        PaperW = w;
+        PaperH = h;
+        InitSim(Options(w, h));
+        TLayerManager& lm = Session->Layers();
+        lm.SetLayerCount(layers);
+        for (int i = lm.Count() - 1; i >= 0; --i) {
+            lm.SetActiveLayerIndex(i);
+            Paint(-2.0f + 1.5f * float(i));
+        }
+        Scene = std::make_unique<TViewCacheScene>(Session->Sim(), Session->Paper(), Session->Display());
+        for (const char* n : {"NewStroke", "NewStrokeBG", "BrushLayer"}) Extras.Add(n);
+        Camera.SetPaper(Session->Sim().PaperSize(), {w, h});
+        Camera.SetViewport({vw, vh});
+        Camera.SetPixelScale(1.0f);
+        Cache = std::make_unique<TScreenCache>();
+        TViewCache::TInitOptions o;
+        o.Extras = &Extras;
+        o.FixedNames = {"NewStroke", "NewStrokeBG"};
+        o.ExtraTags = {1, 1, 0};
+        o.Camera = &Camera;
+        o.Scene = Scene.get();
+        o.LayerCount = lm.Count();
+        o.UseMipmap = true;
+        o.Transparent = true;
+        Cache->Init(o);
+        Cache->SetActiveLayerIndex(lm.ActiveLayerIndex());
+        Cache->SetEnabled(true);
+        Cache->SetDimension(vw, vh, 1.0f, true);
+        Cache->Ready = true;
+    }
+
+    void SetActive(int a)
+    {
+        Session->Layers().SetActiveLayerIndex(a);
+        Cache->SetActiveLayerIndex(a);
+        Cache->SetTopStackDirty(true);
+        Cache->SetBotStackDirty(true);
+        Cache->RenderNow(true);
+    }
+
+    // The canvas as the window draws it: the cache composed on the paper through the camera.
+    TBitmap32 Grab()
+    {
+        const glm::ivec2 v = Camera.Viewport();
+        TGLTexture target(v.x, v.y, TGLTextureFormat::tfRGBA);
+        TGLFBORenderer fbo("Grab");
+        fbo.SetColorTarget(TColorTarget{0}, target);
+        fbo.ClearColor = glm::vec4(0.25f, 0.25f, 0.27f, 1.0f);
+        fbo.OnDraw = [&](TGLFBORenderer&) { Scene->DrawComposite(*Cache, PaperClipCorners(Camera), false); };
+        fbo.Render();
+        TBitmap32 out;
+        TextureToBitmap32(&target, out);
+        return out;
+    }
+
+    // The part of a grab that shows the paper (unturned, pixel scale 1).
+    TBitmap32 CropPaper(const TBitmap32& grab)
+    {
+        const glm::vec2 h = Camera.PaperSize() * 0.5f;
+        const glm::vec2 tl = glm::round(Camera.SceneToScreen({-h.x, -h.y}));
+        TBitmap32 out(PaperW, PaperH);
+        for (int y = 0; y < PaperH; ++y)
+            for (int x = 0; x < PaperW; ++x) out.SetPixel(x, y, grab.Pixel(int(tl.x) + x, int(tl.y) + y));
+        return out;
+    }
+};
+
+struct TMatchCase {
+    const char* Name;
+    bool ThreeStack;
+    int Layers, Active;
+};
+std::ostream& operator<<(std::ostream& os, const TMatchCase& c) { return os << c.Name; }
+
+const TMatchCase MatchCases[] = {
+    {"PerLayerOneLayer", false, 1, 0},     {"PerLayerActive0", false, 3, 0}, {"PerLayerActive1", false, 3, 1},
+    {"PerLayerActive2", false, 3, 2},      {"ThreeStackOneLayer", true, 1, 0}, {"ThreeStackActive0", true, 3, 0},
+    {"ThreeStackActive1", true, 3, 1},     {"ThreeStackActive2", true, 3, 2},
+};
+
+class ScreenCacheMatch : public ScreenCacheGL, public ::testing::WithParamInterface<TMatchCase> {};
+
+// The canvas at pixel scale 1, unturned, shows the renderer's picture (8-bit buffers against
+// half-float stacks: one rounding per composition).
+TEST_P(ScreenCacheMatch, CanvasMatchesTheRenderer)
+{
+    const TMatchCase& c = GetParam();
+    Make(96, 64, 130, 90, c.Layers);
+    Cache->SetThreeStackMode(c.ThreeStack);
+    SetActive(c.Active);
+    const TBitmap32 expected = Session->Renderer().RenderBitmap();
+    const TDiff d = Compare(CropPaper(Grab()), expected);
+    EXPECT_LE(d.Mean, 1.0);
+    EXPECT_GE(d.WithinThree, 0.999);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheMatch, ::testing::ValuesIn(MatchCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An export with the view zoomed and turned is the renderer's export picture; the canvas after it
+// is the canvas before it; the first export after Init renders twice.
+TEST_F(ScreenCacheGL, ExportMatchesTheRendererAndRestoresTheCanvas)
+{
+    Make(96, 64, 120, 100);
+    Camera.SetPixelScale(2.0f);
+    Camera.SetAngleDeg(37);
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
+    Cache->RenderNow(true);
+    const TBitmap32 before = Grab();
+    int befores = 0, afters = 0;
+    Cache->OnBeforeRenderToBitmap = [&](TScreenCache&, bool) { ++befores; };
+    Cache->OnAfterRenderToBitmap = [&](TScreenCache&, bool) { ++afters; };
+    TBitmap32 picture;
+    ASSERT_TRUE(Cache->RenderToBitmap(96, 64, &picture, false, false, false));
+    EXPECT_EQ(Cache->ExportPasses(), 2) << "the first export after Init renders twice";
+    EXPECT_EQ(befores, 2);
+    EXPECT_EQ(afters, 2);
+    TArtworkRenderOptions exportMode;
+    exportMode.Export = true;
+    const TDiff d = Compare(picture, Session->Renderer().RenderBitmap(exportMode));
+    EXPECT_LE(d.Mean, 1.0);
+    EXPECT_GE(d.WithinThree, 0.999);
+    EXPECT_EQ(Cache->Width(), 120);
+    EXPECT_EQ(Cache->Height(), 100);
+    EXPECT_FALSE(Cache->IsExporting());
+    EXPECT_TRUE(Grab() == before) << "the canvas after the export is the one before";
+    ASSERT_TRUE(Cache->RenderToBitmap(96, 64, &picture, false, false, false));
+    EXPECT_EQ(Cache->ExportPasses(), 3) << "later exports render once";
+}
+
+TEST_F(ScreenCacheGL, ExportWithoutTargetFailsAndRestores)
+{
+    Make(96, 64, 80, 60);
+    std::vector<std::string> console;
+    Cache->OnConsole = [&](const std::string& s) { console.push_back(s); };
+    EXPECT_FALSE(Cache->RenderToTexture(96, 64, nullptr, false, false, false));
+    EXPECT_NE(std::find(console.begin(), console.end(), "TScreenCache.RenderToTarget() aTargetTexture nil"), console.end());
+    EXPECT_EQ(Cache->Width(), 80);
+    EXPECT_EQ(Cache->Height(), 60);
+    EXPECT_FALSE(Cache->ToggleCamera());
+    EXPECT_FALSE(Cache->IsExporting());
+    TGLTexture texture(1, 1, TGLTextureFormat::tfRGBA);
+    EXPECT_TRUE(Cache->RenderToTexture(96, 64, &texture, false, false, false));
+    EXPECT_EQ(texture.Width(), 96);
+}
+
+// A refresh limited to what the steps changed (the active region read before every step and at
+// the refresh, the brush's footprints included) gives the canvas a whole refresh gives, also
+// zoomed and turned.
+struct TRegionCase {
+    const char* Name;
+    float PixelScale, Angle;
+};
+std::ostream& operator<<(std::ostream& os, const TRegionCase& c) { return os << c.Name; }
+const TRegionCase RegionCases[] = {{"PixelScaleOne", 1.0f, 0.0f}, {"ZoomedAndTurned", 1.7f, 23.0f}};
+
+class ScreenCacheRegion : public ScreenCacheGL, public ::testing::WithParamInterface<TRegionCase> {};
+
+TEST_P(ScreenCacheRegion, RegionRefreshEqualsWholeRefresh)
+{
+    Make(128, 96, 150, 120);
+    Camera.SetPixelScale(GetParam().PixelScale);
+    Camera.SetAngleDeg(GetParam().Angle);
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
+    Cache->RenderNow(true);
+    Session->Settle(40);   // the earlier strokes come to rest: the region is the new stroke's
+    TViewRegionTracker changed;
+    TPaintingSession& s = *Session;
+    auto step = [&] {
+        changed.Note(s.Sim().Stepper().Active.Box());
+        s.Step();
+    };
+    TBrushPose p;
+    p.Pitch = -12;
+    auto press = [&](int i) {
+        p.Pos = {-1.0f + 0.15f * float(i), 0.05f - 0.45f * 0.8f, 1.2f};
+        p.Pressure = 0.8f;
+        s.SetBrushPose(p, true);
+        step();
+    };
+    p.Pos = {-1.0f, 0.05f, 1.2f};
+    s.SetBrushPose(p, true);
+    step();
+    s.StrokeDown();
+    // The stroke's start writes the maps behind the region's back (the whole paper, once): the
+    // cache is refreshed whole after it, as the window's next refresh would be.
+    for (int i = 0; i < 4; ++i) press(i);
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
+    Cache->RenderNow(true);
+    const TBitmap32 before = Grab();
+    changed.Take();
+    for (int i = 4; i <= 12; ++i) press(i);
+    changed.Note(s.Sim().Stepper().Active.Box());
+    std::optional<TMyRect> region = changed.Take();
+    ASSERT_TRUE(region);
+    EXPECT_LT(region->GetWidth(), 128) << "a small part of the paper";
+    region->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
+    Cache->SetActiveRegion(PaperRectToViewBox(Camera, *region, 1).value_or(TScissorBox{}));
+    Cache->Render();
+    const TBitmap32 limited = Grab();
+    Cache->SetActiveRegion(std::nullopt);
+    Cache->Render();
+    const TBitmap32 whole = Grab();
+    EXPECT_TRUE(limited == whole);
+    EXPECT_GT(Compare(limited, before).Mean, 0.0) << "the stroke shows";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheRegion, ::testing::ValuesIn(RegionCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// "MainThumb" of a thumbnail cache is the renderer's picture shrunk; a 32-pixel layer thumbnail
+// asked with a GPU minimum of 64 is rendered at 64 and shrunk.
+TEST_F(ScreenCacheGL, ThumbnailsOfTheArtworkAndTheLayers)
+{
+    Make(96, 64, 96, 64);
+    TGLMaterialLibrary thumbs("MLThumbnails");
+    thumbs.Add("MainThumb");
+    TThumbnailViewCache t("Thumbnailing2");
+    TCanvasCamera sim;
+    sim.SetPaper(Session->Sim().PaperSize(), {96, 64});
+    sim.SetViewport({48, 32});
+    TViewCache::TInitOptions o;
+    o.Extras = &thumbs;
+    o.FixedNames = {"MainThumb"};
+    o.Camera = &sim;
+    o.Scene = Scene.get();
+    o.LayerCount = 3;
+    o.IncludeCheckerThumb = true;
+    o.AutoRenderExtras = true;
+    t.Init2(o);
+    t.PaintMapDim = {96, 64};
+    t.SetEnabled(true);
+    t.SetFrameDim(48, 48);
+    EXPECT_EQ(t.Width(), 48);
+    EXPECT_EQ(t.Height(), 32);
+    TBitmap32 main;
+    TextureToBitmap32(GetMaterialTextureByName(thumbs, "MainThumb"), main);
+    const TBitmap32 expected = ShrinkBitmap32(Session->Renderer().RenderBitmap(), 48);
+    EXPECT_LE(Compare(main, expected).Mean, 4.0);
+    const TBitmap32 small = t.CreateBitmapFromThumb2(1, 32, 64);
+    EXPECT_EQ(t.LastGPUThumbSide(), 64);
+    EXPECT_EQ(std::max(small.Width(), small.Height()), 32);
+    t.CreateBitmapFromThumb2(1, 96, 64);
+    EXPECT_EQ(t.LastGPUThumbSide(), 96);
+    t.ThumbReady = false;
+    EXPECT_TRUE(t.CreateBitmapFromThumb2(1, 32).Empty());
+    EXPECT_TRUE(t.CreateBitmapFromThumb2(7, 32, 64).Empty());
+}
+
+} // namespace
+} // namespace quillora
