@@ -55,6 +55,19 @@ void TUserSnapOutputParam::CreateSubFoldersForQuadrantsIfNeeded(const std::strin
     }
 }
 
+TImageFileType ImageFileTypeOf(TOutputFormat f)
+{
+    switch (f) {
+    case TOutputFormat::ofPNG: return TImageFileType::ftPNG;
+    case TOutputFormat::ofPSD: return TImageFileType::ftPSD;
+    case TOutputFormat::ofJPG: return TImageFileType::ftJPG;
+    case TOutputFormat::ofBMP: return TImageFileType::ftBMP;
+    case TOutputFormat::ofWEBP: return TImageFileType::ftWEBP;
+    case TOutputFormat::ofWEBPLL: return TImageFileType::ftWEBPLL;
+    }
+    return TImageFileType::ftPNG;
+}
+
 std::string RemoveImageExtension(const std::string& fileName)
 {
     std::string lower = fileName;

@@ -35,6 +35,9 @@ struct TUserSnapOutputParam {
 };
 TUserSnapOutputParam& UserSnapOutputParam();
 
+// The file type of a format of the snapshot dialog.
+TImageFileType ImageFileTypeOf(TOutputFormat f);
+
 // Drops a trailing ".PNG", ".JPG", ".BMP", ".TIFF", ".TIF", ".PSD" or ".WEBP" (any case).
 std::string RemoveImageExtension(const std::string& fileName);
 
