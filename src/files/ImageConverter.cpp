@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -268,10 +269,24 @@ std::string Tail(const std::string& s, std::size_t n) { return s.size() <= n ? s
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> GConverterMs{0};
+struct TConverterClock {
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    ~TConverterClock()
+    {
+        GConverterMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+    }
+};
+} // namespace
+
+std::int64_t ConverterMilliseconds() { return GConverterMs.load(); }
+
 TConverterRun ExecuteImageMagick(const std::string& tool, const std::vector<std::string>& args,
                                  const std::string& workFolder, IDialogProgress* progress,
                                  const std::string& expectedOutput, int timeoutMs)
 {
+    const TConverterClock clock;
     TConverterRun run;
     const std::string name = fs::path(tool).filename().string();
     QProcess p;

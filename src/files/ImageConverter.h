@@ -63,6 +63,9 @@ TConverterRun ExecuteImageMagick(const std::string& tool, const std::vector<std:
                                  const std::string& workFolder, IDialogProgress* progress,
                                  const std::string& expectedOutput, int timeoutMs = 0);
 
+// Wall-clock milliseconds spent in converter runs since the start (for the benchmarks' share).
+std::int64_t ConverterMilliseconds();
+
 // A private folder for one conversion, deleted with everything in it on leaving.
 class TConverterFolder {
 public:
