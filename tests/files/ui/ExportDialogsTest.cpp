@@ -8,6 +8,7 @@
 #include "files/ui/Clipboard.h"
 #include "files/ui/DialogSnapshot.h"
 #include "files/ui/DialogSnapshotReady.h"
+#include "files/ui/FormBatchProcess.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
 
@@ -15,6 +16,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -282,6 +287,105 @@ TEST(Clipboard, ACopyWithAlphaReadsBackAsPNGInAnotherProcess)
     ASSERT_TRUE(targets.waitForStarted(5000));
     ASSERT_TRUE(test::WaitUntil([&] { return targets.state() == QProcess::NotRunning; }, 10000));
     EXPECT_TRUE(targets.readAllStandardOutput().contains("image/png"));
+}
+
+// ---- batch form ---------------------------------------------------------------------------------
+
+// Loads anything but files named "bad...".
+struct TFakeHost : TBatchHost {
+    std::vector<std::string> Exported;
+    bool LoadDocument(const std::string& path, std::string& error) override
+    {
+        if (fs::path(path).filename().string().starts_with("bad")) {
+            error = "Damaged document " + path;
+            return false;
+        }
+        return true;
+    }
+    bool LoadDryStrokeMap(const std::string&, std::string&) override { return true; }
+    bool LoadRecording(const std::string&, std::string&) override { return true; }
+    bool PlayRecording(const std::function<bool()>&, std::string&) override { return true; }
+    bool LoadEffectFrames(int, const std::string&, const std::string&, std::string&) override { return true; }
+    TFileIOResult Export(const std::string& f, TOutputFormat format, IDialogProgress*, std::string&) override
+    {
+        Exported.push_back(f);
+        std::ofstream(f + BatchOutputExtension(format)) << "picture";
+        return TFileIOResult::srSuccess;
+    }
+    bool ConverterPresent(std::string&) override { return true; }
+    bool DryingInProgress() override { return false; }
+    void AdvanceDrying() override {}
+};
+
+void DropFiles(QWidget& target, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+}
+
+TEST(BatchForm, DroppedFilesRunWithTheSecondSkippedAndReported)
+{
+    TTempDir temp;
+    const fs::path in = fs::path(temp.Path()) / "in";
+    fs::create_directories(in);
+    for (const char* n : {"one.QAW", "bad.qaw", "three.qaw", "note.txt"}) std::ofstream(in / n) << "x";
+    TFakeHost host;
+    TFormBatchProcess form;
+    form.Host = &host;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(Child<QPushButton>(form, "Button_BatchProcess")->isEnabled());
+    DropFiles(form, {(in / "one.QAW").string(), (in / "bad.qaw").string(), (in / "three.qaw").string(),
+                     (in / "note.txt").string()});
+    EXPECT_EQ(form.FileCount(), 3) << "capital extensions are taken, other types refused";
+    EXPECT_EQ(form.LastError, "File type not recognized");
+    EXPECT_EQ(Child<QPushButton>(form, "Button_Clear")->text(), "Clear (3)");
+    EXPECT_EQ(form.windowTitle(), "Batch Process - 3 files");
+    test::GrabToPng(form, "FormBatchProcess");
+    // No output folder: the question is asked; cancelling starts nothing.
+    form.AskFolder = [] { return std::string(); };
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BatchProcess"), Qt::LeftButton);
+    EXPECT_TRUE(host.Exported.empty());
+    form.AskFolder = [&] { return temp.Path() + "/out"; };
+    QStringList texts;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        texts << q.Text;
+        return q.Default.isEmpty() ? QString("OK") : q.Default;
+    });
+    Child<QCheckBox>(form, "CheckBox_IncludeTimeStampInFilename")->setChecked(false);
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BatchProcess"), Qt::LeftButton);
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(Child<QLabel>(form, "Label_Progress")->text(), "3 / 3");
+    EXPECT_EQ(Child<QLabel>(form, "Label_Skipped")->text(), "(skipped 1)");
+    ASSERT_GE(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("Skipped 1 files:")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("bad.qaw"));
+    EXPECT_TRUE(texts[0].contains("Damaged document"));
+    EXPECT_TRUE(fs::exists(temp.Path() + "/out/one.png"));
+    EXPECT_TRUE(fs::exists(temp.Path() + "/out/three.png"));
+}
+
+TEST(BatchForm, CancellingTheFolderQuestionKeepsTheField)
+{
+    TTempDir temp;
+    std::ofstream(fs::path(temp.Path()) / "a.qaw") << "x";
+    TFormBatchProcess form;
+    QLineEdit* folder = Child<QLineEdit>(form, "JvDirectoryEdit_InputFolder");
+    folder->setText(QString::fromStdString(temp.Path()));
+    EXPECT_EQ(form.FileCount(), 1);
+    form.AskFolder = [] { return std::string(); };
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BrowseInput"), Qt::LeftButton);
+    EXPECT_EQ(folder->text().toStdString(), temp.Path());
+    EXPECT_EQ(form.FileCount(), 1);
+    folder->clear();
+    EXPECT_EQ(form.FileCount(), 0) << "an empty name clears the list and scans nothing";
 }
 
 } // namespace
