@@ -6,6 +6,8 @@
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include <string>
@@ -95,7 +97,108 @@ TBitmap32 TArtworkRenderer::RenderBitmap(const TArtworkRenderOptions& options)
     Render(FPicture, options);
     TBitmap32 bitmap;
     TextureToBitmap32(&FPicture, bitmap);
-    return bitmap;
+    const int w = options.OutputWidth > 0 ? options.OutputWidth : bitmap.Width();
+    const int h = options.OutputHeight > 0 ? options.OutputHeight : bitmap.Height();
+    if (w == bitmap.Width() && h == bitmap.Height() && options.Part == TSnapPartMode::smWhole) return bitmap;
+    return ResamplePicturePart(bitmap, w, h, options.Part);
+}
+
+TPixelRect SnapPartRect(int width, int height, TSnapPartMode part)
+{
+    const int lw = width / 2, th = height / 2;
+    switch (part) {
+    case TSnapPartMode::smWhole: return {0, 0, width, height};
+    case TSnapPartMode::smTopLeft: return {0, 0, lw, th};
+    case TSnapPartMode::smTopRight: return {lw, 0, width - lw, th};
+    case TSnapPartMode::smBottomLeft: return {0, th, lw, height - th};
+    case TSnapPartMode::smBottomRight: return {lw, th, width - lw, height - th};
+    }
+    return {0, 0, width, height};
+}
+
+namespace {
+
+// Where output coordinate i of n samples a source of m texels: texel index and fraction (of
+// 2n), from the centre mapping (i + 0.5) m / n - 0.5, exact in integers.
+struct TSample {
+    int I0 = 0, I1 = 0;
+    std::int64_t Frac = 0;  // weight of I1, of Den
+    std::int64_t Den = 1;
+};
+
+std::vector<TSample> SampleAxis(int first, int count, int n, int m)
+{
+    std::vector<TSample> out(std::size_t(std::max(0, count)));
+    const std::int64_t den = 2 * std::int64_t(n);
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t i = first + k;
+        std::int64_t num = (2 * i + 1) * std::int64_t(m) - n;  // (position) x 2n
+        TSample s;
+        s.Den = den;
+        if (num <= 0) {
+            s.I0 = s.I1 = 0;
+        } else {
+            std::int64_t i0 = num / den;
+            s.Frac = num % den;
+            s.I0 = int(std::min<std::int64_t>(i0, m - 1));
+            s.I1 = int(std::min<std::int64_t>(i0 + 1, m - 1));
+            if (s.I0 == s.I1) s.Frac = 0;
+        }
+        out[std::size_t(k)] = s;
+    }
+    return out;
+}
+
+} // namespace
+
+TBitmap32 ResamplePicturePart(const TBitmap32& picture, int width, int height, TSnapPartMode part)
+{
+    if (picture.Empty() || width < 1 || height < 1) throw EQuilloraError("Cannot scale an empty picture");
+    const TPixelRect r = SnapPartRect(width, height, part);
+    TBitmap32 out(r.Width, r.Height);
+    const std::vector<TSample> xs = SampleAxis(r.X, r.Width, width, picture.Width());
+    const std::vector<TSample> ys = SampleAxis(r.Y, r.Height, height, picture.Height());
+    for (int y = 0; y < r.Height; ++y) {
+        const TSample& sy = ys[std::size_t(y)];
+        const auto row0 = picture.Row(sy.I0), row1 = picture.Row(sy.I1);
+        auto dst = out.Row(y);
+        for (int x = 0; x < r.Width; ++x) {
+            const TSample& sx = xs[std::size_t(x)];
+            if (sx.Frac == 0 && sy.Frac == 0) {
+                dst[std::size_t(x)] = row0[std::size_t(sx.I0)];
+                continue;
+            }
+            // Weights as 16-bit fixed point of each axis' fraction (rounded); their products sum
+            // to 2^32.
+            const std::uint64_t fx = std::uint64_t((sx.Frac * 65536 + sx.Den / 2) / sx.Den);
+            const std::uint64_t fy = std::uint64_t((sy.Frac * 65536 + sy.Den / 2) / sy.Den);
+            const std::uint64_t w[4] = {(65536 - fx) * (65536 - fy), fx * (65536 - fy), (65536 - fx) * fy, fx * fy};
+            const TColor32 c[4] = {row0[std::size_t(sx.I0)], row0[std::size_t(sx.I1)], row1[std::size_t(sx.I0)],
+                                   row1[std::size_t(sx.I1)]};
+            std::uint64_t a = 0, rgb[3] = {0, 0, 0}, aw = 0;
+            for (int k = 0; k < 4; ++k) {
+                const std::uint64_t ak = c[k] >> 24;
+                a += w[k] * ak;
+                const std::uint64_t wa = (w[k] >> 8) * ak;  // colour weighted by alpha
+                aw += wa;
+                for (int ch = 0; ch < 3; ++ch) rgb[ch] += wa * ((c[k] >> (16 - 8 * ch)) & 0xFFu);
+            }
+            TColor32 result = TColor32((a + (std::uint64_t(1) << 31)) >> 32) << 24;
+            for (int ch = 0; ch < 3; ++ch) {
+                std::uint64_t v = 0;
+                if (aw > 0) {
+                    v = (rgb[ch] + aw / 2) / aw;
+                } else {  // all transparent: plain average of the colours
+                    std::uint64_t s = 0;
+                    for (int k = 0; k < 4; ++k) s += (w[k] >> 8) * ((c[k] >> (16 - 8 * ch)) & 0xFFu);
+                    v = (s + (std::uint64_t(1) << 23)) >> 24;
+                }
+                result |= TColor32(std::min<std::uint64_t>(v, 255)) << (16 - 8 * ch);
+            }
+            dst[std::size_t(x)] = result;
+        }
+    }
+    return out;
 }
 
 void TArtworkRenderer::RenderToPNG(const std::string& fileName, const TArtworkRenderOptions& options)

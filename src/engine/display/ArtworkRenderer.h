@@ -12,11 +12,34 @@
 
 namespace quillora {
 
+// The part of the paper a snapshot covers: the whole paper or one of its quarters.
+enum class TSnapPartMode : std::uint8_t { smWhole, smTopLeft, smTopRight, smBottomLeft, smBottomRight };
+
+struct TPixelRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TPixelRect&) const = default;
+};
+
+// The pixels of an output of width x height that a part covers (row 0 at the top). The left
+// quarters are width div 2 wide and the right ones width - width div 2 (heights alike), so the
+// four join to exactly the whole output whatever its parity.
+TPixelRect SnapPartRect(int width, int height, TSnapPartMode part);
+
 struct TArtworkRenderOptions {
     // false: as the screen shows it (wet paper darker, opaque); true: as a picture file (no
     // wetness, alpha by the artwork's render mode, straight colour).
     bool Export = false;
+    // The whole output's size; 0 means the paint-map size.
+    int OutputWidth = 0, OutputHeight = 0;
+    // The part of that output RenderBitmap delivers.
+    TSnapPartMode Part = TSnapPartMode::smWhole;
 };
+
+// The pixels of `part` of the picture scaled to width x height. Each output pixel samples the
+// picture bilinearly at its centre, weighting colours by alpha, in integer arithmetic: a part is
+// bit for bit the same pixels as the whole output holds there, and an output of the picture's own
+// size is the picture itself.
+TBitmap32 ResamplePicturePart(const TBitmap32& picture, int width, int height, TSnapPartMode part);
 
 class TArtworkRenderer {
 public:
@@ -29,7 +52,9 @@ public:
     // size on first use and keeps them.
     void Render(TGLTexture& target, const TArtworkRenderOptions& options = {});
     // Renders into an RGBA8 picture as the canvas shows the paper: row 0 at the top, which is
-    // the paper's -z edge (scene x runs to the right, z down the picture).
+    // the paper's -z edge (scene x runs to the right, z down the picture). With an output size
+    // the paint-map picture is scaled to it (ResamplePicturePart) and the part asked for is
+    // returned.
     TBitmap32 RenderBitmap(const TArtworkRenderOptions& options = {});
     // Renders and writes a PNG (EQuilloraError naming the file when it cannot be written; an
     // existing file is then left as it was).

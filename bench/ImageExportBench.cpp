@@ -1,0 +1,100 @@
+// The image export: a 1920 x 1080 PNG export (render, read back, encode, write aside) against
+// libpng writing the same pixels in the same run, and a 4000 x 4000 tiled HQ export with the
+// outside converter's share of its time.
+#include "engine/artwork/Paper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "files/ArtworkExport.h"
+#include "files/ImageConverter.h"
+#include "files/ImageFiles.h"
+#include "foundation/Files.h"
+#include "BenchSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace quillora {
+namespace {
+
+struct TBenchExport : bench::TBenchSim {
+    std::unique_ptr<TSnapshotter> Snap;
+    std::unique_ptr<TArtworkExport> Export;
+    std::string Folder;
+    ~TBenchExport()
+    {
+        if (!Folder.empty()) DeleteFolder(Folder);
+    }
+};
+
+bench::TBenchCache<std::pair<int, int>, TBenchExport>& BenchExports()
+{
+    static bench::TBenchCache<std::pair<int, int>, TBenchExport> items([](const std::pair<int, int>& size) {
+        auto b = std::make_unique<TBenchExport>();
+        b->Make(size.first, size.second, 2);
+        b->Session->Paper().ArtworkInfo.SetTextureDegree(0.8f);
+        b->Snap = std::make_unique<TSnapshotter>(*b->Session);
+        b->Export = std::make_unique<TArtworkExport>(*b->Snap);
+        b->Export->MaxTextureSize = 16384;
+        b->Folder = CreateTempFolder("bench");
+        b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});  // programs built outside the timing
+        return b;
+    });
+    return items;
+}
+
+TOutputParam Param(TBenchExport& b, bool tiled, bool hq)
+{
+    return TOutputParam::Create({TAlphaMode::amTranslucent, TPaperTexMode::ptFullPaperTex, TPaperColorMode::pcFullColor},
+                                tiled, hq, b.Session->Paper().LayerManager.Count());
+}
+
+void BM_ExportPNG(benchmark::State& state)
+{
+    TBenchExport* b = BenchExports().Get({1920, 1080});
+    if (b == nullptr) {
+        state.SkipWithError(BenchExports().Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (b->Export->SaveArtworkAppearanceToFile(b->Folder + "export", {1920, 1080}, Param(*b, false, false), false,
+                                                   TImageFileType::ftPNG, nullptr) != TFileIOResult::srSuccess)
+            state.SkipWithError(b->Export->LastExportError.c_str());
+    }
+}
+BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libpng alone: the same picture's pixels encoded and written.
+void BM_LibpngWriteSamePixels(benchmark::State& state)
+{
+    TBenchExport* b = BenchExports().Get({1920, 1080});
+    if (b == nullptr) {
+        state.SkipWithError(BenchExports().Error().c_str());
+        return;
+    }
+    const TBitmap32 picture = b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
+    for (auto _ : state) WriteFileAside(b->Folder + "libpng.png", EncodePNG(picture, true));
+}
+BENCHMARK(BM_LibpngWriteSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportTiledHQ4000(benchmark::State& state)
+{
+    TBenchExport* b = BenchExports().Get({1000, 1000});
+    if (b == nullptr) {
+        state.SkipWithError(BenchExports().Error().c_str());
+        return;
+    }
+    const std::int64_t before = ConverterMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (b->Export->SaveArtworkAppearanceToFile(b->Folder + "big", {4000, 4000}, Param(*b, true, true), false,
+                                                   TImageFileType::ftPNG, nullptr) != TFileIOResult::srSuccess)
+            state.SkipWithError(b->Export->LastExportError.c_str());
+    }
+    const double total = double(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    state.counters["converter_share"] = total > 0 ? double(ConverterMilliseconds() - before) / total : 0.0;
+}
+BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+} // namespace quillora

@@ -1,0 +1,307 @@
+// The snapshotter: renders through the artwork renderer with temporary modes, always restored.
+
+#include "files/Snapshotter.h"
+
+#include "engine/artwork/Paper.h"
+#include "engine/display/PaintDisplay.h"
+#include "engine/session/PaintingSession.h"
+#include "files/ArtworkExport.h"
+#include "foundation/Files.h"
+#include "foundation/QuilloraError.h"
+#include "foundation/StopWatch.h"
+#include "gl/GLTextureUtils.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace quillora {
+
+// ---- TOutputParam -----------------------------------------------------------------------------
+
+TOutputParam TOutputParam::Create(const TRenderMode& mode, bool tiled, bool hq, int layerCount)
+{
+    return Create(mode, tiled, hq, std::vector<float>(std::size_t(std::max(0, layerCount)), 1.0f));
+}
+
+TOutputParam TOutputParam::Create(const TRenderMode& mode, bool tiled, bool hq, std::vector<float> layerAlphas)
+{
+    return Create(mode, tiled, hq, std::move(layerAlphas), 1.0f, 1.0f, 1.0f);
+}
+
+TOutputParam TOutputParam::Create(const TRenderMode& mode, bool tiled, bool hq, int layerCount, float overlayAlpha,
+                                  float underlayAlpha, float bigRefAlpha)
+{
+    return Create(mode, tiled, hq, std::vector<float>(std::size_t(std::max(0, layerCount)), 1.0f), overlayAlpha,
+                  underlayAlpha, bigRefAlpha);
+}
+
+TOutputParam TOutputParam::Create(const TRenderMode& mode, bool tiled, bool hq, std::vector<float> layerAlphas,
+                                  float overlayAlpha, float underlayAlpha, float bigRefAlpha)
+{
+    TOutputParam p;
+    p.RenderMode = mode;
+    p.Tiled = tiled;
+    p.HQ = hq;
+    p.LayerAlphas = std::move(layerAlphas);
+    p.OverlayAlpha = overlayAlpha;
+    p.UnderlayAlpha = underlayAlpha;
+    p.BigRefAlpha = bigRefAlpha;
+    return p;
+}
+
+void TOutputParam::SaveVisualParam(const TPaper& paper)
+{
+    const TLayerManager& layers = paper.LayerManager;
+    LayerAlphas.resize(std::size_t(layers.Count()));
+    for (int i = 0; i < layers.Count(); ++i) LayerAlphas[std::size_t(i)] = layers.Layer(i).PaintLayerInfo.LayerToggle;
+    RenderMode = paper.ArtworkInfo.RenderMode();
+}
+
+void TOutputParam::ApplyVisualParam(TPaper& paper) const
+{
+    TLayerManager& layers = paper.LayerManager;
+    const int n = std::min(layers.Count(), int(LayerAlphas.size()));
+    for (int i = 0; i < n; ++i) layers.Layer(i).PaintLayerInfo.LayerToggle = LayerAlphas[std::size_t(i)];
+    paper.ArtworkInfo.SetRenderMode(RenderMode);
+}
+
+TOutputParam TSnapshotParams::AsOutputParam(int layerCount) const
+{
+    return TOutputParam::Create(RenderMode, Tiled, HQ, layerCount, OverlayAlpha, 1.0f, BigRefAlpha);
+}
+
+// ---- camera -----------------------------------------------------------------------------------
+
+TSnapCamera SnapCameraFor(TSnapPartMode mode, float planeWidth, float planeHeight, float paintMapAspect)
+{
+    TSnapCamera c;
+    c.Scale = paintMapAspect > 1.0f ? 1.0f / paintMapAspect : 1.0f;
+    const float qx = planeWidth / 4.0f, qz = planeHeight / 4.0f;
+    switch (mode) {
+    case TSnapPartMode::smWhole: return c;
+    case TSnapPartMode::smTopLeft: c.X = -qx; c.Z = -qz; break;
+    case TSnapPartMode::smTopRight: c.X = qx; c.Z = -qz; break;
+    case TSnapPartMode::smBottomLeft: c.X = -qx; c.Z = qz; break;
+    case TSnapPartMode::smBottomRight: c.X = qx; c.Z = qz; break;
+    }
+    c.Scale *= 2.0f;
+    return c;
+}
+
+// ---- guards -----------------------------------------------------------------------------------
+
+namespace {
+
+// A temporary render mode and wet-darkening switch, put back on leaving.
+class TTempRenderMode {
+public:
+    TTempRenderMode(TPaintingSession& s, const TRenderMode& mode, bool wetDarkening)
+        : FInfo(s.Paper().ArtworkInfo), FDisplay(s.Display()), FSavedWet(s.Display().WetDarkeningDisabled)
+    {
+        // Snapshots never nest: a second temporary mode would lose the first one's saved mode.
+        if (FInfo.FAlreadyTempAppliedRenderMode) throw EQuilloraError("A snapshot is already being rendered");
+        FInfo.TempApplyRenderMode(mode);
+        FDisplay.WetDarkeningDisabled = !wetDarkening;
+    }
+    ~TTempRenderMode()
+    {
+        FInfo.RestoreRenderMode();
+        FDisplay.WetDarkeningDisabled = FSavedWet;
+    }
+    TTempRenderMode(const TTempRenderMode&) = delete;
+    TTempRenderMode& operator=(const TTempRenderMode&) = delete;
+
+private:
+    TArtworkInfo& FInfo;
+    TPaintDisplay& FDisplay;
+    bool FSavedWet;
+};
+
+class TSnapModeGuard {
+public:
+    TSnapModeGuard(TSnapshotter& s, TSnapPartMode m) : FS(s) { FS.SaveAndSetSnapMode(m); }
+    ~TSnapModeGuard() { FS.RestoreSnapMode(); }
+    TSnapModeGuard(const TSnapModeGuard&) = delete;
+    TSnapModeGuard& operator=(const TSnapModeGuard&) = delete;
+
+private:
+    TSnapshotter& FS;
+};
+
+// Layer values applied for the duration (the artwork's own put back, also when rendering raised).
+class TLayerValuesGuard {
+public:
+    TLayerValuesGuard(TPaper& paper, const std::vector<float>& values) : FPaper(paper)
+    {
+        FSaved.SaveVisualParam(paper);
+        TOutputParam p = FSaved;
+        const std::size_t n = std::min(p.LayerAlphas.size(), values.size());
+        for (std::size_t i = 0; i < n; ++i) p.LayerAlphas[i] = values[i];
+        p.ApplyVisualParam(paper);
+    }
+    ~TLayerValuesGuard() { FSaved.ApplyVisualParam(FPaper); }
+    TLayerValuesGuard(const TLayerValuesGuard&) = delete;
+    TLayerValuesGuard& operator=(const TLayerValuesGuard&) = delete;
+
+private:
+    TPaper& FPaper;
+    TOutputParam FSaved;
+};
+
+std::string Dims(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+} // namespace
+
+TExtraAlphaPush::TExtraAlphaPush(TPaintingSession& session, float overlay, float underlay, float /*bigRef*/)
+    : FSession(session), FOverlay(session.Display().Overlay.Alpha), FUnderlay(session.Display().Underlay.Alpha)
+{
+    session.Display().Overlay.Alpha = overlay;
+    session.Display().Underlay.Alpha = underlay;
+}
+
+TExtraAlphaPush::~TExtraAlphaPush()
+{
+    FSession.Display().Overlay.Alpha = FOverlay;
+    FSession.Display().Underlay.Alpha = FUnderlay;
+}
+
+// ---- TSnapshotter -----------------------------------------------------------------------------
+
+TSnapshotter::TSnapshotter(TPaintingSession& session) : FSession(session) {}
+
+int TSnapshotter::LayerCount() const { return FSession.Paper().LayerManager.Count(); }
+
+void TSnapshotter::Log(const std::string& line) const
+{
+    if (OnLog) OnLog(line);
+}
+
+void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode Mode)
+{
+    FSaveSnapMode = FSnapMode;
+    FSnapMode = Mode;
+    const TDim2D p = FSession.Sim().GridDim(TSimGrid::sgPaint);
+    // The paper plane spans the aspect ratio across and 1 down (scene units).
+    const float aspect = p.AspectRatio();
+    FCamera = SnapCameraFor(Mode, aspect, 1.0f, aspect);
+}
+
+TBitmap32 TSnapshotter::CreateSnapShotBitmap(int aWidth, int aHeight, const TRenderMode& aRenderMode,
+                                             TSnapPartMode SnapMode)
+{
+    TStopWatch watch;
+    watch.Start();
+    try {
+        if (aWidth < 1 || aHeight < 1) throw EQuilloraError("The output size " + Dims(aWidth, aHeight) + " is empty");
+        TBitmap32 bitmap;
+        {
+            TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
+            TSnapModeGuard snap(*this, SnapMode);
+            TArtworkRenderOptions options;
+            options.Export = true;
+            options.OutputWidth = aWidth;
+            options.OutputHeight = aHeight;
+            options.Part = SnapMode;
+            bitmap = FSession.Renderer().RenderBitmap(options);
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "SnapScreenCacheToMV (%d x %d) %.0f ms", bitmap.Width(), bitmap.Height(),
+                      double(watch.ElapsedMilliseconds()));
+        Log(line);
+        return bitmap;
+    } catch (const std::exception& e) {
+        const std::string message = std::string("Error in creating snapshot:") + " " + e.what();
+        Log(message);
+        if (OnError) OnError(message);
+        return {};
+    }
+}
+
+TBitmap32 TSnapshotter::CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode,
+                                             const std::vector<float>& LayerAlphas)
+{
+    TLayerValuesGuard values(FSession.Paper(), LayerAlphas);
+    return CreateSnapShotBitmap(aDim.Width, aDim.Height, aRenderMode, TSnapPartMode::smWhole);
+}
+
+void TSnapshotter::CreateSnapShotToTex(int aWidth, int aHeight, TGLTexture& DestTex, const TRenderMode& aRenderMode,
+                                       TSnapPartMode SnapMode, bool /*ReadWrite*/)
+{
+    // The picture is made in main memory and uploaded, so the destination is never read while
+    // it is written: ReadWrite needs no texture of its own.
+    TBitmap32 bitmap;
+    {
+        TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
+        TSnapModeGuard snap(*this, SnapMode);
+        TArtworkRenderOptions options;
+        options.Export = true;
+        options.OutputWidth = aWidth;
+        options.OutputHeight = aHeight;
+        options.Part = SnapMode;
+        bitmap = FSession.Renderer().RenderBitmap(options);
+    }
+    SetTextureFromBitmap32(&DestTex, bitmap);
+    Log("SnapToTex (" + Dims(bitmap.Width(), bitmap.Height()) + ")");
+}
+
+void TSnapshotter::SnapshotToTex(const TDim2D& aBmpDim, const TRenderMode& aRenderMode,
+                                 const std::vector<float>& LayerAlphas, TGLTexture& DestTex, bool ReadWrite)
+{
+    TLayerValuesGuard values(FSession.Paper(), LayerAlphas);
+    CreateSnapShotToTex(aBmpDim.Width, aBmpDim.Height, DestTex, aRenderMode, TSnapPartMode::smWhole, ReadWrite);
+}
+
+bool TSnapshotter::SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aRenderMode, bool AntiAliased,
+                                       const std::vector<float>& LayerAlphas, float OverlayAlpha, float UnderlayAlpha,
+                                       float BigRefAlpha)
+{
+    TStopWatch watch;
+    watch.Start();
+    TExtraAlphaPush alphas(FSession, OverlayAlpha, UnderlayAlpha, BigRefAlpha);
+    TBitmap32 bitmap;
+    if (AntiAliased && Export) {
+        const bool tiled = std::int64_t(aDim.Width) * aDim.Height > ClipboardTiledPixels;
+        const TOutputParam param =
+            TOutputParam::Create(aRenderMode, tiled, true, LayerAlphas, OverlayAlpha, UnderlayAlpha, BigRefAlpha);
+        std::string folder;
+        try {
+            folder = CreateTempFolder("clip");
+        } catch (const std::exception& e) {
+            Log(std::string("SnapshotToClipboard failed: ") + e.what());
+            return false;
+        }
+        const std::string base = folder + "copy";
+        const TFileIOResult r =
+            Export->SaveArtworkAppearanceToFile(base, aDim, param, false, TImageFileType::ftPNG, nullptr);
+        if (r == TFileIOResult::srSuccess) {
+            bool alpha = false;
+            try {
+                LoadPNGFileIntoBitmap32(bitmap, base + ".png", alpha, 1 << 16);
+            } catch (const std::exception& e) {
+                Log(std::string("SnapshotToClipboard failed: ") + e.what());
+            }
+        } else {
+            Log("SnapshotToClipboard failed: " + base + ".png");
+        }
+        DeleteFolder(folder);
+    } else {
+        bitmap = CreateSnapShotBitmap(aDim, aRenderMode, LayerAlphas);
+    }
+    if (bitmap.Empty()) return false;
+    TClipboardPicture picture;
+    picture.WithAlpha = aRenderMode.AlphaMode != TAlphaMode::amNoAlpha;
+    picture.IncludePNG = picture.WithAlpha && IncludePNGForCopyToClipboard;
+    if (picture.IncludePNG && OnBeforeCopyPNG) OnBeforeCopyPNG();
+    if (!picture.WithAlpha)
+        for (TColor32& c : bitmap.Pixels()) c |= 0xFF000000u;
+    picture.Bitmap = std::move(bitmap);
+    if (OnPutOnClipboard) OnPutOnClipboard(picture);
+    char line[128];
+    std::snprintf(line, sizeof line, "SnapshotToClipboard() (%d x %d) %.0f ms", aDim.Width, aDim.Height,
+                  double(watch.ElapsedMilliseconds()));
+    Log(line);
+    return true;
+}
+
+} // namespace quillora

@@ -1,0 +1,154 @@
+#pragma once
+// TSnapshotter: the composed artwork off-screen, at any output size, whole or one quarter of the
+// paper at a time, into a picture, a texture or the clipboard. It renders through the painting's
+// TArtworkRenderer with a render mode, layer values and extra-image alphas of its own for the
+// duration, and puts every one of them back however the rendering ends.
+
+#include "engine/artwork/ArtworkInfo.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "foundation/Bitmap32.h"
+#include "foundation/Dim2D.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+class TGLTexture;
+class TPaintingSession;
+class TArtworkExport;
+
+enum class TTilingMode : std::uint8_t { tmAuto, tmNoTiled, tmTiledSingle, tmTiledQuarters };
+enum class TOutputFormat : std::uint8_t { ofPNG, ofPSD, ofJPG, ofBMP, ofWEBP, ofWEBPLL };
+
+// The parameters of one rendering of the artwork's appearance.
+struct TOutputParam {
+    bool Tiled = false;
+    bool HQ = false;
+    bool OneFilePerLayer = false;
+    TRenderMode RenderMode;
+    std::vector<float> LayerAlphas;  // one visibility weight (LayerToggle) per paint layer
+    float OverlayAlpha = 1.0f, UnderlayAlpha = 1.0f, BigRefAlpha = 1.0f;
+
+    // Every layer value 1.0 (layerCount of them); overlay and underlay alpha 1.0.
+    static TOutputParam Create(const TRenderMode& mode, bool tiled, bool hq, int layerCount);
+    static TOutputParam Create(const TRenderMode& mode, bool tiled, bool hq, std::vector<float> layerAlphas);
+    static TOutputParam Create(const TRenderMode& mode, bool tiled, bool hq, int layerCount, float overlayAlpha,
+                               float underlayAlpha, float bigRefAlpha);
+    static TOutputParam Create(const TRenderMode& mode, bool tiled, bool hq, std::vector<float> layerAlphas,
+                               float overlayAlpha, float underlayAlpha, float bigRefAlpha);
+
+    // The current layer toggles and render mode of the artwork into this record.
+    void SaveVisualParam(const TPaper& paper);
+    // This record's layer values (as many as both have) and render mode into the artwork.
+    void ApplyVisualParam(TPaper& paper) const;
+};
+
+// The export options the snapshot dialog chooses.
+struct TSnapshotParams {
+    TDim2D OutputDim{1024, 1024};
+    bool Tiled = false;
+    bool HQ = false;
+    TRenderMode RenderMode;
+    TOutputFormat FormatIndex = TOutputFormat::ofPNG;
+    bool OneFilePerLayer = false;
+    float OverlayAlpha = 1.0f;
+    float BigRefAlpha = 1.0f;
+    bool WetDarkening = false;
+
+    TOutputParam AsOutputParam(int layerCount) const;
+};
+
+// Where the snapshot camera stands over the paper plane (W x H scene units): its (x, z) and its
+// scene scale.
+struct TSnapCamera {
+    float X = 0.0f, Z = 0.0f, Scale = 1.0f;
+};
+TSnapCamera SnapCameraFor(TSnapPartMode mode, float planeWidth, float planeHeight, float paintMapAspect);
+
+// A picture on the clipboard: the pixels and whether their alpha counts; with alpha a PNG copy
+// too when asked.
+struct TClipboardPicture {
+    TBitmap32 Bitmap;
+    bool WithAlpha = false;
+    bool IncludePNG = false;
+};
+
+class TSnapshotter {
+public:
+    explicit TSnapshotter(TPaintingSession& session);
+    TSnapshotter(const TSnapshotter&) = delete;
+    TSnapshotter& operator=(const TSnapshotter&) = delete;
+
+    // The main window copies the export's parameters here; WetDarkening is read while rendering.
+    TSnapshotParams SnapshotParams;
+
+    TTilingMode TilingMode() const { return FTilingMode; }
+    void SetTilingMode(TTilingMode v) { FTilingMode = v; }
+
+    // The part at aWidth x aHeight (the whole output's size; a quarter is that output's quarter
+    // of it). An empty picture when the rendering failed, after OnError with the message.
+    TBitmap32 CreateSnapShotBitmap(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode);
+    TBitmap32 CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode, TSnapPartMode SnapMode)
+    {
+        return CreateSnapShotBitmap(aDim.Width, aDim.Height, aRenderMode, SnapMode);
+    }
+    // The whole artwork with the layer values applied for the duration.
+    TBitmap32 CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode,
+                                   const std::vector<float>& LayerAlphas);
+    // Into a texture (which takes the part's size); failures throw.
+    void CreateSnapShotToTex(int aWidth, int aHeight, TGLTexture& DestTex, const TRenderMode& aRenderMode,
+                             TSnapPartMode SnapMode, bool ReadWrite);
+    void SnapshotToTex(const TDim2D& aBmpDim, const TRenderMode& aRenderMode, const std::vector<float>& LayerAlphas,
+                       TGLTexture& DestTex, bool ReadWrite);
+    // The whole artwork onto the clipboard (through OnPutOnClipboard). Anti-aliased copies go
+    // through the image export (tiled above 23,592,960 pixels). False when nothing was copied.
+    bool SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aRenderMode, bool AntiAliased,
+                             const std::vector<float>& LayerAlphas, float OverlayAlpha, float UnderlayAlpha,
+                             float BigRefAlpha);
+
+    void SaveAndSetSnapMode(TSnapPartMode Mode);
+    void RestoreSnapMode() { SaveAndSetSnapMode(FSaveSnapMode); }
+    TSnapPartMode SnapMode() const { return FSnapMode; }
+    const TSnapCamera& Camera() const { return FCamera; }
+
+    TPaintingSession& Session() { return FSession; }
+    int LayerCount() const;
+
+    // Hooks of the window: the clipboard (QClipboard in the window), the screen hint before a PNG
+    // copy, errors, console lines. The export used for anti-aliased copies.
+    std::function<void(const TClipboardPicture&)> OnPutOnClipboard;
+    std::function<void()> OnBeforeCopyPNG;
+    std::function<void(const std::string&)> OnError;
+    std::function<void(const std::string&)> OnLog;
+    TArtworkExport* Export = nullptr;
+    bool IncludePNGForCopyToClipboard = true;
+
+    // Anti-aliased clipboard copies above this many pixels render tiled.
+    static constexpr std::int64_t ClipboardTiledPixels = 23592960;
+
+private:
+    void Log(const std::string& line) const;
+
+    TPaintingSession& FSession;
+    TSnapPartMode FSnapMode = TSnapPartMode::smWhole, FSaveSnapMode = TSnapPartMode::smWhole;
+    TTilingMode FTilingMode = TTilingMode::tmAuto;
+    TSnapCamera FCamera;
+};
+
+// Puts back the extra-image alphas of the display on leaving a scope (the snapshot's push/pop of
+// the overlay, underlay and big-reference toggles).
+class TExtraAlphaPush {
+public:
+    TExtraAlphaPush(TPaintingSession& session, float overlay, float underlay, float bigRef);
+    ~TExtraAlphaPush();
+    TExtraAlphaPush(const TExtraAlphaPush&) = delete;
+    TExtraAlphaPush& operator=(const TExtraAlphaPush&) = delete;
+
+private:
+    TPaintingSession& FSession;
+    float FOverlay, FUnderlay;
+};
+
+} // namespace quillora

@@ -1,0 +1,89 @@
+#pragma once
+// TDialogSnapshot: how the artwork is exported as a picture: size in pixels or as a scale of the
+// paper's map, format, alpha and paper-texture modes, high quality, tiling and the extra images,
+// with a live preview (a snapshotter picture over a transparency checkerboard). It turns the
+// choices into TSnapshotParams. Needs no main window: the caller gives the map size, the limits
+// and the preview source.
+
+#include "files/Snapshotter.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+namespace quillora {
+
+enum class TInputType : std::uint8_t { itNone, itKeyWidth, itKeyHeight };
+
+// The preview: the picture drawn centred over a checkerboard, fitted less 8 pixels each way.
+class TSnapshotPreview;
+
+class TDialogSnapshot : public QDialog {
+public:
+    explicit TDialogSnapshot(QWidget* parent = nullptr);
+
+    // Prepares for an export of a paper whose map is rawMapDim.
+    void Init(const TDim2D& rawMapDim, int aMaxOutputSize, int aMaxTextureSize);
+    TSnapshotParams GetSnapshotParams() const;
+
+    TDim2D OutputDim() const;
+    void SetOutputDim(const TDim2D& d);
+    double PreciseScale() const { return FPreciseScale; }
+    void SetOutputScale(double scale);
+    bool LockAspectRatio() const { return FLockAspectRatio; }
+    void SetLockAspectRatio(bool b);
+    TOutputFormat FormatIndex() const;
+    TAlphaMode AlphaMode() const;
+    TTilingMode TilingMode() const;
+    bool AutoHQ() const;
+    bool HQ() const;
+    bool LargeOutputSize() const { return FLargeOutputSize; }
+    bool OutAsPSD() const { return FOutAsPSD; }
+    // Result code of "Copy".
+    static constexpr int CopyResult = 11;
+
+    // The preview picture of the artwork at a size with a render mode (a snapshotter picture).
+    std::function<TBitmap32(const TDim2D&, const TRenderMode&)> PreviewSource;
+    std::function<void(bool)> OnAlphaModeChange;
+    TSnapshotter* Snapshotter = nullptr;  // takes the tiling choice
+    void RefreshThumbnail();
+
+    // Runs the typed-size step now (what Enter, leaving the field or the relay timer do).
+    void CommitTypedSize();
+
+private:
+    void ScaleToSize(double scale);
+    void SizeToScale(bool fromWidth);
+    void ApplyLargeOutputRule();
+    void ApplyAutoHQ();
+    void UpdateScalePreset();
+    void OnAlphaChanged();
+    void OnFormatChanged();
+
+    TDim2D FRawMapDim{1000, 1000};
+    int FMaxOutputSize = 16384, FMaxTextureSize = 16384;
+    double FPreciseScale = 1.0;
+    bool FLockAspectRatio = true, FChangingValue = false, FIniting = false, FInitialized = false;
+    bool FOutAsPSD = false, FLargeOutputSize = false;
+    TInputType FInputType = TInputType::itNone;
+
+    QDoubleSpinBox* FScale;
+    QComboBox *FComboScale, *FPaperTexMode, *FAlphaModeCombo, *FHQMode, *FSaveAs, *FTiling;
+    QSpinBox *FWidth, *FHeight;
+    QToolButton* FLock;
+    QCheckBox *FHQ, *FWetDarkening, *FGranulation, *FSeparateLayers, *FIncludeOverlay, *FIncludeBigRef, *FIncludePaperLayer;
+    QPushButton *FSave, *FCopy, *FCancel;
+    QTimer* FEditRelay;
+    TSnapshotPreview* FPreview;
+};
+
+} // namespace quillora

@@ -1,0 +1,142 @@
+#include "files/ui/DialogSnapshotReady.h"
+
+#include "foundation/ui/ModalAnswerer.h"
+#include "platform/ui/Desktop.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+std::string FormatTimeTaken(std::int64_t seconds)
+{
+    const std::int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    char buf[64];
+    if (h != 0) std::snprintf(buf, sizeof buf, "%lld:%02lld:%02llds", (long long)h, (long long)m, (long long)s);
+    else if (m != 0) std::snprintf(buf, sizeof buf, "%lld:%02llds", (long long)m, (long long)s);
+    else std::snprintf(buf, sizeof buf, "%llds", (long long)s);
+    return buf;
+}
+
+bool TimeTakenBeeps(std::int64_t seconds) { return seconds % 60 > 5 || seconds >= 60; }
+
+namespace {
+
+// "# bytes" up to 1024, "# KB", above 2^20 "# MB", above 1000 x 2^20 "#.# GB", then "#.# TB".
+std::string ReadableSize(std::uintmax_t n)
+{
+    char buf[64];
+    const double mb = double(n) / 1048576.0;
+    if (n <= 1024) std::snprintf(buf, sizeof buf, "%ju bytes", n);
+    else if (n <= 1048576) std::snprintf(buf, sizeof buf, "%.0f KB", double(n) / 1024.0);
+    else if (mb <= 1000.0) std::snprintf(buf, sizeof buf, "%.0f MB", mb);
+    else if (mb <= 1000.0 * 1000.0) std::snprintf(buf, sizeof buf, "%.1f GB", mb / 1024.0);
+    else std::snprintf(buf, sizeof buf, "%.1f TB", mb / 1048576.0);
+    return buf;
+}
+
+} // namespace
+
+std::function<void()>& TDialogSnapshotReady::Beep()
+{
+    static std::function<void()> beep = [] { QApplication::beep(); };
+    return beep;
+}
+
+TDialogSnapshotReady::TDialogSnapshotReady(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("DialogSnapshotReady");
+    auto* layout = new QVBoxLayout(this);
+    FLabelMessage = new QLabel(this);
+    FLabelMessage->setObjectName("Label_Message");
+    FLabelMessage->setWordWrap(true);
+    FLabelTimeTaken = new QLabel(this);
+    FLabelTimeTaken->setObjectName("Label_TimeTaken");
+    FLabelTimeTaken->setToolTip(tr("Elapsed time"));
+    FLabelTimeTaken->hide();
+    FLabelFileSize = new QLabel(this);
+    FLabelFileSize->setObjectName("Label_FileSize");
+    FLabelFileSize->hide();
+    layout->addWidget(FLabelMessage);
+    layout->addWidget(FLabelTimeTaken);
+    layout->addWidget(FLabelFileSize);
+    auto* buttons = new QHBoxLayout;
+    FButtonOpen = new QPushButton(tr("File"), this);
+    FButtonOpen->setObjectName("ButtonOpen");
+    FButtonOpen->setDefault(true);
+    FButtonOpenFolder = new QPushButton(tr("Folder"), this);
+    FButtonOpenFolder->setObjectName("ButtonOpenFolder");
+    FButtonClose = new QPushButton(tr("Close"), this);
+    FButtonClose->setObjectName("ButtonClose");
+    buttons->addStretch();
+    buttons->addWidget(FButtonOpen);
+    buttons->addWidget(FButtonOpenFolder);
+    buttons->addWidget(FButtonClose);
+    layout->addLayout(buttons);
+    connect(FButtonOpen, &QPushButton::clicked, this, [this] {
+        OpenFile();
+        done(QDialog::Accepted + 100);  // Yes
+    });
+    connect(FButtonOpenFolder, &QPushButton::clicked, this, [this] {
+        OpenContainingFolder();
+        accept();
+    });
+    connect(FButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowTitle(tr("Task completed"));
+}
+
+void TDialogSnapshotReady::Fill(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
+                                bool CanOpenImage, const std::string& TimeTakenStr)
+{
+    FullPathFilename = aFullPathFilename;
+    std::error_code ec;
+    UseFolder = fs::is_directory(aFullPathFilename, ec);
+    Folder = UseFolder ? aFullPathFilename : fs::path(aFullPathFilename).parent_path().string();
+    FButtonOpen->setVisible(CanOpenImage);
+    FLabelTimeTaken->setVisible(!TimeTakenStr.empty());
+    FLabelTimeTaken->setText(QString::fromStdString(TimeTakenStr));
+    const bool isFile = !UseFolder && fs::is_regular_file(aFullPathFilename, ec);
+    FLabelFileSize->setVisible(isFile);
+    if (isFile)
+        FLabelFileSize->setText(tr("File size") + ": " + QString::fromStdString(ReadableSize(fs::file_size(aFullPathFilename, ec))));
+    FLabelMessage->setText(tr("%1 is now ready.").arg(tr(aReadyObjectName.c_str())) + " " + tr("Would you like to open it?"));
+}
+
+int TDialogSnapshotReady::ShowModalWith(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
+                                        bool CanOpenImage, const std::string& TimeTakenStr)
+{
+    Fill(aReadyObjectName, aFullPathFilename, CanOpenImage, TimeTakenStr);
+    return TModalAnswerer::Exec(*this, FLabelMessage->text());
+}
+
+int TDialogSnapshotReady::ShowModalWithTime(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
+                                            bool CanOpenImage, std::int64_t ElapsedSeconds)
+{
+    if (TimeTakenBeeps(ElapsedSeconds) && Beep()) Beep()();
+    return ShowModalWith(aReadyObjectName, aFullPathFilename, CanOpenImage, FormatTimeTaken(ElapsedSeconds));
+}
+
+int TDialogSnapshotReady::ShowModalWithSec(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
+                                           bool CanOpenImage, std::int64_t TimeTakenInSec)
+{
+    if (TimeTakenInSec > 5 && Beep()) Beep()();
+    return ShowModalWithTime(aReadyObjectName, aFullPathFilename, CanOpenImage, TimeTakenInSec);
+}
+
+void TDialogSnapshotReady::OpenFile() { ShellOpenFile(FullPathFilename); }
+
+void TDialogSnapshotReady::OpenContainingFolder()
+{
+    if (UseFolder) OpenFolder(FullPathFilename);
+    else ShowInExplorer(FullPathFilename, true);
+}
+
+} // namespace quillora

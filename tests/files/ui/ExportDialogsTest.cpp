@@ -1,0 +1,392 @@
+// The export's windows on a private X server: the snapshot dialog's size, tiling, HQ and format
+// rules with real key and mouse events, the export-finished dialog, and the clipboard read back
+// by another process.
+
+#include "UiTestSupport.h"
+
+#include "files/ImageFiles.h"
+#include "files/ui/Clipboard.h"
+#include "files/ui/DialogSnapshot.h"
+#include "files/ui/DialogSnapshotReady.h"
+#include "files/ui/FormBatchProcess.h"
+#include "foundation/TestTempDir.h"
+#include "foundation/ui/ModalAnswerer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T> T* Child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// Types text into a spin box as a user does: select all, type, Enter.
+void TypeInto(QAbstractSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// A gradient picture with transparency in its left half, as the preview source.
+TBitmap32 PreviewPicture(const TDim2D& d, const TRenderMode& mode)
+{
+    TBitmap32 b(d.Width, d.Height);
+    for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) {
+            const TColor32 a = mode.AlphaMode == TAlphaMode::amNoAlpha || x > d.Width / 2 ? 255u : TColor32(x * 255 / std::max(1, d.Width));
+            b.SetPixel(x, y, (a << 24) | (TColor32(40 + y * 150 / std::max(1, d.Height)) << 16) | (90u << 8) | 160u);
+        }
+    return b;
+}
+
+class SnapshotDialog : public ::testing::Test {
+protected:
+    TDialogSnapshot D;
+    void SetUp() override
+    {
+        D.PreviewSource = PreviewPicture;
+        D.Init({1000, 500}, 16384, 16384);
+        D.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&D));
+    }
+    QSpinBox* Width() { return Child<QSpinBox>(D, "MaskEdit_PixelWidth"); }
+    QSpinBox* Height() { return Child<QSpinBox>(D, "MaskEdit_PixelHeight"); }
+    QComboBox* Combo(const char* n) { return Child<QComboBox>(D, n); }
+};
+
+TEST_F(SnapshotDialog, TypedWidthsFollowTheAspectWithoutChasingRounding)
+{
+    D.SetOutputScale(3.0);
+    EXPECT_EQ(Width()->value(), 3000);
+    EXPECT_EQ(Height()->value(), 1500);
+    TypeInto(Width(), "3002");
+    EXPECT_EQ(Height()->value(), 1500) << "1501 differs by less than 2";
+    EXPECT_DOUBLE_EQ(D.PreciseScale(), 3.002);
+    TypeInto(Width(), "3010");
+    EXPECT_EQ(Height()->value(), 1505);
+    EXPECT_DOUBLE_EQ(D.PreciseScale(), 3.01);
+    // Typing without Enter waits for the relay timer.
+    Width()->setFocus();
+    QTest::keyClick(Width(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Width(), "2000");
+    EXPECT_EQ(Height()->value(), 1505);
+    EXPECT_TRUE(test::WaitUntil([&] { return Height()->value() == 1000; }, 4000));
+}
+
+TEST_F(SnapshotDialog, PresetsShowForExactScales)
+{
+    QComboBox* scale = Combo("ComboBox_Scale");
+    scale->setCurrentIndex(2);
+    emit scale->activated(2);
+    EXPECT_DOUBLE_EQ(D.PreciseScale(), 2.0);
+    EXPECT_EQ(Width()->value(), 2000);
+    TypeInto(Width(), "2500");
+    EXPECT_EQ(scale->currentText(), "Free");
+    TypeInto(Width(), "2000");
+    EXPECT_EQ(scale->currentText(), "2x");
+}
+
+TEST_F(SnapshotDialog, AutoHQKeepsItsStateBetweenOneAndOnePointTwo)
+{
+    QCheckBox* hq = Child<QCheckBox>(D, "scGPSwitch_HQ");
+    EXPECT_FALSE(hq->isEnabled()) << "Auto sets the switch";
+    D.SetOutputScale(1.0);
+    EXPECT_TRUE(hq->isChecked());
+    D.SetOutputScale(1.1);
+    EXPECT_TRUE(hq->isChecked());
+    D.SetOutputScale(1.5);
+    EXPECT_FALSE(hq->isChecked());
+    D.SetOutputScale(1.1);
+    EXPECT_FALSE(hq->isChecked());
+}
+
+TEST_F(SnapshotDialog, TilingFollowsTheSizeAndLargeOutputsTurnHQOff)
+{
+    D.SetLockAspectRatio(false);
+    D.SetOutputDim({9000, 4000});
+    EXPECT_TRUE(D.GetSnapshotParams().Tiled);
+    D.SetOutputDim({8192, 8192});
+    EXPECT_FALSE(D.GetSnapshotParams().Tiled);
+    // Beyond the largest texture: HQ off, "No Tiling" back to "Auto".
+    TDialogSnapshot small;
+    small.Init({1000, 500}, 16384, 4096);
+    small.SetLockAspectRatio(false);
+    Child<QComboBox>(small, "ComboBox_HQMode")->setCurrentIndex(1);
+    Child<QCheckBox>(small, "scGPSwitch_HQ")->setChecked(true);
+    Child<QComboBox>(small, "ComboBox_Tiling")->setCurrentIndex(1);
+    small.SetOutputDim({5000, 2000});
+    EXPECT_TRUE(small.LargeOutputSize());
+    EXPECT_FALSE(small.HQ());
+    EXPECT_EQ(small.TilingMode(), TTilingMode::tmAuto);
+    // 5000 x 4000 within the texture limit: the 4096 x 4096 pixel rule turns HQ off.
+    TDialogSnapshot mid;
+    mid.Init({1000, 500}, 16384, 16384);
+    mid.SetLockAspectRatio(false);
+    Child<QComboBox>(mid, "ComboBox_HQMode")->setCurrentIndex(1);
+    Child<QCheckBox>(mid, "scGPSwitch_HQ")->setChecked(true);
+    mid.SetOutputDim({5000, 4000});
+    EXPECT_FALSE(mid.LargeOutputSize());
+    EXPECT_FALSE(mid.HQ());
+}
+
+TEST_F(SnapshotDialog, FormatRulesForJPGAlphaAndPSD)
+{
+    QComboBox* format = Combo("ComboBox_SaveAs");
+    QComboBox* alpha = Combo("ComboBox_AlphaMode");
+    alpha->setCurrentIndex(1);
+    format->setCurrentIndex(int(TOutputFormat::ofJPG));
+    EXPECT_EQ(D.AlphaMode(), TAlphaMode::amNoAlpha) << "JPG turns alpha off";
+    alpha->setCurrentIndex(1);
+    EXPECT_EQ(D.FormatIndex(), TOutputFormat::ofWEBP) << "alpha with JPG switches to WEBP";
+    alpha->setCurrentIndex(0);
+    Child<QCheckBox>(D, "CheckBox_Include_Overlay")->setChecked(false);
+    format->setCurrentIndex(int(TOutputFormat::ofPSD));
+    EXPECT_NE(D.AlphaMode(), TAlphaMode::amNoAlpha) << "PSD turns alpha on";
+    const TSnapshotParams p = D.GetSnapshotParams();
+    EXPECT_EQ(p.OverlayAlpha, 1.0f);
+    EXPECT_EQ(p.BigRefAlpha, 1.0f);
+    EXPECT_FALSE(Child<QCheckBox>(D, "CheckBox_AsSeparateLayers")->isVisible());
+}
+
+TEST(SnapshotDialogOpening, EveryOpeningStartsWithAutoTiling)
+{
+    TSnapshotter* none = nullptr;
+    (void)none;
+    TDialogSnapshot first;
+    first.Init({800, 600}, 16384, 16384);
+    Child<QComboBox>(first, "ComboBox_Tiling")->setCurrentIndex(2);
+    first.Init({800, 600}, 16384, 16384);
+    EXPECT_EQ(first.TilingMode(), TTilingMode::tmAuto);
+}
+
+TEST_F(SnapshotDialog, ButtonsCloseWithTheirResults)
+{
+    QTimer::singleShot(0, [&] { QTest::mouseClick(Child<QPushButton>(D, "Button_Copy"), Qt::LeftButton); });
+    EXPECT_EQ(D.exec(), TDialogSnapshot::CopyResult);
+}
+
+TEST_F(SnapshotDialog, ScreenshotShowsThePreviewOverTheCheckerboard)
+{
+    Combo("ComboBox_AlphaMode")->setCurrentIndex(1);
+    D.SetOutputScale(1.5);
+    QTest::qWait(50);
+    const std::string path = test::GrabToPng(D, "DialogSnapshot");
+    EXPECT_TRUE(fs::exists(path));
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+    // Left of the picture's transparent half the checkerboard shows through: grey and white cells.
+    QWidget* preview = D.findChild<QWidget*>("GLSceneViewer_Thumb");
+    ASSERT_NE(preview, nullptr);
+    const QImage area = preview->grab().toImage();
+    std::set<QRgb> colours;
+    for (int x = 10; x < area.width() / 4; x += 3) colours.insert(area.pixel(x, area.height() / 2) & 0xFFFFFF);
+    EXPECT_GT(colours.size(), 3u) << "checkerboard cells blended with the picture";
+}
+
+// ---- export finished ----------------------------------------------------------------------------
+
+TEST(SnapshotReady, TimesReadAsSecondsMinutesHours)
+{
+    EXPECT_EQ(FormatTimeTaken(7), "7s");
+    EXPECT_EQ(FormatTimeTaken(123), "2:03s");
+    EXPECT_EQ(FormatTimeTaken(3723), "1:02:03s");
+    EXPECT_EQ(FormatTimeTaken(65), "1:05s");
+    EXPECT_FALSE(TimeTakenBeeps(5));
+    EXPECT_TRUE(TimeTakenBeeps(6));
+    EXPECT_TRUE(TimeTakenBeeps(65));
+    EXPECT_TRUE(TimeTakenBeeps(60));
+}
+
+TEST(SnapshotReady, BeepsAndOpensThroughTheDesktop)
+{
+    TTempDir temp;
+    const fs::path bin = fs::path(temp.Path()) / "bin";
+    fs::create_directories(bin);
+    const std::string log = temp.Path() + "/opened.log";
+    {
+        std::ofstream f(bin / "xdg-open");
+        f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + oldPath);
+    const std::string file = temp.Path() + "/pic.png";
+    std::ofstream(file) << "12345";
+
+    int beeps = 0;
+    TDialogSnapshotReady::Beep() = [&] { ++beeps; };
+    TDialogSnapshotReady d;
+    TModalAnswerer::SetHandler([](const TModalQuestion&) { return QString("File"); });
+    d.ShowModalWithSec("Snapshot", file, true, 6);
+    EXPECT_EQ(beeps, 2) << "its own beep and the time overload's";
+    EXPECT_EQ(d.findChild<QLabel*>("Label_TimeTaken")->text(), "6s");
+    EXPECT_TRUE(d.findChild<QLabel*>("Label_FileSize")->text().contains("5 bytes"));
+    beeps = 0;
+    d.ShowModalWithSec("Snapshot", file, true, 5);
+    EXPECT_EQ(beeps, 0);
+    TModalAnswerer::SetHandler([](const TModalQuestion&) { return QString("Folder"); });
+    d.ShowModalWith("Texture map", temp.Path(), false, "");
+    EXPECT_FALSE(d.findChild<QLabel*>("Label_TimeTaken")->isVisibleTo(&d));
+    EXPECT_FALSE(d.findChild<QPushButton*>("ButtonOpen")->isVisibleTo(&d));
+    EXPECT_FALSE(d.findChild<QLabel*>("Label_FileSize")->isVisibleTo(&d)) << "a folder has no size";
+    TModalAnswerer::SetHandler({});
+    TDialogSnapshotReady::Beep() = [] { QApplication::beep(); };
+    EXPECT_TRUE(test::WaitUntil([&] {
+        std::ifstream in(log);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find("pic.png") != std::string::npos && all.find(temp.Path() + "\n") != std::string::npos;
+    }, 5000)) << "File and Folder reach xdg-open";
+    qputenv("PATH", oldPath);
+}
+
+// ---- clipboard ----------------------------------------------------------------------------------
+
+TEST(Clipboard, ACopyWithAlphaReadsBackAsPNGInAnotherProcess)
+{
+    TClipboardPicture p;
+    p.Bitmap = PreviewPicture({48, 32}, {TAlphaMode::amTranslucent, TPaperTexMode::ptFullPaperTex, TPaperColorMode::pcFullColor});
+    p.WithAlpha = true;
+    p.IncludePNG = true;
+    PutPictureOnClipboard(p);
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    ASSERT_TRUE(xclip.waitForStarted(5000)) << "xclip is installed by scripts/install-deps";
+    ASSERT_TRUE(test::WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+    const QByteArray png = xclip.readAllStandardOutput();
+    ASSERT_TRUE(png.startsWith("\x89PNG")) << png.left(40).toStdString();
+    TBitmap32 back = DecodeImage(std::string_view(png.constData(), std::size_t(png.size())), 4096);
+    EXPECT_EQ(back, p.Bitmap);
+    // The targets offered include the PNG.
+    QProcess targets;
+    targets.start("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+    ASSERT_TRUE(targets.waitForStarted(5000));
+    ASSERT_TRUE(test::WaitUntil([&] { return targets.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(targets.readAllStandardOutput().contains("image/png"));
+}
+
+// ---- batch form ---------------------------------------------------------------------------------
+
+// Loads anything but files named "bad...".
+struct TFakeHost : TBatchHost {
+    std::vector<std::string> Exported;
+    bool LoadDocument(const std::string& path, std::string& error) override
+    {
+        if (fs::path(path).filename().string().starts_with("bad")) {
+            error = "Damaged document " + path;
+            return false;
+        }
+        return true;
+    }
+    bool LoadDryStrokeMap(const std::string&, std::string&) override { return true; }
+    bool LoadRecording(const std::string&, std::string&) override { return true; }
+    bool PlayRecording(const std::function<bool()>&, std::string&) override { return true; }
+    bool LoadEffectFrames(int, const std::string&, const std::string&, std::string&) override { return true; }
+    TFileIOResult Export(const std::string& f, TOutputFormat format, IDialogProgress*, std::string&) override
+    {
+        Exported.push_back(f);
+        std::ofstream(f + BatchOutputExtension(format)) << "picture";
+        return TFileIOResult::srSuccess;
+    }
+    bool ConverterPresent(std::string&) override { return true; }
+    bool DryingInProgress() override { return false; }
+    void AdvanceDrying() override {}
+};
+
+void DropFiles(QWidget& target, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+}
+
+TEST(BatchForm, DroppedFilesRunWithTheSecondSkippedAndReported)
+{
+    TTempDir temp;
+    const fs::path in = fs::path(temp.Path()) / "in";
+    fs::create_directories(in);
+    for (const char* n : {"one.QAW", "bad.qaw", "three.qaw", "note.txt"}) std::ofstream(in / n) << "x";
+    TFakeHost host;
+    TFormBatchProcess form;
+    form.Host = &host;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(Child<QPushButton>(form, "Button_BatchProcess")->isEnabled());
+    DropFiles(form, {(in / "one.QAW").string(), (in / "bad.qaw").string(), (in / "three.qaw").string(),
+                     (in / "note.txt").string()});
+    EXPECT_EQ(form.FileCount(), 3) << "capital extensions are taken, other types refused";
+    EXPECT_EQ(form.LastError, "File type not recognized");
+    EXPECT_EQ(Child<QPushButton>(form, "Button_Clear")->text(), "Clear (3)");
+    EXPECT_EQ(form.windowTitle(), "Batch Process - 3 files");
+    test::GrabToPng(form, "FormBatchProcess");
+    // No output folder: the question is asked; cancelling starts nothing.
+    form.AskFolder = [] { return std::string(); };
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BatchProcess"), Qt::LeftButton);
+    EXPECT_TRUE(host.Exported.empty());
+    form.AskFolder = [&] { return temp.Path() + "/out"; };
+    QStringList texts;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        texts << q.Text;
+        return q.Default.isEmpty() ? QString("OK") : q.Default;
+    });
+    Child<QCheckBox>(form, "CheckBox_IncludeTimeStampInFilename")->setChecked(false);
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BatchProcess"), Qt::LeftButton);
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(Child<QLabel>(form, "Label_Progress")->text(), "3 / 3");
+    EXPECT_EQ(Child<QLabel>(form, "Label_Skipped")->text(), "(skipped 1)");
+    ASSERT_GE(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("Skipped 1 files:")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("bad.qaw"));
+    EXPECT_TRUE(texts[0].contains("Damaged document"));
+    EXPECT_TRUE(fs::exists(temp.Path() + "/out/one.png"));
+    EXPECT_TRUE(fs::exists(temp.Path() + "/out/three.png"));
+}
+
+TEST(BatchForm, CancellingTheFolderQuestionKeepsTheField)
+{
+    TTempDir temp;
+    std::ofstream(fs::path(temp.Path()) / "a.qaw") << "x";
+    TFormBatchProcess form;
+    QLineEdit* folder = Child<QLineEdit>(form, "JvDirectoryEdit_InputFolder");
+    folder->setText(QString::fromStdString(temp.Path()));
+    EXPECT_EQ(form.FileCount(), 1);
+    form.AskFolder = [] { return std::string(); };
+    QTest::mouseClick(Child<QPushButton>(form, "Button_BrowseInput"), Qt::LeftButton);
+    EXPECT_EQ(folder->text().toStdString(), temp.Path());
+    EXPECT_EQ(form.FileCount(), 1);
+    folder->clear();
+    EXPECT_EQ(form.FileCount(), 0) << "an empty name clears the list and scans nothing";
+}
+
+} // namespace
+} // namespace quillora
