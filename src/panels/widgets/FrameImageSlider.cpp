@@ -24,9 +24,12 @@ void TImageClick::SetPicture(const QPixmap& p)
 
 void TImageClick::paintEvent(QPaintEvent*)
 {
-    if (FPicture.isNull()) return;
     QPainter painter(this);
     painter.setOpacity(Alpha() / 255.0);
+    if (FPicture.isNull()) {
+        painter.drawText(rect(), Qt::AlignCenter, FFallback);
+        return;
+    }
     const QSize fitted = FPicture.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -45,6 +48,8 @@ TFrameImageSlider::TFrameImageSlider(QWidget* Parent) : QWidget(Parent)
     FImage0->setObjectName("Image321");
     FImage1 = new TImageClick(this);
     FImage1->setObjectName("Image322");
+    FImage0->SetFallbackText(QStringLiteral("\u2212"));
+    FImage1->SetFallbackText(QStringLiteral("+"));
     FBarSpinEdit = new TFrBarSpinEdit(this);
     FBarSpinEdit->setObjectName("BarSpinEdit");
     FBarSpinEdit->SetValueType(TscValueType::scvtFloat);

@@ -19,12 +19,15 @@ public:
     void SetPicture(const QPixmap& p);
     const QPixmap& Picture() const { return FPicture; }
     int Alpha() const { return isEnabled() ? 255 : 128; }
+    // Drawn instead while there is no picture.
+    void SetFallbackText(const QString& t) { FFallback = t; update(); }
     std::function<void()> OnClick;
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 private:
     QPixmap FPicture;
+    QString FFallback;
 };
 
 class TFrameImageSlider : public QWidget, public IValueWidget {
