@@ -1,4 +1,5 @@
 #include "brush/BrushLoading.h"
+#include "brush/GradientStore.h"
 
 #include <algorithm>
 #include <cassert>
@@ -529,11 +530,9 @@ void TBrushLoading::UpdateFineSplitTCMultipler(float WetnessDelta, float spread)
 // ---- storage -------------------------------------------------------------------------------------
 
 namespace {
-constexpr std::string_view GradientKey = "GradientEditor_Color";
-
-std::string Key(std::string_view suffix, int i = -1)
+std::string Key(std::string_view prefix, std::string_view suffix, int i = -1)
 {
-    std::string k(GradientKey);
+    std::string k(prefix);
     k += suffix;
     if (i >= 0) k += std::to_string(i);
     return k;
@@ -574,35 +573,53 @@ float ParseStoredPosition(const std::string& s)
 }
 } // namespace
 
-void TBrushLoading::SaveColorGradient(TMemIniFile& ini, std::string_view section) const
+void WriteStoredGradient(TMemIniFile& ini, std::string_view section, std::string_view prefix,
+                         const std::vector<TGradientStop>& stops)
 {
-    ini.WriteInteger(section, Key("_NodeCount"), FBase.StopCount());
-    for (int i = 0; i < FBase.StopCount(); ++i) {
+    ini.WriteInteger(section, Key(prefix, "_NodeCount"), int(stops.size()));
+    for (std::size_t i = 0; i < stops.size(); ++i) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "$%08X", unsigned(FBase.GetColor(i)));
-        ini.WriteString(section, Key("_Color", i), buf);
-        ini.WriteString(section, Key("_Stop", i), FormatFixed(double(FBase.Stop(i).Position), 3));
+        std::snprintf(buf, sizeof buf, "$%08X", unsigned(stops[i].Color));
+        ini.WriteString(section, Key(prefix, "_Color", int(i)), buf);
+        ini.WriteString(section, Key(prefix, "_Stop", int(i)), FormatFixed(double(stops[i].Position), 3));
     }
 }
 
-void TBrushLoading::LoadColorGradient(const TMemIniFile& ini, std::string_view section)
+std::optional<std::vector<TGradientStop>> ReadStoredGradient(const TMemIniFile& ini, std::string_view section,
+                                                             std::string_view prefix)
 {
-    const int count = ini.ReadInteger(section, Key("_NodeCount"), -1);
-    if (count == -1) return;
+    const std::string countKey = Key(prefix, "_NodeCount");
+    if (!ini.ValueExists(section, countKey)) return std::nullopt;
+    const std::string countText = ini.ReadString(section, countKey, "");
+    const long long count = ParseStoredColor(countText.empty() || countText[0] == '$' ? std::string("x") : countText);
     if (count < 1 || count > MaxGradientStops)
-        throw EQuilloraError("Colour gradient: node count " + std::to_string(count) + " (1 to " +
+        throw EQuilloraError("Colour gradient: node count \"" + countText + "\" (1 to " +
                              std::to_string(MaxGradientStops) + " allowed)");
     std::vector<TGradientStop> stops(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const long long c = ParseStoredColor(ini.ReadString(section, Key("_Color", i), ""));
+    for (int i = 0; i < int(count); ++i) {
+        const long long c = ParseStoredColor(ini.ReadString(section, Key(prefix, "_Color", i), ""));
         if (c < 0 || c > 0xFFFFFFFFll) throw EQuilloraError("Colour gradient: node " + std::to_string(i) + " has no valid colour");
-        const float p = ParseStoredPosition(ini.ReadString(section, Key("_Stop", i), ""));
+        const float p = ParseStoredPosition(ini.ReadString(section, Key(prefix, "_Stop", i), ""));
         if (!std::isfinite(p) || p < 0 || p > 1)
             throw EQuilloraError("Colour gradient: node " + std::to_string(i) + " has no position within 0 to 1");
         stops[std::size_t(i)] = {TColor32(c), p};
     }
+    TColorGradient check;
+    check.SetGradient(stops);  // throws on falling positions
+    return stops;
+}
+
+void TBrushLoading::SaveColorGradient(TMemIniFile& ini, std::string_view section) const
+{
+    WriteStoredGradient(ini, section, LoadingGradientKey, FBase.Stops());
+}
+
+void TBrushLoading::LoadColorGradient(const TMemIniFile& ini, std::string_view section)
+{
+    const auto stops = ReadStoredGradient(ini, section, LoadingGradientKey);
+    if (!stops) return;
     TColorGradient fresh;
-    fresh.SetGradient(stops);   // throws on falling positions before anything changes
+    fresh.SetGradient(*stops);
     FBase = fresh;
     FWorking = fresh;
     UpdateAdjustment(false);

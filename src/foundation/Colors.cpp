@@ -1,4 +1,5 @@
 #include "foundation/Colors.h"
+#include "foundation/ColorsRYB.h"
 
 #include <algorithm>
 #include <array>
@@ -83,5 +84,44 @@ TVector3f BlendOverWhite(const TVector4f& V)
 {
     return {1 + (V.x - 1) * V.w, 1 + (V.y - 1) * V.w, 1 + (V.z - 1) * V.w};
 }
+
+const std::array<TVector3f, 8> RYBCorners = {
+    TVector3f(1, 1, 1),           TVector3f(1, 0, 0),     TVector3f(0.163f, 0.373f, 0.6f),
+    TVector3f(1, 1, 0),           TVector3f(1, 0.5f, 0),  TVector3f(0, 0.66f, 0.2f),
+    TVector3f(0.5f, 0, 0.5f),     TVector3f(0.2f, 0.094f, 0)};
+
+std::array<float, 8> ColorCubeWeights(const TVector3f& Amounts)
+{
+    const double r = Amounts.x, b = Amounts.y, y = Amounts.z;
+    return {float((1 - r) * (1 - b) * (1 - y)), float(r * (1 - b) * (1 - y)), float((1 - r) * b * (1 - y)),
+            float((1 - r) * (1 - b) * y),       float(r * (1 - b) * y),       float((1 - r) * b * y),
+            float(r * b * (1 - y)),             float(r * b * y)};
+}
+
+TVector3f InterpolateColorCube(const TVector3f& Amounts, const std::array<TVector3f, 8>& Corners)
+{
+    const std::array<float, 8> w = ColorCubeWeights(Amounts);
+    TVector3f result(0, 0, 0);
+    for (std::size_t i = 0; i < w.size(); ++i) result += w[i] * Corners[i];
+    return result;
+}
+
+TVector3f RYBToRGBVector(const TVector3f& Amounts) { return InterpolateColorCube(Amounts, RYBCorners); }
+
+TColor RYBColorToRGB(TColor C)
+{
+    const auto c = std::uint32_t(ColorToRGB(C));
+    const float R = float(c & 0xFF), G = float((c >> 8) & 0xFF), B = float((c >> 16) & 0xFF);
+    return Vector3fToColor(RYBToRGBVector(TVector3f(1 - G / 255, 1 - R / 255, 1 - B / 255)));
+}
+
+std::uint32_t RYBPixelToRGB(std::uint32_t P)
+{
+    const float byte0 = float(P & 0xFF), byte1 = float((P >> 8) & 0xFF), byte2 = float((P >> 16) & 0xFF);
+    const TVector3f rgb = RYBToRGBVector(TVector3f(1 - byte1 / 255, 1 - byte2 / 255, 1 - byte0 / 255));
+    return (Channel(rgb.x) << 16) | (Channel(rgb.y) << 8) | Channel(rgb.z);
+}
+
+TColor32 RYBColor32ToRGB32(TColor32 C) { return ColorToColor32(RYBColorToRGB(Color32ToColor(C))); }
 
 } // namespace quillora

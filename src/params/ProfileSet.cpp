@@ -160,6 +160,29 @@ bool TProfileSet::LoadWholeSetFromFile(const std::string& fileName)
     return true;
 }
 
+int TProfileSet::AddProfile(const std::string& name)
+{
+    const int index = ProfileCount();
+    FStorage.EraseSection(SectionName(index));
+    FStorage.WriteString(SectionName(index), NameKey, name);
+    FNames.push_back(name);
+    return index;
+}
+
+bool TProfileSet::RenameProfile(int index, const std::string& name)
+{
+    if (index < 0 || index >= ProfileCount()) return false;
+    FStorage.WriteString(SectionName(index), NameKey, name);
+    FNames[std::size_t(index)] = name;
+    return true;
+}
+
+int TProfileSet::StoredLastUsed() const
+{
+    const int last = FStorage.ReadInteger(MainSection, LastUsedKey, -1);
+    return last >= 0 && last < ProfileCount() ? last : -1;
+}
+
 bool TProfileSet::SetCurrentProfile(int index)
 {
     if (index < 0 || index >= ProfileCount()) return false;

@@ -98,6 +98,16 @@ public:
     // Applies profile index: the owner writes its values where they belong.
     std::function<void(const TProfileSet& set, int index)> OnApplyProfile;
 
+    // ---- editing: panels that keep named values of their own (pan sets) write them here
+    // Appends an empty profile of that name and returns its index (not made current).
+    int AddProfile(const std::string& name);
+    // False for an index outside the list.
+    bool RenameProfile(int index, const std::string& name);
+    // The store the profiles live in; a profile's values go to section SectionName(index).
+    TMemIniFile& EditStorage() { return FStorage; }
+    // The profile stored as last used, when it is one of the list; else -1.
+    int StoredLastUsed() const;
+
 private:
     TProfileKind FKind;
     TMemIniFile FStorage;

@@ -394,6 +394,9 @@ const TPresetCase PresetCases[] = {
     {"FallingPositions", "[P]\nGradientEditor_Color_NodeCount=2\nGradientEditor_Color_Color0=$FF000000\nGradientEditor_Color_Stop0=0.8\n"
                          "GradientEditor_Color_Color1=$FF000000\nGradientEditor_Color_Stop1=0.2\n", false},
     {"SecondNodeMissing", "[P]\nGradientEditor_Color_NodeCount=2\nGradientEditor_Color_Color0=$FF000000\nGradientEditor_Color_Stop0=0\n", false},
+    {"CountNotANumber", "[P]\nGradientEditor_Color_NodeCount=abc\n", false},
+    {"CountMinusOne", "[P]\nGradientEditor_Color_NodeCount=-1\n", false},
+    {"PositionNaN", "[P]\nGradientEditor_Color_NodeCount=1\nGradientEditor_Color_Color0=$FF000000\nGradientEditor_Color_Stop0=nan\n", false},
 };
 
 class BrushLoadingPreset : public ::testing::TestWithParam<TPresetCase> {};

@@ -1,0 +1,431 @@
+#include "panels/colors/ColorPickers.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTabletEvent>
+#include <QToolTip>
+#include <QTouchEvent>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/ColorsRYB.h"
+
+namespace quillora {
+
+namespace {
+
+TColor FromQColor(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+} // namespace
+
+// ---- pointer handling --------------------------------------------------------------------------
+
+TPickSurface::TPickSurface(QWidget* Parent) : QWidget(Parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setCursor(Qt::CrossCursor);
+}
+
+void TPickSurface::SetRYBMode(bool v)
+{
+    FRYBMode = v;
+    update();
+}
+
+QColor TPickSurface::Shown(TColor c) const { return ToQColor(FRYBMode ? RYBColorToRGB(c) : c); }
+
+void TPickSurface::Press(const TPickPress& p, Qt::MouseButton Button)
+{
+    if (!PressAt(p.At, Button)) return;
+    if (Button != Qt::LeftButton) return;
+    FHeld = true;
+    if (OnPress) OnPress(p);
+}
+
+void TPickSurface::Release()
+{
+    if (!FHeld) return;
+    FHeld = false;
+    if (OnRelease) OnRelease();
+}
+
+void TPickSurface::mousePressEvent(QMouseEvent* e)
+{
+    Press({-1, false, e->button() == Qt::LeftButton, e->position()}, e->button());
+}
+
+void TPickSurface::mouseMoveEvent(QMouseEvent* e)
+{
+    if (OnHover) OnHover();
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    DragTo(e->position());
+    if (FHeld && OnHeldMove) OnHeldMove({-1, false, true, e->position()});
+}
+
+void TPickSurface::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) Release();
+}
+
+void TPickSurface::tabletEvent(QTabletEvent* e)
+{
+    // The pen's own events carry its pressure; accepted, so no mouse events follow.
+    const TPickPress p{float(e->pressure()), false, true, e->position()};
+    switch (e->type()) {
+    case QEvent::TabletPress: Press(p, Qt::LeftButton); break;
+    case QEvent::TabletMove:
+        if (OnHover) OnHover();
+        if (FHeld) {
+            DragTo(e->position());
+            if (OnHeldMove) OnHeldMove(p);
+        }
+        break;
+    case QEvent::TabletRelease: Release(); break;
+    default: break;
+    }
+    e->accept();
+}
+
+bool TPickSurface::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::TouchBegin: {
+        auto* t = static_cast<QTouchEvent*>(e);
+        if (!t->points().isEmpty()) Press({-1, true, true, t->points().first().position()}, Qt::LeftButton);
+        e->accept();
+        return true;
+    }
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        Release();
+        e->accept();
+        return true;
+    case QEvent::TouchUpdate: e->accept(); return true;
+    default: return QWidget::event(e);
+    }
+}
+
+// ---- hexagon -------------------------------------------------------------------------------------
+
+THexaColorPicker::THexaColorPicker(QWidget* Parent) : TPickSurface(Parent)
+{
+    setObjectName("HexaColorPicker");
+    setMinimumSize(160, 170);
+    setToolTip("Pressure-sensitive loading");
+}
+
+QRectF THexaColorPicker::IntensityStrip() const { return QRectF(8, height() - 16, width() - 16, 12); }
+
+double THexaColorPicker::CellRadius() const
+{
+    const double w = width() - 8, h = height() - 24;
+    // 2 x Levels - 1 cells across, rows 1.5 radii apart.
+    const double byWidth = w / (std::sqrt(3.0) * (2 * Levels - 1));
+    const double byHeight = h / (1.5 * (2 * Levels - 2) + 2);
+    return std::max(2.0, std::min(byWidth, byHeight));
+}
+
+QPointF THexaColorPicker::Centre() const { return QPointF(width() / 2.0, (height() - 20) / 2.0); }
+
+std::vector<THexaColorPicker::TCell> THexaColorPicker::Cells() const
+{
+    std::vector<TCell> cells;
+    const double s = CellRadius();
+    const QPointF c = Centre();
+    const int n = Levels - 1;
+    for (int r = -n; r <= n; ++r)
+        for (int q = -n; q <= n; ++q) {
+            const int d = (std::abs(q) + std::abs(r) + std::abs(q + r)) / 2;
+            if (d > n) continue;
+            const double x = s * std::sqrt(3.0) * (q + r / 2.0), y = s * 1.5 * r;
+            double hue = std::atan2(-y, x) / (2 * std::numbers::pi);
+            if (hue < 0) hue += 1;
+            const QColor col = QColor::fromHsvF(float(hue), float(double(d) / n), float(FIntensity / 100.0));
+            cells.push_back({c + QPointF(x, y), FromQColor(col)});
+        }
+    return cells;
+}
+
+void THexaColorPicker::SelectColor(TColor c)
+{
+    FSelected = c;
+    update();
+}
+
+void THexaColorPicker::SetIntensity(int v)
+{
+    FIntensity = std::clamp(int(std::lround(v / 10.0)) * 10, 0, 100);  // steps of ten
+    update();
+}
+
+bool THexaColorPicker::PressAt(QPointF At, Qt::MouseButton Button)
+{
+    FOnStrip = IntensityStrip().adjusted(0, -3, 0, 3).contains(At);
+    if (FOnStrip) {
+        DragTo(At);
+        return false;  // the intensity strip is no colour source
+    }
+    const double s = CellRadius();
+    for (const TCell& cell : Cells())
+        if (QLineF(cell.Centre, At).length() <= s * 0.95) {
+            if (Button == Qt::LeftButton) SelectColor(cell.Color);
+            return true;
+        }
+    return false;
+}
+
+void THexaColorPicker::DragTo(QPointF At)
+{
+    if (!FOnStrip) return;
+    const QRectF strip = IntensityStrip();
+    SetIntensity(int(std::lround((At.x() - strip.left()) / strip.width() * 100)));
+}
+
+void THexaColorPicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = CellRadius();
+    QPainterPath hex;
+    for (int k = 0; k < 6; ++k) {
+        const double a = std::numbers::pi / 180 * (60 * k - 30);
+        const QPointF v(s * std::cos(a), s * std::sin(a));
+        if (k == 0)
+            hex.moveTo(v);
+        else
+            hex.lineTo(v);
+    }
+    hex.closeSubpath();
+    for (const TCell& cell : Cells()) {
+        p.save();
+        p.translate(cell.Centre);
+        p.setPen(QPen(palette().color(QPalette::Window), 1));
+        p.setBrush(Shown(cell.Color));
+        p.drawPath(hex);
+        if (cell.Color == FSelected) {
+            p.setPen(QPen(Qt::black, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(hex);
+        }
+        p.restore();
+    }
+    const QRectF strip = IntensityStrip();
+    QLinearGradient g(strip.topLeft(), strip.topRight());
+    g.setColorAt(0, Qt::black);
+    g.setColorAt(1, Qt::white);
+    p.setPen(Qt::gray);
+    p.setBrush(g);
+    p.drawRect(strip);
+    const double x = strip.left() + strip.width() * FIntensity / 100.0;
+    p.setPen(QPen(Qt::red, 2));
+    p.drawLine(QPointF(x, strip.top() - 2), QPointF(x, strip.bottom() + 2));
+}
+
+// ---- ring --------------------------------------------------------------------------------------
+
+THSLRingPicker::THSLRingPicker(QWidget* Parent) : TPickSurface(Parent)
+{
+    setObjectName("HSLRingPicker");
+    setMinimumSize(150, 150);
+}
+
+QRectF THSLRingPicker::SLArea() const
+{
+    const double side = std::min(width(), height());
+    const double inner = side / 2 - 18;  // radius inside the ring
+    const double half = inner / std::sqrt(2.0) - 2;
+    const QPointF c(width() / 2.0, height() / 2.0);
+    return QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half);
+}
+
+TColor THSLRingPicker::SelectedColor() const
+{
+    return FromQColor(QColor::fromHslF(float(FHue), float(FSat), float(FLight)));
+}
+
+void THSLRingPicker::SelectColor(TColor c)
+{
+    const QColor q = ToQColor(c);
+    float h, s, l;
+    q.getHslF(&h, &s, &l);
+    if (h >= 0) FHue = h;
+    FSat = s;
+    FLight = l;
+    update();
+}
+
+void THSLRingPicker::SetFromSL(QPointF At)
+{
+    const QRectF a = SLArea();
+    FSat = std::clamp((At.x() - a.left()) / a.width(), 0.0, 1.0);
+    FLight = std::clamp(1 - (At.y() - a.top()) / a.height(), 0.0, 1.0);
+    update();
+    if (OnChange) OnChange();
+}
+
+bool THSLRingPicker::PressAt(QPointF At, Qt::MouseButton)
+{
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double r = QLineF(c, At).length();
+    const double outer = std::min(width(), height()) / 2.0 - 2;
+    FOnRing = r <= outer && r >= outer - 16;
+    if (FOnRing) {
+        DragTo(At);
+        return false;  // the ring chooses the hue; only the square loads paint
+    }
+    if (!InSLArea(At)) return false;
+    SetFromSL(At);
+    return true;
+}
+
+void THSLRingPicker::DragTo(QPointF At)
+{
+    if (FOnRing) {
+        const QPointF c(width() / 2.0, height() / 2.0);
+        double h = std::atan2(-(At.y() - c.y()), At.x() - c.x()) / (2 * std::numbers::pi);
+        if (h < 0) h += 1;
+        FHue = h;
+        update();
+        if (OnChange) OnChange();
+    } else if (Held()) {
+        SetFromSL(At);
+    }
+}
+
+void THSLRingPicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double outer = std::min(width(), height()) / 2.0 - 2;
+    QConicalGradient ring(c, 0);
+    for (int k = 0; k <= 12; ++k) {
+        const TColor hc = FromQColor(QColor::fromHslF(float(k % 12) / 12.0f, 1.0f, 0.5f));
+        ring.setColorAt(k / 12.0, Shown(hc));
+    }
+    QPainterPath band;
+    band.addEllipse(c, outer, outer);
+    band.addEllipse(c, outer - 16, outer - 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    p.drawPath(band);
+    const QRectF a = SLArea();
+    const int steps = 24;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const TColor sc = FromQColor(QColor::fromHslF(float(FHue), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
+            p.fillRect(QRectF(a.left() + a.width() * i / steps, a.top() + a.height() * j / steps,
+                              a.width() / steps + 0.5, a.height() / steps + 0.5),
+                       Shown(sc));
+        }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(FLight > 0.5 ? Qt::black : Qt::white, 1.5));
+    p.drawEllipse(QPointF(a.left() + a.width() * FSat, a.top() + a.height() * (1 - FLight)), 4, 4);
+    const double ha = FHue * 2 * std::numbers::pi;
+    const QPointF hp = c + QPointF(std::cos(ha), -std::sin(ha)) * (outer - 8);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawEllipse(hp, 5, 5);
+}
+
+// ---- palette -----------------------------------------------------------------------------------
+
+TmbColorPalette::TmbColorPalette(QWidget* Parent) : TPickSurface(Parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(FCellSize);
+}
+
+int TmbColorPalette::Columns() const { return std::max(1, width() / FCellSize); }
+
+QRect TmbColorPalette::CellRect(int i) const
+{
+    const int cols = Columns();
+    return QRect((i % cols) * FCellSize, (i / cols) * FCellSize, FCellSize, FCellSize);
+}
+
+int TmbColorPalette::CellAt(QPointF At) const
+{
+    if (At.x() < 0 || At.y() < 0 || At.x() >= Columns() * FCellSize) return -1;
+    const int i = int(At.y()) / FCellSize * Columns() + int(At.x()) / FCellSize;
+    return i < int(Colors.size()) ? i : -1;
+}
+
+void TmbColorPalette::SetSelectedCell(int i)
+{
+    FSelected = i >= 0 && i < int(Colors.size()) ? i : -1;
+    update();
+}
+
+void TmbColorPalette::SetCellSize(int v)
+{
+    FCellSize = std::max(8, v);
+    Changed();
+}
+
+void TmbColorPalette::Changed()
+{
+    Names.resize(Colors.size());
+    if (FSelected >= int(Colors.size())) FSelected = -1;
+    const int rows = (int(Colors.size()) + Columns() - 1) / Columns();
+    setMinimumHeight(std::max(1, rows) * FCellSize);
+    update();
+}
+
+bool TmbColorPalette::PressAt(QPointF At, Qt::MouseButton Button)
+{
+    const int cell = CellAt(At);
+    FPressed = cell;
+    if (Button == Qt::RightButton) {
+        if (OnRightClick) OnRightClick(cell, mapToGlobal(At.toPoint()));
+        return false;
+    }
+    if (cell < 0) return false;
+    SetSelectedCell(cell);
+    return true;
+}
+
+void TmbColorPalette::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    for (int i = 0; i < int(Colors.size()); ++i) {
+        const QRect r = CellRect(i).adjusted(1, 1, -1, -1);
+        p.fillRect(r, Shown(Colors[std::size_t(i)]));
+        p.setPen(i == FSelected ? QPen(Qt::black, 2) : QPen(palette().color(QPalette::Mid), 1));
+        p.drawRect(r);
+    }
+}
+
+void TmbColorPalette::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    Changed();
+}
+
+bool TmbColorPalette::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* h = static_cast<QHelpEvent*>(e);
+        const int cell = CellAt(h->pos());
+        if (cell < 0) {
+            QToolTip::hideText();
+            return true;
+        }
+        const QColor c = ToQColor(Colors[std::size_t(cell)]);
+        QString text = HintFormat;
+        text.replace("%r", QString::number(c.red())).replace("%g", QString::number(c.green()));
+        text.replace("%b", QString::number(c.blue())).replace("%hex", c.name().mid(1).toUpper());
+        const std::string& name = Names[std::size_t(cell)];
+        if (!name.empty()) text = QString::fromStdString(name) + "\n" + text;
+        QToolTip::showText(h->globalPos(), text, this);
+        return true;
+    }
+    return TPickSurface::event(e);
+}
+
+} // namespace quillora

@@ -1,0 +1,115 @@
+#pragma once
+// The colour components around the colour panel: the RGB/HSV slider selector, the colour swatch
+// button with its drop-down picker, and the pan-set editor.
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "foundation/Colors.h"
+#include "panels/colors/PanSet.h"
+#include "panels/widgets/ValueWidget.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+namespace quillora {
+
+class THSLRingPicker;
+class TmbColorPalette;
+
+// Red, green, blue, hue, saturation, value and luminance sliders with spin edits and a hex field.
+class TFrRGBSelector : public QWidget {
+public:
+    explicit TFrRGBSelector(QWidget* Parent = nullptr);
+    TColor Color() const { return FColor; }
+    // Shows the colour; OnChanged fires only for the user's changes.
+    void SetColor(TColor c);
+    std::function<void()> OnChanged;
+    QSlider* Slider(int Channel) const { return FSliders[std::size_t(Channel)]; }  // 0 R .. 6 L
+    QLineEdit* HexEdit() const { return FHex; }
+private:
+    void FromChannel(int Channel, int Value);
+    void Show();
+    std::vector<QSlider*> FSliders;
+    std::vector<QSpinBox*> FSpins;
+    QLineEdit* FHex;
+    TColor FColor = 0;
+    bool FShowing = false;
+};
+
+// The drop-down picker: a ring with the new and the previous colour, and OK.
+class TFormPopUpColorPicker : public QWidget {
+public:
+    TFormPopUpColorPicker();
+    // Shows the picker below Anchor with Color; OnPicked gets the colour when OK is pressed.
+    void PopUp(QWidget& Anchor, TColor Color);
+    THSLRingPicker* Ring() const { return FRing; }
+    QPushButton* ButtonOK() const { return FOK; }
+    std::function<void(TColor)> OnPicked;
+private:
+    THSLRingPicker* FRing;
+    QLabel* FNew;
+    QLabel* FOld;
+    QPushButton* FOK;
+};
+
+// A colour swatch; pressing it drops the shared picker down. Bound to colour rows.
+class TFrameColorButton : public QWidget, public IValueWidget {
+public:
+    explicit TFrameColorButton(QWidget* Parent = nullptr);
+    TColor SelectedColor() const { return FColor; }
+    void SetSelectedColor(TColor c);  // fires OnChange when it differs
+    std::function<void()> OnChange;
+    QToolButton* Button() const { return FButton; }
+    static TFormPopUpColorPicker& Picker();
+
+    void ApplyRow(const TSettingInfo&) override {}
+    double BoundValue() const override { return double(FColor); }
+    void SetBoundValue(double v) override { SetSelectedColor(TColor(v)); }
+private:
+    QToolButton* FButton;
+    TColor FColor = 0xFFFFFF;
+};
+
+// The pan-set editor ("Edit Pan Set"): colours, names and the set's name; random ramps; text
+// exchange through the clipboard. The caller reads Pans() and PanSetName() after Save.
+class TDialogEditColorPans : public QDialog {
+public:
+    explicit TDialogEditColorPans(QWidget* Parent = nullptr);
+    void AssignPanSet(const QString& SetName, const TPanSet& Pans, int CellSize);
+    QString PanSetName() const;
+    TPanSet Pans() const;
+    void RandomizePans(int aColorCount, unsigned Seed);
+    void ExportColorsToClipBoard();
+    // Reads the clipboard's text; returns false (and says why) when nothing was imported.
+    bool ImportColorsFromClipBoard();
+    TmbColorPalette* Palette() const { return FPalette; }
+    THSLRingPicker* Ring() const { return FRing; }
+    QPlainTextEdit* Names() const { return FNames; }
+    QLabel* CopiedNotice() const { return FNotice; }
+    int RandomRuns() const { return FRuns; }
+private:
+    void NamesEdited();
+    void ShowSelected();
+    QLineEdit* FName;
+    TmbColorPalette* FPalette;
+    QPlainTextEdit* FNames;
+    QLabel* FNamesLabel;
+    THSLRingPicker* FRing;
+    TFrRGBSelector* FRGB;
+    QLabel* FNotice;
+    QTimer* FNoticeTimer;
+    QString FOriginalName;
+    int FRuns = 0;
+    bool FSyncing = false;
+};
+
+} // namespace quillora

@@ -1,0 +1,1149 @@
+#include "panels/colors/FrColors.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "brush/ColorLoadingCommands.h"
+#include "brush/EyeDropper.h"
+#include "foundation/Console.h"
+#include "foundation/IniFile.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "panels/GradientEditor.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/ColorWindows.h"
+#include "panels/widgets/FrameImageSlider.h"
+#include "panels/widgets/FrameSlider.h"
+#include "panels/widgets/PanelText.h"
+#include "panels/widgets/WidgetBinder.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+using enum TSettingId;
+
+namespace {
+
+int GMaxPanCount = 48;  // the ticked item of the form, from the start: never 0
+constexpr std::string_view CasualSection = "FrColors";
+constexpr float MousePressure = 0.55f;  // a mouse has no pressure: it loads like a touch
+constexpr float TouchPressure = 0.55f;
+constexpr double TouchDeltaTime = 500;
+constexpr int LoadingStops = 9;
+
+const std::vector<TColor> FormPans = {0x0E1EED, 0x1AFFFF, 0xE7C420, 0x7920D7, 0x070809,
+                                      0x1684FF, 0x14E37B, 0xF1491C, 0x003F9C};
+
+TVector4f ColorToVector(TColor c, float a) { return ColorToVector4fAlpha(c, a); }
+
+QToolButton* ToggleButton(const char* Name, const QString& Text, const QString& Hint, QWidget* Parent)
+{
+    auto* b = new QToolButton(Parent);
+    b->setObjectName(Name);
+    b->setText(Text);
+    b->setToolTip(Hint);
+    b->setCheckable(true);
+    return b;
+}
+
+QCheckBox* Switch(const char* Name, const QString& Text, QWidget* Parent)
+{
+    auto* c = new QCheckBox(Text, Parent);
+    c->setObjectName(Name);
+    return c;
+}
+
+TFrameImageSlider* ImageSlider(const char* Name, const QString& Hint, QWidget* Parent)
+{
+    auto* s = new TFrameImageSlider(Parent);
+    s->setObjectName(Name);
+    s->SetHint(Hint);
+    return s;
+}
+
+} // namespace
+
+int MaxPanCount() { return GMaxPanCount; }
+
+void IColorPanelHost::ReportProblem(const QString& Text)
+{
+    if (TConsole* c = Console()) c->Display(Text.toStdString(), 1);
+}
+
+TFrColors::TFrColors(TSettingsModel& Model, TBrushLoading& Loading, IColorPanelHost* Host, QWidget* Parent)
+    : QWidget(Parent), FModel(Model), FLoading(Loading), FHost(Host ? Host : &FDefaultHost)
+{
+    setObjectName("FrColors");
+    BuildUI();
+    FBinder = std::make_unique<TWidgetBinder>(FModel, *this, "FrColors");
+    WireModel();
+}
+
+TFrColors::~TFrColors()
+{
+    FModel.Unsubscribe(FModelToken);
+    FBaseBar->Attach(nullptr);
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void TFrColors::BuildUI()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FColorProfileCombo = new QComboBox(this);
+    FColorProfileCombo->setObjectName("ColorProfileManager");
+    FColorProfileCombo->setToolTip(PanelTr("Paint Load"));
+    outer->addWidget(FColorProfileCombo);
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName("scScrollBox_Colors");
+    FScroll->setWidgetResizable(true);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(FScroll, 1);
+    auto* content = new QWidget(FScroll);
+    FScroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+
+    // Loading bars.
+    auto* loading = new QGroupBox(PanelTr("Loading"), content);
+    loading->setObjectName("scExPanel_Loading");
+    auto* lcol = new QVBoxLayout(loading);
+    FBaseBar = new TGradientEditor(loading);
+    FBaseBar->setObjectName("GradientEditor_Color_Base");
+    FBaseBar->setToolTip(PanelTr("Click to reset adjustment"));
+    FBaseBar->SetRampHeight(12);
+    FBaseBar->SetRenderNodes(FWithEditNodes);
+    FBaseBar->setFixedHeight(FBaseBar->HeightWithRenderNode() + 6);
+    FWorkingBar = new TGradientEditor(loading);
+    FWorkingBar->setObjectName("GradientEditor_Color");
+    FWorkingBar->setToolTip(PanelTr("Color Gradient to be mapped onto the Brush. Drag up and down to adjust lightness."));
+    FWorkingBar->SetRampHeight(12);
+    FWorkingBar->SetSkipBottomLine(true);
+    FWorkingBar->SetUseWidthOfRenderNodes(true);
+    FWorkingBar->SetAllowNodeEditColorOnly(true);
+    FWorkingBar->setFixedHeight(16);
+    FPressureIndicator = new QProgressBar(loading);
+    FPressureIndicator->setObjectName("PB_Pressure_Indicator");
+    FPressureIndicator->setRange(0, 100);
+    FPressureIndicator->setTextVisible(false);
+    FPressureIndicator->setFixedHeight(3);
+    auto* barRow = new QHBoxLayout;
+    auto* clear = new QToolButton(loading);
+    clear->setObjectName("Button_Loading_Clear");
+    clear->setText(PanelTr("Clear"));
+    clear->setToolTip(PanelTr("Clear loading"));
+    FLabelAdjustment = new QLabel("+0.0", loading);
+    FLabelAdjustment->setObjectName("Label_Adjustment");
+    FLabelAdjustment->setToolTip(PanelTr("Adjustment"));
+    barRow->addWidget(FLabelAdjustment, 1);
+    barRow->addWidget(clear);
+    lcol->addWidget(FBaseBar);
+    lcol->addWidget(FWorkingBar);
+    lcol->addWidget(FPressureIndicator);
+    lcol->addLayout(barRow);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(ToggleButton("SpeedButton_Mono", PanelTr("Mono"), PanelTr("Mono (Tip Color)"), loading));
+    modes->addWidget(ToggleButton("SpeedButton_ColorLoading_Flip", PanelTr("Flip"), PanelTr("Flip"), loading));
+    modes->addWidget(ToggleButton("SpeedButton_NoColor", PanelTr("No Color"), PanelTr("No Color (O)"), loading));
+    auto* props = new QToolButton(loading);
+    props->setObjectName("Button_Layer_menu");
+    props->setText(PanelTr("Properties"));
+    FPropertiesMenu = new QMenu(props);
+    FColorPickupBlend1 = FPropertiesMenu->addAction(PanelTr("Color pickup blend"));
+    FColorPickupBlend1->setObjectName("ColorPickupBlend1");
+    FColorPickupBlend1->setCheckable(true);
+    FColorPickupBlend1->setChecked(true);
+    props->setMenu(FPropertiesMenu);
+    props->setPopupMode(QToolButton::InstantPopup);
+    modes->addWidget(props);
+    lcol->addLayout(modes);
+    column->addWidget(loading);
+    QObject::connect(clear, &QToolButton::clicked, this, [this] { UserClearLoading(); });
+
+    // Sources.
+    FPages = new QTabWidget(content);
+    FPages->setObjectName("PageControl_Color_Source");
+    auto* hexPage = new QWidget(FPages);
+    hexPage->setObjectName("TabSheet_Color_Hex_Picker");
+    FHexa = new THexaColorPicker(hexPage);
+    (new QVBoxLayout(hexPage))->addWidget(FHexa);
+    FPages->addTab(hexPage, PanelTr("Hex"));
+    FPages->setTabToolTip(0, PanelTr("Color Picker"));
+    auto* dropperPage = new QWidget(FPages);
+    dropperPage->setObjectName("TabSheet_EyeDropper");
+    auto* dcol = new QVBoxLayout(dropperPage);
+    dcol->addWidget(Switch("EyeDropperToggleSwitch", PanelTr("Enabled"), dropperPage));
+    auto* include = new QGroupBox(PanelTr("Include:"), dropperPage);
+    auto* icol = new QVBoxLayout(include);
+    icol->addWidget(Switch("Switch_EyeDropper_Include_Ref", PanelTr("Reference"), include));
+    icol->addWidget(Switch("Switch_EyeDropper_Include_Layers", PanelTr("Paint Layers"), include));
+    icol->addWidget(Switch("Switch_EyeDropper_Include_Background", PanelTr("Background"), include));
+    dcol->addWidget(include);
+    dcol->addWidget(ToggleButton("SpeedButton_EyeDropper_Sample_Halfway", PanelTr("Sample Halfway (+Ctrl)"), QString(), dropperPage));
+    dcol->addStretch(1);
+    FPages->addTab(dropperPage, PanelTr("Dropper"));
+    FPages->setTabToolTip(1, PanelTr("Point in Main Window to Sample Color (Hotkey: Alt)"));
+    auto* ringPage = new QWidget(FPages);
+    ringPage->setObjectName("TabSheet_ColorWheel");
+    FRing = new THSLRingPicker(ringPage);
+    (new QVBoxLayout(ringPage))->addWidget(FRing);
+    FPages->addTab(ringPage, PanelTr("Wheel"));
+    FPages->setTabToolTip(2, PanelTr("Color Wheel"));
+    auto* pansPage = new QWidget(FPages);
+    pansPage->setObjectName("TabSheet_Pans");
+    auto* pcol = new QVBoxLayout(pansPage);
+    auto* prow = new QHBoxLayout;
+    FPanSetCombo = new QComboBox(pansPage);
+    FPanSetCombo->setObjectName("PanSetProfileManager");
+    FPanSetCombo->setToolTip(PanelTr("Pan Set"));
+    auto* more = new QToolButton(pansPage);
+    more->setObjectName("Btn_More_Commands");
+    more->setText(QStringLiteral("\u2630"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    prow->addWidget(FPanSetCombo, 1);
+    prow->addWidget(more);
+    pcol->addLayout(prow);
+    FPalette = new TmbColorPalette(pansPage);
+    FPalette->setObjectName("mbColorPalette");
+    FPalette->setToolTip(PanelTr("Right-click for options"));
+    FPalette->Colors = FormPans;
+    FPalette->Changed();
+    pcol->addWidget(FPalette, 1);
+    auto* trow = new QHBoxLayout;
+    auto* toPans = ToggleButton("SpdBtn_EyeDropper_To_PanSet", PanelTr("Auto save"), PanelTr("Auto save from eyedropper"), pansPage);
+    auto* shift = ToggleButton("SpdBut_Feed_And_Shift_Samples", PanelTr("Shift"), PanelTr("Shift samples"), pansPage);
+    trow->addWidget(toPans);
+    trow->addWidget(shift);
+    trow->addStretch(1);
+    pcol->addLayout(trow);
+    FPages->addTab(pansPage, PanelTr("Pans"));
+    FPages->setTabToolTip(3, PanelTr("Pans"));
+    auto* slidersPage = new QWidget(FPages);
+    slidersPage->setObjectName("TabSheet_Sliders");
+    auto* scol = new QVBoxLayout(slidersPage);
+    FRGB = new TFrRGBSelector(slidersPage);
+    scol->addWidget(FRGB);
+    FPaletteSliders = new TmbColorPalette(slidersPage);
+    FPaletteSliders->setObjectName("mbColorPalette_Sliders");
+    FPaletteSliders->SetCellSize(30);
+    FPaletteSliders->Colors.assign(FormPans.begin(), FormPans.end() - 1);
+    FPaletteSliders->Changed();
+    scol->addWidget(FPaletteSliders);
+    FPages->addTab(slidersPage, PanelTr("Sliders"));
+    column->addWidget(FPages);
+
+    // Pan menus.
+    FPansMenu = new QMenu(more);
+    FPansMenu->setObjectName("PM_Pans_Options");
+    QMenu* add = FPansMenu->addMenu(PanelTr("Add a pan"));
+    FAdd1 = add->menuAction();
+    FAdd1->setObjectName("Add1");
+    QAction* random = add->addAction(PanelTr("with random color"));
+    QAction* fromLoading = add->addAction(PanelTr("from selected loading"));
+    QAction* edit = FPansMenu->addAction(PanelTr("Edit Pan Set..."));
+    QMenu* count = FPansMenu->addMenu(PanelTr("Max Pan Count"));
+    FPanCountGroup = new QActionGroup(count);
+    for (int n : {16, 32, 48, 64}) {
+        QAction* a = count->addAction(QString::number(n));
+        a->setObjectName(QString("PanCount%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(n == 48);
+        a->setData(n);
+        FPanCountGroup->addAction(a);
+        QObject::connect(a, &QAction::triggered, this, [this, n] { SetMaxPanCountItem(n); });
+    }
+    QMenu* size = FPansMenu->addMenu(PanelTr("Pan Size"));
+    FPanSizeGroup = new QActionGroup(size);
+    const std::pair<const char*, int> sizes[] = {{"Small", 24}, {"Medium", 32}, {"Large", 40}};
+    for (const auto& [label, tag] : sizes) {
+        QAction* a = size->addAction(PanelTr(label));
+        a->setCheckable(true);
+        a->setChecked(tag == 32);
+        a->setData(tag);
+        FPanSizeGroup->addAction(a);
+        const int t = tag;
+        QObject::connect(a, &QAction::triggered, this, [this, t] { SetPanSizeItem(t); });
+    }
+    FDelete1 = FPansMenu->addAction(PanelTr("Delete"));
+    FDelete1->setObjectName("Delete1");
+    FRename = FPansMenu->addAction(PanelTr("Rename"));
+    FRename->setObjectName("Rename");
+    more->setMenu(FPansMenu);
+    FPanCellMenu = new QMenu(this);
+    FPanCellMenu->setObjectName("PM_PanCell");
+    FPanCellMenu->addAction(FDelete1);
+    FPanCellMenu->addAction(FRename);
+    QObject::connect(random, &QAction::triggered, this, [this] {
+        std::random_device rd;
+        std::uniform_real_distribution<float> u(0, 1);
+        auto channel = [&] { return std::clamp(u(rd) * 0.95f + 0.05f, 0.0f, 0.95f); };
+        AddPanSetItem({channel(), channel(), channel(), 1});
+    });
+    QObject::connect(fromLoading, &QAction::triggered, this, [this] {
+        AddPanSetItem(Color32ToVector4f(FBaseBar->SelectedColor()));
+    });
+    QObject::connect(edit, &QAction::triggered, this, [this] { EditPanSet(); });
+    QObject::connect(FDelete1, &QAction::triggered, this, [this] { DeletePan(FLastClickedCell); });
+    QObject::connect(FRename, &QAction::triggered, this, [this] {
+        const int cell = FLastClickedCell;
+        if (cell < 0 || cell >= int(FPalette->Colors.size())) return;
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(PanelTr("Edit pan name"));
+        dialog.setLabelText(PanelTr("Name:"));
+        dialog.setTextValue(QString::fromStdString(FPalette->Names[std::size_t(cell)]));
+        if (TModalAnswerer::Exec(dialog, dialog.labelText()) == QDialog::Accepted)
+            RenamePan(cell, dialog.textValue().toStdString());
+    });
+
+    // Alpha and master alpha.
+    auto* alpha = new QGroupBox(PanelTr("Alpha"), content);
+    alpha->setObjectName("PanelAlphaUI");
+    auto* arow = new QGridLayout(alpha);
+    auto* alphaSlider = new TFrameSlider(alpha);
+    alphaSlider->setObjectName("FrameSlider_Alpha");
+    alphaSlider->SetCaption(PanelTr("Alpha"));
+    alphaSlider->setToolTip(PanelTr("Source alpha value"));
+    FColorPreview = new QLabel(alpha);
+    FColorPreview->setObjectName("ColorPreview");
+    FColorPreview->setFixedSize(24, 24);
+    auto* mode = new QComboBox(alpha);
+    mode->setObjectName("ComboBox_SourceAlphaMode");
+    mode->setToolTip(PanelTr("Source alpha mode"));
+    mode->addItems({PanelTr("Auto alpha"), PanelTr("User alpha"), PanelTr("RGB only")});
+    auto* rgba = Switch("Switch_RGBAMode", PanelTr("RGBA"), alpha);
+    rgba->setToolTip(PanelTr("RGBA mode allows explicit alpha values"));
+    auto* master = new TFrameSlider(alpha);
+    master->setObjectName("FrameSlider_MasterAlpha");
+    master->SetCaption(PanelTr("Master Alpha"));
+    arow->addWidget(alphaSlider, 0, 0, 1, 2);
+    arow->addWidget(FColorPreview, 0, 2);
+    arow->addWidget(mode, 1, 0);
+    arow->addWidget(rgba, 1, 1);
+    arow->addWidget(master, 2, 0, 1, 3);
+    column->addWidget(alpha);
+
+    // Wetness.
+    auto* wet = new QGroupBox(PanelTr("Brush Moisture"), content);
+    wet->setObjectName("GridPanel_WetnessUI");
+    auto* wrow = new QHBoxLayout(wet);
+    auto* towel = new QToolButton(wet);
+    towel->setObjectName("Image32_Towel");
+    towel->setText(PanelTr("Dry"));
+    towel->setToolTip(PanelTr("Reduce Wetness (Q)"));
+    FLabelWetness = new QLabel(wet);
+    FLabelWetness->setObjectName("Label_MasterWetness");
+    FLabelWetness->setAlignment(Qt::AlignCenter);
+    auto* water = new QToolButton(wet);
+    water->setObjectName("Image32_WateSource");
+    water->setText(PanelTr("Wet"));
+    water->setToolTip(PanelTr("Increase Wetness (W)"));
+    auto* wetSlider = new TFrameSlider(wet);
+    wetSlider->setObjectName("FrameSlider_Master_Wetness");
+    wetSlider->hide();
+    auto* consumption = Switch("CheckBox_Consumption", PanelTr("Consume"), wet);
+    auto* brushPen = Switch("scGPToggleSwitch_BrushPen_ConsumingInk", PanelTr("Consume"), wet);
+    brushPen->hide();
+    consumption->hide();
+    wrow->addWidget(towel);
+    wrow->addWidget(FLabelWetness, 1);
+    wrow->addWidget(water);
+    column->addWidget(wet);
+    QObject::connect(towel, &QToolButton::pressed, this, [this] {
+        FLastMasterMoisture = FLoading.MasterWetness().FValue;
+        FLoading.MasterWetness().StartAdjust();
+        FHost->ResetFromEraser();
+        FTowelDown = true;
+    });
+    QObject::connect(towel, &QToolButton::released, this, [this] {
+        FTowelDown = false;
+        if (FLastMasterMoisture > 0.01f)
+            FModel.SetValue(sFrameSlider_Master_Wetness, std::min(FLastMasterMoisture - 0.01f, FLoading.MasterWetness().FValue));
+    });
+    QObject::connect(water, &QToolButton::pressed, this, [this] {
+        FLastMasterMoisture = FLoading.MasterWetness().FValue;
+        FLoading.MasterWetness().StartAdjust();
+        FHost->ResetFromEraser();
+        FWaterDown = true;
+    });
+    QObject::connect(water, &QToolButton::released, this, [this] {
+        FWaterDown = false;
+        if (FLastMasterMoisture < 0.99f)
+            FModel.SetValue(sFrameSlider_Master_Wetness, std::max(FLastMasterMoisture + 0.01f, FLoading.MasterWetness().FValue));
+    });
+
+    // Deposition and blend.
+    auto* controls = new QGroupBox(PanelTr("Controls"), content);
+    controls->setObjectName("scExPanel_Controls");
+    auto* ccol = new QVBoxLayout(controls);
+    ccol->addWidget(new QLabel(PanelTr("Deposition"), controls));
+    auto* paling = ImageSlider("FrameImageSlider_Color_Paling", PanelTr("Paling"), controls);
+    paling->hide();  // from beta level 3
+    ccol->addWidget(paling);
+    auto* blend = ImageSlider("FrameImageSlider_Color_Blend", PanelTr("Deposition Blend"), controls);
+    blend->SetHintLong(PanelTr("(Hotkey: %s)").replace("%s", "< >"));
+    ccol->addWidget(blend);
+    ccol->addWidget(new QLabel(PanelTr("Blend"), controls));
+    ccol->addWidget(ImageSlider("FrameImageSlider_Layer_Overall_Blend", PanelTr("Overall Blend"), controls));
+    ccol->addWidget(ImageSlider("FrameImageSlider_Layer_Pale_Transparency", PanelTr("Gouache"), controls));
+    ccol->addWidget(ImageSlider("FrameImageSlider_Pale_Color_Fade_Thres", PanelTr("Gouache Transparency"), controls));
+    ccol->addWidget(Switch("CheckBox_CurrentGlazeSeparateBlend", PanelTr("Apply for Current Glaze"), controls));
+    column->addWidget(controls);
+    column->addStretch(1);
+
+    // Sources report presses.
+    FHexa->OnPress = [this](const TPickPress& p) { SourcePressed(TSource::Hexagon, p); };
+    FRing->OnPress = [this](const TPickPress& p) { SourcePressed(TSource::Ring, p); };
+    FPalette->OnPress = [this](const TPickPress& p) { SourcePressed(TSource::Palette, p); };
+    FPaletteSliders->OnPress = [this](const TPickPress& p) { SourcePressed(TSource::SliderPalette, p); };
+    for (TPickSurface* s : {static_cast<TPickSurface*>(FHexa), static_cast<TPickSurface*>(FRing),
+                            static_cast<TPickSurface*>(FPalette), static_cast<TPickSurface*>(FPaletteSliders)}) {
+        s->OnHeldMove = [this](const TPickPress& p) { SourceHeld(p); };
+        s->OnRelease = [this] { SourceReleased(); };
+        s->OnHover = [this] { FHost->ResetIdle(); };
+    }
+    FPalette->OnRightClick = [this](int cell, QPoint at) {
+        FLastClickedCell = cell;
+        if (cell >= 0) FPanCellMenu->popup(at);
+    };
+    FRing->OnChange = [this] {
+        if (!FUserAdjustingLoading) FHost->ResetFromEraser();
+    };
+    FRGB->OnChanged = [this] {
+        FRing->SelectColor(FRGB->Color());
+        if (FPaletteSliders->SelectedCell() < 0) FPaletteSliders->SetSelectedCell(0);
+        const int cell = FPaletteSliders->SelectedCell();
+        if (cell >= 0) {
+            FPaletteSliders->Colors[std::size_t(cell)] = FRGB->Color();
+            FPaletteSliders->Changed();
+        }
+    };
+
+    // Loading bars.
+    FBaseBar->OnChange = [this] {
+        FRecordingColorLoadingPending = true;
+        if (!FBaseBar->AllowNodeEditColorOnly()) FLoading.UpdateAdjustment(false);
+        RefreshLoadingBars();
+    };
+    FBaseBar->OnClickOnBar = [this] { UserResetAdjustment(); };
+    FBaseBar->OnClickOnNode = [this] {
+        const TColor32 c = FBaseBar->SelectedColor();
+        FRing->SelectColor(Color32ToColor(c));
+        FModel.SetValue(sFrameSlider_Alpha, (c >> 24) / 255.0);
+    };
+    QObject::connect(FColorProfileCombo, &QComboBox::activated, this, [this](int i) {
+        SelectColorProfile(i);
+        FHost->ResetFromEraser();
+    });
+    QObject::connect(FPanSetCombo, &QComboBox::activated, this, [this](int i) { SelectPanSet(i); });
+    QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int) {
+        if (TEyeDropper* d = FHost->EyeDropper())
+            d->SetEnabled(ColorSourceUI() == TColorSourceUI::csEyeDropper && !FHost->HUDPickerShowing());
+    });
+}
+
+void TFrColors::WireModel()
+{
+    FModelToken = FModel.Subscribe([this](TSettingId id, double v) { ModelChanged(id, v); }, true);
+    // The loading takes the panel's values as they are now.
+    for (TSettingId id : {sSpeedButton_Mono, sSpeedButton_ColorLoading_Flip, sComboBox_SourceAlphaMode, sFrameSlider_Alpha,
+                          sFrameSlider_MasterAlpha})
+        ModelChanged(id, FModel.Value(id));
+}
+
+void TFrColors::ModelChanged(TSettingId Id, double Value)
+{
+    switch (Id) {
+    case sSpeedButton_Mono:
+        FLoading.SetColorMode(Value != 0 ? TLoadingColorMode::cmMonoFromGradient : TLoadingColorMode::mcGradient);
+        RefreshLoadingBars();
+        break;
+    case sSpeedButton_ColorLoading_Flip:
+        FLoading.SetFlipped(Value != 0);
+        RefreshLoadingBars();
+        break;
+    case sSpeedButton_NoColor:
+        FLoading.SetTempNoColor(Value != 0);
+        RefreshLoadingBars();
+        break;
+    case sComboBox_SourceAlphaMode: {
+        const auto mode = TSourceAlphaMode(std::clamp(int(Value), 0, 2));
+        FLoading.SetSourceAlphaMode(mode);
+        if (QWidget* w = FBinder->WidgetOf(sFrameSlider_Alpha)) w->setEnabled(mode == TSourceAlphaMode::aaUserAlpha);
+        if (mode != TSourceAlphaMode::aaUserAlpha) FModel.SetValue(sFrameSlider_Alpha, 1);
+        break;
+    }
+    case sFrameSlider_Alpha:
+        FLoading.SetUserAlpha(float(Value));
+        FColorPreview->setStyleSheet(QString("background: rgba(%1,%2,%3,%4); border:1px solid #777;")
+                                         .arg(int(FUIColor.r * 255)).arg(int(FUIColor.g * 255)).arg(int(FUIColor.b * 255))
+                                         .arg(int(std::lround(Value * 100))) + "%");
+        break;
+    case sFrameSlider_MasterAlpha:
+        FLoading.MasterAlpha = float(Value);
+        if (FInitialized) {
+            FLoading.UpdateAdjustment(false);
+            RefreshLoadingBars();
+        }
+        break;
+    case sFrameSlider_Master_Wetness:
+        FLoading.MasterWetness().SetValue(float(Value));
+        FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().FValue * 100))));
+        break;
+    case sFrameImageSlider_Color_Blend:
+    case sFrameImageSlider_Color_Paling: {
+        const float blend = FModel.ValueF(sFrameImageSlider_Color_Blend);
+        if (FHost->IsRecording()) {
+            const float params[] = {0, blend};
+            FHost->RecordCommand('d', params);
+        }
+        break;
+    }
+    case sFrColors_FrameImageSlider_Layer_Overall_Blend:
+    case sFrColors_FrameImageSlider_Layer_Pale_Transparency: {
+        // "Gouache" only while the overall blend leaves room for it, its transparency only
+        // while "Gouache" is above 0.
+        const bool gouache = FModel.Value(sFrColors_FrameImageSlider_Layer_Overall_Blend) < 1;
+        if (QWidget* w = FBinder->WidgetOf(sFrColors_FrameImageSlider_Layer_Pale_Transparency)) w->setEnabled(gouache);
+        if (QWidget* w = FBinder->WidgetOf(sFrColors_FrameImageSlider_Pale_Color_Fade_Thres))
+            w->setEnabled(gouache && FModel.Value(sFrColors_FrameImageSlider_Layer_Pale_Transparency) > 0);
+        FHost->RefreshViewCaches();
+        break;
+    }
+    case sFrColors_FrameImageSlider_Pale_Color_Fade_Thres:
+    case sCheckBox_CurrentGlazeSeparateBlend: FHost->RefreshViewCaches(); break;
+    case sSwitch_EyeDropper_Include_Ref:
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetReference(Value != 0);
+        break;
+    case sSwitch_EyeDropper_Include_Layers:
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetPaintLayers(Value != 0);
+        break;
+    case sSwitch_EyeDropper_Include_Background:
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetBackground(Value != 0);
+        break;
+    case sSpeedButton_EyeDropper_Sample_Halfway:
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetSampleHalfWay(Value != 0);
+        break;
+    case sSpdBtn_EyeDropper_To_PanSet:
+        if (QWidget* w = FBinder->WidgetOf(sSpdBut_Feed_And_Shift_Samples)) w->setVisible(Value != 0);
+        break;
+    default: break;
+    }
+}
+
+// ---- set-up and presets --------------------------------------------------------------------------
+
+void TFrColors::Init(const TColorPanelFolders& Folders, TMemIniFile* Casual)
+{
+    FFolders = Folders;
+    FCasual = Casual;
+    // The ticked "Max Pan Count" holds from here on, not only after the first show: a pick
+    // before it must not cut the pans to nothing.
+    for (QAction* a : FPanCountGroup->actions())
+        if (a->isChecked()) GMaxPanCount = a->data().toInt();
+    if (FCasual) {
+        FShownOncePressureSensitiveLoading = FCasual->ReadBool(CasualSection, "ShownPressureSensitiveLoading", false);
+        FSavedColorSource = std::clamp(FCasual->ReadInteger(CasualSection, "ColorSourceIndex", 0), 0, FPages->count() - 1);
+        const int count = FCasual->ReadInteger(CasualSection, "MaxPanCount", GMaxPanCount);
+        if (count == 16 || count == 32 || count == 48 || count == 64) SetMaxPanCountItem(count);
+        const int size = FCasual->ReadInteger(CasualSection, "PanSize", 32);
+        if (size == 24 || size == 32 || size == 40) SetPanSizeItem(size);
+        FColorPickupBlend1->setChecked(FCasual->ReadBool(CasualSection, "ColorPickupBlend", true));
+    }
+    FBaseBar->Attach(&FLoading.Base());
+    FWorkingBar->SetGradient(FLoading.Working().Stops());
+
+    LoadPresetSet(FColorSets, FColorSetsWritable);
+    LoadPresetSet(FPanSets, FPanSetsWritable);
+    LoadPresetSet(FPanSliderSets, FPanSliderSetsWritable);
+    auto firstOrLast = [](const TProfileSet& s) { return s.StoredLastUsed() >= 0 ? s.StoredLastUsed() : 0; };
+    if (FColorSets.ProfileCount() > 0) SelectColorProfile(firstOrLast(FColorSets));
+    if (FPanSets.ProfileCount() > 0) SelectPanSet(firstOrLast(FPanSets));
+    if (FPanSliderSets.ProfileCount() > 0 && ApplyPanProfile(FPanSliderSets, firstOrLast(FPanSliderSets), *FPaletteSliders))
+        FCurrentPanSliderSet = firstOrLast(FPanSliderSets);
+    if (FPanSets.ProfileCount() == 0 && FPanSetsWritable) {
+        // A first start: the form's pans become the first set.
+        FCurrentPanSet = AddPanSetProfile("Pans");
+    }
+    EnsureColorProfile();
+    RefreshPresetCombos();
+    UpdatePanMenus();
+    FLoading.SetInitialized(true);
+    RefreshLoadingBars();
+    UpdateAdjustmentLabel();
+    ModelChanged(sFrameSlider_Master_Wetness, FModel.Value(sFrameSlider_Master_Wetness));
+    if (ColorSourceUI() == TColorSourceUI::csEyeDropper) FPages->setCurrentIndex(0);
+    FInitialized = true;
+}
+
+void TFrColors::MyOnAfterShow()
+{
+    if (FOnAfterShowCalled) return;
+    FOnAfterShowCalled = true;
+    // A stored eye-dropper page comes back as the hexagon.
+    SetColorSourceUI(FSavedColorSource == int(TColorSourceUI::csEyeDropper) ? TColorSourceUI::csHex : TColorSourceUI(FSavedColorSource));
+    if (FSavedColorSource == 4) FPages->setCurrentIndex(4);
+    if (!FPaletteSliders->Colors.empty()) {
+        FPaletteSliders->SetSelectedCell(0);
+        FRGB->SetColor(FPaletteSliders->Colors[0]);
+    }
+}
+
+void TFrColors::Finalize()
+{
+    if (!FCasual) return;
+    FCasual->WriteBool(CasualSection, "ShownPressureSensitiveLoading", FShownOncePressureSensitiveLoading);
+    FCasual->WriteInteger(CasualSection, "ColorSourceIndex", FPages->currentIndex());
+    FCasual->WriteInteger(CasualSection, "MaxPanCount", GMaxPanCount);
+    FCasual->WriteInteger(CasualSection, "PanSize", FPanCellSize);
+    FCasual->WriteBool(CasualSection, "ColorPickupBlend", ColorPickupBlendEnabled());
+}
+
+std::string TFrColors::ConfigPath(const TProfileSet& Set) const
+{
+    return (std::filesystem::path(FFolders.Config) / Set.FileName()).string();
+}
+
+void TFrColors::LoadPresetSet(TProfileSet& Set, bool& Writable)
+{
+    Writable = !FFolders.Config.empty();
+    std::error_code ec;
+    const std::string user = ConfigPath(Set);
+    const std::string factory = (std::filesystem::path(FFolders.Default) / Set.FileName()).string();
+    const bool hasUser = !FFolders.Config.empty() && std::filesystem::is_regular_file(user, ec);
+    const std::string file = hasUser ? user : factory;
+    if (!hasUser && (FFolders.Default.empty() || !std::filesystem::is_regular_file(factory, ec))) return;
+    try {
+        Set.LoadFromFile(file);
+    } catch (const EQuilloraError& e) {
+        // The user's file stays as it is: nothing is written over a set that could not be read.
+        if (hasUser) Writable = false;
+        FHost->ReportProblem(QString::fromStdString(e.what()));
+    }
+}
+
+void TFrColors::SaveSet(TProfileSet& Set, bool Writable)
+{
+    if (!Writable || FFolders.Config.empty()) return;
+    try {
+        std::filesystem::create_directories(FFolders.Config);
+        Set.SaveToFile(ConfigPath(Set));
+    } catch (const std::exception& e) {
+        FHost->ReportProblem(QString::fromStdString(Set.FileName() + ": " + e.what()));
+    }
+}
+
+bool TFrColors::ApplyPanProfile(TProfileSet& Set, int Index, TmbColorPalette& Palette)
+{
+    if (Index < 0 || Index >= Set.ProfileCount()) return false;
+    try {
+        const TPanSet pans = ReadPanSet(Set.Storage(), TProfileSet::SectionName(Index));
+        Palette.Colors = pans.Colors;
+        Palette.Names = pans.Names;
+        Palette.SetSelectedCell(-1);
+        Palette.Changed();
+        return true;
+    } catch (const EQuilloraError& e) {
+        FHost->ReportProblem(QString::fromStdString(Set.FileName() + ", profile \"" + Set.ProfileName(Index) + "\": " + e.what()));
+        return false;
+    }
+}
+
+bool TFrColors::SelectPanSet(int Index)
+{
+    if (!ApplyPanProfile(FPanSets, Index, *FPalette)) {
+        RefreshPresetCombos();
+        return false;
+    }
+    FCurrentPanSet = Index;
+    FPanSets.SetCurrentProfile(Index);
+    RefreshPresetCombos();
+    UpdatePanMenus();
+    return true;
+}
+
+bool TFrColors::SelectColorProfile(int Index)
+{
+    if (Index < 0 || Index >= FColorSets.ProfileCount()) return false;
+    try {
+        FLoading.LoadColorGradient(FColorSets.Storage(), TProfileSet::SectionName(Index));
+    } catch (const EQuilloraError& e) {
+        FHost->ReportProblem(QString::fromStdString(FColorSets.FileName() + ", profile \"" + FColorSets.ProfileName(Index) +
+                                                    "\": " + e.what()));
+        RefreshPresetCombos();
+        return false;
+    }
+    FCurrentColorProfile = Index;
+    FColorSets.SetCurrentProfile(Index);
+    FLoading.Reload();
+    RefreshLoadingBars();
+    if (FLoading.Working().StopCount() > 0) FRing->SelectColor(Color32ToColor(FLoading.Working().GetColor(0)));
+    if (FHost->IsRecording()) {
+        const float params[] = {float(Index)};
+        FHost->RecordCommand('C', params);
+    }
+    RefreshPresetCombos();
+    return true;
+}
+
+int TFrColors::AddPanSetProfile(const std::string& Name)
+{
+    const int index = FPanSets.AddProfile(Name);
+    WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(index), CurrentPans());
+    FCurrentPanSet = index;
+    FPanSets.SetCurrentProfile(index);
+    SaveSet(FPanSets, FPanSetsWritable);
+    RefreshPresetCombos();
+    return index;
+}
+
+void TFrColors::EnsureColorProfile()
+{
+    if (FColorSets.ProfileCount() > 0 && FCurrentColorProfile >= 0) return;
+    if (FColorSets.ProfileCount() == 0) {
+        FCurrentColorProfile = FColorSets.AddProfile("[Custom]");
+        FColorSets.SetCurrentProfile(FCurrentColorProfile);
+    }
+    FBaseBar->SetStops(LoadingStops);
+    FLoading.Clear();
+    RefreshLoadingBars();
+    RefreshPresetCombos();
+}
+
+void TFrColors::SaveCurrentPans()
+{
+    if (FCurrentPanSet < 0) return;  // a set that could not be read is never written over
+    WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(FCurrentPanSet), CurrentPans());
+    SaveSet(FPanSets, FPanSetsWritable);
+}
+
+void TFrColors::SaveCurrentColorProfile()
+{
+    if (FCurrentColorProfile < 0) return;
+    FLoading.SaveColorGradient(FColorSets.EditStorage(), TProfileSet::SectionName(FCurrentColorProfile));
+    SaveSet(FColorSets, FColorSetsWritable);
+}
+
+void TFrColors::RefreshPresetCombos()
+{
+    auto fill = [](QComboBox* combo, const TProfileSet& set, int current) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (int i = 0; i < set.ProfileCount(); ++i) combo->addItem(QString::fromStdString(set.ProfileName(i)));
+        combo->setCurrentIndex(current);
+    };
+    fill(FColorProfileCombo, FColorSets, FCurrentColorProfile);
+    fill(FPanSetCombo, FPanSets, FCurrentPanSet);
+}
+
+void TFrColors::UpdatePanMenus()
+{
+    FAdd1->setEnabled(int(FPalette->Colors.size()) < GMaxPanCount);
+    FDelete1->setEnabled(FPalette->Colors.size() > 1);
+}
+
+// ---- pans ----------------------------------------------------------------------------------------
+
+TPanSet TFrColors::CurrentPans() const
+{
+    TPanSet set;
+    set.Colors = FPalette->Colors;
+    set.Names = FPalette->Names;
+    set.Names.resize(set.Colors.size());
+    return set;
+}
+
+TColor TFrColors::FirstColorSwatch() const { return FPalette->Colors.empty() ? 0xFFFFFF : FPalette->Colors.front(); }
+
+void TFrColors::AddPanSetItem(TVector4f aNewColor)
+{
+    try {
+        if (FLoading.SourceAlphaMode() == TSourceAlphaMode::aaAutoAlpha) aNewColor = ReverseSimulatedAlpha(aNewColor);
+        const TColor c = Vector4fToColor(aNewColor);
+        if (FModel.Checked(sSpdBut_Feed_And_Shift_Samples)) {
+            FPalette->Colors.insert(FPalette->Colors.begin(), c);
+            FPalette->Names.insert(FPalette->Names.begin(), std::string());
+            // Never below one pan, whatever the count says.
+            const std::size_t keep = std::size_t(std::max(1, GMaxPanCount));
+            if (FPalette->Colors.size() > keep) {
+                FPalette->Colors.resize(keep);
+                FPalette->Names.resize(keep);
+            }
+        } else {
+            if (FPalette->Colors.empty()) {
+                FPalette->Colors.push_back(0x0E1EED);
+                FPalette->Names.push_back("");
+            }
+            if (FPalette->SelectedCell() < 0) FPalette->SetSelectedCell(0);
+            FPalette->Colors[std::size_t(FPalette->SelectedCell())] = c;
+        }
+        FPalette->Changed();
+        UpdatePanMenus();
+        SaveCurrentPans();
+    } catch (const std::exception& e) {
+        FHost->ReportProblem(QString("Exception in TryAddPanSetItem: ") + e.what());
+    }
+}
+
+void TFrColors::DeletePan(int aIndex)
+{
+    if (aIndex < 0 || aIndex >= int(FPalette->Colors.size()) || FPalette->Colors.size() <= 1) return;
+    FPalette->Colors.erase(FPalette->Colors.begin() + aIndex);
+    if (aIndex < int(FPalette->Names.size())) FPalette->Names.erase(FPalette->Names.begin() + aIndex);
+    FPalette->Changed();
+    UpdatePanMenus();
+    SaveCurrentPans();
+}
+
+void TFrColors::RenamePan(int Index, const std::string& Name)
+{
+    if (Index < 0 || Index >= int(FPalette->Colors.size())) return;
+    FPalette->Names.resize(FPalette->Colors.size());
+    FPalette->Names[std::size_t(Index)] = SafePanSetName(QString::fromStdString(Name), QString()).toStdString();
+    FPalette->Changed();
+    SaveCurrentPans();
+}
+
+void TFrColors::SetMaxPanCountItem(int Count)
+{
+    for (QAction* a : FPanCountGroup->actions()) a->setChecked(a->data().toInt() == Count);
+    GMaxPanCount = std::clamp(Count, 1, MaxPansPerSet);
+    if (int(FPalette->Colors.size()) > GMaxPanCount) {
+        FPalette->Colors.resize(std::size_t(GMaxPanCount));
+        FPalette->Names.resize(std::size_t(GMaxPanCount));
+        FPalette->Changed();
+        if (FInitialized) SaveCurrentPans();
+    }
+    UpdatePanMenus();
+}
+
+void TFrColors::SetPanSizeItem(int Tag)
+{
+    for (QAction* a : FPanSizeGroup->actions()) a->setChecked(a->data().toInt() == Tag);
+    FPanCellSize = Tag;
+    FPalette->SetCellSize(Tag);
+}
+
+bool TFrColors::EditPanSet()
+{
+    TDialogEditColorPans dialog(this);
+    const QString name = QString::fromStdString(FPanSets.ProfileName(FCurrentPanSet));
+    dialog.AssignPanSet(name, CurrentPans(), FPalette->CellSize());
+    if (TModalAnswerer::Exec(dialog, dialog.windowTitle()) != QDialog::Accepted) return false;
+    const TPanSet pans = dialog.Pans();
+    FPalette->Colors = pans.Colors;
+    FPalette->Names = pans.Names;
+    FPalette->Colors.resize(std::min<std::size_t>(FPalette->Colors.size(), MaxPansPerSet));
+    FPalette->SetSelectedCell(-1);
+    FPalette->Changed();
+    if (FCurrentPanSet >= 0 && dialog.PanSetName() != name)
+        FPanSets.RenameProfile(FCurrentPanSet, dialog.PanSetName().toStdString());
+    UpdatePanMenus();
+    SaveCurrentPans();
+    RefreshPresetCombos();
+    return true;
+}
+
+// ---- sources and dab loading --------------------------------------------------------------------
+
+TColorSourceUI TFrColors::ColorSourceUI() const { return TColorSourceUI(std::clamp(FPages->currentIndex(), 0, 3)); }
+
+void TFrColors::SetColorSourceUI(TColorSourceUI s) { FPages->setCurrentIndex(int(s)); }
+
+void TFrColors::ToggleEyeDropper()
+{
+    if (ColorSourceUI() == TColorSourceUI::csEyeDropper) {
+        FPages->setCurrentIndex(FSavedColorSource == 1 ? 0 : FSavedColorSource);
+    } else {
+        FSavedColorSource = FPages->currentIndex();
+        SetColorSourceUI(TColorSourceUI::csEyeDropper);
+    }
+}
+
+bool TFrColors::ColorPickupBlendEnabled() const { return FColorPickupBlend1->isChecked(); }
+void TFrColors::SetColorPickupBlendEnabled(bool v) { FColorPickupBlend1->setChecked(v); }
+
+void TFrColors::ShowPressureNoticeOnce()
+{
+    if (FShownOncePressureSensitiveLoading) return;
+    FShownOncePressureSensitiveLoading = true;
+    ShowInfoDialog(PanelTr("Pressure-Sensitive Loading"),
+                   PanelTr("Please be aware our color loading is pressure-sensitive.") + " " +
+                       PanelTr("Press stylus harder to load color more deeply into brush."),
+                   false);
+}
+
+void TFrColors::SourcePressed(TSource Source, const TPickPress& Press)
+{
+    EnsureColorProfile();
+    FHost->ResetFromEraser();
+    FHost->ResetFromPigmentAdjuster();
+    FPickIsTouch = Press.Touch;
+    const float pressure = Press.Touch ? TouchPressure : (Press.Pressure >= 0 ? Press.Pressure : MousePressure);
+    FHost->SetCursorPressure(pressure);
+    FHost->SetCursorLeftButton(Press.Left);
+    switch (Source) {
+    case TSource::Hexagon:
+    case TSource::Ring: FColorPickerMouseDown = true; break;
+    case TSource::Palette: {
+        const bool newCell = FPalette->SelectedCell() >= 0 && FPalette->Colors[std::size_t(FPalette->SelectedCell())] != FmbColorPaletteSelectedColor;
+        FmbColorPaletteSelectedColor = FPalette->Colors[std::size_t(FPalette->SelectedCell())];
+        PaletteMouseDown = true;
+        FColorPickerMouseDown = true;
+        FLoading.SetNeedDelay(newCell);
+        break;
+    }
+    case TSource::SliderPalette:
+        FmbColorPaletteSelectedColor = FPaletteSliders->Colors[std::size_t(FPaletteSliders->SelectedCell())];
+        PaletteSliderMouseDown = true;
+        FColorPickerMouseDown = true;
+        FRGB->SetColor(FmbColorPaletteSelectedColor);
+        break;
+    }
+    if (Press.Touch) DabLoadingOnProgress(TouchDeltaTime);  // a tap loads at once
+    if (Source == TSource::Hexagon || Source == TSource::Ring) ShowPressureNoticeOnce();
+}
+
+void TFrColors::SourceHeld(const TPickPress& Press)
+{
+    if (Press.Pressure >= 0) FHost->SetCursorPressure(Press.Pressure);
+    FHost->ResetIdle();
+}
+
+void TFrColors::SourceReleased()
+{
+    FColorPickerMouseDown = PaletteMouseDown = PaletteSliderMouseDown = false;
+    FHost->SetCursorLeftButton(false);
+    FLoading.SetNeedDelay(false);
+    FHost->SetCursorPressure(0);
+    FPressureIndicator->setValue(0);
+    SaveCurrentColorProfile();
+    FHost->OnIntendToPaint();
+}
+
+void TFrColors::HeadsUpStep(double FrameTime) { DabLoadingOnProgress(ColorPickupBlendEnabled() ? FrameTime : 1000000.0); }
+
+void TFrColors::DabLoadingOnProgress(double deltaTime)
+{
+    const float pressure = FHost->CursorPressure();
+    if (PaletteMouseDown) {
+        DabLoadFromSource(FmbColorPaletteSelectedColor, pressure, deltaTime);
+    } else if (PaletteSliderMouseDown && FPaletteSliders->SelectedCell() >= 0) {
+        DabLoadFromSource(FPaletteSliders->Colors[std::size_t(FPaletteSliders->SelectedCell())], pressure, deltaTime);
+    }
+    if (ColorSourceUI() == TColorSourceUI::csHex) {
+        if (FColorPickerMouseDown && FHexa->Held()) DabLoadFromSource(FHexa->SelectedColor(), pressure, deltaTime);
+    } else if (ColorSourceUI() == TColorSourceUI::csWheel && !FHost->HUDPickerShowing() &&
+               (FColorPickerMouseDown || pressure > 0) && FRing->Held()) {
+        DabLoadFromSource(FRing->SelectedColor(), pressure, deltaTime);
+    }
+    if (FTowelDown) FLoading.UserAdjustWetness(-1, std::max(pressure, 0.5f), deltaTime);
+    if (FWaterDown) FLoading.UserAdjustWetness(+1, std::max(pressure, 0.5f), deltaTime);
+    if (FTowelDown || FWaterDown) ModelChanged(sFrameSlider_Master_Wetness, FLoading.MasterWetness().FValue);
+    FPressureIndicator->setValue(FColorPickerMouseDown ? int(std::lround(100 * pressure)) : 0);
+}
+
+void TFrColors::DabLoadFromSource(TColor Color, float Strength, double deltaTime)
+{
+    const float alpha = FModel.ValueF(sFrameSlider_Alpha);
+    FUIColor = ColorToVector(Color, alpha);
+    int selected = FBaseBar->SelectedIndex();
+    if (FBaseBar->RenderNodes() && selected >= 0) {
+        // With a node selected the pick only recolours that node.
+        const TColor32 a = TColor32(std::clamp(int(std::lround(alpha * 256)), 0, 255));
+        FBaseBar->SetColor((a << 24) | (ColorToColor32(Color) & 0xFFFFFF), selected);
+        return;
+    }
+    FLoading.DabLoadColor(Color, alpha, Strength, deltaTime, FHost->ArtworkAlphaMode(), false, false);
+    FRecordingColorLoadingPending = true;
+    RefreshLoadingBars();
+}
+
+void TFrColors::MakeSimpleDipLoading(TCaptureMode Mode)
+{
+    static const std::vector<std::pair<int, float>> dips[] = {{}, {{0, 0.6f}}, {{1, 0.65f}, {0, 0.5f}}, {{2, 0.8f}, {1, 0.65f}, {0, 0.5f}}};
+    const auto& list = dips[std::size_t(Mode)];
+    if (list.empty()) return;
+    FLoading.Clear();
+    for (const auto& [pan, strength] : list)
+        if (pan < int(FPalette->Colors.size()))
+            FLoading.DabLoadColor(FPalette->Colors[std::size_t(pan)], FModel.ValueF(sFrameSlider_Alpha), strength, 0.1,
+                                  FHost->ArtworkAlphaMode(), false, false);
+    RefreshLoadingBars();
+}
+
+void TFrColors::AssignColorToUI(const TVector4f& c)
+{
+    if (FLoading.SourceAlphaMode() == TSourceAlphaMode::aaUserAlpha &&
+        FHost->ArtworkAlphaMode() != TArtworkAlphaMode::laAlphaFromRGB)
+        FModel.SetValue(sFrameSlider_Alpha, c.a);
+    FRing->SelectColor(Vector4fToColor(c));
+    FRGB->SetColor(Vector4fToColor(c));
+    FUIColor = c;
+}
+
+void TFrColors::RefreshLoadingBars()
+{
+    FBaseBar->Attach(&FLoading.Base());  // re-renders from the loading's stops
+    {
+        auto change = std::move(FWorkingBar->OnChange);
+        FWorkingBar->SetGradient(FLoading.Working().Stops());
+        FWorkingBar->OnChange = std::move(change);
+    }
+    FBaseBar->SetRYBMode(FRYBMode);
+    FWorkingBar->SetRYBMode(FRYBMode);
+}
+
+// ---- adjustments ---------------------------------------------------------------------------------
+
+void TFrColors::AfterAdjustment(int Type, float Rounded)
+{
+    RefreshLoadingBars();
+    UpdateAdjustmentLabel();
+    if (FHost->IsRecording()) {
+        const float params[] = {float(Type), Rounded};
+        FHost->RecordCommand('a', params);
+    }
+}
+
+void TFrColors::UserLightnessAdjust(float delta)
+{
+    FLoading.AdjustColorGrdient(-delta);
+    AfterAdjustment(0, FLoading.AdjustmentLightness.Value());
+}
+
+void TFrColors::UserSaturationAdjust(float delta)
+{
+    FUserAdjustingLoading = true;
+    FLoading.AdjustColorGrdientSaturation(-delta);
+    AfterAdjustment(1, FLoading.AdjustmentSaturation.Value());
+    FUserAdjustingLoading = false;
+}
+
+void TFrColors::UserHueAdjust(float delta)
+{
+    FLoading.AdjustColorGrdientHue(-delta);
+    AfterAdjustment(2, FLoading.AdjustmentHue.Value());
+}
+
+void TFrColors::UserShiftAdjust(float delta)
+{
+    FUserAdjustingLoading = true;
+    FLoading.AdjustColorGrdientShift(-delta);
+    AfterAdjustment(3, FLoading.AdjustmentShift.Value());
+    FUserAdjustingLoading = false;
+}
+
+void TFrColors::UserResetAdjustment()
+{
+    FUserAdjustingLoading = true;
+    FLoading.ResetAdjustment(false);
+    FModel.SetChecked(sSpeedButton_NoColor, false);
+    RefreshLoadingBars();
+    FLabelAdjustment->setText("---");
+    if (FHost->IsRecording())
+        for (int type = 0; type < 4; ++type) {
+            const float params[] = {float(type), 0};
+            FHost->RecordCommand('a', params);
+        }
+    FUserAdjustingLoading = false;
+}
+
+void TFrColors::UserMasterAlphaAdjust(float delta)
+{
+    FModel.SetValue(sFrameSlider_MasterAlpha, FModel.Value(sFrameSlider_MasterAlpha) + delta);
+}
+
+void TFrColors::UserClearLoading()
+{
+    FLoading.Clear();
+    RefreshLoadingBars();
+    SaveCurrentColorProfile();
+}
+
+void TFrColors::ToggleNoColor() { FModel.SetChecked(sSpeedButton_NoColor, !FModel.Checked(sSpeedButton_NoColor)); }
+
+void TFrColors::UpdateAdjustmentLabel()
+{
+    FLabelAdjustment->setText(QString::fromStdString(FLoading.ConsolidatedAdjustmentAsString()));
+    FLabelAdjustment->setVisible(!FLoading.AdjustmentsAreAllZeros());
+}
+
+void TFrColors::RecordColorLoading()
+{
+    for (const TLoadingCommand& c : ColorLoadingCommands(FLoading)) FHost->RecordCommand(c.Command, c.Params);
+    FRecordingColorLoadingPending = false;
+}
+
+void TFrColors::RecordAdjustments()
+{
+    for (const TLoadingCommand& c : AdjustmentCommands(FLoading)) FHost->RecordCommand(c.Command, c.Params);
+}
+
+void TFrColors::OnRecordingStarted()
+{
+    RecordColorLoading();
+    RecordAdjustments();
+}
+
+void TFrColors::LoadColorLoadingNode(int aStop, int R, int G, int B)
+{
+    if (quillora::LoadColorLoadingNode(FLoading, aStop, R, G, B)) RefreshLoadingBars();
+}
+
+void TFrColors::PerformAdjustComand(int aType, float aValue)
+{
+    if (!quillora::PerformAdjustComand(FLoading, aType, aValue)) return;
+    RefreshLoadingBars();
+    UpdateAdjustmentLabel();
+}
+
+void TFrColors::SetDepositionParam(int aType, float aValue) { quillora::SetDepositionParam(FModel, aType, aValue); }
+
+TVector2f TFrColors::BlendParams() const { return {FModel.ValueF(sFrameImageSlider_Color_Blend), 0}; }
+
+void TFrColors::SetRYBMode(bool v)
+{
+    if (v == FRYBMode) return;
+    FRYBMode = v;
+    FLoading.SetRYBMode(v);
+    for (TPickSurface* s : {static_cast<TPickSurface*>(FHexa), static_cast<TPickSurface*>(FRing),
+                            static_cast<TPickSurface*>(FPalette), static_cast<TPickSurface*>(FPaletteSliders)})
+        s->SetRYBMode(v);
+    RefreshLoadingBars();
+}
+
+void TFrColors::SetWithEditNodes(bool v)
+{
+    FWithEditNodes = v;
+    FBaseBar->SetRenderNodes(v);
+    FBaseBar->setFixedHeight(v ? FBaseBar->HeightWithRenderNode() + 6 : 16);
+}
+
+// ---- host window ---------------------------------------------------------------------------------
+
+TFormColors::TFormColors(TFrColors& Frame, QWidget* Parent) : TFormDockableRollUp(Parent), FFrame(Frame)
+{
+    setObjectName("FormColors");
+    SetCaption(PanelTr("Paint Load"));
+    SetContentFrame(&Frame);
+    OnAfterShow = [this] { FFrame.MyOnAfterShow(); };  // runs its work once
+}
+
+} // namespace quillora

@@ -1,0 +1,238 @@
+#pragma once
+// The colour and paint-load panel: where the paint comes from (hexagon, eye dropper, ring, pans,
+// sliders), the loading gradient bars with their adjustments, the alpha, wetness, deposition and
+// blend controls, and the preset sets "Colors" (loading gradients), "Pans" and "Pans2" (pan sets
+// of the pans and sliders pages). Holding a source loads its colour into the brush tip through
+// TBrushLoading, deeper with a harder press; the main window drives that once a frame
+// (HeadsUpStep). Values live in the settings model (form "FrColors") through the binder.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "brush/BrushLoading.h"
+#include "panels/colors/ColorPanelHost.h"
+#include "panels/colors/PanSet.h"
+#include "foundation/ui/FormDockable.h"
+#include "params/ProfileSet.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QActionGroup;
+class QProgressBar;
+class QScrollArea;
+class QTabWidget;
+class QToolButton;
+
+namespace quillora {
+
+class TFrameImageSlider;
+class TFrameSlider;
+class TFrRGBSelector;
+class TGradientEditor;
+class THexaColorPicker;
+class THSLRingPicker;
+class TmbColorPalette;
+class TMemIniFile;
+class TSettingsModel;
+class TWidgetBinder;
+struct TPickPress;
+
+enum class TColorSourceUI { csHex, csEyeDropper, csWheel, csPans };
+enum class TCaptureMode { cmNone, cmSingleColor, cmTwoColor, cmThreeColor };
+
+inline constexpr TProfileKind PansProfileKind{"Pans", "FrColors", false};
+inline constexpr TProfileKind Pans2ProfileKind{"Pans2", "FrColors", false};
+
+// The program-wide "Max Pan Count" (the pan-set editor uses it too); 48 until the menu changes it.
+int MaxPanCount();
+
+struct TColorPanelFolders {
+    std::string Config;   // the user's presets, written there
+    std::string Default;  // the factory presets, read when the user has none
+};
+
+class TFrColors : public QWidget {
+public:
+    // The host may be null (a host of defaults is used). Model and loading must outlive the panel.
+    TFrColors(TSettingsModel& Model, TBrushLoading& Loading, IColorPanelHost* Host = nullptr, QWidget* Parent = nullptr);
+    ~TFrColors() override;
+
+    // One-time set-up: binds the loading bars, applies the ticked "Max Pan Count", reads the
+    // preset sets (a refused file or profile is reported and changes nothing). Casual may be
+    // null; it keeps the page, the menu choices and the one-time notice.
+    void Init(const TColorPanelFolders& Folders, TMemIniFile* Casual = nullptr);
+    bool Initialized() const { return FInitialized; }
+    void MyOnAfterShow();
+    // Saves the panel's own state into the casual store given to Init.
+    void Finalize();
+
+    // ---- sources and loading
+    TColorSourceUI ColorSourceUI() const;
+    void SetColorSourceUI(TColorSourceUI s);
+    void ToggleEyeDropper();
+    // One frame of dab loading while a source is held.
+    void DabLoadingOnProgress(double deltaTime);
+    // The main window's heads-up step: one frame of loading, whole at once when "Color pickup
+    // blend" is off.
+    void HeadsUpStep(double FrameTime);
+    bool ColorPickupBlendEnabled() const;
+    void SetColorPickupBlendEnabled(bool v);
+    bool ColorPickerMouseDown() const { return FColorPickerMouseDown; }
+    void MakeSimpleDipLoading(TCaptureMode Mode);
+    void AssignColorToUI(const TVector4f& c);
+    TColor FirstColorSwatch() const;
+
+    // ---- pans
+    void AddPanSetItem(TVector4f aNewColor);
+    void DeletePan(int aIndex);
+    void ShowPans() { SetColorSourceUI(TColorSourceUI::csPans); }
+    void SetMaxPanCountItem(int Count);  // 16, 32, 48 or 64, as the menu does
+    void SetPanSizeItem(int Tag);        // 24, 32 or 40
+    void RenamePan(int Index, const std::string& Name);
+    // Opens the pan-set editor on the current set; true when it was saved.
+    bool EditPanSet();
+    TPanSet CurrentPans() const;
+    const TProfileSet& PanSets() const { return FPanSets; }
+    const TProfileSet& ColorSets() const { return FColorSets; }
+    int CurrentPanSet() const { return FCurrentPanSet; }
+    bool SelectPanSet(int Index);
+    bool SelectColorProfile(int Index);
+    // A new pan-set profile holding the current pans; returns its index.
+    int AddPanSetProfile(const std::string& Name);
+
+    // ---- adjustments, loading, recording
+    void UserLightnessAdjust(float delta);
+    void UserSaturationAdjust(float delta);
+    void UserHueAdjust(float delta);
+    void UserShiftAdjust(float delta);
+    void UserResetAdjustment();
+    void UserMasterAlphaAdjust(float delta);
+    void UserClearLoading();
+    void ToggleNoColor();
+    void UpdateAdjustmentLabel();
+    void RecordColorLoading();
+    void RecordAdjustments();
+    // A recording starts: the loading and the adjustments are recorded first.
+    void OnRecordingStarted();
+    bool RecordingColorLoadingPending() const { return FRecordingColorLoadingPending; }
+    void LoadColorLoadingNode(int aStop, int R, int G, int B);
+    void PerformAdjustComand(int aType, float aValue);
+    void SetDepositionParam(int aType, float aValue);
+    TVector2f BlendParams() const;
+    bool RYBMode() const { return FRYBMode; }
+    void SetRYBMode(bool v);
+    bool WithEditNodes() const { return FWithEditNodes; }
+    void SetWithEditNodes(bool v);
+    // Called when the base gradient changed outside the bars (playback, dab loading).
+    void RefreshLoadingBars();
+
+    // ---- parts other windows and tests reach by name
+    THexaColorPicker* HexaColorPicker() const { return FHexa; }
+    THSLRingPicker* HSLRingPicker() const { return FRing; }
+    TmbColorPalette* mbColorPalette() const { return FPalette; }
+    TmbColorPalette* mbColorPalette_Sliders() const { return FPaletteSliders; }
+    TGradientEditor* GradientEditor_Color_Base() const { return FBaseBar; }
+    TGradientEditor* GradientEditor_Color() const { return FWorkingBar; }
+    TFrRGBSelector* FrRGBSelector() const { return FRGB; }
+    QTabWidget* PageControl_Color_Source() const { return FPages; }
+    TWidgetBinder& Binder() const { return *FBinder; }
+    QAction* Add1() const { return FAdd1; }
+    QAction* Delete1() const { return FDelete1; }
+    QMenu* PM_Pans_Options() const { return FPansMenu; }
+    TBrushLoading& Loading() const { return FLoading; }
+    IColorPanelHost& Host() const { return *FHost; }
+    // The one-time notice of pressure-sensitive loading was shown (or is not to be shown).
+    bool ShownPressureNotice() const { return FShownOncePressureSensitiveLoading; }
+
+private:
+    enum class TSource { Hexagon, Ring, Palette, SliderPalette };
+    void BuildUI();
+    void WireModel();
+    void ModelChanged(TSettingId Id, double Value);
+    void SourcePressed(TSource Source, const TPickPress& Press);
+    void SourceHeld(const TPickPress& Press);
+    void SourceReleased();
+    void EnsureColorProfile();
+    void DabLoadFromSource(TColor Color, float Strength, double deltaTime);
+    void LoadPresetSet(TProfileSet& Set, bool& Writable);
+    void SaveSet(TProfileSet& Set, bool Writable);
+    bool ApplyPanProfile(TProfileSet& Set, int Index, TmbColorPalette& Palette);
+    void SaveCurrentPans();
+    void SaveCurrentColorProfile();
+    void UpdatePanMenus();
+    void RefreshPresetCombos();
+    void AfterAdjustment(int Type, float Rounded);
+    void ShowPressureNoticeOnce();
+    std::string ConfigPath(const TProfileSet& Set) const;
+
+    TSettingsModel& FModel;
+    TBrushLoading& FLoading;
+    IColorPanelHost FDefaultHost;
+    IColorPanelHost* FHost;
+    std::unique_ptr<TWidgetBinder> FBinder;
+    std::uint32_t FModelToken = 0;
+
+    TColorPanelFolders FFolders;
+    TMemIniFile* FCasual = nullptr;
+    TProfileSet FColorSets{ColorsProfileKind}, FPanSets{PansProfileKind}, FPanSliderSets{Pans2ProfileKind};
+    bool FColorSetsWritable = true, FPanSetsWritable = true, FPanSliderSetsWritable = true;
+    int FCurrentColorProfile = -1, FCurrentPanSet = -1, FCurrentPanSliderSet = -1;
+
+    // Widgets.
+    QScrollArea* FScroll = nullptr;
+    QComboBox* FColorProfileCombo = nullptr;
+    QComboBox* FPanSetCombo = nullptr;
+    TGradientEditor* FBaseBar = nullptr;
+    TGradientEditor* FWorkingBar = nullptr;
+    QProgressBar* FPressureIndicator = nullptr;
+    QLabel* FLabelAdjustment = nullptr;
+    QLabel* FColorPreview = nullptr;
+    QLabel* FLabelWetness = nullptr;
+    QTabWidget* FPages = nullptr;
+    THexaColorPicker* FHexa = nullptr;
+    THSLRingPicker* FRing = nullptr;
+    TmbColorPalette* FPalette = nullptr;
+    TmbColorPalette* FPaletteSliders = nullptr;
+    TFrRGBSelector* FRGB = nullptr;
+    QMenu* FPansMenu = nullptr;
+    QMenu* FPanCellMenu = nullptr;
+    QMenu* FPropertiesMenu = nullptr;
+    QAction* FAdd1 = nullptr;
+    QAction* FDelete1 = nullptr;
+    QAction* FRename = nullptr;
+    QAction* FColorPickupBlend1 = nullptr;
+    QActionGroup* FPanCountGroup = nullptr;
+    QActionGroup* FPanSizeGroup = nullptr;
+
+    // State.
+    bool FInitialized = false, FOnAfterShowCalled = false;
+    bool FColorPickerMouseDown = false, PaletteMouseDown = false, PaletteSliderMouseDown = false;
+    bool FPickIsTouch = false;
+    TColor FmbColorPaletteSelectedColor = 0;
+    TVector4f FUIColor{0, 0, 0, 1};
+    int FLastClickedCell = -1;
+    int FSavedColorSource = 0;
+    int FPanCellSize = 32;
+    bool FShownOncePressureSensitiveLoading = true;
+    bool FRecordingColorLoadingPending = false;
+    bool FRYBMode = false;
+    bool FWithEditNodes = true;
+    bool FUserAdjustingLoading = false;
+    bool FTowelDown = false, FWaterDown = false;
+    float FLastMasterMoisture = 0;
+};
+
+// The panel's own dockable window, "Paint Load": it shows the panel and, at its first show, runs
+// the panel's after-show step.
+class TFormColors : public TFormDockableRollUp {
+public:
+    TFormColors(TFrColors& Frame, QWidget* Parent = nullptr);
+    TFrColors& Frame() const { return FFrame; }
+private:
+    TFrColors& FFrame;
+};
+
+} // namespace quillora
