@@ -98,6 +98,12 @@ public:
     // Applies profile index: the owner writes its values where they belong.
     std::function<void(const TProfileSet& set, int index)> OnApplyProfile;
 
+    // ---- writing profiles
+    // Appends an empty profile named name and returns its index.
+    int AddProfile(const std::string& name);
+    // The store, for the owner's named values of a profile (section SectionName(index)).
+    TMemIniFile& EditStorage() { return FStorage; }
+
 private:
     TProfileKind FKind;
     TMemIniFile FStorage;
@@ -112,5 +118,15 @@ private:
 // as skipped, as are values that are not numbers (or, for switches, yes/no words); every other
 // setting keeps its value.
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model);
+
+// The property a control keeps its value in, as profiles name it: "Checked" for check boxes,
+// "State" for switches, "Down" for buttons, "SelectedColor" for colour buttons, "ItemIndex" for
+// lists, "Value" otherwise.
+std::string_view ProfileValueProperty(TSettingId id);
+
+// Writes every preset row of the kind's form from the model into the profile, under
+// "<Control>_<Property>" (scrambled for kinds that scramble), in table order. Other keys of the
+// profile stay.
+void SaveModelToProfile(TProfileSet& set, int index, const TSettingsModel& model);
 
 } // namespace quillora
