@@ -66,6 +66,7 @@ TSettingsModel::TSettingsModel()
 {
     FValues.reserve(SettingsTable.size());
     for (const TSettingInfo& row : SettingsTable) FValues.push_back(row.Default);
+    FExact.assign(SettingsTable.size(), false);
 }
 
 int TSettingsModel::IntValue(TSettingId id) const
@@ -86,7 +87,20 @@ bool TSettingsModel::SetValue(TSettingId id, double value)
 {
     assert(std::size_t(id) < FValues.size() && "TSettingsModel::SetValue: id out of range");
     if (!std::isfinite(value)) return false;
-    return Store(id, NormalizeSettingValue(id, value), true);
+    return Store(id, Normalize(id, value), true);
+}
+
+double TSettingsModel::Normalize(TSettingId id, double v) const
+{
+    if (!FExact[std::size_t(id)]) return NormalizeSettingValue(id, v);
+    const TSettingInfo& row = SettingInfo(id);
+    return std::clamp(v, row.Min, row.Max);
+}
+
+void TSettingsModel::SetKeepsExact(TSettingId id, bool exact)
+{
+    assert(std::size_t(id) < FExact.size() && "TSettingsModel::SetKeepsExact: id out of range");
+    FExact[std::size_t(id)] = exact;
 }
 
 void TSettingsModel::ResetToDefaults()
@@ -158,7 +172,7 @@ TRestoreReport TSettingsModel::RestoreFromPairs(std::span<const std::pair<std::s
             report.Skipped.push_back({key, text, "not a number"});
             continue;
         }
-        Store(*id, NormalizeSettingValue(*id, value), false);
+        Store(*id, Normalize(*id, value), false);
         report.Applied.push_back(*id);
     }
     return report;

@@ -68,6 +68,11 @@ public:
     bool SetChecked(TSettingId id, bool checked) { return SetValue(id, checked ? 1.0 : 0.0); }
     bool SetItemIndex(TSettingId id, int index) { return SetValue(id, double(index)); }
 
+    // A setting shown by a slider that keeps the exact value written to it is stored
+    // clamped but not rounded to its decimals, so the slider and the model agree.
+    void SetKeepsExact(TSettingId id, bool exact);
+    bool KeepsExact(TSettingId id) const { return FExact[std::size_t(id)]; }
+
     // Sets every setting back to its default, notifying each one that changes.
     void ResetToDefaults();
 
@@ -95,6 +100,7 @@ public:
 
 private:
     bool Store(TSettingId id, double normalized, bool notify);
+    double Normalize(TSettingId id, double v) const;
     void Notify(TSettingId id, double value, bool readEachUse);
 
     struct TSubscription {
@@ -103,6 +109,7 @@ private:
         bool AllSettings;
     };
     std::vector<double> FValues;
+    std::vector<bool> FExact;
     std::vector<TSubscription> FObservers;
     TObserverToken FNextToken = 1;
 };

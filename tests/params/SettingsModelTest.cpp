@@ -434,6 +434,24 @@ TEST_P(SettingsWrite, ClampsRoundsAndReportsChange)
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsWrite, ::testing::ValuesIn(WriteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A row shown by a slider that keeps exact values is clamped but never rounded, in writes and
+// in restores alike; other rows still round.
+TEST(SettingsWrite, ExactRowClampsWithoutRounding)
+{
+    TSettingsModel m;
+    m.SetKeepsExact(sFrameSlider_Omega, true);
+    EXPECT_TRUE(m.SetValue(sFrameSlider_Omega, 0.625));
+    EXPECT_EQ(m.Value(sFrameSlider_Omega), 0.625);
+    EXPECT_TRUE(m.SetValue(sFrameSlider_Omega, 7.0));
+    EXPECT_EQ(m.Value(sFrameSlider_Omega), 1.0);
+    const std::pair<std::string, std::string> pairs[] = {{SettingKey(sFrameSlider_Omega), "0.333"}};
+    m.RestoreFromPairs(pairs);
+    EXPECT_EQ(m.Value(sFrameSlider_Omega), 0.333);
+    m.SetKeepsExact(sFrameSlider_Omega, false);
+    m.SetValue(sFrameSlider_Omega, 0.625);
+    EXPECT_EQ(m.Value(sFrameSlider_Omega), 0.62);
+}
+
 struct TRecord { TSettingId Id; double Value; bool operator==(const TRecord&) const = default; };
 std::ostream& operator<<(std::ostream& os, const TRecord& r) { return os << SettingKey(r.Id) << "=" << r.Value; }
 

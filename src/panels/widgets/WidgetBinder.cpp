@@ -1,0 +1,130 @@
+#include "panels/widgets/WidgetBinder.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <cmath>
+
+#include "panels/widgets/ValueWidget.h"
+
+namespace quillora {
+
+namespace {
+bool InsideValueWidget(const QWidget& W, const QWidget& Panel)
+{
+    for (const QWidget* p = W.parentWidget(); p && p != &Panel; p = p->parentWidget())
+        if (dynamic_cast<const IValueWidget*>(p)) return true;
+    return false;
+}
+} // namespace
+
+TWidgetBinder::TWidgetBinder(TSettingsModel& Model, QWidget& Panel, std::string_view Form)
+    : FModel(Model), FForm(Form), FIndexOfId(SettingsTable.size(), -1)
+{
+    for (QWidget* w : Panel.findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (name.empty() || InsideValueWidget(*w, Panel)) continue;  // a value widget's own parts
+        const auto id = FindSetting(FForm, name);
+        if (!id) {
+            if (dynamic_cast<IValueWidget*>(w)) FUnbound.push_back(name);
+            continue;
+        }
+        if (FIndexOfId[std::size_t(*id)] >= 0) continue;  // the first widget of a name wins
+        Bind(*w, *id);
+    }
+    FToken = FModel.Subscribe([this](TSettingId id, double v) { ModelChanged(id, v); }, true);
+}
+
+TWidgetBinder::~TWidgetBinder()
+{
+    FModel.Unsubscribe(FToken);
+    // Widgets that outlive the binder stop calling into it.
+    for (TBinding& b : FBindings) {
+        if (!b.Widget) continue;
+        QObject::disconnect(b.Connection);
+        if (b.Value) b.Value->OnBoundChange = nullptr;
+    }
+}
+
+std::vector<TSettingId> TWidgetBinder::BoundIds() const
+{
+    std::vector<TSettingId> ids;
+    for (const TBinding& b : FBindings) ids.push_back(b.Id);
+    return ids;
+}
+
+QWidget* TWidgetBinder::WidgetOf(TSettingId Id) const
+{
+    const int i = FIndexOfId[std::size_t(Id)];
+    return i < 0 ? nullptr : FBindings[std::size_t(i)].Widget.data();
+}
+
+void TWidgetBinder::Bind(QWidget& W, TSettingId Id)
+{
+    const TSettingInfo& row = SettingInfo(Id);
+    const std::size_t index = FBindings.size();
+    TBinding b{Id, &W, {}, {}, {}, nullptr};
+    auto changed = [this, index] { WidgetChanged(index); };
+    if (auto* v = dynamic_cast<IValueWidget*>(&W)) {
+        v->ApplyRow(row);
+        if (v->KeepsExactValue()) FModel.SetKeepsExact(Id, true);
+        b.Get = [v] { return v->BoundValue(); };
+        b.Set = [v](double x) { v->SetBoundValue(x); };
+        v->OnBoundChange = changed;
+        b.Value = v;
+    } else if (auto* c = qobject_cast<QComboBox*>(&W)) {
+        b.Get = [c] { return double(c->currentIndex()); };
+        b.Set = [c](double x) { c->setCurrentIndex(int(std::lround(x))); };
+        b.Connection = QObject::connect(c, &QComboBox::currentIndexChanged, c, changed);
+    } else if (auto* s = qobject_cast<QDoubleSpinBox*>(&W)) {
+        s->setRange(row.Min, row.Max);
+        s->setDecimals(row.Decimals);
+        b.Get = [s] { return s->value(); };
+        b.Set = [s](double x) { s->setValue(x); };
+        b.Connection = QObject::connect(s, &QDoubleSpinBox::valueChanged, s, changed);
+    } else if (auto* s = qobject_cast<QSpinBox*>(&W)) {
+        s->setRange(int(row.Min), int(row.Max));
+        b.Get = [s] { return double(s->value()); };
+        b.Set = [s](double x) { s->setValue(int(std::lround(x))); };
+        b.Connection = QObject::connect(s, &QSpinBox::valueChanged, s, changed);
+    } else if (auto* s = qobject_cast<QSlider*>(&W)) {
+        s->setRange(int(row.Min), int(row.Max));
+        b.Get = [s] { return double(s->value()); };
+        b.Set = [s](double x) { s->setValue(int(std::lround(x))); };
+        b.Connection = QObject::connect(s, &QSlider::valueChanged, s, changed);
+    } else if (auto* a = qobject_cast<QAbstractButton*>(&W); a && a->isCheckable()) {
+        b.Get = [a] { return a->isChecked() ? 1.0 : 0.0; };
+        b.Set = [a](double x) { a->setChecked(x != 0); };
+        b.Connection = QObject::connect(a, &QAbstractButton::toggled, a, changed);
+    } else {
+        return;  // not a value control
+    }
+    FIndexOfId[std::size_t(Id)] = int(index);
+    FBindings.push_back(std::move(b));
+    FUpdating = true;
+    FBindings.back().Set(FModel.Value(Id));
+    FUpdating = false;
+}
+
+void TWidgetBinder::WidgetChanged(std::size_t Index)
+{
+    if (FUpdating) return;
+    const TBinding& b = FBindings[Index];
+    if (!b.Widget) return;
+    FModel.SetValue(b.Id, b.Get());  // compares first; a clamped value comes back through ModelChanged
+}
+
+void TWidgetBinder::ModelChanged(TSettingId Id, double Value)
+{
+    const int i = FIndexOfId[std::size_t(Id)];
+    if (i < 0 || FUpdating) return;
+    const TBinding& b = FBindings[std::size_t(i)];
+    if (!b.Widget || b.Get() == Value) return;
+    FUpdating = true;
+    b.Set(Value);
+    FUpdating = false;
+}
+
+} // namespace quillora

@@ -1,0 +1,57 @@
+#pragma once
+// Binds a panel's widgets to the settings model: every descendant whose objectName has a row of
+// the panel's form takes range, decimals and value from the row, writes user changes through
+// SetValue and follows model changes (comparing first, so no update loops). Value widgets
+// (IValueWidget) and plain Qt check boxes, toggle buttons, combo boxes, spin boxes and sliders
+// are bound. The model must outlive the binder; the binder may outlive widgets.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+class IValueWidget;
+
+class TWidgetBinder {
+public:
+    TWidgetBinder(TSettingsModel& Model, QWidget& Panel, std::string_view Form);
+    ~TWidgetBinder();
+    TWidgetBinder(const TWidgetBinder&) = delete;
+    TWidgetBinder& operator=(const TWidgetBinder&) = delete;
+
+    const std::string& Form() const { return FForm; }
+    // The bound rows, in the order the panel's children were found.
+    std::vector<TSettingId> BoundIds() const;
+    QWidget* WidgetOf(TSettingId Id) const;
+    // Names of children that look like controls (a value widget) but have no row of the form.
+    const std::vector<std::string>& Unbound() const { return FUnbound; }
+
+private:
+    struct TBinding {
+        TSettingId Id;
+        QPointer<QWidget> Widget;
+        std::function<double()> Get;
+        std::function<void(double)> Set;
+        QMetaObject::Connection Connection;  // of a plain Qt widget
+        IValueWidget* Value = nullptr;  // of a value widget
+    };
+    void Bind(QWidget& W, TSettingId Id);
+    void WidgetChanged(std::size_t Index);
+    void ModelChanged(TSettingId Id, double Value);
+
+    TSettingsModel& FModel;
+    std::string FForm;
+    std::vector<TBinding> FBindings;
+    std::vector<int> FIndexOfId;  // per TSettingId: index into FBindings, or -1
+    std::vector<std::string> FUnbound;
+    TSettingsModel::TObserverToken FToken = 0;
+    bool FUpdating = false;
+};
+
+} // namespace quillora
