@@ -474,3 +474,30 @@ TEST(BrushPanel, GrabsThePanel)
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+TEST(FormBrush, ClosingRejoinsThePageAndTheFirstShowRestoresThePresets)
+{
+    TBrushMesh m, l;
+    TBrushHead head(5, 6, m, l);
+    TSettingsModel model;
+    TProfileSet set(BrushProfileKind);
+    auto* panel = new TFrBrush(model, head, set);
+    panel->Init(0);
+    panel->BrushProfileManager().AddCurrentAs("One");
+    TFormBrush form(*panel);
+    int rejoins = 0;
+    form.OnRejoin = [&] { ++rejoins; };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(panel->QuickAccess()->count(), 1) << "the first show lists the presets";
+    form.close();
+    EXPECT_EQ(rejoins, 1);
+    EXPECT_TRUE(form.isVisible()) << "closing is refused";
+    EXPECT_EQ(form.Caption(), "Brush");
+}
+
+} // namespace
+} // namespace quillora
