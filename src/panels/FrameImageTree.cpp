@@ -117,6 +117,7 @@ TFrameImageTree::TFrameImageTree(QWidget* parent) : QWidget(parent)
     FView = new QTreeView(this);
     FView->setObjectName("VST");
     FModel = new QStandardItemModel(0, 2, this);
+    FModel->setHorizontalHeaderLabels({QString(), QString()});
     FView->setModel(FModel);
     FView->setItemDelegate(new TDelegate(*this));
     FView->setRootIsDecorated(false);
