@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <numbers>
 
 #include "foundation/MathUtils.h"
 #include "foundation/QuilloraError.h"
@@ -83,6 +84,25 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     StripeSettings.SetScale(model.ValueF(I::sFrameSlider_Dotted_Line) * 0.1f);
     StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
     TipStripeManager.FMasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
+    TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
+    // The press range, the collision level and the eraser strength stay the brush's own until
+    // the panel's controls or a preset change them (ApplyPressRange, the panel).
+    GroundLevel.SetInking(model.ValueF(I::sFrameSlider_GroundLevelInking) * 0.05f);
+    SetRigidScaleFactor(model.ValueF(I::sFrameSlider_Rigid_Scaling));
+    SetAutoSplit(model.Checked(I::sCheckBox_Splitting_Auto));
+    TipConstraintAngleUpLimit = float(model.Value(I::sFrameSlider_TipConstraint_AngleUpperLimit) * std::numbers::pi / 180);
+    TipConstraintKineticLead = model.ValueF(I::sFrameSlider_TipConstraint_KineticLead);
+    Sprayer.SetDispersion(model.ValueF(I::sFrameImageSlider_Sprayer_Dispersion));
+    Sprayer.Emission = model.ValueF(I::sFrameImageSlider_Sprayer_Emission);
+    Sprayer.SizeVariation = model.ValueF(I::sFrameImageSlider_Sprayer_Size_Variation);
+    Sprayer.Gaussian = model.Checked(I::sSpdBtn_Sprayer_Gaussian);
+    SetActiveTuftCount(model.IntValue(I::sJvSpinEdit_Tuft_Count));
+    {
+        // Only a real change: the list of five effectors ends at "3D SimpleBend".
+        const int item = model.ItemIndex(I::sComboBox_Effector_Type);
+        const TEffectorType type = item >= 0 && item <= 4 ? TEffectorType(item) : TEffectorType::etDeformableTuft;
+        if (type != FEffectorType) SetEffectorType(type);
+    }
     BeginUpdate();
     SetBaseWidth(model.ValueF(I::sFrameSlider_BrushWidth));
     SetBaseLength(model.ValueF(I::sFrameSlider_BrushLength));
@@ -208,6 +228,8 @@ void TBrushHead::PhysicsUpdate(bool SkipDeform)
     FPhysicsInput.SkipDeform = SkipDeform;
     FPhysicsInput.EffectorType = FEffectorType;
     FPhysicsInput.SetFromPaper(AbsoluteLength(), AbsoluteRadius(), FSlantedAngle, FPaper ? *FPaper : FUnitPaper);
+    FPhysicsInput.Pore.EffIncidAngleUpLimit = TipConstraintAngleUpLimit;
+    FPhysicsInput.Pore.KineticMargin = TipConstraintKineticLead;
     UpdateHostState();
     FPhysics->PhysicsUpdate(FPhysicsInput);
     if (FPhysics->ConstraintWasActive()) FStraightened = false;
@@ -499,6 +521,38 @@ void TBrushHead::SetActiveTuftCount(int n)
     if (n < 1 || n > Tufts->Count()) return;
     Tufts->SetActiveCount(n);
     SQPSolver->SetActiveProblemCount(n);
+}
+
+void TBrushHead::ApplyModeButtons(const TSettingsModel& model)
+{
+    using I = TSettingId;
+    const bool sprayer = model.Checked(I::sSpeedButton_Sprayer);
+    TEraserControl control = TEraserControl::ecOff;
+    if (model.Checked(I::sSpeedButton_Eraser))
+        control = TEraserControl::ecErase;
+    else if (FPigmentAdjusterMode != TPigmentAdjusterMode::paOff && !sprayer)
+        control = TEraserControl::ecRub;
+    Eraser.SetControl(control);
+    ApplyPressRange(model);
+    SetIsInSprayerMode(sprayer);
+    SetPusherMode(model.Checked(I::sSpeedButton_Pusher));
+}
+
+void TBrushHead::ApplyPressRange(const TSettingsModel& model)
+{
+    using I = TSettingId;
+    PressRange.RangeLo = model.ValueF(I::sFrameSlider_Press_Range);
+    PressRange.RangeHi = model.ValueF(I::sFrameSlider_Press_Range_High);
+    PressRange.LoPt = model.ValueF(I::sFrameSlider_Press_Range_LowPt);
+}
+
+void TBrushHead::SetSideTuftsActSegCount(int n)
+{
+    for (int i = 1; i < Tufts->Count(); ++i) {
+        TTuftSkeleton& skeleton = (*Tufts)[i].Skeleton;
+        const int segs = std::clamp(n, 1, skeleton.MaxSegCount());
+        if (segs != skeleton.ActSegCount()) skeleton.SetActSegCount(segs);
+    }
 }
 
 // ---- tool modes ----

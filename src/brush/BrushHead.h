@@ -25,6 +25,7 @@
 #include "brush/BrushStrokeHost.h"
 #include "brush/Effectors.h"
 #include "brush/SQPSolver.h"
+#include "brush/Sprayer.h"
 #include "brush/Tuft.h"
 
 namespace quillora {
@@ -161,6 +162,8 @@ public:
     float GetSideStrokeDegree() const;
     int ActiveTuftCount() const { return Tufts->ActiveCount(); }
     void SetActiveTuftCount(int n);
+    // The panel's "Nodes": active segments of every tuft but the first, which keeps its own.
+    void SetSideTuftsActSegCount(int n);
 
     // ---- tool modes ----
     TEffectorType EffectorType() const { return FEffectorType; }
@@ -189,6 +192,12 @@ public:
     void SetBlenderMode(bool v);
     bool Rewetting() const { return FRewetting; }
     void SetRewetting(bool v) { FRewetting = v; }
+    // The brush panel's mode buttons, all at once: the eraser button erases; else the pigment
+    // adjuster rubs unless the sprayer is on; else the eraser is off. Sprayer and pusher modes
+    // follow their buttons, the press range's low end the tip-only rule's row.
+    void ApplyModeButtons(const TSettingsModel& model);
+    // The panel's press range (low end, high end, transit point).
+    void ApplyPressRange(const TSettingsModel& model);
     // Run when the eraser control changed (the eraser's mode event is bound to it).
     void UpdateToolMode();
     bool GetEraserOrPigmentAdjusterMode() const { return Eraser.IsOn(); }
@@ -275,6 +284,11 @@ public:
     TVeryEasyWetness VeryEasyWetness;
     TStrokeDistance StrokeDistance;
     TStripeSettings StripeSettings;   // dotted-line dashes of the tip stripe
+    TSprayer Sprayer;
+    // The pore resistance the brush panel sets (angle and kinetic lead); it replaces the paper's
+    // two values when the tip constraint is on.
+    float TipConstraintAngleUpLimit = 1.884956f;   // radians, 108 degrees
+    float TipConstraintKineticLead = 0.2f;
     float StripeMul = 1, StripeThresLow = 0, StripeThresUp = 1;   // the settings window's stripe sliders
     int MaxSize = 7;
     int TightFootprintSize = 0;

@@ -299,6 +299,7 @@ void ApplyBrushSettings(const TSettingsModel& model, TTuftList& tufts, TBrushPhy
         tuft.Skeleton.SetPlasticity(plasticity);
 
         TTuftSurface& surface = tuft.Surface;
+        surface.SetBendSwell(model.ValueF(I::sFrameSlider_Bend_Swell));
         footprint.FixCrossChain = surface.LinkMesh.Settings().FixCrossChain;
         surface.LinkMesh.SetSettings(footprint);
         surface.LinkStripe.SetMinWidth(model.ValueF(I::sFrameSlider_Stripe_Min_Width));

@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <optional>
 
+#include "params/BrushProfiles.h"
+
 namespace quillora {
 
 TPresetManagers::TPresetManagers(TSettingsModel& model) : FModel(model)
 {
     for (TProfileSet* set : {&Colors, &Brush, &Paper})
         set->OnApplyProfile = [this](const TProfileSet& s, int index) {
+            if (&s == &Brush && ApplyBrushProfile) {
+                ApplyBrushProfile(s, index);
+                return;
+            }
             const TRestoreReport report = ApplyProfileToModel(s, index, FModel);
             if (OnProfileApplied) OnProfileApplied(s, index, report);
         };
@@ -32,6 +38,7 @@ bool TPresetManagers::LoadConfigFromFolder(const std::string& folder)
             if (!std::filesystem::is_regular_file(file, ec)) continue;
             fresh[k].emplace(steps[k].Set->Kind());
             fresh[k]->LoadFromFile(file.string());
+            if (steps[k].Set == &Brush) CheckBrushProfileSet(*fresh[k], file.string());
         }
     } catch (const EQuilloraError& e) {
         FLastError = e.what();

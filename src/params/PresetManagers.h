@@ -37,6 +37,9 @@ public:
     // After a profile's values reached the model: what the profile holds beyond settings rows
     // is read from set.Storage(), section TProfileSet::SectionName(index).
     std::function<void(const TProfileSet& set, int index, const TRestoreReport& report)> OnProfileApplied;
+    // Applies a brush profile in place of the plain row restore when set (the brush's owner
+    // also restores the tuft shape and runs the panel's rules); it raises OnProfileApplied itself.
+    std::function<void(const TProfileSet& set, int index)> ApplyBrushProfile;
 
 private:
     TSettingsModel& FModel;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,8 @@ constexpr std::string_view NameKey = "Name";
 // The properties in which the panels' controls keep their values: sliders and spin edits
 // (Value, Position), check boxes and switches (Checked, State, Down), lists (ItemIndex). A
 // control's other properties (its hint, its size) are never a setting.
-constexpr std::array<std::string_view, 6> ValueProperties = {"Value", "Position", "Checked", "State", "Down", "ItemIndex"};
+constexpr std::array<std::string_view, 7> ValueProperties = {"Value", "Position", "Checked", "State", "Down", "ItemIndex",
+                                                            "SelectedColor"};
 
 // Switches are stored as words by some controls.
 bool ParseSwitchWord(std::string_view text, double& value)
@@ -222,6 +224,32 @@ TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsM
         report.Applied.push_back(*id);
     }
     return report;
+}
+
+std::string_view ProfileValueProperty(TSettingId id)
+{
+    const TSettingInfo& row = SettingInfo(id);
+    switch (row.Kind) {
+    case TSettingKind::skBool:
+        if (row.Control.starts_with("CheckBox")) return "Checked";
+        if (row.Control.starts_with("Switch")) return "State";
+        return "Down";
+    case TSettingKind::skColor: return "SelectedColor";
+    case TSettingKind::skList: return "ItemIndex";
+    default: return "Value";
+    }
+}
+
+void SaveModelToProfile(TProfileSet& set, int index, const TSettingsModel& model)
+{
+    assert(index >= 0 && index < set.ProfileCount() && "SaveModelToProfile: profile index out of range");
+    const std::string section = TProfileSet::SectionName(index);
+    for (const TSettingInfo& row : SettingsTable) {
+        if (row.Form != set.Kind().Form || row.Storage != TSettingStorage::ssPreset) continue;
+        const std::string key = std::string(row.Control) + "_" + std::string(ProfileValueProperty(row.Id));
+        set.EditStorage().WriteString(section, set.Kind().ScrambledKeys ? EncryptString(key, ProfileKeyScrambleKey) : key,
+                                      TMemIniFile::FormatFloat(model.Value(row.Id)));
+    }
 }
 
 } // namespace quillora

@@ -123,4 +123,14 @@ private:
 // setting keeps its value.
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model);
 
+// The property a control keeps its value in, as profiles name it: "Checked" for check boxes,
+// "State" for switches, "Down" for buttons, "SelectedColor" for colour buttons, "ItemIndex" for
+// lists, "Value" otherwise.
+std::string_view ProfileValueProperty(TSettingId id);
+
+// Writes every preset row of the kind's form from the model into the profile, under
+// "<Control>_<Property>" (scrambled for kinds that scramble), in table order. Other keys of the
+// profile stay.
+void SaveModelToProfile(TProfileSet& set, int index, const TSettingsModel& model);
+
 } // namespace quillora

@@ -36,6 +36,8 @@ struct TFolderCase {
 std::ostream& operator<<(std::ostream& os, const TFolderCase& c) { return os << c.Name; }
 
 const std::string Huge = ProfileSetText(BrushProfileKind, {}, "2147483647");
+// A brush whose tuft shape claims more nodes than any spine has.
+const std::string BadShape = ProfileSetText(BrushProfileKind, {{"Small", {{"FrameSlider_Brush_Size_Value", "2"}}, {{"NodeCount", "1000000000"}}}});
 
 const TFolderCase FolderCases[] = {
     {"AllThree", {{"Colors.cfg", ColorsFile}, {"Brush.cfg", BrushFile}, {"Paper.cfg", PaperFile}}, true, {"Ink", "Small", "Rice"}, 2, 0.9},
@@ -44,6 +46,7 @@ const TFolderCase FolderCases[] = {
     {"EmptyFolder", {}, true, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
     {"OtherAndMisnamedFilesIgnored", {{"Norvik.cfg", "[Main]\r\nx=1\r\n"}, {"brush.CFG", BrushFile}}, true, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
     {"HugeCountInBrush", {{"Colors.cfg", ColorsFile}, {"Brush.cfg", Huge}, {"Paper.cfg", PaperFile}}, false, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
+    {"DamagedTuftShapeInBrush", {{"Colors.cfg", ColorsFile}, {"Brush.cfg", BadShape}, {"Paper.cfg", PaperFile}}, false, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
     {"BadLastFile", {{"Colors.cfg", ColorsFile}, {"Brush.cfg", BrushFile}, {"Paper.cfg", "not a set"}}, false, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
     {"BadFirstFile", {{"Colors.cfg", std::string("\0\0\0", 3)}, {"Brush.cfg", BrushFile}}, false, {"Old", "Old", "Old"}, SizeBefore, OmegaBefore},
 };

@@ -399,15 +399,19 @@ TEST_F(RecordingPresetsGL, BrushSizeSurvivesALaterBrushSetting)
 {
     const TTempDir tempDir;
     const fs::path dir = tempDir.Path();
-    const float stiffness = float(SettingInfo(TSettingId::sFrameSlider_Root_Stiff).Default);
+    // The stiffness control's middle position ("Medium"): its rule runs on the first "f".
+    const float stiffness = 0.5f;
     std::vector<TMapDump> maps[2];
     for (int k = 0; k < 2; ++k) {
         const fs::path file = dir / (k == 0 ? "nothing.qst" : "stiffness.qst");
-        WriteText(file, SmallRecordingWith({k == 0 ? TStrokeFrame::CommandFrame('q', {}) : Command('f', stiffness)}, 1));
+        WriteText(file, SmallRecordingWith({Command('f', stiffness),
+                                            k == 0 ? TStrokeFrame::CommandFrame('q', {}) : Command('f', stiffness)},
+                                           1));
         THeadlessPlayer player(SmallPaper());
         player.PlayFile(file.string());
         player.Settle(10);
         EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Size), 7) << file;
+        EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Plasticity), 0) << "Medium: plasticity 0";
         maps[k] = player.ReadMaps();
     }
     ASSERT_EQ(maps[0].size(), maps[1].size());

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "brush/BrushHead.h"
+#include "brush/BrushPresets.h"
 #include "engine/artwork/Paper.h"
 #include "engine/brushlink/BrushSimLink.h"
 #include "engine/brushlink/SimStrokeHost.h"
@@ -17,6 +18,7 @@
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureTransfer.h"
 #include "params/EngineHost.h"
+#include "params/BrushRules.h"
 #include "params/EngineSettings.h"
 #include "params/PresetManagers.h"
 #include "params/SettingsModel.h"
@@ -54,6 +56,7 @@ struct TPaintingSession::TImpl {
     TBrushMesh MainMesh, LinkMesh;
     std::unique_ptr<TBrushHead> Head;
     std::unique_ptr<TBrushSimLink> Link;
+    std::unique_ptr<TBrushRuleBinding> Rules;   // the brush panel's derived rules on the model
 
     TBrushPose Pose;              // the pen's last pose
     bool PoseDeforms = true;      // the next frame runs the brush physics
@@ -117,6 +120,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     // much pigment.
     head.BrushLoading->SetPreMultiplyAlphaMode(true);
     F->Link = std::make_unique<TBrushSimLink>(sim);
+    F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().FValue); });
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush
     // panel's, and the paint load (the loading gradient) is a named value of its profile. The
@@ -129,7 +133,6 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
             for (const TRestoreProblem& p : report.Skipped) keys += " " + p.Key + " (" + p.Reason + ")";
             note(what + ": entries skipped:" + keys);
         }
-        if (&set == &F->Presets.Brush) F->Head->ApplySettings(F->Model);
         if (&set == &F->Presets.Colors) {
             try {
                 F->Head->BrushLoading->LoadColorGradient(set.Storage(), TProfileSet::SectionName(index));
@@ -137,6 +140,16 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
                 note(what + ": loading colours kept: " + e.what());
             }
         }
+    };
+
+    // A brush profile is applied as the brush panel applies it: rows, rules, tuft shape.
+    F->Presets.ApplyBrushProfile = [this](const TProfileSet& set, int index) {
+        const TBrushProfileOutcome outcome = ApplyBrushProfile(set, index, F->Model, *F->Head);
+        if (!outcome.Applied) {
+            if (OnNote) OnNote("Brush preset " + std::to_string(index) + " not applied: " + outcome.Refusal);
+            return;
+        }
+        if (F->Presets.OnProfileApplied) F->Presets.OnProfileApplied(set, index, outcome.Report);
     };
 
     F->Support->BrushLoading = head.BrushLoading.get();
@@ -305,7 +318,9 @@ void TPaintingSession::SetBrushSize(int size)
 
 void TPaintingSession::SetBrushStiffness(float stiffness)
 {
-    F->Model.SetValue(TSettingId::sFrameSlider_Root_Stiff, stiffness);
+    // The stiffness control: its rule runs also when the value stays (a played "f" repeats it).
+    F->Model.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, stiffness);
+    ApplyStiffnessRule(F->Model, F->Model.Value(TSettingId::sFrameImageSlider_Brush_Stiffness));
     F->Head->ApplySettings(F->Model);
 }
 

@@ -1,0 +1,247 @@
+#pragma once
+// TFrBrush: the brush panel. Presets with thumbnails at the top, then roll-up sections in a
+// scroll box: size, tool modes, sprayer, tip modelling, the easy controls, shape and tag, and the
+// advanced pages of the bristle model. Every control is bound by objectName to its row of form
+// "FrBrush" in the settings model; a change reaches the brush head at once (ApplySettings and a
+// physics refresh), and the derived rules of params/BrushRules run on the model. Size,
+// stiffness and preset changes are written to the stroke recorder while it records.
+//
+// TFormBrush is the dockable roll-up window the panel moves into when its page is separated.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "brush/BrushPhysics.h"
+#include "brush/BrushHead.h"
+#include "foundation/ui/FormDockable.h"
+#include "params/BrushProfiles.h"
+#include "params/ProfileSet.h"
+#include "params/SettingsModel.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+
+namespace quillora {
+
+class TBrushRuleBinding;
+class TRollUpPanel;
+class TStrokeRecorder;
+class TTuftShapeGraph;
+class TWidgetBinder;
+
+// What the panel drives beyond the brush head and the model. Unset hooks do nothing.
+struct TBrushPanelHost {
+    std::function<void()> OnBrushParamChange;           // the main window's brush-parameter notification
+    std::function<void()> OnInteraction;                // raises the canvas' interaction flag
+    std::function<void(const QString&)> ShowToolSwitchHint;
+    std::function<void(int size)> ShowSizeChangeHint;
+    std::function<void()> RewetStrokes;
+    std::function<void(float)> SetStylusShift;          // the stylus handler's StylusShift
+    std::function<void(float)> SetMinPressureThres;     // the stylus handler's FMinPressureThres
+    std::function<void(float)> SetPressureAdjustmentSimple;
+    std::function<void()> ShowPressureCurve;
+    std::function<void(bool)> OnAutoSettleChange;       // the settle heads-up window's switch
+    std::function<void(bool)> ToggleHUDSettlePaintUI;
+    std::function<void(const QColor&)> SetBrushRingColor;
+    std::function<void()> UpdateDepositColor;           // from the start of the loading gradient
+    std::function<double()> MasterWetness;              // of the brush loading; the head's when unset
+    TStrokeRecorder* Recorder = nullptr;
+    bool MainWindowInitialized = true;
+};
+
+// The "Brush" preset set of the panel: loading (damaged sets refused whole), applying with the
+// tuft shape, saving the current brush, and the preset thumbnails.
+class TBrushProfileManager {
+public:
+    TBrushProfileManager(TProfileSet& set, TSettingsModel& model, TBrushHead& head);
+    TProfileSet& Set() { return FSet; }
+    // Reads fileName into a fresh set, checks every profile's tuft shape and takes it over only
+    // then. False (set, file and brush unchanged) with LastError naming file and profile.
+    bool LoadFromFile(const std::string& fileName);
+    bool SaveToFile(const std::string& fileName);
+    // Applies the profile; false with LastError when refused (nothing changed). Skipped single
+    // values are in LastReport.
+    bool SetCurrentProfile(int index);
+    // Appends the current brush as a profile and makes it current; returns its index.
+    int AddCurrentAs(const std::string& name);
+    // Writes the current brush into the current profile.
+    void SaveCurrent();
+    const std::string& LastError() const { return FLastError; }
+    const TRestoreReport& LastReport() const { return FLastReport; }
+    bool Updating = false;
+    std::function<void(int index)> OnAfterProfileChange;
+
+private:
+    TProfileSet& FSet;
+    TSettingsModel& FModel;
+    TBrushHead& FHead;
+    std::string FLastError;
+    TRestoreReport FLastReport;
+};
+
+// Position 0..100 of an energy bar and its hint: part of whole.
+struct TEnergyBar {
+    int Position;
+    QString Hint;
+};
+TEnergyBar EnergyBarOf(double part, double whole);
+
+class TFrBrush : public QWidget {
+public:
+    // rules may be null: the panel then runs the brush rules on the model itself.
+    TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost host = {},
+             TBrushRuleBinding* rules = nullptr, QWidget* parent = nullptr);
+    ~TFrBrush() override;
+
+    void Init(int aBetaFeature);
+    bool Initialized() const { return FInitialized; }
+    void Finalize();
+    void MyOnAfterShow();
+    void MyOnRollUp();
+
+    TBrushProfileManager& BrushProfileManager() { return *FProfiles; }
+    TBrushPanelHost& Host() { return FHost; }
+
+    // ---- operations
+    void SetBrushSize(int aSize);
+    void UserSetBrushProfile(int aProfileIndex);
+    void CycleBrush();
+    float UserBrushStiffness() const;
+    void SetUserBrushStiffness(float v);
+    void SetBrushStiffness(int s);   // 0 plasticity 1, 1 plasticity 0, 2 nothing
+    TEffectorType EffectorType() const;
+    void SetEffectorType(TEffectorType t);
+    void ApplyBrushType();
+    void TogglePusher();
+    void ToggleSprayer();
+    void CommandBrushMode(int aCtrl, float value);
+    void ResetFromEraser();
+    void UpdateModeButtonStatus();
+    void UpdateUIMode();
+    void UpdatePigmentAdjusterButton(TPigmentAdjusterMode aAdjustMode);
+    void SprayerRadiusDelta(float delta);
+    void UpdateFeibai(float EasyUI_Value, float MasterWetness);
+    void UpdateVisualFeedback(float NormalizedSize, int Size);
+    void EnableEnergyPorportionsGUI(bool enabled);
+    void UpdateEnergyProportionsGUI(const TEnergyEvaluator& e);
+    void DoOnTimer100();
+    void DoOnShutDown();
+    void OnHWStylusTipChange(bool newMode);
+    void RefreshUI();
+    bool ApplyToActivePaint() const;
+    bool ApplyToSettledPaint() const;
+    bool AutoSettleEnabled() const;
+    void SetSpeedModIndicator(float v);
+    bool UISPApplyTargetVisible() const { return FUISPApplyTargetVisible; }
+    int BetaFeature() const { return FBetaFeature; }
+    void SetBetaFeature(int v);
+    double DPIScale() const { return FDPIScale; }
+    void SetDPIScale(double v);
+    bool DontShowPusherHelpInfo = false;
+    std::function<void()> OnUserEraserChange;
+
+    // ---- parts, for the window, the tests and the settings window
+    QToolButton* ModeButton(TSettingId id) const;
+    TWidgetBinder& Binder() { return *FBinder; }
+    TRollUpPanel* Section(const char* objectName) const;
+    TTuftShapeGraph* TuftGraph() const { return FGraph; }
+    QListWidget* QuickAccess() const { return FQuickAccess; }
+    QLabel* SizeLabel() const { return FSizeLabel; }
+    QWidget* SizeSample() const { return FSizeSample; }
+    QProgressBar* EnergyBar(int i) const { return FEnergyBars[std::size_t(i)]; }
+    QImage Thumbnail(int profileIndex) const;
+    // The size drag: each 0.1 of accumulated vertical movement (pixels / (150 x scale)) is one step.
+    void SizeDragBegin(int y);
+    void SizeDragMove(int y);
+    void SizeDragEnd();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildLayout();
+    void BuildAdvancedPages();
+    void OnSettingChange(TSettingId id, double value);
+    void PhysicsRefresh();
+    void ApplyBrushSize();
+    void BrushParamChanged();
+    void Record(char command, float value);
+    void AfterProfileChange(int index);
+    void RefreshThumbnails();
+    void RefreshThumbnail(int index);
+    void ModeRowChanged(TSettingId id, bool down);
+    bool PusherGoesOn();
+    void UpdateStiffnessHint();
+    void UpdateCursorDot();
+    void OnTuftGraphChange();
+    void ShowTuftShapeOfFirstTuft();
+    double MasterWetnessNow() const;
+    double NormalizedSizeOf(int profileIndex) const;
+
+    TSettingsModel& FModel;
+    TBrushHead& FHead;
+    TBrushPanelHost FHost;
+    std::unique_ptr<TBrushRuleBinding> FOwnRules;
+    std::unique_ptr<TBrushProfileManager> FProfiles;
+    std::unique_ptr<TWidgetBinder> FBinder;
+    TSettingsModel::TObserverToken FToken = 0;
+
+    bool FInitialized = false, FMyOnAfterShowCalled = false, FApplyingProfile = false, FInModeButtons = false;
+    int FSavedScrollPos = 0;
+    int FBetaFeature = 0;
+    double FDPIScale = 1;
+    bool FUISPApplyTargetVisible = false;
+    bool FEnergyGUIEnabled = true;
+    int FDragLastY = 0;
+    double FDragAccum = 0;
+    bool FDragging = false;
+
+    QSplitter* FSplitter = nullptr;
+    QListWidget* FQuickAccess = nullptr;
+    QScrollArea* FScroll = nullptr;
+    std::vector<TRollUpPanel*> FSections;
+    std::vector<std::pair<TSettingId, QToolButton*>> FModeButtons;
+    QWidget* FApplyTarget = nullptr;
+    QLabel* FSizeLabel = nullptr;
+    QWidget* FSizePanel = nullptr;
+    QWidget* FSizeSample = nullptr;
+    QLabel* FModeLabel = nullptr;
+    QToolButton* FBlower = nullptr;
+    QToolButton* FRewet = nullptr;
+    QToolButton* FBlend = nullptr;
+    QToolButton* FPressureCurveButton = nullptr;
+    QToolButton* FTagColorButton = nullptr;
+    QProgressBar* FSpeedModIndicator = nullptr;
+    QLabel* FCursorTuft = nullptr;
+    QLabel* FCursorDot = nullptr;
+    TTuftShapeGraph* FGraph = nullptr;
+    std::vector<QProgressBar*> FEnergyBars;
+    std::vector<QImage> FThumbs;   // ILBrushThumbs
+};
+
+class TFormBrush : public TFormDockable {
+public:
+    explicit TFormBrush(TFrBrush& frame, QWidget* parent = nullptr);
+    // Closing rejoins the brush page into the settings window instead.
+    std::function<void()> OnRejoin;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TFrBrush& FFrame;
+    bool FShown = false;
+};
+
+} // namespace quillora

@@ -1,0 +1,39 @@
+#include "panels/RollUpPanel.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillora {
+
+TRollUpPanel::TRollUpPanel(QWidget* parent, const char* objectName, const QString& caption) : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    FCaption = new QToolButton(this);
+    FCaption->setText(caption);
+    FCaption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FCaption->setArrowType(Qt::DownArrow);
+    FCaption->setAutoRaise(true);
+    FCaption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FCaption->setStyleSheet("QToolButton { font-weight: bold; text-align: left; }");
+    outer->addWidget(FCaption);
+    FContent = new QWidget(this);
+    FLayout = new QVBoxLayout(FContent);
+    FLayout->setContentsMargins(6, 2, 6, 4);
+    FLayout->setSpacing(2);
+    outer->addWidget(FContent);
+    connect(FCaption, &QToolButton::clicked, this, [this] { SetRollUpState(!FRolledUp); });
+}
+
+void TRollUpPanel::SetRollUpState(bool rolledUp)
+{
+    if (rolledUp == FRolledUp) return;
+    FRolledUp = rolledUp;
+    FContent->setVisible(!rolledUp);
+    FCaption->setArrowType(rolledUp ? Qt::RightArrow : Qt::DownArrow);
+    if (OnRollChange) OnRollChange(rolledUp);
+}
+
+} // namespace quillora
