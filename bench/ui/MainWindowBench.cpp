@@ -130,7 +130,9 @@ void BM_MainWindowCircle(benchmark::State& state)
         t = {};
         inFrame = false;
         const auto start = TClock::now();
-        ProcessEventsFor(3000);
+        // At least 3 s and 10 frames (a slow machine's large paper takes seconds a frame).
+        while ((Seconds(start, TClock::now()) < 3.0 || t.Frames < 10) && Seconds(start, TClock::now()) < 120.0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(Seconds(start, TClock::now()));
         const double seconds = Seconds(start, TClock::now());
         const int frames = std::max(t.Frames, 1);
@@ -203,7 +205,7 @@ void BM_HeadlessCircle(benchmark::State& state)
     for (auto _ : state) {
         int frames = 0;
         const auto start = TClock::now();
-        while (Seconds(start, TClock::now()) < 3.0) {
+        while (Seconds(start, TClock::now()) < 3.0 || frames < 10) {
             stepAt(0.8f);
             ++frames;
             if (frames % 10 == 0) glFinish();

@@ -88,7 +88,8 @@ std::vector<TStartupStep> ModuleTable()
         {S::None, "", false, Pending},  // the welcome window
         {S::None, "", false, [](TRun& r) {  // the debug console
              r.ConsoleWindow = std::make_unique<TConsoleWindow>(*r.Console);
-             if (r.Debug) r.ConsoleWindow->show();
+             // The compatibility switch ("comp") shows it too.
+             if (r.Debug || !Win8APIAvailable()) r.ConsoleWindow->show();
              return true;
          }},
         {S::Show, "Loading Shortcuts", false, Pending},

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace quillora {
@@ -142,7 +143,7 @@ void TFormMain::SetFullScreen(bool value)
     });
 }
 
-bool TFormMain::DevTitleBar() const { return FChrome->CaptionBar()->isVisible(); }
+bool TFormMain::DevTitleBar() const { return FChrome->CaptionBar()->isVisibleTo(this); }
 
 void TFormMain::SetDevTitleBar(bool value)
 {

@@ -104,7 +104,6 @@ void TFormMain::Init()
     FDPI = int(std::lround(ppi));
     SetDPIScale(float(ppi / 96.0));
     if (s) FLastScreenRect = s->availableGeometry();
-    if (FirstRun && s) InitLayout(false, s, true);
     // The splash fades out from the first turn of the event loop (once per run).
     FTimerSplashCloseAnimation.start();
     InitNewArtwork();
@@ -126,10 +125,9 @@ void TFormMain::FormShow()
     FFormShowRan = true;
     FCadencer->SetEnabled(!SystemPaused());
     if (FMouseControlMode == TMouseControlMode::mcSceneSpace) PositionBrushToScreenCenter();
+    // A fresh start with the undo manager empty. The paper needs no clearing: the painting was
+    // made blank within this same paint, and a clear would keep the GPU busy at start-up.
     FCanvas->makeCurrent();
-    // A fresh start: the paper clear and the undo manager empty (the first step saved is the
-    // blank paper, which then is not offered for undo).
-    FSession->ClearPaper();
     FSession->Undo().Clear();
     Say("Sys lang = " + QLocale::system().uiLanguages().value(0).toStdString() + " UI lang = " +
         QLocale().name().toStdString());

@@ -71,7 +71,8 @@ void TTouchCursorRenderer::Draw(int viewW, int viewH, glm::vec2 center, glm::vec
     };
     glViewport(0, 0, viewW, viewH);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The window composes the canvas by its alpha: the outline leaves it opaque.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDisable(GL_DEPTH_TEST);
     FProgram->Apply();
     glBindVertexArray(FVAO);

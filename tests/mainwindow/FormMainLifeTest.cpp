@@ -282,6 +282,12 @@ TEST_F(FormMainLife, ATouchContactIsOutlinedAndABrushPenIsNot)
     QTest::qWait(200);
     const QImage with = Form->Canvas()->grabFramebuffer();
     test::GrabToPng(*Form, "mainwindow_touch_outline");
+    // As the window shows it: blue over the paper, the canvas still opaque.
+    const QImage shown = Form->grab().toImage();
+    const QPointF ringInWindow = Form->Canvas()->mapTo(Form.get(), centre + QPointF(60, 0));
+    const QRgb ring = shown.pixel(int(ringInWindow.x() * dpr), int(ringInWindow.y() * dpr));
+    EXPECT_GT(qBlue(ring), qRed(ring) + 20) << std::hex << ring;
+    EXPECT_EQ(qAlpha(with.pixel(int((centre.x() + 60) * dpr), int(centre.y() * dpr))), 255);
     auto blueExcess = [&](const QImage& img, QPointF p) {
         const QRgb px = img.pixel(int(p.x() * dpr), int(p.y() * dpr));
         return qBlue(px) - (qRed(px) + qGreen(px)) / 2;
