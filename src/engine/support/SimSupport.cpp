@@ -97,6 +97,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FLifter = std::make_unique<TPaintLifter>(sim, *FUndo, *FSettler);
     FLifter->OnLayerImageRefresh = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    FLifter->OnAfterLiftPaint = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    FUndo->OnPerformTempQuarterRender = [this](TQuarter quarter) { RemapActiveMapsToQuarter(quarter); };
     FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
     FUndo->OnDoLiftPaint = [this](float degree) { FLifter->Rewet(true, degree, false); };
     WireConversions();
@@ -122,6 +124,30 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     UpdateEnvironment();
     ApplyUndoSetting(sComboBox_UndoLevel);
     FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) { ApplyUndoSetting(id); });
+}
+
+// ---- map maintenance ----
+
+void TSimSupport::AssignDryMaskFromMaskMapTch() { DryMaskFix(TDryMaskFillMode::dfFillFromMxTch, true); }
+
+void TSimSupport::ClearDryMaskZWChannels()
+{
+    TGLMatLibPingPong& dry = FSim.DryPaintSet();
+    const int index = dry.IndexOf("DryMaskMap");
+    TGLTexture& mask = dry.Read(index);
+    FSim.TextureOp().ClearTexture(mask, glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), &mask);
+    dry.CopyPingToPong(index);
+}
+
+void TSimSupport::RemapActiveMapsToQuarter(TQuarter quarter)
+{
+    if (!FPaper) return;
+    TQuarterParam param;
+    FPaper->ArtworkInfo.QuarterModeMan.GetParam(quarter, param);
+    for (TGLMatLibPingPong* set : {&FSim.PaintMapSet(), &FSim.LBMSet(), &FSim.WetMaskSet(), &FSim.DryPaintSet()}) {
+        for (int i = 0; i < set->TextureCount(); ++i) FSim.TextureOp().RemapToQuarter(set->Write(i), set->Read(i), param);
+        for (int i = 0; i < set->TextureCount(); ++i) set->CopyPongToPing(i);
+    }
 }
 
 // ---- GPU faults ----

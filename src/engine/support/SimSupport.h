@@ -70,6 +70,16 @@ public:
     // Pictures into settled paint.
     TImageImporter& ImageImporter() { return *FImporter; }
 
+    // ---- map maintenance ----
+    // The dry mask filled from the wet mask's touched texels, as one undo step.
+    void AssignDryMaskFromMaskMapTch();
+    // The dry mask's free channels (z, w) cleared, both copies.
+    void ClearDryMaskZWChannels();
+    void ClearDryMaskTemp() {}
+    // After restoring a step saved in quarter mode: every active map (paint, water, wet mask,
+    // settled paint) gets the painted quarter repeated as the quarter mode repeats it.
+    void RemapActiveMapsToQuarter(TQuarter quarter);
+
     // ---- GPU faults ----
     // The step guard's faults come here (TGPURecovery: the maps made anew and restored, else
     // the safe paper size after dumps of every layer).

@@ -153,5 +153,19 @@ TEST_F(GPURecovery, TheMemoryLineNamesItsPartsInOrder)
         << line;
 }
 
+// The settings' maintenance button: the dry mask's free channels go, apart and coverage stay.
+TEST_F(GPURecovery, ClearingTheDryMaskFreeChannelsKeepsApartAndCoverage)
+{
+    FillValue(Sim->DryPaintSet().Read("DryMaskMap"), {0.25f, 0.5f, 0.75f, 1.0f});
+    Support().ClearDryMaskZWChannels();
+    for (TGLTexture* t : {&Sim->DryPaintSet().Read("DryMaskMap"), &Sim->DryPaintSet().Write("DryMaskMap")}) {
+        const std::vector<float> m = ReadFloats(*t);
+        EXPECT_NEAR(m[0], 0.25f, 1.0f / 255.0f);
+        EXPECT_NEAR(m[1], 0.5f, 1.0f / 255.0f);
+        EXPECT_EQ(m[2], 0.0f);
+        EXPECT_EQ(m[3], 0.0f);
+    }
+}
+
 } // namespace
 } // namespace quillora::test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quillora::test {
 namespace {
 
@@ -116,6 +118,8 @@ TEST_P(ImageImportColour, FlatPatchesShowTheirColour)
     ASSERT_TRUE(Importer().ImportImage(picture, 0, false));
     Session->Paper().ArtworkInfo.SetPaperTexMode(TPaperTexMode::ptNoPaperTex);
     const TBitmap32 shown = Session->Renderer().RenderBitmap({.Export = true});
+    if (const char* dir = std::getenv("QUILLORA_TEST_PICTURES"))
+        Session->RenderToPNG(std::string(dir) + "/import-" + std::to_string(GetParam()) + ".png");
     for (auto [x, want] : {std::pair{16, left}, std::pair{48, right}}) {
         const TColor32 c = shown.Pixel(x, 32);
         const int got[3] = {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
