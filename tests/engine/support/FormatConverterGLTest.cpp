@@ -8,6 +8,8 @@
 #include "brush/BrushLoading.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "foundation/Bitmap32.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/support/AlphaModeMan.h"
 #include "engine/support/FormatConverter.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace quillora::test {
 namespace {
@@ -96,6 +99,9 @@ TEST_F(FormatConversion, RGBAThenRGBRestoresEveryLayer)
 {
     Paint();
     const auto before = Snapshot();
+    const char* pictures = std::getenv("QUILLORA_TEST_PICTURES");
+    if (pictures) Session->RenderToPNG(std::string(pictures) + "/convert-rgb.png");
+    const TBitmap32 shownBefore = Session->Renderer().RenderBitmap();
     TPassTrace trace;
     Sim->SetPassTrace(&trace);
     Support().AlphaModeMan().ConvertToRGBAMode(0.0f);
@@ -108,25 +114,38 @@ TEST_F(FormatConversion, RGBAThenRGBRestoresEveryLayer)
     EXPECT_EQ(Sim->Env.ArtworkAlphaMode, 1);
     EXPECT_EQ(Session->Paper().ArtworkInfo.ArtworkAlphaMode, 1);
 
-    // Premultiplied now: colour = amount - absorbance, and the empty quarter is (0, 0, 0, 0).
+    // Premultiplied now: colour = amount - absorbance, the absorbance the one the display turns
+    // into the same colour (exp(-3.2 q) = c); the empty quarter is (0, 0, 0, 0).
     const auto rgba = Snapshot();
     for (std::size_t m = 0; m < rgba.size(); ++m)
         for (std::size_t i = 0; i < rgba[m].size(); i += 4) {
             const float a = before[m][i + 3];
             for (std::size_t c = 0; c < 3; ++c)
-                ASSERT_NEAR(rgba[m][i + c], a - (1.0f - before[m][i + c]), 2.5f / 255.0f) << "map " << m << " texel " << i / 4;
+                ASSERT_NEAR(rgba[m][i + c], a + std::log(before[m][i + c]) / 3.2f, 2.5f / 255.0f) << "map " << m << " texel " << i / 4;
         }
+    // The painter sees the same picture.
+    if (pictures) Session->RenderToPNG(std::string(pictures) + "/convert-rgba.png");
+    const TBitmap32 shownAfter = Session->Renderer().RenderBitmap();
+    int off = 0;
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x)
+            for (int k = 0; k < 24; k += 8)
+                off += std::abs(int((shownBefore.Pixel(x, y) >> k) & 0xFF) - int((shownAfter.Pixel(x, y) >> k) & 0xFF)) > 4;
+    EXPECT_LT(off, Side * Side * 3 / 50) << "channels of the picture changed by more than 4/255";
 
     trace.clear();
     Support().FormatConverter().ConvertFormatToRGB();
     Sim->SetPassTrace(nullptr);
     EXPECT_EQ(trace.size(), 6u);  // the inactive layers' wet paint comes back too
+    // The float wet paint of the active layer comes back within two 8-bit steps, the 8-bit maps
+    // within four (an absorbance step is 3.2 colour steps near white).
     const auto after = Snapshot();
     for (std::size_t m = 0; m < after.size(); ++m)
         for (std::size_t i = 0; i < after[m].size(); i += 4) {
             if (before[m][i + 3] < 0.25f) continue;
+            const float tolerance = (m == 0 ? 2.0f : 4.0f) / 255.0f + 1e-5f;
             for (std::size_t c = 0; c < 4; ++c)
-                ASSERT_NEAR(after[m][i + c], before[m][i + c], 2.0f / 255.0f + 1e-5f) << "map " << m << " texel " << i / 4;
+                ASSERT_NEAR(after[m][i + c], before[m][i + c], tolerance) << "map " << m << " texel " << i / 4;
         }
 }
 
