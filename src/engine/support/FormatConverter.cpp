@@ -168,6 +168,16 @@ void TFormatConverter::ConvertFormatToUseDefaultApart()
     FSupport.FixLastDab();
 }
 
+void TFormatConverter::ForEachInactivePaintMap(const std::function<void(TGLTexture&)>& fn)
+{
+    if (TLayerManager* layers = Layers())
+        for (int i = 0; i < layers->Count(); ++i) {
+            if (i == layers->ActiveLayerIndex()) continue;
+            TCustomPaintLayer& layer = layers->Layer(i);
+            for (std::string_view name : {layer_maps::LyPaintMap, layer_maps::LyDryPaintMap}) fn(layer.BufferTex(name));
+        }
+}
+
 void TFormatConverter::ConvertFormatToRGBA(float opaqueness)
 {
     Console("ConvertFormatTo RGBA all layers...");
@@ -176,15 +186,7 @@ void TFormatConverter::ConvertFormatToRGBA(float opaqueness)
     TGLSLShader& sh = FSim.Shader("ShConvertFormat");
     ActiveSetPass(sh, FSim.PaintMapSet(), "PaintMap");
     ActiveSetPass(sh, FSim.DryPaintSet(), "DryPaintMap");
-    if (TLayerManager* layers = Layers())
-        for (int i = 0; i < layers->Count(); ++i) {
-            if (i == layers->ActiveLayerIndex()) continue;
-            TCustomPaintLayer& layer = layers->Layer(i);
-            for (std::string_view name : {layer_maps::LyPaintMap, layer_maps::LyDryPaintMap}) {
-                TGLTexture& t = layer.BufferTex(name);
-                Pass(sh, t, true, {&t});
-            }
-        }
+    ForEachInactivePaintMap([&](TGLTexture& t) { Pass(sh, t, true, {&t}); });
 }
 
 void TFormatConverter::ConvertFormatToRGB()
@@ -196,17 +198,11 @@ void TFormatConverter::ConvertFormatToRGB()
     ActiveSetPass(sh, FSim.DryPaintSet(), "DryPaintMap");
     // The other layers' wet paint too: left premultiplied it would show as a negative after the
     // artwork is back in paint over white.
-    if (TLayerManager* layers = Layers())
-        for (int i = 0; i < layers->Count(); ++i) {
-            if (i == layers->ActiveLayerIndex()) continue;
-            TCustomPaintLayer& layer = layers->Layer(i);
-            for (std::string_view name : {layer_maps::LyDryPaintMap, layer_maps::LyPaintMap}) {
-                TGLTexture& t = layer.BufferTex(name);
-                TGLTexture temp;
-                FSim.TextureOp().CloneTex(temp, t);
-                Pass(sh, t, false, {&temp});
-            }
-        }
+    ForEachInactivePaintMap([&](TGLTexture& t) {
+        TGLTexture temp;
+        FSim.TextureOp().CloneTex(temp, t);
+        Pass(sh, t, false, {&temp});
+    });
 }
 
 void TFormatConverter::ConvertToUseDryAttribMap()

@@ -87,6 +87,8 @@ private:
     void ActiveSetPass(TGLSLShader& shader, TGLMatLibPingPong& set, std::string_view name);
     void Console(const std::string& line);
     TLayerManager* Layers();
+    // Every inactive layer's wet then settled paint copy.
+    void ForEachInactivePaintMap(const std::function<void(TGLTexture&)>& fn);
     void ShConvertFormatApply(TGLSLShader& sh);
     void ShLite2FullApply(TGLSLShader& sh);
 

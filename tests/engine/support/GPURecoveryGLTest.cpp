@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -110,7 +111,9 @@ TEST_F(GPURecovery, AFaultMidStrokeEndsItKeepsEveryMapAndLaterStrokesPaint)
 
 TEST_F(GPURecovery, AFailedRecreationFallsBackToTheSafeSizeAfterLoadableDumps)
 {
-    const fs::path root = fs::temp_directory_path() / ("quillora-recovery-" + std::to_string(::getpid()));
+    // Not in the temporary folder: other suites count its entries while they run.
+    const char* home = std::getenv("XDG_DATA_HOME");
+    const fs::path root = (home ? fs::path(home) : fs::temp_directory_path()) / ("quillora-recovery-" + std::to_string(::getpid()));
     Support().GPURecovery().RecoveryRoot = root.string();
     Support().GPURecovery().OnBeforeRecreate = [] { throw EGLError("injected: no texture can be made"); };
     const std::vector<TMapDump> atFault = StrokeWithFault(25);
