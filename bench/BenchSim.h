@@ -70,4 +70,19 @@ private:
     std::string FError;
 };
 
+// The 1920 x 1080 session at dry-mask ratio 2 that the paint-operation benchmarks share (settling,
+// lifting, conversion, import); null with the state's error set when it cannot be made.
+template <class TState>
+TBenchSim* FullHDBenchSim(TState& state)
+{
+    static TBenchCache<int, TBenchSim> sims([](const int&) {
+        auto b = std::make_unique<TBenchSim>();
+        b->Make(1920, 1080, 2);
+        return b;
+    });
+    TBenchSim* b = sims.Get(0);
+    if (!b) state.SkipWithError(sims.Error().c_str());
+    return b;
+}
+
 } // namespace quillora::bench

@@ -13,22 +13,10 @@
 namespace quillora {
 namespace {
 
-bench::TBenchSim* SettleBenchSim(benchmark::State& state)
-{
-    static bench::TBenchCache<int, bench::TBenchSim> sims([](const int&) {
-        auto b = std::make_unique<bench::TBenchSim>();
-        b->Make(1920, 1080, 2);
-        return b;
-    });
-    bench::TBenchSim* b = sims.Get(0);
-    if (!b) state.SkipWithError(sims.Error().c_str());
-    return b;
-}
-
 // 0 settle by 0.5, 1 global lift by 0.5, 2 one copy pass over each map they write.
 void BM_SettleAndLift(benchmark::State& state)
 {
-    bench::TBenchSim* b = SettleBenchSim(state);
+    bench::TBenchSim* b = bench::FullHDBenchSim(state);
     if (!b) return;
     TModPaintSim& sim = *b->Sim;
     TSimSupport& support = b->Session->Support();

@@ -3,6 +3,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/FormatConverter.h"
 #include "files/BmpFile.h"
 #include "files/Container.h"
 #include "files/ImageFiles.h"
@@ -66,22 +67,36 @@ struct TDocumentInfo {
     int LayerCount() const { return int(Content.Layers.size()); }
 };
 
-TDocumentInfo ParseInfo(const std::string& fileName, const std::string& bytes, const TPaper& paper)
+TDocumentInfo ParseInfo(const std::string& fileName, const std::string& bytes, const TPaper& paper, bool canConvert)
 {
     TDocumentInfo info;
     info.FileName = fileName;
     info.PlainText = fileName == InfoFileText;
     info.Content = info.PlainText ? ReadArtworkInfoPlainText(bytes, paper.InfoContent()) : ReadArtworkInfoText(bytes, paper.InfoContent());
     const int v = info.Version();
-    if (v < TFileIOManager::OldestLoadableVersion || v > TCurrentArtworkFile::NewestVersion)
+    const int oldest = canConvert ? TFileIOManager::OldestLoadableVersion : TFileIOManager::OldestUnconvertedVersion;
+    if (v < oldest || v > TCurrentArtworkFile::NewestVersion)
         throw EBadArtworkInfoError("Documents of version " + std::to_string(v) + " cannot be opened: this build reads versions " +
-                                   std::to_string(TFileIOManager::OldestLoadableVersion) + " to " +
-                                   std::to_string(TCurrentArtworkFile::NewestVersion) +
-                                   " (older layouts need the format converter, which it does not have yet)");
+                                   std::to_string(oldest) + " to " + std::to_string(TCurrentArtworkFile::NewestVersion));
     const int f = info.Content.Info.DataFormat;
     if (f != ArtworkDataFormatFloats && f != ArtworkDataFormatSignedBytes && f != ArtworkDataFormatUnsignedBytes)
         throw EBadArtworkInfoError("The artwork information's DataFormat " + std::to_string(f) + " is unknown");
     return info;
+}
+
+// Every layer's stored copies of a document of version 14 to 20 brought to the current layout
+// while all layers are still copies (docs/physics-convert.md): version 15's dry mask gains the
+// attributes, versions 16 to 20 merge the wet settled-paint coverage, and up to version 16 the
+// apart values of the old default take the new one.
+void ConvertOlderLayout(TFormatConverter& converter, TLayerManager& layers, int version)
+{
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomPaintLayer& layer = layers.Layer(i);
+        TGLTexture& dryMask = layer.BufferTex(layer_maps::LyDryMaskMap);
+        if (version == 15) converter.ConvertFormatTo16AttribMap(dryMask, layer.BufferTex(layer_maps::LyDryPaintMap), dryMask, false);
+        if (version >= 16) converter.ConvertDryAttribMapMergeSP_WetIntoSP_FB(dryMask);
+        if (version <= 16) converter.ConvertToApartDefaultValue(2, dryMask, dryMask, converter.GDefaultApartValue);
+    }
 }
 
 // Bytes per texel of an 8-bit layer map's dump in a document of that data format.
@@ -343,7 +358,8 @@ bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool TopLa
             if (infoIndex < 0) infoIndex = reader->Find("", n);
         if (infoIndex < 0) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
         const TDocumentInfo info =
-            ParseInfo(reader->Entries()[std::size_t(infoIndex)].Name, reader->ExtractToMemory(std::size_t(infoIndex), MaxInfoBytes), *F.Paper);
+            ParseInfo(reader->Entries()[std::size_t(infoIndex)].Name, reader->ExtractToMemory(std::size_t(infoIndex), MaxInfoBytes), *F.Paper,
+                      F.Converter != nullptr);
         // Only the names a document of this information holds, each no larger than its map.
         const int layers = info.LayerCount();
         const TPaintSimDimensons dims = info.Content.Dimensions;
@@ -418,7 +434,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         if (infoName.empty() && fs::exists(fs::path(folder) / n)) infoName = n;
     if (infoName.empty()) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
     const std::string infoPath = (fs::path(folder) / infoName).string();
-    const TDocumentInfo info = ParseInfo(infoName, ReadFileText(infoPath, MaxInfoBytes), paper);
+    const TDocumentInfo info = ParseInfo(infoName, ReadFileText(infoPath, MaxInfoBytes), paper, F.Converter != nullptr);
     const int version = info.Version();
     const TPaintSimDimensons& dims = info.Content.Dimensions;
     const int dataFormat = info.Content.Info.DataFormat;
@@ -496,6 +512,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         LoadLibraryTextures(layer.MatLib(), F.Context, DialogProgress, ShowNames, version,
                             (fs::path(folder) / layer.GetFolderName(i)).string());
     }
+    if (version < TFileIOManager::OldestUnconvertedVersion) ConvertOlderLayout(*F.Converter, layers, version);
     layers.ConvertLayerToActive(0);
     layers.MakeSureOnlyOneActiveLayer(0, true);
     F.ArtworkFile->SetFileVersion(version);

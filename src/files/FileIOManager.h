@@ -26,6 +26,7 @@ class TGLContext;
 class TGLTexture;
 class TModPaintSim;
 class TPaper;
+class TFormatConverter;
 
 // The parts of the painting a document is made of. The painting session fills them in.
 struct TArtworkDocumentParts {
@@ -42,6 +43,9 @@ struct TArtworkDocumentParts {
     std::function<void(const TPaintSimDimensons&)> ApplyDimensions;
     // Saves the undo step that lets an imported top layer be undone.
     std::function<void()> SaveImportUndoStep;
+    // Brings the maps of documents of versions 14 to 20 up to the current layout; without it
+    // those documents are refused.
+    TFormatConverter* Converter = nullptr;
 };
 
 struct TArtworkSaveOptions {
@@ -143,7 +147,9 @@ public:
     }
 
     // Document versions the loader converts; older ones are refused with a message.
-    static constexpr int OldestLoadableVersion = 21;
+    static constexpr int OldestLoadableVersion = 14;
+    // The oldest version read without the format converter.
+    static constexpr int OldestUnconvertedVersion = 21;
 
 private:
     void SetBusy(bool b);

@@ -67,6 +67,21 @@ public:
 
     // The console.
     virtual void Display(std::string_view /*message*/) {}
+
+    // A picture larger than the paper is imported: "Expand paper to accommodate import image?"
+    // Headless runs answer No: the paper keeps its size and the picture is cropped.
+    virtual bool AskExpandPaperForImport(std::string_view /*question*/) { return false; }
+
+    // ---- GPU fault recovery
+    // An error the user is told of, with a tip on what happens next (the usage log's report).
+    virtual void ReportError(std::string_view /*message*/, std::string_view /*tip*/) {}
+    // A fault came while the pen was down: the window's brush state leaves the stroke.
+    virtual void RecoverFromBrushDown() {}
+    // The paper was made anew at another size: the view shows all of it again.
+    virtual void ResetView() {}
+    // Recovery failed: may the program restart? Headless runs answer No and go on.
+    virtual bool AskRestartApp(std::string_view /*question*/) { return false; }
+    virtual void RestartApp() {}
 };
 
 // The host used when nobody installed one.

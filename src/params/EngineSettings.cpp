@@ -72,8 +72,12 @@ void TEngineSettings::SetSystemMode(TSystemMode v)
     // Lite artwork lacks what the full programs read; offer the conversion, but a
     // refusal still switches.
     if (FActiveLayerHasContent && !FArtworkLoading && v != FSystemMode && v == TSystemMode::smFull &&
-        FHost.ConfirmLiteToFullConversion())
-        FHost.ConvertLiteToFull();
+        FHost.ConfirmLiteToFullConversion()) {
+        if (OnConvertLiteToFull)
+            OnConvertLiteToFull(true);
+        else
+            FHost.ConvertLiteToFull();
+    }
     FSystemMode = v;
     FHost.SetArtworkSystemMode(v);
     ApplySystemModeToSettings(FModel, v);

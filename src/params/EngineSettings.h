@@ -11,6 +11,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <functional>
 #include <string_view>
 
 namespace quillora {
@@ -64,7 +65,10 @@ public:
     void SetPaperWrapAround(bool v) { FPaperWrapAround = v; }
 
     TSystemMode SystemMode() const { return FSystemMode; }
+    // Switching from a lite mode to smFull with content asks the host; on Yes the engine's
+    // conversion (OnConvertLiteToFull, single colour) runs, or the host's when none is set.
     void SetSystemMode(TSystemMode v);
+    std::function<void(bool usingSingleColor)> OnConvertLiteToFull;
     bool LiteMode() const { return IsLiteMode(FSystemMode); }
     bool LiteModeOnly() const { return FSystemMode == TSystemMode::smLite; }
     bool LiteModePlus() const { return FSystemMode == TSystemMode::smLitePlus; }

@@ -5,6 +5,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "files/FileIOManager.h"
 #include "files/TextureDump.h"
@@ -41,6 +42,7 @@ std::unique_ptr<TFileIOManager> MakeSessionFileIO(TPaintingSession& session,
     parts.ArtworkFile = &session.ArtworkFile();
     parts.Underlay = &session.Support().Underlay;
     parts.Overlay = &session.Support().Overlay;
+    parts.Converter = &session.Support().FormatConverter();
     parts.RenderArtwork = [&session] { return session.Renderer().RenderBitmap({true}); };
     auto io = std::make_unique<TFileIOManager>(parts);
     io->ZipManager.UseThread = false;

@@ -92,6 +92,12 @@ public:
         Calls.push_back("ask rgba: " + std::string(feature));
         return AnswerRGBA;
     }
+    void ReportError(std::string_view message, std::string_view tip) override
+    {
+        Calls.push_back("error " + std::string(message) + " / " + std::string(tip));
+    }
+    void RecoverFromBrushDown() override { Calls.push_back("brush up"); }
+    void ResetView() override { Calls.push_back("reset view"); }
 };
 
 class TSimSuite : public TGLSuite {

@@ -5,6 +5,9 @@
 
 #include "DisplayTestFixture.h"
 #include "FilesTestUtil.h"
+#include "engine/support/AlphaModeMan.h"
+#include "engine/support/FormatConverter.h"
+#include "engine/support/SimSupport.h"
 #include "files/Container.h"
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
@@ -49,6 +52,7 @@ std::map<std::string, std::string> DocumentEntries(const std::string& path)
 class ArtworkDocument : public test::TDisplaySuite {
 protected:
     std::unique_ptr<TFileIOManager> IO;
+    TArtworkDocumentParts Parts;
     TExtraImage Underlay, Overlay;
     TTempDir Dir;
 
@@ -58,7 +62,7 @@ protected:
         if (IsSkipped()) return;
         InitDisplay(96, 64);
         Paper->PaintSimDimensons.Assign(Sim->Dimensons());
-        TArtworkDocumentParts parts;
+        TArtworkDocumentParts& parts = Parts;
         parts.Paper = Paper;
         parts.Sim = Sim;
         parts.ArtworkFile = &Session->ArtworkFile();
@@ -553,6 +557,48 @@ TEST_F(ArtworkDocument, AbortLeavesTheOldDocumentAndTheOpenArtwork)
     EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("kept")));
     IO->DialogProgress = nullptr;
     EXPECT_TRUE(State() == before);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Documents of versions 14 to 20 load through the format converter: the layers' dry masks of
+// versions 16 to 20 merge their wet settled-paint coverage (w) into the dry-brush coverage (y).
+// Without a converter such a document is refused and nothing changes.
+TEST_F(ArtworkDocument, OlderVersionsLoadThroughTheFormatConverter)
+{
+    Paint(3);
+    const std::vector<std::byte> dryMask = Raw8(Paper->LayerManager.Layer(1).BufferTex(layer_maps::LyDryMaskMap));
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("new"))) << IO->LastErrorMsg;
+    auto entries = DocumentEntries(Doc("new.qaw"));
+    std::string ini = entries.at("ArtworkInfoUTF8.ini");
+    ini.replace(ini.find("FileVersion=28"), 14, "FileVersion=18");
+    WriteBytes(Doc("old.qaw"), WithEntry(entries, "ArtworkInfoUTF8.ini", ini));
+
+    Paint(4);
+    const TState before = State();
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("old")));
+    EXPECT_NE(IO->LastErrorMsg.find("version 18"), std::string::npos) << IO->LastErrorMsg;
+    EXPECT_TRUE(State() == before);
+
+    Parts.Converter = &Session->Support().FormatConverter();
+    IO = std::make_unique<TFileIOManager>(Parts);
+    IO->ZipManager.UseThread = false;
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("old"))) << IO->LastErrorMsg;
+    EXPECT_EQ(Session->ArtworkFile().FFileVersion, 18);
+    const std::vector<std::byte> loaded = Raw8(Paper->LayerManager.Layer(1).BufferTex(layer_maps::LyDryMaskMap));
+    ASSERT_EQ(loaded.size(), dryMask.size());
+    for (std::size_t i = 0; i < loaded.size(); i += 4) {
+        ASSERT_EQ(loaded[i], dryMask[i]) << "apart kept, texel " << i / 4;
+        ASSERT_EQ(loaded[i + 1], std::max(dryMask[i + 1], dryMask[i + 3])) << "texel " << i / 4;
+        ASSERT_EQ(loaded[i + 2], dryMask[i + 2]) << "texel " << i / 4;
+        ASSERT_EQ(loaded[i + 3], std::byte{0}) << "texel " << i / 4;
+    }
+    // A document before version 20 keeps colour over white.
+    EXPECT_EQ(Session->Support().AlphaModeMan().GetMode(), 0);
 }
 
 } // namespace

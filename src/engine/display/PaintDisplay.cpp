@@ -82,7 +82,10 @@ float BrushToolMode(bool pusherMode, int eraserControl, bool liteMode)
 
 glm::vec2 StripeTone(bool adjusterDarkens) { return adjusterDarkens ? glm::vec2(0.3f, 0.8f) : glm::vec2(1.0f, 0.8f); }
 
-TPaintDisplay::TPaintDisplay(TModPaintSim& sim, TPaper& paper) : FSim(sim), FPaper(paper), FSettings(sim.Settings()) {}
+TPaintDisplay::TPaintDisplay(TModPaintSim& sim, TPaper& paper)
+    : FSDFGenerator(sim, paper), FSim(sim), FPaper(paper), FSettings(sim.Settings())
+{
+}
 
 namespace {
 
@@ -157,7 +160,7 @@ void TPaintDisplay::Bind(TGLSLShader& sh, std::string_view name, TGLTexture* tex
     FSim.BindSampler(sh, name, texture ? *texture : Blank());
 }
 
-TGLTexture* TPaintDisplay::LayerSDFMap(int) { return nullptr; }  // the distance-field generator keeps none yet
+TGLTexture* TPaintDisplay::LayerSDFMap(int index) { return FSDFGenerator.LayerSDFMap(index); }
 
 glm::vec2 TPaintDisplay::PaintVisibility() const { return {Flag(ActivePaintVisible), Flag(SettledPaintVisible)}; }
 

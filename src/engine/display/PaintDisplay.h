@@ -11,6 +11,7 @@
 //
 // Wire() makes these the components' handlers; every handler needs the context current.
 
+#include "engine/display/SDFGenerator.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/artwork/Paper.h"
 
@@ -177,7 +178,12 @@ public:
     void ShDryMaskFillApply(TGLSLShader& sh);
     void ShOpLightBoxApply(TGLSLShader& sh);
 
+    // The layer's distance field (TSDFGenerator); nullptr beyond the layers.
+    TGLTexture* LayerSDFMap(int index);
+    TSDFGenerator& SDFGenerator() { return FSDFGenerator; }
+
 private:
+    TSDFGenerator FSDFGenerator;
     void ShPaintVisApplyCommon(TGLSLShader& sh, bool simplified);
     void ShPaintVisSCommon(TGLSLShader& sh);
     void ActiveLayerCacheSet(TGLSLShader& sh, bool withSettled);
@@ -204,7 +210,6 @@ private:
     glm::vec2 PaintVisibility() const;
     int ArtworkAlphaMode() const { return FPaper.ArtworkInfo.ArtworkAlphaMode; }
     TGLTexture& Blank() { return FSim.InputTexture("Blank"); }
-    TGLTexture* LayerSDFMap(int index);
 
     TModPaintSim& FSim;
     TPaper& FPaper;

@@ -2,4 +2,5 @@
 list(APPEND QUILLORA_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArtworkRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaintDisplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SDFGenerator.cpp
 )

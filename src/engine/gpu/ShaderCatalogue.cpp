@@ -232,13 +232,12 @@ namespace {
 // Resources of the catalogue whose programs have not been written yet, in catalogue order.
 constexpr std::string_view PendingList[] = {
     "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
-    "ColorClean.fp", "Lite2Full.fp",
+    "ColorClean.fp",
     "FlowMask.vp", "FlowMask1.fp", "FlowMask2.fp", "FlowPattern.fp",
     "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
-    "ImportDryPaint.vp", "ImportDryPaint.fp", "ImportDryMask.fp", "SFXVis.fp",
+    "ImportDryMask.fp", "SFXVis.fp",
     "WaterVis.fp",
     "OpDisorderMap.fp",
-    "ConvertFormat.fp", "ConvertFormatHD.fp",
     "PaintSettleFlatten.fp",
     "Stamp2D.vp", "PigmentAdjust.fp", "PigmentBlend.fp", "Smudge.fp", "Pickup.fp",
 };

@@ -3,6 +3,7 @@
 #include "engine/artwork/ArtworkInfo.h"
 
 #include "foundation/Console.h"
+#include "foundation/Finally.h"
 #include "gl/GLError.h"
 #include "gl/GLTextureTransfer.h"
 
@@ -45,14 +46,6 @@ TScissorBox Intersect(const TScissorBox& a, const TScissorBox& b)
 
 TScissorBox BoxOf(const TMyRect& r) { return {r.Left, r.Top, r.GetWidth(), r.GetHeight()}; }
 
-// Restores what a region-limited operation changes, also when its pass throws.
-template <class F>
-struct TFinally {
-    F Fn;
-    ~TFinally() { Fn(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "engine/display/PaintDisplay.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/GPURecovery.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
@@ -108,6 +109,11 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Support = std::make_unique<TSimSupport>(sim, &F->Paper);
     F->Support->Display = F->Display.get();
     F->Support->PaperDryer.IsPlayingRecording = [this] { return F->Playing; };
+    // The layer programs and the empty value of the paint copies follow the alpha mode.
+    F->Support->OnArtworkAlphaModeChange = [this](int mode) {
+        F->Passes->AlphaModeValue = float(mode);
+        F->Passes->ClearColors.PaintMap = F->Sim.GetPaintMapClearColor();
+    };
     F->StrokeHost = std::make_unique<TSimStrokeHost>(*F->Support);
 
     F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
@@ -153,6 +159,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     };
 
     F->Support->BrushLoading = head.BrushLoading.get();
+    F->Support->GPURecovery().OnEndStroke = [this] { F->Head->RecoverFromBrushDown(); };
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
         // As at pointer down: the tip stripe starts where the brush is.
@@ -228,7 +235,14 @@ void TPaintingSession::Step()
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
-    F->Sim.Stepper().Step(FrameSec, false);
+    TSimStepper& stepper = F->Sim.Stepper();
+    // The frame's guard: a fault of a pass goes to the recovery, and painting goes on.
+    try {
+        stepper.Step(FrameSec, false);
+    } catch (const EQuilloraError& e) {
+        if (!stepper.OnGPUException) throw;
+        stepper.OnGPUException(e.what());
+    }
     F->Support->FrameProgress(FrameSec);
     if (F->Support->FixLastDabRequest()) F->Support->FixLastDab();
     ++F->StepCount;

@@ -92,9 +92,11 @@ void TModPaintSim::ShImportDryPaintApply(TGLSLShader& sh)
     sh.SetUniform("uImportPlane", Effects.ImportPlaneMatrix);
     sh.SetUniform("PaperSize", FPaperSize);
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
-    BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
-    BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
-    BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
+    // The importer's stages read the maps of the stage before (its own scratch maps) when set.
+    const auto& src = Effects.ImportSources;
+    BindSampler(sh, "tDp", src[0] ? *src[0] : FDryPaintSet->Read("DryPaintMap"));
+    BindSampler(sh, "tDm", src[1] ? *src[1] : FDryPaintSet->Read("DryMaskMap"));
+    BindSampler(sh, "tDa", src[2] ? *src[2] : FDryPaintSet->Read("DryAttribMap"));
     BindSampler(sh, "tIp", Effects.ImportImage ? *Effects.ImportImage : InputTexture("Blank"));
     sh.SetUniform("uImportMode", Effects.ImportMode);
     sh.SetUniform("uStage", Effects.ImportStage);

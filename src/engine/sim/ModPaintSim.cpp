@@ -558,7 +558,15 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
 
     std::vector<TPassPart> parts = SplitPerGrid(plan);
     PrepareWriteCopies(plan, parts);
-    DrawParts(fbo, plan, parts);
+    try {
+        DrawParts(fbo, plan, parts);
+        if (OnPassDrawn) OnPassDrawn(fbo);
+    } catch (...) {
+        // The write copies hold a part of a pass that never completed: no copy may be trusted
+        // to equal its read copy any more, and the read copies keep the last completed pass.
+        FCopiesDiffer.clear();
+        throw;
+    }
     FlipOrCopyBack(plan, parts);
 
     TMyRect writtenP;

@@ -131,6 +131,7 @@ struct TSimEffectInputs {
     int ApartPass = 0, ApartPass4Flag = 0;   // the apart generator's pass and its pass-4 flag
     glm::mat4 ImportPlaneMatrix{1.0f};
     TGLTexture* ImportImage = nullptr;
+    std::array<TGLTexture*, 3> ImportSources{};  // settled paint, dry mask, attributes; nullptr: the pings
     float ImportMode = 0.0f, ImportStage = 0.0f;
     glm::vec3 LayerBlend{0.0f};              // the artwork's layer blend (overall, gouache, transparency)
     float DisplayWetness = 0.0f;             // the paint load's display wetness
@@ -319,6 +320,10 @@ public:
     glm::vec3 SDFSampleParams{0.0f};
     bool SDFSourceIsInactiveLayer = false;
     TGLTexture* SDFTarget = nullptr;
+
+    // Test seam: runs after a pass drew into its write copies and before they take over; a
+    // throw there is a fault of that pass.
+    std::function<void(TGLFBORenderer&)> OnPassDrawn;
 
     // Records every pass rendered until set back to nullptr.
     void SetPassTrace(TPassTrace* trace) { FTrace = trace; }

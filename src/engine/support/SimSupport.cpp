@@ -4,6 +4,12 @@
 #include "engine/display/PaintDisplay.h"
 #include "engine/artwork/Paper.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/AlphaModeMan.h"
+#include "engine/support/FormatConverter.h"
+#include "engine/support/GPURecovery.h"
+#include "engine/support/ImageImporter.h"
+#include "engine/undo/UndoManager.h"
+#include "foundation/Formatting.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,11 +48,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FUndo->OnBeforeGPUOperation = [&host] { host.PushPauseGPU(); };
     FUndo->OnAfterGPUOperation = [&host] { host.PopPauseGPU(); };
     FUndo->OnBufferStackChange = [&host](bool isPart2, bool recreate) { host.OnUndoBufferStackChange(isPart2, recreate); };
-    // The artwork's alpha mode as the simulation and the artwork information keep it.
-    FUndo->OnSetArtworkAlphaMode = [this](int mode) {
-        FSim.Env.ArtworkAlphaMode = mode;
-        if (FPaper) FPaper->ArtworkInfo.ArtworkAlphaMode = mode;
-    };
+    // An undo step of the RGBA conversion puts the mode back.
+    FUndo->OnSetArtworkAlphaMode = [this](int mode) { FAlphaModeMan->SetMode(mode); };
     FUndo->OnBeforeUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { BeforeUndoRestore(op); };
     FUndo->OnAfterUndoRedoRestore = [this](const TUndoOperation& op, TIsUndoRedo) { AfterUndoRestore(op); };
     FUndo->OnDoLayerSwap = [this](int i, int j) { PerformUndoLayerSwap(i, j); };
@@ -94,8 +97,11 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FLifter = std::make_unique<TPaintLifter>(sim, *FUndo, *FSettler);
     FLifter->OnLayerImageRefresh = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    FLifter->OnAfterLiftPaint = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    FUndo->OnPerformTempQuarterRender = [this](TQuarter quarter) { RemapActiveMapsToQuarter(quarter); };
     FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
     FUndo->OnDoLiftPaint = [this](float degree) { FLifter->Rewet(true, degree, false); };
+    WireConversions();
 
     TSimStepper& stepper = sim.Stepper();
     FPreviousExtrasStep = stepper.OnExtrasStep;
@@ -106,6 +112,13 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FPreviousFinishStep = stepper.OnFinishStep;
     stepper.OnFinishStep = [this] { StepFinished(); };
+    FRecovery = std::make_unique<TGPURecovery>(*this);
+    FImporter = std::make_unique<TImageImporter>(*this);
+    FPreviousGPUException = stepper.OnGPUException;
+    stepper.OnGPUException = [this](const std::string& message) {
+        FRecovery->DoOnGPUException(message);
+        if (FPreviousGPUException) FPreviousGPUException(message);
+    };
     FPreviousDryCompletely = stepper.OnDryCompletely;
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
     UpdateEnvironment();
@@ -113,13 +126,119 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) { ApplyUndoSetting(id); });
 }
 
+// ---- map maintenance ----
+
+void TSimSupport::AssignDryMaskFromMaskMapTch() { DryMaskFix(TDryMaskFillMode::dfFillFromMxTch, true); }
+
+void TSimSupport::ClearDryMaskZWChannels()
+{
+    TGLMatLibPingPong& dry = FSim.DryPaintSet();
+    const int index = dry.IndexOf("DryMaskMap");
+    TGLTexture& mask = dry.Read(index);
+    FSim.TextureOp().ClearTexture(mask, glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), &mask);
+    dry.CopyPingToPong(index);
+}
+
+void TSimSupport::RemapActiveMapsToQuarter(TQuarter quarter)
+{
+    if (!FPaper) return;
+    TQuarterParam param;
+    FPaper->ArtworkInfo.QuarterModeMan.GetParam(quarter, param);
+    for (TGLMatLibPingPong* set : {&FSim.PaintMapSet(), &FSim.LBMSet(), &FSim.WetMaskSet(), &FSim.DryPaintSet()}) {
+        for (int i = 0; i < set->TextureCount(); ++i) FSim.TextureOp().RemapToQuarter(set->Write(i), set->Read(i), param);
+        for (int i = 0; i < set->TextureCount(); ++i) set->CopyPongToPing(i);
+    }
+}
+
+// ---- GPU faults ----
+
+void TSimSupport::EndStrokeWithoutPainting()
+{
+    FUndo->SetStrokeInProgress(false);
+    if (FUndo->AwaitingPart2()) FUndo->SaveToUndoPart2(WholeTextureRect);
+    FSim.Brush.Stroking = FSim.Brush.TouchesPaper = false;
+    if (FPaper) FPaper->OnStrokeUp();
+    if (BrushLoading) BrushLoading->OnStrokeUp();
+    EyeDropper.SetStrokeDown(false);
+}
+
+void TSimSupport::RecoverToValidDim()
+{
+    if (FPaper) {
+        FPaper->RecoverToValidDim();
+        if (!FPaper->OnUpdateSimDimensons && !FSim.InitTextures(FPaper->PaintSimDimensons, true, true))
+            throw EQuilloraError("The maps of the safe paper size cannot be made");
+        FPaper->LayerManager.UpdateDimensions();
+    } else {
+        TPaintSimDimensons d;
+        d.Assign(768, 512, 1, 4, 4.0f);
+        if (!FSim.InitTextures(d, true, true)) throw EQuilloraError("The maps of the safe paper size cannot be made");
+    }
+    FSim.ClearMaps();
+    FUndo->Clear();
+}
+
+std::string TSimSupport::ReportArtworkMemoryUsage(std::int64_t screenCacheMB, std::int64_t thumbnailCachesMB)
+{
+    std::int64_t active = GetMaterialLibraryMemoryMB(&FSim.MLTempSDF()), inactive = 0;
+    for (TGLMatLibPingPong* set : {&FSim.PaintMapSet(), &FSim.LBMSet(), &FSim.WetMaskSet(), &FSim.DryPaintSet(), &FSim.FlowMaskSet()})
+        active += GetMaterialLibraryMemoryMB(&set->RawPing()) + GetMaterialLibraryMemoryMB(&set->RawPong());
+    active += GetMaterialLibraryMemoryMB(&FSim.MLPaintMap2()) + GetMaterialLibraryMemoryMB(&FSim.MLWetMask2());
+    if (TLayerManager* layers = Layers())
+        for (int i = 0; i < layers->Count(); ++i)
+            if (i != layers->ActiveLayerIndex()) inactive += layers->Layer(i).GetMemoryUsage();
+    const std::int64_t thumbs = GetMaterialLibraryMemoryMB(&FSim.MLThumbnails()) + thumbnailCachesMB;
+    auto mb = [](std::int64_t v) { return FormatMegabytes(int(v)); };
+    const std::string line = "Act: " + mb(active) + " Inact: " + mb(inactive) + " Cch: " + mb(screenCacheMB) +
+                             " Thm: " + mb(thumbs) + " Undo: " + mb(FUndo->GetMemoryUsage()) +
+                             " Free: " + mb(LastGPUAvailableMemoryMB);
+    if (FSim.OnConsole) FSim.OnConsole(line);
+    FSim.Engine().Host().ReportMemoryUsage(LastGPUAvailableMemoryMB);
+    return line;
+}
+
+// ---- conversions ----
+
+void TSimSupport::WireConversions()
+{
+    FConverter = std::make_unique<TFormatConverter>(*this);
+    FConverter->OnCalliColor = [this] { return Display ? Display->CalliColorRGB : glm::vec3(0.0f); };
+    TEngineSettings& engine = FSim.Engine();
+    engine.OnConvertLiteToFull = [this](bool singleColor) { FConverter->ConvertLiteToFull(singleColor); };
+    FAlphaModeMan = std::make_unique<TAlphaModeMan>(FSim, *FUndo, *FConverter,
+                                                    TArtworkAlphaMode(std::clamp(FSim.Env.ArtworkAlphaMode, 0, 3)));
+    // Everyone who keeps a copy of the mode follows the holder.
+    FAlphaModeMan->OnChange = [this] {
+        const int mode = FAlphaModeMan->GetMode();
+        FSim.Env.ArtworkAlphaMode = mode;
+        if (FPaper) FPaper->ArtworkInfo.ArtworkAlphaMode = mode;
+        if (BrushLoading) {
+            BrushLoading->ArtworkAlphaMode = FAlphaModeMan->Mode();
+            BrushLoading->SetPreMultiplyAlphaMode(FAlphaModeMan->PreMultiplied());
+        }
+        if (OnArtworkAlphaModeChange) OnArtworkAlphaModeChange(mode);
+    };
+    FAlphaModeMan->OnCachesDirty = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    // A loaded artwork information brings its own mode.
+    if (FPaper) {
+        FPreviousInfoAlphaModeChange = FPaper->ArtworkInfo.OnAlphaModeChange;
+        FPaper->ArtworkInfo.OnAlphaModeChange = [this] {
+            if (FPreviousInfoAlphaModeChange) FPreviousInfoAlphaModeChange();
+            FAlphaModeMan->SetMode(FPaper->ArtworkInfo.ArtworkAlphaMode);
+        };
+    }
+}
+
 TSimSupport::~TSimSupport()
 {
+    FSim.Engine().OnConvertLiteToFull = nullptr;
+    if (FPaper) FPaper->ArtworkInfo.OnAlphaModeChange = FPreviousInfoAlphaModeChange;
     FSim.Settings().Unsubscribe(FSettingsToken);
     TSimStepper& stepper = FSim.Stepper();
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
     stepper.OnExtrasStep = FPreviousExtrasStep;
+    stepper.OnGPUException = FPreviousGPUException;
     PaperDryer.SetEnvironment(nullptr);
     if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
 }
@@ -445,6 +564,10 @@ void TSimSupport::RebuildDistMaps()
 
 void TSimSupport::GenerateLayerSDF(int layerIndex)
 {
+    if (Display) {
+        Display->SDFGenerator().GenerateLayerSDF(layerIndex);
+        return;
+    }
     TLayerManager* m = Layers();
     const int active = m ? m->ActiveLayerIndex() : 0;
     if (layerIndex != active) {

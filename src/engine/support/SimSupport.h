@@ -24,6 +24,10 @@ namespace quillora {
 
 class TBrushLoading;
 class TPaper;
+class TFormatConverter;
+class TAlphaModeMan;
+class TGPURecovery;
+class TImageImporter;
 class TPaintDisplay;
 enum class TDryMaskFillMode : std::uint8_t;
 
@@ -54,6 +58,41 @@ public:
     // the undo manager redoes a global lift and settles through them.
     TPaintSettler& PaintSettler() { return *FSettler; }
     TPaintLifter& PaintLifter() { return *FLifter; }
+
+    // Format conversions and the holder of the artwork's alpha mode. The mode's followers (the
+    // simulation's environment, the artwork information, the brush loading) are kept by the
+    // holder's change event, which then calls OnArtworkAlphaModeChange.
+    TFormatConverter& FormatConverter() { return *FConverter; }
+    TAlphaModeMan& AlphaModeMan() { return *FAlphaModeMan; }
+    std::function<void(int alphaMode)> OnArtworkAlphaModeChange;
+    TPaper* Paper() const { return FPaper; }
+
+    // Pictures into settled paint.
+    TImageImporter& ImageImporter() { return *FImporter; }
+
+    // ---- map maintenance ----
+    // The dry mask filled from the wet mask's touched texels, as one undo step.
+    void AssignDryMaskFromMaskMapTch();
+    // The dry mask's free channels (z, w) cleared, both copies.
+    void ClearDryMaskZWChannels();
+    void ClearDryMaskTemp() {}
+    // After restoring a step saved in quarter mode: every active map (paint, water, wet mask,
+    // settled paint) gets the painted quarter repeated as the quarter mode repeats it.
+    void RemapActiveMapsToQuarter(TQuarter quarter);
+
+    // ---- GPU faults ----
+    // The step guard's faults come here (TGPURecovery: the maps made anew and restored, else
+    // the safe paper size after dumps of every layer).
+    TGPURecovery& GPURecovery() { return *FRecovery; }
+    // A stroke ends where a fault stopped it: its undo step is completed with the whole dry
+    // mask, the brush is up; no pass runs.
+    void EndStrokeWithoutPainting();
+    // The safe paper size, 768 x 512: the maps are made anew and cleared, the undo history goes.
+    void RecoverToValidDim();
+    // "Act: ... Inact: ... Cch: ... Thm: ... Undo: ... Free: ...", each in MB or GB; the
+    // sizes of the view cache and the thumbnails' own caches come from the window.
+    std::string ReportArtworkMemoryUsage(std::int64_t screenCacheMB = 0, std::int64_t thumbnailCachesMB = 0);
+    int LastGPUAvailableMemoryMB = 0;
 
     // ---- strokes ----
     // Pointer down over the canvas: the paper's flags, then the brush's stroke begin (which saves
@@ -167,6 +206,7 @@ public:
 
 private:
     void StepFinished();
+    void WireConversions();
     TLayerManager* Layers() const;
 
     TModPaintSim& FSim;
@@ -175,6 +215,12 @@ private:
     std::unique_ptr<TUndoManager> FUndo;
     std::unique_ptr<TPaintSettler> FSettler;
     std::unique_ptr<TPaintLifter> FLifter;
+    std::unique_ptr<TFormatConverter> FConverter;
+    std::unique_ptr<TAlphaModeMan> FAlphaModeMan;
+    std::unique_ptr<TGPURecovery> FRecovery;
+    std::unique_ptr<TImageImporter> FImporter;
+    std::function<void(const std::string&)> FPreviousGPUException;
+    std::function<void()> FPreviousInfoAlphaModeChange;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
     std::function<void(int)> FPreviousExtrasStep;
     TSettingsModel::TObserverToken FSettingsToken = 0;

@@ -264,6 +264,8 @@ public:
     // brush that is still painting, and the stroke's step is not complete yet.
     bool StrokeInProgress() const { return FStrokeInProgress || FAwaitingPart2; }
     void SetStrokeInProgress(bool on) { FStrokeInProgress = on; }
+    // A step saved at stroke begin still waits for its dry-paint rectangle (SaveToUndoPart2).
+    bool AwaitingPart2() const { return FAwaitingPart2; }
 
     // The layer the store keeps active now.
     int ActiveLayerIndex() const { return FStore.ActiveLayerIndex(); }
