@@ -10,6 +10,7 @@
 #include "files/FileIOManager.h"
 #include "files/ImageFiles.h"
 #include "foundation/Files.h"
+#include "foundation/Formatting.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/StopWatch.h"
 
@@ -70,8 +71,7 @@ TImageFileType ImageFileTypeOf(TOutputFormat f)
 
 std::string RemoveImageExtension(const std::string& fileName)
 {
-    std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = AsciiLowerCase(fileName);
     for (const char* ext : {".png", ".jpg", ".bmp", ".tiff", ".tif", ".psd", ".webp"})
         if (lower.ends_with(ext)) return fileName.substr(0, fileName.size() - std::strlen(ext));
     return fileName;

@@ -3,6 +3,8 @@
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 
+#include "foundation/Formatting.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,16 +13,6 @@
 namespace quillora {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-} // namespace
 
 std::string BatchOutputExtension(TOutputFormat f) { return ImageFileExtension(ImageFileTypeOf(f)); }
 
@@ -45,7 +37,7 @@ std::vector<std::string> ScanSourceFolder(const std::string& folder, TSrcFileMod
     for (const auto& ext : exts) {
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(folder, ec))
-            if (e.is_regular_file(ec) && Lower(e.path().extension().string()) == ext) found.push_back(e.path().string());
+            if (e.is_regular_file(ec) && AsciiLowerCase(e.path().extension().string()) == ext) found.push_back(e.path().string());
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());
     }
@@ -67,7 +59,7 @@ bool TBatchProcessor::AddFile(const std::string& path)
         LastError = "File not exist";
         return false;
     }
-    const std::string ext = Lower(fs::path(path).extension().string());
+    const std::string ext = AsciiLowerCase(fs::path(path).extension().string());
     const auto exts = SourceExtensions(SrcFileMode);
     if (std::find(exts.begin(), exts.end(), ext) == exts.end()) {
         LastError = "File type not recognized";
@@ -89,10 +81,10 @@ std::vector<std::string> TBatchProcessor::OutputNames() const
         const std::string base = folder + fs::path(input).stem().string() + stamp;
         std::string name = base;
         std::error_code ec;
-        for (int n = 2; taken.count(Lower(name + ext)) || fs::exists(name + ext, ec);
+        for (int n = 2; taken.count(AsciiLowerCase(name + ext)) || fs::exists(name + ext, ec);
              ++n)
             name = base + "_" + std::to_string(n);
-        taken.insert(Lower(name + ext));
+        taken.insert(AsciiLowerCase(name + ext));
         out.push_back(name);
     }
     return out;

@@ -187,6 +187,18 @@ void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode Mode)
     FCamera = SnapCameraFor(Mode, aspect, 1.0f, aspect);
 }
 
+TBitmap32 TSnapshotter::RenderPart(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode)
+{
+    TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
+    TSnapModeGuard snap(*this, SnapMode);
+    TArtworkRenderOptions options;
+    options.Export = true;
+    options.OutputWidth = aWidth;
+    options.OutputHeight = aHeight;
+    options.Part = SnapMode;
+    return FSession.Renderer().RenderBitmap(options);
+}
+
 TBitmap32 TSnapshotter::CreateSnapShotBitmap(int aWidth, int aHeight, const TRenderMode& aRenderMode,
                                              TSnapPartMode SnapMode)
 {
@@ -194,17 +206,7 @@ TBitmap32 TSnapshotter::CreateSnapShotBitmap(int aWidth, int aHeight, const TRen
     watch.Start();
     try {
         if (aWidth < 1 || aHeight < 1) throw EQuilloraError("The output size " + Dims(aWidth, aHeight) + " is empty");
-        TBitmap32 bitmap;
-        {
-            TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
-            TSnapModeGuard snap(*this, SnapMode);
-            TArtworkRenderOptions options;
-            options.Export = true;
-            options.OutputWidth = aWidth;
-            options.OutputHeight = aHeight;
-            options.Part = SnapMode;
-            bitmap = FSession.Renderer().RenderBitmap(options);
-        }
+        TBitmap32 bitmap = RenderPart(aWidth, aHeight, aRenderMode, SnapMode);
         char line[128];
         std::snprintf(line, sizeof line, "SnapScreenCacheToMV (%d x %d) %.0f ms", bitmap.Width(), bitmap.Height(),
                       double(watch.ElapsedMilliseconds()));
@@ -230,17 +232,7 @@ void TSnapshotter::CreateSnapShotToTex(int aWidth, int aHeight, TGLTexture& Dest
 {
     // The picture is made in main memory and uploaded, so the destination is never read while
     // it is written: ReadWrite needs no texture of its own.
-    TBitmap32 bitmap;
-    {
-        TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
-        TSnapModeGuard snap(*this, SnapMode);
-        TArtworkRenderOptions options;
-        options.Export = true;
-        options.OutputWidth = aWidth;
-        options.OutputHeight = aHeight;
-        options.Part = SnapMode;
-        bitmap = FSession.Renderer().RenderBitmap(options);
-    }
+    const TBitmap32 bitmap = RenderPart(aWidth, aHeight, aRenderMode, SnapMode);
     SetTextureFromBitmap32(&DestTex, bitmap);
     Log("SnapToTex (" + Dims(bitmap.Width(), bitmap.Height()) + ")");
 }

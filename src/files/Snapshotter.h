@@ -130,6 +130,8 @@ public:
 
 private:
     void Log(const std::string& line) const;
+    // The part rendered with the mode and snap mode applied for the duration.
+    TBitmap32 RenderPart(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode);
 
     TPaintingSession& FSession;
     TSnapPartMode FSnapMode = TSnapPartMode::smWhole, FSaveSnapMode = TSnapPartMode::smWhole;

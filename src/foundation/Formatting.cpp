@@ -567,4 +567,12 @@ std::string UniqueItemName(std::string_view Name, std::span<const std::string> I
     }
 }
 
+std::string AsciiLowerCase(std::string_view Text)
+{
+    std::string out(Text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
 } // namespace quillora

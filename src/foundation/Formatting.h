@@ -27,6 +27,7 @@ bool ParseDecimal(std::string_view Text, double& Value);
 std::string Pluralize(std::int64_t Count, std::string_view Word);     // "1 day", "2 days"
 std::string IntWithSuffix(std::int64_t Count, std::string_view Suffix);  // "5h"
 std::string ColorToHexString(std::int32_t Color);     // "$00FF8000"
+std::string AsciiLowerCase(std::string_view Text);    // A-Z to a-z, other bytes as they are
 // The major and minor digits of a version text: "3.0" gives 30. Throws EQuilloraError when the
 // first or third character is not a digit.
 int VersionStringToNumber(std::string_view Text);

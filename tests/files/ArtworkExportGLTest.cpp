@@ -328,6 +328,32 @@ TEST_F(ExportSuite, SnapshotsRestoreWhatTheyChanged)
     EXPECT_FALSE(fs::exists(File("a.png")));
 }
 
+// Clipboard copies: a plain bitmap without alpha, alpha with a PNG copy only when asked; the
+// anti-aliased copy goes through the HQ export at the size asked for.
+TEST_F(ExportSuite, ClipboardCopiesCarryAlphaAndTheirSize)
+{
+    Init();
+    std::vector<TClipboardPicture> copies;
+    Snap->OnPutOnClipboard = [&](const TClipboardPicture& p) { copies.push_back(p); };
+    const std::vector<float> all(3, 1.0f);
+    const TRenderMode none = Param().RenderMode, alpha = Param(TAlphaMode::amTranslucent).RenderMode;
+    ASSERT_TRUE(Snap->SnapshotToClipboard({96, 64}, none, false, all, 1, 1, 1));
+    Snap->IncludePNGForCopyToClipboard = false;
+    ASSERT_TRUE(Snap->SnapshotToClipboard({96, 64}, alpha, false, all, 1, 1, 1));
+    Snap->IncludePNGForCopyToClipboard = true;
+    ASSERT_TRUE(Snap->SnapshotToClipboard({200, 100}, alpha, true, all, 1, 1, 1));
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_FALSE(copies[0].WithAlpha);
+    EXPECT_EQ(copies[0].Bitmap.Pixel(0, 0) >> 24, 255u);
+    EXPECT_TRUE(copies[1].WithAlpha);
+    EXPECT_FALSE(copies[1].IncludePNG);
+    EXPECT_TRUE(copies[2].IncludePNG);
+    EXPECT_EQ(copies[2].Bitmap.Width(), 200);
+    EXPECT_EQ(copies[2].Bitmap.Height(), 100);
+    // The plain copy is the snapshot itself.
+    EXPECT_EQ(copies[1].Bitmap, Snap->CreateSnapShotBitmap({96, 64}, alpha, all));
+}
+
 TEST_F(ExportSuite, QuarterCameraStandsOverItsQuarterAtTwiceTheScale)
 {
     const TSnapCamera whole = SnapCameraFor(TSnapPartMode::smWhole, 2.0f, 1.0f, 2.0f);

@@ -1,5 +1,6 @@
 #include "files/ui/DialogSnapshot.h"
 
+#include "files/ui/Checkerboard.h"
 #include "files/ui/Clipboard.h"
 
 #include <QCheckBox>
@@ -43,11 +44,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().window());
         const QRect r = SpriteRect();
-        const int cell = std::max(4, std::max(r.width(), r.height()) / 25);  // checker scale: side / 100 x 4
-        for (int y = r.top(); y <= r.bottom(); y += cell)
-            for (int x = r.left(); x <= r.right(); x += cell)
-                p.fillRect(QRect(x, y, cell, cell).intersected(r),
-                           ((x - r.left()) / cell + (y - r.top()) / cell) % 2 ? QColor(204, 204, 204) : Qt::white);
+        // Checker scale: the larger side / 100, four pixels a step.
+        PaintCheckerboard(p, r, std::max(4, std::max(r.width(), r.height()) / 25), QColor(204, 204, 204));
         if (!Picture.isNull()) p.drawImage(r, Picture);
         p.setPen(QColor(90, 90, 90));
         p.drawRect(r.adjusted(-1, -1, 0, 0));

@@ -1,5 +1,6 @@
 #include "files/ui/DialogSnapshotReady.h"
 
+#include "foundation/Formatting.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "platform/ui/Desktop.h"
 
@@ -27,23 +28,6 @@ std::string FormatTimeTaken(std::int64_t seconds)
 }
 
 bool TimeTakenBeeps(std::int64_t seconds) { return seconds % 60 > 5 || seconds >= 60; }
-
-namespace {
-
-// "# bytes" up to 1024, "# KB", above 2^20 "# MB", above 1000 x 2^20 "#.# GB", then "#.# TB".
-std::string ReadableSize(std::uintmax_t n)
-{
-    char buf[64];
-    const double mb = double(n) / 1048576.0;
-    if (n <= 1024) std::snprintf(buf, sizeof buf, "%ju bytes", n);
-    else if (n <= 1048576) std::snprintf(buf, sizeof buf, "%.0f KB", double(n) / 1024.0);
-    else if (mb <= 1000.0) std::snprintf(buf, sizeof buf, "%.0f MB", mb);
-    else if (mb <= 1000.0 * 1000.0) std::snprintf(buf, sizeof buf, "%.1f GB", mb / 1024.0);
-    else std::snprintf(buf, sizeof buf, "%.1f TB", mb / 1048576.0);
-    return buf;
-}
-
-} // namespace
 
 std::function<void()>& TDialogSnapshotReady::Beep()
 {
@@ -106,7 +90,7 @@ void TDialogSnapshotReady::Fill(const std::string& aReadyObjectName, const std::
     const bool isFile = !UseFolder && fs::is_regular_file(aFullPathFilename, ec);
     FLabelFileSize->setVisible(isFile);
     if (isFile)
-        FLabelFileSize->setText(tr("File size") + ": " + QString::fromStdString(ReadableSize(fs::file_size(aFullPathFilename, ec))));
+        FLabelFileSize->setText(tr("File size") + ": " + QString::fromStdString(FormatByteSize(std::int64_t(fs::file_size(aFullPathFilename, ec)))));
     FLabelMessage->setText(tr("%1 is now ready.").arg(tr(aReadyObjectName.c_str())) + " " + tr("Would you like to open it?"));
 }
 

@@ -8,7 +8,10 @@
 #include "files/ui/Clipboard.h"
 #include "files/ui/DialogSnapshot.h"
 #include "files/ui/DialogSnapshotReady.h"
+#include "files/ui/DialogImportOptions.h"
 #include "files/ui/FormBatchProcess.h"
+#include "files/ui/FrameImageLoader.h"
+#include "files/ui/FrameNavigator.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
 
@@ -17,16 +20,19 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUrl>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -386,6 +392,179 @@ TEST(BatchForm, CancellingTheFolderQuestionKeepsTheField)
     EXPECT_EQ(form.FileCount(), 1);
     folder->clear();
     EXPECT_EQ(form.FileCount(), 0) << "an empty name clears the list and scans nothing";
+}
+
+// ---- import options ---------------------------------------------------------------------------
+
+// A 40 x 30 PNG with a transparent left half, written under the given name.
+void WriteTransparentPNG(const std::string& file)
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x) image.setPixel(x, y, qRgba(200, 30, 30, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+}
+
+TEST(ImportOptions, DestinationsDontAskAgainAndTheHiddenBackground)
+{
+    TTempDir temp;
+    const std::string file = temp.Path() + "/pic.png";
+    WriteTransparentPNG(file);
+    {
+        TDialogImportOptions d;
+        ASSERT_TRUE(d.Init(file, true));
+        EXPECT_EQ(d.windowTitle(), "Image Import (40 x 30 px)");
+        EXPECT_EQ(d.Picture().pixel(0, 0) >> 24, 0u) << "alpha kept";
+        TModalAnswerer::SetHandler([](const TModalQuestion&) { return QString("Settled Paint"); });
+        EXPECT_EQ(d.Execute(), QDialog::Accepted);
+        EXPECT_EQ(d.ImportDestination(), TImportDestination::idSettledPaint);
+    }
+    {
+        // "Don't ask again" with Cancel still turns the question off.
+        TDialogImportOptions d;
+        ASSERT_TRUE(d.Init(file, false));
+        EXPECT_FALSE(Child<QPushButton>(d, "Button_Underlay")->isVisibleTo(&d));
+        Child<QCheckBox>(d, "CheckBox_DontAskAgain")->setChecked(true);
+        bool ask = true;
+        d.OnShowDialogSettingChange = [&](bool a) { ask = a; };
+        TModalAnswerer::SetHandler([](const TModalQuestion&) { return QString("Cancel"); });
+        EXPECT_EQ(d.Execute(), QDialog::Rejected);
+        EXPECT_FALSE(ask);
+    }
+    TModalAnswerer::SetHandler({});
+    TDialogImportOptions bad;
+    std::string error;
+    bad.OnError = [&](const std::string& e) { error = e; };
+    std::ofstream(temp.Path() + "/bad.PNG") << "not a picture";
+    EXPECT_FALSE(bad.Init(temp.Path() + "/bad.PNG", true));
+    EXPECT_TRUE(error.starts_with("Error loading image : ")) << error;
+}
+
+// ---- image loader -------------------------------------------------------------------------------
+
+TEST(ImageLoader, CopiesAreItsOwnAndClearRemovesOnlyItsCopy)
+{
+    TTempDir temp;
+    const std::string data = temp.Path() + "/preset";
+    const std::string file = temp.Path() + "/pic.png";
+    WriteTransparentPNG(file);
+    TFrameImageLoader paper, disorder;
+    paper.DataFolder = disorder.DataFolder = data;
+    paper.ImageFileCopyFilename = "PaperTex";
+    disorder.ImageFileCopyFilename = "Disorder";
+    disorder.CustomExt = "dat";  // no dot: it gains one
+    ASSERT_TRUE(paper.LoadImageFile(file));
+    ASSERT_TRUE(disorder.LoadImageFile(file, disorder.CustomExt));
+    EXPECT_TRUE(fs::exists(data + "/PaperTex.png"));
+    EXPECT_TRUE(fs::exists(data + "/Disorder.dat"));
+    std::ofstream(data + "/Other.txt") << "the preset's own";
+    paper.Clear();
+    EXPECT_FALSE(paper.ImageLoaded());
+    EXPECT_FALSE(fs::exists(data + "/PaperTex.png"));
+    EXPECT_TRUE(fs::exists(data + "/Disorder.dat")) << "the other loader's copy stays";
+    EXPECT_TRUE(fs::exists(data + "/Other.txt"));
+    // Loading its own copy onto itself keeps it whole.
+    const auto size = fs::file_size(data + "/Disorder.dat");
+    ASSERT_TRUE(disorder.LoadImageFile(data + "/Disorder.dat", "dat"));
+    EXPECT_EQ(fs::file_size(data + "/Disorder.dat"), size);
+    EXPECT_EQ(disorder.GetPixel(30, 10) >> 24, 255u);
+    EXPECT_EQ(disorder.GetPixel(-1, 0), 0u) << "outside the picture";
+    EXPECT_EQ(disorder.GetPixel(40, 0), 0u);
+    EXPECT_EQ(disorder.GetPixel(0, 30), 0u);
+    // A missing file changes nothing; a folder that cannot be made fails and keeps the picture.
+    disorder.SetImageFilename(temp.Path() + "/missing.png");
+    EXPECT_TRUE(disorder.ImageLoaded());
+    std::ofstream(temp.Path() + "/blocker") << "x";
+    disorder.DataFolder = temp.Path() + "/blocker/sub";
+    std::string error;
+    disorder.OnError = [&](const std::string& e) { error = e; };
+    EXPECT_FALSE(disorder.LoadImageFile(file));
+    EXPECT_NE(error.find("Cannot create " + temp.Path() + "/blocker/sub"), std::string::npos) << error;
+    EXPECT_TRUE(disorder.ImageLoaded());
+}
+
+TEST(ImageLoader, ATransparentPictureShowsTheCheckerboard)
+{
+    TTempDir temp;
+    const std::string file = temp.Path() + "/pic.png";
+    WriteTransparentPNG(file);
+    TFrameImageLoader loader;
+    loader.resize(160, 120);
+    DropFiles(loader, {file});
+    ASSERT_TRUE(loader.ImageLoaded());
+    const QImage shot = loader.grab().toImage();
+    std::set<QRgb> left;
+    for (int x = 2; x < 70; x += 3) left.insert(shot.pixel(x, 60) & 0xFFFFFF);
+    EXPECT_TRUE(left.count(0xF2F2F2) && left.count(0xFFFFFF)) << "grey and white squares through the picture";
+    EXPECT_EQ(shot.pixel(140, 60) & 0xFFFFFF, 0xC81E1Eu) << "the opaque half";
+}
+
+// ---- frame navigator and folder field -----------------------------------------------------------
+
+TEST(FrameNavigator, ProcessFilenamesRenamesAndRefusesCollisions)
+{
+    TTempDir temp;
+    for (int i = 1; i <= 10; ++i) std::ofstream(temp.Path() + "/f[" + std::to_string(i) + "].png") << i;
+    TFrFrameNavigator nav;
+    std::vector<std::string> loaded;
+    nav.OnLoadFrame = [&](int, const std::string& p) { loaded.push_back(p); };
+    nav.SetFolder(temp.Path());
+    ASSERT_EQ(nav.FrameCount(), 10);
+    const auto at = [&](const char* name) {
+        const auto& l = nav.FileList();
+        return std::find_if(l.begin(), l.end(), [&](const std::string& p) { return fs::path(p).filename() == name; }) - l.begin();
+    };
+    EXPECT_LT(at("f[10].png"), at("f[2].png")) << "by name f[10] comes before f[2]";
+    EXPECT_EQ(Child<QLabel>(nav, "Label_FrameMax")->text(), "/ 10");
+    QStringList texts;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        texts << q.Text;
+        return QString("No");
+    });
+    const TFilenameRenameResult r = nav.ProcessFilenames();
+    EXPECT_EQ(r.Renamed, 10);
+    ASSERT_EQ(nav.FrameCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "f[%04d].png", i + 1);
+        EXPECT_EQ(fs::path(nav.FileList()[std::size_t(i)]).filename(), want);
+    }
+    EXPECT_TRUE(texts.last().contains("Formatting done. Open folder?"));
+    // A collision is refused and reported.
+    std::ofstream(temp.Path() + "/g[1].png") << "a";
+    std::ofstream(temp.Path() + "/g[0001].png") << "b";
+    nav.SetFolder(temp.Path());
+    texts.clear();
+    const TFilenameRenameResult again = nav.ProcessFilenames();
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(again.Failures.size(), 1u);
+    EXPECT_TRUE(texts.first().contains("cannot rename 1 file(s)")) << texts.first().toStdString();
+    EXPECT_TRUE(fs::exists(temp.Path() + "/g[1].png"));
+}
+
+TEST(FolderEdit, CancellingKeepsTheFieldAndEmptyClearsTheList)
+{
+    TTempDir temp;
+    std::ofstream(temp.Path() + "/a.png") << "x";
+    TFrFrameNavigator nav;
+    TFrFolderEdit edit;
+    edit.SetFrFrameNavigator(&nav);
+    EXPECT_FALSE(edit.ClearAction()->isEnabled());
+    EXPECT_FALSE(edit.OpenFolderAction()->isEnabled());
+    edit.SetFolderName(temp.Path());
+    EXPECT_EQ(nav.FrameCount(), 1);
+    EXPECT_TRUE(edit.ReloadAction()->isEnabled());
+    edit.AskFolder = [] { return std::string(); };
+    QTest::mouseClick(Child<QToolButton>(edit, "JvDirEdit_Button"), Qt::LeftButton);
+    EXPECT_EQ(edit.FolderName(), temp.Path());
+    EXPECT_EQ(nav.FrameCount(), 1);
+    edit.SetFolderName(temp.Path() + "/missing");
+    EXPECT_EQ(nav.FrameCount(), 1) << "a missing folder leaves the list";
+    EXPECT_EQ(Child<QLineEdit>(edit, "JvDirEdit")->palette().color(QPalette::Text), QColor(128, 0, 0));
+    edit.SetFolderName("");
+    EXPECT_EQ(nav.FrameCount(), 0) << "an empty name clears the list, no root folder is scanned";
+    EXPECT_FALSE(edit.ClearAction()->isEnabled());
 }
 
 } // namespace
