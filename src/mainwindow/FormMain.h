@@ -14,6 +14,7 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FrameStatus.h"
+#include "panels/colors/FrColors.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -196,6 +197,19 @@ private:
     bool FStroking = false;
     bool FNeedPromptSave = false;
     int FShutDownCount = 0;
+
+    // ---- colour panel
+public:
+    // The colour panel in its dockable window "Paint Load", made as soon as the painting exists;
+    // its paint loading runs in the frame loop while a colour source is held.
+    void EnableColorPanel();
+    TFrColors* ColorPanel() const { return FColorPanel; }
+private:
+    void CreateColorPanel();
+    bool FWantColorPanel = false;
+    std::unique_ptr<IColorPanelHost> FColorHost;
+    TFrColors* FColorPanel = nullptr;  // owned by its window
+    TFormColors* FFormColors = nullptr;
 };
 
 } // namespace quillora
