@@ -117,6 +117,7 @@ void TFrColors::BuildUI()
     FScroll->setObjectName("scScrollBox_Colors");
     FScroll->setWidgetResizable(true);
     FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the panel follows the window's width
     outer->addWidget(FScroll, 1);
     auto* content = new QWidget(FScroll);
     FScroll->setWidget(content);
@@ -520,9 +521,10 @@ void TFrColors::ModelChanged(TSettingId Id, double Value)
     }
     case sFrameSlider_Alpha:
         FLoading.SetUserAlpha(float(Value));
+        // The last picked colour at the user's alpha.
         FColorPreview->setStyleSheet(QString("background: rgba(%1,%2,%3,%4); border:1px solid #777;")
                                          .arg(int(FUIColor.r * 255)).arg(int(FUIColor.g * 255)).arg(int(FUIColor.b * 255))
-                                         .arg(int(std::lround(Value * 100))) + "%");
+                                         .arg(int(std::lround(std::clamp(Value, 0.0, 1.0) * 255))));
         break;
     case sFrameSlider_MasterAlpha:
         FLoading.MasterAlpha = float(Value);
@@ -992,6 +994,7 @@ void TFrColors::DabLoadFromSource(TColor Color, float Strength, double deltaTime
 {
     const float alpha = FModel.ValueF(sFrameSlider_Alpha);
     FUIColor = ColorToVector(Color, alpha);
+    ModelChanged(sFrameSlider_Alpha, alpha);  // the preview shows the colour being loaded
     int selected = FBaseBar->SelectedIndex();
     if (FBaseBar->RenderNodes() && selected >= 0) {
         // With a node selected the pick only recolours that node.
