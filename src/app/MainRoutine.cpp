@@ -103,6 +103,7 @@ std::vector<TStartupStep> ModuleTable()
         {S::Append, ".", false, Pending},              // the settings panel's initialisation
         {S::Append, ".", false, [](TRun& r) {          // the main window's initialisation
              TFormMain* window = r.MainWindow.get();
+             window->EnableColorPanel();
              if (r.Guard)
                  r.Guard->SetReceiver(
                      [](const QStringList& Documents) {

@@ -10,6 +10,7 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/SCFormBase.h"
@@ -175,6 +176,7 @@ void TFormMain::CreateSimulationObjects()
     FCadencer->SetEnabled(!SystemPaused());
     FTimerMisc.start();
     UpdateFPSOrZoomDisplay();
+    if (FWantColorPanel) CreateColorPanel();
     if (FShownOnce) FormShow();
 }
 
@@ -527,6 +529,11 @@ void TFormMain::DoShutDown()
     FFrameTimer.stop();
     FCadencer->SetEnabled(false);
     if (FSession) {
+        // The colour panel works on the painting's loading: it goes first.
+        if (FColorPanel) FColorPanel->Finalize();
+        delete FFormColors;
+        FFormColors = nullptr;
+        FColorPanel = nullptr;
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeCanvasView();
@@ -664,6 +671,48 @@ void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     glViewport(0, 0, view.x, view.y);
     FViewScene->DrawComposite(cache, PaperClipCorners(FCamera), false);
+}
+
+// ---- colour panel
+
+namespace {
+// The main window as the colour panel's host.
+class TMainColorHost : public IColorPanelHost {
+public:
+    explicit TMainColorHost(TFormMain& Main) : FMain(Main) {}
+    void ResetIdle() override { FMain.ResetIdle(); }
+    void ReportProblem(const QString& Text) override
+    {
+        IColorPanelHost::ReportProblem(Text);
+        // Shown once the current event is done: presets are read while the canvas starts.
+        QTimer::singleShot(0, &FMain, [Text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), Text, false); });
+    }
+private:
+    TFormMain& FMain;
+};
+} // namespace
+
+void TFormMain::EnableColorPanel()
+{
+    FWantColorPanel = true;
+    if (FSession) CreateColorPanel();
+}
+
+void TFormMain::CreateColorPanel()
+{
+    if (FColorPanel || !FSession) return;
+    FColorHost = std::make_unique<TMainColorHost>(*this);
+    FColorPanel = new TFrColors(FSession->Settings(), *FSession->Head().BrushLoading, FColorHost.get());
+    FFormColors = new TFormColors(*FColorPanel, this);
+    FFormColors->MagnetTarget = this;
+    FColorPanel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath});
+    addDockWidget(Qt::RightDockWidgetArea, FFormColors);
+    FFormColors->show();
+    FrameSteps.push_back([this] {
+        if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
+        ResetIdle();  // held on a source: the loading goes on while the pen rests
+        FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
+    });
 }
 
 } // namespace quillora

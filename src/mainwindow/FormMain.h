@@ -17,6 +17,7 @@
 #include "mainwindow/SceneCursor.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "input/StrokeFrame.h"
+#include "panels/colors/FrColors.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -397,6 +398,18 @@ private:
     glm::mat4 FViewProjection{0.0f};
     int FViewStep = -1;
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
+    // ---- colour panel
+public:
+    // The colour panel in its dockable window "Paint Load", made as soon as the painting exists;
+    // its paint loading runs in the frame loop while a colour source is held.
+    void EnableColorPanel();
+    TFrColors* ColorPanel() const { return FColorPanel; }
+private:
+    void CreateColorPanel();
+    bool FWantColorPanel = false;
+    std::unique_ptr<IColorPanelHost> FColorHost;
+    TFrColors* FColorPanel = nullptr;  // owned by its window
+    TFormColors* FFormColors = nullptr;
 };
 
 } // namespace quillora

@@ -137,9 +137,15 @@ void THeadlessPlayer::PaperTranslateBegin(bool AllLayers) { FSession->Paper().Tr
 void THeadlessPlayer::PaperTranslate(float dx, float dy) { FSession->TranslatePaper(dx, dy); }
 void THeadlessPlayer::PaperTranslateEnd() { FSession->Paper().TranslateEnd(); }
 void THeadlessPlayer::StraightenBrush() { FSession->Head().Straighten(true); }
-void THeadlessPlayer::AdjustColor(int, float) { Skipped('a', "colour adjustment belongs to the colour panel"); }
+void THeadlessPlayer::AdjustColor(int Type, float Value)
+{
+    if (!FSession->AdjustLoading(Type, Value)) Skipped('a', "no colour adjustment " + std::to_string(Type));
+}
 void THeadlessPlayer::ClearPaper() { FSession->ClearPaper(); }
-void THeadlessPlayer::SetDepositionParam(int, float) { Skipped('d', "deposition controls belong to the colour panel"); }
+void THeadlessPlayer::SetDepositionParam(int Type, float Value)
+{
+    if (!FSession->SetDepositionParam(Type, Value)) Skipped('d', "no deposition control " + std::to_string(Type));
+}
 
 void THeadlessPlayer::SetEraserControl(int Control)
 {

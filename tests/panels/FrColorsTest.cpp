@@ -479,6 +479,18 @@ TEST_P(FrColorsHostile, RefusedWithMessageAndNothingChanges)
 INSTANTIATE_TEST_SUITE_P(Files, FrColorsHostile, ::testing::ValuesIn(HostileCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(FrColorsRows, BlendWindowMirrorsThePanel)
+{
+    TPanelRig r;
+    r.Make();
+    TUIColorBlend blend(r.Model);
+    auto* panelBlend = dynamic_cast<TFrameImageSlider*>(r.Panel->Binder().WidgetOf(sFrameImageSlider_Color_Blend));
+    blend.Slider()->IncrementStep(0.3);
+    EXPECT_DOUBLE_EQ(panelBlend->Value(), 0.3);
+    panelBlend->SetValue(0.8);
+    EXPECT_DOUBLE_EQ(blend.Slider()->Value(), 0.8);
+}
+
 TEST(FrColorsLook, PanelPicture)
 {
     TPanelRig r;

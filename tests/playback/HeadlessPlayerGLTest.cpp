@@ -20,6 +20,8 @@
 #include <utility>
 
 #include "playback/HeadlessPlayer.h"
+#include "brush/BrushHead.h"
+#include "params/SettingsModel.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/TestTempDir.h"
@@ -253,6 +255,27 @@ TEST_F(HeadlessPlayerGL, RecordedCommandsActOrAreLoggedAndSkipped)
     EXPECT_TRUE(logged("'C' skipped")) << "colour presets need the panel";
     EXPECT_TRUE(logged("'L' skipped")) << "a swap with a layer that does not exist";
     EXPECT_EQ(player.Log().size(), 2u) << "an unknown letter does nothing, silently";
+}
+
+// The colour panel's commands act headless too: 'a' sets an adjustment of the loading, 'd' the
+// deposition blend; unknown types are logged and skipped.
+TEST_F(HeadlessPlayerGL, AdjustAndDepositionCommandsAct)
+{
+    const TTempDir tempDir;
+    const fs::path file = fs::path(tempDir.Path()) / "stroke.qst";
+    auto line = [](char c, std::initializer_list<float> p) {
+        return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size())).AsString() + "\r\n";
+    };
+    WriteText(file, SmallRecordingText() + line('a', {0, -0.3f}) + line('a', {2, 0.25f}) + line('d', {0, 0.4f}) +
+                        line('d', {1, 0.7f}));
+    THeadlessPlayer player(SmallPaper());
+    player.PlayFile(file.string());
+    const TBrushLoading& loading = *player.Session().Head().BrushLoading;
+    EXPECT_FLOAT_EQ(loading.AdjustmentLightness.Value(), -0.3f);
+    EXPECT_FLOAT_EQ(loading.AdjustmentHue.Value(), 0.25f);
+    EXPECT_DOUBLE_EQ(player.Session().Settings().Value(TSettingId::sFrameImageSlider_Color_Blend), 0.4);
+    EXPECT_DOUBLE_EQ(player.Session().Settings().Value(TSettingId::sFrameImageSlider_Color_Deposit_On_Saturated_Paper), 0.7);
+    for (const std::string& l : player.Log()) EXPECT_EQ(l.find("skipped"), std::string::npos) << l;
 }
 
 // ---- painting recordings: the presets they carry

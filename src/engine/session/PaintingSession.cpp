@@ -6,6 +6,7 @@
 
 #include "brush/BrushHead.h"
 #include "brush/BrushPresets.h"
+#include "brush/ColorLoadingCommands.h"
 #include "engine/artwork/Paper.h"
 #include "engine/brushlink/BrushSimLink.h"
 #include "engine/brushlink/SimStrokeHost.h"
@@ -353,13 +354,21 @@ bool TPaintingSession::SetEraserControl(int control)
 
 bool TPaintingSession::SetLoadingStopColor(int stop, int r, int g, int b)
 {
-    TBrushLoading& loading = *F->Head->BrushLoading;
-    auto channel = [](int v) { return TColor32(std::clamp(v, 0, 255)); };
-    if (stop < 0 || stop >= loading.Base().StopCount()) return false;
-    loading.Base().SetColor(0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b), stop);
-    loading.ResetAdjustment(true);
+    if (!LoadColorLoadingNode(*F->Head->BrushLoading, stop, r, g, b)) return false;
     F->Head->NotifyColorChange();
     return true;
+}
+
+bool TPaintingSession::AdjustLoading(int type, float value)
+{
+    if (!PerformAdjustComand(*F->Head->BrushLoading, type, value)) return false;
+    F->Head->NotifyColorChange();
+    return true;
+}
+
+bool TPaintingSession::SetDepositionParam(int type, float value)
+{
+    return quillora::SetDepositionParam(Settings(), type, value);
 }
 
 bool TPaintingSession::SwapLayers(int index0, int index1)

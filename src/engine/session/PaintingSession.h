@@ -145,8 +145,13 @@ public:
     void SetMasterWetness(float wetness, bool applyToEasyLevel);
     // Control 0..2 of the eraser.
     bool SetEraserControl(int control);
-    // One stop of the loading gradient takes the colour (channels 0..255, clamped).
+    // One stop of the loading gradient takes the colour (channels 0..255, clamped); the last
+    // stop re-applies the adjustments ('l').
     bool SetLoadingStopColor(int stop, int r, int g, int b);
+    // An adjustment of the loading: 0 lightness, 1 saturation, 2 hue, 3 shift ('a').
+    bool AdjustLoading(int type, float value);
+    // 0 the deposition blend, 1 the deposit on saturated paper ('d').
+    bool SetDepositionParam(int type, float value);
     bool SwapLayers(int index0, int index1);
     // Needs three layers.
     bool CycleLayers(bool forward);

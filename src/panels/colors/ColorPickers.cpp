@@ -13,15 +13,9 @@
 #include <numbers>
 
 #include "foundation/ColorsRYB.h"
+#include "panels/colors/PanSet.h"
 
 namespace quillora {
-
-namespace {
-
-TColor FromQColor(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-} // namespace
 
 // ---- pointer handling --------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,13 +23,13 @@
 #include "foundation/ui/MessageForm.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
+#include "panels/widgets/FrameImageSlider.h"
 #include "panels/widgets/PanelText.h"
+#include "panels/widgets/WidgetBinder.h"
 
 namespace quillora {
 
 namespace {
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-TColor FromQColor(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 QString Swatch(TColor c) { return QString("background:%1; border:1px solid #555;").arg(ToQColor(c).name()); }
 } // namespace
 
@@ -192,6 +193,21 @@ void TFrameColorButton::SetSelectedColor(TColor c)
     if (OnChange) OnChange();
 }
 
+// ---- blend window -------------------------------------------------------------------------------
+
+TUIColorBlend::TUIColorBlend(TSettingsModel& Model, QWidget* Parent) : QWidget(Parent, Qt::Tool)
+{
+    setObjectName("UIColorBlend");
+    setWindowTitle("UIColorBlend");
+    FSlider = new TFrameImageSlider(this);
+    FSlider->setObjectName("FrameImageSlider_Color_Blend");
+    FSlider->SetHint(PanelTr("Deposition Blend"));
+    (new QVBoxLayout(this))->addWidget(FSlider);
+    FBinder = std::make_unique<TWidgetBinder>(Model, *this, "FrColors");
+}
+
+TUIColorBlend::~TUIColorBlend() = default;
+
 // ---- pan-set editor ------------------------------------------------------------------------------
 
 TDialogEditColorPans::TDialogEditColorPans(QWidget* Parent) : QDialog(Parent)
@@ -224,6 +240,26 @@ TDialogEditColorPans::TDialogEditColorPans(QWidget* Parent) : QDialog(Parent)
     right->addWidget(FRing);
     FRGB = new TFrRGBSelector(this);
     right->addWidget(FRGB);
+    // The screen sampler: press here, release anywhere on the screen. Wayland gives no
+    // application the screen's pixels, so it is hidden there.
+    auto* sampler = new QPushButton(PanelTr("Sample"), this);
+    sampler->setObjectName("mbDeskPickerButton");
+    sampler->setToolTip(PanelTr("Sample anywhere on screen"));
+    sampler->setVisible(QGuiApplication::platformName() != "wayland");
+    right->addWidget(sampler);
+    QObject::connect(sampler, &QPushButton::released, this, [this] {
+        const QPoint at = QCursor::pos();
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen) return;
+        const QPoint local = at - screen->geometry().topLeft();
+        const QImage pixel = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
+        const int cell = FPalette->SelectedCell();
+        if (pixel.isNull() || cell < 0) return;
+        const QColor c = pixel.pixelColor(0, 0);
+        FPalette->Colors[std::size_t(cell)] = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+        FPalette->Changed();
+        ShowSelected();
+    });
     auto* randomize = new QPushButton(PanelTr("Randomize"), this);
     randomize->setObjectName("Button_Randomize");
     auto* copy = new QPushButton(PanelTr("Copy to Clipboard"), this);

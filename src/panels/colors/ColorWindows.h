@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/Colors.h"
@@ -23,6 +24,9 @@ class QToolButton;
 namespace quillora {
 
 class THSLRingPicker;
+class TFrameImageSlider;
+class TSettingsModel;
+class TWidgetBinder;
 class TmbColorPalette;
 
 // Red, green, blue, hue, saturation, value and luminance sliders with spin edits and a hex field.
@@ -77,6 +81,18 @@ public:
 private:
     QToolButton* FButton;
     TColor FColor = 0xFFFFFF;
+};
+
+// A one-slider window mirroring the colour panel's "Deposition Blend": both are bound to the same
+// row, so either moves the other.
+class TUIColorBlend : public QWidget {
+public:
+    TUIColorBlend(TSettingsModel& Model, QWidget* Parent = nullptr);
+    ~TUIColorBlend() override;
+    TFrameImageSlider* Slider() const { return FSlider; }
+private:
+    TFrameImageSlider* FSlider;
+    std::unique_ptr<TWidgetBinder> FBinder;
 };
 
 // The pan-set editor ("Edit Pan Set"): colours, names and the set's name; random ramps; text

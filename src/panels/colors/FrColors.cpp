@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "brush/ColorLoadingCommands.h"
@@ -115,6 +117,7 @@ void TFrColors::BuildUI()
     FScroll->setObjectName("scScrollBox_Colors");
     FScroll->setWidgetResizable(true);
     FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the panel follows the window's width
     outer->addWidget(FScroll, 1);
     auto* content = new QWidget(FScroll);
     FScroll->setWidget(content);
@@ -442,6 +445,33 @@ void TFrColors::BuildUI()
         RefreshLoadingBars();
     };
     FBaseBar->OnClickOnBar = [this] { UserResetAdjustment(); };
+    // Dragging on the working bar adjusts: up/down lightness, left/right shift; with Ctrl
+    // saturation and hue. The first direction moved locks the axis for the drag.
+    FWorkingBar->OnMouseDown = [this](QMouseEvent* e) {
+        FDragOrigin = e->position();
+        FDragAxis = 0;
+        FDragSat = e->modifiers() & Qt::ControlModifier;
+        FDragDone = QPointF(0, 0);
+    };
+    FWorkingBar->OnMouseMove = [this](QMouseEvent* e) {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const QPointF d = (e->position() - FDragOrigin) / (150.0 * FDragSensitivity);
+        if (FDragAxis == 0 && std::hypot(d.x(), d.y()) > 0.02) FDragAxis = std::abs(d.y()) >= std::abs(d.x()) ? 1 : 2;
+        if (FDragAxis == 1) {
+            const double up = std::round(-d.y() / 0.05) * 0.05;  // steps of 0.05
+            if (up != FDragDone.y()) {
+                std::invoke(FDragSat ? &TFrColors::UserSaturationAdjust : &TFrColors::UserLightnessAdjust, this, float(up - FDragDone.y()));
+                FDragDone.setY(up);
+            }
+        } else if (FDragAxis == 2) {
+            const double step = FDragSat ? 0.05 : 0.1;
+            const double left = std::round(-d.x() / step) * step;
+            if (left != FDragDone.x()) {
+                std::invoke(FDragSat ? &TFrColors::UserHueAdjust : &TFrColors::UserShiftAdjust, this, float(left - FDragDone.x()));
+                FDragDone.setX(left);
+            }
+        }
+    };
     FBaseBar->OnClickOnNode = [this] {
         const TColor32 c = FBaseBar->SelectedColor();
         FRing->SelectColor(Color32ToColor(c));
@@ -491,9 +521,10 @@ void TFrColors::ModelChanged(TSettingId Id, double Value)
     }
     case sFrameSlider_Alpha:
         FLoading.SetUserAlpha(float(Value));
+        // The last picked colour at the user's alpha.
         FColorPreview->setStyleSheet(QString("background: rgba(%1,%2,%3,%4); border:1px solid #777;")
                                          .arg(int(FUIColor.r * 255)).arg(int(FUIColor.g * 255)).arg(int(FUIColor.b * 255))
-                                         .arg(int(std::lround(Value * 100))) + "%");
+                                         .arg(int(std::lround(std::clamp(Value, 0.0, 1.0) * 255))));
         break;
     case sFrameSlider_MasterAlpha:
         FLoading.MasterAlpha = float(Value);
@@ -963,6 +994,7 @@ void TFrColors::DabLoadFromSource(TColor Color, float Strength, double deltaTime
 {
     const float alpha = FModel.ValueF(sFrameSlider_Alpha);
     FUIColor = ColorToVector(Color, alpha);
+    ModelChanged(sFrameSlider_Alpha, alpha);  // the preview shows the colour being loaded
     int selected = FBaseBar->SelectedIndex();
     if (FBaseBar->RenderNodes() && selected >= 0) {
         // With a node selected the pick only recolours that node.

@@ -6,6 +6,7 @@
 // TBrushLoading, deeper with a harder press; the main window drives that once a frame
 // (HeadsUpStep). Values live in the settings model (form "FrColors") through the binder.
 
+#include <QPointF>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -223,6 +224,10 @@ private:
     bool FUserAdjustingLoading = false;
     bool FTowelDown = false, FWaterDown = false;
     float FLastMasterMoisture = 0;
+    QPointF FDragOrigin, FDragDone;
+    int FDragAxis = 0;  // 0 not yet chosen, 1 vertical, 2 horizontal
+    bool FDragSat = false;
+    double FDragSensitivity = 1;
 };
 
 // The panel's own dockable window, "Paint Load": it shows the panel and, at its first show, runs

@@ -38,6 +38,9 @@ TColor MakeColor(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16));
 
 } // namespace
 
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+TColor FromQColor(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
+
 std::string ColorToText(TColor c)
 {
     for (const TNamedColor& n : NamedColors)
@@ -193,8 +196,8 @@ std::vector<TColor> RandomPanRamps(int Count, unsigned Seed, int* Runs)
     std::vector<TColor> colors;
     for (const auto& v : c) colors.push_back(MakeColor(int(std::lround(v[0])), int(std::lround(v[1])), int(std::lround(v[2]))));
     std::stable_sort(colors.begin(), colors.end(), [](TColor x, TColor y) {
-        return QColor(ChannelR(x), ChannelG(x), ChannelB(x)).hsvSaturationF() <
-               QColor(ChannelR(y), ChannelG(y), ChannelB(y)).hsvSaturationF();
+        return ToQColor(x).hsvSaturationF() <
+               ToQColor(y).hsvSaturationF();
     });
     if (Runs) *Runs = runs;
     return colors;

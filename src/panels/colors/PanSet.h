@@ -3,6 +3,7 @@
 // written as "$00BBGGRR" or the name of a standard colour ("clRed"); read back from either, or
 // from a decimal number. A stored set is "Count", "Item<i>" and "Name<i>" in a profile section.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +22,10 @@ inline constexpr int MaxPansPerSet = 64;
 // Clipboard text longer than this is not a pan set.
 inline constexpr int MaxPanClipboardBytes = 64 * 1024;
 inline constexpr int MaxPanSetNameLength = 64;
+
+// A colour as Qt holds it, and back (alpha dropped).
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
 
 // "$00BBGGRR", or the standard colour's name when the value is one.
 std::string ColorToText(TColor c);

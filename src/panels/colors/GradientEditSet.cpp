@@ -1,0 +1,173 @@
+#include "gl/GLTextureTransfer.h"  // epoxy before any Qt header that may reach OpenGL
+#include "panels/colors/GradientEditSet.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <filesystem>
+
+#include "brush/GradientStore.h"
+#include "foundation/IniFile.h"
+#include "panels/GradientEditor.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/PanSet.h"
+#include "panels/widgets/FrameSlider.h"
+#include "panels/widgets/PanelText.h"
+#include "params/SettingsModel.h"
+
+namespace quillora {
+
+namespace {
+constexpr std::string_view ScaleKey = "FrameSlider_SuminagashiLUTScale_Value";
+constexpr int FirstPaletteStops = 4;
+}
+
+TFrGradientEditSet::TFrGradientEditSet(IColorPanelHost* Host, QWidget* Parent)
+    : QWidget(Parent), FHost(Host ? Host : &FDefaultHost), FLUT(LUTWidth, 1, QImage::Format_ARGB32)
+{
+    setObjectName("FrGradientEditSet");
+    auto* column = new QVBoxLayout(this);
+    FCombo = new QComboBox(this);
+    FCombo->setObjectName("ColorProfileManager");
+    FCombo->setToolTip(PanelTr("Palette"));
+    FEditor = new TGradientEditor(this);
+    FEditor->setObjectName("GradientEditor");
+    FEditor->setToolTip(PanelTr("Click underneath gradient to define a new node; Drag a node away to remove it."));
+    FEditor->SetRampHeight(11);
+    FEditor->SetRenderNodes(true);
+    FEditor->SetTransparency(false);
+    FEditor->setFixedHeight(FEditor->HeightWithRenderNode() + 8);
+    FPicker = new THSLRingPicker(this);
+    FPicker->setObjectName("SLColorPicker");
+    FPicker->setFixedSize(150, 150);
+    FScale = new TFrameSlider(this);
+    FScale->setObjectName("FrameSlider_SuminagashiLUTScale");
+    FScale->SetCaption(PanelTr("Palette Scale"));
+    FScale->SetPrecision(1);
+    FScale->SetMax(50);
+    FScale->SetMin(1);
+    FScale->SetValueNoOnChange(1);
+    column->addWidget(FCombo);
+    column->addWidget(FEditor);
+    column->addWidget(FPicker, 0, Qt::AlignHCenter);
+    column->addWidget(FScale);
+    FEditor->OnChange = [this] { Edited(); };
+    FEditor->OnSelectionChange = [this] {
+        if (FEditor->SelectedIndex() >= 0) FPicker->SelectColor(Color32ToColor(FEditor->SelectedColor()));
+    };
+    FPicker->OnPress = [this](const TPickPress&) { EnsureProfile(); };
+    FPicker->OnChange = [this] {
+        if (FInternalUpdating || FEditor->SelectedIndex() < 0) return;
+        FEditor->SetColor(ColorToColor32(FPicker->SelectedColor()), FEditor->SelectedIndex());
+    };
+    FScale->OnChange = [this] {
+        if (!FInternalUpdating) FPendingUnsavedChange = true;
+    };
+    QObject::connect(FCombo, &QComboBox::activated, this, [this](int i) { SelectPalette(i); });
+    ApplyColorPalette();
+}
+
+TFrGradientEditSet::~TFrGradientEditSet() = default;
+
+std::string TFrGradientEditSet::UserFile() const
+{
+    return (std::filesystem::path(FFolders.Config) / FSet.FileName()).string();
+}
+
+void TFrGradientEditSet::Init(const TColorPanelFolders& Folders)
+{
+    FFolders = Folders;
+    std::error_code ec;
+    const bool hasUser = !Folders.Config.empty() && std::filesystem::is_regular_file(UserFile(), ec);
+    const std::string factory = (std::filesystem::path(Folders.Default) / FSet.FileName()).string();
+    const std::string file = hasUser ? UserFile() : factory;
+    FWritable = !Folders.Config.empty();
+    if (hasUser || (!Folders.Default.empty() && std::filesystem::is_regular_file(factory, ec))) {
+        try {
+            FSet.LoadFromFile(file);
+        } catch (const EQuilloraError& e) {
+            if (hasUser) FWritable = false;  // never written over
+            FHost->ReportProblem(QString::fromStdString(e.what()));
+        }
+    }
+    FCombo->clear();
+    for (int i = 0; i < FSet.ProfileCount(); ++i) FCombo->addItem(QString::fromStdString(FSet.ProfileName(i)));
+    if (FSet.ProfileCount() > 0) SelectPalette(FSet.StoredLastUsed() >= 0 ? FSet.StoredLastUsed() : 0);
+}
+
+bool TFrGradientEditSet::SelectPalette(int Index)
+{
+    if (Index < 0 || Index >= FSet.ProfileCount()) return false;
+    const std::string section = TProfileSet::SectionName(Index);
+    std::optional<std::vector<TGradientStop>> stops;
+    try {
+        stops = ReadStoredGradient(FSet.Storage(), section, LoadingGradientKey);
+    } catch (const EQuilloraError& e) {
+        FHost->ReportProblem(QString::fromStdString(FSet.FileName() + ", profile \"" + FSet.ProfileName(Index) + "\": " + e.what()));
+        FCombo->setCurrentIndex(FCurrent);
+        return false;
+    }
+    FInternalUpdating = true;
+    if (stops) FEditor->SetGradient(*stops);
+    double scale = 1;
+    if (ParseSettingText(FSet.Storage().ReadString(section, ScaleKey, "1"), scale)) FScale->SetValue(scale);
+    FInternalUpdating = false;
+    FCurrent = Index;
+    FSet.SetCurrentProfile(Index);
+    FCombo->setCurrentIndex(Index);
+    FPendingUnsavedChange = false;
+    ApplyColorPalette();
+    return true;
+}
+
+void TFrGradientEditSet::EnsureProfile()
+{
+    if (FCurrent >= 0) return;
+    if (FSet.ProfileCount() > 0 && !FWritable) return;
+    FCurrent = FSet.AddProfile("[Custom]");
+    FSet.SetCurrentProfile(FCurrent);
+    FCombo->addItem("[Custom]");
+    FCombo->setCurrentIndex(FCurrent);
+    FEditor->SetStops(FirstPaletteStops);
+}
+
+double TFrGradientEditSet::PaletteScale() const { return FScale->Value(); }
+
+void TFrGradientEditSet::Edited()
+{
+    ApplyColorPalette();
+    if (!FInternalUpdating) FPendingUnsavedChange = true;
+    if (OnPaletteEdited) OnPaletteEdited();
+}
+
+void TFrGradientEditSet::ApplyColorPalette()
+{
+    FLUT.fill(Qt::transparent);
+    FEditor->DrawToBitmap(FLUT);
+    if (!FTarget) return;
+    std::vector<std::byte> rgba(std::size_t(LUTWidth) * 4);
+    for (int x = 0; x < LUTWidth; ++x) {
+        const QRgb p = FLUT.pixel(x, 0);
+        rgba[std::size_t(4 * x)] = std::byte(qRed(p));
+        rgba[std::size_t(4 * x + 1)] = std::byte(qGreen(p));
+        rgba[std::size_t(4 * x + 2)] = std::byte(qBlue(p));
+        rgba[std::size_t(4 * x + 3)] = std::byte(qAlpha(p));
+    }
+    WriteTextureRect(*FTarget, {0, 0, LUTWidth, 1}, GL_UNSIGNED_BYTE, rgba);
+}
+
+void TFrGradientEditSet::Finalize()
+{
+    if (!FPendingUnsavedChange || FCurrent < 0 || !FWritable || FFolders.Config.empty()) return;
+    const std::string section = TProfileSet::SectionName(FCurrent);
+    WriteStoredGradient(FSet.EditStorage(), section, LoadingGradientKey, FEditor->Gradient().Stops());
+    FSet.EditStorage().WriteString(section, ScaleKey, QString::number(FScale->Value(), 'g', 6).toStdString());
+    try {
+        std::filesystem::create_directories(FFolders.Config);
+        FSet.SaveToFile(UserFile());
+        FPendingUnsavedChange = false;
+    } catch (const std::exception& e) {
+        FHost->ReportProblem(QString::fromStdString(FSet.FileName() + ": " + e.what()));
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,69 @@
+#pragma once
+// The palette gradient editor of the floating-ink effect: a gradient with nodes, a hue ring for
+// the selected node, "Palette Scale", and the preset set "Palette". Every edit is drawn into the
+// effect's 32 x 1 look-up picture (and its texture, when one is bound), also while the effect is
+// off, so switching it on shows the latest palette. An edit not yet saved is written by Finalize.
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+#include "panels/colors/ColorPanelHost.h"
+#include "panels/colors/FrColors.h"
+#include "params/ProfileSet.h"
+
+class QComboBox;
+
+namespace quillora {
+
+class TGLTexture;
+class TFrameSlider;
+class TGradientEditor;
+class THSLRingPicker;
+
+inline constexpr TProfileKind PaletteProfileKind{"Palette", "FrSFX", false};
+
+class TFrGradientEditSet : public QWidget {
+public:
+    explicit TFrGradientEditSet(IColorPanelHost* Host = nullptr, QWidget* Parent = nullptr);
+    ~TFrGradientEditSet() override;
+    void Init(const TColorPanelFolders& Folders);
+    // Writes an edit not yet saved into "Palette.cfg".
+    void Finalize();
+    // Draws the palette into the look-up picture and the bound texture (which needs a current
+    // context then).
+    void ApplyColorPalette();
+    void SetTargetTexture(TGLTexture* Texture) { FTarget = Texture; }
+    const QImage& LUT() const { return FLUT; }
+    static constexpr int LUTWidth = 32;
+
+    bool SelectPalette(int Index);
+    const TProfileSet& Palettes() const { return FSet; }
+    int CurrentPalette() const { return FCurrent; }
+    bool PendingUnsavedChange() const { return FPendingUnsavedChange; }
+    double PaletteScale() const;
+    TGradientEditor* GradientEditor() const { return FEditor; }
+    THSLRingPicker* Picker() const { return FPicker; }
+    std::function<void()> OnPaletteEdited;
+
+private:
+    void Edited();
+    void EnsureProfile();
+    std::string UserFile() const;
+
+    IColorPanelHost FDefaultHost;
+    IColorPanelHost* FHost;
+    TColorPanelFolders FFolders;
+    TProfileSet FSet{PaletteProfileKind};
+    bool FWritable = true;
+    int FCurrent = -1;
+    QComboBox* FCombo;
+    TGradientEditor* FEditor;
+    THSLRingPicker* FPicker;
+    TFrameSlider* FScale;
+    TGLTexture* FTarget = nullptr;
+    QImage FLUT;
+    bool FPendingUnsavedChange = false, FInternalUpdating = false;
+};
+
+} // namespace quillora
