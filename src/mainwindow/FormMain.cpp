@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,16 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     };
     FSinceInput.start();
     FFPSClock.start();
+    // ---- commands
+    FCommands = new TMainCommands(*this);
+    if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
+        auto* menuButton = new QToolButton(bar);
+        menuButton->setObjectName(QStringLiteral("MenuButton"));
+        menuButton->setText(QString::fromStdString(Translate("Menu")));
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setMenu(FCommands->MakeMenu(menuButton));
+        bar->AddButton(menuButton);
+    }
     InitNewArtwork();
 }
 
@@ -141,7 +152,21 @@ TFormMain::~TFormMain() { DoShutDown(); }
 void TFormMain::InitNewArtwork()
 {
     FArtworkName = Translate("New Artwork");
-    FNeedPromptSave = false;
+    FCommands->SetNeedPromptSave(false);
+}
+
+// ---- commands
+bool TFormMain::HandleCommandLine(const QStringList& params)
+{
+    std::vector<std::string> list;
+    for (const QString& p : params) list.push_back(p.toStdString());
+    return FCommands->HandleCommandLine(list);
+}
+
+void TFormMain::SetArtworkName(const std::string& name)
+{
+    FArtworkName = name;
+    UpdateFPSOrZoomDisplay();
 }
 
 void TFormMain::CreateSimulationObjects()
@@ -160,6 +185,7 @@ void TFormMain::CreateSimulationObjects()
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FInitialized = true;
+    FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
     // The window shows: the frame clock and the status timer start.
@@ -287,7 +313,7 @@ void TFormMain::InputStep()
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
-        FNeedPromptSave = true;
+        FCommands->NoteChange();
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
@@ -517,24 +543,20 @@ void TFormMain::UpdateSceneCursor(const QPointF& pos)
 
 // ---------------------------------------------------------------- shutdown
 
-bool TFormMain::PromptSaveArtwork()
-{
-    if (!FNeedPromptSave) return true;
-    const QString msg = QString::fromStdString(Translate("%s is going to terminate.")).replace("%s", "Quillora") +
-                        "\r\n" + QString::fromStdString(Translate("Save artwork before proceeding?"));
-    const int answer = ShowSaveDiscardCancelDialog(GetConfirmCaption(), msg, false);
-    if (answer == mrNo) {  // Discard
-        FNeedPromptSave = false;
-        return true;
-    }
-    if (answer == mrYes) Log("Saving artwork is not available yet: the artwork stays open.");
-    return false;  // Cancel, or a save that could not be done
-}
+bool TFormMain::PromptSaveArtwork() { return FCommands->PromptSaveArtwork(TPromptType::ptQuit, ""); }
 
 void TFormMain::closeEvent(QCloseEvent* e)
 {
     if (FShutDownCount > 0) {
         e->accept();
+        return;
+    }
+    // ---- commands: never quit while a document is being written.
+    if (FCommands->SaveInProgress()) {
+        ShowInfoDialog(GetConfirmCaption(), QString::fromStdString(Translate("File saving is in progress.") + "\r\n" +
+                                                                   Translate("Please wait for it to finish.")),
+                       false);
+        e->ignore();
         return;
     }
     SetPauseForDialogInteraction(true);
@@ -557,6 +579,9 @@ void TFormMain::DoShutDown()
     if (FSession) {
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
+        // ---- commands: a running save ends first; old auto-saves go.
+        FCommands->SessionEnding();
+        FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
         FSession.reset();
         FCanvas->doneCurrent();

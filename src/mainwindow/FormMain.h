@@ -13,6 +13,7 @@
 
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FrameStatus.h"
 
 #include <QElapsedTimer>
@@ -130,11 +131,24 @@ public:
     void RecoverFromBrushDown();
 
     // ---- shutdown
-    bool NeedPromptSave() const { return FNeedPromptSave; }
+    bool NeedPromptSave() const { return FCommands && FCommands->NeedPromptSave(); }
     // Asks to save when there is something to save; true when the program may end.
     bool PromptSaveArtwork();
     int ShutDownCount() const { return FShutDownCount; }
     void DoShutDown();
+
+    // ---- commands
+    // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
+    TMainCommands& Commands() { return *FCommands; }
+    bool DoUserUndo() { return FCommands->DoUserUndo(); }
+    bool DoUserRedo() { return FCommands->DoUserRedo(); }
+    bool CanUndoRedoNow() const { return FCommands->CanUndoRedoNow(); }
+    // A command line of the program or forwarded by a second start; true when it loaded an artwork.
+    bool HandleCommandLine(const QStringList& params);
+    bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
+    bool Stroking() const { return FStroking; }
+    void SetArtworkName(const std::string& name);
+    void PaperSizeChanged() { UpdateFitSceneScale(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -196,6 +210,8 @@ private:
     bool FStroking = false;
     bool FNeedPromptSave = false;
     int FShutDownCount = 0;
+    // ---- commands
+    TMainCommands* FCommands = nullptr;  // a child object of the window
 };
 
 } // namespace quillora
