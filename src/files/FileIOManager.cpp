@@ -314,10 +314,12 @@ void TFileIOManager::FinishSave(const TPackResult& result, const std::string& te
     std::error_code ec;
     if (fs::exists(tempFolder, ec)) DeleteFolder(tempFolder);
     // An auto-save is a copy: the artwork keeps its own file, name and status.
-    if (r.Success && !autoSave) {
-        F.ArtworkFile->FileVersionToSave(true);
-        F.ArtworkFile->SetFilenameWithFullPath(document);
-        F.ArtworkFile->FileStatus = TArtworkFileStatus::fsSaved;
+    if (r.Success) {
+        if (!autoSave) {
+            F.ArtworkFile->FileVersionToSave(true);
+            F.ArtworkFile->SetFilenameWithFullPath(document);
+            F.ArtworkFile->FileStatus = TArtworkFileStatus::fsSaved;
+        }
     } else {
         LastErrorMsg = r.Message;
         Log("Saving " + document + " failed: " + r.Message);

@@ -97,6 +97,7 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
     });
     FForm.Canvas()->installEventFilter(this);
     FForm.Canvas()->setFocusPolicy(Qt::StrongFocus);
+    FForm.Canvas()->setFocus();  // the keys work from the start
 }
 
 TMainCommands::~TMainCommands() = default;

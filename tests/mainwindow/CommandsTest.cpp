@@ -388,9 +388,12 @@ TEST_P(PromptTable, AsksExactlyWhenWorkWouldBeLost)
     case TState::AutoSaved:
         MouseStroke();
         Cmd().AutoSaver().AutoSaveFolder = Dir.Path() + "/auto";
+        Answer("OK");
         Cmd().AutoSaver().TestAutoSave();
         Cmd().WaitForSave();
         ASSERT_TRUE(fs::exists(Cmd().AutoSaver().LastFileName() + ".qaw"));
+        EXPECT_TRUE(Asked.empty()) << "a good auto-save reports no failure";
+        EXPECT_FALSE(Cmd().AutoSaver().GotChangeSinceLastSave());
         EXPECT_TRUE(S().ArtworkFile().FFilenameWithFullPath.empty()) << "an auto-save is no save of the artwork";
         break;
     case TState::Loaded:
