@@ -261,6 +261,8 @@ void TMainCommands::CreateActions()
     bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
     // No handler: shown disabled.
     for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
+    // Snapping onto the underlay needs the underlay's composition, which does not exist yet.
+    Action("Action_SnapDown")->setEnabled(false);
 }
 
 void TMainCommands::Bind(const char* name, std::function<void()> handler) { FHandlers[QString::fromLatin1(name)] = std::move(handler); }
@@ -321,18 +323,24 @@ void TMainCommands::UpdateUndoRedoEnabled()
     Action("Action_Redo")->setEnabled(s && s->Undo().CanRedo());
 }
 
-bool TMainCommands::DoUserUndo()
+bool TMainCommands::DoUserUndo() { return UserUndoRedo(TIsUndoRedo::umIsUndo); }
+
+bool TMainCommands::DoUserRedo() { return UserUndoRedo(TIsUndoRedo::umIsRedo); }
+
+bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
 {
+    const bool isUndo = mode == TIsUndoRedo::umIsUndo;
     if (!CanUndoRedoNow() || FIsUserUndoRedoing) {
-        Log("UNDO blocked");
+        Log(isUndo ? "UNDO blocked" : "REDO blocked");
         return false;
     }
     FIsUserUndoRedoing = true;
-    bool undone = false;
+    bool done = false;
     {
         TWaitCursor wait;
         QElapsedTimer watch;
         watch.start();
+        // Runs also when the restore throws: the flag never stays set.
         struct TEnd {
             TMainCommands& C;
             ~TEnd()
@@ -345,43 +353,16 @@ bool TMainCommands::DoUserUndo()
         } end{*this};
         MakeCurrent();
         TUndoManager& undo = Session()->Undo();
-        const TUndoOperation op = undo.CanUndo() ? undo.UndoStack().Peek()->Operation() : TUndoOperation{};
-        undone = undo.UserUndo();
-        if (undone) RestoreActiveLayer(op);
-        if (undone) Log("Undo " + std::to_string(watch.elapsed()) + " ms");
+        TUndoSlotStack& from = isUndo ? undo.UndoStack() : undo.RedoStack();
+        const TUndoOperation op = from.Empty() ? TUndoOperation{} : from.Peek()->Operation();
+        done = isUndo ? undo.UserUndo() : undo.UserRedo();
+        if (done) {
+            RestoreActiveLayer(op);
+            Log((isUndo ? "Undo " : "Redo ") + std::to_string(watch.elapsed()) + " ms");
+        }
     }
-    if (undone) NoteChange();
-    return undone;
-}
-
-bool TMainCommands::DoUserRedo()
-{
-    if (!CanUndoRedoNow() || FIsUserUndoRedoing) {
-        Log("REDO blocked");
-        return false;
-    }
-    FIsUserUndoRedoing = true;
-    bool redone = false;
-    {
-        TWaitCursor wait;
-        struct TEnd {
-            TMainCommands& C;
-            ~TEnd()
-            {
-                C.FIsUserUndoRedoing = false;
-                C.UpdateUndoRedoEnabled();
-                C.FForm.ResetIdle();
-                C.FForm.Canvas()->update();
-            }
-        } end{*this};
-        MakeCurrent();
-        TUndoManager& undo = Session()->Undo();
-        const TUndoOperation op = undo.CanRedo() ? undo.RedoStack().Peek()->Operation() : TUndoOperation{};
-        redone = undo.UserRedo();
-        if (redone) RestoreActiveLayer(op);
-    }
-    if (redone) NoteChange();
-    return redone;
+    if (done) NoteChange();
+    return done;
 }
 
 void TMainCommands::RestoreActiveLayer(const TUndoOperation& op)

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@ namespace quillora {
 
 class TFileIOManager;
 struct TUndoOperation;
+enum class TIsUndoRedo : std::uint8_t;
 class TFormMain;
 class TPaintingSession;
 
@@ -202,6 +204,7 @@ private:
     void ResumeSaveFunctions(bool saved);
     void AfterPaintChange(bool allLayers);
     void RestoreActiveLayer(const TUndoOperation& op);
+    bool UserUndoRedo(TIsUndoRedo mode);
     void ShowHint(const std::string& text, bool progress = false);
     void ShowError(const std::string& text);
     void SetArtworkName(const std::string& name);
