@@ -106,8 +106,10 @@ std::vector<TStartupStep> ModuleTable()
              window->EnableColorPanel();
              if (r.Guard)
                  r.Guard->SetReceiver(
-                     [](const QStringList& Documents) {
+                     [window](const QStringList& Documents) {
                          for (const QString& d : Documents) Say("Document handed over: " + d.toStdString());
+                         window->BringToFront();
+                         window->HandleCommandLine(Documents);  // ---- commands
                      },
                      [window] { window->BringToFront(); });
              if (!SetSuspendResumeNotification(true, [](bool Sleeping) {
@@ -236,6 +238,9 @@ int RunMainRoutine(int argc, char** argv)
             QApplication::exit(1);
         }
     });
+    // ---- commands: the program's own parameters, once the painting exists.
+    run.MainWindow->Commands().SetStartupCommandLine(
+        std::vector<std::string>(arguments.begin() + (run.Debug ? 1 : 0), arguments.end()));
     run.MainWindow->show();
     const int status = app.exec();
     if (!run.CanvasProblem.empty()) {

@@ -298,13 +298,15 @@ bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtwo
     if (options.AsFolder) {
         TPackResult r{CopyFolder(temp, base, "*.*"), std::string()};
         if (!r.Success) r.Message = "Cannot copy the artwork into the folder " + base;
-        FinishSave(r, temp, base, previewName, previewBytes);
+        FinishSave(r, temp, base, previewName, previewBytes, options.AutoSave);
         return r.Success;
     }
     const auto packStart = std::chrono::steady_clock::now();
     const bool ok = ZipManager.PackArtworkFolder(
         temp, document, DoFinalPackCompress, UseExchangeFormat, {},
-        [this, temp, document, previewName, previewBytes](const TPackResult& r) { FinishSave(r, temp, document, previewName, previewBytes); });
+        [this, temp, document, previewName, previewBytes, autoSave = options.AutoSave](const TPackResult& r) {
+            FinishSave(r, temp, document, previewName, previewBytes, autoSave);
+        });
     if (!ok && !ZipManager.ZipThreadIsRunning()) LastErrorMsg = ZipManager.LastResult().Message;
     Log("Packing: " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - packStart).count()) + " ms");
@@ -312,7 +314,7 @@ bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtwo
 }
 
 void TFileIOManager::FinishSave(const TPackResult& result, const std::string& tempFolder, const std::string& document,
-                                const std::string& previewName, const std::string& previewBytes)
+                                const std::string& previewName, const std::string& previewBytes, bool autoSave)
 {
     TPackResult r = result;
     if (r.Success && !previewName.empty()) {
@@ -326,10 +328,13 @@ void TFileIOManager::FinishSave(const TPackResult& result, const std::string& te
     // The document is in place (or the old one is untouched): the dumps are no longer needed.
     std::error_code ec;
     if (fs::exists(tempFolder, ec)) DeleteFolder(tempFolder);
+    // An auto-save is a copy: the artwork keeps its own file, name and status.
     if (r.Success) {
-        F.ArtworkFile->FileVersionToSave(true);
-        F.ArtworkFile->SetFilenameWithFullPath(document);
-        F.ArtworkFile->FileStatus = TArtworkFileStatus::fsSaved;
+        if (!autoSave) {
+            F.ArtworkFile->FileVersionToSave(true);
+            F.ArtworkFile->SetFilenameWithFullPath(document);
+            F.ArtworkFile->FileStatus = TArtworkFileStatus::fsSaved;
+        }
     } else {
         LastErrorMsg = r.Message;
         Log("Saving " + document + " failed: " + r.Message);

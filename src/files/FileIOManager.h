@@ -157,7 +157,7 @@ private:
     void Log(const std::string& line);
     void WriteDumps(const std::string& folder, bool showDetail);
     void FinishSave(const TPackResult& r, const std::string& tempFolder, const std::string& document,
-                    const std::string& previewName, const std::string& previewBytes);
+                    const std::string& previewName, const std::string& previewBytes, bool autoSave);
 
     TArtworkDocumentParts F;
     bool FBusy = false;

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,17 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     };
     FSinceInput.start();
     FFPSClock.start();
+    // ---- commands
+    FCommands = new TMainCommands(*this);
+    FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
+    if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
+        auto* menuButton = new QToolButton(bar);
+        menuButton->setObjectName(QStringLiteral("MenuButton"));
+        menuButton->setText(QString::fromStdString(Translate("Menu")));
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setMenu(FCommands->MakeMenu(menuButton));
+        bar->AddButton(menuButton);
+    }
     InitNewArtwork();
     FormCreate();
 }
@@ -151,7 +163,21 @@ TFormMain::~TFormMain()
 void TFormMain::InitNewArtwork()
 {
     FArtworkName = Translate("New Artwork");
-    FNeedPromptSave = false;
+    FCommands->SetNeedPromptSave(false);
+}
+
+// ---- commands
+bool TFormMain::HandleCommandLine(const QStringList& params)
+{
+    std::vector<std::string> list;
+    for (const QString& p : params) list.push_back(p.toStdString());
+    return FCommands->HandleCommandLine(list);
+}
+
+void TFormMain::SetArtworkName(const std::string& name)
+{
+    FArtworkName = name;
+    UpdateFPSOrZoomDisplay();
 }
 
 void TFormMain::CreateSimulationObjects()
@@ -170,6 +196,7 @@ void TFormMain::CreateSimulationObjects()
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FInitialized = true;
+    FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
     // The window shows: the frame clock and the status timer start.
@@ -288,7 +315,7 @@ void TFormMain::InputStep()
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
-        SetNeedPromptSave(true);
+        FCommands->NoteChange();
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
@@ -537,6 +564,9 @@ void TFormMain::DoShutDown()
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeCanvasView();
+        // ---- commands: a running save ends first; old auto-saves go.
+        FCommands->SessionEnding();
+        FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
         FSession.reset();
         FCanvas->doneCurrent();

@@ -13,6 +13,7 @@
 
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
 #include "engine/artwork/ArtworkInfo.h"
@@ -138,11 +139,24 @@ public:
     void RecoverFromBrushDown();
 
     // ---- shutdown
-    bool NeedPromptSave() const { return FNeedPromptSave; }
+    bool NeedPromptSave() const { return FCommands && FCommands->NeedPromptSave(); }
     // Asks to save when there is something to save; true when the program may end.
     bool PromptSaveArtwork();
     int ShutDownCount() const { return FShutDownCount; }
     void DoShutDown();
+
+    // ---- commands
+    // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
+    TMainCommands& Commands() { return *FCommands; }
+    bool DoUserUndo() { return FCommands->DoUserUndo(); }
+    bool DoUserRedo() { return FCommands->DoUserRedo(); }
+    bool CanUndoRedoNow() const { return FCommands->CanUndoRedoNow(); }
+    // A command line of the program or forwarded by a second start; true when it loaded an artwork.
+    bool HandleCommandLine(const QStringList& params);
+    bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
+    bool Stroking() const { return FStroking; }
+    void SetArtworkName(const std::string& name);
+    void PaperSizeChanged() { UpdateFitSceneScale(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -202,7 +216,6 @@ private:
     TSCursor FSceneCursor;
     TCanvasCamera FCamera;
     bool FStroking = false;
-    bool FNeedPromptSave = false;
     int FShutDownCount = 0;
 
     // ---- start-up, layout and shutdown
@@ -233,7 +246,6 @@ public:
 
     // Quitting: true when the program is ending. Refused while a file is being written.
     bool AppExit(bool noNeedPromptSave, bool noNeedConfirm);
-    enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
     bool PromptSaveArtwork(TPromptType promptType, const std::string& fileName);
     bool PromptQuit();
     void EmergencyExit();
@@ -410,6 +422,8 @@ private:
     std::unique_ptr<IColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
     TFormColors* FFormColors = nullptr;
+    // ---- commands
+    TMainCommands* FCommands = nullptr;  // a child object of the window
 };
 
 } // namespace quillora

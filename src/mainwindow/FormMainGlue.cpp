@@ -135,7 +135,8 @@ void TFormMain::SetPauseDeposition(bool value)
 
 void TFormMain::SetNeedPromptSave(bool value)
 {
-    FNeedPromptSave = value;
+    // The commands keep the one unsaved-changes state (the auto saver follows it there).
+    if (FCommands) FCommands->SetNeedPromptSave(value);
     if (value && OnChangeSinceLastSave) OnChangeSinceLastSave();
 }
 

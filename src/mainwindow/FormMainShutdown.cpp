@@ -41,7 +41,7 @@ bool TFormMain::AppExit(bool noNeedPromptSave, bool noNeedConfirm)
     }
     bool quit;
     if (noNeedPromptSave) quit = true;
-    else if (FNeedPromptSave) quit = PromptSaveArtwork(TPromptType::ptQuit, {});
+    else if (NeedPromptSave()) quit = PromptSaveArtwork(TPromptType::ptQuit, {});
     else quit = noNeedConfirm || PromptQuit();
     if (!quit) {
         SetPauseForDialogInteraction(false);
@@ -54,26 +54,8 @@ bool TFormMain::AppExit(bool noNeedPromptSave, bool noNeedConfirm)
 
 bool TFormMain::PromptSaveArtwork(TPromptType promptType, const std::string& fileName)
 {
-    if (!FNeedPromptSave) return true;
-    QString msg;
-    switch (promptType) {
-    case TPromptType::ptQuit: msg = Tr("%s is going to terminate.").replace("%s", "Quillora"); break;
-    case TPromptType::ptLoadNew: {
-        const int width = int(std::lround(300 * FDPIScale));
-        const QString name = fontMetrics().elidedText(QString::fromStdString(fileName), Qt::ElideMiddle, width);
-        msg = Tr("About to load file [%s].").replace("%s", name);
-        break;
-    }
-    case TPromptType::ptPaperChange: msg = Tr("Changes not yet saved."); break;
-    }
-    msg += "\r\n" + Tr("Save artwork before proceeding?");
-    const int answer = ShowSaveDiscardCancelDialog(GetConfirmCaption(), msg, false);
-    if (answer == mrNo) {  // Discard
-        SetNeedPromptSave(false);
-        return true;
-    }
-    if (answer == mrYes) Say("Saving artwork is not available yet: the artwork stays open.");
-    return false;  // Cancel, or a save that could not be done
+    // The commands ask, save and wait for the packer: the save counts only once it is written.
+    return !FCommands || FCommands->PromptSaveArtwork(promptType, fileName);
 }
 
 bool TFormMain::PromptQuit()

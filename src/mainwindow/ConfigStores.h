@@ -1,0 +1,110 @@
+#pragma once
+// The two INI stores every window and panel keeps its state in ("Norvik.cfg" and
+// "Norvik_extra.cfg" in the user's Config folder), the main window's own stored values, the
+// check that the main settings file exists, and the toggler that hides and restores the tool
+// windows at once. "Files.cfg" (the last-used record) is TLastUsed of the foundation.
+
+#include "foundation/IniFile.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quillora {
+
+// The key of the scrambled property names.
+inline constexpr std::uint16_t PropertyNameScrambleKey = 719;
+
+// One INI store: reads and writes go to the file at once (automatic flush), a failed write or
+// read is reported through OnError and changes nothing else. Booleans are written "TRUE" and
+// "FALSE"; "TRUE, YES, Y" and "FALSE, NO, N" are read.
+class TConfigStore {
+public:
+    // translateNames: property names pass through TranslatePropertyName ("UILanguage" is kept
+    // scrambled).
+    TConfigStore(std::string fileName, bool translateNames);
+    const std::string& FileName() const { return FFileName; }
+
+    std::string ReadString(const std::string& section, const std::string& name, const std::string& def) const;
+    int ReadInteger(const std::string& section, const std::string& name, int def) const;
+    bool ReadBool(const std::string& section, const std::string& name, bool def) const;
+    void WriteString(const std::string& section, const std::string& name, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& name, int value);
+    void WriteBool(const std::string& section, const std::string& name, bool value);
+    // Re-reads the file (after it was replaced).
+    void Reload();
+    void Flush();
+
+    // "UILanguage" becomes its scrambled form; every other name passes unchanged.
+    static std::string TranslatePropertyName(const std::string& name);
+    // The reverse (a name that is no scrambled text comes back as it is).
+    static std::string DecryptPropertyName(const std::string& name);
+
+    std::function<void(const std::string& error)> OnError;
+
+private:
+    std::string Key(const std::string& name) const { return FTranslate ? TranslatePropertyName(name) : name; }
+    void Fail(const std::string& what) const;
+
+    std::string FFileName;
+    bool FTranslate;
+    TMemIniFile FIni;
+};
+
+// GetConfigFilePath() and GetExtraConfigFilePath().
+TConfigStore& MainConfigStore();
+TConfigStore& CasualConfigStore();
+
+// The main window's stored values (section "FormMain").
+struct TMainFormValues {
+    int InZoomToAll = 0;
+    bool WarnStylus = false;
+    std::chrono::system_clock::time_point LastCheckUpdate{};
+    bool MultiPen = false;
+    int MMBMenuItem = -1;   // selected items, stored one-based
+    int DialMenuItem = -1;
+    int ClientWidth = 0, ClientHeight = 0;
+    bool Fullscreen = false;
+
+    void Save(TConfigStore& store) const;
+    // Unset or unreadable values keep what the record holds; a stored client size of 50 or
+    // less is ignored; "LastCheckUpdate" that does not parse keeps the time.
+    void Restore(const TConfigStore& store);
+    static constexpr const char* Section = "FormMain";
+};
+
+// Makes sure the main settings file exists: copies the factory "Norvik.cfg" when it is missing
+// and reloads the store. False, after telling the user, when it cannot.
+bool EnsureSettingsFile(TConfigStore& store);
+
+// Hides every registered tool window at once and brings them back where they were.
+class TToolWinToggler {
+public:
+    struct TRegisteredWindow {
+        QWidget* Window = nullptr;
+        bool SavedVisible = false;
+        int SavedLeft = 0, SavedTop = 0;
+        std::string WinName;
+    };
+    void RegisterWindow(QWidget* form);
+    void RegisterWindows(std::initializer_list<QWidget*> forms);
+    void UnRegisterWindow(QWidget*) {}
+    // Navigator and welcome windows: only their showing state is kept (may be null).
+    QWidget* Navigator = nullptr;
+    QWidget* Welcome = nullptr;
+    void Toggle();
+    bool Hiding() const { return FHiding; }
+    int Count() const { return int(FWindows.size()); }
+
+private:
+    std::vector<TRegisteredWindow> FWindows;
+    bool FSaveNavigator = false, FSaveWelcome = false;
+    bool FHiding = false;
+};
+
+TToolWinToggler& ToolWinToggler();
+
+} // namespace quillora

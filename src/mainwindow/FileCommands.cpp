@@ -1,0 +1,489 @@
+// New, save, load and clear with the unsaved-changes prompt; command lines; the painting's
+// life as the commands see it.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMainCommands.h"
+
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/artwork/Paper.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "files/FileIOManager.h"
+#include "foundation/Files.h"
+#include "foundation/Language.h"
+#include "foundation/LastUsed.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "mainwindow/CommandLine.h"
+#include "mainwindow/FormMain.h"
+#include "playback/MapDump.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TWaitCursor {
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+std::string Format1(std::string text, const std::string& value)
+{
+    if (const auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, value);
+    return text;
+}
+
+const char* ArtworkFilter = " (*.qaw; Preview *.jpg)|*.qaw;*.jpg";
+
+QString QtFilter()
+{
+    // "Quillora Artwork files (*.qaw; Preview *.jpg)" with the patterns Qt expects.
+    return QString::fromStdString("Quillora " + Translate("Artwork files") + " (*.qaw *.jpg)");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the painting's life
+
+void TMainCommands::SessionCreated()
+{
+    TPaintingSession& s = *Session();
+    FIO = MakeSessionFileIO(s, [this](const std::string& line) { Log(line); });
+    FIO->ZipManager.UseThread = true;
+    FIO->OnSaveFinished = [this](const TPackResult& r) { OnSaveFinished(r); };
+    // The packer's end is collected on this thread.
+    FPackTimer.start();
+    FForm.FrameSteps.push_back([this] { UpdateUndoRedoEnabled(); });
+    FAutoSaver->SetUnlocked(true);
+    UpdateUndoRedoEnabled();
+    if (!FStartupParams.empty()) {
+        const std::vector<std::string> params = std::move(FStartupParams);
+        FStartupParams.clear();
+        QTimer::singleShot(0, this, [this, params] { HandleCommandLine(params); });
+    }
+}
+
+void TMainCommands::SessionEnding()
+{
+    WaitForSave();
+    FPackTimer.stop();
+    FIO.reset();
+}
+
+void TMainCommands::WaitForSave()
+{
+    if (!FIO) return;
+    while (FIO->ZipManager.ZipThreadIsRunning() || SaveInProgress()) {
+        if (!FIO->ZipManager.TakeFinished(true)) break;
+    }
+}
+
+// ---------------------------------------------------------------- unsaved changes
+
+void TMainCommands::SetNeedPromptSave(bool v)
+{
+    FNeedPromptSave = v;
+    if (v) FAutoSaver->SetGotChangeSinceLastSave(true);
+}
+
+void TMainCommands::NoteChange()
+{
+    ++FChangeCount;
+    SetNeedPromptSave(true);
+}
+
+bool TMainCommands::PromptSaveArtwork(TPromptType type, const std::string& fileName)
+{
+    if (!FNeedPromptSave) return true;
+    std::string msg;
+    switch (type) {
+    case TPromptType::ptQuit: msg = Format1(Translate("%s is going to terminate."), "Quillora"); break;
+    case TPromptType::ptLoadNew: msg = Format1(Translate("About to load file [%s]."), fileName); break;
+    case TPromptType::ptPaperChange: msg = Translate("Changes not yet saved."); break;
+    }
+    msg += "\r\n" + Translate("Save artwork before proceeding?");
+    const int answer = ShowSaveDiscardCancelDialog(GetConfirmCaption(), QString::fromStdString(msg), false);
+    if (answer == mrNo) {  // Discard
+        SetNeedPromptSave(false);
+        return true;
+    }
+    if (answer != mrYes) return false;  // Cancel
+    // Save: the command goes on only once the document is really written.
+    SuspendSaveFunctions();
+    bool ok = false;
+    try {
+        ok = UserSaveArtWork(false, false, false);
+    } catch (const std::exception& e) {
+        ShowError(Translate("Error in saving artwork:") + " " + e.what());
+    }
+    if (!ok) {
+        ResumeSaveFunctions(false);
+        return false;
+    }
+    WaitForSave();
+    return FLastPackResult.Success && !FNeedPromptSave;
+}
+
+// ---------------------------------------------------------------- new
+
+void TMainCommands::NewArtwork()
+{
+    if (!CanUndoRedoNow()) return;
+    if (!PromptSaveArtwork(TPromptType::ptPaperChange, "")) return;
+    TPaintingSession& s = *Session();
+    MakeCurrent();
+    s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    s.ArtworkFile().InitAsNewArtworkFile();
+    s.ArtworkFile().FArtworkName = "New Artwork";
+    s.ArtworkFile().FFullPath.clear();
+    s.ArtworkFile().FFilenameWithFullPath.clear();
+    LastUsed().ClearLastArtwork();
+    FForm.SetArtworkName(Translate("New Artwork"));
+    s.Undo().Clear();
+    SetNeedPromptSave(false);
+    FAutoSaver->SetGotChangeSinceLastSave(false);
+    UpdateUndoRedoEnabled();
+    FForm.ResetIdle();
+    FForm.Canvas()->update();
+}
+
+// ---------------------------------------------------------------- save
+
+void TMainCommands::SuspendSaveFunctions()
+{
+    for (const char* n : {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "Action_Export_Snapshot", "Action_Copy"})
+        Action(n)->setEnabled(false);
+    FAutoSaver->SetUnlocked(false);
+}
+
+void TMainCommands::ResumeSaveFunctions(bool saved)
+{
+    for (const char* n : {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "Action_Export_Snapshot", "Action_Copy"})
+        Action(n)->setEnabled(true);
+    FAutoSaver->SetUnlocked(true);
+    if (saved && Session()) Session()->ArtworkFile().FileStatus = TArtworkFileStatus::fsSaved;
+}
+
+void TMainCommands::SaveArtworkCommand(bool hqPreview, bool forceShowDialog, bool asFolder)
+{
+    if (!Session() || SaveInProgress()) return;
+    SuspendSaveFunctions();
+    bool ok = false;
+    try {
+        ok = UserSaveArtWork(hqPreview, forceShowDialog, asFolder);
+    } catch (const std::exception& e) {
+        ShowError(Translate("Error in saving artwork:") + " " + e.what());
+    }
+    // A save handed to the packer keeps them off until its end.
+    if (!ok || !SaveInProgress()) ResumeSaveFunctions(ok && FLastPackResult.Success);
+}
+
+bool TMainCommands::UserSaveArtWork(bool hqPreview, bool forceShowDialog, bool asFolder)
+{
+    TPaintingSession* s = Session();
+    if (!s) return false;
+    TCurrentArtworkFile& af = s->ArtworkFile();
+    std::string name;
+    auto unique = [](std::string n) {
+        std::error_code ec;
+        while (fs::exists(n, ec)) n = NextNumberedFileName(n);
+        return n;
+    };
+    FForm.PushPauseGPU();  // nesting: a dialog pause of the caller stays
+    {
+        struct TPop {
+            TFormMain& F;
+            ~TPop() { F.PopPauseGPU(); }
+        } pop{FForm};
+        if (af.FFilenameWithFullPath.empty()) {
+            std::string folder = LastUsed().LastArtworkPath;
+            if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetMyDocumentsFolder());
+            name = ChooseSaveFileName(folder, unique(folder + af.FArtworkName + ".qaw"));
+        } else if (forceShowDialog || asFolder) {
+            name = ChooseSaveFileName(af.FFullPath, unique(af.FFilenameWithFullPath));
+        } else {
+            name = af.FFilenameWithFullPath;
+        }
+    }
+    if (name.empty()) return false;  // cancelled
+    if (asFolder) name = TFileIOManager::ArtworkBaseFileName(name);
+    std::string error;
+    if (!SaveDocument(name, false, asFolder, hqPreview, error)) {
+        ShowError(Translate("Error in saving artwork:") + " " + error);
+        return false;
+    }
+    LastUsed().LastArtworkPath = ExtractFilePath(name);
+    return true;
+}
+
+bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, bool asFolder, bool hqPreview, std::string& error)
+{
+    if (!Session() || !FIO) {
+        error = "there is no painting";
+        return false;
+    }
+    if (SaveInProgress() || FIO->IsSavingArtwork()) {
+        error = "another save is still running";
+        return false;
+    }
+    // The frame step's nesting pause for the dumps (not a flag that a nested save would clear).
+    FForm.PushPauseGPU();
+    struct TPop {
+        TFormMain& F;
+        ~TPop() { F.PopPauseGPU(); }
+    } pop{FForm};
+    MakeCurrent();
+    FSaveKind = autoSave ? TSaveKind::skAuto : TSaveKind::skUser;
+    FSaveName = TFileIOManager::ArtworkBaseFileName(fileName);
+    FSaveChangeStamp = FChangeCount;
+    TArtworkSaveOptions o;
+    o.AutoSave = autoSave;
+    o.AsFolder = asFolder;
+    o.HQPreviewFile = hqPreview;
+    FInSaveCall = true;
+    bool ok = false;
+    try {
+        ok = FIO->SaveArtworkToFile(FSaveName, o);
+    } catch (const std::exception& e) {
+        FIO->LastErrorMsg = e.what();
+    }
+    FInSaveCall = false;
+    if (ok) return true;
+    if (SaveInProgress()) {  // refused before the packer: its end never comes
+        FSaveKind = TSaveKind::skNone;
+        error = FIO->LastErrorMsg;
+    } else {
+        error = FLastPackResult.Message;
+    }
+    if (error.empty()) error = "unknown failure";
+    return false;
+}
+
+void TMainCommands::OnSaveFinished(const TPackResult& r)
+{
+    const TSaveKind kind = FSaveKind;
+    FSaveKind = TSaveKind::skNone;
+    FLastPackResult = r;
+    if (kind == TSaveKind::skAuto) {
+        if (!r.Success && !FInSaveCall) {
+            FAutoSaver->SetGotChangeSinceLastSave(true);
+            ShowError(Format1(Translate("Error in AutoSave: %s"), r.Message));
+        }
+        return;
+    }
+    if (kind != TSaveKind::skUser) return;
+    if (r.Success) {
+        // Painting done while the packer ran is not in the document.
+        FNeedPromptSave = FChangeCount != FSaveChangeStamp;
+        TCurrentArtworkFile& af = Session()->ArtworkFile();
+        af.AssignFileName(FSaveName);
+        LastUsed().LastArtworkFile = FSaveName + ".qaw";
+        LastUsed().LastArtworkPath = ExtractFilePath(FSaveName);
+        FForm.SetArtworkName(af.FArtworkName);
+        Log("Saved " + FSaveName);
+        ResumeSaveFunctions(true);
+    } else {
+        if (!FInSaveCall) ShowError(Translate("Error in saving artwork:") + " " + r.Message);
+        ResumeSaveFunctions(false);
+    }
+}
+
+std::string TMainCommands::DefaultChooseSaveFileName(const std::string& folder, const std::string& proposal)
+{
+    if (TModalAnswerer::Answering()) {
+        const auto a = TModalAnswerer::TakeEnvironmentAnswer();
+        return a ? a->toStdString() : std::string();
+    }
+    const QString name = QFileDialog::getSaveFileName(&FForm, QString::fromStdString(Translate("Save Artwork")),
+                                                      QString::fromStdString(proposal.empty() ? folder : proposal), QtFilter());
+    (void)ArtworkFilter;
+    if (name.isEmpty()) return {};
+    std::string n = name.toStdString();
+    if (!n.ends_with(".qaw")) n += ".qaw";
+    return n;
+}
+
+std::string TMainCommands::DefaultChooseLoadFileName(const std::string& folder, bool asFolder)
+{
+    if (TModalAnswerer::Answering()) {
+        const auto a = TModalAnswerer::TakeEnvironmentAnswer();
+        return a ? a->toStdString() : std::string();
+    }
+    const QString start = QString::fromStdString(folder);
+    const QString name = asFolder ? QFileDialog::getExistingDirectory(&FForm, QString(), start)
+                                  : QFileDialog::getOpenFileName(&FForm, QString(), start, QtFilter());
+    return name.toStdString();
+}
+
+// ---------------------------------------------------------------- load
+
+void TMainCommands::UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromAutoSaveFolder)
+{
+    if (FLoadCommandRunning || FArtworkLoading || !Session()) return;
+    FLoadCommandRunning = true;
+    QAction* load = Action("Action_Load_Artwork");
+    load->setEnabled(false);
+    struct TEnd {
+        TMainCommands& C;
+        QAction* A;
+        ~TEnd()
+        {
+            C.FLoadCommandRunning = false;
+            A->setEnabled(true);
+        }
+    } end{*this, load};
+    if (!topLayerOnly && !PromptSaveArtwork(TPromptType::ptPaperChange, "")) return;
+    std::string folder = LastUsed().LastArtworkPath;
+    if (fromAutoSaveFolder) {
+        folder = FAutoSaver->AutoSaveFolder;
+        if (!CheckAndCreateFolder(folder, false)) folder = TAutoSaver::GetDefaultAutoSaveFolder();
+    }
+    const std::string file = ChooseLoadFileName(folder, asFolder);
+    if (file.empty()) return;
+    LoadArtworkWithChecking(file, topLayerOnly, false);
+    LastUsed().LastArtworkPath = ExtractFilePath(file);
+}
+
+bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool /*skipAddMRU*/)
+{
+    Log("LoadArtworkWithChecking : " + fileName);
+    TPaintingSession* s = Session();
+    if (!s || !FIO || FArtworkLoading) return false;
+    const std::string base = TFileIOManager::ArtworkBaseFileName(fileName);
+    std::error_code ec;
+    const bool isFolder = fs::is_directory(base, ec);
+    if (!isFolder && !fs::is_regular_file(base + ".qaw", ec)) return false;  // no artwork: nothing happens
+    TWaitCursor wait;
+    MakeCurrent();
+    FForm.PushPauseGPU();
+    FArtworkLoading = true;
+    struct TEnd {
+        TMainCommands& C;
+        ~TEnd()
+        {
+            C.FArtworkLoading = false;
+            C.FForm.PopPauseGPU();
+        }
+    } end{*this};
+    if (topLayerOnly) s->Undo().SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayer, TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0), true);
+    bool ok = false;
+    try {
+        ok = isFolder ? FIO->LoadArtworkFromFolder(base, topLayerOnly) : FIO->LoadArtworkFromFile(base + ".qaw", topLayerOnly);
+    } catch (const std::exception& e) {
+        FIO->LastErrorMsg = e.what();
+    }
+    if (!ok) {
+        // The loader replaces nothing until everything was read: the painting is as it was.
+        if (topLayerOnly) s->Undo().CancelLastSaveUndo();
+        ShowError(Format1(Translate("Unable to load artwork file: %s"), FIO->LastErrorMsg));
+        return false;
+    }
+    if (topLayerOnly) {
+        NoteChange();
+    } else {
+        s->Undo().Clear();
+        TCurrentArtworkFile& af = s->ArtworkFile();
+        af.SetFilenameWithFullPath(base + ".qaw");
+        af.AssignFileName(base);  // the name without its extension
+        af.FileStatus = TArtworkFileStatus::fsLoaded;
+        LastUsed().LastArtworkFile = base + ".qaw";
+        FForm.SetArtworkName(af.FArtworkName);
+        SetNeedPromptSave(false);
+        FAutoSaver->SetGotChangeSinceLastSave(false);
+    }
+    FForm.PaperSizeChanged();
+    UpdateUndoRedoEnabled();
+    FForm.ResetIdle();
+    FForm.Canvas()->update();
+    return true;
+}
+
+void TMainCommands::LoadGeneralFile(const std::string& fileName)
+{
+    std::string ext = ExtractFileExt(fileName);
+    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".QPT" || ext == ".QST") {
+        Log("Recordings open in the recorder window: " + fileName);
+        return;
+    }
+    const std::string base = TFileIOManager::ArtworkBaseFileName(fileName);
+    std::error_code ec;
+    if (fs::is_directory(base, ec) || fs::is_regular_file(base + ".qaw", ec)) {
+        if (!PromptSaveArtwork(TPromptType::ptLoadNew, fileName)) return;
+    }
+    LoadArtworkWithChecking(fileName, false, false);
+}
+
+// ---------------------------------------------------------------- clear
+
+void TMainCommands::UserClearPaper(bool activeLayerOnly, bool underlayToo, TPaperClearFlagSet flags)
+{
+    TPaintingSession* s = Session();
+    if (!s) return;
+    TWaitCursor wait;
+    if (!underlayToo) {
+        QElapsedTimer watch;
+        watch.start();
+        MakeCurrent();
+        const bool hadContent = s->Paper().HasContent();
+        s->Undo().SaveToUndo(false,
+                             NewUndoOperation(activeLayerOnly ? TUndoAction::uaActiveLayer : TUndoAction::uaAllLayersSanRef,
+                                              TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0),
+                             true);
+        s->Paper().ClearContent(activeLayerOnly, flags);
+        // Paint removed is a change like paint added: the prompt follows.
+        if (hadContent) NoteChange();
+        Log((activeLayerOnly ? "Clear ClearActiveLayerOnly " : "Clear ") + std::to_string(watch.elapsed()) + " ms");
+    }
+    LastUsed().LastArtworkFile.clear();
+    FClearClock.restart();
+    UpdateUndoRedoEnabled();
+    FForm.ResetIdle();
+    FForm.Canvas()->update();
+}
+
+// ---------------------------------------------------------------- command line
+
+bool TMainCommands::HandleCommandLine(const std::vector<std::string>& params)
+{
+    const TCommandLineRequest r = ParseCommandLine(params);
+    switch (r.Kind) {
+    case TCommandLineRequest::ckLoadArtwork:
+        if (!PromptSaveArtwork(TPromptType::ptLoadNew, r.Argument)) return false;
+        return LoadArtworkWithChecking(r.Argument, false, false);
+    case TCommandLineRequest::ckColor:
+        if (!InputHexColor(r.Argument))
+            ShowError(Translate("Error accepting -c parameter: ") + Format1(Translate("\"%s\" is not a colour (six digits 0-9, A-F)"), r.Argument));
+        return false;
+    case TCommandLineRequest::ckNone: break;
+    }
+    return false;
+}
+
+bool TMainCommands::InputHexColor(const std::string& hex)
+{
+    int r = 0, g = 0, b = 0;
+    if (!HexColorToRGB(hex, r, g, b)) return false;
+    Log("Color Input " + hex);
+    TPaintingSession* s = Session();
+    if (!s) return false;
+    MakeCurrent();
+    const TColor32 c = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+    s->Head().BrushLoading->UpdateDepositColor(c, true);
+    FForm.ResetIdle();
+    return true;
+}
+
+} // namespace quillora

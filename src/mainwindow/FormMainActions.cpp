@@ -1,0 +1,532 @@
+// The action table made into QActions, the gate, undo and redo, and the layer and paint
+// commands of TMainCommands.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMainCommands.h"
+
+#include "brush/BrushHead.h"
+#include "engine/artwork/LayerManager.h"
+#include "engine/artwork/Paper.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "files/FileIOManager.h"
+#include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/LastUsed.h"
+#include "foundation/ui/MessageForm.h"
+#include "mainwindow/ActionTable.h"
+#include "mainwindow/ConfigStores.h"
+#include "mainwindow/FormMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <iostream>
+
+namespace quillora {
+
+namespace {
+
+// The empty dry-mask rectangle of whole-map steps.
+TMyRect EmptyDryMaskRect()
+{
+    TMyRect r;
+    r.Left = -1;
+    r.Top = r.Right = r.Bottom = 0;
+    return r;
+}
+
+TUndoOperation WholeStep(TUndoAction action, int param = 0, int param2 = 0, bool wholeDryMask = true)
+{
+    TUndoOperation op = NewUndoOperation(action, EmptyDryMaskRect(), wholeDryMask, TQuarter::qtUndefined, param);
+    op.Param2 = param2;
+    return op;
+}
+
+// The hourglass for the duration of a command.
+struct TWaitCursor {
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
+{
+    setObjectName(QStringLiteral("MainCommands"));
+    CreateActions();
+    TAutoSaverHost host;
+    host.NeedPromptSave = [this] { return FNeedPromptSave; };
+    host.Initialized = [this] { return Session() != nullptr; };
+    host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
+    host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
+    host.ShuttingDown = [this] { return FForm.ShutDownCount() > 0; };
+    host.UserIdle = [this] {
+        TPaintingSession* s = Session();
+        return s && !FForm.Stroking() && !s->Undo().IsBusy() && (!FPointerClock.isValid() || FPointerClock.elapsed() >= 1000);
+    };
+    host.PushPause = [this] { FForm.PushPauseGPU(); };
+    host.PopPause = [this] { FForm.PopPauseGPU(); };
+    host.Save = [this](const std::string& name) {
+        std::string error;
+        if (!SaveDocument(name, true, false, false, error)) throw std::runtime_error(error);
+    };
+    host.ShowError = [this](const std::string& text) { ShowError(text); };
+    host.Log = [this](const std::string& text) { Log(text); };
+    FAutoSaver = std::make_unique<TAutoSaver>(std::move(host));
+    FAutoSaver->setParent(this);
+    // The view turn asked by keys and the wheel is applied by the next frame.
+    FForm.FrameSteps.push_back([this] {
+        if (PendingCameraRotateAngle == 0) return;
+        FForm.Camera().SetAngleDeg(FForm.Camera().AngleDeg() + PendingCameraRotateAngle);
+        PendingCameraRotateAngle = 0;
+    });
+    ChooseSaveFileName = [this](const std::string& folder, const std::string& proposal) {
+        return DefaultChooseSaveFileName(folder, proposal);
+    };
+    ChooseLoadFileName = [this](const std::string& folder, bool asFolder) { return DefaultChooseLoadFileName(folder, asFolder); };
+    // The packer's end is collected on this thread.
+    FPackTimer.setInterval(50);
+    connect(&FPackTimer, &QTimer::timeout, this, [this] {
+        if (FIO) FIO->ZipManager.TakeFinished(false);
+    });
+    FForm.Canvas()->installEventFilter(this);
+    FForm.Canvas()->setFocusPolicy(Qt::StrongFocus);
+    FForm.Canvas()->setFocus();  // the keys work from the start
+}
+
+TMainCommands::~TMainCommands() = default;
+
+TPaintingSession* TMainCommands::Session() const { return FForm.Session(); }
+
+void TMainCommands::MakeCurrent() const { FForm.Canvas()->makeCurrent(); }
+
+void TMainCommands::Log(const std::string& line)
+{
+    FLog.push_back(line);
+    if (FLog.size() > 2000) FLog.erase(FLog.begin(), FLog.begin() + 1000);
+    if (auto* c = Console()) c->Display(line);
+}
+
+void TMainCommands::ShowHint(const std::string& text, bool progress)
+{
+    // A progress hint stays until the next hint replaces it; a done hint ends it.
+    FProgressHint = progress;
+    FLastHint = text;
+    Log(text);
+    FForm.SetCaptionMsg(progress ? text : std::string());
+}
+
+void TMainCommands::ShowError(const std::string& text)
+{
+    Log(text);
+    ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(text), false);
+}
+
+// ---------------------------------------------------------------- the table
+
+void TMainCommands::CreateActions()
+{
+    QWidget* canvas = FForm.Canvas();
+    for (const TActionRow& row : ActionRows()) {
+        auto* a = new QAction(QString::fromUtf8(row.Caption.data(), qsizetype(row.Caption.size())), &FForm);
+        a->setObjectName(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
+        a->setStatusTip(QString::fromUtf8(row.Hint.data(), qsizetype(row.Hint.size())));  // the hint as stored
+        a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
+        a->setData(row.Tag);
+        QList<QKeySequence> keys;
+        if (!row.Shortcut.empty()) keys << QKeySequence(QString::fromUtf8(row.Shortcut.data(), qsizetype(row.Shortcut.size())));
+        for (const QString& k : QString::fromUtf8(row.Secondary.data(), qsizetype(row.Secondary.size())).split(';', Qt::SkipEmptyParts))
+            keys << QKeySequence(k);
+        a->setShortcuts(keys);
+        // Only while the canvas (or a child of it) has the focus.
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        canvas->addAction(a);
+        const QString name = a->objectName();
+        connect(a, &QAction::triggered, this, [this, name] { Run(name); });
+        FActions.push_back(a);
+        FByName[name] = a;
+    }
+    auto bindHook = [this](const char* name, std::function<void()> TCommandHooks::*hook) {
+        Bind(name, [this, hook] {
+            if (Hooks.*hook) (Hooks.*hook)();
+        });
+    };
+    Bind("ActionNew", [this] { NewArtwork(); });
+    Bind("Action_Load_Artwork", [this] { UserLoadArtWork(false, false, false); });
+    Bind("Action_Load_ArtworkOld", [this] { UserLoadArtWork(false, false, false); });
+    Bind("Action_LoadAsFolder", [this] { UserLoadArtWork(false, true, false); });
+    Bind("Action_LoadFromAutoSaveFolder", [this] { UserLoadArtWork(false, false, true); });
+    Bind("Action_Load_Artwork_ActiveLayer", [this] { UserLoadArtWork(true, false, false); });
+    Bind("Action_Save_Artwork", [this] { SaveArtworkCommand(false, false, false); });
+    Bind("Action_SaveAs", [this] { SaveArtworkCommand(false, true, false); });
+    Bind("Action_SaveAsFolder", [this] { SaveArtworkCommand(false, true, true); });
+    bindHook("Action_Export_Snapshot", &TCommandHooks::ExportSnapshot);
+    bindHook("Action_Import_To_Artwork", &TCommandHooks::ImportToArtwork);
+    bindHook("Action_ImportAsReference", &TCommandHooks::ImportAsReference);
+    Bind("Action_Exit", [this] { FForm.close(); });
+    Bind("Action_Undo", [this] { DoUserUndo(); });
+    Bind("Action_Redo", [this] { DoUserRedo(); });
+    bindHook("Action_Copy", &TCommandHooks::Copy);
+    bindHook("Action_Paste", &TCommandHooks::Paste);
+    Bind("Action_Clear_Artwork", [this] {
+        if (CanUndoRedoNow()) UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+        else if (FForm.Stroking()) Log("Action_Clear blocked as BrushHead.IsStroking = true");
+    });
+    Bind("Action_Clear_Active_Layer", [this] {
+        if (!CanUndoRedoNow()) return;
+        const bool doublePress = FClearClock.isValid() && FClearClock.elapsed() < ClearDoublePressMs;
+        UserClearPaper(!doublePress, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    });
+    Bind("Action_ClearActiveLayerWetPaintOnly", [this] {
+        if (CanUndoRedoNow()) UserClearPaper(true, false, {TPaperClearFlag::pcWetPaint});
+    });
+    Bind("Action_ClearActiveLayerSettledPaintOnly", [this] {
+        if (CanUndoRedoNow()) UserClearPaper(true, false, {TPaperClearFlag::pcSettledPaint});
+    });
+    Bind("Action_Reset_ActiveLayer", [this] {
+        if (!CanUndoRedoNow()) return;
+        MakeCurrent();
+        Session()->Undo().SaveToUndo(false, WholeStep(TUndoAction::uaActiveLayer), true);
+        Session()->Paper().ClearContent(true, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+        NoteChange();
+    });
+    Bind("Action_Rewet_Strokes", [this] { RewetStrokes(); });
+    Bind("Action_WetWholePaper", [this] { WetWholePaper(); });
+    Bind("Action_DryPaper", [this] {
+        if (!CanUndoRedoNow()) return;
+        MakeCurrent();
+        Session()->Dryer().UserClickDryButton();
+        FForm.ResetIdle();
+    });
+    Bind("Action_DryCompletely", [this] {
+        if (!CanUndoRedoNow()) return;
+        MakeCurrent();
+        Session()->Dryer().UserDryCompletely();
+        FForm.ResetIdle();
+    });
+    Bind("Action_SettlePaint", [this] { SettlePaint(); });
+    Bind("Action_LiftPaint", [this] {
+        if (!CanUndoRedoNow()) return;
+        MakeCurrent();
+        ShowHint(Translate("Lifting paint..."), true);
+        Session()->Support().PaintLifter().Rewet(true, 0.5f, true);
+        NoteChange();
+        ShowHint(Translate("Paint lifted for whole paper"));
+    });
+    bindHook("Action_LockWetArea", &TCommandHooks::LockWetArea);
+    Bind("ActionFlipH", [this] { UserFlip(); });
+    Bind("Action_SnapDown", [this] { UserSnapDown(false); });
+    Bind("Action_LayerAdd", [this] { UserAddLayer(); });
+    Bind("Action_LayerDelete", [this] { UserDeleteLayer(); });
+    Bind("Action_Layer_Duplicate", [this] { UserDuplicateLayer(); });
+    Bind("Action_Layer_Merge", [this] { UserMergeLayers(); });
+    Bind("Action_Layer_Swap", [this] {
+        if (Session() && !Session()->Layers().SelectActiveLayerMode()) UserLayerSwap(0, 1);
+    });
+    Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
+    bindHook("Action_Cycle_Eraser", &TCommandHooks::CycleEraser);
+    Bind("Action_Cycle_Brush", [this] {
+        if (Session() && !FForm.Stroking()) Session()->Head().Straighten(true);
+        if (Hooks.CycleBrush) Hooks.CycleBrush();
+    });
+    Bind("Action_Brush_Straighten", [this] {
+        if (Session() && !FForm.Stroking()) Session()->Head().Straighten(true);
+    });
+    bindHook("Action_Cycle_Pigment_Adjuster", &TCommandHooks::CyclePigmentAdjuster);
+    bindHook("Action_Toggle_NoColor", &TCommandHooks::ToggleNoColor);
+    Bind("Action_Deposition_Blend_less", [this] { if (Hooks.DepositionBlendStep) Hooks.DepositionBlendStep(-0.1f); });
+    Bind("Action_Deposition_Blend_More", [this] { if (Hooks.DepositionBlendStep) Hooks.DepositionBlendStep(0.1f); });
+    Bind("Action_MasterAlpha_Dec", [this] { if (Hooks.UserMasterAlphaAdjust) Hooks.UserMasterAlphaAdjust(-0.1f); });
+    Bind("Action_MasterAlpha_Inc", [this] { if (Hooks.UserMasterAlphaAdjust) Hooks.UserMasterAlphaAdjust(0.1f); });
+    Bind("Action_View_Rotate_Left", [this] { PendingCameraRotateAngle += RotateAngleStep; FForm.ResetIdle(); });
+    Bind("Action_View_Rotate_Right", [this] { PendingCameraRotateAngle -= RotateAngleStep; FForm.ResetIdle(); });
+    Bind("Action_View_Reset", [this] {
+        if (Hooks.ResetViewCycle) Hooks.ResetViewCycle();
+        else FForm.Camera().Reset();
+        FForm.Canvas()->update();
+    });
+    Bind("Action_View_Fullscreen", [this] {
+        if (FForm.isFullScreen()) FForm.showNormal();
+        else FForm.showFullScreen();
+    });
+    bindHook("Action_AlignWindows", &TCommandHooks::AlignWindows);
+    bindHook("Action_Reset_Screen_Cache", &TCommandHooks::ResetScreenCache);
+    bindHook("Action_Help", &TCommandHooks::Help);
+    bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
+    // No handler: shown disabled.
+    for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
+    // Snapping onto the underlay needs the underlay's composition, which does not exist yet.
+    Action("Action_SnapDown")->setEnabled(false);
+}
+
+void TMainCommands::Bind(const char* name, std::function<void()> handler) { FHandlers[QString::fromLatin1(name)] = std::move(handler); }
+
+QAction* TMainCommands::Action(const QString& name) const
+{
+    const auto it = FByName.find(name);
+    return it == FByName.end() ? nullptr : it->second;
+}
+
+void TMainCommands::Run(const QString& name)
+{
+    // The gate: shortcuts reach here only with the canvas focused; menus and buttons always.
+    const auto it = FHandlers.find(name);
+    if (it == FHandlers.end()) return;
+    FForm.ResetIdle();
+    it->second();
+    if (OnActionRun) OnActionRun(name);
+}
+
+QMenu* TMainCommands::MakeMenu(QWidget* parent)
+{
+    auto* bar = new QMenu(parent);
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    std::map<std::string, QMenu*> menus;
+    for (const char* title : {"File", "Edit", "Paper", "Layers", "Brush", "View", "Help"}) {
+        QMenu* m = bar->addMenu(QString::fromStdString(Translate(title)));
+        m->setObjectName(QStringLiteral("Menu_") + title);
+        menus[title] = m;
+    }
+    for (const TActionRow& row : ActionRows()) {
+        if (row.Menu.empty()) continue;
+        QMenu* m = menus[std::string(row.Menu)];
+        QAction* a = Action(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
+        if (a->text().isEmpty()) a->setText(a->statusTip());
+        if (row.Name == "Action_Exit" || row.Name == "Action_Export_Snapshot" || row.Name == "Action_Save_Artwork" ||
+            row.Name == "ActionFlipH" || row.Name == "Action_Layer_Duplicate")
+            m->addSeparator();
+        m->addAction(a);
+    }
+    return bar;
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+bool TMainCommands::CanUndoRedoNow() const
+{
+    TPaintingSession* s = Session();
+    if (!s) return false;
+    return !FForm.Stroking() && !s->Head().IsStroking() && s->CanUndoRedoNow() && !s->Undo().IsBusy() &&
+           !s->Paper().IsBusy() && !(FIO && FIO->BusyOnFileIO()) && !FArtworkLoading;
+}
+
+void TMainCommands::UpdateUndoRedoEnabled()
+{
+    TPaintingSession* s = Session();
+    Action("Action_Undo")->setEnabled(s && s->Undo().CanUndo());
+    Action("Action_Redo")->setEnabled(s && s->Undo().CanRedo());
+}
+
+bool TMainCommands::DoUserUndo() { return UserUndoRedo(TIsUndoRedo::umIsUndo); }
+
+bool TMainCommands::DoUserRedo() { return UserUndoRedo(TIsUndoRedo::umIsRedo); }
+
+bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
+{
+    const bool isUndo = mode == TIsUndoRedo::umIsUndo;
+    if (!CanUndoRedoNow() || FIsUserUndoRedoing) {
+        Log(isUndo ? "UNDO blocked" : "REDO blocked");
+        return false;
+    }
+    FIsUserUndoRedoing = true;
+    bool done = false;
+    {
+        TWaitCursor wait;
+        QElapsedTimer watch;
+        watch.start();
+        // Runs also when the restore throws: the flag never stays set.
+        struct TEnd {
+            TMainCommands& C;
+            ~TEnd()
+            {
+                C.FIsUserUndoRedoing = false;
+                C.UpdateUndoRedoEnabled();
+                C.FForm.ResetIdle();
+                C.FForm.Canvas()->update();
+            }
+        } end{*this};
+        MakeCurrent();
+        TUndoManager& undo = Session()->Undo();
+        TUndoSlotStack& from = isUndo ? undo.UndoStack() : undo.RedoStack();
+        const TUndoOperation op = from.Empty() ? TUndoOperation{} : from.Peek()->Operation();
+        done = isUndo ? undo.UserUndo() : undo.UserRedo();
+        if (done) {
+            RestoreActiveLayer(op);
+            Log((isUndo ? "Undo " : "Redo ") + std::to_string(watch.elapsed()) + " ms");
+        }
+    }
+    if (done) NoteChange();
+    return done;
+}
+
+void TMainCommands::RestoreActiveLayer(const TUndoOperation& op)
+{
+    // A layer step puts the list back but leaves the deleted or added layer selected; the layer
+    // that was active comes back, so later steps (a merge keeps the layer below the active one)
+    // restore into the layers they were saved from.
+    TSimSupport& support = Session()->Support();
+    switch (op.ActionType) {
+    case TUndoAction::uaLayerAdd: case TUndoAction::uaLayerDelete: support.SelectActiveLayer(op.Param2); break;
+    case TUndoAction::uaLayerAddRev: support.SelectActiveLayer(op.Param); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- layers and paint
+
+void TMainCommands::AfterPaintChange(bool)
+{
+    NoteChange();
+    UpdateUndoRedoEnabled();
+    FForm.ResetIdle();
+    FForm.Canvas()->update();
+}
+
+void TMainCommands::UserAddLayer()
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    TPaintingSession& s = *Session();
+    TLayerManager& m = s.Layers();
+    const int index = m.SelectActiveLayerMode() ? m.ActiveLayerIndex() : m.Count() - 1;
+    const int before = m.ActiveLayerIndex();
+    m.InsertNewLayer(index);
+    m.DoSetActiveLayerIndex(index, true);
+    s.Paper().ClearContent(true, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    s.Undo().SaveToUndo(true, WholeStep(TUndoAction::uaLayerAdd, index, before), true);
+    AfterPaintChange(false);
+    ShowHint(Translate("Layer added"));
+}
+
+void TMainCommands::UserDeleteLayer()
+{
+    if (!CanUndoRedoNow()) return;
+    TPaintingSession& s = *Session();
+    TLayerManager& m = s.Layers();
+    if (m.Count() <= 1) return;
+    MakeCurrent();
+    const int index = m.SelectActiveLayerMode() ? m.ActiveLayerIndex() : m.Count() - 1;
+    const int previousActive = m.ActiveLayerIndex();
+    Log("UserDeleteLayer(in param Index -1) To delete: " + std::to_string(index));
+    s.Undo().SaveToUndo(true, WholeStep(TUndoAction::uaLayerDelete, index, previousActive), true);
+    FForm.PushPauseGPU();
+    struct TPop {
+        TFormMain& F;
+        ~TPop() { F.PopPauseGPU(); }
+    } pop{FForm};
+    m.DeleteLayer(index);
+    AfterPaintChange(true);
+    ShowHint(Translate("Layer deleted"));
+}
+
+void TMainCommands::UserDuplicateLayer()
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    TPaintingSession& s = *Session();
+    TLayerManager& m = s.Layers();
+    // The copy goes above the selected (active) layer and becomes active: its maps are the
+    // active maps as they are, so only the list changes; one add step undoes it.
+    const int source = m.ActiveLayerIndex();
+    m.AssignInactiveBufferFromActiveLayer();  // the source keeps its content as its own copy
+    m.InsertNewLayer(source);                  // the source moves one down
+    m.JustSetActiveLayerIndex(source);
+    m.MakeSureOnlyOneActiveLayer(source, true);
+    m.Layer(source).ContentFlags = m.Layer(source + 1).ContentFlags;
+    s.Undo().SaveToUndo(true, WholeStep(TUndoAction::uaLayerAdd, source, source), true);
+    AfterPaintChange(false);
+    ShowHint(Translate("Layer duplicated"));
+}
+
+void TMainCommands::UserMergeLayers()
+{
+    if (!CanUndoRedoNow()) return;
+    TPaintingSession& s = *Session();
+    if (s.Layers().ActiveLayerIndex() + 1 >= s.Layers().Count()) return;  // nothing below
+    MakeCurrent();
+    ShowHint(Translate("Merging Layers..."), true);
+    s.Undo().SaveToUndo(true, WholeStep(TUndoAction::uaMergeLayer), true);
+    if (!s.Paper().MergeActiveLayerDown()) s.Undo().CancelLastSaveUndo();
+    AfterPaintChange(true);
+    ShowHint(Translate("Layers merged"));
+}
+
+void TMainCommands::UserLayerSwap(int index0, int index1)
+{
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Support().UserSwapLayers(index0, index1);
+    AfterPaintChange(true);
+    ShowHint(Translate("Layers swapped"));
+}
+
+void TMainCommands::UserLayerMove(int srcIndex, int dstIndex)
+{
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Support().UserMoveLayer(srcIndex, dstIndex);
+    AfterPaintChange(true);
+    ShowHint(Translate("Layers moved"));
+}
+
+void TMainCommands::UserCycleLayers()
+{
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    if (Session()->Layers().SelectActiveLayerMode() || Session()->Layers().Count() != 3) return;
+    MakeCurrent();
+    Session()->Support().UserCycleLayers(true);
+    AfterPaintChange(true);
+    ShowHint(Translate("Layers cycled"));
+}
+
+void TMainCommands::UserFlip()
+{
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Undo().SaveToUndo(true, NewUndoOperation(TUndoAction::uaFlipH, TMyRect{}, false, TQuarter::qtUndefined, 0), true);
+    Session()->Support().FlipArtwork(false);
+    AfterPaintChange(false);
+}
+
+void TMainCommands::UserSnapDown(bool)
+{
+    // Snapping onto the underlay needs the underlay picture's composition, which the painting
+    // does not offer yet: the command reports that and changes nothing.
+    Log("Snap down is not available in this build");
+}
+
+void TMainCommands::SettlePaint()
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    ShowHint(Translate("Settling paint..."), true);
+    Session()->Support().PaintSettler().SettlePaint(1.0f, true, false);
+    AfterPaintChange(false);
+    ShowHint(Translate("Paint settled"));
+}
+
+void TMainCommands::RewetStrokes()
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Undo().SaveToUndo(false, WholeStep(TUndoAction::uaActiveLayer, 0, 0, false), true);
+    Session()->Dryer().RewetPaintedArea(0.05f);
+    AfterPaintChange(false);
+}
+
+void TMainCommands::WetWholePaper()
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Undo().SaveToUndo(false, WholeStep(TUndoAction::uaActiveLayer, 0, 0, false), true);
+    Session()->Dryer().WetWholePaper();
+    AfterPaintChange(false);
+}
+
+} // namespace quillora

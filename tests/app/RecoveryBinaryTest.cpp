@@ -1,0 +1,215 @@
+// Crash recovery with the real program in a fresh home under Xvfb: strokes drawn with the X
+// server's own pointer, a rest, "\" (the auto-saver's timer step), then kill -9. Started again
+// with the auto-save it loads the painting as it was; a kill during the next packing leaves the
+// earlier auto-saves byte for byte and no partial file under an auto-save name.
+#include "foundation/TestTempDir.h"
+#include "platform/ui/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int s = ::pclose(p);
+    if (status) *status = s;
+    return out;
+}
+
+bool IsAutoSaveName(const std::string& n) { return std::regex_match(n, std::regex(R"(\d{8}_\d{4}(\.qaw|_preview\.(jpg|png)))")); }
+
+class Recovery : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Dir.Path() + "/run");
+        fs::permissions(Dir.Path() + "/run", fs::perms::owner_all);
+        fs::create_directories(Dir.Path() + "/home");
+    }
+    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& args, const std::string& answers)
+    {
+        std::vector<std::pair<std::string, std::string>> env = {{"HOME", Dir.Path() + "/home"},
+                                                                {"XDG_DATA_HOME", Dir.Path() + "/data"},
+                                                                {"XDG_RUNTIME_DIR", Dir.Path() + "/run"},
+                                                                {"QUILLORA_MODAL_ANSWERS", answers}};
+        return std::make_unique<TChildProcess>(QUILLORA_BINARY, args, env, Dir.Path(), true);
+    }
+    // Reads lines until one contains text; false when none came in time.
+    static bool WaitLine(TChildProcess& p, const std::string& text, std::vector<std::string>& seen,
+                         std::chrono::seconds limit = 60s)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            auto line = p.ReadLine(1s);
+            if (!line) continue;
+            seen.push_back(*line);
+            if (line->find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // The main window of the process and its place on the screen.
+    struct TWin {
+        std::string Id;
+        int X = 0, Y = 0, W = 0, H = 0;
+    };
+    static TWin FindWindow(pid_t pid)
+    {
+        TWin w;
+        for (int i = 0; i < 100 && w.Id.empty(); ++i) {
+            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Zoom' 2>/dev/null"));
+            for (std::string id; ids >> id;) w.Id = id;  // the last one made
+            if (w.Id.empty()) std::this_thread::sleep_for(200ms);
+        }
+        const std::string g = Shell("xdotool getwindowgeometry --shell " + w.Id);
+        std::smatch m;
+        if (std::regex_search(g, m, std::regex(R"(X=(\d+)\s+Y=(\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))"))) {
+            w.X = std::stoi(m[1]);
+            w.Y = std::stoi(m[2]);
+            w.W = std::stoi(m[3]);
+            w.H = std::stoi(m[4]);
+        }
+        return w;
+    }
+    static void Stroke(const TWin& w, int dy)
+    {
+        const int cx = w.X + w.W / 2, cy = w.Y + w.H / 2 + dy;
+        std::string cmd = "xdotool mousemove " + std::to_string(cx - 150) + " " + std::to_string(cy) + " mousedown 1";
+        for (int i = 1; i <= 15; ++i)
+            cmd += " sleep 0.03 mousemove " + std::to_string(cx - 150 + i * 20) + " " + std::to_string(cy + (i % 5) * 4);
+        cmd += " sleep 0.05 mouseup 1";
+        Shell(cmd);
+    }
+    std::string AutoSaveFolder() const { return Dir.Path() + "/data/Quillora/Quillora x64/AutoSave"; }
+    std::map<std::string, std::string> AutoSaves() const
+    {
+        std::map<std::string, std::string> m;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(AutoSaveFolder(), ec)) {
+            std::istringstream h(Shell("sha256sum '" + e.path().string() + "' 2>/dev/null"));
+            std::string hash;
+            h >> hash;
+            m[e.path().filename().string()] = hash;
+        }
+        return m;
+    }
+    static std::string Tail(const std::vector<std::string>& lines)
+    {
+        std::string out;
+        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+        return out;
+    }
+    TTempDir Dir;
+};
+
+TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
+{
+    std::vector<std::string> lines;
+    auto first = Start({"debug"}, "ok");
+    ASSERT_TRUE(WaitLine(*first, "Painting ready", lines)) << "the program did not start";
+    std::this_thread::sleep_for(2500ms);  // the splash has faded
+    const TWin w = FindWindow(first->Pid());
+    ASSERT_FALSE(w.Id.empty());
+    Shell("xdotool windowfocus --sync " + w.Id);
+    Stroke(w, -40);
+    Stroke(w, 40);
+    Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");  // dry all: a still paper, whose maps no frame changes
+    std::this_thread::sleep_for(4s);
+    Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
+    ASSERT_TRUE(WaitLine(*first, "AutoSave: ", lines, 30s)) << "no auto-save; the program said:\n" << Tail(lines);
+    std::string doc;
+    for (int i = 0; i < 200 && doc.empty(); ++i) {
+        for (const auto& [name, hash] : AutoSaves())
+            if (name.ends_with("_preview.jpg")) doc = AutoSaveFolder() + "/" + name.substr(0, 13) + ".qaw";
+        if (doc.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(doc.empty()) << "the auto-save's packing never ended";
+    ::kill(first->Pid(), SIGKILL);
+    first.reset();
+
+    // Started with the auto-save, then saved under a new name at once.
+    const std::string resaved = Dir.Path() + "/resaved.qaw";
+    auto second = Start({"debug", doc}, resaved);
+    lines.clear();
+    ASSERT_TRUE(WaitLine(*second, "LoadArtworkWithChecking", lines)) << "the auto-save was not loaded";
+    std::this_thread::sleep_for(2500ms);
+    const TWin w2 = FindWindow(second->Pid());
+    // No window manager here: the window takes the keyboard as a click would give it.
+    Shell("xdotool windowfocus --sync " + w2.Id + " mousemove " + std::to_string(w2.X + w2.W / 2) + " " +
+          std::to_string(w2.Y + w2.H / 2) + " key ctrl+shift+s");
+    for (int i = 0; i < 200 && !fs::exists(resaved); ++i) {
+        if (auto line = second->ReadLine(50ms)) lines.push_back(*line);
+    }
+    ASSERT_TRUE(fs::exists(resaved)) << "Save As did not write; the program said:\n" << Tail(lines);
+    for (const std::string& l : lines) EXPECT_EQ(l.find("Unable to load"), std::string::npos) << l;
+    // Every map entry of both documents, byte for byte, but the active layer's flow map: the
+    // frames rewrite it from the water whatever was loaded (the other maps of a dry paper stay).
+    int status = 0;
+    const std::string diff = Shell("python3 - '" + doc + "' '" + resaved + "' <<'EOF'\n"
+                                   "import sys, importlib.util\n"
+                                   "spec = importlib.util.spec_from_file_location('rd', '" QUILLORA_TEST_SOURCE_DIR "/files/read_document.py')\n"
+                                   "rd = importlib.util.module_from_spec(spec); spec.loader.exec_module(rd)\n"
+                                   "a = dict(rd.entries(open(sys.argv[1], 'rb').read()))\n"
+                                   "b = dict(rd.entries(open(sys.argv[2], 'rb').read()))\n"
+                                   "maps = [n for n in a if n.endswith('.raw') and not n.endswith('Ly00\\\\Ly0FlowMap.raw')]\n"
+                                   "print(len(maps), 'maps')\n"
+                                   "for n in maps:\n"
+                                   "    if a[n] != b.get(n): print('differs', n)\n"
+                                   "EOF",
+                                   &status);
+    EXPECT_EQ(status, 0) << diff;
+    EXPECT_EQ(diff.find("differs"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("11 maps"), std::string::npos) << diff;
+
+    // A kill while the next auto-save is packed.
+    const auto before = AutoSaves();
+    Stroke(w2, 0);
+    std::this_thread::sleep_for(2s);
+    Shell("xdotool windowfocus --sync " + w2.Id + " key backslash");
+    bool killed = false;
+    for (int i = 0; i < 20000 && !killed; ++i) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(AutoSaveFolder(), ec))
+            if (e.path().filename().string().find(".aside-") != std::string::npos) {
+                ::kill(second->Pid(), SIGKILL);
+                killed = true;
+                break;
+            }
+        if (!killed) std::this_thread::sleep_for(1ms);
+    }
+    if (!killed) ::kill(second->Pid(), SIGKILL);
+    second.reset();
+    const auto after = AutoSaves();
+    for (const auto& [name, hash] : before) {
+        if (IsAutoSaveName(name)) {
+            EXPECT_EQ(after.count(name) ? after.at(name) : "", hash) << name << " changed";
+        }
+    }
+    for (const auto& [name, hash] : after) {
+        if (IsAutoSaveName(name) && !before.count(name)) {
+            EXPECT_FALSE(killed) << name << " appeared although the packing was killed";
+        }
+    }
+    if (!killed) GTEST_SKIP() << "the packing ended before it could be killed";
+}
+
+} // namespace
+} // namespace quillora
