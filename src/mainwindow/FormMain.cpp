@@ -616,7 +616,14 @@ void TFormMain::CreateCanvasView()
         if (!on) FTimerScreenCache.stop();
     };
     connect(&FTimerScreenCache, &QTimer::timeout, this, [this] {
-        if (FViewCaches) FViewCaches->ScreenCaching->Regulator().TimerTick();
+        if (!FViewCaches) return;
+        // An idle window with nothing new to show wakes once a second; its next frame brings the
+        // regulator's pace back.
+        if (FIdling && !CanvasViewStale()) {
+            if (FTimerScreenCache.interval() < 1000) FTimerScreenCache.setInterval(1000);
+            return;
+        }
+        FViewCaches->ScreenCaching->Regulator().TimerTick();
     });
     cache.OnRenderFlag = [this](bool on) {
         if (on && CanvasViewStale()) FCanvas->update();
@@ -680,7 +687,12 @@ void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
         FViewCaches->CacheManager->SetDirtyByView(true);
     }
     cache.SetDimension(view.x, view.y, 1.0f, true);  // a new size refreshes at once
-    if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0) {
+    const int pace = cache.Regulator().TimerInterval();
+    if (FTimerScreenCache.isActive() && FTimerScreenCache.interval() != pace) FTimerScreenCache.setInterval(pace);
+    // The regulator paces refreshes while a stroke paints; otherwise a frame shows what the paint
+    // holds (only the changed part of the active layer is redrawn).
+    const bool stale = FSession->StepCount() != FViewStep;
+    if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0 || (stale && !FStroking)) {
         // Refreshed at the regulator's pace: frames between two refreshes show the last one.
         // While a stroke paints, only what the steps changed is redrawn.
         NoteViewRegion();

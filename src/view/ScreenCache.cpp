@@ -22,6 +22,16 @@ TOnExit(F) -> TOnExit<F>;
 
 } // namespace
 
+TScreenCache::TScreenCache() : TViewCache("ScreenCaching")
+{
+    ViewDependent = true;
+    // An erasing quick stroke redraws the whole composition: its background is frozen anew
+    // before every triggered refresh.
+    Regulator().OnBeforeTriggerRender = [this](TViewCacheRegulator&) {
+        if (FNewStrokeMode && NewStrokeEraserMode) RenderScreenContent(false);
+    };
+}
+
 void TScreenCache::Init(const TInitOptions& options)
 {
     FNeedBrushLayer = false;

@@ -13,7 +13,7 @@ namespace quillora {
 
 class TScreenCache : public TViewCache {
 public:
-    TScreenCache() : TViewCache("ScreenCaching") { ViewDependent = true; }
+    TScreenCache();
 
     // The user camera comes in options.Camera; the extras library holds "NewStroke" and
     // "NewStrokeBG" (Tag 1) and "BrushLayer" (Tag 0).

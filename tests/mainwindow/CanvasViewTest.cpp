@@ -199,6 +199,7 @@ TEST_F(CanvasView, AnyZoomAndTurnPlacesThePaper)
         Form->Camera().SetPixelScale(scale);
         Form->Camera().SetAngleDeg(37);
         const QImage img = Grab();
+        if (scale == 2.0f) test::GrabToPng(*Form, "canvas_view_turned");
         const glm::vec2 h = Form->Camera().PaperSize() * 0.5f;
         const glm::vec2 centre = Form->Camera().SceneToScreen({0, 0});
         int checked = 0;
