@@ -4,6 +4,7 @@
 #include "files/AVIFileWriter.h"
 
 #include "WriteAsideTestUtil.h"
+#include "input/InputTestUtil.h"
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
@@ -47,22 +48,10 @@ void WriteVideo(const std::string& file, int width, int height, int frames)
     writer.Close();
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 // What ffprobe reads of the video stream, counting the frames by decoding them.
 std::string Probe(const std::string& file)
 {
-    return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    return RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                "stream=codec_name,pix_fmt,r_frame_rate,width,height,nb_read_frames -of csv=p=0 '" + file + "' 2>&1");
 }
 
@@ -152,7 +141,7 @@ TEST_P(AVIFileWriterSizes, HeadersIndexAndDecodedFramesAreWhatWasWritten)
 
     // Decoded top-down and unpadded, every frame is the one written.
     const std::string raw = dir.Path() + "/frames.raw";
-    Shell("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + raw + "' 2>&1");
+    RunCommand("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + raw + "' 2>&1");
     const std::string decoded = FileBytes(raw);
     const std::size_t unpadded = std::size_t(c.Width) * 3, row = TAVIFileWriter::RowBytes(c.Width);
     ASSERT_EQ(decoded.size(), unpadded * std::size_t(c.Height) * std::size_t(c.Frames));

@@ -60,6 +60,24 @@ inline TStrokeFrame Cmd(char c, std::initializer_list<float> p = {})
     return TStrokeFrame::CommandFrame(c, std::span<const float>(p.begin(), p.size()));
 }
 
+// A brushed stroke along x at depth z, as the playback tests paint one: the brush held above
+// x0 for before frames, pressed at pressure to x1 over steps + 1 frames, then held above x1
+// for after frames (pitch -12, the tip just touching at pressure 0).
+inline void AddStrokeAlongX(TStrokeFrameList& frames, float x0, float x1, float z, float pressure, int steps, int before,
+                            int after)
+{
+    auto pose = [&](float x, float press) {
+        TBrushPost p;
+        p.Pos = {x, 0.05f - 0.45f * press, z};
+        p.Pitch = -12;
+        p.Pressure = press;
+        frames.Add(TStrokeFrame::Pose(p));
+    };
+    for (int i = 0; i < before; ++i) pose(x0, 0);
+    for (int i = 0; i <= steps; ++i) pose(x0 + (x1 - x0) * float(i) / float(steps), pressure);
+    for (int i = 0; i < after; ++i) pose(x1, 0);
+}
+
 inline std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include "mainwindow/GLAVIRecorder.h"
 
 #include "UiTestSupport.h"
+#include "input/InputTestUtil.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -44,23 +45,11 @@ protected:
     }
 };
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 // The video's frames decoded by FFmpeg, as top-down RGB32 pictures.
 std::vector<QImage> DecodeFrames(const std::string& file, int width, int height)
 {
     const std::string raw = file + ".raw";
-    Shell("ffmpeg -v error -y -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + raw + "' 2>&1");
+    RunCommand("ffmpeg -v error -y -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + raw + "' 2>&1");
     std::ifstream in(raw, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -1,5 +1,7 @@
 // The colour panel beside a headless painting: the colour picked on a pan is what the next
 // stroke lays down, and a second pick changes the next stroke.
+#include "input/InputTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,16 +31,7 @@ std::string StrokeText(float z)
     TStrokeFrameList frames;
     const float w[] = {1};
     frames.AddCommand('w', std::span<const float>(w, 1));
-    auto pose = [&](float x, float pressure) {
-        TBrushPost p;
-        p.Pos = {x, 0.05f - 0.45f * pressure, z};
-        p.Pitch = -12;
-        p.Pressure = pressure;
-        frames.Add(TStrokeFrame::Pose(p));
-    };
-    for (int i = 0; i < 8; ++i) pose(-2, 0);
-    for (int i = 0; i <= 30; ++i) pose(-2 + 4 * float(i) / 30, 0.8f);
-    for (int i = 0; i < 10; ++i) pose(2, 0);
+    AddStrokeAlongX(frames, -2, 2, z, 0.8f, 30, 8, 10);
     return StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
 }
 

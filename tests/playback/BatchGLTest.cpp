@@ -2,6 +2,8 @@
 // with the image export; damaged inputs skipped and listed, names kept apart, aborts keeping what
 // was written.
 
+#include "input/InputTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include "files/ArtworkExport.h"
@@ -30,16 +32,7 @@ std::string StrokeText(float z)
     auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
     command('B', {7});
     command('l', {0, 20, 20, 40});
-    auto pose = [&](float x, float pressure) {
-        TBrushPost p;
-        p.Pos = {x, 0.05f - 0.45f * pressure, z};
-        p.Pitch = -12;
-        p.Pressure = pressure;
-        frames.Add(TStrokeFrame::Pose(p));
-    };
-    for (int i = 0; i < 4; ++i) pose(-1.5f, 0);
-    for (int i = 0; i <= 12; ++i) pose(-1.5f + 3.0f * float(i) / 12, 0.8f);
-    for (int i = 0; i < 4; ++i) pose(1.5f, 0);
+    AddStrokeAlongX(frames, -1.5f, 1.5f, z, 0.8f, 12, 4, 4);
     return StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
 }
 

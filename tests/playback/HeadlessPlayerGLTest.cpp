@@ -2,6 +2,8 @@
 // the same maps bit for bit, and the render tool writes a picture only for a recording it could
 // play whole.
 
+#include "input/InputTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,16 +50,7 @@ std::string SmallRecordingText(bool paint = true, float x0 = -2, float x1 = 2, f
     command('w', {1});
     command('l', {0, rgb[0], rgb[1], rgb[2]});
     command('l', {1, rgb[0], rgb[1], rgb[2]});
-    auto pose = [&](float x, float pressure) {
-        TBrushPost p;
-        p.Pos = {x, 0.05f - 0.45f * pressure, z};
-        p.Pitch = -12;
-        p.Pressure = pressure;
-        frames.Add(TStrokeFrame::Pose(p));
-    };
-    for (int i = 0; i < 8; ++i) pose(x0, 0);
-    for (int i = 0; i <= 30; ++i) pose(x0 + (x1 - x0) * float(i) / 30, paint ? 0.8f : 0.0f);
-    for (int i = 0; i < 10; ++i) pose(x1, 0);
+    AddStrokeAlongX(frames, x0, x1, z, paint ? 0.8f : 0.0f, 30, 8, 10);
     return StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
 }
 
