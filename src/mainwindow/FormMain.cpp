@@ -117,20 +117,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     FCanvas->OnPaint = [this] { PaintCanvas(); };
     connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { ArmFrameTimer(); });
     connect(FCanvas, &QOpenGLWidget::resized, this, [this] { UpdateFitSceneScale(); });
-    FCanvas->OnMousePress = [this](QMouseEvent* e) {
-        ResetIdle();
-        if (e->button() != Qt::LeftButton) return;
-        UpdateSceneCursor(e->position());
-        if (FSceneCursor.Hit) FSceneCursor.Pressed = true;
-    };
-    FCanvas->OnMouseMove = [this](QMouseEvent* e) {
-        ResetIdle();
-        UpdateSceneCursor(e->position());
-    };
-    FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
-        ResetIdle();
-        if (e->button() == Qt::LeftButton) FSceneCursor.Pressed = false;
-    };
+    InitPointerInput();
     FSinceInput.start();
     FFPSClock.start();
     InitNewArtwork();
@@ -280,6 +267,7 @@ void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
 void TFormMain::InputStep()
 {
     TPaintingSession& s = *FSession;
+    PenInputStep();
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
@@ -305,6 +293,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 {
     // The mouse has no pressure: a held button presses the brush down over a few frames, a
     // released one lifts it at once.
+    if (FPenDriving && pressed) return;  // the pen's own pressure
     const float target = pressed ? MousePressure : 0.0f;
     float& p = FSceneCursor.Pressure;
     p = immediate || !pressed ? target : p + (target - p) * PressRate;
