@@ -52,6 +52,7 @@ soak: build
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
 	$(BUILD_DIR)/bin/quillora-ui-bench
+	$(BUILD_DIR)/bin/quillora-pen-latency-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -72,6 +72,7 @@ void TGLSceneViewer::paintGL()
 {
     if (!FContextGood) return;
     if (OnPaint) OnPaint();
+    if (OnAfterPaint) OnAfterPaint();
     if (!FPainted) {
         FPainted = true;
         if (OnFirstFrame) OnFirstFrame();

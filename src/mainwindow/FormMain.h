@@ -291,6 +291,7 @@ private:
     // ---- pen and pointer input
     void InitPointerInput();
     void PenInputStep();
+    void BindPenSettings();
     void GLSceneViewerTabletEvent(QTabletEvent* e);
     void GLSceneViewerTouchDown(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
     void GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
@@ -310,6 +311,7 @@ private:
     bool FZoomDrag = false, FRotateDrag = false;
     bool FIsMultiTouch = false;
     int FTouchContacts = 0;
+    bool FPenSettingsBound = false;
     bool FManipulating = false;
     QPointF FPanningLastPos, FStartPt, FMMBDownPos, FRotateAnchorLastPos;
     bool FMMBDown = false, FJustMMBDrag = false;

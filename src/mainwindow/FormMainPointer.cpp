@@ -10,6 +10,8 @@
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
 #include "input/ui/QtTabletSource.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -144,6 +146,7 @@ void TFormMain::InitPointerInput()
     FHeldKeys = std::make_unique<THeldKeys>();
     FCursorManager.OnSetCursor = [this](TSceneCursorId id) { ApplySceneCursor(id); };
     FCursorManager.SetShowCursor(true);
+    FCursorManager.EraserErasing = [this] { return FSession && FSession->Head().Eraser.IsErasing(); };
     FCanvas->setAttribute(Qt::WA_AcceptTouchEvents);
 
     FCanvas->OnMousePress = [this](QMouseEvent* e) {
@@ -312,8 +315,28 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
     }
 }
 
+void TFormMain::BindPenSettings()
+{
+    // The settings' tilt sliders and packet queuing, now and whenever they change.
+    FPenSettingsBound = true;
+    TSettingsModel& m = FSession->Settings();
+    auto apply = [this, &m] {
+        TStylusHandler& s = FInputManager->Stylus;
+        s.FTiltExaggerate = TiltExaggerationFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Amplifier));
+        s.FilteredTiltLerp = TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer));
+        s.Queue.Enabled = m.Checked(TSettingId::sCheckBox_Stylus_Packet_Queuing);
+    };
+    apply();
+    m.Subscribe([apply](TSettingId id, double) {
+        if (id == TSettingId::sFrameSlider_Tilt_Amplifier || id == TSettingId::sFrameSlider_Tilt_Stabilizer ||
+            id == TSettingId::sCheckBox_Stylus_Packet_Queuing)
+            apply();
+    });
+}
+
 void TFormMain::PenInputStep()
 {
+    if (!FPenSettingsBound) BindPenSettings();
     TMouseState m;
     const QPointF c = FCanvas->mapFromGlobal(QCursor::pos());
     m.X = float(c.x());
@@ -332,10 +355,12 @@ void TFormMain::PenInputStep()
     PollKeyboardFrame(float(TPaintingSession::FrameSec));
 }
 
-void TFormMain::OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool /*EraserMode*/,
+void TFormMain::OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool EraserMode,
                                bool MouseMode, std::uint64_t /*CursorID*/)
 {
     FInputManager->Touch.RefreshLastPenInput();
+    // The pen's eraser end erases.
+    if (FSession) FSession->Head().Eraser.SetStylusTipMode(EraserMode);
     if (Tablet6DOF.FPressure + Tablet6DOF.FHover > 0) ResetIdle();
     SetBrushTablet6DOF(Tablet6DOF, Button, ignoreOrientation, MouseMode, FInputManager->Stylus.UsingWindowsAPI());
 }

@@ -11,6 +11,8 @@
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/AdjustmentCurve.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QImage>
 #include <QPointingDevice>
@@ -406,6 +408,20 @@ TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
 
 // ---------------------------------------------------------------- dispatch and cursor
 
+TEST_F(PenInputTest, TheSettingsTiltSlidersAndQueuingReachTheStylus)
+{
+    QTest::qWait(100);  // a frame binds them
+    TSettingsModel& m = Form->Session()->Settings();
+    TStylusHandler& s = Form->InputManager().Stylus;
+    EXPECT_FLOAT_EQ(s.FilteredTiltLerp, TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer)));
+    m.SetValue(TSettingId::sFrameSlider_Tilt_Amplifier, 10);
+    m.SetValue(TSettingId::sFrameSlider_Tilt_Stabilizer, 0);
+    m.SetChecked(TSettingId::sCheckBox_Stylus_Packet_Queuing, true);
+    EXPECT_FLOAT_EQ(s.FTiltExaggerate, 10.0f);
+    EXPECT_FLOAT_EQ(s.FilteredTiltLerp, 1.0f);
+    EXPECT_TRUE(s.Queue.Enabled);
+}
+
 TEST_F(PenInputTest, DispatchRules)
 {
     const QPointF on = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
@@ -429,7 +445,10 @@ TEST_F(PenInputTest, DispatchRules)
     QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, on.toPoint() + QPoint(30, 0));
     QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, on.toPoint() + QPoint(30, 0));
     EXPECT_NE(Form->Camera().Center(), centre);
+    // Once the pan has been drawn, a painting finger paints.
     Form->OneFingerTouch.Paint = true;
+    const int frames = Form->CadencerCount();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > frames; }, 10000));
     QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, on.toPoint());
     EXPECT_TRUE(Form->SceneCursor().Pressed);
     QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, on.toPoint());

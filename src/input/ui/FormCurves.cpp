@@ -84,26 +84,19 @@ void DrawSmoothLine(QImage& img, QPainter& p, QPoint a, QPoint b, QRgb c)
         p.drawLine(a, b);
         return;
     }
-    const int dx = b.x() - a.x(), dy = b.y() - a.y();
-    if (std::abs(dx) >= std::abs(dy)) {
-        if (a.x() > b.x()) std::swap(a, b);
-        const double slope = double(b.y() - a.y()) / double(b.x() - a.x());
-        for (int x = a.x(); x <= b.x(); ++x) {
-            const double y = a.y() + slope * (x - a.x());
-            const int y0 = int(std::floor(y));
-            const double f = y - y0;
-            BlendPixel(img, x, y0, c, 1 - f);
-            BlendPixel(img, x, y0 + 1, c, f);
-        }
-    } else {
-        if (a.y() > b.y()) std::swap(a, b);
-        const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
-        for (int y = a.y(); y <= b.y(); ++y) {
-            const double x = a.x() + slope * (y - a.y());
-            const int x0 = int(std::floor(x));
-            const double f = x - x0;
-            BlendPixel(img, x0, y, c, 1 - f);
-            BlendPixel(img, x0 + 1, y, c, f);
+    // Along the longer axis, across the other.
+    const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
+    auto along = [&](QPoint q) { return steep ? q.y() : q.x(); };
+    auto across = [&](QPoint q) { return steep ? q.x() : q.y(); };
+    if (along(a) > along(b)) std::swap(a, b);
+    const double slope = double(across(b) - across(a)) / double(along(b) - along(a));
+    for (int s = along(a); s <= along(b); ++s) {
+        const double t = across(a) + slope * (s - along(a));
+        const int t0 = int(std::floor(t));
+        const double f = t - t0;
+        for (const auto& [u, w] : {std::pair{t0, 1 - f}, std::pair{t0 + 1, f}}) {
+            if (steep) BlendPixel(img, u, s, c, w);
+            else BlendPixel(img, s, u, c, w);
         }
     }
 }

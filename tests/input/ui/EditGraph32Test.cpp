@@ -84,7 +84,7 @@ TEST(EditGraph32, TheFilledCurveCoversTheAreaAboveTheRamp)
     g.FillColor = Qt::gray;
     g.CurveColor = Qt::lightGray;
     const QImage img = g.RenderBitmap();
-    img.save(QString::fromStdString(test::ScreenshotPath("editgraph32")));
+    img.save(QString::fromStdString(test::ScreenshotPath("editgraph32") + ".png"));
     // Above the falling ramp (top right) is filled grey; below it (bottom right) stays black.
     EXPECT_GT(qGray(img.pixel(40, 25)), 60);
     EXPECT_LT(qGray(img.pixel(150, 48)), 20);
