@@ -53,6 +53,8 @@ bench: build
 	$(BUILD_DIR)/bin/quillora-bench
 	$(BUILD_DIR)/bin/quillora-ui-bench
 	xvfb-run -a -s '-screen 0 2560x1440x24' $(BUILD_DIR)/bin/quillora-window-bench
+	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-pen-latency-bench
+	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-commands-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -78,6 +78,7 @@ void TGLSceneViewer::paintGL()
 {
     if (!FContextGood) return;
     if (OnPaint) OnPaint();
+    if (OnAfterPaint) OnAfterPaint();
     if (!FPainted) {
         FPainted = true;
         if (OnFirstFrame) OnFirstFrame();
@@ -123,20 +124,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     FCanvas->OnPaint = [this] { PaintCanvas(); };
     connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { ArmFrameTimer(); });
     connect(FCanvas, &QOpenGLWidget::resized, this, [this] { UpdateFitSceneScale(); });
-    FCanvas->OnMousePress = [this](QMouseEvent* e) {
-        ResetIdle();
-        if (e->button() != Qt::LeftButton) return;
-        UpdateSceneCursor(e->position());
-        if (FSceneCursor.Hit) FSceneCursor.Pressed = true;
-    };
-    FCanvas->OnMouseMove = [this](QMouseEvent* e) {
-        ResetIdle();
-        UpdateSceneCursor(e->position());
-    };
-    FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
-        ResetIdle();
-        if (e->button() == Qt::LeftButton) FSceneCursor.Pressed = false;
-    };
+    InitPointerInput();
     FSinceInput.start();
     FFPSClock.start();
     // ---- commands
@@ -308,6 +296,7 @@ void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
 void TFormMain::InputStep()
 {
     TPaintingSession& s = *FSession;
+    PenInputStep();
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
@@ -333,6 +322,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 {
     // The mouse has no pressure: a held button presses the brush down over a few frames, a
     // released one lifts it at once.
+    if (FPenDriving && pressed) return;  // the pen's own pressure
     const float target = pressed ? MousePressure : 0.0f;
     float& p = FSceneCursor.Pressure;
     p = immediate || !pressed ? target : p + (target - p) * PressRate;

@@ -14,6 +14,9 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FormMainCommands.h"
+#include "input/InputManager.h"
+#include "mainwindow/CursorManager.h"
+#include "platform/Manipulator.h"
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
 #include "engine/artwork/ArtworkInfo.h"
@@ -21,6 +24,7 @@
 #include "panels/colors/FrColors.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QRect>
 #include <QStringList>
@@ -41,6 +45,8 @@ class QCloseEvent;
 class QResizeEvent;
 class QScreen;
 class QShowEvent;
+class QTabletEvent;
+class QTouchEvent;
 
 namespace quillora {
 
@@ -66,14 +72,40 @@ public:
     std::function<void(QMouseEvent*)> OnMousePress, OnMouseMove, OnMouseRelease;
     bool ContextGood() const { return FContextGood; }
 
+    // ---- pen and pointer input
+    // Pen and touch are taken here (the window system makes no mouse events of them) and reach
+    // the pointer handlers with ssPen, or ssTouch for the painting finger.
+    std::function<void(QTabletEvent*)> OnTablet;
+    // One touch contact: client position, contact ellipse diameters x 100, id, the number of
+    // contacts in the event, whether a pen made it.
+    using TTouchEvent = std::function<void(int X, int Y, int TouchWidth, int TouchHeight, unsigned TouchID,
+                                           int TouchCount, bool FromPen)>;
+    TTouchEvent OnTouchDown, OnTouchMove, OnTouchUp;
+    std::function<void()> OnTouchCancel;
+    std::function<void()> OnMouseEnter, OnMouseLeave;
+    bool PenAsTouch = false;
+    bool MouseInControl() const { return FMouseInControl; }
+    // 0: no wait for the display; 1: one frame per refresh.
+    void SetVSync(bool sync);
+    // After each paint, with the context current (measurements read the frame here).
+    std::function<void()> OnAfterPaint;
+    // The picture as last drawn.
+    QImage CreateSnapShotBitmap() { return grabFramebuffer(); }
+
 protected:
     void initializeGL() override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void tabletEvent(QTabletEvent* e) override;
+    bool event(QEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
+    void DispatchTouch(QTouchEvent* e);
+    bool FMouseInControl = false;
     bool FContextGood = false;
     bool FPainted = false;
 };
@@ -157,6 +189,61 @@ public:
     bool Stroking() const { return FStroking; }
     void SetArtworkName(const std::string& name);
     void PaperSizeChanged() { UpdateFitSceneScale(); }
+    // ---- pen and pointer input
+    TInputManager& InputManager() { return *FInputManager; }
+    TCursorManager& CursorManager() { return FCursorManager; }
+    TManipulator& Manipulator() { return FManipulator; }
+    struct TOneFingerTouchMode {
+        bool Paint = true;  // a single finger paints; otherwise it pans
+        unsigned TouchID = 0;
+        bool TouchActive = false;
+        bool IsPaintingTouch() const { return Paint && TouchActive; }
+    } OneFingerTouch;
+    // Pressure from the pen only, or pressure plus the pen's hover near the tablet.
+    struct TPressureHoverMode {
+        int Mode = 0;  // 0 "Pressure", 1 "Pressure + Hover"
+        float HoverContribution = 0.5f;
+        float EffectiveContribution() const { return Mode == 1 ? HoverContribution : 0.0f; }
+        void SetStylusInputMode(int mode) { Mode = mode; TTablet6DOF::PressureHoverMode = mode == 1; }
+    } PressureHover;
+    bool MTRotationEnabled = true;
+    bool BrushDrivingEnabled = true;
+    // Positions are canvas (client) pixels, fractions kept.
+    void CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType PointerType);
+    void CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType PointerType, int TouchWidth = 0,
+                             int TouchHeight = 0, unsigned TouchID = 0);
+    void CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType PointerType);
+    void OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool EraserMode,
+                        bool MouseMode, std::uint64_t CursorID);
+    void SetBrushTablet6DOF(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool MouseMode,
+                            bool UsingWindowsAPI);
+    void SetBrush6DOF(const TBrushPose& aBrushPost, bool ignoreOrientation, bool UpdatePhysics);
+    void OnBrushDriverMove(TShiftState Shift, float x, float y);
+    // A pressure for the next frame's input step.
+    void FeedPressure(float aPressure);
+    bool UserPanning() const { return FUserPanning; }
+    // A stroke in progress is taken back, paint and undo step (a gesture took over).
+    void CancelStroke();
+    // The per-frame key poll: held keys set the interaction mode; arrows pan the view.
+    void PollKeyboardFrame(float dt);
+    int MiddleClicks() const { return FMiddleClicks; }
+    std::function<void()> OnMiddleButtonClick;
+    // View: pixel scale = device pixels per paint-map pixel; zoom and turn about a canvas point
+    // (logical pixels) keep the paper point under it.
+    float GetPixelScaling() const { return FCamera.PixelScale(); }
+    float MinPixelScale() const;
+    float MaxPixelScale() const { return 40.0f; }
+    void SetPixelScale(float pixelScale);
+    void ZoomViewAbout(QPointF pos, float factor);
+    // A wheel or dial step: factor 1 + delta / 1000, never below the minimum zoom.
+    void ZoomByWheelDelta(QPointF pos, float delta);
+    void RotateViewAbout(QPointF pos, float deltaDeg);
+    void PanViewByScreenDelta(QPointF delta);
+    void SnapToRightAngles(float thresDeg);
+    int InZoomToAll() const { return FInZoomToAll; }
+    void ResetView(int level);
+    void ResetViewCycle();
+    void GLSceneViewerManipulate(const TManipulationValues& v);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -424,6 +511,37 @@ private:
     TFormColors* FFormColors = nullptr;
     // ---- commands
     TMainCommands* FCommands = nullptr;  // a child object of the window
+    // ---- pen and pointer input
+    void InitPointerInput();
+    void PenInputStep();
+    void BindPenSettings();
+    void GLSceneViewerTabletEvent(QTabletEvent* e);
+    void GLSceneViewerTouchDown(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
+    void GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
+    void GLSceneViewerTouchUp(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
+    void ApplySceneCursor(TSceneCursorId id);
+    glm::vec2 DevicePoint(QPointF pos) const;
+    std::unique_ptr<TInputManager> FInputManager;
+    std::unique_ptr<QObject> FTabletSource;
+    std::unique_ptr<THeldKeys> FHeldKeys;
+    TCursorManager FCursorManager;
+    TManipulator FManipulator;
+    bool FPenDriving = false;      // the pen's pressure drives the brush, not the mouse ramp
+    bool FPressurePending = false;
+    float FPendingPressure = 0;
+    bool FUserPanning = false;
+    bool FRightMouseButtonDown = false;
+    bool FZoomDrag = false, FRotateDrag = false;
+    bool FIsMultiTouch = false;
+    int FTouchContacts = 0;
+    bool FPenSettingsBound = false;
+    bool FManipulating = false;
+    QPointF FPanningLastPos, FStartPt, FMMBDownPos, FRotateAnchorLastPos;
+    bool FMMBDown = false, FJustMMBDrag = false;
+    int FMiddleClicks = 0;
+    float FStartPixelScale = 1;
+    int FInZoomToAll = 0;
+    float FArrowSpeed = 0.3f;
 };
 
 } // namespace quillora

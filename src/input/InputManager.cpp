@@ -1,0 +1,109 @@
+#include "input/InputManager.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace quillora {
+
+TInputClock SteadyInputClock()
+{
+    return [] {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+}
+
+TPointerType ShiftStateToPointerType(TShiftState Shift)
+{
+    if (Shift & ssTouch) return TPointerType::ptTouch;
+    if (Shift & ssPen) return TPointerType::ptPen;
+    return TPointerType::ptMouse;
+}
+
+std::string ShiftStateToString(TShiftState Shift)
+{
+    std::string s;
+    if (Shift & ssTouch) s += "ptTouch ";
+    if (Shift & ssPen) s += "ptPen ";
+    if (Shift & ssLeft) s += "ssLeft ";
+    if (Shift & ssRight) s += "ssRight ";
+    return s;
+}
+
+bool TMouseHandler::ProcessInput(const TMouseState& now)
+{
+    if (!Enabled) return false;
+    bool result = false;
+    if (now.X != FOldX || now.Y != FOldY) {
+        result = true;
+        if (OnMouseMove) OnMouseMove(NewShift, now.X, now.Y);
+        FOldX = now.X;
+        FOldY = now.Y;
+    }
+    if (now.Left != FLastLeft || now.Middle != FLastMiddle) result = true;
+    FLastLeft = now.Left;
+    FLastMiddle = now.Middle;
+    return result;
+}
+
+void TTouchManager::RefreshLastPenInput()
+{
+    if (FTouchInputMode == TTouchInputMode::tiDisabledWithPenInput) FLastPenInput = FClock();
+}
+
+bool TTouchManager::AllowMutiTouchGesture() const
+{
+    switch (FTouchInputMode) {
+    case TTouchInputMode::tiEnabled: return true;
+    case TTouchInputMode::tiDisabledWithPenInput: return FClock() - FLastPenInput >= PenInputHoldSec;
+    case TTouchInputMode::tiDisabled: return false;
+    }
+    return false;
+}
+
+TInputManager::TInputManager(TInputClock clock) : Touch(clock), FClock(std::move(clock)) {}
+
+void TInputManager::Initialize(bool UseMouseMode, bool ForceEmulator) { Stylus.Initialize(UseMouseMode, ForceEmulator); }
+
+bool TInputManager::ProcessBrushControllerInput(const TMouseState& mouse, bool IsPanning)
+{
+    bool handled = false;
+    try {
+        const bool s = Stylus.ProcessInput();
+        if (s) handled = true;
+        if (ProcessExtraDevice && ProcessExtraDevice()) handled = true;
+        if (Stylus.MouseMode() || !s || IsPanning)
+            if (Mouse2D.ProcessInput(mouse)) handled = true;
+        if (handled) {
+            AcknowledgeOtherInput();
+        } else if (!FIdleTimerRunning) {
+            FIdleTimerRunning = true;  // measures from the first frame without input
+            FIdleTimerStart = FClock();
+        }
+    } catch (...) {
+        FProcessBrushControllerInputAV = true;
+    }
+    return handled;
+}
+
+void TInputManager::AcknowledgeOtherInput()
+{
+    FNoInputForAWhile = false;
+    FIdleTimerRunning = false;
+}
+
+void TInputManager::SetIdleCheckTime(int ms)
+{
+    FIdleCheckTime = ms;
+    FIdleIntervalMs = int(std::lround(double(ms) * double(FIdleTimeMultipier)));
+}
+
+void TInputManager::PollIdleTimer()
+{
+    if (!FIdleTimerRunning || (FClock() - FIdleTimerStart) * 1000 < FIdleIntervalMs) return;
+    FNoInputForAWhile = true;
+    FIdleTimerRunning = false;
+    if (OnIdle) OnIdle();
+}
+
+} // namespace quillora

@@ -1,0 +1,319 @@
+#include "input/StylusHandler.h"
+
+#include "input/AdjustmentCurve.h"
+#include "params/SettingsTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace quillora {
+
+namespace {
+
+constexpr float MaxTilt = 75.0f;
+constexpr float RadToDeg = float(180.0 / std::numbers::pi);
+constexpr float DegToRad = float(std::numbers::pi / 180.0);
+
+// The three-point ramp of the settings sliders: a..b over the first half, b..c over the second.
+float Ramp(float a, float b, float c, float x)
+{
+    return x <= 0.5f ? a + (b - a) * 2 * x : b + (c - b) * (x - 0.5f) * 2;
+}
+
+float Amplify(float a, float exaggerate)
+{
+    return std::clamp(a + (a * MaxTilt / 60 - a) * exaggerate, -MaxTilt, MaxTilt);
+}
+
+std::string Format2(const char* fmt, float a, float b)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, double(a), double(b));
+    return buf;
+}
+
+} // namespace
+
+float TiltExaggerationFromSlider(float value) { return Ramp(0, 1, 10, std::clamp(value / 10, 0.0f, 1.0f)); }
+float TiltLerpFromSlider(float value) { return Ramp(1, 0.5f, 0.05f, std::clamp(value / 10, 0.0f, 1.0f)); }
+
+// ---------------------------------------------------------------- records
+
+bool TTablet6DOF::AnyNAN() const
+{
+    return std::isnan(Pos.x) || std::isnan(Pos.y) || std::isnan(FPressure) || std::isnan(Pitch) || std::isnan(Roll) ||
+           std::isnan(Turn) || std::isnan(FHover);
+}
+
+void TStylusTiltMode::Update(float InputTile, float Pressure)
+{
+    if (FFrameCount < 10 && Pressure > 0) ++FFrameCount;
+    if (InputTile == 0) {
+        if (FZeroCount <= 10) ++FZeroCount;
+    } else {
+        FZeroCount = 0;
+    }
+    if (InputTile != FLastInputTile && FDiffCount <= 10) ++FDiffCount;
+    FLastInputTile = InputTile;
+}
+
+void TWacomPenID::SetPenID(std::uint64_t NewPenID)
+{
+    if (NewPenID <= 1 || NewPenID == FPenID) return;
+    if (FOnPenIDChange) FOnPenIDChange(NewPenID);
+    FPenID = NewPenID;
+}
+
+bool TTablet::LoadLib(bool /*ForceEmulator*/)
+{
+    // No vendor library on this system: the emulation library, whoever asks.
+    FVendorDllNotFound = true;
+    FLoaded = TWintabLib::wlWindowsInk;
+    return true;
+}
+
+// ---------------------------------------------------------------- pointer path
+
+void TWMPointerHandler::SetWMPointerMode(bool value)
+{
+    if (value == FWMPointerMode) return;
+    FWMPointerMode = value;
+    if (OnWMPointerModeChange) OnWMPointerModeChange(*this);
+}
+
+void TWMPointerHandler::OnWMPointerEVent(float adX, float adY, float aPressure, float aTiltX, float aTiltY,
+                                         float aTwist, bool /*aEraser*/)
+{
+    FOwner.FTabletInProximity = true;
+    if (FOwner.isProcessingPacket) return;
+    const TVector2f cursor = CursorPos ? CursorPos() : TVector2f(0.0f);
+    FBufferTablet6DOF.Pos = {cursor.x + adX, cursor.y + adY};
+    FBufferTablet6DOF.Roll = aTiltX;
+    FBufferTablet6DOF.Pitch = aTiltY;
+    FBufferTablet6DOF.Turn = aTwist;
+    FBufferTablet6DOF.SetPressure(aPressure);
+    if (FOwner.FStylusTiltMode.Auto) FOwner.FStylusTiltMode.Update(aTiltX, aPressure);
+}
+
+bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool FlipX, bool FlipY, bool SwapXY)
+{
+    if (!FWMPointerMode) return true;
+    const bool same = FLastBufferTablet6DOF.SameBytes(FBufferTablet6DOF);
+    FLastBufferTablet6DOF = FBufferTablet6DOF;
+    if (same) return false;
+    // Through the user's curve, as on the packet path.
+    const float raw = std::clamp(FBufferTablet6DOF.FRawPressure / 1024, 0.0f, 1.0f);
+    t.SetPressure(FOwner.RemapPressure ? FOwner.RemapPressure(raw) : raw);
+    t.SetPressure(FOwner.ApplyThreshold(t.FRawPressure));
+    float pitch = FlipY ? FBufferTablet6DOF.Pitch : -FBufferTablet6DOF.Pitch;
+    float roll = FlipX ? FBufferTablet6DOF.Roll : -FBufferTablet6DOF.Roll;
+    if (SwapXY) std::swap(pitch, roll);
+    t.Pitch = pitch;
+    t.Roll = roll;
+    t.Pos = FBufferTablet6DOF.Pos;
+    return true;
+}
+
+// ---------------------------------------------------------------- stylus handler
+
+TStylusHandler::TStylusHandler() : WMPointerHandler(*this)
+{
+    RemapPressure = [](float x) { return AdjustmentCurve().RemapCurve(x); };
+    // Smoothing and amplification start where the settings' sliders start.
+    FilteredTiltLerp = TiltLerpFromSlider(float(SettingInfo(TSettingId::sFrameSlider_Tilt_Stabilizer).Default));
+    FTiltExaggerate = 0;
+    Queue.Enabled = SettingInfo(TSettingId::sCheckBox_Stylus_Packet_Queuing).Default != 0;
+    TabletDevice.OnPacket = [this](const TTabletPacket& p) { PacketHandler(p); };
+    TabletDevice.OnProximity = [this](bool entering) { ProximityHandler(entering); };
+    CurrentPacket.Clear();
+    WacomPenID.FVendorID = 1;
+}
+
+void TStylusHandler::Initialize(bool aMouseMode, bool ForceEmulator)
+{
+    FUseEmulator = TabletDevice.LoadLib(ForceEmulator);
+    FMouseMode = aMouseMode;
+    FStylusTiltMode.Auto = true;
+    FTabletInProximity = false;
+    if (!TabletDevice.Present()) {
+        if (!FInitialized) Log("No stylus detected via WinTAB API");
+        FInitialized = true;
+        return;
+    }
+    Range.PositionalX = std::max(1, TabletDevice.XMax);
+    Range.PositionalY = std::max(1, TabletDevice.YMax);
+    Range.Pressure = std::max(1, TabletDevice.PressureMax);
+    Range.AirBrushWheel = 180;
+    Enabled = true;
+    FDeviceOpen = true;
+    FDeviceName = FUseEmulator ? "Windows Ink" : "Vendor Wintab32.dll";
+    if (!FInitialized) {
+        Log("Stylus: " + FDeviceName + ", Windows Pointer Emulation (p:" + std::to_string(Range.Pressure) + ")");
+        FUsingWindowsAPI = FUseEmulator;
+    }
+    FInitialized = true;
+}
+
+void TStylusHandler::Finalize() { FDeviceOpen = false; }
+
+void TStylusHandler::SetMouseMode(bool value)
+{
+    if (value == FMouseMode) return;
+    Initialize(value, FUseEmulator);
+}
+
+void TStylusHandler::SetAirbrushMode(bool value)
+{
+    if (value == FAirbrushMode) return;
+    FAirbrushMode = value;
+    Range.AirBrushWheel = TabletDevice.TangentialMax > 0 ? TabletDevice.TangentialMax : 1;
+    if (OnAirBrushModeChange) OnAirBrushModeChange(value);
+}
+
+void TStylusHandler::SetCursorOnSubPixelAccuracy(bool value)
+{
+    FCursorOnSubPixelAccuracy = value;
+    if (FUsingWindowsAPI) WMPointerHandler.SetWMPointerMode(value && FSubPixelAccuracy);
+}
+
+bool TStylusHandler::IgnoreOrientation() const
+{
+    if (IgnoreHoverTilt) return CurrentTablet6DOF.FPressure == 0;
+    return FForceIgnoreOrientation || CurrentTablet6DOF.Roll == 0;
+}
+
+void TStylusHandler::DeriveBearingAltitude(float TiltX, float TiltY)
+{
+    const float tx = TiltX * DegToRad, ty = TiltY * DegToRad;
+    FBearingAngle = std::atan2(std::sin(ty), std::sin(tx)) * RadToDeg + 90;
+    FAltitudeAngle = 90 - std::abs(std::acos(std::cos(tx) * std::cos(ty))) * RadToDeg;
+}
+
+void TStylusHandler::PacketHandler(const TTabletPacket& Packet)
+{
+    if (FUseEmulator) FTabletInProximity = true;
+    if (isProcessingPacket) return;
+    if (FUseEmulator || NeedCheckCursorType) CursorCheck(Packet);
+    if (FUseEmulator && WMPointerHandler.WMPointerMode()) return;
+    if (Queue.Enabled) Queue.QueueTabletFrame(Packet);
+    CurrentPacket = Packet;
+    if (FStylusTiltMode.Auto) FStylusTiltMode.Update(float(Packet.Orientation.Azimuth), float(Packet.Pressure));
+}
+
+void TStylusHandler::ProximityHandler(bool Entering)
+{
+    FTabletInProximity = Entering;
+    NeedCheckCursorType = true;
+}
+
+void TStylusHandler::CursorCheck(const TTabletPacket& p)
+{
+    if (p.Cursor != FLastLoggedCursor) {
+        Log("Csr " + std::to_string(p.Cursor));
+        FLastLoggedCursor = p.Cursor;
+    }
+    bool eraser = false;
+    if (TabletDevice.Loaded() == TWintabLib::wlWindowsInk) {
+        eraser = TabletDevice.CursorType == 2;
+    } else {
+        const int type = TabletDevice.CursorType;
+        eraser = type == 0xC80A || type == 0xC82B || type == 0xC85A || type == 0xC022 || type == 0xC020 ||
+                 p.Cursor == 2 || p.Cursor == 8 || p.Cursor == 14;
+        SetAirbrushMode((type & 0xF06) == 0x902);
+    }
+    FEraserMode = eraser;
+    NeedCheckCursorType = false;
+    if (eraser != FReportedEraser) {
+        FReportedEraser = eraser;
+        if (OnEraserModeChange) OnEraserModeChange(eraser);
+    }
+}
+
+float TStylusHandler::ApplyThreshold(float raw) const
+{
+    const float t = MinPressureThres;
+    if (t <= 0 || t >= 1) return raw;
+    const float out = std::max(0.0f, (raw - t) / (1 - t));
+    Log(Format2("%.2f -> %.2f", raw, out));
+    return out;
+}
+
+void TStylusHandler::ConvertPacket(const TTabletPacket& p, TTablet6DOF& t)
+{
+    if (!FUsingWindowsAPI) {
+        if (!GotTiltSupport()) {
+            t.Pitch = t.Roll = t.Turn = 0;
+        } else {
+            FBearingAngle = float(p.Orientation.Azimuth) * 0.1f;
+            FAltitudeAngle = float(p.Orientation.Altitude) * 0.1f;
+            const float az = FBearingAngle * DegToRad, alt = FAltitudeAngle * DegToRad;
+            t.Pitch = std::sin(alt) == 0 ? 0 : std::atan2(std::cos(alt) * std::cos(az), std::sin(alt)) * RadToDeg;
+            t.Roll = -std::atan2(std::cos(alt) * std::sin(az), std::sin(alt)) * RadToDeg;
+            t.Turn = DisableTwist ? 0 : float(p.Orientation.Twist) * 0.1f;
+        }
+        t.Pos = {float(p.Coords.X) / float(Range.PositionalX), float(p.Coords.Y) / float(Range.PositionalY)};
+        t.FHover = float(p.Coords.Z) / 1024;
+    } else {
+        float roll = -float(p.Orientation.Azimuth) * ScaleX, pitch = -float(p.Orientation.Altitude) * ScaleY;
+        if (AFlipX()) roll = -roll;
+        if (AFlipY()) pitch = -pitch;
+        if (SwapXY) std::swap(roll, pitch);
+        t.Roll = roll;
+        t.Pitch = pitch;
+        t.Turn = DisableTwist ? 0 : float(p.Orientation.Twist);
+        t.Pos = {float(p.Coords.X), float(p.Coords.Y)};
+        t.FHover = 0;
+    }
+    const float raw = std::clamp(float(p.Pressure) / float(std::max(1, Range.Pressure)), 0.0f, 1.0f);
+    t.SetPressure(RemapPressure ? RemapPressure(raw) : raw);
+    t.SetPressure(ApplyThreshold(t.FRawPressure));
+    if (FAirbrushMode) FAirBrushWheelValue = float(p.Wheel) / float(std::max(1, Range.AirBrushWheel));
+}
+
+void TStylusHandler::SmoothAndAmplifyTilt(TTablet6DOF& t)
+{
+    const float f = FilteredTiltLerp;
+    if (f != 1) {
+        FAvgTiltX += (t.Roll - FAvgTiltX) * f;
+        FAvgTiltY += (t.Pitch - FAvgTiltY) * f;
+        t.Roll = FAvgTiltX;
+        t.Pitch = FAvgTiltY;
+    }
+    t.Roll = Amplify(t.Roll, FTiltExaggerate);
+    t.Pitch = Amplify(t.Pitch, FTiltExaggerate);
+}
+
+bool TStylusHandler::ProcessInput()
+{
+    if (!Enabled || !(FTabletInProximity || WMPointerHandler.WMPointerMode() || Queue.PacketQueued())) return false;
+    isProcessingPacket = true;
+    bool result = true;
+    if (Queue.Enabled)
+        if (auto p = Queue.Dequeue()) CurrentPacket = *p;
+    if (WMPointerHandler.WMPointerMode()) {
+        result = WMPointerHandler.ProcessInput(CurrentTablet6DOF, AFlipX(), AFlipY(), SwapXY);
+    } else {
+        if (CurrentPacket.SameBytes(LastPacket)) result = false;
+        LastPacket = CurrentPacket;
+        if (result) ConvertPacket(CurrentPacket, CurrentTablet6DOF);
+    }
+    // Only a new sample is smoothed and amplified: an unchanged one would compound.
+    if (result) {
+        SmoothAndAmplifyTilt(CurrentTablet6DOF);
+        const int buttons = CurrentPacket.Buttons;
+        if (OnProcessPacket)
+            OnProcessPacket(CurrentTablet6DOF, buttons, IgnoreOrientation(), FEraserMode, FMouseMode, WacomPenID.FPenID);
+        if (OnButton) OnButton(buttons);
+        if (FLastTablet6DOF.FPressure == 0 && CurrentTablet6DOF.FPressure > 0 && OnPenDown)
+            OnPenDown(CurrentTablet6DOF, buttons | 1);
+        if (FLastTablet6DOF.FPressure > 0 && CurrentTablet6DOF.FPressure == 0 && OnPenUp)
+            OnPenUp(CurrentTablet6DOF, buttons | 1);
+        FLastTablet6DOF = CurrentTablet6DOF;
+    }
+    isProcessingPacket = false;
+    return result;
+}
+
+} // namespace quillora

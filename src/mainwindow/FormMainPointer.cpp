@@ -1,0 +1,532 @@
+// Pen, mouse and touch on the canvas: the viewer's input side, the pointer dispatch
+// (CatchAllPointerDown / Move / Up), pen samples to the brush, touch and two-finger gestures,
+// and the per-frame key poll.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "brush/BrushHead.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
+#include "foundation/Console.h"
+#include "input/ui/QtTabletSource.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quillora {
+
+namespace {
+
+constexpr float TableMargin = 50.0f;  // the table reaches this far beyond the paper
+constexpr int MiddleClickTravel = 2;  // Manhattan pixels of a middle click
+
+TShiftState ShiftOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    TShiftState s = 0;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    if (mods & Qt::ShiftModifier) s |= ssShift;
+    if (mods & Qt::ControlModifier) s |= ssCtrl;
+    if (mods & Qt::AltModifier) s |= ssAlt;
+    return s;
+}
+
+TShiftState ButtonBit(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return ssLeft;
+    case Qt::RightButton: return ssRight;
+    case Qt::MiddleButton: return ssMiddle;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the viewer's input side
+
+void TGLSceneViewer::tabletEvent(QTabletEvent* e)
+{
+    e->accept();  // taken here: no mouse event is made of it
+    if (OnTablet) OnTablet(e);
+}
+
+void TGLSceneViewer::enterEvent(QEnterEvent* e)
+{
+    QOpenGLWidget::enterEvent(e);
+    FMouseInControl = true;
+    if (OnMouseEnter) OnMouseEnter();
+}
+
+void TGLSceneViewer::leaveEvent(QEvent* e)
+{
+    QOpenGLWidget::leaveEvent(e);
+    FMouseInControl = false;
+    if (OnMouseLeave) OnMouseLeave();
+}
+
+void TGLSceneViewer::SetVSync(bool sync)
+{
+    // The interval is part of the context's format: it holds from the next context on.
+    QSurfaceFormat f = format();
+    if (f.swapInterval() == (sync ? 1 : 0)) return;
+    f.setSwapInterval(sync ? 1 : 0);
+    if (!context()) setFormat(f);
+}
+
+bool TGLSceneViewer::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        DispatchTouch(static_cast<QTouchEvent*>(e));
+        e->accept();
+        return true;
+    case QEvent::TouchCancel:
+        if (OnTouchCancel) OnTouchCancel();
+        e->accept();
+        return true;
+    default: return QOpenGLWidget::event(e);
+    }
+}
+
+void TGLSceneViewer::DispatchTouch(QTouchEvent* e)
+{
+    const bool fromPen = e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Stylus;
+    if (fromPen && !PenAsTouch) return;
+    const auto& points = e->points();
+    const int count = int(points.size());
+    for (const QEventPoint& p : points) {
+        const QPointF pos = p.position();
+        const QSizeF d = p.ellipseDiameters();
+        const int w = int(std::lround(d.width() * 100)), h = int(std::lround(d.height() * 100));
+        const unsigned id = unsigned(p.id());
+        const int x = int(std::lround(pos.x())), y = int(std::lround(pos.y()));
+        switch (p.state()) {
+        case QEventPoint::Pressed:
+            if (OnTouchDown) OnTouchDown(x, y, w, h, id, count, fromPen);
+            break;
+        case QEventPoint::Updated:
+            if (OnTouchMove) OnTouchMove(x, y, w, h, id, count, fromPen);
+            break;
+        case QEventPoint::Released:
+            if (OnTouchUp) OnTouchUp(x, y, w, h, id, count, fromPen);
+            break;
+        default: break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TFormMain::InitPointerInput()
+{
+    FInputManager = std::make_unique<TInputManager>();
+    TStylusHandler& stylus = FInputManager->Stylus;
+    FTabletSource = std::make_unique<TQtTabletSource>(stylus);
+    stylus.OnLog = [](const std::string& line) {
+        if (auto* c = Console()) c->DebugMsg(line);
+    };
+    FInputManager->Initialize(true, false);
+    stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
+                                    std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
+    FHeldKeys = std::make_unique<THeldKeys>();
+    FCursorManager.OnSetCursor = [this](TSceneCursorId id) { ApplySceneCursor(id); };
+    FCursorManager.SetShowCursor(true);
+    FCursorManager.EraserErasing = [this] { return FSession && FSession->Head().Eraser.IsErasing(); };
+    FCanvas->setAttribute(Qt::WA_AcceptTouchEvents);
+
+    FCanvas->OnMousePress = [this](QMouseEvent* e) {
+        ResetIdle();
+        const TShiftState shift = ButtonBit(e->button()) | (ShiftOf({}, e->modifiers()));
+        if (e->button() == Qt::MiddleButton) {
+            FMMBDownPos = e->position();
+            FMMBDown = true;
+            FJustMMBDrag = false;
+        }
+        CatchAllPointerDown(shift, e->position(), TPointerType::ptMouse);
+    };
+    FCanvas->OnMouseMove = [this](QMouseEvent* e) {
+        ResetIdle();
+        CatchAllPointerMove(ShiftOf(e->buttons(), e->modifiers()), e->position(), TPointerType::ptMouse);
+    };
+    FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
+        ResetIdle();
+        CatchAllPointerUp(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), e->position(), TPointerType::ptMouse);
+    };
+    FCanvas->OnTablet = [this](QTabletEvent* e) { GLSceneViewerTabletEvent(e); };
+    FCanvas->OnTouchDown = [this](int x, int y, int w, int h, unsigned id, int n, bool pen) {
+        GLSceneViewerTouchDown(x, y, w, h, id, n, pen);
+    };
+    FCanvas->OnTouchMove = [this](int x, int y, int w, int h, unsigned id, int n, bool pen) {
+        GLSceneViewerTouchMove(x, y, w, h, id, n, pen);
+    };
+    FCanvas->OnTouchUp = [this](int x, int y, int w, int h, unsigned id, int n, bool pen) {
+        GLSceneViewerTouchUp(x, y, w, h, id, n, pen);
+    };
+    FCanvas->OnTouchCancel = [this] {
+        FManipulator.Reset();
+        CancelStroke();
+        OneFingerTouch.TouchActive = false;
+        FCursorManager.SingleTouchPanning = false;
+        FTouchContacts = 0;
+        FIsMultiTouch = false;
+    };
+    FCanvas->OnMouseEnter = [this] { FInputManager->Stylus.SetCursorOnSubPixelAccuracy(true); };
+    FCanvas->OnMouseLeave = [this] { FInputManager->Stylus.SetCursorOnSubPixelAccuracy(false); };
+    FManipulator.OnManipulate = [this](TManipulator&, const TManipulationValues& v) { GLSceneViewerManipulate(v); };
+}
+
+void TFormMain::ApplySceneCursor(TSceneCursorId id)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (id) {
+    case TSceneCursorId::Hidden: shape = Qt::BlankCursor; break;
+    case TSceneCursorId::Default: shape = Qt::ArrowCursor; break;
+    case TSceneCursorId::Panning: shape = Qt::OpenHandCursor; break;
+    case TSceneCursorId::Brush: shape = Qt::CrossCursor; break;
+    case TSceneCursorId::Zoom: shape = Qt::SizeVerCursor; break;
+    case TSceneCursorId::Move: shape = Qt::SizeAllCursor; break;
+    case TSceneCursorId::Rotate: shape = Qt::PointingHandCursor; break;
+    case TSceneCursorId::No: shape = Qt::ForbiddenCursor; break;
+    }
+    if (FCanvas->cursor().shape() != shape) FCanvas->setCursor(shape);
+}
+
+glm::vec2 TFormMain::DevicePoint(QPointF pos) const
+{
+    const double dpr = FCanvas->devicePixelRatioF();
+    return {float(pos.x() * dpr), float(pos.y() * dpr)};
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void TFormMain::CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType PointerType)
+{
+    if (auto* c = Console())
+        c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(Shift) + "] y = " + std::to_string(int(pos.y())));
+    if (FSceneCursor.Pressed) return;  // a second press while one is held
+    if (PointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
+    if (!FSession) return;
+    const bool left = Shift & ssLeft;
+    if (left && !FManipulating && !FUserPanning && !FCursorManager.InInteractState()) {
+        if (FStroking) RecoverFromBrushDown();
+        UpdateSceneCursor(pos);
+        // A point off the paper starts nothing: no stroke at a previous start point.
+        if (FSceneCursor.Hit) {
+            FSceneCursor.Pressed = true;
+            FPenDriving = PointerType == TPointerType::ptPen;
+        }
+    }
+    FPanningLastPos = pos;
+    FRightMouseButtonDown = Shift & ssRight;
+    FZoomDrag = FRotateDrag = false;
+    if (FCursorManager.ZoomState()) {
+        FZoomDrag = left;
+        FStartPt = pos;
+        FStartPixelScale = GetPixelScaling();
+    } else if (FCursorManager.RotateState()) {
+        FRotateDrag = left;
+        FRotateAnchorLastPos = pos;
+    } else {
+        FUserPanning = (Shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
+        FUserPanning = FUserPanning && !FCursorManager.AnySpaceCompKey();
+    }
+    FInputManager->Mouse2D.MouseDragging = true;
+}
+
+void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType PointerType, int /*TouchWidth*/,
+                                    int /*TouchHeight*/, unsigned /*TouchID*/)
+{
+    FInputManager->Mouse2D.NewShift = Shift;
+    if (FMMBDown && !FJustMMBDrag) {
+        const QPointF d = pos - FMMBDownPos;
+        FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
+    }
+    if (FUserPanning) {
+        PanViewByScreenDelta(pos - FPanningLastPos);
+        FPanningLastPos = pos;
+        return;
+    }
+    if (FZoomDrag) {
+        const double r = std::lround(200 * FCanvas->devicePixelRatioF());
+        const QPointF d = pos - FStartPt;
+        SetPixelScale(float(FStartPixelScale * (d.x() / r + 1) * (d.y() / r + 1)));
+        return;
+    }
+    if (FRotateDrag) {
+        const QPointF c(FCanvas->width() / 2.0, FCanvas->height() / 2.0);
+        const QPointF a = FRotateAnchorLastPos - c, b = pos - c;
+        const double delta = std::atan2(b.x(), b.y()) - std::atan2(a.x(), a.y());
+        RotateViewAbout(c, float(delta * 180 / std::numbers::pi));
+        FRotateAnchorLastPos = pos;
+        return;
+    }
+    // The touch that pans moves nothing else.
+    if (PointerType == TPointerType::ptTouch && !OneFingerTouch.IsPaintingTouch()) return;
+    UpdateSceneCursor(pos);
+}
+
+void TFormMain::CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType /*PointerType*/)
+{
+    if (Shift & ssLeft || !(Shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
+    if ((Shift & ssMiddle) && FMMBDown) {
+        FMMBDown = false;
+        const QPointF d = pos - FMMBDownPos;
+        if (!FJustMMBDrag && std::abs(d.x()) + std::abs(d.y()) <= MiddleClickTravel) {
+            ++FMiddleClicks;
+            if (OnMiddleButtonClick) OnMiddleButtonClick();
+        }
+    }
+    if (FRotateDrag) SnapToRightAngles(1.0f);
+    FUserPanning = false;
+    FZoomDrag = FRotateDrag = false;
+    FRightMouseButtonDown = false;
+    FInputManager->Mouse2D.MouseDragging = false;
+    FInputManager->SetNoInputForAWhile();
+}
+
+// ---------------------------------------------------------------- pen
+
+void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
+{
+    ResetIdle();
+    const TShiftState pen = ssPen | ShiftOf({}, e->modifiers());
+    switch (e->type()) {
+    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    case QEvent::TabletMove:
+        CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), e->position(), TPointerType::ptPen);
+        break;
+    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    default: break;
+    }
+}
+
+void TFormMain::BindPenSettings()
+{
+    // The settings' tilt sliders and packet queuing, now and whenever they change.
+    FPenSettingsBound = true;
+    TSettingsModel& m = FSession->Settings();
+    auto apply = [this, &m] {
+        TStylusHandler& s = FInputManager->Stylus;
+        s.FTiltExaggerate = TiltExaggerationFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Amplifier));
+        s.FilteredTiltLerp = TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer));
+        s.Queue.Enabled = m.Checked(TSettingId::sCheckBox_Stylus_Packet_Queuing);
+    };
+    apply();
+    m.Subscribe([apply](TSettingId id, double) {
+        if (id == TSettingId::sFrameSlider_Tilt_Amplifier || id == TSettingId::sFrameSlider_Tilt_Stabilizer ||
+            id == TSettingId::sCheckBox_Stylus_Packet_Queuing)
+            apply();
+    });
+}
+
+void TFormMain::PenInputStep()
+{
+    if (!FPenSettingsBound) BindPenSettings();
+    TMouseState m;
+    const QPointF c = FCanvas->mapFromGlobal(QCursor::pos());
+    m.X = float(c.x());
+    m.Y = float(c.y());
+    const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+    m.Left = b & Qt::LeftButton;
+    m.Middle = b & Qt::MiddleButton;
+    FInputManager->ProcessBrushControllerInput(m, FUserPanning);
+    FInputManager->PollIdleTimer();
+    // The pressure FeedPressure left for this frame.
+    if (FPressurePending) {
+        FPressurePending = false;
+        FSceneCursor.Pressure = FPendingPressure;
+    }
+    FManipulating = false;
+    PollKeyboardFrame(float(TPaintingSession::FrameSec));
+}
+
+void TFormMain::OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool EraserMode,
+                               bool MouseMode, std::uint64_t /*CursorID*/)
+{
+    FInputManager->Touch.RefreshLastPenInput();
+    // The pen's eraser end erases.
+    if (FSession) FSession->Head().Eraser.SetStylusTipMode(EraserMode);
+    if (Tablet6DOF.FPressure + Tablet6DOF.FHover > 0) ResetIdle();
+    SetBrushTablet6DOF(Tablet6DOF, Button, ignoreOrientation, MouseMode, FInputManager->Stylus.UsingWindowsAPI());
+}
+
+void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ignoreOrientation, bool MouseMode,
+                                   bool UsingWindowsAPI)
+{
+    if (!FSession) return;
+    float pressure = t.FPressure;
+    if (PressureHover.Mode == 1)
+        pressure = TBrushHead::NormalizedPressureFromPressureHover(t.FPressure, t.FHover,
+                                                                   PressureHover.EffectiveContribution());
+    if (FUserPanning || !BrushDrivingEnabled) return;
+    if (MouseMode) {
+        // The pen moves the pointer: its pressure is the brush's while it is down.
+        if (FSceneCursor.Pressed && FPenDriving) FSceneCursor.Pressure = pressure;
+        if (!ignoreOrientation) {
+            TBrushPose pose = FSession->BrushPose();
+            pose.Pitch = t.Pitch;
+            pose.Roll = t.Roll;
+            FSession->SetBrushPose(pose, true);
+        }
+        if (UsingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy()) {
+            const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
+            OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
+        }
+        return;
+    }
+    // The tablet's area maps onto the table.
+    const glm::vec2 table = FCamera.PaperSize() + glm::vec2(TableMargin);
+    TBrushPose pose = FSession->BrushPose();
+    pose.Pos = {(t.Pos.x - 0.5f) * table.x, FSession->Head().GetHeightFromPressure(t.FPressure, t.FHover, PressureHover.EffectiveContribution()),
+                (t.Pos.y - 0.5f) * table.y};
+    pose.Pitch = t.Pitch;
+    pose.Roll = t.Roll;
+    pose.Turn = t.Turn;
+    pose.Pressure = pressure;
+    SetBrush6DOF(pose, ignoreOrientation, true);
+}
+
+void TFormMain::SetBrush6DOF(const TBrushPose& aBrushPost, bool ignoreOrientation, bool UpdatePhysics)
+{
+    if (!FSession || !BrushDrivingEnabled) return;
+    TBrushPose pose = FSession->BrushPose();
+    if (!ignoreOrientation) {
+        pose.Pitch = aBrushPost.Pitch;
+        pose.Roll = aBrushPost.Roll;
+        pose.Turn = aBrushPost.Turn;
+    }
+    pose.Pos = aBrushPost.Pos;
+    pose.Pressure = aBrushPost.Pressure;
+    FSession->SetBrushPose(pose, UpdatePhysics);
+    FSceneCursor.Point = {aBrushPost.Pos.x, aBrushPost.Pos.z};
+    FSceneCursor.Pressure = aBrushPost.Pressure;
+    ResetIdle();
+}
+
+void TFormMain::OnBrushDriverMove(TShiftState /*Shift*/, float x, float y) { UpdateSceneCursor(QPointF(x, y)); }
+
+void TFormMain::FeedPressure(float aPressure)
+{
+    FPendingPressure = std::clamp(aPressure, 0.0f, 1.0f);
+    FPressurePending = true;
+}
+
+void TFormMain::CancelStroke()
+{
+    FSceneCursor.Pressed = false;
+    FSceneCursor.Pressure = 0;
+    FPenDriving = false;
+    if (!FStroking || !FSession) return;
+    FStroking = false;
+    FCanvas->makeCurrent();
+    // The paint goes with its undo step; the brush lifts off at once.
+    FSession->Support().CancelStroke();
+    FSession->Head().RecoverFromBrushDown();
+    TBrushPose pose = FSession->BrushPose();
+    pose.Pos.y = FSession->Head().GetHeightFromPressure(0, 0, 0);
+    pose.Pressure = 0;
+    FSession->SetBrushPose(pose, false);
+}
+
+// ---------------------------------------------------------------- touch
+
+void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int Count, bool /*FromPen*/)
+{
+    ResetIdle();
+    FInputManager->AcknowledgeOtherInput();
+    ++FTouchContacts;
+    FIsMultiTouch = Count >= 2 || FTouchContacts >= 2;
+    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmDown);
+    if (FIsMultiTouch) {
+        // A second finger: the gesture takes over; the stroke of the first is taken back.
+        if (FInputManager->Touch.AllowMutiTouchGesture()) CancelStroke();
+        return;
+    }
+    if (!OneFingerTouch.Paint) {
+        FCursorManager.SingleTouchPanning = true;
+        return;
+    }
+    OneFingerTouch.TouchID = ID;
+    OneFingerTouch.TouchActive = true;
+    CatchAllPointerDown(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch);
+}
+
+void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool /*FromPen*/)
+{
+    ResetIdle();
+    FIsMultiTouch = Count >= 2;
+    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmMove);
+    if (OneFingerTouch.IsPaintingTouch() && ID == OneFingerTouch.TouchID && !FIsMultiTouch)
+        CatchAllPointerMove(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch, W, H, ID);
+}
+
+void TFormMain::GLSceneViewerTouchUp(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int /*Count*/, bool /*FromPen*/)
+{
+    ResetIdle();
+    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmUp);
+    if (OneFingerTouch.TouchActive && ID == OneFingerTouch.TouchID) {
+        OneFingerTouch.TouchActive = false;
+        CatchAllPointerUp(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch);
+    }
+    if (FTouchContacts > 0 && --FTouchContacts == 0) {
+        FCursorManager.SingleTouchPanning = false;
+        FIsMultiTouch = false;
+    }
+}
+
+void TFormMain::GLSceneViewerManipulate(const TManipulationValues& v)
+{
+    // A painting finger alone paints; two fingers pan, pinch and turn.
+    if (OneFingerTouch.IsPaintingTouch() && !FIsMultiTouch) return;
+    if (FIsMultiTouch && !FInputManager->Touch.AllowMutiTouchGesture()) return;
+    if (FStroking) CancelStroke();
+    FManipulating = true;
+    PanViewByScreenDelta(QPointF(v.TranslationDeltaX, v.TranslationDeltaY));
+    const QPointF centre(v.X, v.Y);
+    if (v.ScaleDelta != 1) ZoomViewAbout(centre, v.ScaleDelta);
+    if (MTRotationEnabled && v.RotationDelta != 0)
+        RotateViewAbout(centre, -float(double(v.RotationDelta) * 180 / std::numbers::pi));
+}
+
+// ---------------------------------------------------------------- keys
+
+void TFormMain::PollKeyboardFrame(float dt)
+{
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const bool space = FHeldKeys->Held(Qt::Key_Space);
+    const bool middle = QGuiApplication::mouseButtons() & Qt::MiddleButton;
+    FCursorManager.UpdateKeyPressed(space, mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier,
+                                    middle, false, false);
+    if (!isActiveWindow()) return;
+    const bool left = FHeldKeys->Held(Qt::Key_Left), right = FHeldKeys->Held(Qt::Key_Right);
+    const bool up = FHeldKeys->Held(Qt::Key_Up), down = FHeldKeys->Held(Qt::Key_Down);
+    if (!(left || right || up || down)) {
+        FArrowSpeed = 0.3f;
+        return;
+    }
+    // Scene units per second over the zoom, turned with the view.
+    const float v = FArrowSpeed / std::max(1e-6f, FCamera.SceneScale()) * dt;
+    glm::vec2 d{(right ? v : 0) - (left ? v : 0), (down ? v : 0) - (up ? v : 0)};
+    const float a = FCamera.AngleDeg() * float(std::numbers::pi / 180);
+    d = {d.x * std::cos(a) + d.y * std::sin(a), -d.x * std::sin(a) + d.y * std::cos(a)};
+    FCamera.SetCenter(FCamera.Center() + d);
+    FInZoomToAll = -1;
+    FArrowSpeed += (5 - FArrowSpeed) * dt;
+}
+
+} // namespace quillora

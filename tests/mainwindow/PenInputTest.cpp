@@ -1,0 +1,521 @@
+// Pen, mouse and touch on the main window's canvas: tablet strokes whose width follows the
+// pressure (through the user's curve, on the packet and the sub-pixel pointer path), the mouse
+// stroke's pressure, the view transforms about a point, a gesture during a stroke, and the
+// dispatch and cursor rules.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "input/AdjustmentCurve.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+#include <QImage>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+QPointingDevice* TestPen()
+{
+    static QPointingDevice* pen = new QPointingDevice(
+        "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure | QInputDevice::Capability::XTilt |
+            QInputDevice::Capability::YTilt,
+        1, 3, QString(), QPointingDeviceUniqueId::fromNumericId(77));
+    return pen;
+}
+
+QPointingDevice* TestTouchScreen()
+{
+    static QPointingDevice* dev = QTest::createTouchDevice();
+    return dev;
+}
+
+class PenInputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AdjustmentCurve().Reset(false);
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->resize(900, 640);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
+        QTest::qWait(100);
+    }
+    void TearDown() override
+    {
+        TModalAnswerer::SetHandler({});
+        Form.reset();
+        AdjustmentCurve().Reset(false);
+    }
+
+    TGLSceneViewer* Canvas() { return Form->Canvas(); }
+    void Tablet(QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QTabletEvent e(type, TestPen(), pos, Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button,
+                       buttons);
+        QApplication::sendEvent(Canvas(), &e);
+    }
+    // A pen stroke along the paper's x at depth z, its pressure from the position's share t.
+    void PenStroke(float x0, float x1, float z, const std::function<double(double)>& pressure, int steps = 40,
+                   const std::function<void()>& midway = {})
+    {
+        const QPointF a = Form->GetCursorPosFromScenePos({x0, z});
+        Tablet(QEvent::TabletEnterProximity, a, 0, Qt::NoButton, Qt::NoButton);
+        Tablet(QEvent::TabletPress, a, pressure(0), Qt::LeftButton, Qt::LeftButton);
+        QTest::qWait(60);
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            Tablet(QEvent::TabletMove, Form->GetCursorPosFromScenePos({float(x0 + (x1 - x0) * t), z}), pressure(t),
+                   Qt::NoButton, Qt::LeftButton);
+            QTest::qWait(35);
+            if (midway && i == steps / 2) midway();
+        }
+        Tablet(QEvent::TabletRelease, Form->GetCursorPosFromScenePos({x1, z}), 0, Qt::LeftButton, Qt::NoButton);
+        QTest::qWait(80);
+    }
+    void DryAndPaint()
+    {
+        Canvas()->makeCurrent();
+        Form->Session()->SettleUntilDry(900);
+        QTest::qWait(150);
+    }
+    // Extent of the darkened pixels across the stroke at scene x about depth z (device pixels):
+    // the stroke's envelope, the widest column within a tenth of a scene unit (dried edges
+    // leave light streaks inside, the bristles a ripple along it).
+    int Width(const QImage& before, const QImage& after, float x, float z)
+    {
+        const int drop = 40;
+        const double dpr = Canvas()->devicePixelRatioF();
+        const QPointF c = Form->GetCursorPosFromScenePos({x, z}) * dpr;
+        const int reach = int(0.5 * Form->Camera().PixelsPerUnit());
+        int widest = 0;
+        const int band = std::max(2, int(0.1 * Form->Camera().PixelsPerUnit()));
+        for (int col = int(c.x()) - band; col <= int(c.x()) + band; ++col) {
+            int first = -1, last = -1;
+            for (int y = int(c.y()) - reach; y <= int(c.y()) + reach; ++y) {
+                if (y < 0 || y >= after.height() || col < 0 || col >= after.width()) continue;
+                if (qGray(after.pixel(col, y)) < qGray(before.pixel(col, y)) - drop) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+            }
+            if (first >= 0) widest = std::max(widest, last - first + 1);
+        }
+        return widest;
+    }
+
+    std::unique_ptr<TFormMain> Form;
+};
+
+double RankCorrelation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    auto ranks = [](const std::vector<double>& v) {
+        std::vector<std::size_t> idx(v.size());
+        std::iota(idx.begin(), idx.end(), 0);
+        std::sort(idx.begin(), idx.end(), [&](std::size_t i, std::size_t j) { return v[i] < v[j]; });
+        std::vector<double> r(v.size());
+        for (std::size_t k = 0; k < idx.size();) {
+            std::size_t e = k;
+            while (e + 1 < idx.size() && v[idx[e + 1]] == v[idx[k]]) ++e;
+            for (std::size_t m = k; m <= e; ++m) r[idx[m]] = (double(k) + double(e)) / 2;
+            k = e + 1;
+        }
+        return r;
+    };
+    const auto ra = ranks(a), rb = ranks(b);
+    const double ma = std::accumulate(ra.begin(), ra.end(), 0.0) / ra.size();
+    const double mb = std::accumulate(rb.begin(), rb.end(), 0.0) / rb.size();
+    double num = 0, da = 0, db = 0;
+    for (std::size_t i = 0; i < ra.size(); ++i) {
+        num += (ra[i] - ma) * (rb[i] - mb);
+        da += (ra[i] - ma) * (ra[i] - ma);
+        db += (rb[i] - mb) * (rb[i] - mb);
+    }
+    return num / std::sqrt(da * db);
+}
+
+TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
+{
+    // A drier brush: the width then follows the brush's contact more than the water's spread.
+    Canvas()->makeCurrent();
+    Form->Session()->SetMasterWetness(0.5f, true);
+    const QImage before = Canvas()->grabFramebuffer();
+    const float x0 = -3.8f, x1 = 3.8f;
+    PenStroke(x0, x1, 0, [](double t) { return 0.1 + 0.8 * t; }, 60);
+    EXPECT_GT(Form->InputManager().Stylus.LastTablet6DOF().FPressure, -1.0f);
+    DryAndPaint();
+    const QImage after = Canvas()->grabFramebuffer();
+    test::GrabToPng(*Form, "pen_pressure_ramp");
+    std::vector<double> pressure, width;
+    for (int i = 2; i <= 38; ++i) {
+        const double t = i / 40.0;
+        pressure.push_back(0.1 + 0.8 * t);
+        width.push_back(Width(before, after, float(x0 + (x1 - x0) * t), 0));
+    }
+    const double rho = RankCorrelation(pressure, width);
+    const double w02 = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
+    const double w09 = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
+    std::string widths;
+    for (double w : width) widths += std::to_string(int(w)) + " ";
+    // The width ripples where the brush's water runs (measured 0.82 to 0.88): the rank
+    // correlation holds well above chance, the ends differ by half again.
+    EXPECT_GE(rho, 0.75) << widths;
+    EXPECT_GT(w02, 0) << widths;
+    EXPECT_GE(w09, 1.5 * w02) << widths;
+}
+
+TEST_F(PenInputTest, TheCurveActsOnPacketsAndPointerEventsAndTheMouseMatchesThePen)
+{
+    // What reaches the brush in mid-stroke: its pressure and its height over the paper.
+    struct TAt {
+        float Pressure = -1, Height = 0;
+    };
+    auto sample = [&](TAt& at) {
+        return [&] {
+            at.Pressure = Form->Session()->BrushPose().Pressure;
+            at.Height = Form->Session()->BrushPose().Pos.y;
+        };
+    };
+    const float x0 = -3.2f, x1 = 3.2f;
+    TAt identity, packets, pointer, mouse, pen;
+    PenStroke(x0, x1, -2.4f, [](double) { return 128.0 / 255; }, 30, sample(identity));
+    AdjustmentCurve().SetPressureAdjustmentSimple(-1);
+    PenStroke(x0, x1, -1.2f, [](double) { return 32.0 / 255; }, 30, sample(packets));
+    TStylusHandler& stylus = Form->InputManager().Stylus;
+    stylus.SetSubPixelAccuracy(true);
+    stylus.SetCursorOnSubPixelAccuracy(true);
+    ASSERT_TRUE(stylus.IsUsingSubPixelAccuracy());
+    PenStroke(x0, x1, 0.0f, [](double) { return 32.0 / 255; }, 30, sample(pointer));
+    stylus.SetCursorOnSubPixelAccuracy(false);
+    AdjustmentCurve().Reset(false);
+    EXPECT_NEAR(identity.Pressure, 128.0f / 255, 0.01f);
+    EXPECT_NEAR(packets.Pressure / identity.Pressure, 1.0f, 0.02f);
+    EXPECT_NEAR(pointer.Pressure / identity.Pressure, 1.0f, 0.02f);
+    EXPECT_NEAR(packets.Height, identity.Height, 0.02f * std::abs(identity.Height) + 1e-4f);
+    EXPECT_NEAR(pointer.Height, identity.Height, 0.02f * std::abs(identity.Height) + 1e-4f);
+
+    // The mouse in screen-space driving presses the brush to its down pressure within 30 frames
+    // and holds it as low as the pen at that pressure.
+    ASSERT_EQ(Form->MouseControlMode(), TFormMain::TMouseControlMode::mcScreenSpace);
+    const QPointF a = Form->GetCursorPosFromScenePos({x0, 1.2f}), b = Form->GetCursorPosFromScenePos({x1, 1.2f});
+    QTest::mousePress(Canvas(), Qt::LeftButton, {}, a.toPoint());
+    const int start = Form->CadencerCount();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() - start >= 31; }, 20000));
+    const float downPressure = 0.8f;
+    EXPECT_NEAR(Form->SceneCursor().Pressure, downPressure, 0.01f * downPressure);
+    for (int i = 0; i <= 30; ++i) {
+        const QPointF p = a + (b - a) * (i / 30.0);
+        QMouseEvent move(QEvent::MouseMove, p, Canvas()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Canvas(), &move);
+        QTest::qWait(35);
+        if (i == 15) sample(mouse)();
+    }
+    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, b.toPoint());
+    QTest::qWait(80);
+    PenStroke(x0, x1, 2.4f, [&](double) { return double(downPressure); }, 30,
+              sample(pen));
+    EXPECT_NEAR(mouse.Pressure, pen.Pressure, 0.01f);
+    EXPECT_NEAR(mouse.Height, pen.Height, 0.02f * std::abs(pen.Height) + 1e-4f);
+    test::GrabToPng(*Form, "pen_curve_rows");
+}
+
+// ---------------------------------------------------------------- view table
+
+enum class TViewOp { ZoomIn, ZoomOut, Dial, Rotate, DragPan, Pinch };
+struct TViewRow {
+    const char* Name;
+    TViewOp Op;
+    double Px, Py;  // the point, as a share of the canvas
+};
+class PenInputView : public PenInputTest, public testing::WithParamInterface<std::tuple<TViewRow, float>> {};
+
+TEST_P(PenInputView, ThePaperPointUnderThePointerStays)
+{
+    const auto& [row, angle] = GetParam();
+    const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
+    Form->ResetView(0);
+    Form->RotateViewAbout(centre, angle);
+    ASSERT_NEAR(Form->Camera().AngleDeg(), angle == 180 ? 180 : angle, 1e-3);
+    const double dpr = Canvas()->devicePixelRatioF();
+    const QPointF p(Canvas()->width() * row.Px, Canvas()->height() * row.Py);
+    auto paperAt = [&](QPointF q) { return Form->Camera().ScreenToScene({float(q.x() * dpr), float(q.y() * dpr)}); };
+    auto screenOf = [&](glm::vec2 s) {
+        const glm::vec2 d = Form->Camera().SceneToScreen(s);
+        return QPointF(d.x / dpr, d.y / dpr);
+    };
+    glm::vec2 held = paperAt(p);
+    QPointF target = p;
+    switch (row.Op) {
+    case TViewOp::ZoomIn: Form->ZoomViewAbout(p, 1.12f); break;
+    case TViewOp::ZoomOut: Form->ZoomViewAbout(p, 0.88f); break;
+    case TViewOp::Dial: Form->ZoomByWheelDelta(p, 250); break;
+    case TViewOp::Rotate: Form->RotateViewAbout(p, 23); break;
+    case TViewOp::DragPan: {
+        const QPointF d(37, -21);
+        held = paperAt(p.toPoint());
+        QTest::mousePress(Canvas(), Qt::MiddleButton, {}, p.toPoint());
+        for (int i = 1; i <= 4; ++i) {
+            const QPointF q = p.toPoint() + d * (i / 4.0);
+            QMouseEvent move(QEvent::MouseMove, q, Canvas()->mapToGlobal(q), Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+            QApplication::sendEvent(Canvas(), &move);
+        }
+        QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, (p.toPoint() + d).toPoint());
+        target = p.toPoint() + d;
+        break;
+    }
+    case TViewOp::Pinch: {
+        // Two fingers about p spread and turn: the paper under the first follows it.
+        const QPoint f1 = (p + QPointF(-40, 0)).toPoint(), f2 = (p + QPointF(40, 0)).toPoint();
+        held = paperAt(f1);
+        QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, f1).press(1, f2);
+        QPoint g1 = f1, g2 = f2;
+        for (int i = 1; i <= 6; ++i) {
+            const double a = 0.05 * i, r = 40 + 5 * i;
+            g1 = (p + QPointF(-r * std::cos(a), -r * std::sin(a))).toPoint();
+            g2 = (p + QPointF(r * std::cos(a), r * std::sin(a))).toPoint();
+            QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, g1).move(1, g2);
+        }
+        QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, g1).release(1, g2);
+        target = g1;
+        break;
+    }
+    }
+    const QPointF now = screenOf(held);
+    EXPECT_LT(std::hypot(now.x() - target.x(), now.y() - target.y()), 0.5)
+        << "now (" << now.x() << ", " << now.y() << ") target (" << target.x() << ", " << target.y() << ")";
+    EXPECT_FALSE(Form->Stroking());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PenInputView,
+    testing::Combine(testing::Values(TViewRow{"zoom_in_top_left", TViewOp::ZoomIn, 0.03, 0.04},
+                                     TViewRow{"zoom_in_top_right", TViewOp::ZoomIn, 0.97, 0.04},
+                                     TViewRow{"zoom_in_bottom_left", TViewOp::ZoomIn, 0.03, 0.96},
+                                     TViewRow{"zoom_in_bottom_right", TViewOp::ZoomIn, 0.97, 0.96},
+                                     TViewRow{"zoom_in_centre", TViewOp::ZoomIn, 0.5, 0.5},
+                                     TViewRow{"zoom_out_corner", TViewOp::ZoomOut, 0.9, 0.15},
+                                     TViewRow{"dial", TViewOp::Dial, 0.3, 0.7},
+                                     TViewRow{"rotate_about_point", TViewOp::Rotate, 0.2, 0.3},
+                                     TViewRow{"drag_pan", TViewOp::DragPan, 0.6, 0.4},
+                                     TViewRow{"pinch", TViewOp::Pinch, 0.45, 0.55}),
+                     testing::Values(0.0f, 37.0f, -90.0f, 180.0f)),
+    [](const auto& info) {
+        const float a = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).Name) + "_at_" + (a < 0 ? "minus" : "") +
+               std::to_string(int(std::abs(a)));
+    });
+
+TEST_F(PenInputTest, ResetCycleZoomLimitsAndTheAngleSnap)
+{
+    const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
+    Form->ZoomViewAbout(centre, 1.3f);
+    ASSERT_EQ(Form->InZoomToAll(), -1);
+    const std::vector<std::pair<int, float>> cycle = {{0, Form->Camera().FitScale()}, {1, 1.0f}, {2, 2.0f}, {0, Form->Camera().FitScale()}};
+    for (const auto& [level, pixelScale] : cycle) {
+        Form->ResetViewCycle();
+        EXPECT_EQ(Form->InZoomToAll(), level);
+        EXPECT_NEAR(Form->GetPixelScaling(), pixelScale, 1e-4);
+    }
+    // Limits: out to half of min(fit, 1.75); in to 40; a factor of 0 or less (a wheel or dial
+    // delta of -1000 or below) stops at the minimum instead of a zero scale.
+    for (float f : {0.01f, 0.5f, 0.0f, -3.0f}) {
+        Form->ZoomViewAbout(centre, f);
+        EXPECT_NEAR(Form->GetPixelScaling(), Form->MinPixelScale(), 1e-5) << f;
+    }
+    Form->ZoomByWheelDelta(centre, -1000);
+    EXPECT_NEAR(Form->GetPixelScaling(), Form->MinPixelScale(), 1e-5);
+    EXPECT_GT(Form->GetPixelScaling(), 0);
+    EXPECT_NEAR(Form->MinPixelScale(), std::min(Form->Camera().FitScale(), 1.75f) / 2, 1e-6);
+    for (int i = 0; i < 80; ++i) Form->ZoomViewAbout(centre, 1.5f);
+    EXPECT_NEAR(Form->GetPixelScaling(), 40.0f, 1e-3);
+    Form->PanViewByScreenDelta(QPointF(12, 7));  // finite after the limits
+    EXPECT_TRUE(std::isfinite(Form->Camera().Center().x));
+    // A turn back to within 0.001 degrees snaps to 0; a drag's end snaps below 1 degree.
+    Form->ResetView(0);
+    Form->RotateViewAbout(centre, 10);
+    Form->RotateViewAbout(centre, -10.0005f);
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f);
+    Form->RotateViewAbout(centre, 0.6f);
+    Form->SnapToRightAngles(1);
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f);
+    Form->RotateViewAbout(centre, 3);
+    Form->SnapToRightAngles(1);
+    EXPECT_NEAR(Form->Camera().AngleDeg(), 3.0f, 1e-4);
+}
+
+// ---------------------------------------------------------------- gesture during a stroke
+
+TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
+{
+    Canvas()->makeCurrent();
+    const std::vector<TMapDump> before = Form->Session()->ReadMaps();
+    const int undoBefore = Form->Session()->Undo().UndoCount();
+    const QPoint p = Form->GetCursorPosFromScenePos({-1.0f, 0.5f}).toPoint();
+    QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, p);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, p + QPoint(6 * i, 2 * i));
+        QTest::qWait(35);
+    }
+    ASSERT_TRUE(Form->Stroking()) << "the finger paints";
+    const QPoint f1 = p + QPoint(48, 16), f2 = f1 + QPoint(120, 40);
+    QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, f1).press(1, f2);
+    EXPECT_FALSE(Form->Stroking());
+    for (int i = 1; i <= 5; ++i) {
+        QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, f1 - QPoint(4 * i, 0)).move(1, f2 + QPoint(4 * i, 3 * i));
+        QTest::qWait(20);
+    }
+    QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, f1 - QPoint(20, 0)).release(1, f2 + QPoint(20, 15));
+    QTest::qWait(200);
+    EXPECT_FALSE(Form->Stroking());
+    Canvas()->makeCurrent();
+    // The paint the stroke laid is taken back with its undo step: the dry paint is as before,
+    // now and once the paper has dried.
+    auto expectDryPaintAsBefore = [&](const char* when) {
+        const std::vector<TMapDump> now = Form->Session()->ReadMaps();
+        ASSERT_EQ(now.size(), before.size());
+        int compared = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i].Name.rfind("Dry", 0) != 0) continue;
+            ++compared;
+            EXPECT_TRUE(now[i] == before[i]) << when << ": " << now[i].Name;
+        }
+        EXPECT_GE(compared, 2);
+    };
+    expectDryPaintAsBefore("after the gesture");
+    Form->Session()->SettleUntilDry(900);
+    expectDryPaintAsBefore("dried");
+    EXPECT_EQ(Form->Session()->Undo().UndoCount(), undoBefore);
+}
+
+// ---------------------------------------------------------------- dispatch and cursor
+
+TEST_F(PenInputTest, TheSettingsTiltSlidersAndQueuingReachTheStylus)
+{
+    QTest::qWait(100);  // a frame binds them
+    TSettingsModel& m = Form->Session()->Settings();
+    TStylusHandler& s = Form->InputManager().Stylus;
+    EXPECT_FLOAT_EQ(s.FilteredTiltLerp, TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer)));
+    m.SetValue(TSettingId::sFrameSlider_Tilt_Amplifier, 10);
+    m.SetValue(TSettingId::sFrameSlider_Tilt_Stabilizer, 0);
+    m.SetChecked(TSettingId::sCheckBox_Stylus_Packet_Queuing, true);
+    EXPECT_FLOAT_EQ(s.FTiltExaggerate, 10.0f);
+    EXPECT_FLOAT_EQ(s.FilteredTiltLerp, 1.0f);
+    EXPECT_TRUE(s.Queue.Enabled);
+}
+
+TEST_F(PenInputTest, DispatchRules)
+{
+    const QPointF on = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
+    // A second press while one is held is ignored.
+    Form->CatchAllPointerDown(ssLeft, on, TPointerType::ptMouse);
+    ASSERT_TRUE(Form->SceneCursor().Pressed);
+    const glm::vec2 first = Form->SceneCursor().Point;
+    Form->CatchAllPointerDown(ssLeft | ssPen, Form->GetCursorPosFromScenePos({2.0f, 1.0f}), TPointerType::ptPen);
+    EXPECT_EQ(Form->SceneCursor().Point, first);
+    Form->CatchAllPointerUp(ssLeft, on, TPointerType::ptMouse);
+    EXPECT_FALSE(Form->SceneCursor().Pressed);
+    // A press off the paper starts no stroke.
+    Form->CatchAllPointerDown(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
+    EXPECT_FALSE(Form->SceneCursor().Pressed);
+    Form->CatchAllPointerUp(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
+    // One-finger painting off: the finger pans, no stroke.
+    Form->OneFingerTouch.Paint = false;
+    QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, on.toPoint());
+    EXPECT_FALSE(Form->SceneCursor().Pressed);
+    const glm::vec2 centre = Form->Camera().Center();
+    QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, on.toPoint() + QPoint(30, 0));
+    QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, on.toPoint() + QPoint(30, 0));
+    EXPECT_NE(Form->Camera().Center(), centre);
+    // Once the pan has been drawn, a painting finger paints.
+    Form->OneFingerTouch.Paint = true;
+    const int frames = Form->CadencerCount();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > frames; }, 10000));
+    QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, on.toPoint());
+    EXPECT_TRUE(Form->SceneCursor().Pressed);
+    QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, on.toPoint());
+    EXPECT_FALSE(Form->SceneCursor().Pressed);
+    // A middle click within 2 pixels (Manhattan) is a click; further is a pan.
+    QTest::mousePress(Canvas(), Qt::MiddleButton, {}, on.toPoint());
+    QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, on.toPoint() + QPoint(1, 1));
+    EXPECT_EQ(Form->MiddleClicks(), 1);
+    QTest::mousePress(Canvas(), Qt::MiddleButton, {}, on.toPoint());
+    QMouseEvent move(QEvent::MouseMove, on + QPointF(2, 1), Canvas()->mapToGlobal(on + QPointF(2, 1)), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(Canvas(), &move);
+    QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, on.toPoint() + QPoint(2, 1));
+    EXPECT_EQ(Form->MiddleClicks(), 1);
+}
+
+struct TKeyRow {
+    const char* Name;
+    bool Space, Ctrl, Alt, Shift, Middle, PanIcon, Hidden;
+    TSceneCursorId Cursor;
+    bool Interact;
+};
+class CursorModes : public testing::TestWithParam<TKeyRow> {};
+
+TEST_P(CursorModes, KeysGiveTheModeAndTheCursor)
+{
+    const TKeyRow& r = GetParam();
+    TCursorManager m;
+    m.SetShowCursor(true);
+    m.SetViewPanIconDown(r.PanIcon);
+    m.SetActiveLayerNotVisible(r.Hidden);
+    TSceneCursorId shown = TSceneCursorId::Hidden;
+    m.OnSetCursor = [&](TSceneCursorId id) { shown = id; };
+    m.UpdateKeyPressed(r.Space, r.Ctrl, r.Alt, r.Shift, r.Middle, false, false);
+    EXPECT_EQ(m.SceneCursor(), r.Cursor);
+    EXPECT_EQ(shown, r.Cursor);
+    EXPECT_EQ(m.InInteractState(), r.Interact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CursorModes,
+    testing::Values(TKeyRow{"none", false, false, false, false, false, false, false, TSceneCursorId::Default, false},
+                    TKeyRow{"shift_moves", false, false, false, true, false, false, false, TSceneCursorId::Move, true},
+                    TKeyRow{"shift_alt_no_move", false, false, true, true, false, false, false, TSceneCursorId::Default, false},
+                    TKeyRow{"space_ctrl_zoom", true, true, false, false, false, false, false, TSceneCursorId::Zoom, true},
+                    TKeyRow{"space_alt_rotate", true, false, true, false, false, false, false, TSceneCursorId::Rotate, true},
+                    TKeyRow{"space_pans", true, false, false, false, false, false, false, TSceneCursorId::Panning, true},
+                    TKeyRow{"middle_pans", false, false, false, false, true, false, false, TSceneCursorId::Panning, true},
+                    TKeyRow{"pan_icon", false, false, false, false, false, true, false, TSceneCursorId::Panning, true},
+                    TKeyRow{"hidden_layer", false, false, false, false, false, false, true, TSceneCursorId::No, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CursorModesAlt, ReleasingAltAfterSpaceAltWaitsASecondForALoneAlt)
+{
+    double now = 10;
+    TCursorManager m;
+    m.SetClock([&] { return now; });
+    m.UpdateKeyPressed(true, false, true, false, false, false, false);
+    EXPECT_FALSE(m.ReadyToAcceptSingleAlt());
+    m.UpdateKeyPressed(false, false, false, false, false, false, false);
+    now += 0.9;
+    m.PollResetTimer(now);
+    EXPECT_FALSE(m.ReadyToAcceptSingleAlt());
+    now += 0.2;
+    m.PollResetTimer(now);
+    EXPECT_TRUE(m.ReadyToAcceptSingleAlt());
+}
+
+} // namespace
+} // namespace quillora
