@@ -211,7 +211,9 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
     if (c.Painted) {
         const QPoint p = Form->GetCursorPosFromScenePos({0, 0}).toPoint();
         QTest::mousePress(Form->Canvas(), Qt::LeftButton, {}, p);
-        QTest::qWait(200);
+        // Held until a frame has started the stroke, however long frames take.
+        ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 10000));
+        QTest::qWait(100);
         QTest::mouseRelease(Form->Canvas(), Qt::LeftButton, {}, p);
         QTest::qWait(100);
         ASSERT_TRUE(Form->NeedPromptSave());

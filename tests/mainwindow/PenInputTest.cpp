@@ -68,6 +68,12 @@ protected:
     }
 
     TGLSceneViewer* Canvas() { return Form->Canvas(); }
+    // Each sample gets its frames whatever the machine's speed: a busy machine paints the same.
+    void WaitFrames(int n)
+    {
+        const int start = Form->CadencerCount();
+        WaitUntil([&] { return Form->CadencerCount() >= start + n; }, 5000);
+    }
     void Tablet(QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QTabletEvent e(type, TestPen(), pos, Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button,
@@ -81,12 +87,12 @@ protected:
         const QPointF a = Form->GetCursorPosFromScenePos({x0, z});
         Tablet(QEvent::TabletEnterProximity, a, 0, Qt::NoButton, Qt::NoButton);
         Tablet(QEvent::TabletPress, a, pressure(0), Qt::LeftButton, Qt::LeftButton);
-        QTest::qWait(60);
+        WaitFrames(3);
         for (int i = 1; i <= steps; ++i) {
             const double t = double(i) / steps;
             Tablet(QEvent::TabletMove, Form->GetCursorPosFromScenePos({float(x0 + (x1 - x0) * t), z}), pressure(t),
                    Qt::NoButton, Qt::LeftButton);
-            QTest::qWait(35);
+            WaitFrames(2);
             if (midway && i == steps / 2) midway();
         }
         Tablet(QEvent::TabletRelease, Form->GetCursorPosFromScenePos({x1, z}), 0, Qt::LeftButton, Qt::NoButton);
