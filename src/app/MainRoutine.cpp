@@ -104,6 +104,7 @@ std::vector<TStartupStep> ModuleTable()
         {S::Append, ".", false, [](TRun& r) {          // the main window's initialisation
              TFormMain* window = r.MainWindow.get();
              window->EnableColorPanel();
+             window->EnableBrushPanel();
              if (r.Guard)
                  r.Guard->SetReceiver(
                      [window](const QStringList& Documents) {

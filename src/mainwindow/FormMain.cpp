@@ -9,6 +9,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/undo/UndoManager.h"
+#include "params/PresetManagers.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <iostream>
 
@@ -192,6 +194,7 @@ void TFormMain::CreateSimulationObjects()
     FTimerMisc.start();
     UpdateFPSOrZoomDisplay();
     if (FWantColorPanel) CreateColorPanel();
+    if (FWantBrushPanel) CreateBrushPanel();
     if (FShownOnce) FormShow();
 }
 
@@ -551,6 +554,10 @@ void TFormMain::DoShutDown()
         delete FFormColors;
         FFormColors = nullptr;
         FColorPanel = nullptr;
+        if (FBrushPanel) FBrushPanel->Finalize();
+        delete FFormBrush;
+        FFormBrush = nullptr;
+        FBrushPanel = nullptr;
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeCanvasView();
@@ -745,6 +752,33 @@ void TFormMain::CreateColorPanel()
         ResetIdle();  // held on a source: the loading goes on while the pen rests
         FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
     });
+}
+
+// ---- brush panel
+
+void TFormMain::EnableBrushPanel()
+{
+    FWantBrushPanel = true;
+    if (FSession) CreateBrushPanel();
+}
+
+void TFormMain::CreateBrushPanel()
+{
+    if (FBrushPanel || !FSession) return;
+    TBrushPanelHost host;
+    host.OnBrushParamChange = [this] { ResetIdle(); };
+    host.OnInteraction = [this] { ResetIdle(); };
+    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, std::move(host));
+    FFormBrush = new TFormBrush(*FBrushPanel, this);
+    // The window has no settings page to rejoin: closing it only hides it.
+    FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
+    const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(presets, ec) && !FBrushPanel->BrushProfileManager().LoadFromFile(presets))
+        Log("Brush presets not read: " + FBrushPanel->BrushProfileManager().LastError());
+    FBrushPanel->Init(0);
+    addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
+    FFormBrush->show();
 }
 
 } // namespace quillora

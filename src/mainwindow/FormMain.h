@@ -22,6 +22,7 @@
 #include "engine/artwork/ArtworkInfo.h"
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
+#include "panels/FrBrush.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -509,6 +510,17 @@ private:
     std::unique_ptr<IColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
     TFormColors* FFormColors = nullptr;
+    // ---- brush panel
+public:
+    // The brush panel in its dockable window "Brush", made as soon as the painting exists; its
+    // presets are the user's Brush.cfg.
+    void EnableBrushPanel();
+    TFrBrush* BrushPanel() const { return FBrushPanel; }
+private:
+    void CreateBrushPanel();
+    bool FWantBrushPanel = false;
+    TFrBrush* FBrushPanel = nullptr;  // owned by its window
+    TFormBrush* FFormBrush = nullptr;
     // ---- commands
     TMainCommands* FCommands = nullptr;  // a child object of the window
     // ---- pen and pointer input

@@ -752,7 +752,10 @@ void TFrColors::EnsureColorProfile()
         FColorSets.SetCurrentProfile(FCurrentColorProfile);
     }
     FBaseBar->SetStops(LoadingStops);
-    FLoading.Clear();
+    // A first start has no colour presets: the brush keeps the ink it carries, and that loading
+    // becomes the custom preset, so the first stroke paints.
+    if (FColorSets.ProfileCount() == 1 && FCurrentColorProfile == 0) SaveCurrentColorProfile();
+    else FLoading.Clear();
     RefreshLoadingBars();
     RefreshPresetCombos();
 }
