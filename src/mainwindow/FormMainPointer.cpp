@@ -9,7 +9,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
-#include "input/ui/QtTabletSource.h"
+#include "mainwindow/QtTabletSource.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 

@@ -68,11 +68,12 @@ protected:
     }
 
     TGLSceneViewer* Canvas() { return Form->Canvas(); }
-    // Each sample gets its frames whatever the machine's speed: a busy machine paints the same.
+    // Each sample gets exactly its frames whatever the machine's speed: the frame clock is held
+    // during a pen stroke and the test runs the frames itself, so a busy machine paints the same.
     void WaitFrames(int n)
     {
-        const int start = Form->CadencerCount();
-        WaitUntil([&] { return Form->CadencerCount() >= start + n; }, 5000);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < n; ++i) Form->AdvanceSimAndVisual();
     }
     void Tablet(QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
@@ -85,6 +86,7 @@ protected:
                    const std::function<void()>& midway = {})
     {
         const QPointF a = Form->GetCursorPosFromScenePos({x0, z});
+        Form->PushPauseGPU();
         Tablet(QEvent::TabletEnterProximity, a, 0, Qt::NoButton, Qt::NoButton);
         Tablet(QEvent::TabletPress, a, pressure(0), Qt::LeftButton, Qt::LeftButton);
         WaitFrames(3);
@@ -96,6 +98,8 @@ protected:
             if (midway && i == steps / 2) midway();
         }
         Tablet(QEvent::TabletRelease, Form->GetCursorPosFromScenePos({x1, z}), 0, Qt::LeftButton, Qt::NoButton);
+        WaitFrames(3);
+        Form->PopPauseGPU();
         QTest::qWait(80);
     }
     void DryAndPaint()

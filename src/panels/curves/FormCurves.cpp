@@ -1,4 +1,4 @@
-#include "input/ui/FormCurves.h"
+#include "panels/curves/FormCurves.h"
 
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"

@@ -1,6 +1,6 @@
 // The pressure-curve dialog: editing with the mouse, presets in the user's folder, names that
 // would leave it, files that are no curve, and the pen's pressure on the bars.
-#include "input/ui/FormCurves.h"
+#include "panels/curves/FormCurves.h"
 
 #include "UiTestSupport.h"
 #include "foundation/ui/ModalAnswerer.h"

@@ -1,4 +1,4 @@
-#include "input/ui/EditGraph32.h"
+#include "panels/curves/EditGraph32.h"
 
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"

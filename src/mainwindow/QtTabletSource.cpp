@@ -1,4 +1,4 @@
-#include "input/ui/QtTabletSource.h"
+#include "mainwindow/QtTabletSource.h"
 
 #include "input/StylusHandler.h"
 

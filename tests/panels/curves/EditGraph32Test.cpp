@@ -1,5 +1,5 @@
 // The curve editor control: node placement, dragging limits, keys, and the drawn curve.
-#include "input/ui/EditGraph32.h"
+#include "panels/curves/EditGraph32.h"
 
 #include "UiTestSupport.h"
 
