@@ -71,12 +71,15 @@ TEST(SleepNotification, PrepareForSleepReachesTheHandler)
     InitSystemFeatures({});
     std::vector<bool> heard;
     ASSERT_TRUE(SetSuspendResumeNotification(true, [&](bool s) { heard.push_back(s); }, bus));
+    // One signal at a time: two senders' signals may reach the bus in either order.
+    std::size_t sent = 0;
     for (const char* value : {"boolean:true", "boolean:false"}) {
         test::TChildProcess send("/usr/bin/dbus-send", {"--session", "--type=signal", "/org/freedesktop/login1",
                                                         "org.freedesktop.login1.Manager.PrepareForSleep", value});
         ASSERT_EQ(send.WaitExit(5s), 0);
+        ++sent;
+        EXPECT_TRUE(PumpUntil([&] { return heard.size() == sent; }));
     }
-    EXPECT_TRUE(PumpUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     EXPECT_TRUE(SetSuspendResumeNotification(false));
 }
