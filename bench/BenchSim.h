@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <string>
 // Shared by the GPU benchmarks: a painting session with its own settings, and a cache that makes
 // one fixture per key for the whole run, in the GL context another benchmark made current or,
 // when none is, in one of its own.
@@ -6,6 +8,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/QuilloraError.h"
+#include "foundation/GlobalPaths.h"
 #include "gl/GLContext.h"
 #include "gl/GLError.h"
 #include "params/EngineSettings.h"
@@ -21,6 +24,16 @@
 namespace quillora::bench {
 
 // A painting session at its defaults, and its simulation module.
+// The demo recording beside the factory data (data/demo next to data/Default); empty when missing.
+inline std::string DemoRecording()
+{
+    const std::string data = FindDefaultDataFolder();
+    if (data.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path demo = std::filesystem::canonical(std::filesystem::path(data), ec).parent_path() / "demo" / "demo.qst";
+    return std::filesystem::exists(demo, ec) ? demo.string() : std::string();
+}
+
 struct TBenchSim {
     std::unique_ptr<TPaintingSession> Session;
     TModPaintSim* Sim = nullptr;

@@ -1,6 +1,7 @@
 // Headless playback of the demo recording: frames per second of brush and simulation together
 // (pose, brush physics, mesh upload, one simulation step per frame) at 768 x 512 and 1920 x 1080.
 // The larger paper plays a shortened part of the recording: its first strokes.
+#include "BenchSim.h"
 #include "playback/HeadlessPlayer.h"
 #include "foundation/GlobalPaths.h"
 #include "gl/GLContext.h"
@@ -21,16 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo recording beside the factory data (data/demo next to data/Default).
-std::string DemoRecording()
-{
-    const std::string data = FindDefaultDataFolder();
-    if (data.empty()) return {};
-    std::error_code ec;
-    const fs::path demo = fs::canonical(fs::path(data), ec).parent_path() / "demo" / "demo.qst";
-    return fs::exists(demo, ec) ? demo.string() : std::string();
-}
-
 // The header and the first frameCount frames of the recording, as a file of their own.
 std::string ShortenedRecording(const std::string& source, int frameCount)
 {
@@ -45,7 +36,7 @@ std::string ShortenedRecording(const std::string& source, int frameCount)
 void BM_PlaybackDemo(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1)), frames = int(state.range(2));
-    const std::string demo = DemoRecording();
+    const std::string demo = bench::DemoRecording();
     if (demo.empty()) {
         state.SkipWithError("demo recording data/demo/demo.qst not found");
         return;
