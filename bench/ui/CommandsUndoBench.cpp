@@ -94,12 +94,3 @@ BENCHMARK(BM_UndoManagerUndoRedo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace quillora
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -223,17 +223,3 @@ BENCHMARK(BM_HeadlessCircle)->Args({768, 512})->Args({1920, 1080})->Unit(benchma
 
 } // namespace
 } // namespace quillora
-
-int main(int argc, char** argv)
-{
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -58,6 +58,20 @@ using TGLVertexArrayName  = TGLName<TVertexArrayKind>;
 using TGLProgramName      = TGLName<TProgramKind>;
 using TGLShaderName       = TGLName<TShaderKind>;
 
+// New named objects, owned from the start (need a current context).
+inline TGLVertexArrayName GenVertexArray()
+{
+    GLuint id = 0;
+    glGenVertexArrays(1, &id);
+    return TGLVertexArrayName(id);
+}
+inline TGLBufferName GenBuffer()
+{
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    return TGLBufferName(id);
+}
+
 // Small strong types where mixing ints is a bug.
 struct TColorTarget { int Index = 0; };
 struct TTextureUnit { int Index = 0; };

@@ -76,11 +76,8 @@ void TGLMesh::DoDraw()
 {
     if (FVertices.empty()) return;
     if (FVao.IsEmpty()) {
-        GLuint id = 0;
-        glGenVertexArrays(1, &id);
-        FVao.Reset(id);
-        glGenBuffers(1, &id);
-        FVbo.Reset(id);
+        FVao = GenVertexArray();
+        FVbo = GenBuffer();
         glBindVertexArray(FVao.Id());
         glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
         std::size_t offset = 0;
@@ -96,11 +93,7 @@ void TGLMesh::DoDraw()
         glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(FVertices.size() * sizeof(float)), FVertices.data(), GL_DYNAMIC_DRAW);
         if (!FIndices.empty()) {
-            if (FIbo.IsEmpty()) {
-                GLuint id = 0;
-                glGenBuffers(1, &id);
-                FIbo.Reset(id);
-            }
+            if (FIbo.IsEmpty()) FIbo = GenBuffer();
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, FIbo.Id());  // recorded in the VAO
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(FIndices.size() * sizeof(std::uint32_t)), FIndices.data(),
                          GL_DYNAMIC_DRAW);

@@ -80,11 +80,8 @@ void TGLLineRenderer::Draw(const std::vector<glm::vec3>& points, bool strip, con
         along = strip ? along + len : 0;
     }
     if (FVao.IsEmpty()) {
-        GLuint id = 0;
-        glGenVertexArrays(1, &id);
-        FVao.Reset(id);
-        glGenBuffers(1, &id);
-        FVbo.Reset(id);
+        FVao = GenVertexArray();
+        FVbo = GenBuffer();
     }
     glBindVertexArray(FVao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());

@@ -53,15 +53,12 @@ TTouchCursorRenderer::TTouchCursorRenderer() : FProgram(std::make_unique<TGLSLSh
     FProgram->SetSources(TouchCursorVertex, TouchCursorFragment, "TouchCursor.vp", "TouchCursor.fp");
 }
 
-TTouchCursorRenderer::~TTouchCursorRenderer()
-{
-    if (FVAO) glDeleteVertexArrays(1, &FVAO);
-}
+TTouchCursorRenderer::~TTouchCursorRenderer() = default;
 
 void TTouchCursorRenderer::Draw(int viewW, int viewH, glm::vec2 center, glm::vec2 radii, float angleDeg, float width,
                                 const float colour[4])
 {
-    if (!FVAO) glGenVertexArrays(1, &FVAO);
+    if (FVAO.IsEmpty()) FVAO = GenVertexArray();
     FProgram->OnApply = [&](TGLSLShader& sh) {
         sh.SetUniform("uCenter", glm::vec2(center.x, float(viewH) - center.y));
         sh.SetUniform("uRadii", radii);
@@ -75,7 +72,7 @@ void TTouchCursorRenderer::Draw(int viewW, int viewH, glm::vec2 center, glm::vec
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDisable(GL_DEPTH_TEST);
     FProgram->Apply();
-    glBindVertexArray(FVAO);
+    glBindVertexArray(FVAO.Id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     FProgram->UnApply();

@@ -8,6 +8,8 @@
 // TTouchCursorRenderer draws the touch contact as an ellipse outline with a fragment program
 // (core profile has no wide lines).
 
+#include "gl/GLName.h"
+
 #include <QPointF>
 
 #include <functional>
@@ -31,7 +33,7 @@ public:
 
 private:
     std::unique_ptr<TGLSLShader> FProgram;
-    unsigned FVAO = 0;
+    TGLVertexArrayName FVAO;
 };
 
 class TSCursor {
