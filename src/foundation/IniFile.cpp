@@ -222,10 +222,24 @@ const TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::st
 {
     const std::string kf = Fold(TrimBlanks(key));
     // A section may appear more than once; its keys are looked up in file order.
-    for (std::size_t i : SectionIndices(section))
-        for (const TLine& l : FSections[i].Lines)
-            if (l.IsKey && l.KeyFold == kf) return &l;
+    for (std::size_t i : SectionIndices(section)) {
+        const TSection& s = FSections[i];
+        if (!s.Indexed) s.BuildIndex();
+        if (const auto it = s.KeyIndex.find(kf); it != s.KeyIndex.end()) return &s.Lines[it->second];
+    }
     return nullptr;
+}
+
+void TMemIniFile::TSection::BuildIndex() const
+{
+    KeyIndex.clear();
+    KeyEnd = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i)
+        if (Lines[i].IsKey) {
+            KeyIndex.try_emplace(Lines[i].KeyFold, i);
+            KeyEnd = i + 1;
+        }
+    Indexed = true;
 }
 
 TMemIniFile::TLine* TMemIniFile::FindKey(std::string_view section, std::string_view key)
@@ -378,7 +392,12 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
             if (!TrimBlanks(last.Text).empty()) {
                 TLine blank;
                 blank.Eol = eol;
-                (FSections.empty() ? FPreamble : FSections.back().Lines).push_back(blank);
+                if (FSections.empty()) {
+                    FPreamble.push_back(blank);
+                } else {
+                    FSections.back().Lines.push_back(blank);
+                    FSections.back().Indexed = false;
+                }
             }
         }
         TSection s;
@@ -393,12 +412,11 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 
     // After the section's last key, so comments and blank lines that close it stay below;
     // in a section without keys, after its last line that is not blank.
-    std::size_t at = 0, lastKey = 0;
-    for (std::size_t i = 0; i < target->Lines.size(); ++i) {
-        if (target->Lines[i].IsKey) lastKey = i + 1;
-        if (!TrimBlanks(target->Lines[i].Text).empty()) at = i + 1;
-    }
-    if (lastKey > 0) at = lastKey;
+    if (!target->Indexed) target->BuildIndex();
+    std::size_t at = target->KeyEnd;
+    if (at == 0)
+        for (std::size_t i = 0; i < target->Lines.size(); ++i)
+            if (!TrimBlanks(target->Lines[i].Text).empty()) at = i + 1;
     TLine* before = at == 0 ? &target->Header : &target->Lines[at - 1];
     if (before->Eol.empty()) before->Eol = eol;
 
@@ -409,7 +427,11 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
     line.KeyFold = Fold(keyName);
     line.ValueStart = keyName.size() + 1;
     line.ValueEnd = line.Text.size();
+    const std::string fold = line.KeyFold;
     target->Lines.insert(target->Lines.begin() + std::ptrdiff_t(at), std::move(line));
+    // Every key lies before the new line, so the index only gains it.
+    target->KeyIndex.try_emplace(fold, at);
+    target->KeyEnd = at + 1;
     Changed();
 }
 
@@ -493,7 +515,10 @@ void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
     const std::string kf = Fold(TrimBlanks(key));
     bool changed = false;
     for (std::size_t i : SectionIndices(section))
-            changed |= std::erase_if(FSections[i].Lines, [&kf](const TLine& l) { return l.IsKey && l.KeyFold == kf; }) > 0;
+        if (std::erase_if(FSections[i].Lines, [&kf](const TLine& l) { return l.IsKey && l.KeyFold == kf; }) > 0) {
+            FSections[i].Indexed = false;
+            changed = true;
+        }
     if (changed) Changed();
 }
 

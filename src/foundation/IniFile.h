@@ -106,6 +106,12 @@ private:
         std::string NameFold;
         TLine Header;
         std::vector<TLine> Lines;
+        // Lookup of the section's keys, built on first use and kept while keys are only added
+        // (a store written key by key stays linear); any other change of Lines drops it.
+        mutable std::unordered_map<std::string, std::size_t> KeyIndex;  // first line of each key
+        mutable std::size_t KeyEnd = 0;                                 // one past the last key
+        mutable bool Indexed = false;
+        void BuildIndex() const;
     };
 
     // Indices into FSections of the sections of that name, in file order (hashed by folded name,

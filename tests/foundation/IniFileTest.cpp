@@ -271,6 +271,35 @@ TEST(IniFile, EraseSectionAndDeleteKey)
     EXPECT_EQ(ini.Text(), "[B]\nK=3\n");
 }
 
+// The store keeps a lookup of each section's keys while keys are added one by one; after any
+// mix of writes, deletions and erased sections (duplicate sections and comments included) it
+// must answer as a store freshly read from its text does.
+TEST(IniFile, KeptLookupAnswersAsAFreshReadAfterRandomEdits)
+{
+    std::mt19937 rng(7);
+    const char* sections[] = {"A", "a", "B", "C"};
+    const char* keys[] = {"K", "k", "J", "Long Key", "Z"};
+    for (int round = 0; round < 40; ++round) {
+        TMemIniFile ini;
+        ini.SetText("; head\n[A]\n; note\n\n[B]\nK=0\n[A]\nJ=1\n");
+        for (int op = 0; op < 60; ++op) {
+            const char* section = sections[rng() % 4];
+            const char* key = keys[rng() % 5];
+            switch (rng() % 8) {
+            case 0: ini.DeleteKey(section, key); break;
+            case 1: if (rng() % 4 == 0) ini.EraseSection(section); break;
+            default: ini.WriteString(section, key, std::to_string(rng() % 1000)); break;
+            }
+            TMemIniFile fresh;
+            fresh.SetText(ini.Text());
+            for (const char* s : sections)
+                for (const char* k : keys)
+                    ASSERT_EQ(ini.ReadString(s, k, "-"), fresh.ReadString(s, k, "-"))
+                        << "round " << round << " op " << op << " [" << s << "] " << k << "\n" << ini.Text();
+        }
+    }
+}
+
 TEST(IniFile, RefusesNamesAndValuesThatWouldNotReadBack)
 {
     TMemIniFile ini;
