@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 SOAK_MINUTES ?= 60
 FUZZ_SECONDS ?= 60
+# Processes of each fuzz target at once (one shared corpus).
+FUZZ_WORKERS ?= 1
 
 .PHONY: all deps configure build run test bench clean fuzz fuzz-build soak
 
@@ -42,7 +44,7 @@ fuzz-build: deps
 
 # Each fuzz target for FUZZ_SECONDS: executions and coverage per target; a finding fails.
 fuzz: fuzz-build
-	tests/fuzz/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+	FUZZ_WORKERS=$(FUZZ_WORKERS) tests/fuzz/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # A long painting session (SOAK_MINUTES, 60 by default) with its checks; the memory curve goes
 # to build/soak-curve.csv.
