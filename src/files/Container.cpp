@@ -11,7 +11,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +180,9 @@ public:
         }
     }
 
+    // Every read is a pread of its own.
+    bool ReadsConcurrently() const override { return true; }
+
 protected:
     void ReadEntry(const TArchiveEntry& e, std::uint64_t maxSize, const TByteSink& sink) override
     {
@@ -231,6 +238,9 @@ public:
             FEntries.push_back(std::move(e));
         }
     }
+
+    // Every read is a pread of its own.
+    bool ReadsConcurrently() const override { return true; }
 
 protected:
     void ReadEntry(const TArchiveEntry& e, std::uint64_t maxSize, const TByteSink& sink) override
@@ -363,19 +373,88 @@ bool IsPlainEntryName(std::string_view folder, std::string_view name)
     return std::all_of(component.begin(), component.end(), [](char c) { return PlainChar(c, false); });
 }
 
-std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level)
+namespace {
+
+// One raw deflate piece of data[begin, end), primed with the 32 KiB before it so the pieces
+// compress as well as one stream; every piece but the last ends on a byte boundary (sync flush)
+// and leaves its blocks open, so the pieces joined are one deflate stream.
+std::vector<std::byte> DeflatePiece(std::span<const std::byte> data, std::size_t begin, std::size_t end, int level)
 {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw EQuilloraError("zlib refuses compression level " + std::to_string(level));
-    struct TEnd { z_stream& Z; ~TEnd() { deflateEnd(&Z); } } end{z};
-    std::vector<std::byte> out(deflateBound(&z, uLong(data.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw EQuilloraError("zlib could not compress " + std::to_string(data.size()) + " bytes");
+    struct TEnd { z_stream& Z; ~TEnd() { deflateEnd(&Z); } } finish{z};
+    if (begin > 0) {
+        const std::size_t from = begin - std::min<std::size_t>(begin, 32768);
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from), uInt(begin - from));
+    }
+    const bool last = end == data.size();
+    std::vector<std::byte> out(deflateBound(&z, uLong(end - begin)) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data.data() + begin));
+    z.avail_in = uInt(end - begin);
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
+        z.avail_out = uInt(out.size() - z.total_out);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw EQuilloraError("zlib could not compress " + std::to_string(end - begin) + " bytes");
+        out.resize(out.size() * 2);
+    }
     out.resize(z.total_out);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads)
+{
+    if (level < -1 || level > 9) throw EQuilloraError("zlib refuses compression level " + std::to_string(level));
+    const std::size_t pieceBytes = 1u << 20;
+    const std::size_t pieces = std::max<std::size_t>(1, (data.size() + pieceBytes - 1) / pieceBytes);
+    std::vector<std::vector<std::byte>> parts(pieces);
+    std::vector<uLong> sums(pieces);
+    // Pieces of a fixed size, whatever the number of threads: the stream is the same on every machine.
+    std::atomic<std::size_t> nextPiece{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        for (std::size_t i; (i = nextPiece++) < pieces;) {
+            try {
+                const std::size_t begin = i * pieceBytes, end = std::min(data.size(), begin + pieceBytes);
+                parts[i] = DeflatePiece(data, begin, end, level);
+                sums[i] = adler32_z(1, reinterpret_cast<const Bytef*>(data.data() + begin), end - begin);
+            } catch (...) {
+                std::lock_guard lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min<int>(std::max(1, threads), int(pieces)); ++t) helpers.emplace_back(work);
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
+
+    // The zlib wrapper (RFC 1950): header with zlib's own level flags, then the Adler-32 of all.
+    const int flevel = level == 0 || level == 1 ? 0 : level >= 2 && level <= 5 ? 1 : level == -1 || level == 6 ? 2 : 3;
+    const unsigned cmf = 0x78, flg0 = unsigned(flevel) << 6;
+    std::size_t total = 6;
+    for (const auto& part : parts) total += part.size();
+    std::vector<std::byte> out;
+    out.reserve(total);
+    out.push_back(std::byte(cmf));
+    out.push_back(std::byte(flg0 + (31 - (cmf * 256 + flg0) % 31)));
+    uLong adler = sums[0];
+    for (std::size_t i = 0; i < pieces; ++i) {
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
+        if (i > 0) {
+            const std::size_t len = std::min(data.size(), (i + 1) * pieceBytes) - i * pieceBytes;
+            adler = adler32_combine(adler, sums[i], z_off_t(len));
+        }
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::byte((adler >> shift) & 0xFFu));
     return out;
 }
 
@@ -428,30 +507,15 @@ void PackFolderToContainer(const std::string& folder, const std::string& archive
     TFileAside out(archive, {.RemoveLeftovers = true});
     TPackProgress p;
     p.FilesTotal = int(files.size());
-    const std::size_t window = std::size_t(std::max(1, threads));
-    struct TDone {
-        std::uint64_t Size;
-        std::vector<std::byte> Data;
-    };
-    auto job = [level](const TFolderFile& f) {
+    // Entries in order, each deflated on all threads at once: the largest maps no longer leave
+    // the other threads idle at the end.
+    for (const TFolderFile& f : files) {
         const std::vector<std::byte> raw = ReadFileBytes(f.Path);
-        return TDone{raw.size(), DeflateZlib(raw, level)};
-    };
-    // A window of entries compresses at once; they are written in order as each completes.
-    std::vector<std::future<TDone>> pending;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        while (next < files.size() && next < i + window) {
-            pending.push_back(std::async(std::launch::async, job, std::cref(files[next])));
-            ++next;
-        }
-        TDone d = pending[i].get();
-        const TFolderFile& f = files[i];
-        out.Write(EncodeContainerEntryHeader(f.Folder, f.Name, d.Size, d.Data.size()));
-        out.Write(d.Data.data(), d.Data.size());
-        std::vector<std::byte>().swap(d.Data);
+        const std::vector<std::byte> z = DeflateZlib(raw, level, threads);
+        out.Write(EncodeContainerEntryHeader(f.Folder, f.Name, raw.size(), z.size()));
+        out.Write(z.data(), z.size());
         ++p.FilesDone;
-        p.FileBytesDone = p.FileBytesTotal = d.Size;
+        p.FileBytesDone = p.FileBytesTotal = raw.size();
         if (progress) progress(p);
     }
     out.Commit();
@@ -535,8 +599,8 @@ void UnpackArchive(TArchiveReader& reader, const std::string& folder, const TUnp
             throw EBadContainerError(reader.Path() + ": " + EntryLabel(e.Folder, e.Name) + " declares " +
                                      std::to_string(e.Size) + " bytes, more than the " + std::to_string(cap) + " it can hold");
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TArchiveEntry& e = entries[i];
+    std::vector<std::string> targets;
+    for (const TArchiveEntry& e : entries) {
         fs::path dir(folder);
         if (!e.Folder.empty()) {
             dir /= e.Folder.substr(0, e.Folder.size() - 1);
@@ -545,9 +609,33 @@ void UnpackArchive(TArchiveReader& reader, const std::string& folder, const TUnp
             if (ec || fs::is_symlink(fs::symlink_status(dir)))
                 throw EBadContainerError(reader.Path() + ": cannot make the folder " + dir.string());
         }
-        const std::uint64_t cap = policy.MaxSize ? policy.MaxSize(e.Folder, e.Name) : ContainerMaxEntryBytes;
-        reader.ExtractToFile(i, (dir / e.Name).string(), cap);
+        targets.push_back((dir / e.Name).string());
     }
+    // Entries inflate on several threads where the reader allows it; the first failure in entry
+    // order is the one reported, as a sequential unpacking would.
+    const std::size_t threads =
+        reader.ReadsConcurrently() ? std::min<std::size_t>(entries.size(), std::max(2u, std::thread::hardware_concurrency())) : 1;
+    std::vector<std::exception_ptr> failures(entries.size());
+    std::atomic<std::size_t> nextEntry{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i; (i = nextEntry++) < entries.size() && !failed;) {
+            try {
+                const TArchiveEntry& e = entries[i];
+                reader.ExtractToFile(i, targets[i], policy.MaxSize ? policy.MaxSize(e.Folder, e.Name) : ContainerMaxEntryBytes);
+            } catch (...) {
+                failures[i] = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+        work();
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 void CompressDumpFile(const std::string& basePath)

@@ -35,8 +35,9 @@ inline constexpr int ContainerMaxTextLength = 255;          // of a folder or a 
 inline constexpr std::uint64_t ContainerMaxEntryBytes = 0xFFFFFFFFull;
 
 // One zlib stream (RFC 1950, 15-bit window, memory level 8) of data at level -1..9
-// (0: stored blocks). Throws EQuilloraError when zlib refuses.
-std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level);
+// (0: stored blocks), deflated in 1 MiB pieces on up to `threads` threads; the bytes do not
+// depend on the number of threads. Throws EQuilloraError when zlib refuses.
+std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads = 1);
 
 // The bytes of an entry header. Throws EQuilloraError for a folder or name longer than 255
 // bytes (they are refused, never cut) and sizes that do not fit 32 bits.
@@ -108,6 +109,8 @@ public:
     // before or after its compressed bytes. On failure the partial file is removed.
     void ExtractToFile(std::size_t index, const std::string& target, std::uint64_t maxSize);
     std::string ExtractToMemory(std::size_t index, std::uint64_t maxSize);
+    // Whether entries may be extracted from several threads at once.
+    virtual bool ReadsConcurrently() const { return false; }
 
 protected:
     using TByteSink = std::function<void(const char* data, std::size_t size)>;

@@ -85,6 +85,59 @@ TEST(Container, PacksEntriesAsLaidDownAndUnpacksThemBack)
     EXPECT_EQ(FolderContents(out), FolderContents(src));
 }
 
+// Large data deflates in pieces on several threads into one ordinary zlib stream: any inflater
+// reads it back, the header and checksum hold, and the bytes do not depend on the thread count.
+TEST(Container, DeflatedPiecesMakeOneStreamWhateverTheThreads)
+{
+    std::mt19937 rng(11);
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(1) << 20, (std::size_t(1) << 20) + 1,
+                                   std::size_t(3.5 * (1 << 20))}) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) data[i] = char(i % 997 < 500 ? rng() % 4 : i % 13);
+        const auto bytes = std::as_bytes(std::span(data.data(), data.size()));
+        for (const int level : {0, 1, Z_DEFAULT_COMPRESSION, 9}) {
+            const auto one = DeflateZlib(bytes, level, 1), four = DeflateZlib(bytes, level, 4);
+            EXPECT_EQ(one, four) << size << " bytes at level " << level;
+            std::string back(size, '\1');
+            uLongf backSize = uLongf(size);
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &backSize,
+                                 reinterpret_cast<const Bytef*>(four.data()), uLong(four.size())), Z_OK)
+                << size << " bytes at level " << level;
+            EXPECT_EQ(backSize, size);
+            EXPECT_TRUE(back == data) << size << " bytes at level " << level;
+        }
+    }
+}
+
+// Entries unpack on several threads, yet a document with two damaged entries is refused naming
+// the first of them, as an unpacking in order would.
+TEST(Container, ParallelUnpackingNamesTheFirstDamagedEntry)
+{
+    TTempDir dir;
+    std::mt19937 rng(3);
+    std::string doc;
+    for (int i = 0; i < 12; ++i) {
+        std::string map(1u << 18, '\0');
+        for (char& c : map) c = char(rng() % 5);
+        const std::string name = "Ly0Map" + std::to_string(i) + ".raw";
+        doc += i == 4 || i == 9 ? Entry("Ly00\\", name, map, std::uint32_t(map.size()), std::string(200, '\x55'))
+                                : Entry("Ly00\\", name, map);
+    }
+    const fs::path path = fs::path(dir.Path()) / "d.qaw", out = fs::path(dir.Path()) / "out";
+    WriteBytes(path, doc);
+    fs::create_directory(out);
+    auto reader = TArchiveReader::Open(path.string());
+    ASSERT_TRUE(reader->ReadsConcurrently());
+    std::string message;
+    try {
+        UnpackArchive(*reader, out.string(), {});
+    } catch (const EBadContainerError& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("Ly0Map4.raw"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(out / "Ly00" / "Ly0Map4.raw")) << "a failed entry leaves no partial file";
+}
+
 TEST(Container, EmptyFolderPacksIntoEmptyFileWithoutEntries)
 {
     TTempDir dir;
