@@ -6,12 +6,14 @@
 #include "engine/support/FormatConverter.h"
 #include "files/BmpFile.h"
 #include "files/Container.h"
+#include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
 #include "foundation/Console.h"
 #include "foundation/Files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -206,12 +208,33 @@ bool TFileIOManager::RenderPreview(const std::string& baseName, const TArtworkSa
     const bool fast = o.PreviewFastMode || o.AutoSave;
     const bool png = o.PreviewAlphaMode != TAlphaMode::amNoAlpha && !fast;
     previewName = baseName + "_preview" + (png ? ".png" : ".jpg");
+    // The preview's size, never above the paint map's: a small paper is not blown up.
+    const TDim2D full = F.Paper->PaintSimDimensons.TargetPaintMapDim, wanted = F.Paper->PaintSimDimensons.GetPreviewDim(PreviewMaxSide);
+    const TDim2D d{std::min(wanted.Width, full.Width), std::min(wanted.Height, full.Height)};
+    // The high-quality form renders twice the size and lets the converter halve it; when that
+    // fails, the direct form follows: a preview never fails the save.
+    if (o.HQPreviewFile && !fast) {
+        try {
+            if (DialogProgress) DialogProgress->SetDetail("Saving snapshot...");
+            const TBitmap32 twice = F.RenderArtwork({2 * d.Width, 2 * d.Height});
+            if (DialogProgress) DialogProgress->SetDetail("Resizing...");
+            TConverterFolder work;
+            std::string message;
+            const TImageFileType type = png ? TImageFileType::ftPNG : TImageFileType::ftJPG;
+            if (ConvertBitmapWithConverter(twice, work / "preview", type, 0.5, DialogProgress, png, message) ==
+                TFileIOResult::srSuccess) {
+                bytes = ReadFileText(work / ("preview" + ImageFileExtension(type)), 64u << 20);
+                return true;
+            }
+            Log("High-quality preview not made (" + message + "); writing the direct one");
+        } catch (const std::exception& e) {
+            Log(std::string("High-quality preview not made (") + e.what() + "); writing the direct one");
+        }
+    }
     try {
-        const TBitmap32 full = F.RenderArtwork();
-        const TDim2D d = F.Paper->PaintSimDimensons.GetPreviewDim(PreviewMaxSide);
-        // The picture is rendered at the paint-map size and averaged down: the high-quality form
-        // and the direct one differ only in the JPEG quality.
-        const TBitmap32 small = ShrinkBitmap(full, std::min(d.Width, full.Width()), std::min(d.Height, full.Height()));
+        // Rendered at the paint-map size and averaged down.
+        const TBitmap32 picture = F.RenderArtwork({});
+        const TBitmap32 small = ShrinkBitmap(picture, std::min(d.Width, picture.Width()), std::min(d.Height, picture.Height()));
         bytes = png ? EncodePNG(small, true) : EncodeJPEG(small, o.AutoSave ? 50 : 95);
         return true;
     } catch (const std::exception& e) {
@@ -296,8 +319,18 @@ bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtwo
                                                   std::chrono::steady_clock::now() - start).count()) + " ms");
     if (DialogProgress) DialogProgress->SetMessage("Packing [" + fs::path(base).filename().string() + "]...");
     if (options.AsFolder) {
-        TPackResult r{CopyFolder(temp, base, "*.*"), std::string()};
-        if (!r.Success) r.Message = "Cannot copy the artwork into the folder " + base;
+        // The folder is replaced whole: a failed or killed save leaves the old artwork; files of
+        // the user's own in the folder stay.
+        TPackResult r{true, std::string()};
+        try {
+            ReplaceFolderAside(temp, base, [](const std::string& name) {
+                return name.rfind("ArtworkInfo", 0) == 0 || name.rfind("Underlay", 0) == 0 || name.rfind("Overlay", 0) == 0 ||
+                       (name.size() == 4 && name.rfind("Ly", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[2])) &&
+                        std::isdigit(static_cast<unsigned char>(name[3])));
+            });
+        } catch (const EFileWriteError& e) {
+            r = {false, std::string("Cannot copy the artwork into the folder ") + base + " (" + e.what() + ")"};
+        }
         FinishSave(r, temp, base, previewName, previewBytes, options.AutoSave);
         return r.Success;
     }

@@ -36,8 +36,9 @@ struct TArtworkDocumentParts {
     TGLContext* Context = nullptr;  // nullptr: the current one
     TExtraImage* Underlay = nullptr;
     TExtraImage* Overlay = nullptr;
-    // The artwork as an exported picture shows it (row 0 at the top), for the preview.
-    std::function<TBitmap32()> RenderArtwork;
+    // The artwork as an exported picture shows it (row 0 at the top), at size (an empty size:
+    // the paint-map size), for the preview.
+    std::function<TBitmap32(TDim2D size)> RenderArtwork;
     // Gives the paper new dimensions the way the user's paper-size command does; without it the
     // simulation's maps are resized directly.
     std::function<void(const TPaintSimDimensons&)> ApplyDimensions;

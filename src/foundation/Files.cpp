@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -639,6 +640,139 @@ void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::s
         if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask))
             entries.push_back({e.path().string(), root + e.path().filename().string()});
     ZipFilesAside(ZipFileName, entries, Compression);
+}
+
+
+namespace {
+
+std::string FolderAsidePrefix(const fs::path& target) { return "." + target.filename().string() + ".aside-"; }
+
+[[noreturn]] void FailFolder(const fs::path& target, int err)
+{
+    throw EFileWriteError("Cannot write " + target.string() + ": " + std::strerror(err));
+}
+
+void SyncPath(const fs::path& path, bool folder)
+{
+    if (const int err = TFileFaultSeam::Check(TFaultPoint::fpFsync); err != 0) throw std::system_error(err, std::generic_category());
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) throw std::system_error(errno, std::generic_category());
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) throw std::system_error(err, std::generic_category());
+}
+
+// Copies the tree src into the existing folder dst, each file flushed, then each folder.
+void CopyTreeDurably(const fs::path& src, const fs::path& dst)
+{
+    for (const auto& e : SortedEntries(src)) {
+        const fs::path to = dst / e.path().filename();
+        if (IsFolder(e)) {
+            fs::create_directory(to);
+            CopyTreeDurably(e.path(), to);
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        if (!in) throw std::system_error(errno ? errno : EIO, std::generic_category());
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw std::system_error(errno, std::generic_category());
+        struct TClose { int Fd; ~TClose() { ::close(Fd); } } closer{fd};
+        std::vector<char> buf(1 << 20);
+        while (in) {
+            in.read(buf.data(), std::streamsize(buf.size()));
+            std::size_t n = std::size_t(in.gcount());
+            if (in.bad()) throw std::system_error(EIO, std::generic_category());
+            for (const char* p = buf.data(); n > 0;) {
+                if (const int err = TFileFaultSeam::Check(TFaultPoint::fpWrite); err != 0)
+                    throw std::system_error(err, std::generic_category());
+                const ssize_t w = ::write(fd, p, n);
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) throw std::system_error(errno, std::generic_category());
+                p += w;
+                n -= std::size_t(w);
+            }
+        }
+        SyncPath(to, false);
+    }
+    SyncPath(dst, true);
+}
+
+// Moves the entries of from that the artwork does not own into to, where to lacks them.
+void HandOverUserEntries(const fs::path& from, const fs::path& to, const std::function<bool(const std::string&)>& owned)
+{
+    for (const auto& e : SortedEntries(from)) {
+        const std::string name = e.path().filename().string();
+        std::error_code ec;
+        if (!owned(name) && !fs::exists(fs::symlink_status(to / name, ec))) fs::rename(e.path(), to / name);
+    }
+}
+
+// What a replacement killed midway left: after its swap the hidden folder holds the old folder,
+// whose user files go back; before it, a partial copy. Either way the hidden folder goes. With
+// no target at all, nothing is removed.
+void ClearFolderLeftovers(const fs::path& target, const std::function<bool(const std::string&)>& owned)
+{
+    std::error_code ec;
+    if (!fs::is_directory(target, ec)) return;
+    const std::string prefix = FolderAsidePrefix(target);
+    for (const auto& e : SortedEntries(target.parent_path().empty() ? fs::path(".") : target.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !IsFolder(e)) continue;
+        HandOverUserEntries(e.path(), target, owned);
+        fs::remove_all(e.path(), ec);
+    }
+}
+
+} // namespace
+
+void ReplaceFolderAside(const std::string& Source, const std::string& Target,
+                        const std::function<bool(const std::string& Name)>& Owned)
+{
+    const fs::path target = fs::path(StripTrailingDelimiter(Target));
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string aside;
+    try {
+        ClearFolderLeftovers(target, Owned);
+        std::string templ = (parent / (FolderAsidePrefix(target) + "XXXXXX")).string();
+        if (!::mkdtemp(templ.data())) throw std::system_error(errno, std::generic_category());
+        aside = templ;
+        CopyTreeDurably(Source, aside);
+        std::error_code ec;
+        const bool exists = fs::exists(fs::symlink_status(target, ec));
+        if (exists && !fs::is_directory(fs::symlink_status(target, ec))) throw std::system_error(ENOTDIR, std::generic_category());
+        if (const int err = TFileFaultSeam::Check(TFaultPoint::fpRename); err != 0) throw std::system_error(err, std::generic_category());
+        if (exists) {
+            if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+                throw std::system_error(errno, std::generic_category());
+        } else if (::rename(aside.c_str(), target.c_str()) != 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+    } catch (const std::system_error& e) {  // filesystem_error too
+        std::error_code ec;
+        if (!aside.empty()) fs::remove_all(aside, ec);
+        FailFolder(target, e.code().value());
+    }
+    // The new folder is the target now; the old one, under the hidden name, gives back the
+    // user's files and goes. Failures here leave a leftover the next replacement clears.
+    std::error_code ec;
+    try {
+        if (fs::exists(aside, ec)) HandOverUserEntries(aside, target, Owned);
+        fs::remove_all(aside, ec);
+        SyncPath(parent, true);
+    } catch (const std::exception&) {
+    }
+}
+
+int CountFolderTemporaries(const std::string& Target)
+{
+    const fs::path target = fs::path(StripTrailingDelimiter(Target));
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(parent, ec))
+        if (e.path().filename().string().rfind(FolderAsidePrefix(target), 0) == 0) ++n;
+    return n;
 }
 
 } // namespace quillora

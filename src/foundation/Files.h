@@ -139,6 +139,18 @@ private:
     std::optional<mode_t> FMode;
 };
 
+// A folder replaced whole or not at all: Source's files are copied into a new private folder
+// beside Target and flushed, then that folder is swapped with Target in one step (renameat2
+// RENAME_EXCHANGE) and the old one removed. Entries of the old Target for which Owned is false
+// (the user's own files) are moved into the new one. Until the swap, and whenever it fails,
+// Target is as it was. A swap cut short by a kill leaves one hidden folder, which the next
+// replacement of Target clears (handing its user files back first). Throws EFileWriteError
+// "Cannot write <Target>: <cause>". Goes through TFileFaultSeam like TFileAside.
+void ReplaceFolderAside(const std::string& Source, const std::string& Target,
+                        const std::function<bool(const std::string& Name)>& Owned);
+// Hidden folders a replacement of Target left (for tests and clean-up).
+int CountFolderTemporaries(const std::string& Target);
+
 // Writes Bytes to FileName through a TFileAside. Throws EFileWriteError naming the file.
 void WriteFileAside(const std::string& FileName, std::string_view Bytes, TAsideOptions Options = {});
 

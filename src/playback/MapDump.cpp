@@ -43,7 +43,9 @@ std::unique_ptr<TFileIOManager> MakeSessionFileIO(TPaintingSession& session,
     parts.Underlay = &session.Support().Underlay;
     parts.Overlay = &session.Support().Overlay;
     parts.Converter = &session.Support().FormatConverter();
-    parts.RenderArtwork = [&session] { return session.Renderer().RenderBitmap({true}); };
+    parts.RenderArtwork = [&session](TDim2D size) {
+        return session.Renderer().RenderBitmap({.Export = true, .OutputWidth = size.Width, .OutputHeight = size.Height});
+    };
     auto io = std::make_unique<TFileIOManager>(parts);
     io->ZipManager.UseThread = false;
     io->OnLog = std::move(onLog);

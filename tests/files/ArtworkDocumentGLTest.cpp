@@ -9,10 +9,12 @@
 #include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "files/Container.h"
+#include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
 #include "foundation/Files.h"
 
+#include <map>
 #include <random>
 
 namespace quillora {
@@ -69,7 +71,9 @@ protected:
         parts.Context = Context.get();
         parts.Underlay = &Underlay;
         parts.Overlay = &Overlay;
-        parts.RenderArtwork = [this] { return Renderer->RenderBitmap({true}); };
+        parts.RenderArtwork = [this](TDim2D size) {
+            return Renderer->RenderBitmap({.Export = true, .OutputWidth = size.Width, .OutputHeight = size.Height});
+        };
         IO = std::make_unique<TFileIOManager>(parts);
         IO->ZipManager.UseThread = false;
         IO->OnLog = [](const std::string& line) {
@@ -171,6 +175,70 @@ TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
     ASSERT_TRUE(IO->SaveArtworkToFile(Doc("b"))) << IO->LastErrorMsg;
     const auto again = DocumentEntries(Doc("b.qaw"));
     for (const auto& [n, bytes] : saved) EXPECT_TRUE(again.at(n) == bytes) << n;
+}
+
+// The high-quality preview is rendered at twice its size and halved by the converter; without
+// the converter the direct form is written instead, so the preview never fails the save. Both
+// forms give the same picture at the preview's size, as a JPEG without alpha, else a PNG.
+TEST_F(ArtworkDocument, HighQualityPreviewIsHalvedOrFallsBackToTheDirectForm)
+{
+    Paint(3);
+    struct TCase {
+        bool HQ, Converter;
+        TAlphaMode Alpha;
+        const char* Name;
+    };
+    const TDim2D wanted = Paper->PaintSimDimensons.GetPreviewDim(PreviewMaxSide),
+                 map = Paper->PaintSimDimensons.TargetPaintMapDim;
+    const TDim2D d{std::min(wanted.Width, map.Width), std::min(wanted.Height, map.Height)};
+    std::map<std::string, TBitmap32> previews;
+    for (const TCase& c : {TCase{false, true, TAlphaMode::amNoAlpha, "direct"}, TCase{true, true, TAlphaMode::amNoAlpha, "hq"},
+                           TCase{true, false, TAlphaMode::amNoAlpha, "noconv"}, TCase{true, true, TAlphaMode::amTranslucent, "hqpng"}}) {
+        SetConverterFolder(c.Converter ? "" : Dir.Path() + "/none/");
+        TArtworkSaveOptions o;
+        o.HQPreviewFile = c.HQ;
+        o.PreviewAlphaMode = c.Alpha;
+        ASSERT_TRUE(IO->SaveArtworkToFile(Doc(c.Name), o)) << c.Name << ": " << IO->LastErrorMsg;
+        const std::string file = Doc(c.Name) + (c.Alpha == TAlphaMode::amNoAlpha ? "_preview.jpg" : "_preview.png");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const TBitmap32 p = DecodeImage(ReadBytes(file), 16384);
+        EXPECT_EQ(p.Width(), d.Width) << c.Name;
+        EXPECT_EQ(p.Height(), d.Height) << c.Name;
+        previews[c.Name] = p;
+    }
+    SetConverterFolder("");
+    // Halving a double render and averaging the paint-map render show the same painting (the
+    // fixture's maps are noise, so the pictures agree in their mean colour, not texel by texel).
+    const auto mean = [](const TBitmap32& p, int k) {
+        double sum = 0;
+        for (int y = 0; y < p.Height(); ++y)
+            for (int x = 0; x < p.Width(); ++x) sum += double((p.Pixel(x, y) >> (8 * k)) & 0xFFu);
+        return sum / (double(p.Width()) * p.Height());
+    };
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean(previews["direct"], k), mean(previews["hq"], k), 6.0) << "channel " << k;
+}
+
+// Saved as a folder over an older one, the artwork's entries are replaced together (a layer the
+// artwork no longer has goes), the user's own files stay, and the folder loads back.
+TEST_F(ArtworkDocument, FolderFormReplacesTheArtworkAndKeepsTheUsersFiles)
+{
+    Paint(4);
+    TArtworkSaveOptions o;
+    o.AsFolder = true;
+    WriteBytes(fs::path(Doc("folder")) / "notes.txt", "mine");
+    WriteBytes(fs::path(Doc("folder")) / "Ly07" / "Ly0PaintMap.raw", "stale");
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("folder"), o)) << IO->LastErrorMsg;
+    EXPECT_EQ(ReadBytes(fs::path(Doc("folder")) / "notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(fs::path(Doc("folder")) / "Ly07"));
+    EXPECT_TRUE(fs::exists(fs::path(Doc("folder")) / "Ly02" / "Ly0PaintMap.raw"));
+    EXPECT_EQ(CountFolderTemporaries(Doc("folder")), 0);
+    const TState before = State();
+    Paint(5);
+    ASSERT_TRUE(IO->LoadArtworkFromFolder(Doc("folder"))) << IO->LastErrorMsg;
+    TState after = State();
+    after.Maps[4] = before.Maps[4];
+    after.Name = before.Name;
+    EXPECT_TRUE(after == before);
 }
 
 // An outside reader with nothing but zlib and struct lists and inflates a saved document.

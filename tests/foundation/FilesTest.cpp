@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <zip.h>
@@ -389,6 +390,69 @@ TEST(Files, WriteAsideFailsAtEveryFaultPointLeavingTheTarget)
     EXPECT_EQ(flushes, 2);
     EXPECT_EQ(ReadFile(d / "t.cfg"), "new");
     EXPECT_EQ(TFileAside::CountTemporaries(target), 0);
+}
+
+// A folder saved as a whole: its own entries are replaced together, the user's files stay, and a
+// failure at any write, flush or rename leaves the old folder as it was, with nothing beside it.
+TEST(Files, FolderReplacedWholeKeepsUserFilesAndSurvivesEveryFault)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path(), src = d / "new", target = d / "Art";
+    const auto owned = [](const std::string& name) { return name == "Info.ini" || name.rfind("Ly", 0) == 0; };
+    WriteFile(src / "Info.ini", "new info");
+    WriteFile(src / "Ly00" / "Map.raw", std::string(300000, 'n'));
+    WriteFile(src / "Ly01" / "Map.raw", "n1");
+    auto makeOld = [&] {
+        fs::remove_all(target);
+        WriteFile(target / "Info.ini", "old info");
+        WriteFile(target / "Ly00" / "Map.raw", "o0");
+        WriteFile(target / "Ly05" / "Map.raw", "stale");
+        WriteFile(target / "notes.txt", "mine");
+    };
+    const auto oldTree = [&] {
+        std::map<std::string, std::string> t;
+        for (const auto& e : fs::recursive_directory_iterator(target))
+            if (e.is_regular_file()) t[fs::relative(e.path(), target).string()] = ReadFile(e.path());
+        return t;
+    };
+    for (TFaultPoint point : {TFaultPoint::fpWrite, TFaultPoint::fpFsync, TFaultPoint::fpRename})
+        for (int n = 1;; ++n) {
+            makeOld();
+            const auto before = oldTree();
+            int calls = 0;
+            TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == point && ++calls == n ? EIO : 0; };
+            bool threw = false;
+            try {
+                ReplaceFolderAside(src.string(), target.string(), owned);
+            } catch (const EFileWriteError& e) {
+                threw = true;
+                EXPECT_NE(std::string(e.what()).find("Art"), std::string::npos);
+            }
+            TFileFaultSeam::Hook() = nullptr;
+            if (threw) {
+                EXPECT_EQ(oldTree(), before) << "fault " << int(point) << " at " << n;
+                EXPECT_EQ(CountFolderTemporaries(target.string()), 0);
+                continue;
+            }
+            break;  // past the last call of this kind: the replacement went through
+        }
+    EXPECT_EQ(ReadFile(target / "Info.ini"), "new info");
+    EXPECT_EQ(ReadFile(target / "Ly01" / "Map.raw"), "n1");
+    EXPECT_EQ(ReadFile(target / "notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(target / "Ly05")) << "an owned entry the new folder lacks goes";
+    EXPECT_EQ(CountFolderTemporaries(target.string()), 0);
+
+    // A replacement killed after its swap left the old folder hidden, with the user's file in it:
+    // the next one hands the file back and clears the leftover.
+    fs::remove(target / "notes.txt");
+    WriteFile(d / ".Art.aside-Kill01" / "notes.txt", "mine");
+    WriteFile(d / ".Art.aside-Kill01" / "Info.ini", "old info");
+    ReplaceFolderAside(src.string(), target.string(), owned);
+    EXPECT_EQ(ReadFile(target / "notes.txt"), "mine");
+    EXPECT_EQ(CountFolderTemporaries(target.string()), 0);
+    // A new target is simply made.
+    ReplaceFolderAside(src.string(), (d / "Fresh").string(), owned);
+    EXPECT_EQ(ReadFile(d / "Fresh" / "Ly00" / "Map.raw"), std::string(300000, 'n'));
 }
 
 TEST(Files, WritersThroughATemporaryFileNeverFollowPlantedLinks)
