@@ -96,5 +96,48 @@ void BM_ExportTiledHQ4000(benchmark::State& state)
 }
 BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ---- on-canvas aids: the snapshot export of a 4096 x 4096 paper at its own size (what the
+// window's export runs: the snapshot parameters' output record, SaveArtworkImageFile, written
+// aside) against the renderer's own PNG of the same paper in the same run.
+TBenchExport* Paper4096(benchmark::State& state)
+{
+    static bench::TBenchCache<int, TBenchExport> items([](const int&) {
+        auto b = std::make_unique<TBenchExport>();
+        b->Make(4096, 4096, 1);
+        b->Snap = std::make_unique<TSnapshotter>(*b->Session);
+        b->Export = std::make_unique<TArtworkExport>(*b->Snap);
+        b->Export->MaxTextureSize = 16384;
+        b->Folder = CreateTempFolder("bench");
+        b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
+        return b;
+    });
+    TBenchExport* b = items.Get(0);
+    if (b == nullptr) state.SkipWithError(items.Error().c_str());
+    return b;
+}
+
+void BM_SnapshotExportPNG4096(benchmark::State& state)
+{
+    TBenchExport* b = Paper4096(state);
+    if (b == nullptr) return;
+    TSnapshotParams params;
+    params.OutputDim = {4096, 4096};
+    params.RenderMode = MakeOutputRenderMode(TAlphaMode::amNoAlpha, false);
+    const TOutputParam out = params.AsOutputParam(b->Snap->LayerCount());
+    for (auto _ : state)
+        if (b->Export->SaveArtworkImageFile(b->Folder + "snap.png", TImageFileType::ftPNG, params.OutputDim, out, false,
+                                            nullptr) != TFileIOResult::srSuccess)
+            state.SkipWithError(b->Export->LastExportError.c_str());
+}
+BENCHMARK(BM_SnapshotExportPNG4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RendererToPNG4096(benchmark::State& state)
+{
+    TBenchExport* b = Paper4096(state);
+    if (b == nullptr) return;
+    for (auto _ : state) b->Session->Renderer().RenderToPNG(b->Folder + "renderer.png");
+}
+BENCHMARK(BM_RendererToPNG4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 } // namespace quillora
