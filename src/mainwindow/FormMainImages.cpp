@@ -437,6 +437,7 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
     if (!FSession) return false;
     TSnapshotter& snap = Snapshotter();
     FCanvas->makeCurrent();
+    SyncRefImagesToDisplay();
     FSnapshotExportRunning = true;
     TArtworkInfo& info = FSession->Paper().ArtworkInfo;
     const TAlphaMode savedAlpha = info.AlphaMode();
@@ -559,6 +560,7 @@ void TFormMain::FreeOnCanvasAids()
     delete FRefImageForm;
     FRefImageForm = nullptr;
     FOverlayPanel = FUnderlayPanel = nullptr;
+    if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;
     FArtworkExport.reset();
     FSnapshotter.reset();
     FImportTexture.reset();
@@ -591,6 +593,11 @@ void TFormMain::CreateRefImagePanels()
     layout->setContentsMargins(2, 2, 2, 2);
     auto make = [this, host, layout](const char* name, TExtraImage& image) {
         layout->addWidget(new QLabel(Tr(name), host));
+        // Undo and redo change the pictures too: the display follows whoever changed them.
+        image.OnChange = [this] {
+            SyncRefImagesToDisplay();
+            UpdateAllCache();
+        };
         auto* panel = new TUIRefImage(host);
         panel->Init(name, &image);
         panel->OnGetDimLimit = [this] { return RefImageDimLimit; };

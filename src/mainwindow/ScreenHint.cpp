@@ -12,6 +12,7 @@ TScreenHint::TScreenHint()
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(AutoHideMs);
+    FTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     connect(&FTimer, &QTimer::timeout, this, [this] { HideHint(); });
 }
 
@@ -82,6 +83,7 @@ TViewManipulationFlags::TViewManipulationFlags()
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(SettleMs);
+    FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, [this] {
         FPanning = FZooming = FRotating = false;
         if (OnSettled) OnSettled();

@@ -189,6 +189,14 @@ TEST_P(AidsImport, FileLandsWhereChosenAndUndoesInOneStep)
         EXPECT_TRUE(Maps() == mapsBefore);
         EXPECT_FALSE(S().Support().Overlay.Loaded);
         EXPECT_FALSE(S().Support().Underlay.Loaded);
+        // The panel follows the picture back and forth.
+        TUIRefImage* panel = button == "Ref. Image" ? Form->OverlayPanel() : Form->UnderlayPanel();
+        EXPECT_FALSE(panel->PanelEnabled());
+        ASSERT_TRUE(Form->DoUserRedo());
+        EXPECT_TRUE(panel->PanelEnabled());
+        EXPECT_EQ(panel->ImageWidth(), 128);  // 64 x 48 is enlarged to 128 x 96
+        EXPECT_EQ(panel->Picture().pixel(10, 10), qRgb(0x20, 0x40, 0xC0));
+        EXPECT_EQ(Snapshot(), after);
     } else {
         EXPECT_TRUE(Matches(Snapshot(), before));
     }
@@ -369,10 +377,10 @@ TEST_F(Aids, ExportThroughTheDialogsCountsAndRemembersTheFolder)
 TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
 {
     const std::string file = Dir.filePath("old.png").toStdString();
-    {
-        std::ofstream(file, std::ios::binary) << "the user's old picture";
-    }
+    fs::copy_file(Pic, file);  // the user's old picture
     const std::string old = ReadBytes(file);
+    std::string renderError;
+    Form->Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
     int writes = 0;
     // The writer fails part-way: the first block went, the disk is full for the rest.
     TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == TFaultPoint::fpFsync || (p == TFaultPoint::fpWrite && ++writes > 1) ? ENOSPC : 0; };
@@ -381,6 +389,7 @@ TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
     Answer({QString::fromStdString(file), "OK"});
     EXPECT_FALSE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
     TFileFaultSeam::Hook() = {};
+    EXPECT_EQ(renderError, "");
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(TFileAside::CountTemporaries(file), 0);
     EXPECT_EQ(Form->SnapshotsSaved(), 0);
@@ -405,16 +414,22 @@ TEST_F(Aids, CopiedArtworkEqualsTheExportOfTheSameSize)
 {
     Answer({"Ref. Image"});
     Form->ImportImageFileWithOptions(Pic);  // something to see
-    Form->ShowSnapshotExportDialog(false, false);
-    EXPECT_EQ(Form->ScreenHint().Text(), "Image copied to clipboard \u2714");
+    Form->OverlayPanel()->SetAlpha(0.5f);
+    const TSnapshotParams params = Params(TOutputFormat::ofPNG);
+    const std::vector<float> layers(std::size_t(Form->Snapshotter().LayerCount()), 1.0f);
+    ASSERT_TRUE(Form->CopyToClipboard(params, layers, 1.0f, 1.0f, 1.0f));
     const QByteArray png = ClipboardPNG();
     ASSERT_TRUE(png.startsWith("\x89PNG")) << "xclip is installed by scripts/install-deps";
     const std::string file = Dir.filePath("same.png").toStdString();
     TLastUsed last;
     last.SnapshotFormat = 1;
-    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, Params(TOutputFormat::ofPNG), last, false, nullptr));
+    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, params, last, false, nullptr));
     const TBitmap32 copied = DecodeImage(std::string_view(png.constData(), std::size_t(png.size())), 1 << 14);
     EXPECT_EQ(copied, ReadPicture(file));
+    // The command without its dialog copies and says so.
+    Form->ShowSnapshotExportDialog(false, false);
+    EXPECT_EQ(Form->ScreenHint().Text(), "Image copied to clipboard \u2714");
+    EXPECT_TRUE(ClipboardPNG().startsWith("\x89PNG"));
 }
 
 TEST_F(Aids, FailedCopySaysSoAndNeverThatItWasCopied)

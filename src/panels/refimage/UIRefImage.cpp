@@ -1,10 +1,13 @@
 #include "panels/refimage/UIRefImage.h"
 
 #include "engine/artwork/ExtraImage.h"
+#include "gl/GLTextureTransfer.h"
 #include "files/ui/Clipboard.h"
 #include "files/ui/FrameImageLoader.h"
 #include "foundation/Console.h"
 #include "foundation/ui/MessageForm.h"
+
+#include <epoxy/gl.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,6 +40,12 @@ namespace {
 constexpr float LevelDegrees[] = {0.0f, 0.15f, 0.25f, 0.5f, 0.75f, 1.0f};
 
 QString Tr(const char* text) { return QString::fromUtf8(text); }
+
+struct TFlagScope {
+    bool& Flag;
+    explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+    ~TFlagScope() { Flag = false; }
+};
 
 } // namespace
 
@@ -148,7 +157,11 @@ TUIRefImage::TUIRefImage(QWidget* parent) : QWidget(parent)
     SetPanelEnabled(false);
 }
 
-TUIRefImage::~TUIRefImage() = default;
+TUIRefImage::~TUIRefImage()
+{
+    // The picture outlives the panel (the painting owns it).
+    if (FImage) FImage->OnChange = FPreviousOnChange;
+}
 
 void TUIRefImage::BuildMenu()
 {
@@ -233,7 +246,15 @@ void TUIRefImage::Init(const std::string& name, TExtraImage* image)
     FName = name;
     setObjectName(QString::fromStdString(name));
     FImage = image;
-    if (FImage) FImage->SetAlpha(Alpha());
+    if (FImage) {
+        FImage->SetAlpha(Alpha());
+        // Undo and redo change the picture behind the panel's back: the preview follows.
+        FPreviousOnChange = FImage->OnChange;
+        FImage->OnChange = [this] {
+            FollowImage();
+            if (FPreviousOnChange) FPreviousOnChange();
+        };
+    }
     if (QAction* paste = MenuAction("Paste1")) paste->setEnabled(true);
 }
 
@@ -378,6 +399,7 @@ bool TUIRefImage::AcceptPicture(QImage picture, const std::string& fileName)
     }
     if (FImage) {
         if (MakeCurrent) MakeCurrent();
+        const TFlagScope own(FOwnChange);
         if (!FImage->LoadGLTexture(BitmapFromImage(picture), false)) {
             // The texture keeps the old picture: so does the preview.
             FLoader->SetPicture(previous);
@@ -454,6 +476,7 @@ void TUIRefImage::Clear()
     FLoader->Clear();
     if (FImage) {
         if (MakeCurrent) MakeCurrent();
+        const TFlagScope own(FOwnChange);
         FImage->Clear();
     }
     FPicture = QImage();
@@ -462,6 +485,39 @@ void TUIRefImage::Clear()
     SetPanelEnabled(false);
     RestartWatch();
     if (OnClear) OnClear();
+}
+
+void TUIRefImage::FollowImage()
+{
+    if (!FImage || FOwnChange) return;
+    if (!FImage->Loaded) {
+        if (FPicture.isNull()) return;
+        FLoader->Clear();
+        FPicture = QImage();
+        FFileName.clear();
+        FFilenameEdit->clear();
+        SetPanelEnabled(false);
+        RestartWatch();
+        return;
+    }
+    // A picture put back by undo or redo: the preview is read from the texture (row 0 at the
+    // bottom there).
+    const int w = FImage->Width(), h = FImage->Height();
+    if (w <= 0 || h <= 0) return;
+    if (MakeCurrent) MakeCurrent();
+    std::vector<std::uint8_t> texels(std::size_t(w) * std::size_t(h) * 4);
+    ReadTexture(FImage->Texture, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(texels)));
+    QImage picture(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(h - 1 - y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = &texels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            row[x] = qRgba(p[0], p[1], p[2], p[3]);
+        }
+    }
+    FPicture = picture;
+    FLoader->SetPicture(FPicture);
+    SetPanelEnabled(true);
 }
 
 // ---- file name and auto reload

@@ -139,6 +139,8 @@ private:
     void AlphaChanged();
     void ApplyLevel(int level);
     void RestartWatch();
+    // The picture changed elsewhere (undo, redo): the preview and the enabled state follow.
+    void FollowImage();
     void ReportError(const std::string& text);
 
     TExtraImage* FImage = nullptr;
@@ -154,6 +156,8 @@ private:
     bool FAutoReload = false;
     bool FSilentErrors = false;
     bool FAccepted = false;
+    std::function<void()> FPreviousOnChange;
+    bool FOwnChange = false;  // the panel itself is changing the picture
     int FAutoReloads = 0;
     TBlendMode FBlendMode = TBlendMode::bmNormal;
 
