@@ -33,7 +33,7 @@ TDesktopAlert::TDesktopAlert(const QString& title, const QString& message) : FTi
     setObjectName(QStringLiteral("DesktopAlert"));
     setToolTip(message);
     setFixedSize(320, AlertHeight);
-    QTimer::singleShot(DisplayMs, this, [this] { close(); });
+    QTimer::singleShot(DisplayMs, Qt::PreciseTimer, this, [this] { close(); });
 }
 
 void TDesktopAlert::paintEvent(QPaintEvent*)
