@@ -96,5 +96,51 @@ void BM_ExportTiledHQ4000(benchmark::State& state)
 }
 BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ---- on-canvas aids: the snapshot export of a square paper at its own size (what the window's
+// export runs: the snapshot parameters' output record, SaveArtworkImageFile, written aside)
+// against the renderer's own PNG of the same paper in the same run. The goal's side is 4096;
+// where the GPU cannot make the maps of that paper (the flow masks are four times its side)
+// the smaller size still gives the ratio.
+TBenchExport* SquarePaper(benchmark::State& state)
+{
+    static bench::TBenchCache<int, TBenchExport> items([](const int& side) {
+        auto b = std::make_unique<TBenchExport>();
+        b->Make(side, side, 1);
+        b->Snap = std::make_unique<TSnapshotter>(*b->Session);
+        b->Export = std::make_unique<TArtworkExport>(*b->Snap);
+        b->Export->MaxTextureSize = 16384;
+        b->Folder = CreateTempFolder("bench");
+        b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
+        return b;
+    });
+    TBenchExport* b = items.Get(int(state.range(0)));
+    if (b == nullptr) state.SkipWithError(items.Error().c_str());
+    return b;
+}
+
+void BM_SnapshotExportPNGOwnSize(benchmark::State& state)
+{
+    TBenchExport* b = SquarePaper(state);
+    if (b == nullptr) return;
+    const int side = int(state.range(0));
+    TSnapshotParams params;
+    params.OutputDim = {side, side};
+    params.RenderMode = MakeOutputRenderMode(TAlphaMode::amNoAlpha, false);
+    const TOutputParam out = params.AsOutputParam(b->Snap->LayerCount());
+    for (auto _ : state)
+        if (b->Export->SaveArtworkImageFile(b->Folder + "snap.png", TImageFileType::ftPNG, params.OutputDim, out, false,
+                                            nullptr) != TFileIOResult::srSuccess)
+            state.SkipWithError(b->Export->LastExportError.c_str());
+}
+BENCHMARK(BM_SnapshotExportPNGOwnSize)->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RendererToPNGOwnSize(benchmark::State& state)
+{
+    TBenchExport* b = SquarePaper(state);
+    if (b == nullptr) return;
+    for (auto _ : state) b->Session->Renderer().RenderToPNG(b->Folder + "renderer.png");
+}
+BENCHMARK(BM_RendererToPNGOwnSize)->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 } // namespace quillora

@@ -21,6 +21,11 @@
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
 #include "view/ViewCacheScene.h"
+// ---- on-canvas aids
+#include "files/ArtworkExport.h"
+#include "files/Snapshotter.h"
+#include "mainwindow/Notificator.h"
+#include "mainwindow/ScreenHint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -142,6 +147,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     }
     InitNewArtwork();
     FormCreate();
+    CreateOnCanvasAids();  // ---- on-canvas aids
 }
 
 TFormMain::~TFormMain()
@@ -195,6 +201,7 @@ void TFormMain::CreateSimulationObjects()
     UpdateFPSOrZoomDisplay();
     if (FWantColorPanel) CreateColorPanel();
     if (FWantBrushPanel) CreateBrushPanel();
+    CreateRefImagePanels();  // ---- on-canvas aids
     if (FShownOnce) FormShow();
 }
 
@@ -560,6 +567,7 @@ void TFormMain::DoShutDown()
         FBrushPanel = nullptr;
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
+        FreeOnCanvasAids();  // ---- on-canvas aids
         FreeCanvasView();
         // ---- commands: a running save ends first; old auto-saves go.
         FCommands->SessionEnding();

@@ -43,6 +43,7 @@
 #include <glm/vec2.hpp>
 
 class QCloseEvent;
+class QDropEvent;
 class QResizeEvent;
 class QScreen;
 class QShowEvent;
@@ -61,6 +62,16 @@ struct TViewCaches;
 class TViewRegionTracker;
 class TGLTexture;
 class TSCFormChrome;
+// ---- on-canvas aids
+class TScreenHint;
+class TNotificator;
+struct TViewManipulationFlags;
+class TUIRefImage;
+class TSnapshotter;
+class TArtworkExport;
+struct TSnapshotParams;
+struct TLastUsed;
+class IDialogProgress;
 
 // The canvas. Reports whether its context is good, paints through OnPaint, hands the mouse on.
 class TGLSceneViewer : public QOpenGLWidget {
@@ -554,6 +565,75 @@ private:
     float FStartPixelScale = 1;
     int FInZoomToAll = 0;
     float FArrowSpeed = 0.3f;
+    // ---- on-canvas aids: pictures in and out, the hint line, notifications
+public:
+    // The line of text at the top of the canvas ("Image copied to clipboard ✔").
+    TScreenHint& ScreenHint() { return *FScreenHint; }
+    TNotificator& Notificator() { return *FNotificator; }
+    TViewManipulationFlags& ViewManipulation() { return *FViewManipulation; }
+    // A view change is in progress (the canvas renders faster meanwhile).
+    bool UserPanningOrManipulationPage() const;
+    // A zoom, turn or pan step: the flags, and the zoom / angle on the hint line.
+    void NoteViewChange(bool zooming, bool rotating, bool panning);
+    // The overlay and underlay picture panels (made with the painting; null before).
+    TUIRefImage* OverlayPanel() const { return FOverlayPanel; }
+    TUIRefImage* UnderlayPanel() const { return FUnderlayPanel; }
+    // A picture file as settled paint of the active layer (the open dialog first).
+    void ImportImage(int expandToAccomodateFlag);
+    bool DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag);
+    bool DoImportImageFromClipboard(int expandToAccomodateFlag);
+    // A picture (file or clipboard) to the destination the import-options dialog chooses.
+    void ImportImageFileWithOptions(const std::string& fileName);
+    void PasteImageWithOptions();
+    // Ctrl+V: a picture, a file name, or a colour of exactly six digits 0-9, A-F.
+    void PasteFromClipboard();
+    // Ctrl+C: the copy choice (settled paint, artwork, export options).
+    void CopyCommand();
+    void ShowSnapshotExportDialog(bool showDialog, bool betaFeature);
+    // The save dialog, then the export; true only when a file was written.
+    bool UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed& lastUsed, bool uiCheckedOutAsFolder);
+    // The export to fileName; an existing file is replaced only by a whole new one.
+    bool UserSaveArtWorkSnapshot(const std::string& fileName, const TSnapshotParams& params, TLastUsed& lastUsed,
+                                 bool batchProcessing, IDialogProgress* progress);
+    bool CopyToClipboard(const TSnapshotParams& params, const std::vector<float>& layerAlphas, float overlayAlpha,
+                         float underlayAlpha, float bigRefAlpha);
+    bool CopyToClipboard(const TDim2D& outputDim, const TRenderMode& renderMode, bool snapWithHQ,
+                         const std::vector<float>& layerAlphas, float overlayAlpha, float underlayAlpha,
+                         float bigRefAlpha);
+    bool CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode);
+    bool CopyTexToClipboard(TGLTexture& tex, bool includePNG);
+    TSnapshotter& Snapshotter();
+    TArtworkExport& ArtworkExporter();
+    int SnapshotsSaved() const { return FSnapshotsSaved; }
+    bool SnapshotExportRunning() const { return FSnapshotExportRunning; }
+    // The import dialog is shown (the settings' "CheckBox_Show_Image_Import_Dialog").
+    bool ShowImageImportDialog = true;
+    // The last destination chosen in the import dialog, used while it is not shown.
+    int ImportDestination = 0;
+    // Largest side of a reference picture ("GetDimLimit"); -1 no limit.
+    int RefImageDimLimit = 2048;
+    // Questions the tests answer: a picture file to open; empty when cancelled.
+    std::function<std::string(const std::string& caption)> ChoosePictureFile;
+private:
+    void CreateOnCanvasAids();
+    void CreateRefImagePanels();
+    void FreeOnCanvasAids();
+    void SyncRefImagesToDisplay();
+    bool CommonImportStep(TGLTexture& picture, int expandFlag);
+    bool ImportToReference(bool overlay, const std::string& fileName, bool fromClipboard);
+    std::string AskPictureFile(const std::string& caption);
+    void DropEvent(QDropEvent* e);
+    std::unique_ptr<TScreenHint> FScreenHint;
+    std::unique_ptr<TNotificator> FNotificator;
+    std::unique_ptr<TViewManipulationFlags> FViewManipulation;
+    std::unique_ptr<TSnapshotter> FSnapshotter;
+    std::unique_ptr<TArtworkExport> FArtworkExport;
+    std::unique_ptr<TGLTexture> FImportTexture;
+    TUIRefImage* FOverlayPanel = nullptr;  // owned by its window
+    TUIRefImage* FUnderlayPanel = nullptr;
+    QWidget* FRefImageForm = nullptr;
+    int FSnapshotsSaved = 0;
+    bool FSnapshotExportRunning = false;
 };
 
 } // namespace quillora

@@ -41,6 +41,7 @@ void TFormMain::ZoomViewAbout(QPointF pos, float factor)
     if (target != before) FCamera.ZoomAbout(DevicePoint(pos), target / before);
     if (GetPixelScaling() != 1 && GetPixelScaling() != 2) FInZoomToAll = -1;
     UpdateFPSOrZoomDisplay();
+    NoteViewChange(true, false, false);
     ResetIdle();
 }
 
@@ -52,6 +53,7 @@ void TFormMain::RotateViewAbout(QPointF pos, float deltaDeg)
     FCamera.RotateAbout(DevicePoint(pos), deltaDeg);
     if (std::abs(FCamera.AngleDeg()) < SnapAngleDeg) FCamera.SetAngleDeg(0);
     FInZoomToAll = -1;
+    NoteViewChange(false, true, false);
     ResetIdle();
 }
 
@@ -61,6 +63,7 @@ void TFormMain::PanViewByScreenDelta(QPointF delta)
     if (!std::isfinite(d.x) || !std::isfinite(d.y)) return;
     FCamera.PanByScreenDelta(d);
     FInZoomToAll = -1;
+    NoteViewChange(false, false, true);
     ResetIdle();
 }
 

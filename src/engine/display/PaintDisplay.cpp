@@ -278,6 +278,23 @@ void TPaintDisplay::ApplyOverlay(TGLSLShader& sh)
                                            {float(OverlayImage->Width()), float(OverlayImage->Height())}));
 }
 
+void TPaintDisplay::ApplyBackgroundPicture(TGLSLShader& sh)
+{
+    // The underlay picture in the composites, under the paint in the paper's place; off while a
+    // stack or the snap-down takes the underlay's role.
+    TUnderlayState s = Underlay;
+    s.LiteOnly = FSim.Engine().LiteModeOnly();
+    const glm::vec4 control = UnderlayControlVector(s);
+    const bool shown = control.x > 0.0f && control.x <= 1.0f && !s.HasStackTexture && !s.Snapped && UnderlayImage;
+    sh.SetUniform("uBackground", shown ? glm::vec4(control.x, 0.0f, 0.0f, control.w) : glm::vec4(0.0f));
+    if (!shown) return;
+    Bind(sh, "tBackground", UnderlayImage);
+    sh.SetUniform("ufB", UnderlayFlipped ? 1 : 0);
+    const TDim2D P = FSim.GridDim(TSimGrid::sgPaint);
+    sh.SetUniform("uBackgroundFit", AspectFit({float(P.Width), float(P.Height)},
+                                              {float(UnderlayImage->Width()), float(UnderlayImage->Height())}));
+}
+
 void TPaintDisplay::ApplyFloatingInk(TGLSLShader& sh)
 {
     Bind(sh, "tSumiLUT", &FSim.InputTexture("SuminagashiLUT"));
@@ -573,6 +590,7 @@ void TPaintDisplay::CompositeCommon(TGLSLShader& sh, bool withOverlays, bool isE
     sh.SetUniform("uThumbMode", Flag(GenThumbnail));
     ApplyLayerStack(sh, ViewCache);
     ApplyOverlay(sh);
+    ApplyBackgroundPicture(sh);
     ApplyLayerBlend(sh, true);
     ApplyPaperMapping(sh);
     ApplyGranulation(sh);

@@ -198,6 +198,7 @@ private:
     void ApplyLayerBlend(TGLSLShader& sh, bool withAlpha);
     void ApplyUnderlay(TGLSLShader& sh, bool snapped, TGLTexture* stackTexture, bool topStack);
     void ApplyOverlay(TGLSLShader& sh);
+    void ApplyBackgroundPicture(TGLSLShader& sh);
     void ApplyFloatingInk(TGLSLShader& sh);
     void ApplyLayerStack(TGLSLShader& sh, const TDisplayViewCache& cache);
     void ApplyThumbnailFlags(TGLSLShader& sh, int layerIndex);

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace quillora {
 
 QImage ClipboardPictureImage(const TClipboardPicture& picture)
@@ -21,6 +23,26 @@ QImage ClipboardPictureImage(const TClipboardPicture& picture)
             row[x] = picture.WithAlpha ? QRgb(src[std::size_t(x)]) : QRgb(src[std::size_t(x)] | 0xFF000000u);
     }
     return image;
+}
+
+TBitmap32 BitmapFromImage(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    TBitmap32 b(argb.width(), argb.height());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::copy(src, src + argb.width(), b.Row(y).begin());
+    }
+    return b;
+}
+
+QImage ClipboardImage()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QImage picture;
+    if (data && data->hasImage()) picture = qvariant_cast<QImage>(data->imageData());
+    if (picture.isNull() && data && data->hasFormat("image/png")) picture.loadFromData(data->data("image/png"), "PNG");
+    return picture;
 }
 
 void PutPictureOnClipboard(const TClipboardPicture& picture)

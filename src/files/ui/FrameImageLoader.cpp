@@ -136,6 +136,15 @@ void TFrameImageLoader::Clear()
     update();
 }
 
+void TFrameImageLoader::SetPicture(const QImage& picture, const std::string& fileName)
+{
+    FImage = picture.convertToFormat(QImage::Format_ARGB32);
+    FImageLoaded = !FImage.isNull();
+    if (!fileName.empty()) FImageFileName = fileName;
+    UpdateHintAndCaption();
+    update();
+}
+
 TColor32 TFrameImageLoader::GetPixel(int x, int y) const
 {
     if (FImage.isNull() || x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return 0;

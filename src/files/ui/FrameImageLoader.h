@@ -34,6 +34,9 @@ public:
     const QImage& Bitmap32() const { return FImage; }
     // The private copy goes (never anything else of the data folder), and the picture with it.
     void Clear();
+    // A picture that came from no file (a paste, a resized picture); the file name stays unless
+    // fileName is given.
+    void SetPicture(const QImage& picture, const std::string& fileName = {});
     // The pixel at (x, y); 0 outside the picture.
     TColor32 GetPixel(int x, int y) const;
 

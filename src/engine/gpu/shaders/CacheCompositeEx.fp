@@ -154,11 +154,47 @@ vec3 Checker()
     return mod(cell.x + cell.y, 2.0) < 1.0 ? vec3(1.0) : vec3(0.8);
 }
 
+// ---- reference pictures
+uniform vec4 uBackground;      // (alpha, 0, 0, multiply): the background picture under the paint
+uniform sampler2D tBackground;
+uniform int ufB;
+uniform vec2 uBackgroundFit;
+
+// A reference picture's colour at a paper position, fitted with its ratio kept (fit > 1 along
+// the axis where the paper is longer); alpha 0 outside the picture.
+vec4 RefPicture(sampler2D tex, vec2 fit, int flipped)
+{
+    vec2 t = (vTex - 0.5) * fit + 0.5;
+    if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) return vec4(0.0);
+    if (flipped != 0) t.x = 1.0 - t.x;
+    return clamp(Finite(texture(tex, t)), 0.0, 1.0);
+}
+
+// The background picture takes the paper's place under the paint (the paint glazes over it).
+vec3 OverBackground(vec3 rgb, vec4 stack)
+{
+    if (uBackground.x <= 0.0) return rgb;
+    vec4 b = RefPicture(tBackground, uBackgroundFit, ufB);
+    vec3 shown = uBackground.w > 0.5 ? rgb * b.rgb : b.rgb * clamp(stack.rgb, 0.0, 1.0);
+    return mix(rgb, shown, clamp(uBackground.x, 0.0, 1.0) * b.a);
+}
+
+// The overlay picture over everything at its alpha (times its own alpha unless that is
+// ignored); multiplied in with blend mode 1.
+vec3 UnderOverlay(vec3 rgb)
+{
+    if (uOverlay.x <= 0.0) return rgb;
+    vec4 o = RefPicture(tOverlay, uOverlayFit, ufO);
+    vec3 top = uOverlay.w > 0.5 ? rgb * o.rgb : o.rgb;
+    return mix(rgb, top, clamp(uOverlay.x, 0.0, 1.0) * (uOverlay.y > 0.5 ? o.a : 1.0));
+}
+
 void main()
 {
     vec4 stack = StackOverWhite();
     bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;
     vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, Relief(), transparent);
+    rgb = OverBackground(rgb, stack);
     float wet = Wetness(texture(tD0, vTex), uWetDark.y);
     rgb *= 1.0 - clamp(uWetDark.x, 0.0, 1.0) * wet;
     rgb = mix(rgb, vec3(1.0), clamp(uFlash, 0.0, 1.0) * wet * 0.5);
@@ -169,6 +205,7 @@ void main()
         vec3 hint = uWetAreaMode > 1.5 ? vec3(1.0, 0.35, 0.3) : vec3(0.35, 0.55, 1.0);
         rgb = uMix != 0 ? mix(rgb, rgb * hint, shown) : mix(rgb, hint, shown * 0.5);
     }
+    rgb = UnderOverlay(rgb);
     vec4 c = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent);
     FragColor = vec4(mix(Checker(), c.rgb, c.a), 1.0);
 }

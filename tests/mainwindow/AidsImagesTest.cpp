@@ -1,0 +1,493 @@
+// Pictures in and out of the main window: imports to the three destinations (file, drop,
+// paste), the paste command's table, the snapshot export (formats, the renderer's picture, a
+// failing writer) and the clipboard copies, read back by another program (xclip).
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "FormMainFixture.h"
+#include "engine/artwork/Paper.h"
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "files/ArtworkExport.h"
+#include "files/ImageFiles.h"
+#include "files/Snapshotter.h"
+#include "foundation/Files.h"
+#include "foundation/LastUsed.h"
+#include "gl/GLTextureTransfer.h"
+#include "mainwindow/FormMainCommands.h"
+#include "mainwindow/ScreenHint.h"
+#include "panels/refimage/UIRefImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WaitUntil;
+
+std::string RunTool(const QString& program, const QStringList& args, int* status = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000) || !p.waitForFinished(30000)) {
+        if (status) *status = -1;
+        return {};
+    }
+    if (status) *status = p.exitCode();
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::string ReadBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TBitmap32 ReadPicture(const std::string& file) { return DecodeImage(ReadBytes(file), 1 << 14); }
+
+// The canvas issue's tolerance: mean within 1/255, 99.9 % of pixels within 3/255.
+::testing::AssertionResult Matches(const TBitmap32& a, const TBitmap32& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty())
+        return ::testing::AssertionFailure() << "sizes " << a.Width() << "x" << a.Height() << " and " << b.Width() << "x" << b.Height();
+    double sum = 0;
+    std::size_t within = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            int worst = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int e = std::abs(int((a.Pixel(x, y) >> (8 * k)) & 0xFF) - int((b.Pixel(x, y) >> (8 * k)) & 0xFF));
+                sum += e;
+                worst = std::max(worst, e);
+            }
+            within += worst <= 3;
+        }
+    const double n = double(a.Width()) * a.Height(), mean = sum / (4 * n), share = within / n;
+    if (mean <= 1.0 && share >= 0.999) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mean " << mean << ", within 3: " << share;
+}
+
+int Channel(TColor32 c, int shift) { return int((c >> shift) & 0xFF); }
+
+class Aids : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        MakeForm(false);
+        ASSERT_TRUE(Form->OverlayPanel());
+        Form->Commands().ChooseSaveFileName = [this](const std::string&, const std::string&) { return SaveName; };
+        // A picture made by another program.
+        Pic = Dir.filePath("pic.png").toStdString();
+        int status = 0;
+        RunTool("convert", {"-size", "64x48", "xc:#2040C0", QString::fromStdString(Pic)}, &status);
+        ASSERT_EQ(status, 0) << "ImageMagick's convert is installed by scripts/install-deps";
+        Form->PushPauseGPU();  // the tests run the frames they need themselves
+    }
+    void TearDown() override
+    {
+        TFileFaultSeam::Hook() = {};
+        if (Form) Form->Commands().WaitForSave();
+        test::TFormMainFixture::TearDown();
+    }
+    // Every question answered in turn by the next answer (the last one repeats).
+    void Answer(std::vector<QString> answers)
+    {
+        Answers = std::move(answers);
+        TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            Asked.push_back(q);
+            const std::size_t i = std::min(Asked.size() - 1, Answers.size() - 1);
+            return Answers[i];
+        });
+    }
+    TPaintingSession& S() { return *Form->Session(); }
+    TDim2D PaintDim() { return S().Sim().GridDim(TSimGrid::sgPaint); }
+    TBitmap32 Snapshot()
+    {
+        Form->Canvas()->makeCurrent();
+        return Form->Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                        TSnapPartMode::smWhole);
+    }
+    TColor32 Centre(const TBitmap32& b) { return b.Pixel(b.Width() / 2, b.Height() / 2); }
+    std::vector<TMapDump> Maps()
+    {
+        Form->Canvas()->makeCurrent();
+        return S().ReadMaps();
+    }
+    TSnapshotParams Params(TOutputFormat format)
+    {
+        TSnapshotParams p;
+        p.OutputDim = PaintDim();
+        p.FormatIndex = format;
+        p.RenderMode = MakeOutputRenderMode(TAlphaMode::amNoAlpha, false);
+        return p;
+    }
+
+    QTemporaryDir Dir;
+    std::string Pic, SaveName;
+    std::vector<QString> Answers;
+    std::vector<TModalQuestion> Asked;
+};
+
+// ---- imports
+
+struct TImportRow {
+    const char* Name;
+    const char* Button;  // of the import dialog
+};
+
+class AidsImport : public Aids, public testing::WithParamInterface<TImportRow> {};
+
+TEST_P(AidsImport, FileLandsWhereChosenAndUndoesInOneStep)
+{
+    const std::string button = GetParam().Button;
+    const TBitmap32 before = Snapshot();
+    const std::vector<TMapDump> mapsBefore = Maps();
+    const int undos = S().Undo().UndoCount();
+    // The menu command: the open dialog answered with the file, then the import dialog.
+    Answer({QString::fromStdString(Pic), QString::fromStdString(button)});
+    Form->Commands().Action("Action_ImportAsReference")->trigger();
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_TRUE(Asked[1].Caption.startsWith("Image Import (64 x 48 px)")) << Asked[1].Caption.toStdString();
+    EXPECT_EQ(S().Undo().UndoCount(), undos + 1);
+    EXPECT_TRUE(Form->NeedPromptSave());
+    const TBitmap32 after = Snapshot();
+    const TColor32 c = Centre(after), corner = after.Pixel(2, 2);
+    if (button == "Settled Paint") {
+        // Paint in the middle (one picture texel per dry-mask texel), the paper around it.
+        EXPECT_GT(Channel(c, 0), Channel(c, 16) + 40) << std::hex << c;
+        EXPECT_EQ(corner, before.Pixel(2, 2));
+    } else if (button == "Ref. Image") {
+        EXPECT_TRUE(S().Support().Overlay.Loaded);
+        EXPECT_NEAR(Channel(c, 16), 0x20, 3) << std::hex << c;
+        EXPECT_NEAR(Channel(c, 8), 0x40, 3);
+        EXPECT_NEAR(Channel(c, 0), 0xC0, 3);
+    } else {
+        EXPECT_TRUE(S().Support().Underlay.Loaded);
+        EXPECT_GT(Channel(c, 0), Channel(c, 16) + 40) << std::hex << c;
+    }
+    test::GrabToPng(*Form, std::string("import_") + GetParam().Name);
+    // One undo puts maps and picture back bit for bit (the overlay and background steps).
+    ASSERT_TRUE(Form->DoUserUndo());
+    if (button != "Settled Paint") {
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(Maps() == mapsBefore);
+        EXPECT_FALSE(S().Support().Overlay.Loaded);
+        EXPECT_FALSE(S().Support().Underlay.Loaded);
+        // The panel follows the picture back and forth.
+        TUIRefImage* panel = button == "Ref. Image" ? Form->OverlayPanel() : Form->UnderlayPanel();
+        EXPECT_FALSE(panel->PanelEnabled());
+        ASSERT_TRUE(Form->DoUserRedo());
+        EXPECT_TRUE(panel->PanelEnabled());
+        EXPECT_EQ(panel->ImageWidth(), 128);  // 64 x 48 is enlarged to 128 x 96
+        EXPECT_EQ(panel->Picture().pixel(10, 10), qRgb(0x20, 0x40, 0xC0));
+        EXPECT_EQ(Snapshot(), after);
+    } else {
+        EXPECT_TRUE(Matches(Snapshot(), before));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, AidsImport,
+                         testing::Values(TImportRow{"SettledPaint", "Settled Paint"}, TImportRow{"Overlay", "Ref. Image"},
+                                         TImportRow{"Background", "Background"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Aids, CancelledImportDialogChangesNothing)
+{
+    const int undos = S().Undo().UndoCount();
+    Answer({"Cancel"});
+    Form->ImportImageFileWithOptions(Pic);
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(S().Undo().UndoCount(), undos);
+    EXPECT_FALSE(S().Support().Overlay.Loaded);
+    EXPECT_FALSE(Form->NeedPromptSave());
+}
+
+TEST_F(Aids, DroppedPictureGoesToTheOverlay)
+{
+    Answer({"Ref. Image"});
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(Pic))});
+    const QPointF at(50, 50);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->Canvas(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->Canvas(), &drop);
+    delete data;
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(S().Support().Overlay.Loaded);
+    EXPECT_EQ(Form->OverlayPanel()->ImageFilename(), Pic);
+}
+
+TEST_F(Aids, PastedPictureAsSettledPaintAndWithoutTheDialog)
+{
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(0x20, 0x40, 0xC0));
+    QApplication::clipboard()->setImage(picture);
+    const TBitmap32 before = Snapshot();
+    Answer({"Settled Paint"});
+    Form->Commands().Action("Action_Paste")->trigger();
+    ASSERT_EQ(Asked.size(), 1u);
+    const TColor32 c = Centre(Snapshot());
+    EXPECT_GT(Channel(c, 0), Channel(c, 16) + 40) << std::hex << c;
+    EXPECT_NE(Centre(before), c);
+    // With the dialog off, the last destination is used.
+    Form->ShowImageImportDialog = false;
+    EXPECT_EQ(Form->ImportDestination, 1);
+    Form->ImportDestination = 0;
+    Form->Commands().Action("Action_Paste")->trigger();
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(S().Support().Overlay.Loaded);
+    EXPECT_EQ(S().Support().Overlay.TargetDim, (TDim2D{64, 48}));
+}
+
+TEST_F(Aids, FailedPasteKeepsTheOverlayPicture)
+{
+    Answer({"Ref. Image", "OK"});
+    Form->ImportImageFileWithOptions(Pic);
+    ASSERT_TRUE(S().Support().Overlay.Loaded);
+    const TDim2D dim = S().Support().Overlay.Dim();
+    const int undos = S().Undo().UndoCount();
+    QApplication::clipboard()->setText("no picture");
+    EXPECT_FALSE(Form->OverlayPanel()->PasteFromClipboard());
+    EXPECT_TRUE(S().Support().Overlay.Loaded);
+    EXPECT_EQ(S().Support().Overlay.Dim(), dim);
+    EXPECT_EQ(Form->OverlayPanel()->ImageFilename(), Pic);
+    EXPECT_EQ(S().Undo().UndoCount(), undos);
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_TRUE(Asked[1].Text.contains("Error pasting image from clipboard")) << Asked[1].Text.toStdString();
+}
+
+// ---- the paste command
+
+struct TPasteRow {
+    const char* Name;
+    const char* Text;
+    bool SetsColour;
+};
+
+class AidsPaste : public Aids, public testing::WithParamInterface<TPasteRow> {};
+
+TEST_P(AidsPaste, OnlySixCapitalHexDigitsSetAColour)
+{
+    const TPasteRow& r = GetParam();
+    const TColor before = S().Head().BrushLoading->DepositColor();
+    auto inputs = [&] {
+        return std::count_if(Form->Commands().LogLines().begin(), Form->Commands().LogLines().end(),
+                             [](const std::string& l) { return l.rfind("Color Input", 0) == 0; });
+    };
+    const auto was = inputs();
+    QApplication::clipboard()->setText(r.Text);
+    Form->Commands().Action("Action_Paste")->trigger();
+    EXPECT_EQ(inputs() - was, r.SetsColour ? 1 : 0);
+    if (!r.SetsColour) {
+        EXPECT_EQ(S().Head().BrushLoading->DepositColor(), before);
+    }
+    EXPECT_TRUE(Asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AidsPaste,
+                         testing::Values(TPasteRow{"Capitals", "FF8000", true}, TPasteRow{"Lower", "ff8000", false},
+                                         TPasteRow{"Hash", "#FF8000", false}, TPasteRow{"Three", "ABC", false},
+                                         TPasteRow{"Seven", "FF80000", false}, TPasteRow{"Words", "hello", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Aids, PastedArtworkPathOpensItAfterTheSavePrompt)
+{
+    SaveName = Dir.filePath("Pasted.qaw").toStdString();
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(SaveName));
+    Form->Commands().Action("ActionNew")->trigger();
+    Form->SetNeedPromptSave(true);
+    Answer({"Discard"});
+    QApplication::clipboard()->setText(QString::fromStdString(SaveName));
+    Form->Commands().Action("Action_Paste")->trigger();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(Asked[0].Text.contains("Save artwork before proceeding?")) << Asked[0].Text.toStdString();
+    EXPECT_EQ(S().ArtworkFile().FFilenameWithFullPath, SaveName);
+}
+
+// ---- export
+
+struct TExportRow {
+    const char* Name;
+    TOutputFormat Format;
+    const char* Ext;
+    const char* Identify;
+};
+
+class AidsExport : public Aids, public testing::WithParamInterface<TExportRow> {};
+
+TEST_P(AidsExport, IdentifyReportsTypeAndSize)
+{
+    const TExportRow& r = GetParam();
+    const std::string file = Dir.filePath(QString("snap.") + r.Ext).toStdString();
+    TLastUsed last;
+    last.SnapshotFormat = int(r.Format) + 1;
+    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, Params(r.Format), last, false, nullptr));
+    EXPECT_EQ(Form->SnapshotsSaved(), 1);
+    const TDim2D d = PaintDim();
+    EXPECT_EQ(RunTool("identify", {"-format", "%m %w %h", QString::fromStdString(file)}),
+              std::string(r.Identify) + " " + std::to_string(d.Width) + " " + std::to_string(d.Height));
+    if (r.Format == TOutputFormat::ofPNG) {
+        // The renderer's picture of the same painting.
+        const std::string rendered = Dir.filePath("rendered.png").toStdString();
+        Form->Canvas()->makeCurrent();
+        S().RenderToPNG(rendered);
+        EXPECT_TRUE(Matches(ReadPicture(file), ReadPicture(rendered)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AidsExport,
+                         testing::Values(TExportRow{"PNG", TOutputFormat::ofPNG, "png", "PNG"},
+                                         TExportRow{"JPEG", TOutputFormat::ofJPG, "jpg", "JPEG"},
+                                         TExportRow{"BMP", TOutputFormat::ofBMP, "bmp", "BMP"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Aids, ExportThroughTheDialogsCountsAndRemembersTheFolder)
+{
+    const std::string file = Dir.filePath("dialog.png").toStdString();
+    TLastUsed last;
+    last.SnapshotFormat = 1;
+    Answer({QString::fromStdString(file), "OK"});
+    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(last.LastSnapshotPath, Dir.path().toStdString());
+    EXPECT_EQ(Form->SnapshotsSaved(), 1);
+    ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the ready dialog
+}
+
+TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
+{
+    const std::string file = Dir.filePath("old.png").toStdString();
+    fs::copy_file(Pic, file);  // the user's old picture
+    const std::string old = ReadBytes(file);
+    std::string renderError;
+    Form->Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
+    int writes = 0;
+    // The writer fails part-way: the first block went, the disk is full for the rest.
+    TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == TFaultPoint::fpFsync || (p == TFaultPoint::fpWrite && ++writes > 1) ? ENOSPC : 0; };
+    TLastUsed last;
+    last.SnapshotFormat = 1;
+    Answer({QString::fromStdString(file), "OK"});
+    EXPECT_FALSE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
+    TFileFaultSeam::Hook() = {};
+    EXPECT_EQ(renderError, "");
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(TFileAside::CountTemporaries(file), 0);
+    EXPECT_EQ(Form->SnapshotsSaved(), 0);
+    EXPECT_TRUE(last.LastSnapshotPath.empty());
+    ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the error
+    EXPECT_TRUE(Asked[1].Text.contains("error saving artwork snapshot")) << Asked[1].Text.toStdString();
+    EXPECT_TRUE(Asked[1].Text.contains("No space left")) << Asked[1].Text.toStdString();
+}
+
+// ---- clipboard
+
+QByteArray ClipboardPNG()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    if (!xclip.waitForStarted(5000)) return {};
+    WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+    return xclip.readAllStandardOutput();
+}
+
+TEST_F(Aids, CopiedArtworkEqualsTheExportOfTheSameSize)
+{
+    Answer({"Ref. Image"});
+    Form->ImportImageFileWithOptions(Pic);  // something to see
+    Form->OverlayPanel()->SetAlpha(0.5f);
+    const TSnapshotParams params = Params(TOutputFormat::ofPNG);
+    const std::vector<float> layers(std::size_t(Form->Snapshotter().LayerCount()), 1.0f);
+    ASSERT_TRUE(Form->CopyToClipboard(params, layers, 1.0f, 1.0f, 1.0f));
+    const QByteArray png = ClipboardPNG();
+    ASSERT_TRUE(png.startsWith("\x89PNG")) << "xclip is installed by scripts/install-deps";
+    const std::string file = Dir.filePath("same.png").toStdString();
+    TLastUsed last;
+    last.SnapshotFormat = 1;
+    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, params, last, false, nullptr));
+    const TBitmap32 copied = DecodeImage(std::string_view(png.constData(), std::size_t(png.size())), 1 << 14);
+    EXPECT_EQ(copied, ReadPicture(file));
+    // The command without its dialog copies and says so.
+    Form->ShowSnapshotExportDialog(false, false);
+    EXPECT_EQ(Form->ScreenHint().Text(), "Image copied to clipboard \u2714");
+    EXPECT_TRUE(ClipboardPNG().startsWith("\x89PNG"));
+}
+
+TEST_F(Aids, FailedCopySaysSoAndNeverThatItWasCopied)
+{
+    Form->Snapshotter().OnPutOnClipboard = [](const TClipboardPicture&) { throw EQuilloraError("clipboard refused"); };
+    Answer({"OK"});
+    Form->ShowSnapshotExportDialog(false, false);
+    EXPECT_EQ(Form->ScreenHint().Text(), "Failed to copy image to clipboard");
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(Asked[0].Text.contains("Unable to Copy to clipboard: clipboard refused")) << Asked[0].Text.toStdString();
+    EXPECT_FALSE(Asked[0].Text.contains("too large")) << "a small picture gets no size remark";
+}
+
+TEST_F(Aids, SettledPaintCopyInPremultipliedModeHasStraightColoursAndLeavesTheMap)
+{
+    Form->Canvas()->makeCurrent();
+    TGLMatLibPingPong& set = S().Sim().DryPaintSet();
+    TGLTexture& map = set.Read("DryPaintMap");
+    const int w = map.Width(), h = map.Height();
+    // Premultiplied texels: (100, 50, 25) at alpha 128 is (199, 100, 50) straight.
+    std::vector<std::uint8_t> texels(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = 100, texels[i + 1] = 50, texels[i + 2] = 25, texels[i + 3] = 128;
+    }
+    WriteTextureRect(map, {0, 0, w, h}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
+    set.CopyPingToPong(set.IndexOf("DryPaintMap"));
+    const std::vector<TMapDump> before = Maps();
+    ASSERT_TRUE(Form->CopySettledPaintToClipboard(TArtworkAlphaMode::laPreMultipliedRGBA));
+    EXPECT_TRUE(Maps() == before) << "DryPaintMap bit-identical";
+    std::vector<std::uint8_t> after(texels.size());
+    Form->Canvas()->makeCurrent();
+    ReadTexture(set.Read("DryPaintMap"), GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(after)));
+    EXPECT_EQ(after, texels);
+    const QByteArray png = ClipboardPNG();
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    const TBitmap32 copied = DecodeImage(std::string_view(png.constData(), std::size_t(png.size())), 1 << 14);
+    ASSERT_EQ(copied.Width(), w);
+    ASSERT_EQ(copied.Height(), h);
+    const TColor32 c = copied.Pixel(w / 2, h / 2);
+    EXPECT_NEAR(Channel(c, 16), 199, 2) << std::hex << c;
+    EXPECT_NEAR(Channel(c, 8), 100, 2);
+    EXPECT_NEAR(Channel(c, 0), 50, 2);
+    EXPECT_EQ(Channel(c, 24), 128);
+}
+
+TEST_F(Aids, WindowWithOverlayHintAndReferencePanel)
+{
+    Form->PopPauseGPU();
+    Answer({"Ref. Image"});
+    Form->ImportImageFileWithOptions(Pic);
+    Form->OverlayPanel()->SetAlpha(0.5f);
+    Form->ScreenHint().DisplayHint("Copying image to Clipboard (192 x 128 pixels)...", false);
+    QTest::qWait(300);
+    test::GrabToPng(*Form, "window_overlay_hint");
+    EXPECT_TRUE(Form->ScreenHint().Visible());
+    EXPECT_FLOAT_EQ(S().Support().Overlay.Alpha(), 0.5f);
+    Form->PushPauseGPU();
+}
+
+} // namespace
+} // namespace quillora
