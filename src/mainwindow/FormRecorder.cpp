@@ -3,6 +3,8 @@
 #include "mainwindow/FormRecorder.h"
 
 #include "engine/artwork/Paper.h"
+#include "engine/display/ArtworkRenderer.h"
+#include "foundation/Bitmap32.h"
 #include "engine/session/PaintingSession.h"
 #include "brush/BrushHead.h"
 #include "engine/sim/ModPaintSim.h"
@@ -136,16 +138,19 @@ TFormRecorder::TFormRecorder(TFormMain& Main) : TSCFormBase(&Main), FMain(Main),
         TPaintingSession* s = FMain.Session();
         if (!s) return;
         FMain.Canvas()->makeCurrent();
-        const std::string tmp = (std::filesystem::temp_directory_path() / "quillora-avi-frame.png").string();
         try {
-            s->RenderToPNG(tmp);
-            frame = QImage(Q(tmp)).scaled(sender.Width(), sender.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            TArtworkRenderOptions options;
+            options.Export = true;
+            options.OutputWidth = sender.Width();
+            options.OutputHeight = sender.Height();
+            const TBitmap32 picture = s->Renderer().RenderBitmap(options);
+            frame = QImage(reinterpret_cast<const uchar*>(picture.Pixels().data()), picture.Width(), picture.Height(),
+                           QImage::Format_ARGB32)
+                        .copy();
         } catch (const std::exception&) {
             ShowErrorDialog(Tr("Error Notice"), QStringLiteral("Error in ScreenCaching.RenderToBitmap"), false);
             FRecorder.OutputTarget = TOutputTarget::otNone;
         }
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
     };
     ClearSelection();
     if (!TheForm()) TheForm() = this;

@@ -261,6 +261,19 @@ const TRecorderCase RecorderCases[] = {
          EXPECT_TRUE(fs::exists(video));
          EXPECT_EQ(t.FilesIn(t.Dir.Path()), 2) << "the recording and one video";
      }},
+    {"ArtworkCaptureWritesAFramePerPlayedFrame",
+     [](FormRecorderUi& t) {
+         ASSERT_TRUE(t.Form->LoadStrokeFile(WriteStrokes(t.Dir.Path(), 1)));
+         const int frames = t.Main->Recorder().GetFrameCount();
+         const std::string video = t.Dir.Path() + "/artwork.avi";
+         t.FileAnswers << QString::fromStdString(video);
+         t.A("ActOutputMovie")->trigger();
+         EXPECT_EQ(t.Form->AVIRecorder().Width(), 128);   // the artwork's size, whole 4 x 4 blocks
+         EXPECT_EQ(t.Form->AVIRecorder().Height(), 96);
+         t.PlayToEnd();
+         ASSERT_TRUE(fs::exists(video));
+         EXPECT_GE(fs::file_size(video), std::uintmax_t(frames) * 128 * 96 * 3) << "every played frame is a video frame";
+     }},
     {"CancelledVideoDialogCreatesNothing",
      [](FormRecorderUi& t) {
          ASSERT_TRUE(t.Form->LoadStrokeFile(WriteStrokes(t.Dir.Path(), 1)));
