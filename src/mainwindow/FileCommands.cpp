@@ -18,6 +18,7 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/FormRecorder.h"
 #include "playback/MapDump.h"
 
 #include <QAction>
@@ -415,7 +416,9 @@ void TMainCommands::LoadGeneralFile(const std::string& fileName)
     std::string ext = ExtractFileExt(fileName);
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ext == ".QPT" || ext == ".QST") {
-        Log("Recordings open in the recorder window: " + fileName);
+        // ---- playback and recording: unsaved frames are offered for saving first
+        TFormRecorder& recorder = EnsureRecorderForm(FForm, nullptr, true);
+        if (recorder.PromptSave()) recorder.LoadStrokeFile(fileName);
         return;
     }
     const std::string base = TFileIOManager::ArtworkBaseFileName(fileName);

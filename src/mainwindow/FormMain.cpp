@@ -9,6 +9,8 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/undo/UndoManager.h"
+#include "input/StrokePlayer.h"
+#include "input/StrokeRecorder.h"
 #include "params/PresetManagers.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
@@ -307,6 +309,7 @@ void TFormMain::InputStep()
 {
     TPaintingSession& s = *FSession;
     PenInputStep();
+    if (RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
@@ -326,6 +329,7 @@ void TFormMain::InputStep()
         FStroking = false;
         s.StrokeUp();
     }
+    RecordStep();  // ---- playback and recording
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -364,6 +368,7 @@ bool TFormMain::PaperDry()
 bool TFormMain::CanGoIdle()
 {
     if (!FSession || FStroking || FSceneCursor.Pressed) return false;
+    if (FRecorder && FRecorder->NeedProgress()) return false;  // ---- playback and recording
     if (FSinceInput.elapsed() < NoInputIdleMs) return false;
     if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
     return PaperDry();
@@ -573,6 +578,8 @@ void TFormMain::DoShutDown()
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
+        FRecorderBinding.reset();  // ---- playback and recording: bound to the painting
+        FPlaybackTarget.reset();
         FSession.reset();
         FCanvas->doneCurrent();
     }
@@ -734,6 +741,9 @@ public:
         // Shown once the current event is done: presets are read while the canvas starts.
         QTimer::singleShot(0, &FMain, [Text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), Text, false); });
     }
+    // ---- playback and recording
+    bool IsRecording() const override { return FMain.Recorder().IsRecording(); }
+    void RecordCommand(char Command, std::span<const float> Params) override { FMain.Recorder().RecordCommand(Command, Params); }
 private:
     TFormMain& FMain;
 };
@@ -776,6 +786,7 @@ void TFormMain::CreateBrushPanel()
     TBrushPanelHost host;
     host.OnBrushParamChange = [this] { ResetIdle(); };
     host.OnInteraction = [this] { ResetIdle(); };
+    host.Recorder = &Recorder();  // ---- playback and recording
     FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, std::move(host));
     FFormBrush = new TFormBrush(*FBrushPanel, this);
     // The window has no settings page to rejoin: closing it only hides it.

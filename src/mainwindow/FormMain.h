@@ -23,6 +23,9 @@
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
 #include "panels/FrBrush.h"
+#include "playback/EnginePlaybackTarget.h"
+
+#include <span>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -72,6 +75,8 @@ class TArtworkExport;
 struct TSnapshotParams;
 struct TLastUsed;
 class IDialogProgress;
+class TStrokePlayer;
+class TStrokeRecorder;
 
 // The canvas. Reports whether its context is good, paints through OnPaint, hands the mouse on.
 class TGLSceneViewer : public QOpenGLWidget {
@@ -634,6 +639,37 @@ private:
     QWidget* FRefImageForm = nullptr;
     int FSnapshotsSaved = 0;
     bool FSnapshotExportRunning = false;
+    // ---- playback and recording
+public:
+    // The stroke recorder the frame step records into and plays from; its pose, configuration,
+    // stroke and command events are bound to the handlers below once the painting exists.
+    TStrokeRecorder& Recorder();
+    // The handlers a played recording reaches the painting through: the same operations the
+    // pen, the panels and the commands cause.
+    void OnRecorderApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics);
+    void OnRecorderApplyBrushConfig(const TSpineConfig& aBrushConfig);
+    void OnRecorderBrushDown();
+    void OnRecorderBrushUp();
+    void OnRecorderCommand(char Command, std::span<const float> Params);
+    void OnRecorderStop();
+    void OnRecorderApplyWetness(float Wetness);
+    // Restarts the moment after a stroke (its 500 ms count starts now).
+    void UpdateStateWithinMomentSinceStroking();
+    bool WithinMomentSinceStroking() const { return FWithinMomentSinceStroking; }
+    QTimer& TimerMomentAfterStroke() { return FTimerMomentAfterStroke; }
+    // The recorder plays or is paused: the pen does not drive the brush.
+    bool RecorderInControl() const;
+    // Each frame while the recorder is visible and shows the brush pose (the recorder window).
+    std::function<void(const TBrushPost&)> OnBrush6DOF;
+private:
+    void BindRecorder();
+    bool RecorderStep();
+    void RecordStep();
+    std::unique_ptr<TStrokeRecorder> FRecorder;
+    std::unique_ptr<TEnginePlaybackTarget> FPlaybackTarget;
+    std::unique_ptr<TStrokePlayer> FRecorderBinding;
+    QTimer FTimerMomentAfterStroke;
+    bool FWithinMomentSinceStroking = false;
 };
 
 } // namespace quillora

@@ -1,9 +1,10 @@
 #pragma once
 // THeadlessPlayer: plays a stroke recording through a painting session without a window, then
 // lets the paint settle and writes the artwork as a picture (the render tool, the determinism
-// tests and the playback benchmark use it). It is the playback target the window would be: each
-// recorded pose, stroke begin and end and command reaches the brush head, the simulation and the
-// paper as the pen and the panels would have caused it. A painting
+// tests and the playback benchmark use it). It plays through the session's playback target
+// (TEnginePlaybackTarget), the one the window derives its own from: each recorded pose, stroke
+// begin and end and command reaches the brush head, the simulation and the paper as the pen and
+// the panels would have caused it. A painting
 // recording's colour, brush and paper presets are loaded before it plays, and its preset
 // commands select among them. Commands that need the panels (colour adjustment, deposition and
 // brush-mode controls, paper texture shift) are logged and skipped.
@@ -16,18 +17,18 @@
 #include <vector>
 
 #include "engine/session/PaintingSession.h"
-#include "input/PlaybackTarget.h"
+#include "playback/EnginePlaybackTarget.h"
 
 namespace quillora {
 
 // The session's size, grids and paper.
 using THeadlessPlayerOptions = TPaintingSessionOptions;
 
-class THeadlessPlayer : public IPlaybackTarget {
+class THeadlessPlayer {
 public:
     // Builds the painting session (see TPaintingSession: its failures are the player's).
     explicit THeadlessPlayer(const THeadlessPlayerOptions& options = {});
-    ~THeadlessPlayer() override;
+    ~THeadlessPlayer();
     THeadlessPlayer(const THeadlessPlayer&) = delete;
     THeadlessPlayer& operator=(const THeadlessPlayer&) = delete;
 
@@ -82,43 +83,14 @@ public:
     // Below this much water in total (Dist0Map units summed) the paper counts as dry.
     static constexpr double DryWaterLimit = TPaintingSession::DryWaterLimit;
 
-    // ---- IPlaybackTarget
-    void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override;
-    void ApplyBrushConfig(const TSpineConfig& aBrushConfig) override;
-    void StrokeDown() override;
-    void StrokeUp() override;
-    bool CanUndoRedoNow() const override;
-    void SetBrushSize(int Size) override;
-    void SelectColorPreset(int Index) override;
-    void SetBrushProfile(int Index) override;
-    void SwapLayers(int Index0, int Index1) override;
-    void CycleLayers(bool Forward) override;
-    void MoveLayer(int SrcIndex, int DstIndex) override;
-    void PaperTranslateBegin(bool AllLayers) override;
-    void PaperTranslate(float dx, float dy) override;
-    void PaperTranslateEnd() override;
-    void StraightenBrush() override;
-    void AdjustColor(int Type, float Value) override;
-    void ClearPaper() override;
-    void SetDepositionParam(int Type, float Value) override;
-    void SetEraserControl(int Control) override;
-    void SetBrushStiffness(float Stiffness) override;
-    void CommandBrushMode(int Control, float Value) override;
-    void SetLockAreaMode(int Mode) override;
-    void LoadColorLoadingNode(int Stop, int R, int G, int B) override;
-    void CommandMoist(int Code) override;
-    void Redo() override;
-    void Undo() override;
-    void CommandTilt(float TiltX, float TiltY) override;
-    void SetMasterWetness(float Wetness, bool ApplyToEasyLevel) override;
-    void SetPaperTextureShift(float dx, float dy) override;
+    // What the played recording's calls act on.
+    TEnginePlaybackTarget& Target() { return *FTarget; }
 
 private:
-    void Skipped(char letter, const std::string& why);
-    void SelectProfile(char letter, int Index);
     void Note(const std::string& line);
 
     std::unique_ptr<TPaintingSession> FSession;
+    std::unique_ptr<TEnginePlaybackTarget> FTarget;
     std::vector<std::string> FLog;
 };
 
