@@ -142,6 +142,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     }
     InitNewArtwork();
     FormCreate();
+    CreateHUD();  // ---- heads-up widgets
 }
 
 TFormMain::~TFormMain()

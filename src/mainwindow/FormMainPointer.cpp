@@ -221,8 +221,9 @@ void TFormMain::CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType
     if (FSceneCursor.Pressed) return;  // a second press while one is held
     if (PointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
+    HUDPointerDown(Shift, pos);  // icons, geometric aid
     const bool left = Shift & ssLeft;
-    if (left && !FManipulating && !FUserPanning && !FCursorManager.InInteractState()) {
+    if (left && !FManipulating && !FUserPanning && CursorCanStartStroke(pos)) {
         if (FStroking) RecoverFromBrushDown();
         UpdateSceneCursor(pos);
         // A point off the paper starts nothing: no stroke at a previous start point.
@@ -252,6 +253,7 @@ void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType
                                     int /*TouchHeight*/, unsigned /*TouchID*/)
 {
     FInputManager->Mouse2D.NewShift = Shift;
+    HUDPointerMove(Shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
@@ -283,6 +285,7 @@ void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType
 void TFormMain::CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType /*PointerType*/)
 {
     if (Shift & ssLeft || !(Shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
+    HUDPointerUp();
     if ((Shift & ssMiddle) && FMMBDown) {
         FMMBDown = false;
         const QPointF d = pos - FMMBDownPos;

@@ -2,6 +2,7 @@
 
 #include "view/DragAids.h"
 
+#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -235,6 +236,9 @@ void TGeometricAid::Draw(TGLLineRenderer& lines, glm::vec2 mouse, bool pan, bool
     // View pixels (origin top left) to GL window pixels (origin bottom left).
     const float w = float(viewportPx.x) / dpr, h = float(viewportPx.y) / dpr;
     const glm::mat4 vp = glm::ortho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const TPiece& p : Pieces(mouse, pan, shift, adjust, radial)) {
         std::vector<glm::vec3> pts;
         for (glm::vec2 q : p.Points) pts.emplace_back(q, 0.0f);
@@ -242,6 +246,7 @@ void TGeometricAid::Draw(TGLLineRenderer& lines, glm::vec2 mouse, bool pan, bool
         s.WidthPx *= dpr;
         lines.Draw(pts, true, vp, viewportPx, s);
     }
+    if (!blend) glDisable(GL_BLEND);
 }
 
 } // namespace quillora

@@ -97,6 +97,8 @@ void THUDScene::Advance(double deltaTime, double newTime)
 
 void THUDScene::Render(glm::ivec2 viewportPx, float dpr)
 {
+    // The label next to the water drop shows only with the indicator.
+    Node("DGLLoadingLabel").SetVisible(BrushHint.LoadingIndicator.Visible);
     if (viewportPx.x <= 0 || viewportPx.y <= 0 || !(dpr > 0)) return;
     glViewport(0, 0, viewportPx.x, viewportPx.y);
     TSceneRenderInfo info;
