@@ -583,6 +583,7 @@ private:
     bool HUDPointerDown(TShiftState shift, QPointF& pos);
     void HUDPointerMove(TShiftState shift, QPointF& pos);
     void HUDPointerUp();
+    void HUDTouch(int phase, int x, int y);  // 0 down, 1 move, 2 up
     std::unique_ptr<THUDScene> FHUD;
     bool FHUDSettingsBound = false;
     bool FHUDPicturesMade = false;

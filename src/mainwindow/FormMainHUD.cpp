@@ -315,6 +315,21 @@ void TFormMain::HUDPointerUp()
     if (FHUD) FHUD->GeometricAid.PointerUp();
 }
 
+void TFormMain::HUDTouch(int phase, int x, int y)
+{
+    if (!FHUD) return;
+    TTouchModifier& t = FHUD->TouchModifier;
+    if (phase == 0) {
+        FHUD->ObjectFader.SetTouchInput(true);
+        if (t.Enabled()) t.OnTouchDown(x, y);
+    } else if (phase == 1) {
+        if (t.Enabled()) t.OnTouchMove(x, y);
+    } else {
+        FHUD->ObjectFader.SetTouchInput(true);
+        t.OnTouchUp(x, y);
+    }
+}
+
 void TFormMain::PreloadQSMShaders()
 {
     if (FQSMShaderPreloaded || !FSession) return;

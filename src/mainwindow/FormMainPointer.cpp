@@ -451,6 +451,7 @@ void TFormMain::CancelStroke()
 void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int Count, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(0, X, Y);  // the touch-modifier button, the brush fades for touches
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
     FIsMultiTouch = Count >= 2 || FTouchContacts >= 2;
@@ -472,6 +473,7 @@ void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsig
 void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(1, X, Y);  // the touch-modifier button, the brush fades for touches
     FIsMultiTouch = Count >= 2;
     FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmMove);
     if (OneFingerTouch.IsPaintingTouch() && ID == OneFingerTouch.TouchID && !FIsMultiTouch)
@@ -481,6 +483,7 @@ void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, 
 void TFormMain::GLSceneViewerTouchUp(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int /*Count*/, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(2, X, Y);  // the touch-modifier button, the brush fades for touches
     FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmUp);
     if (OneFingerTouch.TouchActive && ID == OneFingerTouch.TouchID) {
         OneFingerTouch.TouchActive = false;
