@@ -210,6 +210,13 @@ void TFormMain::HUDFrameStep()
     if (!FHUDSettingsBound) BindHUDSettings();
     THUDScene& h = *FHUD;
     TIconManager& m = h.IconManager;
+    if (m.DPIScale() != FDPIScale) {  // the window moved to a screen of another scale
+        m.SetDPIScale(FDPIScale);
+        h.BrushHint.SetDPI(FDPIScale);
+        h.TouchModifier.SetDPIScale(FDPIScale);
+        h.MMBMenu.SetDPI(FDPIScale);
+        h.DialMenu.SetDPI(FDPIScale);
+    }
     // Undo, redo and save follow their commands.
     auto follow = [this, &m](const char* icon, const char* action) {
         THUDIcon* i = m.FindIcon(icon);

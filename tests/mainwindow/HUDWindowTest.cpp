@@ -243,10 +243,10 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     const double dpr = Canvas()->devicePixelRatioF();
     const TGeometricAid& aid = Form->HUD().GeometricAid;
     const QPointF dir(aid.Direction.x, aid.Direction.y), across(-dir.y(), dir.x());
-    // Two parallel strokes of 250 px: a straight one without the aid, for the width the brush
-    // paints, and a wobbly one (up to 30 px across) with Shift held.
+    // Three parallel strokes of 250 px: two straight ones, without and with the aid, for the
+    // width the brush paints, and a wobbly one (up to 30 px across) with Shift held.
     const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
-    const QPointF a = centre - dir * 125 - across * 70, b = centre - dir * 125 + across * 70;
+    const QPointF a = centre - dir * 125 - across * 120, c = centre - dir * 125, b = centre - dir * 125 + across * 120;
     const QPointF rest = centre + dir * 230 + across * 10;  // where the brush rests for the pictures
     auto grab = [&] {
         Move(rest);
@@ -258,6 +258,7 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     };
     const QImage before = grab();
     Drag(a, a + dir * 250, 40);
+    Drag(c, c + dir * 250, 40, Qt::ShiftModifier);
     Drag(b, b + dir * 250, 40, Qt::ShiftModifier, [&](int i) { return across * (30 * std::sin(i * 0.9)); });
     test::GrabToPng(*Form, "hud_geometric_aid_stroke");
     const QImage after = grab();
@@ -282,10 +283,11 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
             }
         return worst;
     };
-    int paintedStraight = 0, paintedAided = 0;
-    const float radius = farthest(a, paintedStraight);
+    int paintedStraight = 0, paintedStraightAided = 0, paintedAided = 0;
+    const float radius = std::max(farthest(a, paintedStraight), farthest(c, paintedStraightAided));
     const float worst = farthest(b, paintedAided);
     EXPECT_GT(paintedStraight, 100);
+    EXPECT_GT(paintedStraightAided, 100);
     EXPECT_GT(paintedAided, 100);
     EXPECT_LE(worst, radius + 1.0f) << "the straight stroke paints " << radius << " px either side";
 }
