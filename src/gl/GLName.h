@@ -71,6 +71,12 @@ inline TGLBufferName GenBuffer()
     glGenBuffers(1, &id);
     return TGLBufferName(id);
 }
+inline TGLFramebufferName GenFramebuffer()
+{
+    GLuint id = 0;
+    glGenFramebuffers(1, &id);
+    return TGLFramebufferName(id);
+}
 
 // Small strong types where mixing ints is a bug.
 struct TColorTarget { int Index = 0; };

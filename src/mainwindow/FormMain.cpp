@@ -150,6 +150,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     InitNewArtwork();
     FormCreate();
     CreateOnCanvasAids();  // ---- on-canvas aids
+    CreateHUD();  // ---- heads-up widgets
 }
 
 TFormMain::~TFormMain()

@@ -26,6 +26,7 @@
 #include "playback/EnginePlaybackTarget.h"
 
 #include <span>
+#include "view/HUDScene.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -670,6 +671,44 @@ private:
     std::unique_ptr<TStrokePlayer> FRecorderBinding;
     QTimer FTimerMomentAfterStroke;
     bool FWithinMomentSinceStroking = false;
+    // ---- heads-up widgets
+public:
+    // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
+    // mode and the display snap-down (made with the window).
+    THUDScene& HUD() { return *FHUD; }
+    TIconManager& IconManager() { return FHUD->IconManager; }
+    // Rebuilds the icon bar: the full set, or undo and clear only.
+    void CreateIcons(bool aSimpleMode);
+    // A press at pos may start a stroke: not on a shown icon, no view change in progress, no
+    // list menu up, the active layer visible.
+    bool CursorCanStartStroke(QPointF pos) const;
+    // Compiles and draws the quick-stroke display programs off-screen, once per run.
+    void PreloadQSMShaders();
+    bool QSMShaderPreloaded() const { return FQSMShaderPreloaded; }
+    void SetGeometricAidEnabled(bool on);
+    // The painter's view of the canvas with the heads-up layer left out (benchmarks).
+    bool HUDVisible = true;
+    void RenderHUD();
+private:
+    void CreateHUD();
+    void BindHUDSettings();
+    void HUDFrameStep();
+    void HUDClockTick();
+    void DGLHUDIconsRender(const TSceneRenderInfo& info);
+    // The pointer dispatch's share: true when the press went to the heads-up widgets.
+    bool HUDPointerDown(TShiftState shift, QPointF& pos);
+    void HUDPointerMove(TShiftState shift, QPointF& pos);
+    void HUDPointerUp();
+    void HUDTouch(int phase, int x, int y);  // 0 down, 1 move, 2 up
+    std::unique_ptr<THUDScene> FHUD;
+    bool FHUDSettingsBound = false;
+    bool FHUDPicturesMade = false;
+    bool FQSMShaderPreloaded = false;
+    QTimer FHUDClock;
+    QElapsedTimer FHUDClockTime;
+    double FHUDLastTime = 0;
+    glm::ivec2 FHUDViewSize{0, 0};
+    THUDCursor FHUDCursor;
 };
 
 } // namespace quillora

@@ -221,8 +221,9 @@ void TFormMain::CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType
     if (FSceneCursor.Pressed) return;  // a second press while one is held
     if (PointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
+    HUDPointerDown(Shift, pos);  // icons, geometric aid
     const bool left = Shift & ssLeft;
-    if (left && !FManipulating && !FUserPanning && !FCursorManager.InInteractState()) {
+    if (left && !FManipulating && !FUserPanning && CursorCanStartStroke(pos)) {
         if (FStroking) RecoverFromBrushDown();
         UpdateSceneCursor(pos);
         // A point off the paper starts nothing: no stroke at a previous start point.
@@ -252,6 +253,7 @@ void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType
                                     int /*TouchHeight*/, unsigned /*TouchID*/)
 {
     FInputManager->Mouse2D.NewShift = Shift;
+    HUDPointerMove(Shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
@@ -283,6 +285,7 @@ void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType
 void TFormMain::CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType /*PointerType*/)
 {
     if (Shift & ssLeft || !(Shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
+    HUDPointerUp();
     if ((Shift & ssMiddle) && FMMBDown) {
         FMMBDown = false;
         const QPointF d = pos - FMMBDownPos;
@@ -448,6 +451,7 @@ void TFormMain::CancelStroke()
 void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int Count, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(0, X, Y);  // the touch-modifier button, the brush fades for touches
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
     FIsMultiTouch = Count >= 2 || FTouchContacts >= 2;
@@ -469,6 +473,7 @@ void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsig
 void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(1, X, Y);  // the touch-modifier button, the brush fades for touches
     FIsMultiTouch = Count >= 2;
     FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmMove);
     if (OneFingerTouch.IsPaintingTouch() && ID == OneFingerTouch.TouchID && !FIsMultiTouch)
@@ -478,6 +483,7 @@ void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, 
 void TFormMain::GLSceneViewerTouchUp(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int /*Count*/, bool /*FromPen*/)
 {
     ResetIdle();
+    HUDTouch(2, X, Y);  // the touch-modifier button, the brush fades for touches
     FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmUp);
     if (OneFingerTouch.TouchActive && ID == OneFingerTouch.TouchID) {
         OneFingerTouch.TouchActive = false;

@@ -1,0 +1,129 @@
+#pragma once
+// Heads-up objects of the canvas scene: pictures (sprites) and texts drawn over the painting in
+// pixels of the view (origin top left, y down; a sprite's position is its centre). A heads-up
+// branch is traversed with THUDQuadRenderer::PixelProjection as its view projection.
+//
+// Texts use a bitmap font: one atlas texture with a rectangle and an advance per character. Who
+// makes the atlas (the window rasterises a system font) hands its pixels and metrics to SetAtlas.
+
+#include "gl/GLMaterialLibrary.h"
+#include "gl/GLName.h"
+#include "gl/GLSLShader.h"
+#include "gl/SceneTree.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+class TGLTexture;
+
+// Draws textured, colour-modulated quads given in the pixels of the current projection.
+class THUDQuadRenderer {
+public:
+    THUDQuadRenderer();
+    ~THUDQuadRenderer();
+    THUDQuadRenderer(const THUDQuadRenderer&) = delete;
+    THUDQuadRenderer& operator=(const THUDQuadRenderer&) = delete;
+
+    struct TQuad {
+        glm::vec2 P0, P1;          // corners in pixels (top left, bottom right)
+        glm::vec2 UV0{0}, UV1{1};  // texture coordinates of the corners
+    };
+    // texture nullptr: plain colour. Blends with the framebuffer (straight alpha).
+    void Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
+              const glm::mat4& viewProjection);
+    // Pixels of a w x h view, origin top left.
+    static glm::mat4 PixelProjection(float width, float height);
+    int DrawCalls() const { return FDrawCalls; }
+
+private:
+    TGLSLShader FShader{"HUDQuad"};
+    TGLVertexArrayName FVao;
+    TGLBufferName FVbo;
+    int FDrawCalls = 0;
+};
+
+// A heads-up picture: its library material's texture, modulated by the material's front diffuse
+// colour (several sprites sharing a material share its colour and alpha).
+class TGLHUDSprite : public TGLSceneNode {
+public:
+    TGLHUDSprite(std::string name, THUDQuadRenderer& renderer) : TGLSceneNode(std::move(name)), FRenderer(&renderer) {}
+    float Width = 16, Height = 16;
+    TGLLibMaterial* Material = nullptr;  // nullptr: white
+    std::string Hint;
+    glm::vec4 Colour() const;
+
+protected:
+    void DoRender(const TSceneRenderInfo& info) override;
+    THUDQuadRenderer* FRenderer;
+};
+
+// A bitmap font: the atlas and the metrics of its characters.
+class TGLBitmapFont {
+public:
+    struct TGlyph {
+        int X = 0, Y = 0, W = 0, H = 0;  // the character's cell in the atlas (pixels, top left)
+        int Advance = 0;                 // pixels to the next character
+    };
+    explicit TGLBitmapFont(THUDQuadRenderer& renderer) : FRenderer(&renderer) {}
+    // Atlas pixels are RGBA8, top row first; glyph cells all have the line height.
+    void SetAtlas(int width, int height, std::vector<std::uint8_t> rgba, std::map<char32_t, TGlyph> glyphs,
+                  int lineHeight);
+    // Metrics only (a font measured but not drawn, as in tests without a display).
+    void SetMetrics(std::map<char32_t, TGlyph> glyphs, int lineHeight);
+    int LineHeight() const { return FLineHeight; }
+    // The sum of the advances of every character (unknown characters count as none).
+    int TextWidth(std::string_view utf8) const;
+    const TGlyph* Glyph(char32_t c) const;
+    // Draws the text with its top left at (x, y).
+    void DrawText(std::string_view utf8, float x, float y, const glm::vec4& colour, const glm::mat4& viewProjection);
+
+private:
+    THUDQuadRenderer* FRenderer;
+    std::map<char32_t, TGlyph> FGlyphs;
+    int FLineHeight = 0;
+    int FAtlasW = 0, FAtlasH = 0;
+    std::vector<std::uint8_t> FPixels;   // until the first draw uploads them
+    std::unique_ptr<TGLTexture> FAtlas;
+};
+
+enum class THUDTextAlignment { taLeftJustify, taCenter, taRightJustify };
+
+// A heads-up text: position is the top of the line at the left end, centre or right end.
+class TGLHUDText : public TGLSceneNode {
+public:
+    TGLHUDText(std::string name, TGLBitmapFont* font) : TGLSceneNode(std::move(name)), Font(font) {}
+    TGLBitmapFont* Font;
+    std::string Text;
+    glm::vec4 Colour{1.0f};
+    THUDTextAlignment Alignment = THUDTextAlignment::taLeftJustify;
+    int Tag = 0;
+    int TextWidth() const { return Font ? Font->TextWidth(Text) : 0; }
+
+protected:
+    void DoRender(const TSceneRenderInfo& info) override;
+};
+
+// Draws the outline of its child texts: each four times, offset by a pixel diagonally, in opaque
+// black (white for a text whose Tag is 1); the children then draw themselves on top.
+class THUDOutlineHook : public TGLSceneNode {
+public:
+    using TGLSceneNode::TGLSceneNode;
+
+protected:
+    void DoRender(const TSceneRenderInfo& info) override;
+};
+
+// Decodes UTF-8 (invalid bytes become U+FFFD).
+std::u32string DecodeUTF8(std::string_view s);
+
+} // namespace quillora

@@ -1,0 +1,130 @@
+// Quick-stroke mode, the display snap-down and the texture inspector's rows.
+
+#include "view/QuickStroke.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quillora {
+
+void TQuickStrokeMode::SetEnabled(bool v)
+{
+    const bool switchedOn = v && !FEnabled;
+    FEnabled = v;
+    if (OnExtraBufferEnabled) OnExtraBufferEnabled(v);
+    if (OnSettleFastMode) OnSettleFastMode(v);
+    if (switchedOn && WindowInitialized && WindowInitialized() && OnPreloadShaders) OnPreloadShaders();
+}
+
+void TQuickStrokeMode::ContinuousFlowStep(float brushSpeed, bool wetStroke)
+{
+    if (!ContinuousFlow || !wetStroke) return;
+    ++FrameCount;
+    const float lerp = std::min(std::max(brushSpeed, 0.0f) / 0.1f, 1.0f);
+    const int m = int(std::lround(lerp * 45 + 5));
+    if (DebugMsg) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "BrushSpd %.4f Lerp %.1f Mod %d", double(brushSpeed), double(lerp), m);
+        DebugMsg(buf);
+    }
+    if (SetStepperFlowFlag) SetStepperFlowFlag(false);
+    if (FrameCount % m == 0) {
+        ++ToggleCount;
+        if (SetStepperFlowFlag) SetStepperFlowFlag(ToggleCount % 2 == 1);
+        RefreshRequested = true;
+    }
+}
+
+void TQuickStrokeMode::RefreshStep()
+{
+    if (!ContinuousFlow || !RefreshRequested) return;
+    if (RenderScreenCacheNow) RenderScreenCacheNow();
+    RefreshRequested = false;
+}
+
+// ---------------------------------------------------------------- snap-down
+
+void TAADisplaySnapDown::SetEnabled(bool v)
+{
+    if (v == FEnabled) return;
+    FEnabled = v;
+    if (!v) UnSnap();
+}
+
+void TAADisplaySnapDown::TimerTick(bool pausedForDialog, bool noInputForAWhile, float sceneScale)
+{
+    if (pausedForDialog || !noInputForAWhile || !FEnabled || !(sceneScale < 10)) return;
+    Snap();
+}
+
+void TAADisplaySnapDown::Snap()
+{
+    if (IsSnapped()) return;
+    if (!(UnderlayLoaded && UnderlayLoaded()) && SetUnderlayPictureAlpha1) SetUnderlayPictureAlpha1();
+    const auto [w, h] = UnderlayTargetSize ? UnderlayTargetSize() : std::pair<int, int>{0, 0};
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Snapdown for AA %d x %d", w, h);
+    if (ConsoleMsg) ConsoleMsg(buf, 2);
+    const auto t0 = std::chrono::steady_clock::now();
+    LayerSnapshotFlag = true;
+    try {
+        if (SnapDownStep) SnapDownStep();
+    } catch (...) {
+        LayerSnapshotFlag = false;
+        throw;
+    }
+    LayerSnapshotFlag = false;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::snprintf(buf, sizeof buf, "SnapDown %d ms", int(ms));
+    if (ConsoleMsg) ConsoleMsg(buf, 2);
+    if (DebugMsg) DebugMsg("FSnappedForAADisplay = TRUE");
+    FSnappedForAADisplay = 2;
+    if (UpdateAllCache) UpdateAllCache();
+}
+
+void TAADisplaySnapDown::UnSnap()
+{
+    if (!IsSnapped()) return;
+    FSnappedForAADisplay = 0;
+    if (DebugMsg) DebugMsg("FSnappedForAADisplay = False");
+    if (UpdateAllCache) UpdateAllCache();
+}
+
+// ---------------------------------------------------------------- texture inspector
+
+std::vector<TTextureVisPlane> TTextureVis::LayoutRow(const std::string& libName,
+                                                     const std::vector<TTextureVisTexture>& textures, float column,
+                                                     float row, int count, const std::string& prefix, bool horizontal,
+                                                     bool visShader, float templateW, float templateH)
+{
+    std::vector<TTextureVisPlane> out;
+    const int n = std::min(std::abs(count), int(textures.size()));
+    for (int i = 0; i < n; ++i) {
+        const TTextureVisTexture& t = textures[std::size_t(count < 0 ? int(textures.size()) - 1 - i : i)];
+        TTextureVisPlane p;
+        p.TexName = prefix + t.Name + " (" + std::to_string(t.Width) + " x " + std::to_string(t.Height) + ")";
+        p.LibName = libName;
+        if (horizontal) {
+            p.X = float(i) + column;
+            p.Y = row;
+        } else {
+            p.X = -column;
+            p.Y = float(i) + row;
+        }
+        const float aspect = t.Height > 0 ? float(t.Width) / float(t.Height) : 1.0f;
+        p.Height = templateH;
+        p.Width = templateH * aspect;
+        if (p.Width > templateW) {
+            p.Width = templateW;
+            p.Height = aspect > 0 ? templateW / aspect : templateH;
+        }
+        p.VisShader = visShader;
+        out.push_back(p);
+    }
+    return out;
+}
+
+} // namespace quillora

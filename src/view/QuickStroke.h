@@ -1,0 +1,109 @@
+#pragma once
+// Display options of the canvas: quick-stroke mode (the stroke being painted is composed over a
+// cached picture of the canvas, the wet paint optionally kept flowing in steps), the anti-aliased
+// display snap-down (a smoothed display once the canvas rested at a low zoom) and the texture
+// inspector's layout of texture planes. What these change elsewhere comes through the hooks.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+class TQuickStrokeMode {
+public:
+    bool Active = false;  // a quick stroke is in progress
+    bool Enabled() const { return FEnabled; }
+    // Stores; the screen cache's extra buffer and the settle window's fast mode follow it; once
+    // switched on with the window initialised, the programs are preloaded.
+    void SetEnabled(bool v);
+    void SetScissor(bool v)
+    {
+        if (OnScissor) OnScissor(v);
+    }
+    bool ContinuousFlow = false;
+    void SetContinuousFlow(bool v) { ContinuousFlow = v; }
+    int FrameCount = 0;
+    int ToggleCount = 0;
+    float Ratio = 1.0f;
+    bool RefreshRequested = false;
+    // Every frame with the brush speed and whether the stroke is wet.
+    void ContinuousFlowStep(float brushSpeed, bool wetStroke);
+    // After the simulation step: the screen cache renders at once when a refresh was asked.
+    void RefreshStep();
+
+    std::function<void(bool)> OnExtraBufferEnabled;  // the screen view cache's extra buffer
+    std::function<void(bool)> OnSettleFastMode;      // the settle-paint window's fast mode
+    std::function<bool()> WindowInitialized;
+    std::function<void()> OnPreloadShaders;
+    std::function<void(bool)> OnScissor;             // the new-stroke hooks and background sprite
+    std::function<void(bool)> SetStepperFlowFlag;    // the simulation stepper's flow flag
+    std::function<void()> RenderScreenCacheNow;
+    std::function<void(const std::string&)> DebugMsg;
+
+private:
+    bool FEnabled = false;
+};
+
+class TAADisplaySnapDown {
+public:
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v);
+    bool IsSnapped() const { return FSnappedForAADisplay != 0; }
+    int State() const { return FSnappedForAADisplay; }
+    // The one-second timer's call: snaps when the display is not paused for a dialog, no input
+    // came for a while, the option is on and the scene scale is below 10.
+    void TimerTick(bool pausedForDialog, bool noInputForAWhile, float sceneScale);
+    void Snap();
+    // The frame step's wake-up: a snapped idle display stays snapped, with activity noted.
+    void WakeUp()
+    {
+        if (FSnappedForAADisplay == 2) FSnappedForAADisplay = 3;
+    }
+    // A stroke-starting press, or the option switched off.
+    void UnSnap();
+    // Read by the paint display while the snap-down step runs.
+    bool LayerSnapshotFlag = false;
+
+    std::function<bool()> UnderlayLoaded;
+    std::function<void()> SetUnderlayPictureAlpha1;
+    std::function<std::pair<int, int>()> UnderlayTargetSize;
+    std::function<void()> SnapDownStep;              // the overlay toggle pushed and popped
+    std::function<void()> UpdateAllCache;
+    std::function<void(const std::string&)> DebugMsg;
+    std::function<void(const std::string&, int colour)> ConsoleMsg;
+
+private:
+    bool FEnabled = false;
+    unsigned char FSnappedForAADisplay = 0;
+};
+
+// The texture inspector: texture planes laid out in rows of plane widths and heights.
+enum class TPingPongDisplayMode { pdAutoSwitchToPing, pdRawPing, pdRawPong };
+
+struct TTextureVisTexture {
+    std::string Name;
+    int Width = 0, Height = 0;
+};
+
+struct TTextureVisPlane {
+    std::string TexName;   // prefix + material name + " (" + size + ")"
+    std::string LibName;
+    float X = 0, Y = 0;    // in plane widths right and plane heights down from the origin
+    float Width = 0, Height = 0;
+    bool VisShader = false;
+};
+
+class TTextureVis {
+public:
+    TPingPongDisplayMode DisplayTarget = TPingPongDisplayMode::pdAutoSwitchToPing;
+    bool LHorizontal = false;
+    bool CacheUseVisShader = false;
+    // One row of a library: count < 0 lays its materials out last first; columns count
+    // leftwards in a vertical row.
+    static std::vector<TTextureVisPlane> LayoutRow(const std::string& libName, const std::vector<TTextureVisTexture>& textures,
+                                                   float column, float row, int count, const std::string& prefix,
+                                                   bool horizontal, bool visShader, float templateW, float templateH);
+};
+
+} // namespace quillora

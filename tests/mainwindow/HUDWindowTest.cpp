@@ -1,0 +1,296 @@
+// The heads-up widgets in the window, driven by synthesized mouse events: icons run once per
+// press (also held), a disabled icon shakes and returns to its place, the layout at 600 and 520
+// pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
+// quick-stroke mode switched on after painting, and a Shift stroke held to the geometric aid.
+#include "FormMainFixture.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+class HUDWindow : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        MakeForm(false);
+        Form->Commands().OnActionRun = [this](const QString& name) { Runs.push_back(name.toStdString()); };
+        ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
+    }
+    TGLSceneViewer* Canvas() { return Form->Canvas(); }
+    QPointF IconPos(const char* name) { return ToQ(Form->IconManager().FindIcon(name)->Position); }
+    static QPointF ToQ(glm::vec3 p) { return {p.x, p.y}; }
+    void Setting(TSettingId id, double v)
+    {
+        Form->Session()->Settings().SetValue(id, v);
+        QTest::qWait(50);
+    }
+    void Move(QPointF p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QMouseEvent move(QEvent::MouseMove, p, Canvas()->mapToGlobal(p), Qt::NoButton, buttons, mods);
+        QApplication::sendEvent(Canvas(), &move);
+    }
+    // A drag from a to b in steps, waiting a frame or two each.
+    void Drag(QPointF a, QPointF b, int steps, Qt::KeyboardModifiers mods = Qt::NoModifier,
+              const std::function<QPointF(int)>& wobble = {})
+    {
+        Move(a, Qt::NoButton, mods);
+        QTest::mousePress(Canvas(), Qt::LeftButton, mods, a.toPoint());
+        for (int i = 1; i <= steps; ++i) {
+            QPointF p = a + (b - a) * (double(i) / steps);
+            if (wobble) p += wobble(i);
+            Move(p, Qt::LeftButton, mods);
+            QTest::qWait(25);
+        }
+        QTest::mouseRelease(Canvas(), Qt::LeftButton, mods, b.toPoint());
+        QTest::qWait(100);
+    }
+    // Resizes the window so that the canvas is w x h.
+    void CanvasSize(int w, int h)
+    {
+        Form->resize(Form->width() + w - Canvas()->width(), Form->height() + h - Canvas()->height());
+        ASSERT_TRUE(WaitUntil([&] { return Canvas()->width() == w && Canvas()->height() == h; }, 5000))
+            << Canvas()->width() << " x " << Canvas()->height();
+        Canvas()->update();
+        QTest::qWait(100);
+    }
+    int RunsOf(const std::string& name) const { return int(std::count(Runs.begin(), Runs.end(), name)); }
+    std::vector<std::string> Runs;
+};
+
+TEST_F(HUDWindow, HeldPressRunsTheIconOnceAndANewPressAgain)
+{
+    const QPointF eraser = IconPos("IconEraser");
+    ASSERT_TRUE(Form->IconManager().FindIcon("IconEraser")->Visible());
+    Move(eraser);
+    QTest::mousePress(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
+    QTest::qWait(300);  // held over many frames
+    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
+    EXPECT_EQ(RunsOf("Action_Cycle_Eraser"), 1);
+    QTest::mouseClick(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
+    QTest::qWait(100);
+    EXPECT_EQ(RunsOf("Action_Cycle_Eraser"), 2);
+    EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
+    test::GrabToPng(*Form, "hud_icons_hover");
+}
+
+TEST_F(HUDWindow, DisabledIconShakesAndReturnsExactlyToItsPlace)
+{
+    THUDIcon& undo = *Form->IconManager().FindIcon("IconUndo");
+    ASSERT_TRUE(WaitUntil([&] { return !undo.Enabled(); })) << "nothing to undo";
+    const float x = undo.Position.x;
+    QTest::mouseClick(Canvas(), Qt::LeftButton, {}, IconPos("IconUndo").toPoint());
+    EXPECT_TRUE(undo.Rattling());
+    bool moved = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            moved = moved || undo.Position.x != x;
+            return !undo.Rattling();
+        },
+        2000));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(undo.Position.x, x);
+    EXPECT_EQ(RunsOf("Action_Undo"), 0);
+    EXPECT_FALSE(Form->NeedPromptSave());
+}
+
+struct TWindowLayoutRow {
+    const char* Name;
+    int Height;
+    int Display;  // 0 "Left", 1 "Right"
+    bool ResetView, Settle, SwitchBrush;
+};
+std::ostream& operator<<(std::ostream& os, const TWindowLayoutRow& r) { return os << r.Name; }
+const TWindowLayoutRow WindowLayoutRows[] = {
+    {"Left600", 600, 0, true, false, true},
+    {"Right600", 600, 1, true, false, true},
+    {"Left520", 520, 0, false, false, false},
+    {"Right520", 520, 1, false, false, false},
+};
+class HUDWindowLayout : public HUDWindow, public ::testing::WithParamInterface<TWindowLayoutRow> {};
+
+TEST_P(HUDWindowLayout, RowsAtTheCanvasHeight)
+{
+    const TWindowLayoutRow& r = GetParam();
+    Setting(TSettingId::sComboBox_ScreenIconDisplay, r.Display);
+    CanvasSize(700, r.Height);
+    TIconManager& m = Form->IconManager();
+    EXPECT_EQ(m.FindIcon("IconViewReset")->Visible(), r.ResetView);
+    EXPECT_EQ(m.FindIcon("IconDry")->Visible(), r.Settle);
+    EXPECT_EQ(m.FindIcon("IconBrush")->Visible(), r.SwitchBrush);
+    const float x = r.Display == 0 ? 42.0f : 700.0f - 42.0f;
+    EXPECT_FLOAT_EQ(m.FindIcon("IconOpen")->Position.x, x);
+    EXPECT_FLOAT_EQ(m.FindIcon("IconClear")->Position.y, float(r.Height) - 42.0f);
+    test::GrabToPng(*Form, std::string("hud_layout_") + r.Name);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowLayout, ::testing::ValuesIn(WindowLayoutRows),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
+{
+    Setting(TSettingId::sComboBox_ScreenIconDisplay, 1);
+    Canvas()->update();
+    QTest::qWait(100);
+    const QPointF eraser = IconPos("IconEraser");
+    Move(eraser);
+    THUDIcon& icon = *Form->IconManager().FindIcon("IconEraser");
+    ASSERT_TRUE(WaitUntil([&] {
+        Canvas()->update();
+        return icon.IsCursorOnRect() && Form->IconManager().IconLabel()->Text == "Switch Eraser";
+    }));
+    QTest::qWait(100);
+    const float half = float(icon.HUDWidth / 2);
+    ASSERT_GT(half, 42.0f) << "the hint is wider than the icon's reach to the edge";
+    EXPECT_FLOAT_EQ(Form->IconManager().IconLabel()->Position.x, float(Canvas()->width()) - half);
+    test::GrabToPng(*Form, "hud_hint_right_edge");
+}
+
+struct TStrokeRow {
+    const char* Name;
+    const char* Icon;
+    int Display;  // 2 "None"
+    bool Paints;
+};
+std::ostream& operator<<(std::ostream& os, const TStrokeRow& r) { return os << r.Name; }
+const TStrokeRow StrokeRows[] = {
+    {"OverShownIcon", "IconUndo", 0, false},
+    {"OverIconWithDisplayNone", "IconUndo", 2, true},
+    {"OverAutoHiddenIcon", "IconDry", 0, true},
+};
+class HUDWindowStroke : public HUDWindow, public ::testing::WithParamInterface<TStrokeRow> {};
+
+TEST_P(HUDWindowStroke, StartingOverAnIcon)
+{
+    const TStrokeRow& r = GetParam();
+    // At 600 px "Settle" is hidden and lies clear of the shown icons.
+    CanvasSize(700, 600);
+    // The paper fills the view, so every icon lies over it.
+    Form->SetPixelScale(Form->GetPixelScaling() * 4);
+    QTest::qWait(100);
+    Setting(TSettingId::sComboBox_ScreenIconDisplay, r.Display);
+    const QPointF at = IconPos(r.Icon);
+    glm::vec2 scene;
+    ASSERT_TRUE(Form->GetScenePosFromCursorPos(at, scene)) << "the paper is under the icon";
+    ASSERT_FALSE(Form->NeedPromptSave());
+    Drag(at, at + QPointF(80, 10), 12);
+    EXPECT_EQ(Form->NeedPromptSave(), r.Paints);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowStroke, ::testing::ValuesIn(StrokeRows),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
+{
+    const QPointF a = Form->GetCursorPosFromScenePos({-2.0f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.0f, 1.0f});
+    Drag(a, b, 20);
+    ASSERT_TRUE(Form->NeedPromptSave());
+    ASSERT_FALSE(Form->QSMShaderPreloaded());
+    // Frames stop, so the paint holds still while the mode is switched on.
+    Form->PushPauseGPU();
+    QTest::qWait(100);
+    Canvas()->makeCurrent();
+    const std::vector<TMapDump> before = Form->Session()->ReadMaps();
+    const int undo = Form->Session()->Undo().UndoCount(), redo = Form->Session()->Undo().RedoCount();
+    Form->HUDVisible = false;
+    const QImage normal = Canvas()->grabFramebuffer();
+    Setting(TSettingId::sCheckBox_QuickStrokeMode, 1);
+    EXPECT_TRUE(Form->QSMShaderPreloaded());
+    Canvas()->makeCurrent();
+    const std::vector<TMapDump> after = Form->Session()->ReadMaps();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << before[i].Name;
+    EXPECT_EQ(Form->Session()->Undo().UndoCount(), undo);
+    EXPECT_EQ(Form->Session()->Undo().RedoCount(), redo);
+    EXPECT_TRUE(Form->NeedPromptSave());
+    // The same canvas drawn in quick-stroke mode.
+    const QImage quick = Canvas()->grabFramebuffer();
+    ASSERT_EQ(quick.size(), normal.size());
+    double sum = 0;
+    long within = 0, n = 0;
+    for (int y = 0; y < quick.height(); ++y)
+        for (int x = 0; x < quick.width(); ++x) {
+            const QRgb p = quick.pixel(x, y), q = normal.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            sum += d;
+            within += d <= 3;
+            ++n;
+        }
+    EXPECT_LE(sum / double(n), 1.0);
+    EXPECT_GE(double(within) / double(n), 0.999);
+    Form->HUDVisible = true;
+    Form->PopPauseGPU();
+}
+
+TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
+{
+    Setting(TSettingId::sSpdBtn_Show_Rotation_Hint, 1);
+    Setting(TSettingId::sGeometricAidAngle, 0.5);
+    const double dpr = Canvas()->devicePixelRatioF();
+    const TGeometricAid& aid = Form->HUD().GeometricAid;
+    const QPointF dir(aid.Direction.x, aid.Direction.y), across(-dir.y(), dir.x());
+    // Three parallel strokes of 250 px: two straight ones, without and with the aid, for the
+    // width the brush paints, and a wobbly one (up to 30 px across) with Shift held.
+    const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
+    const QPointF a = centre - dir * 125 - across * 120, c = centre - dir * 125, b = centre - dir * 125 + across * 120;
+    const QPointF rest = centre + dir * 230 + across * 10;  // where the brush rests for the pictures
+    auto grab = [&] {
+        Move(rest);
+        QTest::qWait(150);
+        Form->HUDVisible = false;
+        const QImage img = Canvas()->grabFramebuffer();
+        Form->HUDVisible = true;
+        return img;
+    };
+    const QImage before = grab();
+    Drag(a, a + dir * 250, 40);
+    Drag(c, c + dir * 250, 40, Qt::ShiftModifier);
+    Drag(b, b + dir * 250, 40, Qt::ShiftModifier, [&](int i) { return across * (30 * std::sin(i * 0.9)); });
+    test::GrabToPng(*Form, "hud_geometric_aid_stroke");
+    const QImage after = grab();
+
+    // The farthest painted pixel from each stroke's line (device pixels).
+    auto lum = [](QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3; };
+    auto farthest = [&](QPointF from, int& painted) {
+        const glm::vec2 p0 = glm::vec2(float(from.x()), float(from.y())) * float(dpr);
+        const glm::vec2 d(float(dir.x()), float(dir.y()));
+        const glm::vec2 restPx = glm::vec2(float(rest.x()), float(rest.y())) * float(dpr);
+        float worst = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const glm::vec2 p{float(x), float(y)};
+                if (glm::distance(p, restPx) < 60 * float(dpr)) continue;  // the resting brush
+                const glm::vec2 q = p - p0;
+                const float along = q.x * d.x + q.y * d.y, off = std::abs(q.x * d.y - q.y * d.x);
+                if (along < -40 * dpr || along > 290 * dpr || off > 65 * dpr) continue;  // the other stroke
+                if (lum(after.pixel(x, y)) >= lum(before.pixel(x, y)) - 40) continue;
+                ++painted;
+                worst = std::max(worst, off);
+            }
+        return worst;
+    };
+    int paintedStraight = 0, paintedStraightAided = 0, paintedAided = 0;
+    const float radius = std::max(farthest(a, paintedStraight), farthest(c, paintedStraightAided));
+    const float worst = farthest(b, paintedAided);
+    EXPECT_GT(paintedStraight, 100);
+    EXPECT_GT(paintedStraightAided, 100);
+    EXPECT_GT(paintedAided, 100);
+    EXPECT_LE(worst, radius + 1.0f) << "the straight stroke paints " << radius << " px either side";
+}
+
+} // namespace
+} // namespace quillora
