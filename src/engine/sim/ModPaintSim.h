@@ -270,6 +270,10 @@ public:
     TSettleLiftInputs SettleLift;
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
+    // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the
+    // program may read that copy too); then the write copy is copied into the read copy
+    // (copyBack) or the two exchange roles.
+    void ProcessSetMap(TGLMatLibPingPong& set, std::string_view name, TGLSLShader& program, bool readWrite, bool copyBack);
     // The wet-paint blur of PaintMap and MaskMap (limited to the stroke rectangle while
     // BlurScissored is set).
     TGLFBORenderer FBOColorBlur{"FBOColorBlur"};

@@ -13,11 +13,7 @@ void TApartGenerator::RunPass(int pass, bool copyBack)
     if (OnPass) OnPass(pass);
     FSim.Effects.ApartPass = pass;
     FSim.Effects.ApartPass4Flag = FPass4Flag ? 1 : 0;
-    TGLMatLibPingPong& dry = FSim.DryPaintSet();
-    const int index = dry.IndexOf("DryAttribMap");
-    FSim.TextureOp().ProcessTexture(dry.Write(index), FSim.Shader("ShGenApart"), false);
-    if (copyBack) dry.CopyPongToPing(index);
-    else dry.Flip(index);
+    FSim.ProcessSetMap(FSim.DryPaintSet(), "DryAttribMap", FSim.Shader("ShGenApart"), false, copyBack);
 }
 
 void TApartGenerator::Generate(bool sequence, bool finish)

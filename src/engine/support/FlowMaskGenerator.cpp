@@ -34,10 +34,7 @@ void TFlowMaskGenerator::PushInputs()
 void TFlowMaskGenerator::RunSecondProgram()
 {
     PushInputs();
-    TGLMatLibPingPong& set = FSim.FlowMaskSet();
-    const int index = set.IndexOf("FlowMaskVelMap");
-    FSim.TextureOp().ProcessTexture(set.Write(index), FSim.Shader("ShFlowMask2"), false);
-    set.Flip(index);
+    FSim.ProcessSetMap(FSim.FlowMaskSet(), "FlowMaskVelMap", FSim.Shader("ShFlowMask2"), false, false);
 }
 
 void TFlowMaskGenerator::GenerateFlowPattern(int count)
@@ -62,10 +59,7 @@ void TFlowMaskGenerator::PadFlowMask(int count)
 void TFlowMaskGenerator::GenerateLICPattern()
 {
     PushInputs();
-    TGLMatLibPingPong& dry = FSim.DryPaintSet();
-    const int index = dry.IndexOf("DryAttribMap");
-    FSim.TextureOp().ProcessTexture(dry.Write(index), FSim.Shader("ShFlowPattern"), false);
-    dry.CopyPongToPing(index);
+    FSim.ProcessSetMap(FSim.DryPaintSet(), "DryAttribMap", FSim.Shader("ShFlowPattern"), false, true);
 }
 
 void TFlowMaskGenerator::ClearFlowMask() { FSim.FlowMaskSet().ClearAllTextures(); }

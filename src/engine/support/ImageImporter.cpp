@@ -227,10 +227,7 @@ void TImageImporter::Apply(const TImportPlan& plan, bool saveUndo, TGLTexture* r
 void TImageImporter::FlattenSettledPaint()
 {
     TModPaintSim& sim = FSupport.Sim();
-    TGLMatLibPingPong& dry = sim.DryPaintSet();
-    const int index = dry.IndexOf("DryPaintMap");
-    sim.TextureOp().ProcessTexture(dry.Write(index), sim.Shader("ShPaintSettleFlatten"), false);
-    dry.Flip(index);
+    sim.ProcessSetMap(sim.DryPaintSet(), "DryPaintMap", sim.Shader("ShPaintSettleFlatten"), false, false);
 }
 
 } // namespace quillora

@@ -150,10 +150,7 @@ void TSimSupport::CleanColorMaskedByFB(bool saveUndo)
     if (saveUndo)
         FUndo->SaveToUndo(true, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, true, TQuarter::qtUndefined, 0),
                           true);
-    TGLMatLibPingPong& paint = FSim.PaintMapSet();
-    const int index = paint.IndexOf("PaintMap");
-    FSim.TextureOp().ProcessTexture(paint.Write(index), FSim.Shader("ShColorClean"), true);
-    paint.CopyPongToPing(index);
+    FSim.ProcessSetMap(FSim.PaintMapSet(), "PaintMap", FSim.Shader("ShColorClean"), true, true);
 }
 
 void TSimSupport::AssignDryMaskFromMaskMapTch() { DryMaskFix(TDryMaskFillMode::dfFillFromMxTch, true); }
