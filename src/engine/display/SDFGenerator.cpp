@@ -122,4 +122,22 @@ void TSDFGenerator::GenerateAllLayerSDF()
     for (int i = 0; i < FPaper.LayerManager.Count(); ++i) GenerateLayerSDF(i);
 }
 
+void TSDFGenerator::ExpandSDF(int count, bool limitToBrush)
+{
+    if (count <= 0) return;
+    TTextureOp& op = FSim.TextureOp();
+    TGLTexture& field = FSim.MLTempSDF().At(0).Texture();
+    for (int i = 0; i < count; ++i) {
+        if (limitToBrush) {
+            const TMyRect r = SceneRectToTexels(FSim.Brush.StrokeRect, FSim.PaperSize(), FSim.GridDim(TSimGrid::sgPaint));
+            op.SetScissorBox({r.Left, r.Top, r.GetWidth(), r.GetHeight()});
+        }
+        struct TClear {
+            TTextureOp& Op;
+            ~TClear() { Op.ClearScissor(); }
+        } clear{op};
+        op.ProcessTexture(field, FSim.Shader("ShSDFExpand"), true);
+    }
+}
+
 } // namespace quillora

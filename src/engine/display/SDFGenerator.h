@@ -34,6 +34,10 @@ public:
     void GenerateLayerSDF(int layerIndex);
     void GenerateAllLayerSDF();
     TGLMaterialLibrary& MatLib() { return FLib; }
+    // count expansion passes (ShSDFExpand) over the simulation's own field ("SDFMap00" of
+    // MLTempSDF), each growing it by the sample step; with limitToBrush only inside the brush's
+    // stroke rectangle on the paint-map grid. A count of 0 does nothing.
+    void ExpandSDF(int count, bool limitToBrush);
 
 private:
     // One map per layer, each of the paint-map size (maps added or removed at the end).

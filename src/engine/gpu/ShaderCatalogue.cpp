@@ -232,14 +232,10 @@ namespace {
 // Resources of the catalogue whose programs have not been written yet, in catalogue order.
 constexpr std::string_view PendingList[] = {
     "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
-    "ColorClean.fp",
-    "FlowMask.vp", "FlowMask1.fp", "FlowMask2.fp", "FlowPattern.fp",
-    "SDFExpand.fp", "GenApart.fp", "OpGenGaussian.fp",
+    "OpGenGaussian.fp",
     "ImportDryMask.fp", "SFXVis.fp",
     "WaterVis.fp",
     "OpDisorderMap.fp",
-    "PaintSettleFlatten.fp",
-    "Stamp2D.vp", "PigmentAdjust.fp", "PigmentBlend.fp", "Smudge.fp", "Pickup.fp",
 };
 
 } // namespace

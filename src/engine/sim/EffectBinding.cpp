@@ -64,6 +64,7 @@ void TModPaintSim::ShGenApartApply(TGLSLShader& sh)
                                        m.ValueF(sFrBarSpinEdit_GenApart_BlurClamp), m.ValueF(sFrBarSpinEdit_GenApart_Remap0),
                                        m.Checked(sCheckBox_GenApart_Remap) ? m.ValueF(sFrBarSpinEdit_GenApart_Remap1) : 0.0f));
     sh.SetUniform("uPass", glm::vec2(float(Effects.ApartPass), float(Effects.ApartPass4Flag)));
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     // These passes run on the dry-mask grid: both halves of "uLp" are its texel.
     const TDim2D D = GridDim(TSimGrid::sgDryMask);
     const glm::vec2 d{1.0f / float(D.Width), 1.0f / float(D.Height)};

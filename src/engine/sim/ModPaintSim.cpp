@@ -1,4 +1,5 @@
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/PigmentBlender.h"
 
 #include "engine/sim/SimStepper.h"
 #include "foundation/GlobalPaths.h"
@@ -127,6 +128,7 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FWetMaskSet = std::make_unique<TGLMatLibPingPong>(FMLWetMask, op);
     FDryPaintSet = std::make_unique<TGLMatLibPingPong>(FMLDryPaint, op);
     FFlowMaskSet = std::make_unique<TGLMatLibPingPong>(FMLFlowMask, op);
+    FPigmentBlender = std::make_unique<TPigmentBlender>(*this);
     FSupPaintScratch.SetLabel("MLPaintMap2.SupPaintMap_");
     FStepper = std::make_unique<TSimStepper>(*this);
     FDims.SetDefaultDim();
@@ -257,6 +259,7 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
 
     if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
     ClearMaps();
+    FPigmentBlender->SetDimensions(128, 128);
     FInitialized = true;
 }
 

@@ -56,6 +56,7 @@ namespace quillora {
 
 class TSimStepper;
 class TModPaintSim;
+class TPigmentBlender;
 
 // One rendered pass (or part of a split pass), for tests and diagnostics.
 struct TPassTraceEntry {
@@ -269,6 +270,10 @@ public:
     TSettleLiftInputs SettleLift;
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
+    // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the
+    // program may read that copy too); then the write copy is copied into the read copy
+    // (copyBack) or the two exchange roles.
+    void ProcessSetMap(TGLMatLibPingPong& set, std::string_view name, TGLSLShader& program, bool readWrite, bool copyBack);
     // The wet-paint blur of PaintMap and MaskMap (limited to the stroke rectangle while
     // BlurScissored is set).
     TGLFBORenderer FBOColorBlur{"FBOColorBlur"};
@@ -396,6 +401,28 @@ public:
     // Console sink of the module's reports (texture failures, size checks).
     std::function<void(const std::string&)> OnConsole;
 
+    // ---- pigment tools, flattening, colour cleaning, damp-paint exchange ----
+    // The brush's pickup of settled paint and its smudge stroke (made with the module, sized
+    // 128 x 128 at Init).
+    TPigmentBlender& PigmentBlender() { return *FPigmentBlender; }
+    // The adjust vector of the stamp programs: x = 1 +- 3 p (r / 2 + 1 / 2) (+ darkens, -
+    // lightens; p the pressure, r the rubber degree), y = the rubber lerp x the step's time
+    // while the brush applies to the active paint, else 0.
+    static glm::vec2 PigmentAdjustVector(bool darken, float pressure, float rubberDegree, float rubberLerp,
+                                         double deltaTimeSec, bool applyToActivePaint);
+    glm::vec2 PigmentAdjustVector();
+    // The developer exchange between wet and damp paint. The damp paint map is no longer kept,
+    // so the pass renders its first target (PaintMap) alone, exchanging with the paint itself:
+    // the paint stays, its non-finite texels become empty.
+    void RunDampPaintExchange() { RenderPass(TSimPass::spDampPaintExchange); }
+    void ShPigmentAdjustApply(TGLSLShader& sh);
+    void ShPigmentBlendApply(TGLSLShader& sh);
+    void ShSmudgeApply(TGLSLShader& sh);
+    void ShPickupApply(TGLSLShader& sh);
+    void ShPaintSettleFlattenApply(TGLSLShader& sh);
+    void ShColorCleanApply(TGLSLShader& sh);
+    void ShDampPaintExchangeApply(TGLSLShader& sh);
+
 private:
     void CreateLibraries();
     void WirePasses();
@@ -439,6 +466,9 @@ private:
     TSimPassPlan SettleFrPlan();
     TSimPassPlan LiftToPlan();
     TSimPassPlan LiftFrDMPlan();
+    TSimPassPlan DampPaintExchangePlan();
+    void BindStampSet(TGLSLShader& sh);
+    std::unique_ptr<TPigmentBlender> FPigmentBlender;
     bool ExtendedMaskRule();
     bool AggregationUpdate();
     glm::vec4 UpdateFootprintColor();

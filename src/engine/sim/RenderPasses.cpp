@@ -44,12 +44,17 @@ std::span<const TSimPassRow> TModPaintSim::PassRows()
         {spAdvectPass2, &M::FBOAdvectPass2, &M::AdvectPass2Plan, false,
          {{{"ShColorFlow2", &M::ShColorFlow2Apply}, {"ShColorFlow2Ex", &M::ShColorFlow2ExApply}}}},
         {spSDFGen, &M::FBOSDFGen, &M::SDFGenPlan, false, {{{"ShSDFGen", &M::ShSDFGenApply}}}},
-        // The damp-paint exchange targets a map the simulation no longer keeps, and the format
-        // converter renders through the texture operation: neither has a plan of its own.
-        {spDampPaintExchange, &M::FBODampPaintExchange, nullptr, false, {}},
-        // Programs of the pigment adjuster and blender stamps come with those tools.
-        {spStamp2D, &M::FBOStamp2D, &M::Stamp2DPlan, true, {}},
-        {spFlowMask, &M::FBOFlowMaskUpdate, &M::FlowMaskPlan, true, {{{"ShFlowMask1", &M::ShFlowMask1Apply}}}},
+        // The damp-paint exchange writes PaintMap alone (the damp paint map is no longer kept).
+        {spDampPaintExchange, &M::FBODampPaintExchange, &M::DampPaintExchangePlan, false,
+         {{{"ShDampPaintExchange", &M::ShDampPaintExchangeApply}}}},
+        // The pigment adjuster's and the blender's stamps (the blend program is bound for the
+        // tools that draw it; the blender's pass smudges).
+        {spStamp2D, &M::FBOStamp2D, &M::Stamp2DPlan, true,
+         {{{"ShPigmentAdjust", &M::ShPigmentAdjustApply},
+           {"ShPigmentBlend", &M::ShPigmentBlendApply},
+           {"ShSmudge", &M::ShSmudgeApply}}}},
+        // The flow mask's first program over the whole flow-mask grid (the generator runs it).
+        {spFlowMask, &M::FBOFlowMaskUpdate, &M::FlowMaskPlan, false, {{{"ShFlowMask1", &M::ShFlowMask1Apply}}}},
         {spConvertFormat, &M::FBOConvertFormat, nullptr, false, {}},
         {spColorBlur, &M::FBOColorBlur, &M::ColorBlurPlan, false, {{{"ShColorBlur", &M::ShColorBlurApply}}}},
         {spSettleToDM, &M::FBOSettleToDM, &M::SettleToDMPlan, false, {{{"ShPaintSettleTo", &M::ShPaintSettleToApply}}}},
@@ -79,6 +84,9 @@ std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
         {"ShHandleWaterVis", &M::ShHandleWaterVisApply},
         {"ShImportDryPaint", &M::ShImportDryPaintApply},
         {"ShPaintSettleFr2", &M::ShPaintSettleFr2Apply},
+        {"ShPaintSettleFlatten", &M::ShPaintSettleFlattenApply},
+        {"ShColorClean", &M::ShColorCleanApply},
+        {"ShPickup", &M::ShPickupApply},
     };
     return programs;
 }
@@ -292,8 +300,7 @@ TSimPassPlan TModPaintSim::Stamp2DPlan()
 TSimPassPlan TModPaintSim::FlowMaskPlan()
 {
     TSimPassPlan p;
-    p.Scissor = TPassScissor::psDeposit;
-    p.TuftProgram = &Shader("ShFlowMask1");
+    p.PaperProgram = &Shader("ShFlowMask1");
     p.Groups = {{SetTarget(*FFlowMaskSet, "FlowMaskMap", sgFlowMask)}};
     return p;
 }

@@ -95,4 +95,13 @@ void TModPaintSim::RunSettleDryMaskStep()
     FDryPaintSet->CopyPongToPing(index);
 }
 
+void TModPaintSim::ProcessSetMap(TGLMatLibPingPong& set, std::string_view name, TGLSLShader& program, bool readWrite,
+                                 bool copyBack)
+{
+    const int index = set.IndexOf(name);
+    TextureOp().ProcessTexture(set.Write(index), program, readWrite);
+    if (copyBack) set.CopyPongToPing(index);
+    else set.Flip(index);
+}
+
 } // namespace quillora

@@ -6,6 +6,8 @@ list(APPEND QUILLORA_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModPaintSim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModPaintSimPaper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaintSimDimensions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PigmentBinding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PigmentBlender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderPasses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettleBinding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimStepper.cpp

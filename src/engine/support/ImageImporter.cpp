@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 
 namespace quillora {
@@ -61,6 +62,24 @@ bool TImageImporter::ImportImage(TGLTexture& picture, int expandFlag, bool saveU
     return Run(picture, expandFlag, saveUndo, stages);
 }
 
+namespace {
+
+// The full import's nine stages as three passes (ImportDryPaint.fp, stages 5, 6 and 7), with
+// the logical stages each pass stands for.
+struct TFusedPass {
+    int Stage;
+    std::array<int, 6> Logical;
+    int LogicalCount;
+};
+constexpr TFusedPass FusedPasses[] = {{5, {0, 1}, 2}, {6, {1}, 1}, {7, {1, 2, 2, 2, 3, 4}, 6}};
+
+bool IsFullImport(std::span<const int> stages)
+{
+    return std::equal(stages.begin(), stages.end(), std::begin(FullImportStages), std::end(FullImportStages));
+}
+
+} // namespace
+
 bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std::span<const int> stages)
 {
     TModPaintSim& sim = FSupport.Sim();
@@ -71,22 +90,29 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
     TTextureOp& op = sim.TextureOp();
     static constexpr std::array<const char*, 3> Names{"DryPaintMap", "DryMaskMap", "DryAttribMap"};
 
-    // Two scratch sets of the new size, the first starting from the settled maps (grown as the
-    // paper would grow them).
+    // Scratch maps of the new size. Without growth the first pass reads the settled maps
+    // themselves; with it, copies grown as the paper would grow them.
     std::array<TGLTexture, 3> a, b;
+    TGLTexture mask;
     TSimEffectInputs& fx = sim.Effects;
     TFinally reset{[&fx] {
         fx.ImportSources = {};
         fx.ImportImage = nullptr;
     }};
+    const bool full = IsFullImport(stages);
+    bool committed = false;
     try {
         const glm::vec4 apart{sim.DefaultApartValue(), 0.0f, 0.0f, 0.0f};
         const glm::vec4 border[3] = {sim.GetPaintMapClearColor(), apart, apart};
-        for (std::size_t i = 0; i < 3; ++i) {
-            op.CloneTex(a[i], dry.Read(Names[i]));
-            if (plan.Expand) op.CropExpand(a[i], plan.Margins.Scaled(plan.Dims.DryMaskRatio), border[i]);
-            b[i].InitFormatSize(D.Width, D.Height, a[i].Format());
+        std::array<TGLTexture*, 3> source{&dry.Read(Names[0]), &dry.Read(Names[1]), &dry.Read(Names[2])};
+        if (plan.Expand || !full) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                op.CloneTex(a[i], dry.Read(Names[i]));
+                if (plan.Expand) op.CropExpand(a[i], plan.Margins.Scaled(plan.Dims.DryMaskRatio), border[i]);
+                source[i] = &a[i];
+            }
         }
+        for (std::size_t i = 0; i < 3; ++i) b[i].InitFormatSize(D.Width, D.Height, source[i]->Format());
         // Dry-mask texel centres to picture coordinates: the picture centred, texel for texel.
         const glm::vec2 offset = (glm::vec2(D.Width, D.Height) - glm::vec2(picture.Width(), picture.Height())) * 0.5f;
         fx.ImportPlaneMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / float(picture.Width()), 1.0f / float(picture.Height()), 1.0f)) *
@@ -94,14 +120,59 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
         fx.ImportImage = &picture;
         fx.ImportMode = ImportMode == TImportMode::imReplace ? 1.0f : 0.0f;
         TGLSLShader& sh = sim.Shader("ShImportDryPaint");
-        for (int stage : stages) {
-            FProcessStage = stage;
-            fx.ImportStage = float(stage);
-            if (OnBeforeStage) OnBeforeStage(stage);
-            fx.ImportSources = {&a[0], &a[1], &a[2]};
-            TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};
-            op.ProcessTexture(targets, sh);
-            std::swap(a, b);
+        if (full) {
+            // Pass 5 into b, pass 6 (the dry mask alone) into `mask`, pass 7 into a.
+            mask.InitFormatSize(D.Width, D.Height, source[1]->Format());
+            for (const TFusedPass& pass : FusedPasses) {
+                for (int k = 0; k < pass.LogicalCount; ++k) {
+                    FProcessStage = pass.Logical[std::size_t(k)];
+                    if (OnBeforeStage) OnBeforeStage(FProcessStage);
+                }
+                fx.ImportStage = float(pass.Stage);
+                if (pass.Stage == 5) {
+                    fx.ImportSources = source;
+                    TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};
+                    op.ProcessTexture(targets, sh);
+                } else if (pass.Stage == 6) {
+                    fx.ImportSources = {&b[0], &b[1], &b[2]};
+                    TGLTexture* targets[1] = {&mask};
+                    op.ProcessTexture(targets, sh);
+                } else if (!plan.Expand) {
+                    // Without growth the last pass writes the settled maps' write copies, after
+                    // the undo step; a fault there drops the step and the write copies take the
+                    // read copies back, so nothing changed.
+                    fx.ImportSources = {&b[0], &mask, &b[2]};
+                    SaveUndoStep(plan, saveUndo);
+                    TGLTexture* targets[3] = {&dry.Write(Names[0]), &dry.Write(Names[1]), &dry.Write(Names[2])};
+                    try {
+                        op.ProcessTexture(targets, sh);
+                    } catch (...) {
+                        for (const char* name : Names) dry.CopyPingToPong(dry.IndexOf(name));
+                        if (saveUndo) FSupport.UndoManager().CancelLastSaveUndo();
+                        throw;
+                    }
+                    for (const char* name : Names) {
+                        dry.Flip(dry.IndexOf(name));
+                        dry.CopyPingToPong(dry.IndexOf(name));
+                    }
+                    committed = true;
+                } else {
+                    fx.ImportSources = {&b[0], &mask, &b[2]};
+                    for (std::size_t i = 0; i < 3; ++i) a[i].InitFormatSize(D.Width, D.Height, b[i].Format());
+                    TGLTexture* targets[3] = {&a[0], &a[1], &a[2]};
+                    op.ProcessTexture(targets, sh);
+                }
+            }
+        } else {
+            for (int stage : stages) {
+                FProcessStage = stage;
+                fx.ImportStage = float(stage);
+                if (OnBeforeStage) OnBeforeStage(stage);
+                fx.ImportSources = {&a[0], &a[1], &a[2]};
+                TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};
+                op.ProcessTexture(targets, sh);
+                std::swap(a, b);
+            }
         }
     } catch (const EQuilloraError& e) {
         FLastError = std::string("The picture could not be imported: ") + e.what();
@@ -109,21 +180,29 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
         sim.Engine().Host().ShowNotification("Import", FLastError);
         return false;
     }
+    if (committed) {
+        if (FSupport.Paper()) FSupport.Paper()->SetHasContent(true);
+        return true;
+    }
     TGLTexture* result[3] = {&a[0], &a[1], &a[2]};
     Apply(plan, saveUndo, result);
     return true;
+}
+
+void TImageImporter::SaveUndoStep(const TImportPlan& plan, bool saveUndo)
+{
+    if (!saveUndo) return;
+    TUndoOperation op = NewUndoOperation(plan.Expand ? TUndoAction::uaCropExpand : TUndoAction::uaSettledPaintOnly,
+                                         WholeTextureRect, true, TQuarter::qtUndefined, 0);
+    op.Delta = plan.Margins;
+    FSupport.UndoManager().SaveToUndo(true, op, true);
 }
 
 void TImageImporter::Apply(const TImportPlan& plan, bool saveUndo, TGLTexture* result[3])
 {
     TModPaintSim& sim = FSupport.Sim();
     TPaper* paper = FSupport.Paper();
-    if (saveUndo) {
-        TUndoOperation op = NewUndoOperation(plan.Expand ? TUndoAction::uaCropExpand : TUndoAction::uaSettledPaintOnly,
-                                             WholeTextureRect, true, TQuarter::qtUndefined, 0);
-        op.Delta = plan.Margins;
-        FSupport.UndoManager().SaveToUndo(true, op, true);
-    }
+    SaveUndoStep(plan, saveUndo);
     if (plan.Expand) {
         const bool changed = plan.Dims.IsDifferent(sim.Dimensons());
         if (!sim.InitTextures(plan.Dims, changed, false, TCropExpandOp{true, plan.Margins}))
@@ -143,6 +222,12 @@ void TImageImporter::Apply(const TImportPlan& plan, bool saveUndo, TGLTexture* r
         dry.CopyPingToPong(dry.IndexOf(Names[i]));
     }
     if (paper) paper->SetHasContent(true);
+}
+
+void TImageImporter::FlattenSettledPaint()
+{
+    TModPaintSim& sim = FSupport.Sim();
+    sim.ProcessSetMap(sim.DryPaintSet(), "DryPaintMap", sim.Shader("ShPaintSettleFlatten"), false, false);
 }
 
 } // namespace quillora

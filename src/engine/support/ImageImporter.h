@@ -6,9 +6,10 @@
 //
 // Nothing changes until every stage has worked: the stages run on scratch maps of the new size,
 // and only their result is copied into the settled paint, after the undo step and the paper's
-// growth. A failed stage leaves paint, paper size and undo history as they were and reports
-// it; a picture whose paper would be larger than the GPU's largest texture or the largest paper
-// is refused before anything changes.
+// growth (without growth, the full import's last pass writes the settled maps' write copies
+// after the undo step, and they take over only when it worked). A failed stage leaves paint,
+// paper size and undo history as they were and reports it; a picture whose paper would be
+// larger than the GPU's largest texture or the largest paper is refused before anything changes.
 //
 // GL thread only; needs the context current.
 
@@ -57,6 +58,9 @@ public:
     // the picture is larger than the dry mask); throws EImportError for a refused size.
     TImportPlan Plan(int pictureWidth, int pictureHeight, int expandFlag);
     const std::string& LastError() const { return FLastError; }
+    // The settled paint evened by the flatten program (docs/physics-pigment.md) into the write
+    // copy of DryPaintMap, which then becomes the read copy.
+    void FlattenSettledPaint();
 
     // Test seam: runs before each stage's pass; a throw there is a fault of that pass.
     std::function<void(int stage)> OnBeforeStage;
@@ -64,6 +68,7 @@ public:
 private:
     bool Run(TGLTexture& picture, int expandFlag, bool saveUndo, std::span<const int> stages);
     void Apply(const TImportPlan& plan, bool saveUndo, TGLTexture* result[3]);
+    void SaveUndoStep(const TImportPlan& plan, bool saveUndo);
 
     TSimSupport& FSupport;
     int FProcessStage = 0;

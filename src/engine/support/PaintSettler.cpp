@@ -69,6 +69,7 @@ bool TPaintSettler::SettlePaint(float degree, bool saveUndo, bool updateSettledP
     }
     FSim.SettleLift.SettledOnly = false;
     if (EffectiveAutoRegional()) FAutoRegionalInitFlag = true;
+    if (UseGeneratedApart && OnRegenerateApart) OnRegenerateApart();
     return true;
 }
 

@@ -49,6 +49,9 @@ public:
     std::function<void()> OnDryMaskFill;
     // Clears the active layer's wet paint and water (a settle of degree 1).
     std::function<void()> OnClearWetPaint;
+    // After every settle while UseGeneratedApart is set: the apart values are regenerated.
+    bool UseGeneratedApart = false;
+    std::function<void()> OnRegenerateApart;
 
 private:
     TModPaintSim& FSim;

@@ -5,6 +5,8 @@
 #include "engine/artwork/Paper.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/AlphaModeMan.h"
+#include "engine/support/ApartGenerator.h"
+#include "engine/support/FlowMaskGenerator.h"
 #include "engine/support/FormatConverter.h"
 #include "engine/support/GPURecovery.h"
 #include "engine/support/ImageImporter.h"
@@ -109,11 +111,22 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         if (FPreviousExtrasStep) FPreviousExtrasStep(stepCount);
         FSettler->ResetAutoRegionalInitFlag();
         FLifter->ProgressLift(stepCount);
+        FFlowMask->Progress(stepCount);
     };
     FPreviousFinishStep = stepper.OnFinishStep;
     stepper.OnFinishStep = [this] { StepFinished(); };
     FRecovery = std::make_unique<TGPURecovery>(*this);
     FImporter = std::make_unique<TImageImporter>(*this);
+    FFlowMask = std::make_unique<TFlowMaskGenerator>(sim);
+    FFlowMask->Init();
+    FFlowMask->ReadSettings(sim.Settings());
+    FApart = std::make_unique<TApartGenerator>(sim);
+    FSettler->UseGeneratedApart = sim.Settings().Checked(sCheckBox_UseGeneratedApart);
+    FSettler->OnRegenerateApart = [this] {
+        const TSettingsModel& m = FSim.Settings();
+        FApart->Generate(m.ItemIndex(sComboBox_GenApart_Blur_Mode) != 0, m.Checked(sCheckBox_GenApart_Blur_AutoUpdate_Edge));
+        FApart->RunPass4(true);
+    };
     FPreviousGPUException = stepper.OnGPUException;
     stepper.OnGPUException = [this](const std::string& message) {
         FRecovery->DoOnGPUException(message);
@@ -123,10 +136,22 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
     UpdateEnvironment();
     ApplyUndoSetting(sComboBox_UndoLevel);
-    FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) { ApplyUndoSetting(id); });
+    FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) {
+        ApplyUndoSetting(id);
+        FFlowMask->ApplySetting(FSim.Settings(), id);
+        if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
+    });
 }
 
 // ---- map maintenance ----
+
+void TSimSupport::CleanColorMaskedByFB(bool saveUndo)
+{
+    if (saveUndo)
+        FUndo->SaveToUndo(true, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, true, TQuarter::qtUndefined, 0),
+                          true);
+    FSim.ProcessSetMap(FSim.PaintMapSet(), "PaintMap", FSim.Shader("ShColorClean"), true, true);
+}
 
 void TSimSupport::AssignDryMaskFromMaskMapTch() { DryMaskFix(TDryMaskFillMode::dfFillFromMxTch, true); }
 

@@ -28,6 +28,8 @@ class TFormatConverter;
 class TAlphaModeMan;
 class TGPURecovery;
 class TImageImporter;
+class TFlowMaskGenerator;
+class TApartGenerator;
 class TPaintDisplay;
 enum class TDryMaskFillMode : std::uint8_t;
 
@@ -69,6 +71,14 @@ public:
 
     // Pictures into settled paint.
     TImageImporter& ImageImporter() { return *FImporter; }
+
+    // ---- flow mask, apart values, hidden colour ----
+    // The flow mask steps with the simulation (its automatic update) and follows the settings.
+    TFlowMaskGenerator& FlowMaskGenerator() { return *FFlowMask; }
+    TApartGenerator& ApartGenerator() { return *FApart; }
+    // Wet colour hidden by the dry brush removed from the active paint map (with an undo step
+    // of the active layer first when asked); both copies agree afterwards.
+    void CleanColorMaskedByFB(bool saveUndo);
 
     // ---- map maintenance ----
     // The dry mask filled from the wet mask's touched texels, as one undo step.
@@ -219,6 +229,8 @@ private:
     std::unique_ptr<TAlphaModeMan> FAlphaModeMan;
     std::unique_ptr<TGPURecovery> FRecovery;
     std::unique_ptr<TImageImporter> FImporter;
+    std::unique_ptr<TFlowMaskGenerator> FFlowMask;
+    std::unique_ptr<TApartGenerator> FApart;
     std::function<void(const std::string&)> FPreviousGPUException;
     std::function<void()> FPreviousInfoAlphaModeChange;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;

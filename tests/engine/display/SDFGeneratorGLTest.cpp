@@ -70,5 +70,29 @@ TEST_F(LayerSDF, FieldsRiseInsideTheWetAreaOfActiveAndStoredLayers)
     EXPECT_LT(At(own, 1, 1), 0.1f);
 }
 
+// Expansion grows the simulation's own field outward (its edge moves a texel a pass), only
+// inside the brush's stroke rectangle when asked; no pass changes nothing.
+TEST_F(LayerSDF, ExpansionGrowsTheFieldWhereAsked)
+{
+    Disc(Sim->WetMaskSet().Read("MaskMap"), 1.0f);
+    Session->Support().GenerateLayerSDF(Session->Layers().ActiveLayerIndex());
+    TGLTexture& own = Sim->MLTempSDF().At(0).Texture();
+    const std::vector<float> before = ReadFloats(own);
+    Gen().ExpandSDF(0, false);
+    EXPECT_EQ(ReadFloats(own), before);
+    // The disc's edge runs about 16 texels from the centre: two passes move it two texels out.
+    const float edgeBefore = At(own, 32 + 17, 32);
+    Gen().ExpandSDF(2, false);
+    EXPECT_GT(At(own, 32 + 17, 32), edgeBefore);
+    // Limited to a stroke rectangle over the right half (scene x > 0): the left side stays.
+    const std::vector<float> grown = ReadFloats(own);
+    Sim->Brush.StrokeRect = {0.5f, -5.0f, 5.0f, 5.0f};
+    Gen().ExpandSDF(3, true);
+    const std::vector<float> limited = ReadFloats(own);
+    auto at = [&](const std::vector<float>& v, int x, int y) { return v[(std::size_t(y) * 64 + std::size_t(x)) * 4]; };
+    EXPECT_EQ(at(limited, 32 - 19, 32), at(grown, 32 - 19, 32));
+    EXPECT_GT(at(limited, 32 + 19, 32), at(grown, 32 + 19, 32));
+}
+
 } // namespace
 } // namespace quillora::test

@@ -3,6 +3,8 @@
 // read back from the driver.
 #include "SimTestFixture.h"
 
+#include "engine/sim/PigmentBlender.h"
+
 #include <gtest/gtest.h>
 
 
@@ -62,7 +64,7 @@ TEST_F(EffectBindingGL, ApartPassesUseTheDryMaskTexelTwice)
 {
     InitSim(96, 64, 1, 2);
     Bind("ShGenApart", {{"sampler2D", "tDa"}, {"sampler2D", "tDp"}, {"vec4", "uThres"}, {"vec4", "uParam2"},
-                        {"vec4", "uParam3"}, {"vec2", "uPass"}, {"vec4", "uLp"}});
+                        {"vec4", "uParam3"}, {"vec2", "uPass"}, {"vec4", "uLp"}, {"float", "uAlphaMode"}});
     EXPECT_EQ(Uniform("uLp"), glm::vec4(1.0f / 192.0f, 1.0f / 128.0f, 1.0f / 192.0f, 1.0f / 128.0f));
 }
 
@@ -127,6 +129,41 @@ TEST_F(EffectBindingGL, ImportBindsThePictureAndTheDryMaps)
     EXPECT_EQ(SamplerTexture("tDm"), Sim->DryPaintSet().Read("DryMaskMap").Handle());
     EXPECT_EQ(Uniform("uStage").x, 2.0f);
     EXPECT_EQ(Uniform("uLp"), glm::vec4(1.0f / 96.0f, 1.0f / 64.0f, 1.0f / 192.0f, 1.0f / 128.0f));
+}
+
+// The stamp programs: the smudge reads the blender's read pickup map and its stroke's segment,
+// the pickup the settled paint at full pressure and marks its texture pass; the flatten pass
+// binds its top settled-paint value and the settle remap.
+TEST_F(EffectBindingGL, StampProgramsBindTheBlenderAndTheStamp)
+{
+    InitSim(96, 64, 1, 2);
+    TPigmentBlender& blender = Sim->PigmentBlender();
+    blender.Stroke2D.FrNode.AssignPosPressure({1.0f, 0.0f, 2.0f}, 1.0f);
+    blender.Stroke2D.ToNode.AssignPosPressure({1.5f, 0.0f, 1.0f}, 1.0f);
+    Sim->Brush.Pressure = 0.75f;
+    Sim->Brush.EffectorMatrix = glm::mat4(2.0f);
+    const std::vector<std::pair<std::string, std::string>> stamp = {
+        {"mat4", "uEffector"}, {"vec2", "PaperSize"}, {"float", "uStamp2D"}, {"sampler2D", "tStampHF"}, {"int", "uToPickup"},
+        {"float", "uAlphaMode"}, {"sampler2D", "tWp"}, {"vec2", "uAdjust"}, {"float", "uPressure"}};
+    auto with = [&](std::vector<std::pair<std::string, std::string>> d, std::initializer_list<std::pair<std::string, std::string>> more) {
+        d.insert(d.end(), more);
+        return d;
+    };
+    Bind("ShSmudge", with(stamp, {{"sampler2D", "tPickup"}, {"vec2", "vDelta"}}));
+    EXPECT_EQ(SamplerTexture("tPickup"), blender.GetPickupMap(false).Handle());
+    EXPECT_EQ(SamplerTexture("tWp"), Sim->PaintMapSet().Read("PaintMap").Handle());
+    EXPECT_EQ(glm::vec2(Uniform("vDelta")), glm::vec2(0.5f, -1.0f));
+    EXPECT_EQ(Uniform("uPressure").x, 0.75f);
+    EXPECT_EQ(Uniform("uToPickup").x, 0.0f);
+    Bind("ShPickup", with(stamp, {{"sampler2D", "tDp"}, {"sampler2D", "tPickup"}}));
+    EXPECT_EQ(SamplerTexture("tDp"), Sim->DryPaintSet().Read("DryPaintMap").Handle());
+    EXPECT_EQ(Uniform("uPressure").x, 1.0f);
+    EXPECT_EQ(Uniform("uToPickup").x, 1.0f);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_SP_Patch_Remap1, 0.25);
+    Bind("ShPaintSettleFlatten", {{"sampler2D", "tDp"}, {"sampler2D", "tDa"}, {"vec2", "ufTopSP"}, {"vec4", "uRemap"},
+                                  {"float", "uAlphaMode"}});
+    EXPECT_EQ(glm::vec2(Uniform("ufTopSP")), glm::vec2(1.0f, -1.0f));
+    EXPECT_FLOAT_EQ(Uniform("uRemap").w, 0.25f);
 }
 
 } // namespace

@@ -166,5 +166,34 @@ TEST_F(ImageImport, AFailedStageLeavesPaintPaperAndUndoAsTheyWere)
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << after[i].Name;
 }
 
+// Without growth the last pass writes the settled maps' write copies after the undo step: a
+// fault in that pass drops the step and leaves both copies of every map as they were.
+TEST_F(ImageImport, AFaultInTheLastPassWithoutGrowthChangesNothing)
+{
+    Init(64, 2);
+    FillValue(Sim->DryPaintSet().Read("DryPaintMap"), {0.1f, 0.3f, 0.2f, 0.6f});
+    Sim->DryPaintSet().CopyPingToPong();
+    const std::vector<TMapDump> before = Session->ReadMaps();
+    const std::vector<float> pongBefore = ReadFloats(Sim->DryPaintSet().Write("DryPaintMap"));
+    const int steps = Session->Undo().UndoCount();
+    TGLSLShader& sh = Sim->Shader("ShImportDryPaint");
+    const auto handler = sh.OnApply;
+    sh.OnApply = [&](TGLSLShader& s) {
+        handler(s);
+        if (Sim->Effects.ImportStage > 6.5f) throw EGLError("injected fault in the last pass");
+    };
+    TGLTexture picture = Picture(100, 100, [](int, int) { return std::array<int, 4>{10, 200, 10, 255}; });
+    EXPECT_FALSE(Importer().ImportImage(picture, 0, true));
+    sh.OnApply = handler;
+    EXPECT_EQ(Session->Undo().UndoCount(), steps);
+    const std::vector<TMapDump> after = Session->ReadMaps();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << after[i].Name;
+    EXPECT_EQ(ReadFloats(Sim->DryPaintSet().Write("DryPaintMap")), pongBefore);
+    // The same import without the fault works and is one undo step.
+    EXPECT_TRUE(Importer().ImportImage(picture, 0, true));
+    EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
+}
+
 } // namespace
 } // namespace quillora::test

@@ -14,6 +14,12 @@
 //   stage 3: the settled paint is made valid (finite, amount 0..1, colour within it);
 //   stage 4: the free channels of the dry mask under the picture are cleared.
 // Texels outside the picture pass through unchanged at every stage.
+// The full import runs the nine stages 0, 1, 1, 1, 2, 2, 2, 3, 4 as three passes with the same
+// result, texel for texel: stage 0 leaves the apart value as it was, so the first relaxation
+// can run beside it, and stages 2 to 4 work on each texel alone, so they can follow the last:
+//   stage 5: stage 0 and the first stage 1 (all three outputs);
+//   stage 6: stage 1 into location 0 alone (the dry mask is the pass's one target);
+//   stage 7: stage 1, then stages 2, 3 and 4 (all three outputs).
 in vec2 vTex;
 uniform sampler2D tDp;       // settled paint (D, 8 bits)
 uniform sampler2D tDm;       // dry mask (D)
@@ -54,6 +60,25 @@ vec4 PaintShowing(vec3 t, vec4 below)
     return vec4(a - q, a);
 }
 
+// Stage 1: the apart value relaxes half-way to its four neighbours' mean.
+float RelaxedApart(ivec2 d, ivec2 D, float apart)
+{
+    float sum = 0.0;
+    sum += texelFetch(tDm, clamp(d + ivec2(1, 0), ivec2(0), D - 1), 0).x;
+    sum += texelFetch(tDm, clamp(d - ivec2(1, 0), ivec2(0), D - 1), 0).x;
+    sum += texelFetch(tDm, clamp(d + ivec2(0, 1), ivec2(0), D - 1), 0).x;
+    sum += texelFetch(tDm, clamp(d - ivec2(0, 1), ivec2(0), D - 1), 0).x;
+    return mix(apart, Finite(vec4(sum * 0.25)).x, 0.5);
+}
+
+// Stage 3: finite, 0..1, the colour within the amount when premultiplied.
+vec4 ValidPaint(vec4 dp)
+{
+    vec4 p = clamp(Finite(dp), 0.0, 1.0);
+    if (uAlphaMode > 0.5) p.rgb = min(p.rgb, vec3(p.a));
+    return p;
+}
+
 void main()
 {
     ivec2 d = ivec2(gl_FragCoord.xy);
@@ -65,27 +90,31 @@ void main()
     Out1 = dm;
     Out2 = da;
     vec2 tc = PictureCoord(d);
-    if (!InPicture(tc)) return;
     int stage = int(uStage + 0.5);
-    if (stage == 0) {
+    if (stage == 6) {
+        Out0 = dm;
+        if (InPicture(tc)) Out0.x = RelaxedApart(d, D, dm.x);
+        return;
+    }
+    if (!InPicture(tc)) return;
+    if (stage == 0 || stage == 5) {
         vec4 pic = clamp(Finite(texture(tIp, tc)), 0.0, 1.0);
         vec3 t = 1.0 - pic.a * (1.0 - pic.rgb);
         vec4 empty = uAlphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
         Out0 = PaintShowing(t, uImportMode > 0.5 ? empty : dp);
         if (uImportMode > 0.5 || pic.a > 0.0) Out1.y = 0.0;
+        if (stage == 5) Out1.x = RelaxedApart(d, D, dm.x);
     } else if (stage == 1) {
-        float sum = 0.0;
-        sum += texelFetch(tDm, clamp(d + ivec2(1, 0), ivec2(0), D - 1), 0).x;
-        sum += texelFetch(tDm, clamp(d - ivec2(1, 0), ivec2(0), D - 1), 0).x;
-        sum += texelFetch(tDm, clamp(d + ivec2(0, 1), ivec2(0), D - 1), 0).x;
-        sum += texelFetch(tDm, clamp(d - ivec2(0, 1), ivec2(0), D - 1), 0).x;
-        Out1.x = mix(dm.x, Finite(vec4(sum * 0.25)).x, 0.5);
+        Out1.x = RelaxedApart(d, D, dm.x);
+    } else if (stage == 7) {
+        Out1.x = RelaxedApart(d, D, dm.x);
+        Out2.x = Out1.x;
+        Out0 = ValidPaint(dp);
+        Out1.zw = vec2(0.0);
     } else if (stage == 2) {
         Out2.x = dm.x;
     } else if (stage == 3) {
-        vec4 p = clamp(Finite(dp), 0.0, 1.0);
-        if (uAlphaMode > 0.5) p.rgb = min(p.rgb, vec3(p.a));
-        Out0 = p;
+        Out0 = ValidPaint(dp);
     } else if (stage == 4) {
         Out1.zw = vec2(0.0);
     }

@@ -1,0 +1,55 @@
+#include "engine/sim/PigmentBlender.h"
+
+#include "brush/Effectors.h"
+#include "engine/sim/ModPaintSim.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quillora {
+
+float TStroke2D::Length() const
+{
+    const TVector2f d = vDelta();
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+void TStroke2D::SetStepSizeInTexel(int a)
+{
+    if (a == FStepSizeInTexel) return;
+    FStepSizeInTexel = a;
+    if (FCurrentPaperDim.Height <= 0) return;
+    FStepInSceneSpace = float(a) / float(FCurrentPaperDim.Height) * 10.0f;
+    if (OnDebugLine) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "StepInSceneSpace = %.4f", double(FStepInSceneSpace));
+        OnDebugLine(buf);
+    }
+}
+
+TPigmentBlender::TPigmentBlender(TModPaintSim& sim) : MLPPPickup(sim.MLPickup(), sim.TextureOp()), FSim(sim) {}
+
+void TPigmentBlender::SetDimensions(int width, int height)
+{
+    MLPPPickup.SetSizeAndFormat(std::max(width, 1), std::max(height, 1), TGLTextureFormat::tfRGBA);
+    MLPPPickup.ClearAllTextures();
+}
+
+void TPigmentBlender::ClearPickup() { MLPPPickup.ClearAllTextures(); }
+
+TGLTexture& TPigmentBlender::SrcPaintMap(bool flowPaint)
+{
+    return flowPaint ? FSim.PaintMapSet().Read("PaintMap") : FSim.DryPaintSet().Read("DryPaintMap");
+}
+
+void TPigmentBlender::PickupPaint(TStamp2D& stamp)
+{
+    stamp.SetTargetMode(TStamp2DTargetMode::stBrush);
+    const TDim2D cover = stamp.GetCoverDim(FSim.GridDim(TSimGrid::sgDryMask));
+    if (cover.Width > 0 && cover.Height > 0 && (cover.Width != MLPPPickup.Width() || cover.Height != MLPPPickup.Height()))
+        SetDimensions(cover);
+    FSim.TextureOp().ProcessTexture(GetPickupMap(true), FSim.Shader("ShPickup"), true);
+    MLPPPickup.Flip(0);
+}
+
+} // namespace quillora
