@@ -510,6 +510,7 @@ void TModPaintSim::DrawPass()
     if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
         for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
+        if (FPlan->DrawsParticles && OnRenderParticles) OnRenderParticles(*tuft);
         tuft->UnApply();
     }
 }

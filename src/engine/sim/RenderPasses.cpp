@@ -79,6 +79,7 @@ std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
         {"ShHandleWaterVis", &M::ShHandleWaterVisApply},
         {"ShImportDryPaint", &M::ShImportDryPaintApply},
         {"ShPaintSettleFr2", &M::ShPaintSettleFr2Apply},
+        {"ShSimpleColor", &M::ShSimpleColorApply},
     };
     return programs;
 }
@@ -148,6 +149,8 @@ TSimPassPlan TModPaintSim::FootprintPlan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psDeposit;
+    // Landed ink drops deposit as the bristles do.
+    p.DrawsParticles = Brush.SprayerMode || Brush.DripperMode;
     if (LiteMode()) {
         LoadShadersForLiteMode();
         p.TuftProgram = &Shader(Brush.EraserOn() ? "ShFootprintExS" : "ShFootprintS");

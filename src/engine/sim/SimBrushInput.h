@@ -21,7 +21,7 @@ enum class TStripeUse : std::uint8_t { usNone, usNormal, usAA };
 struct TSimBrushInput {
     bool Stroking = false;            // in a stroke (pen down)
     bool TouchesPaper = false;        // some tuft touches the paper this frame
-    bool SprayerMode = false, PusherMode = false, PigmentAdjusterMode = false, BlenderMode = false;
+    bool SprayerMode = false, DripperMode = false, PusherMode = false, PigmentAdjusterMode = false, BlenderMode = false;
     TEraserControl EraserControl = TEraserControl::ecOff;
     bool EraserOn() const { return EraserControl != TEraserControl::ecOff; }
     bool Erasing() const { return EraserControl == TEraserControl::ecErase; }
