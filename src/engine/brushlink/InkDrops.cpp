@@ -81,6 +81,24 @@ float TInkDrops::MinDropSize() const
     return HalfTexelDiagonal * texel / ProfileMaxRadius;
 }
 
+float TInkDrops::DrawnSize(const TParticle& p) const { return std::max(TSprayer::InkDropSize(p), MinDropSize()); }
+
+void TInkDrops::UpdateParticleRect()
+{
+    bool any = false;
+    glm::vec4 r{0.0f};
+    for (const TSprayer* owner : {static_cast<const TSprayer*>(&FSprayer), static_cast<const TSprayer*>(&FDripper)})
+        for (const TParticle& p : owner->PFXMan().Particles()) {
+            if (!TSprayer::IsLanded(p)) continue;
+            // A leaning drop reaches its height (0.75) along its axis plus its radius (0.8) across.
+            const float reach = 1.6f * DrawnSize(p);
+            const glm::vec4 box{p.Position.x - reach, p.Position.z - reach, p.Position.x + reach, p.Position.z + reach};
+            r = any ? glm::vec4(std::min(r.x, box.x), std::min(r.y, box.y), std::max(r.z, box.z), std::max(r.w, box.w)) : box;
+            any = true;
+        }
+    FSim.Brush.ParticleRect = r;
+}
+
 void TInkDrops::Render(TGLSLShader& program)
 {
     RenderDrops(program, FSprayer, FSim.Brush.EraserOn());
@@ -91,7 +109,6 @@ void TInkDrops::Render(TGLSLShader& program)
 
 void TInkDrops::RenderDrops(TGLSLShader& program, TSprayer& owner, bool eraserColor)
 {
-    const float minSize = MinDropSize();
     for (const TParticle& p : owner.PFXMan().Particles()) {
         // Only drops on the paper deposit; one a hair above it is still in the air.
         if (!TSprayer::IsLanded(p)) continue;
@@ -100,7 +117,7 @@ void TInkDrops::RenderDrops(TGLSLShader& program, TSprayer& owner, bool eraserCo
                                                                  : FSim.Brush.TipColor;
         FSim.ParticleColor = color;
         owner.RenderingSprayerParticle = true;
-        program.SetUniform("uEffector", InkDropMatrix(p, std::max(TSprayer::InkDropSize(p), minSize)));
+        program.SetUniform("uEffector", InkDropMatrix(p, DrawnSize(p)));
         program.SetUniform("uParticle", 1.0f);
         program.SetUniform("uDepositColor", color);
         FMesh.Render();

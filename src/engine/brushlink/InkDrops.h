@@ -44,9 +44,13 @@ public:
     float MinDropSize() const;
     // Drops drawn since construction (each landed drop counts once a pass).
     long long DrawnCount() const { return FDrawn; }
+    // Before a step: the simulation's particle rectangle := the scene rectangle the landed drops
+    // cover as drawn (empty when none landed), which the deposit passes scissor to.
+    void UpdateParticleRect();
 
 private:
     void Render(TGLSLShader& program);
+    float DrawnSize(const TParticle& p) const;
     void RenderDrops(TGLSLShader& program, TSprayer& owner, bool eraserColor);
 
     TModPaintSim& FSim;

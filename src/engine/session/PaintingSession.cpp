@@ -262,6 +262,7 @@ void TPaintingSession::Step()
     F->TickDrops(frame);
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
+    F->Drops->UpdateParticleRect();
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
     TSimStepper& stepper = F->Sim.Stepper();
     // The frame's guard: a fault of a pass goes to the recovery, and painting goes on.

@@ -94,6 +94,9 @@ struct TSimPassPlan {
     TPassScissor Scissor = TPassScissor::psNone;
     int DepositMarginTexelsP = 0;  // deposit-scissor margin in paint-map texels
     bool DrawsParticles = false;   // the landed ink drops are drawn after the brush meshes
+    // A spraying brush hovers and only its landed drops deposit: the deposit scissor is their
+    // rectangle (Brush.ParticleRect), empty when none landed.
+    bool ScissorToParticles = false;
 };
 
 

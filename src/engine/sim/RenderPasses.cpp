@@ -151,6 +151,7 @@ TSimPassPlan TModPaintSim::FootprintPlan()
     p.Scissor = TPassScissor::psDeposit;
     // Landed ink drops deposit as the bristles do.
     p.DrawsParticles = Brush.SprayerMode || Brush.DripperMode;
+    p.ScissorToParticles = p.DrawsParticles;
     if (LiteMode()) {
         LoadShadersForLiteMode();
         p.TuftProgram = &Shader(Brush.EraserOn() ? "ShFootprintExS" : "ShFootprintS");
@@ -175,6 +176,7 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psDeposit;
+    p.ScissorToParticles = Brush.SprayerMode || Brush.DripperMode;
     if (FullMode() && Brush.PigmentAdjusterMode) {
         // The adjuster's stamp reaches beyond the brush by its offset.
         const TDim2D P = GridDim(sgPaint);

@@ -37,6 +37,7 @@ struct TSimBrushInput {
     // Scene rectangles (x0, z0, x1, z1) on the paper plane: where this frame deposits, and
     // everything the stroke touched since it began.
     glm::vec4 DepositRect{0.0f};
+    glm::vec4 ParticleRect{0.0f};          // scene rectangle of the landed ink drops of this step
     glm::vec4 StrokeRect{0.0f};
 
     glm::mat4 EffectorMatrix{1.0f};
