@@ -35,7 +35,7 @@ using namespace quillora;
 // The one text of the options; %s is the size range, which comes from the GPU.
 constexpr const char* UsageFormat =
     "Usage: quillora-render INPUT -o OUT.png [--size WxH] [--settle-steps N | --until-dry] [--dump-maps DIR]\n"
-    "                      [--save-qaw FILE]\n"
+    "                      [--save-qaw FILE] [--sprayer]\n"
     "\n"
     "Plays a stroke file (.qst) or painting recording (.qpt) through the brush and the paint\n"
     "simulation without a display, lets the paint settle and writes the artwork as a PNG picture.\n"
@@ -59,6 +59,8 @@ constexpr const char* UsageFormat =
     "                         texture row 0 first\n"
     "  --save-qaw FILE        also save the artwork as a document (.qaw) with its preview; an\n"
     "                         older document there is replaced only once the new one is whole\n"
+    "  --sprayer              play with the brush panel's sprayer on: the brush hovers and\n"
+    "                         sprays ink drops while the recorded pen presses\n"
     "  -q, --quiet            print nothing but errors\n"
     "  -h, --help             this text\n"
     "\n"
@@ -73,6 +75,7 @@ struct TArgs {
     bool SettleGiven = false;
     int MaxSettleSteps = 3000;
     bool Quiet = false;
+    bool Sprayer = false;
 };
 
 class EUsage : public std::runtime_error {
@@ -167,6 +170,8 @@ std::optional<TArgs> ParseArgs(int argc, char** argv)
             a.DumpDir = value();
         } else if (arg == "--save-qaw") {
             a.SaveQaw = value();
+        } else if (arg == "--sprayer") {
+            a.Sprayer = true;
         } else if (arg == "-q" || arg == "--quiet") {
             a.Quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -245,6 +250,7 @@ int Run(const TArgs& a)
     if (maxSize > 0) SetMaxSimTextureSize(maxSize);
     CheckSize(options);
     THeadlessPlayer player(options);
+    if (a.Sprayer) player.SetSprayerMode(true);
     TProgressLine progress;
     if (!a.Quiet) {
         player.OnLog = [&](const std::string& line) {

@@ -15,7 +15,7 @@ namespace quillora {
 
 struct TBrushFrameState {
     bool Stroking = false, TouchesPaper = false;
-    bool SprayerMode = false, PusherMode = false, PigmentAdjusterMode = false, AdjusterDarken = false, BlenderMode = false;
+    bool SprayerMode = false, DripperMode = false, PusherMode = false, PigmentAdjusterMode = false, AdjusterDarken = false, BlenderMode = false;
     std::uint8_t EraserControl = 0;        // 0 off, 1 erase, 2 rub
     float WetnessOrStrength = 0;           // as simulation input
     float MasterWetnessOrStrength = 0;

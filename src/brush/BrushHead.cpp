@@ -25,6 +25,7 @@ TBrushHead::TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBr
         throw EQuilloraError("Brush head: " + std::to_string(aTuftCount) + " tufts of " + std::to_string(aSegCount) +
                              " segments asked; at least one tuft of one segment is needed");
     BrushLoading = std::make_unique<TBrushLoading>();
+    Dripper.RingOwner = &Sprayer;
     VeryEasyWetness.Init(BrushLoading->MasterWetness());
     Tufts = std::make_unique<TTuftList>(aTuftCount, aSegCount, aMainMesh, aLinkMesh, TLateralMode::lmFull, aEllipseNodes);
     // Tufts past the four side places stay on the main tuft's axis: a brush of fewer or more
@@ -93,9 +94,9 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     TipConstraintAngleUpLimit = float(model.Value(I::sFrameSlider_TipConstraint_AngleUpperLimit) * std::numbers::pi / 180);
     TipConstraintKineticLead = model.ValueF(I::sFrameSlider_TipConstraint_KineticLead);
     Sprayer.SetDispersion(model.ValueF(I::sFrameImageSlider_Sprayer_Dispersion));
-    Sprayer.Emission = model.ValueF(I::sFrameImageSlider_Sprayer_Emission);
-    Sprayer.SizeVariation = model.ValueF(I::sFrameImageSlider_Sprayer_Size_Variation);
-    Sprayer.Gaussian = model.Checked(I::sSpdBtn_Sprayer_Gaussian);
+    Sprayer.SetEmission(model.ValueF(I::sFrameImageSlider_Sprayer_Emission));
+    Sprayer.SetSizeVariation(model.ValueF(I::sFrameImageSlider_Sprayer_Size_Variation));
+    Sprayer.SetGaussian(model.Checked(I::sSpdBtn_Sprayer_Gaussian));
     SetActiveTuftCount(model.IntValue(I::sJvSpinEdit_Tuft_Count));
     {
         // Only a real change: the list of five effectors ends at "3D SimpleBend".
@@ -798,6 +799,7 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.Stroking = FIsStroking;
     s.TouchesPaper = IsTouching();
     s.SprayerMode = IsInSprayerMode();
+    s.DripperMode = IsInDripperMode();
     s.PusherMode = FPusherMode;
     s.PigmentAdjusterMode = FPigmentAdjusterMode != TPigmentAdjusterMode::paOff;
     s.AdjusterDarken = FPigmentAdjusterMode == TPigmentAdjusterMode::paDarken;

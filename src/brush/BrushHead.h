@@ -285,6 +285,7 @@ public:
     TStrokeDistance StrokeDistance;
     TStripeSettings StripeSettings;   // dotted-line dashes of the tip stripe
     TSprayer Sprayer;
+    TDripper Dripper;   // its calls light the sprayer's ring
     // The pore resistance the brush panel sets (angle and kinetic lead); it replaces the paper's
     // two values when the tip constraint is on.
     float TipConstraintAngleUpLimit = 1.884956f;   // radians, 108 degrees

@@ -64,6 +64,7 @@ int THeadlessPlayer::PlayFile(const std::string& fileName)
 }
 
 void THeadlessPlayer::Step() { FTarget->Step(); }
+void THeadlessPlayer::SetSprayerMode(bool on) { FSession->SetSprayerMode(on); }
 void THeadlessPlayer::Settle(int count) { FSession->Settle(count); }
 int THeadlessPlayer::SettleUntilDry(int maxSteps) { return FSession->SettleUntilDry(maxSteps); }
 double THeadlessPlayer::TotalWater() { return FSession->TotalWater(); }

@@ -40,6 +40,8 @@ public:
     int PlayFile(const std::string& fileName);
     // One frame without a recorded pose: the brush follows its last pose, the paint moves.
     void Step();
+    // The sprayer button down (or up) while the recording plays: the pen sprays ink drops.
+    void SetSprayerMode(bool on);
     // Steps count frames with the brush lifted.
     void Settle(int count);
     // Steps until the paper holds no more standing water than DryWaterLimit, at most maxSteps;

@@ -9,6 +9,7 @@ void ApplyBrushFrameState(const TBrushFrameState& s, TSimBrushInput& b)
     b.Stroking = s.Stroking;
     b.TouchesPaper = s.TouchesPaper;
     b.SprayerMode = s.SprayerMode;
+    b.DripperMode = s.DripperMode;
     b.PusherMode = s.PusherMode;
     b.PigmentAdjusterMode = s.PigmentAdjusterMode;
     b.AdjusterDarken = s.AdjusterDarken;

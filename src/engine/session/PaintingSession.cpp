@@ -9,6 +9,7 @@
 #include "brush/ColorLoadingCommands.h"
 #include "engine/artwork/Paper.h"
 #include "engine/brushlink/BrushSimLink.h"
+#include "engine/brushlink/InkDrops.h"
 #include "engine/brushlink/SimStrokeHost.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/display/PaintDisplay.h"
@@ -59,6 +60,8 @@ struct TPaintingSession::TImpl {
     std::unique_ptr<TBrushHead> Head;
     std::unique_ptr<TBrushSimLink> Link;
     std::unique_ptr<TBrushRuleBinding> Rules;   // the brush panel's derived rules on the model
+    std::unique_ptr<TInkDrops> Drops;           // the sprayer's and dripper's drops in the footprint pass
+    std::uint64_t StrokeNumber = 0;             // strokes begun: the drops' random sequence per stroke
 
     TBrushPose Pose;              // the pen's last pose
     bool PoseDeforms = true;      // the next frame runs the brush physics
@@ -66,11 +69,32 @@ struct TPaintingSession::TImpl {
     int StepCount = 0;
 
     glm::vec2 PaperSize() const { return Sim.PaperSize(); }
+    bool Spraying() const { return Head->IsInSprayerMode() || Head->IsInDripperMode(); }
     TVector3f BasePos() const
     {
         // The pose's height is the brush's height over the paper: the base stands one tuft
-        // length above it, as the pen's pressure-to-height mapping places it.
-        return {Pose.Pos[0], Head->AbsoluteLength() + Pose.Pos[1], Pose.Pos[2]};
+        // length above it, as the pen's pressure-to-height mapping places it. A spraying brush
+        // hovers at its source height instead; the pen's pressure only opens the source.
+        const float height = Spraying() ? TSprayer::GetSourceHeight(Head->AbsoluteSize()) : Pose.Pos[1];
+        return {Pose.Pos[0], Head->AbsoluteLength() + height, Pose.Pos[2]};
+    }
+    // The frame clock's tick of the sprayer and the dripper: each emits while its mode is on and
+    // the pen presses, from the brush's base down its axis; their drops move, land and die.
+    void TickDrops(const T3DFrame& frame)
+    {
+        TBrushHead& h = *Head;
+        TSprayerTick tick;
+        tick.Pressure = GetParticlePressure(h.Pressure(), true);
+        tick.BrushScale = h.GetScale();
+        tick.Wetness = h.BrushLoading->MasterWetness().FValue;
+        tick.SourcePos = h.BaseOrigin();
+        tick.BrushAxis = frame.e1;
+        tick.InMode = h.IsInSprayerMode();
+        h.Sprayer.SetEmitting(tick.InMode && Pose.Pressure > 0, h.AbsoluteRadius());
+        h.Sprayer.Tick(FrameSec, tick);
+        tick.InMode = h.IsInDripperMode();
+        h.Dripper.SetEmitting(tick.InMode && Pose.Pressure > 0, h.AbsoluteRadius());
+        h.Dripper.Tick(FrameSec, tick);
     }
     T3DFrame Frame() const { return TBrushHead::FrameFromPose(Pose.Pitch * DegToRad, Pose.Turn * DegToRad, Pose.Roll * DegToRad); }
     bool IsLayer(int index) const { return index >= 0 && index < Paper.LayerManager.Count(); }
@@ -127,6 +151,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     // much pigment.
     head.BrushLoading->SetPreMultiplyAlphaMode(true);
     F->Link = std::make_unique<TBrushSimLink>(sim);
+    F->Drops = std::make_unique<TInkDrops>(sim, head.Sprayer, head.Dripper);
     F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().FValue); });
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush
@@ -181,6 +206,7 @@ TPaintingSession::~TPaintingSession()
 {
     if (!F) return;
     // The link and the stroke host point into the simulation and its support: they go first.
+    F->Drops.reset();
     F->Link.reset();
     F->Head.reset();
     F->StrokeHost.reset();
@@ -233,8 +259,10 @@ void TPaintingSession::Step()
     head.SetPressure(F->Pose.Pressure);
     if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
     F->PoseDeforms = true;
+    F->TickDrops(frame);
     head.UpdateFeibaiVariation();
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
+    F->Drops->UpdateParticleRect();
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
     TSimStepper& stepper = F->Sim.Stepper();
     // The frame's guard: a fault of a pass goes to the recovery, and painting goes on.
@@ -313,6 +341,10 @@ void TPaintingSession::StrokeDown()
     // As the window's stroke start: the footprint colour starts at the brush's loading instead
     // of easing over from the last stroke's paint.
     F->Sim.FootprintColorResetRequest = true;
+    // Each stroke sprays its own drops, the same ones every time it is played.
+    ++F->StrokeNumber;
+    F->Head->Sprayer.SeedRandom(SprayerStrokeSeed(F->StrokeNumber, false));
+    F->Head->Dripper.SeedRandom(SprayerStrokeSeed(F->StrokeNumber, true));
     F->Support->DoStrokeDown(true);
 }
 
@@ -350,6 +382,13 @@ bool TPaintingSession::SetEraserControl(int control)
     if (control < 0 || control > 2) return false;
     F->Head->Eraser.SetControl(TEraserControl(control));
     return true;
+}
+
+void TPaintingSession::SetSprayerMode(bool on)
+{
+    // Through the model, so later applications of the panel's values keep the mode.
+    F->Model.SetChecked(TSettingId::sSpeedButton_Sprayer, on);
+    F->Head->ApplyModeButtons(F->Model);
 }
 
 bool TPaintingSession::SetLoadingStopColor(int stop, int r, int g, int b)

@@ -145,6 +145,9 @@ public:
     void SetMasterWetness(float wetness, bool applyToEasyLevel);
     // Control 0..2 of the eraser.
     bool SetEraserControl(int control);
+    // The brush panel's sprayer button: in sprayer mode the brush hovers and sprays ink drops
+    // while the pen presses.
+    void SetSprayerMode(bool on);
     // One stop of the loading gradient takes the colour (channels 0..255, clamped); the last
     // stop re-applies the adjustments ('l').
     bool SetLoadingStopColor(int stop, int r, int g, int b);

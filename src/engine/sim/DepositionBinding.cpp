@@ -90,11 +90,16 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
     BindSampler(sh, "tSp", SupPaintMap());
     if (Brush.SprayerMode || Brush.UseStripe) sh.SetUniform("uDepositColor", Brush.DepositColorPM);
+    // The drop renderer switches it on for each ink drop it draws.
+    sh.SetUniform("uParticle", 0.0f);
     sh.SetUniform("uFootprintColor", UpdateFootprintColor());
     sh.SetUniform("uSideSpread", glm::vec2(Brush.SideStrokeDegree, Brush.TipSpread * 0.8f + 0.2f));
     sh.SetUniform("uTipColor", Brush.ColorAt ? Brush.ColorAt(0.0f) : Brush.TipColor);
     sh.SetUniform("uPush", PushDirection(Brush.MotionVector, Brush.Pressure, Brush.PusherMode));
 }
+
+// Ink drops shown in flight take the colour their renderer chose.
+void TModPaintSim::ShSimpleColorApply(TGLSLShader& sh) { sh.SetUniform("Color", ParticleColor); }
 
 void TModPaintSim::ShFootprintEx2Apply(TGLSLShader& sh)
 {

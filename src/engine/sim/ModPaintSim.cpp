@@ -481,9 +481,10 @@ TMyRect TModPaintSim::ScissorRect(const TSimPassPlan& plan, TSimGrid grid)
     switch (plan.Scissor) {
     case TPassScissor::psNone: return WholeRect(dim);
     case TPassScissor::psDeposit: {
-        if (!(FSettings.Checked(TSettingId::sCheckBox_Scissoring) && !Brush.SprayerMode)) return WholeRect(dim);
+        const bool drops = plan.ScissorToParticles;
+        if (!drops && !(FSettings.Checked(TSettingId::sCheckBox_Scissoring) && !Brush.SprayerMode)) return WholeRect(dim);
         const TDim2D P = GridDim(TSimGrid::sgPaint);
-        TMyRect r = SceneRectToTexels(Brush.DepositRect, FPaperSize, P);
+        TMyRect r = SceneRectToTexels(drops ? Brush.ParticleRect : Brush.DepositRect, FPaperSize, P);
         if (r.IsEmpty()) return {};
         r.Inflate(plan.DepositMarginTexelsP, plan.DepositMarginTexelsP);
         r.Intersect(WholeRect(P));
@@ -513,6 +514,7 @@ void TModPaintSim::DrawPass()
     if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
         for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
+        if (FPlan->DrawsParticles && OnRenderParticles) OnRenderParticles(*tuft);
         tuft->UnApply();
     }
 }

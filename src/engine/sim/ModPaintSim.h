@@ -94,6 +94,10 @@ struct TSimPassPlan {
     std::vector<std::vector<TSimTarget>> Groups;
     TPassScissor Scissor = TPassScissor::psNone;
     int DepositMarginTexelsP = 0;  // deposit-scissor margin in paint-map texels
+    bool DrawsParticles = false;   // the landed ink drops are drawn after the brush meshes
+    // A spraying brush hovers and only its landed drops deposit: the deposit scissor is their
+    // rectangle (Brush.ParticleRect), empty when none landed.
+    bool ScissorToParticles = false;
 };
 
 
@@ -246,6 +250,12 @@ public:
     float CameraSceneScale() const { return FCameraSceneScale; }
     void AddBrushMesh(TGLSceneObject& mesh) { FBrushMeshes.push_back(&mesh); }
     void ClearBrushMeshes() { FBrushMeshes.clear(); }
+    // Draws the landed ink drops of the sprayer and the dripper with the tuft program of a
+    // pass that deposits them (already applied); none when empty.
+    std::function<void(TGLSLShader& tuftProgram)> OnRenderParticles;
+    // The colour of the ink drop being drawn ("Color" of ShSimpleColor).
+    glm::vec4 ParticleColor{0.0f};
+    void ShSimpleColorApply(TGLSLShader& sh);
 
     TSimBrushInput Brush;
     TSimEnvironment Env;

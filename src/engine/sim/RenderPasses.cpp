@@ -87,6 +87,7 @@ std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
         {"ShPaintSettleFlatten", &M::ShPaintSettleFlattenApply},
         {"ShColorClean", &M::ShColorCleanApply},
         {"ShPickup", &M::ShPickupApply},
+        {"ShSimpleColor", &M::ShSimpleColorApply},
     };
     return programs;
 }
@@ -156,6 +157,9 @@ TSimPassPlan TModPaintSim::FootprintPlan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psDeposit;
+    // Landed ink drops deposit as the bristles do.
+    p.DrawsParticles = Brush.SprayerMode || Brush.DripperMode;
+    p.ScissorToParticles = p.DrawsParticles;
     if (LiteMode()) {
         LoadShadersForLiteMode();
         p.TuftProgram = &Shader(Brush.EraserOn() ? "ShFootprintExS" : "ShFootprintS");
@@ -180,6 +184,7 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psDeposit;
+    p.ScissorToParticles = Brush.SprayerMode || Brush.DripperMode;
     if (FullMode() && Brush.PigmentAdjusterMode) {
         // The adjuster's stamp reaches beyond the brush by its offset.
         const TDim2D P = GridDim(sgPaint);

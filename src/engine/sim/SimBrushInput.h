@@ -21,7 +21,7 @@ enum class TStripeUse : std::uint8_t { usNone, usNormal, usAA };
 struct TSimBrushInput {
     bool Stroking = false;            // in a stroke (pen down)
     bool TouchesPaper = false;        // some tuft touches the paper this frame
-    bool SprayerMode = false, PusherMode = false, PigmentAdjusterMode = false, BlenderMode = false;
+    bool SprayerMode = false, DripperMode = false, PusherMode = false, PigmentAdjusterMode = false, BlenderMode = false;
     TEraserControl EraserControl = TEraserControl::ecOff;
     bool EraserOn() const { return EraserControl != TEraserControl::ecOff; }
     bool Erasing() const { return EraserControl == TEraserControl::ecErase; }
@@ -37,6 +37,7 @@ struct TSimBrushInput {
     // Scene rectangles (x0, z0, x1, z1) on the paper plane: where this frame deposits, and
     // everything the stroke touched since it began.
     glm::vec4 DepositRect{0.0f};
+    glm::vec4 ParticleRect{0.0f};          // scene rectangle of the landed ink drops of this step
     glm::vec4 StrokeRect{0.0f};
 
     glm::mat4 EffectorMatrix{1.0f};

@@ -112,7 +112,7 @@ void TSimStepper::Step(double deltaTimeSec, bool force)
     DeltaTime = deltaTimeSec;
     TStepGuard guard(StepInProgress);
     const TSimBrushInput& b = FHost.BrushInput();
-    if (((b.Stroking || WasStroking || b.SprayerMode) && FHost.UseFootprintBuffer() && !FHost.Environment().LayerPanning) || force)
+    if (((b.Stroking || WasStroking || b.SprayerMode || b.DripperMode) && FHost.UseFootprintBuffer() && !FHost.Environment().LayerPanning) || force)
         RunDeposition(force);
     if (WasStroking && !b.Stroking) StrokeEnded();
     RunPostDepositionPasses(force, IsEconomyFrame());

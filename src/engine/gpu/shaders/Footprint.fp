@@ -14,6 +14,7 @@ uniform float uWetMaskThres;
 uniform vec2 uAdjOffset;   // pigment-adjuster offset, scene units
 uniform sampler2D tSp;     // SupPaintMap before this pass (P)
 uniform vec4 uDepositColor;   // premultiplied deposit colour (sprayer, thin stripes)
+uniform float uParticle;      // an ink drop is drawn: it lays the deposit colour
 uniform vec4 uFootprintColor; // eased colour along the bristles
 uniform vec2 uSideSpread;     // side-stroke degree, tip spread
 uniform vec4 uTipColor;
@@ -47,7 +48,8 @@ void main()
     float inking = InkingStrength() * StampStrength();
     water.z = clamp(max(d0.z, max(ws, 0.0) * inking), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
-    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(uFootprintColor) * inking * WetShare()), 0.0, 1.0);
+    vec4 color = uParticle > 0.5 ? uDepositColor : uFootprintColor;
+    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(color) * inking * WetShare()), 0.0, 1.0);
     if (uOut == 2) {
         Out0 = pigment;
     } else {
