@@ -99,6 +99,21 @@ TPaint PaintOf(const std::vector<TMapDump>& maps, const std::vector<std::string>
     return p;
 }
 
+// A distinctive brush as preset "Broad": broad, open, rigid, with a tapered tuft.
+void AddBroadPreset(TProfileSet& set)
+{
+    TBrushMesh m, l;
+    TBrushHead head(5, 6, m, l);
+    TSettingsModel model;
+    TBrushRuleBinding rules(model);
+    model.SetValue(sFrameSlider_Brush_Size, 6);
+    model.SetValue(sFrameImageSlider_Brush_Spread_Easy, 1);
+    model.SetValue(sFrameImageSlider_Brush_Stiffness, 1);
+    head.ApplySettings(model);
+    ApplyTuftShape(*head.Tufts, std::vector<TGraphPoint>{{0, 1}, {0.1, 1}, {0.3, 0.8}, {0.5, 0.6}, {0.7, 0.4}, {0.9, 0.2}});
+    SaveBrushProfile(set, set.AddProfile("Broad"), model, head);
+}
+
 class BrushEffectsGL : public test::TGLSuite {
 protected:
     // Paints the stroke after setup has changed the brush as the panel would; returns the paint.
@@ -225,18 +240,7 @@ TEST_F(BrushEffectsGL, TipOnlyLowersThePressRange)
 TEST_F(BrushEffectsGL, ApplyingAPresetTwicePaintsAsOnce)
 {
     TProfileSet set(BrushProfileKind);
-    {
-        TBrushMesh m, l;
-        TBrushHead head(5, 6, m, l);
-        TSettingsModel model;
-        TBrushRuleBinding rules(model);
-        model.SetValue(sFrameSlider_Brush_Size, 6);
-        model.SetValue(sFrameImageSlider_Brush_Spread_Easy, 1);
-        model.SetValue(sFrameImageSlider_Brush_Stiffness, 1);
-        head.ApplySettings(model);
-        ApplyTuftShape(*head.Tufts, std::vector<TGraphPoint>{{0, 1}, {0.1, 1}, {0.3, 0.8}, {0.5, 0.6}, {0.7, 0.4}, {0.9, 0.2}});
-        SaveBrushProfile(set, set.AddProfile("Broad"), model, head);
-    }
+    AddBroadPreset(set);
     auto describe = [](TPaintingSession& s) {
         std::string d = "size " + std::to_string(s.Head().Size()) + " radius " + std::to_string(s.Head().AbsoluteRadius()) +
                         " length " + std::to_string(s.Head().AbsoluteLength()) + " shape";
@@ -264,20 +268,8 @@ TEST_F(BrushEffectsGL, ApplyingAPresetTwicePaintsAsOnce)
 TEST_F(BrushEffectsGL, PlayingTPaintsAsSelectingThePreset)
 {
     const TTempDir dir;
-    // A distinctive brush: broad, open, rigid, with a tapered tuft.
     TProfileSet source(BrushProfileKind);
-    {
-        TBrushMesh m, l;
-        TBrushHead head(5, 6, m, l);
-        TSettingsModel model;
-        TBrushRuleBinding rules(model);
-        model.SetValue(sFrameSlider_Brush_Size, 6);
-        model.SetValue(sFrameImageSlider_Brush_Spread_Easy, 1);
-        model.SetValue(sFrameImageSlider_Brush_Stiffness, 1);
-        head.ApplySettings(model);
-        ApplyTuftShape(*head.Tufts, std::vector<TGraphPoint>{{0, 1}, {0.1, 1}, {0.3, 0.8}, {0.5, 0.6}, {0.7, 0.4}, {0.9, 0.2}});
-        SaveBrushProfile(source, source.AddProfile("Broad"), model, head);
-    }
+    AddBroadPreset(source);
     const fs::path config = fs::path(dir.Path()) / "Config";
     fs::create_directories(config);
     source.SaveToFile((config / "Brush.cfg").string());
