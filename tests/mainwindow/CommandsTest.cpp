@@ -11,6 +11,7 @@
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
 #include "foundation/LastUsed.h"
@@ -334,6 +335,9 @@ TEST_P(SecondStroke, UndoesBitIdentical)
     const TLayersState blank = ReadLayers(*Form);
     SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
     if (c.AddLayer) Cmd().UserAddLayer();
+    // The first stroke's last dab is its own (the next frame, or the layer add, lays it): the
+    // state before the second stroke includes it.
+    S().Support().CompleteStrokeTail();
     const TLayersState before = ReadLayers(*Form);
     SessionStroke(c.From, c.To);
     ASSERT_TRUE(Form->DoUserUndo());
