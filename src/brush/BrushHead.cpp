@@ -69,6 +69,16 @@ TBrushHead::~TBrushHead() = default;
 void TBrushHead::ApplySettings(const TSettingsModel& model)
 {
     using I = TSettingId;
+    // The tufts' settings depend on their structure (count, effector, radius): when a later
+    // line changes it, they are applied again, so one application gives the brush that two give.
+    struct TStructure {
+        int Tufts;
+        TEffectorType Effector;
+        float Radius, Length;
+        bool operator==(const TStructure&) const = default;
+    };
+    auto structure = [this] { return TStructure{ActiveTuftCount(), FEffectorType, AbsoluteRadius(), AbsoluteLength()}; };
+    const TStructure before = structure();
     ApplyBrushSettings(model, *Tufts, FPhysicsInput);
     ApplySolverSettings(model, *SQPSolver);
     FIsPlastic = model.ValueF(I::sFrameSlider_Brush_Plasticity) > 0;
@@ -109,6 +119,7 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     SetBaseLength(model.ValueF(I::sFrameSlider_BrushLength));
     SetSize(int(std::nearbyint(model.Value(I::sFrameSlider_Brush_Size))));
     EndUpdate();
+    if (!(structure() == before)) ApplyBrushSettings(model, *Tufts, FPhysicsInput);
     UpdateStripeEnabled();
 }
 

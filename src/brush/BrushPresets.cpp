@@ -82,13 +82,15 @@ TBrushProfileOutcome ApplyBrushProfile(const TProfileSet& set, int index, TSetti
     named(BrushEffectorTypeKey, 0, 1, sFrameImageSlider_Brush_Stiffness);
     // Restoring the aspect selects its item and runs its change, also when it was selected.
     if (named(BrushTypeKey, 0, 3, sComboBoxEx_BrushAspect)) ApplyAspectRule(model, model.ItemIndex(sComboBoxEx_BrushAspect));
-    if (shape) ApplyTuftShape(*head.Tufts, *shape);
     // A value that did not change told no observer: the rules run once more, in this order.
     ApplySpreadRule(model, model.Value(sFrameImageSlider_Brush_Spread_Easy));
     ApplyStiffnessRule(model, model.Value(sFrameImageSlider_Brush_Stiffness));
     ApplySpeedModulationRule(model, model.Value(sFrameSlider_WetnessMod_via_Speed));
     head.ApplySettings(model);
     head.ApplyPressRange(model);
+    // The node radii are shares of the tuft radius: the shape goes on once the brush has the
+    // preset's size, or a first application would size the nodes from the brush it replaces.
+    if (shape) ApplyTuftShape(*head.Tufts, *shape);
     out.Applied = true;
     return out;
 }

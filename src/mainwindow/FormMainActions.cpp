@@ -434,6 +434,7 @@ void TMainCommands::UserDuplicateLayer()
     // The copy goes above the selected (active) layer and becomes active: its maps are the
     // active maps as they are, so only the list changes; one add step undoes it.
     const int source = m.ActiveLayerIndex();
+    s.Support().CompleteStrokeTail();          // the last dab belongs to the source and the copy
     m.AssignInactiveBufferFromActiveLayer();  // the source keeps its content as its own copy
     m.InsertNewLayer(source);                  // the source moves one down
     m.JustSetActiveLayerIndex(source);

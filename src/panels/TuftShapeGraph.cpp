@@ -1,22 +1,31 @@
 #include "panels/TuftShapeGraph.h"
 
-#include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 
 namespace quillora {
 
-TTuftShapeGraph::TTuftShapeGraph(QWidget* parent) : QWidget(parent)
+TTuftShapeGraph::TTuftShapeGraph(QWidget* parent) : TEditGraph32(parent)
 {
     setObjectName("EditGraphTuftStructure");
     setToolTip(tr("Tuft Shape"));
     setMinimumHeight(70);
-    for (int i = 0; i < TuftShapeNodeCount; ++i) FNodes.push_back({i / double(TuftShapeNodeCount - 1), 1});
+    DragNodeYOnly = true;
+    NodeSperation = float(MinTuftShapeSeparation);
+    ShowCoordinates = false;
+    std::vector<TGraphPoint> nodes;
+    for (int i = 0; i < TuftShapeNodeCount; ++i) nodes.push_back({i / double(TuftShapeNodeCount - 1), 1});
+    SetNodes(std::move(nodes));
+    TEditGraph32::OnNodeChange = [this](TEditGraph32*) { EditorNodesChanged(); };
 }
 
 void TTuftShapeGraph::SetNodes(std::vector<TGraphPoint> nodes)
 {
     FNodes = std::move(nodes);
+    SetNodeCount(int(FNodes.size()));
+    for (std::size_t i = 0; i < FNodes.size(); ++i) {
+        TEditGraph32::Nodes[i].X = float(FNodes[i].X);
+        TEditGraph32::Nodes[i].Y = float(1 - FNodes[i].Y);
+    }
     update();
 }
 
@@ -26,49 +35,28 @@ void TTuftShapeGraph::SetNodeY(int i, double y)
     const double v = std::clamp(y, 0.0, 1.0);
     if (v == FNodes[std::size_t(i)].Y) return;
     FNodes[std::size_t(i)].Y = v;
+    TEditGraph32::Nodes[std::size_t(i)].Y = float(1 - v);
     update();
     if (OnNodeChange) OnNodeChange(i);
 }
 
-QRectF TTuftShapeGraph::Plot() const { return QRectF(rect()).adjusted(8, 8, -8, -8); }
+void TTuftShapeGraph::EditorNodesChanged()
+{
+    const int n = std::min(NodeCount(), int(FNodes.size()));
+    for (int i = 0; i < n; ++i) {
+        TEditGraphNode& e = TEditGraph32::Nodes[std::size_t(i)];
+        e.Y = std::clamp(e.Y, 0.0f, 1.0f);  // the arrow keys step without a limit
+        FNodes[std::size_t(i)].X = e.X;
+        FNodes[std::size_t(i)].Y = 1.0 - double(e.Y);
+    }
+    update();
+    if (OnNodeChange) OnNodeChange(std::clamp(SelectedNodeIndex, 0, std::max(0, n - 1)));
+}
 
 QPointF TTuftShapeGraph::NodePos(int i) const
 {
-    const QRectF r = Plot();
-    const TGraphPoint& p = FNodes[std::size_t(i)];
-    return {r.left() + p.X * r.width(), r.bottom() - p.Y * r.height()};
-}
-
-void TTuftShapeGraph::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), palette().color(QPalette::Base));
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(Plot());
-    QPolygonF line;
-    for (int i = 0; i < int(FNodes.size()); ++i) line << NodePos(i);
-    p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-    p.drawPolyline(line);
-    p.setBrush(palette().color(QPalette::Highlight));
-    for (const QPointF& pt : line) p.drawEllipse(pt, 3, 3);
-}
-
-void TTuftShapeGraph::mousePressEvent(QMouseEvent* e)
-{
-    FDragged = -1;
-    double best = 10;
-    for (int i = 0; i < int(FNodes.size()); ++i) {
-        const double d = std::abs(NodePos(i).x() - e->position().x());
-        if (d < best) { best = d; FDragged = i; }
-    }
-}
-
-void TTuftShapeGraph::mouseMoveEvent(QMouseEvent* e)
-{
-    if (FDragged < 0) return;
-    const QRectF r = Plot();
-    SetNodeY(FDragged, (r.bottom() - e->position().y()) / std::max(1.0, r.height()));
+    const TEditGraphNode& e = TEditGraph32::Nodes[std::size_t(i)];
+    return {double(e.X) * (width() - HandleSize), double(e.Y) * (height() - HandleSize)};
 }
 
 } // namespace quillora

@@ -1,17 +1,18 @@
 #pragma once
-// The tuft-shape graph of the brush panel (EditGraphTuftStructure): one node per spine node from
-// the root (left) to the tip, its height the node's share of the tuft radius. Nodes are dragged
-// vertically only and stay within 0..1.
+// The tuft-shape graph of the brush panel (EditGraphTuftStructure): a TEditGraph32 with one node
+// per spine node from the root (left) to the tip, its height the node's share of the tuft
+// radius. Nodes are dragged vertically only and stay within 0..1. The editor counts y downwards;
+// the shape counts it upwards, so the two are flipped here.
 
-#include <QWidget>
 #include <functional>
 #include <vector>
 
+#include "panels/curves/EditGraph32.h"
 #include "params/BrushProfiles.h"
 
 namespace quillora {
 
-class TTuftShapeGraph : public QWidget {
+class TTuftShapeGraph : public TEditGraph32 {
 public:
     explicit TTuftShapeGraph(QWidget* parent = nullptr);
     const std::vector<TGraphPoint>& Nodes() const { return FNodes; }
@@ -23,16 +24,12 @@ public:
     QPointF NodePos(int i) const;   // widget coordinates of node i
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent*) override { FDragged = -1; }
     QSize sizeHint() const override { return {160, 90}; }
 
 private:
-    QRectF Plot() const;
+    // The editor's nodes moved (mouse or keys): the shape follows, kept within 0..1.
+    void EditorNodesChanged();
     std::vector<TGraphPoint> FNodes;
-    int FDragged = -1;
 };
 
 } // namespace quillora

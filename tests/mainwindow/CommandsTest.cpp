@@ -11,6 +11,7 @@
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
 #include "foundation/LastUsed.h"
@@ -280,6 +281,7 @@ TEST_F(Commands, UndoToTheStartAndRedoToTheEndAreBitIdenticalAtEveryStep)
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"stroke", [&] { SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f}); }},
         {"add layer", [&] { Cmd().UserAddLayer(); }},
+        {"stroke on it", [&] { SessionStroke({-1.5f, 1.0f}, {1.5f, 1.2f}); }},
         {"move", [&] { Cmd().UserLayerMove(0, 2); }},
         {"swap", [&] { Cmd().UserLayerSwap(0, 1); }},
         {"flip", [&] { Cmd().UserFlip(); }},
@@ -307,23 +309,58 @@ TEST_F(Commands, UndoToTheStartAndRedoToTheEndAreBitIdenticalAtEveryStep)
     }
 }
 
-// Known fault of the stroke's undo step, kept here for the painting core: the undo of a stroke
-// that follows another one (on the same layer or on a layer just added) often keeps too small a
-// part of the dry maps and leaves a few dozen texels of settled paint and dry mask behind. Run
-// it by name to see the texel counts.
-TEST_F(Commands, DISABLED_ASecondStrokeUndoesBitIdentical)
+// The step after a stroke's last one lays its last dab. When an edit or an undo comes before
+// that step (frames paused, or a command faster than the next frame), the dab must still land
+// on the stroke's layer and inside its undo step: a second stroke's undo then leaves every map
+// as it was, also when a layer was added between the two, and undoing the first stroke does
+// not bring its last dab back.
+struct SecondStrokeCase {
+    const char* Name;
+    bool AddLayer;
+    glm::vec2 From, To;
+};
+
+class SecondStroke : public Commands, public testing::WithParamInterface<SecondStrokeCase> {};
+
+TEST_P(SecondStroke, UndoesBitIdentical)
 {
+    const SecondStrokeCase& c = GetParam();
     Form->PushPauseGPU();
+    struct TPop {
+        TFormMain& F;
+        ~TPop() { F.PopPauseGPU(); }
+    } pop{*Form};
     Form->Canvas()->makeCurrent();
     S().SetMasterWetness(0.0f, true);
+    const TLayersState blank = ReadLayers(*Form);
     SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
+    if (c.AddLayer) Cmd().UserAddLayer();
+    // The first stroke's last dab is its own (the next frame, or the layer add, lays it): the
+    // state before the second stroke includes it.
+    S().Support().CompleteStrokeTail();
     const TLayersState before = ReadLayers(*Form);
-    SessionStroke({-1.5f, 1.0f}, {1.5f, 1.2f});
+    SessionStroke(c.From, c.To);
     ASSERT_TRUE(Form->DoUserUndo());
     const TLayersState now = ReadLayers(*Form);
     EXPECT_TRUE(now == before) << FirstDifference(now, before);
-    Form->PopPauseGPU();
+    if (c.AddLayer) {
+        ASSERT_TRUE(Form->DoUserUndo());
+    }
+    ASSERT_TRUE(Form->DoUserUndo());
+    const TLayersState first = ReadLayers(*Form);
+    EXPECT_TRUE(first == blank) << "undo of the first stroke: " << FirstDifference(first, blank);
+    // A frame after the undo lays nothing of the undone stroke.
+    S().Step();
+    const TLayersState stepped = ReadLayers(*Form);
+    EXPECT_TRUE(stepped == blank) << "a frame after the undo: " << FirstDifference(stepped, blank);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, SecondStroke,
+                         testing::Values(SecondStrokeCase{"SameLayer", false, {-1.5f, 1.0f}, {1.5f, 1.2f}},
+                                         SecondStrokeCase{"NewLayer", true, {-1.5f, 1.0f}, {1.5f, 1.2f}},
+                                         SecondStrokeCase{"CrossingOnANewLayer", true, {-3.5f, -2.0f}, {3.0f, 2.2f}},
+                                         SecondStrokeCase{"OverTheFirstsEnd", false, {2.5f, 0.8f}, {1.0f, 0.2f}}),
+                         [](const testing::TestParamInfo<SecondStrokeCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(Commands, UndoDuringAStrokeIsBlockedAndChangesNothing)
 {

@@ -73,8 +73,12 @@ protected:
     void WaitFrames(int n)
     {
         QCoreApplication::processEvents();
-        for (int i = 0; i < n; ++i) Form->AdvanceSimAndVisual();
+        for (int i = 0; i < n; ++i) {
+            Form->AdvanceSimAndVisual();
+            if (Form->Stroking()) StrokePoses.push_back(Form->Session()->BrushPose());
+        }
     }
+    std::vector<TBrushPose> StrokePoses;  // the brush at every frame of the strokes
     void Tablet(QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QTabletEvent e(type, TestPen(), pos, Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button,
@@ -186,9 +190,16 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
     const double w09 = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
     std::string widths;
     for (double w : width) widths += std::to_string(int(w)) + " ";
-    // The width ripples where the brush's water runs (measured 0.82 to 0.88): the rank
-    // correlation holds well above chance, the ends differ by half again.
-    EXPECT_GE(rho, 0.75) << widths;
+    // The samples reach the brush in order, one per move, every frame: position and pressure
+    // never step back along the stroke.
+    ASSERT_GT(StrokePoses.size(), 100u);
+    for (std::size_t i = 1; i < StrokePoses.size(); ++i) {
+        ASSERT_GE(StrokePoses[i].Pos.x, StrokePoses[i - 1].Pos.x) << "frame " << i;
+        ASSERT_GE(StrokePoses[i].Pressure, StrokePoses[i - 1].Pressure) << "frame " << i;
+    }
+    // The width is flat while the tip alone touches and ripples where the water runs (measured
+    // 0.909); the ends differ by half again.
+    EXPECT_GE(rho, 0.9) << widths;
     EXPECT_GT(w02, 0) << widths;
     EXPECT_GE(w09, 1.5 * w02) << widths;
 }
@@ -404,9 +415,10 @@ TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
         ASSERT_EQ(now.size(), before.size());
         int compared = 0;
         for (std::size_t i = 0; i < now.size(); ++i) {
-            if (now[i].Name.rfind("Dry", 0) != 0) continue;
             ++compared;
-            EXPECT_TRUE(now[i] == before[i]) << when << ": " << now[i].Name;
+            std::size_t n = 0;
+            for (std::size_t k = 0; k < now[i].Texels.size() && k < before[i].Texels.size(); ++k) n += now[i].Texels[k] != before[i].Texels[k];
+            EXPECT_TRUE(now[i] == before[i]) << when << ": " << now[i].Name << " " << n;
         }
         EXPECT_GE(compared, 2);
     };
@@ -414,6 +426,49 @@ TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
     Form->Session()->SettleUntilDry(900);
     expectDryPaintAsBefore("dried");
     EXPECT_EQ(Form->Session()->Undo().UndoCount(), undoBefore);
+}
+
+// The same on a paper still wet from the last stroke, its water flowing: the cancelled stroke's
+// restore puts back every map as it was when the finger came down, the water's populations and
+// the last stroke's unreleased pigment included (the frames are held, so nothing else moves).
+TEST_F(PenInputTest, AGestureOnAWetPaperPutsEveryMapBackExactly)
+{
+    PenStroke(-2.0f, 2.0f, -1.0f, [](double) { return 0.7; }, 20);
+    Form->PushPauseGPU();
+    struct TPop {
+        TFormMain& F;
+        ~TPop() { F.PopPauseGPU(); }
+    } pop{*Form};
+    WaitFrames(6);  // the water runs on
+    Canvas()->makeCurrent();
+    const std::vector<TMapDump> before = Form->Session()->ReadMaps();
+    const int undoBefore = Form->Session()->Undo().UndoCount();
+    const QPoint p = Form->GetCursorPosFromScenePos({-1.5f, -0.6f}).toPoint();
+    QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, p);
+    WaitFrames(1);
+    ASSERT_TRUE(Form->Stroking()) << "the finger paints";
+    for (int i = 1; i <= 8; ++i) {
+        QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, p + QPoint(8 * i, 2 * i));
+        WaitFrames(2);
+    }
+    const QPoint f1 = p + QPoint(64, 16), f2 = f1 + QPoint(120, 40);
+    QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, f1).press(1, f2);
+    EXPECT_FALSE(Form->Stroking());
+    Canvas()->makeCurrent();
+    const std::vector<TMapDump> now = Form->Session()->ReadMaps();
+    ASSERT_EQ(now.size(), before.size());
+    bool wet = false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < now[i].Texels.size() && k < before[i].Texels.size(); ++k)
+            n += now[i].Texels[k] != before[i].Texels[k];
+        EXPECT_TRUE(now[i] == before[i]) << now[i].Name << ": " << n << " values differ";
+        if (now[i].Name == "Dist1Map" || now[i].Name == "SupPaintMap")
+            wet = wet || std::any_of(before[i].Texels.begin(), before[i].Texels.end(), [](float v) { return v != 0.0f; });
+    }
+    EXPECT_TRUE(wet) << "the paper was wet when the finger came down";
+    EXPECT_EQ(Form->Session()->Undo().UndoCount(), undoBefore);
+    QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, f1).release(1, f2);
 }
 
 // ---------------------------------------------------------------- dispatch and cursor

@@ -334,6 +334,34 @@ TEST(BrushPanel, EnergyBarsShowPartsOfTheirWhole)
 
 std::string TempFile(const std::string& name) { return ::testing::TempDir() + "/" + name; }
 
+// The tuft-shape graph is the curve editor control, y flipped: dragging a node up widens its
+// spine node, the node keeps its place along the tuft, and the arrow keys stop at 1.
+TEST(BrushPanel, TheTuftGraphIsACurveEditorDraggedUpForAWiderNode)
+{
+    TPanelRig rig;
+    TTuftShapeGraph* g = rig.Panel->TuftGraph();
+    ASSERT_NE(dynamic_cast<TEditGraph32*>(g), nullptr);
+    g->resize(200, 100);
+    g->SetNodeY(3, 0.5);
+    const TGraphPoint before = g->Nodes()[3];
+    const QPointF at = g->NodePos(3), to = at - QPointF(0, 20);
+    auto send = [g](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, g->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(g, &e);
+    };
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(g->Nodes()[3].X, before.X, 1e-6);
+    EXPECT_NEAR(g->Nodes()[3].Y, 0.5 + 20.0 / 100, 1e-3);
+    const TSpine& spine = rig.Tuft(0).Skeleton.Spine;
+    EXPECT_NEAR(spine.Nodes[std::size_t(spine.NodeCount() - 1 - 3)].FRadiusFactor, g->Nodes()[3].Y, 1e-6);
+    for (int i = 0; i < 60; ++i) QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(g->Nodes()[3].Y, 1.0);
+    test::GrabToPng(*g, "brush_tuft_graph");
+}
+
 TEST(BrushPanel, TwoBrushesGoIntoBrushCfgAndANewPanelReadsThemBack)
 {
     const std::string file = TempFile("PanelBrush.cfg");

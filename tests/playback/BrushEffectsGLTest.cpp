@@ -87,16 +87,31 @@ struct TPaint {
     }
 };
 
-TPaint PaintOf(const std::vector<TMapDump>& maps)
+TPaint PaintOf(const std::vector<TMapDump>& maps, const std::vector<std::string>& names = {"PaintMap", "SupPaintMap"})
 {
     TPaint p;
     for (const TMapDump& m : maps) {
-        if (m.Name != "PaintMap" && m.Name != "SupPaintMap") continue;
+        if (std::find(names.begin(), names.end(), m.Name) == names.end()) continue;
         if (p.A.empty()) { p.W = m.Width; p.H = m.Height; p.A.assign(std::size_t(m.Width) * std::size_t(m.Height), 0); }
         if (m.Width != p.W || m.Height != p.H) continue;
         for (std::size_t i = 0; i < p.A.size(); ++i) p.A[i] += m.Texels[i * 4 + 3];
     }
     return p;
+}
+
+// A distinctive brush as preset "Broad": broad, open, rigid, with a tapered tuft.
+void AddBroadPreset(TProfileSet& set)
+{
+    TBrushMesh m, l;
+    TBrushHead head(5, 6, m, l);
+    TSettingsModel model;
+    TBrushRuleBinding rules(model);
+    model.SetValue(sFrameSlider_Brush_Size, 6);
+    model.SetValue(sFrameImageSlider_Brush_Spread_Easy, 1);
+    model.SetValue(sFrameImageSlider_Brush_Stiffness, 1);
+    head.ApplySettings(model);
+    ApplyTuftShape(*head.Tufts, std::vector<TGraphPoint>{{0, 1}, {0.1, 1}, {0.3, 0.8}, {0.5, 0.6}, {0.7, 0.4}, {0.9, 0.2}});
+    SaveBrushProfile(set, set.AddProfile("Broad"), model, head);
 }
 
 class BrushEffectsGL : public test::TGLSuite {
@@ -120,8 +135,9 @@ protected:
             player.PlayFile(file.string());
         }
         player.Settle(5);
-        return PaintOf(player.ReadMaps());
+        return PaintOf(player.ReadMaps(), Maps);
     }
+    static inline std::vector<std::string> Maps{"PaintMap", "SupPaintMap"};
     static void Set(TPaintingSession& s, TSettingId id, double v)
     {
         s.Settings().SetValue(id, v);
@@ -154,10 +170,10 @@ TEST_F(BrushEffectsGL, SpreadOpenPaintsWiderThanClosed)
     EXPECT_GT(open.CrossSection(), closed.CrossSection());
 }
 
-// Disabled: the feibai level reaches the deposition's uniforms, but on this small paper the dry
-// hairs leave no measurable bare paper yet (pigment totals differ by 1e-4); kept to be enabled
-// once the dry-brush deposition shows its streaks here.
-TEST_F(BrushEffectsGL, DISABLED_ScratchinessLeavesMoreBarePaperOnADryBrush)
+// A dry brush lays its paint straight into the settled paint; scratchiness lets the dry hairs
+// skip paper. Measured over the same hull for both strokes (the rows either painted, column by
+// column), a scratchy stroke leaves more of it bare.
+TEST_F(BrushEffectsGL, ScratchinessLeavesMoreBarePaperOnADryBrush)
 {
     auto scratch = [](double e) {
         return [e](TPaintingSession& s) {
@@ -165,12 +181,26 @@ TEST_F(BrushEffectsGL, DISABLED_ScratchinessLeavesMoreBarePaperOnADryBrush)
             s.Head().ApplySettings(s.Settings());
         };
     };
-    const TPaint smooth = Paint(scratch(0), 0.8f, 0.3f);
-    const TPaint scratchy = Paint(scratch(1), 0.8f, 0.3f);
+    Maps = {"DryPaintMap"};
+    const TPaint smooth = Paint(scratch(0), 0.8f, 0.1f);
+    const TPaint scratchy = Paint(scratch(1), 0.8f, 0.1f);
+    Maps = {"PaintMap", "SupPaintMap"};
     ASSERT_GT(smooth.PaintedCount(), 0);
-    EXPECT_GT(scratchy.BareInsideHull(), smooth.BareInsideHull())
-        << "painted " << smooth.PaintedCount() << " / " << scratchy.PaintedCount() << ", total " << smooth.Total() << " / "
-        << scratchy.Total();
+    ASSERT_EQ(smooth.W, scratchy.W);
+    int hull = 0, bareSmooth = 0, bareScratchy = 0;
+    for (int x = smooth.W * 3 / 8; x < smooth.W * 5 / 8; ++x) {
+        int lo = smooth.H, hi = -1;
+        for (int y = 0; y < smooth.H; ++y)
+            if (smooth.Painted(x, y) || scratchy.Painted(x, y)) { lo = std::min(lo, y); hi = std::max(hi, y); }
+        for (int y = lo; y <= hi; ++y) {
+            ++hull;
+            bareSmooth += smooth.Painted(x, y) ? 0 : 1;
+            bareScratchy += scratchy.Painted(x, y) ? 0 : 1;
+        }
+    }
+    ASSERT_GT(hull, 0);
+    EXPECT_GT(bareScratchy, bareSmooth + hull / 10)
+        << "hull " << hull << ", painted " << smooth.PaintedCount() << " / " << scratchy.PaintedCount();
 }
 
 TEST_F(BrushEffectsGL, RigidAndFlexibleLeaveDifferentFootprints)
@@ -205,26 +235,41 @@ TEST_F(BrushEffectsGL, TipOnlyLowersThePressRange)
     EXPECT_LE(b.CrossSection(), a.CrossSection());
 }
 
-// A preset played as "T" paints as the same preset applied by ApplyBrushProfile (the panel's road).
-// A painting recording applies the first preset of its set when it loads, so the panel's road
-// applies it twice as well.
+// Applying a preset a second time changes nothing: the brush and its stroke are those of one
+// application.
+TEST_F(BrushEffectsGL, ApplyingAPresetTwicePaintsAsOnce)
+{
+    TProfileSet set(BrushProfileKind);
+    AddBroadPreset(set);
+    auto describe = [](TPaintingSession& s) {
+        std::string d = "size " + std::to_string(s.Head().Size()) + " radius " + std::to_string(s.Head().AbsoluteRadius()) +
+                        " length " + std::to_string(s.Head().AbsoluteLength()) + " shape";
+        for (const TGraphPoint& g : TuftShapeOf(s.Head().MainTuft())) d += " " + std::to_string(g.X) + "/" + std::to_string(g.Y);
+        return d;
+    };
+    std::string once, twice;
+    const TPaint a = Paint([&](TPaintingSession& s) {
+        ASSERT_TRUE(ApplyBrushProfile(set, 0, s.Settings(), s.Head()).Applied);
+        once = describe(s);
+    });
+    const TPaint b = Paint([&](TPaintingSession& s) {
+        ASSERT_TRUE(ApplyBrushProfile(set, 0, s.Settings(), s.Head()).Applied);
+        ASSERT_TRUE(ApplyBrushProfile(set, 0, s.Settings(), s.Head()).Applied);
+        twice = describe(s);
+    });
+    EXPECT_EQ(once, twice);
+    ASSERT_GT(a.Total(), 0);
+    EXPECT_TRUE(a.A == b.A) << "pigment " << a.Total() << " / " << b.Total();
+}
+
+// A preset played as "T" paints as the same preset applied once by ApplyBrushProfile (the panel's
+// road), although a painting recording applies the first preset of its set when it loads and then
+// again for the "T".
 TEST_F(BrushEffectsGL, PlayingTPaintsAsSelectingThePreset)
 {
     const TTempDir dir;
-    // A distinctive brush: broad, open, rigid, with a tapered tuft.
     TProfileSet source(BrushProfileKind);
-    {
-        TBrushMesh m, l;
-        TBrushHead head(5, 6, m, l);
-        TSettingsModel model;
-        TBrushRuleBinding rules(model);
-        model.SetValue(sFrameSlider_Brush_Size, 6);
-        model.SetValue(sFrameImageSlider_Brush_Spread_Easy, 1);
-        model.SetValue(sFrameImageSlider_Brush_Stiffness, 1);
-        head.ApplySettings(model);
-        ApplyTuftShape(*head.Tufts, std::vector<TGraphPoint>{{0, 1}, {0.1, 1}, {0.3, 0.8}, {0.5, 0.6}, {0.7, 0.4}, {0.9, 0.2}});
-        SaveBrushProfile(source, source.AddProfile("Broad"), model, head);
-    }
+    AddBroadPreset(source);
     const fs::path config = fs::path(dir.Path()) / "Config";
     fs::create_directories(config);
     source.SaveToFile((config / "Brush.cfg").string());
@@ -248,7 +293,6 @@ TEST_F(BrushEffectsGL, PlayingTPaintsAsSelectingThePreset)
         THeadlessPlayer player(options);
         TProfileSet set(BrushProfileKind);
         set.LoadFromFile((config / "Brush.cfg").string());
-        ASSERT_TRUE(ApplyBrushProfile(set, 0, player.Session().Settings(), player.Session().Head()).Applied);
         ASSERT_TRUE(ApplyBrushProfile(set, 0, player.Session().Settings(), player.Session().Head()).Applied);
         player.PlayFile(file.string());
         player.Settle(5);

@@ -142,6 +142,7 @@ void TLayerManager::MakeSureOnlyOneActiveLayer(int ActiveLayerIndex, bool callOn
 void TLayerManager::DoSetActiveLayerIndex(int Value, bool callOnActiveLayerIndexChange)
 {
     FLayers.CheckIndex(Value);
+    if (OnBeforeActiveMapsChange) OnBeforeActiveMapsChange();
     if (OnClearSupPaint) OnClearSupPaint();
     if (FActiveLayerIndex >= 0 && FActiveLayerIndex < Count()) ConvertLayerToInActive(FActiveLayerIndex);
     FActiveLayerIndex = Value;

@@ -33,6 +33,8 @@ public:
     std::function<void(int activeLayerIndex)> OnActiveLayerIndexChange;
     // Clears the simulation's stroke-supplement map before the active maps change hands.
     std::function<void()> OnClearSupPaint;
+    // Before the active maps go to another layer: work still pending on them completes first.
+    std::function<void()> OnBeforeActiveMapsChange;
 
     TLayerList& Layers() { return FLayers; }
     int Count() const { return FLayers.Count(); }

@@ -132,6 +132,21 @@ void TMemBuffer::Read(const TActiveLayerSets& sets, bool saveInOneGo)
             FSubCopyOps[std::size_t(k)]->CopyMemViewerToTextureBigToSmall(stored, FBoundingRect);
         }
     }
+    // A stroke's pen-down read: what a cancel needs beyond the step's own maps.
+    FCancelLib.Clear();
+    if (saveInOneGo || !FInclude.Wet || FLiteMode) return;
+    auto keep = [this](TGLLibMaterial& live) {
+        TGLLibMaterial& m = FCancelLib.AddCopyOf(live);
+        SetTextureMipmapping(m.Texture(), false);
+        FTextureOp.CloneTex(m.Texture(), live.Texture());
+    };
+    if (sets.LBM)
+        for (const char* name : {"Dist1Map", "Dist2Map"})
+            if (TGLLibMaterial* live = sets.LBM->RawPing().ByName(name)) {
+                keep(*live);
+                FTextureOp.CloneTex(FCancelLib.At(FCancelLib.Count() - 1).Texture(), sets.LBM->Read(name));
+            }
+    if (sets.SupPaint) keep(*sets.SupPaint);
 }
 
 void TMemBuffer::ReadPart2(const TMyRect& boundingRect)
@@ -163,6 +178,15 @@ void TMemBuffer::Write(const TActiveLayerSets& sets)
         }
         FTextureOp.CopyTexture(set.Read(name), stored);
         FTextureOp.CopyTexture(set.Write(name), stored);
+    }
+    for (int i = 0; i < FCancelLib.Count(); ++i) {
+        TGLLibMaterial& kept = FCancelLib.At(i);
+        if (kept.Name() == "SupPaintMap") {
+            if (sets.SupPaint) FTextureOp.CopyTexture(sets.SupPaint->Texture(), kept.Texture());
+        } else if (sets.LBM) {
+            FTextureOp.CopyTexture(sets.LBM->Read(kept.Name()), kept.Texture());
+            FTextureOp.CopyTexture(sets.LBM->Write(kept.Name()), kept.Texture());
+        }
     }
 }
 

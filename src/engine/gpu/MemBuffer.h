@@ -30,10 +30,12 @@ struct TActiveLayerInclude {
 
 // The ping-pong sets of the active layer a buffer reads from and writes to.
 struct TActiveLayerSets {
-    TGLMatLibPingPong* LBM = nullptr;       // "AggreMap", "Dist0Map"
+    TGLMatLibPingPong* LBM = nullptr;       // "AggreMap", "Dist0Map" (and "Dist1Map", "Dist2Map")
     TGLMatLibPingPong* PaintMap = nullptr;  // "PaintMap"
     TGLMatLibPingPong* WetMask = nullptr;   // "MaskMap"
     TGLMatLibPingPong* DryPaint = nullptr;  // "DryMaskMap", "DryPaintMap", "DryAttribMap"
+    // The stroke's unreleased pigment ("SupPaintMap", a single map); optional.
+    TGLLibMaterial* SupPaint = nullptr;
 };
 
 // Copies of one layer's textures in a library of its own. Active-layer buffers may keep only a
@@ -55,8 +57,15 @@ public:
     void Read(const TActiveLayerSets& sets, bool saveInOneGo);
     // Second phase of a sub-copy: cuts boundingRect out of the snapshots taken at Read.
     void ReadPart2(const TMyRect& boundingRect);
-    // Puts an active-layer buffer back into both copies of the sets' maps.
+    // Puts an active-layer buffer back into both copies of the sets' maps (and the cancel
+    // state, while kept).
     void Write(const TActiveLayerSets& sets);
+    // Cancel state: a stroke's buffer read at pen down (not in one go) also keeps the water's
+    // populations and the stroke supplement, which an undo otherwise rebuilds, so a stroke
+    // cancelled before pen up is taken back exactly. Dropped at pen up: the step then keeps
+    // what every step keeps.
+    bool HasCancelState() const { return FCancelLib.Count() > 0; }
+    void DropCancelState() { FCancelLib.Clear(); }
     // Inactive layers: copy the library in, or back out.
     void Read(TGLMaterialLibrary& layerBuffer);
     void RestoreIA(TGLMaterialLibrary& layerBuffer);
@@ -76,7 +85,7 @@ public:
     TGLTexture& GetTexture(int index) const { return GetMaterial(index).Texture(); }
     void UpdateTextureDim(int index, int width, int height);
     std::int64_t GetMemoryUsage() const { return GetMaterialLibraryMemoryMB(&FLib); }
-    std::int64_t MemoryBytes() const { return FLib.MemoryBytes(); }
+    std::int64_t MemoryBytes() const { return FLib.MemoryBytes() + FCancelLib.MemoryBytes(); }
 
     TSavedType SavedType() const { return FSavedType; }
     const TMyRect& BoundingRect() const { return FBoundingRect; }
@@ -90,6 +99,7 @@ private:
     bool IsDryMap(std::string_view name) const;
 
     TGLMaterialLibrary FLib{"GPUMemStackItem"};
+    TGLMaterialLibrary FCancelLib{"GPUMemStackCancel"};
     TTextureOp& FTextureOp;
     std::array<TTextureOp*, 3> FSubCopyOps{};
     TMyRect FBoundingRect;

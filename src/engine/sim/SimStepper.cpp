@@ -131,6 +131,20 @@ void TSimStepper::Step(double deltaTimeSec, bool force)
     if (OnFinishStep) OnFinishStep();
 }
 
+bool TSimStepper::StrokeTailPending() const { return WasStroking && !FHost.BrushInput().Stroking; }
+
+void TSimStepper::RunStrokeTail()
+{
+    // Within a step the step itself runs it.
+    if (!StrokeTailPending() || StepInProgress) return;
+    const TSimBrushInput& b = FHost.BrushInput();
+    TStepGuard guard(StepInProgress);
+    // As the step's own deposition would run it, then its end of the stroke.
+    if (FHost.UseFootprintBuffer() && !FHost.Environment().LayerPanning) RunDeposition(false);
+    StrokeEnded();
+    WasStroking = b.Stroking;
+}
+
 void TSimStepper::RunDeposition(bool /*force*/)
 {
     const TSettingsModel& m = FHost.Settings();

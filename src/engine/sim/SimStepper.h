@@ -45,6 +45,13 @@ public:
     // One step (see the class comment); StepInProgress is cleared on every exit.
     void Step(double deltaTimeSec, bool force);
     void StepOnce() { RunNextFrame = true; }
+    // The step after a stroke's last one lays the stroke's last dab and ends its blur: the
+    // stroke's tail. It belongs to the stroke, so an edit, undo or redo that comes before the
+    // next step runs it first (on the layer the stroke painted, inside the stroke's undo step),
+    // and a cancelled stroke drops it. True while a tail waits.
+    bool StrokeTailPending() const;
+    void RunStrokeTail();
+    void DropStrokeTail() { WasStroking = false; }
     void SetSingleFrameProgress(bool on) { SingleFrameMode = on; RunNextFrame = !on; }
     void SetSpeedModulus(bool flag) { SpeedModulusFlag = flag; }
     // 0 first order (one pass), 1 second order (two passes), 2 none.

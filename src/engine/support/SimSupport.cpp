@@ -36,7 +36,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
       FSim(sim), FPaper(paper)
 {
     TUndoTextureSources src;
-    src.Active = {&sim.LBMSet(), &sim.PaintMapSet(), &sim.WetMaskSet(), &sim.DryPaintSet()};
+    src.Active = {&sim.LBMSet(), &sim.PaintMapSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.MLPaintMap2().At(1)};
     src.Layers = paper ? &paper->LayerManager : nullptr;
     src.Underlay = &Underlay;
     src.Overlay = &Overlay;
@@ -47,6 +47,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FUndo->OnConsole = [this](const std::string& s) { if (FSim.OnConsole) FSim.OnConsole(s); };
     TEngineHost& host = sim.Engine().Host();
     FUndo->OnNotify = [&host](const std::string& title, const std::string& text) { host.ShowNotification(title, text); };
+    FUndo->OnBeforeEdit = [this] { CompleteStrokeTail(); };
     FUndo->OnBeforeGPUOperation = [&host] { host.PushPauseGPU(); };
     FUndo->OnAfterGPUOperation = [&host] { host.PopPauseGPU(); };
     FUndo->OnBufferStackChange = [&host](bool isPart2, bool recreate) { host.OnUndoBufferStackChange(isPart2, recreate); };
@@ -76,6 +77,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
             if (OnRefreshThumbnails) OnRefreshThumbnails();
         };
         FUndo->OnDoSelectActiveLayer = [this](int index, int) { SelectActiveLayer(index); };
+        // The last stroke's tail lands on the layer it painted, not on the next active one.
+        paper->LayerManager.OnBeforeActiveMapsChange = [this] { CompleteStrokeTail(); };
     }
 
     PaperDryer.UndoManager = FUndo.get();
@@ -266,6 +269,7 @@ TSimSupport::~TSimSupport()
     stepper.OnGPUException = FPreviousGPUException;
     PaperDryer.SetEnvironment(nullptr);
     if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
+    if (FPaper) FPaper->LayerManager.OnBeforeActiveMapsChange = nullptr;
 }
 
 TLayerManager* TSimSupport::Layers() const { return FPaper ? &FPaper->LayerManager : nullptr; }
@@ -319,8 +323,9 @@ void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
     // A new stroke starts with none of the last stroke's unreleased pigment: its water would
     // otherwise carry that paint out again (clear water dropped into a wash would tint itself
     // instead of pushing the wash aside).
-    if (cursorCanStartStroke) FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    // The stroke's undo step (saved by the brush) keeps the supplement as it was; it goes after.
     if (OnBrushStrokeDown) OnBrushStrokeDown(cursorCanStartStroke);
+    if (cursorCanStartStroke) FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
     if (FPaper) FPaper->OnStrokeDown();
     if (EyeDropper.Enabled()) {
         EyeDropper.SetStrokeDown(true);
@@ -349,6 +354,9 @@ void TSimSupport::DoStrokeUp()
     if (BrushLoading) BrushLoading->OnStrokeUp();
     EyeDropper.SetStrokeDown(false);
     stepper.StraightenRequest = true;
+    // The stroke is over for the steps too (the next frame's brush state says so again): its
+    // tail is pending from now on.
+    FSim.Brush.Stroking = false;
 }
 
 void TSimSupport::SaveStrokeUndo(TUndoAction action, bool wholeDryMask)
@@ -380,7 +388,15 @@ void TSimSupport::CancelStroke()
 {
     FUndo->SetStrokeInProgress(false);
     FSim.Brush.Stroking = FSim.Brush.TouchesPaper = false;
+    // The stroke's last dab goes with it: the next step must not lay it again.
+    FSim.Stepper().DropStrokeTail();
     if (FUndo->RevertLastSaveUndo()) FFixLastDabRequest = false;
+}
+
+void TSimSupport::CompleteStrokeTail()
+{
+    FSim.Stepper().RunStrokeTail();
+    if (FFixLastDabRequest) FixLastDab();
 }
 
 void TSimSupport::FixLastDab()
@@ -705,10 +721,14 @@ void TSimSupport::SelectActiveLayer(int index)
 
 void TSimSupport::AfterUndoRestore(const TUndoOperation&)
 {
-    // Dist0Map alone fixes the water state: the populations follow it, the stroke supplement of
-    // a stroke that no longer exists goes, and the distance fields follow the restored masks.
-    RebuildDistMaps();
-    FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    // A cancelled stroke's step put back the water's populations and the stroke supplement as
+    // they were at pen down. Otherwise Dist0Map alone fixes the water state: the populations
+    // follow it and the supplement of a stroke that no longer exists goes. The distance fields
+    // follow the restored masks.
+    if (!FUndo->ExactRevert()) {
+        RebuildDistMaps();
+        FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    }
     if (FPaper) FPaper->OnUndoRedoRestore();
     if (OnRefreshThumbnails) OnRefreshThumbnails();
     GenerateAllLayerSDF();

@@ -119,6 +119,9 @@ public:
     // Once after a stroke ended (the frame loop asks FixLastDabRequest): both copies of the dry
     // paint (and in Full mode of the paint map) agree again.
     void FixLastDab();
+    // The last stroke's tail (its last dab, blur and FixLastDab) when the next frame has not
+    // run it yet; edits, undo and redo call it before they change anything.
+    void CompleteStrokeTail();
     bool FixLastDabRequest() const { return FFixLastDabRequest; }
 
     // The brush head's stroke begin and end. Begin saves the stroke's undo step:

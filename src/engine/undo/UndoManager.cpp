@@ -150,11 +150,12 @@ TUndoSlot::TUndoSlot(const TUndoOperation& op, std::unique_ptr<TUndoContent> con
     if (FOperation.ActionType == uaCropExpand) FOperation.Delta = FOperation.Delta.Reversed();
 }
 
-void TUndoSlot::SavePart2(const TMyRect& rect)
+void TUndoSlot::SavePart2(const TMyRect& rect, bool keepCancelState)
 {
     if (!FContent || !FContent->HasActive()) return;
     FOperation.DryMaskRect = rect;
     FContent->SavePart2(rect);
+    if (!keepCancelState) FContent->DropCancelState();
 }
 
 void TUndoSlot::Restore(TUndoManager& m)
@@ -327,6 +328,8 @@ void TUndoManager::SaveToStack(TUndoSlotStack& stack, const TUndoOperation& op, 
 
 void TUndoManager::SaveToUndo(bool asNewAction, TUndoOperation op, bool saveInOneGo)
 {
+    // Also with undo off: the pending work must not land on what this edit changes.
+    if (OnBeforeEdit && !FIsBusy) OnBeforeEdit();
     if (!Enabled()) return;
     Report("SaveToUndo " + std::string(UndoActionName(op.ActionType)));
     const TUndoContentPlan plan = UndoContentPlan(op, FStore.ActiveLayerIndex());
@@ -390,6 +393,7 @@ bool TUndoManager::RunRestore(TUndoSlotStack& from, TIsUndoRedo mode)
         Report(undo ? "UNDO blocked" : "REDO blocked");
         return false;
     }
+    if (OnBeforeEdit) OnBeforeEdit();
     {
         // Busy until the end, also on failure; then the busy tail's timer starts when enabled.
         struct TBusyScope {
@@ -451,7 +455,9 @@ bool TUndoManager::RevertLastSaveUndo()
         // A stroke cancelled before pen up never cut its rectangle: the whole map is cut from
         // the snapshots taken at pen down.
         if (pending)
-            slot.SavePart2(ResolveUndoRect(WholeTextureRect, FStore.DryMaskDim()));
+            slot.SavePart2(ResolveUndoRect(WholeTextureRect, FStore.DryMaskDim()), true);
+        TFlagScope exact(FExactRevert);
+        FExactRevert = slot.Content() && slot.Content()->HasCancelState();
         if (OnBeforeUndoRedoRestore) OnBeforeUndoRedoRestore(op, TIsUndoRedo::umIsUndo);
         slot.Restore(*this);
         if (OnAfterUndoRedoRestore) OnAfterUndoRedoRestore(op, TIsUndoRedo::umIsUndo);

@@ -98,6 +98,10 @@ public:
     virtual std::int64_t MemoryBytes() const = 0;
     // The step keeps active-layer maps (only then does a stroke's rectangle apply).
     virtual bool HasActive() const = 0;
+    // What only a cancel of the stroke before its pen up needs (see TMemBuffer): kept from pen
+    // down, dropped when the stroke's rectangle is cut.
+    virtual bool HasCancelState() const { return false; }
+    virtual void DropCancelState() {}
     // The active-layer buffer (nullptr when the step has none or is not on the GPU).
     virtual TMemBuffer* ActiveBuffer() { return nullptr; }
     // The n-th buffer of the kept layer list, and the pictures' buffers (debug views; nullptr
@@ -133,7 +137,8 @@ public:
     const TUndoOperation& Operation() const { return FOperation; }
     TUndoContent* Content() const { return FContent.get(); }
     bool UsingMemBuffer() const { return FUsingMemBuffer; }
-    void SavePart2(const TMyRect& rect);
+    // keepCancelState: a cancel follows (RevertLastSaveUndo), which still needs it.
+    void SavePart2(const TMyRect& rect, bool keepCancelState = false);
     // Puts the step back: buffers written and the manager's events fired as the action says.
     void Restore(TUndoManager& manager);
     std::int64_t MemoryBytes() const { return FContent ? FContent->MemoryBytes() : 0; }
@@ -266,6 +271,9 @@ public:
     void SetStrokeInProgress(bool on) { FStrokeInProgress = on; }
     // A step saved at stroke begin still waits for its dry-paint rectangle (SaveToUndoPart2).
     bool AwaitingPart2() const { return FAwaitingPart2; }
+    // RevertLastSaveUndo is putting back a step that kept its cancel state: the restore is
+    // exact, nothing is to be rebuilt after it.
+    bool ExactRevert() const { return FExactRevert; }
 
     // The layer the store keeps active now.
     int ActiveLayerIndex() const { return FStore.ActiveLayerIndex(); }
@@ -299,6 +307,10 @@ public:
     void PerformTempQuarterRender(TQuarter quarter) { if (OnPerformTempQuarterRender) OnPerformTempQuarterRender(quarter); }
 
     // Events. Unset ones do nothing.
+    // Before an edit saves its step, and before an undo or redo: work of the last edit still
+    // waiting for the next frame (a stroke's last dab) completes first, so it lands where that
+    // edit painted and in its step.
+    std::function<void()> OnBeforeEdit;
     std::function<void()> OnBeforeGPUOperation, OnAfterGPUOperation;       // around every save
     std::function<void(bool isPart2, bool needRecreateUndoBuffer)> OnBufferStackChange;
     std::function<void(const TUndoOperation&, TIsUndoRedo)> OnBeforeUndoRedoRestore, OnAfterUndoRedoRestore;
@@ -346,6 +358,7 @@ private:
     bool FLiteMode = false;
     bool FBusyTailEnabled = false;
     bool FWithinBusyTail = false;
+    bool FExactRevert = false;
     TFrameTimer FReadyTimer;
 };
 

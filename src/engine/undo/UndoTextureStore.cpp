@@ -42,6 +42,8 @@ public:
         return sum;
     }
     bool HasActive() const override { return Active != nullptr; }
+    bool HasCancelState() const override { return Active && Active->HasCancelState(); }
+    void DropCancelState() override { if (Active) Active->DropCancelState(); }
     TMemBuffer* ActiveBuffer() override { return Active.get(); }
     TMemBuffer* LayerBuffer(int n) override { return Layers && n >= 0 && n < Layers->Count() ? &Layers->At(n) : nullptr; }
     TMemBuffer* UnderlayBuffer() override { return Underlay.get(); }

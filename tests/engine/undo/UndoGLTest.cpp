@@ -33,7 +33,7 @@ protected:
     {
         InitSim(w, h, lbmRatio, dryMaskRatio, beforeInit);
         TUndoTextureSources src;
-        src.Active = {&Sim->LBMSet(), &Sim->PaintMapSet(), &Sim->WetMaskSet(), &Sim->DryPaintSet()};
+        src.Active = {&Sim->LBMSet(), &Sim->PaintMapSet(), &Sim->WetMaskSet(), &Sim->DryPaintSet(), &Sim->MLPaintMap2().At(1)};
         src.Underlay = &Underlay;
         src.Overlay = &Overlay;
         src.LiteMode = [this] { return Sim->LiteMode(); };
