@@ -1,6 +1,7 @@
 #include "engine/session/PaintingSession.h"
 
 #include <algorithm>
+#include <cassert>
 #include <numbers>
 #include <span>
 
@@ -141,15 +142,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     };
     F->StrokeHost = std::make_unique<TSimStrokeHost>(*F->Support);
 
-    F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
-    TBrushHead& head = *F->Head;
-    head.ApplySettings(F->Model);
-    head.SetStrokeHost(F->StrokeHost.get());
-    head.BrushLoading->SetInitialized(true);
-    // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
-    // a colour that derives a partial alpha (white derives none: clear water) lays only that
-    // much pigment.
-    head.BrushLoading->SetPreMultiplyAlphaMode(true);
+    MakeBrush();
     F->Link = std::make_unique<TBrushSimLink>(sim);
     F->Drops = std::make_unique<TInkDrops>(sim, head.Sprayer, head.Dripper);
     F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().FValue); });
@@ -184,7 +177,6 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
         if (F->Presets.OnProfileApplied) F->Presets.OnProfileApplied(set, index, outcome.Report);
     };
 
-    F->Support->BrushLoading = head.BrushLoading.get();
     F->Support->GPURecovery().OnEndStroke = [this] { F->Head->RecoverFromBrushDown(); };
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
@@ -197,9 +189,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
         F->Head->OnStrokeUp(applyScissoring, F->PaperSize().x, F->PaperSize().y, PaperAbsorbance);
     };
 
-    // The brush hangs at rest above the paper's centre until the pen moves it.
-    F->Pose.Pos = {0, head.GetHeightFromPressure(), 0};
-    head.Update(F->Frame(), F->BasePos() + F->Frame().e1 * head.AbsoluteLength(), F->BasePos(), 0, false);
+    HangBrushAtRest();
 }
 
 TPaintingSession::~TPaintingSession()
@@ -448,6 +438,44 @@ bool TPaintingSession::Moisten(int code)
     case 2: dryer.WetWholePaper(); return true;
     default: return false;
     }
+}
+
+// ---- fresh brush
+
+void TPaintingSession::MakeBrush()
+{
+    // The old head and its mesh objects go first: a head adds its tufts to the meshes it is given.
+    F->Head.reset();
+    F->MainMesh = TBrushMesh{};
+    F->LinkMesh = TBrushMesh{};
+    F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
+    TBrushHead& head = *F->Head;
+    head.ApplySettings(F->Model);
+    head.SetStrokeHost(F->StrokeHost.get());
+    head.BrushLoading->SetInitialized(true);
+    // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
+    // a colour that derives a partial alpha (white derives none: clear water) lays only that
+    // much pigment.
+    head.BrushLoading->SetPreMultiplyAlphaMode(true);
+    F->Support->BrushLoading = head.BrushLoading.get();
+}
+
+void TPaintingSession::HangBrushAtRest()
+{
+    // The brush hangs at rest above the paper's centre until the pen moves it.
+    TBrushHead& head = *F->Head;
+    F->Pose = TBrushPose{};
+    F->Pose.Pos = {0, head.GetHeightFromPressure(), 0};
+    F->PoseDeforms = true;
+    head.Update(F->Frame(), F->BasePos() + F->Frame().e1 * head.AbsoluteLength(), F->BasePos(), 0, false);
+}
+
+TBrushHead& TPaintingSession::ResetBrush()
+{
+    assert(!F->Head->IsStroking() && "ResetBrush: a stroke is running");
+    MakeBrush();
+    HangBrushAtRest();
+    return *F->Head;
 }
 
 } // namespace quillora

@@ -173,7 +173,17 @@ public:
     enum class TStepPhase { spBrushDone, spSimDone };
     std::function<void(TStepPhase)> OnStepPhase;
 
+    // ---- fresh brush
+    // A new brush in place of the current one, made as construction makes it (the panels'
+    // settings of the model, the stroke host) and hanging at rest above the paper's centre, so
+    // tests can paint with fresh brushes on one paper. No stroke may be running; references to
+    // the old head (a brush panel's) are left dangling, so the window does not call it.
+    TBrushHead& ResetBrush();
+
 private:
+    void MakeBrush();
+    void HangBrushAtRest();
+
     struct TImpl;
     std::unique_ptr<TImpl> F;
 };

@@ -127,7 +127,7 @@ TEST_F(BrushStrokeGL, LoadingTextureEqualsTheRamp)
 
 TEST_F(BrushStrokeGL, PressedBrushPaintsUnderItselfOnly)
 {
-    test::TBrushStrokeRig rig;
+    test::TBrushStrokeRig rig(*Session);
     rig.Hover(1, 0.5f);
     rig.StrokeDown(0.8f);
     for (int f = 1; f <= 20; ++f) {
@@ -147,7 +147,7 @@ TEST_F(BrushStrokeGL, PressedBrushPaintsUnderItselfOnly)
 
 TEST_F(BrushStrokeGL, StraightStrokePaintsItsRectangle)
 {
-    test::TBrushStrokeRig rig;
+    test::TBrushStrokeRig rig(*Session);
     StraightStroke(rig, -2.5f, 2.5f, 0.25f, 0.7f);
     const TPainted p = Pigment();
     const TMyRect box = p.Box();
@@ -175,7 +175,7 @@ TEST_F(BrushStrokeGL, StrokeStartHasNoBareTexelInside)
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "stroke " << c.X0 << " -> " << c.X1 << " at z " << c.Z << ", pressure " << c.Pressure);
         Sim->ClearMaps();
-        test::TBrushStrokeRig rig;
+        test::TBrushStrokeRig rig(*Session);
         StraightStroke(rig, c.X0, c.X1, c.Z, c.Pressure);
         const TPainted p = Pigment();
         const TMyRect box = p.Box();
@@ -204,7 +204,7 @@ TEST_F(BrushStrokeGL, OwnHullJoinsTheDabOfAWetBrushOnly)
 {
     for (const float wetness : {1.0f, 0.0f}) {
         SCOPED_TRACE(testing::Message() << "wetness " << wetness);
-        test::TBrushStrokeRig rig(6, wetness);
+        test::TBrushStrokeRig rig(*Session, 6, wetness);
         TBrushFrameState state = rig.State();
         state.MainMeshDab = true;
         Link->Frame(state, rig.MainMesh(), rig.LinkMesh(), rig.Loading());
@@ -219,7 +219,7 @@ TEST_F(BrushStrokeGL, StrokeWidthGrowsWithPressure)
     std::vector<int> widths;
     for (float pressure : {0.3f, 0.6f, 0.95f}) {
         Sim->ClearMaps();
-        test::TBrushStrokeRig rig;
+        test::TBrushStrokeRig rig(*Session);
         StraightStroke(rig, -2, 2, 0, pressure);
         const TPainted p = Pigment();
         int w = 0;
@@ -233,7 +233,7 @@ TEST_F(BrushStrokeGL, StrokeWidthGrowsWithPressure)
 
 TEST_F(BrushStrokeGL, LoadedGradientShowsAlongAStrokeOfRisingPressure)
 {
-    test::TBrushStrokeRig rig;
+    test::TBrushStrokeRig rig(*Session);
     TBrushLoading& loading = rig.Loading();
     loading.SetSourceAlphaMode(TSourceAlphaMode::aaUserAlpha);
     loading.Base().SetGradient({{0xFFFF0000, 0}, {0xFF0000FF, 1}});   // red tip, blue root
@@ -267,7 +267,7 @@ TEST_F(BrushStrokeGL, DryBrushLeavesStreaksAWetOneWater)
     std::vector<float> water;
     for (float wetness : {0.6f, 0.05f}) {
         Sim->ClearMaps();
-        test::TBrushStrokeRig rig(6, wetness);
+        test::TBrushStrokeRig rig(*Session, 6, wetness);
         StraightStroke(rig, -2.5f, 2.5f, 0, 0.8f);
         const std::vector<float> d0 = ReadBack(Sim->LBMSet().Read("Dist0Map"));
         // Water held in the paper and standing on it: a wet brush's water soaks in as it goes.
@@ -319,7 +319,7 @@ class BrushInkingGL : public BrushStrokeGL, public ::testing::WithParamInterface
 
 TEST_P(BrushInkingGL, PressedBrushDepositsAtFullStrength)
 {
-    test::TBrushStrokeRig rig(GetParam().Size, 0.6f);
+    test::TBrushStrokeRig rig(*Session, GetParam().Size, 0.6f);
     TBrushLoading& loading = rig.Loading();
     loading.SetSourceAlphaMode(TSourceAlphaMode::aaUserAlpha);
     loading.Base().SetGradient({{0xFF3366CC, 0}, {0xFF3366CC, 1}});   // one colour along the bristles
@@ -405,7 +405,7 @@ TEST_F(BrushStrokeGL, EyeDropperRidesOnARealStroke)
     TSimSupport support(*Sim);
     EXPECT_EQ(Host.Calls, std::vector<std::string>{"hint brush"});
     TSimStrokeHost strokeHost(support);
-    test::TBrushStrokeRig rig;
+    test::TBrushStrokeRig rig(*Session);
     rig.SetStrokeHost(&strokeHost);
     TBrushLoading& loading = rig.Loading();
     support.BrushLoading = &loading;
@@ -484,7 +484,7 @@ TEST_P(BrushStrokeUndoGL, UndoTakesTheWholeStrokeBack)
 {
     TSimSupport& support = Session->Support();
     TSimStrokeHost& host = Session->StrokeHost();
-    test::TBrushStrokeRig rig(6, GetParam().Wetness);
+    test::TBrushStrokeRig rig(*Session, 6, GetParam().Wetness);
     rig.SetStrokeHost(&host);
     support.OnBrushStrokeDown = [&](bool can) { rig.StrokeDown(0.7f, can); };
     support.OnBrushStrokeUp = [&](bool scissoring) { rig.StrokeUp(scissoring); };

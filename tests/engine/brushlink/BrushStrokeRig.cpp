@@ -1,22 +1,17 @@
 #include "BrushStrokeRig.h"
 
 #include "brush/BrushHead.h"
-#include "params/SettingsModel.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 
 namespace quillora::test {
 
-struct TBrushStrokeRig::TImpl {
-    TSettingsModel Model;
-    TBrushMesh MainMesh, LinkMesh;
-    TBrushHead Head{TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, MainMesh, LinkMesh};
-};
-
-TBrushStrokeRig::TBrushStrokeRig(int size, float wetness) : F(std::make_unique<TImpl>())
+TBrushStrokeRig::TBrushStrokeRig(TPaintingSession& session, int size, float wetness)
+    : FSession(session), FHead(session.ResetBrush())
 {
-    F->Head.ApplySettings(F->Model);
-    F->Head.SetSize(size);
-    F->Head.SetMasterWetness(wetness);
-    F->Head.BrushLoading->SetInitialized(true);
+    FHead.SetStrokeHost(nullptr);
+    FHead.SetSize(size);
+    FHead.SetMasterWetness(wetness);
 }
 
 TBrushStrokeRig::~TBrushStrokeRig() = default;
@@ -26,20 +21,25 @@ void TBrushStrokeRig::Hover(float x, float z, int frames)
     for (int f = 0; f < frames; ++f) Frame(x, z, 0);
 }
 
-void TBrushStrokeRig::SetStrokeHost(IBrushStrokeHost* host) { F->Head.SetStrokeHost(host); }
+void TBrushStrokeRig::SetStrokeHost(IBrushStrokeHost* host) { FHead.SetStrokeHost(host); }
 
 void TBrushStrokeRig::StrokeDown(float pressure, bool cursorCanStartStroke)
 {
     // As the window does at pointer down: the tip stripe starts where the brush is.
-    const TVector3f base = F->Head.BaseOrigin();
-    F->Head.SetStartPoint({base.x, 0, base.z});
-    F->Head.OnStrokeDown(pressure, cursorCanStartStroke, 10, 5);
+    const TVector3f base = FHead.BaseOrigin();
+    FHead.SetStartPoint({base.x, 0, base.z});
+    const glm::vec2 paper = FSession.Sim().PaperSize();
+    FHead.OnStrokeDown(pressure, cursorCanStartStroke, paper.x, paper.y);
 }
-void TBrushStrokeRig::StrokeUp(bool applyScissoring) { F->Head.OnStrokeUp(applyScissoring, 10, 5, 0.5f); }
+void TBrushStrokeRig::StrokeUp(bool applyScissoring)
+{
+    const glm::vec2 paper = FSession.Sim().PaperSize();
+    FHead.OnStrokeUp(applyScissoring, paper.x, paper.y, 0.5f);
+}
 
 void TBrushStrokeRig::Frame(float x, float z, float pressure)
 {
-    TBrushHead& h = F->Head;
+    TBrushHead& h = FHead;
     h.SetPressure(pressure);
     const float height = h.GetHeightFromPressure(pressure, 0, 0);
     h.UpdateFromPose({x, h.AbsoluteLength() + height, z}, 0, 0, pressure, false);
@@ -66,15 +66,15 @@ void TBrushStrokeRig::StraightStroke(float x0, float x1, float z, float pressure
     step();
 }
 
-TBrushFrameState TBrushStrokeRig::State() { return F->Head.GetFrameState(); }
-const TBrushMesh& TBrushStrokeRig::MainMesh() const { return F->MainMesh; }
-const TBrushMesh& TBrushStrokeRig::LinkMesh() const { return F->LinkMesh; }
-TBrushLoading& TBrushStrokeRig::Loading() { return *F->Head.BrushLoading; }
-float TBrushStrokeRig::Width() const { return F->Head.Width(); }
+TBrushFrameState TBrushStrokeRig::State() { return FHead.GetFrameState(); }
+const TBrushMesh& TBrushStrokeRig::MainMesh() const { return FSession.MainMesh(); }
+const TBrushMesh& TBrushStrokeRig::LinkMesh() const { return FSession.LinkMesh(); }
+TBrushLoading& TBrushStrokeRig::Loading() { return *FHead.BrushLoading; }
+float TBrushStrokeRig::Width() const { return FHead.Width(); }
 
 glm::vec4 TBrushStrokeRig::StrokeRect() const
 {
-    const TSceneSpaceRect& r = F->Head.BoundingRect.FStrokeRect;
+    const TSceneSpaceRect& r = FHead.BoundingRect.FStrokeRect;
     return {r.Left, r.Bottom, r.Right, r.Top};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// A brush head driven along a scripted path, for the engine's stroke tests. The brush head's own
-// headers stay in BrushStrokeRig.cpp: its enumerations share names with the simulation's.
+// The painting session's brush driven along a scripted path, for the engine's stroke tests. Each
+// rig takes a fresh brush from the session, so several rigs paint one after another on one paper.
+// The brush head's own headers stay in BrushStrokeRig.cpp: its enumerations share names with the
+// simulation's.
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -13,12 +14,19 @@
 #include "brush/BrushMesh.h"
 #include "brush/BrushStrokeHost.h"
 
+namespace quillora {
+class TBrushHead;
+class TPaintingSession;
+} // namespace quillora
+
 namespace quillora::test {
 
 class TBrushStrokeRig {
 public:
-    // A five-tuft brush of size `size` with the panel's default settings and wetness.
-    explicit TBrushStrokeRig(int size = 6, float wetness = 0.6f);
+    // The session's brush made afresh (five tufts, the panels' settings of the session's model)
+    // with size `size` and master wetness `wetness`. Its strokes begin and end without a stroke
+    // host until SetStrokeHost gives one. The session must outlive the rig.
+    explicit TBrushStrokeRig(TPaintingSession& session, int size = 6, float wetness = 0.6f);
     ~TBrushStrokeRig();
 
     // Holds the brush still above (x, z) for some frames, so it hangs straight before a stroke.
@@ -42,8 +50,8 @@ public:
     float Width() const;
 
 private:
-    struct TImpl;
-    std::unique_ptr<TImpl> F;
+    TPaintingSession& FSession;
+    TBrushHead& FHead;
 };
 
 } // namespace quillora::test

@@ -143,7 +143,7 @@ TEST_P(DryBrushDeposit, DryBrushLeavesSettledStreaksThatStayPut)
     const std::vector<glm::vec4> blank = RenderFloats();
     const std::vector<glm::vec4> emptySettled = test::ReadTexels(ActiveSettled());
 
-    test::TBrushStrokeRig rig(6, c.Wetness);
+    test::TBrushStrokeRig rig(*Session, 6, c.Wetness);
     rig.StraightStroke(-2.5f, 2.5f, 0.0f, 0.8f, 0.8f, [&] { Step(rig); });
     const std::vector<glm::vec4> settledAtEnd = test::ReadTexels(ActiveSettled());
     for (int f = 0; f < 120; ++f) Step(rig);

@@ -1,8 +1,11 @@
 // The painting session as it is put together: the paper it is made with, the sheets it refuses,
-// and panel commands that name something that does not exist changing nothing.
+// panel commands that name something that does not exist changing nothing, and a fresh brush.
 #include "SimTestFixture.h"
 
+#include "brush/BrushHead.h"
+#include "brush/BrushMesh.h"
 #include "engine/artwork/Paper.h"
+#include "engine/support/SimSupport.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
 
@@ -10,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -81,6 +85,53 @@ TEST_F(SessionGL, CommandsNamingNothingAreRefused)
     Session->Layers().SetLayerCount(2);
     EXPECT_FALSE(Session->CycleLayers(true)) << "cycling takes three layers";
     EXPECT_TRUE(Session->SwapLayers(0, 1));
+}
+
+// Every vertex of the brush's meshes, in order.
+std::vector<TVector3f> MeshVertices(const TPaintingSession& session)
+{
+    std::vector<TVector3f> all;
+    for (const TBrushMesh* mesh : {&session.MainMesh(), &session.LinkMesh()})
+        for (int i = 0; i < mesh->ObjectCount(); ++i)
+            all.insert(all.end(), mesh->Object(i).Vertices.begin(), mesh->Object(i).Vertices.end());
+    return all;
+}
+
+// After a stroke has bent the brush and used its paint, a reset brush is the one the session
+// started with: the same meshes at rest above the paper's centre, no stroke behind it, and wired
+// as before (its paint load is the one the support reads, the next stroke paints).
+TEST_F(SessionGL, ResetBrushIsTheBrushTheSessionStartedWith)
+{
+    InitSim(96, 64);
+    const std::vector<TVector3f> atStart = MeshVertices(*Session);
+    ASSERT_FALSE(atStart.empty());
+
+    auto stroke = [&] {
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+        Session->StrokeDown();
+        for (int f = 0; f < 20; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+            Session->Step();
+        }
+        Session->StrokeUp();
+        Session->Step();
+    };
+    stroke();
+    ASSERT_NE(MeshVertices(*Session), atStart) << "the stroke moved and bent the brush";
+    ASSERT_NE(Session->Head().GetFrameState().StrokeRect, glm::vec4(0.0f));
+
+    TBrushHead& fresh = Session->ResetBrush();
+    EXPECT_EQ(&fresh, &Session->Head());
+    EXPECT_EQ(MeshVertices(*Session), atStart);
+    EXPECT_FALSE(fresh.IsStroking());
+    EXPECT_EQ(fresh.GetFrameState().StrokeRect, glm::vec4(0.0f));
+    EXPECT_EQ(Session->Support().BrushLoading, fresh.BrushLoading.get());
+    EXPECT_EQ(Session->BrushPose().Pressure, 0.0f);
+
+    Session->ClearPaper();
+    const double dry = Session->TotalWater();
+    stroke();
+    EXPECT_GT(Session->TotalWater(), dry + 1e-3) << "the fresh brush paints";
 }
 
 } // namespace
