@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 std::string BinFolder() { return fs::canonical("/proc/self/exe").parent_path().string(); }
 
-// Milliseconds from the start of Program until it printed "first-frame"; negative on failure.
-double TimeToFirstFrame(const std::string& Program, const std::vector<std::string>& Env)
+// Milliseconds from the start of programValue until it printed "first-frame"; negative on failure.
+double TimeToFirstFrame(const std::string& programValue, const std::vector<std::string>& env)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return -1;
@@ -35,15 +35,15 @@ double TimeToFirstFrame(const std::string& Program, const std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), Env.begin(), Env.end());
+    envText.insert(envText.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = Program;
+    std::string program = programValue;
     char* argv[] = {program.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = ::posix_spawn(&pid, programValue.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     double ms = -1;

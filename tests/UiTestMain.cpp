@@ -18,31 +18,31 @@
 
 namespace quillora::test {
 
-std::string ScreenshotPath(const std::string& Name)
+std::string ScreenshotPath(const std::string& name)
 {
     QString dir = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR", QStringLiteral(QUILLORA_SCREENSHOT_DIR));
     QDir().mkpath(dir);
-    return (dir + "/" + QString::fromStdString(Name)).toStdString();
+    return (dir + "/" + QString::fromStdString(name)).toStdString();
 }
 
-std::string GrabToPng(QWidget& Widget, const std::string& Name)
+std::string GrabToPng(QWidget& widget, const std::string& name)
 {
-    const std::string path = ScreenshotPath(Name) + ".png";
-    Widget.grab().save(QString::fromStdString(path));
+    const std::string path = ScreenshotPath(name) + ".png";
+    widget.grab().save(QString::fromStdString(path));
     return path;
 }
 
-TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env)
+TChildRun RunChildTest(const QString& suite, const QString& test, const QStringList& env)
 {
     QProcess child;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : Env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
     child.setProcessEnvironment(e);
     child.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + Suite + ".DISABLED_" + Test});
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + suite + ".DISABLED_" + test});
     if (!child.waitForFinished(60000)) child.kill();
     TChildRun run;
     run.ElapsedMs = int(t.elapsed());
@@ -57,7 +57,7 @@ namespace {
 
 class TModalWatchdog : public QObject {
 public:
-    explicit TModalWatchdog(int LimitSec) : FLimitMs(LimitSec * 1000)
+    explicit TModalWatchdog(int limitSec) : FLimitMs(limitSec * 1000)
     {
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { Check(); });

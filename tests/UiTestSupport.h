@@ -17,42 +17,42 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace quillora::test {
 
-// Processes events until Done() holds or TimeoutMs passed; returns Done().
-inline bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000)
+// Processes events until Done() holds or timeoutMs passed; returns Done().
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (!Done()) {
-        if (t.elapsed() > TimeoutMs) return false;
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
 }
 
-// Runs Act on the next modal dialog as soon as it is on screen (polled from the event loop,
+// Runs act on the next modal dialog as soon as it is on screen (polled from the event loop,
 // which the dialog's own exec() keeps turning).
-inline void WhenModalShows(std::function<void(QDialog&)> Act, int Nth = 1)
+inline void WhenModalShows(std::function<void(QDialog&)> act, int nth = 1)
 {
     auto* timer = new QTimer(qApp);
     auto seen = std::make_shared<QWidget*>(nullptr);
     auto count = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, Act, seen, count, Nth] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, seen, count, nth] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog == *seen) return;
         *seen = dialog;
-        if (++*count < Nth) return;
+        if (++*count < nth) return;
         timer->stop();
         timer->deleteLater();
-        Act(*dialog);
+        act(*dialog);
     });
     timer->start(10);
 }
 
 // Where the tests leave the pictures they take of windows ($QUILLORA_SCREENSHOT_DIR, else
 // <build>/tests/screenshots).
-std::string ScreenshotPath(const std::string& Name);
-// Grabs the widget (its window when it is one) to <ScreenshotPath(Name)>.png; returns the path.
-std::string GrabToPng(QWidget& Widget, const std::string& Name);
+std::string ScreenshotPath(const std::string& name);
+// Grabs the widget (its window when it is one) to <ScreenshotPath(name)>.png; returns the path.
+std::string GrabToPng(QWidget& widget, const std::string& name);
 
 // Runs the child test DISABLED_<Test> of suite Suite of this executable in a process of its own,
 // on the same display, with the extra environment ("NAME=value"). Returns the exit code (-1 for
@@ -62,6 +62,6 @@ struct TChildRun {
     QString Output;
     int ElapsedMs = 0;
 };
-TChildRun RunChildTest(const QString& Suite, const QString& Test, const QStringList& Env = {});
+TChildRun RunChildTest(const QString& suite, const QString& test, const QStringList& env = {});
 
 } // namespace quillora::test

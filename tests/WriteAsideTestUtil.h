@@ -20,12 +20,12 @@ namespace quillora {
 // While alive, no file of this process may grow beyond Bytes: a write past it fails with EFBIG.
 class TFileSizeLimit {
 public:
-    explicit TFileSizeLimit(rlim_t Bytes)
+    explicit TFileSizeLimit(rlim_t bytes)
     {
         FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &FOld);
         rlimit lower = FOld;
-        lower.rlim_cur = Bytes;
+        lower.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &lower);
     }
     ~TFileSizeLimit()
@@ -56,39 +56,39 @@ inline std::set<std::string> FolderNames(const std::filesystem::path& folder)
     return names;
 }
 
-// Target holds OldBytes; Write (expected to write more than LimitBytes) must throw an
-// exception of type E and leave Target and its folder exactly as they were.
+// target holds oldBytes; write (expected to write more than limitBytes) must throw an
+// exception of type E and leave target and its folder exactly as they were.
 template <class E>
-void ExpectFailedWriteLeavesTarget(const std::filesystem::path& Target, const std::string& OldBytes,
-                                   const std::function<void()>& Write, rlim_t LimitBytes = 64)
+void ExpectFailedWriteLeavesTarget(const std::filesystem::path& target, const std::string& oldBytes,
+                                   const std::function<void()>& write, rlim_t limitBytes = 64)
 {
-    { std::ofstream(Target, std::ios::binary) << OldBytes; }
-    const std::set<std::string> before = FolderNames(Target.parent_path());
+    { std::ofstream(target, std::ios::binary) << oldBytes; }
+    const std::set<std::string> before = FolderNames(target.parent_path());
     {
-        TFileSizeLimit limit(LimitBytes);
-        EXPECT_THROW(Write(), E);
+        TFileSizeLimit limit(limitBytes);
+        EXPECT_THROW(write(), E);
     }
-    EXPECT_EQ(FileBytes(Target), OldBytes);
-    EXPECT_EQ(FolderNames(Target.parent_path()), before);
+    EXPECT_EQ(FileBytes(target), oldBytes);
+    EXPECT_EQ(FolderNames(target.parent_path()), before);
 }
 
-// Plants links at the fixed temporary names of Target (Target + ".tmp", ".part", ".new") that
-// point at a victim file, runs Write, and checks that the victim and the links are untouched.
-inline void ExpectPlantedLinksUntouched(const std::filesystem::path& Target, const std::function<void()>& Write)
+// Plants links at the fixed temporary names of target (target + ".tmp", ".part", ".new") that
+// point at a victim file, runs write, and checks that the victim and the links are untouched.
+inline void ExpectPlantedLinksUntouched(const std::filesystem::path& target, const std::function<void()>& write)
 {
     namespace fs = std::filesystem;
-    const fs::path victim = Target.parent_path() / "victim.txt";
+    const fs::path victim = target.parent_path() / "victim.txt";
     { std::ofstream(victim, std::ios::binary) << "precious"; }
     const char* suffixes[] = {".tmp", ".part", ".new"};
-    for (const char* s : suffixes) fs::create_symlink(victim, fs::path(Target.string() + s));
-    Write();
+    for (const char* s : suffixes) fs::create_symlink(victim, fs::path(target.string() + s));
+    write();
     EXPECT_EQ(FileBytes(victim), "precious");
     for (const char* s : suffixes) {
-        const fs::path link(Target.string() + s);
+        const fs::path link(target.string() + s);
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link;
         EXPECT_EQ(fs::read_symlink(link), victim);
     }
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
 }
 
 } // namespace quillora

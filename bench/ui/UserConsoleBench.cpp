@@ -28,19 +28,19 @@ const std::vector<std::string>& PenLines()
     return lines;
 }
 
-// Writes a tick's worth of lines through Write, lets the event loop run (append tick and
-// repaint), and starts the log over through Clear now and then.
+// Writes a tick's worth of lines through write, lets the event loop run (append tick and
+// repaint), and starts the log over through clear now and then.
 template <class TWrite, class TClear>
-void RunTicks(benchmark::State& state, TWrite Write, TClear Clear)
+void RunTicks(benchmark::State& state, TWrite write, TClear clear)
 {
     QCoreApplication::processEvents();
     int written = 0;
     for (auto _ : state) {
-        for (const std::string& line : PenLines()) Write(line);
+        for (const std::string& line : PenLines()) write(line);
         QCoreApplication::processEvents();
         written += LinesPerTick;
         if (written >= ClearEveryLines) {
-            Clear();
+            clear();
             written = 0;
         }
     }

@@ -17,7 +17,7 @@ namespace quillora {
 
 namespace {
 
-bool ValidIndex(int Index) { return Index >= 0 && Index < int(UILanguages.size()); }
+bool ValidIndex(int index) { return index >= 0 && index < int(UILanguages.size()); }
 
 // The languages as their speakers write them, in the order of the language index.
 constexpr std::array<const char*, 12> LanguageNames = {
@@ -26,7 +26,7 @@ constexpr std::array<const char*, 12> LanguageNames = {
 
 class TDialogChooseLanguage : public QDialog {
 public:
-    TDialogChooseLanguage(int Index, QWidget* Parent) : QDialog(Parent)
+    TDialogChooseLanguage(int index, QWidget* parent) : QDialog(parent)
     {
         setWindowTitle(QStringLiteral("Quillora"));
         setObjectName(QStringLiteral("DialogChooseLanguage"));
@@ -36,7 +36,7 @@ public:
         FList = new QListWidget(this);
         FList->setObjectName(QStringLiteral("ListBox_Lang"));
         for (const char* name : LanguageNames) FList->addItem(QString::fromUtf8(name));
-        FList->setCurrentRow(ValidIndex(Index) ? Index : 0);
+        FList->setCurrentRow(ValidIndex(index) ? index : 0);
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(QStringLiteral("Button_OK"));
         ok->setDefault(true);
@@ -54,12 +54,12 @@ private:
 
 } // namespace
 
-TStartLanguage DecideStartLanguage(bool SettingsExisted, int LanguageIni, int ConfigLanguage, int SystemIndex)
+TStartLanguage DecideStartLanguage(bool settingsExisted, int languageIni, int configLanguage, int systemIndex)
 {
-    if (ValidIndex(LanguageIni)) return {LanguageIni, false};
-    if (!SettingsExisted) return {0, true};
-    if (ValidIndex(ConfigLanguage)) return {ConfigLanguage, false};
-    return {ValidIndex(SystemIndex) ? SystemIndex : 0, false};
+    if (ValidIndex(languageIni)) return {languageIni, false};
+    if (!settingsExisted) return {0, true};
+    if (ValidIndex(configLanguage)) return {configLanguage, false};
+    return {ValidIndex(systemIndex) ? systemIndex : 0, false};
 }
 
 std::string LanguageIniPath() { return GetUserDataFolder() + "Language.ini"; }
@@ -71,25 +71,25 @@ int LoadLanguageIndexFromIni()
     return ValidIndex(index) ? index : -1;
 }
 
-void SaveLanguageIndexToIni(int Index)
+void SaveLanguageIndexToIni(int index)
 {
     TMemIniFile ini(LanguageIniPath());
-    ini.WriteInteger("Main", "Lang", Index);
+    ini.WriteInteger("Main", "Lang", index);
     ini.UpdateFile();
 }
 
-int ReadConfigLanguage(const std::string& ConfigFile)
+int ReadConfigLanguage(const std::string& configFile)
 {
-    TMemIniFile ini(ConfigFile);
+    TMemIniFile ini(configFile);
     int index = ini.ReadInteger("FormSettings", "UILanguage", -1);
     return ValidIndex(index) ? index : -1;
 }
 
-int ShowChooseLanguageDialog(int Index, QWidget* Parent)
+int ShowChooseLanguageDialog(int index, QWidget* parent)
 {
-    TDialogChooseLanguage dialog(Index, Parent);
+    TDialogChooseLanguage dialog(index, parent);
     if (auto answer = TakeScriptedAnswer("language", "Please choose your language: " +
-                                                         std::string(LanguageNames[ValidIndex(Index) ? Index : 0]))) {
+                                                         std::string(LanguageNames[ValidIndex(index) ? index : 0]))) {
         if (*answer == "ok") return dialog.Chosen();
         const int chosen = std::atoi(answer->c_str());
         return ValidIndex(chosen) ? chosen : dialog.Chosen();

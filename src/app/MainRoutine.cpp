@@ -55,19 +55,19 @@ struct TStartupStep {
     std::function<bool(TRun&)> Action;
 };
 
-void Caption(const TStartupStep& Step)
+void Caption(const TStartupStep& step)
 {
-    if (Step.Caption == TStartupStep::None) return;
-    const std::string text = Step.Translated ? Translate(Step.Text) : Step.Text;
-    if (Step.Caption == TStartupStep::Show) ShowSplashMessage(text);
+    if (step.Caption == TStartupStep::None) return;
+    const std::string text = step.Translated ? Translate(step.Text) : step.Text;
+    if (step.Caption == TStartupStep::Show) ShowSplashMessage(text);
     else AppendSplashMessage(text);
 }
 
 bool Pending(TRun&) { return true; }  // a module of a window that does not exist yet
 
-void Say(const std::string& Line)
+void Say(const std::string& line)
 {
-    if (auto* c = Console()) c->Display(Line);
+    if (auto* c = Console()) c->Display(line);
 }
 
 // The modules and windows in the order they are created and initialised. Parts of the program
@@ -107,14 +107,14 @@ std::vector<TStartupStep> ModuleTable()
              window->EnableBrushPanel();
              if (r.Guard)
                  r.Guard->SetReceiver(
-                     [window](const QStringList& Documents) {
-                         for (const QString& d : Documents) Say("Document handed over: " + d.toStdString());
+                     [window](const QStringList& documents) {
+                         for (const QString& d : documents) Say("Document handed over: " + d.toStdString());
                          window->BringToFront();
-                         window->HandleCommandLine(Documents);  // ---- commands
+                         window->HandleCommandLine(documents);  // ---- commands
                      },
                      [window] { window->BringToFront(); });
-             if (!SetSuspendResumeNotification(true, [](bool Sleeping) {
-                     Say(Sleeping ? "Suspending" : "Resumed");
+             if (!SetSuspendResumeNotification(true, [](bool sleeping) {
+                     Say(sleeping ? "Suspending" : "Resumed");
                  }) && Win8APIAvailable())
                  Say("Enable Win8 Suspend failed");
              window->Init();
@@ -123,10 +123,10 @@ std::vector<TStartupStep> ModuleTable()
     };
 }
 
-void ApplyInterfaceLanguage(bool SettingsExisted)
+void ApplyInterfaceLanguage(bool settingsExisted)
 {
     InitTranslation("en_US");
-    const TStartLanguage start = DecideStartLanguage(SettingsExisted, LoadLanguageIndexFromIni(),
+    const TStartLanguage start = DecideStartLanguage(settingsExisted, LoadLanguageIndexFromIni(),
                                                      ReadConfigLanguage(GetConfigFilePath()), SystemLanguageIndex());
     int index = start.Index;
     if (start.ShowChooser) {
@@ -205,9 +205,9 @@ int RunMainRoutine(int argc, char** argv)
 
     TGLSceneViewer* canvas = run.MainWindow->Canvas();
     const bool probe = std::getenv("QUILLORA_STARTUP_PROBE") != nullptr;
-    canvas->OnContextChecked = [&run](const std::string& Problem) {
-        if (Problem.empty()) return;
-        run.CanvasProblem = Problem;
+    canvas->OnContextChecked = [&run](const std::string& problem) {
+        if (problem.empty()) return;
+        run.CanvasProblem = problem;
         QTimer::singleShot(0, [] { QApplication::exit(1); });
     };
     canvas->OnFirstFrame = [&run, probe] {
@@ -228,8 +228,8 @@ int RunMainRoutine(int argc, char** argv)
     };
     run.MainWindow->OnTerminate = [] { QApplication::exit(0); };
 
-    run.MainWindow->OnFatalError = [&run](const std::string& Reason) {
-        run.CanvasProblem = "the painting could not be made: " + Reason;
+    run.MainWindow->OnFatalError = [&run](const std::string& reason) {
+        run.CanvasProblem = "the painting could not be made: " + reason;
         QApplication::exit(1);
     };
     // Without a context the canvas is never initialised: a window that cannot paint ends the run.

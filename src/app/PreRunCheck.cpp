@@ -27,13 +27,13 @@ std::string GLText(QOpenGLFunctions* f, GLenum name)
 
 // The driver's strings from a context on an offscreen surface: 3.3 core asked for first, else
 // whatever the driver gives by default, so the version can be read and reported.
-bool ReadDriver(const QSurfaceFormat& Format, TGLDriverStrings& d)
+bool ReadDriver(const QSurfaceFormat& format, TGLDriverStrings& d)
 {
     QOffscreenSurface surface;
-    surface.setFormat(Format);
+    surface.setFormat(format);
     surface.create();
     QOpenGLContext context;
-    context.setFormat(Format);
+    context.setFormat(format);
     if (!context.create() || !context.makeCurrent(&surface)) return false;
     QOpenGLFunctions* f = context.functions();
     d.Vendor = GLText(f, GL_VENDOR);
@@ -71,22 +71,22 @@ int MaxTouchCount()
     return most;
 }
 
-bool RunPreRunCheck(std::string& OpenGLVersion)
+bool RunPreRunCheck(std::string& openGLVersion)
 {
     TSystemInfo& info = SystemInfo();
     info.UpdateMachine(MaxTouchCount());
     info.GPUInfo.UpdateFromStrings(ProbeDriver());
     info.InfoReady = true;
-    OpenGLVersion = info.GPUInfo.OpenGLVersion;
+    openGLVersion = info.GPUInfo.OpenGLVersion;
 
     std::error_code ec;
     if (!std::filesystem::exists(GetConfigFilePath(), ec) && !GlobalPaths().DefaultPath.empty())
         CopyFileChecked(GlobalPaths().DefaultPath + GetConfigFileName(), GetConfigFilePath());
     SetUILanguageIndex(std::max(0, ReadConfigLanguage(GetConfigFilePath())));
 
-    info.GPUInfo.CheckRequirement(OpenGLVersion, RequiredGLMajor, RequiredGLMinor);
+    info.GPUInfo.CheckRequirement(openGLVersion, RequiredGLMajor, RequiredGLMinor);
     const bool goOn = info.CheckRequirementAndPromptQuit(RequiredGLMajor, RequiredGLMinor);
-    info.CheckIfOpenGLVersionLow(info.GPUInfo.Renderer, OpenGLVersion, RequiredGLMajor, RequiredGLMinor);
+    info.CheckIfOpenGLVersionLow(info.GPUInfo.Renderer, openGLVersion, RequiredGLMajor, RequiredGLMinor);
     return goOn;
 }
 

@@ -15,29 +15,29 @@ namespace {
 
 TFormSplash* GSplash = nullptr;
 
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Text, const QRect& Box, int PointSize,
-                  Qt::Alignment Align)
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& box, int pointSize,
+                  Qt::Alignment align)
 {
-    auto* label = new QLabel(Text, Parent);
-    label->setObjectName(QString::fromLatin1(Name));
-    label->setGeometry(Box);
-    label->setAlignment(Align);
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(box);
+    label->setAlignment(align);
     QFont font = label->font();
-    font.setPointSize(PointSize);
+    font.setPointSize(pointSize);
     label->setFont(font);
     return label;
 }
 
 } // namespace
 
-void TSplashFade::Step(int& Alpha, bool& MoveDown)
+void TSplashFade::Step(int& alpha, bool& moveDown)
 {
     AnimateStep -= 20;
-    Alpha = AnimationEnabled ? std::clamp(AnimateStep, 0, 255) : 255;
-    MoveDown = AnimationEnabled && AnimateStep < 255;
+    alpha = AnimationEnabled ? std::clamp(AnimateStep, 0, 255) : 255;
+    moveDown = AnimationEnabled && AnimateStep < 255;
 }
 
-TFormSplash::TFormSplash(QWidget* Parent) : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TFormSplash::TFormSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FormSplash"));
     setFixedSize(404, 212);
@@ -57,9 +57,9 @@ TFormSplash::TFormSplash(QWidget* Parent) : QWidget(Parent, Qt::SplashScreen | Q
         move(screen->geometry().center() - rect().center());
 }
 
-void TFormSplash::SetMessage(const QString& Text)
+void TFormSplash::SetMessage(const QString& text)
 {
-    FMessage->setText(Text);
+    FMessage->setText(text);
     FMessage->repaint();
 }
 
@@ -75,20 +75,20 @@ void TFormSplash::AnimationProgress()
 }
 
 TFormSplash* Splash() { return GSplash; }
-void SetSplash(TFormSplash* Form) { GSplash = Form; }
+void SetSplash(TFormSplash* form) { GSplash = form; }
 
-void ShowSplashMessage(const std::string& Text)
+void ShowSplashMessage(const std::string& text)
 {
     if (!GSplash) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    GSplash->SetMessage(QString::fromStdString(Text));
+    GSplash->SetMessage(QString::fromStdString(text));
     QApplication::restoreOverrideCursor();
 }
 
-void AppendSplashMessage(const std::string& Text)
+void AppendSplashMessage(const std::string& text)
 {
     if (!GSplash) return;
-    GSplash->SetMessage(GSplash->Message() + QString::fromStdString(Text));
+    GSplash->SetMessage(GSplash->Message() + QString::fromStdString(text));
 }
 
 } // namespace quillora

@@ -13,14 +13,14 @@ struct TSplashFade {
     int AnimateStep = 400;
     bool AnimationEnabled = true;
     // One step: the new opacity 0..255 (when blending) and whether the window moves down a pixel.
-    void Step(int& Alpha, bool& MoveDown);
+    void Step(int& alpha, bool& moveDown);
     bool AnimatingClosing() const { return AnimateStep <= 20; }
 };
 
 class TFormSplash : public QWidget {
 public:
-    explicit TFormSplash(QWidget* Parent = nullptr);
-    void SetMessage(const QString& Text);
+    explicit TFormSplash(QWidget* parent = nullptr);
+    void SetMessage(const QString& text);
     QString Message() const;
     void AnimationProgress();
     bool AnimatingClosing() const { return FFade.AnimatingClosing(); }
@@ -32,9 +32,9 @@ private:
 
 // The splash of this run; null before it is made and after it is gone.
 TFormSplash* Splash();
-void SetSplash(TFormSplash* Form);
+void SetSplash(TFormSplash* form);
 // Safe without a splash: then they do nothing.
-void ShowSplashMessage(const std::string& Text);
-void AppendSplashMessage(const std::string& Text);
+void ShowSplashMessage(const std::string& text);
+void AppendSplashMessage(const std::string& text);
 
 } // namespace quillora

@@ -13,19 +13,19 @@ namespace fs = std::filesystem;
 
 TRenameFunction& MigrationRename()
 {
-    static TRenameFunction rename = [](const fs::path& From, const fs::path& To) {
+    static TRenameFunction rename = [](const fs::path& from, const fs::path& to) {
         std::error_code ec;
-        fs::rename(From, To, ec);
+        fs::rename(from, to, ec);
         return !ec;
     };
     return rename;
 }
 
-bool MigrateOldLayout(const std::string& ProductFolder, const std::string& UserFolder, std::string& Problem)
+bool MigrateOldLayout(const std::string& productFolder, const std::string& userFolder, std::string& problem)
 {
-    Problem.clear();
-    const fs::path product(ProductFolder);
-    fs::path user(UserFolder);
+    problem.clear();
+    const fs::path product(productFolder);
+    fs::path user(userFolder);
     if (!user.has_filename()) user = user.parent_path();  // "…/Quillora x64/"
     std::error_code ec;
     fs::path temp;
@@ -34,7 +34,7 @@ bool MigrateOldLayout(const std::string& ProductFolder, const std::string& UserF
         if (fs::create_directory(candidate, ec)) temp = candidate;
     }
     if (temp.empty()) {
-        Problem = "cannot create a temporary folder in " + product.string();
+        problem = "cannot create a temporary folder in " + product.string();
         return false;
     }
     std::vector<fs::path> entries;
@@ -50,20 +50,20 @@ bool MigrateOldLayout(const std::string& ProductFolder, const std::string& UserF
         if (fs::is_empty(temp, ec)) {
             fs::remove(temp, ec);
         } else if (!stuck.empty()) {
-            Problem += "; could not move back, still in " + temp.string() + ":";
-            for (const auto& s : stuck) Problem += " " + s;
+            problem += "; could not move back, still in " + temp.string() + ":";
+            for (const auto& s : stuck) problem += " " + s;
         }
     };
     for (const auto& name : entries) {
         if (!MigrationRename()(product / name, temp / name)) {
-            Problem = "cannot move " + (product / name).string() + " into " + temp.string();
+            problem = "cannot move " + (product / name).string() + " into " + temp.string();
             moveBack();
             return false;
         }
         moved.push_back(name);
     }
     if (!MigrationRename()(temp, user)) {
-        Problem = "cannot rename " + temp.string() + " to " + user.string();
+        problem = "cannot rename " + temp.string() + " to " + user.string();
         moveBack();
         return false;
     }

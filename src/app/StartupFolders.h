@@ -23,14 +23,14 @@ struct TStartupFolders {
 };
 
 // A rename, replaceable by tests to inject failures; true on success.
-using TRenameFunction = std::function<bool(const std::filesystem::path& From, const std::filesystem::path& To)>;
+using TRenameFunction = std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)>;
 TRenameFunction& MigrationRename();
 
-// Moves everything in ProductFolder into UserFolder (a sub-folder of it that does not exist):
-// first into a temporary folder inside ProductFolder, one rename per entry, then that folder is
-// renamed to UserFolder. Any failed rename moves every entry back where it was, deletes the
-// temporary folder only when it is empty, returns false and describes the problem in Problem.
-bool MigrateOldLayout(const std::string& ProductFolder, const std::string& UserFolder, std::string& Problem);
+// Moves everything in productFolder into userFolder (a sub-folder of it that does not exist):
+// first into a temporary folder inside productFolder, one rename per entry, then that folder is
+// renamed to userFolder. Any failed rename moves every entry back where it was, deletes the
+// temporary folder only when it is empty, returns false and describes the problem in problem.
+bool MigrateOldLayout(const std::string& productFolder, const std::string& userFolder, std::string& problem);
 
 // Steps of the main routine before any window: the product folder (throws EQuilloraError when
 // it cannot be made), the migration, the user and "Config" folders, the global paths, the

@@ -15,7 +15,7 @@ namespace quillora {
 // Points the platform prompts and the error dialog at message boxes. Needs a QApplication.
 void InstallStartupPrompts();
 
-// The next scripted answer, if one is left; Kind and Text are logged with it.
-std::optional<std::string> TakeScriptedAnswer(const std::string& Kind, const std::string& Text);
+// The next scripted answer, if one is left; kind and text are logged with it.
+std::optional<std::string> TakeScriptedAnswer(const std::string& kind, const std::string& text);
 
 } // namespace quillora

@@ -96,10 +96,10 @@ void TSceneSpaceRect::UpdateBounds(float x, float y)
     Bottom = std::min(Bottom, y);
 }
 
-void TSceneSpaceRect::UpdateBounds(float ax, float ay, float aWidth, float aHeight)
+void TSceneSpaceRect::UpdateBounds(float ax, float ay, float width, float height)
 {
-    UpdateBounds(float(double(ax) - double(aWidth) / 2), float(double(ay) - double(aHeight) / 2));
-    UpdateBounds(float(double(ax) + double(aWidth) / 2), float(double(ay) + double(aHeight) / 2));
+    UpdateBounds(float(double(ax) - double(width) / 2), float(double(ay) - double(height) / 2));
+    UpdateBounds(float(double(ax) + double(width) / 2), float(double(ay) + double(height) / 2));
 }
 
 void TSceneSpaceRect::Union(const TSceneSpaceRect& other)

@@ -51,8 +51,8 @@ struct TSceneSpaceRect {
     void PrepareForUpdate();
     void UpdateBounds(float x, float y);
     void UpdateBounds(TVector2f p) { UpdateBounds(p.x, p.y); }
-    // Grows by the box of aWidth x aHeight centred on (ax, ay).
-    void UpdateBounds(float ax, float ay, float aWidth, float aHeight);
+    // Grows by the box of width x height centred on (ax, ay).
+    void UpdateBounds(float ax, float ay, float width, float height);
     // Grows to hold other; an empty other changes nothing.
     void Union(const TSceneSpaceRect& other);
     bool IsEmpty() const { return Left >= Right || Bottom >= Top; }

@@ -17,26 +17,26 @@ constexpr float SideTuftShifts[4][2] = {{0, 0.85f}, {3.1415927f, 0.85f}, {0, 0.5
 constexpr float SideTuftRadiusShare = 0.33f;
 } // namespace
 
-TBrushHead::TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBrushMesh& aLinkMesh,
-                       TEllipseNodes* aEllipseNodes, const IBrushPaper* aPaper)
-    : FPaper(aPaper), FSegCount(aSegCount)
+TBrushHead::TBrushHead(int tuftCount, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
+                       TEllipseNodes* ellipseNodes, const IBrushPaper* paper)
+    : FPaper(paper), FSegCount(segCount)
 {
-    if (aTuftCount < 1 || aSegCount < 1)
-        throw EQuilloraError("Brush head: " + std::to_string(aTuftCount) + " tufts of " + std::to_string(aSegCount) +
+    if (tuftCount < 1 || segCount < 1)
+        throw EQuilloraError("Brush head: " + std::to_string(tuftCount) + " tufts of " + std::to_string(segCount) +
                              " segments asked; at least one tuft of one segment is needed");
     BrushLoading = std::make_unique<TBrushLoading>();
     Dripper.RingOwner = &Sprayer;
     VeryEasyWetness.Init(BrushLoading->MasterWetness());
-    Tufts = std::make_unique<TTuftList>(aTuftCount, aSegCount, aMainMesh, aLinkMesh, TLateralMode::lmFull, aEllipseNodes);
+    Tufts = std::make_unique<TTuftList>(tuftCount, segCount, mainMesh, linkMesh, TLateralMode::lmFull, ellipseNodes);
     // Tufts past the four side places stay on the main tuft's axis: a brush of fewer or more
     // tufts than five still builds.
-    for (int i = 1; i < aTuftCount && i <= 4; ++i)
+    for (int i = 1; i < tuftCount && i <= 4; ++i)
         (*Tufts)[i].SetBaseShift(SideTuftShifts[i - 1][0], SideTuftShifts[i - 1][1]);
-    for (int i = 0; i < aTuftCount; ++i) {
+    for (int i = 0; i < tuftCount; ++i) {
         (*Tufts)[i].Surface.OnGetColorAt = [this](float t) { return BrushLoading->GetColorAt(t); };
         (*Tufts)[i].Surface.SetMeshInUse(FMeshInUse);   // the link hulls the deposition draws
     }
-    SQPSolver = std::make_unique<TSQPSolver>(VariableCount(TLateralMode::lmFull, aSegCount), 0, 1, aTuftCount);
+    SQPSolver = std::make_unique<TSQPSolver>(VariableCount(TLateralMode::lmFull, segCount), 0, 1, tuftCount);
     FPhysics = std::make_unique<TBrushPhysics>(*Tufts, *SQPSolver);
     SQPSolver->SetActiveProblemCount(1);
 
@@ -143,36 +143,36 @@ void TBrushHead::UpdateHostState()
     host.EffectorType = FEffectorType;
 }
 
-void TBrushHead::Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, const TVector3f& aNewBasePos, float PitchAngle,
-                        bool SkipDeform, float StripePosLerp, bool UseFootprintCenter)
+void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, const TVector3f& newBasePos, float pitchAngle,
+                        bool skipDeform, float stripePosLerp, bool useFootprintCenter)
 {
     FUpdateInProgress = true;
-    MotionVector.Update(aNewBasePos - FBaseOrigin);
+    MotionVector.Update(newBasePos - FBaseOrigin);
     if (FStartofStroke) {
-        FStrokeStartPos = aNewBasePos;
+        FStrokeStartPos = newBasePos;
         FStartofStroke = false;
     }
-    FAbsStrokeDistance = glm::length(aNewBasePos - FStrokeStartPos);
+    FAbsStrokeDistance = glm::length(newBasePos - FStrokeStartPos);
     SetRootTurnLocked(FAutoRootTurnLock);
-    FBaseOrigin = aNewBasePos;
-    StripeSettings.Advance(aNewTipPos.x, aNewTipPos.z);
+    FBaseOrigin = newBasePos;
+    StripeSettings.Advance(newTipPos.x, newTipPos.z);
     UpdateHostState();
     for (int i = 0; i < Tufts->Count(); ++i) {
         TTuft& tuft = (*Tufts)[i];
         if (!tuft.Enabled()) continue;
-        tuft.Skeleton.SetBaseFrame(NewFrame);
-        tuft.Skeleton.SetPitchAngle(PitchAngle);
+        tuft.Skeleton.SetBaseFrame(newFrame);
+        tuft.Skeleton.SetPitchAngle(pitchAngle);
         tuft.Skeleton.Update(true);
         if (FEffectorType == TEffectorType::etDeformableTuft)
-            tuft.Surface.UpdateStripePosDeformable(aNewTipPos, tuft.Skeleton.GetCurvature(), tuft.Skeleton.Plasticity() >= 1,
-                                                   StripePosLerp, UseFootprintCenter);
+            tuft.Surface.UpdateStripePosDeformable(newTipPos, tuft.Skeleton.GetCurvature(), tuft.Skeleton.Plasticity() >= 1,
+                                                   stripePosLerp, useFootprintCenter);
         else
-            tuft.Surface.UpdateStripePos(aNewTipPos);
+            tuft.Surface.UpdateStripePos(newTipPos);
     }
-    const TVector3f& e1 = NewFrame.e1;
+    const TVector3f& e1 = newFrame.e1;
     FSlantedAngle = std::atan2(std::sqrt(e1.x * e1.x + e1.z * e1.z), -e1.y);
     UpdateSelfHulls();
-    if (FEnabled) PhysicsUpdate(SkipDeform);
+    if (FEnabled) PhysicsUpdate(skipDeform);
 
     TSceneSpaceRect footprint;
     if (FEffectors && FEffectors->Stamp2DEnabled()) {
@@ -223,21 +223,21 @@ void TBrushHead::UpdateFromPose(const TVector3f& basePos, float pitchRad, float 
     Update(f, basePos + f.e1 * AbsoluteLength(), basePos, pitchRad, skipDeform);
 }
 
-void TBrushHead::UpdatePosForEffect(const T3DFrame& NewFrame, const TVector3f& NewPos)
+void TBrushHead::UpdatePosForEffect(const T3DFrame& newFrame, const TVector3f& newPos)
 {
-    FBaseOrigin = NewPos;
+    FBaseOrigin = newPos;
     UpdateHostState();
     for (int i = 0; i < Tufts->Count(); ++i) {
         TTuft& tuft = (*Tufts)[i];
         if (!tuft.Enabled()) continue;
-        tuft.Skeleton.SetBaseFrame(NewFrame);
+        tuft.Skeleton.SetBaseFrame(newFrame);
         tuft.Skeleton.Update(true);
     }
 }
 
-void TBrushHead::PhysicsUpdate(bool SkipDeform)
+void TBrushHead::PhysicsUpdate(bool skipDeform)
 {
-    FPhysicsInput.SkipDeform = SkipDeform;
+    FPhysicsInput.SkipDeform = skipDeform;
     FPhysicsInput.EffectorType = FEffectorType;
     FPhysicsInput.SetFromPaper(AbsoluteLength(), AbsoluteRadius(), FSlantedAngle, FPaper ? *FPaper : FUnitPaper);
     FPhysicsInput.Pore.EffIncidAngleUpLimit = TipConstraintAngleUpLimit;
@@ -259,7 +259,7 @@ void TBrushHead::UpdateStructure()
     }
 }
 
-void TBrushHead::Straighten(bool AutoAdjustHeight)
+void TBrushHead::Straighten(bool autoAdjustHeight)
 {
     if (!FEnabled || FStraightened) return;
     FStraightened = true;
@@ -267,43 +267,43 @@ void TBrushHead::Straighten(bool AutoAdjustHeight)
     for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Straighten(true);
     if (FAutoSplit) SetActiveTuftCount(1);
     UpdateStructure();
-    if (AutoAdjustHeight && OnAdjustBrushHeightAboveSurface) OnAdjustBrushHeightAboveSurface();
+    if (autoAdjustHeight && OnAdjustBrushHeightAboveSurface) OnAdjustBrushHeightAboveSurface();
 }
 
 // ---- pressure and height ----
 
-float TBrushHead::NormalizedPressureFromPressureHover(float pressure, float hover, float HoverContribution)
+float TBrushHead::NormalizedPressureFromPressureHover(float pressure, float hover, float hoverContribution)
 {
-    return pressure + (std::max(0.8f - hover, 0.0f) - pressure) * HoverContribution;
+    return pressure + (std::max(0.8f - hover, 0.0f) - pressure) * hoverContribution;
 }
 
 float TBrushHead::StylusHeightRange() const { return AbsoluteLength() * PressRange.GetPressRange(FPressure, 0); }
 
-float TBrushHead::GetHeightFromPressure(float pressure, float hover, float HoverContribution) const
+float TBrushHead::GetHeightFromPressure(float pressure, float hover, float hoverContribution) const
 {
     // Without a hover contribution the pen's own pressure presses the brush down; only with one
     // does the hover height blend in.
-    const float a = HoverContribution > 0 ? NormalizedPressureFromPressureHover(pressure, hover, HoverContribution) : pressure;
+    const float a = hoverContribution > 0 ? NormalizedPressureFromPressureHover(pressure, hover, hoverContribution) : pressure;
     return GroundLevel.GetCollision() + MinBrushPaperSeparation() - StylusHeightRange() * a;
 }
 
 float TBrushHead::GetHeightFromPressure() const { return GroundLevel.GetCollision() + MinBrushPaperSeparation(); }
 
-float TBrushHead::GetHeightFromPressureDelta(float aPressure, float aCurrentBrushHeight)
+float TBrushHead::GetHeightFromPressureDelta(float pressure, float currentBrushHeight)
 {
-    float h = aCurrentBrushHeight;
-    if (aPressure != FLastPressure) h = aCurrentBrushHeight - (aPressure - FLastPressure) * StylusHeightRange();
-    FLastPressure = aPressure;
+    float h = currentBrushHeight;
+    if (pressure != FLastPressure) h = currentBrushHeight - (pressure - FLastPressure) * StylusHeightRange();
+    FLastPressure = pressure;
     return h;
 }
 
-float TBrushHead::GetUpHeight(float GLBrushPosY, bool DoUpdateMesh)
+float TBrushHead::GetUpHeight(float glBrushPosY, bool doUpdateMesh)
 {
     if (Tufts->MainTuft().Surface.DirectEllipseMode() || FEffectorType != TEffectorType::etDeformableTuft) {
         FUpHeight = GroundLevel.GetCollision() + MinBrushPaperSeparation();
     } else {
-        if (DoUpdateMesh) UpdateStructure();
-        FUpHeight = GroundLevel.GetCollision() + GLBrushPosY - (LowestHeight() - MinBrushPaperSeparation());
+        if (doUpdateMesh) UpdateStructure();
+        FUpHeight = GroundLevel.GetCollision() + glBrushPosY - (LowestHeight() - MinBrushPaperSeparation());
     }
     FUpHeightKnown = true;
     return FUpHeight;
@@ -346,15 +346,15 @@ TBrushUndoAction TBrushHead::StrokeUndoAction() const
     return TBrushUndoAction::uaActiveLayerSanSP;
 }
 
-void TBrushHead::OnStrokeDown(float aPressure, bool CursorCanStartStroke, float /*GLPaperWidth*/, float /*GLPaperHeight*/)
+void TBrushHead::OnStrokeDown(float pressure, bool cursorCanStartStroke, float /*GLPaperWidth*/, float /*GLPaperHeight*/)
 {
     if (!FEnabled) return;
     FAbsStrokeDistance = 0;
     FWithinInitialDab = true;
     FStartofStroke = true;
-    SetPressure(aPressure);
+    SetPressure(pressure);
     StrokeDistance.Reset();
-    if (CursorCanStartStroke) {
+    if (cursorCanStartStroke) {
         FIsStroking = true;
         if (FStrokeHost && !FStrokeHost->FlagSaveUndoOnStrokeUp()) {
             TStopWatch watch;
@@ -380,20 +380,20 @@ void TBrushHead::OnStrokeDown(float aPressure, bool CursorCanStartStroke, float 
     BoundingRect.PrepareForStrokeRectUpdate();
 }
 
-void TBrushHead::OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPaperHeight, float aPaperAbsorbance)
+void TBrushHead::OnStrokeUp(bool applyScissoring, float glPaperWidth, float glPaperHeight, float paperAbsorbance)
 {
     if (!FEnabled) return;
     FPressure = 0;
     TTexelRect rect;
     const TDim2D dm = FStrokeHost ? FStrokeHost->DryMaskDim() : TDim2D{};
-    if (ApplyScissoring || FIsStroking) {
+    if (applyScissoring || FIsStroking) {
         const float w = BrushLoading->MasterWetness().FValue;
         // A very wet stroke keeps spreading after the pen is up: its undo rectangle takes the room.
-        const int margin = w > 0.8f ? int(std::nearbyint(double(w) * 84 * aPaperAbsorbance)) : 0;
+        const int margin = w > 0.8f ? int(std::nearbyint(double(w) * 84 * paperAbsorbance)) : 0;
         if (IsInSprayerMode()) {
             rect = {0, 0, dm.Width, dm.Height};
         } else {
-            rect = BoundingRect.GetStrokeRect(dm, GLPaperWidth, GLPaperHeight);
+            rect = BoundingRect.GetStrokeRect(dm, glPaperWidth, glPaperHeight);
             if (rect != TTexelRect{}) {
                 rect.Expand(margin);
                 rect = ClipTexelRect(rect, dm.Width, dm.Height);
@@ -405,7 +405,7 @@ void TBrushHead::OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPa
         if (FStrokeHost->FlagSaveUndoOnStrokeUp()) FStrokeHost->SaveToUndo(StrokeUndoAction(), false);
         FStrokeHost->SaveToUndoPart2(rect);
     }
-    if (ApplyScissoring && FIsStroking && FStrokeHost) FStrokeHost->CopyDryMaskPingToPong(rect);
+    if (applyScissoring && FIsStroking && FStrokeHost) FStrokeHost->CopyDryMaskPingToPong(rect);
     if (Tufts->SkeletonSettings.NormalizeAngles)
         for (int i = 0; i < Tufts->Count(); ++i)
             if ((*Tufts)[i].Enabled()) (*Tufts)[i].Skeleton.Spine.NormalizeAngles();
@@ -436,9 +436,9 @@ bool TBrushHead::WithinInitialDab()
 
 // ---- dimensions ----
 
-float TBrushHead::SizeToScale(int aSize)
+float TBrushHead::SizeToScale(int size)
 {
-    switch (aSize) {
+    switch (size) {
     case 1: return 0.25f;
     case 2: return 0.5f;
     case 3: return 0.75f;
@@ -448,7 +448,7 @@ float TBrushHead::SizeToScale(int aSize)
     case 7: return 3;
     case 8: return 4.5f;
     case 9: return 6;
-    default: return aSize > 9 ? float(2 * aSize - 12) : 0.1f;
+    default: return size > 9 ? float(2 * size - 12) : 0.1f;
     }
 }
 
@@ -508,9 +508,9 @@ void TBrushHead::SetWidth(float v)
     if (!FParamSettingInProgress && OnBrushDimChange) OnBrushDimChange();
 }
 
-float TBrushHead::GetNormalizedSize(bool AcrossAllBrushes) const
+float TBrushHead::GetNormalizedSize(bool acrossAllBrushes) const
 {
-    const float denom = AcrossAllBrushes ? 0.2f * MaxScale() : FBaseWidth * MaxScale();
+    const float denom = acrossAllBrushes ? 0.2f * MaxScale() : FBaseWidth * MaxScale();
     return denom > 0 ? PaperRelativeScale() * FWidth / denom : 0.0f;
 }
 
@@ -700,9 +700,9 @@ unsigned TBrushHead::GetIdleCheckTime() const
     return 1000u + unsigned(std::nearbyint(double(MaxDimScale()) * w * 3000));
 }
 
-void TBrushHead::UpdateIdleModuation(float Wetness, float BrushSizeScale)
+void TBrushHead::UpdateIdleModuation(float wetness, float brushSizeScale)
 {
-    FIdleModuation = std::max(int(std::nearbyint(double(Wetness) * BrushSizeScale * 200)), 1);
+    FIdleModuation = std::max(int(std::nearbyint(double(wetness) * brushSizeScale * 200)), 1);
 }
 
 // ---- structure ----
@@ -773,20 +773,20 @@ void TBrushHead::SetTuftsUseStripe(TStripeMode m)
     for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.SetUseStripe(m);
 }
 
-TTexelRect TBrushHead::TightFootprintRect(TDim2D mapDim, float GLPaperWidth, float GLPaperHeight) const
+TTexelRect TBrushHead::TightFootprintRect(TDim2D mapDim, float glPaperWidth, float glPaperHeight) const
 {
     const TSceneSpaceRect& r = Tufts->MainTuft().Surface.TuftFootprintBoundingRect();
     if (r.IsEmpty()) return {};
-    return r.AsTexelRect(mapDim.Width, mapDim.Height, GLPaperWidth, GLPaperHeight);
+    return r.AsTexelRect(mapDim.Width, mapDim.Height, glPaperWidth, glPaperHeight);
 }
 
-TStripeRendering TBrushHead::ShouldUseStripe(TDim2D dryMaskDim, float GLPaperWidth, float GLPaperHeight, int RectSizeThres,
-                                             int RectSizeThresForMainMesh, float StripeNultiplier)
+TStripeRendering TBrushHead::ShouldUseStripe(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
+                                             int rectSizeThresForMainMesh, float stripeNultiplier)
 {
-    TightFootprintSize = TightFootprintRect(dryMaskDim, GLPaperWidth, GLPaperHeight).Size();
+    TightFootprintSize = TightFootprintRect(dryMaskDim, glPaperWidth, glPaperHeight).Size();
     TStripeRendering r;
-    r.ShouldRenderStripe = TightFootprintSize < RectSizeThres && StripeNultiplier > 0 && FPressure > 0;
-    r.ShouldRenderMainMesh = TightFootprintSize > RectSizeThresForMainMesh;
+    r.ShouldRenderStripe = TightFootprintSize < rectSizeThres && stripeNultiplier > 0 && FPressure > 0;
+    r.ShouldRenderMainMesh = TightFootprintSize > rectSizeThresForMainMesh;
     return r;
 }
 

@@ -40,11 +40,11 @@ public:
     static constexpr int DefaultTuftCount = 5;
     static constexpr int DefaultSegCount = 6;
 
-    // Creates aTuftCount tufts of aSegCount segments on the two meshes (only the main tuft is
+    // Creates tuftCount tufts of segCount segments on the two meshes (only the main tuft is
     // enabled), the solver, the physics step and the paint load. A count below 1 throws
     // EQuilloraError; tufts beyond the first five sit on the main tuft's axis. Allocates.
-    TBrushHead(int aTuftCount, int aSegCount, TBrushMesh& aMainMesh, TBrushMesh& aLinkMesh,
-               TEllipseNodes* aEllipseNodes = nullptr, const IBrushPaper* aPaper = nullptr);
+    TBrushHead(int tuftCount, int segCount, TBrushMesh& mainMesh, TBrushMesh& linkMesh,
+               TEllipseNodes* ellipseNodes = nullptr, const IBrushPaper* paper = nullptr);
     TBrushHead(const TBrushHead&) = delete;
     TBrushHead& operator=(const TBrushHead&) = delete;
     ~TBrushHead();
@@ -62,8 +62,8 @@ public:
     // ---- per frame ----
     // Moves the tufts' roots to the pose and runs the physics step (when enabled), then takes the
     // new footprint into the rectangles. Allocates nothing once the meshes have been built.
-    void Update(const T3DFrame& NewFrame, const TVector3f& aNewTipPos, const TVector3f& aNewBasePos, float PitchAngle,
-                bool SkipDeform, float StripePosLerp = 1, bool UseFootprintCenter = false);
+    void Update(const T3DFrame& newFrame, const TVector3f& newTipPos, const TVector3f& newBasePos, float pitchAngle,
+                bool skipDeform, float stripePosLerp = 1, bool useFootprintCenter = false);
     // The pose of a brush whose handle leans by pitchRad toward -x, then turns by turnRad about
     // the vertical, its bristles rolled by rollRad about their own axis: the frame Update takes
     // (e1 from the base to the tip; a stroke recording's pitch, roll and turn, in radians).
@@ -71,37 +71,37 @@ public:
     // Update from a base position and the lean of the handle; the tip is one tuft length along e1.
     void UpdateFromPose(const TVector3f& basePos, float pitchRad, float turnRad, float pressure, bool skipDeform);
     // Moves the brush without deforming it.
-    void UpdatePosForEffect(const T3DFrame& NewFrame, const TVector3f& NewPos);
-    void PhysicsUpdate(bool SkipDeform);
+    void UpdatePosForEffect(const T3DFrame& newFrame, const TVector3f& newPos);
+    void PhysicsUpdate(bool skipDeform);
     void UpdateStructure();
-    void Straighten(bool AutoAdjustHeight);
+    void Straighten(bool autoAdjustHeight);
     std::function<void()> OnAdjustBrushHeightAboveSurface;
 
     // ---- pressure and height ----
     float Pressure() const { return FPressure; }
     void SetPressure(float v) { FPressure = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-    static float NormalizedPressureFromPressureHover(float pressure, float hover, float HoverContribution);
+    static float NormalizedPressureFromPressureHover(float pressure, float hover, float hoverContribution);
     // Target height of the brush base offset for a pen sample: MinBrushPaperSeparation above the
     // collision level at pressure 0, StylusHeightRange lower at full pressure. Without a hover
     // contribution the pen's pressure is used as it is.
-    float GetHeightFromPressure(float pressure, float hover, float HoverContribution) const;
+    float GetHeightFromPressure(float pressure, float hover, float hoverContribution) const;
     // The height at rest (pressure 0).
     float GetHeightFromPressure() const;
-    float GetHeightFromPressureDelta(float aPressure, float aCurrentBrushHeight);
+    float GetHeightFromPressureDelta(float pressure, float currentBrushHeight);
     float StylusHeightRange() const;
     float MinBrushPaperSeparation() const { return 0.025f * AbsoluteSize(); }
-    float GetUpHeight(float GLBrushPosY, bool DoUpdateMesh);
+    float GetUpHeight(float glBrushPosY, bool doUpdateMesh);
     float GetDownHeight();
     float DownHeight() { return GetDownHeight(); }
     // Pressure 0..0.45 of a mouse-driven brush at height; 0 until both heights are known.
-    float GetPressureFromHeight(float height, bool MouseInput) const;
+    float GetPressureFromHeight(float height, bool mouseInput) const;
     float LowestHeight() const;
 
     // ---- stroke ----
     void SetStartPoint(const TVector3f& p) { Tufts->MainTuft().Surface.SetStartPoint(p); }
     void MarkStartPoint() { Tufts->MainTuft().Surface.MarkStartPoint(); }
-    void OnStrokeDown(float aPressure, bool CursorCanStartStroke, float GLPaperWidth, float GLPaperHeight);
-    void OnStrokeUp(bool ApplyScissoring, float GLPaperWidth, float GLPaperHeight, float aPaperAbsorbance);
+    void OnStrokeDown(float pressure, bool cursorCanStartStroke, float glPaperWidth, float glPaperHeight);
+    void OnStrokeUp(bool applyScissoring, float glPaperWidth, float glPaperHeight, float paperAbsorbance);
     // The rectangle (dry-mask texels) the last stroke end handed to the undo step.
     const TTexelRect& LastStrokeUpRect() const { return FLastStrokeUpRect; }
     void RecoverFromBrushDown()
@@ -122,7 +122,7 @@ public:
     // ---- dimensions ----
     int Size() const { return FSize; }
     void SetSize(int value);
-    static float SizeToScale(int aSize);
+    static float SizeToScale(int size);
     float MaxScale() const { return SizeToScale(MaxSize); }
     float UserScale() const { return FUserScale; }
     void SetUserScale(float v);
@@ -150,7 +150,7 @@ public:
     float DimRadiusScale() const { return AbsoluteRadius() * PaperRelativeScale() / 0.1f; }
     float MaxDimScale() const { return std::max(DimLengthScale(), DimRadiusScale()); }
     float FrictModulation() const { return (1 - 0.5f * FSlantedAngle) / MaxDimScale(); }
-    float GetNormalizedSize(bool AcrossAllBrushes) const;
+    float GetNormalizedSize(bool acrossAllBrushes) const;
     TTuft& MainTuft() { return Tufts->MainTuft(); }
     const TTuft& MainTuft() const { return Tufts->MainTuft(); }
     const T3DFrame& BaseFrame() const { return Tufts->MainTuft().Skeleton.BaseFrame(); }
@@ -212,7 +212,7 @@ public:
     float WetnessOrStrengthAsSimInput();
     bool IsWetstroke() { return MasterWetnessOrStrength() > 0.06f; }
     unsigned GetIdleCheckTime() const;
-    void UpdateIdleModuation(float Wetness, float BrushSizeScale);
+    void UpdateIdleModuation(float wetness, float brushSizeScale);
     int IdleModuation() const { return FIdleModuation; }
 
     // ---- structure ----
@@ -249,10 +249,10 @@ public:
     bool IsUsingStripe() const;
     void SetTuftsUseStripe(TStripeMode m);
     // The main tuft's tight footprint rectangle in texels of a mapDim map.
-    TTexelRect TightFootprintRect(TDim2D mapDim, float GLPaperWidth, float GLPaperHeight) const;
+    TTexelRect TightFootprintRect(TDim2D mapDim, float glPaperWidth, float glPaperHeight) const;
     // Decides between the thin stripe and the main mesh for this frame.
-    TStripeRendering ShouldUseStripe(TDim2D dryMaskDim, float GLPaperWidth, float GLPaperHeight, int RectSizeThres,
-                                     int RectSizeThresForMainMesh, float StripeNultiplier);
+    TStripeRendering ShouldUseStripe(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
+                                     int rectSizeThresForMainMesh, float stripeNultiplier);
     // The main mesh dabs while the brush stands still or has barely moved, when it is wet.
     bool ShouldRenderMainMesh();
     void ApplySpineConfig(const TSpineConfig& c) { Tufts->MainTuft().Skeleton.Spine.SetConfiguration(c); }

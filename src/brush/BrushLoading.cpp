@@ -134,9 +134,9 @@ void TMasterWetness::SetValue(float x)
     if (OnMasterWetnessChange) OnMasterWetnessChange(FValue);
 }
 
-void TMasterWetness::AdjustWetness(float aStepDir, float Pressure, double DeltaTime)
+void TMasterWetness::AdjustWetness(float stepDir, float pressure, double deltaTime)
 {
-    const float step = float(double(aStepDir) * DeltaTime * (double(Pressure) * Pressure * 0.5 + 0.025));
+    const float step = float(double(stepDir) * deltaTime * (double(pressure) * pressure * 0.5 + 0.025));
     if (FUseEasyLevel) {
         FUserDelta += step;
         if (FUserDelta > 0.025f) {
@@ -157,25 +157,25 @@ void TMasterWetness::SetEasyLevel(int level)
     SetFloatingPointEasyWetness(float(FEasyLevel));
 }
 
-void TMasterWetness::SetFloatingPointEasyWetness(float aValue)
+void TMasterWetness::SetFloatingPointEasyWetness(float value)
 {
     float pct;
-    if (!(aValue > 1)) pct = EasyLevelPercent.front();
-    else if (aValue >= 12) pct = EasyLevelPercent.back();
+    if (!(value > 1)) pct = EasyLevelPercent.front();
+    else if (value >= 12) pct = EasyLevelPercent.back();
     else {
-        const int lo = int(std::floor(aValue));
-        const float f = aValue - float(lo);
+        const int lo = int(std::floor(value));
+        const float f = value - float(lo);
         pct = EasyLevelPercent[std::size_t(lo - 1)] + (EasyLevelPercent[std::size_t(lo)] - EasyLevelPercent[std::size_t(lo - 1)]) * f;
     }
     SetValue(pct / 100);
-    FEasyLevel = int(RoundHalfEven(std::clamp(aValue, 1.0f, 12.0f)));
+    FEasyLevel = int(RoundHalfEven(std::clamp(value, 1.0f, 12.0f)));
     if (OnRecordWetness) OnRecordWetness(FValue);
 }
 
-int TMasterWetness::GetEasyLevelFromWetness(float aWetness) const
+int TMasterWetness::GetEasyLevelFromWetness(float wetness) const
 {
     for (int level = 1; level <= MaxLevel(); ++level)
-        if (EasyLevelPercent[std::size_t(level - 1)] >= aWetness * 100) return level;
+        if (EasyLevelPercent[std::size_t(level - 1)] >= wetness * 100) return level;
     return MaxLevel();
 }
 
@@ -241,9 +241,9 @@ TVector4f TBrushLoading::GetColorAt(float t) const
     return c;
 }
 
-void TBrushLoading::UpdateDepositColor(TColor32 asColor32, bool ForceUpdate)
+void TBrushLoading::UpdateDepositColor(TColor32 asColor32, bool forceUpdate)
 {
-    if (!ForceUpdate && asColor32 == FDepositColor32) return;
+    if (!forceUpdate && asColor32 == FDepositColor32) return;
     FDepositColor32 = asColor32;
     FDepositColorRGBA = Color32ToVector4f(asColor32);
     const float a = FDepositColorRGBA.a;
@@ -254,16 +254,16 @@ void TBrushLoading::UpdateDepositColor(TColor32 asColor32, bool ForceUpdate)
     if (OnDepositColorChange) OnDepositColorChange(*this);
 }
 
-void TBrushLoading::UserLoadDabLoading(const TVector4f& aNewColor, float Pressure, double DeltaTime,
-                                       TArtworkAlphaMode aAlphaMode, bool fromDepositedPaint, bool SampleHalfWay,
-                                       float aLoadStrength)
+void TBrushLoading::UserLoadDabLoading(const TVector4f& newColor, float pressure, double deltaTime,
+                                       TArtworkAlphaMode alphaMode, bool fromDepositedPaint, bool sampleHalfWay,
+                                       float loadStrength)
 {
-    if (SampleHalfWay && !FStrokeDown) return;
-    if (FNeedDelay && !FDabLoadingDelayDone && Pressure < 0.45f) return;
-    if (!std::isfinite(Pressure) || !std::isfinite(DeltaTime)) return;
+    if (sampleHalfWay && !FStrokeDown) return;
+    if (FNeedDelay && !FDabLoadingDelayDone && pressure < 0.45f) return;
+    if (!std::isfinite(pressure) || !std::isfinite(deltaTime)) return;
 
-    TVector4f c = Clamp01(aNewColor);
-    if (aAlphaMode == TArtworkAlphaMode::laPreMultipliedRGBA) {
+    TVector4f c = Clamp01(newColor);
+    if (alphaMode == TArtworkAlphaMode::laPreMultipliedRGBA) {
         if (fromDepositedPaint && c.a > 0) c = Clamp01({c.r / c.a, c.g / c.a, c.b / c.a, c.a});
         if (FSourceAlphaMode == TSourceAlphaMode::aaAutoAlpha) c = ReverseSimulatedAlpha(c);
     }
@@ -272,48 +272,48 @@ void TBrushLoading::UserLoadDabLoading(const TVector4f& aNewColor, float Pressur
     const int n = FBase.StopCount();
     if (n < 1) return;
     std::vector<TGradientStop> stops = FBase.Stops();
-    const float p3 = Pressure * Pressure * Pressure;
+    const float p3 = pressure * pressure * pressure;
     const float lo = p3 < 0.5f ? 0.0f : 2 * (p3 - 0.5f);
     const float hi = p3 < 0.5f ? 2 * p3 : 1.0f;
     for (int i = 0; i + 1 < n; ++i) {
         const float pos = float(i) / float(n - 1);
         const TVector4f current = FBase.ColorAt(pos);
         float w;
-        if (Pressure >= 2) w = 1;
-        else if (Pressure <= 0) w = 0;
-        else w = std::clamp(float(double(aLoadStrength) * DeltaTime) * (1 - SmoothStep(lo, hi, pos)), 0.0f, 1.0f);
+        if (pressure >= 2) w = 1;
+        else if (pressure <= 0) w = 0;
+        else w = std::clamp(float(double(loadStrength) * deltaTime) * (1 - SmoothStep(lo, hi, pos)), 0.0f, 1.0f);
         TVector4f target = c;
-        if (SampleHalfWay && std::size_t(i) < FTargetColors.size()) target = Color32ToVector4f(FTargetColors[std::size_t(i)]);
+        if (sampleHalfWay && std::size_t(i) < FTargetColors.size()) target = Color32ToVector4f(FTargetColors[std::size_t(i)]);
         stops[std::size_t(i)].Color = Vector4fToColor32(current + (target - current) * w);
     }
     FBase.SetGradient(stops);
     FIsUpdating = true;
-    if (Pressure > 0) UpdateAdjustment(false);
+    if (pressure > 0) UpdateAdjustment(false);
 }
 
-void TBrushLoading::UserSetSingleColor(const TVector4f& aNewColor)
+void TBrushLoading::UserSetSingleColor(const TVector4f& newColor)
 {
     // The user's own choice: a full-pressure dab, laid the way the artwork stores colour.
-    UserLoadDabLoading(aNewColor, 2, 1, ArtworkAlphaMode, false, false, DabLoadStrength);
+    UserLoadDabLoading(newColor, 2, 1, ArtworkAlphaMode, false, false, DabLoadStrength);
 }
 
-void TBrushLoading::OnStrokeDown(const TVector4f& NewColor, float MaxLerp)
+void TBrushLoading::OnStrokeDown(const TVector4f& newColor, float maxLerp)
 {
     FStrokeDown = true;
     FTargetColors.resize(std::size_t(FBase.StopCount()));
     for (int i = 0; i < FBase.StopCount(); ++i) {
-        TVector4f c = glm::mix(Color32ToVector4f(FBase.GetColor(i)), Clamp01(NewColor), MaxLerp);
+        TVector4f c = glm::mix(Color32ToVector4f(FBase.GetColor(i)), Clamp01(newColor), maxLerp);
         c.a = 1;
         FTargetColors[std::size_t(i)] = Vector4fToColor32(c);
     }
 }
 
-void TBrushLoading::SetAdjustments(float aSat, float aVal, float aHue, float aShf, float aMasterAlpha)
+void TBrushLoading::SetAdjustments(float satValue, float valValue, float hueValue, float shf, float masterAlpha)
 {
-    AdjustmentHue.Set(aHue);
-    AdjustmentLightness.Set(aVal);
-    AdjustmentSaturation.Set(aSat);
-    AdjustmentShift.Set(aShf);
+    AdjustmentHue.Set(hueValue);
+    AdjustmentLightness.Set(valValue);
+    AdjustmentSaturation.Set(satValue);
+    AdjustmentShift.Set(shf);
     const float hue = AdjustmentHue.Value(), val = AdjustmentLightness.Value(), sat = AdjustmentSaturation.Value();
     const int n = FBase.StopCount();
     std::vector<TGradientStop> stops = FBase.Stops();
@@ -348,11 +348,11 @@ void TBrushLoading::SetAdjustments(float aSat, float aVal, float aHue, float aSh
         stops[std::size_t(i)].Color = Vector4fToColor32(Clamp01(c));
     }
     FWorking.SetGradient(stops);
-    ApplyAlphaRule(aMasterAlpha);
+    ApplyAlphaRule(masterAlpha);
     if (FInitialized) Reload();
 }
 
-void TBrushLoading::ApplyAlphaRule(float aMasterAlpha)
+void TBrushLoading::ApplyAlphaRule(float masterAlpha)
 {
     std::vector<TGradientStop> stops = FWorking.Stops();
     for (TGradientStop& s : stops) {
@@ -362,7 +362,7 @@ void TBrushLoading::ApplyAlphaRule(float aMasterAlpha)
         case TSourceAlphaMode::aaRGBOnly: c.a = 1; break;
         case TSourceAlphaMode::aaUserAlpha: break;
         }
-        if (aMasterAlpha != 1) c.a *= std::clamp(aMasterAlpha, 0.0f, 1.0f);
+        if (masterAlpha != 1) c.a *= std::clamp(masterAlpha, 0.0f, 1.0f);
         s.Color = Vector4fToColor32(Clamp01(c));
     }
     FWorking.SetGradient(stops);
@@ -374,9 +374,9 @@ void TBrushLoading::MonoFromWorkingStop0()
     for (int i = 0; i < FWorking.StopCount(); ++i) FWorking.SetColor(c, i);
 }
 
-void TBrushLoading::UpdateAdjustment(bool SkipIfAllZero)
+void TBrushLoading::UpdateAdjustment(bool skipIfAllZero)
 {
-    if (SkipIfAllZero && AdjustmentsAreAllZeros() && !FFlipped) return;
+    if (skipIfAllZero && AdjustmentsAreAllZeros() && !FFlipped) return;
     SetAdjustments(Sat(), Val(), Hue(), Shf(), MasterAlpha);
     if (FColorMode == TLoadingColorMode::cmMonoFromGradient) {
         MonoFromWorkingStop0();
@@ -390,7 +390,7 @@ bool TBrushLoading::AdjustmentsAreAllZeros() const
            AdjustmentShift.Value() == 0;
 }
 
-void TBrushLoading::ResetAdjustment(bool ForceUpdateColor)
+void TBrushLoading::ResetAdjustment(bool forceUpdateColor)
 {
     FWorking = FBase;
     if (FColorMode == TLoadingColorMode::cmMonoFromGradient) {
@@ -399,7 +399,7 @@ void TBrushLoading::ResetAdjustment(bool ForceUpdateColor)
     }
     ApplyAlphaRule(MasterAlpha);
     Reload();
-    if (ForceUpdateColor || !AdjustmentSaturation.IsZero() || !AdjustmentHue.IsZero() || !AdjustmentLightness.IsZero())
+    if (forceUpdateColor || !AdjustmentSaturation.IsZero() || !AdjustmentHue.IsZero() || !AdjustmentLightness.IsZero())
         Reload();
     AdjustmentHue.Reset();
     AdjustmentLightness.Reset();
@@ -510,9 +510,9 @@ void TBrushLoading::UserWetnessMinusOneStep()
     else UserAdjustWetness(-0.02f, 1, 1);
 }
 
-void TBrushLoading::UserAdjustWetness(float aStepDir, float Pressure, double DeltaTime)
+void TBrushLoading::UserAdjustWetness(float stepDir, float pressure, double deltaTime)
 {
-    FMasterWetness.AdjustWetness(aStepDir, Pressure, DeltaTime);
+    FMasterWetness.AdjustWetness(stepDir, pressure, deltaTime);
     if (OnRecordWetness) OnRecordWetness(FMasterWetness.FValue);
 }
 
@@ -521,9 +521,9 @@ void TBrushLoading::ApplyMasterWetnessToEasyLevel()
     if (FEasyWetnessLevels) FMasterWetness.FEasyLevel = FMasterWetness.GetEasyLevelFromWetness(FMasterWetness.FValue);
 }
 
-void TBrushLoading::UpdateFineSplitTCMultipler(float WetnessDelta, float spread)
+void TBrushLoading::UpdateFineSplitTCMultipler(float wetnessDelta, float spread)
 {
-    const double x = double(FMasterWetness.FValue) / 0.05 + WetnessDelta - double(spread) * 0.25;
+    const double x = double(FMasterWetness.FValue) / 0.05 + wetnessDelta - double(spread) * 0.25;
     FFineSplitTCMultipler = float(0.9 / (std::max(1 - x, 0.0) + 0.01));
 }
 

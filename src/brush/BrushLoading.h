@@ -100,11 +100,11 @@ struct TMasterWetness {
     int MaxLevel() const { return FLiteMode ? 10 : 12; }
     void SetValue(float x);
     void StartAdjust() { FUserDelta = 0; }
-    void AdjustWetness(float aStepDir, float Pressure, double DeltaTime);
+    void AdjustWetness(float stepDir, float pressure, double deltaTime);
     void SetEasyLevel(int level);
-    void SetFloatingPointEasyWetness(float aValue);
-    int GetEasyLevelFromWetness(float aWetness) const;
-    void SetEasyLevelFromWetness(float aWetness) { SetEasyLevel(GetEasyLevelFromWetness(aWetness)); }
+    void SetFloatingPointEasyWetness(float value);
+    int GetEasyLevelFromWetness(float wetness) const;
+    void SetEasyLevelFromWetness(float wetness) { SetEasyLevel(GetEasyLevelFromWetness(wetness)); }
     void SetLiteMode(bool v) { FLiteMode = v; }
     // The wetness the simulation deposits with: 0 at or below the dry threshold.
     float AsSimInput() const;
@@ -141,7 +141,7 @@ public:
     std::uint64_t RampVersion() const { return FRampVersion; }
 
     // Deposit colour.
-    void UpdateDepositColor(TColor32 asColor32, bool ForceUpdate);
+    void UpdateDepositColor(TColor32 asColor32, bool forceUpdate);
     void UpdateDepositColorFromColor(TColor asColor) { UpdateDepositColor(ColorToColor32(asColor), false); }
     const TVector4f& DepositColorRGBA() const { return FDepositColorRGBA; }
     const TVector4f& DepositColorRGBAPM() const { return FDepositColorRGBAPM; }
@@ -151,38 +151,38 @@ public:
     TColor DepositColor() const { return FDepositColor; }
     const TVector4f& LastDabColor() const { return FLastDabColor; }
 
-    // Dab loading: blends aNewColor into the tip end of the base gradient; deeper pressure loads
+    // Dab loading: blends newColor into the tip end of the base gradient; deeper pressure loads
     // further toward the root and a longer dwell loads more. The root stop is never loaded.
-    void UserLoadDabLoading(const TVector4f& aNewColor, float Pressure, double DeltaTime, TArtworkAlphaMode aAlphaMode,
-                            bool fromDepositedPaint, bool SampleHalfWay, float aLoadStrength);
-    void DabLoadColor(const TVector4f& aColor, float Pressure, double DeltaTime, TArtworkAlphaMode aAlphaMode,
-                      bool fromDepositedPaint, bool HalfWay)
+    void UserLoadDabLoading(const TVector4f& newColor, float pressure, double deltaTime, TArtworkAlphaMode alphaMode,
+                            bool fromDepositedPaint, bool sampleHalfWay, float loadStrength);
+    void DabLoadColor(const TVector4f& color, float pressure, double deltaTime, TArtworkAlphaMode alphaMode,
+                      bool fromDepositedPaint, bool halfWay)
     {
-        UserLoadDabLoading(aColor, Pressure, DeltaTime, aAlphaMode, fromDepositedPaint, HalfWay, DabLoadStrength);
+        UserLoadDabLoading(color, pressure, deltaTime, alphaMode, fromDepositedPaint, halfWay, DabLoadStrength);
     }
-    void DabLoadColor(TColor aColor, float Alpha, float Pressure, double DeltaTime, TArtworkAlphaMode aAlphaMode,
-                      bool fromDepositedPaint, bool HalfWay)
+    void DabLoadColor(TColor color, float alpha, float pressure, double deltaTime, TArtworkAlphaMode alphaMode,
+                      bool fromDepositedPaint, bool halfWay)
     {
-        DabLoadColor(ColorToVector4fAlpha(aColor, Alpha), Pressure, DeltaTime, aAlphaMode, fromDepositedPaint, HalfWay);
+        DabLoadColor(ColorToVector4fAlpha(color, alpha), pressure, deltaTime, alphaMode, fromDepositedPaint, halfWay);
     }
     // Loads the whole brush (all but the root stop) with one colour.
-    void UserSetSingleColor(const TVector4f& aNewColor);
-    void UserSetSingleColor(TColor aColor) { UserSetSingleColor(ColorToVector4f(aColor)); }
+    void UserSetSingleColor(const TVector4f& newColor);
+    void UserSetSingleColor(TColor color) { UserSetSingleColor(ColorToVector4f(color)); }
 
     // Stroke hooks of the simulation's stroke begin and end.
     void OnStrokeDown() { FStrokeDown = true; }
-    // Also rebuilds the half-way targets: every base stop moved toward NewColor by MaxLerp, opaque.
-    void OnStrokeDown(const TVector4f& NewColor, float MaxLerp);
+    // Also rebuilds the half-way targets: every base stop moved toward newColor by maxLerp, opaque.
+    void OnStrokeDown(const TVector4f& newColor, float maxLerp);
     void OnStrokeUp() { FStrokeDown = false; }
-    // The stroke advanced by aDeltaDistance scene units; the brush head's records follow it.
-    void OnStrokeProgress(float aDeltaDistance) { if (OnStrokeProgressHook) OnStrokeProgressHook(aDeltaDistance); }
+    // The stroke advanced by deltaDistance scene units; the brush head's records follow it.
+    void OnStrokeProgress(float deltaDistance) { if (OnStrokeProgressHook) OnStrokeProgressHook(deltaDistance); }
     bool StrokeDown() const { return FStrokeDown; }
     // The colours a half-way load moves toward, one per stop (set at stroke begin).
     const std::vector<TColor32>& TargetColors() const { return FTargetColors; }
     void ResetUpdating() { FIsUpdating = false; }
 
     // Adjustments.
-    void SetAdjustments(float aSat, float aVal, float aHue, float aShf, float aMasterAlpha);
+    void SetAdjustments(float sat, float val, float hue, float shf, float masterAlpha);
     void SetAdjustColorGrdient(float v) { SetAdjustments(Sat(), v, Hue(), Shf(), MasterAlpha); }
     void SetAdjustColorGrdientSaturation(float v) { SetAdjustments(v, Val(), Hue(), Shf(), MasterAlpha); }
     void SetAdjustColorGrdientHue(float v) { SetAdjustments(Sat(), Val(), v, Shf(), MasterAlpha); }
@@ -191,9 +191,9 @@ public:
     void AdjustColorGrdientSaturation(float d) { SetAdjustColorGrdientSaturation(Sat() - d); }
     void AdjustColorGrdientHue(float d) { SetAdjustColorGrdientHue(Hue() - d); }
     void AdjustColorGrdientShift(float d) { SetAdjustColorGrdientShift(Shf() - d); }
-    void UpdateAdjustment(bool SkipIfAllZero);
+    void UpdateAdjustment(bool skipIfAllZero);
     bool AdjustmentsAreAllZeros() const;
-    void ResetAdjustment(bool ForceUpdateColor);
+    void ResetAdjustment(bool forceUpdateColor);
     std::string ConsolidatedAdjustmentAsString() const;
     std::string GetAdjustmentLightnessShiftHintString() const;
     std::string GetAdjustmentSatHueString() const;
@@ -235,9 +235,9 @@ public:
     void SetEasyWetnessLevels(bool v);
     void UserWetnessAddOneStep();
     void UserWetnessMinusOneStep();
-    void UserAdjustWetness(float aStepDir, float Pressure, double DeltaTime);
+    void UserAdjustWetness(float stepDir, float pressure, double deltaTime);
     void ApplyMasterWetnessToEasyLevel();
-    void UpdateFineSplitTCMultipler(float WetnessDelta, float spread = 0);
+    void UpdateFineSplitTCMultipler(float wetnessDelta, float spread = 0);
     float FineSplitTCMultipler() const { return FFineSplitTCMultipler; }
 
     // Base gradient storage in a section of an INI store: "GradientEditor_Color_NodeCount", then
@@ -264,7 +264,7 @@ private:
     float Val() const { return AdjustmentLightness.FAdjustment; }
     float Hue() const { return AdjustmentHue.FAdjustment; }
     float Shf() const { return AdjustmentShift.FAdjustment; }
-    void ApplyAlphaRule(float aMasterAlpha);
+    void ApplyAlphaRule(float masterAlpha);
     void MonoFromWorkingStop0();
     void SetRamp(std::vector<TColor32> ramp);
 

@@ -40,11 +40,11 @@ void TBrushBoundingRect::Init()
     FMinAparture = 1;
 }
 
-void TBrushBoundingRect::UpdateSceneRects(const TSceneSpaceRect& aFootprintRect)
+void TBrushBoundingRect::UpdateSceneRects(const TSceneSpaceRect& footprintRect)
 {
     FTexelRectsDirty = true;
     FLastFootprintRect = FFootprintRect;
-    FFootprintRect = aFootprintRect;
+    FFootprintRect = footprintRect;
     FDepositRect = UnionOf(FLastFootprintRect, FFootprintRect);
     FStrokeRect = UnionOf(FStrokeRect, FFootprintRect);
 }
@@ -93,10 +93,10 @@ TTexelRect TBrushBoundingRect::GetFootprintRect(TDim2D mapDim, float paperWidth,
 
 // ---- pressure range ----
 
-float TPressRange::GetPressRange(float Pressure, float SlantedAngle) const
+float TPressRange::GetPressRange(float pressure, float slantedAngle) const
 {
-    const float c = RangeLo + (RangeHi - RangeLo) * SmoothStep(LoPt, HiPt, Pressure);
-    return c + (0.8f - c) * SlantedAngle;
+    const float c = RangeLo + (RangeHi - RangeLo) * SmoothStep(LoPt, HiPt, pressure);
+    return c + (0.8f - c) * slantedAngle;
 }
 
 // ---- eraser ----
@@ -112,8 +112,8 @@ void TEraser::SetStylusTipMode(bool value)
 {
     FStylusTipMode = value;
     const bool effective = FEraserOverride || value;
-    if (effective == FLastEffectiveTip) return;
-    FLastEffectiveTip = effective;
+    if (effective == LastEffectiveTip) return;
+    LastEffectiveTip = effective;
     if (FEraserTipModeChange) FEraserTipModeChange(effective);
 }
 
@@ -187,9 +187,9 @@ float TExpression::SpeedModulated(float speed, float w)
 
 // ---- very easy wetness ----
 
-void TVeryEasyWetness::Init(const TMasterWetness& aMasterWetness)
+void TVeryEasyWetness::Init(const TMasterWetness& masterWetness)
 {
-    FMasterWetness = aMasterWetness;
+    FMasterWetness = masterWetness;
     FMasterWetness.OnMasterWetnessChange = nullptr;
     FMasterWetness.OnRecordWetness = nullptr;
     SetConsumptionRate(0.5f);
@@ -214,9 +214,9 @@ void TVeryEasyWetness::ResetConsumption()
     UpdateEasyLevelConsumed(FUseConsumption, 1);
 }
 
-void TVeryEasyWetness::ConsumeProgress(float aDeltaDistance)
+void TVeryEasyWetness::ConsumeProgress(float deltaDistance)
 {
-    float d = aDeltaDistance < TStrokeDistance::MinStep ? 0.0f : aDeltaDistance;
+    float d = deltaDistance < TStrokeDistance::MinStep ? 0.0f : deltaDistance;
     // The wettest levels run dry even under a still brush: ink keeps flowing into the paper.
     if (FEasyLevelConsumed > 9) d = std::max(d, (FEasyLevelConsumed - 9) * 0.002f / 3);
     FStrokeDistance += d;
@@ -225,14 +225,14 @@ void TVeryEasyWetness::ConsumeProgress(float aDeltaDistance)
     if (FDebugInkConsumption && OnDebugLine) {
         char buf[128];
         std::snprintf(buf, sizeof buf, "FStrokeDistance %.2f aDeltaDistance %.5f FConsumptionFactor %.2f",
-                      double(FStrokeDistance), double(aDeltaDistance), double(FConsumptionFactor));
+                      double(FStrokeDistance), double(deltaDistance), double(FConsumptionFactor));
         OnDebugLine(buf);
     }
 }
 
-void TVeryEasyWetness::UpdateEasyLevelConsumed(bool aUseConsumption, float aConsumptionFactor)
+void TVeryEasyWetness::UpdateEasyLevelConsumed(bool useConsumption, float consumptionFactor)
 {
-    const float level = aUseConsumption ? (FValueBeforeConsumption - 1) * aConsumptionFactor + 1 : FValueBeforeConsumption;
+    const float level = useConsumption ? (FValueBeforeConsumption - 1) * consumptionFactor + 1 : FValueBeforeConsumption;
     if (level == FEasyLevelConsumed) return;
     FEasyLevelConsumed = level;
     FVeryEasyWetness = level;

@@ -31,7 +31,7 @@ struct TBrushBoundingRect {
     void Init();
     // Per frame: the deposit rectangle covers the last and the new footprint, the stroke
     // rectangle grows by the new footprint.
-    void UpdateSceneRects(const TSceneSpaceRect& aFootprintRect);
+    void UpdateSceneRects(const TSceneSpaceRect& footprintRect);
     // At stroke begin: the next footprint starts the stroke rectangle afresh.
     void PrepareForStrokeRectUpdate() { FStrokeRect.PrepareForUpdate(); }
     // Recomputes the texel rectangles when dirty or when the map size changed. mainTuftRectTexels
@@ -49,14 +49,14 @@ struct TBrushBoundingRect {
 struct TPressRange {
     float LoPt = 0.5f, HiPt = 1, RangeLo = 0.25f, RangeHi = 0.34f;
     // HiPt stays 1: the range always completes at full pressure.
-    void Init(float aRangeLo, float aRangeHi, float aLoPt, float /*aHiPt*/)
+    void Init(float rangeLo, float rangeHi, float loPt, float /*aHiPt*/)
     {
-        RangeLo = aRangeLo;
-        RangeHi = aRangeHi;
-        LoPt = aLoPt;
+        RangeLo = rangeLo;
+        RangeHi = rangeHi;
+        LoPt = loPt;
         HiPt = 1;
     }
-    float GetPressRange(float Pressure, float SlantedAngle) const;
+    float GetPressRange(float pressure, float slantedAngle) const;
 };
 
 // Ground levels for collision and inking, scaled by the brush's size.
@@ -79,7 +79,7 @@ struct TEraser {
     std::function<void(bool eraserTipOn)> FEraserTipModeChange;
     bool FEraserOverride = false;
     float Strength = 0.85f;   // used instead of the wetness while erasing
-    bool FLastEffectiveTip = false;
+    bool LastEffectiveTip = false;
 
     bool IsOn() const { return FControl != TEraserControl::ecOff; }
     bool IsErasing() const { return FControl == TEraserControl::ecErase; }
@@ -151,7 +151,7 @@ struct TStrokeDistance {
     float FStrokeDistance = 0;
     // Steps below this are jitter of a still pen, not travel.
     static constexpr float MinStep = 0.002f;
-    void OnStrokeProgress(float aDeltaDistance) { if (aDeltaDistance >= MinStep) FStrokeDistance += aDeltaDistance; }
+    void OnStrokeProgress(float deltaDistance) { if (deltaDistance >= MinStep) FStrokeDistance += deltaDistance; }
     void Reset() { FStrokeDistance = 0; }
     float Value() const { return FStrokeDistance; }
 };
@@ -173,7 +173,7 @@ struct TVeryEasyWetness {
     std::function<void(const char*)> OnDebugLine;
 
     // Copies the master wetness values (not its events).
-    void Init(const TMasterWetness& aMasterWetness);
+    void Init(const TMasterWetness& masterWetness);
     void SetConsumptionRate(float r)
     {
         FConsumptionRate = r;
@@ -183,8 +183,8 @@ struct TVeryEasyWetness {
     void IncrementByOneStep();
     void DecrementByOneStep();
     void ResetConsumption();
-    void ConsumeProgress(float aDeltaDistance);
-    void UpdateEasyLevelConsumed(bool aUseConsumption, float aConsumptionFactor);
+    void ConsumeProgress(float deltaDistance);
+    void UpdateEasyLevelConsumed(bool useConsumption, float consumptionFactor);
     void UserAdjustWetness(float, float, double) {}
 };
 

@@ -7,10 +7,10 @@
 
 namespace quillora {
 
-std::vector<TLoadingCommand> ColorLoadingCommands(const TBrushLoading& Loading)
+std::vector<TLoadingCommand> ColorLoadingCommands(const TBrushLoading& loading)
 {
     std::vector<TLoadingCommand> commands;
-    const TColorGradient& base = Loading.Base();
+    const TColorGradient& base = loading.Base();
     for (int i = 0; i < base.StopCount(); ++i) {
         const TColor32 c = base.GetColor(i);
         commands.push_back({'l', {float(i), float((c >> 16) & 0xFF), float((c >> 8) & 0xFF), float(c & 0xFF)}});
@@ -18,41 +18,41 @@ std::vector<TLoadingCommand> ColorLoadingCommands(const TBrushLoading& Loading)
     return commands;
 }
 
-std::vector<TLoadingCommand> AdjustmentCommands(const TBrushLoading& Loading)
+std::vector<TLoadingCommand> AdjustmentCommands(const TBrushLoading& loading)
 {
-    return {{'a', {0, Loading.AdjustmentLightness.Value()}},
-            {'a', {1, Loading.AdjustmentSaturation.Value()}},
-            {'a', {2, Loading.AdjustmentHue.Value()}},
-            {'a', {3, Loading.AdjustmentShift.Value()}}};
+    return {{'a', {0, loading.AdjustmentLightness.Value()}},
+            {'a', {1, loading.AdjustmentSaturation.Value()}},
+            {'a', {2, loading.AdjustmentHue.Value()}},
+            {'a', {3, loading.AdjustmentShift.Value()}}};
 }
 
-bool LoadColorLoadingNode(TBrushLoading& Loading, int Stop, int R, int G, int B)
+bool LoadColorLoadingNode(TBrushLoading& loading, int stop, int r, int g, int b)
 {
-    TColorGradient& base = Loading.Base();
-    if (Stop < 0 || Stop >= base.StopCount()) return false;
+    TColorGradient& base = loading.Base();
+    if (stop < 0 || stop >= base.StopCount()) return false;
     auto channel = [](int v) { return TColor32(std::clamp(v, 0, 255)); };
-    base.SetColor(0xFF000000u | (channel(R) << 16) | (channel(G) << 8) | channel(B), Stop);
-    if (Stop + 1 == base.StopCount()) Loading.UpdateAdjustment(false);
+    base.SetColor(0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b), stop);
+    if (stop + 1 == base.StopCount()) loading.UpdateAdjustment(false);
     return true;
 }
 
-bool PerformAdjustComand(TBrushLoading& Loading, int Type, float Value)
+bool PerformAdjustComand(TBrushLoading& loading, int type, float value)
 {
-    if (!std::isfinite(Value)) return false;
-    switch (Type) {
-    case 0: Loading.SetAdjustColorGrdient(Value); return true;
-    case 1: Loading.SetAdjustColorGrdientSaturation(Value); return true;
-    case 2: Loading.SetAdjustColorGrdientHue(Value); return true;
-    case 3: Loading.SetAdjustColorGrdientShift(Value); return true;
+    if (!std::isfinite(value)) return false;
+    switch (type) {
+    case 0: loading.SetAdjustColorGrdient(value); return true;
+    case 1: loading.SetAdjustColorGrdientSaturation(value); return true;
+    case 2: loading.SetAdjustColorGrdientHue(value); return true;
+    case 3: loading.SetAdjustColorGrdientShift(value); return true;
     default: return false;
     }
 }
 
-bool SetDepositionParam(TSettingsModel& Model, int Type, float Value)
+bool SetDepositionParam(TSettingsModel& model, int type, float value)
 {
-    switch (Type) {
-    case 0: Model.SetValue(TSettingId::sFrameImageSlider_Color_Blend, Value); return true;
-    case 1: Model.SetValue(TSettingId::sFrameImageSlider_Color_Deposit_On_Saturated_Paper, Value); return true;
+    switch (type) {
+    case 0: model.SetValue(TSettingId::sFrameImageSlider_Color_Blend, value); return true;
+    case 1: model.SetValue(TSettingId::sFrameImageSlider_Color_Deposit_On_Saturated_Paper, value); return true;
     default: return false;
     }
 }

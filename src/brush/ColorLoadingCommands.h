@@ -25,15 +25,15 @@ struct TLoadingCommand {
 };
 
 // One 'l' per base stop: (i, R, G, B) with 8-bit channels.
-std::vector<TLoadingCommand> ColorLoadingCommands(const TBrushLoading& Loading);
+std::vector<TLoadingCommand> ColorLoadingCommands(const TBrushLoading& loading);
 // Four 'a': (0, lightness), (1, saturation), (2, hue), (3, shift), each the rounded value.
-std::vector<TLoadingCommand> AdjustmentCommands(const TBrushLoading& Loading);
+std::vector<TLoadingCommand> AdjustmentCommands(const TBrushLoading& loading);
 
 // 'l'. False (and nothing changes) for a stop outside the base gradient.
-bool LoadColorLoadingNode(TBrushLoading& Loading, int Stop, int R, int G, int B);
+bool LoadColorLoadingNode(TBrushLoading& loading, int stop, int r, int g, int b);
 // 'a'. False for an unknown type or a value that is not finite.
-bool PerformAdjustComand(TBrushLoading& Loading, int Type, float Value);
+bool PerformAdjustComand(TBrushLoading& loading, int type, float value);
 // 'd'. False for an unknown type.
-bool SetDepositionParam(TSettingsModel& Model, int Type, float Value);
+bool SetDepositionParam(TSettingsModel& model, int type, float value);
 
 } // namespace quillora

@@ -15,10 +15,10 @@ TDim2D TStamp2D::CoverDimOf(TDim2D paperTextureDim) const
     return {int(n), int(n)};
 }
 
-TDim2D TStamp2D::GetCoverDim(TDim2D aPaperTextureDim)
+TDim2D TStamp2D::GetCoverDim(TDim2D paperTextureDim)
 {
-    FPaperTextureDim = aPaperTextureDim;
-    return CoverDimOf(aPaperTextureDim);
+    FPaperTextureDim = paperTextureDim;
+    return CoverDimOf(paperTextureDim);
 }
 
 void TStamp2D::ApplyScale()

@@ -49,7 +49,7 @@ public:
     void UpdatePos(TVector2f p) { SetScenePos(p); }
     // n x n texels of a paper texture of the given size that the stamp covers (n rounded half to
     // even); 0 x 0 while the paper plane has no height.
-    TDim2D GetCoverDim(TDim2D aPaperTextureDim);
+    TDim2D GetCoverDim(TDim2D paperTextureDim);
     TDim2D GetCoverDim() const { return CoverDimOf(FPaperTextureDim); }
     // The scene rectangle the stamp covers: Scale x Scale around its position.
     const TSceneSpaceRect& GetFloatBoundingRect();

@@ -55,13 +55,13 @@ void TEyeDropper::UpdateRing()
     }
 }
 
-void TEyeDropper::UpdatePosition(TVector2f aScenePos, float aSceneScale)
+void TEyeDropper::UpdatePosition(TVector2f scenePos, float sceneScale)
 {
-    FScenePos = aScenePos;
-    FRing.Position = aScenePos;
-    if (aSceneScale != FSceneScale && aSceneScale > 0) {
-        FSceneScale = aSceneScale;
-        FRing.Scale = 2 / aSceneScale;
+    FScenePos = scenePos;
+    FRing.Position = scenePos;
+    if (sceneScale != FSceneScale && sceneScale > 0) {
+        FSceneScale = sceneScale;
+        FRing.Scale = 2 / sceneScale;
     }
 }
 
@@ -83,15 +83,15 @@ int TEyeDropper::SampleColor(const std::vector<TEyeDropperProbe>& probes, const 
     return accepted;
 }
 
-void TEyeDropper::PickColor(float aPressure, double aDeltaTime, float aMasterAlpha, TBrushLoading& loading,
+void TEyeDropper::PickColor(float pressure, double deltaTime, float masterAlpha, TBrushLoading& loading,
                             TArtworkAlphaMode alphaMode)
 {
-    if (!(aPressure > 0)) return;
+    if (!(pressure > 0)) return;
     TVector4f c = FCurrentColor;
-    if (aMasterAlpha > 0 && aMasterAlpha < 1) c /= aMasterAlpha;
+    if (masterAlpha > 0 && masterAlpha < 1) c /= masterAlpha;
     // Paint laid thinner than the master alpha would undo gives values above 1: keep a colour.
     c = glm::clamp(c, TVector4f(0), TVector4f(1));
-    loading.DabLoadColor(c, aPressure, aDeltaTime, alphaMode, true, FSampleHalfWay);
+    loading.DabLoadColor(c, pressure, deltaTime, alphaMode, true, FSampleHalfWay);
     if (OnColorPicked) OnColorPicked();
 }
 

@@ -68,7 +68,7 @@ public:
     void SetBackground(bool v) { FInclude.Background = v; }
 
     // Moves the ring to the cursor; a new scene scale rescales it by 2 / scale.
-    void UpdatePosition(TVector2f aScenePos, float aSceneScale);
+    void UpdatePosition(TVector2f scenePos, float sceneScale);
     TVector2f ScenePos() const { return FScenePos; }
     const TEyeDropperRing& Ring() const { return FRing; }
 
@@ -84,7 +84,7 @@ public:
     // Loads the current colour into loading with the pen's pressure and the frame time; nothing
     // at pressure 0. The master alpha the paint was laid with is undone (0 < alpha < 1), and the
     // result is kept within 0..1.
-    void PickColor(float aPressure, double aDeltaTime, float aMasterAlpha, TBrushLoading& loading, TArtworkAlphaMode alphaMode);
+    void PickColor(float pressure, double deltaTime, float masterAlpha, TBrushLoading& loading, TArtworkAlphaMode alphaMode);
 
     // OnColorChange fires after every sample (the colour panel shows CurrentColor).
     std::function<void()> OnEnabledChange, OnColorChange, OnColorPicked;

@@ -36,63 +36,63 @@ void TSprayer::SetGaussian(bool v)
     FPFXMan.Source.DispersionMode = v ? TSourceDispersionMode::sdmGaussian : TSourceDispersionMode::sdmIsotropic;
 }
 
-void TSprayer::SetEmitting(bool IsShooting, float BrushRadius)
+void TSprayer::SetEmitting(bool isShooting, float brushRadius)
 {
-    FPFXMan.Source.Enabled = IsShooting;
-    RingOwner->GlowSprayerRing = IsShooting;
-    if (IsShooting) FPFXMan.Source.PositionDispersion = BrushRadius;
+    FPFXMan.Source.Enabled = isShooting;
+    RingOwner->GlowSprayerRing = isShooting;
+    if (isShooting) FPFXMan.Source.PositionDispersion = brushRadius;
 }
 
-float TSprayer::InkDropSize(const TParticle& aParticle)
+float TSprayer::InkDropSize(const TParticle& particle)
 {
-    const float t = float(aParticle.Tag) / 255.0f * 2.0f;
+    const float t = float(particle.Tag) / 255.0f * 2.0f;
     return t * t * 0.05f;
 }
 
-void TSprayer::PFXManCreateParticle(TParticle& aParticle, float Pressure, float BrushScale, float Wetness)
+void TSprayer::PFXManCreateParticle(TParticle& particle, float pressure, float brushScale, float wetness)
 {
     const float r = FPFXMan.Random().Uniform();
-    const float f = (1.0f + ((r - 0.5f) * 2.0f - 1.0f) * FSizeVariation) * (Pressure * BrushScale * Wetness * 5.0f + 1.0f);
-    aParticle.Tag = int(std::nearbyint(f * 255.0f));
-    aParticle.CreationTime = 1;
+    const float f = (1.0f + ((r - 0.5f) * 2.0f - 1.0f) * FSizeVariation) * (pressure * brushScale * wetness * 5.0f + 1.0f);
+    particle.Tag = int(std::nearbyint(f * 255.0f));
+    particle.CreationTime = 1;
 }
 
-void TSprayer::PFXManParticleProgress(TParticle& aParticle, bool& killParticle)
+void TSprayer::PFXManParticleProgress(TParticle& particle, bool& killParticle)
 {
-    if (aParticle.CreationTime == -2) {
+    if (particle.CreationTime == -2) {
         killParticle = true;
         return;
     }
-    const float s = InkDropSize(aParticle) / 4.0f;
-    if (aParticle.Position.y <= -s) {
-        aParticle.Position.y = -s;
-        const float len = std::sqrt(aParticle.Velocity.x * aParticle.Velocity.x + aParticle.Velocity.y * aParticle.Velocity.y +
-                                    aParticle.Velocity.z * aParticle.Velocity.z);
-        if (len > 0.0f) aParticle.Velocity = aParticle.Velocity / len * 1e-5f;
-        aParticle.Tag /= 10;
-        aParticle.CreationTime = aParticle.CreationTime > 0 ? -1 : aParticle.CreationTime - 1;
+    const float s = InkDropSize(particle) / 4.0f;
+    if (particle.Position.y <= -s) {
+        particle.Position.y = -s;
+        const float len = std::sqrt(particle.Velocity.x * particle.Velocity.x + particle.Velocity.y * particle.Velocity.y +
+                                    particle.Velocity.z * particle.Velocity.z);
+        if (len > 0.0f) particle.Velocity = particle.Velocity / len * 1e-5f;
+        particle.Tag /= 10;
+        particle.CreationTime = particle.CreationTime > 0 ? -1 : particle.CreationTime - 1;
     }
 }
 
-void TSprayer::PFXManProgress(double DeltaTime, const TVector3f& BrushAxis)
+void TSprayer::PFXManProgress(double deltaTime, const TVector3f& brushAxis)
 {
-    const float len = std::sqrt(BrushAxis.x * BrushAxis.x + BrushAxis.y * BrushAxis.y + BrushAxis.z * BrushAxis.z);
-    FPFXMan.Source.InitialVelocity = len > 0.0f ? BrushAxis / len * DropSpeed : TVector3f{0.0f, -DropSpeed, 0.0f};
+    const float len = std::sqrt(brushAxis.x * brushAxis.x + brushAxis.y * brushAxis.y + brushAxis.z * brushAxis.z);
+    FPFXMan.Source.InitialVelocity = len > 0.0f ? brushAxis / len * DropSpeed : TVector3f{0.0f, -DropSpeed, 0.0f};
     const TVector4f target = GlowSprayerRing ? TVector4f{1.0f, 0.0f, 0.0f, 1.0f} : TVector4f{0.0f, 0.0f, 0.0f, 1.0f};
-    RingEmission += (target - RingEmission) * (2.0f * float(DeltaTime));
+    RingEmission += (target - RingEmission) * (2.0f * float(deltaTime));
 }
 
-void TSprayer::Tick(double DeltaTimeSec, const TSprayerTick& tick)
+void TSprayer::Tick(double deltaTimeSec, const TSprayerTick& tick)
 {
     FTick = tick;
     FPFXMan.Source.InitialPosition = tick.SourcePos;
     if (tick.InMode) {
-        PFXManProgress(DeltaTimeSec, tick.BrushAxis);
+        PFXManProgress(deltaTimeSec, tick.BrushAxis);
     } else {
         // Out of mode the source stays closed; drops in the air still land.
         FPFXMan.Source.Enabled = false;
     }
-    FPFXMan.Progress(DeltaTimeSec);
+    FPFXMan.Progress(deltaTimeSec);
 }
 
 std::uint64_t SprayerStrokeSeed(std::uint64_t strokeNumber, bool dripper)

@@ -53,26 +53,26 @@ public:
     float Wetness() const { return FWetness; }
     bool IsEmitting() const { return FPFXMan.Source.Enabled; }
 
-    // The source emits while IsShooting, spreading the drops' start over BrushRadius. The
+    // The source emits while isShooting, spreading the drops' start over brushRadius. The
     // sprayer's ring glows meanwhile (the dripper's call lights the sprayer's ring too: owner).
-    void SetEmitting(bool IsShooting, float BrushRadius);
-    // Height of the source above the paper for a brush of that size: BrushScale x 1.5 + 4.
-    static float GetSourceHeight(float BrushScale) { return BrushScale * 1.5f + 4.0f; }
+    void SetEmitting(bool isShooting, float brushRadius);
+    // Height of the source above the paper for a brush of that size: brushScale x 1.5 + 4.
+    static float GetSourceHeight(float brushScale) { return brushScale * 1.5f + 4.0f; }
     // A drop's size: t x t x 0.05 with t = tag / 255 x 2.
-    static float InkDropSize(const TParticle& aParticle);
+    static float InkDropSize(const TParticle& particle);
 
     // ---- particle handlers
-    // Size factor (1 + ((r - 0.5) x 2 - 1) x size variation) x (Pressure x BrushScale x Wetness
+    // Size factor (1 + ((r - 0.5) x 2 - 1) x size variation) x (pressure x brushScale x wetness
     // x 5 + 1) with r uniform in [0, 1) becomes the tag (x 255, rounded); landing counter 1.
-    void PFXManCreateParticle(TParticle& aParticle, float Pressure, float BrushScale, float Wetness);
+    void PFXManCreateParticle(TParticle& particle, float pressure, float brushScale, float wetness);
     // A drop that reaches the paper stops just under it, its tag a tenth; it stays two ticks.
-    void PFXManParticleProgress(TParticle& aParticle, bool& killParticle);
+    void PFXManParticleProgress(TParticle& particle, bool& killParticle);
     // The source aims down the brush axis at 15 units a second; the ring eases its colour.
-    void PFXManProgress(double DeltaTime, const TVector3f& BrushAxis);
+    void PFXManProgress(double deltaTime, const TVector3f& brushAxis);
 
     // One frame tick: in mode, the source follows the brush and the handlers above run; the
     // drops always move, land and die. Allocates while drops are added.
-    void Tick(double DeltaTimeSec, const TSprayerTick& tick);
+    void Tick(double deltaTimeSec, const TSprayerTick& tick);
     // Restarts the random sequence (at stroke start; the same seed gives the same drops).
     void SeedRandom(std::uint64_t seed) { FPFXMan.Seed(seed); }
     static bool IsLanded(const TParticle& p) { return p.CreationTime < 0; }

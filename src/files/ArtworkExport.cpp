@@ -160,27 +160,27 @@ std::vector<std::string> TArtworkExport::LayerLabels() const
     return labels;
 }
 
-std::string TArtworkExport::CheckExport(const TDim2D& Dim, const TOutputParam& param, bool OneFilePerLayer,
+std::string TArtworkExport::CheckExport(const TDim2D& dim, const TOutputParam& param, bool oneFilePerLayer,
                                         TImageFileType type) const
 {
-    if (Dim.Width < 1 || Dim.Height < 1) return "The output size " + Dim.AsText() + " is empty";
+    if (dim.Width < 1 || dim.Height < 1) return "The output size " + dim.AsText() + " is empty";
     if (type == TImageFileType::ftNone) return "No file type chosen";
     const int maxTex = MaxTextureSize > 0 ? MaxTextureSize : MaxSimTextureSize();
     const int k = param.HQ ? 2 : 1;
     // What is actually rendered at once: the whole output or its largest quarter, doubled for HQ.
-    const std::int64_t rw = std::int64_t(param.Tiled ? Dim.Width - Dim.Width / 2 : Dim.Width) * k;
-    const std::int64_t rh = std::int64_t(param.Tiled ? Dim.Height - Dim.Height / 2 : Dim.Height) * k;
+    const std::int64_t rw = std::int64_t(param.Tiled ? dim.Width - dim.Width / 2 : dim.Width) * k;
+    const std::int64_t rh = std::int64_t(param.Tiled ? dim.Height - dim.Height / 2 : dim.Height) * k;
     if (maxTex > 0 && (rw > maxTex || rh > maxTex))
         return "The GPU renders at most " + std::to_string(maxTex) + " pixels a side; this export renders " +
                std::to_string(rw) + " x " + std::to_string(rh) + (param.Tiled ? " per quarter" : "") +
                (param.HQ ? " (doubled for HQ)" : "") + ": choose a smaller size" +
                (param.Tiled ? "" : " or tiling");
-    const bool converter = param.HQ || param.Tiled || OneFilePerLayer || NeedsConverter(type);
+    const bool converter = param.HQ || param.Tiled || oneFilePerLayer || NeedsConverter(type);
     if (!converter) return "";
     std::string missing;
     if (!CheckConverterPresent(&missing)) return missing;
     const TConverterLimits& limits = ConverterLimits();
-    std::string why = CheckConverterLimits(limits, Dim.Width, Dim.Height);
+    std::string why = CheckConverterLimits(limits, dim.Width, dim.Height);
     if (why.empty() && param.HQ) why = CheckConverterLimits(limits, rw, rh);
     return why;
 }
@@ -203,20 +203,20 @@ void TArtworkExport::WritePicture(const TBitmap32& bitmap, const std::string& fi
     if (r != TFileIOResult::srSuccess) throw EQuilloraError(message);
 }
 
-bool TArtworkExport::DoOutputSingle(const std::string& file, TImageFileType type, const TDim2D& Dim, bool HQ,
+bool TArtworkExport::DoOutputSingle(const std::string& file, TImageFileType type, const TDim2D& dim, bool hq,
                                     const TRenderMode& mode, TSnapPartMode part, IDialogProgress* progress)
 {
-    const int k = HQ ? 2 : 1;
-    const TPixelRect r = SnapPartRect(Dim.Width, Dim.Height, part);
-    if (r.Width < 1 || r.Height < 1) throw EQuilloraError("The output size " + Dim.AsText() + " is too small to tile");
-    TBitmap32 bitmap = FSnap.CreateSnapShotBitmap(Dim.Width * k, Dim.Height * k, mode, part);
+    const int k = hq ? 2 : 1;
+    const TPixelRect r = SnapPartRect(dim.Width, dim.Height, part);
+    if (r.Width < 1 || r.Height < 1) throw EQuilloraError("The output size " + dim.AsText() + " is too small to tile");
+    TBitmap32 bitmap = FSnap.CreateSnapShotBitmap(dim.Width * k, dim.Height * k, mode, part);
     Log("DoOutputSingle() writing to " + file);
     if (bitmap.Empty()) {
         LastExportError = "The snapshot could not be rendered";
         return false;
     }
     const bool alpha = mode.AlphaMode != TAlphaMode::amNoAlpha;
-    if (!HQ) {
+    if (!hq) {
         WritePicture(bitmap, file, type, 1.0, alpha, progress);
         return true;
     }
@@ -230,9 +230,9 @@ bool TArtworkExport::DoOutputSingle(const std::string& file, TImageFileType type
     return true;
 }
 
-void TArtworkExport::DoOutputImage(const std::string& file, TImageFileType type, const TDim2D& Dim,
-                                   const TOutputParam& param, IDialogProgress* progress, bool ShowSteps,
-                                   bool DoAAAtTilingStage)
+void TArtworkExport::DoOutputImage(const std::string& file, TImageFileType type, const TDim2D& dim,
+                                   const TOutputParam& param, IDialogProgress* progress, bool showSteps,
+                                   bool doAAAtTilingStage)
 {
     TPaintingSession& s = FSnap.Session();
     TVisualGuard visual(s.Paper());
@@ -247,14 +247,14 @@ void TArtworkExport::DoOutputImage(const std::string& file, TImageFileType type,
 
     if (!param.Tiled) {
         SetDetail(progress, "Rendering image...");
-        if (!DoOutputSingle(file, type, Dim, param.HQ, mode, TSnapPartMode::smWhole, progress))
+        if (!DoOutputSingle(file, type, dim, param.HQ, mode, TSnapPartMode::smWhole, progress))
             throw EQuilloraError(LastExportError);
-        if (progress && ShowSteps)
+        if (progress && showSteps)
             for (int i = 0; i < 5; ++i) progress->Step();
         CheckUserAbort(progress);
         return;
     }
-    if (progress && ShowSteps) progress->SetStepCount(5);
+    if (progress && showSteps) progress->SetStepCount(5);
     TUserSnapOutputParam& user = UserSnapOutputParam();
     const fs::path target(file);
     const std::string folder = target.parent_path().empty() ? std::string() : target.parent_path().string() + "/";
@@ -269,9 +269,9 @@ void TArtworkExport::DoOutputImage(const std::string& file, TImageFileType type,
             const std::string quarter = user.ShouldUseSubFolder()
                                             ? folder + user.GetSubFolderPath(q) + name + "_" + std::to_string(q)
                                             : file + "_" + std::to_string(q);
-            if (!DoOutputSingle(quarter, type, Dim, param.HQ, mode, parts[q - 1], progress))
+            if (!DoOutputSingle(quarter, type, dim, param.HQ, mode, parts[q - 1], progress))
                 throw EQuilloraError(LastExportError);
-            if (progress && ShowSteps) progress->Step();
+            if (progress && showSteps) progress->Step();
             CheckUserAbort(progress);
         }
         return;
@@ -280,22 +280,22 @@ void TArtworkExport::DoOutputImage(const std::string& file, TImageFileType type,
     std::vector<std::string> names;
     for (int q = 1; q <= 4; ++q) {
         SetDetail(progress, "Rendering quadrant " + std::to_string(q) + "...");
-        if (!DoOutputSingle(work / ("q" + std::to_string(q)), TImageFileType::ftPNG, Dim, param.HQ, mode,
+        if (!DoOutputSingle(work / ("q" + std::to_string(q)), TImageFileType::ftPNG, dim, param.HQ, mode,
                             parts[q - 1], progress))
             throw EQuilloraError(LastExportError);
         names.push_back("q" + std::to_string(q) + ".png");
-        if (progress && ShowSteps) progress->Step();
+        if (progress && showSteps) progress->Step();
         CheckUserAbort(progress);
     }
     std::string message;
-    const TFileIOResult r = JoinQuarters(work, names, file + ImageFileExtension(type), type, Dim.Width / 2,
-                                         Dim.Height / 2, alpha, DoAAAtTilingStage, progress, message);
+    const TFileIOResult r = JoinQuarters(work, names, file + ImageFileExtension(type), type, dim.Width / 2,
+                                         dim.Height / 2, alpha, doAAAtTilingStage, progress, message);
     if (r == TFileIOResult::srAborted) throw EUserAbort("User Aborted");
     if (r != TFileIOResult::srSuccess) throw EQuilloraError(message);
     CheckUserAbort(progress);
 }
 
-void TArtworkExport::DoLayeredExport(const std::string& file, TImageFileType type, const TDim2D& Dim,
+void TArtworkExport::DoLayeredExport(const std::string& file, TImageFileType type, const TDim2D& dim,
                                      const TOutputParam& param, bool psd, IDialogProgress* progress)
 {
     std::string missing;
@@ -322,7 +322,7 @@ void TArtworkExport::DoLayeredExport(const std::string& file, TImageFileType typ
                                               img.Underlay, img.BigRef);
         s.Display().IsExportingPaperLayer = img.PaperLayer;
         const std::string base = psd ? "Ly" + std::to_string(i + 1) : img.FolderName;
-        DoOutputImage(folder + base, psd ? TImageFileType::ftPNG : type, Dim, p, progress, false, false);
+        DoOutputImage(folder + base, psd ? TImageFileType::ftPNG : type, dim, p, progress, false, false);
         s.Display().IsExportingPaperLayer = exporting.SavedPaperLayer;
         if (psd) layers.push_back({img.Label, base + ".png"});
         CheckUserAbort(progress);
@@ -335,31 +335,31 @@ void TArtworkExport::DoLayeredExport(const std::string& file, TImageFileType typ
     if (r != TFileIOResult::srSuccess) throw EQuilloraError(message);
 }
 
-TFileIOResult TArtworkExport::SaveArtworkAppearanceToFile(const std::string& FilenameSanExt, const TDim2D& Dim,
-                                                          const TOutputParam& aOutputParam, bool OneFilePerLayer,
-                                                          TImageFileType aFileType, IDialogProgress* aFormProgress,
-                                                          bool DoAAAtTilingStage)
+TFileIOResult TArtworkExport::SaveArtworkAppearanceToFile(const std::string& filenameSanExt, const TDim2D& dim,
+                                                          const TOutputParam& outputParam, bool oneFilePerLayer,
+                                                          TImageFileType fileType, IDialogProgress* formProgress,
+                                                          bool doAAAtTilingStage)
 {
     TStopWatch watch;
     watch.Start();
     static const char* const alphaWords[] = {"NoAlpha", "Translucent", "Blend", "Masked"};
-    Log("Snap [" + FilenameSanExt + "] " + std::to_string(Dim.Width) + " x " + std::to_string(Dim.Height) +
-        " Alpha: " + alphaWords[int(aOutputParam.RenderMode.AlphaMode) & 3] +
-        " NoTex: " + (aOutputParam.RenderMode.PaperTexMode == TPaperTexMode::ptNoPaperTex ? "Y" : "N"));
+    Log("Snap [" + filenameSanExt + "] " + std::to_string(dim.Width) + " x " + std::to_string(dim.Height) +
+        " Alpha: " + alphaWords[int(outputParam.RenderMode.AlphaMode) & 3] +
+        " NoTex: " + (outputParam.RenderMode.PaperTexMode == TPaperTexMode::ptNoPaperTex ? "Y" : "N"));
     TFileIOResult result = TFileIOResult::srSuccess;
-    const std::string refused = CheckExport(Dim, aOutputParam, OneFilePerLayer, aFileType);
+    const std::string refused = CheckExport(dim, outputParam, oneFilePerLayer, fileType);
     if (!refused.empty()) {
         LastExportError = refused;
         Log("Error: " + refused);
         return TFileIOResult::srFail;
     }
     try {
-        if (aFileType == TImageFileType::ftPSD)
-            DoLayeredExport(FilenameSanExt, aFileType, Dim, aOutputParam, true, aFormProgress);
-        else if (OneFilePerLayer)
-            DoLayeredExport(FilenameSanExt, aFileType, Dim, aOutputParam, false, aFormProgress);
+        if (fileType == TImageFileType::ftPSD)
+            DoLayeredExport(filenameSanExt, fileType, dim, outputParam, true, formProgress);
+        else if (oneFilePerLayer)
+            DoLayeredExport(filenameSanExt, fileType, dim, outputParam, false, formProgress);
         else
-            DoOutputImage(FilenameSanExt, aFileType, Dim, aOutputParam, aFormProgress, true, DoAAAtTilingStage);
+            DoOutputImage(filenameSanExt, fileType, dim, outputParam, formProgress, true, doAAAtTilingStage);
     } catch (const EUserAbort&) {
         result = TFileIOResult::srAborted;
         LastExportError = "User Aborted";
@@ -376,12 +376,12 @@ TFileIOResult TArtworkExport::SaveArtworkAppearanceToFile(const std::string& Fil
     return result;
 }
 
-TFileIOResult TArtworkExport::SaveArtworkImageFile(const std::string& FileName, TImageFileType FileType,
-                                                   const TDim2D& Dim, const TOutputParam& OutputParam,
-                                                   bool OneFilePerLayer, IDialogProgress* Progress)
+TFileIOResult TArtworkExport::SaveArtworkImageFile(const std::string& fileName, TImageFileType fileType,
+                                                   const TDim2D& dim, const TOutputParam& outputParam,
+                                                   bool oneFilePerLayer, IDialogProgress* progress)
 {
-    const TFileIOResult r = SaveArtworkAppearanceToFile(RemoveImageExtension(FileName), Dim, OutputParam,
-                                                        OneFilePerLayer, FileType, Progress, false);
+    const TFileIOResult r = SaveArtworkAppearanceToFile(RemoveImageExtension(fileName), dim, outputParam,
+                                                        oneFilePerLayer, fileType, progress, false);
     const std::string tip = "Suggestion: Close other apps and then restart this app and try again.";
     if (OnErrorReport) {
         if (r == TFileIOResult::srFail) OnErrorReport("Error saving file: " + LastExportError);
@@ -391,15 +391,15 @@ TFileIOResult TArtworkExport::SaveArtworkImageFile(const std::string& FileName, 
     return r;
 }
 
-TFileIOResult TArtworkExport::SaveThumbnailToFile(const std::string& FilenameSanExt, TImageFileType aFileType,
-                                                  IDialogProgress* aFormProgress)
+TFileIOResult TArtworkExport::SaveThumbnailToFile(const std::string& filenameSanExt, TImageFileType fileType,
+                                                  IDialogProgress* formProgress)
 {
     TPaintingSession& s = FSnap.Session();
     const TDim2D paint = s.Sim().GridDim(TSimGrid::sgPaint);
     const TDim2D dim = paint.ScaleToMax(std::min(PreviewMaxSide, std::max(paint.Width, paint.Height)));
     const TOutputParam param =
         TOutputParam::Create(s.Paper().ArtworkInfo.RenderMode(), false, false, s.Paper().LayerManager.Count());
-    return SaveArtworkAppearanceToFile(FilenameSanExt, dim, param, false, aFileType, aFormProgress, false);
+    return SaveArtworkAppearanceToFile(filenameSanExt, dim, param, false, fileType, formProgress, false);
 }
 
 } // namespace quillora

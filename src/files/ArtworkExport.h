@@ -47,29 +47,29 @@ public:
     TArtworkExport(const TArtworkExport&) = delete;
     TArtworkExport& operator=(const TArtworkExport&) = delete;
 
-    // FilenameSanExt has no extension; Dim is the output size.
-    TFileIOResult SaveArtworkAppearanceToFile(const std::string& FilenameSanExt, const TDim2D& Dim,
-                                              const TOutputParam& aOutputParam, bool OneFilePerLayer,
-                                              TImageFileType aFileType, IDialogProgress* aFormProgress,
-                                              bool DoAAAtTilingStage = false);
+    // filenameSanExt has no extension; dim is the output size.
+    TFileIOResult SaveArtworkAppearanceToFile(const std::string& filenameSanExt, const TDim2D& dim,
+                                              const TOutputParam& outputParam, bool oneFilePerLayer,
+                                              TImageFileType fileType, IDialogProgress* formProgress,
+                                              bool doAAAtTilingStage = false);
     // The same for a name that may carry an image extension; failures reported through
     // OnErrorReport.
-    TFileIOResult SaveArtworkImageFile(const std::string& FileName, TImageFileType FileType, const TDim2D& Dim,
-                                       const TOutputParam& OutputParam, bool OneFilePerLayer,
-                                       IDialogProgress* Progress);
+    TFileIOResult SaveArtworkImageFile(const std::string& fileName, TImageFileType fileType, const TDim2D& dim,
+                                       const TOutputParam& outputParam, bool oneFilePerLayer,
+                                       IDialogProgress* progress);
     // The preview-size picture (longest side PreviewMaxSide) of the artwork as shown.
-    TFileIOResult SaveThumbnailToFile(const std::string& FilenameSanExt, TImageFileType aFileType,
-                                      IDialogProgress* aFormProgress);
+    TFileIOResult SaveThumbnailToFile(const std::string& filenameSanExt, TImageFileType fileType,
+                                      IDialogProgress* formProgress);
 
     // "" when the export can be done, else why not (the GPU's or the converter's limit, a missing
     // converter, an empty size).
-    std::string CheckExport(const TDim2D& Dim, const TOutputParam& param, bool OneFilePerLayer,
+    std::string CheckExport(const TDim2D& dim, const TOutputParam& param, bool oneFilePerLayer,
                             TImageFileType type) const;
 
     // The steps of an export (throw EUserAbort on abort, EQuilloraError on failure).
-    void DoOutputImage(const std::string& file, TImageFileType type, const TDim2D& Dim, const TOutputParam& param,
-                       IDialogProgress* progress, bool ShowSteps, bool DoAAAtTilingStage);
-    bool DoOutputSingle(const std::string& file, TImageFileType type, const TDim2D& Dim, bool HQ,
+    void DoOutputImage(const std::string& file, TImageFileType type, const TDim2D& dim, const TOutputParam& param,
+                       IDialogProgress* progress, bool showSteps, bool doAAAtTilingStage);
+    bool DoOutputSingle(const std::string& file, TImageFileType type, const TDim2D& dim, bool hq,
                         const TRenderMode& mode, TSnapPartMode part, IDialogProgress* progress);
 
     // Layer labels of the layered export, in the PSD's order (after the composite).
@@ -91,7 +91,7 @@ private:
         bool PaperLayer = false;
     };
     std::vector<TLayerImage> LayerImages(const TOutputParam& param, bool psd) const;
-    void DoLayeredExport(const std::string& file, TImageFileType type, const TDim2D& Dim, const TOutputParam& param,
+    void DoLayeredExport(const std::string& file, TImageFileType type, const TDim2D& dim, const TOutputParam& param,
                          bool psd, IDialogProgress* progress);
     void WritePicture(const TBitmap32& bitmap, const std::string& file, TImageFileType type, double scale,
                       bool alpha, IDialogProgress* progress);

@@ -90,7 +90,7 @@ std::vector<std::string> TBatchProcessor::OutputNames() const
     return out;
 }
 
-TBatchResult TBatchProcessor::Run(TBatchHost& host, IDialogProgress* progress)
+TBatchResult TBatchProcessor::Run(IBatchHost& host, IDialogProgress* progress)
 {
     TBatchResult r;
     std::string missing;

@@ -2,7 +2,7 @@
 // Batch processing: a list of input files turned into exported pictures without questions. Each
 // input is loaded (a document, a dry-stroke map or a recording, which is then played), exported
 // with the snapshot options into the output folder, and the run reports what it skipped and why.
-// The processor talks to a TBatchHost, so the window and a headless player run the same batches.
+// The processor talks to a IBatchHost, so the window and a headless player run the same batches.
 
 #include "files/ArtworkExport.h"
 #include "files/ImageConverter.h"
@@ -20,9 +20,9 @@ enum class TColorMapMode : std::uint8_t { cmLoop, cmFirstOnly };
 
 // What a batch needs of the painting. Load and play calls return false with error set for an
 // input that cannot be used (the run skips it); they must leave the painting usable.
-class TBatchHost {
+class IBatchHost {
 public:
-    virtual ~TBatchHost() = default;
+    virtual ~IBatchHost() = default;
     virtual bool LoadDocument(const std::string& path, std::string& error) = 0;
     virtual bool LoadDryStrokeMap(const std::string& path, std::string& error) = 0;
     virtual bool LoadRecording(const std::string& path, std::string& error) = 0;
@@ -83,7 +83,7 @@ public:
     // The output name (without extension) of each input: folder + input name (+ "_Snap_" + time),
     // made unique against each other and against files already there ("_2", "_3", ...).
     std::vector<std::string> OutputNames() const;
-    TBatchResult Run(TBatchHost& host, IDialogProgress* progress);
+    TBatchResult Run(IBatchHost& host, IDialogProgress* progress);
 };
 
 } // namespace quillora

@@ -146,13 +146,12 @@ class TContainerReader : public TArchiveReader {
 public:
     TContainerReader(const std::string& path, int fd, std::uint64_t fileSize, std::size_t maxEntries) : FFd(fd)
     {
-        FPath = path;
-        FForm = TArchiveForm::afContainer;
+        SetSource(TArchiveForm::afContainer, path);
         std::uint64_t pos = 0;
         while (pos < fileSize) {
-            if (FEntries.size() >= maxEntries)
+            if (Entries().size() >= maxEntries)
                 throw EBadContainerError(path + ": more than " + std::to_string(maxEntries) + " entries");
-            const std::string where = path + ": entry " + std::to_string(FEntries.size() + 1) + " at byte " + std::to_string(pos);
+            const std::string where = path + ": entry " + std::to_string(Entries().size() + 1) + " at byte " + std::to_string(pos);
             TArchiveEntry e;
             unsigned char len = 0;
             auto text = [&](std::string& s) {
@@ -176,7 +175,7 @@ public:
                 throw EBadContainerError(where + " (" + EntryLabel(e.Folder, e.Name) + "): the file ends inside its data");
             pos += e.CompressedSize;
             if (Find(e.Folder, e.Name) >= 0) throw EBadContainerError(where + ": " + EntryLabel(e.Folder, e.Name) + " appears twice");
-            FEntries.push_back(std::move(e));
+            AddEntry(std::move(e));
         }
     }
 
@@ -200,8 +199,7 @@ public:
 
     TLegacyZlibReader(const std::string& path, int fd, std::uint64_t fileSize, std::size_t maxEntries) : FFd(fd)
     {
-        FPath = path;
-        FForm = TArchiveForm::afLegacyZlib;
+        SetSource(TArchiveForm::afLegacyZlib, path);
         unsigned char head[12];
         if (!ReadAt(fd, 0, head, 12) || std::memcmp(head, "ZLIB", 4) != 0)
             throw EBadContainerError(path + " - This is not ZLIB file");
@@ -235,7 +233,7 @@ public:
             if (e.DataOffset > fileSize || e.CompressedSize > fileSize - e.DataOffset)
                 throw EBadContainerError(path + ": " + stored + ": its data lies outside the file");
             if (Find(e.Folder, e.Name) >= 0) throw EBadContainerError(path + ": " + stored + " appears twice");
-            FEntries.push_back(std::move(e));
+            AddEntry(std::move(e));
         }
     }
 
@@ -256,8 +254,7 @@ class TZipReader : public TArchiveReader {
 public:
     TZipReader(const std::string& path, std::size_t maxEntries)
     {
-        FPath = path;
-        FForm = TArchiveForm::afZip;
+        SetSource(TArchiveForm::afZip, path);
         int err = 0;
         FZip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
         if (!FZip) {
@@ -280,8 +277,8 @@ public:
     {
         const zip_int64_t n = zip_get_num_entries(FZip, 0);
         if (n < 0 || std::uint64_t(n) > maxEntries)
-            throw EBadContainerError(FPath + ": more than " + std::to_string(maxEntries) + " entries");
-        const std::string& path = FPath;
+            throw EBadContainerError(Path() + ": more than " + std::to_string(maxEntries) + " entries");
+        const std::string& path = Path();
         for (zip_int64_t i = 0; i < n; ++i) {
             zip_stat_t st;
             if (zip_stat_index(FZip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
@@ -301,7 +298,7 @@ public:
             if (!IsPlainEntryName(e.Folder, e.Name))
                 throw EBadContainerError(path + ": \"" + stored + "\" is not a plain relative name");
             if (Find(e.Folder, e.Name) >= 0) throw EBadContainerError(path + ": " + stored + " appears twice");
-            FEntries.push_back(std::move(e));
+            AddEntry(std::move(e));
         }
     }
 
@@ -325,6 +322,8 @@ protected:
             throw EBadContainerError(Label(e) + ": inflates to " + std::to_string(total) + " of its declared " +
                                      std::to_string(e.Size) + " bytes");
     }
+
+private:
     zip_t* FZip = nullptr;
 };
 

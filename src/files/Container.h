@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -120,7 +121,15 @@ protected:
     std::string Label(const TArchiveEntry& e) const;
     // The entry, after refusing a declared size above maxSize.
     const TArchiveEntry& CheckedEntry(std::size_t index, std::uint64_t maxSize) const;
+    // What a reader's constructor fills in while it lists the archive.
+    void SetSource(TArchiveForm form, const std::string& path)
+    {
+        FForm = form;
+        FPath = path;
+    }
+    void AddEntry(TArchiveEntry e) { FEntries.push_back(std::move(e)); }
 
+private:
     TArchiveForm FForm = TArchiveForm::afContainer;
     std::string FPath;
     std::vector<TArchiveEntry> FEntries;

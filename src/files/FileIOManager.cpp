@@ -375,7 +375,7 @@ void TFileIOManager::FinishSave(const TPackResult& result, const std::string& te
     if (OnSaveFinished) OnSaveFinished(r);
 }
 
-bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool TopLayerOnly, bool ShowNames)
+bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool topLayerOnly, bool showNames)
 {
     const std::string document = fileName.ends_with(".qaw") ? fileName : fileName + ".qaw";
     const std::string name = fs::path(document).stem().string();
@@ -430,8 +430,8 @@ bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool TopLa
         UnpackArchive(*reader, temp, policy);
         Log(std::string(ArchiveFormName(reader->Form())) + " Unpacking: " +
             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()) + " ms");
-        LoadArtworkFolderContent(temp, name, TopLayerOnly, ShowNames);
-        if (!TopLayerOnly) {
+        LoadArtworkFolderContent(temp, name, topLayerOnly, showNames);
+        if (!topLayerOnly) {
             F.ArtworkFile->SetFilenameWithFullPath(document);
             F.ArtworkFile->FileStatus = TArtworkFileStatus::fsLoaded;
         }
@@ -447,13 +447,13 @@ bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool TopLa
     return ok;
 }
 
-bool TFileIOManager::LoadArtworkFromFolder(const std::string& folder, bool TopLayerOnly, bool ShowNames)
+bool TFileIOManager::LoadArtworkFromFolder(const std::string& folder, bool topLayerOnly, bool showNames)
 {
     SetBusy(true);
     LastErrorMsg.clear();
     bool ok = false;
     try {
-        LoadArtworkFolderContent(folder, fs::path(folder).filename().string(), TopLayerOnly, ShowNames);
+        LoadArtworkFolderContent(folder, fs::path(folder).filename().string(), topLayerOnly, showNames);
         ok = true;
     } catch (const std::exception& e) {
         LastErrorMsg = e.what();
@@ -462,8 +462,8 @@ bool TFileIOManager::LoadArtworkFromFolder(const std::string& folder, bool TopLa
     return ok;
 }
 
-void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool TopLayerOnly,
-                                              bool ShowNames)
+void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool topLayerOnly,
+                                              bool showNames)
 {
     TPaper& paper = *F.Paper;
     // 1. The information: which file, and whether it describes an artwork this build opens.
@@ -476,8 +476,8 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
     const int version = info.Version();
     const TPaintSimDimensons& dims = info.Content.Dimensions;
     const int dataFormat = info.Content.Info.DataFormat;
-    const int layerCount = TopLayerOnly ? 1 : info.LayerCount();
-    if (TopLayerOnly && dims.IsDifferent(paper.PaintSimDimensons))
+    const int layerCount = topLayerOnly ? 1 : info.LayerCount();
+    if (topLayerOnly && dims.IsDifferent(paper.PaintSimDimensons))
         throw EQuilloraError("Dimensions needs to be the same as current artwork's. Import aborted.");
 
     // 2. Every dump, checked against the information before anything changes.
@@ -489,7 +489,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
                 throw EBadDumpError("The map " + TCustomPaintLayer::GetFolderName(i) + "/" + std::string(m) + " is missing");
     }
     std::vector<std::pair<TExtraImage*, std::string>> extras;
-    if (!TopLayerOnly)
+    if (!topLayerOnly)
         for (auto [image, name] : {std::pair{F.Overlay, "Overlay"}, std::pair{F.Underlay, "Underlay"}}) {
             const std::string base = (fs::path(folder) / name).string();
             if (!TextureDumpExists(base)) {
@@ -505,11 +505,11 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
     TextureDumpSwitches() = {version > 15, dataFormat == ArtworkDataFormatFloats, false,
                              dataFormat == ArtworkDataFormatSignedBytes};
     TLayerManager& layers = paper.LayerManager;
-    if (TopLayerOnly) {
+    if (topLayerOnly) {
         if (F.SaveImportUndoStep) F.SaveImportUndoStep();
         const int active = layers.ActiveLayerIndex();
         layers.ConvertLayerToInActive(active);
-        LoadLibraryTextures(layers.Layer(active).MatLib(), F.Context, DialogProgress, ShowNames, version,
+        LoadLibraryTextures(layers.Layer(active).MatLib(), F.Context, DialogProgress, showNames, version,
                             (fs::path(folder) / TCustomPaintLayer::GetFolderName(0)).string());
         layers.ConvertLayerToActive(active);
         Log("TopLayerOnly = true");
@@ -547,7 +547,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
     layers.MakeSureOnlyOneActiveLayer(0, false);
     for (int i = 0; i < layers.Count(); ++i) {
         TCustomPaintLayer& layer = layers.Layer(i);
-        LoadLibraryTextures(layer.MatLib(), F.Context, DialogProgress, ShowNames, version,
+        LoadLibraryTextures(layer.MatLib(), F.Context, DialogProgress, showNames, version,
                             (fs::path(folder) / layer.GetFolderName(i)).string());
     }
     if (version < TFileIOManager::OldestUnconvertedVersion) ConvertOlderLayout(*F.Converter, layers, version);

@@ -106,12 +106,12 @@ public:
 
     // Loads fileName + ".qaw" (or fileName itself when it ends in ".qaw"). False with
     // LastErrorMsg naming the problem; the open artwork is then unchanged.
-    bool LoadArtworkFromFile(const std::string& fileName, bool TopLayerOnly = false, bool ShowNames = false);
-    bool LoadArtworkFromFolder(const std::string& folder, bool TopLayerOnly = false, bool ShowNames = false);
+    bool LoadArtworkFromFile(const std::string& fileName, bool topLayerOnly = false, bool showNames = false);
+    bool LoadArtworkFromFolder(const std::string& folder, bool topLayerOnly = false, bool showNames = false);
     // The common loader of an unpacked document folder; throws EQuilloraError (the artwork is
     // unchanged unless the failure is a GPU fault during the final uploads).
-    void LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool TopLayerOnly,
-                                  bool ShowNames);
+    void LoadArtworkFolderContent(const std::string& folder, const std::string& itemName, bool topLayerOnly,
+                                  bool showNames);
 
     // ---- Single textures and image files (8-bit maps)
 
@@ -136,15 +136,15 @@ public:
     // The active layer's dry-stroke map ("DryMaskMap") or settled-paint map ("DryPaintMap",
     // colours negated in the file) as a picture. The negation works on a copy in main memory:
     // the map on the GPU is never touched.
-    bool UserSaveDryMaskMapToFile(const std::string& fileName, bool SettledPaint);
+    bool UserSaveDryMaskMapToFile(const std::string& fileName, bool settledPaint);
     // Loads such a picture back (negated back for the settled paint) into both copies of the
     // map. The picture must have the map's size, a multiple of 4 each way; otherwise nothing
     // changes.
-    bool LoadDryMaskMapFromFile(const std::string& fileName, bool SettledPaint, bool Silent);
+    bool LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint, bool silent);
     // The special-effects maps, at the picture's own size.
-    bool LoadSFXMapFromFile(TGLTexture& sfxMap, const std::string& fileName, bool Silent)
+    bool LoadSFXMapFromFile(TGLTexture& sfxMap, const std::string& fileName, bool silent)
     {
-        return LoadGLTextureFromFile(sfxMap, fileName, Silent);
+        return LoadGLTextureFromFile(sfxMap, fileName, silent);
     }
 
     // Document versions the loader converts; older ones are refused with a message.

@@ -31,24 +31,24 @@ std::string CheckEnclosure(const std::string& text)
     return "";
 }
 
-std::string TFilenameFormatter::ProcessFilename(const std::string& InputStr, int aIndex,
-                                                const std::string& LSubStrFound, bool RemoveDetected,
-                                                bool AttachFormattedIndex) const
+std::string TFilenameFormatter::ProcessFilename(const std::string& inputStr, int indexValue,
+                                                const std::string& lSubStrFound, bool removeDetected,
+                                                bool attachFormattedIndex) const
 {
-    const auto found = LSubStrFound.empty() ? std::string::npos : InputStr.find(LSubStrFound);
+    const auto found = lSubStrFound.empty() ? std::string::npos : inputStr.find(lSubStrFound);
     const int position = found == std::string::npos ? 0 : int(found) + 1;
-    std::string name = InputStr;
-    if (RemoveDetected && !LSubStrFound.empty()) {
-        for (auto at = name.find(LSubStrFound); at != std::string::npos; at = name.find(LSubStrFound, at))
-            name.erase(at, LSubStrFound.size());
+    std::string name = inputStr;
+    if (removeDetected && !lSubStrFound.empty()) {
+        for (auto at = name.find(lSubStrFound); at != std::string::npos; at = name.find(lSubStrFound, at))
+            name.erase(at, lSubStrFound.size());
         name = Trim(name);
     }
-    if (!AttachFormattedIndex) return name;
+    if (!attachFormattedIndex) return name;
     std::string index;
     if (FOutputPrefixType == TOutputPrefixType::ptFormattedIndex) {
-        index = std::to_string(aIndex < 0 ? -aIndex : aIndex);
+        index = std::to_string(indexValue < 0 ? -indexValue : indexValue);
         if (int(index.size()) < FIndexDigits) index.insert(0, std::size_t(FIndexDigits) - index.size(), '0');
-        if (aIndex < 0) index.insert(0, "-");
+        if (indexValue < 0) index.insert(0, "-");
     }
     const std::string part = FLeftEnclosureOut + index + FRightEnclosureOut;
     switch (FOutputPos) {
@@ -62,9 +62,9 @@ std::string TFilenameFormatter::ProcessFilename(const std::string& InputStr, int
     return name;
 }
 
-std::string TFilenameFormatter::FormatFilename(const std::string& aFilename) const
+std::string TFilenameFormatter::FormatFilename(const std::string& filename) const
 {
-    const fs::path p(aFilename);
+    const fs::path p(filename);
     const std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : "";
     const std::string stem = p.stem().string(), ext = p.extension().string();
     std::string text;
@@ -93,13 +93,13 @@ std::string TFilenameFormatter::FormatFilename(const std::string& aFilename) con
     return folder + ProcessFilename(stem, index, detected, FRemoveDetected, FAttachFormattedIndex) + ext;
 }
 
-TFilenameRenameResult TFilenameFormatter::FormatFilenames(const std::vector<std::string>& DirList) const
+TFilenameRenameResult TFilenameFormatter::FormatFilenames(const std::vector<std::string>& dirList) const
 {
     TFilenameRenameResult r;
     // Plan: every target, then refuse targets that exist already or that two files would share.
     std::vector<std::pair<std::string, std::string>> plan;
     std::map<std::string, int> uses;
-    for (const auto& f : DirList) {
+    for (const auto& f : dirList) {
         plan.emplace_back(f, FormatFilename(f));
         ++uses[plan.back().second];
     }
@@ -126,9 +126,9 @@ TFilenameRenameResult TFilenameFormatter::FormatFilenames(const std::vector<std:
         ++r.Renamed;
     }
     if (!r.Failures.empty()) {
-        const std::string folder = DirList.empty() ? "" : fs::path(DirList.front()).parent_path().string();
+        const std::string folder = dirList.empty() ? "" : fs::path(dirList.front()).parent_path().string();
         r.Message = "When processing folder " + folder + ", cannot rename " + std::to_string(r.Failures.size()) +
-                    " file(s) (out of " + std::to_string(DirList.size()) + "):";
+                    " file(s) (out of " + std::to_string(dirList.size()) + "):";
         for (const auto& f : r.Failures) r.Message += "\n" + f;
     }
     return r;

@@ -31,11 +31,11 @@ struct TFilenameFormatter {
     std::function<void(const std::string&)> OnError;
 
     void Init() { *this = TFilenameFormatter{}; }
-    std::string FormatFilename(const std::string& aFilename) const;
-    std::string ProcessFilename(const std::string& InputStr, int aIndex, const std::string& LSubStrFound,
-                                bool RemoveDetected, bool AttachFormattedIndex) const;
+    std::string FormatFilename(const std::string& filename) const;
+    std::string ProcessFilename(const std::string& inputStr, int index, const std::string& lSubStrFound,
+                                bool removeDetected, bool attachFormattedIndex) const;
     // Renames each file of the list to its formatted name (see the file comment).
-    TFilenameRenameResult FormatFilenames(const std::vector<std::string>& DirList) const;
+    TFilenameRenameResult FormatFilenames(const std::vector<std::string>& dirList) const;
 };
 
 // "Filename cannot contain the following characters: /\:"?*<>|" for an enclosure holding one of

@@ -148,15 +148,15 @@ bool TFileIOManager::LoadTextureRawFromImageFile(TGLTexture& tex, const std::str
     return LoadGLTextureFromFile(tex, fileName, silent);
 }
 
-bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool SettledPaint)
+bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool settledPaint)
 {
     if (!F.Sim) return Fail("No simulation to save the map of", true);
     TGLMatLibPingPong& set = F.Sim->DryPaintSet();
-    set.CopyRawPingToPong(set.IndexOf(SettledPaint ? "DryPaintMap" : "DryMaskMap"));
-    TGLTexture& map = set.Write(SettledPaint ? "DryPaintMap" : "DryMaskMap");
+    set.CopyRawPingToPong(set.IndexOf(settledPaint ? "DryPaintMap" : "DryMaskMap"));
+    TGLTexture& map = set.Write(settledPaint ? "DryPaintMap" : "DryMaskMap");
     TBitmap32 b;
     if (!SaveTextureToBitmap(map, b, true, false)) return false;
-    if (SettledPaint) NegateColours(b);
+    if (settledPaint) NegateColours(b);
     try {
         WriteFileAside(fileName, EncodeByExtension(b, fileName, true, 95), {.RemoveLeftovers = true});
         return true;
@@ -165,28 +165,28 @@ bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool 
     }
 }
 
-bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool SettledPaint, bool Silent)
+bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint, bool silent)
 {
     if (!F.Sim) return Fail("No simulation to load the map into", true);
     TBitmap32 picture;
     std::string message;
     int code = 0;
-    if (!ReadPicture(fileName, true, picture, message, code)) return Fail(message, Silent);
+    if (!ReadPicture(fileName, true, picture, message, code)) return Fail(message, silent);
     TGLMatLibPingPong& set = F.Sim->DryPaintSet();
-    const char* name = SettledPaint ? "DryPaintMap" : "DryMaskMap";
+    const char* name = settledPaint ? "DryPaintMap" : "DryMaskMap";
     TGLTexture& ping = set.Read(name);
     if (picture.Width() != ping.Width() || picture.Height() != ping.Height())
         return Fail("The picture is " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
                         ", the map " + std::to_string(ping.Width()) + " x " + std::to_string(ping.Height()),
-                    Silent);
-    if (SettledPaint) NegateColours(picture);
+                    silent);
+    if (settledPaint) NegateColours(picture);
     try {
         const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
         WriteTextureRect(ping, {0, 0, ping.Width(), ping.Height()}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
         set.CopyRawPingToPong(set.IndexOf(name));
         return true;
     } catch (const EQuilloraError& e) {
-        return Fail(e.what(), Silent);
+        return Fail(e.what(), silent);
     }
 }
 

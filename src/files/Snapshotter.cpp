@@ -177,36 +177,36 @@ void TSnapshotter::Log(const std::string& line) const
     if (OnLog) OnLog(line);
 }
 
-void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode Mode)
+void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode mode)
 {
     FSaveSnapMode = FSnapMode;
-    FSnapMode = Mode;
+    FSnapMode = mode;
     const TDim2D p = FSession.Sim().GridDim(TSimGrid::sgPaint);
     // The paper plane spans the aspect ratio across and 1 down (scene units).
     const float aspect = p.AspectRatio();
-    FCamera = SnapCameraFor(Mode, aspect, 1.0f, aspect);
+    FCamera = SnapCameraFor(mode, aspect, 1.0f, aspect);
 }
 
-TBitmap32 TSnapshotter::RenderPart(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode)
+TBitmap32 TSnapshotter::RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode)
 {
-    TTempRenderMode mode(FSession, aRenderMode, SnapshotParams.WetDarkening);
-    TSnapModeGuard snap(*this, SnapMode);
+    TTempRenderMode mode(FSession, renderMode, SnapshotParams.WetDarkening);
+    TSnapModeGuard snap(*this, snapMode);
     TArtworkRenderOptions options;
     options.Export = true;
-    options.OutputWidth = aWidth;
-    options.OutputHeight = aHeight;
-    options.Part = SnapMode;
+    options.OutputWidth = width;
+    options.OutputHeight = height;
+    options.Part = snapMode;
     return FSession.Renderer().RenderBitmap(options);
 }
 
-TBitmap32 TSnapshotter::CreateSnapShotBitmap(int aWidth, int aHeight, const TRenderMode& aRenderMode,
-                                             TSnapPartMode SnapMode)
+TBitmap32 TSnapshotter::CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode,
+                                             TSnapPartMode snapMode)
 {
     TStopWatch watch;
     watch.Start();
     try {
-        if (aWidth < 1 || aHeight < 1) throw EQuilloraError("The output size " + Dims(aWidth, aHeight) + " is empty");
-        TBitmap32 bitmap = RenderPart(aWidth, aHeight, aRenderMode, SnapMode);
+        if (width < 1 || height < 1) throw EQuilloraError("The output size " + Dims(width, height) + " is empty");
+        TBitmap32 bitmap = RenderPart(width, height, renderMode, snapMode);
         char line[128];
         std::snprintf(line, sizeof line, "SnapScreenCacheToMV (%d x %d) %.0f ms", bitmap.Width(), bitmap.Height(),
                       double(watch.ElapsedMilliseconds()));
@@ -220,42 +220,42 @@ TBitmap32 TSnapshotter::CreateSnapShotBitmap(int aWidth, int aHeight, const TRen
     }
 }
 
-TBitmap32 TSnapshotter::CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode,
-                                             const std::vector<float>& LayerAlphas)
+TBitmap32 TSnapshotter::CreateSnapShotBitmap(const TDim2D& dim, const TRenderMode& renderMode,
+                                             const std::vector<float>& layerAlphas)
 {
-    TLayerValuesGuard values(FSession.Paper(), LayerAlphas);
-    return CreateSnapShotBitmap(aDim.Width, aDim.Height, aRenderMode, TSnapPartMode::smWhole);
+    TLayerValuesGuard values(FSession.Paper(), layerAlphas);
+    return CreateSnapShotBitmap(dim.Width, dim.Height, renderMode, TSnapPartMode::smWhole);
 }
 
-void TSnapshotter::CreateSnapShotToTex(int aWidth, int aHeight, TGLTexture& DestTex, const TRenderMode& aRenderMode,
-                                       TSnapPartMode SnapMode, bool /*ReadWrite*/)
+void TSnapshotter::CreateSnapShotToTex(int width, int height, TGLTexture& destTex, const TRenderMode& renderMode,
+                                       TSnapPartMode snapMode, bool /*ReadWrite*/)
 {
     // The picture is made in main memory and uploaded, so the destination is never read while
     // it is written: ReadWrite needs no texture of its own.
-    const TBitmap32 bitmap = RenderPart(aWidth, aHeight, aRenderMode, SnapMode);
-    SetTextureFromBitmap32(&DestTex, bitmap);
+    const TBitmap32 bitmap = RenderPart(width, height, renderMode, snapMode);
+    SetTextureFromBitmap32(&destTex, bitmap);
     Log("SnapToTex (" + Dims(bitmap.Width(), bitmap.Height()) + ")");
 }
 
-void TSnapshotter::SnapshotToTex(const TDim2D& aBmpDim, const TRenderMode& aRenderMode,
-                                 const std::vector<float>& LayerAlphas, TGLTexture& DestTex, bool ReadWrite)
+void TSnapshotter::SnapshotToTex(const TDim2D& bmpDim, const TRenderMode& renderMode,
+                                 const std::vector<float>& layerAlphas, TGLTexture& destTex, bool readWrite)
 {
-    TLayerValuesGuard values(FSession.Paper(), LayerAlphas);
-    CreateSnapShotToTex(aBmpDim.Width, aBmpDim.Height, DestTex, aRenderMode, TSnapPartMode::smWhole, ReadWrite);
+    TLayerValuesGuard values(FSession.Paper(), layerAlphas);
+    CreateSnapShotToTex(bmpDim.Width, bmpDim.Height, destTex, renderMode, TSnapPartMode::smWhole, readWrite);
 }
 
-bool TSnapshotter::SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aRenderMode, bool AntiAliased,
-                                       const std::vector<float>& LayerAlphas, float OverlayAlpha, float UnderlayAlpha,
-                                       float BigRefAlpha)
+bool TSnapshotter::SnapshotToClipboard(const TDim2D& dim, const TRenderMode& renderMode, bool antiAliased,
+                                       const std::vector<float>& layerAlphas, float overlayAlpha, float underlayAlpha,
+                                       float bigRefAlpha)
 {
     TStopWatch watch;
     watch.Start();
-    TExtraAlphaPush alphas(FSession, OverlayAlpha, UnderlayAlpha, BigRefAlpha);
+    TExtraAlphaPush alphas(FSession, overlayAlpha, underlayAlpha, bigRefAlpha);
     TBitmap32 bitmap;
-    if (AntiAliased && Export) {
-        const bool tiled = std::int64_t(aDim.Width) * aDim.Height > ClipboardTiledPixels;
+    if (antiAliased && Export) {
+        const bool tiled = std::int64_t(dim.Width) * dim.Height > ClipboardTiledPixels;
         const TOutputParam param =
-            TOutputParam::Create(aRenderMode, tiled, true, LayerAlphas, OverlayAlpha, UnderlayAlpha, BigRefAlpha);
+            TOutputParam::Create(renderMode, tiled, true, layerAlphas, overlayAlpha, underlayAlpha, bigRefAlpha);
         std::string folder;
         try {
             folder = CreateTempFolder("clip");
@@ -265,7 +265,7 @@ bool TSnapshotter::SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aR
         }
         const std::string base = folder + "copy";
         const TFileIOResult r =
-            Export->SaveArtworkAppearanceToFile(base, aDim, param, false, TImageFileType::ftPNG, nullptr);
+            Export->SaveArtworkAppearanceToFile(base, dim, param, false, TImageFileType::ftPNG, nullptr);
         if (r == TFileIOResult::srSuccess) {
             bool alpha = false;
             try {
@@ -278,11 +278,11 @@ bool TSnapshotter::SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aR
         }
         DeleteFolder(folder);
     } else {
-        bitmap = CreateSnapShotBitmap(aDim, aRenderMode, LayerAlphas);
+        bitmap = CreateSnapShotBitmap(dim, renderMode, layerAlphas);
     }
     if (bitmap.Empty()) return false;
     TClipboardPicture picture;
-    picture.WithAlpha = aRenderMode.AlphaMode != TAlphaMode::amNoAlpha;
+    picture.WithAlpha = renderMode.AlphaMode != TAlphaMode::amNoAlpha;
     picture.IncludePNG = picture.WithAlpha && IncludePNGForCopyToClipboard;
     if (picture.IncludePNG && OnBeforeCopyPNG) OnBeforeCopyPNG();
     if (!picture.WithAlpha)
@@ -290,7 +290,7 @@ bool TSnapshotter::SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aR
     picture.Bitmap = std::move(bitmap);
     if (OnPutOnClipboard) OnPutOnClipboard(picture);
     char line[128];
-    std::snprintf(line, sizeof line, "SnapshotToClipboard() (%d x %d) %.0f ms", aDim.Width, aDim.Height,
+    std::snprintf(line, sizeof line, "SnapshotToClipboard() (%d x %d) %.0f ms", dim.Width, dim.Height,
                   double(watch.ElapsedMilliseconds()));
     Log(line);
     return true;

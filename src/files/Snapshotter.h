@@ -87,28 +87,28 @@ public:
     TTilingMode TilingMode() const { return FTilingMode; }
     void SetTilingMode(TTilingMode v) { FTilingMode = v; }
 
-    // The part at aWidth x aHeight (the whole output's size; a quarter is that output's quarter
+    // The part at width x height (the whole output's size; a quarter is that output's quarter
     // of it). An empty picture when the rendering failed, after OnError with the message.
-    TBitmap32 CreateSnapShotBitmap(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode);
-    TBitmap32 CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode, TSnapPartMode SnapMode)
+    TBitmap32 CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode);
+    TBitmap32 CreateSnapShotBitmap(const TDim2D& dim, const TRenderMode& renderMode, TSnapPartMode snapMode)
     {
-        return CreateSnapShotBitmap(aDim.Width, aDim.Height, aRenderMode, SnapMode);
+        return CreateSnapShotBitmap(dim.Width, dim.Height, renderMode, snapMode);
     }
     // The whole artwork with the layer values applied for the duration.
-    TBitmap32 CreateSnapShotBitmap(const TDim2D& aDim, const TRenderMode& aRenderMode,
-                                   const std::vector<float>& LayerAlphas);
+    TBitmap32 CreateSnapShotBitmap(const TDim2D& dim, const TRenderMode& renderMode,
+                                   const std::vector<float>& layerAlphas);
     // Into a texture (which takes the part's size); failures throw.
-    void CreateSnapShotToTex(int aWidth, int aHeight, TGLTexture& DestTex, const TRenderMode& aRenderMode,
-                             TSnapPartMode SnapMode, bool ReadWrite);
-    void SnapshotToTex(const TDim2D& aBmpDim, const TRenderMode& aRenderMode, const std::vector<float>& LayerAlphas,
-                       TGLTexture& DestTex, bool ReadWrite);
+    void CreateSnapShotToTex(int width, int height, TGLTexture& destTex, const TRenderMode& renderMode,
+                             TSnapPartMode snapMode, bool readWrite);
+    void SnapshotToTex(const TDim2D& bmpDim, const TRenderMode& renderMode, const std::vector<float>& layerAlphas,
+                       TGLTexture& destTex, bool readWrite);
     // The whole artwork onto the clipboard (through OnPutOnClipboard). Anti-aliased copies go
     // through the image export (tiled above 23,592,960 pixels). False when nothing was copied.
-    bool SnapshotToClipboard(const TDim2D& aDim, const TRenderMode& aRenderMode, bool AntiAliased,
-                             const std::vector<float>& LayerAlphas, float OverlayAlpha, float UnderlayAlpha,
-                             float BigRefAlpha);
+    bool SnapshotToClipboard(const TDim2D& dim, const TRenderMode& renderMode, bool antiAliased,
+                             const std::vector<float>& layerAlphas, float overlayAlpha, float underlayAlpha,
+                             float bigRefAlpha);
 
-    void SaveAndSetSnapMode(TSnapPartMode Mode);
+    void SaveAndSetSnapMode(TSnapPartMode mode);
     void RestoreSnapMode() { SaveAndSetSnapMode(FSaveSnapMode); }
     TSnapPartMode SnapMode() const { return FSnapMode; }
     const TSnapCamera& Camera() const { return FCamera; }
@@ -131,7 +131,7 @@ public:
 private:
     void Log(const std::string& line) const;
     // The part rendered with the mode and snap mode applied for the duration.
-    TBitmap32 RenderPart(int aWidth, int aHeight, const TRenderMode& aRenderMode, TSnapPartMode SnapMode);
+    TBitmap32 RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode);
 
     TPaintingSession& FSession;
     TSnapPartMode FSnapMode = TSnapPartMode::smWhole, FSaveSnapMode = TSnapPartMode::smWhole;

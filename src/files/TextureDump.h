@@ -40,10 +40,10 @@ bool TextureDumpExists(const std::string& basePath);
 TLoadRawResult LoadTextureRawFile(TGLTexture& texture, const std::string& basePath, TGLContext* context, bool inPieces,
                                   bool setSize, const float* clearColor = nullptr);
 // The load as the artwork loader calls it. The transfer is judged by its GL errors and byte
-// counts, so a failure is final and there is nothing to wait and retry for: NoRetry is kept
+// counts, so a failure is final and there is nothing to wait and retry for: noRetry is kept
 // for callers only. False (with the log line) for a missing or empty dump.
 bool LoadTextureRawWithRetry(TGLTexture& texture, const std::string& basePath, TGLContext* context, bool inPieces,
-                             bool setSize, bool NoRetry = false, const float* clearColor = nullptr);
+                             bool setSize, bool noRetry = false, const float* clearColor = nullptr);
 
 // Dumps every texture of the library into folder (names of the never-dumped list skipped, dry
 // maps in pieces with tileDryMaps, BMP pictures with asBMP). False when the user aborted.

@@ -8,38 +8,38 @@
 
 namespace quillora {
 
-TBitmap32::TBitmap32(int aWidth, int aHeight, TColor32 fill) { SetSize(aWidth, aHeight, fill); }
+TBitmap32::TBitmap32(int width, int height, TColor32 fill) { SetSize(width, height, fill); }
 
-void TBitmap32::SetSize(int aWidth, int aHeight, TColor32 fill)
+void TBitmap32::SetSize(int width, int height, TColor32 fill)
 {
-    if (aWidth < 0 || aHeight < 0) throw EQuilloraError("Bitmap size " + std::to_string(aWidth) + " x " + std::to_string(aHeight) + " is negative");
-    FPixels.assign(std::size_t(aWidth) * std::size_t(aHeight), fill);
-    FWidth = aWidth;
-    FHeight = aHeight;
+    if (width < 0 || height < 0) throw EQuilloraError("Bitmap size " + std::to_string(width) + " x " + std::to_string(height) + " is negative");
+    FPixels.assign(std::size_t(width) * std::size_t(height), fill);
+    FWidth = width;
+    FHeight = height;
 }
 
-void CheckPictureSize(std::int64_t Width, std::int64_t Height, int MaxSide, std::string_view What)
+void CheckPictureSize(std::int64_t width, std::int64_t height, int maxSide, std::string_view what)
 {
-    const std::string size = std::string(What) + ": " + std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
-    if (Width < 1 || Height < 1) throw EQuilloraError(size + " hold no picture");
-    if (Width > MaxSide || Height > MaxSide)
-        throw EQuilloraError(size + " is larger than the " + std::to_string(MaxSide) + " pixels a side the GPU takes");
-    if (Width * Height > MaxPicturePixels)
+    const std::string size = std::string(what) + ": " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width < 1 || height < 1) throw EQuilloraError(size + " hold no picture");
+    if (width > maxSide || height > maxSide)
+        throw EQuilloraError(size + " is larger than the " + std::to_string(maxSide) + " pixels a side the GPU takes");
+    if (width * height > MaxPicturePixels)
         throw EQuilloraError(size + " is more than the " + std::to_string(MaxPicturePixels) + " pixels a picture may have");
 }
 
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed, int MaxSide)
+void LoadPNGIntoBitmap32(TBitmap32& bitmap, std::span<const std::uint8_t> data, bool& alphaChannelUsed, int maxSide)
 {
     // libpng's simplified reader expands palettes, grey, 16-bit samples and a transparent
     // colour (tRNS) into 8-bit BGRA, which in memory is our little-endian ARGB word.
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, Data.data(), Data.size()))
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         throw EQuilloraError(std::string("PNG cannot be read: ") + image.message);
     const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_BGRA;
     try {
-        CheckPictureSize(image.width, image.height, MaxSide, "PNG");
+        CheckPictureSize(image.width, image.height, maxSide, "PNG");
     } catch (...) {
         png_image_free(&image);
         throw;
@@ -53,25 +53,25 @@ void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, 
     }
     if (!hasAlpha)
         for (TColor32& p : decoded.Pixels()) p |= 0xFF000000u;
-    Bitmap = std::move(decoded);
-    AlphaChannelUsed = hasAlpha;
+    bitmap = std::move(decoded);
+    alphaChannelUsed = hasAlpha;
 }
 
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed, int MaxSide)
+void LoadPNGIntoBitmap32(TBitmap32& bitmap, std::istream& stream, bool& alphaChannelUsed, int maxSide)
 {
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-    if (Stream.bad()) throw EQuilloraError("PNG stream cannot be read");
-    LoadPNGIntoBitmap32(Bitmap, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), AlphaChannelUsed, MaxSide);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    if (stream.bad()) throw EQuilloraError("PNG stream cannot be read");
+    LoadPNGIntoBitmap32(bitmap, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), alphaChannelUsed, maxSide);
 }
 
-void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed, int MaxSide)
+void LoadPNGFileIntoBitmap32(TBitmap32& bitmap, const std::string& fileName, bool& alphaChannelUsed, int maxSide)
 {
-    std::ifstream f(FileName, std::ios::binary);
-    if (!f) throw EQuilloraError("Cannot open PNG file " + FileName);
+    std::ifstream f(fileName, std::ios::binary);
+    if (!f) throw EQuilloraError("Cannot open PNG file " + fileName);
     try {
-        LoadPNGIntoBitmap32(Bitmap, f, AlphaChannelUsed, MaxSide);
+        LoadPNGIntoBitmap32(bitmap, f, alphaChannelUsed, maxSide);
     } catch (const EQuilloraError& e) {
-        throw EQuilloraError(FileName + ": " + e.what());
+        throw EQuilloraError(fileName + ": " + e.what());
     }
 }
 
@@ -105,21 +105,21 @@ bool WritePNGToString(std::string* out, int width, int height, bool alpha, png_b
 
 } // namespace
 
-std::string EncodeBitmap32PNG(const TBitmap32& Bitmap, bool WithAlpha)
+std::string EncodeBitmap32PNG(const TBitmap32& bitmap, bool withAlpha)
 {
-    const std::size_t n = WithAlpha ? 4 : 3;
-    std::vector<std::uint8_t> px(std::size_t(Bitmap.Width()) * std::size_t(Bitmap.Height()) * n);
+    const std::size_t n = withAlpha ? 4 : 3;
+    std::vector<std::uint8_t> px(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()) * n);
     std::size_t i = 0;
-    for (TColor32 c : Bitmap.Pixels()) {
+    for (TColor32 c : bitmap.Pixels()) {
         px[i++] = std::uint8_t(c >> 16);
         px[i++] = std::uint8_t(c >> 8);
         px[i++] = std::uint8_t(c);
-        if (WithAlpha) px[i++] = std::uint8_t(c >> 24);
+        if (withAlpha) px[i++] = std::uint8_t(c >> 24);
     }
-    std::vector<png_bytep> rows(std::size_t(Bitmap.Height()));
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = px.data() + y * std::size_t(Bitmap.Width()) * n;
+    std::vector<png_bytep> rows(std::size_t(bitmap.Height()));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = px.data() + y * std::size_t(bitmap.Width()) * n;
     std::string out;
-    if (Bitmap.Empty() || !WritePNGToString(&out, Bitmap.Width(), Bitmap.Height(), WithAlpha, rows.data()))
+    if (bitmap.Empty() || !WritePNGToString(&out, bitmap.Width(), bitmap.Height(), withAlpha, rows.data()))
         throw EQuilloraError("The picture could not be encoded as PNG");
     return out;
 }

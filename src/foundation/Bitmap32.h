@@ -15,13 +15,13 @@ namespace quillora {
 class TBitmap32 {
 public:
     TBitmap32() = default;
-    TBitmap32(int aWidth, int aHeight, TColor32 fill = 0);
+    TBitmap32(int width, int height, TColor32 fill = 0);
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     bool Empty() const { return FWidth == 0 || FHeight == 0; }
     // Reallocates to the new size and fills every pixel.
-    void SetSize(int aWidth, int aHeight, TColor32 fill = 0);
+    void SetSize(int width, int height, TColor32 fill = 0);
     TColor32 Pixel(int x, int y) const { return FPixels[std::size_t(y) * std::size_t(FWidth) + std::size_t(x)]; }
     void SetPixel(int x, int y, TColor32 c) { FPixels[std::size_t(y) * std::size_t(FWidth) + std::size_t(x)] = c; }
     std::span<TColor32> Row(int y) { return {FPixels.data() + std::size_t(y) * std::size_t(FWidth), std::size_t(FWidth)}; }
@@ -42,20 +42,20 @@ private:
 inline constexpr std::int64_t MaxPicturePixels = std::int64_t(1) << 26;
 
 // The rule of every picture reader, checked on the header's size before anything is allocated:
-// sides of 1 to MaxSide (the largest texture of the GPU the picture is for; the caller knows it)
-// and no more than MaxPicturePixels pixels. Throws EQuilloraError "<What>: <w> x <h> pixels
+// sides of 1 to maxSide (the largest texture of the GPU the picture is for; the caller knows it)
+// and no more than MaxPicturePixels pixels. Throws EQuilloraError "<what>: <w> x <h> pixels
 // ..." naming the limit.
-void CheckPictureSize(std::int64_t Width, std::int64_t Height, int MaxSide, std::string_view What);
+void CheckPictureSize(std::int64_t width, std::int64_t height, int maxSide, std::string_view what);
 
-// Decodes a PNG into Bitmap. Colour types with an alpha channel, a transparent colour and a
-// palette with transparency all give their alpha (AlphaChannelUsed true); other images get
-// alpha 255 (AlphaChannelUsed false). Throws EQuilloraError for data that is not a readable
-// PNG or whose size breaks CheckPictureSize(MaxSide), and then leaves Bitmap as it was.
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::span<const std::uint8_t> Data, bool& AlphaChannelUsed, int MaxSide);
-void LoadPNGIntoBitmap32(TBitmap32& Bitmap, std::istream& Stream, bool& AlphaChannelUsed, int MaxSide);
-void LoadPNGFileIntoBitmap32(TBitmap32& Bitmap, const std::string& FileName, bool& AlphaChannelUsed, int MaxSide);
+// Decodes a PNG into bitmap. Colour types with an alpha channel, a transparent colour and a
+// palette with transparency all give their alpha (alphaChannelUsed true); other images get
+// alpha 255 (alphaChannelUsed false). Throws EQuilloraError for data that is not a readable
+// PNG or whose size breaks CheckPictureSize(maxSide), and then leaves bitmap as it was.
+void LoadPNGIntoBitmap32(TBitmap32& bitmap, std::span<const std::uint8_t> data, bool& alphaChannelUsed, int maxSide);
+void LoadPNGIntoBitmap32(TBitmap32& bitmap, std::istream& stream, bool& alphaChannelUsed, int maxSide);
+void LoadPNGFileIntoBitmap32(TBitmap32& bitmap, const std::string& fileName, bool& alphaChannelUsed, int maxSide);
 // The picture as PNG file bytes: 8-bit RGBA, or RGB without alpha. Throws EQuilloraError for an
 // empty picture.
-std::string EncodeBitmap32PNG(const TBitmap32& Bitmap, bool WithAlpha);
+std::string EncodeBitmap32PNG(const TBitmap32& bitmap, bool withAlpha);
 
 } // namespace quillora

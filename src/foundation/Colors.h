@@ -12,20 +12,20 @@ using TColor = std::int32_t;     // 0x00BBGGRR; negative: 0x80000000 | system co
 using TColor32 = std::uint32_t;  // 0xAARRGGBB
 
 // A system colour resolved to RGB with the classic desktop defaults; other values unchanged.
-TColor ColorToRGB(TColor C);
+TColor ColorToRGB(TColor c);
 
 // Channels are clamped to 0..1 first, so a value above 1 cannot spill into the next channel.
-TColor32 Vector4fToColor32(const TVector4f& V);
-TColor Color32ToColor(TColor32 C);
-TColor Vector4fToColor(const TVector4f& V);
-TColor Vector3fToColor(const TVector3f& V);
-TColor32 ColorToColor32(TColor C);
-TVector4f RGBToVector4f(std::uint8_t R, std::uint8_t G, std::uint8_t B);
-TVector4f Color32ToVector4f(TColor32 C);
-TVector4f ColorToVector4f(TColor C);
-TVector4f ColorToVector4fAlpha(TColor C, float Alpha);
-TVector3f ColorToVector3f(TColor C);
-TVector4f InvertRGB(const TVector4f& V);
-TVector3f BlendOverWhite(const TVector4f& V);  // the colour laid with its alpha over white
+TColor32 Vector4fToColor32(const TVector4f& v);
+TColor Color32ToColor(TColor32 c);
+TColor Vector4fToColor(const TVector4f& v);
+TColor Vector3fToColor(const TVector3f& v);
+TColor32 ColorToColor32(TColor c);
+TVector4f RGBToVector4f(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+TVector4f Color32ToVector4f(TColor32 c);
+TVector4f ColorToVector4f(TColor c);
+TVector4f ColorToVector4fAlpha(TColor c, float alpha);
+TVector3f ColorToVector3f(TColor c);
+TVector4f InvertRGB(const TVector4f& v);
+TVector3f BlendOverWhite(const TVector4f& v);  // the colour laid with its alpha over white
 
 } // namespace quillora

@@ -17,13 +17,13 @@ namespace quillora {
 extern const std::array<TVector3f, 8> RYBCorners;
 // Trilinear interpolation of the amounts (r, b, y) in 0..1 between eight corners, in the
 // order of RYBCorners. The weights sum to 1.
-std::array<float, 8> ColorCubeWeights(const TVector3f& Amounts);
-TVector3f InterpolateColorCube(const TVector3f& Amounts, const std::array<TVector3f, 8>& Corners);
-TVector3f RYBToRGBVector(const TVector3f& Amounts);
-TColor RYBColorToRGB(TColor C);
+std::array<float, 8> ColorCubeWeights(const TVector3f& amounts);
+TVector3f InterpolateColorCube(const TVector3f& amounts, const std::array<TVector3f, 8>& corners);
+TVector3f RYBToRGBVector(const TVector3f& amounts);
+TColor RYBColorToRGB(TColor c);
 // The same for a 32-bit pixel 0x00RRGGBB; the result's top byte is 0.
-std::uint32_t RYBPixelToRGB(std::uint32_t P);
+std::uint32_t RYBPixelToRGB(std::uint32_t p);
 // The alpha is dropped: the result is opaque.
-TColor32 RYBColor32ToRGB32(TColor32 C);
+TColor32 RYBColor32ToRGB32(TColor32 c);
 
 } // namespace quillora

@@ -61,7 +61,7 @@ void TConsole::SetOnChanged(std::function<void(TConsole&)> handler)
     FOnChanged = std::move(handler);
 }
 
-void TConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::Display(std::string_view msg, std::uint8_t colorCode, bool noDuplicate)
 {
     if (OnBeforeDisplay) OnBeforeDisplay(*this);
     bool added = false;
@@ -70,7 +70,7 @@ void TConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool NoDupl
         if (!FNowQuitting) {
             std::string stamp;
             if (FTimeStamped) stamp = "[" + FormatTimeOfDay(std::chrono::system_clock::now(), true) + "] ";
-            AddLocked(std::move(stamp), std::string(Msg), colorCode, NoDuplicate);
+            AddLocked(std::move(stamp), std::string(msg), colorCode, noDuplicate);
             added = true;
         }
     }
@@ -78,22 +78,22 @@ void TConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool NoDupl
     if (OnAfterDisplay) OnAfterDisplay(*this);
 }
 
-void TConsole::DebugMsg(std::string_view Msg, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::DebugMsg(std::string_view msg, std::uint8_t colorCode, bool noDuplicate)
 {
-    if (InDebugMode()) Display(Msg, colorCode, NoDuplicate);
+    if (InDebugMode()) Display(msg, colorCode, noDuplicate);
 }
 
-void TConsole::DebugMsg_(std::string_view Msg, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::DebugMsg_(std::string_view msg, std::uint8_t colorCode, bool noDuplicate)
 {
     if (!InDebugMode()) return;
-    Display(std::string(35, '-'), colorCode, NoDuplicate);
-    Display(Msg, colorCode, NoDuplicate);
+    Display(std::string(35, '-'), colorCode, noDuplicate);
+    Display(msg, colorCode, noDuplicate);
 }
 
-void TConsole::DisplayThreadSafe(std::string_view Msg)
+void TConsole::DisplayThreadSafe(std::string_view msg)
 {
     std::lock_guard lock(FLock);
-    if (!FNowQuitting) FStringBuffer.emplace_back(Msg);
+    if (!FNowQuitting) FStringBuffer.emplace_back(msg);
 }
 
 void TConsole::FlushThreadBuffer()
@@ -109,19 +109,19 @@ void TConsole::FlushThreadBuffer()
     NotifyChanged();
 }
 
-void TConsole::DisplayValue(std::string_view name, int v, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::DisplayValue(std::string_view name, int v, std::uint8_t colorCode, bool noDuplicate)
 {
-    Display(std::string(name) + " = " + std::to_string(v), colorCode, NoDuplicate);
+    Display(std::string(name) + " = " + std::to_string(v), colorCode, noDuplicate);
 }
 
-void TConsole::DisplayValue(std::string_view name, bool v, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::DisplayValue(std::string_view name, bool v, std::uint8_t colorCode, bool noDuplicate)
 {
-    Display(std::string(name) + " = " + (v ? "True" : "False"), colorCode, NoDuplicate);
+    Display(std::string(name) + " = " + (v ? "True" : "False"), colorCode, noDuplicate);
 }
 
-void TConsole::DisplayValue(std::string_view name, float v, std::uint8_t colorCode, bool NoDuplicate)
+void TConsole::DisplayValue(std::string_view name, float v, std::uint8_t colorCode, bool noDuplicate)
 {
-    if (NoDuplicate) {
+    if (noDuplicate) {
         // Only a reading of this very name is replaced: "MaxSpeed = 3.000" stays for "Speed".
         const std::string prefix = std::string(name) + " = ";
         std::lock_guard lock(FLock);
@@ -133,9 +133,9 @@ void TConsole::DisplayValue(std::string_view name, float v, std::uint8_t colorCo
     Display(FormatNameValue3(name, v), colorCode, false);
 }
 
-void TConsole::DisplayValueInt(std::string_view name, float v, bool NoDuplicate)
+void TConsole::DisplayValueInt(std::string_view name, float v, bool noDuplicate)
 {
-    if (NoDuplicate) {
+    if (noDuplicate) {
         const std::string prefix = std::string(name) + " = ";
         std::lock_guard lock(FLock);
         if (!FNowQuitting && !FLines.empty() && FLines.back().Text.starts_with(prefix)) {
@@ -164,24 +164,24 @@ void TConsole::DisplayVector(std::string_view name, const std::array<float, 4>& 
             FormatFixed(v[2], 2) + ", " + FormatFixed(v[3], 2) + ")");
 }
 
-void TConsole::SensorPulse(int ID)
+void TConsole::SensorPulse(int id)
 {
-    DebugMsg("Sensor " + std::to_string(ID), 3, false);
+    DebugMsg("Sensor " + std::to_string(id), 3, false);
 }
 
-void TConsole::SlotDisplay(int slot, std::string_view Msg)
+void TConsole::SlotDisplay(int slot, std::string_view msg)
 {
     if (slot != 0) return;
     {
         std::lock_guard lock(FLock);
-        FSlotText = std::string(Msg);
+        FSlotText = std::string(msg);
     }
     NotifyChanged();
 }
 
-void TConsole::SlotDisplay(int slot, std::string_view Name, float value)
+void TConsole::SlotDisplay(int slot, std::string_view name, float value)
 {
-    SlotDisplay(slot, std::string(Name) + ":" + FormatFixed(value, 2));
+    SlotDisplay(slot, std::string(name) + ":" + FormatFixed(value, 2));
 }
 
 std::string TConsole::SlotText(int slot) const
@@ -236,10 +236,10 @@ std::vector<TConsoleLine> TConsole::Lines() const
     return FLines;
 }
 
-std::vector<TConsoleLine> TConsole::LinesAfter(std::uint64_t Serial) const
+std::vector<TConsoleLine> TConsole::LinesAfter(std::uint64_t serial) const
 {
     std::lock_guard lock(FLock);
-    const auto first = std::upper_bound(FLines.begin(), FLines.end(), Serial,
+    const auto first = std::upper_bound(FLines.begin(), FLines.end(), serial,
                                         [](std::uint64_t s, const TConsoleLine& line) { return s < line.Serial; });
     return {first, FLines.end()};
 }
@@ -285,11 +285,11 @@ std::string TConsole::CaptionText() const
     return FCaptionText;
 }
 
-void TConsole::SetCaptionText(std::string_view Value)
+void TConsole::SetCaptionText(std::string_view value)
 {
     {
         std::lock_guard lock(FLock);
-        FCaptionText = std::string(Value);
+        FCaptionText = std::string(value);
     }
     NotifyChanged();
 }
@@ -301,12 +301,12 @@ std::string TConsole::Caption() const
 }
 
 bool TConsole::TimeStamped() const { std::lock_guard lock(FLock); return FTimeStamped; }
-void TConsole::SetTimeStamped(bool Value) { std::lock_guard lock(FLock); FTimeStamped = Value; }
+void TConsole::SetTimeStamped(bool value) { std::lock_guard lock(FLock); FTimeStamped = value; }
 bool TConsole::InDebugMode() const { std::lock_guard lock(FLock); return FInDebugMode; }
-void TConsole::SetInDebugMode(bool Value) { std::lock_guard lock(FLock); FInDebugMode = Value; }
+void TConsole::SetInDebugMode(bool value) { std::lock_guard lock(FLock); FInDebugMode = value; }
 bool TConsole::NowQuitting() const { std::lock_guard lock(FLock); return FNowQuitting; }
-void TConsole::SetNowQuitting(bool Value) { std::lock_guard lock(FLock); FNowQuitting = Value; }
+void TConsole::SetNowQuitting(bool value) { std::lock_guard lock(FLock); FNowQuitting = value; }
 bool TConsole::CopyToStderr() const { std::lock_guard lock(FLock); return FCopyToStderr; }
-void TConsole::SetCopyToStderr(bool Value) { std::lock_guard lock(FLock); FCopyToStderr = Value; }
+void TConsole::SetCopyToStderr(bool value) { std::lock_guard lock(FLock); FCopyToStderr = value; }
 
 } // namespace quillora

@@ -39,35 +39,35 @@ public:
     TConsole(const TConsole&) = delete;
     TConsole& operator=(const TConsole&) = delete;
 
-    // Adds Msg as a line; with NoDuplicate a last line of the same text (time stamps aside) is
+    // Adds msg as a line; with noDuplicate a last line of the same text (time stamps aside) is
     // replaced instead of repeated. Does nothing once NowQuitting is set.
-    void Display(std::string_view Msg, std::uint8_t colorCode = 0, bool NoDuplicate = false);
-    void DebugMsg(std::string_view Msg, std::uint8_t colorCode = 0, bool NoDuplicate = false);   // only InDebugMode
-    void DebugMsg_(std::string_view Msg, std::uint8_t colorCode = 0, bool NoDuplicate = false);  // 35 "-" first
+    void Display(std::string_view msg, std::uint8_t colorCode = 0, bool noDuplicate = false);
+    void DebugMsg(std::string_view msg, std::uint8_t colorCode = 0, bool noDuplicate = false);   // only InDebugMode
+    void DebugMsg_(std::string_view msg, std::uint8_t colorCode = 0, bool noDuplicate = false);  // 35 "-" first
     // Hands a line to the buffer that FlushThreadBuffer moves into the log (no colour, no stamp).
-    void DisplayThreadSafe(std::string_view Msg);
+    void DisplayThreadSafe(std::string_view msg);
     // Moves the buffered lines into the log in the order they were handed over; the window's
     // timer calls it once a second.
     void FlushThreadBuffer();
 
-    void DisplayValue(std::string_view name, int v, std::uint8_t colorCode = 0, bool NoDuplicate = false);
-    void DisplayValue(std::string_view name, bool v, std::uint8_t colorCode = 0, bool NoDuplicate = false);
-    // With NoDuplicate a last line "name = ..." for exactly this name is replaced.
-    void DisplayValue(std::string_view name, float v, std::uint8_t colorCode = 0, bool NoDuplicate = false);
-    void DisplayValue(std::string_view name, double v, std::uint8_t colorCode = 0, bool NoDuplicate = false)
+    void DisplayValue(std::string_view name, int v, std::uint8_t colorCode = 0, bool noDuplicate = false);
+    void DisplayValue(std::string_view name, bool v, std::uint8_t colorCode = 0, bool noDuplicate = false);
+    // With noDuplicate a last line "name = ..." for exactly this name is replaced.
+    void DisplayValue(std::string_view name, float v, std::uint8_t colorCode = 0, bool noDuplicate = false);
+    void DisplayValue(std::string_view name, double v, std::uint8_t colorCode = 0, bool noDuplicate = false)
     {
-        DisplayValue(name, float(v), colorCode, NoDuplicate);
+        DisplayValue(name, float(v), colorCode, noDuplicate);
     }
-    void DisplayValueInt(std::string_view name, float v, bool NoDuplicate = false);  // "%.0f", colour 0
+    void DisplayValueInt(std::string_view name, float v, bool noDuplicate = false);  // "%.0f", colour 0
     void DisplayValueDebug(std::string_view, float, std::uint8_t = 0, bool = false) {}  // writes nothing
     void DisplayVector(std::string_view name, const std::array<int, 4>& v);
     void DisplayVector(std::string_view name, const std::array<float, 3>& v);
     void DisplayVector(std::string_view name, const std::array<float, 4>& v);
-    void SensorPulse(int ID);
+    void SensorPulse(int id);
 
     // The status line has one panel, slot 0; other slots are ignored.
-    void SlotDisplay(int slot, std::string_view Msg);
-    void SlotDisplay(int slot, std::string_view Name, float value);
+    void SlotDisplay(int slot, std::string_view msg);
+    void SlotDisplay(int slot, std::string_view name, float value);
     std::string SlotText(int slot) const;
     // prefix + each panel's text + " " + CaptionText; also kept as StatusString().
     std::string GetStatusString(std::string_view prefix = {});
@@ -77,9 +77,9 @@ public:
     void DeleteLastLine();
     std::string MemoLastLine() const;       // as shown, stamp included; empty for an empty log
     std::vector<TConsoleLine> Lines() const;  // a copy of the log
-    // The lines added after the one numbered Serial: what a window showing the log up to Serial
+    // The lines added after the one numbered serial: what a window showing the log up to serial
     // still lacks. Costs the lines copied, not the whole log.
-    std::vector<TConsoleLine> LinesAfter(std::uint64_t Serial) const;
+    std::vector<TConsoleLine> LinesAfter(std::uint64_t serial) const;
     std::size_t LineCount() const;
     std::uint64_t ResetCount() const;       // grows whenever lines were removed, not appended
     // Repainting of the window is suspended between these (they nest).
@@ -88,19 +88,19 @@ public:
     bool Updating() const;
 
     std::string CaptionText() const;
-    void SetCaptionText(std::string_view Value);
+    void SetCaptionText(std::string_view value);
     std::string Caption() const;            // CaptionText + " [<number of lines>]"
     const std::string& ProgramVersionString() const { return FProgramVersionString; }
 
     bool TimeStamped() const;
-    void SetTimeStamped(bool Value);
+    void SetTimeStamped(bool value);
     bool InDebugMode() const;
-    void SetInDebugMode(bool Value);
+    void SetInDebugMode(bool value);
     bool NowQuitting() const;
-    void SetNowQuitting(bool Value);
+    void SetNowQuitting(bool value);
     // Every line added to the log is also written to stderr (the program runs with "debug").
     bool CopyToStderr() const;
-    void SetCopyToStderr(bool Value);
+    void SetCopyToStderr(bool value);
 
     std::function<void(TConsole&)> OnBeforeDisplay;
     std::function<void(TConsole&)> OnAfterDisplay;

@@ -13,44 +13,44 @@ std::string TDim2D::AsText() const { return std::to_string(Width) + " x " + std:
 
 float TDim2D::AspectRatio() const { return float(double(Width) / double(Height)); }
 
-void TDim2D::Scale(float aScale)
+void TDim2D::Scale(float scale)
 {
-    Width = RoundEven(double(Width) * aScale);
-    Height = RoundEven(double(Height) * aScale);
+    Width = RoundEven(double(Width) * scale);
+    Height = RoundEven(double(Height) * scale);
 }
 
-TDim2D TDim2D::Scaled(float aScale) const
+TDim2D TDim2D::Scaled(float scale) const
 {
     TDim2D d = *this;
-    d.Scale(aScale);
+    d.Scale(scale);
     return d;
 }
 
-float TDim2D::GetMaxScale(std::int32_t aMaxDim) const
+float TDim2D::GetMaxScale(std::int32_t maxDim) const
 {
-    return float(double(aMaxDim) / double(Width > Height ? Width : Height));
+    return float(double(maxDim) / double(Width > Height ? Width : Height));
 }
 
-float TDim2D::GetMaxScale(const TDim2D& aMaxDims) const
+float TDim2D::GetMaxScale(const TDim2D& maxDims) const
 {
-    return float(std::min(double(aMaxDims.Height) / Height, double(aMaxDims.Width) / Width));
+    return float(std::min(double(maxDims.Height) / Height, double(maxDims.Width) / Width));
 }
 
-TDim2D TDim2D::ScaleToMax(std::int32_t aMaxDim) const { return Scaled(GetMaxScale(aMaxDim)); }
-TDim2D TDim2D::ScaleToMax(const TDim2D& aMaxDims) const { return Scaled(GetMaxScale(aMaxDims)); }
-TDim2D TDim2D::ScaleToMax(std::int32_t MaxWidth, std::int32_t MaxHeight) const { return ScaleToMax(Create(MaxWidth, MaxHeight)); }
+TDim2D TDim2D::ScaleToMax(std::int32_t maxDim) const { return Scaled(GetMaxScale(maxDim)); }
+TDim2D TDim2D::ScaleToMax(const TDim2D& maxDims) const { return Scaled(GetMaxScale(maxDims)); }
+TDim2D TDim2D::ScaleToMax(std::int32_t maxWidth, std::int32_t maxHeight) const { return ScaleToMax(Create(maxWidth, maxHeight)); }
 
-void TDim2D::CropExpand(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom)
+void TDim2D::CropExpand(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
-    Width = std::max(Width + Left + Right, 64);
-    Height = std::max(Height + Top + Bottom, 64);
+    Width = std::max(Width + left + right, 64);
+    Height = std::max(Height + top + bottom, 64);
 }
 
-void ScaleSizeToFit(float& W, float& H, float MaxW, float MaxH)
+void ScaleSizeToFit(float& w, float& h, float maxW, float maxH)
 {
-    const float s = float(std::min(double(MaxH) / H, double(MaxW) / W));
-    W = s * W;
-    H = s * H;
+    const float s = float(std::min(double(maxH) / h, double(maxW) / w));
+    w = s * w;
+    h = s * h;
 }
 
 } // namespace quillora

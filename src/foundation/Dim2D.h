@@ -11,25 +11,25 @@ struct TDim2D {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
 
-    static TDim2D Create(std::int32_t aWidth, std::int32_t aHeight) { return {aWidth, aHeight}; }
+    static TDim2D Create(std::int32_t width, std::int32_t height) { return {width, height}; }
     std::string AsText() const;                 // "1024 x 768"
     float AspectRatio() const;                  // Width / Height
     bool HasZero() const { return Width == 0 || Height == 0; }
     bool IsDifferent(const TDim2D& v) const { return Width != v.Width || Height != v.Height; }
-    void Scale(float aScale);                   // in place, each side rounded
-    TDim2D Scaled(float aScale) const;
-    float GetMaxScale(std::int32_t aMaxDim) const;  // makes the longer side aMaxDim (height on a tie)
-    float GetMaxScale(const TDim2D& aMaxDims) const; // fits inside the box
-    TDim2D ScaleToMax(std::int32_t aMaxDim) const;
-    TDim2D ScaleToMax(const TDim2D& aMaxDims) const;
-    TDim2D ScaleToMax(std::int32_t MaxWidth, std::int32_t MaxHeight) const;
+    void Scale(float scale);                   // in place, each side rounded
+    TDim2D Scaled(float scale) const;
+    float GetMaxScale(std::int32_t maxDim) const;  // makes the longer side aMaxDim (height on a tie)
+    float GetMaxScale(const TDim2D& maxDims) const; // fits inside the box
+    TDim2D ScaleToMax(std::int32_t maxDim) const;
+    TDim2D ScaleToMax(const TDim2D& maxDims) const;
+    TDim2D ScaleToMax(std::int32_t maxWidth, std::int32_t maxHeight) const;
     // Adds the margins (positive expands, negative crops); a side of 64 or less becomes 64.
-    void CropExpand(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom);
+    void CropExpand(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
     bool operator==(const TDim2D&) const = default;
 };
 
-// Scales W and H by the factor that fits them inside MaxW x MaxH.
-void ScaleSizeToFit(float& W, float& H, float MaxW, float MaxH);
+// Scales w and h by the factor that fits them inside maxW x maxH.
+void ScaleSizeToFit(float& w, float& h, float maxW, float maxH);
 
 } // namespace quillora

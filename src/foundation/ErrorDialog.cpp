@@ -17,7 +17,7 @@ void SetErrorDialogHandler(TErrorDialogHandler handler)
     GHandler = std::move(handler);
 }
 
-void ShowErrorDialog(std::string_view Msg, std::string_view Title)
+void ShowErrorDialog(std::string_view msg, std::string_view title)
 {
     TErrorDialogHandler handler;
     {
@@ -25,10 +25,10 @@ void ShowErrorDialog(std::string_view Msg, std::string_view Title)
         handler = GHandler;
     }
     if (handler) {
-        handler(std::string(Msg), std::string(Title));
+        handler(std::string(msg), std::string(title));
         return;
     }
-    if (TConsole* console = Console()) console->Display(std::string(Title) + ": " + std::string(Msg), 1);
+    if (TConsole* console = Console()) console->Display(std::string(title) + ": " + std::string(msg), 1);
 }
 
 } // namespace quillora

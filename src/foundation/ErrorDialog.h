@@ -9,9 +9,9 @@
 
 namespace quillora {
 
-using TErrorDialogHandler = std::function<void(const std::string& Msg, const std::string& Title)>;
+using TErrorDialogHandler = std::function<void(const std::string& msg, const std::string& title)>;
 
 void SetErrorDialogHandler(TErrorDialogHandler handler);  // an empty handler restores the default
-void ShowErrorDialog(std::string_view Msg, std::string_view Title);
+void ShowErrorDialog(std::string_view msg, std::string_view title);
 
 } // namespace quillora

@@ -97,25 +97,25 @@ void CopyTree(const fs::path& src, const fs::path& dst)
 
 } // namespace
 
-std::string IncludeTrailingPathDelimiter(std::string_view Path)
+std::string IncludeTrailingPathDelimiter(std::string_view path)
 {
-    std::string p(Path);
+    std::string p(path);
     if (p.empty() || p.back() != '/') p += '/';
     return p;
 }
 
-std::string ExtractFilePath(std::string_view Path)
+std::string ExtractFilePath(std::string_view path)
 {
-    const std::size_t slash = Path.find_last_of('/');
-    return slash == std::string_view::npos ? std::string() : std::string(Path.substr(0, slash + 1));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-std::string ExtractFileExt(std::string_view Path)
+std::string ExtractFileExt(std::string_view path)
 {
-    const std::size_t slash = Path.find_last_of('/');
-    const std::size_t dot = Path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-    return std::string(Path.substr(dot));
+    return std::string(path.substr(dot));
 }
 
 std::string ProgramFolder()
@@ -132,15 +132,15 @@ std::string CustomTempFolder()
     return GCustomTempFolder;
 }
 
-void SetCustomTempFolder(std::string_view Folder)
+void SetCustomTempFolder(std::string_view folder)
 {
     std::lock_guard lock(GTempLock);
-    GCustomTempFolder = std::string(Folder);
+    GCustomTempFolder = std::string(folder);
 }
 
-std::string GetSpecialFolder(int CSIDL)
+std::string GetSpecialFolder(int csidl)
 {
-    switch (CSIDL) {
+    switch (csidl) {
     case CSIDL_LOCAL_APPDATA:
         return StripTrailingDelimiter(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"));
     case CSIDL_PERSONAL: {
@@ -155,19 +155,19 @@ std::string GetSpecialFolder(int CSIDL)
 
 std::string GetLocalAppDataFolder() { return GetSpecialFolder(CSIDL_LOCAL_APPDATA); }
 std::string GetMyDocumentsFolder() { return GetSpecialFolder(CSIDL_PERSONAL); }
-std::string GetLocalAppDataSubPath(std::string_view Name) { return IncludeTrailingPathDelimiter(GetLocalAppDataFolder()) + std::string(Name); }
-std::string GetLocalAppDataSubFolder(std::string_view Name) { return IncludeTrailingPathDelimiter(GetLocalAppDataSubPath(Name)); }
+std::string GetLocalAppDataSubPath(std::string_view name) { return IncludeTrailingPathDelimiter(GetLocalAppDataFolder()) + std::string(name); }
+std::string GetLocalAppDataSubFolder(std::string_view name) { return IncludeTrailingPathDelimiter(GetLocalAppDataSubPath(name)); }
 
-std::string AppDataPath(std::string_view Company, std::string_view App)
+std::string AppDataPath(std::string_view company, std::string_view app)
 {
     std::string p = GetLocalAppDataFolder();
-    if (!Company.empty()) p += "/" + std::string(Company);
-    return p + "/" + std::string(App);
+    if (!company.empty()) p += "/" + std::string(company);
+    return p + "/" + std::string(app);
 }
 
-std::string GetAppDataSubFolder(std::string_view Company, std::string_view App)
+std::string GetAppDataSubFolder(std::string_view company, std::string_view app)
 {
-    return IncludeTrailingPathDelimiter(AppDataPath(Company, App));
+    return IncludeTrailingPathDelimiter(AppDataPath(company, app));
 }
 
 std::string GetSystemTempPath() { return IncludeTrailingPathDelimiter(EnvOr("TMPDIR", "/tmp")); }
@@ -180,39 +180,39 @@ std::string GetTempFolder()
     return GetSystemTempPath();
 }
 
-bool CheckAndCreateFolder(const std::string& Path, bool RaiseOnFail)
+bool CheckAndCreateFolder(const std::string& path, bool raiseOnFail)
 {
     std::error_code ec;
-    if (!fs::is_directory(Path, ec)) {
-        fs::create_directories(Path, ec);
+    if (!fs::is_directory(path, ec)) {
+        fs::create_directories(path, ec);
     }
-    if (fs::is_directory(Path, ec)) return true;
-    if (RaiseOnFail) throw EQuilloraError("Cannot create folder " + Path);
-    ShowErrorDialog("Failed: CheckAndCreateFolder " + Path, Translate("Error Notice"));
+    if (fs::is_directory(path, ec)) return true;
+    if (raiseOnFail) throw EQuilloraError("Cannot create folder " + path);
+    ShowErrorDialog("Failed: CheckAndCreateFolder " + path, Translate("Error Notice"));
     return false;
 }
 
-bool DeleteFolder(const std::string& Path)
+bool DeleteFolder(const std::string& path)
 {
     std::error_code ec;
-    if (Path.empty() || !fs::is_directory(Path, ec)) return false;
-    fs::remove_all(Path, ec);
-    return !fs::exists(Path, ec);
+    if (path.empty() || !fs::is_directory(path, ec)) return false;
+    fs::remove_all(path, ec);
+    return !fs::exists(path, ec);
 }
 
-bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view Mask)
+bool CopyFolder(const std::string& src, const std::string& dst, std::string_view mask)
 {
     std::error_code ec;
-    if (!fs::is_directory(Src, ec)) {
-        ShowErrorCode("CopyFolder", -1, "Source folder does not exist: " + Src);
+    if (!fs::is_directory(src, ec)) {
+        ShowErrorCode("CopyFolder", -1, "Source folder does not exist: " + src);
         return false;
     }
     try {
-        fs::create_directories(Dst);
-        for (const auto& e : SortedEntries(Src)) {
-            if (!MatchMask(e.path().filename().string(), Mask)) continue;
-            if (IsFolder(e)) CopyTree(e.path(), fs::path(Dst) / e.path().filename());
-            else CopyFileByStream(e.path().string(), (fs::path(Dst) / e.path().filename()).string());
+        fs::create_directories(dst);
+        for (const auto& e : SortedEntries(src)) {
+            if (!MatchMask(e.path().filename().string(), mask)) continue;
+            if (IsFolder(e)) CopyTree(e.path(), fs::path(dst) / e.path().filename());
+            else CopyFileByStream(e.path().string(), (fs::path(dst) / e.path().filename()).string());
         }
     } catch (const std::exception& e) {
         ShowErrorCode("CopyFolder", -1, e.what());
@@ -221,17 +221,17 @@ bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view
     return true;
 }
 
-bool MoveFolderContents(const std::string& Src, const std::string& Dst)
+bool MoveFolderContents(const std::string& src, const std::string& dst)
 {
     std::error_code ec;
-    if (!fs::is_directory(Src, ec)) {
-        ShowErrorCode("MoveFolderContents", -1, "Source folder does not exist: " + Src);
+    if (!fs::is_directory(src, ec)) {
+        ShowErrorCode("MoveFolderContents", -1, "Source folder does not exist: " + src);
         return false;
     }
     try {
-        fs::create_directories(Dst);
-        for (const auto& e : SortedEntries(Src)) {
-            const fs::path target = fs::path(Dst) / e.path().filename();
+        fs::create_directories(dst);
+        for (const auto& e : SortedEntries(src)) {
+            const fs::path target = fs::path(dst) / e.path().filename();
             std::error_code ec;
             fs::rename(e.path(), target, ec);
             if (ec == std::errc::cross_device_link) {  // another file system: copy, then delete
@@ -249,12 +249,12 @@ bool MoveFolderContents(const std::string& Src, const std::string& Dst)
     return true;
 }
 
-int CountFilesInFolder(const std::string& Folder, bool Recursive)
+int CountFilesInFolder(const std::string& folder, bool recursive)
 {
     int count = 0;
-    for (const auto& e : SortedEntries(Folder)) {
+    for (const auto& e : SortedEntries(folder)) {
         if (IsFolder(e)) {
-            if (Recursive) count += CountFilesInFolder(e.path().string(), true);
+            if (recursive) count += CountFilesInFolder(e.path().string(), true);
         } else {
             ++count;
         }
@@ -262,36 +262,36 @@ int CountFilesInFolder(const std::string& Folder, bool Recursive)
     return count;
 }
 
-int DeleteOldFiles(const std::string& Folder, int Days, std::string_view Mask)
+int DeleteOldFiles(const std::string& folder, int days, std::string_view mask)
 {
-    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * Days;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
     int deleted = 0;
-    for (const auto& e : SortedEntries(Folder)) {
-        if (IsFolder(e) || !MatchMask(e.path().filename().string(), Mask)) continue;
+    for (const auto& e : SortedEntries(folder)) {
+        if (IsFolder(e) || !MatchMask(e.path().filename().string(), mask)) continue;
         std::error_code ec;
         const auto modified = fs::last_write_time(e.path(), ec);
         if (ec) continue;
-        if (Days == 0 || modified < limit)
+        if (days == 0 || modified < limit)
             if (fs::remove(e.path(), ec) && !ec) ++deleted;
     }
     return deleted;
 }
 
-bool CopyFileChecked(const std::string& Src, const std::string& Dst)
+bool CopyFileChecked(const std::string& src, const std::string& dst)
 {
     std::string problems;
     std::error_code ec;
-    const std::string srcFolder = ExtractFilePath(Src);
+    const std::string srcFolder = ExtractFilePath(src);
     if (!srcFolder.empty() && !fs::is_directory(srcFolder, ec)) problems = "Src folder does not exist: " + srcFolder;
-    else if (!fs::is_regular_file(Src, ec)) problems = "Src file does not exist: " + Src;
-    const std::string dstFolder = ExtractFilePath(Dst);
+    else if (!fs::is_regular_file(src, ec)) problems = "Src file does not exist: " + src;
+    const std::string dstFolder = ExtractFilePath(dst);
     if (!dstFolder.empty() && !fs::is_directory(dstFolder, ec)) {
         fs::create_directories(dstFolder, ec);
         if (!fs::is_directory(dstFolder, ec)) problems += "\r\nUnable to create folder: " + dstFolder;
     }
     if (problems.empty()) {
         try {
-            CopyFileByStream(Src, Dst);
+            CopyFileByStream(src, dst);
             return true;
         } catch (const EQuilloraError& e) {
             problems = e.what();
@@ -301,26 +301,26 @@ bool CopyFileChecked(const std::string& Src, const std::string& Dst)
     return false;
 }
 
-void CopyFileByStream(const std::string& Src, const std::string& Dst)
+void CopyFileByStream(const std::string& src, const std::string& dst)
 {
     std::error_code ec;
-    if (fs::equivalent(Src, Dst, ec))
-        throw EQuilloraError("Cannot copy " + Src + " onto itself");
-    std::ifstream in(Src, std::ios::binary);
+    if (fs::equivalent(src, dst, ec))
+        throw EQuilloraError("Cannot copy " + src + " onto itself");
+    std::ifstream in(src, std::ios::binary);
     struct stat st;
-    if (!in || ::stat(Src.c_str(), &st) != 0) throw EQuilloraError("Cannot open " + Src + ": " + std::strerror(errno));
+    if (!in || ::stat(src.c_str(), &st) != 0) throw EQuilloraError("Cannot open " + src + ": " + std::strerror(errno));
     try {
-        TFileAside out(Dst);
+        TFileAside out(dst);
         out.SetMode(st.st_mode & 0777);
         char buf[65536];
         while (in) {
             in.read(buf, sizeof buf);
             out.Write(std::string_view(buf, std::size_t(in.gcount())));
         }
-        if (in.bad()) throw EQuilloraError("Cannot read " + Src);
+        if (in.bad()) throw EQuilloraError("Cannot read " + src);
         out.Commit();
     } catch (const EQuilloraError& e) {
-        throw EQuilloraError("Cannot copy " + Src + " to " + Dst + ": " + e.what());
+        throw EQuilloraError("Cannot copy " + src + " to " + dst + ": " + e.what());
     }
 }
 
@@ -335,44 +335,44 @@ namespace {
 // A TFileAside's temporary of the target: "." + its name + ".aside-" + the six letters or digits
 // mkstemp chose, a regular file in the same folder. The marker keeps a user's own hidden file
 // (".doc.qaw.backup") from ever passing for one.
-bool IsTemporaryOf(const fs::directory_entry& Entry, std::string_view Prefix)
+bool IsTemporaryOf(const fs::directory_entry& entry, std::string_view prefix)
 {
-    const std::string name = Entry.path().filename().string();
-    if (name.size() != Prefix.size() + 6 || !name.starts_with(Prefix)) return false;
-    for (std::size_t i = Prefix.size(); i < name.size(); ++i)
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     std::error_code ec;
-    return Entry.symlink_status(ec).type() == fs::file_type::regular;
+    return entry.symlink_status(ec).type() == fs::file_type::regular;
 }
 
-std::string TemporaryPrefix(const std::string& FileName) { return "." + ExtractFileNameAnySlash(FileName) + ".aside-"; }
+std::string TemporaryPrefix(const std::string& fileName) { return "." + ExtractFileNameAnySlash(fileName) + ".aside-"; }
 
-std::string FolderOrDot(const std::string& FileName)
+std::string FolderOrDot(const std::string& fileName)
 {
-    const std::string folder = ExtractFilePath(FileName);
+    const std::string folder = ExtractFilePath(fileName);
     return folder.empty() ? std::string(".") : folder;
 }
 
 } // namespace
 
-int TFileAside::CountTemporaries(const std::string& FileName)
+int TFileAside::CountTemporaries(const std::string& fileName)
 {
-    const std::string prefix = TemporaryPrefix(FileName);
+    const std::string prefix = TemporaryPrefix(fileName);
     int n = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(FolderOrDot(FileName), ec))
+    for (const auto& e : fs::directory_iterator(FolderOrDot(fileName), ec))
         if (IsTemporaryOf(e, prefix)) ++n;
     return n;
 }
 
-TFileAside::TFileAside(std::string FileName, TAsideOptions Options)
-    : FFileName(std::move(FileName)), FDurable(Options.Durable)
+TFileAside::TFileAside(std::string fileName, TAsideOptions options)
+    : FFileName(std::move(fileName)), FDurable(options.Durable)
 {
     const std::string folder = ExtractFilePath(FFileName);
     const std::string name = ExtractFileNameAnySlash(FFileName);
     if (name.empty() || name == "." || name == ".." || name.back() == '/')
         throw EFileWriteError("Cannot write " + FFileName + ": not a file name");
-    if (Options.RemoveLeftovers) {
+    if (options.RemoveLeftovers) {
         // An earlier write killed before its rename left its temporary: it is never the file.
         const std::string prefix = TemporaryPrefix(FFileName);
         std::error_code ec;
@@ -395,31 +395,31 @@ TFileAside::~TFileAside()
     if (!FCommitted && !FTempName.empty()) ::unlink(FTempName.c_str());
 }
 
-void TFileAside::Fail(int Errno)
+void TFileAside::Fail(int errnoValue)
 {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     ::unlink(FTempName.c_str());
     FTempName.clear();
-    throw EFileWriteError("Cannot write " + FFileName + ": " + std::strerror(Errno ? Errno : EIO));
+    throw EFileWriteError("Cannot write " + FFileName + ": " + std::strerror(errnoValue ? errnoValue : EIO));
 }
 
-void TFileAside::Put(const void* Data, std::size_t Size, std::int64_t Offset)
+void TFileAside::Put(const void* data, std::size_t size, std::int64_t offset)
 {
     if (FFd < 0) throw EFileWriteError("Cannot write " + FFileName + ": the file is closed");
-    const char* p = static_cast<const char*>(Data);
-    while (Size > 0) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
         int err = TFileFaultSeam::Check(TFaultPoint::fpWrite);
-        const ssize_t w = err ? -1 : Offset < 0 ? ::write(FFd, p, Size) : ::pwrite(FFd, p, Size, off_t(Offset));
+        const ssize_t w = err ? -1 : offset < 0 ? ::write(FFd, p, size) : ::pwrite(FFd, p, size, off_t(offset));
         if (w < 0 && !err) err = errno;
         if (w < 0 && err == EINTR) continue;
         if (w <= 0) Fail(w < 0 ? err : ENOSPC);
         p += w;
-        Size -= std::size_t(w);
-        if (Offset < 0)
+        size -= std::size_t(w);
+        if (offset < 0)
             FSize += std::uint64_t(w);
         else
-            Offset += w;
+            offset += w;
     }
 }
 
@@ -466,29 +466,29 @@ void TFileAside::Commit()
     }
 }
 
-void WriteFileAside(const std::string& FileName, std::string_view Bytes, TAsideOptions Options)
+void WriteFileAside(const std::string& fileName, std::string_view bytes, TAsideOptions options)
 {
-    TFileAside file(FileName, Options);
-    file.Write(Bytes);
+    TFileAside file(fileName, options);
+    file.Write(bytes);
     file.Commit();
 }
 
-void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail)
+void ShowErrorCode(std::string_view functionName, int code, std::string_view detail)
 {
-    std::string msg = std::string(FunctionName) + "() error code: " + std::to_string(Code);
-    if (!Detail.empty()) msg += "\r\n" + std::string(Detail);
+    std::string msg = std::string(functionName) + "() error code: " + std::to_string(code);
+    if (!detail.empty()) msg += "\r\n" + std::string(detail);
     ShowErrorDialog(msg, Translate("Error Notice"));
 }
 
-std::int64_t GetFileSizeByName(const std::string& PathOrMask)
+std::int64_t GetFileSizeByName(const std::string& pathOrMask)
 {
     std::error_code ec;
-    const std::string name = ExtractFileNameAnySlash(PathOrMask);
+    const std::string name = ExtractFileNameAnySlash(pathOrMask);
     if (name.find_first_of("*?") == std::string::npos) {
-        const auto size = fs::file_size(PathOrMask, ec);
+        const auto size = fs::file_size(pathOrMask, ec);
         return ec ? 0 : std::int64_t(size);
     }
-    const std::string folder = ExtractFilePath(PathOrMask);
+    const std::string folder = ExtractFilePath(pathOrMask);
     for (const auto& e : SortedEntries(folder.empty() ? "." : folder)) {
         if (IsFolder(e) || !MatchMask(e.path().filename().string(), name)) continue;
         const auto size = fs::file_size(e.path(), ec);
@@ -497,28 +497,28 @@ std::int64_t GetFileSizeByName(const std::string& PathOrMask)
     return 0;
 }
 
-std::int64_t GetDiskFreeSpaceMB(const std::string& Path)
+std::int64_t GetDiskFreeSpaceMB(const std::string& path)
 {
     struct statvfs sv;
-    if (::statvfs(Path.c_str(), &sv) != 0) return -1;
+    if (::statvfs(path.c_str(), &sv) != 0) return -1;
     return std::int64_t(sv.f_bavail) * std::int64_t(sv.f_frsize) / 1048576;
 }
 
-std::string ExtractFileNameAnySlash(std::string_view Path)
+std::string ExtractFileNameAnySlash(std::string_view path)
 {
-    if (Path.empty()) return "";
-    std::size_t start = Path.size() - 1;  // the final character always belongs to the name
-    while (start > 0 && Path[start - 1] != '/' && Path[start - 1] != '\\') --start;
-    return std::string(Path.substr(start));
+    if (path.empty()) return "";
+    std::size_t start = path.size() - 1;  // the final character always belongs to the name
+    while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+    return std::string(path.substr(start));
 }
 
-bool MatchesAnyMask(std::string_view FileName, std::string_view Masks)
+bool MatchesAnyMask(std::string_view fileName, std::string_view masks)
 {
-    const std::string name = ExtractFileNameAnySlash(FileName);
+    const std::string name = ExtractFileNameAnySlash(fileName);
     std::size_t pos = 0;
-    while (pos <= Masks.size()) {
-        const std::size_t end = std::min(Masks.find(';', pos), Masks.size());
-        const std::string_view mask = Masks.substr(pos, end - pos);
+    while (pos <= masks.size()) {
+        const std::size_t end = std::min(masks.find(';', pos), masks.size());
+        const std::string_view mask = masks.substr(pos, end - pos);
         if (!mask.empty() && MatchMask(name, mask)) return true;
         pos = end + 1;
     }
@@ -535,7 +535,7 @@ std::string TimeStampString()
     return buf;
 }
 
-std::string RandomString(int Length)
+std::string RandomString(int length)
 {
     static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     // Seeded once per thread from the system's entropy, never from the clock: two calls in the
@@ -543,55 +543,55 @@ std::string RandomString(int Length)
     thread_local std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, Letters.size() - 1);
     std::string out;
-    for (int i = 0; i < Length; ++i) out += Letters[pick(engine)];
+    for (int i = 0; i < length; ++i) out += Letters[pick(engine)];
     return out;
 }
 
-std::string CreateTempFolder(std::string_view Prefix)
+std::string CreateTempFolder(std::string_view prefix)
 {
-    std::string templ = GetTempFolder() + std::string(Prefix) + "XXXXXX";
+    std::string templ = GetTempFolder() + std::string(prefix) + "XXXXXX";
     if (!::mkdtemp(templ.data()))
         throw EQuilloraError("Cannot create a temporary folder in " + GetTempFolder() + ": " + std::strerror(errno));
     return IncludeTrailingPathDelimiter(templ);
 }
 
-void SplitNumberedFileName(std::string_view FileName, std::string& Name, std::string& Ext, int& Number)
+void SplitNumberedFileName(std::string_view fileName, std::string& name, std::string& ext, int& number)
 {
-    Ext = ExtractFileExt(FileName);
-    std::string base = ExtractFileNameAnySlash(FileName.substr(0, FileName.size() - Ext.size()));
+    ext = ExtractFileExt(fileName);
+    std::string base = ExtractFileNameAnySlash(fileName.substr(0, fileName.size() - ext.size()));
     if (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.clear();
-    Name = base;
-    Number = 0;
-    const std::size_t us = Name.find_last_of('_');
+    name = base;
+    number = 0;
+    const std::size_t us = name.find_last_of('_');
     if (us == std::string::npos) return;
-    const std::string digits = Name.substr(us + 1);
+    const std::string digits = name.substr(us + 1);
     if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return;
-    Number = std::stoi(digits);
-    Name = Name.substr(0, us);
+    number = std::stoi(digits);
+    name = name.substr(0, us);
 }
 
-std::string NextNumberedFileName(std::string_view FileName)
+std::string NextNumberedFileName(std::string_view fileName)
 {
     std::string name, ext;
     int number;
-    SplitNumberedFileName(FileName, name, ext, number);
+    SplitNumberedFileName(fileName, name, ext, number);
     std::string n = std::to_string(number + 1);
     if (n.size() < 2) n = "0" + n;
-    return ExtractFilePath(FileName) + name + "_" + n + ext;
+    return ExtractFilePath(fileName) + name + "_" + n + ext;
 }
 
-void MakeUniqueFileName(std::string& FileName)
+void MakeUniqueFileName(std::string& fileName)
 {
     std::error_code ec;
-    while (fs::exists(FileName, ec)) FileName = NextNumberedFileName(FileName);
+    while (fs::exists(fileName, ec)) fileName = NextNumberedFileName(fileName);
 }
 
-void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>& Entries, TZipCompression Compression,
-                   TAsideOptions Options)
+void ZipFilesAside(const std::string& zipFileName, const std::vector<TZipEntry>& entries, TZipCompression compression,
+                   TAsideOptions options)
 {
-    TFileAside out(ZipFileName, Options);
-    if (Entries.empty()) {
+    TFileAside out(zipFileName, options);
+    if (entries.empty()) {
         // libzip removes an archive left without entries; an empty archive is its end record alone.
         static const char EmptyZip[22] = {'P', 'K', 5, 6};
         out.Write(std::string_view(EmptyZip, sizeof EmptyZip));
@@ -607,15 +607,15 @@ void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>&
         zip_error_init_with_code(&ze, err);
         const std::string msg = zip_error_strerror(&ze);
         zip_error_fini(&ze);
-        throw EQuilloraError("Cannot create archive " + ZipFileName + ": " + msg);
+        throw EQuilloraError("Cannot create archive " + zipFileName + ": " + msg);
     }
     auto fail = [&](const std::string& what) {
         const std::string msg = what + ": " + zip_strerror(za);
         zip_discard(za);
-        throw EQuilloraError("Cannot write archive " + ZipFileName + ": " + msg);
+        throw EQuilloraError("Cannot write archive " + zipFileName + ": " + msg);
     };
-    const zip_int32_t method = Compression == TZipCompression::zcDeflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    for (const TZipEntry& entry : Entries) {
+    const zip_int32_t method = compression == TZipCompression::zcDeflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    for (const TZipEntry& entry : entries) {
         zip_source_t* src = zip_source_file(za, entry.Path.c_str(), 0, -1);
         if (!src) fail(entry.NameInZip);
         const zip_int64_t index = zip_file_add(za, entry.NameInZip.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
@@ -629,17 +629,17 @@ void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>&
     out.Commit();
 }
 
-void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
-               std::string_view RootInZip, TZipCompression Compression)
+void ZipFolder(const std::string& zipFileName, const std::string& folder, std::string_view mask,
+               std::string_view rootInZip, TZipCompression compression)
 {
-    std::string root(RootInZip);
+    std::string root(rootInZip);
     std::replace(root.begin(), root.end(), '\\', '/');
     if (!root.empty() && root.back() != '/') root += '/';
     std::vector<TZipEntry> entries;
-    for (const auto& e : SortedEntries(Folder))
-        if (!IsFolder(e) && MatchMask(e.path().filename().string(), Mask))
+    for (const auto& e : SortedEntries(folder))
+        if (!IsFolder(e) && MatchMask(e.path().filename().string(), mask))
             entries.push_back({e.path().string(), root + e.path().filename().string()});
-    ZipFilesAside(ZipFileName, entries, Compression);
+    ZipFilesAside(zipFileName, entries, compression);
 }
 
 
@@ -726,18 +726,18 @@ void ClearFolderLeftovers(const fs::path& target, const std::function<bool(const
 
 } // namespace
 
-void ReplaceFolderAside(const std::string& Source, const std::string& Target,
-                        const std::function<bool(const std::string& Name)>& Owned)
+void ReplaceFolderAside(const std::string& source, const std::string& targetValue,
+                        const std::function<bool(const std::string& name)>& owned)
 {
-    const fs::path target = fs::path(StripTrailingDelimiter(Target));
+    const fs::path target = fs::path(StripTrailingDelimiter(targetValue));
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string aside;
     try {
-        ClearFolderLeftovers(target, Owned);
+        ClearFolderLeftovers(target, owned);
         std::string templ = (parent / (FolderAsidePrefix(target) + "XXXXXX")).string();
         if (!::mkdtemp(templ.data())) throw std::system_error(errno, std::generic_category());
         aside = templ;
-        CopyTreeDurably(Source, aside);
+        CopyTreeDurably(source, aside);
         std::error_code ec;
         const bool exists = fs::exists(fs::symlink_status(target, ec));
         if (exists && !fs::is_directory(fs::symlink_status(target, ec))) throw std::system_error(ENOTDIR, std::generic_category());
@@ -757,16 +757,16 @@ void ReplaceFolderAside(const std::string& Source, const std::string& Target,
     // user's files and goes. Failures here leave a leftover the next replacement clears.
     std::error_code ec;
     try {
-        if (fs::exists(aside, ec)) HandOverUserEntries(aside, target, Owned);
+        if (fs::exists(aside, ec)) HandOverUserEntries(aside, target, owned);
         fs::remove_all(aside, ec);
         SyncPath(parent, true);
     } catch (const std::exception&) {
     }
 }
 
-int CountFolderTemporaries(const std::string& Target)
+int CountFolderTemporaries(const std::string& targetValue)
 {
-    const fs::path target = fs::path(StripTrailingDelimiter(Target));
+    const fs::path target = fs::path(StripTrailingDelimiter(targetValue));
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     int n = 0;
     std::error_code ec;

@@ -20,55 +20,55 @@
 
 namespace quillora {
 
-std::string IncludeTrailingPathDelimiter(std::string_view Path);  // "" gives "/"
-std::string ExtractFilePath(std::string_view Path);   // the folder with its trailing "/"
-std::string ExtractFileExt(std::string_view Path);    // ".qaw"; "" without an extension
+std::string IncludeTrailingPathDelimiter(std::string_view path);  // "" gives "/"
+std::string ExtractFilePath(std::string_view path);   // the folder with its trailing "/"
+std::string ExtractFileExt(std::string_view path);    // ".qaw"; "" without an extension
 
 // The folder of the running executable, with a trailing delimiter.
 std::string ProgramFolder();
 // The temporary folder chosen in the system settings; empty by default.
 std::string CustomTempFolder();
-void SetCustomTempFolder(std::string_view Folder);
+void SetCustomTempFolder(std::string_view folder);
 
 // Shell folder identifiers that the program asks for.
 constexpr int CSIDL_PERSONAL = 5;         // the user's documents folder
 constexpr int CSIDL_LOCAL_APPDATA = 28;   // the per-user data folder
 // $XDG_DATA_HOME (default ~/.local/share) for 28, the documents folder for 5, else "".
-std::string GetSpecialFolder(int CSIDL);
+std::string GetSpecialFolder(int csidl);
 std::string GetLocalAppDataFolder();
 std::string GetMyDocumentsFolder();
-std::string GetLocalAppDataSubPath(std::string_view Name);
-std::string GetLocalAppDataSubFolder(std::string_view Name);
-// Local data folder [+ "/" + Company] + "/" + App: AppDataPath("Quillora", "Quillora x64").
-std::string AppDataPath(std::string_view Company, std::string_view App);
-std::string GetAppDataSubFolder(std::string_view Company, std::string_view App);
+std::string GetLocalAppDataSubPath(std::string_view name);
+std::string GetLocalAppDataSubFolder(std::string_view name);
+// Local data folder [+ "/" + company] + "/" + app: AppDataPath("Quillora", "Quillora x64").
+std::string AppDataPath(std::string_view company, std::string_view app);
+std::string GetAppDataSubFolder(std::string_view company, std::string_view app);
 std::string GetSystemTempPath();   // $TMPDIR or /tmp, with a trailing delimiter
 // CustomTempFolder with a trailing delimiter when it is set and exists, else the system's.
 std::string GetTempFolder();
 
-// Creates the folder and its missing parents. On failure: with RaiseOnFail throws
-// "Cannot create folder <Path>", else reports "Failed: CheckAndCreateFolder <Path>" and
+// Creates the folder and its missing parents. On failure: with raiseOnFail throws
+// "Cannot create folder <path>", else reports "Failed: CheckAndCreateFolder <path>" and
 // returns false.
-bool CheckAndCreateFolder(const std::string& Path, bool RaiseOnFail);
+bool CheckAndCreateFolder(const std::string& path, bool raiseOnFail);
 // Deletes the folder with its contents; true only when it existed and is gone.
-bool DeleteFolder(const std::string& Path);
-// Copies the entries of Src matching Mask ("*.*" for all; folders with their contents) into
-// Dst, creating it and overwriting files there.
-bool CopyFolder(const std::string& Src, const std::string& Dst, std::string_view Mask);
-// Moves everything in Src into the folder Dst (created when missing).
-bool MoveFolderContents(const std::string& Src, const std::string& Dst);
-// Files (never folders) in Folder, and with Recursive those of its sub-folders too.
-int CountFilesInFolder(const std::string& Folder, bool Recursive);
-// Deletes the files of Folder matching Mask modified more than Days days ago (all of them for
-// Days 0); returns how many were deleted.
-int DeleteOldFiles(const std::string& Folder, int Days, std::string_view Mask);
+bool DeleteFolder(const std::string& path);
+// Copies the entries of src matching mask ("*.*" for all; folders with their contents) into
+// dst, creating it and overwriting files there.
+bool CopyFolder(const std::string& src, const std::string& dst, std::string_view mask);
+// Moves everything in src into the folder dst (created when missing).
+bool MoveFolderContents(const std::string& src, const std::string& dst);
+// Files (never folders) in folder, and with recursive those of its sub-folders too.
+int CountFilesInFolder(const std::string& folder, bool recursive);
+// Deletes the files of folder matching mask modified more than days days ago (all of them for
+// days 0); returns how many were deleted.
+int DeleteOldFiles(const std::string& folder, int days, std::string_view mask);
 
-// Checks that Src exists and Dst's folder exists or can be made, reporting every problem in
+// Checks that src exists and dst's folder exists or can be made, reporting every problem in
 // one message, then copies with CopyFileByStream (whose failure is reported too).
-bool CopyFileChecked(const std::string& Src, const std::string& Dst);
-// Copies Src to a temporary file beside Dst and renames it over Dst, so Dst is either the old
-// file or the whole new one. Throws when Src and Dst are the same file or on any I/O error.
-void CopyFileByStream(const std::string& Src, const std::string& Dst);
+bool CopyFileChecked(const std::string& src, const std::string& dst);
+// Copies src to a temporary file beside dst and renames it over dst, so dst is either the old
+// file or the whole new one. Throws when src and dst are the same file or on any I/O error.
+void CopyFileByStream(const std::string& src, const std::string& dst);
 // A file could not be written; the message names the file and the system's reason.
 class EFileWriteError : public EQuilloraError {
 public:
@@ -82,7 +82,7 @@ enum class TFaultPoint : std::uint8_t { fpWrite, fpFsync, fpRename };
 // returns 0 to let it run or an errno value to make it fail with that error. Unset in the program.
 struct TFileFaultSeam {
     static std::function<int(TFaultPoint)>& Hook();
-    static int Check(TFaultPoint Point) { return Hook() ? Hook()(Point) : 0; }
+    static int Check(TFaultPoint point) { return Hook() ? Hook()(point) : 0; }
 };
 
 struct TAsideOptions {
@@ -102,7 +102,7 @@ struct TAsideOptions {
 // EFileWriteError "Cannot write <FileName>: <cause>".
 class TFileAside {
 public:
-    explicit TFileAside(std::string FileName, TAsideOptions Options = {});   // creates the temporary file; throws
+    explicit TFileAside(std::string fileName, TAsideOptions options = {});   // creates the temporary file; throws
     ~TFileAside();
     TFileAside(const TFileAside&) = delete;
     TFileAside& operator=(const TFileAside&) = delete;
@@ -112,24 +112,24 @@ public:
     // the same name, as an archive library does; Commit takes whatever file is there then).
     const std::string& TempName() const { return FTempName; }
     // Appends (with the system's reason, such as "File too large", on failure).
-    void Write(std::string_view Bytes) { Put(Bytes.data(), Bytes.size(), -1); }
-    void Write(const void* Data, std::size_t Size) { Put(Data, Size, -1); }
+    void Write(std::string_view bytes) { Put(bytes.data(), bytes.size(), -1); }
+    void Write(const void* data, std::size_t size) { Put(data, size, -1); }
     // Overwrites bytes already written (a header whose sizes are known only afterwards).
-    void WriteAt(std::uint64_t Offset, const void* Data, std::size_t Size) { Put(Data, Size, std::int64_t(Offset)); }
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) { Put(data, size, std::int64_t(offset)); }
     std::uint64_t Size() const { return FSize; }
     // The finished file's permissions; by default those of the file it replaces, or for a new
     // file the usual ones (0666 less the umask).
-    void SetMode(mode_t Mode) { FMode = Mode; }
+    void SetMode(mode_t mode) { FMode = mode; }
     // The folder flush after the rename is best effort: the new file already is the target.
     void Commit();
 
-    // Temporaries of FileName left in its folder (for tests and clean-up).
-    static int CountTemporaries(const std::string& FileName);
+    // Temporaries of fileName left in its folder (for tests and clean-up).
+    static int CountTemporaries(const std::string& fileName);
 
 private:
-    [[noreturn]] void Fail(int Errno);
-    // Appends (Offset < 0) or overwrites at Offset, through the fault seam.
-    void Put(const void* Data, std::size_t Size, std::int64_t Offset);
+    [[noreturn]] void Fail(int errnoValue);
+    // Appends (offset < 0) or overwrites at offset, through the fault seam.
+    void Put(const void* data, std::size_t size, std::int64_t offset);
 
     std::string FFileName, FTempName;
     int FFd = -1;
@@ -139,56 +139,56 @@ private:
     std::optional<mode_t> FMode;
 };
 
-// A folder replaced whole or not at all: Source's files are copied into a new private folder
-// beside Target and flushed, then that folder is swapped with Target in one step (renameat2
-// RENAME_EXCHANGE) and the old one removed. Entries of the old Target for which Owned is false
+// A folder replaced whole or not at all: source's files are copied into a new private folder
+// beside target and flushed, then that folder is swapped with target in one step (renameat2
+// RENAME_EXCHANGE) and the old one removed. Entries of the old target for which owned is false
 // (the user's own files) are moved into the new one. Until the swap, and whenever it fails,
-// Target is as it was. A swap cut short by a kill leaves one hidden folder, which the next
-// replacement of Target clears (handing its user files back first). Throws EFileWriteError
-// "Cannot write <Target>: <cause>". Goes through TFileFaultSeam like TFileAside.
-void ReplaceFolderAside(const std::string& Source, const std::string& Target,
-                        const std::function<bool(const std::string& Name)>& Owned);
-// Hidden folders a replacement of Target left (for tests and clean-up).
-int CountFolderTemporaries(const std::string& Target);
+// target is as it was. A swap cut short by a kill leaves one hidden folder, which the next
+// replacement of target clears (handing its user files back first). Throws EFileWriteError
+// "Cannot write <target>: <cause>". Goes through TFileFaultSeam like TFileAside.
+void ReplaceFolderAside(const std::string& source, const std::string& target,
+                        const std::function<bool(const std::string& name)>& owned);
+// Hidden folders a replacement of target left (for tests and clean-up).
+int CountFolderTemporaries(const std::string& target);
 
-// Writes Bytes to FileName through a TFileAside. Throws EFileWriteError naming the file.
-void WriteFileAside(const std::string& FileName, std::string_view Bytes, TAsideOptions Options = {});
+// Writes bytes to fileName through a TFileAside. Throws EFileWriteError naming the file.
+void WriteFileAside(const std::string& fileName, std::string_view bytes, TAsideOptions options = {});
 
-// Reports "<FunctionName>() error code: <Code>" and Detail on a second line.
-void ShowErrorCode(std::string_view FunctionName, int Code, std::string_view Detail);
+// Reports "<functionName>() error code: <code>" and detail on a second line.
+void ShowErrorCode(std::string_view functionName, int code, std::string_view detail);
 // Size of the file, or of the first file (by name) matching the mask; 0 when none.
-std::int64_t GetFileSizeByName(const std::string& PathOrMask);
-std::int64_t GetDiskFreeSpaceMB(const std::string& Path);  // -1 when the query fails
+std::int64_t GetFileSizeByName(const std::string& pathOrMask);
+std::int64_t GetDiskFreeSpaceMB(const std::string& path);  // -1 when the query fails
 // The part after the last "/" or "\"; a path ending in one keeps it: "a/b/" gives "b/".
-std::string ExtractFileNameAnySlash(std::string_view Path);
-// Masks separated by ";", matched case-insensitively against the file name part.
-bool MatchesAnyMask(std::string_view FileName, std::string_view Masks);
+std::string ExtractFileNameAnySlash(std::string_view path);
+// masks separated by ";", matched case-insensitively against the file name part.
+bool MatchesAnyMask(std::string_view fileName, std::string_view masks);
 std::string TimeStampString();  // local time "yyyymmdd_hhnn"
-// Letters a-z and A-Z from a generator seeded once per thread; "" for Length < 1.
-std::string RandomString(int Length);
-// Makes a new private folder (mode 0700) GetTempFolder() + Prefix + six random characters,
+// Letters a-z and A-Z from a generator seeded once per thread; "" for length < 1.
+std::string RandomString(int length);
+// Makes a new private folder (mode 0700) GetTempFolder() + prefix + six random characters,
 // returned with a trailing delimiter; the caller deletes it with DeleteFolder. Throws.
-std::string CreateTempFolder(std::string_view Prefix);
+std::string CreateTempFolder(std::string_view prefix);
 
-// "/a/Sketch_09.qaw" gives Name "Sketch", Ext ".qaw", Number 9; without a number suffix Number 0.
-void SplitNumberedFileName(std::string_view FileName, std::string& Name, std::string& Ext, int& Number);
-std::string NextNumberedFileName(std::string_view FileName);  // "/a/Sketch_10.qaw"
-void MakeUniqueFileName(std::string& FileName);
+// "/a/Sketch_09.qaw" gives name "Sketch", ext ".qaw", number 9; without a number suffix number 0.
+void SplitNumberedFileName(std::string_view fileName, std::string& name, std::string& ext, int& number);
+std::string NextNumberedFileName(std::string_view fileName);  // "/a/Sketch_10.qaw"
+void MakeUniqueFileName(std::string& fileName);
 
 enum class TZipCompression { zcStore, zcDeflate };
 // One file to pack: where it is, and its name in the archive ("Ly00/PaintMap.z", UTF-8).
 struct TZipEntry {
     std::string Path, NameInZip;
 };
-// Packs the files into ZipFileName through a write-aside file: the new archive replaces an old
+// Packs the files into zipFileName through a write-aside file: the new archive replaces an old
 // one only once it is complete (no entries give the empty archive). Throws EQuilloraError naming
 // the archive and the entry, leaving any old archive as it was.
-void ZipFilesAside(const std::string& ZipFileName, const std::vector<TZipEntry>& Entries, TZipCompression Compression,
-                   TAsideOptions Options = {});
-// Packs the top-level files of Folder matching Mask into ZipFileName under RootInZip + "/"
+void ZipFilesAside(const std::string& zipFileName, const std::vector<TZipEntry>& entries, TZipCompression compression,
+                   TAsideOptions options = {});
+// Packs the top-level files of folder matching mask into zipFileName under rootInZip + "/"
 // (entry names in UTF-8). The new archive replaces an old one only once it is complete.
 // Throws on failure, leaving any old archive as it was.
-void ZipFolder(const std::string& ZipFileName, const std::string& Folder, std::string_view Mask,
-               std::string_view RootInZip, TZipCompression Compression);
+void ZipFolder(const std::string& zipFileName, const std::string& folder, std::string_view mask,
+               std::string_view rootInZip, TZipCompression compression);
 
 } // namespace quillora

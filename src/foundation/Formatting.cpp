@@ -87,17 +87,17 @@ std::vector<std::uint16_t> Utf16Units(std::string_view s)
 
 } // namespace
 
-std::string FormatFixed(double Value, int Decimals)
+std::string FormatFixed(double value, int decimals)
 {
     char buf[512];
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals);
-    if (ec != std::errc()) return std::isnan(Value) ? "NAN" : (Value < 0 ? "-INF" : "INF");
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
     return std::string(buf, ptr);
 }
 
-bool ParseDecimal(std::string_view Text, double& Value)
+bool ParseDecimal(std::string_view text, double& value)
 {
-    std::string number(Text);
+    std::string number(text);
     if (number.find('.') == std::string::npos) {
         const std::size_t comma = number.find(',');
         if (comma != std::string::npos && number.find(',', comma + 1) == std::string::npos) number[comma] = '.';
@@ -109,14 +109,14 @@ bool ParseDecimal(std::string_view Text, double& Value)
     double parsed = 0.0;
     const auto [end, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
     if (ec != std::errc() || end != last || !std::isfinite(parsed)) return false;
-    Value = parsed;
+    value = parsed;
     return true;
 }
 
-std::string FormatByteSize(std::int64_t Bytes)
+std::string FormatByteSize(std::int64_t bytes)
 {
     constexpr double KB = 1024.0, MB = 1024.0 * 1024.0, GB = 1000.0 * MB, TB = 1000.0 * GB;
-    const double b = double(Bytes);
+    const double b = double(bytes);
     if (b > TB) return FormatOptionalDigits(b / TB, 1) + " TB";
     if (b > GB) return FormatOptionalDigits(b / GB, 1) + " GB";
     if (b > MB) return FormatOptionalDigits(b / MB, 0) + " MB";
@@ -124,15 +124,15 @@ std::string FormatByteSize(std::int64_t Bytes)
     return FormatOptionalDigits(b, 0) + " bytes";
 }
 
-std::string FormatMegabytes(int MB)
+std::string FormatMegabytes(int mb)
 {
-    if (MB <= 1024) return std::to_string(MB) + " MB";
-    return FormatFixed(MB / 1024.0, 2) + " GB";
+    if (mb <= 1024) return std::to_string(mb) + " MB";
+    return FormatFixed(mb / 1024.0, 2) + " GB";
 }
 
-std::string FormatNumberGrouped(float Value)
+std::string FormatNumberGrouped(float value)
 {
-    std::string digits = FormatFixed(std::round(double(Value)), 0);
+    std::string digits = FormatFixed(std::round(double(value)), 0);
     const bool negative = !digits.empty() && digits[0] == '-';
     if (negative) digits.erase(0, 1);
     if (digits == "0") return "0";
@@ -144,23 +144,23 @@ std::string FormatNumberGrouped(float Value)
     return negative ? "-" + out : out;
 }
 
-std::string Pluralize(std::int64_t Count, std::string_view Word)
+std::string Pluralize(std::int64_t count, std::string_view word)
 {
-    return std::to_string(Count) + " " + std::string(Word) + (Count == 1 ? "" : "s");
+    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-std::string IntWithSuffix(std::int64_t Count, std::string_view Suffix)
+std::string IntWithSuffix(std::int64_t count, std::string_view suffix)
 {
-    return std::to_string(Count) + std::string(Suffix);
+    return std::to_string(count) + std::string(suffix);
 }
 
-std::string FormatDuration(double Seconds)
+std::string FormatDuration(double secondsValue)
 {
     constexpr double Year = 365.0 * 86400.0;
     // Beyond 64-bit whole years (or not a number at all) there is nothing sensible to count.
-    if (!std::isfinite(Seconds) || std::fabs(Seconds / Year) >= 9.2e18) return "an eternity";
-    const auto years = std::int64_t(std::trunc(Seconds / Year));
-    double r = Seconds - double(years) * Year;
+    if (!std::isfinite(secondsValue) || std::fabs(secondsValue / Year) >= 9.2e18) return "an eternity";
+    const auto years = std::int64_t(std::trunc(secondsValue / Year));
+    double r = secondsValue - double(years) * Year;
     const auto weeks = std::int64_t(std::trunc(r / 604800));
     r -= double(weeks) * 604800;
     const auto days = std::int64_t(std::trunc(r / 86400));
@@ -181,57 +181,57 @@ std::string FormatDuration(double Seconds)
     return IntWithSuffix(seconds, "s");
 }
 
-std::string FormatNameValueInt(std::string_view Name, float Value)
+std::string FormatNameValueInt(std::string_view name, float value)
 {
-    return std::string(Name) + " = " + FormatFixed(Value, 0);
+    return std::string(name) + " = " + FormatFixed(value, 0);
 }
 
-std::string FormatNameValue3(std::string_view Name, float Value)
+std::string FormatNameValue3(std::string_view name, float value)
 {
-    return std::string(Name) + " = " + FormatFixed(Value, 3);
+    return std::string(name) + " = " + FormatFixed(value, 3);
 }
 
-std::string ColorToHexString(std::int32_t Color)
+std::string ColorToHexString(std::int32_t color)
 {
     static const char Digits[] = "0123456789ABCDEF";
     std::string out = "$";
-    const auto v = std::uint32_t(Color);
+    const auto v = std::uint32_t(color);
     for (int shift = 28; shift >= 0; shift -= 4) out += Digits[(v >> shift) & 0xF];
     return out;
 }
 
-int VersionStringToNumber(std::string_view Text)
+int VersionStringToNumber(std::string_view text)
 {
-    auto digit = [&Text](std::size_t i) {
-        if (i >= Text.size() || Text[i] < '0' || Text[i] > '9')
-            throw EQuilloraError("\"" + std::string(Text) + "\" is not a version number");
-        return Text[i] - '0';
+    auto digit = [&text](std::size_t i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            throw EQuilloraError("\"" + std::string(text) + "\" is not a version number");
+        return text[i] - '0';
     };
     return digit(0) * 10 + digit(2);
 }
 
-void DecimalToFraction(double Value, double& Numerator, double& Denominator, double Accuracy)
+void DecimalToFraction(double value, double& numerator, double& denominator, double accuracy)
 {
-    if (std::isnan(Value)) {  // no fraction approaches it; the loop below would never end
-        Numerator = 0;
-        Denominator = 1;
+    if (std::isnan(value)) {  // no fraction approaches it; the loop below would never end
+        numerator = 0;
+        denominator = 1;
         return;
     }
-    const double sign = Value < 0 ? -1.0 : 1.0;
-    const double v = std::fabs(Value);
+    const double sign = value < 0 ? -1.0 : 1.0;
+    const double v = std::fabs(value);
     if (v == std::trunc(v)) {
-        Numerator = v * sign;
-        Denominator = 1;
+        numerator = v * sign;
+        denominator = 1;
         return;
     }
     if (v < 1e-19) {
-        Numerator = sign;
-        Denominator = 1e19;
+        numerator = sign;
+        denominator = 1e19;
         return;
     }
     if (v > 1e19) {
-        Numerator = sign * 1e19;
-        Denominator = 1;
+        numerator = sign * 1e19;
+        denominator = 1;
         return;
     }
     double den = 1, prev = 0, z = v, num = 0;
@@ -241,12 +241,12 @@ void DecimalToFraction(double Value, double& Numerator, double& Denominator, dou
         const double d = den;
         den = den * std::trunc(z) + prev;
         num = std::trunc(v * den + 0.5);
-        if (std::fabs(v - num / den) < Accuracy) break;
+        if (std::fabs(v - num / den) < accuracy) break;
         prev = d;
         if (z == std::trunc(z)) break;
     }
-    Numerator = sign * num;
-    Denominator = den;
+    numerator = sign * num;
+    denominator = den;
 }
 
 std::string FormatShortDate(std::chrono::system_clock::time_point t)
@@ -257,11 +257,11 @@ std::string FormatShortDate(std::chrono::system_clock::time_point t)
     return buf;
 }
 
-std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool WithMilliseconds)
+std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool withMilliseconds)
 {
     const std::tm tm = LocalTime(t);
     char buf[32];
-    if (WithMilliseconds) {
+    if (withMilliseconds) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms < 0 ? ms + 1000 : ms));
     } else {
@@ -270,7 +270,7 @@ std::string FormatTimeOfDay(std::chrono::system_clock::time_point t, bool WithMi
     return buf;
 }
 
-TFormatSettings CreateFormatSettings(std::string_view ShortDateFormat, std::string_view ShortTimeFormat)
+TFormatSettings CreateFormatSettings(std::string_view shortDateFormat, std::string_view shortTimeFormat)
 {
     TFormatSettings fs;
     try {
@@ -281,8 +281,8 @@ TFormatSettings CreateFormatSettings(std::string_view ShortDateFormat, std::stri
     } catch (const std::runtime_error&) {
         // No usable user locale: the defaults stand.
     }
-    fs.ShortDateFormat = ShortDateFormat;
-    fs.ShortTimeFormat = ShortTimeFormat;
+    fs.ShortDateFormat = shortDateFormat;
+    fs.ShortTimeFormat = shortTimeFormat;
     fs.DateSeparator = '-';
     fs.TimeSeparator = ':';
     return fs;
@@ -376,31 +376,31 @@ bool ReadPicture(std::string_view text, std::size_t& pos, std::tm& tm, const std
 
 } // namespace
 
-std::string DateTimeToStr(std::chrono::system_clock::time_point t, const TFormatSettings& Settings)
+std::string DateTimeToStr(std::chrono::system_clock::time_point t, const TFormatSettings& settings)
 {
     const std::tm tm = LocalTime(t);
     std::string out;
-    WritePicture(out, tm, ParsePicture(Settings.ShortDateFormat, Settings.DateSeparator, Settings.TimeSeparator));
+    WritePicture(out, tm, ParsePicture(settings.ShortDateFormat, settings.DateSeparator, settings.TimeSeparator));
     out += ' ';
-    WritePicture(out, tm, ParsePicture(Settings.ShortTimeFormat, Settings.DateSeparator, Settings.TimeSeparator));
+    WritePicture(out, tm, ParsePicture(settings.ShortTimeFormat, settings.DateSeparator, settings.TimeSeparator));
     return out;
 }
 
-bool TryStrToDateTime(std::string_view Text, std::chrono::system_clock::time_point& t, const TFormatSettings& Settings)
+bool TryStrToDateTime(std::string_view text, std::chrono::system_clock::time_point& t, const TFormatSettings& settings)
 {
     std::tm tm{};
     tm.tm_mday = 1;
     tm.tm_year = 70;
     std::size_t pos = 0;
-    if (!ReadPicture(Text, pos, tm, ParsePicture(Settings.ShortDateFormat, Settings.DateSeparator, Settings.TimeSeparator)))
+    if (!ReadPicture(text, pos, tm, ParsePicture(settings.ShortDateFormat, settings.DateSeparator, settings.TimeSeparator)))
         return false;
-    if (pos < Text.size()) {
-        if (Text[pos] != ' ') return false;
+    if (pos < text.size()) {
+        if (text[pos] != ' ') return false;
         ++pos;
-        if (!ReadPicture(Text, pos, tm, ParsePicture(Settings.ShortTimeFormat, Settings.DateSeparator, Settings.TimeSeparator)))
+        if (!ReadPicture(text, pos, tm, ParsePicture(settings.ShortTimeFormat, settings.DateSeparator, settings.TimeSeparator)))
             return false;
     }
-    if (pos != Text.size()) return false;
+    if (pos != text.size()) return false;
     // Only dates and times that exist: mktime would carry 31-02 over into March.
     const std::tm asRead = tm;
     if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
@@ -413,53 +413,53 @@ bool TryStrToDateTime(std::string_view Text, std::chrono::system_clock::time_poi
     return true;
 }
 
-bool StrContains(std::string_view SubStr, std::string_view S, bool CaseSensitive)
+bool StrContains(std::string_view subStr, std::string_view s, bool caseSensitive)
 {
-    if (CaseSensitive) return S.find(SubStr) != std::string_view::npos;
-    return UpperCase(S).find(UpperCase(SubStr)) != std::string::npos;
+    if (caseSensitive) return s.find(subStr) != std::string_view::npos;
+    return UpperCase(s).find(UpperCase(subStr)) != std::string::npos;
 }
 
-bool IsStringInList(std::string_view S, std::span<const std::string_view> Values)
+bool IsStringInList(std::string_view s, std::span<const std::string_view> values)
 {
-    return std::find(Values.begin(), Values.end(), S) != Values.end();
+    return std::find(values.begin(), values.end(), s) != values.end();
 }
 
-bool SameTextIgnoreCase(std::string_view A, std::string_view B)
+bool SameTextIgnoreCase(std::string_view a, std::string_view b)
 {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-std::string RemoveStringIgnoreCase(std::string_view S, std::string_view Sub)
+std::string RemoveStringIgnoreCase(std::string_view s, std::string_view sub)
 {
     std::string out;
     std::size_t pos = 0;
-    for (std::size_t hit; (hit = FindIgnoreCase(S, Sub, pos)) != std::string_view::npos; pos = hit + Sub.size())
-        out += S.substr(pos, hit - pos);
-    out += S.substr(pos);
+    for (std::size_t hit; (hit = FindIgnoreCase(s, sub, pos)) != std::string_view::npos; pos = hit + sub.size())
+        out += s.substr(pos, hit - pos);
+    out += s.substr(pos);
     return out;
 }
 
-std::string RemoveStrings(std::string_view S, std::span<const std::string_view> Subs)
+std::string RemoveStrings(std::string_view s, std::span<const std::string_view> subs)
 {
-    std::string out(S);
-    for (std::string_view sub : Subs) out = RemoveStringIgnoreCase(out, sub);
+    std::string out(s);
+    for (std::string_view sub : subs) out = RemoveStringIgnoreCase(out, sub);
     return out;
 }
 
-void ReplaceInStrings(std::vector<std::string>& Lines, std::string_view Old, std::string_view New, unsigned Flags)
+void ReplaceInStrings(std::vector<std::string>& lines, std::string_view old, std::string_view newValue, unsigned flags)
 {
-    if (Old.empty()) return;
-    const bool all = Flags & unsigned(TReplaceFlag::rfReplaceAll);
-    const bool ignoreCase = Flags & unsigned(TReplaceFlag::rfIgnoreCase);
-    for (std::string& line : Lines) {
+    if (old.empty()) return;
+    const bool all = flags & unsigned(TReplaceFlag::rfReplaceAll);
+    const bool ignoreCase = flags & unsigned(TReplaceFlag::rfIgnoreCase);
+    for (std::string& line : lines) {
         std::string out;
         std::size_t pos = 0;
         for (;;) {
-            const std::size_t hit = ignoreCase ? FindIgnoreCase(line, Old, pos) : line.find(Old, pos);
+            const std::size_t hit = ignoreCase ? FindIgnoreCase(line, old, pos) : line.find(old, pos);
             if (hit == std::string::npos) break;
             out += line.substr(pos, hit - pos);
-            out += New;
-            pos = hit + Old.size();
+            out += newValue;
+            pos = hit + old.size();
             if (!all) break;
         }
         out += line.substr(pos);
@@ -467,34 +467,34 @@ void ReplaceInStrings(std::vector<std::string>& Lines, std::string_view Old, std
     }
 }
 
-std::string ExtractBetween(std::string_view S, std::string_view StartMark, std::string_view EndMark)
+std::string ExtractBetween(std::string_view s, std::string_view startMark, std::string_view endMark)
 {
-    const std::size_t start = S.find(StartMark);
+    const std::size_t start = s.find(startMark);
     if (start == std::string_view::npos) return "";
-    const std::size_t from = start + StartMark.size();
-    const std::size_t end = S.find(EndMark, from);
+    const std::size_t from = start + startMark.size();
+    const std::size_t end = s.find(endMark, from);
     if (end == std::string_view::npos) return "";
-    return std::string(S.substr(from, end - from));
+    return std::string(s.substr(from, end - from));
 }
 
-std::string Trim(std::string_view S)
+std::string Trim(std::string_view s)
 {
-    while (!S.empty() && std::uint8_t(S.front()) <= ' ') S.remove_prefix(1);
-    while (!S.empty() && std::uint8_t(S.back()) <= ' ') S.remove_suffix(1);
-    return std::string(S);
+    while (!s.empty() && std::uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && std::uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return std::string(s);
 }
 
-void RemoveEmptyLines(std::vector<std::string>& Lines)
+void RemoveEmptyLines(std::vector<std::string>& lines)
 {
-    std::erase_if(Lines, [](const std::string& l) { return Trim(l).empty(); });
+    std::erase_if(lines, [](const std::string& l) { return Trim(l).empty(); });
 }
 
-std::string BytesToHexString(std::span<const std::uint8_t> Data)
+std::string BytesToHexString(std::span<const std::uint8_t> data)
 {
     static const char Digits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(Data.size() * 3);
-    for (std::uint8_t b : Data) {
+    out.reserve(data.size() * 3);
+    for (std::uint8_t b : data) {
         out += '$';
         out += Digits[b >> 4];
         out += Digits[b & 0xF];
@@ -502,43 +502,43 @@ std::string BytesToHexString(std::span<const std::uint8_t> Data)
     return out;
 }
 
-std::vector<std::uint8_t> HexStringToBytes(std::string_view S)
+std::vector<std::uint8_t> HexStringToBytes(std::string_view s)
 {
     // The text comes from user-editable settings files: anything but whole "$hh" groups is refused.
-    if (S.size() % 3 != 0) throw EQuilloraError("Hex text has a length that is not a multiple of 3");
+    if (s.size() % 3 != 0) throw EQuilloraError("Hex text has a length that is not a multiple of 3");
     std::vector<std::uint8_t> out;
-    out.reserve(S.size() / 3);
-    for (std::size_t i = 0; i < S.size(); i += 3) {
-        const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
-        if (S[i] != '$' || hi < 0 || lo < 0)
-            throw EQuilloraError("Hex text has an invalid group \"" + std::string(S.substr(i, 3)) + "\"");
+    out.reserve(s.size() / 3);
+    for (std::size_t i = 0; i < s.size(); i += 3) {
+        const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+        if (s[i] != '$' || hi < 0 || lo < 0)
+            throw EQuilloraError("Hex text has an invalid group \"" + std::string(s.substr(i, 3)) + "\"");
         out.push_back(std::uint8_t(hi * 16 + lo));
     }
     return out;
 }
 
-std::string EncryptString(std::string_view S, std::uint16_t Key)
+std::string EncryptString(std::string_view s, std::uint16_t key)
 {
     std::vector<std::uint8_t> bytes;
-    for (std::uint16_t c : Utf16Units(S)) {
-        const auto out = std::uint16_t((c & 0xFF) ^ (Key >> 8));
-        Key = std::uint16_t((out + Key) * 607u + 75297u);
+    for (std::uint16_t c : Utf16Units(s)) {
+        const auto out = std::uint16_t((c & 0xFF) ^ (key >> 8));
+        key = std::uint16_t((out + key) * 607u + 75297u);
         bytes.push_back(std::uint8_t(out & 0xFF));
         bytes.push_back(std::uint8_t(out >> 8));
     }
     return BytesToHexString(bytes);
 }
 
-std::string DecryptString(std::string_view S, std::uint16_t Key)
+std::string DecryptString(std::string_view s, std::uint16_t key)
 {
-    if (S.empty()) return "";
-    if (S.size() % 6 != 0) throw EQuilloraError("Scrambled text has a length that is not a multiple of 6");
-    const std::vector<std::uint8_t> bytes = HexStringToBytes(S);
+    if (s.empty()) return "";
+    if (s.size() % 6 != 0) throw EQuilloraError("Scrambled text has a length that is not a multiple of 6");
+    const std::vector<std::uint8_t> bytes = HexStringToBytes(s);
     std::string out;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto c = std::uint16_t(bytes[i] | (bytes[i + 1] << 8));
-        const auto plain = std::uint8_t((c & 0xFF) ^ (Key >> 8));
-        Key = std::uint16_t((c + Key) * 607u + 75297u);
+        const auto plain = std::uint8_t((c & 0xFF) ^ (key >> 8));
+        key = std::uint16_t((c + key) * 607u + 75297u);
         // The low byte of a character: Latin-1, written back as UTF-8.
         if (plain < 0x80) {
             out += char(plain);
@@ -550,26 +550,26 @@ std::string DecryptString(std::string_view S, std::uint16_t Key)
     return out;
 }
 
-std::string IncrementNameSuffix(std::string_view Name, int N)
+std::string IncrementNameSuffix(std::string_view name, int nValue)
 {
-    const std::size_t n = Name.size();
-    if (n >= 4 && Name[n - 4] == ' ' && Name[n - 3] == '(' && Name[n - 2] >= '1' && Name[n - 2] <= '9' && Name[n - 1] == ')')
-        return std::string(Name.substr(0, n - 4)) + " (" + std::to_string(Name[n - 2] - '0' + N) + ")";
-    return std::string(Name) + " (" + std::to_string(N) + ")";
+    const std::size_t n = name.size();
+    if (n >= 4 && name[n - 4] == ' ' && name[n - 3] == '(' && name[n - 2] >= '1' && name[n - 2] <= '9' && name[n - 1] == ')')
+        return std::string(name.substr(0, n - 4)) + " (" + std::to_string(name[n - 2] - '0' + nValue) + ")";
+    return std::string(name) + " (" + std::to_string(nValue) + ")";
 }
 
-std::string UniqueItemName(std::string_view Name, std::span<const std::string> Items)
+std::string UniqueItemName(std::string_view name, std::span<const std::string> items)
 {
     for (int n = 1;; ++n) {
-        std::string candidate = IncrementNameSuffix(Name, n);
-        const bool taken = Items.size() > 1 && std::find(Items.begin() + 1, Items.end(), candidate) != Items.end();
+        std::string candidate = IncrementNameSuffix(name, n);
+        const bool taken = items.size() > 1 && std::find(items.begin() + 1, items.end(), candidate) != items.end();
         if (!taken) return candidate;
     }
 }
 
-std::string AsciiLowerCase(std::string_view Text)
+std::string AsciiLowerCase(std::string_view text)
 {
-    std::string out(Text);
+    std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return out;

@@ -55,6 +55,6 @@ std::string BuildDateText()
 }
 
 bool AppQuitting() { return GAppQuitting.load(); }
-void SetAppQuitting(bool Value) { GAppQuitting.store(Value); }
+void SetAppQuitting(bool value) { GAppQuitting.store(value); }
 
 } // namespace quillora

@@ -30,6 +30,6 @@ std::string BuildDateText();
 
 // Set once by the main window when the application begins to quit.
 bool AppQuitting();
-void SetAppQuitting(bool Value);
+void SetAppQuitting(bool value);
 
 } // namespace quillora

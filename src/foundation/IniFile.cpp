@@ -73,7 +73,7 @@ void DecodeText(std::string_view bytes, std::string& text, TIniEncoding& encodin
 
 } // namespace
 
-TMemIniFile::TMemIniFile(std::string aFileName) : FFileName(std::move(aFileName))
+TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName))
 {
     struct stat st;
     if (::stat(FFileName.c_str(), &st) == 0) LoadFromFile(FFileName);

@@ -26,9 +26,9 @@ enum class TIniEncoding { ieUTF8, ieCp1252, ieUTF16LE, ieUTF16BE };
 class TMemIniFile {
 public:
     TMemIniFile() = default;
-    // Loads aFileName when it exists; a missing file gives an empty store with that name.
+    // Loads fileName when it exists; a missing file gives an empty store with that name.
     // Throws EQuilloraError when the file exists but cannot be read.
-    explicit TMemIniFile(std::string aFileName);
+    explicit TMemIniFile(std::string fileName);
     virtual ~TMemIniFile() = default;
     // Declared because of the virtual destructor, which would otherwise make every move a copy.
     TMemIniFile(const TMemIniFile&) = default;
@@ -37,7 +37,7 @@ public:
     TMemIniFile& operator=(TMemIniFile&&) noexcept = default;
 
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string aFileName) { FFileName = std::move(aFileName); }
+    void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
 
     TIniEncoding Encoding() const { return FEncoding; }
     void SetEncoding(TIniEncoding e);
@@ -135,7 +135,7 @@ private:
 // An INI store that writes its file after every change.
 class TIniFile : public TMemIniFile {
 public:
-    explicit TIniFile(std::string aFileName) : TMemIniFile(std::move(aFileName)) {}
+    explicit TIniFile(std::string fileName) : TMemIniFile(std::move(fileName)) {}
 
 protected:
     void Changed() override;

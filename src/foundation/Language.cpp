@@ -66,17 +66,17 @@ std::string TranslationFolder()
     return GTranslationFolder;
 }
 
-void SetTranslationFolder(std::string_view Folder)
+void SetTranslationFolder(std::string_view folder)
 {
     std::lock_guard lock(GLock);
-    GTranslationFolder = std::string(Folder);
+    GTranslationFolder = std::string(folder);
     if (!GCatalogue.empty()) {
         ::bindtextdomain(Domain, GTranslationFolder.c_str());
         ++_nl_msg_cat_cntr;
     }
 }
 
-void InitTranslation(std::string_view Lang)
+void InitTranslation(std::string_view lang)
 {
     const std::string folder = TranslationFolder();
     std::lock_guard lock(GLock);
@@ -86,7 +86,7 @@ void InitTranslation(std::string_view Lang)
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         std::setlocale(LC_MESSAGES, "C.UTF-8");
-    GCatalogue = std::string(Lang);
+    GCatalogue = std::string(lang);
     ::setenv("LANGUAGE", GCatalogue.c_str(), 1);
     ++_nl_msg_cat_cntr;
 }
@@ -102,21 +102,21 @@ std::string Translate(const char* msgid)
     return ::dgettext(Domain, msgid);
 }
 
-void SetUILanguageIndex(int Index) { UILanguageSetting().Index = Index; }
+void SetUILanguageIndex(int index) { UILanguageSetting().Index = index; }
 
-void SetUILanguage(int Index)
+void SetUILanguage(int index)
 {
-    UILanguageSetting().Index = Index;
-    const bool known = Index >= 0 && Index < int(UILanguages.size());
-    InitTranslation(known ? UILanguages[std::size_t(Index)].CatalogueCode : "en_US");
+    UILanguageSetting().Index = index;
+    const bool known = index >= 0 && index < int(UILanguages.size());
+    InitTranslation(known ? UILanguages[std::size_t(index)].CatalogueCode : "en_US");
     if (UILanguageSetting().OnChange) UILanguageSetting().OnChange();
 }
 
-int SetUILanguageFromLangID(std::uint16_t LangID)
+int SetUILanguageFromLangID(std::uint16_t langID)
 {
     int index = 0;
     for (const TUILanguageInfo& l : UILanguages)
-        if (l.PrimaryLangID == LangID) index = int(l.Value);
+        if (l.PrimaryLangID == langID) index = int(l.Value);
     {
         std::lock_guard lock(GLock);
         GSystemLanguageIndex = index;
@@ -131,24 +131,24 @@ int SystemLanguageIndex()
     return GSystemLanguageIndex;
 }
 
-void SetLanguageChangeHandler(std::function<void()> Event) { UILanguageSetting().OnChange = std::move(Event); }
+void SetLanguageChangeHandler(std::function<void()> event) { UILanguageSetting().OnChange = std::move(event); }
 
-std::string GetLanguageCode(int Index)
+std::string GetLanguageCode(int index)
 {
-    if (Index < 0 || Index >= int(UILanguages.size())) return "en_US";
-    return std::string(UILanguages[std::size_t(Index)].LanguageCode);
+    if (index < 0 || index >= int(UILanguages.size())) return "en_US";
+    return std::string(UILanguages[std::size_t(index)].LanguageCode);
 }
 
-std::string LanguageIDToLabel(std::uint16_t LangID)
+std::string LanguageIDToLabel(std::uint16_t langID)
 {
-    const int primary = LangID & 0x3FF;
+    const int primary = langID & 0x3FF;
     if (primary == 0) return "\xE3\x80\x90 Neutral \xE3\x80\x91";
     for (const TUILanguageInfo& l : UILanguages) {
         if (l.PrimaryLangID != primary || l.Label.empty()) continue;
         std::string label(l.Label);
         if (l.Value == TUILanguage::uiChinese) {
             static constexpr const char* Regions[] = {"??", "TW", "CN", "HK", "SG", "MO"};
-            const int sub = (LangID >> 10) & 0x3F;
+            const int sub = (langID >> 10) & 0x3F;
             label += std::string(" (") + (sub >= 1 && sub <= 5 ? Regions[sub] : "??") + ")";
         }
         return label;

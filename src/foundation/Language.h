@@ -36,24 +36,24 @@ TUILanguageSetting& UILanguageSetting();
 // The folder holding <code>/LC_MESSAGES/quillora.mo. By default $QUILLORA_LOCALE_DIR, else the
 // first of <program>/../locale (build tree), <program>/../share/locale (installed) that exists.
 std::string TranslationFolder();
-void SetTranslationFolder(std::string_view Folder);
+void SetTranslationFolder(std::string_view folder);
 
-// Switches translation to the catalogue Lang ("en_US", "ja", ...).
-void InitTranslation(std::string_view Lang);
+// Switches translation to the catalogue lang ("en_US", "ja", ...).
+void InitTranslation(std::string_view lang);
 std::string CurrentCatalogue();
 // The text in the current catalogue; msgid itself when the catalogue has none.
 std::string Translate(const char* msgid);
 
-void SetUILanguageIndex(int Index);  // sets the index without switching catalogues
-void SetUILanguage(int Index);       // sets it, switches the catalogue, calls OnChange
+void SetUILanguageIndex(int index);  // sets the index without switching catalogues
+void SetUILanguage(int index);       // sets it, switches the catalogue, calls OnChange
 // Maps a primary language identifier (the whole 16-bit value; unlisted values give English),
 // remembers it as the system language index, switches to it and returns it.
-int SetUILanguageFromLangID(std::uint16_t LangID);
+int SetUILanguageFromLangID(std::uint16_t langID);
 int SystemLanguageIndex();
-void SetLanguageChangeHandler(std::function<void()> Event);
-std::string GetLanguageCode(int Index);  // "en_US" outside 0..11
+void SetLanguageChangeHandler(std::function<void()> event);
+std::string GetLanguageCode(int index);  // "en_US" outside 0..11
 // "【 Chinese 】 (TW)" for 0x0404; a language without a label gives the system language index.
-std::string LanguageIDToLabel(std::uint16_t LangID);
+std::string LanguageIDToLabel(std::uint16_t langID);
 // The Windows-style identifier of the user's locale ($LANGUAGE, $LC_ALL, $LC_MESSAGES, $LANG):
 // "ja_JP.UTF-8" gives 0x0411, "zh_CN" 0x0804; unknown or unset gives 0x0409 (English).
 std::uint16_t SystemLanguageID();

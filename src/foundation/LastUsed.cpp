@@ -10,7 +10,7 @@ constexpr std::string_view Main = "Main";
 
 } // namespace
 
-void TLastUsed::SaveToFile(const std::string& FullFilename) const
+void TLastUsed::SaveToFile(const std::string& fullFilename) const
 {
     TMemIniFile ini;
     ini.SetEncoding(TIniEncoding::ieUTF8);
@@ -23,12 +23,12 @@ void TLastUsed::SaveToFile(const std::string& FullFilename) const
     ini.WriteString(Main, "LastUnderlayFile", LastUnderlayFile);
     ini.WriteString(Main, "LastStrokeFile", LastStrokeFile);
     ini.WriteInteger(Main, "SnapshotFormat", SnapshotFormat);
-    ini.SaveToFile(FullFilename);
+    ini.SaveToFile(fullFilename);
 }
 
-void TLastUsed::LoadFromFile(const std::string& FullFilename)
+void TLastUsed::LoadFromFile(const std::string& fullFilename)
 {
-    const TMemIniFile ini(FullFilename);
+    const TMemIniFile ini(fullFilename);
     LastOverlayPath = ini.ReadString(Main, "LastOverlayPath", "");
     LastUnderlayPath = ini.ReadString(Main, "LastUnderlayPath", "");
     LastArtworkPath = ini.ReadString(Main, "LastArtworkPath", "");

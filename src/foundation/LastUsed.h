@@ -17,8 +17,8 @@ struct TLastUsed {
     // Section "Main" of an INI file in UTF-8. A missing file reads as empty texts and format 0.
     // Both throw EQuilloraError when the file cannot be read or written (a failed save leaves
     // the old file whole).
-    void SaveToFile(const std::string& FullFilename) const;
-    void LoadFromFile(const std::string& FullFilename);
+    void SaveToFile(const std::string& fullFilename) const;
+    void LoadFromFile(const std::string& fullFilename);
     // Forgets the last artwork's folder and file.
     void ClearLastArtwork();
 };

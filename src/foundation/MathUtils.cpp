@@ -6,68 +6,68 @@
 
 namespace quillora {
 
-int ClampInt(int Value, int Min, int Max) { return std::min(std::max(Value, Min), Max); }
+int ClampInt(int value, int min, int max) { return std::min(std::max(value, min), max); }
 
-int CheckedClamp(int& Value, int Min, int Max)
+int CheckedClamp(int& value, int min, int max)
 {
-    assert(Value >= Min && Value <= Max && "CheckedClamp: value outside its range");
-    Value = ClampInt(Value, Min, Max);
-    return Value;
+    assert(value >= min && value <= max && "CheckedClamp: value outside its range");
+    value = ClampInt(value, min, max);
+    return value;
 }
 
-float CheckedClampSingle(float& Value, float Min, float Max)
+float CheckedClampSingle(float& value, float min, float max)
 {
-    assert(Value >= Min && Value <= Max && "CheckedClampSingle: value outside its range");
-    Value = std::min(std::max(Value, Min), Max);
-    return Value;
+    assert(value >= min && value <= max && "CheckedClampSingle: value outside its range");
+    value = std::min(std::max(value, min), max);
+    return value;
 }
 
-bool InRangeSingle(float Value, float Min, float Max) { return Min <= Value && Value <= Max; }
+bool InRangeSingle(float value, float min, float max) { return min <= value && value <= max; }
 
-int CycleIndex(int Index, int MaxIndex, bool Reverse)
+int CycleIndex(int index, int maxIndex, bool reverse)
 {
-    if (Reverse) return Index - 1 < 0 ? MaxIndex : Index - 1;
-    return Index + 1 > MaxIndex ? 0 : Index + 1;
+    if (reverse) return index - 1 < 0 ? maxIndex : index - 1;
+    return index + 1 > maxIndex ? 0 : index + 1;
 }
 
-bool IsDivisible(int A, int B)
+bool IsDivisible(int a, int b)
 {
-    assert(B > 0 && "IsDivisible: divisor must be positive");
-    return A % B == 0;
+    assert(b > 0 && "IsDivisible: divisor must be positive");
+    return a % b == 0;
 }
 
-bool IsMultipleOf(int A, int B) { return IsDivisible(A, B); }
+bool IsMultipleOf(int a, int b) { return IsDivisible(a, b); }
 
-int RoundToMultiple(int A, int B) { return B * int(std::nearbyint(double(A) / double(B))); }
+int RoundToMultiple(int a, int b) { return b * int(std::nearbyint(double(a) / double(b))); }
 
-float FloatMod(float A, float B) { return float(double(A) - double(B) * std::trunc(double(A) / double(B))); }
+float FloatMod(float a, float b) { return float(double(a) - double(b) * std::trunc(double(a) / double(b))); }
 
-float SmoothStep(float Edge0, float Edge1, float x)
+float SmoothStep(float edge0, float edge1, float x)
 {
-    x = std::min(x, Edge1);
-    x = std::max(x, Edge0);
-    if (Edge1 == Edge0) return 0;
-    const double t = (double(x) - Edge0) / (double(Edge1) - Edge0);
+    x = std::min(x, edge1);
+    x = std::max(x, edge0);
+    if (edge1 == edge0) return 0;
+    const double t = (double(x) - edge0) / (double(edge1) - edge0);
     return float(3 * t * t - 2 * t * t * t);
 }
 
-float InverseLerp(float A, float B, float x)
+float InverseLerp(float a, float b, float x)
 {
-    if (A == B) return 0;
-    return float((double(x) - A) / (double(B) - A));
+    if (a == b) return 0;
+    return float((double(x) - a) / (double(b) - a));
 }
 
-float MapRangeClamped(float Value, float InMin, float InMax, float OutMin, float OutMax)
+float MapRangeClamped(float value, float inMin, float inMax, float outMin, float outMax)
 {
     double t;
-    if (InMin == InMax) t = Value < InMin ? 0.0 : 1.0;
-    else t = std::clamp((double(Value) - InMin) / (double(InMax) - InMin), 0.0, 1.0);
-    return float(OutMin + (double(OutMax) - OutMin) * t);
+    if (inMin == inMax) t = value < inMin ? 0.0 : 1.0;
+    else t = std::clamp((double(value) - inMin) / (double(inMax) - inMin), 0.0, 1.0);
+    return float(outMin + (double(outMax) - outMin) * t);
 }
 
-const std::vector<float>& TValueArray::SetValues(float aValue, int acount)
+const std::vector<float>& TValueArray::SetValues(float value, int acount)
 {
-    values.assign(std::size_t(std::max(acount, 0)), aValue);
+    values.assign(std::size_t(std::max(acount, 0)), value);
     return values;
 }
 
@@ -77,23 +77,23 @@ TValueArray& ValueArray()
     return values;
 }
 
-TVector3f AddScaledVector3f(const TVector3f& Base, float Factor, const TVector3f& Dir) { return Base + Factor * Dir; }
-void AddScaledVector2f(TVector2f& V, const TVector2f& W, float Factor) { V += W * Factor; }
+TVector3f AddScaledVector3f(const TVector3f& base, float factor, const TVector3f& dir) { return base + factor * dir; }
+void AddScaledVector2f(TVector2f& v, const TVector2f& w, float factor) { v += w * factor; }
 
-float Distance2D(const TVector2f& P, const TVector2f& Q) { return float(std::hypot(double(P.x) - Q.x, double(P.y) - Q.y)); }
-float DistanceXZ(const TVector3f& A, const TVector3f& B) { return float(std::hypot(double(A.x) - B.x, double(A.z) - B.z)); }
+float Distance2D(const TVector2f& p, const TVector2f& q) { return float(std::hypot(double(p.x) - q.x, double(p.y) - q.y)); }
+float DistanceXZ(const TVector3f& a, const TVector3f& b) { return float(std::hypot(double(a.x) - b.x, double(a.z) - b.z)); }
 
-TVector2f RotatePoint2D(const TVector2f& P, float AngleRad)
+TVector2f RotatePoint2D(const TVector2f& p, float angleRad)
 {
-    const double c = std::cos(double(AngleRad)), s = std::sin(double(AngleRad));
-    return {float(P.x * c + P.y * s), float(P.y * c - P.x * s)};
+    const double c = std::cos(double(angleRad)), s = std::sin(double(angleRad));
+    return {float(p.x * c + p.y * s), float(p.y * c - p.x * s)};
 }
 
-TVector3f ProjectOntoFrameXZ(const TVector3f& Point, const TVector3f& Origin, const TVector3f& Dir)
+TVector3f ProjectOntoFrameXZ(const TVector3f& point, const TVector3f& origin, const TVector3f& dir)
 {
     constexpr double Huge = 3.4e38;
-    const double dx = double(Point.x) - Origin.x, dz = double(Point.z) - Origin.z;
-    const double r = Dir.x, a = Dir.z;
+    const double dx = double(point.x) - origin.x, dz = double(point.z) - origin.z;
+    const double r = dir.x, a = dir.z;
     double u, w;
     if (a != 0) {
         const double c = r / a;
@@ -111,18 +111,18 @@ TVector3f ProjectOntoFrameXZ(const TVector3f& Point, const TVector3f& Origin, co
     return {float(u), 0.0f, float(w)};
 }
 
-TVector2f PickPlaneComponents(float A, float B, float C, int Plane)
+TVector2f PickPlaneComponents(float a, float b, float c, int plane)
 {
-    switch (Plane) {
-    case 0: return {A, B};
-    case 1: return {A, C};
-    case 2: return {B, C};
+    switch (plane) {
+    case 0: return {a, b};
+    case 1: return {a, c};
+    case 2: return {b, c};
     default: return {0, 0};
     }
 }
 
-TVector3f InvertVector3f(const TVector3f& V) { return {1 - V.x, 1 - V.y, 1 - V.z}; }
-TVector3f OneMinusVector3f(const TVector3f& V) { return InvertVector3f(V); }
-TVector3f OneMinusVector4fXYZ(const TVector4f& V) { return {1 - V.x, 1 - V.y, 1 - V.z}; }
+TVector3f InvertVector3f(const TVector3f& v) { return {1 - v.x, 1 - v.y, 1 - v.z}; }
+TVector3f OneMinusVector3f(const TVector3f& v) { return InvertVector3f(v); }
+TVector3f OneMinusVector4fXYZ(const TVector4f& v) { return {1 - v.x, 1 - v.y, 1 - v.z}; }
 
 } // namespace quillora

@@ -14,45 +14,45 @@ using TVector2f = glm::vec2;
 using TVector3f = glm::vec3;
 using TVector4f = glm::vec4;
 
-int ClampInt(int Value, int Min, int Max);
-// The caller promises Min <= Value <= Max (asserted); the value is clamped and returned.
-int CheckedClamp(int& Value, int Min, int Max);
-float CheckedClampSingle(float& Value, float Min, float Max);
-bool InRangeSingle(float Value, float Min, float Max);
-// Index + 1, wrapping to 0 past MaxIndex; with Reverse Index - 1, wrapping to MaxIndex.
-int CycleIndex(int Index, int MaxIndex, bool Reverse);
-bool IsDivisible(int A, int B);   // B > 0 (asserted)
-bool IsMultipleOf(int A, int B);  // the same
-int RoundToMultiple(int A, int B);          // nearest multiple of B, halves to even
-float FloatMod(float A, float B);           // remainder with the sign of A
-float SmoothStep(float Edge0, float Edge1, float x);  // 0 for equal edges
-// (x - A) / (B - A); 0 for equal ends instead of a division by zero.
-float InverseLerp(float A, float B, float x);
-// Value mapped from [InMin, InMax] to [OutMin, OutMax], clamped to the output range. For equal
-// input ends the range is a step at InMin: OutMin below it, OutMax from it on.
-float MapRangeClamped(float Value, float InMin, float InMax, float OutMin, float OutMax);
+int ClampInt(int value, int min, int max);
+// The caller promises min <= value <= max (asserted); the value is clamped and returned.
+int CheckedClamp(int& value, int min, int max);
+float CheckedClampSingle(float& value, float min, float max);
+bool InRangeSingle(float value, float min, float max);
+// index + 1, wrapping to 0 past maxIndex; with reverse index - 1, wrapping to maxIndex.
+int CycleIndex(int index, int maxIndex, bool reverse);
+bool IsDivisible(int a, int b);   // B > 0 (asserted)
+bool IsMultipleOf(int a, int b);  // the same
+int RoundToMultiple(int a, int b);          // nearest multiple of B, halves to even
+float FloatMod(float a, float b);           // remainder with the sign of A
+float SmoothStep(float edge0, float edge1, float x);  // 0 for equal edges
+// (x - a) / (b - a); 0 for equal ends instead of a division by zero.
+float InverseLerp(float a, float b, float x);
+// value mapped from [inMin, inMax] to [outMin, outMax], clamped to the output range. For equal
+// input ends the range is a step at inMin: outMin below it, outMax from it on.
+float MapRangeClamped(float value, float inMin, float inMax, float outMin, float outMax);
 
-inline void SwapIntegers(int& A, int& B) { std::swap(A, B); }
-inline void SwapSingles(float& A, float& B) { std::swap(A, B); }
+inline void SwapIntegers(int& a, int& b) { std::swap(a, b); }
+inline void SwapSingles(float& a, float& b) { std::swap(a, b); }
 
 // A list of floats filled with one value (the reference-image code keeps one).
 struct TValueArray {
     std::vector<float> values;
-    const std::vector<float>& SetValues(float aValue, int acount);
+    const std::vector<float>& SetValues(float value, int acount);
 };
 // The program's one shared value list (the reference-image code fills and reads it); GUI thread.
 TValueArray& ValueArray();
 
-TVector3f AddScaledVector3f(const TVector3f& Base, float Factor, const TVector3f& Dir);
-void AddScaledVector2f(TVector2f& V, const TVector2f& W, float Factor);
-float Distance2D(const TVector2f& P, const TVector2f& Q);
-float DistanceXZ(const TVector3f& A, const TVector3f& B);
-TVector2f RotatePoint2D(const TVector2f& P, float AngleRad);
-// (u, 0, w) with (d.x, d.z) = u (r, a) + w (-a, r) for d = Point - Origin, (r, a) = Dir's x and z.
-TVector3f ProjectOntoFrameXZ(const TVector3f& Point, const TVector3f& Origin, const TVector3f& Dir);
-TVector2f PickPlaneComponents(float A, float B, float C, int Plane);
-TVector3f InvertVector3f(const TVector3f& V);
-TVector3f OneMinusVector3f(const TVector3f& V);
-TVector3f OneMinusVector4fXYZ(const TVector4f& V);
+TVector3f AddScaledVector3f(const TVector3f& base, float factor, const TVector3f& dir);
+void AddScaledVector2f(TVector2f& v, const TVector2f& w, float factor);
+float Distance2D(const TVector2f& p, const TVector2f& q);
+float DistanceXZ(const TVector3f& a, const TVector3f& b);
+TVector2f RotatePoint2D(const TVector2f& p, float angleRad);
+// (u, 0, w) with (d.x, d.z) = u (r, a) + w (-a, r) for d = point - origin, (r, a) = dir's x and z.
+TVector3f ProjectOntoFrameXZ(const TVector3f& point, const TVector3f& origin, const TVector3f& dir);
+TVector2f PickPlaneComponents(float a, float b, float c, int plane);
+TVector3f InvertVector3f(const TVector3f& v);
+TVector3f OneMinusVector3f(const TVector3f& v);
+TVector3f OneMinusVector4fXYZ(const TVector4f& v);
 
 } // namespace quillora

@@ -5,17 +5,17 @@
 
 namespace quillora {
 
-TMyRect TMyRect::Create(TPoint P1, TPoint P2, bool Normalize)
+TMyRect TMyRect::Create(TPoint p1, TPoint p2, bool normalize)
 {
-    TMyRect r{P1.X, P1.Y, P2.X, P2.Y};
-    if (Normalize) r.NormalizeRect();
+    TMyRect r{p1.X, p1.Y, p2.X, p2.Y};
+    if (normalize) r.NormalizeRect();
     return r;
 }
 
-TMyRect TMyRect::Create(const TMyRect& R, bool Normalize)
+TMyRect TMyRect::Create(const TMyRect& rValue, bool normalize)
 {
-    TMyRect r = R;
-    if (Normalize) r.NormalizeRect();
+    TMyRect r = rValue;
+    if (normalize) r.NormalizeRect();
     return r;
 }
 
@@ -25,37 +25,37 @@ void TMyRect::NormalizeRect()
     if (Right < Left) std::swap(Left, Right);
 }
 
-bool TMyRect::Contains(const TMyRect& R) const
+bool TMyRect::Contains(const TMyRect& r) const
 {
-    return Left <= R.Left && Top <= R.Top && R.Right <= Right && R.Bottom <= Bottom;
+    return Left <= r.Left && Top <= r.Top && r.Right <= Right && r.Bottom <= Bottom;
 }
 
-bool TMyRect::IntersectsWith(const TMyRect& R) const
+bool TMyRect::IntersectsWith(const TMyRect& r) const
 {
-    return Right >= R.Left && Bottom >= R.Top && R.Right >= Left && R.Bottom >= Top;
+    return Right >= r.Left && Bottom >= r.Top && r.Right >= Left && r.Bottom >= Top;
 }
 
-TMyRect TMyRect::Intersect(const TMyRect& R1, const TMyRect& R2)
+TMyRect TMyRect::Intersect(const TMyRect& r1, const TMyRect& r2)
 {
-    TMyRect r{std::max(R1.Left, R2.Left), std::max(R1.Top, R2.Top), std::min(R1.Right, R2.Right),
-              std::min(R1.Bottom, R2.Bottom)};
+    TMyRect r{std::max(r1.Left, r2.Left), std::max(r1.Top, r2.Top), std::min(r1.Right, r2.Right),
+              std::min(r1.Bottom, r2.Bottom)};
     if (r.Right < r.Left || r.Bottom < r.Top) return {};
     return r;
 }
 
-TMyRect TMyRect::Union(const TMyRect& R1, const TMyRect& R2)
+TMyRect TMyRect::Union(const TMyRect& r1, const TMyRect& r2)
 {
-    if (R2.IsEmpty()) return R1.IsEmpty() ? TMyRect{} : R1;
-    if (R1.IsEmpty()) return R2;
-    return {std::min(R1.Left, R2.Left), std::min(R1.Top, R2.Top), std::max(R1.Right, R2.Right),
-            std::max(R1.Bottom, R2.Bottom)};
+    if (r2.IsEmpty()) return r1.IsEmpty() ? TMyRect{} : r1;
+    if (r1.IsEmpty()) return r2;
+    return {std::min(r1.Left, r2.Left), std::min(r1.Top, r2.Top), std::max(r1.Right, r2.Right),
+            std::max(r1.Bottom, r2.Bottom)};
 }
 
-TMyRect TMyRect::Union(std::span<const TPoint> Points)
+TMyRect TMyRect::Union(std::span<const TPoint> points)
 {
-    if (Points.empty()) return {};
-    TMyRect r{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
-    for (const TPoint& p : Points) {
+    if (points.empty()) return {};
+    TMyRect r{points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& p : points) {
         r.Left = std::min(r.Left, p.X);
         r.Top = std::min(r.Top, p.Y);
         r.Right = std::max(r.Right, p.X);
@@ -64,14 +64,14 @@ TMyRect TMyRect::Union(std::span<const TPoint> Points)
     return r;
 }
 
-TMyRect EnsureMinRectSize(const TMyRect& R, int MinSize)
+TMyRect EnsureMinRectSize(const TMyRect& rValue, int minSize)
 {
-    TMyRect r = R;
-    if (r.GetWidth() < MinSize) r.SetWidth(MinSize);
-    if (r.GetHeight() < MinSize) r.SetHeight(MinSize);
+    TMyRect r = rValue;
+    if (r.GetWidth() < minSize) r.SetWidth(minSize);
+    if (r.GetHeight() < minSize) r.SetHeight(minSize);
     return r;
 }
 
-TXYWH RectToXYWH(const TMyRect& R) { return {R.Left, R.Top, R.GetWidth(), R.GetHeight()}; }
+TXYWH RectToXYWH(const TMyRect& r) { return {r.Left, r.Top, r.GetWidth(), r.GetHeight()}; }
 
 } // namespace quillora

@@ -15,50 +15,50 @@ struct TMyRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 
     static TMyRect Empty() { return {}; }
-    static TMyRect Create(TPoint Origin) { return {Origin.X, Origin.Y, Origin.X, Origin.Y}; }
-    static TMyRect Create(TPoint Origin, int Width, int Height) { return {Origin.X, Origin.Y, Origin.X + Width, Origin.Y + Height}; }
-    static TMyRect Create(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
-    static TMyRect Create(TPoint P1, TPoint P2, bool Normalize);
-    static TMyRect Create(const TMyRect& R, bool Normalize);
-    static TMyRect CreateWH(int aLeft, int aTop, int aWidth, int aHeight) { return {aLeft, aTop, aLeft + aWidth, aTop + aHeight}; }
+    static TMyRect Create(TPoint origin) { return {origin.X, origin.Y, origin.X, origin.Y}; }
+    static TMyRect Create(TPoint origin, int width, int height) { return {origin.X, origin.Y, origin.X + width, origin.Y + height}; }
+    static TMyRect Create(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+    static TMyRect Create(TPoint p1, TPoint p2, bool normalize);
+    static TMyRect Create(const TMyRect& r, bool normalize);
+    static TMyRect CreateWH(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
     TPoint TopLeft() const { return {Left, Top}; }
     TPoint BottomRight() const { return {Right, Bottom}; }
     int GetWidth() const { return Right - Left; }
     int GetHeight() const { return Bottom - Top; }
-    void SetWidth(int W) { Right = Left + W; }
-    void SetHeight(int H) { Bottom = Top + H; }
+    void SetWidth(int w) { Right = Left + w; }
+    void SetHeight(int h) { Bottom = Top + h; }
     int MaxDim() const { return GetWidth() > GetHeight() ? GetWidth() : GetHeight(); }
     void NormalizeRect();
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
 
     // Left <= x < Right and Top <= y < Bottom.
-    bool Contains(TPoint Pt) const { return Left <= Pt.X && Pt.X < Right && Top <= Pt.Y && Pt.Y < Bottom; }
-    // Every texel of R lies inside: a rectangle contains itself and any rectangle sharing its edges.
-    bool Contains(const TMyRect& R) const;
+    bool Contains(TPoint pt) const { return Left <= pt.X && pt.X < Right && Top <= pt.Y && pt.Y < Bottom; }
+    // Every texel of r lies inside: a rectangle contains itself and any rectangle sharing its edges.
+    bool Contains(const TMyRect& r) const;
     // Touching edges intersect.
-    bool IntersectsWith(const TMyRect& R) const;
+    bool IntersectsWith(const TMyRect& r) const;
 
     // The overlap; (0, 0, 0, 0) when there is none, a zero-width overlap remains.
-    static TMyRect Intersect(const TMyRect& R1, const TMyRect& R2);
-    void Intersect(const TMyRect& R) { *this = Intersect(*this, R); }
+    static TMyRect Intersect(const TMyRect& r1, const TMyRect& r2);
+    void Intersect(const TMyRect& r) { *this = Intersect(*this, r); }
     // The bounding rectangle of both; an empty rectangle adds nothing.
-    static TMyRect Union(const TMyRect& R1, const TMyRect& R2);
-    void Union(const TMyRect& R) { *this = Union(*this, R); }
-    static TMyRect Union(std::span<const TPoint> Points);
+    static TMyRect Union(const TMyRect& r1, const TMyRect& r2);
+    void Union(const TMyRect& r) { *this = Union(*this, r); }
+    static TMyRect Union(std::span<const TPoint> points);
 
-    void Inflate(int DX, int DY) { Left -= DX; Top -= DY; Right += DX; Bottom += DY; }
+    void Inflate(int dx, int dy) { Left -= dx; Top -= dy; Right += dx; Bottom += dy; }
     TPoint CenterPoint() const { return {Left + GetWidth() / 2, Top + GetHeight() / 2}; }
 
     bool operator==(const TMyRect&) const = default;
-    TMyRect operator*(const TMyRect& R) const { return Intersect(*this, R); }
-    TMyRect operator+(const TMyRect& R) const { return Union(*this, R); }
+    TMyRect operator*(const TMyRect& r) const { return Intersect(*this, r); }
+    TMyRect operator+(const TMyRect& r) const { return Union(*this, r); }
 };
 
-// R with width and height raised to MinSize where smaller (left and top kept).
-TMyRect EnsureMinRectSize(const TMyRect& R, int MinSize);
+// r with width and height raised to minSize where smaller (left and top kept).
+TMyRect EnsureMinRectSize(const TMyRect& r, int minSize);
 // Left, Top, Width, Height.
 struct TXYWH { int X, Y, Width, Height; bool operator==(const TXYWH&) const = default; };
-TXYWH RectToXYWH(const TMyRect& R);
+TXYWH RectToXYWH(const TMyRect& r);
 
 } // namespace quillora

@@ -41,14 +41,14 @@ bool IsValidCurvePresetName(std::string_view name)
 
 TAdjustmentCurve::TAdjustmentCurve() { Reset(false); }
 
-void TAdjustmentCurve::Reset(bool CallOnChange)
+void TAdjustmentCurve::Reset(bool callOnChange)
 {
     FActive = -1;
     FCount = 2;
     FPts = {};
     FPts[0] = {0, 0};
     FPts[1] = {255, 255};
-    Changed(CallOnChange);
+    Changed(callOnChange);
 }
 
 bool TAdjustmentCurve::AddPoint(TCurvePoint pt)
@@ -147,11 +147,11 @@ float TAdjustmentCurve::RemapCurve(float inSignal) const
     return std::clamp(SplineValue(IntervalOf(x), x), 0.0f, 255.0f) / 255;
 }
 
-void TAdjustmentCurve::SetPressureAdjustmentSimple(float Value)
+void TAdjustmentCurve::SetPressureAdjustmentSimple(float value)
 {
     Reset(false);
-    if (Value != 0 && std::isfinite(Value)) {
-        const float v = std::clamp(Value, -1.0f, 1.0f);
+    if (value != 0 && std::isfinite(value)) {
+        const float v = std::clamp(value, -1.0f, 1.0f);
         float px, py;
         if (v < 0) {
             px = 0.5f + 0.375f * v;
@@ -173,11 +173,11 @@ int TAdjustmentCurve::HitPoint(TCurvePoint p, int from) const
     return -1;
 }
 
-void TAdjustmentCurve::OnMouseDown(TCurvePoint p, bool LeftButton, bool RightButton)
+void TAdjustmentCurve::OnMouseDown(TCurvePoint p, bool leftButton, bool rightButton)
 {
     p = {ClampGrid(p.X), ClampGrid(p.Y)};
     FActive = HitPoint(p, 2);
-    if (LeftButton) {
+    if (leftButton) {
         if (FActive > 0) {
             if (FActive > 1 && FActive < FCount) {
                 TCurvePoint& pt = FPts[std::size_t(FActive - 1)];
@@ -188,16 +188,16 @@ void TAdjustmentCurve::OnMouseDown(TCurvePoint p, bool LeftButton, bool RightBut
         } else if (FCount < MaxPoints - 1 && p.X > 1) {
             if (AddPoint(p)) Changed(true);  // an input already taken adds nothing
         }
-    } else if (RightButton) {
+    } else if (rightButton) {
         DelPoint(FActive);
     }
 }
 
-void TAdjustmentCurve::OnMouseMove(TCurvePoint p, bool LeftButton)
+void TAdjustmentCurve::OnMouseMove(TCurvePoint p, bool leftButton)
 {
     p = {ClampGrid(p.X), ClampGrid(p.Y)};
     if (FActive < 0) FActive = HitPoint(p, 1);
-    if (!LeftButton || FActive < 1) return;
+    if (!leftButton || FActive < 1) return;
     const int i = FActive - 1;
     TCurvePoint& pt = FPts[std::size_t(i)];
     if (i == 0) {
@@ -271,21 +271,21 @@ void TAdjustmentCurve::ApplyCurveBytes(std::string_view bytes)
     Changed(false);
 }
 
-void TAdjustmentCurve::SaveToFile(const std::string& aFilename) const
+void TAdjustmentCurve::SaveToFile(const std::string& filename) const
 {
-    WriteFileAside(aFilename, CurveToBytes());
+    WriteFileAside(filename, CurveToBytes());
 }
 
-void TAdjustmentCurve::LoadFromFile(const std::string& aFilename)
+void TAdjustmentCurve::LoadFromFile(const std::string& filename)
 {
     struct stat st {};
-    if (::stat(aFilename.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EQuilloraError("Cannot read " + aFilename + ": no such curve file.");
+    if (::stat(filename.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EQuilloraError("Cannot read " + filename + ": no such curve file.");
     if (st.st_size > MaxFileBytes) throw EQuilloraError("The curve file is too large.");
-    std::ifstream in(aFilename, std::ios::binary);
+    std::ifstream in(filename, std::ios::binary);
     std::string bytes(std::size_t(MaxFileBytes) + 1, '\0');
     in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (in.bad()) throw EQuilloraError("Cannot read " + aFilename + ".");
+    if (in.bad()) throw EQuilloraError("Cannot read " + filename + ".");
     bytes.resize(std::size_t(in.gcount()));
     ApplyCurveBytes(bytes);
 }

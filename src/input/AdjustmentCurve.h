@@ -22,7 +22,7 @@ public:
     TAdjustmentCurve();  // the identity, enabled
 
     // Two points (0, 0) and (255, 255).
-    void Reset(bool CallOnChange);
+    void Reset(bool callOnChange);
     // Inserts a point by its input. Refused (false) when the curve is full, the point lies off
     // the grid or its input equals a point's input (a zero-width interval).
     bool AddPoint(TCurvePoint pt);
@@ -32,12 +32,12 @@ public:
     // Pressure 0..1 through the curve. Disabled, pass-through and exactly 0 come back as they
     // are; above the last point's input the last point's output holds (as drawn).
     float RemapCurve(float inSignal) const;
-    // The brush panel's one-point bend, Value -1..1 (0: the identity).
-    void SetPressureAdjustmentSimple(float Value);
+    // The brush panel's one-point bend, value -1..1 (0: the identity).
+    void SetPressureAdjustmentSimple(float value);
 
     // Editing in curve coordinates (input right, output up). Inputs stay strictly increasing.
-    void OnMouseDown(TCurvePoint p, bool LeftButton, bool RightButton);
-    void OnMouseMove(TCurvePoint p, bool LeftButton);
+    void OnMouseDown(TCurvePoint p, bool leftButton, bool rightButton);
+    void OnMouseMove(TCurvePoint p, bool leftButton);
     void OnMouseUp() { FActive = -1; }
 
     // The .acv bytes of this curve: 16 + 4n bytes.
@@ -47,9 +47,9 @@ public:
     // MaxFileBytes) throws EQuilloraError with the reason and leaves the curve as it was.
     void ApplyCurveBytes(std::string_view bytes);
     // Written aside (the old file stays whole on failure); throws EQuilloraError.
-    void SaveToFile(const std::string& aFilename) const;
+    void SaveToFile(const std::string& filename) const;
     // Throws EQuilloraError naming the file; the curve is unchanged then. No change event.
-    void LoadFromFile(const std::string& aFilename);
+    void LoadFromFile(const std::string& filename);
 
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool value);
@@ -68,9 +68,9 @@ public:
     // Same points and the same switch.
     bool operator==(const TAdjustmentCurve& o) const;
 
-    std::function<void(TAdjustmentCurve& Sender)> OnCurveChange;
+    std::function<void(TAdjustmentCurve& sender)> OnCurveChange;
     // Messages for the user (a dialog shows them).
-    std::function<void(const std::string& Text)> OnMessage;
+    std::function<void(const std::string& text)> OnMessage;
 
 private:
     void Changed(bool notify);  // spline, table and pass-through follow the points

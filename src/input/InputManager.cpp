@@ -13,20 +13,20 @@ TInputClock SteadyInputClock()
     };
 }
 
-TPointerType ShiftStateToPointerType(TShiftState Shift)
+TPointerType ShiftStateToPointerType(TShiftState shift)
 {
-    if (Shift & ssTouch) return TPointerType::ptTouch;
-    if (Shift & ssPen) return TPointerType::ptPen;
+    if (shift & ssTouch) return TPointerType::ptTouch;
+    if (shift & ssPen) return TPointerType::ptPen;
     return TPointerType::ptMouse;
 }
 
-std::string ShiftStateToString(TShiftState Shift)
+std::string ShiftStateToString(TShiftState shift)
 {
     std::string s;
-    if (Shift & ssTouch) s += "ptTouch ";
-    if (Shift & ssPen) s += "ptPen ";
-    if (Shift & ssLeft) s += "ssLeft ";
-    if (Shift & ssRight) s += "ssRight ";
+    if (shift & ssTouch) s += "ptTouch ";
+    if (shift & ssPen) s += "ptPen ";
+    if (shift & ssLeft) s += "ssLeft ";
+    if (shift & ssRight) s += "ssRight ";
     return s;
 }
 
@@ -63,16 +63,16 @@ bool TTouchManager::AllowMutiTouchGesture() const
 
 TInputManager::TInputManager(TInputClock clock) : Touch(clock), FClock(std::move(clock)) {}
 
-void TInputManager::Initialize(bool UseMouseMode, bool ForceEmulator) { Stylus.Initialize(UseMouseMode, ForceEmulator); }
+void TInputManager::Initialize(bool useMouseMode, bool forceEmulator) { Stylus.Initialize(useMouseMode, forceEmulator); }
 
-bool TInputManager::ProcessBrushControllerInput(const TMouseState& mouse, bool IsPanning)
+bool TInputManager::ProcessBrushControllerInput(const TMouseState& mouse, bool isPanning)
 {
     bool handled = false;
     try {
         const bool s = Stylus.ProcessInput();
         if (s) handled = true;
         if (ProcessExtraDevice && ProcessExtraDevice()) handled = true;
-        if (Stylus.MouseMode() || !s || IsPanning)
+        if (Stylus.MouseMode() || !s || isPanning)
             if (Mouse2D.ProcessInput(mouse)) handled = true;
         if (handled) {
             AcknowledgeOtherInput();

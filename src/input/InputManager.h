@@ -22,8 +22,8 @@ enum TShiftBit : unsigned {
 using TShiftState = unsigned;
 
 enum class TPointerType { ptMouse = 0, ptTouch = 1, ptPen = 2 };
-TPointerType ShiftStateToPointerType(TShiftState Shift);
-std::string ShiftStateToString(TShiftState Shift);
+TPointerType ShiftStateToPointerType(TShiftState shift);
+std::string ShiftStateToString(TShiftState shift);
 
 // The cursor and the two buttons, as the window system shows them now.
 struct TMouseState {
@@ -33,8 +33,8 @@ struct TMouseState {
 
 class TMouseHandler {
 public:
-    // Sender-less: (Shift, X, Y).
-    std::function<void(TShiftState Shift, float X, float Y)> OnMouseMove;
+    // Sender-less: (shift, x, y).
+    std::function<void(TShiftState shift, float x, float y)> OnMouseMove;
     bool MouseDragging = false;
     TShiftState NewShift = 0;
     bool Enabled = true;
@@ -69,10 +69,10 @@ class TInputManager {
 public:
     explicit TInputManager(TInputClock clock = SteadyInputClock());
 
-    void Initialize(bool UseMouseMode, bool ForceEmulator);
+    void Initialize(bool useMouseMode, bool forceEmulator);
     void Finalize() { Stylus.Finalize(); }
     // The per-frame step: true when any device gave input this frame.
-    bool ProcessBrushControllerInput(const TMouseState& mouse, bool IsPanning);
+    bool ProcessBrushControllerInput(const TMouseState& mouse, bool isPanning);
     void AcknowledgeOtherInput();
     void SetNoInputForAWhile() { FNoInputForAWhile = true; }
     bool NoInputForAWhile() const { return FNoInputForAWhile; }

@@ -41,23 +41,23 @@ void Subdivide(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3, s
 
 } // namespace
 
-TFixedPath MakeSmoothBezier(const TFixedPath& Points, float Tension, bool Closed)
+TFixedPath MakeSmoothBezier(const TFixedPath& points, float tension, bool closed)
 {
-    const int n = int(Points.size());
+    const int n = int(points.size());
     TFixedPath out;
     if (n < 3) return out;
-    const double k = (1.0 - double(Tension)) / 6.0;
+    const double k = (1.0 - double(tension)) / 6.0;
     auto at = [&](int i) -> const TFixedPoint* {
-        if (Closed) return &Points[std::size_t(((i % n) + n) % n)];
+        if (closed) return &points[std::size_t(((i % n) + n) % n)];
         if (i < 0 || i >= n) return nullptr;
-        return &Points[std::size_t(i)];
+        return &points[std::size_t(i)];
     };
     auto offset = [&](TFixedPoint base, const TFixedPoint* a, const TFixedPoint* b, double sign) {
         if (!a || !b) return base;
         return TFixedPoint{base.X + std::int32_t(std::lround(sign * k * double(std::int64_t(a->X) - b->X))),
                            base.Y + std::int32_t(std::lround(sign * k * double(std::int64_t(a->Y) - b->Y)))};
     };
-    const int segments = Closed ? n : n - 1;
+    const int segments = closed ? n : n - 1;
     out.reserve(std::size_t(3 * segments + 1));
     for (int i = 0; i < segments; ++i) {
         const TFixedPoint& p = *at(i);
@@ -87,27 +87,27 @@ std::int64_t BezierFlatness(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFix
     return d(p0, p1) + d(p1, p2) + d(p2, p3);
 }
 
-void SubdivideBezier(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3, std::int64_t Tolerance,
-                     const TFixedRect& Clip, TFixedPath& Out)
+void SubdivideBezier(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3, std::int64_t tolerance,
+                     const TFixedRect& clip, TFixedPath& out)
 {
-    Subdivide(p0, p1, p2, p3, Tolerance, Clip, Out, 0);
+    Subdivide(p0, p1, p2, p3, tolerance, clip, out, 0);
 }
 
-TFixedPath FlattenBezierPath(const TFixedPath& Chain, std::int64_t Tolerance, const TFixedRect& Clip)
+TFixedPath FlattenBezierPath(const TFixedPath& chain, std::int64_t tolerance, const TFixedRect& clip)
 {
     TFixedPath out;
-    if (Chain.size() < 4 || (Chain.size() - 1) % 3 != 0) return out;
+    if (chain.size() < 4 || (chain.size() - 1) % 3 != 0) return out;
     out.reserve(512);
-    out.push_back(Chain[0]);
-    for (std::size_t j = 0; j + 3 < Chain.size(); j += 3)
-        SubdivideBezier(Chain[j], Chain[j + 1], Chain[j + 2], Chain[j + 3], Tolerance, Clip, out);
+    out.push_back(chain[0]);
+    for (std::size_t j = 0; j + 3 < chain.size(); j += 3)
+        SubdivideBezier(chain[j], chain[j + 1], chain[j + 2], chain[j + 3], tolerance, clip, out);
     return out;
 }
 
-TFixedPath FlattenToPolyline(const TFixedPath& Chain, std::int64_t Tolerance, const TFixedRect& Clip)
+TFixedPath FlattenToPolyline(const TFixedPath& chain, std::int64_t tolerance, const TFixedRect& clip)
 {
-    if (Chain.empty() || (!Clip.Empty() && AllBeyondOneEdge(Chain.data(), int(Chain.size()), Clip))) return {};
-    const TFixedPath flat = FlattenBezierPath(Chain, Tolerance, Clip);
+    if (chain.empty() || (!clip.Empty() && AllBeyondOneEdge(chain.data(), int(chain.size()), clip))) return {};
+    const TFixedPath flat = FlattenBezierPath(chain, tolerance, clip);
     TFixedPath line;
     for (std::size_t i = 0; i < flat.size(); i += 3) line.push_back(flat[i]);
     return line;

@@ -27,8 +27,8 @@ struct TFixedRect {
 };
 
 // Paths of fewer than 3 points give an empty chain. Open: 3n - 2 points; closed: 3n + 1,
-// ending on the first point. k = (1 - Tension) / 6.
-TFixedPath MakeSmoothBezier(const TFixedPath& Points, float Tension, bool Closed);
+// ending on the first point. k = (1 - tension) / 6.
+TFixedPath MakeSmoothBezier(const TFixedPath& points, float tension, bool closed);
 
 // 0 left, 1 right, 2 above, 3 below, 4 inside; beyond two edges the first of right, below,
 // left, above.
@@ -36,13 +36,13 @@ int PointOutcode(TFixedPoint p, const TFixedRect& r);
 // Sum of the absolute x and y steps between consecutive control points.
 std::int64_t BezierFlatness(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3);
 // Appends the halved segment's points after P0 (control, control, on-curve per piece).
-void SubdivideBezier(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3, std::int64_t Tolerance,
-                     const TFixedRect& Clip, TFixedPath& Out);
+void SubdivideBezier(TFixedPoint p0, TFixedPoint p1, TFixedPoint p2, TFixedPoint p3, std::int64_t tolerance,
+                     const TFixedRect& clip, TFixedPath& out);
 // The chain flattened: the first point, then every piece's points. Chains whose length is not
 // 3m + 1 give nothing.
-TFixedPath FlattenBezierPath(const TFixedPath& Chain, std::int64_t Tolerance, const TFixedRect& Clip);
+TFixedPath FlattenBezierPath(const TFixedPath& chain, std::int64_t tolerance, const TFixedRect& clip);
 // The on-curve points of a flattened chain (every third point): the polyline to draw. Empty
-// when every point of the chain lies beyond the same edge of Clip.
-TFixedPath FlattenToPolyline(const TFixedPath& Chain, std::int64_t Tolerance, const TFixedRect& Clip);
+// when every point of the chain lies beyond the same edge of clip.
+TFixedPath FlattenToPolyline(const TFixedPath& chain, std::int64_t tolerance, const TFixedRect& clip);
 
 } // namespace quillora

@@ -68,8 +68,8 @@ std::string ZipOpenError(int err)
     return msg;
 }
 
-// Reads an entry whole, refusing more than Cap bytes whatever its header claims.
-std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t Cap, const std::string& name)
+// Reads an entry whole, refusing more than cap bytes whatever its header claims.
+std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t cap, const std::string& name)
 {
     zip_file_t* zf = zip_fopen_index(za, index, 0);
     if (!zf) throw EStrokeFileError("cannot open entry " + name + ": " + zip_strerror(za));
@@ -77,7 +77,7 @@ std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t Cap, const std
     // Room for what the header claims, up to the cap: growing by doubling would need twice that.
     zip_stat_t st;
     if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0)
-        data.reserve(std::size_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(Cap))));
+        data.reserve(std::size_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(cap))));
     char buf[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
@@ -87,9 +87,9 @@ std::string ReadEntry(zip_t* za, zip_uint64_t index, std::int64_t Cap, const std
             throw EStrokeFileError("cannot read entry " + name + ": " + msg);
         }
         if (n == 0) break;
-        if (std::int64_t(data.size()) + n > Cap) {
+        if (std::int64_t(data.size()) + n > cap) {
             zip_fclose(zf);
-            throw EStrokeFileError("entry " + name + " is larger than " + std::to_string(Cap) + " bytes");
+            throw EStrokeFileError("entry " + name + " is larger than " + std::to_string(cap) + " bytes");
         }
         data.append(buf, std::size_t(n));
     }
@@ -137,7 +137,7 @@ std::string StrokeFileRecordTime()
     return std::string(buf, n);
 }
 
-std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int EndFrame, std::string_view RecordTime)
+std::string StrokeFileText(const TStrokeFrameList& frames, int startFrame, int endFrame, std::string_view recordTime)
 {
     std::string text;
     auto add = [&](std::string_view line) {
@@ -145,18 +145,18 @@ std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int E
         text += "\r\n";
     };
     add(StrokeFileHeaderLine);
-    add("# Record time: " + std::string(RecordTime));
+    add("# Record time: " + std::string(recordTime));
     add("# Format:");
     add("# Stroke \"s\" [x y z Pitch Roll Turn Pressure]");
     add("# Color Loading \"l\" [Node# R G B]");
-    if (StartFrame > 1) --StartFrame;
-    StartFrame = std::max(StartFrame, 0);
-    EndFrame = std::min(EndFrame, frames.Count() - 1);
-    for (int i = StartFrame; i <= EndFrame; ++i) add(frames[i].AsString());
+    if (startFrame > 1) --startFrame;
+    startFrame = std::max(startFrame, 0);
+    endFrame = std::min(endFrame, frames.Count() - 1);
+    for (int i = startFrame; i <= endFrame; ++i) add(frames[i].AsString());
     return text;
 }
 
-TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source)
+TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view source)
 {
     TStrokeFrameList frames;
     const std::size_t lineCount = CountLines(text);
@@ -198,7 +198,7 @@ TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Sou
     });
     const std::int64_t bytes = entries * TStrokeFrameList::EntryBytes + numbers * TStrokeFrameList::NumberBytes;
     if (bytes > MaxRecordingFrameBytes)
-        throw EStrokeFileError(std::string(Source) + ": its frames would take " + std::to_string(bytes >> 20) +
+        throw EStrokeFileError(std::string(source) + ": its frames would take " + std::to_string(bytes >> 20) +
                                " MiB, more than the " + std::to_string(MaxRecordingFrameBytes >> 20) +
                                " MiB a recording may use");
     frames.Reserve(std::size_t(entries), std::size_t(numbers));
@@ -207,61 +207,61 @@ TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Sou
         try {
             frames.ReadAndAddStroke(line, oldVersion);
         } catch (const EStrokeFileError& e) {
-            throw EStrokeFileError(std::string(Source) + ": line " + std::to_string(k + 1) + ": " + e.what());
+            throw EStrokeFileError(std::string(source) + ": line " + std::to_string(k + 1) + ": " + e.what());
         }
     });
     return frames;
 }
 
-TStrokeFrameList ReadStrokeFile(const std::string& FileName)
+TStrokeFrameList ReadStrokeFile(const std::string& fileName)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
-    const std::uintmax_t size = fs::file_size(FileName, ec);
-    if (ec) throw EStrokeFileError("Cannot read " + FileName + ": " + ec.message());
+    if (!fs::is_regular_file(fileName, ec)) throw EStrokeFileError("Sorry, file not found: " + fileName);
+    const std::uintmax_t size = fs::file_size(fileName, ec);
+    if (ec) throw EStrokeFileError("Cannot read " + fileName + ": " + ec.message());
     if (size > std::uintmax_t(MaxStrokeFileBytes))
-        throw EStrokeFileError(FileName + ": the file is larger than " + std::to_string(MaxStrokeFileBytes) + " bytes");
-    std::ifstream in(FileName, std::ios::binary);
+        throw EStrokeFileError(fileName + ": the file is larger than " + std::to_string(MaxStrokeFileBytes) + " bytes");
+    std::ifstream in(fileName, std::ios::binary);
     std::string text(size, '\0');
-    if (!in || !in.read(text.data(), std::streamsize(size))) throw EStrokeFileError("Cannot read " + FileName);
-    return ParseStrokeFileText(text, FileName);
+    if (!in || !in.read(text.data(), std::streamsize(size))) throw EStrokeFileError("Cannot read " + fileName);
+    return ParseStrokeFileText(text, fileName);
 }
 
-void WriteStrokeFile(const std::string& FileName, std::string_view Text)
+void WriteStrokeFile(const std::string& fileName, std::string_view text)
 {
     try {
-        WriteFileAside(FileName, Text);
+        WriteFileAside(fileName, text);
     } catch (const EQuilloraError& e) {
         throw EStrokeFileError(e.what());
     }
 }
 
-std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName)
+std::string PaintingRecordingStrokeEntry(const std::string& archiveFileName)
 {
-    const std::string name = FileNamePart(ArchiveFileName);
+    const std::string name = FileNamePart(archiveFileName);
     const std::string ext = ExtractFileExt(name);
     return name.substr(0, name.size() - ext.size()) + ".QST";
 }
 
-void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText)
+void WritePaintingRecording(const std::string& fileName, const std::string& settingsFolder, std::string_view strokeText)
 {
     // The bracket names the kind of error, as the recorder window's message box shows it.
     const auto fail = [&](const std::string& cause) {
-        return EStrokeFileError("Error saving " + FileName + ": " + cause + " [EStrokeFileError]");
+        return EStrokeFileError("Error saving " + fileName + ": " + cause + " [EStrokeFileError]");
     };
 
     std::vector<fs::path> settings;
-    if (!SettingsFolder.empty()) {
+    if (!settingsFolder.empty()) {
         std::error_code ec;
-        for (fs::directory_iterator it(SettingsFolder, ec), end; !ec && it != end; it.increment(ec))
+        for (fs::directory_iterator it(settingsFolder, ec), end; !ec && it != end; it.increment(ec))
             if (it->is_regular_file()) settings.push_back(it->path());
-        if (ec) throw fail("cannot read the settings folder " + SettingsFolder + ": " + ec.message());
+        if (ec) throw fail("cannot read the settings folder " + settingsFolder + ": " + ec.message());
         std::sort(settings.begin(), settings.end());
     }
 
     try {
         // libzip writes the archive at the temporary name when it closes it.
-        TFileAside file(FileName);
+        TFileAside file(fileName);
         int err = 0;
         TZipPtr za(zip_open(file.TempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
         if (!za) throw fail(ZipOpenError(err));
@@ -278,8 +278,8 @@ void WritePaintingRecording(const std::string& FileName, const std::string& Sett
             const std::string entry = "Settings/" + p.filename().string();
             if (!addSource(zip_source_file(za.get(), p.c_str(), 0, -1), entry)) throw fail(entry + ": " + zip_strerror(za.get()));
         }
-        const std::string strokeEntry = PaintingRecordingStrokeEntry(FileName);
-        if (!addSource(zip_source_buffer(za.get(), StrokeText.data(), StrokeText.size(), 0), strokeEntry))
+        const std::string strokeEntry = PaintingRecordingStrokeEntry(fileName);
+        if (!addSource(zip_source_buffer(za.get(), strokeText.data(), strokeText.size(), 0), strokeEntry))
             throw fail(strokeEntry + ": " + zip_strerror(za.get()));
         // zip_close reads the settings files and writes the archive; it frees the handle only on success.
         if (zip_close(za.get()) != 0) throw fail(zip_strerror(za.get()));
@@ -292,14 +292,14 @@ void WritePaintingRecording(const std::string& FileName, const std::string& Sett
     }
 }
 
-TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::string& SettingsFolder)
+TStrokeFrameList ReadPaintingRecording(const std::string& fileName, const std::string& settingsFolder)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
-    const auto fail = [&](const std::string& cause) { return EStrokeFileError(FileName + ": " + cause); };
+    if (!fs::is_regular_file(fileName, ec)) throw EStrokeFileError("Sorry, file not found: " + fileName);
+    const auto fail = [&](const std::string& cause) { return EStrokeFileError(fileName + ": " + cause); };
 
     int err = 0;
-    TZipPtr za(zip_open(FileName.c_str(), ZIP_RDONLY, &err));
+    TZipPtr za(zip_open(fileName.c_str(), ZIP_RDONLY, &err));
     if (!za) throw fail("not a painting recording (" + ZipOpenError(err) + ")");
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0 || count > MaxArchiveEntries) throw fail("too many entries");
@@ -325,7 +325,7 @@ TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::s
         }
     }
 
-    const std::string expected = PaintingRecordingStrokeEntry(FileName);
+    const std::string expected = PaintingRecordingStrokeEntry(fileName);
     const TEntry* stroke = nullptr;
     for (const TEntry& e : strokes)
         if (SameTextIgnoreCase(e.Name, expected)) stroke = &e;
@@ -334,7 +334,7 @@ TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::s
         throw fail(strokes.empty() ? "holds no stroke file" : "holds several stroke files and none named " + expected);
 
     TStrokeFrameList frames = ParseStrokeFileText(ReadEntry(za.get(), stroke->Index, MaxStrokeFileBytes, stroke->Name),
-                                                  FileName + "/" + stroke->Name);
+                                                  fileName + "/" + stroke->Name);
 
     // Every settings entry is read (and its size checked) before the first one is written, so
     // an archive refused for its sizes leaves no files either.
@@ -346,7 +346,7 @@ TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::s
         total += std::int64_t(contents.back().size());
         if (total > MaxSettingsTotalBytes) throw fail("the settings entries are larger than " + std::to_string(MaxSettingsTotalBytes) + " bytes");
     }
-    const std::string folder = IncludeTrailingPathDelimiter(SettingsFolder);
+    const std::string folder = IncludeTrailingPathDelimiter(settingsFolder);
     for (std::size_t k = 0; k < settings.size(); ++k) {
         const std::string& data = contents[k];
         std::ofstream out(folder + settings[k].Name, std::ios::binary | std::ios::trunc);

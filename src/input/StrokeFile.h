@@ -26,40 +26,40 @@ inline constexpr std::int64_t MaxRecordingFrameBytes = std::int64_t(256) << 20;
 // True for a first line of the 0.3 or 0.4 layout, whose poses are stored x, y, z.
 bool IsOldStrokeFileVersion(std::string_view firstLine);
 
-// The whole text of a stroke file: the five header lines (RecordTime on the second) and the
-// lines of frames StartFrame..EndFrame, every line ending in CR LF. A range starting beyond
+// The whole text of a stroke file: the five header lines (recordTime on the second) and the
+// lines of frames startFrame..EndFrame, every line ending in CR LF. A range starting beyond
 // frame 1 begins one frame earlier, so the in-air pose before a selected stroke comes along.
 // Indices are bounded to the list.
-std::string StrokeFileText(const TStrokeFrameList& frames, int StartFrame, int EndFrame, std::string_view RecordTime);
+std::string StrokeFileText(const TStrokeFrameList& frames, int startFrame, int endFrame, std::string_view recordTime);
 // Local time as "yyyy-mm-dd hh:nn:ss", the record-time text of new files.
 std::string StrokeFileRecordTime();
 
-// Parses a stroke file's text into a new list; throws EStrokeFileError naming Source and the
+// Parses a stroke file's text into a new list; throws EStrokeFileError naming source and the
 // line at the first bad line, or naming the limit when the frames would take more than
 // MaxRecordingFrameBytes (then before allocating them).
-TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view Source);
+TStrokeFrameList ParseStrokeFileText(std::string_view text, std::string_view source);
 // Reads and parses a stroke file; throws EStrokeFileError (missing, too large, malformed).
-TStrokeFrameList ReadStrokeFile(const std::string& FileName);
+TStrokeFrameList ReadStrokeFile(const std::string& fileName);
 
-// Writes Text to a temporary file in FileName's folder and renames it over FileName; on any
-// failure throws EStrokeFileError and FileName is as it was.
-void WriteStrokeFile(const std::string& FileName, std::string_view Text);
+// Writes text to a temporary file in fileName's folder and renames it over fileName; on any
+// failure throws EStrokeFileError and fileName is as it was.
+void WriteStrokeFile(const std::string& fileName, std::string_view text);
 
 // The stroke entry of a painting recording: the archive's file name with the extension ".QST".
-std::string PaintingRecordingStrokeEntry(const std::string& ArchiveFileName);
+std::string PaintingRecordingStrokeEntry(const std::string& archiveFileName);
 
 // Writes a painting recording: "Settings/<name>" for every regular file directly inside
-// SettingsFolder ("" packs none), and StrokeText as the stroke entry, all deflated. The
-// archive replaces FileName only once complete; nothing else beside it is touched. Throws
+// settingsFolder ("" packs none), and strokeText as the stroke entry, all deflated. The
+// archive replaces fileName only once complete; nothing else beside it is touched. Throws
 // EStrokeFileError "Error saving <file>: <cause> [<error class>]".
-void WritePaintingRecording(const std::string& FileName, const std::string& SettingsFolder, std::string_view StrokeText);
+void WritePaintingRecording(const std::string& fileName, const std::string& settingsFolder, std::string_view strokeText);
 
 // Reads a painting recording: parses its stroke entry (the one named after the archive, else
 // its only root ".QST" entry) and writes its settings entries into the existing folder
-// SettingsFolder. Entry names are checked first: an absolute name or one with a ".." part
+// settingsFolder. Entry names are checked first: an absolute name or one with a ".." part
 // refuses the whole archive before anything is written; other entries are ignored. Sizes are
 // capped, and every settings entry is read before the first is written, so an archive refused
 // for its sizes writes nothing either. Throws EStrokeFileError.
-TStrokeFrameList ReadPaintingRecording(const std::string& FileName, const std::string& SettingsFolder);
+TStrokeFrameList ReadPaintingRecording(const std::string& fileName, const std::string& settingsFolder);
 
 } // namespace quillora

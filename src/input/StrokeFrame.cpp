@@ -200,7 +200,7 @@ std::string TStrokeFrame::AsString() const
     }
 }
 
-bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& frame)
+bool ReadStrokeFrameLine(std::string_view line, bool oldVersion, TStrokeFrame& frame)
 {
     frame = TStrokeFrame{};
     if (line.empty()) {
@@ -220,8 +220,8 @@ bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& f
         b.Pos[0] = in.Next();
         const float second = in.Next();
         const float third = in.Next();
-        b.Pos[1] = OldVersion ? second : third;
-        b.Pos[2] = OldVersion ? third : second;
+        b.Pos[1] = oldVersion ? second : third;
+        b.Pos[2] = oldVersion ? third : second;
         b.Pitch = in.Next();
         b.Roll = in.Next();
         b.Turn = in.Next();
@@ -327,23 +327,23 @@ void TStrokeFrameList::Add(const TStrokeFrame& frame)
     ++FCount;
 }
 
-void TStrokeFrameList::ReadAndAddStroke(std::string_view line, bool OldVersion)
+void TStrokeFrameList::ReadAndAddStroke(std::string_view line, bool oldVersion)
 {
     TStrokeFrame frame;
-    if (ReadStrokeFrameLine(line, OldVersion, frame)) Add(frame);
+    if (ReadStrokeFrameLine(line, oldVersion, frame)) Add(frame);
 }
 
-void TStrokeFrameList::DeleteRange(int First, int Last)
+void TStrokeFrameList::DeleteRange(int first, int last)
 {
-    First = std::max(First, 0);
-    Last = std::min(Last, Count() - 1);
-    if (First > Last) return;
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
+    if (first > last) return;
     // Rebuilt, so runs that meet across the gap become one again.
     TStrokeFrameList kept;
     kept.Reserve(FItems.size(), FData.size());
     for (int i = 0; i < FCount; ++i) {
-        if (i == First) {
-            i = Last;
+        if (i == first) {
+            i = last;
             continue;
         }
         kept.Add((*this)[i]);

@@ -72,9 +72,9 @@ int StrokeFileNumberCount(char command);
 // Reads one stroke-file line (without its line break) into a zero-filled frame. Returns false
 // for a comment line ("#..."). A line beginning with a control character or a byte beyond ASCII
 // throws EStrokeFileError. A malformed, non-finite or out-of-range number throws
-// EStrokeFileError naming the cause. OldVersion files give the pose as x, y, z instead of
+// EStrokeFileError naming the cause. oldVersion files give the pose as x, y, z instead of
 // x, z, y. A legacy `L` line with two numbers (a layer swap) reads as kind lkSwap.
-bool ReadStrokeFrameLine(std::string_view line, bool OldVersion, TStrokeFrame& frame);
+bool ReadStrokeFrameLine(std::string_view line, bool oldVersion, TStrokeFrame& frame);
 
 // A recorded value that stands for a whole number: nearest, halves to even; values beyond
 // the int range are clamped to it.
@@ -116,10 +116,10 @@ public:
     void AddBrushConfig(const TSpineConfig& config) { Add(TStrokeFrame::BrushConfig(config)); }
     void AddCommand(char command, std::span<const float> params) { Add(TStrokeFrame::CommandFrame(command, params)); }
     // Reads one line and appends its frame unless it is a comment; throws as ReadStrokeFrameLine.
-    void ReadAndAddStroke(std::string_view line, bool OldVersion);
-    // Deletes frames First..Last inclusive; indices are bounded to the list, an empty range
+    void ReadAndAddStroke(std::string_view line, bool oldVersion);
+    // Deletes frames first..Last inclusive; indices are bounded to the list, an empty range
     // deletes nothing.
-    void DeleteRange(int First, int Last);
+    void DeleteRange(int first, int last);
     void Clear();
     void Swap(TStrokeFrameList& other) noexcept;
     // Makes room for this many entries and stored numbers (see EntryBytes).

@@ -2,15 +2,15 @@
 
 namespace quillora {
 
-void TStrokeFrameQueue::QueueTabletFrame(const TTabletPacket& Packet)
+void TStrokeFrameQueue::QueueTabletFrame(const TTabletPacket& packet)
 {
-    if (Packet.Pressure <= 0) return;
+    if (packet.Pressure <= 0) return;
     if (!FFrames.empty()) {
         const TTabletPacket& last = FFrames.back();
-        const long long dx = (long long)Packet.Coords.X - last.Coords.X, dy = (long long)Packet.Coords.Y - last.Coords.Y;
+        const long long dx = (long long)packet.Coords.X - last.Coords.X, dy = (long long)packet.Coords.Y - last.Coords.Y;
         if (double(dx * dx + dy * dy) <= 0) return;
     }
-    FFrames.push_back(Packet);
+    FFrames.push_back(packet);
 }
 
 std::optional<TTabletPacket> TStrokeFrameQueue::Dequeue()

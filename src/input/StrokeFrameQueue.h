@@ -15,7 +15,7 @@ public:
     float FQueueDeltaSqr = 0; // squared tablet distance of two screen pixels
 
     // Hovering packets (pressure 0 or less) and packets at the newest queued X/Y are skipped.
-    void QueueTabletFrame(const TTabletPacket& Packet);
+    void QueueTabletFrame(const TTabletPacket& packet);
     // The oldest packet, or none.
     std::optional<TTabletPacket> Dequeue();
     bool PacketQueued() const { return !FFrames.empty(); }

@@ -9,7 +9,7 @@ int WholeParam(std::span<const float> p, std::size_t i) { return RoundParam(Para
 
 } // namespace
 
-TStrokePlayer::TStrokePlayer(TStrokeRecorder& Recorder, IPlaybackTarget& Target) : FRecorder(Recorder), FTarget(Target)
+TStrokePlayer::TStrokePlayer(TStrokeRecorder& recorder, IPlaybackTarget& target) : FRecorder(recorder), FTarget(target)
 {
     FRecorder.OnApplyBrushPost = [this](const TBrushPost& post, bool update) { OnRecorderApplyBrushPost(post, update); };
     FRecorder.OnApplyBrushConfig = [this](const TSpineConfig& config) { OnRecorderApplyBrushConfig(config); };
@@ -27,53 +27,53 @@ TStrokePlayer::~TStrokePlayer()
     FRecorder.OnPerformCommand = nullptr;
 }
 
-void TStrokePlayer::OnRecorderApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics)
+void TStrokePlayer::OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
 {
-    FTarget.ApplyBrushPost(aBrushPost, UpdatePhysics);
+    FTarget.ApplyBrushPost(brushPost, updatePhysics);
 }
 
-void TStrokePlayer::OnRecorderApplyBrushConfig(const TSpineConfig& aBrushConfig) { FTarget.ApplyBrushConfig(aBrushConfig); }
+void TStrokePlayer::OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig) { FTarget.ApplyBrushConfig(brushConfig); }
 
 void TStrokePlayer::OnRecorderBrushDown() { FTarget.StrokeDown(); }
 
 void TStrokePlayer::OnRecorderBrushUp() { FTarget.StrokeUp(); }
 
-void TStrokePlayer::OnRecorderCommand(char Command, std::span<const float> Params)
+void TStrokePlayer::OnRecorderCommand(char command, std::span<const float> params)
 {
-    const float p0 = Param(Params, 0);
-    const float p1 = Param(Params, 1);
-    switch (Command) {
-    case 'B': FTarget.SetBrushSize(WholeParam(Params, 0)); break;
-    case 'C': FTarget.SelectColorPreset(WholeParam(Params, 0)); break;
-    case 'T': FTarget.SetBrushProfile(WholeParam(Params, 0)); break;
+    const float p0 = Param(params, 0);
+    const float p1 = Param(params, 1);
+    switch (command) {
+    case 'B': FTarget.SetBrushSize(WholeParam(params, 0)); break;
+    case 'C': FTarget.SelectColorPreset(WholeParam(params, 0)); break;
+    case 'T': FTarget.SetBrushProfile(WholeParam(params, 0)); break;
     case 'L':
-        switch (TLayerCommandKind(WholeParam(Params, 0))) {
-        case TLayerCommandKind::lkSwap: FTarget.SwapLayers(WholeParam(Params, 1), WholeParam(Params, 2)); break;
-        case TLayerCommandKind::lkCycle: FTarget.CycleLayers(WholeParam(Params, 1) != 0); break;
-        case TLayerCommandKind::lkMove: FTarget.MoveLayer(WholeParam(Params, 1), WholeParam(Params, 2)); break;
+        switch (TLayerCommandKind(WholeParam(params, 0))) {
+        case TLayerCommandKind::lkSwap: FTarget.SwapLayers(WholeParam(params, 1), WholeParam(params, 2)); break;
+        case TLayerCommandKind::lkCycle: FTarget.CycleLayers(WholeParam(params, 1) != 0); break;
+        case TLayerCommandKind::lkMove: FTarget.MoveLayer(WholeParam(params, 1), WholeParam(params, 2)); break;
         }
         break;
     case 'p':
     case 'P':
         // (100, 0) and (0, 100) mark the start and the end of a pan; everything else is a move.
-        if (p0 == 100 && p1 == 0) FTarget.PaperTranslateBegin(Command == 'P');
+        if (p0 == 100 && p1 == 0) FTarget.PaperTranslateBegin(command == 'P');
         else if (p0 == 0 && p1 == 100) FTarget.PaperTranslateEnd();
         else FTarget.PaperTranslate(p0, p1);
         break;
     case 'S': FTarget.StraightenBrush(); break;
-    case 'a': FTarget.AdjustColor(WholeParam(Params, 0), p1); break;
+    case 'a': FTarget.AdjustColor(WholeParam(params, 0), p1); break;
     case 'c':
         if (FTarget.CanUndoRedoNow()) FTarget.ClearPaper();
         break;
-    case 'd': FTarget.SetDepositionParam(WholeParam(Params, 0), p1); break;
-    case 'e': FTarget.SetEraserControl(WholeParam(Params, 0)); break;
+    case 'd': FTarget.SetDepositionParam(WholeParam(params, 0), p1); break;
+    case 'e': FTarget.SetEraserControl(WholeParam(params, 0)); break;
     case 'f': FTarget.SetBrushStiffness(p0); break;
-    case 'h': FTarget.CommandBrushMode(WholeParam(Params, 0), p1); break;
-    case 'k': FTarget.SetLockAreaMode(WholeParam(Params, 0)); break;
+    case 'h': FTarget.CommandBrushMode(WholeParam(params, 0), p1); break;
+    case 'k': FTarget.SetLockAreaMode(WholeParam(params, 0)); break;
     case 'l':
-        FTarget.LoadColorLoadingNode(WholeParam(Params, 0), WholeParam(Params, 1), WholeParam(Params, 2), WholeParam(Params, 3));
+        FTarget.LoadColorLoadingNode(WholeParam(params, 0), WholeParam(params, 1), WholeParam(params, 2), WholeParam(params, 3));
         break;
-    case 'm': FTarget.CommandMoist(WholeParam(Params, 0)); break;
+    case 'm': FTarget.CommandMoist(WholeParam(params, 0)); break;
     case 'r':
         if (FTarget.CanUndoRedoNow()) FTarget.Redo();
         break;
@@ -87,13 +87,13 @@ void TStrokePlayer::OnRecorderCommand(char Command, std::span<const float> Param
     }
 }
 
-bool TStrokePlayer::PlayToEnd(const std::function<void()>& AfterFrame)
+bool TStrokePlayer::PlayToEnd(const std::function<void()>& afterFrame)
 {
     if (!FRecorder.PlayLoadedStrokes()) return false;
     const int last = FRecorder.SelectionLastFrame();
     while (FRecorder.IsPlaying()) {
         FRecorder.ProgressPlaying();
-        if (AfterFrame) AfterFrame();
+        if (afterFrame) afterFrame();
     }
     return FRecorder.PlaybackError().empty() && FRecorder.StrokeFrameIndex() > last;
 }

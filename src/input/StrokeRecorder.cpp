@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string UpperExt(const std::string& FileName)
+std::string UpperExt(const std::string& fileName)
 {
-    std::string ext = ExtractFileExt(FileName);
+    std::string ext = ExtractFileExt(fileName);
     for (char& c : ext) c = char(std::toupper((unsigned char)c));
     return ext;
 }
@@ -43,7 +43,7 @@ private:
 
 TStrokeRecorder::TStrokeRecorder() { SelectAll(); }
 
-TStrokeRecorder::TStrokeRecorder(IStrokeVideoOutput* AVIRecorder) : FAVIRecorder(AVIRecorder) { SelectAll(); }
+TStrokeRecorder::TStrokeRecorder(IStrokeVideoOutput* aviRecorder) : FAVIRecorder(aviRecorder) { SelectAll(); }
 
 // ---------------------------------------------------------------- recording
 
@@ -79,10 +79,10 @@ void TStrokeRecorder::StopRecording()
     FSelectBeginIndex = 0;
 }
 
-void TStrokeRecorder::RecordCommand(char Command, std::span<const float> Params)
+void TStrokeRecorder::RecordCommand(char command, std::span<const float> params)
 {
     if (!IsRecording()) return;
-    Append(TStrokeFrame::CommandFrame(Command, Params));
+    Append(TStrokeFrame::CommandFrame(command, params));
 }
 
 void TStrokeRecorder::RecordSkeleton(const TSpineConfig& config)
@@ -91,20 +91,20 @@ void TStrokeRecorder::RecordSkeleton(const TSpineConfig& config)
     Append(TStrokeFrame::BrushConfig(config));
 }
 
-void TStrokeRecorder::RecordPost(const TStrokeFrame& aStrokeFrame)
+void TStrokeRecorder::RecordPost(const TStrokeFrame& strokeFrame)
 {
     if (!IsRecording()) return;
     if (!SkipHoverFrames) {
-        Append(aStrokeFrame);
+        Append(strokeFrame);
         return;
     }
-    if (aStrokeFrame.BrushPost.Pressure == 0) {
+    if (strokeFrame.BrushPost.Pressure == 0) {
         // In the air: keep the frame just after a lift, hold back the rest; the latest one
         // is appended when the brush touches again.
-        FSavedFrame = aStrokeFrame;
+        FSavedFrame = strokeFrame;
         FLastFrameInAir = true;
         if (FStrokeEndUpFrameSaved) return;
-        if (Append(aStrokeFrame)) FStrokeEndUpFrameSaved = true;
+        if (Append(strokeFrame)) FStrokeEndUpFrameSaved = true;
         return;
     }
     if (FLastFrameInAir) {
@@ -112,7 +112,7 @@ void TStrokeRecorder::RecordPost(const TStrokeFrame& aStrokeFrame)
         FLastFrameInAir = false;
         FStrokeEndUpFrameSaved = false;
     }
-    Append(aStrokeFrame);
+    Append(strokeFrame);
 }
 
 // ---------------------------------------------------------------- boundaries and navigation
@@ -208,10 +208,10 @@ bool TStrokeRecorder::PlayLoadedStrokes()
     return true;
 }
 
-bool TStrokeRecorder::PlayLoadedStrokes(int StartIndex, int EndIndex)
+bool TStrokeRecorder::PlayLoadedStrokes(int startIndex, int endIndex)
 {
-    SetSelectBeginIndex(StartIndex);
-    SetSelectEndIndex(EndIndex);
+    SetSelectBeginIndex(startIndex);
+    SetSelectEndIndex(endIndex);
     return PlayLoadedStrokes();
 }
 
@@ -303,42 +303,42 @@ void TStrokeRecorder::ReWind()
     if (OnRewind) OnRewind(*this);
 }
 
-void TStrokeRecorder::ApplyPose(int i, bool UpdatePhysics, bool AtBoundaries)
+void TStrokeRecorder::ApplyPose(int i, bool updatePhysics, bool atBoundaries)
 {
-    if (OnApplyBrushPost) OnApplyBrushPost(FStrokeFrameList[i].BrushPost, UpdatePhysics);
-    if (!UpdatePhysics || !AtBoundaries) return;
+    if (OnApplyBrushPost) OnApplyBrushPost(FStrokeFrameList[i].BrushPost, updatePhysics);
+    if (!updatePhysics || !atBoundaries) return;
     if (IsStrokeStart(i) && OnBrushDown) OnBrushDown(*this);
     if (IsStrokeEnd(i) && OnBrushUp) OnBrushUp(*this);
 }
 
-void TStrokeRecorder::GotoFrame(int i, bool UpdatePhysics)
+void TStrokeRecorder::GotoFrame(int i, bool updatePhysics)
 {
     if (i < 0 || i >= GetFrameCount()) return;
     FStrokeFrameIndex = i;
     // A command frame holds no pose; the brush stays where the recording had it.
     const int pose = FStrokeFrameList[i].IsPose() ? i : PrevPoseIndex(i);
-    if (pose >= 0) ApplyPose(pose, UpdatePhysics, pose == i);
+    if (pose >= 0) ApplyPose(pose, updatePhysics, pose == i);
 }
 
 // ---------------------------------------------------------------- video capture
 
-bool TStrokeRecorder::CreateAVI(int aWidth, int aHeight, const std::string& aLastOutputPath)
+bool TStrokeRecorder::CreateAVI(int width, int height, const std::string& lastOutputPath)
 {
     if (!FAVIRecorder) {
         OutputTarget = TOutputTarget::otNone;
         return false;
     }
-    const std::string size = std::to_string(aWidth) + " x " + std::to_string(aHeight);
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
     try {
-        FAVIRecorder->SetWidth(aWidth);
-        FAVIRecorder->SetHeight(aHeight);
-        if (!FAVIRecorder->CreateAVIFile(aLastOutputPath)) {
+        FAVIRecorder->SetWidth(width);
+        FAVIRecorder->SetHeight(height);
+        if (!FAVIRecorder->CreateAVIFile(lastOutputPath)) {
             OutputTarget = TOutputTarget::otNone;
             return false;
         }
     } catch (const std::exception& e) {
         std::string msg = std::string("Error: ") + e.what() + "\r\nAborting AVI file creation (" + size + ")";
-        if (aWidth > 2048 || aHeight > 2048) msg += "\r\nMaybe the requested deminsions too large?";
+        if (width > 2048 || height > 2048) msg += "\r\nMaybe the requested deminsions too large?";
         ShowErrorDialog(msg, Translate("Error Notice"));
         OutputTarget = TOutputTarget::otNone;
         return false;
@@ -372,16 +372,16 @@ void TStrokeRecorder::TrimEndAt(int frameIndex)
     if (OnBufferChange) OnBufferChange(*this);
 }
 
-void TStrokeRecorder::TrimRange(int aFrontIndex, int aEndIndex)
+void TStrokeRecorder::TrimRange(int frontIndex, int endIndex)
 {
-    aFrontIndex = std::max(aFrontIndex, 0);
-    aEndIndex = std::min(aEndIndex, GetFrameCount() - 1);
-    if (aFrontIndex > aEndIndex) return;
-    FStrokeFrameList.DeleteRange(aFrontIndex, aEndIndex);
+    frontIndex = std::max(frontIndex, 0);
+    endIndex = std::min(endIndex, GetFrameCount() - 1);
+    if (frontIndex > endIndex) return;
+    FStrokeFrameList.DeleteRange(frontIndex, endIndex);
     BoundFrameIndex();
     FSelectBeginIndex = std::min(FSelectBeginIndex, GetFrameCount() - 1);
     FSelectEndIndex = std::min(FSelectEndIndex, GetFrameCount() - 1);
-    GotoFrame(aFrontIndex, true);
+    GotoFrame(frontIndex, true);
     if (OnBufferChange) OnBufferChange(*this);
 }
 
@@ -392,52 +392,52 @@ std::string TStrokeRecorder::SettingsFolder() const
     return FSettingsFolder.empty() ? GlobalPaths().INIFileCustomPath : FSettingsFolder;
 }
 
-void TStrokeRecorder::TakeLoadedFrames(TStrokeFrameList& frames, const std::string& FileName)
+void TStrokeRecorder::TakeLoadedFrames(TStrokeFrameList& frames, const std::string& fileName)
 {
     FStrokeFrameList.Swap(frames);
     NeedPromptSave = false;
     FStrokeFrameIndex = 0;
     SelectAll();
     State = TStrokeRecorderState::srLoadedIdle;
-    StrokeFileName = ExtractFileNameAnySlash(FileName);
-    LastUsed().LastStrokeFile = FileName;
+    StrokeFileName = ExtractFileNameAnySlash(fileName);
+    LastUsed().LastStrokeFile = fileName;
     if (OnBufferChange) OnBufferChange(*this);
 }
 
-bool TStrokeRecorder::LoadRecordingFromFile(const std::string& FileName)
+bool TStrokeRecorder::LoadRecordingFromFile(const std::string& fileName)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(FileName, ec)) throw EStrokeFileError("Sorry, file not found: " + FileName);
-    const std::string ext = UpperExt(FileName);
+    if (!fs::is_regular_file(fileName, ec)) throw EStrokeFileError("Sorry, file not found: " + fileName);
+    const std::string ext = UpperExt(fileName);
     if (ext != ".QPT" && ext != ".QST") return false;
     // Read and check everything into a new list; the current one is replaced only on success.
     TStrokeFrameList frames;
     if (ext == ".QST") {
-        frames = ReadStrokeFile(FileName);
+        frames = ReadStrokeFile(fileName);
     } else {
         const TScopedTempFolder folder;
-        frames = ReadPaintingRecording(FileName, folder.Path());
+        frames = ReadPaintingRecording(fileName, folder.Path());
         if (OnLoadConfigFromFolder && !OnLoadConfigFromFolder(folder.Path())) return false;
     }
-    TakeLoadedFrames(frames, FileName);
+    TakeLoadedFrames(frames, fileName);
     return true;
 }
 
-std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& FileName, int StartFrame, int EndFrame, bool SavingSelection)
+std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& fileName, int startFrame, int endFrame, bool savingSelection)
 {
-    const std::string text = StrokeFileText(FStrokeFrameList, StartFrame, EndFrame, StrokeFileRecordTime());
-    const std::string ext = UpperExt(FileName);
-    std::string written = FileName;
-    if (ext != ".QPT" && ext != ".QST") written = FileName.substr(0, FileName.size() - ext.size()) + ".QST";
+    const std::string text = StrokeFileText(FStrokeFrameList, startFrame, endFrame, StrokeFileRecordTime());
+    const std::string ext = UpperExt(fileName);
+    std::string written = fileName;
+    if (ext != ".QPT" && ext != ".QST") written = fileName.substr(0, fileName.size() - ext.size()) + ".QST";
     // Checked before anything is written: a file this program cannot load again is never made.
     TStrokeFrameList saved = ParseStrokeFileText(text, written);
     const bool recording = ext == ".QPT";
     if (recording) {
-        WritePaintingRecording(FileName, SettingsFolder(), text);
+        WritePaintingRecording(fileName, SettingsFolder(), text);
     } else {
         WriteStrokeFile(written, text);
     }
-    if (!SavingSelection && saved.Count() == GetFrameCount()) {
+    if (!savingSelection && saved.Count() == GetFrameCount()) {
         // A stroke file's frames become what the file holds (numbers rounded to five decimals),
         // so playing now and playing the file later give the same painting.
         if (!recording) {
@@ -449,9 +449,9 @@ std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& FileName,
     return written;
 }
 
-std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& FileName)
+std::string TStrokeRecorder::SaveStrokeRecordToFile(const std::string& fileName)
 {
-    return SaveStrokeRecordToFile(FileName, 0, GetFrameCount() - 1, false);
+    return SaveStrokeRecordToFile(fileName, 0, GetFrameCount() - 1, false);
 }
 
 std::string TStrokeRecorder::SelectionAsText() const
@@ -460,15 +460,15 @@ std::string TStrokeRecorder::SelectionAsText() const
     return StrokeFileText(FStrokeFrameList, FSelectBeginIndex, FSelectEndIndex, StrokeFileRecordTime());
 }
 
-std::string TStrokeRecorder::DefaultStrokeFileName(const std::string& Folder, const std::string& PresetName)
+std::string TStrokeRecorder::DefaultStrokeFileName(const std::string& folderValue, const std::string& presetName)
 {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);
     char stamp[32];
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
-    const std::string base = "Rec" + std::string(stamp, n) + " " + (PresetName.empty() ? "Not selected" : PresetName);
-    const std::string folder = Folder.empty() ? std::string() : IncludeTrailingPathDelimiter(Folder);
+    const std::string base = "Rec" + std::string(stamp, n) + " " + (presetName.empty() ? "Not selected" : presetName);
+    const std::string folder = folderValue.empty() ? std::string() : IncludeTrailingPathDelimiter(folderValue);
     std::string name = base;
     std::error_code ec;
     for (int k = 0; fs::exists(folder + name + ".QST", ec); ++k) name = base + " (" + std::to_string(k) + ")";

@@ -27,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds SteppingInterval{750};
 
     TStrokeRecorder();
-    explicit TStrokeRecorder(IStrokeVideoOutput* AVIRecorder);
+    explicit TStrokeRecorder(IStrokeVideoOutput* aviRecorder);
     TStrokeRecorder(const TStrokeRecorder&) = delete;
     TStrokeRecorder& operator=(const TStrokeRecorder&) = delete;
 
@@ -38,11 +38,11 @@ public:
     void StopRecording();
     // Appends a command frame while recording (at most nine parameters); never throws: a failed
     // append fires DoOnWriteException.
-    void RecordCommand(char Command, std::span<const float> Params);
-    void RecordCommand(char Command, std::initializer_list<float> Params) { RecordCommand(Command, std::span<const float>(Params.begin(), Params.size())); }
+    void RecordCommand(char command, std::span<const float> params);
+    void RecordCommand(char command, std::initializer_list<float> params) { RecordCommand(command, std::span<const float>(params.begin(), params.size())); }
     // Appends a pose frame while recording. With SkipHoverFrames, of each run of in-air poses
     // only the first (after the lift) and the last (before the next touch) are kept.
-    void RecordPost(const TStrokeFrame& aStrokeFrame);
+    void RecordPost(const TStrokeFrame& strokeFrame);
     void RecordPost(const TBrushPost& post) { RecordPost(TStrokeFrame::Pose(post)); }
     // Appends the brush's spine configuration at a stroke start while recording.
     void RecordSkeleton(const TSpineConfig& config);
@@ -51,8 +51,8 @@ public:
     // Starts playing the selection (the whole list without one); a finished selection is
     // rewound first. False, and nothing changes, for an empty list.
     bool PlayLoadedStrokes();
-    // Sets the selection to StartIndex..EndIndex, then as above.
-    bool PlayLoadedStrokes(int StartIndex, int EndIndex);
+    // Sets the selection to startIndex..EndIndex, then as above.
+    bool PlayLoadedStrokes(int startIndex, int endIndex);
     // One frame of playback: plays the current frame and advances. In stepping mode it plays
     // only when the previous step is SteppingInterval old and otherwise returns at once. An
     // error raised by a handler stops playback (PlaybackError tells why) and is not passed on.
@@ -61,14 +61,14 @@ public:
     void PlayOneStep();
     // Ends playback: state srLoadedIdle; a captured playback's video file is closed and kept
     // (OnCloseAVIFile); output target otNone; OnPlaybackEnd.
-    void StopPlaying(bool UserPressedStop);
+    void StopPlaying(bool userPressedStop);
     // The recorder window's pause: srPlaying becomes srPaused.
     void PausePlaying();
     // The current frame := the selection's begin; OnRewind.
     void ReWind();
     // Makes frame i current and applies the pose of that frame, or for another kind of frame the
     // nearest pose before it. Indices outside the list are ignored.
-    void GotoFrame(int i, bool UpdatePhysics);
+    void GotoFrame(int i, bool updatePhysics);
 
     bool IsRecording() const { return State == TStrokeRecorderState::srRecording; }
     bool IsPlaying() const { return State == TStrokeRecorderState::srPlaying; }
@@ -85,11 +85,11 @@ public:
     // ---- video capture
     // The video writer for otAVIFile output; not owned, may be null.
     IStrokeVideoOutput* AVIRecorder() const { return FAVIRecorder; }
-    void SetAVIRecorder(IStrokeVideoOutput* Writer) { FAVIRecorder = Writer; }
-    // Opens the video output at aWidth x aHeight, asking for the file from aLastOutputPath.
+    void SetAVIRecorder(IStrokeVideoOutput* writer) { FAVIRecorder = writer; }
+    // Opens the video output at width x height, asking for the file from lastOutputPath.
     // False when there is no writer, the user cancelled, or creation failed (reported in an
     // error dialog); OutputTarget is then otNone.
-    bool CreateAVI(int aWidth, int aHeight, const std::string& aLastOutputPath);
+    bool CreateAVI(int width, int height, const std::string& lastOutputPath);
     // Time since the video capture started.
     std::chrono::steady_clock::duration ElapsedTime() const { return Clock() - FTimeStart; }
 
@@ -118,7 +118,7 @@ public:
     // ---- cutting (indices are bounded to the list; an empty range cuts nothing)
     void TrimFrontAt(int frameIndex);   // deletes frames 0..frameIndex-1
     void TrimEndAt(int frameIndex);     // deletes frames frameIndex..last
-    void TrimRange(int aFrontIndex, int aEndIndex);
+    void TrimRange(int frontIndex, int endIndex);
 
     // ---- files
     // Loads a stroke file (.qst) or painting recording (.qpt), chosen by extension (any case).
@@ -127,22 +127,22 @@ public:
     // file throws EStrokeFileError and leaves the frames, state and file name as they were. A
     // recording's settings are handed to OnLoadConfigFromFolder; its false result fails the
     // load likewise. A load that succeeds becomes the last-used stroke file (LastUsed()).
-    bool LoadRecordingFromFile(const std::string& FileName);
-    // Saves frames StartFrame..EndFrame (one earlier when StartFrame > 1) as a painting recording
+    bool LoadRecordingFromFile(const std::string& fileName);
+    // Saves frames startFrame..EndFrame (one earlier when startFrame > 1) as a painting recording
     // when the name ends in ".QPT" (any case), else as a stroke file (the extension becomes
     // ".QST" unless it is that in another case). Returns the name written. Saving the whole list
-    // (not SavingSelection) clears NeedPromptSave; a stroke file's frames are taken back as
+    // (not savingSelection) clears NeedPromptSave; a stroke file's frames are taken back as
     // written (five decimals), a painting recording's stay as they are. Throws EStrokeFileError on failure, changing nothing, NeedPromptSave included.
-    std::string SaveStrokeRecordToFile(const std::string& FileName, int StartFrame, int EndFrame, bool SavingSelection);
-    std::string SaveStrokeRecordToFile(const std::string& FileName);
+    std::string SaveStrokeRecordToFile(const std::string& fileName, int startFrame, int endFrame, bool savingSelection);
+    std::string SaveStrokeRecordToFile(const std::string& fileName);
     // The stroke-file lines of the selection, for the clipboard; empty without a selection.
     std::string SelectionAsText() const;
-    // "Rec" + "yyyymmdd_hhnnss" + " " + the preset name, with " (n)" added while Folder holds a
+    // "Rec" + "yyyymmdd_hhnnss" + " " + the preset name, with " (n)" added while folder holds a
     // stroke file of that name.
-    static std::string DefaultStrokeFileName(const std::string& Folder, const std::string& PresetName);
+    static std::string DefaultStrokeFileName(const std::string& folder, const std::string& presetName);
     // The folder whose files a painting recording packs; the user's settings folder unless set.
     std::string SettingsFolder() const;
-    void SetSettingsFolder(std::string Folder) { FSettingsFolder = std::move(Folder); }
+    void SetSettingsFolder(std::string folder) { FSettingsFolder = std::move(folder); }
 
     // ---- state the recorder window and the frame step read and set
     TStrokeRecorderState State = TStrokeRecorderState::srNotLoaded;
@@ -154,27 +154,27 @@ public:
     TClock Clock = [] { return std::chrono::steady_clock::now(); };
 
     // ---- events
-    std::function<void(int StrokeFrameIndex)> OnAfterReadStrokeFrame;
+    std::function<void(int strokeFrameIndex)> OnAfterReadStrokeFrame;
     std::function<void(TStrokeRecorder&)> OnBufferChange;
     std::function<void(TStrokeRecorder&)> OnPlaybackEnd;
     std::function<void(TStrokeRecorder&)> OnRewind;
     std::function<void(TStrokeRecorder&)> OnCloseAVIFile;
-    std::function<void(const TBrushPost& aBrushPost, bool UpdatePhysics)> OnApplyBrushPost;
+    std::function<void(const TBrushPost& brushPost, bool updatePhysics)> OnApplyBrushPost;
     std::function<void(TStrokeRecorder&)> DoOnWriteException;
     std::function<void(TStrokeRecorder&)> OnBrushDown;
     std::function<void(TStrokeRecorder&)> OnBrushUp;
-    std::function<void(const TSpineConfig& aBrushConfig)> OnApplyBrushConfig;
-    std::function<void(char Command, std::span<const float> Params)> OnPerformCommand;
+    std::function<void(const TSpineConfig& brushConfig)> OnApplyBrushConfig;
+    std::function<void(char command, std::span<const float> params)> OnPerformCommand;
     // Applies the settings files of a painting recording from the given folder; false fails
     // the load. Unassigned, the settings are not applied.
-    std::function<bool(const std::string& Folder)> OnLoadConfigFromFolder;
+    std::function<bool(const std::string& folder)> OnLoadConfigFromFolder;
 
 private:
     bool Append(const TStrokeFrame& frame);
     bool IsLastFrame(int i) const { return i >= GetFrameCount() - 1; }
     int PrevPoseIndex(int i) const;   // the nearest pose frame before i, -1 when none
-    void ApplyPose(int i, bool UpdatePhysics, bool AtBoundaries);
-    void TakeLoadedFrames(TStrokeFrameList& frames, const std::string& FileName);
+    void ApplyPose(int i, bool updatePhysics, bool atBoundaries);
+    void TakeLoadedFrames(TStrokeFrameList& frames, const std::string& fileName);
     void BoundFrameIndex();
 
     IStrokeVideoOutput* FAVIRecorder = nullptr;

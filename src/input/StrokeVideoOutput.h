@@ -10,13 +10,13 @@ class IStrokeVideoOutput {
 public:
     virtual ~IStrokeVideoOutput() = default;
     // Frame size in pixels; the writer rounds it down to its block size.
-    virtual void SetWidth(int Width) = 0;
-    virtual void SetHeight(int Height) = 0;
-    // Asks for the file (starting in InitialDir) and opens it: false when the user cancelled;
+    virtual void SetWidth(int width) = 0;
+    virtual void SetHeight(int height) = 0;
+    // Asks for the file (starting in initialDir) and opens it: false when the user cancelled;
     // any failure is raised.
-    virtual bool CreateAVIFile(const std::string& InitialDir) = 0;
-    // Closes the file; with UserAbort the file is deleted.
-    virtual void CloseAVIFile(bool UserAbort) = 0;
+    virtual bool CreateAVIFile(const std::string& initialDir) = 0;
+    // Closes the file; with userAbort the file is deleted.
+    virtual void CloseAVIFile(bool userAbort) = 0;
 };
 
 } // namespace quillora

@@ -47,23 +47,23 @@ bool TTablet6DOF::AnyNAN() const
            std::isnan(Turn) || std::isnan(FHover);
 }
 
-void TStylusTiltMode::Update(float InputTile, float Pressure)
+void TStylusTiltMode::Update(float inputTile, float pressure)
 {
-    if (FFrameCount < 10 && Pressure > 0) ++FFrameCount;
-    if (InputTile == 0) {
+    if (FFrameCount < 10 && pressure > 0) ++FFrameCount;
+    if (inputTile == 0) {
         if (FZeroCount <= 10) ++FZeroCount;
     } else {
         FZeroCount = 0;
     }
-    if (InputTile != FLastInputTile && FDiffCount <= 10) ++FDiffCount;
-    FLastInputTile = InputTile;
+    if (inputTile != FLastInputTile && FDiffCount <= 10) ++FDiffCount;
+    FLastInputTile = inputTile;
 }
 
-void TWacomPenID::SetPenID(std::uint64_t NewPenID)
+void TWacomPenID::SetPenID(std::uint64_t newPenID)
 {
-    if (NewPenID <= 1 || NewPenID == FPenID) return;
-    if (FOnPenIDChange) FOnPenIDChange(NewPenID);
-    FPenID = NewPenID;
+    if (newPenID <= 1 || newPenID == FPenID) return;
+    if (FOnPenIDChange) FOnPenIDChange(newPenID);
+    FPenID = newPenID;
 }
 
 bool TTablet::LoadLib(bool /*ForceEmulator*/)
@@ -83,21 +83,21 @@ void TWMPointerHandler::SetWMPointerMode(bool value)
     if (OnWMPointerModeChange) OnWMPointerModeChange(*this);
 }
 
-void TWMPointerHandler::OnWMPointerEVent(float adX, float adY, float aPressure, float aTiltX, float aTiltY,
-                                         float aTwist, bool /*aEraser*/)
+void TWMPointerHandler::OnWMPointerEVent(float adX, float adY, float pressure, float tiltX, float tiltY,
+                                         float twist, bool /*aEraser*/)
 {
     FOwner.FTabletInProximity = true;
     if (FOwner.isProcessingPacket) return;
     const TVector2f cursor = CursorPos ? CursorPos() : TVector2f(0.0f);
     FBufferTablet6DOF.Pos = {cursor.x + adX, cursor.y + adY};
-    FBufferTablet6DOF.Roll = aTiltX;
-    FBufferTablet6DOF.Pitch = aTiltY;
-    FBufferTablet6DOF.Turn = aTwist;
-    FBufferTablet6DOF.SetPressure(aPressure);
-    if (FOwner.FStylusTiltMode.Auto) FOwner.FStylusTiltMode.Update(aTiltX, aPressure);
+    FBufferTablet6DOF.Roll = tiltX;
+    FBufferTablet6DOF.Pitch = tiltY;
+    FBufferTablet6DOF.Turn = twist;
+    FBufferTablet6DOF.SetPressure(pressure);
+    if (FOwner.FStylusTiltMode.Auto) FOwner.FStylusTiltMode.Update(tiltX, pressure);
 }
 
-bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool FlipX, bool FlipY, bool SwapXY)
+bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool flipX, bool flipY, bool swapXY)
 {
     if (!FWMPointerMode) return true;
     const bool same = FLastBufferTablet6DOF.SameBytes(FBufferTablet6DOF);
@@ -107,9 +107,9 @@ bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool FlipX, bool FlipY, boo
     const float raw = std::clamp(FBufferTablet6DOF.FRawPressure / 1024, 0.0f, 1.0f);
     t.SetPressure(FOwner.RemapPressure ? FOwner.RemapPressure(raw) : raw);
     t.SetPressure(FOwner.ApplyThreshold(t.FRawPressure));
-    float pitch = FlipY ? FBufferTablet6DOF.Pitch : -FBufferTablet6DOF.Pitch;
-    float roll = FlipX ? FBufferTablet6DOF.Roll : -FBufferTablet6DOF.Roll;
-    if (SwapXY) std::swap(pitch, roll);
+    float pitch = flipY ? FBufferTablet6DOF.Pitch : -FBufferTablet6DOF.Pitch;
+    float roll = flipX ? FBufferTablet6DOF.Roll : -FBufferTablet6DOF.Roll;
+    if (swapXY) std::swap(pitch, roll);
     t.Pitch = pitch;
     t.Roll = roll;
     t.Pos = FBufferTablet6DOF.Pos;
@@ -131,10 +131,10 @@ TStylusHandler::TStylusHandler() : WMPointerHandler(*this)
     WacomPenID.FVendorID = 1;
 }
 
-void TStylusHandler::Initialize(bool aMouseMode, bool ForceEmulator)
+void TStylusHandler::Initialize(bool mouseMode, bool forceEmulator)
 {
-    FUseEmulator = TabletDevice.LoadLib(ForceEmulator);
-    FMouseMode = aMouseMode;
+    FUseEmulator = TabletDevice.LoadLib(forceEmulator);
+    FMouseMode = mouseMode;
     FStylusTiltMode.Auto = true;
     FTabletInProximity = false;
     if (!TabletDevice.Present()) {
@@ -184,27 +184,27 @@ bool TStylusHandler::IgnoreOrientation() const
     return FForceIgnoreOrientation || CurrentTablet6DOF.Roll == 0;
 }
 
-void TStylusHandler::DeriveBearingAltitude(float TiltX, float TiltY)
+void TStylusHandler::DeriveBearingAltitude(float tiltX, float tiltY)
 {
-    const float tx = TiltX * DegToRad, ty = TiltY * DegToRad;
+    const float tx = tiltX * DegToRad, ty = tiltY * DegToRad;
     FBearingAngle = std::atan2(std::sin(ty), std::sin(tx)) * RadToDeg + 90;
     FAltitudeAngle = 90 - std::abs(std::acos(std::cos(tx) * std::cos(ty))) * RadToDeg;
 }
 
-void TStylusHandler::PacketHandler(const TTabletPacket& Packet)
+void TStylusHandler::PacketHandler(const TTabletPacket& packet)
 {
     if (FUseEmulator) FTabletInProximity = true;
     if (isProcessingPacket) return;
-    if (FUseEmulator || NeedCheckCursorType) CursorCheck(Packet);
+    if (FUseEmulator || NeedCheckCursorType) CursorCheck(packet);
     if (FUseEmulator && WMPointerHandler.WMPointerMode()) return;
-    if (Queue.Enabled) Queue.QueueTabletFrame(Packet);
-    CurrentPacket = Packet;
-    if (FStylusTiltMode.Auto) FStylusTiltMode.Update(float(Packet.Orientation.Azimuth), float(Packet.Pressure));
+    if (Queue.Enabled) Queue.QueueTabletFrame(packet);
+    CurrentPacket = packet;
+    if (FStylusTiltMode.Auto) FStylusTiltMode.Update(float(packet.Orientation.Azimuth), float(packet.Pressure));
 }
 
-void TStylusHandler::ProximityHandler(bool Entering)
+void TStylusHandler::ProximityHandler(bool entering)
 {
-    FTabletInProximity = Entering;
+    FTabletInProximity = entering;
     NeedCheckCursorType = true;
 }
 

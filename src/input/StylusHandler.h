@@ -24,7 +24,7 @@ class TTablet {
 public:
     std::string Name = "TabletDevice";
     // True when the emulation library is in use (always here: FVendorDllNotFound).
-    bool LoadLib(bool ForceEmulator);
+    bool LoadLib(bool forceEmulator);
     bool Present() const { return FLoaded != TWintabLib::wlNone && SourceAttached; }
     TWintabLib Loaded() const { return FLoaded; }
     bool FVendorDllNotFound = true;
@@ -34,7 +34,7 @@ public:
     int CursorType = 1;  // 2: eraser
     int XMax = 65535, YMax = 65535, PressureMax = 65535, TangentialMax = 0;
     std::function<void(const TTabletPacket&)> OnPacket;
-    std::function<void(bool Entering)> OnProximity;
+    std::function<void(bool entering)> OnProximity;
 
 private:
     TWintabLib FLoaded = TWintabLib::wlNone;
@@ -43,16 +43,16 @@ private:
 // The pointer-event path: one buffered pen event, converted once per frame.
 class TWMPointerHandler {
 public:
-    explicit TWMPointerHandler(TStylusHandler& aOwner) : FOwner(aOwner) {}
+    explicit TWMPointerHandler(TStylusHandler& owner) : FOwner(owner) {}
     bool WMPointerMode() const { return FWMPointerMode; }
     void SetWMPointerMode(bool value);
     std::function<void(TWMPointerHandler&)> OnWMPointerModeChange;
-    // adX, adY: sub-pixel offsets added to the cursor position; aPressure 0..1024; tilt and
+    // adX, adY: sub-pixel offsets added to the cursor position; pressure 0..1024; tilt and
     // twist in degrees.
-    void OnWMPointerEVent(float adX, float adY, float aPressure, float aTiltX, float aTiltY, float aTwist,
-                          bool aEraser);
+    void OnWMPointerEVent(float adX, float adY, float pressure, float tiltX, float tiltY, float twist,
+                          bool eraser);
     // The per-frame conversion; false when no new event came.
-    bool ProcessInput(TTablet6DOF& CurrentTablet6DOF, bool FlipX, bool FlipY, bool SwapXY);
+    bool ProcessInput(TTablet6DOF& currentTablet6DOF, bool flipX, bool flipY, bool swapXY);
     // The cursor position in screen pixels (the window system's).
     std::function<TVector2f()> CursorPos;
 
@@ -62,25 +62,25 @@ private:
     TTablet6DOF FBufferTablet6DOF, FLastBufferTablet6DOF;
 };
 
-using TProcessPacketEvent = std::function<void(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation,
-                                               bool EraserMode, bool MouseMode, std::uint64_t CursorID)>;
-using TPenUpDownEvent = std::function<void(const TTablet6DOF& Tablet6DOF, int Button)>;
+using TProcessPacketEvent = std::function<void(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation,
+                                               bool eraserMode, bool mouseMode, std::uint64_t cursorID)>;
+using TPenUpDownEvent = std::function<void(const TTablet6DOF& tablet6DOF, int button)>;
 
 class TStylusHandler {
 public:
     TStylusHandler();
 
-    void Initialize(bool aMouseMode, bool ForceEmulator);
-    void Initialize(bool aMouseMode) { Initialize(aMouseMode, FUseEmulator); }
+    void Initialize(bool mouseMode, bool forceEmulator);
+    void Initialize(bool mouseMode) { Initialize(mouseMode, FUseEmulator); }
     void Finalize();
     // The per-frame step: true when a new sample was reported.
     bool ProcessInput();
     void ResetProximity() { FTabletInProximity = false; }
-    void DeriveBearingAltitude(float TiltX, float TiltY);
+    void DeriveBearingAltitude(float tiltX, float tiltY);
 
     // The tablet wrapper's handlers (the source calls them through TabletDevice).
-    void PacketHandler(const TTabletPacket& Packet);
-    void ProximityHandler(bool Entering);
+    void PacketHandler(const TTabletPacket& packet);
+    void ProximityHandler(bool entering);
 
     bool MouseMode() const { return FMouseMode; }
     void SetMouseMode(bool value);
@@ -134,8 +134,8 @@ public:
     std::function<float(float)> RemapPressure;
 
     TProcessPacketEvent OnProcessPacket;
-    std::function<void(int Button)> OnButton;
-    std::function<void(bool Mode)> OnEraserModeChange, OnAirBrushModeChange;
+    std::function<void(int button)> OnButton;
+    std::function<void(bool mode)> OnEraserModeChange, OnAirBrushModeChange;
     TPenUpDownEvent OnPenDown, OnPenUp;
     std::function<void(const std::string&)> OnLog;
 

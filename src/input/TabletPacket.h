@@ -70,7 +70,7 @@ struct TStylusTiltMode {
     bool FIgnoreTilt = false;
     float FLastInputTile = 0;
     bool Auto = false;
-    void Update(float InputTile, float Pressure);
+    void Update(float inputTile, float pressure);
     bool Supported() const { return FDiffCount > 10; }
     bool ReadyToRead() const { return FFrameCount >= 10; }
 };
@@ -81,9 +81,9 @@ struct TWacomPenID {
     int FVendorID = 1;
     int FTypeID = 0;
     bool FWACOMPenIDEnabled = false;
-    std::function<void(std::uint64_t PenID)> FOnPenIDChange;
+    std::function<void(std::uint64_t penID)> FOnPenIDChange;
     // Ids 0 and 1 carry no identity; an unchanged id is not reported again.
-    void SetPenID(std::uint64_t NewPenID);
+    void SetPenID(std::uint64_t newPenID);
 };
 
 } // namespace quillora

@@ -5,15 +5,15 @@
 
 namespace quillora {
 
-void TCursorManager::UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shift, bool MButton,
-                                      bool Menu_IconTranslateDown, bool AidEnabled)
+void TCursorManager::UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shift, bool mButton,
+                                      bool menu_IconTranslateDown, bool aidEnabled)
 {
-    PanKeyPressed = space || MButton;
+    PanKeyPressed = space || mButton;
     SpaceCtrlPressed = space && ctrl;
     SpaceAltPressed = space && alt;
     const bool eyeDropper = EyeDropperOn && EyeDropperOn();
     const bool erasing = EraserErasing && EraserErasing();
-    MoveKeyPressed = (shift || Menu_IconTranslateDown) && !AidEnabled && !alt && !eyeDropper && !erasing;
+    MoveKeyPressed = (shift || menu_IconTranslateDown) && !aidEnabled && !alt && !eyeDropper && !erasing;
     CtrlPressed = ctrl;
     AltPressed = alt;
     if (SpaceAltPressed) FReadyToAcceptSingleAlt = false;
@@ -22,8 +22,8 @@ void TCursorManager::UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shif
         ShiftPressed = shift;
         if (OnShiftChange) OnShiftChange();
     }
-    AidAdjustAnglelPressed = ctrl && AidEnabled && !shift;
-    AidRadialPressed = ctrl && AidEnabled && shift;
+    AidAdjustAnglelPressed = ctrl && aidEnabled && !shift;
+    AidRadialPressed = ctrl && aidEnabled && shift;
     ApplyCursor();
     FLastAltPressed = AltPressed;
 }

@@ -19,9 +19,9 @@ enum class TSceneCursorId : int {
 class TCursorManager {
 public:
     // The held keys, once per frame.
-    void UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shift, bool MButton, bool Menu_IconTranslateDown,
-                          bool AidEnabled);
-    void UpdateRemoteState(bool aPanKeyPressed) { RemotePanKeyPressed = aPanKeyPressed; }
+    void UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shift, bool mButton, bool menu_IconTranslateDown,
+                          bool aidEnabled);
+    void UpdateRemoteState(bool panKeyPressed) { RemotePanKeyPressed = panKeyPressed; }
 
     bool AnySpaceCompKey() const { return SpaceCtrlPressed || SpaceAltPressed; }
     bool PanViewOrContentState();

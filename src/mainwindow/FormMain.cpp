@@ -732,19 +732,19 @@ void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
 
 namespace {
 // The main window as the colour panel's host.
-class TMainColorHost : public IColorPanelHost {
+class TMainColorHost : public TColorPanelHost {
 public:
-    explicit TMainColorHost(TFormMain& Main) : FMain(Main) {}
+    explicit TMainColorHost(TFormMain& main) : FMain(main) {}
     void ResetIdle() override { FMain.ResetIdle(); }
-    void ReportProblem(const QString& Text) override
+    void ReportProblem(const QString& text) override
     {
-        IColorPanelHost::ReportProblem(Text);
+        TColorPanelHost::ReportProblem(text);
         // Shown once the current event is done: presets are read while the canvas starts.
-        QTimer::singleShot(0, &FMain, [Text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), Text, false); });
+        QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), text, false); });
     }
     // ---- playback and recording
     bool IsRecording() const override { return FMain.Recorder().IsRecording(); }
-    void RecordCommand(char Command, std::span<const float> Params) override { FMain.Recorder().RecordCommand(Command, Params); }
+    void RecordCommand(char command, std::span<const float> params) override { FMain.Recorder().RecordCommand(command, params); }
 private:
     TFormMain& FMain;
 };

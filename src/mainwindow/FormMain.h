@@ -96,8 +96,8 @@ public:
     std::function<void(QTabletEvent*)> OnTablet;
     // One touch contact: client position, contact ellipse diameters x 100, id, the number of
     // contacts in the event, whether a pen made it.
-    using TTouchEvent = std::function<void(int X, int Y, int TouchWidth, int TouchHeight, unsigned TouchID,
-                                           int TouchCount, bool FromPen)>;
+    using TTouchEvent = std::function<void(int x, int y, int touchWidth, int touchHeight, unsigned touchID,
+                                           int touchCount, bool fromPen)>;
     TTouchEvent OnTouchDown, OnTouchMove, OnTouchUp;
     std::function<void()> OnTouchCancel;
     std::function<void()> OnMouseEnter, OnMouseLeave;
@@ -227,18 +227,18 @@ public:
     bool MTRotationEnabled = true;
     bool BrushDrivingEnabled = true;
     // Positions are canvas (client) pixels, fractions kept.
-    void CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType PointerType);
-    void CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType PointerType, int TouchWidth = 0,
-                             int TouchHeight = 0, unsigned TouchID = 0);
-    void CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType PointerType);
-    void OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool EraserMode,
-                        bool MouseMode, std::uint64_t CursorID);
-    void SetBrushTablet6DOF(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool MouseMode,
-                            bool UsingWindowsAPI);
-    void SetBrush6DOF(const TBrushPose& aBrushPost, bool ignoreOrientation, bool UpdatePhysics);
-    void OnBrushDriverMove(TShiftState Shift, float x, float y);
+    void CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType);
+    void CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType, int touchWidth = 0,
+                             int touchHeight = 0, unsigned touchID = 0);
+    void CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType pointerType);
+    void OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,
+                        bool mouseMode, std::uint64_t cursorID);
+    void SetBrushTablet6DOF(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool mouseMode,
+                            bool usingWindowsAPI);
+    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics);
+    void OnBrushDriverMove(TShiftState shift, float x, float y);
     // A pressure for the next frame's input step.
-    void FeedPressure(float aPressure);
+    void FeedPressure(float pressure);
     bool UserPanning() const { return FUserPanning; }
     // A stroke in progress is taken back, paint and undo step (a gesture took over).
     void CancelStroke();
@@ -524,7 +524,7 @@ public:
 private:
     void CreateColorPanel();
     bool FWantColorPanel = false;
-    std::unique_ptr<IColorPanelHost> FColorHost;
+    std::unique_ptr<TColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
     TFormColors* FFormColors = nullptr;
     // ---- brush panel
@@ -545,9 +545,9 @@ private:
     void PenInputStep();
     void BindPenSettings();
     void GLSceneViewerTabletEvent(QTabletEvent* e);
-    void GLSceneViewerTouchDown(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
-    void GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
-    void GLSceneViewerTouchUp(int X, int Y, int W, int H, unsigned ID, int Count, bool FromPen);
+    void GLSceneViewerTouchDown(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
+    void GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
+    void GLSceneViewerTouchUp(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
     void ApplySceneCursor(TSceneCursorId id);
     glm::vec2 DevicePoint(QPointF pos) const;
     std::unique_ptr<TInputManager> FInputManager;
@@ -647,13 +647,13 @@ public:
     TStrokeRecorder& Recorder();
     // The handlers a played recording reaches the painting through: the same operations the
     // pen, the panels and the commands cause.
-    void OnRecorderApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics);
-    void OnRecorderApplyBrushConfig(const TSpineConfig& aBrushConfig);
+    void OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics);
+    void OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig);
     void OnRecorderBrushDown();
     void OnRecorderBrushUp();
-    void OnRecorderCommand(char Command, std::span<const float> Params);
+    void OnRecorderCommand(char command, std::span<const float> params);
     void OnRecorderStop();
-    void OnRecorderApplyWetness(float Wetness);
+    void OnRecorderApplyWetness(float wetness);
     // Restarts the moment after a stroke (its 500 ms count starts now).
     void UpdateStateWithinMomentSinceStroking();
     bool WithinMomentSinceStroking() const { return FWithinMomentSinceStroking; }
@@ -678,7 +678,7 @@ public:
     THUDScene& HUD() { return *FHUD; }
     TIconManager& IconManager() { return FHUD->IconManager; }
     // Rebuilds the icon bar: the full set, or undo and clear only.
-    void CreateIcons(bool aSimpleMode);
+    void CreateIcons(bool simpleMode);
     // A press at pos may start a stroke: not on a shown icon, no view change in progress, no
     // list menu up, the active layer visible.
     bool CursorCanStartStroke(QPointF pos) const;

@@ -93,12 +93,12 @@ void TFormMain::CreateHUD()
     });
 }
 
-void TFormMain::CreateIcons(bool aSimpleMode)
+void TFormMain::CreateIcons(bool simpleMode)
 {
     TIconManager& m = FHUD->IconManager;
     m.SetDPIScale(FDPIScale);
     m.Clear();
-    m.SetSimpleMode(aSimpleMode);
+    m.SetSimpleMode(simpleMode);
     auto run = [this](const char* action) {
         return [this, action](THUDIcon&) {
             if (QAction* a = FCommands ? FCommands->Action(QString::fromLatin1(action)) : nullptr) a->trigger();
@@ -116,7 +116,7 @@ void TFormMain::CreateIcons(bool aSimpleMode)
         m.AddIcon(name, ml, std::move(e), a).SetText(hint);
     };
     using A = THUDIconAlignment;
-    if (aSimpleMode) {
+    if (simpleMode) {
         add("IconUndo", A::iaTopLeft, "Undo", run("Action_Undo"));
         add("IconClear", A::iaBottomLeft, "Clear", clear);
     } else {

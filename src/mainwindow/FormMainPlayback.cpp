@@ -23,8 +23,8 @@ class TWindowPlaybackTarget : public TEnginePlaybackTarget {
 public:
     explicit TWindowPlaybackTarget(TFormMain& form) : TEnginePlaybackTarget(*form.Session()), FForm(form) {}
 
-    void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override { FForm.OnRecorderApplyBrushPost(aBrushPost, UpdatePhysics); }
-    void ApplyBrushConfig(const TSpineConfig& aBrushConfig) override { FForm.OnRecorderApplyBrushConfig(aBrushConfig); }
+    void ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics) override { FForm.OnRecorderApplyBrushPost(brushPost, updatePhysics); }
+    void ApplyBrushConfig(const TSpineConfig& brushConfig) override { FForm.OnRecorderApplyBrushConfig(brushConfig); }
     void StrokeDown() override { FForm.OnRecorderBrushDown(); }
     void StrokeUp() override { FForm.OnRecorderBrushUp(); }
     bool CanUndoRedoNow() const override { return FForm.CanUndoRedoNow(); }
@@ -34,63 +34,63 @@ public:
     {
         FForm.Commands().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     }
-    void SetMasterWetness(float Wetness, bool ApplyToEasyLevel) override
+    void SetMasterWetness(float wetness, bool applyToEasyLevel) override
     {
-        FForm.OnRecorderApplyWetness(Wetness);
-        if (ApplyToEasyLevel) Session().Head().BrushLoading->ApplyMasterWetnessToEasyLevel();
+        FForm.OnRecorderApplyWetness(wetness);
+        if (applyToEasyLevel) Session().Head().BrushLoading->ApplyMasterWetnessToEasyLevel();
     }
 
     // ---- the brush panel's
-    void SetBrushSize(int Size) override
+    void SetBrushSize(int size) override
     {
-        if (TFrBrush* panel = FForm.BrushPanel()) panel->SetBrushSize(Size);
-        else TEnginePlaybackTarget::SetBrushSize(Size);
+        if (TFrBrush* panel = FForm.BrushPanel()) panel->SetBrushSize(size);
+        else TEnginePlaybackTarget::SetBrushSize(size);
     }
-    void SetBrushProfile(int Index) override
+    void SetBrushProfile(int index) override
     {
         TFrBrush* panel = FForm.BrushPanel();
-        if (panel && Index >= 0 && Index < panel->BrushProfileManager().Set().ProfileCount()) panel->UserSetBrushProfile(Index);
-        else TEnginePlaybackTarget::SetBrushProfile(Index);
+        if (panel && index >= 0 && index < panel->BrushProfileManager().Set().ProfileCount()) panel->UserSetBrushProfile(index);
+        else TEnginePlaybackTarget::SetBrushProfile(index);
     }
-    void SetBrushStiffness(float Stiffness) override
+    void SetBrushStiffness(float stiffness) override
     {
-        if (TFrBrush* panel = FForm.BrushPanel()) panel->SetUserBrushStiffness(Stiffness);
-        else TEnginePlaybackTarget::SetBrushStiffness(Stiffness);
+        if (TFrBrush* panel = FForm.BrushPanel()) panel->SetUserBrushStiffness(stiffness);
+        else TEnginePlaybackTarget::SetBrushStiffness(stiffness);
     }
-    void CommandBrushMode(int Control, float Value) override
+    void CommandBrushMode(int control, float value) override
     {
-        if (TFrBrush* panel = FForm.BrushPanel()) panel->CommandBrushMode(Control, Value);
-        else TEnginePlaybackTarget::CommandBrushMode(Control, Value);
+        if (TFrBrush* panel = FForm.BrushPanel()) panel->CommandBrushMode(control, value);
+        else TEnginePlaybackTarget::CommandBrushMode(control, value);
     }
 
     // ---- the colour panel's
-    void SelectColorPreset(int Index) override
+    void SelectColorPreset(int index) override
     {
         // The colour panel keeps its own preset list; a recording's presets (a painting
         // recording's loaded set) are the session's, which the panel does not hold.
         TFrColors* panel = FForm.ColorPanel();
-        if (panel && Session().Presets().Colors.ProfileCount() == 0 && panel->SelectColorProfile(Index)) return;
-        TEnginePlaybackTarget::SelectColorPreset(Index);
+        if (panel && Session().Presets().Colors.ProfileCount() == 0 && panel->SelectColorProfile(index)) return;
+        TEnginePlaybackTarget::SelectColorPreset(index);
         if (panel) panel->RefreshLoadingBars();
     }
-    void LoadColorLoadingNode(int Stop, int R, int G, int B) override
+    void LoadColorLoadingNode(int stop, int r, int g, int b) override
     {
         TFrColors* panel = FForm.ColorPanel();
-        if (!panel) return TEnginePlaybackTarget::LoadColorLoadingNode(Stop, R, G, B);
-        panel->LoadColorLoadingNode(Stop, R, G, B);
+        if (!panel) return TEnginePlaybackTarget::LoadColorLoadingNode(stop, r, g, b);
+        panel->LoadColorLoadingNode(stop, r, g, b);
         Session().Head().NotifyColorChange();
     }
-    void AdjustColor(int Type, float Value) override
+    void AdjustColor(int type, float value) override
     {
         TFrColors* panel = FForm.ColorPanel();
-        if (!panel) return TEnginePlaybackTarget::AdjustColor(Type, Value);
-        panel->PerformAdjustComand(Type, Value);
+        if (!panel) return TEnginePlaybackTarget::AdjustColor(type, value);
+        panel->PerformAdjustComand(type, value);
         Session().Head().NotifyColorChange();
     }
-    void SetDepositionParam(int Type, float Value) override
+    void SetDepositionParam(int type, float value) override
     {
-        if (TFrColors* panel = FForm.ColorPanel()) panel->SetDepositionParam(Type, Value);
-        else TEnginePlaybackTarget::SetDepositionParam(Type, Value);
+        if (TFrColors* panel = FForm.ColorPanel()) panel->SetDepositionParam(type, value);
+        else TEnginePlaybackTarget::SetDepositionParam(type, value);
     }
 
 private:
@@ -122,14 +122,14 @@ void TFormMain::BindRecorder()
 
 bool TFormMain::RecorderInControl() const { return FRecorder && FRecorder->IsInControl(); }
 
-void TFormMain::OnRecorderApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics)
+void TFormMain::OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
 {
-    SetBrush6DOF(BrushPoseOf(aBrushPost), false, UpdatePhysics);
+    SetBrush6DOF(BrushPoseOf(brushPost), false, updatePhysics);
 }
 
-void TFormMain::OnRecorderApplyBrushConfig(const TSpineConfig& aBrushConfig)
+void TFormMain::OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig)
 {
-    if (FPlaybackTarget) FPlaybackTarget->TEnginePlaybackTarget::ApplyBrushConfig(aBrushConfig);
+    if (FPlaybackTarget) FPlaybackTarget->TEnginePlaybackTarget::ApplyBrushConfig(brushConfig);
     ResetIdle();
 }
 
@@ -150,17 +150,17 @@ void TFormMain::OnRecorderBrushUp()
     UpdateStateWithinMomentSinceStroking();
 }
 
-void TFormMain::OnRecorderCommand(char Command, std::span<const float> Params)
+void TFormMain::OnRecorderCommand(char command, std::span<const float> params)
 {
     Recorder();
-    if (FRecorderBinding) FRecorderBinding->OnRecorderCommand(Command, Params);
+    if (FRecorderBinding) FRecorderBinding->OnRecorderCommand(command, params);
 }
 
 void TFormMain::OnRecorderStop() { UpdateStateWithinMomentSinceStroking(); }
 
-void TFormMain::OnRecorderApplyWetness(float Wetness)
+void TFormMain::OnRecorderApplyWetness(float wetness)
 {
-    if (FSession) FSession->SetMasterWetness(Wetness, false);
+    if (FSession) FSession->SetMasterWetness(wetness, false);
 }
 
 void TFormMain::UpdateStateWithinMomentSinceStroking()

@@ -214,26 +214,26 @@ glm::vec2 TFormMain::DevicePoint(QPointF pos) const
 
 // ---------------------------------------------------------------- dispatch
 
-void TFormMain::CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType PointerType)
+void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType)
 {
     if (auto* c = Console())
-        c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(Shift) + "] y = " + std::to_string(int(pos.y())));
+        c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
     if (FSceneCursor.Pressed) return;  // a second press while one is held
-    if (PointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
+    if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
-    HUDPointerDown(Shift, pos);  // icons, geometric aid
-    const bool left = Shift & ssLeft;
+    HUDPointerDown(shift, pos);  // icons, geometric aid
+    const bool left = shift & ssLeft;
     if (left && !FManipulating && !FUserPanning && CursorCanStartStroke(pos)) {
         if (FStroking) RecoverFromBrushDown();
         UpdateSceneCursor(pos);
         // A point off the paper starts nothing: no stroke at a previous start point.
         if (FSceneCursor.Hit) {
             FSceneCursor.Pressed = true;
-            FPenDriving = PointerType == TPointerType::ptPen;
+            FPenDriving = pointerType == TPointerType::ptPen;
         }
     }
     FPanningLastPos = pos;
-    FRightMouseButtonDown = Shift & ssRight;
+    FRightMouseButtonDown = shift & ssRight;
     FZoomDrag = FRotateDrag = false;
     if (FCursorManager.ZoomState()) {
         FZoomDrag = left;
@@ -243,17 +243,17 @@ void TFormMain::CatchAllPointerDown(TShiftState Shift, QPointF pos, TPointerType
         FRotateDrag = left;
         FRotateAnchorLastPos = pos;
     } else {
-        FUserPanning = (Shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
+        FUserPanning = (shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
         FUserPanning = FUserPanning && !FCursorManager.AnySpaceCompKey();
     }
     FInputManager->Mouse2D.MouseDragging = true;
 }
 
-void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType PointerType, int /*TouchWidth*/,
+void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType, int /*TouchWidth*/,
                                     int /*TouchHeight*/, unsigned /*TouchID*/)
 {
-    FInputManager->Mouse2D.NewShift = Shift;
-    HUDPointerMove(Shift, pos);  // the geometric aid holds a Shift stroke to its ruler
+    FInputManager->Mouse2D.NewShift = shift;
+    HUDPointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
@@ -278,15 +278,15 @@ void TFormMain::CatchAllPointerMove(TShiftState Shift, QPointF pos, TPointerType
         return;
     }
     // The touch that pans moves nothing else.
-    if (PointerType == TPointerType::ptTouch && !OneFingerTouch.IsPaintingTouch()) return;
+    if (pointerType == TPointerType::ptTouch && !OneFingerTouch.IsPaintingTouch()) return;
     UpdateSceneCursor(pos);
 }
 
-void TFormMain::CatchAllPointerUp(TShiftState Shift, QPointF pos, TPointerType /*PointerType*/)
+void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
-    if (Shift & ssLeft || !(Shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
+    if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
     HUDPointerUp();
-    if ((Shift & ssMiddle) && FMMBDown) {
+    if ((shift & ssMiddle) && FMMBDown) {
         FMMBDown = false;
         const QPointF d = pos - FMMBDownPos;
         if (!FJustMMBDrag && std::abs(d.x()) + std::abs(d.y()) <= MiddleClickTravel) {
@@ -358,18 +358,18 @@ void TFormMain::PenInputStep()
     PollKeyboardFrame(float(TPaintingSession::FrameSec));
 }
 
-void TFormMain::OnStylusPacket(const TTablet6DOF& Tablet6DOF, int Button, bool ignoreOrientation, bool EraserMode,
-                               bool MouseMode, std::uint64_t /*CursorID*/)
+void TFormMain::OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,
+                               bool mouseMode, std::uint64_t /*CursorID*/)
 {
     FInputManager->Touch.RefreshLastPenInput();
     // The pen's eraser end erases.
-    if (FSession) FSession->Head().Eraser.SetStylusTipMode(EraserMode);
-    if (Tablet6DOF.FPressure + Tablet6DOF.FHover > 0) ResetIdle();
-    SetBrushTablet6DOF(Tablet6DOF, Button, ignoreOrientation, MouseMode, FInputManager->Stylus.UsingWindowsAPI());
+    if (FSession) FSession->Head().Eraser.SetStylusTipMode(eraserMode);
+    if (tablet6DOF.FPressure + tablet6DOF.FHover > 0) ResetIdle();
+    SetBrushTablet6DOF(tablet6DOF, button, ignoreOrientation, mouseMode, FInputManager->Stylus.UsingWindowsAPI());
 }
 
-void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ignoreOrientation, bool MouseMode,
-                                   bool UsingWindowsAPI)
+void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ignoreOrientation, bool mouseMode,
+                                   bool usingWindowsAPI)
 {
     if (!FSession) return;
     float pressure = t.FPressure;
@@ -377,7 +377,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
         pressure = TBrushHead::NormalizedPressureFromPressureHover(t.FPressure, t.FHover,
                                                                    PressureHover.EffectiveContribution());
     if (FUserPanning || !BrushDrivingEnabled) return;
-    if (MouseMode) {
+    if (mouseMode) {
         // The pen moves the pointer: its pressure is the brush's while it is down.
         if (FSceneCursor.Pressed && FPenDriving) FSceneCursor.Pressure = pressure;
         if (!ignoreOrientation) {
@@ -386,7 +386,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
             pose.Roll = t.Roll;
             FSession->SetBrushPose(pose, true);
         }
-        if (UsingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy()) {
+        if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy()) {
             const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
             OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
         }
@@ -404,28 +404,28 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
     SetBrush6DOF(pose, ignoreOrientation, true);
 }
 
-void TFormMain::SetBrush6DOF(const TBrushPose& aBrushPost, bool ignoreOrientation, bool UpdatePhysics)
+void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics)
 {
     if (!FSession || !BrushDrivingEnabled) return;
     TBrushPose pose = FSession->BrushPose();
     if (!ignoreOrientation) {
-        pose.Pitch = aBrushPost.Pitch;
-        pose.Roll = aBrushPost.Roll;
-        pose.Turn = aBrushPost.Turn;
+        pose.Pitch = brushPost.Pitch;
+        pose.Roll = brushPost.Roll;
+        pose.Turn = brushPost.Turn;
     }
-    pose.Pos = aBrushPost.Pos;
-    pose.Pressure = aBrushPost.Pressure;
-    FSession->SetBrushPose(pose, UpdatePhysics);
-    FSceneCursor.Point = {aBrushPost.Pos.x, aBrushPost.Pos.z};
-    FSceneCursor.Pressure = aBrushPost.Pressure;
+    pose.Pos = brushPost.Pos;
+    pose.Pressure = brushPost.Pressure;
+    FSession->SetBrushPose(pose, updatePhysics);
+    FSceneCursor.Point = {brushPost.Pos.x, brushPost.Pos.z};
+    FSceneCursor.Pressure = brushPost.Pressure;
     ResetIdle();
 }
 
 void TFormMain::OnBrushDriverMove(TShiftState /*Shift*/, float x, float y) { UpdateSceneCursor(QPointF(x, y)); }
 
-void TFormMain::FeedPressure(float aPressure)
+void TFormMain::FeedPressure(float pressure)
 {
-    FPendingPressure = std::clamp(aPressure, 0.0f, 1.0f);
+    FPendingPressure = std::clamp(pressure, 0.0f, 1.0f);
     FPressurePending = true;
 }
 
@@ -448,14 +448,14 @@ void TFormMain::CancelStroke()
 
 // ---------------------------------------------------------------- touch
 
-void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int Count, bool /*FromPen*/)
+void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsigned id, int count, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(0, X, Y);  // the touch-modifier button, the brush fades for touches
+    HUDTouch(0, x, y);  // the touch-modifier button, the brush fades for touches
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
-    FIsMultiTouch = Count >= 2 || FTouchContacts >= 2;
-    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmDown);
+    FIsMultiTouch = count >= 2 || FTouchContacts >= 2;
+    FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmDown);
     if (FIsMultiTouch) {
         // A second finger: the gesture takes over; the stroke of the first is taken back.
         if (FInputManager->Touch.AllowMutiTouchGesture()) CancelStroke();
@@ -465,29 +465,29 @@ void TFormMain::GLSceneViewerTouchDown(int X, int Y, int /*W*/, int /*H*/, unsig
         FCursorManager.SingleTouchPanning = true;
         return;
     }
-    OneFingerTouch.TouchID = ID;
+    OneFingerTouch.TouchID = id;
     OneFingerTouch.TouchActive = true;
-    CatchAllPointerDown(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch);
+    CatchAllPointerDown(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch);
 }
 
-void TFormMain::GLSceneViewerTouchMove(int X, int Y, int W, int H, unsigned ID, int Count, bool /*FromPen*/)
+void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(1, X, Y);  // the touch-modifier button, the brush fades for touches
-    FIsMultiTouch = Count >= 2;
-    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmMove);
-    if (OneFingerTouch.IsPaintingTouch() && ID == OneFingerTouch.TouchID && !FIsMultiTouch)
-        CatchAllPointerMove(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch, W, H, ID);
+    HUDTouch(1, x, y);  // the touch-modifier button, the brush fades for touches
+    FIsMultiTouch = count >= 2;
+    FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmMove);
+    if (OneFingerTouch.IsPaintingTouch() && id == OneFingerTouch.TouchID && !FIsMultiTouch)
+        CatchAllPointerMove(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch, w, h, id);
 }
 
-void TFormMain::GLSceneViewerTouchUp(int X, int Y, int /*W*/, int /*H*/, unsigned ID, int /*Count*/, bool /*FromPen*/)
+void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigned id, int /*Count*/, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(2, X, Y);  // the touch-modifier button, the brush fades for touches
-    FManipulator.DoTouch(X, Y, int(ID), TTouchMessage::tmUp);
-    if (OneFingerTouch.TouchActive && ID == OneFingerTouch.TouchID) {
+    HUDTouch(2, x, y);  // the touch-modifier button, the brush fades for touches
+    FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmUp);
+    if (OneFingerTouch.TouchActive && id == OneFingerTouch.TouchID) {
         OneFingerTouch.TouchActive = false;
-        CatchAllPointerUp(ssLeft | ssTouch, QPointF(X, Y), TPointerType::ptTouch);
+        CatchAllPointerUp(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch);
     }
     if (FTouchContacts > 0 && --FTouchContacts == 0) {
         FCursorManager.SingleTouchPanning = false;

@@ -80,10 +80,10 @@ std::string FolderOf(const std::string& file)
 
 TSelectionSlider::TSelectionSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
 
-void TSelectionSlider::SetSection(int Begin, int End)
+void TSelectionSlider::SetSection(int begin, int end)
 {
-    FBegin = Begin;
-    FEnd = End;
+    FBegin = begin;
+    FEnd = end;
     update();
 }
 
@@ -107,7 +107,7 @@ void TSelectionSlider::paintEvent(QPaintEvent* e)
 
 // ---------------------------------------------------------------- making
 
-TFormRecorder::TFormRecorder(TFormMain& Main) : TSCFormBase(&Main), FMain(Main), FRecorder(Main.Recorder()), FAVIRecorder(this)
+TFormRecorder::TFormRecorder(TFormMain& main) : TSCFormBase(&main), FMain(main), FRecorder(main.Recorder()), FAVIRecorder(this)
 {
     setObjectName(QStringLiteral("FormRecorder"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -155,7 +155,7 @@ TFormRecorder::TFormRecorder(TFormMain& Main) : TSCFormBase(&Main), FMain(Main),
     ClearSelection();
     if (!TheForm()) TheForm() = this;
     // It goes before the main window's recorder and painting do.
-    Main.OnFormDestroy.push_back([form = QPointer<TFormRecorder>(this)] { delete form.data(); });
+    main.OnFormDestroy.push_back([form = QPointer<TFormRecorder>(this)] { delete form.data(); });
 }
 
 TFormRecorder::~TFormRecorder()
@@ -416,9 +416,9 @@ void TFormRecorder::BuildUI()
     };
 }
 
-void TFormRecorder::Init(TMemIniFile* Storage)
+void TFormRecorder::Init(TMemIniFile* storage)
 {
-    FStorage = Storage;
+    FStorage = storage;
     if (FStorage) {
         const TMemIniFile& ini = *FStorage;
         const int w = ini.ReadInteger(Section, "Width", 0), h = ini.ReadInteger(Section, "Height", 0);
@@ -459,11 +459,11 @@ void TFormRecorder::SaveSettings() const
         ini.WriteString(Section, "Recent" + std::to_string(i), i < FRecent.size() ? FRecent[i].toStdString() : std::string());
 }
 
-void TFormRecorder::SetMode(bool Advanced)
+void TFormRecorder::SetMode(bool advanced)
 {
-    FAdvanced = Advanced;
-    FRow2->setVisible(Advanced);
-    FPanel6->setVisible(Advanced);
+    FAdvanced = advanced;
+    FRow2->setVisible(advanced);
+    FPanel6->setVisible(advanced);
     adjustSize();
 }
 
@@ -593,9 +593,9 @@ void TFormRecorder::ActMarkEndExecute()
     if (GotSelection() && FSelectBeginIndex >= FSelectEndIndex) ClearSelection();
 }
 
-void TFormRecorder::ActSelectStroke(bool Next)
+void TFormRecorder::ActSelectStroke(bool next)
 {
-    const int start = Next ? FRecorder.FindNextStrokeStart(CurrentFrameIndex()) : FRecorder.FindPrevStrokeStart(CurrentFrameIndex());
+    const int start = next ? FRecorder.FindNextStrokeStart(CurrentFrameIndex()) : FRecorder.FindPrevStrokeStart(CurrentFrameIndex());
     SetCurrentFrameIndex(start);
     SetSelectBeginIndex(start);
     const int after = FRecorder.FindNextStrokeStart(start);
@@ -821,11 +821,11 @@ void TFormRecorder::ActPauseExecute()
 
 void TFormRecorder::ActOneStepExecute() { FRecorder.PlayOneStep(); }
 
-void TFormRecorder::OnReadStrokeFrame(int StrokeFrameIndex)
+void TFormRecorder::OnReadStrokeFrame(int strokeFrameIndex)
 {
     // The slider follows without moving the recorder again: the frame is already applied.
-    SetSliderQuietly(StrokeFrameIndex);
-    ShowFrameNumber(StrokeFrameIndex);
+    SetSliderQuietly(strokeFrameIndex);
+    ShowFrameNumber(strokeFrameIndex);
     if (FRecorder.OutputTarget == TOutputTarget::otAVIFile && FAVIRecorder.Recording()) {
         if (auto* c = Console()) c->DebugMsg("Adding AVI frame " + std::to_string(FAVIRecorder.FrameIndex()), 3);
         try {
@@ -885,13 +885,13 @@ void TFormRecorder::OnBufferChange()
     UpdateControls();
 }
 
-void TFormRecorder::PerformWholeStrokeFile(bool aStartAnew, bool aSkipUndo)
+void TFormRecorder::PerformWholeStrokeFile(bool startAnew, bool skipUndo)
 {
     const bool saved = SkipUndo();
-    SetSkipUndo(aSkipUndo);
+    SetSkipUndo(skipUndo);
     StartPlaying();
-    if (aSkipUndo && FMain.Session()) FMain.Session()->Undo().SetDisabledForStrokePlayBack(true);
-    if (aStartAnew) FMain.Commands().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    if (skipUndo && FMain.Session()) FMain.Session()->Undo().SetDisabledForStrokePlayBack(true);
+    if (startAnew) FMain.Commands().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     bool aborted = false;
     // Until playback ends or is paused (Play is offered again then).
     while (FRecorder.IsPlaying()) {
@@ -906,17 +906,17 @@ void TFormRecorder::PerformWholeStrokeFile(bool aStartAnew, bool aSkipUndo)
 
 // ---------------------------------------------------------------- capture
 
-void TFormRecorder::OutputMovie(bool Artwork)
+void TFormRecorder::OutputMovie(bool artwork)
 {
     TPaintingSession* s = FMain.Session();
     if (!s) return;
     if (SkipUndo()) s->Undo().SetDisabledForStrokePlayBack(true);
     FRecorder.OutputTarget = TOutputTarget::otAVIFile;
-    FAVIRecorder.SetGLSceneViewer(Artwork ? nullptr : FMain.Canvas());
+    FAVIRecorder.SetGLSceneViewer(artwork ? nullptr : FMain.Canvas());
     if (!FAVIRecorder.Recording()) {
         // A paused capture resumes into its file; otherwise a new one is asked for.
         int w, h;
-        if (Artwork) {
+        if (artwork) {
             const TDim2D dim = s->Sim().GridDim(TSimGrid::sgPaint);
             w = dim.Width;
             h = dim.Height;
@@ -925,7 +925,7 @@ void TFormRecorder::OutputMovie(bool Artwork)
             w = int(FMain.Canvas()->width() * dpr);
             h = int(FMain.Canvas()->height() * dpr);
         }
-        if (auto* c = Console()) c->DebugMsg((Artwork ? "Artwork size " : "Screen size ") + std::to_string(w) + " x " + std::to_string(h), 3);
+        if (auto* c = Console()) c->DebugMsg((artwork ? "Artwork size " : "Screen size ") + std::to_string(w) + " x " + std::to_string(h), 3);
         if (!FRecorder.CreateAVI(w, h, FLastOutputPath)) {
             FRecorder.OutputTarget = TOutputTarget::otNone;
             if (SkipUndo()) s->Undo().SetDisabledForStrokePlayBack(false);
@@ -1060,14 +1060,14 @@ void TFormRecorder::ActionLoadExecute()
     if (!file.empty()) LoadStrokeFile(file);
 }
 
-bool TFormRecorder::LoadStrokeFile(const std::string& StrokeFilename)
+bool TFormRecorder::LoadStrokeFile(const std::string& strokeFilename)
 {
     TPaintingSession* s = FMain.Session();
     FRecorder.OnLoadConfigFromFolder = [s](const std::string& folder) { return s && s->Presets().LoadConfigFromFolder(folder); };
     bool loaded = false;
     try {
-        loaded = FRecorder.LoadRecordingFromFile(StrokeFilename);
-        if (!loaded) ShowErrorDialog(Tr("Error Notice"), Q("Not a stroke file or painting recording (.qst, .qpt): " + StrokeFilename), false);
+        loaded = FRecorder.LoadRecordingFromFile(strokeFilename);
+        if (!loaded) ShowErrorDialog(Tr("Error Notice"), Q("Not a stroke file or painting recording (.qst, .qpt): " + strokeFilename), false);
     } catch (const std::exception& e) {
         ShowErrorDialog(Tr("Error Notice"), Q(e.what()), false);
     }
@@ -1077,10 +1077,10 @@ bool TFormRecorder::LoadStrokeFile(const std::string& StrokeFilename)
     FSaveCancelled = false;
     ClearSelection();
     FRecorder.ReWind();
-    AddRecent(StrokeFilename);
+    AddRecent(strokeFilename);
     show();
     OnBufferChange();
-    if (auto* c = Console()) c->DebugMsg("Stroke file " + StrokeFilename + " loaded", 3);
+    if (auto* c = Console()) c->DebugMsg("Stroke file " + strokeFilename + " loaded", 3);
     return true;
 }
 
@@ -1134,20 +1134,20 @@ void TFormRecorder::closeEvent(QCloseEvent* e)
 
 TFormRecorder* RecorderForm() { return TheForm().data(); }
 
-TFormRecorder& EnsureRecorderForm(TFormMain& Main, TMemIniFile* Storage, bool Advanced)
+TFormRecorder& EnsureRecorderForm(TFormMain& main, TMemIniFile* storage, bool advanced)
 {
     if (!TheForm()) {
-        auto* form = new TFormRecorder(Main);
+        auto* form = new TFormRecorder(main);
         TheForm() = form;
-        form->Init(Storage);
-        form->SetMode(Advanced);
+        form->Init(storage);
+        form->SetMode(advanced);
     }
     return *TheForm();
 }
 
-TFormRecorder& ShowRecorderForm(TFormMain& Main, TMemIniFile* Storage, bool Advanced)
+TFormRecorder& ShowRecorderForm(TFormMain& main, TMemIniFile* storage, bool advanced)
 {
-    TFormRecorder& form = EnsureRecorderForm(Main, Storage, Advanced);
+    TFormRecorder& form = EnsureRecorderForm(main, storage, advanced);
     form.show();
     form.raise();
     return form;
@@ -1158,15 +1158,15 @@ void CloseRecorderForm()
     if (TheForm()) TheForm()->close();
 }
 
-void RecorderHotkey(TFormMain& Main, TMemIniFile* Storage, bool Advanced)
+void RecorderHotkey(TFormMain& main, TMemIniFile* storage, bool advanced)
 {
-    EnsureRecorderForm(Main, Storage, Advanced).DoRecordHotkey();
+    EnsureRecorderForm(main, storage, advanced).DoRecordHotkey();
 }
 
-void SetRecorderAdvancedMode(bool& Advanced, bool aAdvanced)
+void SetRecorderAdvancedMode(bool& advanced, bool advanced)
 {
-    Advanced = aAdvanced;
-    if (TheForm()) TheForm()->SetMode(aAdvanced);
+    advanced = advanced;
+    if (TheForm()) TheForm()->SetMode(advanced);
 }
 
 bool IsRecordingFileExt(const std::string& ext)

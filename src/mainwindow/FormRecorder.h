@@ -40,7 +40,7 @@ class TSelectionSlider : public QSlider {
 public:
     explicit TSelectionSlider(QWidget* parent = nullptr);
     // The band from begin to end; none when either is -1.
-    void SetSection(int Begin, int End);
+    void SetSection(int begin, int end);
     int SectionBegin() const { return FBegin; }
     int SectionEnd() const { return FEnd; }
 
@@ -54,26 +54,26 @@ private:
 class TFormRecorder : public TSCFormBase {
 public:
     // Works the main window's recorder; owned by the main window (a tool window over it).
-    explicit TFormRecorder(TFormMain& Main);
+    explicit TFormRecorder(TFormMain& main);
     ~TFormRecorder() override;
 
-    // Restores the placement and the stored options from Storage (section "FormRecorder"; none:
+    // Restores the placement and the stored options from storage (section "FormRecorder"; none:
     // nothing is kept) and enables what the recorder's frames allow.
-    void Init(TMemIniFile* Storage);
+    void Init(TMemIniFile* storage);
     // Loads a stroke file or painting recording; errors are shown. True when loaded.
-    bool LoadStrokeFile(const std::string& StrokeFilename);
+    bool LoadStrokeFile(const std::string& strokeFilename);
     // Plays the loaded frames to their end in a loop of its own (batch work), the frame step run
-    // by the main window's AdvanceSimAndVisual; aStartAnew clears the paper first. Ends early
+    // by the main window's AdvanceSimAndVisual; startAnew clears the paper first. Ends early
     // when OnGetAborting says so.
-    void PerformWholeStrokeFile(bool aStartAnew, bool aSkipUndo);
+    void PerformWholeStrokeFile(bool startAnew, bool skipUndo);
     // Unsaved frames: asks "Save recorded strokes?". True when the frames may go: saved, or the
     // user said No. False when the question was closed, or the save was cancelled or failed
     // (then every frame is kept).
     bool PromptSave();
     // The main window's record shortcut: starts recording, or stops and offers to save.
     void DoRecordHotkey();
-    // Basic: the first row only. Advanced: both rows and the extra buttons.
-    void SetMode(bool Advanced);
+    // Basic: the first row only. advanced: both rows and the extra buttons.
+    void SetMode(bool advanced);
     bool Advanced() const { return FAdvanced; }
     void UpdateCaption();
     void UpdateBrush6DOF(const TBrushPost& sBrushPost);
@@ -148,7 +148,7 @@ private:
     bool LoadAfterAsking(const std::string& fileName);
     void RecordStartState();
     void EditCurrentFrameCommit(bool gotoWithPhysics);
-    void OutputMovie(bool Artwork);
+    void OutputMovie(bool artwork);
     void StartPlaying();
     void FinishPlaying();
 
@@ -162,7 +162,7 @@ private:
     void ActOneStepExecute();
     void ActSaveExecute();
     void ActSaveSelectionExecute();
-    void ActSelectStroke(bool Next);
+    void ActSelectStroke(bool next);
     void ActMarkBeginExecute();
     void ActMarkEndExecute();
     void ActCutSelectionExecute();
@@ -171,7 +171,7 @@ private:
     void ActTrimEndExecute();
 
     // ---- recorder events
-    void OnReadStrokeFrame(int StrokeFrameIndex);
+    void OnReadStrokeFrame(int strokeFrameIndex);
     void OnBufferChange();
     void OnPlaybackEnd();
     void OnRewind();
@@ -209,14 +209,14 @@ private:
 // ---- the one window
 // The window when it exists (it goes with the main window).
 TFormRecorder* RecorderForm();
-// Makes the window over Main when none exists (Init with Storage, then the mode).
-TFormRecorder& EnsureRecorderForm(TFormMain& Main, TMemIniFile* Storage, bool Advanced);
-TFormRecorder& ShowRecorderForm(TFormMain& Main, TMemIniFile* Storage, bool Advanced);
+// Makes the window over main when none exists (Init with storage, then the mode).
+TFormRecorder& EnsureRecorderForm(TFormMain& main, TMemIniFile* storage, bool advanced);
+TFormRecorder& ShowRecorderForm(TFormMain& main, TMemIniFile* storage, bool advanced);
 void CloseRecorderForm();
 // The record shortcut.
-void RecorderHotkey(TFormMain& Main, TMemIniFile* Storage, bool Advanced);
+void RecorderHotkey(TFormMain& main, TMemIniFile* storage, bool advanced);
 // Stores the mode flag and sets it on the window when it exists.
-void SetRecorderAdvancedMode(bool& Advanced, bool aAdvanced);
+void SetRecorderAdvancedMode(bool& advanced, bool advanced);
 // ".QPT" or ".QST", in any case.
 bool IsRecordingFileExt(const std::string& ext);
 

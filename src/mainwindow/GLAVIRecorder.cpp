@@ -27,17 +27,17 @@ TGLAVIRecorder::~TGLAVIRecorder()
     if (Recording()) CloseAVIFile(true);
 }
 
-void TGLAVIRecorder::SetWidth(int Width)
+void TGLAVIRecorder::SetWidth(int width)
 {
-    const int w = RoundDownToBlock(Width, FSizeRestriction);
-    if (Recording() || Width <= 0 || w <= 0) return;
+    const int w = RoundDownToBlock(width, FSizeRestriction);
+    if (Recording() || width <= 0 || w <= 0) return;
     FWidth = w;
 }
 
-void TGLAVIRecorder::SetHeight(int Height)
+void TGLAVIRecorder::SetHeight(int height)
 {
-    const int h = RoundDownToBlock(Height, FSizeRestriction);
-    if (Recording() || Height <= 0 || h <= 0) return;
+    const int h = RoundDownToBlock(height, FSizeRestriction);
+    if (Recording() || height <= 0 || h <= 0) return;
     FHeight = h;
 }
 
@@ -49,21 +49,21 @@ void TGLAVIRecorder::SetSizeRestriction(TAVISizeRestriction value)
     FHeight = std::max(RoundDownToBlock(FHeight, value), 1);
 }
 
-bool TGLAVIRecorder::CreateAVIFile(const std::string& InitialDir)
+bool TGLAVIRecorder::CreateAVIFile(const std::string& initialDir)
 {
-    return CreateAVIFile(InitialDir, FAVI_DPI);
+    return CreateAVIFile(initialDir, FAVI_DPI);
 }
 
-bool TGLAVIRecorder::CreateAVIFile(const std::string& InitialDir, int DPI)
+bool TGLAVIRecorder::CreateAVIFile(const std::string& initialDir, int dpi)
 {
-    QFileDialog dialog(FDialogParent, QStringLiteral("Save AVI"), QString::fromStdString(InitialDir),
+    QFileDialog dialog(FDialogParent, QStringLiteral("Save AVI"), QString::fromStdString(initialDir),
                        QStringLiteral("AVI Files (*.avi)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("avi"));
     if (!FAVIFilename.empty()) dialog.selectFile(QString::fromStdString(FAVIFilename));
     if (TModalAnswerer::Exec(dialog, QStringLiteral("AVI file")) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FAVI_DPI = DPI;
+    FAVI_DPI = dpi;
     OpenAVIFile(dialog.selectedFiles().first().toStdString());
     return true;
 }
@@ -169,12 +169,12 @@ void TGLAVIRecorder::WriteBits()
     ++FAVIFrameIndex;
 }
 
-void TGLAVIRecorder::CloseAVIFile(bool UserAbort)
+void TGLAVIRecorder::CloseAVIFile(bool userAbort)
 {
     if (!Recording()) return;
     FRecorderState = TAVIRecorderState::rsNone;
     FBitmapBits = {};
-    if (UserAbort)
+    if (userAbort)
         FWriter.Abort();
     else
         FWriter.Close();

@@ -32,15 +32,15 @@ public:
 
     // ---- IStrokeVideoOutput
     // Ignored while recording, when unchanged or <= 0; rounded down to SizeRestriction's block.
-    void SetWidth(int Width) override;
-    void SetHeight(int Height) override;
-    bool CreateAVIFile(const std::string& InitialDir) override;
-    void CloseAVIFile(bool UserAbort) override;
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+    bool CreateAVIFile(const std::string& initialDir) override;
+    void CloseAVIFile(bool userAbort) override;
 
-    // Asks for the file (a save dialog for ".avi" starting in InitialDir, or at the previous
+    // Asks for the file (a save dialog for ".avi" starting in initialDir, or at the previous
     // file) and starts the video; false when the dialog was cancelled (nothing is created).
     // Throws EQuilloraError when the file cannot be made.
-    bool CreateAVIFile(const std::string& InitialDir, int DPI);
+    bool CreateAVIFile(const std::string& initialDir, int dpi);
     // Starts the video at fileName without asking.
     void OpenAVIFile(const std::string& fileName);
     // One frame from the canvas or OnGetBitmap; throws "Cannot add frame to AVI. AVI file not

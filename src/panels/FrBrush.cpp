@@ -607,12 +607,12 @@ void TFrBrush::BuildAdvancedPages()
 
 // ---------------------------------------------------------------- set-up
 
-void TFrBrush::Init(int aBetaFeature)
+void TFrBrush::Init(int betaFeature)
 {
     FDPIScale = logicalDpiX() / 96.0;
     FSpeedModIndicator->hide();
     FProfiles->Updating = true;
-    SetBetaFeature(aBetaFeature);
+    SetBetaFeature(betaFeature);
     // Spread and stiffness start in the middle, and their rules run whether or not they moved.
     FModel.SetValue(sFrameImageSlider_Brush_Spread_Easy, 0.5);
     FModel.SetValue(sFrameImageSlider_Brush_Stiffness, 0.5);
@@ -792,10 +792,10 @@ void TFrBrush::OnSettingChange(TSettingId id, double value)
 
 // ---------------------------------------------------------------- operations
 
-void TFrBrush::SetBrushSize(int aSize)
+void TFrBrush::SetBrushSize(int size)
 {
     // A size that changes the row reaches the brush through the row's change handler.
-    if (!FModel.SetValue(sFrameSlider_Brush_Size, aSize)) ApplyBrushSize();
+    if (!FModel.SetValue(sFrameSlider_Brush_Size, size)) ApplyBrushSize();
 }
 
 void TFrBrush::ApplyBrushSize()
@@ -808,19 +808,19 @@ void TFrBrush::ApplyBrushSize()
     Record('B', float(FHead.Size()));
 }
 
-void TFrBrush::UpdateVisualFeedback(float NormalizedSize, int Size)
+void TFrBrush::UpdateVisualFeedback(float normalizedSize, int size)
 {
     QWidget* parent = FSizeSample->parentWidget();
-    const int side = std::max(1, int(std::lround(parent->height() * std::clamp(NormalizedSize, 0.0f, 1.0f))));
+    const int side = std::max(1, int(std::lround(parent->height() * std::clamp(normalizedSize, 0.0f, 1.0f))));
     FSizeSample->setGeometry((parent->width() - side) / 2, (parent->height() - side) / 2, side, side);
     RefreshThumbnail(FProfiles->Set().CurrentProfile());
     if (!FHost.MainWindowInitialized) return;
-    const QString hint = tr("Size ") + QString::number(Size);
+    const QString hint = tr("Size ") + QString::number(size);
     if (QWidget* slider = findChild<QWidget*>("FrameSlider_Brush_Size"); slider && FInitialized) slider->setToolTip(hint);
     FSizeSample->setToolTip(hint);
-    FSizeLabel->setText(QString::number(Size));
+    FSizeLabel->setText(QString::number(size));
     FSizeLabel->setToolTip(hint);
-    if (FHost.ShowSizeChangeHint) FHost.ShowSizeChangeHint(Size);
+    if (FHost.ShowSizeChangeHint) FHost.ShowSizeChangeHint(size);
     BrushParamChanged();
 }
 
@@ -846,10 +846,10 @@ void TFrBrush::SizeDragMove(int y)
 
 void TFrBrush::SizeDragEnd() { FDragging = false; }
 
-void TFrBrush::UserSetBrushProfile(int aProfileIndex)
+void TFrBrush::UserSetBrushProfile(int profileIndex)
 {
     FApplyingProfile = true;
-    const bool applied = FProfiles->SetCurrentProfile(aProfileIndex);
+    const bool applied = FProfiles->SetCurrentProfile(profileIndex);
     FApplyingProfile = false;
     if (!applied && !FProfiles->LastError().empty()) {
         ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
@@ -861,7 +861,7 @@ void TFrBrush::UserSetBrushProfile(int aProfileIndex)
             keys << QString::fromStdString(p.Key + " (" + p.Reason + ")");
         ShowErrorDialog(tr("Brush preset"),
                         tr("%1, profile \"%2\": skipped %3").arg(QString::fromStdString(FProfiles->Set().FileName()),
-                                                                 QString::fromStdString(FProfiles->Set().ProfileName(aProfileIndex)),
+                                                                 QString::fromStdString(FProfiles->Set().ProfileName(profileIndex)),
                                                                  keys.join(", ")),
                         false);
     }
@@ -977,14 +977,14 @@ void TFrBrush::TogglePusher() { FModel.SetChecked(sSpeedButton_Pusher, !FModel.C
 
 void TFrBrush::ToggleSprayer() { FModel.SetChecked(sSpeedButton_Sprayer, !FModel.Checked(sSpeedButton_Sprayer)); }
 
-void TFrBrush::CommandBrushMode(int aCtrl, float value)
+void TFrBrush::CommandBrushMode(int ctrl, float value)
 {
     const int v = int(std::lround(value));
-    if (aCtrl == 3) {
+    if (ctrl == 3) {
         FHead.SetPigmentAdjusterMode(TPigmentAdjusterMode(std::clamp(v, 0, 2)));
         UpdatePigmentAdjusterButton(FHead.PigmentAdjusterMode());
         UpdateModeButtonStatus();
-    } else if (aCtrl == 4) {
+    } else if (ctrl == 4) {
         // The click runs also when the button keeps its state.
         if (!FModel.SetChecked(sSpeedButton_Pusher, v == 1)) ModeRowChanged(sSpeedButton_Pusher, v == 1);
     }
@@ -995,10 +995,10 @@ void TFrBrush::ResetFromEraser()
     if (FModel.Checked(sSpeedButton_Eraser)) FModel.SetChecked(sSpeedButton_Eraser, false);
 }
 
-void TFrBrush::UpdatePigmentAdjusterButton(TPigmentAdjusterMode aAdjustMode)
+void TFrBrush::UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode)
 {
     FInModeButtons = true;
-    FModel.SetChecked(sSpdBtn_Pigment_Amount_Adjuster, aAdjustMode != TPigmentAdjusterMode::paOff);
+    FModel.SetChecked(sSpdBtn_Pigment_Amount_Adjuster, adjustMode != TPigmentAdjusterMode::paOff);
     FInModeButtons = false;
     static const char* const captions[] = {"Adjuster", "Lighten", "Darken"};
     ModeButton(sSpdBtn_Pigment_Amount_Adjuster)->setText(tr(captions[int(FHead.PigmentAdjusterMode())]));
@@ -1009,7 +1009,7 @@ void TFrBrush::SprayerRadiusDelta(float delta)
     FModel.SetValue(sFrameImageSlider_Sprayer_Dispersion, FModel.Value(sFrameImageSlider_Sprayer_Dispersion) + delta);
 }
 
-void TFrBrush::UpdateFeibai(float EasyUI_Value, float MasterWetness) { quillora::UpdateFeibai(FModel, EasyUI_Value, MasterWetness); }
+void TFrBrush::UpdateFeibai(float easyUI_Value, float masterWetness) { quillora::UpdateFeibai(FModel, easyUI_Value, masterWetness); }
 
 void TFrBrush::EnableEnergyPorportionsGUI(bool enabled)
 {

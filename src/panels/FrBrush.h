@@ -103,7 +103,7 @@ public:
              TBrushRuleBinding* rules = nullptr, QWidget* parent = nullptr);
     ~TFrBrush() override;
 
-    void Init(int aBetaFeature);
+    void Init(int betaFeature);
     bool Initialized() const { return FInitialized; }
     void Finalize();
     void MyOnAfterShow();
@@ -113,8 +113,8 @@ public:
     TBrushPanelHost& Host() { return FHost; }
 
     // ---- operations
-    void SetBrushSize(int aSize);
-    void UserSetBrushProfile(int aProfileIndex);
+    void SetBrushSize(int size);
+    void UserSetBrushProfile(int profileIndex);
     void CycleBrush();
     float UserBrushStiffness() const;
     void SetUserBrushStiffness(float v);
@@ -124,14 +124,14 @@ public:
     void ApplyBrushType();
     void TogglePusher();
     void ToggleSprayer();
-    void CommandBrushMode(int aCtrl, float value);
+    void CommandBrushMode(int ctrl, float value);
     void ResetFromEraser();
     void UpdateModeButtonStatus();
     void UpdateUIMode();
-    void UpdatePigmentAdjusterButton(TPigmentAdjusterMode aAdjustMode);
+    void UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode);
     void SprayerRadiusDelta(float delta);
-    void UpdateFeibai(float EasyUI_Value, float MasterWetness);
-    void UpdateVisualFeedback(float NormalizedSize, int Size);
+    void UpdateFeibai(float easyUI_Value, float masterWetness);
+    void UpdateVisualFeedback(float normalizedSize, int size);
     void EnableEnergyPorportionsGUI(bool enabled);
     void UpdateEnergyProportionsGUI(const TEnergyEvaluator& e);
     void DoOnTimer100();

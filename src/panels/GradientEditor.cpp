@@ -12,18 +12,18 @@ namespace quillora {
 
 namespace {
 
-// Pairwise exchange over all pairs i < j, carrying the index Carried to its new place; equal
+// Pairwise exchange over all pairs i < j, carrying the index carried to its new place; equal
 // positions stay in the order this exchange leaves them.
-void SortStops(std::vector<TGradientStop>& Stops, int& Carried)
+void SortStops(std::vector<TGradientStop>& stops, int& carried)
 {
-    for (std::size_t i = 0; i < Stops.size(); ++i)
-        for (std::size_t j = i + 1; j < Stops.size(); ++j)
-            if (Stops[j].Position < Stops[i].Position) {
-                std::swap(Stops[i], Stops[j]);
-                if (Carried == int(i))
-                    Carried = int(j);
-                else if (Carried == int(j))
-                    Carried = int(i);
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        for (std::size_t j = i + 1; j < stops.size(); ++j)
+            if (stops[j].Position < stops[i].Position) {
+                std::swap(stops[i], stops[j]);
+                if (carried == int(i))
+                    carried = int(j);
+                else if (carried == int(j))
+                    carried = int(i);
             }
 }
 
@@ -33,7 +33,7 @@ QRgb ToQRgb(TColor32 c) { return QRgb(c); }  // both are 0xAARRGGBB
 
 } // namespace
 
-TGradientEditor::TGradientEditor(QWidget* Parent) : QWidget(Parent)
+TGradientEditor::TGradientEditor(QWidget* parent) : QWidget(parent)
 {
     resize(200, 40);
     setMinimumHeight(20);
@@ -42,27 +42,27 @@ TGradientEditor::TGradientEditor(QWidget* Parent) : QWidget(Parent)
     Render();
 }
 
-void TGradientEditor::Attach(TColorGradient* Target)
+void TGradientEditor::Attach(TColorGradient* target)
 {
-    FGradient = Target ? Target : &FOwn;
+    FGradient = target ? target : &FOwn;
     if (FSelectedIndex >= StopCount()) FSelectedIndex = -1;
     Render();
     update();
 }
 
-void TGradientEditor::Commit(std::vector<TGradientStop> Stops, int& Carried)
+void TGradientEditor::Commit(std::vector<TGradientStop> stops, int& carried)
 {
-    for (TGradientStop& s : Stops) s.Position = Clamp01(s.Position);
-    SortStops(Stops, Carried);
-    FGradient->SetGradient(Stops);  // sorted, clamped and within the stop limit here
+    for (TGradientStop& s : stops) s.Position = Clamp01(s.Position);
+    SortStops(stops, carried);
+    FGradient->SetGradient(stops);  // sorted, clamped and within the stop limit here
     Render();
 }
 
-void TGradientEditor::AddItem(TColor32 Color, float Stop)
+void TGradientEditor::AddItem(TColor32 color, float stop)
 {
     if (StopCount() >= MaxGradientStops) return;  // the stored form could not hold more
     std::vector<TGradientStop> stops = FGradient->Stops();
-    stops.push_back({Color, Clamp01(Stop)});
+    stops.push_back({color, Clamp01(stop)});
     int index = int(stops.size()) - 1;
     Commit(std::move(stops), index);
     FSelectedIndex = index;
@@ -71,21 +71,21 @@ void TGradientEditor::AddItem(TColor32 Color, float Stop)
     Fire(OnSelectionChange);
 }
 
-void TGradientEditor::SetItem(TColor32 Color, float Stop, int Index)
+void TGradientEditor::SetItem(TColor32 color, float stop, int index)
 {
-    if (Index < 0 || Index >= StopCount()) return;
+    if (index < 0 || index >= StopCount()) return;
     std::vector<TGradientStop> stops = FGradient->Stops();
     // Clamped like SetStop: a position outside 0..1 would be saved and then refused on reading.
-    stops[std::size_t(Index)] = {Color, Clamp01(Stop)};
+    stops[std::size_t(index)] = {color, Clamp01(stop)};
     Commit(std::move(stops), FSelectedIndex);
     Fire(OnChange);
     update();
 }
 
-void TGradientEditor::SetColor(TColor32 Color, int Index)
+void TGradientEditor::SetColor(TColor32 color, int index)
 {
-    if (Index < 0 || Index >= StopCount()) return;
-    FGradient->SetColor(Color, Index);
+    if (index < 0 || index >= StopCount()) return;
+    FGradient->SetColor(color, index);
     if (FSetColorInprogress == 0) Render();
     Fire(OnNodeColorChange);
     Fire(OnChange);
@@ -101,36 +101,36 @@ void TGradientEditor::EndSetColor()
     }
 }
 
-void TGradientEditor::SetStop(float Stop, int Index)
+void TGradientEditor::SetStop(float stop, int index)
 {
-    if (Index < 0 || Index >= StopCount()) return;
+    if (index < 0 || index >= StopCount()) return;
     std::vector<TGradientStop> stops = FGradient->Stops();
-    stops[std::size_t(Index)].Position = Clamp01(Stop);
+    stops[std::size_t(index)].Position = Clamp01(stop);
     Commit(std::move(stops), FSelectedIndex);
     Fire(OnChange);
     update();
 }
 
-void TGradientEditor::DeleteItem(int Index)
+void TGradientEditor::DeleteItem(int index)
 {
-    if (StopCount() < 3 || Index < 0 || Index >= StopCount()) return;
+    if (StopCount() < 3 || index < 0 || index >= StopCount()) return;
     std::vector<TGradientStop> stops = FGradient->Stops();
-    stops.erase(stops.begin() + Index);
+    stops.erase(stops.begin() + index);
     int none = -1;
     Commit(std::move(stops), none);
     Fire(OnChange);
     update();
-    if (Index == FSelectedIndex) {
+    if (index == FSelectedIndex) {
         FSelectedIndex = -1;
         Fire(OnSelectionChange);
-    } else if (Index < FSelectedIndex) {
+    } else if (index < FSelectedIndex) {
         --FSelectedIndex;
     }
 }
 
-void TGradientEditor::SetStops(int aStopCount)
+void TGradientEditor::SetStops(int stopCount)
 {
-    const int n = std::clamp(aStopCount, 1, MaxGradientStops);
+    const int n = std::clamp(stopCount, 1, MaxGradientStops);
     std::vector<TGradientStop> stops(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) stops[std::size_t(i)] = {0, float(i) / float(n)};
     int none = -1;
@@ -139,11 +139,11 @@ void TGradientEditor::SetStops(int aStopCount)
     update();
 }
 
-bool TGradientEditor::SetGradient(std::vector<TGradientStop> Stops)
+bool TGradientEditor::SetGradient(std::vector<TGradientStop> stops)
 {
-    if (Stops.empty() || int(Stops.size()) > MaxGradientStops) return false;
+    if (stops.empty() || int(stops.size()) > MaxGradientStops) return false;
     int none = -1;
-    Commit(std::move(Stops), none);
+    Commit(std::move(stops), none);
     if (FSelectedIndex >= StopCount()) FSelectedIndex = -1;
     Fire(OnChange);
     update();
@@ -155,11 +155,11 @@ TColor32 TGradientEditor::SelectedColor() const
     return GetColor(FSelectedIndex >= 0 && FSelectedIndex < StopCount() ? FSelectedIndex : 0);
 }
 
-bool TGradientEditor::GetSelected(TColor32& Color, float& Stop) const
+bool TGradientEditor::GetSelected(TColor32& color, float& stop) const
 {
     if (FSelectedIndex < 0 || FSelectedIndex >= StopCount()) return false;
-    Color = GetColor(FSelectedIndex);
-    Stop = GetStopPos(FSelectedIndex);
+    color = GetColor(FSelectedIndex);
+    stop = GetStopPos(FSelectedIndex);
     return true;
 }
 
@@ -281,12 +281,12 @@ QRect TGradientEditor::WellRect(int i) const
     return QRect(QPoint(cx - FWellSize / 2, top), QPoint(cx + FWellSize / 2, top + FWellSize - 1));
 }
 
-float TGradientEditor::PositionOfX(int X) const
+float TGradientEditor::PositionOfX(int x) const
 {
     const int x0 = RampLeft();
-    if (X < x0) return 0;
-    if (X > width() - x0) return 1;
-    return Clamp01(float(X - x0) / float(GetRampWidth()));
+    if (x < x0) return 0;
+    if (x > width() - x0) return 1;
+    return Clamp01(float(x - x0) / float(GetRampWidth()));
 }
 
 void TGradientEditor::Render()
@@ -325,11 +325,11 @@ void TGradientEditor::Render()
     }
 }
 
-void TGradientEditor::DrawToBitmap(QImage& B) const
+void TGradientEditor::DrawToBitmap(QImage& b) const
 {
-    if (B.isNull()) return;
-    QPainter p(&B);
-    p.drawImage(QRect(QPoint(0, 0), B.size()), FRampImage);
+    if (b.isNull()) return;
+    QPainter p(&b);
+    p.drawImage(QRect(QPoint(0, 0), b.size()), FRampImage);
 }
 
 void TGradientEditor::paintEvent(QPaintEvent*)

@@ -17,26 +17,26 @@ namespace quillora {
 
 class TGradientEditor : public QWidget {
 public:
-    explicit TGradientEditor(QWidget* Parent = nullptr);
+    explicit TGradientEditor(QWidget* parent = nullptr);
 
-    // Edits Target from now on (nullptr: the editor's own gradient). Target must outlive the
+    // Edits target from now on (nullptr: the editor's own gradient). target must outlive the
     // editor or be detached first.
-    void Attach(TColorGradient* Target);
+    void Attach(TColorGradient* target);
     const TColorGradient& Gradient() const { return *FGradient; }
 
-    // Stop operations; positions are clamped to 0..1 and stops kept sorted.
-    void AddItem(TColor32 Color, float Stop);
-    void AddItemAtX(TColor32 Color, int X) { AddItem(Color, PositionOfX(X)); }
-    void AddAutoItem(float Stop) { AddItem(GetColorAt(Stop), Stop); }
-    void SetItem(TColor32 Color, float Stop, int Index);
-    void SetColor(TColor32 Color, int Index);
-    void SetStop(float Stop, int Index);
-    void DeleteItem(int Index);
-    void SetStops(int aStopCount);
+    // stop operations; positions are clamped to 0..1 and stops kept sorted.
+    void AddItem(TColor32 color, float stop);
+    void AddItemAtX(TColor32 color, int x) { AddItem(color, PositionOfX(x)); }
+    void AddAutoItem(float stop) { AddItem(GetColorAt(stop), stop); }
+    void SetItem(TColor32 color, float stop, int index);
+    void SetColor(TColor32 color, int index);
+    void SetStop(float stop, int index);
+    void DeleteItem(int index);
+    void SetStops(int stopCount);
     // Replaces the stops (sorted and clamped); an empty list or more than MaxGradientStops is
     // refused and returns false.
-    bool SetGradient(std::vector<TGradientStop> Stops);
-    void Assign(const TGradientEditor& Source) { SetGradient(Source.Gradient().Stops()); }
+    bool SetGradient(std::vector<TGradientStop> stops);
+    void Assign(const TGradientEditor& source) { SetGradient(source.Gradient().Stops()); }
     void BeginSetColor() { ++FSetColorInprogress; }
     void EndSetColor();
 
@@ -45,7 +45,7 @@ public:
     TColor32 GetColor(int i) const { return FGradient->GetColor(i); }
     float GetStopPos(int i) const { return FGradient->Stop(i).Position; }
     TColor32 SelectedColor() const;
-    bool GetSelected(TColor32& Color, float& Stop) const;
+    bool GetSelected(TColor32& color, float& stop) const;
     // The colour at a position, every channel blended alike (no paint conversion).
     TColor32 GetColorAt(float t) const;
 
@@ -81,13 +81,13 @@ public:
     int RampLeft() const { return (width() - GetRampWidth()) / 2; }
     int HeightWithRenderNode() const { return RampHeightInUse() + 2 * FWellSize; }
     QRect WellRect(int i) const;
-    float PositionOfX(int X) const;
+    float PositionOfX(int x) const;
 
     const QImage& RampImage() const { return FRampImage; }
     // The 128 x 1 strip: opaque colours (converted from paint amounts in RYB mode) everywhere.
     const QImage& GradientBitmap32() const { return FStrip; }
     // The display ramp stretched over the image.
-    void DrawToBitmap(QImage& B) const;
+    void DrawToBitmap(QImage& b) const;
     bool Removing() const { return FRemoving; }
 
     std::function<void()> OnSelectionChange, OnChange, OnChanging, OnNodeColorChange, OnClickOnNode, OnClickOnBar;
@@ -102,11 +102,11 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    void Commit(std::vector<TGradientStop> Stops, int& Carried);
+    void Commit(std::vector<TGradientStop> stops, int& carried);
     void Render();
-    void Fire(const std::function<void()>& Event) const
+    void Fire(const std::function<void()>& event) const
     {
-        if (Event) Event();
+        if (event) event();
     }
 
     TColorGradient FOwn;

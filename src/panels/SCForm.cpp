@@ -46,13 +46,13 @@ QToolButton* MakeCaptionButton(QWidget* parent, const char* name)
 
 } // namespace
 
-TSCForm::TSCForm(QWidget* Owner, int CaptionHeight) : TSCFormBase(Owner, CaptionHeight)
+TSCForm::TSCForm(QWidget* owner, int captionHeight) : TSCFormBase(owner, captionHeight)
 {
     TCaptionBar* bar = Chrome().CaptionBar();
     FMinButton = MakeCaptionButton(bar, "MinButton");
     FMaxButton = MakeCaptionButton(bar, "MaxButton");
-    FMinButton->setFixedHeight(CaptionHeight);
-    FMaxButton->setFixedHeight(CaptionHeight);
+    FMinButton->setFixedHeight(captionHeight);
+    FMaxButton->setFixedHeight(captionHeight);
     bar->AddButton(FMinButton);
     bar->AddButton(FMaxButton);
     connect(FMinButton, &QToolButton::clicked, this, [this] { MinButtonClick(); });

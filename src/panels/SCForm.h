@@ -14,7 +14,7 @@ namespace quillora {
 
 class TSCForm : public TSCFormBase {
 public:
-    explicit TSCForm(QWidget* Owner = nullptr, int CaptionHeight = 33);
+    explicit TSCForm(QWidget* owner = nullptr, int captionHeight = 33);
 
     QToolButton* MinButton() const { return FMinButton; }
     QToolButton* MaxButton() const { return FMaxButton; }

@@ -22,10 +22,10 @@ std::string DataHome()
     return std::string(home) + "/.local/share";
 }
 
-std::string XmlEscaped(std::string_view S)
+std::string XmlEscaped(std::string_view s)
 {
     std::string out;
-    for (char c : S) {
+    for (char c : s) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -38,30 +38,30 @@ std::string XmlEscaped(std::string_view S)
 }
 
 // A desktop entry's string value: backslash escapes for the backslash itself.
-std::string DesktopStringValue(std::string_view S)
+std::string DesktopStringValue(std::string_view s)
 {
     std::string out;
-    for (char c : S) {
+    for (char c : s) {
         if (c == '\\') out += '\\';
         out += c;
     }
     return out;
 }
 
-void WriteWhole(const std::filesystem::path& Path, const std::string& Text)
+void WriteWhole(const std::filesystem::path& path, const std::string& text)
 {
     std::error_code ec;
-    std::filesystem::create_directories(Path.parent_path(), ec);
-    WriteFileAside(Path.string(), Text);
+    std::filesystem::create_directories(path.parent_path(), ec);
+    WriteFileAside(path.string(), text);
 }
 
-void RunTool(const std::string& Program, const std::vector<std::string>& Args)
+void RunTool(const std::string& program, const std::vector<std::string>& args)
 {
     int status = -1;
     std::string problem;
     try {
-        ExecuteAndWait(Program, Args, &status);
-        if (status != 0) problem = Program + " ended with status " + std::to_string(status);
+        ExecuteAndWait(program, args, &status);
+        if (status != 0) problem = program + " ended with status " + std::to_string(status);
     } catch (const EQuilloraError& e) {
         problem = e.what();
     }
@@ -71,12 +71,12 @@ void RunTool(const std::string& Program, const std::vector<std::string>& Args)
 
 } // namespace
 
-std::string DesktopExecArgument(std::string_view Argument)
+std::string DesktopExecArgument(std::string_view argument)
 {
     static constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
-    bool quote = Argument.empty();
+    bool quote = argument.empty();
     std::string inner;
-    for (char c : Argument) {
+    for (char c : argument) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             throw EQuilloraError("A program path with control characters cannot be associated");
         if (reserved.find(c) != std::string_view::npos) quote = true;
@@ -88,20 +88,20 @@ std::string DesktopExecArgument(std::string_view Argument)
     return DesktopStringValue("\"" + inner + "\"");
 }
 
-void RegisterFileAssociation(std::string_view Ext, std::string_view ProgID, std::string_view Description,
-                             const std::string& ExePath, int IconIndex)
+void RegisterFileAssociation(std::string_view ext, std::string_view progID, std::string_view description,
+                             const std::string& exePath, int iconIndex)
 {
     namespace fs = std::filesystem;
     const fs::path data = DataHome();
     const std::string type(ArtworkMimeType);
-    std::string glob(Ext);
+    std::string glob(ext);
     if (!glob.empty() && glob.front() == '.') glob = "*" + glob;
 
     WriteWhole(data / "mime" / "packages" / "quillora.xml",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                "  <mime-type type=\"" + type + "\">\n"
-               "    <comment>" + XmlEscaped(Description) + "</comment>\n"
+               "    <comment>" + XmlEscaped(description) + "</comment>\n"
                "    <glob pattern=\"" + XmlEscaped(glob) + "\"/>\n"
                "  </mime-type>\n"
                "</mime-info>\n");
@@ -109,15 +109,15 @@ void RegisterFileAssociation(std::string_view Ext, std::string_view ProgID, std:
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=Quillora\n"
-               "Comment=" + DesktopStringValue(Description) + "\n"
-               "Exec=" + DesktopExecArgument(ExePath) + " %f\n"
+               "Comment=" + DesktopStringValue(description) + "\n"
+               "Exec=" + DesktopExecArgument(exePath) + " %f\n"
                "Icon=quillora\n"
                "Terminal=false\n"
                "Categories=Graphics;2DGraphics;RasterGraphics;\n"
                "MimeType=" + type + ";\n");
     if (auto* c = Console())
-        c->Display("File association " + std::string(ProgID) + " (icon " + std::to_string(IconIndex) + "): " + glob +
-                   " -> " + ExePath);
+        c->Display("File association " + std::string(progID) + " (icon " + std::to_string(iconIndex) + "): " + glob +
+                   " -> " + exePath);
 
     RunTool("update-mime-database", {(data / "mime").string()});
     RunTool("update-desktop-database", {(data / "applications").string()});

@@ -15,13 +15,13 @@ inline constexpr std::string_view DesktopEntryName = "quillora.desktop";
 // reserved character, with the quoting escapes and then the string escapes of desktop entries
 // ("a b" gives "\"a b\"", a "$" inside quotes "\\$"), "%" doubled. Throws EQuilloraError for
 // control characters, which no Exec line can carry.
-std::string DesktopExecArgument(std::string_view Argument);
+std::string DesktopExecArgument(std::string_view argument);
 
-// Ext ".qaw" becomes the glob "*.qaw" of ArtworkMimeType, Description its comment, ExePath the
-// program the desktop entry runs with the document; ProgID names the entry's kind for our own
+// ext ".qaw" becomes the glob "*.qaw" of ArtworkMimeType, description its comment, exePath the
+// program the desktop entry runs with the document; progID names the entry's kind for our own
 // logs only. Throws EQuilloraError when a file cannot be written; a missing cache tool is
 // logged and skipped. $XDG_DATA_HOME defaults to ~/.local/share.
-void RegisterFileAssociation(std::string_view Ext, std::string_view ProgID, std::string_view Description,
-                             const std::string& ExePath, int IconIndex);
+void RegisterFileAssociation(std::string_view ext, std::string_view progID, std::string_view description,
+                             const std::string& exePath, int iconIndex);
 
 } // namespace quillora

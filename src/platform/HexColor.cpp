@@ -8,20 +8,20 @@ int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 
 
 } // namespace
 
-bool IsHexText(std::string_view Text)
+bool IsHexText(std::string_view text)
 {
-    for (char c : Text)
+    for (char c : text)
         if (HexDigit(c) < 0) return false;
     return true;
 }
 
-bool HexColorToRGB(std::string_view Text, int& R, int& G, int& B)
+bool HexColorToRGB(std::string_view text, int& r, int& g, int& b)
 {
-    R = G = B = 0;
-    if (Text.size() != 6 || !IsHexText(Text)) return false;
-    R = HexDigit(Text[0]) * 16 + HexDigit(Text[1]);
-    G = HexDigit(Text[2]) * 16 + HexDigit(Text[3]);
-    B = HexDigit(Text[4]) * 16 + HexDigit(Text[5]);
+    r = g = b = 0;
+    if (text.size() != 6 || !IsHexText(text)) return false;
+    r = HexDigit(text[0]) * 16 + HexDigit(text[1]);
+    g = HexDigit(text[2]) * 16 + HexDigit(text[3]);
+    b = HexDigit(text[4]) * 16 + HexDigit(text[5]);
     return true;
 }
 

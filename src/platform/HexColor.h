@@ -8,8 +8,8 @@ namespace quillora {
 
 // "FF8000" gives 255, 128, 0 and true. Anything else ("ff8000", "#FF8000", "FF800") gives
 // 0, 0, 0 and false: a caller can tell black from a bad text.
-bool HexColorToRGB(std::string_view Text, int& R, int& G, int& B);
+bool HexColorToRGB(std::string_view text, int& r, int& g, int& b);
 // True when every character is 0-9 or A-F; true for the empty text.
-bool IsHexText(std::string_view Text);
+bool IsHexText(std::string_view text);
 
 } // namespace quillora

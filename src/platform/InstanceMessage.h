@@ -17,18 +17,18 @@ inline constexpr std::uint32_t MaxInstancePayload = 64 * 1024;
 inline constexpr std::size_t MaxInstanceDocuments = 256;
 inline constexpr std::size_t MaxInstancePathBytes = 4096;
 
-// The documents of a command line (parameters 1..n), made absolute against WorkingFolder;
-// everything else goes to Dropped: switches ("-bench", "-c" with its value) and the command
+// The documents of a command line (parameters 1..n), made absolute against workingFolder;
+// everything else goes to dropped: switches ("-bench", "-c" with its value) and the command
 // words "debug", "comp", "testintel".
-void SplitForwardedArguments(const std::vector<std::string>& Arguments, const std::string& WorkingFolder,
-                             std::vector<std::string>& Documents, std::vector<std::string>& Dropped);
+void SplitForwardedArguments(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                             std::vector<std::string>& documents, std::vector<std::string>& dropped);
 
 // Throws EQuilloraError when the documents exceed the limits above.
-std::string EncodeInstanceMessage(const std::vector<std::string>& Documents);
+std::string EncodeInstanceMessage(const std::vector<std::string>& documents);
 // The payload length a header announces; nullopt for a wrong magic or a payload above the cap.
-std::optional<std::uint32_t> InstancePayloadLength(std::string_view Header);
+std::optional<std::uint32_t> InstancePayloadLength(std::string_view header);
 // The documents of a whole payload; nullopt when it is malformed (lengths that do not add up,
 // too many documents, a path that is not absolute, empty, too long, or not UTF-8, or holds NUL).
-std::optional<std::vector<std::string>> DecodeInstancePayload(std::string_view Payload);
+std::optional<std::vector<std::string>> DecodeInstancePayload(std::string_view payload);
 
 } // namespace quillora

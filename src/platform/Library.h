@@ -10,13 +10,13 @@ namespace quillora {
 using TLibraryHandle = void*;
 
 // True when the file exists; otherwise the "not found" warning and false.
-bool CheckRequiredFile(const std::string& FileName);
+bool CheckRequiredFile(const std::string& fileName);
 // dlopen with the floating-point environment (rounding mode, exception masks) restored after the
 // library's initialisers ran; on failure the warning "Cannot load DLL (<file>) Error: <dlerror
 // text>" and null.
-TLibraryHandle LoadLibraryWithMessage(const std::string& FileName);
+TLibraryHandle LoadLibraryWithMessage(const std::string& fileName);
 // CheckRequiredFile, then LoadLibraryWithMessage; null without trying when the file is missing.
-TLibraryHandle LoadDLL(const std::string& FileName);
-void FreeDLL(TLibraryHandle Handle);
+TLibraryHandle LoadDLL(const std::string& fileName);
+void FreeDLL(TLibraryHandle handle);
 
 } // namespace quillora

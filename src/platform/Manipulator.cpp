@@ -11,12 +11,12 @@ constexpr float RotationStartThreshold = 0.3f;  // radians within the first delt
 constexpr int RotationDetectionDeltas = 40;
 constexpr int DetectionOff = 10000;
 
-float WrapAngle(float A)
+float WrapAngle(float a)
 {
     constexpr float pi = std::numbers::pi_v<float>;
-    while (A > pi) A -= 2 * pi;
-    while (A < -pi) A += 2 * pi;
-    return A;
+    while (a > pi) a -= 2 * pi;
+    while (a < -pi) a += 2 * pi;
+    return a;
 }
 
 } // namespace
@@ -88,13 +88,13 @@ void TManipulator::Delta()
     if (OnManipulate) OnManipulate(*this, v);
 }
 
-void TManipulator::DoTouch(int X, int Y, int ID, TTouchMessage Message)
+void TManipulator::DoTouch(int x, int y, int id, TTouchMessage message)
 {
-    const TPoint p{float(X), float(Y)};
-    switch (Message) {
+    const TPoint p{float(x), float(y)};
+    switch (message) {
     case TTouchMessage::tmDown:
         FCancelled = false;
-        FContacts[ID] = p;
+        FContacts[id] = p;
         if (!FStarted) {
             FStarted = true;
             FSum = {};
@@ -107,15 +107,15 @@ void TManipulator::DoTouch(int X, int Y, int ID, TTouchMessage Message)
         FIsManipulating = true;
         break;
     case TTouchMessage::tmMove:
-        if (!FContacts.count(ID)) return;
-        FContacts[ID] = p;
+        if (!FContacts.count(id)) return;
+        FContacts[id] = p;
         Delta();
         break;
     case TTouchMessage::tmUp:
-        if (FContacts.count(ID)) {
-            FContacts[ID] = p;
+        if (FContacts.count(id)) {
+            FContacts[id] = p;
             Delta();
-            FContacts.erase(ID);
+            FContacts.erase(id);
             FLast = Measure();
         }
         if (FContacts.empty()) {

@@ -22,14 +22,14 @@ struct TManipulationValues {
 
 class TManipulator {
 public:
-    using TManipulationEvent = std::function<void(TManipulator& Sender, const TManipulationValues& Values)>;
-    using TManipulationStartEvent = std::function<void(TManipulator& Sender, float X, float Y)>;
+    using TManipulationEvent = std::function<void(TManipulator& sender, const TManipulationValues& values)>;
+    using TManipulationStartEvent = std::function<void(TManipulator& sender, float x, float y)>;
 
     TManipulationEvent OnManipulate;       // every change of a running gesture
     TManipulationStartEvent OnManipulateStart;
     TManipulationEvent OnManipulateEnd;    // zero deltas, the cumulative values
 
-    void DoTouch(int X, int Y, int ID, TTouchMessage Message);
+    void DoTouch(int x, int y, int id, TTouchMessage message);
     void CompleteManipulation();
     void Reset();
     void ResetStartedWithRotation();

@@ -33,39 +33,39 @@ namespace {
 constexpr auto PollInterval = std::chrono::milliseconds(10);
 constexpr auto TerminateGrace = std::chrono::seconds(2);
 
-// Waits up to Limit for the child to end; true when it was reaped.
-bool ReapWithin(pid_t Pid, std::chrono::milliseconds Limit, int& Status)
+// Waits up to limit for the child to end; true when it was reaped.
+bool ReapWithin(pid_t pid, std::chrono::milliseconds limit, int& status)
 {
-    const auto until = std::chrono::steady_clock::now() + Limit;
+    const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        pid_t r = ::waitpid(Pid, &Status, WNOHANG);
-        if (r == Pid || (r < 0 && errno != EINTR)) return true;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(PollInterval);
     }
 }
 
-void StopChild(pid_t Pid)
+void StopChild(pid_t pid)
 {
     int status = 0;
-    ::kill(-Pid, SIGTERM);
-    if (ReapWithin(Pid, std::chrono::duration_cast<std::chrono::milliseconds>(TerminateGrace), status)) {
-        ::kill(-Pid, SIGKILL);  // what the child left behind in its group
+    ::kill(-pid, SIGTERM);
+    if (ReapWithin(pid, std::chrono::duration_cast<std::chrono::milliseconds>(TerminateGrace), status)) {
+        ::kill(-pid, SIGKILL);  // what the child left behind in its group
         return;
     }
-    ::kill(-Pid, SIGKILL);
-    while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
 } // namespace
 
-bool ExecuteAndWait(const std::string& Program, const std::vector<std::string>& Args, int* ExitStatus)
+bool ExecuteAndWait(const std::string& program, const std::vector<std::string>& args, int* exitStatus)
 {
-    if (ExitStatus) *ExitStatus = -1;
+    if (exitStatus) *exitStatus = -1;
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(Program.c_str()));
-    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
@@ -83,15 +83,15 @@ bool ExecuteAndWait(const std::string& Program, const std::vector<std::string>& 
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, Program.c_str(), nullptr, &attr, argv.data(), environ);
+    int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) throw EQuilloraError("Cannot start " + Program + ": " + std::strerror(rc));
+    if (rc != 0) throw EQuilloraError("Cannot start " + program + ": " + std::strerror(rc));
 
     for (;;) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            if (ExitStatus) *ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return true;
         }
         if (r < 0 && errno != EINTR) return true;  // not ours to wait for any more

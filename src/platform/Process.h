@@ -15,11 +15,11 @@ TExecuteAbortCheck& ExecuteAbortCheck();
 // it at its event loop. Unset in tests and batch runs.
 std::function<void()>& ExecutePumpEvents();
 
-// Runs Program (looked up in PATH when it has no slash) with Args, each handed over verbatim:
+// Runs program (looked up in PATH when it has no slash) with args, each handed over verbatim:
 // no shell sees them. Waits for the end, polling ExecuteAbortCheck. Returns true when the child
-// ended by itself (whatever its exit status: ExitStatus receives it, -1 for a signal), false
+// ended by itself (whatever its exit status: exitStatus receives it, -1 for a signal), false
 // after an abort: the child's process group is sent SIGTERM, after 2 s SIGKILL, and the child is
 // reaped before returning. Throws EQuilloraError when the program cannot be started.
-bool ExecuteAndWait(const std::string& Program, const std::vector<std::string>& Args, int* ExitStatus = nullptr);
+bool ExecuteAndWait(const std::string& program, const std::vector<std::string>& args, int* exitStatus = nullptr);
 
 } // namespace quillora

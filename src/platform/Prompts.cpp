@@ -8,10 +8,10 @@ namespace quillora {
 
 namespace {
 
-void ToConsoleAndStderr(const std::string& Msg, std::uint8_t Color)
+void ToConsoleAndStderr(const std::string& msg, std::uint8_t color)
 {
-    std::cerr << Msg << "\n";
-    if (auto* c = Console()) c->Display(Msg, Color);
+    std::cerr << msg << "\n";
+    if (auto* c = Console()) c->Display(msg, color);
 }
 
 } // namespace
@@ -22,23 +22,23 @@ TPlatformPrompts& PlatformPrompts()
     return prompts;
 }
 
-bool AskAbortIgnore(const std::string& Msg)
+bool AskAbortIgnore(const std::string& msg)
 {
-    if (PlatformPrompts().AskIgnore) return PlatformPrompts().AskIgnore(Msg);
-    ToConsoleAndStderr(Msg, 1);
+    if (PlatformPrompts().AskIgnore) return PlatformPrompts().AskIgnore(msg);
+    ToConsoleAndStderr(msg, 1);
     return false;
 }
 
-void ShowWarningMessage(const std::string& Msg)
+void ShowWarningMessage(const std::string& msg)
 {
-    if (PlatformPrompts().ShowWarning) return PlatformPrompts().ShowWarning(Msg);
-    ToConsoleAndStderr(Msg, 1);
+    if (PlatformPrompts().ShowWarning) return PlatformPrompts().ShowWarning(msg);
+    ToConsoleAndStderr(msg, 1);
 }
 
-void ShowInformationMessage(const std::string& Msg)
+void ShowInformationMessage(const std::string& msg)
 {
-    if (PlatformPrompts().ShowInformation) return PlatformPrompts().ShowInformation(Msg);
-    ToConsoleAndStderr(Msg, 0);
+    if (PlatformPrompts().ShowInformation) return PlatformPrompts().ShowInformation(msg);
+    ToConsoleAndStderr(msg, 0);
 }
 
 } // namespace quillora

@@ -9,14 +9,14 @@
 namespace quillora {
 
 struct TPlatformPrompts {
-    std::function<bool(const std::string& Msg)> AskIgnore;  // Abort/Ignore; true: Ignore
-    std::function<void(const std::string& Msg)> ShowWarning;
-    std::function<void(const std::string& Msg)> ShowInformation;
+    std::function<bool(const std::string& msg)> AskIgnore;  // Abort/Ignore; true: Ignore
+    std::function<void(const std::string& msg)> ShowWarning;
+    std::function<void(const std::string& msg)> ShowInformation;
 };
 TPlatformPrompts& PlatformPrompts();
 
-bool AskAbortIgnore(const std::string& Msg);  // false (Abort) without a handler
-void ShowWarningMessage(const std::string& Msg);
-void ShowInformationMessage(const std::string& Msg);
+bool AskAbortIgnore(const std::string& msg);  // false (Abort) without a handler
+void ShowWarningMessage(const std::string& msg);
+void ShowInformationMessage(const std::string& msg);
 
 } // namespace quillora

@@ -9,10 +9,10 @@ std::uint32_t GRotationPreferences = 0;
 
 } // namespace
 
-void InitSystemFeatures(const std::vector<std::string>& Arguments)
+void InitSystemFeatures(const std::vector<std::string>& arguments)
 {
     GWin8API = true;
-    for (const auto& a : Arguments)
+    for (const auto& a : arguments)
         if (a == "-comp" || a == "/comp") GWin8API = false;
 }
 
@@ -20,37 +20,37 @@ bool Win8APIAvailable() { return GWin8API; }
 bool IsWin8OrLater() { return true; }
 bool IsWin7OrLater() { return true; }
 
-std::uint32_t OrientationPreferenceBits(int Orientation, bool AllowFlip)
+std::uint32_t OrientationPreferenceBits(int orientation, bool allowFlip)
 {
-    switch (Orientation) {
+    switch (orientation) {
     case 0:
     case 2:
-        return AllowFlip ? 5 : (Orientation == 0 ? 1 : 4);
+        return allowFlip ? 5 : (orientation == 0 ? 1 : 4);
     case 1:
     case 3:
-        return AllowFlip ? 10 : (Orientation == 1 ? 2 : 8);
+        return allowFlip ? 10 : (orientation == 1 ? 2 : 8);
     default:
         return 0;
     }
 }
 
-void SetOrientationPreference(int Orientation, bool AllowFlip)
+void SetOrientationPreference(int orientation, bool allowFlip)
 {
-    GRotationPreferences = OrientationPreferenceBits(Orientation, AllowFlip);
+    GRotationPreferences = OrientationPreferenceBits(orientation, allowFlip);
 }
 
 std::uint32_t GetAutoRotationPreferences() { return GRotationPreferences; }
-void SetAutoRotationPreferences(std::uint32_t Bits) { GRotationPreferences = Bits; }
+void SetAutoRotationPreferences(std::uint32_t bits) { GRotationPreferences = bits; }
 void SetVolumeOSDEnabled(bool) {}
 
-bool IsNativePortrait(int Orientation, int ScreenWidth, int ScreenHeight)
+bool IsNativePortrait(int orientation, int screenWidth, int screenHeight)
 {
-    return ((Orientation & 1) != 0) != (ScreenWidth < ScreenHeight);
+    return ((orientation & 1) != 0) != (screenWidth < screenHeight);
 }
 
-int OrientationLandscapeBased(int Orientation, int ScreenWidth, int ScreenHeight)
+int OrientationLandscapeBased(int orientation, int screenWidth, int screenHeight)
 {
-    return IsNativePortrait(Orientation, ScreenWidth, ScreenHeight) ? (Orientation + 1) % 4 : Orientation;
+    return IsNativePortrait(orientation, screenWidth, screenHeight) ? (orientation + 1) % 4 : orientation;
 }
 
 } // namespace quillora

@@ -20,68 +20,68 @@ namespace quillora {
 
 namespace {
 
-std::string ReadSmallFile(const std::string& Path)
+std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(Path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string Upper(std::string S)
+std::string Upper(std::string s)
 {
-    for (char& c : S) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return S;
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
-bool Contains(std::string_view S, std::string_view Sub) { return S.find(Sub) != std::string_view::npos; }
+bool Contains(std::string_view s, std::string_view sub) { return s.find(sub) != std::string_view::npos; }
 
 // Each "key : value" line of a text, in order.
 template <class F>
-void ForEachKeyValue(std::string_view Text, char Separator, F&& Visit)
+void ForEachKeyValue(std::string_view text, char separator, F&& visit)
 {
     std::size_t pos = 0;
-    while (pos < Text.size()) {
-        std::size_t end = Text.find('\n', pos);
-        if (end == std::string_view::npos) end = Text.size();
-        std::string_view line = Text.substr(pos, end - pos);
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        std::size_t sep = line.find(Separator);
+        std::size_t sep = line.find(separator);
         if (sep == std::string_view::npos) {
-            Visit(Trim(line), std::string());
+            visit(Trim(line), std::string());
             continue;
         }
-        Visit(Trim(line.substr(0, sep)), Trim(line.substr(sep + 1)));
+        visit(Trim(line.substr(0, sep)), Trim(line.substr(sep + 1)));
     }
 }
 
-std::string Unquote(std::string Value)
+std::string Unquote(std::string value)
 {
-    if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
-        Value = Value.substr(1, Value.size() - 2);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
     std::string out;
-    for (std::size_t i = 0; i < Value.size(); ++i) {
-        if (Value[i] == '\\' && i + 1 < Value.size()) ++i;
-        out += Value[i];
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        out += value[i];
     }
     return out;
 }
 
-void Log(const std::string& Msg)
+void Log(const std::string& msg)
 {
-    if (auto* c = Console()) c->Display(Msg, 0);
+    if (auto* c = Console()) c->Display(msg, 0);
 }
 
-std::string GLString(GLenum Name)
+std::string GLString(GLenum name)
 {
-    const GLubyte* s = glGetString(Name);
+    const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : std::string();
 }
 
 } // namespace
 
-TGLDriverStrings ReadCurrentGLDriverStrings(bool MeasureMemory)
+TGLDriverStrings ReadCurrentGLDriverStrings(bool measureMemory)
 {
     TGLDriverStrings d;
     d.Vendor = GLString(GL_VENDOR);
@@ -91,7 +91,7 @@ TGLDriverStrings ReadCurrentGLDriverStrings(bool MeasureMemory)
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     d.MaxTextureSize = size;
-    if (MeasureMemory) {
+    if (measureMemory) {
         if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
             GLint kb = 0;
             glGetIntegerv(GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX, &kb);
@@ -110,10 +110,10 @@ TGLDriverStrings ReadCurrentGLDriverStrings(bool MeasureMemory)
     return d;
 }
 
-int ParseGLVersion(std::string_view Text, bool* Ok)
+int ParseGLVersion(std::string_view text, bool* ok)
 {
-    if (Ok) *Ok = false;
-    std::string_view s = Text;
+    if (ok) *ok = false;
+    std::string_view s = text;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     constexpr std::string_view es = "OpenGL ES";
     if (s.substr(0, es.size()) == es) {
@@ -137,28 +137,28 @@ int ParseGLVersion(std::string_view Text, bool* Ok)
     if (!number(major) || s.empty() || s.front() != '.') return 0;
     s.remove_prefix(1);
     if (!number(minor)) return 0;
-    if (Ok) *Ok = true;
+    if (ok) *ok = true;
     return major * 10 + std::min(minor, 9);
 }
 
-TGPU ClassifyGPUVendor(std::string_view UpperVendor)
+TGPU ClassifyGPUVendor(std::string_view upperVendor)
 {
     static const std::pair<std::string_view, TGPU> order[] = {
         {"NVIDIA", TGPU::gpNvidia}, {"MICROSOFT", TGPU::gpMSGeneric}, {"INTEL", TGPU::gpIntel},
         {"ATI", TGPU::gpAMD},       {"AMD", TGPU::gpAMD},             {"PARALLELS", TGPU::gpParallels},
     };
     for (const auto& [word, gpu] : order)
-        if (Contains(UpperVendor, word)) return gpu;
+        if (Contains(upperVendor, word)) return gpu;
     return TGPU::gpOthers;
 }
 
-bool TGPUInfo::CheckRequirement(std::string_view aOpenGLVersion, int Major, int Minor)
+bool TGPUInfo::CheckRequirement(std::string_view openGLVersion, int major, int minor)
 {
     bool ok = false;
-    OpenGLVerAsInt = ParseGLVersion(aOpenGLVersion, &ok);  // before the assignment: the text may be ours
-    OpenGLVersion = std::string(aOpenGLVersion);
+    OpenGLVerAsInt = ParseGLVersion(openGLVersion, &ok);  // before the assignment: the text may be ours
+    OpenGLVersion = std::string(openGLVersion);
     if (!ok) Log("OpenGL version \"" + OpenGLVersion + "\" not understood; taken as 0");
-    RequirementMet = OpenGLVerAsInt >= 10 * Major + Minor;
+    RequirementMet = OpenGLVerAsInt >= 10 * major + minor;
     // There is no reduced shader path: the program's shaders need 3.3 core whatever the user
     // answered, so the reduced mode is never switched on.
     OpenGL21Mode = false;
@@ -210,13 +210,13 @@ void TGPUInfo::UpdateFromStrings(const TGLDriverStrings& d)
 
 void TGPUInfo::Update() { UpdateFromStrings(ReadCurrentGLDriverStrings(Console() != nullptr)); }
 
-TCPUFacts ParseCPUInfo(std::string_view Text)
+TCPUFacts ParseCPUInfo(std::string_view text)
 {
     TCPUFacts facts;
     std::set<std::pair<std::string, std::string>> cores;
     std::string physicalId;
     bool sawCoreIds = false;
-    ForEachKeyValue(Text, ':', [&](const std::string& key, const std::string& value) {
+    ForEachKeyValue(text, ':', [&](const std::string& key, const std::string& value) {
         if (key == "processor") {
             ++facts.LogicalCores;
             physicalId.clear();
@@ -233,24 +233,24 @@ TCPUFacts ParseCPUInfo(std::string_view Text)
     return facts;
 }
 
-void ParseMemInfo(std::string_view Text, std::int64_t& Total, std::int64_t& Available)
+void ParseMemInfo(std::string_view text, std::int64_t& total, std::int64_t& available)
 {
-    Total = -1;
-    Available = -1;
-    ForEachKeyValue(Text, ':', [&](const std::string& key, const std::string& value) {
+    total = -1;
+    available = -1;
+    ForEachKeyValue(text, ':', [&](const std::string& key, const std::string& value) {
         std::int64_t kb = 0;
         if (std::sscanf(value.c_str(), "%lld", reinterpret_cast<long long*>(&kb)) != 1) return;
-        if (key == "MemTotal") Total = kb * 1024;
-        if (key == "MemAvailable") Available = kb * 1024;
+        if (key == "MemTotal") total = kb * 1024;
+        if (key == "MemAvailable") available = kb * 1024;
     });
 }
 
-std::string ParseOSRelease(std::string_view Text)
+std::string ParseOSRelease(std::string_view text)
 {
     std::string pretty;
     std::string name;
     std::string version;
-    ForEachKeyValue(Text, '=', [&](const std::string& key, const std::string& value) {
+    ForEachKeyValue(text, '=', [&](const std::string& key, const std::string& value) {
         if (key == "PRETTY_NAME") pretty = Unquote(value);
         if (key == "NAME") name = Unquote(value);
         if (key == "VERSION") version = Unquote(value);
@@ -271,10 +271,10 @@ std::int64_t TSystemInfo::GetMemorySizeFree()
 namespace {
 
 // Physical cores from the kernel's topology files, where /proc/cpuinfo names none (ARM).
-int PhysicalCoresFromSysfs(int Logical)
+int PhysicalCoresFromSysfs(int logical)
 {
     std::set<std::pair<std::string, std::string>> cores;
-    for (int cpu = 0; cpu < Logical; ++cpu) {
+    for (int cpu = 0; cpu < logical; ++cpu) {
         const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
         std::string package = Trim(ReadSmallFile(base + "physical_package_id"));
         std::string core = Trim(ReadSmallFile(base + "core_id"));
@@ -284,11 +284,11 @@ int PhysicalCoresFromSysfs(int Logical)
     return int(cores.size());
 }
 
-std::uint8_t ClampByte(int Value) { return std::uint8_t(std::clamp(Value, 0, 255)); }
+std::uint8_t ClampByte(int value) { return std::uint8_t(std::clamp(value, 0, 255)); }
 
 } // namespace
 
-void TSystemInfo::UpdateMachine(int MaxTouchCount)
+void TSystemInfo::UpdateMachine(int maxTouchCount)
 {
     OSName = ParseOSRelease(ReadSmallFile("/etc/os-release"));
     if (OSName == "Linux") OSName = ParseOSRelease(ReadSmallFile("/usr/lib/os-release"));
@@ -315,54 +315,54 @@ void TSystemInfo::UpdateMachine(int MaxTouchCount)
     // The window system delivers touch and blends windows wherever it runs.
     TouchSupportedByOS = true;
     BlendSupported = true;
-    Log("Max Touch Count: " + std::to_string(MaxTouchCount));
-    MultiTouchSupported = MaxTouchCount > 1;
-    TouchDeviceDetected = MaxTouchCount > 0;
+    Log("Max Touch Count: " + std::to_string(maxTouchCount));
+    MultiTouchSupported = maxTouchCount > 1;
+    TouchDeviceDetected = maxTouchCount > 0;
 }
 
-void TSystemInfo::Update(int MaxTouchCount)
+void TSystemInfo::Update(int maxTouchCount)
 {
-    UpdateMachine(MaxTouchCount);
+    UpdateMachine(maxTouchCount);
     GPUInfo.Update();
     InfoReady = true;
 }
 
-std::string RequirementErrorText(int Major, int Minor, std::string_view Version)
+std::string RequirementErrorText(int major, int minor, std::string_view version)
 {
     char head[512];
     std::snprintf(head, sizeof head, Translate("OpenGL version %d.%d is required but version %s is detected.").c_str(),
-                  Major, Minor, std::string(Version).c_str());
+                  major, minor, std::string(version).c_str());
     return std::string(head) + " " + Translate("Please upgrade your graphics card.") + "\r\r" +
            Translate("We are going to abort running this app.");
 }
 
-std::string DriverWarningText(std::string_view VersionAndRenderer, int Major, int Minor)
+std::string DriverWarningText(std::string_view versionAndRenderer, int major, int minor)
 {
     char head[512];
     std::snprintf(head, sizeof head,
                   Translate("The OpenGL version supported by your graphics card is only %s (< %d.%d).").c_str(),
-                  std::string(VersionAndRenderer).c_str(), Major, Minor);
+                  std::string(versionAndRenderer).c_str(), major, minor);
     return std::string(head) + "\r\r" +
            Translate("This suggests that you may have an old card or the graphics driver is not up-to-date, "
                      "which may keep Quillora from running optimally.") +
            "\r\r" + Translate("Please check if a newer driver is available for your card.");
 }
 
-bool TSystemInfo::CheckRequirementAndPromptQuit(int Major, int Minor)
+bool TSystemInfo::CheckRequirementAndPromptQuit(int major, int minor)
 {
     if (GPUInfo.RequirementMet) return true;
-    const std::string msg = RequirementErrorText(Major, Minor, GPUInfo.OpenGLVersion);
+    const std::string msg = RequirementErrorText(major, minor, GPUInfo.OpenGLVersion);
     const bool ignore = AskAbortIgnore(msg);
     if (ignore) Log("User ignored OpenGL requirement");
     return ignore;
 }
 
-bool TSystemInfo::CheckIfOpenGLVersionLow(std::string_view RendererStr, std::string_view OpenGLVersionStr, int Major,
-                                          int Minor)
+bool TSystemInfo::CheckIfOpenGLVersionLow(std::string_view rendererStr, std::string_view openGLVersionStr, int major,
+                                          int minor)
 {
-    if (ParseGLVersion(OpenGLVersionStr) >= 10 * Major + Minor) return false;
+    if (ParseGLVersion(openGLVersionStr) >= 10 * major + minor) return false;
     const std::string msg =
-        DriverWarningText(std::string(OpenGLVersionStr) + " [" + std::string(RendererStr) + "]", Major, Minor);
+        DriverWarningText(std::string(openGLVersionStr) + " [" + std::string(rendererStr) + "]", major, minor);
     ShowWarningMessage(msg);
     return true;
 }

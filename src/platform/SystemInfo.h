@@ -23,12 +23,12 @@ struct TGLDriverStrings {
 };
 
 // Reads the strings and limits of the OpenGL context current on the calling thread.
-TGLDriverStrings ReadCurrentGLDriverStrings(bool MeasureMemory);
+TGLDriverStrings ReadCurrentGLDriverStrings(bool measureMemory);
 
 // A version text as 10 * major + minor: "4.6.0 Mesa 23" gives 46, "OpenGL ES 3.2 Mesa" 32,
 // "10.1" 101 (a minor above 9 counts as 9). A text without "major.minor" at its start (after an
-// optional "OpenGL ES") gives 0 and Ok false.
-int ParseGLVersion(std::string_view Text, bool* Ok = nullptr);
+// optional "OpenGL ES") gives 0 and ok false.
+int ParseGLVersion(std::string_view text, bool* ok = nullptr);
 
 struct TGPUInfo {
     TGPU GPUDetected = TGPU::gpOthers;
@@ -48,14 +48,14 @@ struct TGPUInfo {
 
     // Everything from the driver's strings; checks the result against OpenGL 2.1 (as the
     // update always has) and sets the tier.
-    void UpdateFromStrings(const TGLDriverStrings& Strings);
+    void UpdateFromStrings(const TGLDriverStrings& strings);
     // The same from the context current on this thread.
     void Update();
-    bool CheckRequirement(std::string_view aOpenGLVersion, int Major, int Minor);
-    int GetTier(int OpenGLVerAsInt, int TotalMemoryInGB) const;
+    bool CheckRequirement(std::string_view openGLVersion, int major, int minor);
+    int GetTier(int openGLVerAsInt, int totalMemoryInGB) const;
 };
 
-TGPU ClassifyGPUVendor(std::string_view UpperVendor);
+TGPU ClassifyGPUVendor(std::string_view upperVendor);
 
 // Facts read from the files the kernel and the distribution provide.
 struct TCPUFacts {
@@ -63,11 +63,11 @@ struct TCPUFacts {
     int LogicalCores = 0;
     int PhysicalCores = 0;  // 0 when the text does not tell
 };
-TCPUFacts ParseCPUInfo(std::string_view ProcCpuInfo);
+TCPUFacts ParseCPUInfo(std::string_view procCpuInfo);
 // MemTotal and MemAvailable of /proc/meminfo, in bytes; -1 for a missing line.
-void ParseMemInfo(std::string_view ProcMemInfo, std::int64_t& Total, std::int64_t& Available);
+void ParseMemInfo(std::string_view procMemInfo, std::int64_t& total, std::int64_t& available);
 // PRETTY_NAME of an os-release file, else NAME + " " + VERSION, else "Linux".
-std::string ParseOSRelease(std::string_view OsRelease);
+std::string ParseOSRelease(std::string_view osRelease);
 
 struct TSystemInfo {
     TGPUInfo GPUInfo;
@@ -87,17 +87,17 @@ struct TSystemInfo {
     std::string KernelRelease;    // uname
     std::string Machine;          // uname: "x86_64"
 
-    // Operating system, processor, memory and touch (MaxTouchCount: the largest number of
+    // Operating system, processor, memory and touch (maxTouchCount: the largest number of
     // simultaneous touches a touch device of the window system reports), then the driver from
     // the context current on this thread.
-    void Update(int MaxTouchCount);
+    void Update(int maxTouchCount);
     // The same without the driver (no context is needed).
-    void UpdateMachine(int MaxTouchCount);
+    void UpdateMachine(int maxTouchCount);
     // Abort/Ignore question (PlatformPrompts) when the requirement is not met; true to go on.
-    bool CheckRequirementAndPromptQuit(int Major, int Minor);
-    // Shows the driver warning and returns true when OpenGLVersionStr is below Major.Minor.
-    bool CheckIfOpenGLVersionLow(std::string_view RendererStr, std::string_view OpenGLVersionStr, int Major,
-                                 int Minor);
+    bool CheckRequirementAndPromptQuit(int major, int minor);
+    // Shows the driver warning and returns true when openGLVersionStr is below major.Minor.
+    bool CheckIfOpenGLVersionLow(std::string_view rendererStr, std::string_view openGLVersionStr, int major,
+                                 int minor);
     static std::int64_t GetMemorySizeFree();
     bool NoClearIssue() const { return GPUInfo.GPUDetected != TGPU::gpIntel; }
     bool Win11OrLater() const { return false; }
@@ -108,7 +108,7 @@ struct TSystemInfo {
 TSystemInfo& SystemInfo();
 
 // The message texts (translated), for the prompts and their tests.
-std::string RequirementErrorText(int Major, int Minor, std::string_view Version);
-std::string DriverWarningText(std::string_view VersionAndRenderer, int Major, int Minor);
+std::string RequirementErrorText(int major, int minor, std::string_view version);
+std::string DriverWarningText(std::string_view versionAndRenderer, int major, int minor);
 
 } // namespace quillora

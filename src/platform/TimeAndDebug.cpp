@@ -11,16 +11,16 @@ namespace quillora {
 
 double GetLinkTimeStamp() { return double(BuildDate().time_since_epoch().count()) + 25569.0; }
 
-int TimeZoneBiasAt(std::time_t Moment)
+int TimeZoneBiasAt(std::time_t moment)
 {
     std::tm local{};
-    ::localtime_r(&Moment, &local);
+    ::localtime_r(&moment, &local);
     return int(-local.tm_gmtoff / 60);
 }
 
 int GetTimeZoneBias() { return TimeZoneBiasAt(std::time(nullptr)); }
 
-double LocalToUTC(double DateTime) { return DateTime + GetTimeZoneBias() / 1440.0; }
+double LocalToUTC(double dateTime) { return dateTime + GetTimeZoneBias() / 1440.0; }
 
 bool DebuggerAttached()
 {
@@ -31,7 +31,7 @@ bool DebuggerAttached()
     return false;
 }
 
-void OutputDebugMsg(const std::string& Msg)
+void OutputDebugMsg(const std::string& msg)
 {
     if (!DebuggerAttached()) return;
     std::time_t now = std::time(nullptr);
@@ -39,7 +39,7 @@ void OutputDebugMsg(const std::string& Msg)
     ::localtime_r(&now, &local);
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    std::cerr << "[" << stamp << "]" << Msg << std::endl;
+    std::cerr << "[" << stamp << "]" << msg << std::endl;
 }
 
 } // namespace quillora

@@ -11,11 +11,11 @@ double GetLinkTimeStamp();
 // Minutes to add to local time to get UTC at the given moment (now by default): -540 in Tokyo,
 // 300 in New York in winter and 240 in summer.
 int GetTimeZoneBias();
-int TimeZoneBiasAt(std::time_t Moment);
-// DateTime (days, as above) in local time to UTC, with the offset in force now.
-double LocalToUTC(double DateTime);
-// "[hh:mm:ss]" + Msg on stderr when a debugger traces this process; nothing otherwise.
-void OutputDebugMsg(const std::string& Msg);
+int TimeZoneBiasAt(std::time_t moment);
+// dateTime (days, as above) in local time to UTC, with the offset in force now.
+double LocalToUTC(double dateTime);
+// "[hh:mm:ss]" + msg on stderr when a debugger traces this process; nothing otherwise.
+void OutputDebugMsg(const std::string& msg);
 bool DebuggerAttached();
 
 } // namespace quillora

@@ -12,40 +12,40 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& Msg)
+void Note(const std::string& msg)
 {
-    if (auto* c = Console()) c->DisplayThreadSafe(Msg);
+    if (auto* c = Console()) c->DisplayThreadSafe(msg);
 }
 
 struct TCurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-std::unique_ptr<CURL, TCurlDeleter> NewRequest(const std::string& URL, const TWebTimeouts& Timeouts, char* ErrorBuffer)
+std::unique_ptr<CURL, TCurlDeleter> NewRequest(const std::string& url, const TWebTimeouts& timeouts, char* errorBuffer)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) return curl;
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, URL.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, Timeouts.ConnectSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, Timeouts.TotalSeconds);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts.ConnectSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeouts.TotalSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, ErrorBuffer);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     return curl;
 }
 
-std::string ErrorText(CURLcode Code, const char* Buffer)
+std::string ErrorText(CURLcode code, const char* buffer)
 {
-    return Buffer[0] ? std::string(Buffer) : std::string(curl_easy_strerror(Code));
+    return buffer[0] ? std::string(buffer) : std::string(curl_easy_strerror(code));
 }
 
-std::size_t Discard(char*, std::size_t Size, std::size_t Count, void*) { return Size * Count; }
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 // The bytes received go to the aside file; a failed write stops the transfer with its reason.
 struct TDownloadSink {
@@ -53,12 +53,12 @@ struct TDownloadSink {
     std::string Error;
 };
 
-std::size_t WriteToFile(char* Data, std::size_t Size, std::size_t Count, void* Sink)
+std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* sinkValue)
 {
-    auto& sink = *static_cast<TDownloadSink*>(Sink);
+    auto& sink = *static_cast<TDownloadSink*>(sinkValue);
     try {
-        sink.File.Write(std::string_view(Data, Size * Count));
-        return Size * Count;
+        sink.File.Write(std::string_view(data, size * count));
+        return size * count;
     } catch (const EQuilloraError& e) {
         sink.Error = e.what();
         return 0;
@@ -67,10 +67,10 @@ std::size_t WriteToFile(char* Data, std::size_t Size, std::size_t Count, void* S
 
 } // namespace
 
-bool IsURLReachable(const std::string& URL, const TWebTimeouts& Timeouts)
+bool IsURLReachable(const std::string& url, const TWebTimeouts& timeouts)
 {
     char error[CURL_ERROR_SIZE] = {};
-    auto curl = NewRequest(URL, Timeouts, error);
+    auto curl = NewRequest(url, timeouts, error);
     if (!curl) return false;
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
     CURLcode rc = curl_easy_perform(curl.get());
@@ -81,32 +81,32 @@ bool IsURLReachable(const std::string& URL, const TWebTimeouts& Timeouts)
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
-        Note(URL + " Site access fail: HTTP " + std::to_string(status));
+        Note(url + " Site access fail: HTTP " + std::to_string(status));
         return status != 404;
     }
     return true;
 }
 
-bool DownloadURLToFile(const std::string& URL, const std::string& FileName, const TWebTimeouts& Timeouts)
+bool DownloadURLToFile(const std::string& url, const std::string& fileName, const TWebTimeouts& timeouts)
 {
     char error[CURL_ERROR_SIZE] = {};
-    auto curl = NewRequest(URL, Timeouts, error);
+    auto curl = NewRequest(url, timeouts, error);
     if (!curl) return false;
     try {
         // The download replaces FileName only once it is whole; a failed one leaves nothing.
-        TFileAside out(FileName);
+        TFileAside out(fileName);
         TDownloadSink sink{out, {}};
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
         const CURLcode rc = curl_easy_perform(curl.get());
         if (rc != CURLE_OK) {
-            Note("Download failed: " + URL + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
+            Note("Download failed: " + url + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
             return false;
         }
         out.Commit();
     } catch (const EQuilloraError& e) {
-        Note("Download failed: " + URL + ": " + e.what());
+        Note("Download failed: " + url + ": " + e.what());
         return false;
     }
     return true;

@@ -13,10 +13,10 @@ struct TWebTimeouts {
 
 // GET, body discarded. True for a success and for every HTTP error status but 404; false for
 // 404 and for any failure to get an answer (no connection, unknown name, time-out).
-bool IsURLReachable(const std::string& URL, const TWebTimeouts& Timeouts = {});
-// Fetches URL into FileName: all or nothing. The body goes to a temporary file beside FileName
+bool IsURLReachable(const std::string& url, const TWebTimeouts& timeouts = {});
+// Fetches url into fileName: all or nothing. The body goes to a temporary file beside fileName
 // that replaces it only after a complete, successful transfer; any failure (HTTP error status,
-// broken transfer, time-out) leaves FileName as it was and returns false.
-bool DownloadURLToFile(const std::string& URL, const std::string& FileName, const TWebTimeouts& Timeouts = {600, 3600});
+// broken transfer, time-out) leaves fileName as it was and returns false.
+bool DownloadURLToFile(const std::string& url, const std::string& fileName, const TWebTimeouts& timeouts = {600, 3600});
 
 } // namespace quillora

@@ -19,84 +19,84 @@ void TEnginePlaybackTarget::Skipped(char letter, const std::string& why) const
     if (OnNote) OnNote(std::string("command '") + letter + "' skipped: " + why);
 }
 
-void TEnginePlaybackTarget::SelectProfile(char letter, int Index)
+void TEnginePlaybackTarget::SelectProfile(char letter, int index)
 {
     TProfileSet& set = letter == 'C' ? FSession.Presets().Colors : FSession.Presets().Brush;
-    if (!set.SetCurrentProfile(Index))
-        Skipped(letter, "no " + std::string(set.Kind().Type) + " preset " + std::to_string(Index) + " (" +
+    if (!set.SetCurrentProfile(index))
+        Skipped(letter, "no " + std::string(set.Kind().Type) + " preset " + std::to_string(index) + " (" +
                             std::to_string(set.ProfileCount()) + " loaded)");
 }
 
-void TEnginePlaybackTarget::ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics)
+void TEnginePlaybackTarget::ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
 {
-    FSession.SetBrushPose(BrushPoseOf(aBrushPost), UpdatePhysics);
+    FSession.SetBrushPose(BrushPoseOf(brushPost), updatePhysics);
 }
 
-void TEnginePlaybackTarget::ApplyBrushConfig(const TSpineConfig& aBrushConfig) { FSession.Head().ApplySpineConfig(aBrushConfig); }
+void TEnginePlaybackTarget::ApplyBrushConfig(const TSpineConfig& brushConfig) { FSession.Head().ApplySpineConfig(brushConfig); }
 void TEnginePlaybackTarget::StrokeDown() { FSession.StrokeDown(); }
 void TEnginePlaybackTarget::StrokeUp() { FSession.StrokeUp(); }
 bool TEnginePlaybackTarget::CanUndoRedoNow() const { return FSession.CanUndoRedoNow(); }
-void TEnginePlaybackTarget::SetBrushSize(int Size) { FSession.SetBrushSize(Size); }
-void TEnginePlaybackTarget::SelectColorPreset(int Index) { SelectProfile('C', Index); }
-void TEnginePlaybackTarget::SetBrushProfile(int Index) { SelectProfile('T', Index); }
+void TEnginePlaybackTarget::SetBrushSize(int size) { FSession.SetBrushSize(size); }
+void TEnginePlaybackTarget::SelectColorPreset(int index) { SelectProfile('C', index); }
+void TEnginePlaybackTarget::SetBrushProfile(int index) { SelectProfile('T', index); }
 
-void TEnginePlaybackTarget::SwapLayers(int Index0, int Index1)
+void TEnginePlaybackTarget::SwapLayers(int index0, int index1)
 {
-    if (!FSession.SwapLayers(Index0, Index1))
-        Skipped('L', "layer " + std::to_string(Index0) + " or " + std::to_string(Index1) + " does not exist");
+    if (!FSession.SwapLayers(index0, index1))
+        Skipped('L', "layer " + std::to_string(index0) + " or " + std::to_string(index1) + " does not exist");
 }
 
-void TEnginePlaybackTarget::CycleLayers(bool Forward)
+void TEnginePlaybackTarget::CycleLayers(bool forward)
 {
-    if (!FSession.CycleLayers(Forward)) Skipped('L', "cycling needs three layers");
+    if (!FSession.CycleLayers(forward)) Skipped('L', "cycling needs three layers");
 }
 
-void TEnginePlaybackTarget::MoveLayer(int SrcIndex, int DstIndex)
+void TEnginePlaybackTarget::MoveLayer(int srcIndex, int dstIndex)
 {
-    if (!FSession.MoveLayer(SrcIndex, DstIndex))
-        Skipped('L', "layer " + std::to_string(SrcIndex) + " or " + std::to_string(DstIndex) + " does not exist");
+    if (!FSession.MoveLayer(srcIndex, dstIndex))
+        Skipped('L', "layer " + std::to_string(srcIndex) + " or " + std::to_string(dstIndex) + " does not exist");
 }
 
-void TEnginePlaybackTarget::PaperTranslateBegin(bool AllLayers) { FSession.Paper().TranslateBegin(AllLayers); }
+void TEnginePlaybackTarget::PaperTranslateBegin(bool allLayers) { FSession.Paper().TranslateBegin(allLayers); }
 void TEnginePlaybackTarget::PaperTranslate(float dx, float dy) { FSession.TranslatePaper(dx, dy); }
 void TEnginePlaybackTarget::PaperTranslateEnd() { FSession.Paper().TranslateEnd(); }
 void TEnginePlaybackTarget::StraightenBrush() { FSession.Head().Straighten(true); }
 
-void TEnginePlaybackTarget::AdjustColor(int Type, float Value)
+void TEnginePlaybackTarget::AdjustColor(int type, float value)
 {
-    if (!FSession.AdjustLoading(Type, Value)) Skipped('a', "no colour adjustment " + std::to_string(Type));
+    if (!FSession.AdjustLoading(type, value)) Skipped('a', "no colour adjustment " + std::to_string(type));
 }
 
 void TEnginePlaybackTarget::ClearPaper() { FSession.ClearPaper(); }
 
-void TEnginePlaybackTarget::SetDepositionParam(int Type, float Value)
+void TEnginePlaybackTarget::SetDepositionParam(int type, float value)
 {
-    if (!FSession.SetDepositionParam(Type, Value)) Skipped('d', "no deposition control " + std::to_string(Type));
+    if (!FSession.SetDepositionParam(type, value)) Skipped('d', "no deposition control " + std::to_string(type));
 }
 
-void TEnginePlaybackTarget::SetEraserControl(int Control)
+void TEnginePlaybackTarget::SetEraserControl(int control)
 {
-    if (!FSession.SetEraserControl(Control)) Skipped('e', "no eraser control " + std::to_string(Control));
+    if (!FSession.SetEraserControl(control)) Skipped('e', "no eraser control " + std::to_string(control));
 }
 
-void TEnginePlaybackTarget::SetBrushStiffness(float Stiffness) { FSession.SetBrushStiffness(Stiffness); }
+void TEnginePlaybackTarget::SetBrushStiffness(float stiffness) { FSession.SetBrushStiffness(stiffness); }
 void TEnginePlaybackTarget::CommandBrushMode(int, float) { Skipped('h', "brush modes belong to the brush panel"); }
-void TEnginePlaybackTarget::SetLockAreaMode(int Mode) { FSession.Sim().Stepper().SetWetAreaLock(Mode); }
+void TEnginePlaybackTarget::SetLockAreaMode(int mode) { FSession.Sim().Stepper().SetWetAreaLock(mode); }
 
-void TEnginePlaybackTarget::LoadColorLoadingNode(int Stop, int R, int G, int B)
+void TEnginePlaybackTarget::LoadColorLoadingNode(int stop, int r, int g, int b)
 {
-    if (!FSession.SetLoadingStopColor(Stop, R, G, B)) Skipped('l', "the loading gradient has no stop " + std::to_string(Stop));
+    if (!FSession.SetLoadingStopColor(stop, r, g, b)) Skipped('l', "the loading gradient has no stop " + std::to_string(stop));
 }
 
-void TEnginePlaybackTarget::CommandMoist(int Code)
+void TEnginePlaybackTarget::CommandMoist(int code)
 {
-    if (!FSession.Moisten(Code)) Skipped('m', "no moisture command " + std::to_string(Code));
+    if (!FSession.Moisten(code)) Skipped('m', "no moisture command " + std::to_string(code));
 }
 
 void TEnginePlaybackTarget::Redo() { FSession.Undo().UserRedo(); }
 void TEnginePlaybackTarget::Undo() { FSession.Undo().UserUndo(); }
-void TEnginePlaybackTarget::CommandTilt(float TiltX, float TiltY) { FSession.Support().SetTilt({TiltX, TiltY}); }
-void TEnginePlaybackTarget::SetMasterWetness(float Wetness, bool ApplyToEasyLevel) { FSession.SetMasterWetness(Wetness, ApplyToEasyLevel); }
+void TEnginePlaybackTarget::CommandTilt(float tiltX, float tiltY) { FSession.Support().SetTilt({tiltX, tiltY}); }
+void TEnginePlaybackTarget::SetMasterWetness(float wetness, bool applyToEasyLevel) { FSession.SetMasterWetness(wetness, applyToEasyLevel); }
 void TEnginePlaybackTarget::SetPaperTextureShift(float, float) { Skipped('x', "the paper texture shift belongs to the paper panel"); }
 
 } // namespace quillora

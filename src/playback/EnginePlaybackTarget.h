@@ -17,7 +17,7 @@
 namespace quillora {
 
 // The brush pose a recorded brush post stands for (position, angles, pressure taken as they are).
-TBrushPose BrushPoseOf(const TBrushPost& aBrushPost);
+TBrushPose BrushPoseOf(const TBrushPost& brushPost);
 
 class TEnginePlaybackTarget : public IPlaybackTarget {
 public:
@@ -30,40 +30,40 @@ public:
     // Lines about commands that were skipped and why.
     std::function<void(const std::string&)> OnNote;
 
-    void ApplyBrushPost(const TBrushPost& aBrushPost, bool UpdatePhysics) override;
-    void ApplyBrushConfig(const TSpineConfig& aBrushConfig) override;
+    void ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics) override;
+    void ApplyBrushConfig(const TSpineConfig& brushConfig) override;
     void StrokeDown() override;
     void StrokeUp() override;
     bool CanUndoRedoNow() const override;
-    void SetBrushSize(int Size) override;
-    void SelectColorPreset(int Index) override;
-    void SetBrushProfile(int Index) override;
-    void SwapLayers(int Index0, int Index1) override;
-    void CycleLayers(bool Forward) override;
-    void MoveLayer(int SrcIndex, int DstIndex) override;
-    void PaperTranslateBegin(bool AllLayers) override;
+    void SetBrushSize(int size) override;
+    void SelectColorPreset(int index) override;
+    void SetBrushProfile(int index) override;
+    void SwapLayers(int index0, int index1) override;
+    void CycleLayers(bool forward) override;
+    void MoveLayer(int srcIndex, int dstIndex) override;
+    void PaperTranslateBegin(bool allLayers) override;
     void PaperTranslate(float dx, float dy) override;
     void PaperTranslateEnd() override;
     void StraightenBrush() override;
-    void AdjustColor(int Type, float Value) override;
+    void AdjustColor(int type, float value) override;
     void ClearPaper() override;
-    void SetDepositionParam(int Type, float Value) override;
-    void SetEraserControl(int Control) override;
-    void SetBrushStiffness(float Stiffness) override;
-    void CommandBrushMode(int Control, float Value) override;
-    void SetLockAreaMode(int Mode) override;
-    void LoadColorLoadingNode(int Stop, int R, int G, int B) override;
-    void CommandMoist(int Code) override;
+    void SetDepositionParam(int type, float value) override;
+    void SetEraserControl(int control) override;
+    void SetBrushStiffness(float stiffness) override;
+    void CommandBrushMode(int control, float value) override;
+    void SetLockAreaMode(int mode) override;
+    void LoadColorLoadingNode(int stop, int r, int g, int b) override;
+    void CommandMoist(int code) override;
     void Redo() override;
     void Undo() override;
-    void CommandTilt(float TiltX, float TiltY) override;
-    void SetMasterWetness(float Wetness, bool ApplyToEasyLevel) override;
+    void CommandTilt(float tiltX, float tiltY) override;
+    void SetMasterWetness(float wetness, bool applyToEasyLevel) override;
     void SetPaperTextureShift(float dx, float dy) override;
 
 protected:
     void Skipped(char letter, const std::string& why) const;
-    // C and T: the session's colour or brush preset set selects Index.
-    void SelectProfile(char letter, int Index);
+    // C and T: the session's colour or brush preset set selects index.
+    void SelectProfile(char letter, int index);
 
 private:
     TPaintingSession& FSession;

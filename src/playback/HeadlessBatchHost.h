@@ -11,7 +11,7 @@
 
 namespace quillora {
 
-class THeadlessBatchHost : public TBatchHost {
+class THeadlessBatchHost : public IBatchHost {
 public:
     THeadlessBatchHost(THeadlessPlayer& player, TArtworkExport& exporter, const TSnapshotParams& params);
 

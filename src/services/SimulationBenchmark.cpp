@@ -14,9 +14,9 @@ std::chrono::microseconds SteadyNow()
 
 } // namespace
 
-float RunSimulationBenchmark(int NewClientWidth, int NewClientHeight, TBenchmarkHost& Host, const TBenchmarkClock& Clock)
+float RunSimulationBenchmark(int newClientWidth, int newClientHeight, IBenchmarkHost& host, const TBenchmarkClock& clock)
 {
-    const TBenchmarkClock now = Clock ? Clock : TBenchmarkClock(SteadyNow);
+    const TBenchmarkClock now = clock ? clock : TBenchmarkClock(SteadyNow);
     // Each stage undoes itself on the way out, in reverse order, whatever happens inside.
     struct TStage {
         std::function<void()> Undo;
@@ -25,27 +25,27 @@ float RunSimulationBenchmark(int NewClientWidth, int NewClientHeight, TBenchmark
             if (Undo) Undo();
         }
     };
-    Host.EnterBenchmark(NewClientWidth, NewClientHeight);
-    TStage view{[&Host] { Host.LeaveBenchmark(); }};
-    Host.ShowProgress(true);
-    TStage bar{[&Host] { Host.ShowProgress(false); }};
-    Host.PrepareScratch();
-    TStage scratch{[&Host] { Host.DiscardScratch(); }};
+    host.EnterBenchmark(newClientWidth, newClientHeight);
+    TStage view{[&host] { host.LeaveBenchmark(); }};
+    host.ShowProgress(true);
+    TStage bar{[&host] { host.ShowProgress(false); }};
+    host.PrepareScratch();
+    TStage scratch{[&host] { host.DiscardScratch(); }};
 
     const auto start = now();
     int steps = 0;
-    for (int tries = 0; tries < BenchmarkSteps && Host.StepCount() < BenchmarkSteps; ++tries) {
-        Host.ForceStep();
+    for (int tries = 0; tries < BenchmarkSteps && host.StepCount() < BenchmarkSteps; ++tries) {
+        host.ForceStep();
         ++steps;
-        const int counter = Host.StepCount();
+        const int counter = host.StepCount();
         if (counter > 0 && counter % BenchmarkProgressEvery == 0)
-            Host.SetProgress(int(std::lround(double(counter) / (BenchmarkSteps / 100.0))));
-        Host.ProcessMessages();
+            host.SetProgress(int(std::lround(double(counter) / (BenchmarkSteps / 100.0))));
+        host.ProcessMessages();
     }
     const auto elapsed = std::max<std::chrono::microseconds::rep>((now() - start).count(), 1);
     return float(double(steps) / (double(elapsed) / 1e6));
 }
 
-int BenchmarkScore(float StepsPerSecond) { return int(std::lround(double(StepsPerSecond) * 10.0)); }
+int BenchmarkScore(float stepsPerSecond) { return int(std::lround(double(stepsPerSecond) * 10.0)); }
 
 } // namespace quillora

@@ -13,12 +13,12 @@ inline constexpr int BenchmarkSteps = 1000;
 inline constexpr int BenchmarkProgressEvery = 50;
 
 // What the benchmark needs of the main window and the simulation.
-class TBenchmarkHost {
+class IBenchmarkHost {
 public:
-    virtual ~TBenchmarkHost() = default;
+    virtual ~IBenchmarkHost() = default;
     // Remembers the view's client size and the frame clock's minimum interval, then sizes the
-    // view to Width x Height, resets it and stops driving the brush.
-    virtual void EnterBenchmark(int Width, int Height) = 0;
+    // view to width x height, resets it and stops driving the brush.
+    virtual void EnterBenchmark(int width, int height) = 0;
     // Puts back all EnterBenchmark changed and drives the brush again.
     virtual void LeaveBenchmark() = 0;
     // A scratch paper of the artwork's size becomes the one the simulation steps; its step
@@ -27,8 +27,8 @@ public:
     virtual void DiscardScratch() = 0;
     virtual void ForceStep() = 0;
     virtual int StepCount() const = 0;
-    virtual void ShowProgress(bool Visible) = 0;
-    virtual void SetProgress(int Position) = 0;  // 0..100
+    virtual void ShowProgress(bool visible) = 0;
+    virtual void SetProgress(int position) = 0;  // 0..100
     virtual void ProcessMessages() = 0;
 };
 
@@ -36,12 +36,12 @@ using TBenchmarkClock = std::function<std::chrono::microseconds()>;
 
 // Runs BenchmarkSteps steps (at most that many tries, should the step counter stall) and
 // returns the steps per second, measured in microseconds (an elapsed time of 0 counts as 1 us).
-// Everything the run changed is put back before it returns or rethrows. Clock: a steady clock
+// Everything the run changed is put back before it returns or rethrows. clock: a steady clock
 // unless a test gives its own.
-float RunSimulationBenchmark(int NewClientWidth, int NewClientHeight, TBenchmarkHost& Host,
-                             const TBenchmarkClock& Clock = {});
+float RunSimulationBenchmark(int newClientWidth, int newClientHeight, IBenchmarkHost& host,
+                             const TBenchmarkClock& clock = {});
 
 // Rate x 10, rounded: 400 steps per second score 4000.
-int BenchmarkScore(float StepsPerSecond);
+int BenchmarkScore(float stepsPerSecond);
 
 } // namespace quillora

@@ -6,17 +6,17 @@
 
 namespace quillora {
 
-TSimulationBenchmarkHost::TSimulationBenchmarkHost(const TModPaintSim& Artwork, TSettingsModel& Settings,
-                                                   TEngineSettings& Engine, TWindowHooks Hooks)
-    : FArtwork(Artwork), FSettings(Settings), FEngine(Engine), FHooks(std::move(Hooks))
+TSimulationBenchmarkHost::TSimulationBenchmarkHost(const TModPaintSim& artwork, TSettingsModel& settings,
+                                                   TEngineSettings& engine, TWindowHooks hooks)
+    : FArtwork(artwork), FSettings(settings), FEngine(engine), FHooks(std::move(hooks))
 {
 }
 
 TSimulationBenchmarkHost::~TSimulationBenchmarkHost() = default;
 
-void TSimulationBenchmarkHost::EnterBenchmark(int Width, int Height)
+void TSimulationBenchmarkHost::EnterBenchmark(int width, int height)
 {
-    if (FHooks.Enter) FHooks.Enter(Width, Height);
+    if (FHooks.Enter) FHooks.Enter(width, height);
 }
 
 void TSimulationBenchmarkHost::LeaveBenchmark()
@@ -40,14 +40,14 @@ void TSimulationBenchmarkHost::ForceStep()
 
 int TSimulationBenchmarkHost::StepCount() const { return FScratch ? FScratch->Stepper().StepCount : 0; }
 
-void TSimulationBenchmarkHost::ShowProgress(bool Visible)
+void TSimulationBenchmarkHost::ShowProgress(bool visible)
 {
-    if (FHooks.ShowProgress) FHooks.ShowProgress(Visible);
+    if (FHooks.ShowProgress) FHooks.ShowProgress(visible);
 }
 
-void TSimulationBenchmarkHost::SetProgress(int Position)
+void TSimulationBenchmarkHost::SetProgress(int position)
 {
-    if (FHooks.SetProgress) FHooks.SetProgress(Position);
+    if (FHooks.SetProgress) FHooks.SetProgress(position);
 }
 
 void TSimulationBenchmarkHost::ProcessMessages()

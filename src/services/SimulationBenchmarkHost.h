@@ -15,28 +15,28 @@ class TEngineSettings;
 class TModPaintSim;
 class TSettingsModel;
 
-class TSimulationBenchmarkHost : public TBenchmarkHost {
+class TSimulationBenchmarkHost : public IBenchmarkHost {
 public:
     struct TWindowHooks {
-        std::function<void(int Width, int Height)> Enter;  // size the view, stop the brush
+        std::function<void(int width, int height)> Enter;  // size the view, stop the brush
         std::function<void()> Leave;                       // put both back
         std::function<void(bool)> ShowProgress;
         std::function<void(int)> SetProgress;
         std::function<void()> ProcessMessages;
     };
 
-    TSimulationBenchmarkHost(const TModPaintSim& Artwork, TSettingsModel& Settings, TEngineSettings& Engine,
-                             TWindowHooks Hooks);
+    TSimulationBenchmarkHost(const TModPaintSim& artwork, TSettingsModel& settings, TEngineSettings& engine,
+                             TWindowHooks hooks);
     ~TSimulationBenchmarkHost() override;
 
-    void EnterBenchmark(int Width, int Height) override;
+    void EnterBenchmark(int width, int height) override;
     void LeaveBenchmark() override;
     void PrepareScratch() override;
     void DiscardScratch() override;
     void ForceStep() override;
     int StepCount() const override;
-    void ShowProgress(bool Visible) override;
-    void SetProgress(int Position) override;
+    void ShowProgress(bool visible) override;
+    void SetProgress(int position) override;
     void ProcessMessages() override;
 
 private:

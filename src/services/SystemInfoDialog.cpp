@@ -29,24 +29,24 @@ namespace quillora {
 
 namespace {
 
-QString Tr(const char* Text) { return QString::fromStdString(Translate(Text)); }
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 template <class T>
-T* Named(T* Widget, const char* Name)
+T* Named(T* widget, const char* name)
 {
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
 }
 
-void SetRatio(QProgressBar* Bar, double Ratio)
+void SetRatio(QProgressBar* bar, double ratio)
 {
-    Bar->setValue(int(std::lround(std::clamp(Ratio, 0.0, 1.0) * Bar->maximum())));
+    bar->setValue(int(std::lround(std::clamp(ratio, 0.0, 1.0) * bar->maximum())));
 }
 
-QString Degrees(double Value)
+QString Degrees(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.0f", Value);
+    std::snprintf(text, sizeof text, "%.0f", value);
     return QString::fromLatin1(text);
 }
 
@@ -60,7 +60,7 @@ QString TabletName()
 
 } // namespace
 
-TDialogSystemInfo::TDialogSystemInfo(TConsole* Console, QWidget* Parent) : QDialog(Parent), FConsole(Console)
+TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent) : QDialog(parent), FConsole(console)
 {
     setObjectName(QStringLiteral("DialogSystemInfo"));
     setWindowTitle(Tr("System Info"));
@@ -151,9 +151,9 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
     return page;
 }
 
-void TDialogSystemInfo::showEvent(QShowEvent* Event)
+void TDialogSystemInfo::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(Event);
+    QDialog::showEvent(event);
     RefreshReport();
     const QString device = TabletName();
     FStylus->setTitle(QStringLiteral("%1 (%2)").arg(Tr("Stylus"), device.isEmpty() ? Tr("not available") : device));
@@ -180,37 +180,37 @@ void TDialogSystemInfo::Copy()
     FClearMessage->start();
 }
 
-void TDialogSystemInfo::OnTabletPacket(double Pressure, double Hover, int Button, double PitchDegrees,
-                                       double RollDegrees, bool Eraser)
+void TDialogSystemInfo::OnTabletPacket(double pressure, double hover, int button, double pitchDegrees,
+                                       double rollDegrees, bool eraser)
 {
-    SetRatio(FPressure, Pressure);
+    SetRatio(FPressure, pressure);
     FPressureReading->setText(QString::number(FPressure->value()));
-    SetRatio(FHover, Hover);
+    SetRatio(FHover, hover);
     FHoverReading->setText(QString::number(FHover->value()));
-    FButton->setText(QString::number(Button));
-    SetRatio(FAltitude, PitchDegrees / 180 + 0.5);
-    FAngle1->setText(Degrees(PitchDegrees));
-    SetRatio(FBearing, 0.5 - RollDegrees / 180);
-    FAngle2->setText(Degrees(RollDegrees));
-    FEraser->setText(Eraser ? QStringLiteral("1") : QStringLiteral("0"));
+    FButton->setText(QString::number(button));
+    SetRatio(FAltitude, pitchDegrees / 180 + 0.5);
+    FAngle1->setText(Degrees(pitchDegrees));
+    SetRatio(FBearing, 0.5 - rollDegrees / 180);
+    FAngle2->setText(Degrees(rollDegrees));
+    FEraser->setText(eraser ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TDialogSystemInfo::tabletEvent(QTabletEvent* Event)
+void TDialogSystemInfo::tabletEvent(QTabletEvent* event)
 {
-    const bool eraser = Event->pointerType() == QPointingDevice::PointerType::Eraser;
-    const bool touching = Event->type() != QEvent::TabletRelease && Event->pressure() > 0;
-    OnTabletPacket(Event->pressure(), touching ? 0.0 : 1.0, int(Event->buttons()), Event->yTilt(), Event->xTilt(),
+    const bool eraser = event->pointerType() == QPointingDevice::PointerType::Eraser;
+    const bool touching = event->type() != QEvent::TabletRelease && event->pressure() > 0;
+    OnTabletPacket(event->pressure(), touching ? 0.0 : 1.0, int(event->buttons()), event->yTilt(), event->xTilt(),
                    eraser);
-    Event->accept();
+    event->accept();
 }
 
-void ShowSystemInfoDialog(TConsole* Console, QWidget* Parent)
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent)
 {
-    auto dialog = std::make_unique<TDialogSystemInfo>(Console, Parent);
+    auto dialog = std::make_unique<TDialogSystemInfo>(console, parent);
     dialog->exec();
 }
 
-TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* Parent) : QWidget(Parent, Qt::Window)
+TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormBenchmarkInfo"));
     setWindowTitle(Tr("Benchmark"));
@@ -232,13 +232,13 @@ TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* Parent) : QWidget(Parent, Qt::Wi
     resize(360, 116);
 }
 
-void TFormBenchmarkInfo::ShowAskSend(bool DoShow)
+void TFormBenchmarkInfo::ShowAskSend(bool doShow)
 {
     // Sending waits for the report services: the question is not asked before it can be answered.
     const bool canSend = false;
-    FAsk->setVisible(DoShow && canSend);
-    FSend->setVisible(DoShow && canSend);
-    resize(width(), DoShow && canSend ? 156 : 116);
+    FAsk->setVisible(doShow && canSend);
+    FSend->setVisible(doShow && canSend);
+    resize(width(), doShow && canSend ? 156 : 116);
 }
 
 QString TFormBenchmarkInfo::ScoreText() const { return FScore->text(); }
@@ -246,31 +246,31 @@ QString TFormBenchmarkInfo::ScoreText() const { return FScore->text(); }
 namespace {
 
 // The host with its progress shown on the benchmark window's own bar.
-class TProgressOnBar : public TBenchmarkHost {
+class TProgressOnBar : public IBenchmarkHost {
 public:
-    TProgressOnBar(TBenchmarkHost& Host, QProgressBar* Bar) : FHost(Host), FBar(Bar) {}
-    void EnterBenchmark(int W, int H) override { FHost.EnterBenchmark(W, H); }
+    TProgressOnBar(IBenchmarkHost& host, QProgressBar* bar) : FHost(host), FBar(bar) {}
+    void EnterBenchmark(int w, int h) override { FHost.EnterBenchmark(w, h); }
     void LeaveBenchmark() override { FHost.LeaveBenchmark(); }
     void PrepareScratch() override { FHost.PrepareScratch(); }
     void DiscardScratch() override { FHost.DiscardScratch(); }
     void ForceStep() override { FHost.ForceStep(); }
     int StepCount() const override { return FHost.StepCount(); }
-    void ShowProgress(bool Visible) override { FBar->setVisible(Visible); }
-    void SetProgress(int Position) override { FBar->setValue(Position); }
+    void ShowProgress(bool visible) override { FBar->setVisible(visible); }
+    void SetProgress(int position) override { FBar->setValue(position); }
     void ProcessMessages() override { FHost.ProcessMessages(); }
 
 private:
-    TBenchmarkHost& FHost;
+    IBenchmarkHost& FHost;
     QProgressBar* FBar;
 };
 
 } // namespace
 
-int TFormBenchmarkInfo::PerformBenchmarking(TBenchmarkHost& Host)
+int TFormBenchmarkInfo::PerformBenchmarking(IBenchmarkHost& hostValue)
 {
     show();
     FScore->setText(Tr("Benchmarking..."));
-    TProgressOnBar host(Host, FProgress);
+    TProgressOnBar host(hostValue, FProgress);
     const float rate = RunSimulationBenchmark(1024, 768, host);
     FLastScore = BenchmarkScore(rate);
     FScore->setText(Tr("Score:") + QStringLiteral(" %1").arg(FLastScore));

@@ -17,24 +17,24 @@ class QTimer;
 
 namespace quillora {
 
-class TBenchmarkHost;
+class IBenchmarkHost;
 class TConsole;
 
 class TDialogSystemInfo : public QDialog {
 public:
-    explicit TDialogSystemInfo(TConsole* Console, QWidget* Parent = nullptr);
+    explicit TDialogSystemInfo(TConsole* console, QWidget* parent = nullptr);
     // The report from the console: the whole in the hidden memo, the extract in the visible one.
     void RefreshReport();
     // A pen packet while the dialog is open (the stylus handler hands them over; until the
     // input module exists, the dialog reads the tablet events that reach it).
-    void OnTabletPacket(double Pressure, double Hover, int Button, double PitchDegrees, double RollDegrees,
-                        bool Eraser);
+    void OnTabletPacket(double pressure, double hover, int button, double pitchDegrees, double rollDegrees,
+                        bool eraser);
     QString UserViewText() const;
     void Copy();
 
 protected:
-    void tabletEvent(QTabletEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* MakeInfoPage();
@@ -60,17 +60,17 @@ private:
 };
 
 // Shows the dialog modally and frees it, also when its run throws.
-void ShowSystemInfoDialog(TConsole* Console, QWidget* Parent = nullptr);
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr);
 
 class TFormBenchmarkInfo : public QWidget {
 public:
-    explicit TFormBenchmarkInfo(QWidget* Parent = nullptr);
-    // Runs the benchmark on Host and shows the score; returns it.
-    int PerformBenchmarking(TBenchmarkHost& Host);
+    explicit TFormBenchmarkInfo(QWidget* parent = nullptr);
+    // Runs the benchmark on host and shows the score; returns it.
+    int PerformBenchmarking(IBenchmarkHost& host);
     int LastBenchmarkScore() const { return FLastScore; }
     QString ScoreText() const;
     QProgressBar* ProgressBar() const { return FProgress; }
-    void ShowAskSend(bool DoShow);
+    void ShowAskSend(bool doShow);
 
 private:
     QLabel* FScore = nullptr;

@@ -10,18 +10,18 @@ constexpr std::size_t UserViewLines = 15;
 
 } // namespace
 
-std::vector<std::string> BuildSystemReport(TConsole& Console)
+std::vector<std::string> BuildSystemReport(TConsole& console)
 {
     std::vector<std::string> report;
-    for (const auto& line : Console.Lines()) report.push_back(line.Text);
-    report.push_back(Console.GetStatusString());
+    for (const auto& line : console.Lines()) report.push_back(line.Text);
+    report.push_back(console.GetStatusString());
     return report;
 }
 
-std::vector<std::string> ReportUserView(const std::vector<std::string>& Report)
+std::vector<std::string> ReportUserView(const std::vector<std::string>& report)
 {
     std::vector<std::string> view;
-    for (const auto& line : Report) {
+    for (const auto& line : report) {
         if (view.size() == UserViewLines) break;
         if (!line.empty() && line.front() == '@') continue;
         view.push_back(line);

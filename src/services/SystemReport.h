@@ -10,8 +10,8 @@ namespace quillora {
 class TConsole;
 
 // Every line of the console's log, then its status line.
-std::vector<std::string> BuildSystemReport(TConsole& Console);
+std::vector<std::string> BuildSystemReport(TConsole& console);
 // The first 15 lines that do not begin with "@"; fewer when the report has fewer.
-std::vector<std::string> ReportUserView(const std::vector<std::string>& Report);
+std::vector<std::string> ReportUserView(const std::vector<std::string>& report);
 
 } // namespace quillora

@@ -235,11 +235,11 @@ void TIconManager::OnWindowResize(int clientWidth, int clientHeight)
     UpdateIconPositions();
 }
 
-void TIconManager::UpdateIconPositions(float left, float top, float W, float H)
+void TIconManager::UpdateIconPositions(float left, float top, float w, float h)
 {
     const float m = 10.0f * FDPIScale;
     auto sideX = [&](const THUDIcon& i, bool onLeft) {
-        return onLeft ? left + m + i.Width / 2 : left + W - i.Width / 2 - m;
+        return onLeft ? left + m + i.Width / 2 : left + w - i.Width / 2 - m;
     };
     for (std::size_t k = 0; k < FTopList.size(); ++k) {
         THUDIcon& i = *FTopList[k];
@@ -248,22 +248,22 @@ void TIconManager::UpdateIconPositions(float left, float top, float W, float H)
     const float n = float(FMiddleList.size());
     for (std::size_t k = 0; k < FMiddleList.size(); ++k) {
         THUDIcon& i = *FMiddleList[k];
-        i.Position = {sideX(i, FIconsOnLeft), top + H / 2 - i.Height * i.Separation() * (float(k) - (n - 1) / 2), 0.0f};
+        i.Position = {sideX(i, FIconsOnLeft), top + h / 2 - i.Height * i.Separation() * (float(k) - (n - 1) / 2), 0.0f};
     }
     auto bottom = [&](std::vector<THUDIcon*>& list, bool onLeft) {
         for (std::size_t k = 0; k < list.size(); ++k) {
             THUDIcon& i = *list[k];
-            i.Position = {sideX(i, onLeft), top + H - m - i.Height / 2 - i.Height * float(k), 0.0f};
+            i.Position = {sideX(i, onLeft), top + h - m - i.Height / 2 - i.Height * float(k), 0.0f};
         }
     };
     bottom(FBottomList, FIconsOnLeft);
     bottom(FBottomOppList, !FIconsOnLeft);
     if (!AutoHideOverlappingIcons) return;
-    if (!FMiddleList.empty()) FMiddleList.back()->SetVisible(H > 528 * FDPIScale);
-    if (!FBottomList.empty()) FBottomList.back()->SetVisible(H > 670 * FDPIScale);
+    if (!FMiddleList.empty()) FMiddleList.back()->SetVisible(h > 528 * FDPIScale);
+    if (!FBottomList.empty()) FBottomList.back()->SetVisible(h > 670 * FDPIScale);
     if (FBottomList.size() >= 2) {
         THUDIcon& i = *FBottomList[1];
-        i.SetVisible(H > 670 * FDPIScale - (i.Height + i.Height * i.Separation() + m));
+        i.SetVisible(h > 670 * FDPIScale - (i.Height + i.Height * i.Separation() + m));
     }
 }
 

@@ -58,26 +58,26 @@ protected:
     std::string Work() const { return Dir.Path() + "/work"; }
     std::string User() const { return Data() + "/Quillora/Quillora x64/"; }
 
-    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& Args, const std::string& Answers,
-                                         TEnv Env = {}, bool Probe = true)
+    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& args, const std::string& answers,
+                                         TEnv env = {}, bool probe = true)
     {
-        Env.emplace_back("XDG_DATA_HOME", Data());
-        Env.emplace_back("XDG_RUNTIME_DIR", Run());
-        Env.emplace_back("QUILLORA_MODAL_ANSWERS", Answers);
-        if (Probe) Env.emplace_back("QUILLORA_STARTUP_PROBE", "1");
-        return std::make_unique<TChildProcess>(QUILLORA_BINARY, Args, Env, Work(), true);
+        env.emplace_back("XDG_DATA_HOME", Data());
+        env.emplace_back("XDG_RUNTIME_DIR", Run());
+        env.emplace_back("QUILLORA_MODAL_ANSWERS", answers);
+        if (probe) env.emplace_back("QUILLORA_STARTUP_PROBE", "1");
+        return std::make_unique<TChildProcess>(QUILLORA_BINARY, args, env, Work(), true);
     }
     // Runs to its end; the lines it wrote and its status.
-    int RunToEnd(const std::vector<std::string>& Args, const std::string& Answers, TLines& Lines, TEnv Env = {})
+    int RunToEnd(const std::vector<std::string>& args, const std::string& answers, TLines& lines, TEnv env = {})
     {
-        auto p = Start(Args, Answers, std::move(Env));
-        while (auto line = p->ReadLine(20s)) Lines.push_back(*line);
+        auto p = Start(args, answers, std::move(env));
+        while (auto line = p->ReadLine(20s)) lines.push_back(*line);
         return p->WaitExit(20s).value_or(-99);
     }
-    static int Count(const TLines& Lines, const std::string& Text)
+    static int Count(const TLines& lines, const std::string& text)
     {
-        return int(std::count_if(Lines.begin(), Lines.end(),
-                                 [&](const std::string& l) { return l.find(Text) != std::string::npos; }));
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
     TTempDir Dir;
@@ -146,10 +146,10 @@ TEST_F(StartupBinary, AWeakDriverIsReportedAndAbortEndsBeforeAnyWindow)
 }
 
 // Output of a shell command, trailing line break removed.
-std::string Shell(const std::string& Command)
+std::string Shell(const std::string& command)
 {
     std::string out;
-    if (FILE* f = popen(Command.c_str(), "r")) {
+    if (FILE* f = popen(command.c_str(), "r")) {
         char buf[256];
         while (fgets(buf, sizeof buf, f)) out += buf;
         pclose(f);

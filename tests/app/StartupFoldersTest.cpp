@@ -19,35 +19,35 @@ namespace {
 namespace fs = std::filesystem;
 using TTree = std::map<std::string, std::string>;  // relative path -> contents
 
-void Write(const fs::path& Path, const std::string& Text)
+void Write(const fs::path& path, const std::string& text)
 {
-    fs::create_directories(Path.parent_path());
-    std::ofstream(Path, std::ios::binary) << Text;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Read(const fs::path& Path)
+std::string Read(const fs::path& path)
 {
-    std::ifstream in(Path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-// Every file below Folder with its contents (the contents stand for a checksum).
-TTree Snapshot(const fs::path& Folder)
+// Every file below folder with its contents (the contents stand for a checksum).
+TTree Snapshot(const fs::path& folder)
 {
     TTree tree;
-    for (const auto& e : fs::recursive_directory_iterator(Folder))
-        if (e.is_regular_file()) tree[fs::relative(e.path(), Folder).string()] = Read(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) tree[fs::relative(e.path(), folder).string()] = Read(e.path());
     return tree;
 }
 
-// Empty when every file of Expected is in Actual with the same contents; else the first that is not.
-std::string Missing(const TTree& Expected, const TTree& Actual)
+// Empty when every file of expected is in actual with the same contents; else the first that is not.
+std::string Missing(const TTree& expected, const TTree& actual)
 {
-    for (const auto& [path, contents] : Expected) {
-        auto it = Actual.find(path);
-        if (it == Actual.end()) return path + " is missing";
+    for (const auto& [path, contents] : expected) {
+        auto it = actual.find(path);
+        if (it == actual.end()) return path + " is missing";
         if (it->second != contents) return path + " changed";
     }
     return {};
@@ -60,7 +60,7 @@ protected:
         const char* old = std::getenv("XDG_DATA_HOME");
         if (old) SavedDataHome = old;
         ::setenv("XDG_DATA_HOME", Home.Path().c_str(), 1);
-        SetErrorDialogHandler([this](const std::string& Msg, const std::string&) { Errors.push_back(Msg); });
+        SetErrorDialogHandler([this](const std::string& msg, const std::string&) { Errors.push_back(msg); });
     }
     void TearDown() override
     {
@@ -131,9 +131,9 @@ TEST_F(StartupFolders, AFailedRenameAtAnyPointLeavesEveryFileWhereItWas)
     // Four entries moved into the temporary folder and the one rename of it: five chances.
     for (int failAt = 0; failAt < 5; ++failAt) {
         int count = 0;
-        MigrationRename() = [&, failAt](const fs::path& From, const fs::path& To) {
+        MigrationRename() = [&, failAt](const fs::path& from, const fs::path& to) {
             if (count++ == failAt) return false;
-            return Rename(From, To);
+            return Rename(from, to);
         };
         std::string problem;
         EXPECT_FALSE(MigrateOldLayout(Product().string() + "/", User().string() + "/", problem)) << failAt;
@@ -149,7 +149,7 @@ TEST_F(StartupFolders, AFailedRenameAtAnyPointLeavesEveryFileWhereItWas)
     }
     // Start-up reports it and goes on with a fresh user folder; the old files stay.
     int count = 0;
-    MigrationRename() = [&](const fs::path& From, const fs::path& To) { return count++ == 2 ? false : Rename(From, To); };
+    MigrationRename() = [&](const fs::path& from, const fs::path& to) { return count++ == 2 ? false : Rename(from, to); };
     TStartupFolders f = PrepareUserFolders();
     EXPECT_FALSE(f.Migrated);
     EXPECT_FALSE(f.MigrationProblem.empty());

@@ -247,13 +247,13 @@ public:
     }
 };
 
-// Bounding box of the texels of a W x H grid for which marked(x, y) holds; empty when none.
+// Bounding box of the texels of a w x h grid for which marked(x, y) holds; empty when none.
 template <class TMarked>
-TMyRect MarkedBox(int W, int H, TMarked marked)
+TMyRect MarkedBox(int w, int h, TMarked marked)
 {
-    TMyRect r{W, H, -1, -1};
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    TMyRect r{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             if (marked(x, y)) {
                 r.Left = std::min(r.Left, x);
                 r.Top = std::min(r.Top, y);

@@ -15,8 +15,8 @@
 
 namespace quillora {
 
-// Runs a shell command; the text it wrote to stdout, and its exit status in Status.
-inline std::string RunCommand(const std::string& cmd, int* Status = nullptr)
+// Runs a shell command; the text it wrote to stdout, and its exit status in status.
+inline std::string RunCommand(const std::string& cmd, int* status = nullptr)
 {
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
@@ -25,7 +25,7 @@ inline std::string RunCommand(const std::string& cmd, int* Status = nullptr)
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     const int rc = ::pclose(p);
-    if (Status) *Status = rc;
+    if (status) *status = rc;
     return out;
 }
 

@@ -23,9 +23,9 @@ public:
     std::vector<std::string> Calls;
     bool MayAct = true;
 
-    void ApplyBrushPost(const TBrushPost& p, bool UpdatePhysics) override
+    void ApplyBrushPost(const TBrushPost& p, bool updatePhysics) override
     {
-        Log("Pose(" + Num(p.Pos[0]) + "," + Num(p.Pos[1]) + "," + Num(p.Pos[2]) + "," + Num(p.Pressure) + (UpdatePhysics ? "" : ",still") + ")");
+        Log("Pose(" + Num(p.Pos[0]) + "," + Num(p.Pos[1]) + "," + Num(p.Pos[2]) + "," + Num(p.Pressure) + (updatePhysics ? "" : ",still") + ")");
     }
     void ApplyBrushConfig(const TSpineConfig& c) override { Log("Config(" + Num(c.Data[0].BendAngle) + ")"); }
     void StrokeDown() override { Log("StrokeDown()"); }

@@ -673,7 +673,7 @@ struct TFakeVideo : IStrokeVideoOutput {
         if (Result == Fail) throw EQuilloraError("codec missing");
         return Result == Open;
     }
-    void CloseAVIFile(bool UserAbort) override { Calls.push_back(UserAbort ? "close abort" : "close keep"); }
+    void CloseAVIFile(bool userAbort) override { Calls.push_back(userAbort ? "close abort" : "close keep"); }
 };
 
 struct TDialogCatcher {

@@ -36,14 +36,14 @@ std::string StrokeText(float z)
 }
 
 // The hue (degrees) of the pigment the paint map holds in one half of its rows; a stroke at
-// negative z lands in the second half (HighRows), one at positive z in the first.
-double PaintHue(THeadlessPlayer& player, bool HighRows)
+// negative z lands in the second half (highRows), one at positive z in the first.
+double PaintHue(THeadlessPlayer& player, bool highRows)
 {
     double r = 0, g = 0, b = 0;
     for (const TMapDump& m : player.ReadMaps()) {
         if (m.Name != "PaintMap") continue;
         for (int y = 0; y < m.Height; ++y) {
-            if ((y >= m.Height / 2) != HighRows) continue;
+            if ((y >= m.Height / 2) != highRows) continue;
             for (int x = 0; x < m.Width; ++x) {
                 const std::size_t i = 4 * (std::size_t(y) * std::size_t(m.Width) + std::size_t(x));
                 r += m.Texels[i];
@@ -86,7 +86,7 @@ TEST_F(FrColorsEngine, PickedColourIsWhatTheNextStrokeLays)
     options.Width = 128;
     options.Height = 96;
     THeadlessPlayer player(options);
-    IColorPanelHost host;
+    TColorPanelHost host;
     TFrColors panel(player.Session().Settings(), *player.Session().Head().BrushLoading, &host);
     panel.Init({(fs::path(dir.Path()) / "Config").string(), ""});
     panel.resize(320, 900);

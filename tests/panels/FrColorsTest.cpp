@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using enum TSettingId;
 
-struct TRecordingHost : IColorPanelHost {
+struct TRecordingHost : TColorPanelHost {
     bool Recording = false;
     std::vector<std::pair<char, std::vector<float>>> Commands;
     QStringList Problems;

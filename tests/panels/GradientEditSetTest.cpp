@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct THost : IColorPanelHost {
+struct THost : TColorPanelHost {
     QStringList Problems;
     void ReportProblem(const QString& t) override { Problems << t; }
 };

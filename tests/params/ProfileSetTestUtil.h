@@ -18,11 +18,11 @@ struct TProfileText {
     std::vector<std::pair<std::string, std::string>> Named = {};  // written as they stand
 };
 
-// The set's text with CR LF line ends; Count is written as given ("" writes the real count).
-inline std::string ProfileSetText(const TProfileKind& kind, const std::vector<TProfileText>& profiles, std::string Count = "")
+// The set's text with CR LF line ends; count is written as given ("" writes the real count).
+inline std::string ProfileSetText(const TProfileKind& kind, const std::vector<TProfileText>& profiles, std::string count = "")
 {
-    if (Count.empty()) Count = std::to_string(profiles.size());
-    std::string text = "[Main]\r\nProfile Count=" + Count + "\r\nProfile Last Used=0\r\n";
+    if (count.empty()) count = std::to_string(profiles.size());
+    std::string text = "[Main]\r\nProfile Count=" + count + "\r\nProfile Last Used=0\r\n";
     for (std::size_t n = 0; n < profiles.size(); ++n) {
         text += "[" + TProfileSet::SectionName(int(n)) + "]\r\nName=" + profiles[n].Name + "\r\n";
         for (const auto& [key, value] : profiles[n].Controls)

@@ -57,11 +57,11 @@ TEST(InstanceMessage, RefusesWhatIsNotOursOrTooLong)
     EXPECT_THROW(EncodeInstanceMessage({"/" + std::string(MaxInstancePathBytes, 'a')}), EQuilloraError);
 }
 
-std::string Entry(std::string_view Path, std::uint32_t Length)
+std::string Entry(std::string_view path, std::uint32_t length)
 {
     std::string e;
-    for (int i = 0; i < 4; ++i) e += char((Length >> (8 * i)) & 0xFF);
-    return e + std::string(Path);
+    for (int i = 0; i < 4; ++i) e += char((length >> (8 * i)) & 0xFF);
+    return e + std::string(path);
 }
 
 class MalformedPayload : public ::testing::TestWithParam<std::string> {};

@@ -40,20 +40,20 @@ void Place(TManipulator& m, const TPose& p, TTouchMessage msg)
     m.DoTouch(int(std::lround(p.CX + dx)), int(std::lround(p.CY + dy)), 2, msg);
 }
 
-// Fingers down at From, moved in Steps equal steps to To, lifted.
-TRecorder Gesture(const TPose& From, const TPose& To, int Steps)
+// Fingers down at from, moved in steps equal steps to to, lifted.
+TRecorder Gesture(const TPose& from, const TPose& to, int steps)
 {
     TManipulator m;
     TRecorder r;
     r.Attach(m);
-    Place(m, From, TTouchMessage::tmDown);
-    for (int i = 1; i <= Steps; ++i) {
-        const float t = float(i) / float(Steps);
-        Place(m, {From.CX + (To.CX - From.CX) * t, From.CY + (To.CY - From.CY) * t,
-                  From.Radius + (To.Radius - From.Radius) * t, From.Angle + (To.Angle - From.Angle) * t},
+    Place(m, from, TTouchMessage::tmDown);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
+        Place(m, {from.CX + (to.CX - from.CX) * t, from.CY + (to.CY - from.CY) * t,
+                  from.Radius + (to.Radius - from.Radius) * t, from.Angle + (to.Angle - from.Angle) * t},
               TTouchMessage::tmMove);
     }
-    Place(m, To, TTouchMessage::tmUp);
+    Place(m, to, TTouchMessage::tmUp);
     EXPECT_FALSE(m.IsManipulating());
     return r;
 }

@@ -36,17 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& Path)
+std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(Path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void WriteAll(const std::string& Path, const std::string& Text)
+void WriteAll(const std::string& path, const std::string& text)
 {
-    std::ofstream(Path, std::ios::binary) << Text;
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Catches the notices the routines would show.
@@ -150,11 +150,11 @@ TEST(ExecuteAndWait, ReportsTheExitStatusAndRefusesWhatCannotStart)
     EXPECT_THROW(ExecuteAndWait("/nonexistent/program", {}), EQuilloraError);
 }
 
-bool ProcessGone(pid_t Pid)
+bool ProcessGone(pid_t pid)
 {
-    if (::kill(Pid, 0) != 0) return true;
+    if (::kill(pid, 0) != 0) return true;
     // Reparented leftovers end as zombies of the system's reaper: dead, not running.
-    std::string stat = ReadAll("/proc/" + std::to_string(Pid) + "/stat");
+    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
     auto close = stat.rfind(')');
     return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
 }
@@ -279,10 +279,10 @@ TEST(DesktopExec, RefusesControlCharacters)
     EXPECT_THROW(DesktopExecArgument("/a\nb"), EQuilloraError);
 }
 
-std::string ShellOutput(const std::string& Command)
+std::string ShellOutput(const std::string& command)
 {
     std::string out;
-    FILE* p = ::popen(Command.c_str(), "r");
+    FILE* p = ::popen(command.c_str(), "r");
     if (!p) return out;
     char buf[512];
     while (std::fgets(buf, sizeof buf, p)) out += buf;
@@ -291,7 +291,7 @@ std::string ShellOutput(const std::string& Command)
     return out;
 }
 
-bool Have(const char* Tool) { return std::system(("command -v " + std::string(Tool) + " >/dev/null").c_str()) == 0; }
+bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) == 0; }
 
 class FileAssociation : public ::testing::Test {
 protected:

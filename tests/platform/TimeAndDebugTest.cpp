@@ -13,9 +13,9 @@ namespace {
 // Sets TZ for one test and puts it back.
 class TimeZone : public ::testing::Test {
 protected:
-    void Use(const char* Zone)
+    void Use(const char* zone)
     {
-        ::setenv("TZ", Zone, 1);
+        ::setenv("TZ", zone, 1);
         ::tzset();
     }
     void SetUp() override

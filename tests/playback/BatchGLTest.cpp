@@ -208,7 +208,7 @@ TEST(BatchList, ExtensionsMatchWhateverTheirCase)
     EXPECT_EQ(p.Files.back(), (deep / "long.qaw").string());
 }
 
-struct TNoHost : TBatchHost {
+struct TNoHost : IBatchHost {
     bool LoadDocument(const std::string&, std::string&) override { return true; }
     bool LoadDryStrokeMap(const std::string&, std::string&) override { return true; }
     bool LoadRecording(const std::string&, std::string&) override { return true; }

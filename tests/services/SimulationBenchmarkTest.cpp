@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A host that keeps a log of calls and whose steps take a fixed time on a fake clock.
-class TFakeHost : public TBenchmarkHost {
+class TFakeHost : public IBenchmarkHost {
 public:
     std::vector<std::string> Log;
     std::vector<int> Progress;
@@ -26,11 +26,11 @@ public:
     int FailAtStep = -1;
     int ClientWidth = 1600, ClientHeight = 900;
 
-    void EnterBenchmark(int W, int H) override
+    void EnterBenchmark(int w, int h) override
     {
         Log.push_back("enter");
-        ClientWidth = W;
-        ClientHeight = H;
+        ClientWidth = w;
+        ClientHeight = h;
     }
     void LeaveBenchmark() override
     {
@@ -58,8 +58,8 @@ public:
         if (!Stall) ++Counter;
     }
     int StepCount() const override { return Counter; }
-    void ShowProgress(bool Visible) override { Log.push_back(Visible ? "bar" : "nobar"); }
-    void SetProgress(int Position) override { Progress.push_back(Position); }
+    void ShowProgress(bool visible) override { Log.push_back(visible ? "bar" : "nobar"); }
+    void SetProgress(int position) override { Progress.push_back(position); }
     void ProcessMessages() override {}
     TBenchmarkClock Clock()
     {

@@ -17,9 +17,9 @@ namespace quillora {
 namespace {
 
 template <class T>
-T* Child(QWidget& Parent, const char* Name)
+T* Child(QWidget& parent, const char* name)
 {
-    return Parent.findChild<T*>(QString::fromLatin1(Name));
+    return parent.findChild<T*>(QString::fromLatin1(name));
 }
 
 TEST(DialogSystemInfo, ShowsTheExtractCopiesItAndKeepsSendHidden)
@@ -61,7 +61,7 @@ TEST(DialogSystemInfo, PenPacketReadings)
     EXPECT_EQ(Child<QLabel>(dialog, "Label_EraserTip")->text(), QStringLiteral("1"));
 }
 
-class TQuickHost : public TBenchmarkHost {
+class TQuickHost : public IBenchmarkHost {
 public:
     int Counter = 0;
     bool Left = false;

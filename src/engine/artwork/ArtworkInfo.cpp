@@ -45,11 +45,11 @@ void TGranulationParam::Recompute()
     FPale_Mod = float(0.5 - 0.5 * std::max(0.01, 2.0 * (double(FUserGranulation) - 0.5)));
 }
 
-void TGranulationParam::SetBlank_Mod(float aBlank_mod) { FBlank_Mod = std::max(1e-6f, aBlank_mod); }
+void TGranulationParam::SetBlank_Mod(float blank_mod) { FBlank_Mod = std::max(1e-6f, blank_mod); }
 
-void TBaseColor::SetBaseColor(TColor aColor)
+void TBaseColor::SetBaseColor(TColor color)
 {
-    FBaseColorRaw = ColorToVector4f(aColor);
+    FBaseColorRaw = ColorToVector4f(color);
     FBaseColorRaw.w = 1.0f;
     FNotBlank = FBaseColorRaw.x < 1.0f || FBaseColorRaw.y < 1.0f || FBaseColorRaw.z < 1.0f;
 }
@@ -65,10 +65,10 @@ TVector4f TBaseColor::GetBaseColorVector() const { return Shows() ? FBaseColorRa
 
 TColor TBaseColor::GetBaseColor() const { return Vector4fToColor(GetBaseColorVector()); }
 
-TVector4f TBaseColor::GetBaseColorForFinalComp(bool IsExport) const
+TVector4f TBaseColor::GetBaseColorForFinalComp(bool isExport) const
 {
     if (Shows()) return FBaseColorRaw;
-    if (IsExport && RenderMode.AlphaMode != TAlphaMode::amNoAlpha) return {1.0f, 1.0f, 1.0f, 0.0f};
+    if (isExport && RenderMode.AlphaMode != TAlphaMode::amNoAlpha) return {1.0f, 1.0f, 1.0f, 0.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
 
@@ -221,11 +221,11 @@ float TArtworkInfo::TextureDegreeWithToggle() const
     return FRenderMode.PaperTexMode != TPaperTexMode::ptFullPaperTex ? 0.0f : FRawTextureDegree;
 }
 
-void TArtworkInfo::TempApplyRenderMode(const TRenderMode& aRenderMode)
+void TArtworkInfo::TempApplyRenderMode(const TRenderMode& renderMode)
 {
     assert(!FAlreadyTempAppliedRenderMode && "TArtworkInfo::TempApplyRenderMode: a temporary mode is in force");
     FSavedRenderMode = FRenderMode;
-    SetRenderMode(aRenderMode);
+    SetRenderMode(renderMode);
     FAlreadyTempAppliedRenderMode = true;
 }
 

@@ -56,8 +56,8 @@ struct TGranulationParam {
     void SetUserGranulation(float x);
     void SetTexBias(float x);
     // Never below 1e-6: the display programs divide by it.
-    void SetBlank_Mod(float aBlank_mod);
-    void SetDisabled(bool aDisabled) { FDisabled = aDisabled; }
+    void SetBlank_Mod(float blank_mod);
+    void SetDisabled(bool disabled) { FDisabled = disabled; }
     void SetPerLayer(bool b) { FPerLayer = b; }
     float GetMarkTexDeg() const { return FDisabled ? 0.0f : FMarkTexDeg; }
     TVector4f AsVector() const { return {GetMarkTexDeg(), FTexBias, FPale_Mod, FBlank_Mod}; }
@@ -75,12 +75,12 @@ struct TBaseColor {
     bool FBaseColorEnabled = false;
     TRenderMode RenderMode;            // copy of the artwork's render mode
 
-    void SetBaseColor(TColor aColor);
+    void SetBaseColor(TColor color);
     void SetBaseColorEnabled(bool b) { FBaseColorEnabled = b; }
     TColor UserColor() const { return Vector4fToColor(FBaseColorRaw); }  // as chosen, shown or not
     TVector4f GetBaseColorVector() const;  // (1, 1, 1, 0) unless the colour shows
     TColor GetBaseColor() const;           // what shows
-    TVector4f GetBaseColorForFinalComp(bool IsExport) const;
+    TVector4f GetBaseColorForFinalComp(bool isExport) const;
     bool VisuallyBlank() const { return !(FBaseColorEnabled && FNotBlank); }
     bool operator==(const TBaseColor&) const = default;
 
@@ -136,8 +136,8 @@ public:
     const char* GetModeName() const { return ModeName(FQuarterMode); }
     bool QuaterModeRequireSquare() const;
     TQuarter GetUndoQuarter() const { return FEnabled ? FCurrentQuarter : TQuarter::qtUndefined; }
-    // aParam: the caller's record; for qtUndefined only qmFlips writes (its zero Transpose).
-    void GetParam(TQuarter aBrushQuarter, TQuarterParam& aParam) const;
+    // param: the caller's record; for qtUndefined only qmFlips writes (its zero Transpose).
+    void GetParam(TQuarter brushQuarter, TQuarterParam& param) const;
     TQuarterParam GetParam() const;
 
     TQuarterMode QuarterMode() const { return FQuarterMode; }
@@ -221,7 +221,7 @@ struct TArtworkInfo {
     void SetPaperDryTouchRemap(float x) { FPaperDryTouchRemap = x; }
     float TextureDegreeWithToggle() const;
     // A snapshot or export shows another mode for a while; the two always come in pairs.
-    void TempApplyRenderMode(const TRenderMode& aRenderMode);
+    void TempApplyRenderMode(const TRenderMode& renderMode);
     void RestoreRenderMode();
 };
 

@@ -4,10 +4,10 @@
 
 namespace quillora {
 
-int TCurrentArtworkFile::FileVersionToSave(bool UpdateSelfFileVersionToo)
+int TCurrentArtworkFile::FileVersionToSave(bool updateSelfFileVersionToo)
 {
     const int v = (FFileVersion == NewArtworkVersion || FFileVersion >= 20) ? NewestVersion : LegacySaveVersion;
-    if (UpdateSelfFileVersionToo) FFileVersion = v;
+    if (updateSelfFileVersionToo) FFileVersion = v;
     return v;
 }
 

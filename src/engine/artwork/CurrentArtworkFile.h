@@ -31,7 +31,7 @@ public:
 
     // 28 for a new artwork or one of version 20 or later, else 19; with the flag the artwork's
     // own version becomes that value.
-    int FileVersionToSave(bool UpdateSelfFileVersionToo);
+    int FileVersionToSave(bool updateSelfFileVersionToo);
     bool PacksDryMask() const { return FFileVersion == NewArtworkVersion || FFileVersion >= PackedDryMaskVersion; }
 
     // Stores the version; streak adjustment applies to new artworks and versions above 30.

@@ -38,25 +38,25 @@ int TLayerManager::AppendNewLayer()
     return Count() - 1;
 }
 
-void TLayerManager::InsertNewLayer(int aIndex)
+void TLayerManager::InsertNewLayer(int index)
 {
-    if (aIndex != Count()) FLayers.CheckIndex(aIndex);
-    NewLayer(aIndex, ltInactive);
+    if (index != Count()) FLayers.CheckIndex(index);
+    NewLayer(index, ltInactive);
     // The active layer keeps its content; a layer inserted above it moves it down.
-    if (aIndex <= FActiveLayerIndex && Count() > 1) ++FActiveLayerIndex;
+    if (index <= FActiveLayerIndex && Count() > 1) ++FActiveLayerIndex;
     if (OnAddNewLayer) OnAddNewLayer();
 }
 
-void TLayerManager::AddLayers(int aAddedCount)
+void TLayerManager::AddLayers(int addedCount)
 {
-    for (int i = 0; i < aAddedCount; ++i) AppendNewLayer();
+    for (int i = 0; i < addedCount; ++i) AppendNewLayer();
 }
 
-void TLayerManager::SetLayerCount(int aCount)
+void TLayerManager::SetLayerCount(int count)
 {
-    if (aCount < 1) throw ELayerIndexError("A paper keeps at least one layer, not " + std::to_string(aCount));
-    while (Count() < aCount) AppendNewLayer();
-    if (Count() > aCount) DeleteLayers(Count() - aCount);
+    if (count < 1) throw ELayerIndexError("A paper keeps at least one layer, not " + std::to_string(count));
+    while (Count() < count) AppendNewLayer();
+    if (Count() > count) DeleteLayers(Count() - count);
 }
 
 void TLayerManager::RemoveLayer(int index)
@@ -76,9 +76,9 @@ void TLayerManager::RemoveLayer(int index)
     }
 }
 
-void TLayerManager::DeleteLayer(int aIndex)
+void TLayerManager::DeleteLayer(int index)
 {
-    RemoveLayer(aIndex);
+    RemoveLayer(index);
     if (OnDeleteLayer) OnDeleteLayer();
 }
 
@@ -88,72 +88,72 @@ void TLayerManager::DeleteLayerFromTail()
     if (OnDeleteLayer) OnDeleteLayer();
 }
 
-void TLayerManager::DeleteLayers(int aDeletedCount)
+void TLayerManager::DeleteLayers(int deletedCount)
 {
-    if (aDeletedCount >= Count())
-        throw ELayerIndexError("Deleting " + std::to_string(aDeletedCount) + " of " + std::to_string(Count()) +
+    if (deletedCount >= Count())
+        throw ELayerIndexError("Deleting " + std::to_string(deletedCount) + " of " + std::to_string(Count()) +
                                " layers would leave none");
-    for (int i = 0; i < aDeletedCount; ++i) RemoveLayer(Count() - 1);
+    for (int i = 0; i < deletedCount; ++i) RemoveLayer(Count() - 1);
     if (OnDeleteLayer) OnDeleteLayer();
 }
 
-int TLayerManager::GetNextActiveLayerIndex(int aTobeDeletedIndex, int& NewActiveLayerIndexBeforeDeletion, int layerCount)
+int TLayerManager::GetNextActiveLayerIndex(int tobeDeletedIndex, int& newActiveLayerIndexBeforeDeletion, int layerCount)
 {
-    NewActiveLayerIndexBeforeDeletion = aTobeDeletedIndex + 1 < layerCount ? aTobeDeletedIndex + 1 : aTobeDeletedIndex;
-    return aTobeDeletedIndex > 0 ? aTobeDeletedIndex - 1 : 0;
+    newActiveLayerIndexBeforeDeletion = tobeDeletedIndex + 1 < layerCount ? tobeDeletedIndex + 1 : tobeDeletedIndex;
+    return tobeDeletedIndex > 0 ? tobeDeletedIndex - 1 : 0;
 }
 
-void TLayerManager::ConvertLayerToInActive(int aIndex)
+void TLayerManager::ConvertLayerToInActive(int index)
 {
-    TCustomPaintLayer& layer = FLayers.At(aIndex);
+    TCustomPaintLayer& layer = FLayers.At(index);
     FOps->SaveActive(layer);
     layer.SetActivity(ltInactive);
 }
 
-void TLayerManager::ConvertLayerToActive(int aIndex)
+void TLayerManager::ConvertLayerToActive(int index)
 {
-    AssignInactivetoActive(aIndex);
-    FLayers.At(aIndex).SetActivity(ltActive);
+    AssignInactivetoActive(index);
+    FLayers.At(index).SetActivity(ltActive);
 }
 
-void TLayerManager::AssignInactivetoActive(int aLayerIndex)
+void TLayerManager::AssignInactivetoActive(int layerIndex)
 {
-    TCustomPaintLayer& layer = FLayers.At(aLayerIndex);
-    FLayerLoadSrcLayerIndex = aLayerIndex;
+    TCustomPaintLayer& layer = FLayers.At(layerIndex);
+    FLayerLoadSrcLayerIndex = layerIndex;
     FOps->LoadActive(layer);
 }
 
 void TLayerManager::AssignInactiveBufferFromActiveLayer() { FOps->SaveActive(ActiveLayer()); }
 
-void TLayerManager::SetActiveLayerIndexWithoutConversion(int aLayerIndex)
+void TLayerManager::SetActiveLayerIndexWithoutConversion(int layerIndex)
 {
-    FLayers.At(aLayerIndex).SetActivity(ltActive);
-    FActiveLayerIndex = aLayerIndex;
+    FLayers.At(layerIndex).SetActivity(ltActive);
+    FActiveLayerIndex = layerIndex;
 }
 
-void TLayerManager::MakeSureOnlyOneActiveLayer(int ActiveLayerIndex, bool callOnActiveLayerIndexChange)
+void TLayerManager::MakeSureOnlyOneActiveLayer(int activeLayerIndex, bool callOnActiveLayerIndexChange)
 {
-    FLayers.CheckIndex(ActiveLayerIndex);
-    FActiveLayerIndex = ActiveLayerIndex;
-    for (int i = 0; i < Count(); ++i) FLayers.At(i).SetActivity(i == ActiveLayerIndex ? ltActive : ltInactive);
-    if (callOnActiveLayerIndexChange && OnActiveLayerIndexChange) OnActiveLayerIndexChange(ActiveLayerIndex);
+    FLayers.CheckIndex(activeLayerIndex);
+    FActiveLayerIndex = activeLayerIndex;
+    for (int i = 0; i < Count(); ++i) FLayers.At(i).SetActivity(i == activeLayerIndex ? ltActive : ltInactive);
+    if (callOnActiveLayerIndexChange && OnActiveLayerIndexChange) OnActiveLayerIndexChange(activeLayerIndex);
 }
 
-void TLayerManager::DoSetActiveLayerIndex(int Value, bool callOnActiveLayerIndexChange)
+void TLayerManager::DoSetActiveLayerIndex(int value, bool callOnActiveLayerIndexChange)
 {
-    FLayers.CheckIndex(Value);
+    FLayers.CheckIndex(value);
     if (OnBeforeActiveMapsChange) OnBeforeActiveMapsChange();
     if (OnClearSupPaint) OnClearSupPaint();
     if (FActiveLayerIndex >= 0 && FActiveLayerIndex < Count()) ConvertLayerToInActive(FActiveLayerIndex);
-    FActiveLayerIndex = Value;
-    ConvertLayerToActive(Value);
-    MakeSureOnlyOneActiveLayer(Value, callOnActiveLayerIndexChange);
+    FActiveLayerIndex = value;
+    ConvertLayerToActive(value);
+    MakeSureOnlyOneActiveLayer(value, callOnActiveLayerIndexChange);
 }
 
-void TLayerManager::SetActiveLayerIndex(int Value)
+void TLayerManager::SetActiveLayerIndex(int value)
 {
-    if (Value == FActiveLayerIndex || Value < 0 || Value >= Count()) return;
-    DoSetActiveLayerIndex(Value, true);
+    if (value == FActiveLayerIndex || value < 0 || value >= Count()) return;
+    DoSetActiveLayerIndex(value, true);
 }
 
 void TLayerManager::SetSelectActiveLayerMode(bool on)
@@ -162,17 +162,17 @@ void TLayerManager::SetSelectActiveLayerMode(bool on)
     SetActiveLayerIndex(0);
 }
 
-void TLayerManager::SwapLayers(int Index0, int Index1)
+void TLayerManager::SwapLayers(int index0, int index1)
 {
-    FLayers.CheckIndex(Index0);
-    FLayers.CheckIndex(Index1);
-    if (Index0 == Index1) return;
-    if (!FLayers.At(Index0).IsActive() && !FLayers.At(Index1).IsActive()) {
-        FLayers.Exchange(Index0, Index1);
-        if (OnLayerExchange) OnLayerExchange(Index0, Index1);
+    FLayers.CheckIndex(index0);
+    FLayers.CheckIndex(index1);
+    if (index0 == index1) return;
+    if (!FLayers.At(index0).IsActive() && !FLayers.At(index1).IsActive()) {
+        FLayers.Exchange(index0, index1);
+        if (OnLayerExchange) OnLayerExchange(index0, index1);
         return;
     }
-    const int k = FLayers.At(Index0).IsActive() ? Index1 : Index0;
+    const int k = FLayers.At(index0).IsActive() ? index1 : index0;
     assert(!FLayers.At(k).IsActive() && "TLayerManager::SwapLayers: the other layer must be inactive");
     if (FSelectActiveLayerMode) {
         ConvertLayerToInActive(FActiveLayerIndex);
@@ -187,13 +187,13 @@ void TLayerManager::SwapLayers(int Index0, int Index1)
     }
 }
 
-void TLayerManager::MoveLayer(int SrcIndex, int DstIndex)
+void TLayerManager::MoveLayer(int srcIndex, int dstIndex)
 {
-    FLayers.CheckIndex(SrcIndex);
-    FLayers.CheckIndex(DstIndex);
+    FLayers.CheckIndex(srcIndex);
+    FLayers.CheckIndex(dstIndex);
     AssignInactiveBufferFromActiveLayer();
     const TCustomPaintLayer* active = &ActiveLayer();
-    FLayers.Move(SrcIndex, DstIndex);
+    FLayers.Move(srcIndex, dstIndex);
     if (FSelectActiveLayerMode) {
         // The active layer stays the active one wherever the move puts it: the active maps hold
         // its content, and marking another layer active would hand that content to it.
@@ -215,15 +215,15 @@ bool TLayerManager::MergeLayers()
     return true;
 }
 
-void TLayerManager::SettleLayer(int aIndex, const std::function<void()>& settleActive)
+void TLayerManager::SettleLayer(int index, const std::function<void()>& settleActive)
 {
-    FLayers.CheckIndex(aIndex);
+    FLayers.CheckIndex(index);
     const int previous = FActiveLayerIndex;
-    if (aIndex == previous) {
+    if (index == previous) {
         settleActive();
         return;
     }
-    SetActiveLayerIndex(aIndex);
+    SetActiveLayerIndex(index);
     try {
         settleActive();
     } catch (...) {

@@ -45,55 +45,55 @@ public:
     TCustomPaintLayer& FirstInactiveLayerBelowActive() const { return FLayers.At(ActiveLayerSPIndex()); }
     int ActiveLayerSPIndex() const { return FActiveLayerIndex + 1 < Count() ? FActiveLayerIndex + 1 : FActiveLayerIndex; }
     TCustomPaintLayer& LayerLoadSrcLayer() const { return FLayers.At(FLayerLoadSrcLayerIndex); }
-    static std::string GetDefaultLayerName(int aCurrentCount) { return "Layer " + std::to_string(aCurrentCount); }
+    static std::string GetDefaultLayerName(int currentCount) { return "Layer " + std::to_string(currentCount); }
 
     int AppendNewLayer();
-    void InsertNewLayer(int aIndex);
-    void AddLayers(int aAddedCount);
+    void InsertNewLayer(int index);
+    void AddLayers(int addedCount);
     // Appends, or deletes from the tail, until the count is reached (at least one layer stays).
-    void SetLayerCount(int aCount);
+    void SetLayerCount(int count);
     // Deleting a layer above the active one keeps the same layer active (its index moves up);
     // deleting the active layer itself makes the layer now at its place (or the new bottom)
     // active and loads it, since the deleted content is gone. Either way the active index is
     // right afterwards: callers set nothing.
-    void DeleteLayer(int aIndex);
+    void DeleteLayer(int index);
     void DeleteLayerFromTail();
-    void DeleteLayers(int aDeletedCount);  // fires OnDeleteLayer once, also for 0
+    void DeleteLayers(int deletedCount);  // fires OnDeleteLayer once, also for 0
     // Before deletion: index + 1 when a layer lies below, else the index; returns the index
     // after deletion: index - 1, or 0 for index 0.
-    static int GetNextActiveLayerIndex(int aTobeDeletedIndex, int& NewActiveLayerIndexBeforeDeletion, int layerCount);
-    int GetNextActiveLayerIndex(int aTobeDeletedIndex, int& NewActiveLayerIndexBeforeDeletion) const
+    static int GetNextActiveLayerIndex(int tobeDeletedIndex, int& newActiveLayerIndexBeforeDeletion, int layerCount);
+    int GetNextActiveLayerIndex(int tobeDeletedIndex, int& newActiveLayerIndexBeforeDeletion) const
     {
-        return GetNextActiveLayerIndex(aTobeDeletedIndex, NewActiveLayerIndexBeforeDeletion, Count());
+        return GetNextActiveLayerIndex(tobeDeletedIndex, newActiveLayerIndexBeforeDeletion, Count());
     }
 
-    void ConvertLayerToInActive(int aIndex);
-    void ConvertLayerToActive(int aIndex);
-    void AssignInactivetoActive(int aLayerIndex);
+    void ConvertLayerToInActive(int index);
+    void ConvertLayerToActive(int index);
+    void AssignInactivetoActive(int layerIndex);
     void AssignInactiveBufferFromActiveLayer();
     // Stores the index and nothing else: for undo restore, which reloads the maps itself.
-    void JustSetActiveLayerIndex(int aIndex) { FActiveLayerIndex = aIndex; }
-    void SetActiveLayerIndexWithoutConversion(int aLayerIndex);
-    void MakeSureOnlyOneActiveLayer(int ActiveLayerIndex, bool callOnActiveLayerIndexChange);
-    void DoSetActiveLayerIndex(int Value, bool callOnActiveLayerIndexChange);
+    void JustSetActiveLayerIndex(int index) { FActiveLayerIndex = index; }
+    void SetActiveLayerIndexWithoutConversion(int layerIndex);
+    void MakeSureOnlyOneActiveLayer(int activeLayerIndex, bool callOnActiveLayerIndexChange);
+    void DoSetActiveLayerIndex(int value, bool callOnActiveLayerIndexChange);
 
     int ActiveLayerIndex() const { return FActiveLayerIndex; }
     // Ignored for the current index and for an index outside the list.
-    void SetActiveLayerIndex(int Value);
+    void SetActiveLayerIndex(int value);
     bool SelectActiveLayerMode() const { return FSelectActiveLayerMode; }
     // Stores the style, then makes layer 0 the active layer.
     void SetSelectActiveLayerMode(bool on);
 
-    void SwapLayers(int Index0, int Index1);
-    void MoveLayer(int SrcIndex, int DstIndex);
+    void SwapLayers(int index0, int index1);
+    void MoveLayer(int srcIndex, int dstIndex);
     // Merges the active layer down into the layer below it and marks that layer wet and dry; the
     // caller then clears the active maps. False, and nothing done, when no layer lies below (the
     // bottom layer would merge into its own copy and lose its paint when cleared).
     bool MergeLayers();
     // Runs settleActive (the simulation's forced step and settling of the active maps) on layer
-    // aIndex: an inactive layer is made active for it, and the active index is restored after,
+    // index: an inactive layer is made active for it, and the active index is restored after,
     // also when settleActive throws.
-    void SettleLayer(int aIndex, const std::function<void()>& settleActive);
+    void SettleLayer(int index, const std::function<void()>& settleActive);
     // Clears what was asked in every layer, active and inactive.
     void ClearContent(bool wetPaint, bool settledPaint);
     // Inverts the colour of every layer's paint (1 - c in the colour channels; amounts stay), in

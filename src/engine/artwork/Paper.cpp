@@ -78,21 +78,21 @@ bool TPaper::ApplyPaintSimDimensons(const TPaintSimDimensons& newDimensons)
     return true;
 }
 
-void TPaper::ApplyPaintSimDimensons(const TCropExpandOp& CropExpandOp)
+void TPaper::ApplyPaintSimDimensons(const TCropExpandOp& cropExpandOp)
 {
     UpdateSizeFactors();
-    if (OnUpdateSimDimensons) OnUpdateSimDimensons(PaintSimDimensons, CropExpandOp);
+    if (OnUpdateSimDimensons) OnUpdateSimDimensons(PaintSimDimensons, cropExpandOp);
 }
 
-void TPaper::CropExpand(int Left, int Top, int Right, int Bottom)
+void TPaper::CropExpand(int left, int top, int right, int bottom)
 {
     const TDim2D old = PaintSimDimensons.TargetPaintMapDim;
-    const int w = old.Width + Left + Right, h = old.Height + Top + Bottom;
+    const int w = old.Width + left + right, h = old.Height + top + bottom;
     if (w < MinPaperSide || h < MinPaperSide)
         throw EBadDimensionsError("Cropping " + old.AsText() + " to " + std::to_string(w) + " x " + std::to_string(h) +
                                   " leaves less than one tile");
     PaintSimDimensons.Assign(w, h, PaintSimDimensons.LBMRatio, PaintSimDimensons.DryMaskRatio, PaintSimDimensons.OutputScale);
-    ApplyPaintSimDimensons(TCropExpandOp{true, TMargin4i{Left, Top, Right, Bottom}});
+    ApplyPaintSimDimensons(TCropExpandOp{true, TMargin4i{left, top, right, bottom}});
 }
 
 void TPaper::RecoverToValidDim()
@@ -141,13 +141,13 @@ bool TPaper::NeedRawUnit() const
     return d.Width % PaperTileSize != 0 || d.Height % PaperTileSize != 0;
 }
 
-void TPaper::ClearContent(bool aClearActiveLayerOnly, TPaperClearFlagSet flags)
+void TPaper::ClearContent(bool clearActiveLayerOnly, TPaperClearFlagSet flags)
 {
     if (!EnterBusy()) return;
     TBusyScope busy{FIsBusy};
     const bool wet = flags.Contains(TPaperClearFlag::pcWetPaint);
     const bool settled = flags.Contains(TPaperClearFlag::pcSettledPaint);
-    if (aClearActiveLayerOnly) {
+    if (clearActiveLayerOnly) {
         if (FOps) FOps->ClearActive(wet, settled);
         TContentFlags& f = ActiveLayer().ContentFlags;
         if (wet) f.FWetLayer = false;
@@ -158,21 +158,21 @@ void TPaper::ClearContent(bool aClearActiveLayerOnly, TPaperClearFlagSet flags)
     if (OnClearPaintMap2) OnClearPaintMap2();
     if (OnSkipEarlyExit) OnSkipEarlyExit();
     if (wet) SomePartIsWet = false;
-    if (!aClearActiveLayerOnly && wet && settled) SetHasContent(false);
+    if (!clearActiveLayerOnly && wet && settled) SetHasContent(false);
 }
 
-void TPaper::SwapLayers(int Index0, int Index1)
+void TPaper::SwapLayers(int index0, int index1)
 {
     if (!EnterBusy()) return;
     TBusyScope busy{FIsBusy};
-    LayerManager.SwapLayers(Index0, Index1);
+    LayerManager.SwapLayers(index0, index1);
 }
 
-void TPaper::MoveLayer(int SrcIndex, int DstIndex)
+void TPaper::MoveLayer(int srcIndex, int dstIndex)
 {
     if (!EnterBusy()) return;
     TBusyScope busy{FIsBusy};
-    LayerManager.MoveLayer(SrcIndex, DstIndex);
+    LayerManager.MoveLayer(srcIndex, dstIndex);
 }
 
 bool TPaper::MergeActiveLayerDown()
@@ -182,11 +182,11 @@ bool TPaper::MergeActiveLayerDown()
     return true;
 }
 
-void TPaper::Flip(bool AllLayers)
+void TPaper::Flip(bool allLayers)
 {
     TLayerManager& m = LayerManager;
     for (int i = 0; i < m.Count(); ++i) {
-        if (!AllLayers && i != m.ActiveLayerIndex()) continue;
+        if (!allLayers && i != m.ActiveLayerIndex()) continue;
         Ops().FlipLayer(m.Layer(i));
         if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(i);
     }
@@ -209,26 +209,26 @@ void TPaper::DryAll()
     SomePartIsWet = false;
 }
 
-void TPaper::TranslateBegin(bool AllLayer)
+void TPaper::TranslateBegin(bool allLayer)
 {
-    FTranslateAllLayer = AllLayer;
+    FTranslateAllLayer = allLayer;
     FTexSpaceDelta = {0.0f, 0.0f};
     FIsTranslating = true;
     Ops().TranslateActiveBegin();
-    if (OnRecordTranslate) OnRecordTranslate(AllLayer ? 'P' : 'p', 100.0f, 0.0f);
+    if (OnRecordTranslate) OnRecordTranslate(allLayer ? 'P' : 'p', 100.0f, 0.0f);
 }
 
-void TPaper::Translate(const TVector2f& SceneDelta, float GLPaperWidth, float GLPaperHeight)
+void TPaper::Translate(const TVector2f& sceneDelta, float glPaperWidth, float glPaperHeight)
 {
     if (!FIsTranslating) return;
     const TDim2D grid = ArtworkInfo.IsLiteMode() ? PaintSimDimensons.GetDryMaskDim() : PaintSimDimensons.GetPaintMapDim();
     auto snap = [](float v, int n, float size) {
         return float(std::nearbyint(double(v) * n / size) / n * size);
     };
-    const float x = snap(SceneDelta.x, grid.Width, GLPaperWidth);
-    const float y = snap(SceneDelta.y, grid.Height, GLPaperHeight);
+    const float x = snap(sceneDelta.x, grid.Width, glPaperWidth);
+    const float y = snap(sceneDelta.y, grid.Height, glPaperHeight);
     // Texture space runs its y axis opposite to the scene's.
-    FTexSpaceDelta = {x / GLPaperWidth, -y / GLPaperHeight};
+    FTexSpaceDelta = {x / glPaperWidth, -y / glPaperHeight};
     Ops().TranslateActive(FTexSpaceDelta);
     if (OnRegenerateLayerSDF) OnRegenerateLayerSDF(LayerManager.ActiveLayerIndex());
     if (OnRecordTranslate) OnRecordTranslate('p', x, y);
@@ -326,12 +326,12 @@ TArtworkInfoContent TPaper::InfoContent() const
     return c;
 }
 
-void TPaper::SaveInfoToINIFile(const std::string& filename, int ArtworkFileVersion)
+void TPaper::SaveInfoToINIFile(const std::string& filename, int artworkFileVersion)
 {
     // Every save writes 8-bit maps as unsigned bytes, all eight bits of each value.
     ArtworkInfo.DataFormat = ArtworkDataFormatUnsignedBytes;
     TMemIniFile ini;
-    ini.SetText(WriteArtworkInfoText(InfoContent(), ArtworkFileVersion));
+    ini.SetText(WriteArtworkInfoText(InfoContent(), artworkFileVersion));
     ini.SaveToFile(filename);
 }
 
@@ -372,25 +372,25 @@ void TPaper::ApplyInfoContent(const TArtworkInfoContent& c)
     if (q.OnQuarterModeChange) ArtworkInfo.QuarterModeMan.OnQuarterModeChange();
 }
 
-bool TPaper::LoadInfoFromINIFile(const std::string& filename, TPaintSimDimensons& aDimensons, int& ReadVersion)
+bool TPaper::LoadInfoFromINIFile(const std::string& filename, TPaintSimDimensons& dimensons, int& readVersion)
 {
     std::string bytes;
     if (!ReadWholeFile(filename, bytes)) return false;
     const TArtworkInfoContent c = ReadArtworkInfoText(bytes, InfoContent());  // validates before any change
     ApplyInfoContent(c);
-    aDimensons = c.Dimensions;
-    ReadVersion = c.Info.ArtworkFileVersion;
+    dimensons = c.Dimensions;
+    readVersion = c.Info.ArtworkFileVersion;
     return true;
 }
 
-bool TPaper::LoadArtworkInfoFromTextFile(const std::string& filename, TPaintSimDimensons& aDimensons, int& ReadVersion)
+bool TPaper::LoadArtworkInfoFromTextFile(const std::string& filename, TPaintSimDimensons& dimensons, int& readVersion)
 {
     std::string bytes;
     if (!ReadWholeFile(filename, bytes)) return false;
     const TArtworkInfoContent c = ReadArtworkInfoPlainText(bytes, InfoContent());
     ApplyInfoContent(c);
-    aDimensons = c.Dimensions;
-    ReadVersion = c.Info.ArtworkFileVersion;
+    dimensons = c.Dimensions;
+    readVersion = c.Info.ArtworkFileVersion;
     return true;
 }
 

@@ -95,12 +95,12 @@ public:
     // Applies new dimensions when they differ (refused ones throw EBadDimensionsError and
     // change nothing); true when they were applied.
     bool ApplyPaintSimDimensons(const TPaintSimDimensons& newDimensons);
-    void ApplyPaintSimDimensons(const TCropExpandOp& CropExpandOp);
+    void ApplyPaintSimDimensons(const TCropExpandOp& cropExpandOp);
     void ApplyPaintSimDimensons() { ApplyPaintSimDimensons(TCropExpandOp{}); }
     // Moves each side by its delta (positive expands). A crop that would leave less than one
     // tile along a side, or a size no texture could be made for, throws EBadDimensionsError and
     // changes nothing, so sizes and textures always agree.
-    void CropExpand(int Left, int Top, int Right, int Bottom);
+    void CropExpand(int left, int top, int right, int bottom);
     void CropExpand(const TMargin4i& d) { CropExpand(d.Left, d.Top, d.Right, d.Bottom); }
     void RecoverToValidDim();
     // The margins that make the paper square (the shorter side grows on both ends); none for a
@@ -118,14 +118,14 @@ public:
 
     // Clears what the flags ask, in the active layer only or in every layer. HasContent becomes
     // false only when every layer lost all of its paint.
-    void ClearContent(bool aClearActiveLayerOnly, TPaperClearFlagSet aClearFlagSet);
-    void SwapLayers(int Index0, int Index1);
+    void ClearContent(bool clearActiveLayerOnly, TPaperClearFlagSet clearFlagSet);
+    void SwapLayers(int index0, int index1);
     void SwapLayers() { SwapLayers(0, 1); }
-    void MoveLayer(int SrcIndex, int DstIndex);
+    void MoveLayer(int srcIndex, int dstIndex);
     // Merges the active layer into the one below and empties it; false when there is none.
     bool MergeActiveLayerDown();
     // Mirrors the active layer, or every layer once, left to right.
-    void Flip(bool AllLayers);
+    void Flip(bool allLayers);
     // Inverts the colours of every layer's wet and settled paint (unless busy); a second call
     // gives them back, so it needs no undo step of its own.
     void NegateColor(TTextureOp& op, const TActiveLayerMLPPSet& activeMaps);
@@ -137,8 +137,8 @@ public:
     // Panning of layer content: a begin, any number of moves, each giving the whole offset since
     // the begin in scene units, and an end. Moves snap to whole texels (of the dry-mask grid in
     // the lite modes, else of the paint map); only the end moves the other layers.
-    void TranslateBegin(bool AllLayer);
-    void Translate(const TVector2f& SceneDelta, float GLPaperWidth, float GLPaperHeight);
+    void TranslateBegin(bool allLayer);
+    void Translate(const TVector2f& sceneDelta, float glPaperWidth, float glPaperHeight);
     void TranslateEnd();
     bool IsTranslating() const { return FIsTranslating; }
     const TVector2f& TexSpaceDelta() const { return FTexSpaceDelta; }
@@ -146,7 +146,7 @@ public:
     // Dry-mask mipmaps: none (mmLow), always (mmHigh), or off while painting and rebuilt while
     // the brush idles (mmDynamic).
     void UpdateDryMaskMapMipmap(bool doSetTextureFilter);
-    void SetMipMapping(int aLevel) { SetDryMaskMipmapMode(TDryMaskMipmapMode(aLevel)); }
+    void SetMipMapping(int level) { SetDryMaskMipmapMode(TDryMaskMipmapMode(level)); }
     // MiB held by the copies of the inactive layers (the active layer's maps belong to the
     // simulation, which counts them).
     std::int64_t GetInActiveLayerMemoryUsage() const;
@@ -175,9 +175,9 @@ public:
     // the layers and the artwork information take its values and aDimensons its dimensions,
     // which the caller applies.
     TArtworkInfoContent InfoContent() const;
-    void SaveInfoToINIFile(const std::string& filename, int ArtworkFileVersion);
-    bool LoadInfoFromINIFile(const std::string& filename, TPaintSimDimensons& aDimensons, int& ReadVersion);
-    bool LoadArtworkInfoFromTextFile(const std::string& filename, TPaintSimDimensons& aDimensons, int& ReadVersion);
+    void SaveInfoToINIFile(const std::string& filename, int artworkFileVersion);
+    bool LoadInfoFromINIFile(const std::string& filename, TPaintSimDimensons& dimensons, int& readVersion);
+    bool LoadArtworkInfoFromTextFile(const std::string& filename, TPaintSimDimensons& dimensons, int& readVersion);
 
 private:
     void ApplyInfoContent(const TArtworkInfoContent& c);

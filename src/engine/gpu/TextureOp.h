@@ -33,7 +33,7 @@ struct TMargin4i {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 
     void Add(const TMargin4i& delta);
-    void Assign(int aLeft, int aTop, int aRight, int aBottom) { *this = {aLeft, aTop, aRight, aBottom}; }
+    void Assign(int left, int top, int right, int bottom) { *this = {left, top, right, bottom}; }
     void Clear() { *this = {}; }
     bool IsAllZeros() const { return Left == 0 && Top == 0 && Right == 0 && Bottom == 0; }
     void Reverse() { *this = Reversed(); }

@@ -81,20 +81,20 @@ TDim2D TPaintSimDimensons::GetFlowMaskDim() const
     return {TargetPaintMapDim.Width * FlowMaskFactor, TargetPaintMapDim.Height * FlowMaskFactor};
 }
 
-TDim2D TPaintSimDimensons::GetScaledPaintDim(float aScale) const
+TDim2D TPaintSimDimensons::GetScaledPaintDim(float scale) const
 {
-    return {RoundEven(double(TargetPaintMapDim.Width) * aScale), RoundEven(double(TargetPaintMapDim.Height) * aScale)};
+    return {RoundEven(double(TargetPaintMapDim.Width) * scale), RoundEven(double(TargetPaintMapDim.Height) * scale)};
 }
 
-int TPaintSimDimensons::GetMaxOutputScaleFactor(int MaxOutputSize) const
+int TPaintSimDimensons::GetMaxOutputScaleFactor(int maxOutputSize) const
 {
     const int longer = std::max(TargetPaintMapDim.Width, TargetPaintMapDim.Height);
-    return RoundEven(float(double(MaxOutputSize) / longer));
+    return RoundEven(float(double(maxOutputSize) / longer));
 }
 
-TDim2D TPaintSimDimensons::GetPreviewDim(int aMaxSide) const
+TDim2D TPaintSimDimensons::GetPreviewDim(int maxSide) const
 {
-    const float e = float(std::min(double(aMaxSide) / TargetPaintMapDim.Width, double(aMaxSide) / TargetPaintMapDim.Height));
+    const float e = float(std::min(double(maxSide) / TargetPaintMapDim.Width, double(maxSide) / TargetPaintMapDim.Height));
     return {RoundEven(double(TargetPaintMapDim.Width) * e), RoundEven(double(TargetPaintMapDim.Height) * e)};
 }
 

@@ -45,13 +45,13 @@ struct TPaintSimDimensons {
 
     // Throws EBadDimensionsError naming the value unless every grid (dry mask and flow mask
     // included) fits the GPU's largest texture and every ratio and the scale are in range.
-    static void CheckValues(int aPaintMapWidth, int aPaintMapHeight, int aLBMRatio, int aDryMaskRatio,
-                            float aOutputScale);
+    static void CheckValues(int paintMapWidth, int paintMapHeight, int lbmRatio, int dryMaskRatio,
+                            float outputScale);
     // Checks (throwing, with nothing stored), then stores; true when any value changed (the
     // scale compared exactly).
-    bool Assign(int aPaintMapWidth, int aPaintMapHeight, int aLBMRatio, int aDryMaskRatio, float aOutputScale);
+    bool Assign(int paintMapWidth, int paintMapHeight, int lbmRatio, int dryMaskRatio, float outputScale);
     bool Assign(const TPaintSimDimensons& other);
-    bool IsDifferent(const TDim2D& aTargetPaintMapDim, int aLBMRatio, int aDryMaskRatio, float aOutputScale) const;
+    bool IsDifferent(const TDim2D& targetPaintMapDim, int lbmRatio, int dryMaskRatio, float outputScale) const;
     bool IsDifferent(const TPaintSimDimensons& other) const;
     void SetDefaultDim() { Assign(256, 256, 1, 4, 1.0f); }
 
@@ -60,9 +60,9 @@ struct TPaintSimDimensons {
     TDim2D GetDryMaskDim() const;
     TDim2D GetLBMDim() const;          // each side rounded, halves to even
     TDim2D GetFlowMaskDim() const;
-    TDim2D GetScaledPaintDim(float aScale) const;
-    int GetMaxOutputScaleFactor(int MaxOutputSize) const;
-    TDim2D GetPreviewDim(int aMaxSide) const;  // also enlarges a small paper
+    TDim2D GetScaledPaintDim(float scale) const;
+    int GetMaxOutputScaleFactor(int maxOutputSize) const;
+    TDim2D GetPreviewDim(int maxSide) const;  // also enlarges a small paper
 
     bool operator==(const TPaintSimDimensons&) const = default;
 };

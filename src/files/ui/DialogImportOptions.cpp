@@ -118,7 +118,7 @@ void TDialogImportOptions::Prepare(bool underlayUI)
     setWindowTitle(tr("Image Import") + " (" + tr("%1 x %2 px").arg(FPicture.width()).arg(FPicture.height()) + ")");
 }
 
-bool TDialogImportOptions::Init(const QImage& source, bool aUnderlayUIEnabled)
+bool TDialogImportOptions::Init(const QImage& source, bool underlayUIEnabled)
 {
     if (source.isNull()) {
         Fail("Error importing image : the clipboard holds no picture" +
@@ -131,13 +131,13 @@ bool TDialogImportOptions::Init(const QImage& source, bool aUnderlayUIEnabled)
              std::to_string(source.height()) + ")");
         return false;
     }
-    Prepare(aUnderlayUIEnabled);
+    Prepare(underlayUIEnabled);
     return true;
 }
 
-bool TDialogImportOptions::Init(const std::string& aImageFilename, bool aUnderlayUIEnabled)
+bool TDialogImportOptions::Init(const std::string& imageFilename, bool underlayUIEnabled)
 {
-    const QString name = QString::fromStdString(aImageFilename);
+    const QString name = QString::fromStdString(imageFilename);
     // ".png" in any case goes to the PNG reader; everything else by its content.
     QImageReader reader(name, QFileInfo(name).suffix().compare("png", Qt::CaseInsensitive) == 0 ? "png" : QByteArray());
     QImage image = reader.read();
@@ -146,7 +146,7 @@ bool TDialogImportOptions::Init(const std::string& aImageFilename, bool aUnderla
         return false;
     }
     FPicture = image.convertToFormat(QImage::Format_ARGB32);
-    Prepare(aUnderlayUIEnabled);
+    Prepare(underlayUIEnabled);
     return true;
 }
 

@@ -22,9 +22,9 @@ public:
     explicit TDialogImportOptions(QWidget* parent = nullptr);
 
     // A clipboard picture; false (after the error box) when it cannot be used.
-    bool Init(const QImage& source, bool aUnderlayUIEnabled);
+    bool Init(const QImage& source, bool underlayUIEnabled);
     // An image file (".png" in any case through the PNG reader, alpha kept).
-    bool Init(const std::string& aImageFilename, bool aUnderlayUIEnabled);
+    bool Init(const std::string& imageFilename, bool underlayUIEnabled);
 
     TImportDestination ImportDestination() const { return FDestination; }
     void SetImportDestination(TImportDestination d) { FDestination = d; }

@@ -239,13 +239,13 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     OnFormatChanged();
 }
 
-void TDialogSnapshot::Init(const TDim2D& rawMapDim, int aMaxOutputSize, int aMaxTextureSize)
+void TDialogSnapshot::Init(const TDim2D& rawMapDim, int maxOutputSize, int maxTextureSize)
 {
     FIniting = true;
     FRawMapDim = rawMapDim;
-    FMaxOutputSize = aMaxOutputSize;
-    FMaxTextureSize = aMaxTextureSize;
-    const double maxScale = rawMapDim.GetMaxScale(aMaxOutputSize);
+    FMaxOutputSize = maxOutputSize;
+    FMaxTextureSize = maxTextureSize;
+    const double maxScale = rawMapDim.GetMaxScale(maxOutputSize);
     FChangingValue = true;
     FScale->setMaximum(maxScale);
     FWidth->setRange(int(rawMapDim.Width * 0.5), int(rawMapDim.Width * maxScale));

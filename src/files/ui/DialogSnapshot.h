@@ -32,7 +32,7 @@ public:
     explicit TDialogSnapshot(QWidget* parent = nullptr);
 
     // Prepares for an export of a paper whose map is rawMapDim.
-    void Init(const TDim2D& rawMapDim, int aMaxOutputSize, int aMaxTextureSize);
+    void Init(const TDim2D& rawMapDim, int maxOutputSize, int maxTextureSize);
     TSnapshotParams GetSnapshotParams() const;
 
     TDim2D OutputDim() const;

@@ -77,42 +77,42 @@ TDialogSnapshotReady::TDialogSnapshotReady(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Task completed"));
 }
 
-void TDialogSnapshotReady::Fill(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                                bool CanOpenImage, const std::string& TimeTakenStr)
+void TDialogSnapshotReady::Fill(const std::string& readyObjectName, const std::string& fullPathFilename,
+                                bool canOpenImage, const std::string& timeTakenStr)
 {
-    FullPathFilename = aFullPathFilename;
+    FullPathFilename = fullPathFilename;
     std::error_code ec;
-    UseFolder = fs::is_directory(aFullPathFilename, ec);
-    Folder = UseFolder ? aFullPathFilename : fs::path(aFullPathFilename).parent_path().string();
-    FButtonOpen->setVisible(CanOpenImage);
-    FLabelTimeTaken->setVisible(!TimeTakenStr.empty());
-    FLabelTimeTaken->setText(QString::fromStdString(TimeTakenStr));
-    const bool isFile = !UseFolder && fs::is_regular_file(aFullPathFilename, ec);
+    UseFolder = fs::is_directory(fullPathFilename, ec);
+    Folder = UseFolder ? fullPathFilename : fs::path(fullPathFilename).parent_path().string();
+    FButtonOpen->setVisible(canOpenImage);
+    FLabelTimeTaken->setVisible(!timeTakenStr.empty());
+    FLabelTimeTaken->setText(QString::fromStdString(timeTakenStr));
+    const bool isFile = !UseFolder && fs::is_regular_file(fullPathFilename, ec);
     FLabelFileSize->setVisible(isFile);
     if (isFile)
-        FLabelFileSize->setText(tr("File size") + ": " + QString::fromStdString(FormatByteSize(std::int64_t(fs::file_size(aFullPathFilename, ec)))));
-    FLabelMessage->setText(tr("%1 is now ready.").arg(tr(aReadyObjectName.c_str())) + " " + tr("Would you like to open it?"));
+        FLabelFileSize->setText(tr("File size") + ": " + QString::fromStdString(FormatByteSize(std::int64_t(fs::file_size(fullPathFilename, ec)))));
+    FLabelMessage->setText(tr("%1 is now ready.").arg(tr(readyObjectName.c_str())) + " " + tr("Would you like to open it?"));
 }
 
-int TDialogSnapshotReady::ShowModalWith(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                                        bool CanOpenImage, const std::string& TimeTakenStr)
+int TDialogSnapshotReady::ShowModalWith(const std::string& readyObjectName, const std::string& fullPathFilename,
+                                        bool canOpenImage, const std::string& timeTakenStr)
 {
-    Fill(aReadyObjectName, aFullPathFilename, CanOpenImage, TimeTakenStr);
+    Fill(readyObjectName, fullPathFilename, canOpenImage, timeTakenStr);
     return TModalAnswerer::Exec(*this, FLabelMessage->text());
 }
 
-int TDialogSnapshotReady::ShowModalWithTime(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                                            bool CanOpenImage, std::int64_t ElapsedSeconds)
+int TDialogSnapshotReady::ShowModalWithTime(const std::string& readyObjectName, const std::string& fullPathFilename,
+                                            bool canOpenImage, std::int64_t elapsedSeconds)
 {
-    if (TimeTakenBeeps(ElapsedSeconds) && Beep()) Beep()();
-    return ShowModalWith(aReadyObjectName, aFullPathFilename, CanOpenImage, FormatTimeTaken(ElapsedSeconds));
+    if (TimeTakenBeeps(elapsedSeconds) && Beep()) Beep()();
+    return ShowModalWith(readyObjectName, fullPathFilename, canOpenImage, FormatTimeTaken(elapsedSeconds));
 }
 
-int TDialogSnapshotReady::ShowModalWithSec(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                                           bool CanOpenImage, std::int64_t TimeTakenInSec)
+int TDialogSnapshotReady::ShowModalWithSec(const std::string& readyObjectName, const std::string& fullPathFilename,
+                                           bool canOpenImage, std::int64_t timeTakenInSec)
 {
-    if (TimeTakenInSec > 5 && Beep()) Beep()();
-    return ShowModalWithTime(aReadyObjectName, aFullPathFilename, CanOpenImage, TimeTakenInSec);
+    if (timeTakenInSec > 5 && Beep()) Beep()();
+    return ShowModalWithTime(readyObjectName, fullPathFilename, canOpenImage, timeTakenInSec);
 }
 
 void TDialogSnapshotReady::OpenFile() { ShellOpenFile(FullPathFilename); }

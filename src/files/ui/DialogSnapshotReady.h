@@ -23,17 +23,17 @@ public:
     explicit TDialogSnapshotReady(QWidget* parent = nullptr);
 
     // Fills and shows the dialog modally; returns the button's result.
-    int ShowModalWith(const std::string& aReadyObjectName, const std::string& aFullPathFilename, bool CanOpenImage,
-                      const std::string& TimeTakenStr);
-    int ShowModalWithTime(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                          bool CanOpenImage, std::int64_t ElapsedSeconds);
+    int ShowModalWith(const std::string& readyObjectName, const std::string& fullPathFilename, bool canOpenImage,
+                      const std::string& timeTakenStr);
+    int ShowModalWithTime(const std::string& readyObjectName, const std::string& fullPathFilename,
+                          bool canOpenImage, std::int64_t elapsedSeconds);
     // Beeps itself above 5 seconds, then as the time overload does (which beeps again).
-    int ShowModalWithSec(const std::string& aReadyObjectName, const std::string& aFullPathFilename,
-                         bool CanOpenImage, std::int64_t TimeTakenInSec);
+    int ShowModalWithSec(const std::string& readyObjectName, const std::string& fullPathFilename,
+                         bool canOpenImage, std::int64_t timeTakenInSec);
 
     // Fills the controls without showing (ShowModalWith = Fill + exec).
-    void Fill(const std::string& aReadyObjectName, const std::string& aFullPathFilename, bool CanOpenImage,
-              const std::string& TimeTakenStr);
+    void Fill(const std::string& readyObjectName, const std::string& fullPathFilename, bool canOpenImage,
+              const std::string& timeTakenStr);
 
     std::string FullPathFilename, Folder;
     bool UseFolder = false;

@@ -1,7 +1,7 @@
 #pragma once
 // TFormBatchProcess: the list of inputs of a batch (typed folder, scanned by kind, or files
 // dropped from the desktop), the output folder and its options, and the run with its progress,
-// abort and report. It runs a TBatchProcessor against the TBatchHost it is given, so it needs no
+// abort and report. It runs a TBatchProcessor against the IBatchHost it is given, so it needs no
 // main window.
 
 #include "files/BatchProcess.h"
@@ -26,7 +26,7 @@ class TFormBatchProcess : public QDialog {
 public:
     explicit TFormBatchProcess(QWidget* parent = nullptr);
 
-    TBatchHost* Host = nullptr;
+    IBatchHost* Host = nullptr;
     TOutputFormat Format = TOutputFormat::ofPNG;  // the snapshot dialog's format
     // The folder question (the desktop's folder dialog); "" when cancelled. Tests answer it.
     std::function<std::string()> AskFolder;

@@ -78,7 +78,7 @@ void TFrameImageLoader::SetImageFilename(const std::string& name)
     update();
 }
 
-bool TFrameImageLoader::LoadImageFile(const std::string& afilename, const std::string& aCustomFileExt)
+bool TFrameImageLoader::LoadImageFile(const std::string& afilename, const std::string& customFileExt)
 {
     const auto fail = [&](const std::string& why) {
         LastErrorMessage = "Unable to load file " + afilename + "\r\n\r\n" + why + "\r\n" +
@@ -97,7 +97,7 @@ bool TFrameImageLoader::LoadImageFile(const std::string& afilename, const std::s
     if (!DataFolder.empty()) {
         fs::create_directories(DataFolder, ec);
         if (!fs::is_directory(DataFolder, ec)) return fail("Cannot create " + DataFolder);
-        std::string ext = aCustomFileExt.empty() ? fs::path(afilename).extension().string() : aCustomFileExt;
+        std::string ext = customFileExt.empty() ? fs::path(afilename).extension().string() : customFileExt;
         if (!ext.empty() && ext[0] != '.') ext = std::string(".") + ext;
         const std::string copy = (fs::path(DataFolder) / (ImageFileCopyFilename + ext)).string();
         // Loading the copy onto itself: nothing to copy (a copy would truncate it first).

@@ -26,7 +26,7 @@ public:
 
     // Loads the file (through its private copy when a data folder is set). On failure the error
     // box (OnError) says why and the previous picture stays.
-    bool LoadImageFile(const std::string& afilename, const std::string& aCustomFileExt = "");
+    bool LoadImageFile(const std::string& afilename, const std::string& customFileExt = "");
     // Reads an existing file into the view; a missing one changes nothing.
     void SetImageFilename(const std::string& name);
     const std::string& ImageFilename() const { return FImageFileName; }

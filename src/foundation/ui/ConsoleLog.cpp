@@ -13,9 +13,9 @@
 
 namespace quillora {
 
-TConsoleLog::TConsoleLog(QWidget* Content, TColorOf ColorOf) : FColorOf(ColorOf)
+TConsoleLog::TConsoleLog(QWidget* content, TColorOf colorOf) : FColorOf(colorOf)
 {
-    FMemo = new QPlainTextEdit(Content);
+    FMemo = new QPlainTextEdit(content);
     FMemo->setObjectName("Memo");
     FMemo->setReadOnly(true);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -23,41 +23,41 @@ TConsoleLog::TConsoleLog(QWidget* Content, TColorOf ColorOf) : FColorOf(ColorOf)
     QFont font = FMemo->font();
     font.setPointSize(8);
     FMemo->setFont(font);
-    FStatusBar = new QStatusBar(Content);
+    FStatusBar = new QStatusBar(content);
     FStatusBar->setObjectName("StatusBar");
     FStatusBar->setSizeGripEnabled(false);
     FStatusPanel = new QLabel(FStatusBar);
     FStatusPanel->setFixedWidth(240);
     FStatusBar->addWidget(FStatusPanel);
-    auto* layout = new QVBoxLayout(Content);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FMemo);
     layout->addWidget(FStatusBar);
 }
 
-void TConsoleLog::SetPopupMenu(QMenu& Menu, std::function<void()> Clear)
+void TConsoleLog::SetPopupMenu(QMenu& menuValue, std::function<void()> clearValue)
 {
     FMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(FMemo, &QWidget::customContextMenuRequested, &Menu,
-                     [this, menu = &Menu](const QPoint& p) { menu->popup(FMemo->mapToGlobal(p)); });
-    QAction* clear = Menu.addAction("Clear", std::move(Clear));
+    QObject::connect(FMemo, &QWidget::customContextMenuRequested, &menuValue,
+                     [this, menu = &menuValue](const QPoint& p) { menu->popup(FMemo->mapToGlobal(p)); });
+    QAction* clear = menuValue.addAction("Clear", std::move(clearValue));
     clear->setObjectName("Clear1");
     clear->setShortcut(QKeySequence(Qt::Key_C));
-    QAction* copy = Menu.addAction("Copy", [this] { QApplication::clipboard()->setText(FMemo->textCursor().selectedText()); });
+    QAction* copy = menuValue.addAction("Copy", [this] { QApplication::clipboard()->setText(FMemo->textCursor().selectedText()); });
     copy->setObjectName("Copy1");
 }
 
-void TConsoleLog::Sync(const TConsole& Console, bool Scroll)
+void TConsoleLog::Sync(const TConsole& console, bool scroll)
 {
-    if (Console.Updating()) return;  // EndUpdate marks the log changed again
-    const std::uint64_t reset = Console.ResetCount();
+    if (console.Updating()) return;  // EndUpdate marks the log changed again
+    const std::uint64_t reset = console.ResetCount();
     if (reset != FShownReset) {
         FMemo->clear();
         FShownSerial = 0;
         FShownReset = reset;
     }
-    const std::vector<TConsoleLine> lines = Console.LinesAfter(FShownSerial);
+    const std::vector<TConsoleLine> lines = console.LinesAfter(FShownSerial);
     if (!lines.empty()) {
         QTextCursor cursor(FMemo->document());
         cursor.beginEditBlock();  // one layout pass for the whole batch
@@ -73,9 +73,9 @@ void TConsoleLog::Sync(const TConsole& Console, bool Scroll)
         }
         cursor.endEditBlock();
         FShownSerial = lines.back().Serial;
-        if (Scroll) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
+        if (scroll) FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
     }
-    FStatusPanel->setText(QString::fromStdString(Console.SlotText(0)));
+    FStatusPanel->setText(QString::fromStdString(console.SlotText(0)));
 }
 
 } // namespace quillora

@@ -18,16 +18,16 @@ namespace quillora {
 class TConsoleLog {
 public:
     using TColorOf = TConsoleRGB (*)(std::uint8_t colorCode);
-    // Builds the log and the status line into Content.
-    TConsoleLog(QWidget* Content, TColorOf ColorOf);
+    // Builds the log and the status line into content.
+    TConsoleLog(QWidget* content, TColorOf colorOf);
 
     // Appends the lines added since the last call (starting over when lines were removed) in one
-    // edit block, scrolls to the end when Scroll, and shows the status panel's text. Does
+    // edit block, scrolls to the end when scroll, and shows the status panel's text. Does
     // nothing while the console's output is suspended (BeginUpdate).
-    void Sync(const TConsole& Console, bool Scroll);
-    // Adds "Clear" (shortcut C) and "Copy" (the log's selection) to Menu and makes it the log's
+    void Sync(const TConsole& console, bool scroll);
+    // Adds "clear" (shortcut C) and "Copy" (the log's selection) to menu and makes it the log's
     // context menu.
-    void SetPopupMenu(QMenu& Menu, std::function<void()> Clear);
+    void SetPopupMenu(QMenu& menu, std::function<void()> clear);
 
     QPlainTextEdit* Memo() const { return FMemo; }
     QLabel* StatusPanel() const { return FStatusPanel; }

@@ -97,9 +97,9 @@ TConsoleWindow::~TConsoleWindow()
     FConsole.SetOnChanged({});
 }
 
-void TConsoleWindow::Init(TMemIniFile* aAppStorage)
+void TConsoleWindow::Init(TMemIniFile* appStorage)
 {
-    TFormDockable::Init(aAppStorage);
+    TFormDockable::Init(appStorage);
     FConsole.SetNowQuitting(false);
 }
 
@@ -119,14 +119,14 @@ void TConsoleWindow::Refresh()
 bool TConsoleWindow::DebugWMPointerMode() const { return FDebugWMPointer->isChecked(); }
 bool TConsoleWindow::DisplayPowerNotifications() const { return FDisplayPowerNotifications->isChecked(); }
 
-void TConsoleWindow::RealignOnScreenChange(const QRect& LastRect, const QRect& newRect)
+void TConsoleWindow::RealignOnScreenChange(const QRect& lastRect, const QRect& newRect)
 {
     // QRect's right() and bottom() are the last pixel inside; the edges here are one past it.
     QRect g = geometry();
-    if (g.top() == LastRect.top()) g.moveTop(newRect.top());
-    else if (g.top() + g.height() == LastRect.top() + LastRect.height()) g.moveTop(newRect.top() + newRect.height() - g.height());
-    if (g.left() + g.width() == LastRect.left() + LastRect.width()) g.moveLeft(newRect.left() + newRect.width() - g.width());
-    else if (g.left() == LastRect.left()) g.moveLeft(newRect.left());
+    if (g.top() == lastRect.top()) g.moveTop(newRect.top());
+    else if (g.top() + g.height() == lastRect.top() + lastRect.height()) g.moveTop(newRect.top() + newRect.height() - g.height());
+    if (g.left() + g.width() == lastRect.left() + lastRect.width()) g.moveLeft(newRect.left() + newRect.width() - g.width());
+    else if (g.left() == lastRect.left()) g.moveLeft(newRect.left());
     setGeometry(g);
 }
 

@@ -26,7 +26,7 @@ public:
     ~TConsoleWindow() override;
 
     // Connects the settings store, restores the stored state and lets the console write again.
-    void Init(TMemIniFile* aAppStorage);
+    void Init(TMemIniFile* appStorage);
 
     // Brings the log, the caption and the status line up to date with the console.
     void Refresh();
@@ -37,7 +37,7 @@ public:
 
     // Keeps a window that sat flush against an edge of the old work area flush against the
     // same edge of the new one (top, bottom, right, left, checked in that order).
-    void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect) override;
+    void RealignOnScreenChange(const QRect& lastRect, const QRect& newRect) override;
     void Reveal();  // a window pushed past the left screen edge comes back to it
     void UpdateDPIScale(float newScale) { SetDPIScale(newScale); }
 

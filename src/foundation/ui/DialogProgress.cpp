@@ -24,24 +24,24 @@ namespace {
 QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
 } // namespace
 
-QString FormatOneString(const QString& Fmt, const QString& Arg)
+QString FormatOneString(const QString& fmt, const QString& arg)
 {
-    const qsizetype at = Fmt.indexOf(QStringLiteral("%s"));
-    if (at < 0) return Fmt;
-    return Fmt.left(at) + Arg + Fmt.mid(at + 2);
+    const qsizetype at = fmt.indexOf(QStringLiteral("%s"));
+    if (at < 0) return fmt;
+    return fmt.left(at) + arg + fmt.mid(at + 2);
 }
 
-QString MinimizeName(const QString& Path, const QFontMetrics& Metrics, int Width)
+QString MinimizeName(const QString& path, const QFontMetrics& metrics, int width)
 {
-    if (Metrics.horizontalAdvance(Path) <= Width) return Path;
-    QStringList parts = Path.split('/');
+    if (metrics.horizontalAdvance(path) <= width) return path;
+    QStringList parts = path.split('/');
     const QString name = parts.takeLast();
     while (!parts.isEmpty()) {
         parts.removeFirst();
         const QString shorter = "..." + (parts.isEmpty() ? QString() : "/" + parts.join('/')) + "/" + name;
-        if (Metrics.horizontalAdvance(shorter) <= Width) return shorter;
+        if (metrics.horizontalAdvance(shorter) <= width) return shorter;
     }
-    return Metrics.elidedText(name, Qt::ElideLeft, Width);
+    return metrics.elidedText(name, Qt::ElideLeft, width);
 }
 
 TCircularProgressBar::TCircularProgressBar(QWidget* parent) : QWidget(parent)
@@ -50,15 +50,15 @@ TCircularProgressBar::TCircularProgressBar(QWidget* parent) : QWidget(parent)
     setFixedSize(61, 61);
 }
 
-void TCircularProgressBar::SetValue(int Value)
+void TCircularProgressBar::SetValue(int value)
 {
-    FValue = Value;
+    FValue = value;
     update();
 }
 
-void TCircularProgressBar::SetMax(int Max)
+void TCircularProgressBar::SetMax(int max)
 {
-    FMax = Max;
+    FMax = max;
     update();
 }
 
@@ -75,7 +75,7 @@ void TCircularProgressBar::paintEvent(QPaintEvent*)
     }
 }
 
-TDialogProgress::TDialogProgress(QWidget* Owner, ITaskbarProgress* aTaskBar, bool aStayOnTop) : TSCFormBase(Owner, 32)
+TDialogProgress::TDialogProgress(QWidget* owner, ITaskbarProgress* taskBar, bool stayOnTop) : TSCFormBase(owner, 32)
 {
     setObjectName("DialogProgress");
     setModal(false);
@@ -137,19 +137,19 @@ TDialogProgress::TDialogProgress(QWidget* Owner, ITaskbarProgress* aTaskBar, boo
     column->addWidget(buttonPanel);
     SetCaption(QStringLiteral("Progress"));
     Chrome().TranslateTexts();
-    Init(aTaskBar, aStayOnTop);
+    Init(taskBar, stayOnTop);
 }
 
 TDialogProgress::~TDialogProgress() { SetTaskbarState(ITaskbarProgress::tpsNone); }
 
-void TDialogProgress::Init(ITaskbarProgress* aTaskBar, bool)
+void TDialogProgress::Init(ITaskbarProgress* taskBar, bool)
 {
-    FTaskBar = aTaskBar;
+    FTaskBar = taskBar;
 }
 
-void TDialogProgress::SetTaskbarState(ITaskbarProgress::TState State)
+void TDialogProgress::SetTaskbarState(ITaskbarProgress::TState state)
 {
-    if (FTaskBar) FTaskBar->SetProgressState(State);
+    if (FTaskBar) FTaskBar->SetProgressState(state);
 }
 
 void TDialogProgress::MirrorTaskbar()
@@ -165,57 +165,57 @@ void TDialogProgress::Notify()
     QCoreApplication::processEvents();
 }
 
-void TDialogProgress::ShowMessage(const QString& aMsg)
+void TDialogProgress::ShowMessage(const QString& msg)
 {
-    FMessagePanel->setText(aMsg);
-    FMainMessage = aMsg;
+    FMessagePanel->setText(msg);
+    FMainMessage = msg;
     Notify();
 }
 
-void TDialogProgress::ShowMessageLoading(const QString& Itemname)
+void TDialogProgress::ShowMessageLoading(const QString& itemname)
 {
     const QString format = Tr("Loading [%s]");
     const int room = FMessagePanel->width() - FMessagePanel->contentsMargins().left() -
                      QFontMetrics(FMessagePanel->font()).horizontalAdvance(FormatOneString(format, QString()) + "...");
-    ShowMessage(FormatOneString(format, MinimizeName(Itemname, QFontMetrics(FMessagePanel->font()), room)) + "...");
+    ShowMessage(FormatOneString(format, MinimizeName(itemname, QFontMetrics(FMessagePanel->font()), room)) + "...");
 }
 
-void TDialogProgress::ShowMessageSaving(const QString& Itemname, const QString& suffixStr)
+void TDialogProgress::ShowMessageSaving(const QString& itemname, const QString& suffixStr)
 {
     // The name is put into the format before the suffix is added: neither is ever read as a format.
-    ShowMessage(FormatOneString(Tr("Saving [%s]"), Itemname) + suffixStr + "...");
+    ShowMessage(FormatOneString(Tr("Saving [%s]"), itemname) + suffixStr + "...");
 }
 
 QString TDialogProgress::DetailText() const { return FLabelDetail->text(); }
 
-void TDialogProgress::SetDetailText(const QString& Text)
+void TDialogProgress::SetDetailText(const QString& text)
 {
-    ApplyDetailText(Text);
+    ApplyDetailText(text);
     Notify();
 }
 
-void TDialogProgress::ApplyDetailText(const QString& Text)
+void TDialogProgress::ApplyDetailText(const QString& text)
 {
-    FLabelDetail->setText(Text);
-    FLabelDetail->setVisible(!Text.isEmpty());
+    FLabelDetail->setText(text);
+    FLabelDetail->setVisible(!text.isEmpty());
     QFont font(QStringLiteral("Segoe UI"));
-    font.setPointSize(Text.size() <= 80 ? 11 : 10);
+    font.setPointSize(text.size() <= 80 ? 11 : 10);
     FLabelDetail->setFont(font);
 }
 
-void TDialogProgress::SetCustomCaption(const QString& Text)
+void TDialogProgress::SetCustomCaption(const QString& text)
 {
-    FCustomCaption = Text;
-    SetCaption(Text);
+    FCustomCaption = text;
+    SetCaption(text);
 }
 
 int TDialogProgress::StepCount() const { return FProgressBar->maximum(); }
-void TDialogProgress::SetStepCount(int N) { FProgressBar->setMaximum(std::max(0, N)); }
-void TDialogProgress::IncrmentStepCount(int aCount) { SetStepCount(StepCount() + aCount); }
+void TDialogProgress::SetStepCount(int n) { FProgressBar->setMaximum(std::max(0, n)); }
+void TDialogProgress::IncrmentStepCount(int count) { SetStepCount(StepCount() + count); }
 
-void TDialogProgress::IncrementProgress(int StepCount)
+void TDialogProgress::IncrementProgress(int stepCount)
 {
-    for (int i = 0; i < StepCount; ++i) {
+    for (int i = 0; i < stepCount; ++i) {
         // A fresh bar holds minimum - 1 ("nothing yet"); the first step makes it 1.
         FProgressBar->setValue(std::max(FProgressBar->value(), FProgressBar->minimum()) + 1);
         MirrorTaskbar();
@@ -257,9 +257,9 @@ void TDialogProgress::DoAbort()
     if (OnAbortPressed) OnAbortPressed();
 }
 
-void TDialogProgress::OnPNGEncode(float Percent)
+void TDialogProgress::OnPNGEncode(float percent)
 {
-    ShowProgressSecondary(Percent / 100.0f);
+    ShowProgressSecondary(percent / 100.0f);
     if (UserAbort) throw EUserAbort();
 }
 

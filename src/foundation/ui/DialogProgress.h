@@ -22,8 +22,8 @@ class ITaskbarProgress {
 public:
     enum TState { tpsNone, tpsNormal };
     virtual ~ITaskbarProgress() = default;
-    virtual void SetProgressState(TState State) = 0;
-    virtual void SetProgressValue(int Value, int Max) = 0;
+    virtual void SetProgressState(TState state) = 0;
+    virtual void SetProgressValue(int value, int max) = 0;
 };
 
 // A ring filled clockwise from the top in proportion to Value / Max.
@@ -32,8 +32,8 @@ public:
     explicit TCircularProgressBar(QWidget* parent);
     int Value() const { return FValue; }
     int Max() const { return FMax; }
-    void SetValue(int Value);
-    void SetMax(int Max);
+    void SetValue(int value);
+    void SetMax(int max);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,33 +44,33 @@ private:
 
 class TDialogProgress : public TSCFormBase {
 public:
-    using TRedirectEvent = std::function<void(TDialogProgress& Sender, const QString& aCustomCaption, const QString& aMsg,
-                                              const QString& aDetailText, float MainProgress, float SecondaryProgress)>;
+    using TRedirectEvent = std::function<void(TDialogProgress& sender, const QString& customCaption, const QString& msg,
+                                              const QString& detailText, float mainProgress, float secondaryProgress)>;
 
-    explicit TDialogProgress(QWidget* Owner = nullptr, ITaskbarProgress* aTaskBar = nullptr, bool aStayOnTop = false);
+    explicit TDialogProgress(QWidget* owner = nullptr, ITaskbarProgress* taskBar = nullptr, bool stayOnTop = false);
     ~TDialogProgress() override;
-    void Init(ITaskbarProgress* aTaskBar, bool aStayOnTop);
+    void Init(ITaskbarProgress* taskBar, bool stayOnTop);
 
-    void ShowMessage(const QString& aMsg);
+    void ShowMessage(const QString& msg);
     // "Loading [<name>]...", the name shortened (leading folders become "...") to fit the window.
-    void ShowMessageLoading(const QString& Itemname);
+    void ShowMessageLoading(const QString& itemname);
     // "Saving [<name>]<suffix>...": name and suffix are shown exactly as given.
-    void ShowMessageSaving(const QString& Itemname, const QString& suffixStr);
+    void ShowMessageSaving(const QString& itemname, const QString& suffixStr);
     QString DetailText() const;
-    void SetDetailText(const QString& Text);  // hidden when empty; 11 pt up to 80 characters, else 10 pt
+    void SetDetailText(const QString& text);  // hidden when empty; 11 pt up to 80 characters, else 10 pt
     QString CustomCaption() const { return FCustomCaption; }
-    void SetCustomCaption(const QString& Text);
+    void SetCustomCaption(const QString& text);
 
     int StepCount() const;
-    void SetStepCount(int N);
-    void IncrmentStepCount(int aCount);
-    void IncrementProgress(int StepCount = 1);  // StepCount steps, then events are processed once
+    void SetStepCount(int n);
+    void IncrmentStepCount(int count);
+    void IncrementProgress(int stepCount = 1);  // StepCount steps, then events are processed once
     void ShowProgress(float progress);           // fraction 0..1 of the main bar
     void ShowProgressSecondary(float progress);  // fraction 0..1 of the circular bar
     void ResetSteps();
     void DoAbort();
     // Progress of the PNG encoder in percent; throws EUserAbort once the user aborted.
-    void OnPNGEncode(float Percent);
+    void OnPNGEncode(float percent);
 
     bool UserAbort = false;
     bool RedirectMode = false;
@@ -93,9 +93,9 @@ protected:
 
 private:
     void Notify();
-    void ApplyDetailText(const QString& Text);
+    void ApplyDetailText(const QString& text);
     void MirrorTaskbar();
-    void SetTaskbarState(ITaskbarProgress::TState State);
+    void SetTaskbarState(ITaskbarProgress::TState state);
 
     QLabel* FMessagePanel;
     TCircularProgressBar* FCircular;
@@ -108,9 +108,9 @@ private:
     float FMainProgress = 0, FSecondProgress = 0;
 };
 
-// Fmt with its first "%s" replaced by Arg; nothing else in either is interpreted.
-QString FormatOneString(const QString& Fmt, const QString& Arg);
-// Path shortened for Width pixels of Metrics by replacing leading folders with "...".
-QString MinimizeName(const QString& Path, const QFontMetrics& Metrics, int Width);
+// fmt with its first "%s" replaced by arg; nothing else in either is interpreted.
+QString FormatOneString(const QString& fmt, const QString& arg);
+// path shortened for width pixels of metrics by replacing leading folders with "...".
+QString MinimizeName(const QString& path, const QFontMetrics& metrics, int width);
 
 } // namespace quillora

@@ -49,28 +49,28 @@ QList<QRect> MonitorRects()
 
 } // namespace
 
-QPoint SnapToMagnets(const QRect& W, const QRect& Main, const QRect& Screen, int MainArea, int ScreenArea)
+QPoint SnapToMagnets(const QRect& wValue, const QRect& main, const QRect& screen, int mainArea, int screenArea)
 {
-    int x = W.x(), y = W.y();
-    const int w = W.width(), h = W.height();
+    int x = wValue.x(), y = wValue.y();
+    const int w = wValue.width(), h = wValue.height();
     bool sx = false, sy = false;
-    if (!Main.isEmpty()) {
-        const int mL = Main.x(), mT = Main.y(), mR = Main.x() + Main.width(), mB = Main.y() + Main.height();
+    if (!main.isEmpty()) {
+        const int mL = main.x(), mT = main.y(), mR = main.x() + main.width(), mB = main.y() + main.height();
         // Only edges the window can actually lie against: the spans overlap on the other axis.
-        const bool besideY = y < mB + MainArea && y + h > mT - MainArea;
-        const bool besideX = x < mR + MainArea && x + w > mL - MainArea;
-        if (besideY) sx = SnapAxis(x, {{mR, 0}, {mL, w}, {mL, 0}, {mR, w}}, MainArea);
-        if (besideX) sy = SnapAxis(y, {{mB, 0}, {mT, h}, {mT, 0}, {mB, h}}, MainArea);
+        const bool besideY = y < mB + mainArea && y + h > mT - mainArea;
+        const bool besideX = x < mR + mainArea && x + w > mL - mainArea;
+        if (besideY) sx = SnapAxis(x, {{mR, 0}, {mL, w}, {mL, 0}, {mR, w}}, mainArea);
+        if (besideX) sy = SnapAxis(y, {{mB, 0}, {mT, h}, {mT, 0}, {mB, h}}, mainArea);
     }
-    if (!Screen.isEmpty()) {
-        const int sL = Screen.x(), sT = Screen.y(), sR = Screen.x() + Screen.width(), sB = Screen.y() + Screen.height();
-        if (!sx) SnapAxis(x, {{sL, 0}, {sR, w}}, ScreenArea);
-        if (!sy) SnapAxis(y, {{sT, 0}, {sB, h}}, ScreenArea);
+    if (!screen.isEmpty()) {
+        const int sL = screen.x(), sT = screen.y(), sR = screen.x() + screen.width(), sB = screen.y() + screen.height();
+        if (!sx) SnapAxis(x, {{sL, 0}, {sR, w}}, screenArea);
+        if (!sy) SnapAxis(y, {{sT, 0}, {sB, h}}, screenArea);
     }
     return {x, y};
 }
 
-TFormDockable::TFormDockable(QWidget* Parent) : QDockWidget(Parent)
+TFormDockable::TFormDockable(QWidget* parent) : QDockWidget(parent)
 {
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     FChrome = new TSCFormChrome(this, CaptionBarHeight);
@@ -174,36 +174,36 @@ void TFormDockable::SaveStateQuietly() const
 
 int TFormDockable::FrameWidth() const { return style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this); }
 
-void TFormDockable::SetCaption(const QString& Value)
+void TFormDockable::SetCaption(const QString& value)
 {
-    FChrome->SetCaption(Value);
-    setWindowTitle(Value);
+    FChrome->SetCaption(value);
+    setWindowTitle(value);
 }
 
-void TFormDockable::SetContentFrame(QWidget* Frame)
+void TFormDockable::SetContentFrame(QWidget* frame)
 {
-    FContentFrame = Frame;
+    FContentFrame = frame;
     QLayout* l = ClientPanel()->layout();
     if (!l) {
         l = new QVBoxLayout(ClientPanel());
         l->setContentsMargins(0, 0, 0, 0);
     }
-    l->addWidget(Frame);
+    l->addWidget(frame);
 }
 
-void TFormDockable::Init(TMemIniFile* aAppStorage)
+void TFormDockable::Init(TMemIniFile* appStorage)
 {
     FDPIScale = float(devicePixelRatioF());
-    FStorage = aAppStorage;
+    FStorage = appStorage;
     if (FStorage) RestoreState(*FStorage);
     FInitialized = true;
 }
 
-void TFormDockableRollUp::Init(int aRollUpHeight, TMemIniFile* aAppStorage, int aUndockMinWidth)
+void TFormDockableRollUp::Init(int rollUpHeight, TMemIniFile* appStorage, int undockMinWidth)
 {
-    SetUndockMinWidth(aUndockMinWidth);
-    SetRollUpHeight(Chrome().CaptionHeight() + aRollUpHeight);
-    TFormDockable::Init(aAppStorage);
+    SetUndockMinWidth(undockMinWidth);
+    SetRollUpHeight(Chrome().CaptionHeight() + rollUpHeight);
+    TFormDockable::Init(appStorage);
 }
 
 void TFormDockable::RememberFloatingPlacement()
@@ -214,35 +214,35 @@ void TFormDockable::RememberFloatingPlacement()
     }
 }
 
-void TFormDockable::SaveState(TMemIniFile& Ini) const
+void TFormDockable::SaveState(TMemIniFile& ini) const
 {
     const std::string section = objectName().toStdString();
     if (section.empty()) return;  // nameless windows have no section to keep their state in
     QRect g = FFloatingGeometry;
     if (isFloating() && isVisible()) g = geometry();  // as it is now, rolled up or not
     if (g.isValid()) {
-        Ini.WriteInteger(section, "Left", g.x());
-        Ini.WriteInteger(section, "Top", g.y());
-        Ini.WriteInteger(section, "Width", g.width());
-        Ini.WriteInteger(section, "Height", g.height());
+        ini.WriteInteger(section, "Left", g.x());
+        ini.WriteInteger(section, "Top", g.y());
+        ini.WriteInteger(section, "Width", g.width());
+        ini.WriteInteger(section, "Height", g.height());
     }
-    Ini.WriteBool(section, "AutoRollup1.Checked", FAutoRollUp);
-    Ini.WriteInteger(section, "ClientHeight", FSavedClientHeight);
-    Ini.WriteInteger(section, "AutoFadeDegree", FFadeAlphaDegree);
+    ini.WriteBool(section, "AutoRollup1.Checked", FAutoRollUp);
+    ini.WriteInteger(section, "ClientHeight", FSavedClientHeight);
+    ini.WriteInteger(section, "AutoFadeDegree", FFadeAlphaDegree);
 }
 
-void TFormDockable::RestoreState(const TMemIniFile& Ini)
+void TFormDockable::RestoreState(const TMemIniFile& ini)
 {
     const std::string section = objectName().toStdString();
     if (section.empty()) return;
-    FSavedClientHeight = Ini.ReadInteger(section, "ClientHeight", 0);
+    FSavedClientHeight = ini.ReadInteger(section, "ClientHeight", 0);
     if (FSavedClientHeight < 0) FSavedClientHeight = 500;
-    SetFadeAlphaDegree(Ini.ReadInteger(section, "AutoFadeDegree", 1));
-    const int w = Ini.ReadInteger(section, "Width", 0), h = Ini.ReadInteger(section, "Height", 0);
+    SetFadeAlphaDegree(ini.ReadInteger(section, "AutoFadeDegree", 1));
+    const int w = ini.ReadInteger(section, "Width", 0), h = ini.ReadInteger(section, "Height", 0);
     if (w > 0 && h > 0) {
         // A placement saved on a monitor that is gone would bring the window back out of reach.
         QScreen* primary = QGuiApplication::primaryScreen();
-        const QRect stored(Ini.ReadInteger(section, "Left", 0), Ini.ReadInteger(section, "Top", 0), w, h);
+        const QRect stored(ini.ReadInteger(section, "Left", 0), ini.ReadInteger(section, "Top", 0), w, h);
         FFloatingGeometry = primary ? FitPlacementOnScreen(stored, MonitorRects(), primary->availableGeometry()) : stored;
         if (isFloating()) setGeometry(FFloatingGeometry);
         if (h <= RolledUpHeight() && isFloating()) {
@@ -252,24 +252,24 @@ void TFormDockable::RestoreState(const TMemIniFile& Ini)
             resize(width(), h);
         }
     }
-    SetAutoRollUp(Ini.ReadBool(section, "AutoRollup1.Checked", false));
+    SetAutoRollUp(ini.ReadBool(section, "AutoRollup1.Checked", false));
 }
 
-void TFormDockable::DockToPageControl(QMainWindow* Host)
+void TFormDockable::DockToPageControl(QMainWindow* host)
 {
     RememberFloatingPlacement();
-    FDockSiteHost = Host;
+    FDockSiteHost = host;
     if (FRolledUp) SetRolledUp(false);
     QDockWidget* tabOf = nullptr;
-    for (QDockWidget* d : Host->findChildren<QDockWidget*>())
-        if (d != this && !d->isFloating() && d->isVisibleTo(Host) && Host->dockWidgetArea(d) == Qt::RightDockWidgetArea) {
+    for (QDockWidget* d : host->findChildren<QDockWidget*>())
+        if (d != this && !d->isFloating() && d->isVisibleTo(host) && host->dockWidgetArea(d) == Qt::RightDockWidgetArea) {
             tabOf = d;
             break;
         }
-    if (parentWidget() != Host || Host->dockWidgetArea(this) == Qt::NoDockWidgetArea || isFloating())
-        Host->addDockWidget(Qt::RightDockWidgetArea, this);
+    if (parentWidget() != host || host->dockWidgetArea(this) == Qt::NoDockWidgetArea || isFloating())
+        host->addDockWidget(Qt::RightDockWidgetArea, this);
     setFloating(false);
-    if (tabOf) Host->tabifyDockWidget(tabOf, this);
+    if (tabOf) host->tabifyDockWidget(tabOf, this);
     show();
     raise();  // its tab becomes the current one
     FIsDocked = true;
@@ -277,11 +277,11 @@ void TFormDockable::DockToPageControl(QMainWindow* Host)
     FButtonCaption->hide();
 }
 
-void TFormDockable::DockToPanel(QMainWindow* Host)
+void TFormDockable::DockToPanel(QMainWindow* host)
 {
     RememberFloatingPlacement();
     if (FRolledUp) SetRolledUp(false);
-    Host->addDockWidget(Qt::TopDockWidgetArea, this);
+    host->addDockWidget(Qt::TopDockWidgetArea, this);
     setFloating(false);
     show();
     FIsDocked = true;
@@ -320,13 +320,13 @@ void TFormDockable::closeEvent(QCloseEvent* e)
     QDockWidget::closeEvent(e);
 }
 
-void TFormDockable::SetAutoRollUp(bool Value)
+void TFormDockable::SetAutoRollUp(bool value)
 {
-    FAutoRollUp = Value;
-    FButtonCaption->setIcon(style()->standardIcon(Value ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
-    FButtonCaption->setToolTip(Value ? Tr("Auto Roll-up is Enabled") : Tr("Auto Roll-up is Disabled"));
-    if (!Value && FRolledUp) SetRolledUp(false);
-    FAutoRollup1->setChecked(Value);
+    FAutoRollUp = value;
+    FButtonCaption->setIcon(style()->standardIcon(value ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
+    FButtonCaption->setToolTip(value ? Tr("Auto Roll-up is Enabled") : Tr("Auto Roll-up is Disabled"));
+    if (!value && FRolledUp) SetRolledUp(false);
+    FAutoRollup1->setChecked(value);
 }
 
 void TFormDockable::ApplyRolledLayout()
@@ -338,12 +338,12 @@ void TFormDockable::ApplyRolledLayout()
     if (FRolledUp) setMinimumHeight(0);
 }
 
-void TFormDockable::SetRolledUp(bool Value)
+void TFormDockable::SetRolledUp(bool value)
 {
-    if (Value && !isFloating()) return;  // only floating windows roll up
-    FRolledUp = Value;
+    if (value && !isFloating()) return;  // only floating windows roll up
+    FRolledUp = value;
     ApplyRolledLayout();
-    if (Value) {
+    if (value) {
         if (height() > 3 * FChrome->CaptionHeight()) FSavedClientHeight = height();
         resize(width(), RolledUpHeight());
         if (OnRollUp) OnRollUp();
@@ -366,29 +366,29 @@ void TFormDockable::ShowUnrolled()
     SetRolledUp(false);
 }
 
-void TFormDockable::SetUndockMinWidth(int Value)
+void TFormDockable::SetUndockMinWidth(int value)
 {
-    FUndockMinWidth = Value;
-    setMinimumWidth(isFloating() ? Value : 0);
+    FUndockMinWidth = value;
+    setMinimumWidth(isFloating() ? value : 0);
 }
 
-QAction* TFormDockable::FadeItem(int Degree) const
+QAction* TFormDockable::FadeItem(int degree) const
 {
-    return Degree == 1 ? FMenuItemFadeLow : Degree == 2 ? FMenuItemFadeHigh : FMenuItemOff;
+    return degree == 1 ? FMenuItemFadeLow : degree == 2 ? FMenuItemFadeHigh : FMenuItemOff;
 }
 
-void TFormDockable::SetFadeAlphaDegree(int Value)
+void TFormDockable::SetFadeAlphaDegree(int value)
 {
-    FFadeAlphaDegree = Value;
-    FFadeAlphaValue = Value == 1 ? 216 : Value == 2 ? 192 : 255;
-    FadeItem(Value)->setChecked(true);
+    FFadeAlphaDegree = value;
+    FFadeAlphaValue = value == 1 ? 216 : value == 2 ? 192 : 255;
+    FadeItem(value)->setChecked(true);
 }
 
-void TFormDockable::SetSemiHidden(bool Value)
+void TFormDockable::SetSemiHidden(bool value)
 {
-    FSemiHidden = Value;
-    setWindowOpacity((Value ? FFadeAlphaValue : 255) / 255.0);
-    if (FAutoRollUp) SetRolledUp(Value);
+    FSemiHidden = value;
+    setWindowOpacity((value ? FFadeAlphaValue : 255) / 255.0);
+    if (FAutoRollUp) SetRolledUp(value);
 }
 
 bool TFormDockable::IsMouseOver() const
@@ -399,12 +399,12 @@ bool TFormDockable::IsMouseOver() const
     return false;
 }
 
-void TFormDockable::AutoSemiHide(QWidget* MainWindow)
+void TFormDockable::AutoSemiHide(QWidget* mainWindow)
 {
-    if (!isVisible() || !MainWindow) return;
+    if (!isVisible() || !mainWindow) return;
     QRect r = frameGeometry();
     if (FRolledUp && FSavedClientHeight > 0) r.setHeight(FSavedClientHeight);
-    const bool faded = !IsMouseOver() && isFloating() && r.adjusted(1, 1, -1, -1).intersects(MainWindow->frameGeometry());
+    const bool faded = !IsMouseOver() && isFloating() && r.adjusted(1, 1, -1, -1).intersects(mainWindow->frameGeometry());
     SetSemiHidden(faded);
 }
 
@@ -423,23 +423,23 @@ void TFormDockable::RefreshUI()
     }
 }
 
-void TFormDockable::RealignOnScreenChange(const QRect& LastRect, const QRect& newRect)
+void TFormDockable::RealignOnScreenChange(const QRect& lastRect, const QRect& newRect)
 {
     if (TConsole* console = Console()) {
-        console->Display("Realign LastRect L " + std::to_string(LastRect.x()) + " R " + std::to_string(LastRect.x() + LastRect.width()) +
+        console->Display("Realign LastRect L " + std::to_string(lastRect.x()) + " R " + std::to_string(lastRect.x() + lastRect.width()) +
                              " newRect L " + std::to_string(newRect.x()) + " R " + std::to_string(newRect.x() + newRect.width()), 2);
         console->Display("Realign Form L " + std::to_string(x()) + " Width " + std::to_string(width()), 2);
     }
     QRect g = geometry();
-    if (g.y() == LastRect.y()) g.moveTop(newRect.y());
-    if (g.x() + g.width() == LastRect.x() + LastRect.width()) g.moveLeft(newRect.x() + newRect.width() - g.width());
-    else if (g.x() == LastRect.x()) g.moveLeft(newRect.x());
+    if (g.y() == lastRect.y()) g.moveTop(newRect.y());
+    if (g.x() + g.width() == lastRect.x() + lastRect.width()) g.moveLeft(newRect.x() + newRect.width() - g.width());
+    else if (g.x() == lastRect.x()) g.moveLeft(newRect.x());
     setGeometry(g);
 }
 
-void TFormDockable::MakeFormWithinScreen(const QRect& LastRect, const QRect& newRect)
+void TFormDockable::MakeFormWithinScreen(const QRect& lastRect, const QRect& newRect)
 {
-    RealignOnScreenChange(LastRect, newRect);
+    RealignOnScreenChange(lastRect, newRect);
     if (IsFormInsideRect(frameGeometry(), newRect)) return;
     QScreen* s = QGuiApplication::screenAt(geometry().center());
     if (!s) s = QGuiApplication::primaryScreen();
@@ -484,16 +484,16 @@ void TFormDockable::leaveEvent(QEvent* e)
     FTimerHover->stop();
 }
 
-void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode)
+void MoveAttachedForms(const QWidget& main, QPoint& oldPos, int mode)
 {
     QList<TFormDockable*> windows;
     QList<QRect> rects;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<TFormDockable*>(w); d && d != &Main && d->isVisible() && d->isFloating()) {
+        if (auto* d = dynamic_cast<TFormDockable*>(w); d && d != &main && d->isVisible() && d->isFloating()) {
             windows << d;
             rects << d->frameGeometry();
         }
-    MoveAttachedForms(Main.frameGeometry(), OldPos, rects, Mode);
+    MoveAttachedForms(main.frameGeometry(), oldPos, rects, mode);
     for (int i = 0; i < windows.size(); ++i) {
         if (rects[i] == windows[i]->frameGeometry()) continue;
         windows[i]->MagnetEnabled = false;
@@ -502,16 +502,16 @@ void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode)
     }
 }
 
-void SaveDockHostState(const QMainWindow& Host, TMemIniFile& Ini)
+void SaveDockHostState(const QMainWindow& host, TMemIniFile& ini)
 {
-    Ini.WriteString(Host.objectName().toStdString(), "DockState", Host.saveState().toBase64().toStdString());
+    ini.WriteString(host.objectName().toStdString(), "DockState", host.saveState().toBase64().toStdString());
 }
 
-bool RestoreDockHostState(QMainWindow& Host, const TMemIniFile& Ini)
+bool RestoreDockHostState(QMainWindow& host, const TMemIniFile& ini)
 {
-    const std::string state = Ini.ReadString(Host.objectName().toStdString(), "DockState", "");
+    const std::string state = ini.ReadString(host.objectName().toStdString(), "DockState", "");
     if (state.empty()) return false;
-    return Host.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+    return host.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
 }
 
 } // namespace quillora

@@ -27,34 +27,34 @@ namespace quillora {
 
 class TMemIniFile;
 
-// Where a window at W stops when dragged near Main (within MainArea px of its edges) or near the
-// edges of Screen (within ScreenArea px). Main may be empty.
-QPoint SnapToMagnets(const QRect& W, const QRect& Main, const QRect& Screen, int MainArea = 10, int ScreenArea = 5);
+// Where a window at w stops when dragged near main (within mainArea px of its edges) or near the
+// edges of screen (within screenArea px). main may be empty.
+QPoint SnapToMagnets(const QRect& w, const QRect& main, const QRect& screen, int mainArea = 10, int screenArea = 5);
 
 class TFormDockable : public QDockWidget {
 public:
     static constexpr int CaptionBarHeight = 24;
-    explicit TFormDockable(QWidget* Parent = nullptr);
+    explicit TFormDockable(QWidget* parent = nullptr);
     ~TFormDockable() override;
 
     TSCFormChrome& Chrome() { return *FChrome; }
     QWidget* ClientPanel() const { return FChrome->ClientPanel(); }
     QString Caption() const { return FChrome->Caption(); }
-    void SetCaption(const QString& Value);
-    // Puts Frame into the client panel, filling it.
-    void SetContentFrame(QWidget* Frame);
+    void SetCaption(const QString& value);
+    // Puts frame into the client panel, filling it.
+    void SetContentFrame(QWidget* frame);
     QWidget* ContentFrame() const { return FContentFrame; }
 
     // Connects the settings store and restores the stored state from it (the store must outlive
     // the window, which saves into it when destroyed).
-    void Init(TMemIniFile* aAppStorage);
+    void Init(TMemIniFile* appStorage);
     bool Initialized() const { return FInitialized; }
     // Descendants add what they store in the same section.
-    virtual void SaveState(TMemIniFile& Ini) const;
-    virtual void RestoreState(const TMemIniFile& Ini);
+    virtual void SaveState(TMemIniFile& ini) const;
+    virtual void RestoreState(const TMemIniFile& ini);
 
-    void DockToPageControl(QMainWindow* Host);  // a tab of the host's tab group
-    void DockToPanel(QMainWindow* Host);        // the host's top area
+    void DockToPageControl(QMainWindow* host);  // a tab of the host's tab group
+    void DockToPanel(QMainWindow* host);        // the host's top area
     void UnDock();                              // floating at the stored placement
     void InitDock();                            // show and close: a window with a host ends docked
     QMainWindow* DockSiteHost() const { return FDockSiteHost; }
@@ -62,28 +62,28 @@ public:
     bool IsFloating() const { return !FIsDocked; }
 
     bool AutoRollUp() const { return FAutoRollUp; }
-    void SetAutoRollUp(bool Value);
+    void SetAutoRollUp(bool value);
     bool RolledUp() const { return FRolledUp; }
-    virtual void SetRolledUp(bool Value);
+    virtual void SetRolledUp(bool value);
     void ToggleRollUp();
     void ShowUnrolled();
     int RollUpHeight() const { return FRollUpClientHeight; }
     // The floating window's height when rolled up: RollUpHeight inside the dock's frame.
     int RolledUpHeight() const { return FRollUpClientHeight + 2 * FrameWidth(); }
     int FrameWidth() const;  // the floating dock's own frame
-    void SetRollUpHeight(int Value) { FRollUpClientHeight = Value; }
+    void SetRollUpHeight(int value) { FRollUpClientHeight = value; }
     int SavedClientHeight() const { return FSavedClientHeight; }
     int UndockMinWidth() const { return FUndockMinWidth; }
-    void SetUndockMinWidth(int Value);
+    void SetUndockMinWidth(int value);
 
     int FadeAlphaDegree() const { return FFadeAlphaDegree; }
-    void SetFadeAlphaDegree(int Value);
+    void SetFadeAlphaDegree(int value);
     int FadeAlphaValue() const { return FFadeAlphaValue; }
     bool SemiHidden() const { return FSemiHidden; }
-    void SetSemiHidden(bool Value);
+    void SetSemiHidden(bool value);
     // Called by the main window as the pointer moves over it: fades this window while it floats
     // over the main window and the pointer is not over it.
-    void AutoSemiHide(QWidget* MainWindow);
+    void AutoSemiHide(QWidget* mainWindow);
     bool IsMouseOver() const;
 
     // The window the magnet snaps to besides the screen edges (the main window).
@@ -95,10 +95,10 @@ public:
     void RefreshUI();
     // After a display change: keeps a window that sat flush against the top, right or left edge
     // of the old work area flush against the same edge of the new one (bottoms are not followed).
-    virtual void RealignOnScreenChange(const QRect& LastRect, const QRect& newRect);
+    virtual void RealignOnScreenChange(const QRect& lastRect, const QRect& newRect);
     // Realigns, then fits a window no longer inside newRect into the work area of its monitor,
     // left-aligned, with its unrolled height as far as the area allows.
-    void MakeFormWithinScreen(const QRect& LastRect, const QRect& newRect);
+    void MakeFormWithinScreen(const QRect& lastRect, const QRect& newRect);
     QRect FloatingPlacement() const { return FFloatingGeometry; }
 
     QToolButton* ButtonCaption() const { return FButtonCaption; }
@@ -106,7 +106,7 @@ public:
     QAction* AutoRollup1() const { return FAutoRollup1; }
     QAction* DockasTab1() const { return FDockasTab1; }
     QAction* RefreshUI1() const { return FRefreshUI1; }
-    QAction* FadeItem(int Degree) const;  // "Off", "15%", "25%"
+    QAction* FadeItem(int degree) const;  // "Off", "15%", "25%"
     QAction* Fade1() const { return FFade1; }
 
     std::function<void()> OnUnroll, OnRollUp, OnAfterShow, OnUnDock, OnBeforeUnDock;
@@ -155,16 +155,16 @@ class TFormDockableRollUp : public TFormDockable {
 public:
     using TFormDockable::TFormDockable;
     using TFormDockable::Init;
-    // Rolled up, aRollUpHeight logical pixels of content stay below the caption bar.
-    void Init(int aRollUpHeight, TMemIniFile* aAppStorage, int aUndockMinWidth);
+    // Rolled up, rollUpHeight logical pixels of content stay below the caption bar.
+    void Init(int rollUpHeight, TMemIniFile* appStorage, int undockMinWidth);
 };
 
 // After the main window moved: moves the floating tool windows attached to it (see the rectangle
 // version in UIHelpers.h) without letting their magnet pull them elsewhere on the way.
-void MoveAttachedForms(const QWidget& Main, QPoint& OldPos, int Mode);
+void MoveAttachedForms(const QWidget& main, QPoint& oldPos, int mode);
 
 // The host's dock layout, as its own state (base64) under "DockState" in its section.
-void SaveDockHostState(const QMainWindow& Host, TMemIniFile& Ini);
-bool RestoreDockHostState(QMainWindow& Host, const TMemIniFile& Ini);
+void SaveDockHostState(const QMainWindow& host, TMemIniFile& ini);
+bool RestoreDockHostState(QMainWindow& host, const TMemIniFile& ini);
 
 } // namespace quillora

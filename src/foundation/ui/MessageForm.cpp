@@ -28,7 +28,7 @@ const QColor ErrorRed(221, 64, 64);
 
 } // namespace
 
-TMessageForm::TMessageForm(QWidget* Owner) : TSCFormBase(Owner)
+TMessageForm::TMessageForm(QWidget* owner) : TSCFormBase(owner)
 {
     setObjectName("MessageForm");
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -84,10 +84,10 @@ TMessageForm::TMessageForm(QWidget* Owner) : TSCFormBase(Owner)
     Chrome().TranslateTexts();
 }
 
-QPushButton* TMessageForm::AddButton(const char* Name, const QString& Caption)
+QPushButton* TMessageForm::AddButton(const char* name, const QString& caption)
 {
-    auto* b = new QPushButton(Caption, FPanelBottom);
-    b->setObjectName(Name);
+    auto* b = new QPushButton(caption, FPanelBottom);
+    b->setObjectName(name);
     b->setFixedSize(118, 30);
     b->setAutoDefault(false);
     return b;
@@ -95,19 +95,19 @@ QPushButton* TMessageForm::AddButton(const char* Name, const QString& Caption)
 
 // The row is packed to the right: Open Folder, Save, Discard, Quit, OK, Cancel from left to right,
 // except that a shown Save leads the row with Discard beside it (Save, Discard, ..., Cancel).
-void TMessageForm::Arrange(bool SaveFirst)
+void TMessageForm::Arrange(bool saveFirst)
 {
     auto* row = static_cast<QHBoxLayout*>(FPanelBottom->layout());
     while (row->count() > 0) delete row->takeAt(0);
     row->addStretch(1);
-    const QList<QPushButton*> order = SaveFirst ? QList<QPushButton*>{FSave, FDiscard, FOpenFolder, FQuit, FOK, FCancel}
+    const QList<QPushButton*> order = saveFirst ? QList<QPushButton*>{FSave, FDiscard, FOpenFolder, FQuit, FOK, FCancel}
                                                 : QList<QPushButton*>{FOpenFolder, FSave, FDiscard, FQuit, FOK, FCancel};
     for (QPushButton* b : order) row->addWidget(b);
 }
 
-QPushButton* TMessageForm::Button(TMsgButton Which) const
+QPushButton* TMessageForm::Button(TMsgButton which) const
 {
-    switch (Which) {
+    switch (which) {
     case mbOK: return FOK;
     case mbCancel: return FCancel;
     case mbQuit: return FQuit;
@@ -120,39 +120,39 @@ QPushButton* TMessageForm::Button(TMsgButton Which) const
 
 QString TMessageForm::Message() const { return FMessageLabel->text(); }
 
-void TMessageForm::Prepare(const QString& Caption, const QString& Msg, unsigned Buttons, int ImageIndex,
-                           const QColor& ImageColor, bool AcrylicBlur)
+void TMessageForm::Prepare(const QString& caption, const QString& msg, unsigned buttons, int imageIndex,
+                           const QColor& imageColor, bool acrylicBlur)
 {
     // Short messages read larger; the font is set every time so a short one does not leave its
     // size to the next.
     QFont font(QStringLiteral("Tahoma"));
-    if (Msg.size() < 50) font.setPointSize(11);
+    if (msg.size() < 50) font.setPointSize(11);
     else font.setPixelSize(13);
     FMessageLabel->setFont(font);
-    FOK->setIcon(TModGlyphs::Instance().Glyph(ImageIndex == 87 ? TModGlyphs::gStop : TModGlyphs::gOK));
-    Chrome().SetAcrylicBlur(AcrylicBlur);
-    SetCaption(Caption);
-    FMessageLabel->setText(Msg);
-    FImageIndex = ImageIndex;
-    FImageColor = ImageColor;
-    FMessageImage->setPixmap(TModGlyphs::Instance().MessageIcon(ImageIndex, ImageColor, 48, devicePixelRatioF()));
+    FOK->setIcon(TModGlyphs::Instance().Glyph(imageIndex == 87 ? TModGlyphs::gStop : TModGlyphs::gOK));
+    Chrome().SetAcrylicBlur(acrylicBlur);
+    SetCaption(caption);
+    FMessageLabel->setText(msg);
+    FImageIndex = imageIndex;
+    FImageColor = imageColor;
+    FMessageImage->setPixmap(TModGlyphs::Instance().MessageIcon(imageIndex, imageColor, 48, devicePixelRatioF()));
 
-    const bool yes = Buttons & mbYes, no = Buttons & mbNo;
-    FOK->setVisible((Buttons & mbOK) || yes);
+    const bool yes = buttons & mbYes, no = buttons & mbNo;
+    FOK->setVisible((buttons & mbOK) || yes);
     FOK->setText(yes ? Tr("Yes") : QStringLiteral("OK"));
     FOKResult = yes ? mrYes : mrOK;
-    FCancel->setVisible((Buttons & mbCancel) || no);
+    FCancel->setVisible((buttons & mbCancel) || no);
     FCancel->setText(no ? Tr("No") : Tr("&Cancel"));
     FCancelResult = no ? mrNo : mrCancel;
-    FQuit->setVisible(Buttons & mbQuit);
-    FDiscard->setVisible(Buttons & mbDiscard);
-    FSave->setVisible(Buttons & mbSave);
-    FOpenFolder->setVisible(Buttons & mbOpenFolder);
+    FQuit->setVisible(buttons & mbQuit);
+    FDiscard->setVisible(buttons & mbDiscard);
+    FSave->setVisible(buttons & mbSave);
+    FOpenFolder->setVisible(buttons & mbOpenFolder);
     FQuit->setText(Tr("&Quit"));
     FDiscard->setText(Tr("&Discard"));
     FSave->setText(Tr("&Save"));
-    Arrange(Buttons & mbSave);
-    Chrome().SetBorderColor(ImageColor);
+    Arrange(buttons & mbSave);
+    Chrome().SetBorderColor(imageColor);
 }
 
 void TMessageForm::reject() { done(mrCancel); }
@@ -172,8 +172,8 @@ TMessageForm* SharedMessageForm()
     return GShared;
 }
 
-int ShowMessageDialog(const QString& Caption, const QString& Msg, unsigned Buttons, int ImageIndex,
-                      const QColor& ImageColor, bool AcrylicBlur)
+int ShowMessageDialog(const QString& caption, const QString& msg, unsigned buttons, int imageIndex,
+                      const QColor& imageColor, bool acrylicBlur)
 {
     TMessageForm* form = SharedMessageForm();
     // A message raised while another is on screen gets a form of its own: running exec() again on
@@ -183,41 +183,41 @@ int ShowMessageDialog(const QString& Caption, const QString& Msg, unsigned Butto
         own = std::make_unique<TMessageForm>();
         form = own.get();
     }
-    form->Prepare(Caption, Msg, Buttons, ImageIndex, ImageColor, AcrylicBlur);
+    form->Prepare(caption, msg, buttons, imageIndex, imageColor, acrylicBlur);
     ++GShowing;
-    const int result = TModalAnswerer::Exec(*form, Msg);
+    const int result = TModalAnswerer::Exec(*form, msg);
     --GShowing;
     return result;
 }
 
-int ShowInfoDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur)
+int ShowInfoDialog(const QString& caption, const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Caption, Msg, mbOK, 90, InfoBlue, AcrylicBlur);
+    return ShowMessageDialog(caption, msg, mbOK, 90, InfoBlue, acrylicBlur);
 }
 
-int ShowErrorDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur)
+int ShowErrorDialog(const QString& caption, const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Caption, Msg, mbOK, 87, ErrorRed, AcrylicBlur);
+    return ShowMessageDialog(caption, msg, mbOK, 87, ErrorRed, acrylicBlur);
 }
 
-int ShowOKCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur)
+int ShowOKCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Caption, Msg, mbOK | mbCancel, 89, InfoBlue, AcrylicBlur);
+    return ShowMessageDialog(caption, msg, mbOK | mbCancel, 89, InfoBlue, acrylicBlur);
 }
 
-int ShowSaveDiscardCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur)
+int ShowSaveDiscardCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Caption, Msg, mbSave | mbDiscard | mbCancel, 90, InfoBlue, AcrylicBlur);
+    return ShowMessageDialog(caption, msg, mbSave | mbDiscard | mbCancel, 90, InfoBlue, acrylicBlur);
 }
 
-int ShowQuitCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur)
+int ShowQuitCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Caption, Msg, mbQuit | mbCancel, 90, InfoBlue, AcrylicBlur);
+    return ShowMessageDialog(caption, msg, mbQuit | mbCancel, 90, InfoBlue, acrylicBlur);
 }
 
-int ShowAbortedDialog(const QString& Msg, bool AcrylicBlur)
+int ShowAbortedDialog(const QString& msg, bool acrylicBlur)
 {
-    return ShowMessageDialog(Tr("User Aborted"), Msg, mbOK, 94, ErrorRed, AcrylicBlur);
+    return ShowMessageDialog(Tr("User Aborted"), msg, mbOK, 94, ErrorRed, acrylicBlur);
 }
 
 QString GetConfirmCaption() { return QStringLiteral("Quillora - ") + Tr("Confirm"); }
@@ -226,8 +226,8 @@ bool IsMessageDialogShowing() { return GShowing > 0; }
 
 void InstallMessageFormAsErrorHandler()
 {
-    SetErrorDialogHandler([](const std::string& Msg, const std::string& Title) {
-        ShowErrorDialog(QString::fromStdString(Title), QString::fromStdString(Msg), false);
+    SetErrorDialogHandler([](const std::string& msg, const std::string& title) {
+        ShowErrorDialog(QString::fromStdString(title), QString::fromStdString(msg), false);
     });
 }
 

@@ -24,18 +24,18 @@ enum TModalResult : int { mrNone = 0, mrOK = 1, mrCancel = 2, mrYes = 6, mrNo = 
 
 class TMessageForm : public TSCFormBase {
 public:
-    explicit TMessageForm(QWidget* Owner = nullptr);
+    explicit TMessageForm(QWidget* owner = nullptr);
 
     // Sets every per-message property, so nothing of one message carries over to the next.
-    void Prepare(const QString& Caption, const QString& Msg, unsigned Buttons, int ImageIndex,
-                 const QColor& ImageColor, bool AcrylicBlur);
+    void Prepare(const QString& caption, const QString& msg, unsigned buttons, int imageIndex,
+                 const QColor& imageColor, bool acrylicBlur);
     QString Message() const;
     int ImageIndex() const { return FImageIndex; }
     QColor ImageColor() const { return FImageColor; }
 
     QLabel* MessageImage() const { return FMessageImage; }
     QLabel* MessageLabel() const { return FMessageLabel; }
-    QPushButton* Button(TMsgButton Which) const;  // mbOK, mbCancel, mbQuit, mbDiscard, mbSave, mbOpenFolder
+    QPushButton* Button(TMsgButton which) const;  // mbOK, mbCancel, mbQuit, mbDiscard, mbSave, mbOpenFolder
 
     void reject() override;  // Escape and the close button give mrCancel
 
@@ -43,8 +43,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    QPushButton* AddButton(const char* Name, const QString& Caption);
-    void Arrange(bool SaveFirst);
+    QPushButton* AddButton(const char* name, const QString& caption);
+    void Arrange(bool saveFirst);
 
     QLabel* FMessageImage;
     QLabel* FMessageLabel;
@@ -57,14 +57,14 @@ private:
 
 // Shows the message modally and returns its result. The shared form is reused, except while it is
 // already showing (a message raised during another), when a form of its own is used.
-int ShowMessageDialog(const QString& Caption, const QString& Msg, unsigned Buttons, int ImageIndex,
-                      const QColor& ImageColor, bool AcrylicBlur);
-int ShowInfoDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur);
-int ShowErrorDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur);
-int ShowOKCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur);
-int ShowSaveDiscardCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur);
-int ShowQuitCancelDialog(const QString& Caption, const QString& Msg, bool AcrylicBlur);
-int ShowAbortedDialog(const QString& Msg, bool AcrylicBlur);
+int ShowMessageDialog(const QString& caption, const QString& msg, unsigned buttons, int imageIndex,
+                      const QColor& imageColor, bool acrylicBlur);
+int ShowInfoDialog(const QString& caption, const QString& msg, bool acrylicBlur);
+int ShowErrorDialog(const QString& caption, const QString& msg, bool acrylicBlur);
+int ShowOKCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur);
+int ShowSaveDiscardCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur);
+int ShowQuitCancelDialog(const QString& caption, const QString& msg, bool acrylicBlur);
+int ShowAbortedDialog(const QString& msg, bool acrylicBlur);
 
 QString GetConfirmCaption();       // "Quillora - Confirm" (translated)
 bool IsMessageDialogShowing();     // a message box is on screen

@@ -8,26 +8,26 @@ namespace quillora {
 
 namespace {
 
-TImageList StyleImageList(int Size, std::initializer_list<QStyle::StandardPixmap> Pixmaps)
+TImageList StyleImageList(int size, std::initializer_list<QStyle::StandardPixmap> pixmaps)
 {
-    TImageList list{QSize(Size, Size), {}};
-    for (QStyle::StandardPixmap sp : Pixmaps)
-        list.Images << QApplication::style()->standardIcon(sp).pixmap(Size, Size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    TImageList list{QSize(size, size), {}};
+    for (QStyle::StandardPixmap sp : pixmaps)
+        list.Images << QApplication::style()->standardIcon(sp).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return list;
 }
 
-// Dark parts of the picture take Color, light parts stay light: a standard icon keeps its drawing
+// Dark parts of the picture take color, light parts stay light: a standard icon keeps its drawing
 // and reads in the message's colour.
-QImage Tint(const QImage& Source, const QColor& Color)
+QImage Tint(const QImage& source, const QColor& color)
 {
-    QImage image = Source.convertToFormat(QImage::Format_ARGB32);
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
             const double t = std::clamp((qGray(p) / 255.0 - 0.55) / 0.35, 0.0, 1.0);
             auto mix = [t](int c) { return int(c + (255 - c) * t); };
-            line[x] = qRgba(mix(Color.red()), mix(Color.green()), mix(Color.blue()), qAlpha(p));
+            line[x] = qRgba(mix(color.red()), mix(color.green()), mix(color.blue()), qAlpha(p));
         }
     }
     return image;
@@ -57,31 +57,31 @@ TModGlyphs::TModGlyphs()
     ILGlyph24 = StyleImageList(24, {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton});
 }
 
-const QIcon& TModGlyphs::Glyph(TGlyph Which) const { return FGlyphs[Which]; }
+const QIcon& TModGlyphs::Glyph(TGlyph which) const { return FGlyphs[which]; }
 
-QPixmap TModGlyphs::MessageIcon(int ImageIndex, const QColor& Color, int Size, double DevicePixelRatio) const
+QPixmap TModGlyphs::MessageIcon(int imageIndex, const QColor& color, int size, double devicePixelRatio) const
 {
     QStyle::StandardPixmap sp = QStyle::SP_MessageBoxInformation;
-    if (ImageIndex == 87) sp = QStyle::SP_MessageBoxCritical;
-    else if (ImageIndex == 89) sp = QStyle::SP_MessageBoxQuestion;
-    else if (ImageIndex == 94) sp = QStyle::SP_MessageBoxWarning;
-    const int device = Rnd(Size * DevicePixelRatio);
+    if (imageIndex == 87) sp = QStyle::SP_MessageBoxCritical;
+    else if (imageIndex == 89) sp = QStyle::SP_MessageBoxQuestion;
+    else if (imageIndex == 94) sp = QStyle::SP_MessageBoxWarning;
+    const int device = Rnd(size * devicePixelRatio);
     const QImage raw = QApplication::style()->standardIcon(sp).pixmap(device, device).toImage().scaled(
         device, device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(Tint(raw, Color));
-    pixmap.setDevicePixelRatio(DevicePixelRatio);
+    QPixmap pixmap = QPixmap::fromImage(Tint(raw, color));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
-void TModGlyphs::Init(double aDPIScale)
+void TModGlyphs::Init(double dpiScale)
 {
-    for (TImageList* list : {&ILGlyphReg16, &ILGlyphs, &ILGlyph24}) ScaleImageList(*list, aDPIScale, true);
+    for (TImageList* list : {&ILGlyphReg16, &ILGlyphs, &ILGlyph24}) ScaleImageList(*list, dpiScale, true);
 }
 
-TAutoCursor::TAutoCursor(Qt::CursorShape aCursor) { QGuiApplication::setOverrideCursor(QCursor(aCursor)); }
+TAutoCursor::TAutoCursor(Qt::CursorShape cursor) { QGuiApplication::setOverrideCursor(QCursor(cursor)); }
 TAutoCursor::~TAutoCursor() { QGuiApplication::restoreOverrideCursor(); }
 
-ICursor SetAutoCursor(Qt::CursorShape aCursor) { return std::make_unique<TAutoCursor>(aCursor); }
+ICursor SetAutoCursor(Qt::CursorShape cursor) { return std::make_unique<TAutoCursor>(cursor); }
 ICursor SetAutoHourGlass() { return SetAutoCursor(Qt::WaitCursor); }
 
 } // namespace quillora

@@ -83,11 +83,11 @@ void TCaptionBar::mouseReleaseEvent(QMouseEvent* e)
     FDragging = false;
 }
 
-TSCFormChrome::TSCFormChrome(QWidget* Window, int CaptionHeight) : QObject(Window), FWindow(Window)
+TSCFormChrome::TSCFormChrome(QWidget* window, int captionHeight) : QObject(window), FWindow(window)
 {
-    FBorderPanel = new QFrame(Window);
+    FBorderPanel = new QFrame(window);
     FBorderPanel->setObjectName("BorderPanel");
-    FCaptionBar = new TCaptionBar(FBorderPanel, CaptionHeight);
+    FCaptionBar = new TCaptionBar(FBorderPanel, captionHeight);
     FCaptionBar->OnPress = [this] { RefreshWindow(); };
     FClientPanel = new QWidget(FBorderPanel);
     FClientPanel->setObjectName("ClientPanel");
@@ -116,10 +116,10 @@ void TSCFormChrome::InstallAsFrame()
     ApplyBorder();
 }
 
-void TSCFormChrome::InstallOnMainWindow(QMainWindow& MainWindow)
+void TSCFormChrome::InstallOnMainWindow(QMainWindow& mainWindow)
 {
-    MainWindow.setWindowFlag(Qt::FramelessWindowHint, !FUseOriginalCaptionBar);
-    MainWindow.setMenuWidget(FCaptionBar);
+    mainWindow.setWindowFlag(Qt::FramelessWindowHint, !FUseOriginalCaptionBar);
+    mainWindow.setMenuWidget(FCaptionBar);
     FBorderPanel->hide();  // the main window lays out its own central widget and docks
 }
 
@@ -129,18 +129,18 @@ int TSCFormChrome::CaptionHeight() const { return FCaptionBar->height(); }
 
 QString TSCFormChrome::Caption() const { return LabelCaption()->text(); }
 
-void TSCFormChrome::SetCaption(const QString& Value)
+void TSCFormChrome::SetCaption(const QString& value)
 {
-    FWindow->setWindowTitle(Value);
-    LabelCaption()->setText(Value);
+    FWindow->setWindowTitle(value);
+    LabelCaption()->setText(value);
 }
 
-void TSCFormChrome::SetAcrylicBlur(bool Value)
+void TSCFormChrome::SetAcrylicBlur(bool value)
 {
     // No compositor-backed blur is offered on this platform, so a request for it falls back to
     // the opaque frame rather than leaving a see-through window without the blur behind it.
     FAcrylicBlur = false;
-    (void)Value;
+    (void)value;
     FBorderPanel->setAutoFillBackground(true);
     FFrameWidth = 1;
     ApplyBorder();
@@ -148,15 +148,15 @@ void TSCFormChrome::SetAcrylicBlur(bool Value)
 
 void TSCFormChrome::CheckAcrylicAvailable() { SetAcrylicBlur(false); }
 
-void TSCFormChrome::SetFrameWidth(int Value)
+void TSCFormChrome::SetFrameWidth(int value)
 {
-    FFrameWidth = std::max(0, Value);
+    FFrameWidth = std::max(0, value);
     ApplyBorder();
 }
 
-void TSCFormChrome::SetBorderColor(const QColor& Value)
+void TSCFormChrome::SetBorderColor(const QColor& value)
 {
-    FBorderColor = Value;
+    FBorderColor = value;
     ApplyBorder();
 }
 
@@ -167,38 +167,38 @@ void TSCFormChrome::ApplyBorder()
     if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
 }
 
-void TSCFormChrome::SetInactiveCaptionToggle(bool Value)
+void TSCFormChrome::SetInactiveCaptionToggle(bool value)
 {
-    FInactiveCaptionToggle = Value;
-    ApplyCaptionState(!Value || FWindow->isActiveWindow() || !FWindow->isVisible());
+    FInactiveCaptionToggle = value;
+    ApplyCaptionState(!value || FWindow->isActiveWindow() || !FWindow->isVisible());
 }
 
-void TSCFormChrome::ApplyCaptionState(bool Active)
+void TSCFormChrome::ApplyCaptionState(bool active)
 {
-    FCaptionActive = Active;
+    FCaptionActive = active;
     QPalette p = LabelCaption()->palette();
-    p.setColor(QPalette::WindowText, Active ? FWindow->palette().color(QPalette::ButtonText) : QColor(128, 128, 128));
+    p.setColor(QPalette::WindowText, active ? FWindow->palette().color(QPalette::ButtonText) : QColor(128, 128, 128));
     LabelCaption()->setPalette(p);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(CloseButton()->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(CloseButton());
         CloseButton()->setGraphicsEffect(effect);
     }
-    effect->setOpacity(Active ? 1.0 : 150.0 / 255.0);
+    effect->setOpacity(active ? 1.0 : 150.0 / 255.0);
 }
 
-void TSCFormChrome::SetUseResizeBox(bool Value)
+void TSCFormChrome::SetUseResizeBox(bool value)
 {
-    FUseResizeBox = Value;
-    FSizeBox->setVisible(Value);
-    if (Value) FSizeBox->raise();
+    FUseResizeBox = value;
+    FSizeBox->setVisible(value);
+    if (value) FSizeBox->raise();
 }
 
-void TSCFormChrome::SetUseOriginalCaptionBar(bool Value)
+void TSCFormChrome::SetUseOriginalCaptionBar(bool value)
 {
-    FUseOriginalCaptionBar = Value;
-    FCaptionBar->setVisible(!Value);
-    FWindow->setWindowFlag(Qt::FramelessWindowHint, !Value);
+    FUseOriginalCaptionBar = value;
+    FCaptionBar->setVisible(!value);
+    FWindow->setWindowFlag(Qt::FramelessWindowHint, !value);
 }
 
 void TSCFormChrome::FixUI()
@@ -219,9 +219,9 @@ void TSCFormChrome::FixUI()
 
 void TSCFormChrome::RefreshWindow() { FBorderPanel->update(); }
 
-int TSCFormChrome::ScaleToPPI(int Value) const
+int TSCFormChrome::ScaleToPPI(int value) const
 {
-    return int(std::nearbyint(Value * FWindow->devicePixelRatioF()));  // ties to even
+    return int(std::nearbyint(value * FWindow->devicePixelRatioF()));  // ties to even
 }
 
 void TSCFormChrome::TranslateTexts()
@@ -278,14 +278,14 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QPoint PositionAtOwnerFormCenter(const QRect& Form, const QRect& Owner)
+QPoint PositionAtOwnerFormCenter(const QRect& form, const QRect& owner)
 {
-    return {Owner.x() + (Owner.width() - Form.width()) / 2, Owner.y() + (Owner.height() - Form.height()) / 2};
+    return {owner.x() + (owner.width() - form.width()) / 2, owner.y() + (owner.height() - form.height()) / 2};
 }
 
-TSCFormBase::TSCFormBase(QWidget* Owner, int CaptionHeight) : QDialog(Owner)
+TSCFormBase::TSCFormBase(QWidget* owner, int captionHeight) : QDialog(owner)
 {
-    FChrome = new TSCFormChrome(this, CaptionHeight);
+    FChrome = new TSCFormChrome(this, captionHeight);
     FChrome->InstallAsFrame();
 }
 

@@ -48,14 +48,14 @@ private:
 
 class TSCFormChrome : public QObject {
 public:
-    // Builds the frame's parts as children of Window; InstallAsFrame places them.
-    TSCFormChrome(QWidget* Window, int CaptionHeight);
+    // Builds the frame's parts as children of window; InstallAsFrame places them.
+    TSCFormChrome(QWidget* window, int captionHeight);
 
     // Takes off the system frame and fills the window with the border panel (caption bar above
     // the client panel). Windows that place the parts themselves (dock widgets) skip this.
     void InstallAsFrame();
     // The main window's variant: the caption bar becomes its menu widget above the central widget.
-    void InstallOnMainWindow(QMainWindow& MainWindow);
+    void InstallOnMainWindow(QMainWindow& mainWindow);
 
     QWidget* Window() const { return FWindow; }
     QFrame* BorderPanel() const { return FBorderPanel; }
@@ -67,24 +67,24 @@ public:
     int CaptionHeight() const;
 
     QString Caption() const;
-    void SetCaption(const QString& Value);  // window title and caption label
+    void SetCaption(const QString& value);  // window title and caption label
 
     // Translucent backgrounds are not offered here: asking for one ends opaque with a frame of 1.
     bool AcrylicBlur() const { return FAcrylicBlur; }
-    void SetAcrylicBlur(bool Value);
+    void SetAcrylicBlur(bool value);
     void CheckAcrylicAvailable();
     int FrameWidth() const { return FFrameWidth; }
-    void SetFrameWidth(int Value);
+    void SetFrameWidth(int value);
     QColor BorderColor() const { return FBorderColor; }
-    void SetBorderColor(const QColor& Value);
+    void SetBorderColor(const QColor& value);
 
     bool InactiveCaptionToggle() const { return FInactiveCaptionToggle; }
-    void SetInactiveCaptionToggle(bool Value);
+    void SetInactiveCaptionToggle(bool value);
     bool CaptionActive() const { return FCaptionActive; }
     bool UseResizeBox() const { return FUseResizeBox; }
-    void SetUseResizeBox(bool Value);
+    void SetUseResizeBox(bool value);
     bool UseOriginalCaptionBar() const { return FUseOriginalCaptionBar; }
-    void SetUseOriginalCaptionBar(bool Value);
+    void SetUseOriginalCaptionBar(bool value);
 
     // Centre on the owner (the parent window) at the next show; cleared by that show.
     bool InitPositionFlag = false;
@@ -95,7 +95,7 @@ public:
     void FixUI();
     void RefreshWindow();
     // A 96-DPI pixel size in device pixels of the window's screen, rounded halves to even.
-    int ScaleToPPI(int Value) const;
+    int ScaleToPPI(int value) const;
     // Translates the texts of the window's labels, buttons, actions and its title.
     void TranslateTexts();
 
@@ -109,7 +109,7 @@ protected:
 
 private:
     void ApplyBorder();
-    void ApplyCaptionState(bool Active);
+    void ApplyCaptionState(bool active);
 
     QWidget* FWindow;
     QFrame* FBorderPanel;
@@ -127,20 +127,20 @@ private:
     bool FInFixUI = false;
 };
 
-// Left and top that centre Form on Owner (integer halves truncated toward zero).
-QPoint PositionAtOwnerFormCenter(const QRect& Form, const QRect& Owner);
+// Left and top that centre form on owner (integer halves truncated toward zero).
+QPoint PositionAtOwnerFormCenter(const QRect& form, const QRect& owner);
 
 class TSCFormBase : public QDialog {
 public:
-    explicit TSCFormBase(QWidget* Owner = nullptr, int CaptionHeight = 33);
+    explicit TSCFormBase(QWidget* owner = nullptr, int captionHeight = 33);
 
     TSCFormChrome& Chrome() { return *FChrome; }
     QWidget* ClientPanel() const { return FChrome->ClientPanel(); }
     QString Caption() const { return FChrome->Caption(); }
-    void SetCaption(const QString& Value) { FChrome->SetCaption(Value); }
+    void SetCaption(const QString& value) { FChrome->SetCaption(value); }
     bool InitPositionFlag() const { return FChrome->InitPositionFlag; }
-    void SetInitPositionFlag(bool Value) { FChrome->InitPositionFlag = Value; }
-    int ScaleToPPI(int Value) const { return FChrome->ScaleToPPI(Value); }
+    void SetInitPositionFlag(bool value) { FChrome->InitPositionFlag = value; }
+    int ScaleToPPI(int value) const { return FChrome->ScaleToPPI(value); }
 
 private:
     TSCFormChrome* FChrome;

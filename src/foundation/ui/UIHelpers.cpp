@@ -21,18 +21,18 @@
 
 namespace quillora {
 
-int Rnd(double Value) { return int(std::nearbyint(Value)); }  // the default rounding mode: ties to even
+int Rnd(double value) { return int(std::nearbyint(value)); }  // the default rounding mode: ties to even
 
-void ScaleImageList(TImageList& List, double Scale, bool ForceStretch)
+void ScaleImageList(TImageList& list, double scale, bool forceStretch)
 {
-    if (Scale == 1.0) return;
-    const QSize old = List.Size;
-    const QSize now(Rnd(old.width() * Scale), Rnd(old.height() * Scale));
-    for (QImage& image : List.Images) {
+    if (scale == 1.0) return;
+    const QSize old = list.Size;
+    const QSize now(Rnd(old.width() * scale), Rnd(old.height() * scale));
+    for (QImage& image : list.Images) {
         QImage cell(now, QImage::Format_ARGB32_Premultiplied);
         cell.fill(Qt::transparent);
         QPainter p(&cell);
-        if (Scale <= 1.5 && !ForceStretch) {
+        if (scale <= 1.5 && !forceStretch) {
             p.drawImage(QPoint((now.width() - old.width()) / 2, (now.height() - old.height()) / 2), image);
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -41,25 +41,25 @@ void ScaleImageList(TImageList& List, double Scale, bool ForceStretch)
         p.end();
         image = cell;
     }
-    List.Size = now;
+    list.Size = now;
 }
 
-int WheelLineSteps(int PPI, int WheelScrollLines) { return Rnd(double(PPI) * WheelScrollLines / 96.0); }
+int WheelLineSteps(int ppi, int wheelScrollLines) { return Rnd(double(ppi) * wheelScrollLines / 96.0); }
 
-int ScrollBoxMouseWheel(QAbstractScrollArea& Area, bool Shift, int WheelDelta, int PPI, int WheelScrollLines)
+int ScrollBoxMouseWheel(QAbstractScrollArea& area, bool shift, int wheelDelta, int ppi, int wheelScrollLines)
 {
-    QScrollBar* bar = Shift ? Area.horizontalScrollBar() : Area.verticalScrollBar();
-    const int n = WheelLineSteps(PPI, WheelScrollLines);
-    const auto action = WheelDelta <= 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
+    QScrollBar* bar = shift ? area.horizontalScrollBar() : area.verticalScrollBar();
+    const int n = WheelLineSteps(ppi, wheelScrollLines);
+    const auto action = wheelDelta <= 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
     for (int i = 0; i < n; ++i) bar->triggerAction(action);
     return n;
 }
 
-QRect KeepFormOnScreen(const QRect& Form, const QList<QRect>& Monitors)
+QRect KeepFormOnScreen(const QRect& form, const QList<QRect>& monitors)
 {
     QRect u;
-    for (const QRect& m : Monitors) u = u.united(m);
-    QRect f = Form;
+    for (const QRect& m : monitors) u = u.united(m);
+    QRect f = form;
     if (u.isEmpty()) return f;
     const int uRight = u.x() + u.width(), uBottom = u.y() + u.height();
     if (f.x() > uRight - f.width()) f.moveLeft(uRight - f.width());
@@ -78,35 +78,35 @@ QList<QRect> MonitorRects()
 }
 } // namespace
 
-void KeepFormOnScreen(QWidget& Form)
+void KeepFormOnScreen(QWidget& form)
 {
-    const QRect f = KeepFormOnScreen(Form.frameGeometry(), MonitorRects());
-    Form.move(f.topLeft());
+    const QRect f = KeepFormOnScreen(form.frameGeometry(), MonitorRects());
+    form.move(f.topLeft());
 }
 
-QRect FitPlacementOnScreen(const QRect& Placement, const QList<QRect>& Monitors, const QRect& Primary)
+QRect FitPlacementOnScreen(const QRect& placement, const QList<QRect>& monitors, const QRect& primary)
 {
     // Enough of the window to grab it by its caption must show on one monitor.
-    const int needW = std::min(Placement.width(), 48), needH = std::min(Placement.height(), 24);
-    for (const QRect& m : Monitors) {
-        const QRect common = m.intersected(Placement);
-        if (common.width() >= needW && common.height() >= needH && needW > 0 && needH > 0) return Placement;
+    const int needW = std::min(placement.width(), 48), needH = std::min(placement.height(), 24);
+    for (const QRect& m : monitors) {
+        const QRect common = m.intersected(placement);
+        if (common.width() >= needW && common.height() >= needH && needW > 0 && needH > 0) return placement;
     }
-    QRect f(Placement.topLeft(), Placement.size().boundedTo(Primary.size()));
-    f.moveLeft(std::clamp(f.x(), Primary.x(), Primary.x() + Primary.width() - f.width()));
-    f.moveTop(std::clamp(f.y(), Primary.y(), Primary.y() + Primary.height() - f.height()));
+    QRect f(placement.topLeft(), placement.size().boundedTo(primary.size()));
+    f.moveLeft(std::clamp(f.x(), primary.x(), primary.x() + primary.width() - f.width()));
+    f.moveTop(std::clamp(f.y(), primary.y(), primary.y() + primary.height() - f.height()));
     return f;
 }
 
-bool IsFormAtTop(const QRect& Form, const QRect& R) { return Form.y() == R.y(); }
-bool IsFormAtRight(const QRect& Form, const QRect& R) { return Form.x() + Form.width() == R.x() + R.width(); }
-bool IsFormAtBottom(const QRect& Form, const QRect& R) { return Form.y() + Form.height() == R.y() + R.height(); }
-bool IsFormAtLeft(const QRect& Form, const QRect& R) { return Form.x() == R.x(); }
+bool IsFormAtTop(const QRect& form, const QRect& r) { return form.y() == r.y(); }
+bool IsFormAtRight(const QRect& form, const QRect& r) { return form.x() + form.width() == r.x() + r.width(); }
+bool IsFormAtBottom(const QRect& form, const QRect& r) { return form.y() + form.height() == r.y() + r.height(); }
+bool IsFormAtLeft(const QRect& form, const QRect& r) { return form.x() == r.x(); }
 
-bool IsFormInsideRect(const QRect& Form, const QRect& R)
+bool IsFormInsideRect(const QRect& form, const QRect& r)
 {
-    return Form.x() >= R.x() && Form.x() + Form.width() <= R.x() + R.width() && Form.y() >= R.y() &&
-           Form.y() + Form.height() <= R.y() + R.height();
+    return form.x() >= r.x() && form.x() + form.width() <= r.x() + r.width() && form.y() >= r.y() &&
+           form.y() + form.height() <= r.y() + r.height();
 }
 
 namespace {
@@ -116,51 +116,51 @@ struct TEdges {
 TEdges Edges(const QRect& r, int grow) { return {r.x() - grow, r.y() - grow, r.x() + r.width() + grow, r.y() + r.height() + grow}; }
 } // namespace
 
-bool IsFormOverlapping(const QRect& Form, const QRect& Main, int Margin)
+bool IsFormOverlapping(const QRect& form, const QRect& main, int margin)
 {
-    const TEdges f = Edges(Form, 0), m = Edges(Main, Margin);
+    const TEdges f = Edges(form, 0), m = Edges(main, margin);
     return std::min(f.R, m.R) >= std::max(f.L, m.L) && std::min(f.B, m.B) >= std::max(f.T, m.T);
 }
 
-bool IsFormWithin(const QRect& Form, const QRect& Main, int Margin)
+bool IsFormWithin(const QRect& form, const QRect& main, int margin)
 {
-    const TEdges f = Edges(Form, 0), m = Edges(Main, Margin);
+    const TEdges f = Edges(form, 0), m = Edges(main, margin);
     auto in = [](int v, int lo, int hi) { return v >= lo && v < hi; };
     return in(f.L, m.L, m.R) && in(f.R, m.L, m.R) && in(f.T, m.T, m.B) && in(f.B, m.T, m.B);
 }
 
-void MoveAttachedForms(const QRect& Main, QPoint& OldPos, QList<QRect>& Forms, int Mode)
+void MoveAttachedForms(const QRect& main, QPoint& oldPos, QList<QRect>& forms, int mode)
 {
-    const QPoint delta = Main.topLeft() - OldPos;
-    for (QRect& f : Forms) {
-        const bool qualifies = Mode == 0 || (Mode == 1 && IsFormOverlapping(f, Main, -1)) || (Mode == 2 && IsFormWithin(f, Main, 15));
+    const QPoint delta = main.topLeft() - oldPos;
+    for (QRect& f : forms) {
+        const bool qualifies = mode == 0 || (mode == 1 && IsFormOverlapping(f, main, -1)) || (mode == 2 && IsFormWithin(f, main, 15));
         if (qualifies) f.translate(delta);
     }
-    OldPos = Main.topLeft();
+    oldPos = main.topLeft();
 }
 
-bool IsPointInHUDSprite(const QPointF& SpriteCentre, const QSizeF& SpriteSize, double x, double y)
+bool IsPointInHUDSprite(const QPointF& spriteCentre, const QSizeF& spriteSize, double x, double y)
 {
-    return std::abs(x - SpriteCentre.x()) < SpriteSize.width() / 2 && std::abs(y - SpriteCentre.y()) < SpriteSize.height() / 2;
+    return std::abs(x - spriteCentre.x()) < spriteSize.width() / 2 && std::abs(y - spriteCentre.y()) < spriteSize.height() / 2;
 }
 
-QRect CenterControlKeepAspect(const QRect& Control, const QSize& Parent, bool HorizontalOnly)
+QRect CenterControlKeepAspect(const QRect& control, const QSize& parent, bool horizontalOnly)
 {
-    QRect c = Control;
+    QRect c = control;
     const double aspect = c.height() == 0 ? 1.0 : double(c.width()) / c.height();
-    if (Parent.width() == 0) return c;
-    int left = (Parent.width() - c.width()) / 2;
+    if (parent.width() == 0) return c;
+    int left = (parent.width() - c.width()) / 2;
     if (left <= 0) {
         left = 1;
-        c.setWidth(Parent.width() - 2 * left - 2);
+        c.setWidth(parent.width() - 2 * left - 2);
         c.setHeight(Rnd(c.width() / aspect));
     }
     c.moveLeft(left);
-    if (!HorizontalOnly) {
-        int top = Parent.height() == 0 ? 0 : (Parent.height() - c.height()) / 2;
+    if (!horizontalOnly) {
+        int top = parent.height() == 0 ? 0 : (parent.height() - c.height()) / 2;
         if (top <= 0) {
             top = 1;
-            c.setHeight(Parent.height() - 2 * top - 2);
+            c.setHeight(parent.height() - 2 * top - 2);
             c.setWidth(Rnd(c.height() * aspect));
         }
         c.moveTop(top);
@@ -170,122 +170,122 @@ QRect CenterControlKeepAspect(const QRect& Control, const QSize& Parent, bool Ho
 
 namespace {
 // NaN gives 0; everything else is held to 0..1.
-double SafeRatio(float Ratio) { return std::isnan(Ratio) ? 0.0 : std::clamp(double(Ratio), 0.0, 1.0); }
+double SafeRatio(float ratio) { return std::isnan(ratio) ? 0.0 : std::clamp(double(ratio), 0.0, 1.0); }
 } // namespace
 
-float GetTrackBarRatio(const QSlider& TrackBar)
+float GetTrackBarRatio(const QSlider& trackBar)
 {
-    const int span = TrackBar.maximum() - TrackBar.minimum();
-    return span <= 0 ? 0.0f : float(TrackBar.value() - TrackBar.minimum()) / float(span);
+    const int span = trackBar.maximum() - trackBar.minimum();
+    return span <= 0 ? 0.0f : float(trackBar.value() - trackBar.minimum()) / float(span);
 }
 
-void SetTrackBarRatio(QSlider& TrackBar, float Ratio)
+void SetTrackBarRatio(QSlider& trackBar, float ratio)
 {
-    TrackBar.setValue(TrackBar.minimum() + Rnd(SafeRatio(Ratio) * (TrackBar.maximum() - TrackBar.minimum())));
+    trackBar.setValue(trackBar.minimum() + Rnd(SafeRatio(ratio) * (trackBar.maximum() - trackBar.minimum())));
 }
 
-void SetProgressBarRatio(QProgressBar& ProgressBar, float Ratio)
+void SetProgressBarRatio(QProgressBar& progressBar, float ratio)
 {
-    ProgressBar.setValue(ProgressBar.minimum() + Rnd(SafeRatio(Ratio) * (ProgressBar.maximum() - ProgressBar.minimum())));
+    progressBar.setValue(progressBar.minimum() + Rnd(SafeRatio(ratio) * (progressBar.maximum() - progressBar.minimum())));
 }
 
-QString GetComboBoxSelectedText(const QComboBox& ComboBox)
+QString GetComboBoxSelectedText(const QComboBox& comboBox)
 {
-    return ComboBox.currentIndex() < 0 ? QString() : ComboBox.itemText(ComboBox.currentIndex());
+    return comboBox.currentIndex() < 0 ? QString() : comboBox.itemText(comboBox.currentIndex());
 }
 
-int FindComboBoxItem(const QComboBox& ComboBox, const QString& Caption)
+int FindComboBoxItem(const QComboBox& comboBox, const QString& caption)
 {
-    for (int i = 0; i < ComboBox.count(); ++i)
-        if (ComboBox.itemText(i) == Caption) return i;
+    for (int i = 0; i < comboBox.count(); ++i)
+        if (comboBox.itemText(i) == caption) return i;
     return -1;
 }
 
-void CycleComboBox(QComboBox& ComboBox, bool Reverse)
+void CycleComboBox(QComboBox& comboBox, bool reverse)
 {
-    if (ComboBox.count() == 0) return;
-    ComboBox.setCurrentIndex(CycleIndex(ComboBox.currentIndex(), ComboBox.count() - 1, Reverse));
+    if (comboBox.count() == 0) return;
+    comboBox.setCurrentIndex(CycleIndex(comboBox.currentIndex(), comboBox.count() - 1, reverse));
 }
 
-void TranslateComboItems(QComboBox& ComboBox, const QStringList& Captions)
+void TranslateComboItems(QComboBox& comboBox, const QStringList& captions)
 {
     auto tr = [](const QString& s) { return QString::fromStdString(Translate(s.toUtf8().constData())); };
-    for (int i = 0; i < Captions.size() && i < ComboBox.count(); ++i) ComboBox.setItemText(i, tr(Captions[i]));
-    if (!ComboBox.toolTip().isEmpty()) ComboBox.setToolTip(tr(ComboBox.toolTip()));
+    for (int i = 0; i < captions.size() && i < comboBox.count(); ++i) comboBox.setItemText(i, tr(captions[i]));
+    if (!comboBox.toolTip().isEmpty()) comboBox.setToolTip(tr(comboBox.toolTip()));
 }
 
-void HidePageTabs(QTabWidget& PageControl, int ActiveIndex)
+void HidePageTabs(QTabWidget& pageControl, int activeIndex)
 {
-    for (int i = 0; i < PageControl.count(); ++i) PageControl.setTabVisible(i, false);
-    PageControl.setCurrentIndex(ActiveIndex);
+    for (int i = 0; i < pageControl.count(); ++i) pageControl.setTabVisible(i, false);
+    pageControl.setCurrentIndex(activeIndex);
 }
 
-int CountVisibleTabs(const QTabWidget& PageControl)
+int CountVisibleTabs(const QTabWidget& pageControl)
 {
     int n = 0;
-    for (int i = 0; i < PageControl.count(); ++i) n += PageControl.isTabVisible(i) ? 1 : 0;
+    for (int i = 0; i < pageControl.count(); ++i) n += pageControl.isTabVisible(i) ? 1 : 0;
     return n;
 }
 
-QImage MakeThumbnail(const QImage& Src, int MaxSize, bool Square, const QColor& Fill)
+QImage MakeThumbnail(const QImage& src, int maxSize, bool square, const QColor& fill)
 {
-    if (MaxSize >= Src.width() && MaxSize >= Src.height()) return Src;
+    if (maxSize >= src.width() && maxSize >= src.height()) return src;
     int w, h;
-    if (Src.height() < Src.width()) {
-        w = MaxSize;
-        h = Rnd(double(Src.height()) * MaxSize / Src.width());
+    if (src.height() < src.width()) {
+        w = maxSize;
+        h = Rnd(double(src.height()) * maxSize / src.width());
     } else {
-        h = MaxSize;
-        w = Rnd(double(Src.width()) * MaxSize / Src.height());
+        h = maxSize;
+        w = Rnd(double(src.width()) * maxSize / src.height());
     }
     QImage dst;
     QPoint at;
-    if (Square) {
-        dst = QImage(MaxSize, MaxSize, QImage::Format_ARGB32);
-        dst.fill(Fill);
-        at = QPoint(std::abs(MaxSize - w) / 2, std::abs(MaxSize - h) / 2);
+    if (square) {
+        dst = QImage(maxSize, maxSize, QImage::Format_ARGB32);
+        dst.fill(fill);
+        at = QPoint(std::abs(maxSize - w) / 2, std::abs(maxSize - h) / 2);
     } else {
         dst = QImage(w, h, QImage::Format_ARGB32);
         dst.fill(Qt::transparent);
     }
     QPainter p(&dst);
     p.setRenderHint(QPainter::SmoothPixmapTransform);  // averaging, not pixel dropping
-    p.drawImage(QRect(at, QSize(w, h)), Src);
+    p.drawImage(QRect(at, QSize(w, h)), src);
     return dst;
 }
 
-QImage LoadPreviewBitmap(const QString& FileName, int MaxSize, bool Square)
+QImage LoadPreviewBitmap(const QString& fileName, int maxSize, bool square)
 {
-    QImageReader reader(FileName);
+    QImageReader reader(fileName);
     const QImage image = reader.read();
-    if (image.isNull() || MaxSize < 1) return {};
-    return MakeThumbnail(image, MaxSize, Square, QGuiApplication::palette().color(QPalette::Window));
+    if (image.isNull() || maxSize < 1) return {};
+    return MakeThumbnail(image, maxSize, square, QGuiApplication::palette().color(QPalette::Window));
 }
 
-void FrameBitmap(QImage& Image, const QColor& Color, const QColor& Fill)
+void FrameBitmap(QImage& image, const QColor& color, const QColor& fill)
 {
-    if (Image.isNull()) return;
-    QPainter p(&Image);
-    p.setPen(Color);
-    p.setBrush(Fill.isValid() ? QBrush(Fill) : Qt::NoBrush);
-    p.drawRect(0, 0, Image.width() - 1, Image.height() - 1);
+    if (image.isNull()) return;
+    QPainter p(&image);
+    p.setPen(color);
+    p.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+    p.drawRect(0, 0, image.width() - 1, image.height() - 1);
 }
 
-QImage CreateNoPreviewBitmap(int Size, int FontSize)
+QImage CreateNoPreviewBitmap(int size, int fontSize)
 {
-    assert(Size >= 1 && "CreateNoPreviewBitmap: Size must be at least 1");
-    QImage image(Size, Size, QImage::Format_RGB32);
+    assert(size >= 1 && "CreateNoPreviewBitmap: Size must be at least 1");
+    QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setPen(QColor(192, 192, 192));
-    p.drawRect(0, 0, Size - 1, Size - 1);
+    p.drawRect(0, 0, size - 1, size - 1);
     QFont font = p.font();
-    font.setPointSize(FontSize);
+    font.setPointSize(fontSize);
     p.setFont(font);
     const QString text = QStringLiteral("No preview");
     const QFontMetrics fm(font);
     p.setPen(QColor(128, 128, 128));
-    p.drawText(QPoint((Size - fm.horizontalAdvance(text)) / 2, Rnd((Size - 1.2 * fm.height()) / 2) + fm.ascent()), text);
+    p.drawText(QPoint((size - fm.horizontalAdvance(text)) / 2, Rnd((size - 1.2 * fm.height()) / 2) + fm.ascent()), text);
     return image;
 }
 

@@ -24,7 +24,7 @@ class QWidget;
 
 namespace quillora {
 
-int Rnd(double Value);  // nearest integer, halves to the even neighbour
+int Rnd(double value);  // nearest integer, halves to the even neighbour
 
 // --- scaling -----------------------------------------------------------------------------------
 
@@ -33,70 +33,70 @@ struct TImageList {
     QSize Size;
     QList<QImage> Images;
 };
-// Rescales every image to rnd(size x Scale): up to 1.5 (unless ForceStretch) the old picture is
-// centred unscaled in the larger cell, beyond that it is stretched. A Scale of exactly 1 changes
+// Rescales every image to rnd(size x scale): up to 1.5 (unless forceStretch) the old picture is
+// centred unscaled in the larger cell, beyond that it is stretched. A scale of exactly 1 changes
 // nothing.
-void ScaleImageList(TImageList& List, double Scale, bool ForceStretch);
-// Line steps of one wheel notch on a scroll area of the given DPI: rnd(PPI x lines / 96).
-int WheelLineSteps(int PPI, int WheelScrollLines);
-// Scrolls the area by WheelLineSteps lines, horizontally with Shift held, down for a delta <= 0.
+void ScaleImageList(TImageList& list, double scale, bool forceStretch);
+// Line steps of one wheel notch on a scroll area of the given DPI: rnd(ppi x lines / 96).
+int WheelLineSteps(int ppi, int wheelScrollLines);
+// Scrolls the area by WheelLineSteps lines, horizontally with shift held, down for a delta <= 0.
 // Returns the number of steps taken.
-int ScrollBoxMouseWheel(QAbstractScrollArea& Area, bool Shift, int WheelDelta, int PPI, int WheelScrollLines);
+int ScrollBoxMouseWheel(QAbstractScrollArea& area, bool shift, int wheelDelta, int ppi, int wheelScrollLines);
 
 // --- window geometry ---------------------------------------------------------------------------
 
-// Moves Form inside the union of the monitors (a form larger than it ends at its left and top).
-QRect KeepFormOnScreen(const QRect& Form, const QList<QRect>& Monitors);
-void KeepFormOnScreen(QWidget& Form);
+// Moves form inside the union of the monitors (a form larger than it ends at its left and top).
+QRect KeepFormOnScreen(const QRect& form, const QList<QRect>& monitors);
+void KeepFormOnScreen(QWidget& form);
 // A stored placement made safe to restore: kept as it is when it overlaps a monitor by at least
-// a caption's height, else (saved on a monitor that is gone) moved and shrunk into Primary.
-QRect FitPlacementOnScreen(const QRect& Placement, const QList<QRect>& Monitors, const QRect& Primary);
+// a caption's height, else (saved on a monitor that is gone) moved and shrunk into primary.
+QRect FitPlacementOnScreen(const QRect& placement, const QList<QRect>& monitors, const QRect& primary);
 
-bool IsFormAtTop(const QRect& Form, const QRect& R);
-bool IsFormAtRight(const QRect& Form, const QRect& R);
-bool IsFormAtBottom(const QRect& Form, const QRect& R);
-bool IsFormAtLeft(const QRect& Form, const QRect& R);
-bool IsFormInsideRect(const QRect& Form, const QRect& R);
-// Form overlaps Main grown by Margin on every side (a negative Margin shrinks it).
-bool IsFormOverlapping(const QRect& Form, const QRect& Main, int Margin);
-// Form's edges all lie within Main grown by Margin.
-bool IsFormWithin(const QRect& Form, const QRect& Main, int Margin);
-// Moves the windows attached to Main by the distance Main moved since OldPos, then sets OldPos to
-// Main's position. Mode 0 moves every window, 1 those overlapping Main shrunk by a pixel, 2 those
-// lying within Main grown by 15 pixels.
-void MoveAttachedForms(const QRect& Main, QPoint& OldPos, QList<QRect>& Forms, int Mode);
+bool IsFormAtTop(const QRect& form, const QRect& r);
+bool IsFormAtRight(const QRect& form, const QRect& r);
+bool IsFormAtBottom(const QRect& form, const QRect& r);
+bool IsFormAtLeft(const QRect& form, const QRect& r);
+bool IsFormInsideRect(const QRect& form, const QRect& r);
+// form overlaps main grown by margin on every side (a negative margin shrinks it).
+bool IsFormOverlapping(const QRect& form, const QRect& main, int margin);
+// form's edges all lie within main grown by margin.
+bool IsFormWithin(const QRect& form, const QRect& main, int margin);
+// Moves the windows attached to main by the distance main moved since oldPos, then sets oldPos to
+// main's position. mode 0 moves every window, 1 those overlapping main shrunk by a pixel, 2 those
+// lying within main grown by 15 pixels.
+void MoveAttachedForms(const QRect& main, QPoint& oldPos, QList<QRect>& forms, int mode);
 // The point lies strictly within half the sprite's size of its centre on both axes.
-bool IsPointInHUDSprite(const QPointF& SpriteCentre, const QSizeF& SpriteSize, double x, double y);
-// The control's new rectangle, centred in a parent of client size Parent, shrunk with its aspect
+bool IsPointInHUDSprite(const QPointF& spriteCentre, const QSizeF& spriteSize, double x, double y);
+// The control's new rectangle, centred in a parent of client size parent, shrunk with its aspect
 // kept when it does not fit (1 pixel from the parent's edges).
-QRect CenterControlKeepAspect(const QRect& Control, const QSize& Parent, bool HorizontalOnly);
+QRect CenterControlKeepAspect(const QRect& control, const QSize& parent, bool horizontalOnly);
 
 // --- control accessors -------------------------------------------------------------------------
 
 // Position within the slider's range, 0..1; 0 for an empty range.
-float GetTrackBarRatio(const QSlider& TrackBar);
+float GetTrackBarRatio(const QSlider& trackBar);
 // Ratios outside 0..1 are clamped; NaN gives 0.
-void SetTrackBarRatio(QSlider& TrackBar, float Ratio);
-void SetProgressBarRatio(QProgressBar& ProgressBar, float Ratio);
-QString GetComboBoxSelectedText(const QComboBox& ComboBox);  // empty when nothing is selected
-int FindComboBoxItem(const QComboBox& ComboBox, const QString& Caption);  // exact, -1 when none
-void CycleComboBox(QComboBox& ComboBox, bool Reverse);  // next item, wrapping; emits the change
-// Item i's caption := the translation of Captions[i]; the selection stays, the hint is translated.
-void TranslateComboItems(QComboBox& ComboBox, const QStringList& Captions);
-void HidePageTabs(QTabWidget& PageControl, int ActiveIndex);  // a card stack: no tabs shown
-int CountVisibleTabs(const QTabWidget& PageControl);
+void SetTrackBarRatio(QSlider& trackBar, float ratio);
+void SetProgressBarRatio(QProgressBar& progressBar, float ratio);
+QString GetComboBoxSelectedText(const QComboBox& comboBox);  // empty when nothing is selected
+int FindComboBoxItem(const QComboBox& comboBox, const QString& caption);  // exact, -1 when none
+void CycleComboBox(QComboBox& comboBox, bool reverse);  // next item, wrapping; emits the change
+// Item i's caption := the translation of captions[i]; the selection stays, the hint is translated.
+void TranslateComboItems(QComboBox& comboBox, const QStringList& captions);
+void HidePageTabs(QTabWidget& pageControl, int activeIndex);  // a card stack: no tabs shown
+int CountVisibleTabs(const QTabWidget& pageControl);
 
 // --- preview pictures --------------------------------------------------------------------------
 
-// Src shrunk to fit MaxSize (never enlarged; a picture that fits is returned unchanged, Square
-// ignored). With Square the result is MaxSize x MaxSize filled with Fill, the picture centred.
-QImage MakeThumbnail(const QImage& Src, int MaxSize, bool Square, const QColor& Fill);
-// The picture file shrunk by MakeThumbnail (filled with the window colour when Square); a null
+// src shrunk to fit maxSize (never enlarged; a picture that fits is returned unchanged, square
+// ignored). With square the result is maxSize x maxSize filled with fill, the picture centred.
+QImage MakeThumbnail(const QImage& src, int maxSize, bool square, const QColor& fill);
+// The picture file shrunk by MakeThumbnail (filled with the window colour when square); a null
 // image when the file cannot be read.
-QImage LoadPreviewBitmap(const QString& FileName, int MaxSize, bool Square);
-// A one-pixel frame in Color around the whole picture; with a valid Fill the inside is filled too.
-void FrameBitmap(QImage& Image, const QColor& Color, const QColor& Fill = QColor());
-// White square with a silver frame and "No preview" in grey; Size >= 1.
-QImage CreateNoPreviewBitmap(int Size, int FontSize);
+QImage LoadPreviewBitmap(const QString& fileName, int maxSize, bool square);
+// A one-pixel frame in color around the whole picture; with a valid fill the inside is filled too.
+void FrameBitmap(QImage& image, const QColor& color, const QColor& fill = QColor());
+// White square with a silver frame and "No preview" in grey; size >= 1.
+QImage CreateNoPreviewBitmap(int size, int fontSize);
 
 } // namespace quillora

@@ -69,9 +69,9 @@ TUserConsole::TUserConsole(QWidget* parent) : TFormDockableRollUp(parent), FLink
 
 TUserConsole::~TUserConsole() { FCore.SetOnChanged({}); }
 
-void TUserConsole::Init(TMemIniFile* aAppStorage)
+void TUserConsole::Init(TMemIniFile* appStorage)
 {
-    TFormDockable::Init(aAppStorage);
+    TFormDockable::Init(appStorage);
     FCore.SetNowQuitting(false);
 }
 
@@ -82,9 +82,9 @@ void TUserConsole::RestoreState(const TMemIniFile& ini)
     setWindowOpacity(FadeAlphaValue() / 255.0);
 }
 
-void TUserConsole::Display(std::string_view Msg, std::uint8_t colorCode, bool NoDuplicate)
+void TUserConsole::Display(std::string_view msg, std::uint8_t colorCode, bool noDuplicate)
 {
-    FCore.Display(Msg, colorCode, NoDuplicate);
+    FCore.Display(msg, colorCode, noDuplicate);
 }
 
 void TUserConsole::Flush()
@@ -95,11 +95,11 @@ void TUserConsole::Flush()
 
 QString TUserConsole::StatusText() const { return FLog->StatusPanel()->text(); }
 
-TUserConsole* OpenStylusDataStream(TMemIniFile* aAppStorage)
+TUserConsole* OpenStylusDataStream(TMemIniFile* appStorage)
 {
     if (!GUserConsole) {
         GUserConsole = new TUserConsole;
-        GUserConsole->Init(aAppStorage);
+        GUserConsole->Init(appStorage);
     }
     GUserConsole->show();
     GUserConsole->SlotDisplay(0, "Format: Type Pos(x,y) Sub-pixel-Pos(x,y) Pressure Tilt(x,y) Twist");

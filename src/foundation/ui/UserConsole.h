@@ -29,14 +29,14 @@ public:
     ~TUserConsole() override;
 
     // Connects the settings store, restores the placement and lets the console write again.
-    void Init(TMemIniFile* aAppStorage);
+    void Init(TMemIniFile* appStorage);
     void RestoreState(const TMemIniFile& ini) override;
 
-    void Display(std::string_view Msg, std::uint8_t colorCode = 0, bool NoDuplicate = false);
+    void Display(std::string_view msg, std::uint8_t colorCode = 0, bool noDuplicate = false);
     void DebugMsg(std::string_view, std::uint8_t = 0, bool = false) {}  // nothing sets debug mode here
     void SensorPulse(int) {}
-    void DisplayThreadSafe(std::string_view Msg) { FCore.DisplayThreadSafe(Msg); }
-    void SlotDisplay(int slot, std::string_view Msg) { FCore.SlotDisplay(slot, Msg); }
+    void DisplayThreadSafe(std::string_view msg) { FCore.DisplayThreadSafe(msg); }
+    void SlotDisplay(int slot, std::string_view msg) { FCore.SlotDisplay(slot, msg); }
     void Clear() { FCore.Clear(); }
     void BeginUpdate() { FCore.BeginUpdate(); }
     void EndUpdate() { FCore.EndUpdate(); }
@@ -66,7 +66,7 @@ TConsoleRGB UserConsoleColorRGB(std::uint8_t colorCode);
 // Opens the stylus data stream: creates the user console on first use (initialised with the
 // settings store), shows it, puts the format header into its status line and writes the
 // instruction line. Returns the one window.
-TUserConsole* OpenStylusDataStream(TMemIniFile* aAppStorage);
+TUserConsole* OpenStylusDataStream(TMemIniFile* appStorage);
 TUserConsole* UserConsole();  // null until first opened
 
 } // namespace quillora

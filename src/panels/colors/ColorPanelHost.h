@@ -11,9 +11,9 @@ namespace quillora {
 
 class TEyeDropper;
 
-class IColorPanelHost {
+class TColorPanelHost {
 public:
-    virtual ~IColorPanelHost() = default;
+    virtual ~TColorPanelHost() = default;
     // The scene cursor: the pen's pressure (picks load by it) and its left-button state.
     virtual float CursorPressure() const { return FPressure; }
     virtual void SetCursorPressure(float p) { FPressure = p; }
@@ -32,7 +32,7 @@ public:
     virtual bool IsRecording() const { return false; }
     virtual void RecordCommand(char, std::span<const float>) {}
     // A problem the painter should know of (a refused preset); the default writes it to the console.
-    virtual void ReportProblem(const QString& Text);
+    virtual void ReportProblem(const QString& text);
 
 protected:
     float FPressure = 0;

@@ -19,7 +19,7 @@ namespace quillora {
 
 // ---- pointer handling --------------------------------------------------------------------------
 
-TPickSurface::TPickSurface(QWidget* Parent) : QWidget(Parent)
+TPickSurface::TPickSurface(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -34,10 +34,10 @@ void TPickSurface::SetRYBMode(bool v)
 
 QColor TPickSurface::Shown(TColor c) const { return ToQColor(FRYBMode ? RYBColorToRGB(c) : c); }
 
-void TPickSurface::Press(const TPickPress& p, Qt::MouseButton Button)
+void TPickSurface::Press(const TPickPress& p, Qt::MouseButton button)
 {
-    if (!PressAt(p.At, Button)) return;
-    if (Button != Qt::LeftButton) return;
+    if (!PressAt(p.At, button)) return;
+    if (button != Qt::LeftButton) return;
     FHeld = true;
     if (OnPress) OnPress(p);
 }
@@ -107,7 +107,7 @@ bool TPickSurface::event(QEvent* e)
 
 // ---- hexagon -------------------------------------------------------------------------------------
 
-THexaColorPicker::THexaColorPicker(QWidget* Parent) : TPickSurface(Parent)
+THexaColorPicker::THexaColorPicker(QWidget* parent) : TPickSurface(parent)
 {
     setObjectName("HexaColorPicker");
     setMinimumSize(160, 170);
@@ -158,27 +158,27 @@ void THexaColorPicker::SetIntensity(int v)
     update();
 }
 
-bool THexaColorPicker::PressAt(QPointF At, Qt::MouseButton Button)
+bool THexaColorPicker::PressAt(QPointF at, Qt::MouseButton button)
 {
-    FOnStrip = IntensityStrip().adjusted(0, -3, 0, 3).contains(At);
+    FOnStrip = IntensityStrip().adjusted(0, -3, 0, 3).contains(at);
     if (FOnStrip) {
-        DragTo(At);
+        DragTo(at);
         return false;  // the intensity strip is no colour source
     }
     const double s = CellRadius();
     for (const TCell& cell : Cells())
-        if (QLineF(cell.Centre, At).length() <= s * 0.95) {
-            if (Button == Qt::LeftButton) SelectColor(cell.Color);
+        if (QLineF(cell.Centre, at).length() <= s * 0.95) {
+            if (button == Qt::LeftButton) SelectColor(cell.Color);
             return true;
         }
     return false;
 }
 
-void THexaColorPicker::DragTo(QPointF At)
+void THexaColorPicker::DragTo(QPointF at)
 {
     if (!FOnStrip) return;
     const QRectF strip = IntensityStrip();
-    SetIntensity(int(std::lround((At.x() - strip.left()) / strip.width() * 100)));
+    SetIntensity(int(std::lround((at.x() - strip.left()) / strip.width() * 100)));
 }
 
 void THexaColorPicker::paintEvent(QPaintEvent*)
@@ -223,7 +223,7 @@ void THexaColorPicker::paintEvent(QPaintEvent*)
 
 // ---- ring --------------------------------------------------------------------------------------
 
-THSLRingPicker::THSLRingPicker(QWidget* Parent) : TPickSurface(Parent)
+THSLRingPicker::THSLRingPicker(QWidget* parent) : TPickSurface(parent)
 {
     setObjectName("HSLRingPicker");
     setMinimumSize(150, 150);
@@ -254,41 +254,41 @@ void THSLRingPicker::SelectColor(TColor c)
     update();
 }
 
-void THSLRingPicker::SetFromSL(QPointF At)
+void THSLRingPicker::SetFromSL(QPointF at)
 {
     const QRectF a = SLArea();
-    FSat = std::clamp((At.x() - a.left()) / a.width(), 0.0, 1.0);
-    FLight = std::clamp(1 - (At.y() - a.top()) / a.height(), 0.0, 1.0);
+    FSat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
+    FLight = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
     update();
     if (OnChange) OnChange();
 }
 
-bool THSLRingPicker::PressAt(QPointF At, Qt::MouseButton)
+bool THSLRingPicker::PressAt(QPointF at, Qt::MouseButton)
 {
     const QPointF c(width() / 2.0, height() / 2.0);
-    const double r = QLineF(c, At).length();
+    const double r = QLineF(c, at).length();
     const double outer = std::min(width(), height()) / 2.0 - 2;
     FOnRing = r <= outer && r >= outer - 16;
     if (FOnRing) {
-        DragTo(At);
+        DragTo(at);
         return false;  // the ring chooses the hue; only the square loads paint
     }
-    if (!InSLArea(At)) return false;
-    SetFromSL(At);
+    if (!InSLArea(at)) return false;
+    SetFromSL(at);
     return true;
 }
 
-void THSLRingPicker::DragTo(QPointF At)
+void THSLRingPicker::DragTo(QPointF at)
 {
     if (FOnRing) {
         const QPointF c(width() / 2.0, height() / 2.0);
-        double h = std::atan2(-(At.y() - c.y()), At.x() - c.x()) / (2 * std::numbers::pi);
+        double h = std::atan2(-(at.y() - c.y()), at.x() - c.x()) / (2 * std::numbers::pi);
         if (h < 0) h += 1;
         FHue = h;
         update();
         if (OnChange) OnChange();
     } else if (Held()) {
-        SetFromSL(At);
+        SetFromSL(at);
     }
 }
 
@@ -329,7 +329,7 @@ void THSLRingPicker::paintEvent(QPaintEvent*)
 
 // ---- palette -----------------------------------------------------------------------------------
 
-TmbColorPalette::TmbColorPalette(QWidget* Parent) : TPickSurface(Parent)
+TmbColorPalette::TmbColorPalette(QWidget* parent) : TPickSurface(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(FCellSize);
@@ -343,10 +343,10 @@ QRect TmbColorPalette::CellRect(int i) const
     return QRect((i % cols) * FCellSize, (i / cols) * FCellSize, FCellSize, FCellSize);
 }
 
-int TmbColorPalette::CellAt(QPointF At) const
+int TmbColorPalette::CellAt(QPointF at) const
 {
-    if (At.x() < 0 || At.y() < 0 || At.x() >= Columns() * FCellSize) return -1;
-    const int i = int(At.y()) / FCellSize * Columns() + int(At.x()) / FCellSize;
+    if (at.x() < 0 || at.y() < 0 || at.x() >= Columns() * FCellSize) return -1;
+    const int i = int(at.y()) / FCellSize * Columns() + int(at.x()) / FCellSize;
     return i < int(Colors.size()) ? i : -1;
 }
 
@@ -371,12 +371,12 @@ void TmbColorPalette::Changed()
     update();
 }
 
-bool TmbColorPalette::PressAt(QPointF At, Qt::MouseButton Button)
+bool TmbColorPalette::PressAt(QPointF at, Qt::MouseButton button)
 {
-    const int cell = CellAt(At);
+    const int cell = CellAt(at);
     FPressed = cell;
-    if (Button == Qt::RightButton) {
-        if (OnRightClick) OnRightClick(cell, mapToGlobal(At.toPoint()));
+    if (button == Qt::RightButton) {
+        if (OnRightClick) OnRightClick(cell, mapToGlobal(at.toPoint()));
         return false;
     }
     if (cell < 0) return false;

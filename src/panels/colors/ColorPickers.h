@@ -25,7 +25,7 @@ struct TPickPress {
 // Pointer handling shared by the sources: mouse, tablet and touch presses become one event.
 class TPickSurface : public QWidget {
 public:
-    explicit TPickSurface(QWidget* Parent);
+    explicit TPickSurface(QWidget* parent);
     // Fired for a press the source counts (on the comb, inside the square, on a cell).
     std::function<void(const TPickPress&)> OnPress;
     // The held pointer moved or its pressure changed (Pressure -1 for a mouse).
@@ -37,7 +37,7 @@ public:
     void SetRYBMode(bool v);
 protected:
     // True when the press counts (a colour was taken); the subclass updates its selection.
-    virtual bool PressAt(QPointF At, Qt::MouseButton Button) = 0;
+    virtual bool PressAt(QPointF at, Qt::MouseButton button) = 0;
     virtual void DragTo(QPointF) {}
     QColor Shown(TColor c) const;  // the colour on screen (converted in RYB mode)
     void mousePressEvent(QMouseEvent* e) override;
@@ -46,7 +46,7 @@ protected:
     void tabletEvent(QTabletEvent* e) override;
     bool event(QEvent* e) override;
 private:
-    void Press(const TPickPress& p, Qt::MouseButton Button);
+    void Press(const TPickPress& p, Qt::MouseButton button);
     void Release();
     bool FHeld = false;
     bool FRYBMode = false;
@@ -54,7 +54,7 @@ private:
 
 class THexaColorPicker : public TPickSurface {
 public:
-    explicit THexaColorPicker(QWidget* Parent = nullptr);
+    explicit THexaColorPicker(QWidget* parent = nullptr);
     static constexpr int Levels = 7;  // rings of cells around the centre
     TColor SelectedColor() const { return FSelected; }
     void SelectColor(TColor c);
@@ -66,8 +66,8 @@ public:
     std::vector<TCell> Cells() const;
     QRectF IntensityStrip() const;
 protected:
-    bool PressAt(QPointF At, Qt::MouseButton Button) override;
-    void DragTo(QPointF At) override;
+    bool PressAt(QPointF at, Qt::MouseButton button) override;
+    void DragTo(QPointF at) override;
     void paintEvent(QPaintEvent* e) override;
 private:
     double CellRadius() const;
@@ -79,20 +79,20 @@ private:
 
 class THSLRingPicker : public TPickSurface {
 public:
-    explicit THSLRingPicker(QWidget* Parent = nullptr);
+    explicit THSLRingPicker(QWidget* parent = nullptr);
     TColor SelectedColor() const;
     void SelectColor(TColor c);
     double Hue() const { return FHue; }
     // The saturation/lightness square inside the ring.
     QRectF SLArea() const;
-    bool InSLArea(QPointF At) const { return SLArea().contains(At); }
+    bool InSLArea(QPointF at) const { return SLArea().contains(at); }
     std::function<void()> OnChange;
 protected:
-    bool PressAt(QPointF At, Qt::MouseButton Button) override;
-    void DragTo(QPointF At) override;
+    bool PressAt(QPointF at, Qt::MouseButton button) override;
+    void DragTo(QPointF at) override;
     void paintEvent(QPaintEvent* e) override;
 private:
-    void SetFromSL(QPointF At);
+    void SetFromSL(QPointF at);
     double FHue = 0, FSat = 1, FLight = 0.5;
     bool FOnRing = false;
 };
@@ -100,22 +100,22 @@ private:
 // A grid of colour cells with names, a selected cell and a cell size.
 class TmbColorPalette : public TPickSurface {
 public:
-    explicit TmbColorPalette(QWidget* Parent = nullptr);
+    explicit TmbColorPalette(QWidget* parent = nullptr);
     std::vector<TColor> Colors;
     std::vector<std::string> Names;
     int SelectedCell() const { return FSelected; }
     void SetSelectedCell(int i);
     int CellSize() const { return FCellSize; }
     void SetCellSize(int v);
-    int CellAt(QPointF At) const;
+    int CellAt(QPointF at) const;
     QRect CellRect(int i) const;
     void Changed();  // after Colors or Names changed: re-lays out and repaints
     // The cell pressed last and the button; a right click does not count as a pick.
     int PressedCell() const { return FPressed; }
-    std::function<void(int Cell, QPoint Global)> OnRightClick;
+    std::function<void(int cell, QPoint global)> OnRightClick;
     QString HintFormat = "RGB (%r, %g, %b) Hex: %hex";
 protected:
-    bool PressAt(QPointF At, Qt::MouseButton Button) override;
+    bool PressAt(QPointF at, Qt::MouseButton button) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;

@@ -35,7 +35,7 @@ QString Swatch(TColor c) { return QString("background:%1; border:1px solid #555;
 
 // ---- RGB selector ------------------------------------------------------------------------------
 
-TFrRGBSelector::TFrRGBSelector(QWidget* Parent) : QWidget(Parent)
+TFrRGBSelector::TFrRGBSelector(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FrRGBSelector");
     auto* grid = new QGridLayout(this);
@@ -79,18 +79,18 @@ void TFrRGBSelector::SetColor(TColor c)
     Show();
 }
 
-void TFrRGBSelector::FromChannel(int Channel, int Value)
+void TFrRGBSelector::FromChannel(int channel, int value)
 {
     if (FShowing) return;
     QColor c = ToQColor(FColor);
-    switch (Channel) {
-    case 0: c.setRed(Value); break;
-    case 1: c.setGreen(Value); break;
-    case 2: c.setBlue(Value); break;
-    case 3: c = QColor::fromHsv(Value, c.hsvSaturation(), c.value()); break;
-    case 4: c = QColor::fromHsv(std::max(0, c.hsvHue()), Value, c.value()); break;
-    case 5: c = QColor::fromHsv(std::max(0, c.hsvHue()), c.hsvSaturation(), Value); break;
-    default: c = QColor::fromHsl(std::max(0, c.hslHue()), c.hslSaturation(), Value); break;
+    switch (channel) {
+    case 0: c.setRed(value); break;
+    case 1: c.setGreen(value); break;
+    case 2: c.setBlue(value); break;
+    case 3: c = QColor::fromHsv(value, c.hsvSaturation(), c.value()); break;
+    case 4: c = QColor::fromHsv(std::max(0, c.hsvHue()), value, c.value()); break;
+    case 5: c = QColor::fromHsv(std::max(0, c.hsvHue()), c.hsvSaturation(), value); break;
+    default: c = QColor::fromHsl(std::max(0, c.hslHue()), c.hslSaturation(), value); break;
     }
     FColor = FromQColor(c);
     Show();
@@ -141,14 +141,14 @@ TFormPopUpColorPicker::TFormPopUpColorPicker() : QWidget(nullptr, Qt::Popup)
     });
 }
 
-void TFormPopUpColorPicker::PopUp(QWidget& Anchor, TColor Color)
+void TFormPopUpColorPicker::PopUp(QWidget& anchor, TColor color)
 {
-    FRing->SelectColor(Color);
-    FNew->setStyleSheet(Swatch(Color));
-    FOld->setStyleSheet(Swatch(Color));
+    FRing->SelectColor(color);
+    FNew->setStyleSheet(Swatch(color));
+    FOld->setStyleSheet(Swatch(color));
     adjustSize();
-    QPoint at = Anchor.mapToGlobal(QPoint(0, Anchor.height()));
-    if (QScreen* screen = Anchor.screen()) {
+    QPoint at = anchor.mapToGlobal(QPoint(0, anchor.height()));
+    if (QScreen* screen = anchor.screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
@@ -157,7 +157,7 @@ void TFormPopUpColorPicker::PopUp(QWidget& Anchor, TColor Color)
     show();
 }
 
-TFrameColorButton::TFrameColorButton(QWidget* Parent) : QWidget(Parent)
+TFrameColorButton::TFrameColorButton(QWidget* parent) : QWidget(parent)
 {
     FButton = new QToolButton(this);
     FButton->setObjectName("Button");
@@ -195,7 +195,7 @@ void TFrameColorButton::SetSelectedColor(TColor c)
 
 // ---- blend window -------------------------------------------------------------------------------
 
-TUIColorBlend::TUIColorBlend(TSettingsModel& Model, QWidget* Parent) : QWidget(Parent, Qt::Tool)
+TUIColorBlend::TUIColorBlend(TSettingsModel& model, QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName("UIColorBlend");
     setWindowTitle("UIColorBlend");
@@ -203,14 +203,14 @@ TUIColorBlend::TUIColorBlend(TSettingsModel& Model, QWidget* Parent) : QWidget(P
     FSlider->setObjectName("FrameImageSlider_Color_Blend");
     FSlider->SetHint(PanelTr("Deposition Blend"));
     (new QVBoxLayout(this))->addWidget(FSlider);
-    FBinder = std::make_unique<TWidgetBinder>(Model, *this, "FrColors");
+    FBinder = std::make_unique<TWidgetBinder>(model, *this, "FrColors");
 }
 
 TUIColorBlend::~TUIColorBlend() = default;
 
 // ---- pan-set editor ------------------------------------------------------------------------------
 
-TDialogEditColorPans::TDialogEditColorPans(QWidget* Parent) : QDialog(Parent)
+TDialogEditColorPans::TDialogEditColorPans(QWidget* parent) : QDialog(parent)
 {
     setObjectName("DialogEditColorPans");
     setWindowTitle(PanelTr("Edit Pan Set"));
@@ -315,20 +315,20 @@ TDialogEditColorPans::TDialogEditColorPans(QWidget* Parent) : QDialog(Parent)
     };
 }
 
-void TDialogEditColorPans::AssignPanSet(const QString& SetName, const TPanSet& Pans, int CellSize)
+void TDialogEditColorPans::AssignPanSet(const QString& setName, const TPanSet& pans, int cellSize)
 {
-    FOriginalName = SetName;
-    FName->setText(SetName);
-    FPalette->Colors = Pans.Colors;
-    FPalette->Names = Pans.Names;
-    FPalette->SetCellSize(CellSize);
+    FOriginalName = setName;
+    FName->setText(setName);
+    FPalette->Colors = pans.Colors;
+    FPalette->Names = pans.Names;
+    FPalette->SetCellSize(cellSize);
     FPalette->Changed();
     QStringList lines;
-    for (const std::string& n : Pans.Names) lines << QString::fromStdString(n);
+    for (const std::string& n : pans.Names) lines << QString::fromStdString(n);
     FSyncing = true;
     FNames->setPlainText(lines.join("\n"));
     FSyncing = false;
-    FPalette->SetSelectedCell(Pans.Colors.empty() ? -1 : 0);
+    FPalette->SetSelectedCell(pans.Colors.empty() ? -1 : 0);
     ShowSelected();
 }
 
@@ -363,9 +363,9 @@ void TDialogEditColorPans::NamesEdited()
     FPalette->Changed();
 }
 
-void TDialogEditColorPans::RandomizePans(int aColorCount, unsigned Seed)
+void TDialogEditColorPans::RandomizePans(int colorCount, unsigned seed)
 {
-    FPalette->Colors = RandomPanRamps(aColorCount, Seed, &FRuns);
+    FPalette->Colors = RandomPanRamps(colorCount, seed, &FRuns);
     FPalette->Changed();
     FPalette->SetSelectedCell(0);
     ShowSelected();

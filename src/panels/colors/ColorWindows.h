@@ -32,15 +32,15 @@ class TmbColorPalette;
 // Red, green, blue, hue, saturation, value and luminance sliders with spin edits and a hex field.
 class TFrRGBSelector : public QWidget {
 public:
-    explicit TFrRGBSelector(QWidget* Parent = nullptr);
+    explicit TFrRGBSelector(QWidget* parent = nullptr);
     TColor Color() const { return FColor; }
     // Shows the colour; OnChanged fires only for the user's changes.
     void SetColor(TColor c);
     std::function<void()> OnChanged;
-    QSlider* Slider(int Channel) const { return FSliders[std::size_t(Channel)]; }  // 0 R .. 6 L
+    QSlider* Slider(int channel) const { return FSliders[std::size_t(channel)]; }  // 0 R .. 6 L
     QLineEdit* HexEdit() const { return FHex; }
 private:
-    void FromChannel(int Channel, int Value);
+    void FromChannel(int channel, int value);
     void Show();
     std::vector<QSlider*> FSliders;
     std::vector<QSpinBox*> FSpins;
@@ -53,8 +53,8 @@ private:
 class TFormPopUpColorPicker : public QWidget {
 public:
     TFormPopUpColorPicker();
-    // Shows the picker below Anchor with Color; OnPicked gets the colour when OK is pressed.
-    void PopUp(QWidget& Anchor, TColor Color);
+    // Shows the picker below anchor with color; OnPicked gets the colour when OK is pressed.
+    void PopUp(QWidget& anchor, TColor color);
     THSLRingPicker* Ring() const { return FRing; }
     QPushButton* ButtonOK() const { return FOK; }
     std::function<void(TColor)> OnPicked;
@@ -66,9 +66,9 @@ private:
 };
 
 // A colour swatch; pressing it drops the shared picker down. Bound to colour rows.
-class TFrameColorButton : public QWidget, public IValueWidget {
+class TFrameColorButton : public QWidget, public TValueWidget {
 public:
-    explicit TFrameColorButton(QWidget* Parent = nullptr);
+    explicit TFrameColorButton(QWidget* parent = nullptr);
     TColor SelectedColor() const { return FColor; }
     void SetSelectedColor(TColor c);  // fires OnChange when it differs
     std::function<void()> OnChange;
@@ -87,7 +87,7 @@ private:
 // row, so either moves the other.
 class TUIColorBlend : public QWidget {
 public:
-    TUIColorBlend(TSettingsModel& Model, QWidget* Parent = nullptr);
+    TUIColorBlend(TSettingsModel& model, QWidget* parent = nullptr);
     ~TUIColorBlend() override;
     TFrameImageSlider* Slider() const { return FSlider; }
 private:
@@ -99,11 +99,11 @@ private:
 // exchange through the clipboard. The caller reads Pans() and PanSetName() after Save.
 class TDialogEditColorPans : public QDialog {
 public:
-    explicit TDialogEditColorPans(QWidget* Parent = nullptr);
-    void AssignPanSet(const QString& SetName, const TPanSet& Pans, int CellSize);
+    explicit TDialogEditColorPans(QWidget* parent = nullptr);
+    void AssignPanSet(const QString& setName, const TPanSet& pans, int cellSize);
     QString PanSetName() const;
     TPanSet Pans() const;
-    void RandomizePans(int aColorCount, unsigned Seed);
+    void RandomizePans(int colorCount, unsigned seed);
     void ExportColorsToClipBoard();
     // Reads the clipboard's text; returns false (and says why) when nothing was imported.
     bool ImportColorsFromClipBoard();

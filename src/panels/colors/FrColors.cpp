@@ -54,28 +54,28 @@ const std::vector<TColor> FormPans = {0x0E1EED, 0x1AFFFF, 0xE7C420, 0x7920D7, 0x
 
 TVector4f ColorToVector(TColor c, float a) { return ColorToVector4fAlpha(c, a); }
 
-QToolButton* ToggleButton(const char* Name, const QString& Text, const QString& Hint, QWidget* Parent)
+QToolButton* ToggleButton(const char* name, const QString& text, const QString& hint, QWidget* parent)
 {
-    auto* b = new QToolButton(Parent);
-    b->setObjectName(Name);
-    b->setText(Text);
-    b->setToolTip(Hint);
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
     b->setCheckable(true);
     return b;
 }
 
-QCheckBox* Switch(const char* Name, const QString& Text, QWidget* Parent)
+QCheckBox* Switch(const char* name, const QString& text, QWidget* parent)
 {
-    auto* c = new QCheckBox(Text, Parent);
-    c->setObjectName(Name);
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
     return c;
 }
 
-TFrameImageSlider* ImageSlider(const char* Name, const QString& Hint, QWidget* Parent)
+TFrameImageSlider* ImageSlider(const char* name, const QString& hint, QWidget* parent)
 {
-    auto* s = new TFrameImageSlider(Parent);
-    s->setObjectName(Name);
-    s->SetHint(Hint);
+    auto* s = new TFrameImageSlider(parent);
+    s->setObjectName(name);
+    s->SetHint(hint);
     return s;
 }
 
@@ -83,13 +83,13 @@ TFrameImageSlider* ImageSlider(const char* Name, const QString& Hint, QWidget* P
 
 int MaxPanCount() { return GMaxPanCount; }
 
-void IColorPanelHost::ReportProblem(const QString& Text)
+void TColorPanelHost::ReportProblem(const QString& text)
 {
-    if (TConsole* c = Console()) c->Display(Text.toStdString(), 1);
+    if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
 }
 
-TFrColors::TFrColors(TSettingsModel& Model, TBrushLoading& Loading, IColorPanelHost* Host, QWidget* Parent)
-    : QWidget(Parent), FModel(Model), FLoading(Loading), FHost(Host ? Host : &FDefaultHost)
+TFrColors::TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent)
+    : QWidget(parent), FModel(model), FLoading(loading), FHost(host ? host : &FDefaultHost)
 {
     setObjectName("FrColors");
     BuildUI();
@@ -497,44 +497,44 @@ void TFrColors::WireModel()
         ModelChanged(id, FModel.Value(id));
 }
 
-void TFrColors::ModelChanged(TSettingId Id, double Value)
+void TFrColors::ModelChanged(TSettingId id, double value)
 {
-    switch (Id) {
+    switch (id) {
     case sSpeedButton_Mono:
-        FLoading.SetColorMode(Value != 0 ? TLoadingColorMode::cmMonoFromGradient : TLoadingColorMode::mcGradient);
+        FLoading.SetColorMode(value != 0 ? TLoadingColorMode::cmMonoFromGradient : TLoadingColorMode::mcGradient);
         RefreshLoadingBars();
         break;
     case sSpeedButton_ColorLoading_Flip:
-        FLoading.SetFlipped(Value != 0);
+        FLoading.SetFlipped(value != 0);
         RefreshLoadingBars();
         break;
     case sSpeedButton_NoColor:
-        FLoading.SetTempNoColor(Value != 0);
+        FLoading.SetTempNoColor(value != 0);
         RefreshLoadingBars();
         break;
     case sComboBox_SourceAlphaMode: {
-        const auto mode = TSourceAlphaMode(std::clamp(int(Value), 0, 2));
+        const auto mode = TSourceAlphaMode(std::clamp(int(value), 0, 2));
         FLoading.SetSourceAlphaMode(mode);
         if (QWidget* w = FBinder->WidgetOf(sFrameSlider_Alpha)) w->setEnabled(mode == TSourceAlphaMode::aaUserAlpha);
         if (mode != TSourceAlphaMode::aaUserAlpha) FModel.SetValue(sFrameSlider_Alpha, 1);
         break;
     }
     case sFrameSlider_Alpha:
-        FLoading.SetUserAlpha(float(Value));
+        FLoading.SetUserAlpha(float(value));
         // The last picked colour at the user's alpha.
         FColorPreview->setStyleSheet(QString("background: rgba(%1,%2,%3,%4); border:1px solid #777;")
                                          .arg(int(FUIColor.r * 255)).arg(int(FUIColor.g * 255)).arg(int(FUIColor.b * 255))
-                                         .arg(int(std::lround(std::clamp(Value, 0.0, 1.0) * 255))));
+                                         .arg(int(std::lround(std::clamp(value, 0.0, 1.0) * 255))));
         break;
     case sFrameSlider_MasterAlpha:
-        FLoading.MasterAlpha = float(Value);
+        FLoading.MasterAlpha = float(value);
         if (FInitialized) {
             FLoading.UpdateAdjustment(false);
             RefreshLoadingBars();
         }
         break;
     case sFrameSlider_Master_Wetness:
-        FLoading.MasterWetness().SetValue(float(Value));
+        FLoading.MasterWetness().SetValue(float(value));
         FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().FValue * 100))));
         break;
     case sFrameImageSlider_Color_Blend:
@@ -560,19 +560,19 @@ void TFrColors::ModelChanged(TSettingId Id, double Value)
     case sFrColors_FrameImageSlider_Pale_Color_Fade_Thres:
     case sCheckBox_CurrentGlazeSeparateBlend: FHost->RefreshViewCaches(); break;
     case sSwitch_EyeDropper_Include_Ref:
-        if (TEyeDropper* d = FHost->EyeDropper()) d->SetReference(Value != 0);
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetReference(value != 0);
         break;
     case sSwitch_EyeDropper_Include_Layers:
-        if (TEyeDropper* d = FHost->EyeDropper()) d->SetPaintLayers(Value != 0);
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetPaintLayers(value != 0);
         break;
     case sSwitch_EyeDropper_Include_Background:
-        if (TEyeDropper* d = FHost->EyeDropper()) d->SetBackground(Value != 0);
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetBackground(value != 0);
         break;
     case sSpeedButton_EyeDropper_Sample_Halfway:
-        if (TEyeDropper* d = FHost->EyeDropper()) d->SetSampleHalfWay(Value != 0);
+        if (TEyeDropper* d = FHost->EyeDropper()) d->SetSampleHalfWay(value != 0);
         break;
     case sSpdBtn_EyeDropper_To_PanSet:
-        if (QWidget* w = FBinder->WidgetOf(sSpdBut_Feed_And_Shift_Samples)) w->setVisible(Value != 0);
+        if (QWidget* w = FBinder->WidgetOf(sSpdBut_Feed_And_Shift_Samples)) w->setVisible(value != 0);
         break;
     default: break;
     }
@@ -580,10 +580,10 @@ void TFrColors::ModelChanged(TSettingId Id, double Value)
 
 // ---- set-up and presets --------------------------------------------------------------------------
 
-void TFrColors::Init(const TColorPanelFolders& Folders, TMemIniFile* Casual)
+void TFrColors::Init(const TColorPanelFolders& folders, TMemIniFile* casual)
 {
-    FFolders = Folders;
-    FCasual = Casual;
+    FFolders = folders;
+    FCasual = casual;
     // The ticked "Max Pan Count" holds from here on, not only after the first show: a pick
     // before it must not cut the pans to nothing.
     for (QAction* a : FPanCountGroup->actions())
@@ -646,96 +646,96 @@ void TFrColors::Finalize()
     FCasual->WriteBool(CasualSection, "ColorPickupBlend", ColorPickupBlendEnabled());
 }
 
-std::string TFrColors::ConfigPath(const TProfileSet& Set) const
+std::string TFrColors::ConfigPath(const TProfileSet& set) const
 {
-    return (std::filesystem::path(FFolders.Config) / Set.FileName()).string();
+    return (std::filesystem::path(FFolders.Config) / set.FileName()).string();
 }
 
-void TFrColors::LoadPresetSet(TProfileSet& Set, bool& Writable)
+void TFrColors::LoadPresetSet(TProfileSet& set, bool& writable)
 {
-    Writable = !FFolders.Config.empty();
+    writable = !FFolders.Config.empty();
     std::error_code ec;
-    const std::string user = ConfigPath(Set);
-    const std::string factory = (std::filesystem::path(FFolders.Default) / Set.FileName()).string();
+    const std::string user = ConfigPath(set);
+    const std::string factory = (std::filesystem::path(FFolders.Default) / set.FileName()).string();
     const bool hasUser = !FFolders.Config.empty() && std::filesystem::is_regular_file(user, ec);
     const std::string file = hasUser ? user : factory;
     if (!hasUser && (FFolders.Default.empty() || !std::filesystem::is_regular_file(factory, ec))) return;
     try {
-        Set.LoadFromFile(file);
+        set.LoadFromFile(file);
     } catch (const EQuilloraError& e) {
         // The user's file stays as it is: nothing is written over a set that could not be read.
-        if (hasUser) Writable = false;
+        if (hasUser) writable = false;
         FHost->ReportProblem(QString::fromStdString(e.what()));
     }
 }
 
-void TFrColors::SaveSet(TProfileSet& Set, bool Writable)
+void TFrColors::SaveSet(TProfileSet& set, bool writable)
 {
-    if (!Writable || FFolders.Config.empty()) return;
+    if (!writable || FFolders.Config.empty()) return;
     try {
         std::filesystem::create_directories(FFolders.Config);
-        Set.SaveToFile(ConfigPath(Set));
+        set.SaveToFile(ConfigPath(set));
     } catch (const std::exception& e) {
-        FHost->ReportProblem(QString::fromStdString(Set.FileName() + ": " + e.what()));
+        FHost->ReportProblem(QString::fromStdString(set.FileName() + ": " + e.what()));
     }
 }
 
-bool TFrColors::ApplyPanProfile(TProfileSet& Set, int Index, TmbColorPalette& Palette)
+bool TFrColors::ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& palette)
 {
-    if (Index < 0 || Index >= Set.ProfileCount()) return false;
+    if (index < 0 || index >= set.ProfileCount()) return false;
     try {
-        const TPanSet pans = ReadPanSet(Set.Storage(), TProfileSet::SectionName(Index));
-        Palette.Colors = pans.Colors;
-        Palette.Names = pans.Names;
-        Palette.SetSelectedCell(-1);
-        Palette.Changed();
+        const TPanSet pans = ReadPanSet(set.Storage(), TProfileSet::SectionName(index));
+        palette.Colors = pans.Colors;
+        palette.Names = pans.Names;
+        palette.SetSelectedCell(-1);
+        palette.Changed();
         return true;
     } catch (const EQuilloraError& e) {
-        FHost->ReportProblem(QString::fromStdString(Set.FileName() + ", profile \"" + Set.ProfileName(Index) + "\": " + e.what()));
+        FHost->ReportProblem(QString::fromStdString(set.FileName() + ", profile \"" + set.ProfileName(index) + "\": " + e.what()));
         return false;
     }
 }
 
-bool TFrColors::SelectPanSet(int Index)
+bool TFrColors::SelectPanSet(int index)
 {
-    if (!ApplyPanProfile(FPanSets, Index, *FPalette)) {
+    if (!ApplyPanProfile(FPanSets, index, *FPalette)) {
         RefreshPresetCombos();
         return false;
     }
-    FCurrentPanSet = Index;
-    FPanSets.SetCurrentProfile(Index);
+    FCurrentPanSet = index;
+    FPanSets.SetCurrentProfile(index);
     RefreshPresetCombos();
     UpdatePanMenus();
     return true;
 }
 
-bool TFrColors::SelectColorProfile(int Index)
+bool TFrColors::SelectColorProfile(int index)
 {
-    if (Index < 0 || Index >= FColorSets.ProfileCount()) return false;
+    if (index < 0 || index >= FColorSets.ProfileCount()) return false;
     try {
-        FLoading.LoadColorGradient(FColorSets.Storage(), TProfileSet::SectionName(Index));
+        FLoading.LoadColorGradient(FColorSets.Storage(), TProfileSet::SectionName(index));
     } catch (const EQuilloraError& e) {
-        FHost->ReportProblem(QString::fromStdString(FColorSets.FileName() + ", profile \"" + FColorSets.ProfileName(Index) +
+        FHost->ReportProblem(QString::fromStdString(FColorSets.FileName() + ", profile \"" + FColorSets.ProfileName(index) +
                                                     "\": " + e.what()));
         RefreshPresetCombos();
         return false;
     }
-    FCurrentColorProfile = Index;
-    FColorSets.SetCurrentProfile(Index);
+    FCurrentColorProfile = index;
+    FColorSets.SetCurrentProfile(index);
     FLoading.Reload();
     RefreshLoadingBars();
     if (FLoading.Working().StopCount() > 0) FRing->SelectColor(Color32ToColor(FLoading.Working().GetColor(0)));
     if (FHost->IsRecording()) {
-        const float params[] = {float(Index)};
+        const float params[] = {float(index)};
         FHost->RecordCommand('C', params);
     }
     RefreshPresetCombos();
     return true;
 }
 
-int TFrColors::AddPanSetProfile(const std::string& Name)
+int TFrColors::AddPanSetProfile(const std::string& name)
 {
-    const int index = FPanSets.AddProfile(Name);
+    const int index = FPanSets.AddProfile(name);
     WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(index), CurrentPans());
     FCurrentPanSet = index;
     FPanSets.SetCurrentProfile(index);
@@ -805,11 +805,11 @@ TPanSet TFrColors::CurrentPans() const
 
 TColor TFrColors::FirstColorSwatch() const { return FPalette->Colors.empty() ? 0xFFFFFF : FPalette->Colors.front(); }
 
-void TFrColors::AddPanSetItem(TVector4f aNewColor)
+void TFrColors::AddPanSetItem(TVector4f newColor)
 {
     try {
-        if (FLoading.SourceAlphaMode() == TSourceAlphaMode::aaAutoAlpha) aNewColor = ReverseSimulatedAlpha(aNewColor);
-        const TColor c = Vector4fToColor(aNewColor);
+        if (FLoading.SourceAlphaMode() == TSourceAlphaMode::aaAutoAlpha) newColor = ReverseSimulatedAlpha(newColor);
+        const TColor c = Vector4fToColor(newColor);
         if (FModel.Checked(sSpdBut_Feed_And_Shift_Samples)) {
             FPalette->Colors.insert(FPalette->Colors.begin(), c);
             FPalette->Names.insert(FPalette->Names.begin(), std::string());
@@ -835,29 +835,29 @@ void TFrColors::AddPanSetItem(TVector4f aNewColor)
     }
 }
 
-void TFrColors::DeletePan(int aIndex)
+void TFrColors::DeletePan(int index)
 {
-    if (aIndex < 0 || aIndex >= int(FPalette->Colors.size()) || FPalette->Colors.size() <= 1) return;
-    FPalette->Colors.erase(FPalette->Colors.begin() + aIndex);
-    if (aIndex < int(FPalette->Names.size())) FPalette->Names.erase(FPalette->Names.begin() + aIndex);
+    if (index < 0 || index >= int(FPalette->Colors.size()) || FPalette->Colors.size() <= 1) return;
+    FPalette->Colors.erase(FPalette->Colors.begin() + index);
+    if (index < int(FPalette->Names.size())) FPalette->Names.erase(FPalette->Names.begin() + index);
     FPalette->Changed();
     UpdatePanMenus();
     SaveCurrentPans();
 }
 
-void TFrColors::RenamePan(int Index, const std::string& Name)
+void TFrColors::RenamePan(int index, const std::string& name)
 {
-    if (Index < 0 || Index >= int(FPalette->Colors.size())) return;
+    if (index < 0 || index >= int(FPalette->Colors.size())) return;
     FPalette->Names.resize(FPalette->Colors.size());
-    FPalette->Names[std::size_t(Index)] = SafePanSetName(QString::fromStdString(Name), QString()).toStdString();
+    FPalette->Names[std::size_t(index)] = SafePanSetName(QString::fromStdString(name), QString()).toStdString();
     FPalette->Changed();
     SaveCurrentPans();
 }
 
-void TFrColors::SetMaxPanCountItem(int Count)
+void TFrColors::SetMaxPanCountItem(int count)
 {
-    for (QAction* a : FPanCountGroup->actions()) a->setChecked(a->data().toInt() == Count);
-    GMaxPanCount = std::clamp(Count, 1, MaxPansPerSet);
+    for (QAction* a : FPanCountGroup->actions()) a->setChecked(a->data().toInt() == count);
+    GMaxPanCount = std::clamp(count, 1, MaxPansPerSet);
     if (int(FPalette->Colors.size()) > GMaxPanCount) {
         FPalette->Colors.resize(std::size_t(GMaxPanCount));
         FPalette->Names.resize(std::size_t(GMaxPanCount));
@@ -867,11 +867,11 @@ void TFrColors::SetMaxPanCountItem(int Count)
     UpdatePanMenus();
 }
 
-void TFrColors::SetPanSizeItem(int Tag)
+void TFrColors::SetPanSizeItem(int tag)
 {
-    for (QAction* a : FPanSizeGroup->actions()) a->setChecked(a->data().toInt() == Tag);
-    FPanCellSize = Tag;
-    FPalette->SetCellSize(Tag);
+    for (QAction* a : FPanSizeGroup->actions()) a->setChecked(a->data().toInt() == tag);
+    FPanCellSize = tag;
+    FPalette->SetCellSize(tag);
 }
 
 bool TFrColors::EditPanSet()
@@ -923,16 +923,16 @@ void TFrColors::ShowPressureNoticeOnce()
                    false);
 }
 
-void TFrColors::SourcePressed(TSource Source, const TPickPress& Press)
+void TFrColors::SourcePressed(TSource source, const TPickPress& press)
 {
     EnsureColorProfile();
     FHost->ResetFromEraser();
     FHost->ResetFromPigmentAdjuster();
-    FPickIsTouch = Press.Touch;
-    const float pressure = Press.Touch ? TouchPressure : (Press.Pressure >= 0 ? Press.Pressure : MousePressure);
+    FPickIsTouch = press.Touch;
+    const float pressure = press.Touch ? TouchPressure : (press.Pressure >= 0 ? press.Pressure : MousePressure);
     FHost->SetCursorPressure(pressure);
-    FHost->SetCursorLeftButton(Press.Left);
-    switch (Source) {
+    FHost->SetCursorLeftButton(press.Left);
+    switch (source) {
     case TSource::Hexagon:
     case TSource::Ring: FColorPickerMouseDown = true; break;
     case TSource::Palette: {
@@ -950,13 +950,13 @@ void TFrColors::SourcePressed(TSource Source, const TPickPress& Press)
         FRGB->SetColor(FmbColorPaletteSelectedColor);
         break;
     }
-    if (Press.Touch) DabLoadingOnProgress(TouchDeltaTime);  // a tap loads at once
-    if (Source == TSource::Hexagon || Source == TSource::Ring) ShowPressureNoticeOnce();
+    if (press.Touch) DabLoadingOnProgress(TouchDeltaTime);  // a tap loads at once
+    if (source == TSource::Hexagon || source == TSource::Ring) ShowPressureNoticeOnce();
 }
 
-void TFrColors::SourceHeld(const TPickPress& Press)
+void TFrColors::SourceHeld(const TPickPress& press)
 {
-    if (Press.Pressure >= 0) FHost->SetCursorPressure(Press.Pressure);
+    if (press.Pressure >= 0) FHost->SetCursorPressure(press.Pressure);
     FHost->ResetIdle();
 }
 
@@ -971,7 +971,7 @@ void TFrColors::SourceReleased()
     FHost->OnIntendToPaint();
 }
 
-void TFrColors::HeadsUpStep(double FrameTime) { DabLoadingOnProgress(ColorPickupBlendEnabled() ? FrameTime : 1000000.0); }
+void TFrColors::HeadsUpStep(double frameTime) { DabLoadingOnProgress(ColorPickupBlendEnabled() ? frameTime : 1000000.0); }
 
 void TFrColors::DabLoadingOnProgress(double deltaTime)
 {
@@ -993,27 +993,27 @@ void TFrColors::DabLoadingOnProgress(double deltaTime)
     FPressureIndicator->setValue(FColorPickerMouseDown ? int(std::lround(100 * pressure)) : 0);
 }
 
-void TFrColors::DabLoadFromSource(TColor Color, float Strength, double deltaTime)
+void TFrColors::DabLoadFromSource(TColor color, float strength, double deltaTime)
 {
     const float alpha = FModel.ValueF(sFrameSlider_Alpha);
-    FUIColor = ColorToVector(Color, alpha);
+    FUIColor = ColorToVector(color, alpha);
     ModelChanged(sFrameSlider_Alpha, alpha);  // the preview shows the colour being loaded
     int selected = FBaseBar->SelectedIndex();
     if (FBaseBar->RenderNodes() && selected >= 0) {
         // With a node selected the pick only recolours that node.
         const TColor32 a = TColor32(std::clamp(int(std::lround(alpha * 256)), 0, 255));
-        FBaseBar->SetColor((a << 24) | (ColorToColor32(Color) & 0xFFFFFF), selected);
+        FBaseBar->SetColor((a << 24) | (ColorToColor32(color) & 0xFFFFFF), selected);
         return;
     }
-    FLoading.DabLoadColor(Color, alpha, Strength, deltaTime, FHost->ArtworkAlphaMode(), false, false);
+    FLoading.DabLoadColor(color, alpha, strength, deltaTime, FHost->ArtworkAlphaMode(), false, false);
     FRecordingColorLoadingPending = true;
     RefreshLoadingBars();
 }
 
-void TFrColors::MakeSimpleDipLoading(TCaptureMode Mode)
+void TFrColors::MakeSimpleDipLoading(TCaptureMode mode)
 {
     static const std::vector<std::pair<int, float>> dips[] = {{}, {{0, 0.6f}}, {{1, 0.65f}, {0, 0.5f}}, {{2, 0.8f}, {1, 0.65f}, {0, 0.5f}}};
-    const auto& list = dips[std::size_t(Mode)];
+    const auto& list = dips[std::size_t(mode)];
     if (list.empty()) return;
     FLoading.Clear();
     for (const auto& [pan, strength] : list)
@@ -1047,12 +1047,12 @@ void TFrColors::RefreshLoadingBars()
 
 // ---- adjustments ---------------------------------------------------------------------------------
 
-void TFrColors::AfterAdjustment(int Type, float Rounded)
+void TFrColors::AfterAdjustment(int type, float rounded)
 {
     RefreshLoadingBars();
     UpdateAdjustmentLabel();
     if (FHost->IsRecording()) {
-        const float params[] = {float(Type), Rounded};
+        const float params[] = {float(type), rounded};
         FHost->RecordCommand('a', params);
     }
 }
@@ -1137,19 +1137,19 @@ void TFrColors::OnRecordingStarted()
     RecordAdjustments();
 }
 
-void TFrColors::LoadColorLoadingNode(int aStop, int R, int G, int B)
+void TFrColors::LoadColorLoadingNode(int stop, int r, int g, int b)
 {
-    if (quillora::LoadColorLoadingNode(FLoading, aStop, R, G, B)) RefreshLoadingBars();
+    if (quillora::LoadColorLoadingNode(FLoading, stop, r, g, b)) RefreshLoadingBars();
 }
 
-void TFrColors::PerformAdjustComand(int aType, float aValue)
+void TFrColors::PerformAdjustComand(int type, float value)
 {
-    if (!quillora::PerformAdjustComand(FLoading, aType, aValue)) return;
+    if (!quillora::PerformAdjustComand(FLoading, type, value)) return;
     RefreshLoadingBars();
     UpdateAdjustmentLabel();
 }
 
-void TFrColors::SetDepositionParam(int aType, float aValue) { quillora::SetDepositionParam(FModel, aType, aValue); }
+void TFrColors::SetDepositionParam(int type, float value) { quillora::SetDepositionParam(FModel, type, value); }
 
 TVector2f TFrColors::BlendParams() const { return {FModel.ValueF(sFrameImageSlider_Color_Blend), 0}; }
 
@@ -1173,11 +1173,11 @@ void TFrColors::SetWithEditNodes(bool v)
 
 // ---- host window ---------------------------------------------------------------------------------
 
-TFormColors::TFormColors(TFrColors& Frame, QWidget* Parent) : TFormDockableRollUp(Parent), FFrame(Frame)
+TFormColors::TFormColors(TFrColors& frame, QWidget* parent) : TFormDockableRollUp(parent), FFrame(frame)
 {
     setObjectName("FormColors");
     SetCaption(PanelTr("Paint Load"));
-    SetContentFrame(&Frame);
+    SetContentFrame(&frame);
     OnAfterShow = [this] { FFrame.MyOnAfterShow(); };  // runs its work once
 }
 

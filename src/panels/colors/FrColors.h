@@ -57,14 +57,14 @@ struct TColorPanelFolders {
 
 class TFrColors : public QWidget {
 public:
-    // The host may be null (a host of defaults is used). Model and loading must outlive the panel.
-    TFrColors(TSettingsModel& Model, TBrushLoading& Loading, IColorPanelHost* Host = nullptr, QWidget* Parent = nullptr);
+    // The host may be null (a host of defaults is used). model and loading must outlive the panel.
+    TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host = nullptr, QWidget* parent = nullptr);
     ~TFrColors() override;
 
     // One-time set-up: binds the loading bars, applies the ticked "Max Pan Count", reads the
-    // preset sets (a refused file or profile is reported and changes nothing). Casual may be
+    // preset sets (a refused file or profile is reported and changes nothing). casual may be
     // null; it keeps the page, the menu choices and the one-time notice.
-    void Init(const TColorPanelFolders& Folders, TMemIniFile* Casual = nullptr);
+    void Init(const TColorPanelFolders& folders, TMemIniFile* casual = nullptr);
     bool Initialized() const { return FInitialized; }
     void MyOnAfterShow();
     // Saves the panel's own state into the casual store given to Init.
@@ -78,31 +78,31 @@ public:
     void DabLoadingOnProgress(double deltaTime);
     // The main window's heads-up step: one frame of loading, whole at once when "Color pickup
     // blend" is off.
-    void HeadsUpStep(double FrameTime);
+    void HeadsUpStep(double frameTime);
     bool ColorPickupBlendEnabled() const;
     void SetColorPickupBlendEnabled(bool v);
     bool ColorPickerMouseDown() const { return FColorPickerMouseDown; }
-    void MakeSimpleDipLoading(TCaptureMode Mode);
+    void MakeSimpleDipLoading(TCaptureMode mode);
     void AssignColorToUI(const TVector4f& c);
     TColor FirstColorSwatch() const;
 
     // ---- pans
-    void AddPanSetItem(TVector4f aNewColor);
-    void DeletePan(int aIndex);
+    void AddPanSetItem(TVector4f newColor);
+    void DeletePan(int index);
     void ShowPans() { SetColorSourceUI(TColorSourceUI::csPans); }
-    void SetMaxPanCountItem(int Count);  // 16, 32, 48 or 64, as the menu does
-    void SetPanSizeItem(int Tag);        // 24, 32 or 40
-    void RenamePan(int Index, const std::string& Name);
+    void SetMaxPanCountItem(int count);  // 16, 32, 48 or 64, as the menu does
+    void SetPanSizeItem(int tag);        // 24, 32 or 40
+    void RenamePan(int index, const std::string& name);
     // Opens the pan-set editor on the current set; true when it was saved.
     bool EditPanSet();
     TPanSet CurrentPans() const;
     const TProfileSet& PanSets() const { return FPanSets; }
     const TProfileSet& ColorSets() const { return FColorSets; }
     int CurrentPanSet() const { return FCurrentPanSet; }
-    bool SelectPanSet(int Index);
-    bool SelectColorProfile(int Index);
+    bool SelectPanSet(int index);
+    bool SelectColorProfile(int index);
     // A new pan-set profile holding the current pans; returns its index.
-    int AddPanSetProfile(const std::string& Name);
+    int AddPanSetProfile(const std::string& name);
 
     // ---- adjustments, loading, recording
     void UserLightnessAdjust(float delta);
@@ -119,9 +119,9 @@ public:
     // A recording starts: the loading and the adjustments are recorded first.
     void OnRecordingStarted();
     bool RecordingColorLoadingPending() const { return FRecordingColorLoadingPending; }
-    void LoadColorLoadingNode(int aStop, int R, int G, int B);
-    void PerformAdjustComand(int aType, float aValue);
-    void SetDepositionParam(int aType, float aValue);
+    void LoadColorLoadingNode(int stop, int r, int g, int b);
+    void PerformAdjustComand(int type, float value);
+    void SetDepositionParam(int type, float value);
     TVector2f BlendParams() const;
     bool RYBMode() const { return FRYBMode; }
     void SetRYBMode(bool v);
@@ -144,7 +144,7 @@ public:
     QAction* Delete1() const { return FDelete1; }
     QMenu* PM_Pans_Options() const { return FPansMenu; }
     TBrushLoading& Loading() const { return FLoading; }
-    IColorPanelHost& Host() const { return *FHost; }
+    TColorPanelHost& Host() const { return *FHost; }
     // The one-time notice of pressure-sensitive loading was shown (or is not to be shown).
     bool ShownPressureNotice() const { return FShownOncePressureSensitiveLoading; }
 
@@ -152,27 +152,27 @@ private:
     enum class TSource { Hexagon, Ring, Palette, SliderPalette };
     void BuildUI();
     void WireModel();
-    void ModelChanged(TSettingId Id, double Value);
-    void SourcePressed(TSource Source, const TPickPress& Press);
-    void SourceHeld(const TPickPress& Press);
+    void ModelChanged(TSettingId id, double value);
+    void SourcePressed(TSource source, const TPickPress& press);
+    void SourceHeld(const TPickPress& press);
     void SourceReleased();
     void EnsureColorProfile();
-    void DabLoadFromSource(TColor Color, float Strength, double deltaTime);
-    void LoadPresetSet(TProfileSet& Set, bool& Writable);
-    void SaveSet(TProfileSet& Set, bool Writable);
-    bool ApplyPanProfile(TProfileSet& Set, int Index, TmbColorPalette& Palette);
+    void DabLoadFromSource(TColor color, float strength, double deltaTime);
+    void LoadPresetSet(TProfileSet& set, bool& writable);
+    void SaveSet(TProfileSet& set, bool writable);
+    bool ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& palette);
     void SaveCurrentPans();
     void SaveCurrentColorProfile();
     void UpdatePanMenus();
     void RefreshPresetCombos();
-    void AfterAdjustment(int Type, float Rounded);
+    void AfterAdjustment(int type, float rounded);
     void ShowPressureNoticeOnce();
-    std::string ConfigPath(const TProfileSet& Set) const;
+    std::string ConfigPath(const TProfileSet& set) const;
 
     TSettingsModel& FModel;
     TBrushLoading& FLoading;
-    IColorPanelHost FDefaultHost;
-    IColorPanelHost* FHost;
+    TColorPanelHost FDefaultHost;
+    TColorPanelHost* FHost;
     std::unique_ptr<TWidgetBinder> FBinder;
     std::uint32_t FModelToken = 0;
 
@@ -234,7 +234,7 @@ private:
 // the panel's after-show step.
 class TFormColors : public TFormDockableRollUp {
 public:
-    TFormColors(TFrColors& Frame, QWidget* Parent = nullptr);
+    TFormColors(TFrColors& frame, QWidget* parent = nullptr);
     TFrColors& Frame() const { return FFrame; }
 private:
     TFrColors& FFrame;

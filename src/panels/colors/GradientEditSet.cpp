@@ -21,8 +21,8 @@ constexpr std::string_view ScaleKey = "FrameSlider_SuminagashiLUTScale_Value";
 constexpr int FirstPaletteStops = 4;
 }
 
-TFrGradientEditSet::TFrGradientEditSet(IColorPanelHost* Host, QWidget* Parent)
-    : QWidget(Parent), FHost(Host ? Host : &FDefaultHost), FLUT(LUTWidth, 1, QImage::Format_ARGB32)
+TFrGradientEditSet::TFrGradientEditSet(TColorPanelHost* host, QWidget* parent)
+    : QWidget(parent), FHost(host ? host : &FDefaultHost), FLUT(LUTWidth, 1, QImage::Format_ARGB32)
 {
     setObjectName("FrGradientEditSet");
     auto* column = new QVBoxLayout(this);
@@ -73,15 +73,15 @@ std::string TFrGradientEditSet::UserFile() const
     return (std::filesystem::path(FFolders.Config) / FSet.FileName()).string();
 }
 
-void TFrGradientEditSet::Init(const TColorPanelFolders& Folders)
+void TFrGradientEditSet::Init(const TColorPanelFolders& folders)
 {
-    FFolders = Folders;
+    FFolders = folders;
     std::error_code ec;
-    const bool hasUser = !Folders.Config.empty() && std::filesystem::is_regular_file(UserFile(), ec);
-    const std::string factory = (std::filesystem::path(Folders.Default) / FSet.FileName()).string();
+    const bool hasUser = !folders.Config.empty() && std::filesystem::is_regular_file(UserFile(), ec);
+    const std::string factory = (std::filesystem::path(folders.Default) / FSet.FileName()).string();
     const std::string file = hasUser ? UserFile() : factory;
-    FWritable = !Folders.Config.empty();
-    if (hasUser || (!Folders.Default.empty() && std::filesystem::is_regular_file(factory, ec))) {
+    FWritable = !folders.Config.empty();
+    if (hasUser || (!folders.Default.empty() && std::filesystem::is_regular_file(factory, ec))) {
         try {
             FSet.LoadFromFile(file);
         } catch (const EQuilloraError& e) {
@@ -94,15 +94,15 @@ void TFrGradientEditSet::Init(const TColorPanelFolders& Folders)
     if (FSet.ProfileCount() > 0) SelectPalette(FSet.StoredLastUsed() >= 0 ? FSet.StoredLastUsed() : 0);
 }
 
-bool TFrGradientEditSet::SelectPalette(int Index)
+bool TFrGradientEditSet::SelectPalette(int index)
 {
-    if (Index < 0 || Index >= FSet.ProfileCount()) return false;
-    const std::string section = TProfileSet::SectionName(Index);
+    if (index < 0 || index >= FSet.ProfileCount()) return false;
+    const std::string section = TProfileSet::SectionName(index);
     std::optional<std::vector<TGradientStop>> stops;
     try {
         stops = ReadStoredGradient(FSet.Storage(), section, LoadingGradientKey);
     } catch (const EQuilloraError& e) {
-        FHost->ReportProblem(QString::fromStdString(FSet.FileName() + ", profile \"" + FSet.ProfileName(Index) + "\": " + e.what()));
+        FHost->ReportProblem(QString::fromStdString(FSet.FileName() + ", profile \"" + FSet.ProfileName(index) + "\": " + e.what()));
         FCombo->setCurrentIndex(FCurrent);
         return false;
     }
@@ -111,9 +111,9 @@ bool TFrGradientEditSet::SelectPalette(int Index)
     double scale = 1;
     if (ParseSettingText(FSet.Storage().ReadString(section, ScaleKey, "1"), scale)) FScale->SetValue(scale);
     FInternalUpdating = false;
-    FCurrent = Index;
-    FSet.SetCurrentProfile(Index);
-    FCombo->setCurrentIndex(Index);
+    FCurrent = index;
+    FSet.SetCurrentProfile(index);
+    FCombo->setCurrentIndex(index);
     FPendingUnsavedChange = false;
     ApplyColorPalette();
     return true;

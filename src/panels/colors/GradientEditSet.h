@@ -25,19 +25,19 @@ inline constexpr TProfileKind PaletteProfileKind{"Palette", "FrSFX", false};
 
 class TFrGradientEditSet : public QWidget {
 public:
-    explicit TFrGradientEditSet(IColorPanelHost* Host = nullptr, QWidget* Parent = nullptr);
+    explicit TFrGradientEditSet(TColorPanelHost* host = nullptr, QWidget* parent = nullptr);
     ~TFrGradientEditSet() override;
-    void Init(const TColorPanelFolders& Folders);
+    void Init(const TColorPanelFolders& folders);
     // Writes an edit not yet saved into "Palette.cfg".
     void Finalize();
     // Draws the palette into the look-up picture and the bound texture (which needs a current
     // context then).
     void ApplyColorPalette();
-    void SetTargetTexture(TGLTexture* Texture) { FTarget = Texture; }
+    void SetTargetTexture(TGLTexture* texture) { FTarget = texture; }
     const QImage& LUT() const { return FLUT; }
     static constexpr int LUTWidth = 32;
 
-    bool SelectPalette(int Index);
+    bool SelectPalette(int index);
     const TProfileSet& Palettes() const { return FSet; }
     int CurrentPalette() const { return FCurrent; }
     bool PendingUnsavedChange() const { return FPendingUnsavedChange; }
@@ -51,8 +51,8 @@ private:
     void EnsureProfile();
     std::string UserFile() const;
 
-    IColorPanelHost FDefaultHost;
-    IColorPanelHost* FHost;
+    TColorPanelHost FDefaultHost;
+    TColorPanelHost* FHost;
     TColorPanelFolders FFolders;
     TProfileSet FSet{PaletteProfileKind};
     bool FWritable = true;

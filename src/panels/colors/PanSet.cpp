@@ -120,7 +120,7 @@ QString SafePanSetName(const QString& candidate, const QString& fallback)
     return name;
 }
 
-TPanImport ParsePanClipboardText(const QString& original, int Limit)
+TPanImport ParsePanClipboardText(const QString& original, int limit)
 {
     TPanImport result;
     QString text = original;
@@ -166,7 +166,7 @@ TPanImport ParsePanClipboardText(const QString& original, int Limit)
             return result;
         }
         ++found;
-        if (int(colors.size()) < Limit)
+        if (int(colors.size()) < limit)
             colors.push_back(MakeColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)));
     }
     result.Colors = std::move(colors);
@@ -174,10 +174,10 @@ TPanImport ParsePanClipboardText(const QString& original, int Limit)
     return result;
 }
 
-std::vector<TColor> RandomPanRamps(int Count, unsigned Seed, int* Runs)
+std::vector<TColor> RandomPanRamps(int count, unsigned seed, int* runsValue)
 {
-    const int n = std::clamp(Count, 1, MaxPansPerSet);
-    std::mt19937 random(Seed);
+    const int n = std::clamp(count, 1, MaxPansPerSet);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> channel(0, 254);
     std::vector<std::array<double, 3>> c(static_cast<std::size_t>(n));
     for (auto& v : c) v = {double(channel(random)), double(channel(random)), double(channel(random))};
@@ -199,7 +199,7 @@ std::vector<TColor> RandomPanRamps(int Count, unsigned Seed, int* Runs)
         return ToQColor(x).hsvSaturationF() <
                ToQColor(y).hsvSaturationF();
     });
-    if (Runs) *Runs = runs;
+    if (runsValue) *runsValue = runs;
     return colors;
 }
 

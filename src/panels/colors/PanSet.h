@@ -53,14 +53,14 @@ struct TPanImport {
     bool TooLong = false;        // the text was cut to MaxPanClipboardBytes first
     bool Malformed = false;      // a "#" without six hexadecimal digits: nothing imported
 };
-// Extracts colour codes from text as the clipboard import does, keeping at most Limit.
-TPanImport ParsePanClipboardText(const QString& text, int Limit);
+// Extracts colour codes from text as the clipboard import does, keeping at most limit.
+TPanImport ParsePanClipboardText(const QString& text, int limit);
 // Control characters removed, trimmed, at most MaxPanSetNameLength characters; a result that
 // is empty or only dots gives Fallback.
 QString SafePanSetName(const QString& candidate, const QString& fallback);
 
-// Random ramps: Count colours in max(1, Count div 4 - 1) runs, each a linear blend between two
+// Random ramps: count colours in max(1, count div 4 - 1) runs, each a linear blend between two
 // random colours, sorted by saturation. Also gives the number of runs made.
-std::vector<TColor> RandomPanRamps(int Count, unsigned Seed, int* Runs = nullptr);
+std::vector<TColor> RandomPanRamps(int count, unsigned seed, int* runs = nullptr);
 
 } // namespace quillora

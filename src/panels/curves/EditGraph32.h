@@ -50,7 +50,7 @@ public:
     // The control's picture as the next paint draws it.
     QImage RenderBitmap();
 
-    std::function<void(TEditGraph32* Sender)> OnNodeChange;  // Sender null after a key
+    std::function<void(TEditGraph32* sender)> OnNodeChange;  // Sender null after a key
 
 protected:
     void paintEvent(QPaintEvent* e) override;

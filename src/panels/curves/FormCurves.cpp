@@ -300,8 +300,8 @@ void TfrmCurves::OnCurveChange()
     if (FCurve.PassThru() && OnPassThru) OnPassThru();
 }
 
-void TfrmCurves::OnProcessTabletPacket(const TTablet6DOF& t, int Button, bool ignoreOrientation, bool EraserMode,
-                                       bool MouseMode, std::uint64_t CursorID)
+void TfrmCurves::OnProcessTabletPacket(const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraserMode,
+                                       bool mouseMode, std::uint64_t cursorID)
 {
     // The pen's pressure before the curve, and after it.
     float in = t.FRawPressure;
@@ -309,7 +309,7 @@ void TfrmCurves::OnProcessTabletPacket(const TTablet6DOF& t, int Button, bool ig
         in = std::clamp(float(FStylus->CurrentPacket.Pressure) / float(std::max(1, FStylus->Range.Pressure)), 0.0f, 1.0f);
     ProgressBar_Input->setValue(int(std::lround(in * 1000)));
     ProgressBar_Output->setValue(int(std::lround(FCurve.RemapCurve(in) * 1000)));
-    if (FSaveTabletEvent) FSaveTabletEvent(t, Button, ignoreOrientation, EraserMode, MouseMode, CursorID);
+    if (FSaveTabletEvent) FSaveTabletEvent(t, button, ignoreOrientation, eraserMode, mouseMode, cursorID);
 }
 
 void TfrmCurves::showEvent(QShowEvent* e)

@@ -42,8 +42,8 @@ public:
     bool LoadPreset(const QString& name);
 
     // The dialog's handler of pen samples while it shows: bars, then on to the saved handler.
-    void OnProcessTabletPacket(const TTablet6DOF& t, int Button, bool ignoreOrientation, bool EraserMode,
-                               bool MouseMode, std::uint64_t CursorID);
+    void OnProcessTabletPacket(const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraserMode,
+                               bool mouseMode, std::uint64_t cursorID);
     // Curve coordinates of the image point; clamped to 0..255.
     static TAdjustmentCurve::TCurvePoint CurvePointOfImage(QPoint p);
 

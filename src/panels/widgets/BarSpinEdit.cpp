@@ -16,7 +16,7 @@ namespace quillora {
 
 namespace barspin_detail {
 
-TSpinEditBox::TSpinEditBox(TFrBarSpinEdit& Owner) : QDoubleSpinBox(&Owner), FOwner(Owner)
+TSpinEditBox::TSpinEditBox(TFrBarSpinEdit& owner) : QDoubleSpinBox(&owner), FOwner(owner)
 {
     setObjectName("SpinEdit");
     // Stored exactly; the frame shows it with its own decimals.
@@ -25,17 +25,17 @@ TSpinEditBox::TSpinEditBox(TFrBarSpinEdit& Owner) : QDoubleSpinBox(&Owner), FOwn
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QString TSpinEditBox::textFromValue(double Value) const
+QString TSpinEditBox::textFromValue(double value) const
 {
     QLocale loc = locale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(Value, 'f', ShownDecimals);
+    return loc.toString(value, 'f', ShownDecimals);
 }
 
-double TSpinEditBox::valueFromText(const QString& Text) const
+double TSpinEditBox::valueFromText(const QString& text) const
 {
-    if (Text == textFromValue(value())) return value();
-    return QDoubleSpinBox::valueFromText(Text);
+    if (text == textFromValue(value())) return value();
+    return QDoubleSpinBox::valueFromText(text);
 }
 
 void TSpinEditBox::ShowValue() { lineEdit()->setText(textFromValue(value())); }
@@ -74,7 +74,7 @@ void TSpinEditBox::focusOutEvent(QFocusEvent* e)
 
 void TSpinEditBox::wheelEvent(QWheelEvent* e) { e->ignore(); }
 
-TDragProgressBar::TDragProgressBar(TFrBarSpinEdit& Owner) : QProgressBar(&Owner), FOwner(Owner)
+TDragProgressBar::TDragProgressBar(TFrBarSpinEdit& owner) : QProgressBar(&owner), FOwner(owner)
 {
     setObjectName("ProgressBar");
     setTextVisible(false);
@@ -98,7 +98,7 @@ void TDragProgressBar::mouseMoveEvent(QMouseEvent* e)
 
 void TDragProgressBar::mouseReleaseEvent(QMouseEvent*) { FOwner.FIsBarMouseDown = false; }
 
-TGaugeBar::TGaugeBar(QWidget* Parent) : QSlider(Qt::Horizontal, Parent)
+TGaugeBar::TGaugeBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     setObjectName("GaugeBar");
     setRange(0, 400);
@@ -128,9 +128,9 @@ void TGaugeBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
 
 using namespace barspin_detail;
 
-TFrBarSpinEdit::TFrBarSpinEdit(QWidget* Parent) : TFrBarSpinEdit(Parent, false) {}
+TFrBarSpinEdit::TFrBarSpinEdit(QWidget* parent) : TFrBarSpinEdit(parent, false) {}
 
-TFrBarSpinEdit::TFrBarSpinEdit(QWidget* Parent, bool Light) : QWidget(Parent), FLight(Light)
+TFrBarSpinEdit::TFrBarSpinEdit(QWidget* parent, bool light) : QWidget(parent), FLight(light)
 {
     Build();
 }
@@ -173,7 +173,7 @@ void TFrBarSpinEdit::Build()
         if (FSettingSpin || FInputViaKey) return;
         TakeSpinValue();
     });
-    QObject::connect(FGaugeBar, &QSlider::valueChanged, this, [this](int Position) { TrackChanged(Position); });
+    QObject::connect(FGaugeBar, &QSlider::valueChanged, this, [this](int position) { TrackChanged(position); });
     MapEditToBars();
 }
 
@@ -314,34 +314,34 @@ void TFrBarSpinEdit::SetEditColor(const QColor& c)
     FSpinEdit->setPalette(p);
 }
 
-void TFrBarSpinEdit::SetHint2(const QString& Hint)
+void TFrBarSpinEdit::SetHint2(const QString& hint)
 {
-    FSpinEdit->setToolTip(Hint);
-    FGaugeBar->setToolTip(Hint);
-    if (FProgressBar) FProgressBar->setToolTip(Hint);
+    FSpinEdit->setToolTip(hint);
+    FGaugeBar->setToolTip(hint);
+    if (FProgressBar) FProgressBar->setToolTip(hint);
 }
 
-void TFrBarSpinEdit::MapEditToBars(bool FireOnMove)
+void TFrBarSpinEdit::MapEditToBars(bool fireOnMove)
 {
     const double v = FSpinEdit->value();
     const double range = FMax - FMin;
     const double t = range == 0 ? 0.0 : (v - FMin) / range;
     FMappingEditToBar = true;
-    FMapFires = FireOnMove;
+    FMapFires = fireOnMove;
     if (FProgressBar) FProgressBar->setValue(Rnd(t * FProgressBar->maximum()));
     FGaugeBar->setValue(Rnd(t * FGaugeBar->maximum()));  // a move fires the change (TrackChanged)
     FMappingEditToBar = false;
     FMapFires = true;
 }
 
-void TFrBarSpinEdit::TrackChanged(int Position)
+void TFrBarSpinEdit::TrackChanged(int position)
 {
     if (FMappingEditToBar) {
         if (FMapFires) FireChange();
         return;
     }
     const int trackMax = FGaugeBar->maximum();
-    const double t = trackMax == 0 ? 0.0 : double(Position) / trackMax;
+    const double t = trackMax == 0 ? 0.0 : double(position) / trackMax;
     if (FLight) {
         SetSpinValue(FMin + (FMax - FMin) * t);
     } else {
@@ -418,16 +418,16 @@ void TFrBarSpinEdit::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-void TFrBarSpinEdit::ApplyRow(const TSettingInfo& Row)
+void TFrBarSpinEdit::ApplyRow(const TSettingInfo& row)
 {
-    SetValueType(Row.Kind == TSettingKind::skFloat ? TscValueType::scvtFloat : TscValueType::scvtInteger);
-    SetPrecision(Row.Kind == TSettingKind::skFloat ? Row.Decimals : 0);
-    FMin = Row.Min;
-    FMax = Row.Max;
+    SetValueType(row.Kind == TSettingKind::skFloat ? TscValueType::scvtFloat : TscValueType::scvtInteger);
+    SetPrecision(row.Kind == TSettingKind::skFloat ? row.Decimals : 0);
+    FMin = row.Min;
+    FMax = row.Max;
     UpdateSpinRange();
     MapEditToBars();
 }
 
-TFrBarSpinEdit2::TFrBarSpinEdit2(QWidget* Parent) : TFrBarSpinEdit(Parent, true) {}
+TFrBarSpinEdit2::TFrBarSpinEdit2(QWidget* parent) : TFrBarSpinEdit(parent, true) {}
 
 } // namespace quillora

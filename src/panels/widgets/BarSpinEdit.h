@@ -29,11 +29,11 @@ namespace barspin_detail {
 // frame about typing, Enter, clicks, the mouse leaving and focus loss.
 class TSpinEditBox : public QDoubleSpinBox {
 public:
-    explicit TSpinEditBox(TFrBarSpinEdit& Owner);
+    explicit TSpinEditBox(TFrBarSpinEdit& owner);
     int ShownDecimals = 2;
-    QString textFromValue(double Value) const override;
+    QString textFromValue(double value) const override;
     // The unedited text of the value reads back the exact value, not its rounded display.
-    double valueFromText(const QString& Text) const override;
+    double valueFromText(const QString& text) const override;
     void ShowValue();  // the text of the current value, typing discarded
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -47,7 +47,7 @@ private:
 // The thin bar the user drags to set the value.
 class TDragProgressBar : public QProgressBar {
 public:
-    explicit TDragProgressBar(TFrBarSpinEdit& Owner);
+    explicit TDragProgressBar(TFrBarSpinEdit& owner);
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -58,16 +58,16 @@ private:
 // A track bar that jumps to the clicked place and ignores the wheel.
 class TGaugeBar : public QSlider {
 public:
-    TGaugeBar(QWidget* Parent);
+    TGaugeBar(QWidget* parent);
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 };
 } // namespace barspin_detail
 
-class TFrBarSpinEdit : public QWidget, public IValueWidget {
+class TFrBarSpinEdit : public QWidget, public TValueWidget {
 public:
-    explicit TFrBarSpinEdit(QWidget* Parent = nullptr);
+    explicit TFrBarSpinEdit(QWidget* parent = nullptr);
     ~TFrBarSpinEdit() override;
 
     double Value() const;
@@ -90,7 +90,7 @@ public:
     double Increment() const { return FSpinEdit->singleStep(); }
     QColor EditColor() const;
     void SetEditColor(const QColor& c);
-    void SetHint2(const QString& Hint);
+    void SetHint2(const QString& hint);
 
     // OnChange and OnValueChange are one event under two names.
     std::function<void()> OnChange;
@@ -103,12 +103,12 @@ public:
     QSlider* GaugeBar() const { return FGaugeBar; }
     bool InputViaKey() const { return FInputViaKey; }
 
-    void ApplyRow(const TSettingInfo& Row) override;
+    void ApplyRow(const TSettingInfo& row) override;
     double BoundValue() const override { return Value(); }
     void SetBoundValue(double v) override { SetValue(v); }
 
 protected:
-    TFrBarSpinEdit(QWidget* Parent, bool Light);
+    TFrBarSpinEdit(QWidget* parent, bool light);
     void changeEvent(QEvent* e) override;
 
 private:
@@ -116,8 +116,8 @@ private:
     friend class barspin_detail::TDragProgressBar;
     void Build();
     void FireChange();
-    void MapEditToBars(bool FireOnMove = true);
-    void TrackChanged(int Position);
+    void MapEditToBars(bool fireOnMove = true);
+    void TrackChanged(int position);
     void ProgressAt(int x);
     void TakeSpinValue();  // value to bars, then the change event
     void SpinKeyTyped() { FInputViaKey = true; }
@@ -149,7 +149,7 @@ private:
 
 class TFrBarSpinEdit2 : public TFrBarSpinEdit {
 public:
-    explicit TFrBarSpinEdit2(QWidget* Parent = nullptr);
+    explicit TFrBarSpinEdit2(QWidget* parent = nullptr);
 };
 
 } // namespace quillora

@@ -11,7 +11,7 @@
 
 namespace quillora {
 
-TFrOptionButton::TFrOptionButton(QWidget* Parent) : QWidget(Parent)
+TFrOptionButton::TFrOptionButton(QWidget* parent) : QWidget(parent)
 {
     resize(32, 32);
     FButton = new QToolButton(this);
@@ -37,7 +37,7 @@ void TFrOptionButton::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-TFrLEDButton::TFrLEDButton(QWidget* Parent) : QWidget(Parent)
+TFrLEDButton::TFrLEDButton(QWidget* parent) : QWidget(parent)
 {
     resize(72, 35);
     FButton = new QToolButton(this);
@@ -62,7 +62,7 @@ void TFrLEDButton::SetDown(bool v)
     if (OnDownStateChange) OnDownStateChange(this);
 }
 
-TFrSpinButton::TFrSpinButton(QWidget* Parent) : QWidget(Parent)
+TFrSpinButton::TFrSpinButton(QWidget* parent) : QWidget(parent)
 {
     resize(20, 31);
     FUp = new QToolButton(this);
@@ -89,7 +89,7 @@ void TFrSpinButton::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
-QIcon EyeGlyph(bool Visible)
+QIcon EyeGlyph(bool visible)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -100,7 +100,7 @@ QIcon EyeGlyph(bool Visible)
     QPainterPath lid;
     lid.moveTo(3, 16);
     lid.quadTo(16, 3, 29, 16);
-    if (Visible) {
+    if (visible) {
         lid.quadTo(16, 29, 3, 16);
         p.drawPath(lid);
         p.setBrush(QColor(60, 60, 60));
@@ -115,7 +115,7 @@ QIcon EyeGlyph(bool Visible)
     return QIcon(pm);
 }
 
-TFrameVisibilityIcon::TFrameVisibilityIcon(QWidget* Parent) : QWidget(Parent)
+TFrameVisibilityIcon::TFrameVisibilityIcon(QWidget* parent) : QWidget(parent)
 {
     resize(46, 38);
     FButton = new QToolButton(this);

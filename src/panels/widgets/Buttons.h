@@ -14,7 +14,7 @@ namespace quillora {
 
 class TFrOptionButton : public QWidget {
 public:
-    explicit TFrOptionButton(QWidget* Parent = nullptr);
+    explicit TFrOptionButton(QWidget* parent = nullptr);
     QMenu* Menu() const { return FMenu; }
     void SetMenu(QMenu* m) { FMenu = m; }
     QToolButton* BtnOptions() const { return FButton; }
@@ -27,9 +27,9 @@ private:
     QMenu* FMenu = nullptr;
 };
 
-class TFrLEDButton : public QWidget, public IValueWidget {
+class TFrLEDButton : public QWidget, public TValueWidget {
 public:
-    explicit TFrLEDButton(QWidget* Parent = nullptr);
+    explicit TFrLEDButton(QWidget* parent = nullptr);
     bool Down() const { return FButton->isChecked(); }
     void SetDown(bool v);  // fires OnDownStateChange only when the state changes
     QString Caption() const { return FButton->text(); }
@@ -47,10 +47,10 @@ private:
 
 class TFrSpinButton : public QWidget {
 public:
-    explicit TFrSpinButton(QWidget* Parent = nullptr);
+    explicit TFrSpinButton(QWidget* parent = nullptr);
     QToolButton* ButtonUp() const { return FUp; }
     QToolButton* ButtonDown() const { return FDown; }
-    std::function<void(QObject* Sender)> OnUpPress, OnDownPress;
+    std::function<void(QObject* sender)> OnUpPress, OnDownPress;
 protected:
     void resizeEvent(QResizeEvent* e) override;
 private:
@@ -58,14 +58,14 @@ private:
     QToolButton* FDown;
 };
 
-class TFrameVisibilityIcon : public QWidget, public IValueWidget {
+class TFrameVisibilityIcon : public QWidget, public TValueWidget {
 public:
-    explicit TFrameVisibilityIcon(QWidget* Parent = nullptr);
+    explicit TFrameVisibilityIcon(QWidget* parent = nullptr);
     bool EyeVisible() const { return FEyeVisible; }
     // Stores the state, shows its glyph and fires OnVisibilityChange, also when unchanged.
     void SetEyeVisible(bool v);
     QToolButton* BtnToggle() const { return FButton; }
-    std::function<void(bool EyeVisible)> OnVisibilityChange;
+    std::function<void(bool eyeVisible)> OnVisibilityChange;
 
     void ApplyRow(const TSettingInfo&) override {}
     double BoundValue() const override { return FEyeVisible ? 1 : 0; }
@@ -76,6 +76,6 @@ private:
 };
 
 // The glyph of the eye: open for visible, closed for hidden.
-QIcon EyeGlyph(bool Visible);
+QIcon EyeGlyph(bool visible);
 
 } // namespace quillora

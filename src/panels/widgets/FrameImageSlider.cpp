@@ -10,7 +10,7 @@
 
 namespace quillora {
 
-TImageClick::TImageClick(QWidget* Parent) : QWidget(Parent)
+TImageClick::TImageClick(QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(48);
     setCursor(Qt::PointingHandCursor);
@@ -41,7 +41,7 @@ void TImageClick::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && OnClick) OnClick();
 }
 
-TFrameImageSlider::TFrameImageSlider(QWidget* Parent) : QWidget(Parent)
+TFrameImageSlider::TFrameImageSlider(QWidget* parent) : QWidget(parent)
 {
     resize(212, 35);
     FImage0 = new TImageClick(this);
@@ -145,16 +145,16 @@ void TFrameImageSlider::UpdatePictureHints()
 
 void TFrameImageSlider::Increment() { IncrementStep(FBarSpinEdit->Increment()); }
 void TFrameImageSlider::Decrement() { DecrementStep(FBarSpinEdit->Increment()); }
-void TFrameImageSlider::IncrementStep(double Step) { StepBy(Step); }
-void TFrameImageSlider::DecrementStep(double Step) { StepBy(-Step); }
+void TFrameImageSlider::IncrementStep(double step) { StepBy(step); }
+void TFrameImageSlider::DecrementStep(double step) { StepBy(-step); }
 
-void TFrameImageSlider::StepBy(double Step)
+void TFrameImageSlider::StepBy(double step)
 {
     // A picture click is the user's change: it is announced even when the step is finer than a
     // track position (a programmatic write that leaves the track in place is silent).
     const double before = Value();
     FFired = false;
-    SetValue(before + Step);
+    SetValue(before + step);
     if (!FFired && Value() != before) FBarSpinEdit->OnChange();
 }
 
@@ -180,6 +180,6 @@ void TFrameImageSlider::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-void TFrameImageSlider::ApplyRow(const TSettingInfo& Row) { FBarSpinEdit->ApplyRow(Row); }
+void TFrameImageSlider::ApplyRow(const TSettingInfo& row) { FBarSpinEdit->ApplyRow(row); }
 
 } // namespace quillora

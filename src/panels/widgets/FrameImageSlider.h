@@ -15,7 +15,7 @@ class TFrBarSpinEdit;
 // A picture that is clicked: drawn fitted into its rectangle at full or half opacity.
 class TImageClick : public QWidget {
 public:
-    explicit TImageClick(QWidget* Parent = nullptr);
+    explicit TImageClick(QWidget* parent = nullptr);
     void SetPicture(const QPixmap& p);
     const QPixmap& Picture() const { return FPicture; }
     int Alpha() const { return isEnabled() ? 255 : 128; }
@@ -30,9 +30,9 @@ private:
     QString FFallback;
 };
 
-class TFrameImageSlider : public QWidget, public IValueWidget {
+class TFrameImageSlider : public QWidget, public TValueWidget {
 public:
-    explicit TFrameImageSlider(QWidget* Parent = nullptr);
+    explicit TFrameImageSlider(QWidget* parent = nullptr);
 
     double Value() const;
     void SetValue(double v);
@@ -61,8 +61,8 @@ public:
 
     void Increment();
     void Decrement();
-    void IncrementStep(double CustomIncrement);
-    void DecrementStep(double CustomIncrement);
+    void IncrementStep(double customIncrement);
+    void DecrementStep(double customIncrement);
     void UpdateHint();
     QString GetDerivedHint() const { return FDerivedHint; }
     double CustomIncrement() const { return FCustomIncrement; }
@@ -73,7 +73,7 @@ public:
     TImageClick* Image322() const { return FImage1; }
     TFrBarSpinEdit* BarSpinEdit() const { return FBarSpinEdit; }
 
-    void ApplyRow(const TSettingInfo& Row) override;
+    void ApplyRow(const TSettingInfo& row) override;
     double BoundValue() const override { return Value(); }
     void SetBoundValue(double v) override { SetValue(v); }
 
@@ -82,7 +82,7 @@ protected:
 
 private:
     void UpdatePictureHints();
-    void StepBy(double Step);
+    void StepBy(double step);
 
     TImageClick* FImage0;
     TImageClick* FImage1;

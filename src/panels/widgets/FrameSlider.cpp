@@ -12,7 +12,7 @@
 
 namespace quillora {
 
-TFrameSlider::TFrameSlider(QWidget* Parent) : QWidget(Parent)
+TFrameSlider::TFrameSlider(QWidget* parent) : QWidget(parent)
 {
     resize(170, 32);
     FLabelCaption = new QLabel("Caption", this);
@@ -71,7 +71,7 @@ int TFrameSlider::BarPosition(double v) const
     return Rnd(v * std::pow(10.0, FPrecision));
 }
 
-void TFrameSlider::ReRangeBar(bool Internally)
+void TFrameSlider::ReRangeBar(bool internally)
 {
     int lo = 0, hi = FSlots > 0 ? FSlots - 1 : 0;
     if (FSlots == 0) {
@@ -88,16 +88,16 @@ void TFrameSlider::ReRangeBar(bool Internally)
     const int after = FGaugeBar->value();
     if (after == before) return;
     const bool was = FInternallySettingValue;
-    FInternallySettingValue = Internally;
+    FInternallySettingValue = internally;
     BarChanged(after);
     FInternallySettingValue = was;
 }
 
-void TFrameSlider::BarChanged(int Position)
+void TFrameSlider::BarChanged(int position)
 {
     if (!FInternallySettingValue) {
         const int span = FGaugeBar->maximum() - FGaugeBar->minimum();
-        const double t = span == 0 ? 0.0 : double(Position - FGaugeBar->minimum()) / span;
+        const double t = span == 0 ? 0.0 : double(position - FGaugeBar->minimum()) / span;
         FValue = FMin + t * (FMax - FMin);
     }
     Changed();
@@ -271,16 +271,16 @@ void TFrameSlider::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-void TFrameSlider::ApplyRow(const TSettingInfo& Row)
+void TFrameSlider::ApplyRow(const TSettingInfo& row)
 {
     FDoOnChange = false;
-    SetPrecision(Row.Kind == TSettingKind::skFloat ? Row.Decimals : 0);
-    if (Row.Min > FMax) {
-        SetMax(Row.Max);
-        SetMin(Row.Min);
+    SetPrecision(row.Kind == TSettingKind::skFloat ? row.Decimals : 0);
+    if (row.Min > FMax) {
+        SetMax(row.Max);
+        SetMin(row.Min);
     } else {
-        SetMin(Row.Min);
-        SetMax(Row.Max);
+        SetMin(row.Min);
+        SetMax(row.Max);
     }
     FDoOnChange = true;
 }

@@ -17,9 +17,9 @@ namespace quillora {
 
 class TFrBarSpinEdit;
 
-class TFrameSlider : public QWidget, public IValueWidget {
+class TFrameSlider : public QWidget, public TValueWidget {
 public:
-    explicit TFrameSlider(QWidget* Parent = nullptr);
+    explicit TFrameSlider(QWidget* parent = nullptr);
 
     double Value() const { return FValue; }
     void SetValue(double v);
@@ -68,7 +68,7 @@ public:
     QDoubleSpinBox* BMDSpinEdit() const { return FSpinEdit; }
     TFrBarSpinEdit* BarSpinEdit() const { return FBarSpinEdit; }
 
-    void ApplyRow(const TSettingInfo& Row) override;
+    void ApplyRow(const TSettingInfo& row) override;
     double BoundValue() const override { return Value(); }
     void SetBoundValue(double v) override { SetValue(v); }
     bool KeepsExactValue() const override { return true; }
@@ -79,8 +79,8 @@ protected:
 
 private:
     int BarPosition(double v) const;
-    void ReRangeBar(bool Internally);
-    void BarChanged(int Position);
+    void ReRangeBar(bool internally);
+    void BarChanged(int position);
     void Changed();  // label, spin edit and change event after the value moved
     void ShowValueLabel();
     double Clamped(double v) const;

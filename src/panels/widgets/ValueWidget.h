@@ -8,14 +8,14 @@
 
 namespace quillora {
 
-class IValueWidget {
+class TValueWidget {
 public:
-    virtual ~IValueWidget() = default;
+    virtual ~TValueWidget() = default;
     // Range, decimals and kind of the row; the value is written afterwards through SetBoundValue.
-    virtual void ApplyRow(const TSettingInfo& Row) = 0;
+    virtual void ApplyRow(const TSettingInfo& row) = 0;
     virtual double BoundValue() const = 0;
     // Behaves as the widget's own value setter (the host's change event follows its rules).
-    virtual void SetBoundValue(double Value) = 0;
+    virtual void SetBoundValue(double value) = 0;
     // True for a widget that keeps the exact value written to it (its row is not rounded).
     virtual bool KeepsExactValue() const { return false; }
     // Fired with every change event the widget raises, before the host's event.

@@ -12,23 +12,23 @@
 namespace quillora {
 
 namespace {
-bool InsideValueWidget(const QWidget& W, const QWidget& Panel)
+bool InsideValueWidget(const QWidget& w, const QWidget& panel)
 {
-    for (const QWidget* p = W.parentWidget(); p && p != &Panel; p = p->parentWidget())
-        if (dynamic_cast<const IValueWidget*>(p)) return true;
+    for (const QWidget* p = w.parentWidget(); p && p != &panel; p = p->parentWidget())
+        if (dynamic_cast<const TValueWidget*>(p)) return true;
     return false;
 }
 } // namespace
 
-TWidgetBinder::TWidgetBinder(TSettingsModel& Model, QWidget& Panel, std::string_view Form)
-    : FModel(Model), FForm(Form), FIndexOfId(SettingsTable.size(), -1)
+TWidgetBinder::TWidgetBinder(TSettingsModel& model, QWidget& panel, std::string_view form)
+    : FModel(model), FForm(form), FIndexOfId(SettingsTable.size(), -1)
 {
-    for (QWidget* w : Panel.findChildren<QWidget*>()) {
+    for (QWidget* w : panel.findChildren<QWidget*>()) {
         const std::string name = w->objectName().toStdString();
-        if (name.empty() || InsideValueWidget(*w, Panel)) continue;  // a value widget's own parts
+        if (name.empty() || InsideValueWidget(*w, panel)) continue;  // a value widget's own parts
         const auto id = FindSetting(FForm, name);
         if (!id) {
-            if (dynamic_cast<IValueWidget*>(w)) FUnbound.push_back(name);
+            if (dynamic_cast<TValueWidget*>(w)) FUnbound.push_back(name);
             continue;
         }
         if (FIndexOfId[std::size_t(*id)] >= 0) continue;  // the first widget of a name wins
@@ -55,75 +55,75 @@ std::vector<TSettingId> TWidgetBinder::BoundIds() const
     return ids;
 }
 
-QWidget* TWidgetBinder::WidgetOf(TSettingId Id) const
+QWidget* TWidgetBinder::WidgetOf(TSettingId id) const
 {
-    const int i = FIndexOfId[std::size_t(Id)];
+    const int i = FIndexOfId[std::size_t(id)];
     return i < 0 ? nullptr : FBindings[std::size_t(i)].Widget.data();
 }
 
-void TWidgetBinder::Bind(QWidget& W, TSettingId Id)
+void TWidgetBinder::Bind(QWidget& w, TSettingId id)
 {
-    const TSettingInfo& row = SettingInfo(Id);
+    const TSettingInfo& row = SettingInfo(id);
     const std::size_t index = FBindings.size();
-    TBinding b{Id, &W, {}, {}, {}, nullptr};
+    TBinding b{id, &w, {}, {}, {}, nullptr};
     auto changed = [this, index] { WidgetChanged(index); };
-    if (auto* v = dynamic_cast<IValueWidget*>(&W)) {
+    if (auto* v = dynamic_cast<TValueWidget*>(&w)) {
         v->ApplyRow(row);
-        if (v->KeepsExactValue()) FModel.SetKeepsExact(Id, true);
+        if (v->KeepsExactValue()) FModel.SetKeepsExact(id, true);
         b.Get = [v] { return v->BoundValue(); };
         b.Set = [v](double x) { v->SetBoundValue(x); };
         v->OnBoundChange = changed;
         b.Value = v;
-    } else if (auto* c = qobject_cast<QComboBox*>(&W)) {
+    } else if (auto* c = qobject_cast<QComboBox*>(&w)) {
         b.Get = [c] { return double(c->currentIndex()); };
         b.Set = [c](double x) { c->setCurrentIndex(int(std::lround(x))); };
         b.Connection = QObject::connect(c, &QComboBox::currentIndexChanged, c, changed);
-    } else if (auto* s = qobject_cast<QDoubleSpinBox*>(&W)) {
+    } else if (auto* s = qobject_cast<QDoubleSpinBox*>(&w)) {
         s->setRange(row.Min, row.Max);
         s->setDecimals(row.Decimals);
         b.Get = [s] { return s->value(); };
         b.Set = [s](double x) { s->setValue(x); };
         b.Connection = QObject::connect(s, &QDoubleSpinBox::valueChanged, s, changed);
-    } else if (auto* s = qobject_cast<QSpinBox*>(&W)) {
+    } else if (auto* s = qobject_cast<QSpinBox*>(&w)) {
         s->setRange(int(row.Min), int(row.Max));
         b.Get = [s] { return double(s->value()); };
         b.Set = [s](double x) { s->setValue(int(std::lround(x))); };
         b.Connection = QObject::connect(s, &QSpinBox::valueChanged, s, changed);
-    } else if (auto* s = qobject_cast<QSlider*>(&W)) {
+    } else if (auto* s = qobject_cast<QSlider*>(&w)) {
         s->setRange(int(row.Min), int(row.Max));
         b.Get = [s] { return double(s->value()); };
         b.Set = [s](double x) { s->setValue(int(std::lround(x))); };
         b.Connection = QObject::connect(s, &QSlider::valueChanged, s, changed);
-    } else if (auto* a = qobject_cast<QAbstractButton*>(&W); a && a->isCheckable()) {
+    } else if (auto* a = qobject_cast<QAbstractButton*>(&w); a && a->isCheckable()) {
         b.Get = [a] { return a->isChecked() ? 1.0 : 0.0; };
         b.Set = [a](double x) { a->setChecked(x != 0); };
         b.Connection = QObject::connect(a, &QAbstractButton::toggled, a, changed);
     } else {
         return;  // not a value control
     }
-    FIndexOfId[std::size_t(Id)] = int(index);
+    FIndexOfId[std::size_t(id)] = int(index);
     FBindings.push_back(std::move(b));
     FUpdating = true;
-    FBindings.back().Set(FModel.Value(Id));
+    FBindings.back().Set(FModel.Value(id));
     FUpdating = false;
 }
 
-void TWidgetBinder::WidgetChanged(std::size_t Index)
+void TWidgetBinder::WidgetChanged(std::size_t index)
 {
     if (FUpdating) return;
-    const TBinding& b = FBindings[Index];
+    const TBinding& b = FBindings[index];
     if (!b.Widget) return;
     FModel.SetValue(b.Id, b.Get());  // compares first; a clamped value comes back through ModelChanged
 }
 
-void TWidgetBinder::ModelChanged(TSettingId Id, double Value)
+void TWidgetBinder::ModelChanged(TSettingId id, double value)
 {
-    const int i = FIndexOfId[std::size_t(Id)];
+    const int i = FIndexOfId[std::size_t(id)];
     if (i < 0 || FUpdating) return;
     const TBinding& b = FBindings[std::size_t(i)];
-    if (!b.Widget || b.Get() == Value) return;
+    if (!b.Widget || b.Get() == value) return;
     FUpdating = true;
-    b.Set(Value);
+    b.Set(value);
     FUpdating = false;
 }
 

@@ -2,7 +2,7 @@
 // Binds a panel's widgets to the settings model: every descendant whose objectName has a row of
 // the panel's form takes range, decimals and value from the row, writes user changes through
 // SetValue and follows model changes (comparing first, so no update loops). Value widgets
-// (IValueWidget) and plain Qt check boxes, toggle buttons, combo boxes, spin boxes and sliders
+// (TValueWidget) and plain Qt check boxes, toggle buttons, combo boxes, spin boxes and sliders
 // are bound. The model must outlive the binder; the binder may outlive widgets.
 
 #include <QPointer>
@@ -16,11 +16,11 @@
 
 namespace quillora {
 
-class IValueWidget;
+class TValueWidget;
 
 class TWidgetBinder {
 public:
-    TWidgetBinder(TSettingsModel& Model, QWidget& Panel, std::string_view Form);
+    TWidgetBinder(TSettingsModel& model, QWidget& panel, std::string_view form);
     ~TWidgetBinder();
     TWidgetBinder(const TWidgetBinder&) = delete;
     TWidgetBinder& operator=(const TWidgetBinder&) = delete;
@@ -28,7 +28,7 @@ public:
     const std::string& Form() const { return FForm; }
     // The bound rows, in the order the panel's children were found.
     std::vector<TSettingId> BoundIds() const;
-    QWidget* WidgetOf(TSettingId Id) const;
+    QWidget* WidgetOf(TSettingId id) const;
     // Names of children that look like controls (a value widget) but have no row of the form.
     const std::vector<std::string>& Unbound() const { return FUnbound; }
 
@@ -39,11 +39,11 @@ private:
         std::function<double()> Get;
         std::function<void(double)> Set;
         QMetaObject::Connection Connection;  // of a plain Qt widget
-        IValueWidget* Value = nullptr;  // of a value widget
+        TValueWidget* Value = nullptr;  // of a value widget
     };
-    void Bind(QWidget& W, TSettingId Id);
-    void WidgetChanged(std::size_t Index);
-    void ModelChanged(TSettingId Id, double Value);
+    void Bind(QWidget& w, TSettingId id);
+    void WidgetChanged(std::size_t index);
+    void ModelChanged(TSettingId id, double value);
 
     TSettingsModel& FModel;
     std::string FForm;

@@ -15,21 +15,21 @@
 
 namespace quillora {
 
-void ShellOpenFile(const std::string& Path)
+void ShellOpenFile(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void OpenFolder(const std::string& Path) { ShellOpenFile(Path); }
+void OpenFolder(const std::string& path) { ShellOpenFile(path); }
 
-void OpenURL(const std::string& URL) { QDesktopServices::openUrl(QUrl(QString::fromStdString(URL))); }
+void OpenURL(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
-void ShowInExplorer(const std::string& Path, bool Select)
+void ShowInExplorer(const std::string& path, bool select)
 {
-    const QString file = QFileInfo(QString::fromStdString(Path)).absoluteFilePath();
+    const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     const std::string folder = QFileInfo(file).absolutePath().toStdString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!Select || !bus.isConnected()) {
+    if (!select || !bus.isConnected()) {
         OpenFolder(folder);
         return;
     }
@@ -44,16 +44,16 @@ void ShowInExplorer(const std::string& Path, bool Select)
     });
 }
 
-void RestartApplication(TSingleInstanceGuard* Guard)
+void RestartApplication(TSingleInstanceGuard* guard)
 {
-    if (Guard) Guard->Close();
+    if (guard) guard->Close();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     QCoreApplication::quit();
 }
 
-std::string BrowseForFolder(QWidget* Parent)
+std::string BrowseForFolder(QWidget* parent)
 {
-    QFileDialog dialog(Parent, QStringLiteral("Select Folder"));
+    QFileDialog dialog(parent, QStringLiteral("Select Folder"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
@@ -61,13 +61,13 @@ std::string BrowseForFolder(QWidget* Parent)
     return dialog.selectedFiles().first().toStdString();
 }
 
-bool AskTextEquals(const std::string& Caption, const std::string& Expected, QWidget* Parent)
+bool AskTextEquals(const std::string& caption, const std::string& expected, QWidget* parent)
 {
     bool ok = false;
-    QString text = QInputDialog::getText(Parent, QString::fromStdString(Caption), QStringLiteral("?"),
+    QString text = QInputDialog::getText(parent, QString::fromStdString(caption), QStringLiteral("?"),
                                          QLineEdit::Normal, QString(), &ok);
     if (!ok) text.clear();
-    return text.toStdString() == Expected;
+    return text.toStdString() == expected;
 }
 
 } // namespace quillora

@@ -40,17 +40,17 @@ QString GuardFolder()
 QString GuardName() { return QStringLiteral("quillora-%1").arg(::getuid()); }
 
 // Sends the documents to a running program; true once it confirmed receipt.
-bool Forward(const std::string& Message, int DeadlineMs)
+bool Forward(const std::string& message, int deadlineMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < DeadlineMs) {
+    while (clock.elapsed() < deadlineMs) {
         QLocalSocket socket;
         socket.connectToServer(TSingleInstanceGuard::SocketPath());
         if (socket.waitForConnected(ConnectTimeoutMs)) {
-            socket.write(Message.data(), qint64(Message.size()));
-            if (!socket.waitForBytesWritten(DeadlineMs)) return false;
-            while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(DeadlineMs)) {
+            socket.write(message.data(), qint64(message.size()));
+            if (!socket.waitForBytesWritten(deadlineMs)) return false;
+            while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(deadlineMs)) {
             }
             char answer = 0;
             return socket.read(&answer, 1) == 1 && answer == Ack;
@@ -71,11 +71,11 @@ bool MultipleInstancesAllowed()
     return std::filesystem::exists(MultipleInstancesMarkerPath(), ec);
 }
 
-void SetMultipleInstancesAllowed(bool Allow)
+void SetMultipleInstancesAllowed(bool allow)
 {
     const std::string marker = MultipleInstancesMarkerPath();
     std::error_code ec;
-    if (Allow) {
+    if (allow) {
         if (std::filesystem::exists(marker, ec)) return;
         std::ofstream out(marker, std::ios::binary);
         if (!out) throw EQuilloraError("Cannot create " + marker);
@@ -88,10 +88,10 @@ void SetMultipleInstancesAllowed(bool Allow)
 QString TSingleInstanceGuard::SocketPath() { return GuardFolder() + "/" + GuardName() + ".socket"; }
 QString TSingleInstanceGuard::LockPath() { return GuardFolder() + "/" + GuardName() + ".lock"; }
 
-TSingleInstanceGuard::TRole TSingleInstanceGuard::Start(const std::vector<std::string>& Arguments,
-                                                        std::unique_ptr<TSingleInstanceGuard>& Guard)
+TSingleInstanceGuard::TRole TSingleInstanceGuard::Start(const std::vector<std::string>& arguments,
+                                                        std::unique_ptr<TSingleInstanceGuard>& guardValue)
 {
-    Guard.reset();
+    guardValue.reset();
     if (MultipleInstancesAllowed()) return TRole::Further;
 
     const QByteArray lockPath = QFile::encodeName(LockPath());
@@ -106,14 +106,14 @@ TSingleInstanceGuard::TRole TSingleInstanceGuard::Start(const std::vector<std::s
         std::unique_ptr<TSingleInstanceGuard> guard(new TSingleInstanceGuard);
         guard->FLockFd = fd;
         if (!guard->Listen()) return TRole::Further;
-        Guard = std::move(guard);
+        guardValue = std::move(guard);
         return TRole::First;
     }
     ::close(fd);
 
     // Another program of ours runs: hand over the documents.
     std::vector<std::string> documents, dropped;
-    SplitForwardedArguments(Arguments, QDir::currentPath().toStdString(), documents, dropped);
+    SplitForwardedArguments(arguments, QDir::currentPath().toStdString(), documents, dropped);
     for (const auto& d : dropped) std::cerr << "quillora: not handed to the running program: " << d << "\n";
     std::string message;
     try {
@@ -191,20 +191,20 @@ void TSingleInstanceGuard::OnNewConnection()
     }
 }
 
-void TSingleInstanceGuard::Deliver(const QStringList& Documents)
+void TSingleInstanceGuard::Deliver(const QStringList& documents)
 {
     if (!FOnDocuments) {
-        FQueue.push_back(Documents);
+        FQueue.push_back(documents);
         return;
     }
     if (FOnActivate) FOnActivate();
-    if (!Documents.isEmpty()) FOnDocuments(Documents);
+    if (!documents.isEmpty()) FOnDocuments(documents);
 }
 
-void TSingleInstanceGuard::SetReceiver(std::function<void(const QStringList&)> OnDocuments, std::function<void()> OnActivate)
+void TSingleInstanceGuard::SetReceiver(std::function<void(const QStringList&)> onDocuments, std::function<void()> onActivate)
 {
-    FOnDocuments = std::move(OnDocuments);
-    FOnActivate = std::move(OnActivate);
+    FOnDocuments = std::move(onDocuments);
+    FOnActivate = std::move(onActivate);
     auto waiting = std::move(FQueue);
     FQueue.clear();
     for (const auto& docs : waiting) Deliver(docs);

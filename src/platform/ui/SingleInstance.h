@@ -19,7 +19,7 @@ std::string MultipleInstancesMarkerPath();  // GetUserDataFolder() + "Multi.ins"
 bool MultipleInstancesAllowed();           // the marker exists
 // Creates the empty marker (throws EQuilloraError when it cannot) or deletes it; the next start
 // obeys it.
-void SetMultipleInstancesAllowed(bool Allow);
+void SetMultipleInstancesAllowed(bool allow);
 
 class TSingleInstanceGuard : public QObject {
 public:
@@ -29,15 +29,15 @@ public:
         Forwarded  // the documents went to the running program: end now with status 0
     };
 
-    // Decides this process's role from its parameters (1..n). For First, Guard receives the
+    // Decides this process's role from its parameters (1..n). For First, guard receives the
     // listening guard; keep it for the whole run. Needs a QCoreApplication.
-    static TRole Start(const std::vector<std::string>& Arguments, std::unique_ptr<TSingleInstanceGuard>& Guard);
+    static TRole Start(const std::vector<std::string>& arguments, std::unique_ptr<TSingleInstanceGuard>& guard);
 
     ~TSingleInstanceGuard() override;
 
     // The main window's handlers. Until they are set, received documents and activations wait
-    // in a queue (start-up is still under way); setting OnDocuments hands over what waited.
-    void SetReceiver(std::function<void(const QStringList& Documents)> OnDocuments, std::function<void()> OnActivate);
+    // in a queue (start-up is still under way); setting onDocuments hands over what waited.
+    void SetReceiver(std::function<void(const QStringList& documents)> onDocuments, std::function<void()> onActivate);
     // Stops listening and gives up the lock, so a process started now becomes the first (a
     // restart of the program).
     void Close();
@@ -49,7 +49,7 @@ private:
     TSingleInstanceGuard() = default;
     bool Listen();
     void OnNewConnection();
-    void Deliver(const QStringList& Documents);
+    void Deliver(const QStringList& documents);
 
     QLocalServer FServer;
     int FLockFd = -1;

@@ -26,17 +26,17 @@ const QString Signal = QStringLiteral("PrepareForSleep");
 
 } // namespace
 
-bool SetSuspendResumeNotification(bool Enable, std::function<void(bool)> OnSleep, QDBusConnection Bus)
+bool SetSuspendResumeNotification(bool enable, std::function<void(bool)> onSleep, QDBusConnection bus)
 {
     if (!Win8APIAvailable()) return false;
-    if (Enable && !Registration()) {
-        if (!Bus.isConnected()) return false;
+    if (enable && !Registration()) {
+        if (!bus.isConnected()) return false;
         auto listener = std::make_unique<TSleepListener>();
-        listener->OnSleep = std::move(OnSleep);
+        listener->OnSleep = std::move(onSleep);
         // Any sender: the signal is matched by path, interface and name (logind's own name or
         // a test's).
-        if (!Bus.connect(QString(), Path, Interface, Signal, listener.get(), SLOT(PrepareForSleep(bool)))) return false;
-        Registration() = std::make_unique<TRegistration>(TRegistration{Bus, std::move(listener)});
+        if (!bus.connect(QString(), Path, Interface, Signal, listener.get(), SLOT(PrepareForSleep(bool)))) return false;
+        Registration() = std::make_unique<TRegistration>(TRegistration{bus, std::move(listener)});
         return true;
     }
     if (auto& r = Registration()) {

@@ -9,20 +9,20 @@
 namespace quillora {
 
 // Calls OnSleep(true) before the machine suspends and OnSleep(false) after it resumed.
-// False without the newer interfaces ("comp") or without the bus. Enable with no registration
+// False without the newer interfaces ("comp") or without the bus. enable with no registration
 // yet registers and returns whether that worked; any other call removes a registration and
-// returns true. Bus: the system bus, or another for tests.
-bool SetSuspendResumeNotification(bool Enable, std::function<void(bool Sleeping)> OnSleep = {},
-                                  QDBusConnection Bus = QDBusConnection::systemBus());
+// returns true. bus: the system bus, or another for tests.
+bool SetSuspendResumeNotification(bool enable, std::function<void(bool sleeping)> onSleep = {},
+                                  QDBusConnection bus = QDBusConnection::systemBus());
 
 class TSleepListener : public QObject {
     Q_OBJECT
 public:
     std::function<void(bool)> OnSleep;
 public slots:
-    void PrepareForSleep(bool Sleeping)
+    void PrepareForSleep(bool sleeping)
     {
-        if (OnSleep) OnSleep(Sleeping);
+        if (OnSleep) OnSleep(sleeping);
     }
 };
 

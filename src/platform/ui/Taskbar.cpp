@@ -22,23 +22,23 @@ std::unique_ptr<TLauncherEntry>& Entry()
     return entry;
 }
 
-void Send(const QVariantMap& Properties)
+void Send(const QVariantMap& properties)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/quillora"),
                                                      QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                                      QStringLiteral("Update"));
-    signal << Entry()->AppUri << Properties;
+    signal << Entry()->AppUri << properties;
     bus.send(signal);
 }
 
 } // namespace
 
-void CreateTaskbar(const std::string& DesktopEntry)
+void CreateTaskbar(const std::string& desktopEntry)
 {
     Entry() = std::make_unique<TLauncherEntry>();
-    Entry()->AppUri = QStringLiteral("application://") + QString::fromStdString(DesktopEntry);
+    Entry()->AppUri = QStringLiteral("application://") + QString::fromStdString(desktopEntry);
 }
 
 void FreeTaskbar()
@@ -58,20 +58,20 @@ void FreeTaskbar()
 
 bool TaskbarExists() { return Entry() != nullptr; }
 
-bool SetTaskbarProgressState(TTaskbarProgressState State)
+bool SetTaskbarProgressState(TTaskbarProgressState state)
 {
     if (!Entry()) return false;
-    const bool visible = State != TTaskbarProgressState::None && State != TTaskbarProgressState::Indeterminate;
+    const bool visible = state != TTaskbarProgressState::None && state != TTaskbarProgressState::Indeterminate;
     QVariantMap properties{{QStringLiteral("progress-visible"), visible}};
     if (visible) properties.insert(QStringLiteral("progress"), Entry()->Progress);
     Send(properties);
     return true;
 }
 
-bool SetTaskbarProgress(long long Value, long long Max)
+bool SetTaskbarProgress(long long value, long long max)
 {
     if (!Entry()) return false;
-    Entry()->Progress = Max > 0 ? std::clamp(double(Value) / double(Max), 0.0, 1.0) : 0.0;
+    Entry()->Progress = max > 0 ? std::clamp(double(value) / double(max), 0.0, 1.0) : 0.0;
     Send({{QStringLiteral("progress"), Entry()->Progress}, {QStringLiteral("progress-visible"), true}});
     return true;
 }

@@ -8,20 +8,20 @@
 
 namespace quillora {
 
-void FeedTouchEvent(TManipulator& Manipulator, const QTouchEvent& Event, QPointF Origin)
+void FeedTouchEvent(TManipulator& manipulator, const QTouchEvent& event, QPointF origin)
 {
-    if (Event.type() == QEvent::TouchCancel) {
-        Manipulator.DoTouch(0, 0, 0, TTouchMessage::tmCancel);
+    if (event.type() == QEvent::TouchCancel) {
+        manipulator.DoTouch(0, 0, 0, TTouchMessage::tmCancel);
         return;
     }
-    for (const QEventPoint& point : Event.points()) {
-        const QPointF at = point.scenePosition() - Origin;
+    for (const QEventPoint& point : event.points()) {
+        const QPointF at = point.scenePosition() - origin;
         const int x = int(std::lround(at.x()));
         const int y = int(std::lround(at.y()));
         switch (point.state()) {
-        case QEventPoint::Pressed: Manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmDown); break;
-        case QEventPoint::Updated: Manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmMove); break;
-        case QEventPoint::Released: Manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmUp); break;
+        case QEventPoint::Pressed: manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmDown); break;
+        case QEventPoint::Updated: manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmMove); break;
+        case QEventPoint::Released: manipulator.DoTouch(x, y, point.id(), TTouchMessage::tmUp); break;
         default: break;
         }
     }

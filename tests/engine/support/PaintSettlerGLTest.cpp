@@ -27,17 +27,17 @@ void WriteBoth(TGLMatLibPingPong& set, std::string_view name, const std::vector<
         WriteTextureRect(*t, {0, 0, t->Width(), t->Height()}, GL_FLOAT, std::as_bytes(std::span(texels)));
 }
 
-// A round wash of a W x H grid: inside radius 0.4 of the side, value(r, x, y) per texel.
+// A round wash of a w x h grid: inside radius 0.4 of the side, value(r, x, y) per texel.
 template <class TValue>
-std::vector<float> Wash(int W, int H, TValue value)
+std::vector<float> Wash(int w, int h, TValue value)
 {
-    std::vector<float> v(std::size_t(W) * std::size_t(H) * 4, 0.0f);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float r = std::hypot((x + 0.5f) / float(W) - 0.5f, (y + 0.5f) / float(H) - 0.5f) / 0.4f;
+    std::vector<float> v(std::size_t(w) * std::size_t(h) * 4, 0.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float r = std::hypot((x + 0.5f) / float(w) - 0.5f, (y + 0.5f) / float(h) - 0.5f) / 0.4f;
             if (r >= 1.0f) continue;
             const glm::vec4 c = value(r, x, y);
-            for (int k = 0; k < 4; ++k) v[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4 + std::size_t(k)] = c[k];
+            for (int k = 0; k < 4; ++k) v[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(k)] = c[k];
         }
     return v;
 }

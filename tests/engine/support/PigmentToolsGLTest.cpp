@@ -33,15 +33,15 @@ void WriteBoth(TGLMatLibPingPong& set, std::string_view name, const std::vector<
         WriteTextureRect(*t, {0, 0, t->Width(), t->Height()}, GL_FLOAT, std::as_bytes(std::span(texels)));
 }
 
-// A W x H map of value(x, y).
+// A w x h map of value(x, y).
 template <class TValue>
-std::vector<float> Texels(int W, int H, TValue value)
+std::vector<float> Texels(int w, int h, TValue value)
 {
-    std::vector<float> v(std::size_t(W) * std::size_t(H) * 4);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    std::vector<float> v(std::size_t(w) * std::size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const glm::vec4 c = value(x, y);
-            for (int k = 0; k < 4; ++k) v[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4 + std::size_t(k)] = c[k];
+            for (int k = 0; k < 4; ++k) v[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(k)] = c[k];
         }
     return v;
 }
@@ -53,9 +53,9 @@ std::array<double, 4> Totals(const std::vector<float>& texels)
     return t;
 }
 
-glm::vec4 At(const std::vector<float>& t, int W, int x, int y)
+glm::vec4 At(const std::vector<float>& t, int w, int x, int y)
 {
-    const std::size_t i = (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
+    const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
     return {t[i], t[i + 1], t[i + 2], t[i + 3]};
 }
 

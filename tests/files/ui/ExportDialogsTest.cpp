@@ -298,7 +298,7 @@ TEST(Clipboard, ACopyWithAlphaReadsBackAsPNGInAnotherProcess)
 // ---- batch form ---------------------------------------------------------------------------------
 
 // Loads anything but files named "bad...".
-struct TFakeHost : TBatchHost {
+struct TFakeHost : IBatchHost {
     std::vector<std::string> Exported;
     bool LoadDocument(const std::string& path, std::string& error) override
     {

@@ -19,22 +19,22 @@ namespace quillora::test {
 
 class TChildProcess {
 public:
-    TChildProcess(const std::string& Program, const std::vector<std::string>& Args,
-                  const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& Folder = {},
-                  bool WithStderr = false)
+    TChildProcess(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& folder = {},
+                  bool withStderr = false)
     {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         FPid = ::fork();
         if (FPid == 0) {
             ::dup2(out[1], 1);
-            if (WithStderr) ::dup2(out[1], 2);
-            if (!Folder.empty() && ::chdir(Folder.c_str()) != 0) ::_exit(126);
-            for (const auto& [k, v] : Env) ::setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(Program.c_str())};
-            for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+            if (withStderr) ::dup2(out[1], 2);
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(Program.c_str(), argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -53,10 +53,10 @@ public:
 
     pid_t Pid() const { return FPid; }
 
-    // The next line of its output, or nullopt when none came within Limit or the output ended.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds Limit = std::chrono::milliseconds(5000))
+    // The next line of its output, or nullopt when none came within limit or the output ended.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
     {
-        const auto until = std::chrono::steady_clock::now() + Limit;
+        const auto until = std::chrono::steady_clock::now() + limit;
         for (;;) {
             auto nl = FBuffer.find('\n');
             if (nl != std::string::npos) {
@@ -75,25 +75,25 @@ public:
         }
     }
 
-    // Lines until one contains Text (true), or until none comes within Limit (false).
-    bool WaitForLine(const std::string& Text, std::vector<std::string>* Seen = nullptr,
-                     std::chrono::milliseconds Limit = std::chrono::milliseconds(15000))
+    // Lines until one contains text (true), or until none comes within limit (false).
+    bool WaitForLine(const std::string& text, std::vector<std::string>* seen = nullptr,
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(15000))
     {
-        const auto until = std::chrono::steady_clock::now() + Limit;
+        const auto until = std::chrono::steady_clock::now() + limit;
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             auto line = ReadLine(left);
             if (!line) return false;
-            if (Seen) Seen->push_back(*line);
-            if (line->find(Text) != std::string::npos) return true;
+            if (seen) seen->push_back(*line);
+            if (line->find(text) != std::string::npos) return true;
         }
     }
 
-    // Its exit status once it ended within Limit (-1 for a signal), else nullopt.
-    std::optional<int> WaitExit(std::chrono::milliseconds Limit)
+    // Its exit status once it ended within limit (-1 for a signal), else nullopt.
+    std::optional<int> WaitExit(std::chrono::milliseconds limit)
     {
-        const auto until = std::chrono::steady_clock::now() + Limit;
+        const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             int status = 0;
             if (::waitpid(FPid, &status, WNOHANG) == FPid) {
@@ -105,10 +105,10 @@ public:
         return std::nullopt;
     }
 
-    void Kill(int Signal)
+    void Kill(int signal)
     {
-        ::kill(FPid, Signal);
-        if (Signal == SIGKILL) {
+        ::kill(FPid, signal);
+        if (signal == SIGKILL) {
             ::waitpid(FPid, nullptr, 0);
             FExited = true;
         }

@@ -32,13 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until Done holds or Limit passes.
-bool PumpUntil(const std::function<bool()>& Done, int LimitMs = 5000)
+// Runs the event loop until done holds or Limit passes.
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!Done() && clock.elapsed() < LimitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
+    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 TEST(Taskbar, ProgressReachesTheBusOnlyOnceTheEntryExists)

@@ -35,17 +35,17 @@ protected:
     std::string Work() const { return Dir.Path() + "/work"; }
     std::string Socket() const { return Runtime() + "/quillora-" + std::to_string(::getuid()) + ".socket"; }
 
-    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& Args,
-                                         std::vector<std::pair<std::string, std::string>> Env = {})
+    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& args,
+                                         std::vector<std::pair<std::string, std::string>> env = {})
     {
-        Env.emplace_back("XDG_RUNTIME_DIR", Runtime());
-        Env.emplace_back("XDG_DATA_HOME", Dir.Path() + "/data");
-        return std::make_unique<TChildProcess>(QUILLORA_INSTANCE_PROBE, Args, Env, Work());
+        env.emplace_back("XDG_RUNTIME_DIR", Runtime());
+        env.emplace_back("XDG_DATA_HOME", Dir.Path() + "/data");
+        return std::make_unique<TChildProcess>(QUILLORA_INSTANCE_PROBE, args, env, Work());
     }
     // Starts the first program and waits until it listens.
-    std::unique_ptr<TChildProcess> StartFirst(std::vector<std::pair<std::string, std::string>> Env = {})
+    std::unique_ptr<TChildProcess> StartFirst(std::vector<std::pair<std::string, std::string>> env = {})
     {
-        auto first = Start({}, std::move(Env));
+        auto first = Start({}, std::move(env));
         EXPECT_EQ(first->ReadLine(), "role first");
         return first;
     }
@@ -138,18 +138,18 @@ TEST_F(SingleInstance, ARestartedProgramIsTheFirstNotAForward)
     EXPECT_EQ(later->ReadLine(), "role forwarded");  // to the restarted one, which lives
 }
 
-// Connects to the first program and sends Bytes; returns what it answered before closing.
-std::string SendRaw(const std::string& Socket, const std::string& Bytes)
+// Connects to the first program and sends bytes; returns what it answered before closing.
+std::string SendRaw(const std::string& socket, const std::string& bytes)
 {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", Socket.c_str());
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
         return "no connection";
     }
-    ::send(fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     timeval limit{4, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string answer;
