@@ -72,19 +72,23 @@ private:
     std::string_view FRest;
 };
 
-void RequireWhole(float value, int lo, int hi, const char* what)
+// A whole-number value is kept as the whole number playing rounds it to: written back with five
+// decimals, 0.500002 would otherwise become 0.5 and round the other way, so a file read once
+// could be refused or play differently after saving.
+void RequireWhole(float& value, int lo, int hi, const char* what)
 {
     const int v = RoundParam(value);
     if (v < lo || v > hi)
         throw EStrokeFileError(std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) +
                                ".." + std::to_string(hi));
+    value = float(v);
 }
 
 // Letter by letter, the values the playing side can act on; a file is refused rather than
 // replayed with an index no panel has.
-void ValidateFrame(const TStrokeFrame& f)
+void ValidateFrame(TStrokeFrame& f)
 {
-    const auto& p = f.Params;
+    auto& p = f.Params;
     switch (f.Command) {
     case 's':
         if (f.BrushPost.Pressure < 0) throw EStrokeFileError("the pressure is negative");

@@ -19,6 +19,7 @@
 #include "foundation/ui/SCFormBase.h"
 #include "gl/GLCadencer.h"
 #include "gl/GLContext.h"
+#include "gl/GLError.h"
 #include "gl/GLTexture.h"
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
@@ -253,6 +254,9 @@ void TFormMain::PaintCanvas()
         DrawCanvasView(screen);
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
         for (const auto& hook : RenderHooks) hook();
+        // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
+        // pass that checks (an export, a snapshot) in its place.
+        if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) Log("Canvas frame left GL error " + GLErrorName(e));
     } catch (const std::exception& e) {
         FrameFailed(e.what());
     }

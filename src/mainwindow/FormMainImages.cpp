@@ -2,6 +2,7 @@
 // files, drops and the clipboard), the paste command, the snapshot export and the clipboard
 // copies. A failed import, paste or export leaves the painting, the pictures and any existing
 // file as they were, and says so; only a written file counts as an export.
+#include "gl/GLError.h"
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
@@ -437,6 +438,9 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
     if (!FSession) return false;
     TSnapshotter& snap = Snapshotter();
     FCanvas->makeCurrent();
+    // An error left by other drawing in this context is not the export's: taken and logged here,
+    // it cannot fail the snapshot's first pass.
+    if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) Say("GL error " + GLErrorName(e) + " before the snapshot");
     SyncRefImagesToDisplay();
     FSnapshotExportRunning = true;
     TArtworkInfo& info = FSession->Paper().ArtworkInfo;

@@ -1163,9 +1163,9 @@ void RecorderHotkey(TFormMain& main, TMemIniFile* storage, bool advanced)
     EnsureRecorderForm(main, storage, advanced).DoRecordHotkey();
 }
 
-void SetRecorderAdvancedMode(bool& advanced, bool advanced)
+void SetRecorderAdvancedMode(bool& advancedMode, bool advanced)
 {
-    advanced = advanced;
+    advancedMode = advanced;
     if (TheForm()) TheForm()->SetMode(advanced);
 }
 

@@ -216,7 +216,7 @@ void CloseRecorderForm();
 // The record shortcut.
 void RecorderHotkey(TFormMain& main, TMemIniFile* storage, bool advanced);
 // Stores the mode flag and sets it on the window when it exists.
-void SetRecorderAdvancedMode(bool& advanced, bool advanced);
+void SetRecorderAdvancedMode(bool& advancedMode, bool advanced);
 // ".QPT" or ".QST", in any case.
 bool IsRecordingFileExt(const std::string& ext);
 

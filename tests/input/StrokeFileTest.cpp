@@ -140,6 +140,20 @@ TEST(StrokeFileText, BadLineIsNamedWithItsNumber)
     }
 }
 
+// Whole-number values just past a half read as the whole number they round to, so a file read
+// once writes back as one that reads the same: "L 0.500002 0 10001" is a layer cycle whose third
+// value is unused; written with five decimals as 0.5 it would round to a layer move and be refused.
+TEST(StrokeFileText, WholeValuesNearAHalfSurviveAWriteAndRead)
+{
+    const std::string text = "# Quillora Stroke File v0.6\r\nL 0.500002 0 10001\r\nB 12.500002\r\nC 2.4999\r\n";
+    const TStrokeFrameList frames = ParseStrokeFileText(text, "near.qst");
+    ASSERT_EQ(frames.Count(), 3);
+    const TStrokeFrameList again = ParseStrokeFileText(StrokeFileText(frames, 0, frames.Count() - 1, "t"), "again.qst");
+    EXPECT_TRUE(again == frames);
+    EXPECT_EQ(RoundParam(again[1].Params[0]), 13);
+    EXPECT_EQ(RoundParam(again[2].Params[0]), 2);
+}
+
 TEST(StrokeFileDisk, WriteReplacesAndReadsBack)
 {
     TTempDir dir;

@@ -144,7 +144,6 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
 
     MakeBrush();
     F->Link = std::make_unique<TBrushSimLink>(sim);
-    F->Drops = std::make_unique<TInkDrops>(sim, head.Sprayer, head.Dripper);
     F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().FValue); });
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush
@@ -445,6 +444,8 @@ bool TPaintingSession::Moisten(int code)
 void TPaintingSession::MakeBrush()
 {
     // The old head and its mesh objects go first: a head adds its tufts to the meshes it is given.
+    // Its drops go before it (they hold its sprayer), and before the new ones take the render hook.
+    F->Drops.reset();
     F->Head.reset();
     F->MainMesh = TBrushMesh{};
     F->LinkMesh = TBrushMesh{};
@@ -458,6 +459,7 @@ void TPaintingSession::MakeBrush()
     // much pigment.
     head.BrushLoading->SetPreMultiplyAlphaMode(true);
     F->Support->BrushLoading = head.BrushLoading.get();
+    F->Drops = std::make_unique<TInkDrops>(F->Sim, head.Sprayer, head.Dripper);
 }
 
 void TPaintingSession::HangBrushAtRest()
