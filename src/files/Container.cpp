@@ -13,8 +13,8 @@
 #include <fstream>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <set>
 #include <sys/stat.h>
@@ -374,6 +374,33 @@ bool IsPlainEntryName(std::string_view folder, std::string_view name)
 
 namespace {
 
+// Runs job(0) ... job(count - 1) on up to `threads` threads (this one included), each index
+// once. After a failure no new index starts; the failure of the lowest index is rethrown, as a
+// run in order would have reported it.
+void ForEachIndexOnThreads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job)
+{
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i; !failed && (i = next++) < count;) {
+            try {
+                job(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < std::min(std::max<std::size_t>(threads, 1), count); ++t) helpers.emplace_back(work);
+        work();
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+}
+
 // One raw deflate piece of data[begin, end), primed with the 32 KiB before it so the pieces
 // compress as well as one stream; every piece but the last ends on a byte boundary (sync flush)
 // and leaves its blocks open, so the pieces joined are one deflate stream.
@@ -414,27 +441,11 @@ std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, i
     std::vector<std::vector<std::byte>> parts(pieces);
     std::vector<uLong> sums(pieces);
     // Pieces of a fixed size, whatever the number of threads: the stream is the same on every machine.
-    std::atomic<std::size_t> nextPiece{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        for (std::size_t i; (i = nextPiece++) < pieces;) {
-            try {
-                const std::size_t begin = i * pieceBytes, end = std::min(data.size(), begin + pieceBytes);
-                parts[i] = DeflatePiece(data, begin, end, level);
-                sums[i] = adler32_z(1, reinterpret_cast<const Bytef*>(data.data() + begin), end - begin);
-            } catch (...) {
-                std::lock_guard lock(failureLock);
-                if (!failure) failure = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min<int>(std::max(1, threads), int(pieces)); ++t) helpers.emplace_back(work);
-        work();
-    }
-    if (failure) std::rethrow_exception(failure);
+    ForEachIndexOnThreads(pieces, std::size_t(std::max(1, threads)), [&](std::size_t i) {
+        const std::size_t begin = i * pieceBytes, end = std::min(data.size(), begin + pieceBytes);
+        parts[i] = DeflatePiece(data, begin, end, level);
+        sums[i] = adler32_z(1, reinterpret_cast<const Bytef*>(data.data() + begin), end - begin);
+    });
 
     // The zlib wrapper (RFC 1950): header with zlib's own level flags, then the Adler-32 of all.
     const int flevel = level == 0 || level == 1 ? 0 : level >= 2 && level <= 5 ? 1 : level == -1 || level == 6 ? 2 : 3;
@@ -614,27 +625,10 @@ void UnpackArchive(TArchiveReader& reader, const std::string& folder, const TUnp
     // order is the one reported, as a sequential unpacking would.
     const std::size_t threads =
         reader.ReadsConcurrently() ? std::min<std::size_t>(entries.size(), std::max(2u, std::thread::hardware_concurrency())) : 1;
-    std::vector<std::exception_ptr> failures(entries.size());
-    std::atomic<std::size_t> nextEntry{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (std::size_t i; (i = nextEntry++) < entries.size() && !failed;) {
-            try {
-                const TArchiveEntry& e = entries[i];
-                reader.ExtractToFile(i, targets[i], policy.MaxSize ? policy.MaxSize(e.Folder, e.Name) : ContainerMaxEntryBytes);
-            } catch (...) {
-                failures[i] = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-        work();
-    }
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
+    ForEachIndexOnThreads(entries.size(), threads, [&](std::size_t i) {
+        const TArchiveEntry& e = entries[i];
+        reader.ExtractToFile(i, targets[i], policy.MaxSize ? policy.MaxSize(e.Folder, e.Name) : ContainerMaxEntryBytes);
+    });
 }
 
 void CompressDumpFile(const std::string& basePath)
