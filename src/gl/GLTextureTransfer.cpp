@@ -53,6 +53,8 @@ std::int64_t RGBABytes(int width, int height, GLenum pixelType)
     return std::int64_t(width) * height * 4 * GLPixelTypeBytes(pixelType);
 }
 
+void FinishBeforeReadBack() { glFinish(); }
+
 void ReadTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<std::byte> dst)
 {
     GLuint id = texture.Handle();
@@ -61,6 +63,7 @@ void ReadTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixel
         throw EGLError("read-back of " + texture.Label() + ": buffer too small");
     if (rect.Width == 0 || rect.Height == 0) return;
     TakeGLError();
+    FinishBeforeReadBack();
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     GLuint fbo = 0;

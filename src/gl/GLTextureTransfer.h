@@ -18,6 +18,12 @@ struct TGLTexelRect {
 
 // Bytes of a w x h RGBA block of the given GL pixel type.
 std::int64_t RGBABytes(int width, int height, GLenum pixelType);
+
+// Waits until the GPU has done every command given so far. Every read-back into memory calls it
+// first: llvmpipe (Mesa 22) can hand back a texture's or framebuffer's old contents while a draw
+// into it is still queued behind another, which under load showed as an undo that restored a
+// map but read back the map as it was before.
+void FinishBeforeReadBack();
 int GLPixelTypeBytes(GLenum pixelType);  // 1, 2 or 4
 const char* GLPixelTypeName(GLenum pixelType);  // "GL_UNSIGNED_BYTE", "GL_HALF_FLOAT", "GL_FLOAT"
 

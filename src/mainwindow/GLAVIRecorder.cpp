@@ -2,6 +2,8 @@
 
 #include "mainwindow/GLAVIRecorder.h"
 
+#include "gl/GLTextureTransfer.h"
+
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/ModalAnswerer.h"
 
@@ -91,6 +93,7 @@ void TGLAVIRecorder::ReadCanvas()
     const int w = std::min(FWidth, fbW), h = std::min(FHeight, fbH);
     std::fill(FBitmapBits.begin(), FBitmapBits.end(), std::uint8_t(0));
     if (w > 0 && h > 0) {
+        FinishBeforeReadBack();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, viewer.defaultFramebufferObject());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         // Frame row y (from the bottom) is window row fbH - FHeight + y; rows below the window stay black.
