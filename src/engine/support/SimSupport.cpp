@@ -719,19 +719,23 @@ void TSimSupport::SelectActiveLayer(int index)
     if (OnRefreshThumbnails) OnRefreshThumbnails();
 }
 
-void TSimSupport::AfterUndoRestore(const TUndoOperation&)
+void TSimSupport::AfterUndoRestore(const TUndoOperation& op)
 {
     // A cancelled stroke's step put back the water's populations and the stroke supplement as
     // they were at pen down. Otherwise Dist0Map alone fixes the water state: the populations
     // follow it and the supplement of a stroke that no longer exists goes. The distance fields
-    // follow the restored masks.
+    // follow the restored masks; a step of the active layer alone leaves the other layers'
+    // fields as they are (each field costs a full-paper pass chain, most of an undo's time).
     if (!FUndo->ExactRevert()) {
         RebuildDistMaps();
         FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
     }
     if (FPaper) FPaper->OnUndoRedoRestore();
     if (OnRefreshThumbnails) OnRefreshThumbnails();
-    GenerateAllLayerSDF();
+    if (op.RestoresActiveLayerOnly())
+        GenerateLayerSDF(Layers() ? Layers()->ActiveLayerIndex() : 0);
+    else
+        GenerateAllLayerSDF();
     if (OnCachesDirty) OnCachesDirty();
 }
 

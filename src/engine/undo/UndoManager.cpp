@@ -47,6 +47,11 @@ bool TUndoOperation::RequireActiveLayerRestore() const
     }
 }
 
+bool TUndoOperation::RestoresActiveLayerOnly() const
+{
+    return ActionType == uaActiveLayer || ActionType == uaActiveLayerSanSP || ActionType == uaClearActive;
+}
+
 TUndoOperation NewUndoOperation(TUndoAction actionType, const TMyRect& dryMaskRect, bool wholeDryMask,
                                 TQuarter quarter, int param)
 {

@@ -60,6 +60,9 @@ struct TUndoOperation {
 
     // The step's restore writes the active layer's maps.
     bool RequireActiveLayerRestore() const;
+    // The step's restore writes the active layer's maps and nothing of any other layer (a
+    // stroke, a clear of the active layer): the other layers' derived maps stay valid.
+    bool RestoresActiveLayerOnly() const;
     bool operator==(const TUndoOperation&) const = default;
 };
 

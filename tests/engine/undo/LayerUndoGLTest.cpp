@@ -5,10 +5,12 @@
 #include "engine/display/PaintDisplay.h"
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
+#include "gl/GLTextureTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,39 @@ TEST_P(DryMaskRepair, PassesOverTheMapsOfItsMode)
 }
 INSTANTIATE_TEST_SUITE_P(Modes, DryMaskRepair, ::testing::ValuesIn(FixCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A stroke's undo renews the active layer's distance field and keeps every other layer's field
+// exactly as a full regeneration would make it.
+TEST_F(LayerUndoGL, StrokeUndoRenewsTheActiveFieldAndKeepsTheOthers)
+{
+    // Half of each inactive layer wet, so its field is not uniform.
+    auto wetHalf = [](TGLTexture& t) {
+        std::vector<float> v(std::size_t(t.Width()) * std::size_t(t.Height()) * 4, 0.0f);
+        for (std::size_t i = 0; i < v.size() / 2; ++i) v[i] = 1.0f;
+        WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(v)));
+    };
+    for (int i = 1; i < 3; ++i) wetHalf(Layer(i).BufferTex(layer_maps::LyFlowMap));
+    Support->GenerateAllLayerSDF();
+    TGLMaterialLibrary& fields = Session->Display().SDFGenerator().MatLib();
+    auto readFields = [&] {
+        std::vector<std::vector<float>> f;
+        for (int i = 0; i < fields.Count(); ++i) f.push_back(test::ReadFloats(fields.At(i).Texture()));
+        return f;
+    };
+    TUndoManager& undo = Support->UndoManager();
+    undo.SaveToUndo(true, NewUndoOperation(uaActiveLayerSanSP, {}, false, TQuarter::qtUndefined, 0), false);
+    for (TGLTexture* t : {&Sim->WetMaskSet().Read("MaskMap"), &Sim->WetMaskSet().Write("MaskMap")}) wetHalf(*t);
+    undo.SaveToUndoPart2({0, 0, 64, 64});
+    Support->GenerateAllLayerSDF();
+    const auto afterStroke = readFields();
+    ASSERT_TRUE(undo.UserUndo());
+    const auto afterUndo = readFields();
+    Support->GenerateAllLayerSDF();
+    const auto regenerated = readFields();
+    ASSERT_EQ(afterUndo.size(), regenerated.size());
+    EXPECT_NE(afterUndo[0], afterStroke[0]) << "the active layer's field did not follow the undo";
+    for (std::size_t i = 0; i < afterUndo.size(); ++i) EXPECT_EQ(afterUndo[i], regenerated[i]) << "layer " << i;
+}
 
 } // namespace
 } // namespace quillora
