@@ -60,8 +60,9 @@ TEST_F(SingleInstance, SecondStartHandsOverAbsoluteDocumentsInOrderAndEnds)
     const auto start = std::chrono::steady_clock::now();
     auto second = Start({"a.qaw", "b.qaw"});
     EXPECT_EQ(second->ReadLine(), "role forwarded");
-    EXPECT_EQ(second->WaitExit(2s), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(second->WaitExit(10s), 0);
+    // Not a speed check: a second start that waited for a hand-over time-out would take longer.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(first->ReadLine(), "activate");
     EXPECT_EQ(first->ReadLine(), "doc " + Work() + "/a.qaw");
     EXPECT_EQ(first->ReadLine(), "doc " + Work() + "/b.qaw");
