@@ -327,6 +327,95 @@ void THSLRingPicker::paintEvent(QPaintEvent*)
     p.drawEllipse(hp, 5, 5);
 }
 
+// ---- saturation/lightness area with hue bar --------------------------------------------------------
+
+namespace {
+constexpr int HueBarHeight = 12, HueBarGap = 4;
+}
+
+TSLHColorPicker::TSLHColorPicker(QWidget* parent) : TPickSurface(parent)
+{
+    setObjectName("SLHColorPicker");
+    setMinimumSize(120, 120 + HueBarHeight + HueBarGap);
+}
+
+QRectF TSLHColorPicker::SLArea() const
+{
+    return QRectF(1, 1, std::max(1, width() - 2), std::max(1, height() - HueBarHeight - HueBarGap - 2));
+}
+
+QRectF TSLHColorPicker::HueBar() const { return QRectF(1, height() - HueBarHeight - 1, std::max(1, width() - 2), HueBarHeight); }
+
+TColor TSLHColorPicker::SelectedColor() const { return FromQColor(QColor::fromHslF(float(FHue), float(FSat), float(FLight))); }
+
+void TSLHColorPicker::SelectColor(TColor c)
+{
+    float h, s, l;
+    ToQColor(c).getHslF(&h, &s, &l);
+    if (h >= 0) FHue = h;
+    FSat = s;
+    FLight = l;
+    update();
+}
+
+void TSLHColorPicker::SetFromSL(QPointF at)
+{
+    const QRectF a = SLArea();
+    FSat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
+    FLight = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
+    update();
+    if (OnChange) OnChange();
+}
+
+bool TSLHColorPicker::PressAt(QPointF at, Qt::MouseButton)
+{
+    FOnHueBar = HueBar().adjusted(0, -HueBarGap, 0, 1).contains(at);
+    if (FOnHueBar) {
+        DragTo(at);
+        return false;
+    }
+    if (!InSLArea(at)) return false;
+    SetFromSL(at);
+    return true;
+}
+
+void TSLHColorPicker::DragTo(QPointF at)
+{
+    if (FOnHueBar) {
+        const QRectF b = HueBar();
+        FHue = std::clamp((at.x() - b.left()) / b.width(), 0.0, 1.0);
+        if (FHue >= 1) FHue = 0;
+        update();
+        if (OnChange) OnChange();
+    } else if (Held()) {
+        SetFromSL(at);
+    }
+}
+
+void TSLHColorPicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF a = SLArea();
+    const int steps = 32;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const TColor c = FromQColor(QColor::fromHslF(float(FHue), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
+            p.fillRect(QRectF(a.left() + a.width() * i / steps, a.top() + a.height() * j / steps, a.width() / steps + 0.5,
+                              a.height() / steps + 0.5),
+                       Shown(c));
+        }
+    const QRectF b = HueBar();
+    const int hues = std::max(1, int(b.width()));
+    for (int i = 0; i < hues; ++i)
+        p.fillRect(QRectF(b.left() + i, b.top(), 1.5, b.height()),
+                   Shown(FromQColor(QColor::fromHslF(float(i) / float(hues), 1.0f, 0.5f))));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(FLight > 0.5 ? Qt::black : Qt::white, 1.5));
+    p.drawEllipse(QPointF(a.left() + a.width() * FSat, a.top() + a.height() * (1 - FLight)), 4, 4);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawRect(QRectF(b.left() + b.width() * FHue - 2, b.top() - 1, 4, b.height() + 2));
+}
+
 // ---- palette -----------------------------------------------------------------------------------
 
 TmbColorPalette::TmbColorPalette(QWidget* parent) : TPickSurface(parent)

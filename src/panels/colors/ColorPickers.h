@@ -97,6 +97,28 @@ private:
     bool FOnRing = false;
 };
 
+// A saturation/lightness area over a hue bar (the quick picker's control). Only a press on the
+// area counts as a pick; the hue bar chooses the hue.
+class TSLHColorPicker : public TPickSurface {
+public:
+    explicit TSLHColorPicker(QWidget* parent = nullptr);
+    TColor SelectedColor() const;
+    void SelectColor(TColor c);  // does not fire OnChange
+    double Hue() const { return FHue; }
+    QRectF SLArea() const;
+    QRectF HueBar() const;
+    bool InSLArea(QPointF at) const { return SLArea().contains(at); }
+    std::function<void()> OnChange;
+protected:
+    bool PressAt(QPointF at, Qt::MouseButton button) override;
+    void DragTo(QPointF at) override;
+    void paintEvent(QPaintEvent* e) override;
+private:
+    void SetFromSL(QPointF at);
+    double FHue = 0, FSat = 1, FLight = 0.5;
+    bool FOnHueBar = false;
+};
+
 // A grid of colour cells with names, a selected cell and a cell size.
 class TmbColorPalette : public TPickSurface {
 public:
