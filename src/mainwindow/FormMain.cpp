@@ -29,6 +29,7 @@
 #include "files/Snapshotter.h"
 #include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
+#include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -740,6 +741,7 @@ class TMainColorHost : public TColorPanelHost {
 public:
     explicit TMainColorHost(TFormMain& main) : FMain(main) {}
     void ResetIdle() override { FMain.ResetIdle(); }
+    bool HUDPickerShowing() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
     void ReportProblem(const QString& text) override
     {
         TColorPanelHost::ReportProblem(text);
@@ -774,6 +776,18 @@ void TFormMain::CreateColorPanel()
         if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
         ResetIdle();  // held on a source: the loading goes on while the pen rests
         FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
+    });
+    // ---- quick colour picker (F8): loads while its area is held and the pen presses
+    Commands().Hooks.ShowQuickColorPicker = [this] {
+        if (!FColorPanel) return;
+        if (FColorPanel->ColorSourceUI() == TColorSourceUI::csEyeDropper) FColorPanel->ToggleEyeDropper();
+        CreateFormHUDColorPicker(*FColorPanel).ShowAsPopup(FColorPanel->Loading().DepositColor());
+    };
+    FrameSteps.push_back([this] {
+        TFormHUDColorPicker* picker = FormHUDColorPicker();
+        if (!FColorPanel || !picker || !picker->isVisible() || FColorHost->CursorPressure() <= 0) return;
+        ResetIdle();
+        picker->DabLoadingOnProgress(FColorPanel->ColorPickupBlendEnabled() ? TPaintingSession::FrameSec : 1000000.0);
     });
 }
 

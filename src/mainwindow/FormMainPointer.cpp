@@ -10,6 +10,7 @@
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
 #include "mainwindow/QtTabletSource.h"
+#include "panels/colors/HUDColorPicker.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
@@ -219,6 +220,7 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     if (auto* c = Console())
         c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
     if (FSceneCursor.Pressed) return;  // a second press while one is held
+    if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->DoOnLeave(false);  // a canvas press closes the popup
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
     HUDPointerDown(shift, pos);  // icons, geometric aid

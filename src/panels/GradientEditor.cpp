@@ -289,6 +289,36 @@ float TGradientEditor::PositionOfX(int x) const
     return Clamp01(float(x - x0) / float(GetRampWidth()));
 }
 
+QImage RenderGradientRamp(const TColorGradient& gradient, int w, int h, bool checkers, int checkerSize,
+                          QColor checkerColor, bool ryb)
+{
+    QImage image(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+    checkerSize = std::max(1, checkerSize);
+    for (int x = 0; x < image.width(); ++x) {
+        const TColor32 c = Vector4fToColor32(gradient.ColorAt(w > 1 ? float(x) / float(w - 1) : 0.0f));
+        // Over checkers the stored colours show; opaque, paint amounts are converted.
+        const QColor over = QColor::fromRgb(ToQRgb(ryb && !checkers ? RYBColor32ToRGB32(c) : (c | 0xFF000000u)));
+        const double a = checkers ? double(c >> 24) / 255.0 : 1.0;
+        for (int y = 0; y < image.height(); ++y) {
+            const bool odd = ((x / checkerSize) % 2) != ((y / checkerSize) % 2);
+            const QColor under = odd ? QColor(255, 255, 255) : checkerColor;
+            image.setPixel(x, y, qRgb(int(std::lround(over.red() * a + under.red() * (1 - a))),
+                                      int(std::lround(over.green() * a + under.green() * (1 - a))),
+                                      int(std::lround(over.blue() * a + under.blue() * (1 - a)))));
+        }
+    }
+    return image;
+}
+
+QImage GradientThumbnail(const TColorGradient& gradient, QSize size)
+{
+    QImage image = RenderGradientRamp(gradient, size.width(), size.height(), true, 4, QColor(192, 192, 192), false);
+    QPainter p(&image);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    return image;
+}
+
 void TGradientEditor::Render()
 {
     // The working copy leaves out a node being dragged out, so the ramp shows the deletion.
@@ -298,24 +328,7 @@ void TGradientEditor::Render()
         stops.erase(stops.begin() + FSelectedIndex);
         shown.SetGradient(stops);
     }
-    const int w = GetRampWidth(), h = RampHeightInUse();
-    FRampImage = QImage(w, h, QImage::Format_ARGB32);
-    for (int x = 0; x < w; ++x) {
-        const TColor32 c = Vector4fToColor32(shown.ColorAt(w > 1 ? float(x) / float(w - 1) : 0.0f));
-        for (int y = 0; y < h; ++y) {
-            if (FTransparency) {
-                const bool odd = ((x / FCheckersSize) % 2) != ((y / FCheckersSize) % 2);
-                const QColor under = odd ? QColor(255, 255, 255) : FCheckersColor;
-                const double a = double(c >> 24) / 255.0;
-                const QColor over = QColor::fromRgb(ToQRgb(c | 0xFF000000u));
-                FRampImage.setPixel(x, y, qRgb(int(std::lround(over.red() * a + under.red() * (1 - a))),
-                                               int(std::lround(over.green() * a + under.green() * (1 - a))),
-                                               int(std::lround(over.blue() * a + under.blue() * (1 - a)))));
-            } else {
-                FRampImage.setPixel(x, y, ToQRgb(FRYBMode ? RYBColor32ToRGB32(c) : (c | 0xFF000000u)));
-            }
-        }
-    }
+    FRampImage = RenderGradientRamp(shown, GetRampWidth(), RampHeightInUse(), FTransparency, FCheckersSize, FCheckersColor, FRYBMode);
     // The strip never gets checkers; in RYB mode every texel is converted, beyond the last stop too.
     const std::vector<TColor32> ramp = shown.Ramp();
     FStrip = QImage(LoadingRampWidth, 1, QImage::Format_ARGB32);
@@ -328,8 +341,9 @@ void TGradientEditor::Render()
 void TGradientEditor::DrawToBitmap(QImage& b) const
 {
     if (b.isNull()) return;
+    // Drawn at the picture's own size, so its first and last pixels are the end colours.
     QPainter p(&b);
-    p.drawImage(QRect(QPoint(0, 0), b.size()), FRampImage);
+    p.drawImage(0, 0, RenderGradientRamp(*FGradient, b.width(), b.height(), FTransparency, FCheckersSize, FCheckersColor, FRYBMode));
 }
 
 void TGradientEditor::paintEvent(QPaintEvent*)

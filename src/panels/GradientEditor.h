@@ -15,6 +15,14 @@
 
 namespace quillora {
 
+// The gradient as a w x h picture: the stored colours over checkers of checkerSize (white and
+// checkerColor) when checkers is set; otherwise opaque, paint amounts converted in RYB mode.
+QImage RenderGradientRamp(const TColorGradient& gradient, int w, int h, bool checkers, int checkerSize,
+                          QColor checkerColor, bool ryb);
+// A preset's small picture: the gradient over checkers inside a grey frame.
+QImage GradientThumbnail(const TColorGradient& gradient, QSize size);
+inline constexpr QSize GradientThumbnailSize{64, 12};
+
 class TGradientEditor : public QWidget {
 public:
     explicit TGradientEditor(QWidget* parent = nullptr);
@@ -86,7 +94,7 @@ public:
     const QImage& RampImage() const { return FRampImage; }
     // The 128 x 1 strip: opaque colours (converted from paint amounts in RYB mode) everywhere.
     const QImage& GradientBitmap32() const { return FStrip; }
-    // The display ramp stretched over the image.
+    // The gradient drawn over the whole image, as the ramp shows it.
     void DrawToBitmap(QImage& b) const;
     bool Removing() const { return FRemoving; }
 

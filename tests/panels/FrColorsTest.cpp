@@ -13,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "UiTestSupport.h"
+#include "ColorPanelTestRig.h"
 #include "foundation/IniFile.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -34,72 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using enum TSettingId;
-
-struct TRecordingHost : TColorPanelHost {
-    bool Recording = false;
-    std::vector<std::pair<char, std::vector<float>>> Commands;
-    QStringList Problems;
-    bool IsRecording() const override { return Recording; }
-    void RecordCommand(char c, std::span<const float> p) override { Commands.push_back({c, {p.begin(), p.end()}}); }
-    void ReportProblem(const QString& t) override { Problems << t; }
-};
-
-std::string ReadBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& p, const std::string& text)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-// A panel over its own loading and model, with presets in a private folder.
-struct TPanelRig {
-    TTempDir Dir;
-    TSettingsModel Model;
-    TBrushLoading Loading;
-    TRecordingHost Host;
-    std::unique_ptr<TFrColors> Panel;
-    fs::path Config() const { return fs::path(Dir.Path()) / "Config"; }
-    fs::path Factory() const { return fs::path(Dir.Path()) / "Default"; }
-    void Make(bool show = true)
-    {
-        Panel = std::make_unique<TFrColors>(Model, Loading, &Host);
-        Panel->Init({Config().string(), Factory().string()});
-        Panel->resize(320, 900);
-        if (show) {
-            Panel->show();
-            Panel->MyOnAfterShow();
-        }
-    }
-};
-
-int LoadedDepth(const TBrushLoading& l)
-{
-    int depth = -1;
-    for (int i = 0; i < l.Base().StopCount(); ++i)
-        if ((l.Base().GetColor(i) & 0xFFFFFF) != 0xFFFFFF) depth = i;
-    return depth;
-}
-
-void TabletPress(QWidget& w, QPointF at, float pressure)
-{
-    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
-    QTabletEvent press(QEvent::TabletPress, pen, at, w.mapToGlobal(at), pressure, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::LeftButton);
-    QApplication::sendEvent(&w, &press);
-}
-
-void TabletRelease(QWidget& w, QPointF at)
-{
-    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
-    QTabletEvent release(QEvent::TabletRelease, pen, at, w.mapToGlobal(at), 0, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::NoButton);
-    QApplication::sendEvent(&w, &release);
-}
 
 // ---- rows ----------------------------------------------------------------------------------------
 

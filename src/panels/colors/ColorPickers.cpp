@@ -223,7 +223,58 @@ void THexaColorPicker::paintEvent(QPaintEvent*)
 
 // ---- ring --------------------------------------------------------------------------------------
 
-THSLRingPicker::THSLRingPicker(QWidget* parent) : TPickSurface(parent)
+// ---- hue, saturation and lightness ------------------------------------------------------------------
+
+TColor THSLPickSurface::SelectedColor() const { return FromQColor(QColor::fromHslF(float(FHue), float(FSat), float(FLight))); }
+
+void THSLPickSurface::SelectColor(TColor c)
+{
+    float h, s, l;
+    ToQColor(c).getHslF(&h, &s, &l);
+    if (h >= 0) FHue = h;
+    FSat = s;
+    FLight = l;
+    update();
+}
+
+void THSLPickSurface::SetFromSL(QPointF at)
+{
+    const QRectF a = SLArea();
+    FSat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
+    FLight = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
+    update();
+    if (OnChange) OnChange();
+}
+
+void THSLPickSurface::SetHue(double hue)
+{
+    FHue = hue;
+    update();
+    if (OnChange) OnChange();
+}
+
+void THSLPickSurface::PaintSLArea(QPainter& p, int steps) const
+{
+    const QRectF a = SLArea();
+    // Cells without smoothing, so no seams show between them.
+    const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const TColor c = FromQColor(QColor::fromHslF(float(FHue), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
+            p.fillRect(QRectF(a.left() + a.width() * i / steps, a.top() + a.height() * j / steps, a.width() / steps + 0.5,
+                              a.height() / steps + 0.5),
+                       Shown(c));
+        }
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(FLight > 0.5 ? Qt::black : Qt::white, 1.5));
+    p.drawEllipse(QPointF(a.left() + a.width() * FSat, a.top() + a.height() * (1 - FLight)), 4, 4);
+}
+
+// ---- ring ------------------------------------------------------------------------------------------
+
+THSLRingPicker::THSLRingPicker(QWidget* parent) : THSLPickSurface(parent)
 {
     setObjectName("HSLRingPicker");
     setMinimumSize(150, 150);
@@ -236,31 +287,6 @@ QRectF THSLRingPicker::SLArea() const
     const double half = inner / std::sqrt(2.0) - 2;
     const QPointF c(width() / 2.0, height() / 2.0);
     return QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half);
-}
-
-TColor THSLRingPicker::SelectedColor() const
-{
-    return FromQColor(QColor::fromHslF(float(FHue), float(FSat), float(FLight)));
-}
-
-void THSLRingPicker::SelectColor(TColor c)
-{
-    const QColor q = ToQColor(c);
-    float h, s, l;
-    q.getHslF(&h, &s, &l);
-    if (h >= 0) FHue = h;
-    FSat = s;
-    FLight = l;
-    update();
-}
-
-void THSLRingPicker::SetFromSL(QPointF at)
-{
-    const QRectF a = SLArea();
-    FSat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
-    FLight = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
-    update();
-    if (OnChange) OnChange();
 }
 
 bool THSLRingPicker::PressAt(QPointF at, Qt::MouseButton)
@@ -284,9 +310,7 @@ void THSLRingPicker::DragTo(QPointF at)
         const QPointF c(width() / 2.0, height() / 2.0);
         double h = std::atan2(-(at.y() - c.y()), at.x() - c.x()) / (2 * std::numbers::pi);
         if (h < 0) h += 1;
-        FHue = h;
-        update();
-        if (OnChange) OnChange();
+        SetHue(h);
     } else if (Held()) {
         SetFromSL(at);
     }
@@ -309,22 +333,67 @@ void THSLRingPicker::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(ring);
     p.drawPath(band);
-    const QRectF a = SLArea();
-    const int steps = 24;
-    for (int i = 0; i < steps; ++i)
-        for (int j = 0; j < steps; ++j) {
-            const TColor sc = FromQColor(QColor::fromHslF(float(FHue), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
-            p.fillRect(QRectF(a.left() + a.width() * i / steps, a.top() + a.height() * j / steps,
-                              a.width() / steps + 0.5, a.height() / steps + 0.5),
-                       Shown(sc));
-        }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(FLight > 0.5 ? Qt::black : Qt::white, 1.5));
-    p.drawEllipse(QPointF(a.left() + a.width() * FSat, a.top() + a.height() * (1 - FLight)), 4, 4);
+    PaintSLArea(p, 24);
     const double ha = FHue * 2 * std::numbers::pi;
     const QPointF hp = c + QPointF(std::cos(ha), -std::sin(ha)) * (outer - 8);
     p.setPen(QPen(Qt::black, 1.5));
     p.drawEllipse(hp, 5, 5);
+}
+
+// ---- saturation/lightness area with hue bar --------------------------------------------------------
+
+namespace {
+constexpr int HueBarHeight = 12, HueBarGap = 4;
+}
+
+TSLHColorPicker::TSLHColorPicker(QWidget* parent) : THSLPickSurface(parent)
+{
+    setObjectName("SLHColorPicker");
+    setMinimumSize(120, 120 + HueBarHeight + HueBarGap);
+}
+
+QRectF TSLHColorPicker::SLArea() const
+{
+    return QRectF(1, 1, std::max(1, width() - 2), std::max(1, height() - HueBarHeight - HueBarGap - 2));
+}
+
+QRectF TSLHColorPicker::HueBar() const { return QRectF(1, height() - HueBarHeight - 1, std::max(1, width() - 2), HueBarHeight); }
+
+bool TSLHColorPicker::PressAt(QPointF at, Qt::MouseButton)
+{
+    FOnHueBar = HueBar().adjusted(0, -HueBarGap, 0, 1).contains(at);
+    if (FOnHueBar) {
+        DragTo(at);
+        return false;
+    }
+    if (!InSLArea(at)) return false;
+    SetFromSL(at);
+    return true;
+}
+
+void TSLHColorPicker::DragTo(QPointF at)
+{
+    if (FOnHueBar) {
+        const QRectF b = HueBar();
+        const double h = std::clamp((at.x() - b.left()) / b.width(), 0.0, 1.0);
+        SetHue(h >= 1 ? 0 : h);
+    } else if (Held()) {
+        SetFromSL(at);
+    }
+}
+
+void TSLHColorPicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF b = HueBar();
+    const int hues = std::max(1, int(b.width()));
+    for (int i = 0; i < hues; ++i)
+        p.fillRect(QRectF(b.left() + i, b.top(), 1.5, b.height()),
+                   Shown(FromQColor(QColor::fromHslF(float(i) / float(hues), 1.0f, 0.5f))));
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintSLArea(p, 32);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawRect(QRectF(b.left() + b.width() * FHue - 2, b.top() - 1, 4, b.height() + 2));
 }
 
 // ---- palette -----------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 
 #include "foundation/Colors.h"
 
+class QPainter;
+
 namespace quillora {
 
 struct TPickPress {
@@ -77,24 +79,51 @@ private:
     bool FOnStrip = false;
 };
 
-class THSLRingPicker : public TPickSurface {
+// A hue, saturation and lightness picker with a saturation/lightness area; the subclass places
+// the area and chooses the hue.
+class THSLPickSurface : public TPickSurface {
 public:
-    explicit THSLRingPicker(QWidget* parent = nullptr);
     TColor SelectedColor() const;
-    void SelectColor(TColor c);
+    void SelectColor(TColor c);  // does not fire OnChange
     double Hue() const { return FHue; }
-    // The saturation/lightness square inside the ring.
-    QRectF SLArea() const;
+    virtual QRectF SLArea() const = 0;
     bool InSLArea(QPointF at) const { return SLArea().contains(at); }
     std::function<void()> OnChange;
+protected:
+    explicit THSLPickSurface(QWidget* parent) : TPickSurface(parent) {}
+    void SetFromSL(QPointF at);  // fires OnChange
+    void SetHue(double hue);     // fires OnChange
+    // The area in steps x steps cells of the current hue, with the marker of the colour.
+    void PaintSLArea(QPainter& p, int steps) const;
+    double FHue = 0, FSat = 1, FLight = 0.5;
+};
+
+class THSLRingPicker : public THSLPickSurface {
+public:
+    explicit THSLRingPicker(QWidget* parent = nullptr);
+    // The saturation/lightness square inside the ring.
+    QRectF SLArea() const override;
 protected:
     bool PressAt(QPointF at, Qt::MouseButton button) override;
     void DragTo(QPointF at) override;
     void paintEvent(QPaintEvent* e) override;
 private:
-    void SetFromSL(QPointF at);
-    double FHue = 0, FSat = 1, FLight = 0.5;
     bool FOnRing = false;
+};
+
+// A saturation/lightness area over a hue bar (the quick picker's control). Only a press on the
+// area counts as a pick; the hue bar chooses the hue.
+class TSLHColorPicker : public THSLPickSurface {
+public:
+    explicit TSLHColorPicker(QWidget* parent = nullptr);
+    QRectF SLArea() const override;
+    QRectF HueBar() const;
+protected:
+    bool PressAt(QPointF at, Qt::MouseButton button) override;
+    void DragTo(QPointF at) override;
+    void paintEvent(QPaintEvent* e) override;
+private:
+    bool FOnHueBar = false;
 };
 
 // A grid of colour cells with names, a selected cell and a cell size.

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QLabel>
@@ -22,12 +24,14 @@
 #include <random>
 
 #include "brush/ColorLoadingCommands.h"
+#include "brush/GradientStore.h"
 #include "brush/EyeDropper.h"
 #include "foundation/Console.h"
 #include "foundation/IniFile.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "panels/GradientEditor.h"
+#include "panels/colors/ColorLoadingUI.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/widgets/FrameImageSlider.h"
@@ -83,6 +87,22 @@ TFrameImageSlider* ImageSlider(const char* name, const QString& hint, QWidget* p
 
 int MaxPanCount() { return GMaxPanCount; }
 
+float PickPressure(const TPickPress& press)
+{
+    return press.Touch ? TouchPressure : (press.Pressure >= 0 ? press.Pressure : MousePressure);
+}
+
+QString GradientBaseHint(bool withNodes)
+{
+    QString hint = PanelTr("Base loading") + "\r\n" + PanelTr("Click on base gradient bar to reset adjustment");
+    if (withNodes)
+        hint += "\r\r" + QStringList{PanelTr("Node editing:"), PanelTr("Click below gradient bar to add a new node."),
+                                     PanelTr("Drag node to adjust its position."), PanelTr("Drag node away to delete it."),
+                                     PanelTr("Click on empty space to deselect node.")}
+                             .join("\r");
+    return hint;
+}
+
 void TColorPanelHost::ReportProblem(const QString& text)
 {
     if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
@@ -99,6 +119,9 @@ TFrColors::TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelH
 
 TFrColors::~TFrColors()
 {
+    // The window holding the loading window (the quick picker, a child of the panel) goes
+    // first: it still talks to the panel while it closes.
+    if (FLoadingWindow) delete FLoadingWindow->window();
     FModel.Unsubscribe(FModelToken);
     FBaseBar->Attach(nullptr);
 }
@@ -130,7 +153,7 @@ void TFrColors::BuildUI()
     auto* lcol = new QVBoxLayout(loading);
     FBaseBar = new TGradientEditor(loading);
     FBaseBar->setObjectName("GradientEditor_Color_Base");
-    FBaseBar->setToolTip(PanelTr("Click to reset adjustment"));
+    FBaseBar->setToolTip(GradientBaseHint(FWithEditNodes));
     FBaseBar->SetRampHeight(12);
     FBaseBar->SetRenderNodes(FWithEditNodes);
     FBaseBar->setFixedHeight(FBaseBar->HeightWithRenderNode() + 6);
@@ -155,7 +178,12 @@ void TFrColors::BuildUI()
     FLabelAdjustment = new QLabel("+0.0", loading);
     FLabelAdjustment->setObjectName("Label_Adjustment");
     FLabelAdjustment->setToolTip(PanelTr("Adjustment"));
+    FRevertButton = new QToolButton(loading);
+    FRevertButton->setObjectName("Button_Revert_Loading_Change");
+    FRevertButton->setText(PanelTr("Revert"));
+    FRevertButton->hide();
     barRow->addWidget(FLabelAdjustment, 1);
+    barRow->addWidget(FRevertButton);
     barRow->addWidget(clear);
     lcol->addWidget(FBaseBar);
     lcol->addWidget(FWorkingBar);
@@ -179,6 +207,7 @@ void TFrColors::BuildUI()
     lcol->addLayout(modes);
     column->addWidget(loading);
     QObject::connect(clear, &QToolButton::clicked, this, [this] { UserClearLoading(); });
+    QObject::connect(FRevertButton, &QToolButton::clicked, this, [this] { RevertLoading(); });
 
     // Sources.
     FPages = new QTabWidget(content);
@@ -445,33 +474,10 @@ void TFrColors::BuildUI()
         RefreshLoadingBars();
     };
     FBaseBar->OnClickOnBar = [this] { UserResetAdjustment(); };
+    FBaseBar->OnNodeColorChange = [this] { SetRevertLoadingEnabled(true); };
     // Dragging on the working bar adjusts: up/down lightness, left/right shift; with Ctrl
     // saturation and hue. The first direction moved locks the axis for the drag.
-    FWorkingBar->OnMouseDown = [this](QMouseEvent* e) {
-        FDragOrigin = e->position();
-        FDragAxis = 0;
-        FDragSat = e->modifiers() & Qt::ControlModifier;
-        FDragDone = QPointF(0, 0);
-    };
-    FWorkingBar->OnMouseMove = [this](QMouseEvent* e) {
-        if (!(e->buttons() & Qt::LeftButton)) return;
-        const QPointF d = (e->position() - FDragOrigin) / (150.0 * FDragSensitivity);
-        if (FDragAxis == 0 && std::hypot(d.x(), d.y()) > 0.02) FDragAxis = std::abs(d.y()) >= std::abs(d.x()) ? 1 : 2;
-        if (FDragAxis == 1) {
-            const double up = std::round(-d.y() / 0.05) * 0.05;  // steps of 0.05
-            if (up != FDragDone.y()) {
-                std::invoke(FDragSat ? &TFrColors::UserSaturationAdjust : &TFrColors::UserLightnessAdjust, this, float(up - FDragDone.y()));
-                FDragDone.setY(up);
-            }
-        } else if (FDragAxis == 2) {
-            const double step = FDragSat ? 0.05 : 0.1;
-            const double left = std::round(-d.x() / step) * step;
-            if (left != FDragDone.x()) {
-                std::invoke(FDragSat ? &TFrColors::UserHueAdjust : &TFrColors::UserShiftAdjust, this, float(left - FDragDone.x()));
-                FDragDone.setX(left);
-            }
-        }
-    };
+    WireLoadingDrag(*FWorkingBar, nullptr);
     FBaseBar->OnClickOnNode = [this] {
         const TColor32 c = FBaseBar->SelectedColor();
         FRing->SelectColor(Color32ToColor(c));
@@ -601,6 +607,7 @@ void TFrColors::Init(const TColorPanelFolders& folders, TMemIniFile* casual)
     FWorkingBar->SetGradient(FLoading.Working().Stops());
 
     LoadPresetSet(FColorSets, FColorSetsWritable);
+    for (int i = 0; i < FColorSets.ProfileCount(); ++i) UpdateColorThumbnail(i);
     LoadPresetSet(FPanSets, FPanSetsWritable);
     LoadPresetSet(FPanSliderSets, FPanSliderSetsWritable);
     auto firstOrLast = [](const TProfileSet& s) { return s.StoredLastUsed() >= 0 ? s.StoredLastUsed() : 0; };
@@ -720,10 +727,14 @@ bool TFrColors::SelectColorProfile(int index)
         RefreshPresetCombos();
         return false;
     }
+    const int previous = FCurrentColorProfile;
     FCurrentColorProfile = index;
     FColorSets.SetCurrentProfile(index);
     FLoading.Reload();
     RefreshLoadingBars();
+    SetRevertLoadingEnabled(false);
+    UpdateColorThumbnail(previous);
+    UpdateColorThumbnail(index);
     if (FLoading.Working().StopCount() > 0) FRing->SelectColor(Color32ToColor(FLoading.Working().GetColor(0)));
     if (FHost->IsRecording()) {
         const float params[] = {float(index)};
@@ -772,6 +783,36 @@ void TFrColors::SaveCurrentColorProfile()
     if (FCurrentColorProfile < 0) return;
     FLoading.SaveColorGradient(FColorSets.EditStorage(), TProfileSet::SectionName(FCurrentColorProfile));
     SaveSet(FColorSets, FColorSetsWritable);
+    UpdateColorThumbnail(FCurrentColorProfile);
+}
+
+void TFrColors::UpdateColorThumbnail(int index)
+{
+    if (index < 0 || index >= FColorSets.ProfileCount()) return;
+    if (int(FColorThumbs.size()) < FColorSets.ProfileCount()) FColorThumbs.resize(std::size_t(FColorSets.ProfileCount()));
+    QImage& thumb = FColorThumbs[std::size_t(index)];
+    if (index == FCurrentColorProfile) {
+        thumb = GradientThumbnail(FLoading.Base(), GradientThumbnailSize);
+    } else {
+        // A profile that cannot be read keeps no picture; choosing it reports why.
+        try {
+            const auto stops = ReadStoredGradient(FColorSets.Storage(), TProfileSet::SectionName(index), LoadingGradientKey);
+            TColorGradient g;
+            thumb = QImage();
+            if (stops) {
+                g.SetGradient(*stops);
+                thumb = GradientThumbnail(g, GradientThumbnailSize);
+            }
+        } catch (const EQuilloraError&) {
+            thumb = QImage();
+        }
+    }
+    if (index < FColorProfileCombo->count()) FColorProfileCombo->setItemIcon(index, QIcon(QPixmap::fromImage(thumb)));
+}
+
+QImage TFrColors::ColorThumbnail(int index) const
+{
+    return index >= 0 && index < int(FColorThumbs.size()) ? FColorThumbs[std::size_t(index)] : QImage();
 }
 
 void TFrColors::RefreshPresetCombos()
@@ -783,6 +824,11 @@ void TFrColors::RefreshPresetCombos()
         combo->setCurrentIndex(current);
     };
     fill(FColorProfileCombo, FColorSets, FCurrentColorProfile);
+    FColorProfileCombo->setIconSize(GradientThumbnailSize);
+    for (int i = 0; i < FColorProfileCombo->count(); ++i) {
+        const QImage thumb = ColorThumbnail(i);
+        FColorProfileCombo->setItemIcon(i, thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb)));
+    }
     fill(FPanSetCombo, FPanSets, FCurrentPanSet);
 }
 
@@ -929,7 +975,7 @@ void TFrColors::SourcePressed(TSource source, const TPickPress& press)
     FHost->ResetFromEraser();
     FHost->ResetFromPigmentAdjuster();
     FPickIsTouch = press.Touch;
-    const float pressure = press.Touch ? TouchPressure : (press.Pressure >= 0 ? press.Pressure : MousePressure);
+    const float pressure = PickPressure(press);
     FHost->SetCursorPressure(pressure);
     FHost->SetCursorLeftButton(press.Left);
     switch (source) {
@@ -966,7 +1012,7 @@ void TFrColors::SourceReleased()
     FHost->SetCursorLeftButton(false);
     FLoading.SetNeedDelay(false);
     FHost->SetCursorPressure(0);
-    FPressureIndicator->setValue(0);
+    ShowPickPressure(0);
     SaveCurrentColorProfile();
     FHost->OnIntendToPaint();
 }
@@ -990,7 +1036,7 @@ void TFrColors::DabLoadingOnProgress(double deltaTime)
     if (FTowelDown) FLoading.UserAdjustWetness(-1, std::max(pressure, 0.5f), deltaTime);
     if (FWaterDown) FLoading.UserAdjustWetness(+1, std::max(pressure, 0.5f), deltaTime);
     if (FTowelDown || FWaterDown) ModelChanged(sFrameSlider_Master_Wetness, FLoading.MasterWetness().FValue);
-    FPressureIndicator->setValue(FColorPickerMouseDown ? int(std::lround(100 * pressure)) : 0);
+    ShowPickPressure(FColorPickerMouseDown ? pressure : 0);
 }
 
 void TFrColors::DabLoadFromSource(TColor color, float strength, double deltaTime)
@@ -1005,9 +1051,21 @@ void TFrColors::DabLoadFromSource(TColor color, float strength, double deltaTime
         FBaseBar->SetColor((a << 24) | (ColorToColor32(color) & 0xFFFFFF), selected);
         return;
     }
+    DabLoadColor(color, alpha, strength, deltaTime);
+}
+
+void TFrColors::DabLoadColor(TColor color, float alpha, float strength, double deltaTime)
+{
     FLoading.DabLoadColor(color, alpha, strength, deltaTime, FHost->ArtworkAlphaMode(), false, false);
     FRecordingColorLoadingPending = true;
     RefreshLoadingBars();
+}
+
+void TFrColors::ShowPickPressure(float pressure)
+{
+    const int v = int(std::lround(100 * std::clamp(pressure, 0.0f, 1.0f)));
+    FPressureIndicator->setValue(v);
+    if (FLoadingWindow) FLoadingWindow->PB_Pressure_Indicator()->setValue(v);
 }
 
 void TFrColors::MakeSimpleDipLoading(TCaptureMode mode)
@@ -1043,6 +1101,7 @@ void TFrColors::RefreshLoadingBars()
     }
     FBaseBar->SetRYBMode(FRYBMode);
     FWorkingBar->SetRYBMode(FRYBMode);
+    if (FLoadingWindow) FLoadingWindow->MirrorBars();
 }
 
 // ---- adjustments ---------------------------------------------------------------------------------
@@ -1092,6 +1151,8 @@ void TFrColors::UserResetAdjustment()
     FModel.SetChecked(sSpeedButton_NoColor, false);
     RefreshLoadingBars();
     FLabelAdjustment->setText("---");
+    FLabelAdjustment->setVisible(true);
+    if (FLoadingWindow) FLoadingWindow->MirrorAdjustmentLabel(*FLabelAdjustment);
     if (FHost->IsRecording())
         for (int type = 0; type < 4; ++type) {
             const float params[] = {float(type), 0};
@@ -1109,7 +1170,73 @@ void TFrColors::UserClearLoading()
 {
     FLoading.Clear();
     RefreshLoadingBars();
-    SaveCurrentColorProfile();
+    // The profile keeps what it held, so "Revert" can bring it back; its thumbnail shows the
+    // cleared loading until then.
+    SetRevertLoadingEnabled(true);
+    UpdateColorThumbnail(FCurrentColorProfile);
+}
+
+void TFrColors::RevertLoading()
+{
+    if (FCurrentColorProfile >= 0) SelectColorProfile(FCurrentColorProfile);
+    SetRevertLoadingEnabled(false);
+}
+
+void TFrColors::SetRevertLoadingEnabled(bool v)
+{
+    FRevertButton->setVisible(v);
+    if (FLoadingWindow) FLoadingWindow->Button_Revert_Loading_Change()->setVisible(v);
+}
+
+bool TFrColors::RevertLoadingEnabled() const { return !FRevertButton->isHidden(); }
+
+void TFrColors::SetLoadingWindow(TFormColorLoadingUI* window)
+{
+    FLoadingWindow = window;
+    if (!window) return;
+    window->Button_Revert_Loading_Change()->setVisible(RevertLoadingEnabled());
+    window->MirrorBars();
+    window->MirrorAdjustmentLabel(*FLabelAdjustment);
+}
+
+void TFrColors::WireLoadingDrag(TGradientEditor& bar, std::function<void(int type, float delta)> mirror)
+{
+    // Up/down adjusts lightness, left/right shifts; with Ctrl saturation and hue. The first
+    // direction moved locks the axis for the drag.
+    struct TDrag {
+        QPointF Origin, Done;
+        int Axis = 0;  // 0 not yet chosen, 1 vertical, 2 horizontal
+        bool Sat = false;
+    };
+    auto drag = std::make_shared<TDrag>();
+    bar.OnMouseDown = [drag](QMouseEvent* e) {
+        *drag = TDrag{e->position(), QPointF(0, 0), 0, bool(e->modifiers() & Qt::ControlModifier)};
+    };
+    bar.OnMouseMove = [this, drag, mirror = std::move(mirror)](QMouseEvent* e) {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const QPointF d = (e->position() - drag->Origin) / (150.0 * FDragSensitivity);
+        if (drag->Axis == 0 && std::hypot(d.x(), d.y()) > 0.02) drag->Axis = std::abs(d.y()) >= std::abs(d.x()) ? 1 : 2;
+        auto apply = [&](int type, float delta) {
+            static constexpr void (TFrColors::*adjust[])(float) = {&TFrColors::UserLightnessAdjust, &TFrColors::UserSaturationAdjust,
+                                                                   &TFrColors::UserHueAdjust, &TFrColors::UserShiftAdjust};
+            (this->*adjust[type])(delta);
+            if (mirror) mirror(type, delta);
+        };
+        if (drag->Axis == 1) {
+            const double up = std::round(-d.y() / 0.05) * 0.05;  // steps of 0.05
+            if (up != drag->Done.y()) {
+                apply(drag->Sat ? 1 : 0, float(up - drag->Done.y()));
+                drag->Done.setY(up);
+            }
+        } else if (drag->Axis == 2) {
+            const double step = drag->Sat ? 0.05 : 0.1;
+            const double left = std::round(-d.x() / step) * step;
+            if (left != drag->Done.x()) {
+                apply(drag->Sat ? 2 : 3, float(left - drag->Done.x()));
+                drag->Done.setX(left);
+            }
+        }
+    };
 }
 
 void TFrColors::ToggleNoColor() { FModel.SetChecked(sSpeedButton_NoColor, !FModel.Checked(sSpeedButton_NoColor)); }
@@ -1118,6 +1245,7 @@ void TFrColors::UpdateAdjustmentLabel()
 {
     FLabelAdjustment->setText(QString::fromStdString(FLoading.ConsolidatedAdjustmentAsString()));
     FLabelAdjustment->setVisible(!FLoading.AdjustmentsAreAllZeros());
+    if (FLoadingWindow) FLoadingWindow->MirrorAdjustmentLabel(*FLabelAdjustment);
 }
 
 void TFrColors::RecordColorLoading()
@@ -1169,6 +1297,7 @@ void TFrColors::SetWithEditNodes(bool v)
     FWithEditNodes = v;
     FBaseBar->SetRenderNodes(v);
     FBaseBar->setFixedHeight(v ? FBaseBar->HeightWithRenderNode() + 6 : 16);
+    FBaseBar->setToolTip(GradientBaseHint(v));
 }
 
 // ---- host window ---------------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 // TBrushLoading, deeper with a harder press; the main window drives that once a frame
 // (HeadsUpStep). Values live in the settings model (form "FrColors") through the binder.
 
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,7 @@ class QToolButton;
 
 namespace quillora {
 
+class TFormColorLoadingUI;
 class TFrameImageSlider;
 class TFrameSlider;
 class TFrRGBSelector;
@@ -46,6 +49,13 @@ enum class TCaptureMode { cmNone, cmSingleColor, cmTwoColor, cmThreeColor };
 
 inline constexpr TProfileKind PansProfileKind{"Pans", "FrColors", false};
 inline constexpr TProfileKind Pans2ProfileKind{"Pans2", "FrColors", false};
+
+// The pressure a press on a colour source loads with: the pen's, or a fixed one for the mouse
+// and touch, which have none.
+float PickPressure(const TPickPress& press);
+
+// The base loading bar's hint, with the node-editing lines while it shows nodes.
+QString GradientBaseHint(bool withNodes);
 
 // The program-wide "Max Pan Count" (the pan-set editor uses it too); 48 until the menu changes it.
 int MaxPanCount();
@@ -82,6 +92,14 @@ public:
     bool ColorPickupBlendEnabled() const;
     void SetColorPickupBlendEnabled(bool v);
     bool ColorPickerMouseDown() const { return FColorPickerMouseDown; }
+    // The quick picker holds a source of its own: the main window's heads-up step runs while set.
+    void SetColorPickerMouseDown(bool v) { FColorPickerMouseDown = v; }
+    // Loads color into the brush tip (strength is the pressure) and shows the new loading.
+    void DabLoadColor(TColor color, float alpha, float strength, double deltaTime);
+    // A held source was let go: the pick ends, the loading is kept in the current profile.
+    void SourceReleased();
+    // The pressure indicator under the working bar (here and in the loading window), 0..1.
+    void ShowPickPressure(float pressure);
     void MakeSimpleDipLoading(TCaptureMode mode);
     void AssignColorToUI(const TVector4f& c);
     TColor FirstColorSwatch() const;
@@ -112,6 +130,10 @@ public:
     void UserResetAdjustment();
     void UserMasterAlphaAdjust(float delta);
     void UserClearLoading();
+    // Applies the current "Colors" profile again and hides the revert button.
+    void RevertLoading();
+    bool RevertLoadingEnabled() const;
+    void SetRevertLoadingEnabled(bool v);
     void ToggleNoColor();
     void UpdateAdjustmentLabel();
     void RecordColorLoading();
@@ -129,6 +151,14 @@ public:
     void SetWithEditNodes(bool v);
     // Called when the base gradient changed outside the bars (playback, dab loading).
     void RefreshLoadingBars();
+    // The loading window mirrors the bars, the adjustment label, the pressure and the revert
+    // button from now on (nullptr: none).
+    void SetLoadingWindow(TFormColorLoadingUI* window);
+    // Drags on bar adjust the loading as on the working bar; mirror (may be null) is told each
+    // adjustment made.
+    void WireLoadingDrag(TGradientEditor& bar, std::function<void(int type, float delta)> mirror);
+    // The small picture of a "Colors" profile's loading, for its combo entry (null when none).
+    QImage ColorThumbnail(int index) const;
 
     // ---- parts other windows and tests reach by name
     THexaColorPicker* HexaColorPicker() const { return FHexa; }
@@ -138,6 +168,7 @@ public:
     TGradientEditor* GradientEditor_Color_Base() const { return FBaseBar; }
     TGradientEditor* GradientEditor_Color() const { return FWorkingBar; }
     TFrRGBSelector* FrRGBSelector() const { return FRGB; }
+    QLabel* Label_Adjustment() const { return FLabelAdjustment; }
     QTabWidget* PageControl_Color_Source() const { return FPages; }
     TWidgetBinder& Binder() const { return *FBinder; }
     QAction* Add1() const { return FAdd1; }
@@ -145,6 +176,7 @@ public:
     QMenu* PM_Pans_Options() const { return FPansMenu; }
     TBrushLoading& Loading() const { return FLoading; }
     TColorPanelHost& Host() const { return *FHost; }
+    TSettingsModel& Model() const { return FModel; }
     // The one-time notice of pressure-sensitive loading was shown (or is not to be shown).
     bool ShownPressureNotice() const { return FShownOncePressureSensitiveLoading; }
 
@@ -155,7 +187,6 @@ private:
     void ModelChanged(TSettingId id, double value);
     void SourcePressed(TSource source, const TPickPress& press);
     void SourceHeld(const TPickPress& press);
-    void SourceReleased();
     void EnsureColorProfile();
     void DabLoadFromSource(TColor color, float strength, double deltaTime);
     void LoadPresetSet(TProfileSet& set, bool& writable);
@@ -163,6 +194,7 @@ private:
     bool ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& palette);
     void SaveCurrentPans();
     void SaveCurrentColorProfile();
+    void UpdateColorThumbnail(int index);
     void UpdatePanMenus();
     void RefreshPresetCombos();
     void AfterAdjustment(int type, float rounded);
@@ -190,6 +222,9 @@ private:
     TGradientEditor* FWorkingBar = nullptr;
     QProgressBar* FPressureIndicator = nullptr;
     QLabel* FLabelAdjustment = nullptr;
+    QToolButton* FRevertButton = nullptr;
+    TFormColorLoadingUI* FLoadingWindow = nullptr;
+    std::vector<QImage> FColorThumbs;
     QLabel* FColorPreview = nullptr;
     QLabel* FLabelWetness = nullptr;
     QTabWidget* FPages = nullptr;
@@ -224,9 +259,6 @@ private:
     bool FUserAdjustingLoading = false;
     bool FTowelDown = false, FWaterDown = false;
     float FLastMasterMoisture = 0;
-    QPointF FDragOrigin, FDragDone;
-    int FDragAxis = 0;  // 0 not yet chosen, 1 vertical, 2 horizontal
-    bool FDragSat = false;
     double FDragSensitivity = 1;
 };
 

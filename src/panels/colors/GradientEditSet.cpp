@@ -1,8 +1,11 @@
 #include "gl/GLTextureTransfer.h"  // epoxy before any Qt header that may reach OpenGL
+#include "gl/GLError.h"
 #include "panels/colors/GradientEditSet.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QIcon>
+#include <QPixmap>
 #include <filesystem>
 
 #include "brush/GradientStore.h"
@@ -55,6 +58,9 @@ TFrGradientEditSet::TFrGradientEditSet(TColorPanelHost* host, QWidget* parent)
         if (FEditor->SelectedIndex() >= 0) FPicker->SelectColor(Color32ToColor(FEditor->SelectedColor()));
     };
     FPicker->OnPress = [this](const TPickPress&) { EnsureProfile(); };
+    // After a press on the palette or the picker ends, the current profile's picture follows.
+    FPicker->OnRelease = [this] { UpdateThumbnail(FCurrent, &FEditor->Gradient()); };
+    FEditor->OnMouseUp = [this](QMouseEvent*) { UpdateThumbnail(FCurrent, &FEditor->Gradient()); };
     FPicker->OnChange = [this] {
         if (FInternalUpdating || FEditor->SelectedIndex() < 0) return;
         FEditor->SetColor(ColorToColor32(FPicker->SelectedColor()), FEditor->SelectedIndex());
@@ -90,7 +96,11 @@ void TFrGradientEditSet::Init(const TColorPanelFolders& folders)
         }
     }
     FCombo->clear();
-    for (int i = 0; i < FSet.ProfileCount(); ++i) FCombo->addItem(QString::fromStdString(FSet.ProfileName(i)));
+    FCombo->setIconSize(GradientThumbnailSize);
+    for (int i = 0; i < FSet.ProfileCount(); ++i) {
+        FCombo->addItem(QString::fromStdString(FSet.ProfileName(i)));
+        UpdateThumbnail(i, nullptr);
+    }
     if (FSet.ProfileCount() > 0) SelectPalette(FSet.StoredLastUsed() >= 0 ? FSet.StoredLastUsed() : 0);
 }
 
@@ -128,6 +138,34 @@ void TFrGradientEditSet::EnsureProfile()
     FCombo->addItem("[Custom]");
     FCombo->setCurrentIndex(FCurrent);
     FEditor->SetStops(FirstPaletteStops);
+    UpdateThumbnail(FCurrent, &FEditor->Gradient());
+}
+
+void TFrGradientEditSet::UpdateThumbnail(int index, const TColorGradient* shown)
+{
+    if (index < 0 || index >= FSet.ProfileCount()) return;
+    if (int(FThumbs.size()) < FSet.ProfileCount()) FThumbs.resize(std::size_t(FSet.ProfileCount()));
+    QImage& thumb = FThumbs[std::size_t(index)];
+    thumb = QImage();
+    if (shown) {
+        thumb = GradientThumbnail(*shown, GradientThumbnailSize);
+    } else {
+        // A profile that cannot be read keeps no picture; choosing it reports why.
+        try {
+            if (const auto stops = ReadStoredGradient(FSet.Storage(), TProfileSet::SectionName(index), LoadingGradientKey)) {
+                TColorGradient g;
+                g.SetGradient(*stops);
+                thumb = GradientThumbnail(g, GradientThumbnailSize);
+            }
+        } catch (const EQuilloraError&) {
+        }
+    }
+    if (index < FCombo->count()) FCombo->setItemIcon(index, thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb)));
+}
+
+QImage TFrGradientEditSet::Thumbnail(int index) const
+{
+    return index >= 0 && index < int(FThumbs.size()) ? FThumbs[std::size_t(index)] : QImage();
 }
 
 double TFrGradientEditSet::PaletteScale() const { return FScale->Value(); }
@@ -144,6 +182,18 @@ void TFrGradientEditSet::ApplyColorPalette()
     FLUT.fill(Qt::transparent);
     FEditor->DrawToBitmap(FLUT);
     if (!FTarget) return;
+    try {
+        // The effect's texture starts as a 1 x 1 blank: it takes the palette's size.
+        if (FTarget->Width() != LUTWidth || FTarget->Height() != 1 || FTarget->Format() != TGLTextureFormat::tfRGBA)
+            FTarget->InitFormatSize(LUTWidth, 1, TGLTextureFormat::tfRGBA);
+        WriteLUT();
+    } catch (const EGLError& e) {
+        FHost->ReportProblem(QString::fromStdString(std::string("Palette: ") + e.what()));
+    }
+}
+
+void TFrGradientEditSet::WriteLUT()
+{
     std::vector<std::byte> rgba(std::size_t(LUTWidth) * 4);
     for (int x = 0; x < LUTWidth; ++x) {
         const QRgb p = FLUT.pixel(x, 0);

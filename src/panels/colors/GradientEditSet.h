@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "panels/colors/ColorPanelHost.h"
 #include "panels/colors/FrColors.h"
@@ -31,7 +32,7 @@ public:
     // Writes an edit not yet saved into "Palette.cfg".
     void Finalize();
     // Draws the palette into the look-up picture and the bound texture (which needs a current
-    // context then).
+    // context then; it is made 32 x 1 RGBA8 first). A texture that cannot take it is reported.
     void ApplyColorPalette();
     void SetTargetTexture(TGLTexture* texture) { FTarget = texture; }
     const QImage& LUT() const { return FLUT; }
@@ -43,12 +44,16 @@ public:
     bool PendingUnsavedChange() const { return FPendingUnsavedChange; }
     double PaletteScale() const;
     TGradientEditor* GradientEditor() const { return FEditor; }
+    // The small picture of a palette profile, for its combo entry (null when none).
+    QImage Thumbnail(int index) const;
     THSLRingPicker* Picker() const { return FPicker; }
     std::function<void()> OnPaletteEdited;
 
 private:
     void Edited();
     void EnsureProfile();
+    void WriteLUT();
+    void UpdateThumbnail(int index, const TColorGradient* shown);
     std::string UserFile() const;
 
     TColorPanelHost FDefaultHost;
@@ -63,6 +68,7 @@ private:
     TFrameSlider* FScale;
     TGLTexture* FTarget = nullptr;
     QImage FLUT;
+    std::vector<QImage> FThumbs;
     bool FPendingUnsavedChange = false, FInternalUpdating = false;
 };
 
