@@ -16,6 +16,7 @@
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/ArtworkExport.h"
+#include "files/ExtraImageRendering.h"
 #include "files/FileIOManager.h"
 #include "files/ImageFiles.h"
 #include "files/Snapshotter.h"
@@ -141,6 +142,11 @@ TSnapshotter& TFormMain::Snapshotter()
         FArtworkExport = std::make_unique<TArtworkExport>(*FSnapshotter);
         FArtworkExport->OnLog = [](const std::string& e) { Say(e); };
         FArtworkExport->OnErrorReport = [](const std::string& e) { Say(e); };
+        // The overlay's and underlay's pictures and thumbnails render through the snapshotter.
+        for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
+            BindExtraImageRendering(*image, *FSnapshotter, FArtworkExport.get());
+            image->OnConsole = [](const std::string& e) { Say(e); };
+        }
     }
     return *FSnapshotter;
 }
@@ -565,6 +571,11 @@ void TFormMain::FreeOnCanvasAids()
     FRefImageForm = nullptr;
     FOverlayPanel = FUnderlayPanel = nullptr;
     if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;
+    if (FSession)
+        for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
+            image->RenderAppearance = nullptr;
+            image->SaveAppearance = nullptr;
+        }
     FArtworkExport.reset();
     FSnapshotter.reset();
     FImportTexture.reset();

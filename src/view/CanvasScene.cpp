@@ -48,9 +48,9 @@ void TCanvasScene::Build()
     simPaper.Add<THook>("DGLBeforePaper", [](const TSceneRenderInfo&) { glDepthMask(GL_FALSE); });
     simPaper.Add("SimPaper");
     TGLSceneNode& bc = hide(simPaper.Add("DCBoundaryCondition"));
-    bc.Add("DCBCLBM").Add("GLBCLBMTemplate");
-    bc.Add("DCBCMask").Add("GLBCMaskTemplate");
-    bc.Add("DCBCPaintMap").Add("GLBCPaintMapTemplate");
+    bc.Add("DCBCLBM").Add<TGLPlaneNode>("GLBCLBMTemplate", &FShapeProgram);
+    bc.Add("DCBCMask").Add<TGLPlaneNode>("GLBCMaskTemplate", &FShapeProgram);
+    bc.Add("DCBCPaintMap").Add<TGLPlaneNode>("GLBCPaintMapTemplate", &FShapeProgram);
     TGLSceneNode& effectors = sim.Add("DCEffectors");
     TGLSceneNode& tufts = hide(effectors.Add("DCTuftMeshes"));
     tufts.Add<THook>("DGLBeforeTuftMeshes", [this](const TSceneRenderInfo&) {
@@ -95,21 +95,68 @@ void TCanvasScene::Build()
     // 2. The brush-handle models.
     auto ferruleOn = [this](const TSceneRenderInfo&) { FerruleTopFlag = true; };
     auto ferruleOff = [this](const TSceneRenderInfo&) { FerruleTopFlag = false; };
+    // Each model is built for a ferrule of radius k (its scale is the brush's radius over k): the
+    // wetness indicator's body from the brush root up, its top disk, the colour ring above it and
+    // the decorative stick with its top.
     TGLSceneNode& handles = FRoot.Add("DCHandleModels");
+    auto body = [this](TGLSceneNode& model, const char* name, float k) {
+        model.Add<TGLShapeNode>(name, TShapeKind::skCylinder, CylinderVertices(k, k, HandleFerruleHeight * k, 24), &FShapeProgram)
+            .Color = FerruleColor;
+    };
+    auto topDisk = [this](TGLSceneNode& parent, const char* name, float k) -> TGLSceneNode& {
+        auto& d = parent.Add<TGLShapeNode>(name, TShapeKind::skDisk, DiskVertices(0, k, 24), &FShapeProgram);
+        d.Position.y = HandleFerruleHeight * k;
+        d.Color = FerruleColor;
+        return d;
+    };
+    auto ring = [this](TGLSceneNode& model, const char* name, float k) {
+        auto& r = model.Add<TGLShapeNode>(name, TShapeKind::skCylinder, CylinderVertices(1.05f * k, 1.05f * k, 0.5f * k, 24),
+                                          &FShapeProgram);
+        r.Position.y = HandleFerruleHeight * k;
+        r.Color = ColorTagColor;
+    };
+    auto stick = [this](TGLSceneNode& decorative, const char* name, float k) {
+        auto& c = decorative.Add<TGLShapeNode>(name, TShapeKind::skCylinder, CylinderVertices(0.8f * k, 0.7f * k, HandleStickLength * k, 16),
+                                               &FShapeProgram);
+        c.Position.y = (HandleFerruleHeight + 0.5f) * k;
+        c.Color = StickColor;
+    };
+    auto ball = [this](TGLSceneNode& parent, const char* name, float k) -> TGLSceneNode& {
+        auto& b = parent.Add<TGLShapeNode>(name, TShapeKind::skSphere, SphereVertices(0.9f * k, 16, 10), &FShapeProgram);
+        b.Position.y = HandleTopY * k;
+        b.Color = StickColor;
+        return b;
+    };
+
     TGLSceneNode& medium = handles.Add("DCHandleMedium");
-    medium.Add("DCHandleMediumDecorative").Add("HandleTopBall");
-    medium.Add<THook>("DGLBeforeFerruleTop", ferruleOn).Add("FerruleTop").Add<THook>("DGLAfterFerruleTop", ferruleOff);
-    medium.Add("HandleColorTagMedium");
+    const float km = HandleModelRadius[1];
+    TGLSceneNode& mediumDeco = medium.Add("DCHandleMediumDecorative");
+    stick(mediumDeco, "HandleStickMedium", km);
+    ball(mediumDeco, "HandleTopBall", km);
+    body(medium, "HandleWetnessIndicatorMedium", km);
+    topDisk(medium.Add<THook>("DGLBeforeFerruleTop", ferruleOn), "FerruleTop", km).Add<THook>("DGLAfterFerruleTop", ferruleOff);
+    ring(medium, "HandleColorTagMedium", km);
+
     TGLSceneNode& small = handles.Add("DCHandleSmall");
-    small.Add("DCHandleSmallDecorative").Add("DCHandleTopSmall");
-    small.Add<THook>("DGLBeforeHandleSmallFTop", ferruleOn)
-        .Add("HandleSmallWetnessIndicatorTop")
+    const float ks = HandleModelRadius[0];
+    TGLSceneNode& smallDeco = small.Add("DCHandleSmallDecorative");
+    stick(smallDeco, "HandleStickSmall", ks);
+    TGLSceneNode& smallTop = smallDeco.Add("DCHandleTopSmall");
+    smallTop.Position.y = HandleTopY * ks;
+    ball(smallTop, "HandleTopBallSmall", ks).Position.y = 0;
+    body(small, "HandleSmallWetnessIndicator", ks);
+    topDisk(small.Add<THook>("DGLBeforeHandleSmallFTop", ferruleOn), "HandleSmallWetnessIndicatorTop", ks)
         .Add<THook>("DGLAfterHandleSmallFTop", ferruleOff);
-    small.Add("HandleColorTagSmall");
+    ring(small, "HandleColorTagSmall", ks);
+
     TGLSceneNode& large = handles.Add("DCHandleLarge");
-    large.Add("DCHandleLargeDecorative").Add("GLSphereLarge");
-    large.Add("GLDiskHandle_L_Top").Add<THook>("DGLAfterFerruleTop2", ferruleOff);
-    large.Add("HandleColorTagLarge");
+    const float kl = HandleModelRadius[2];
+    TGLSceneNode& largeDeco = large.Add("DCHandleLargeDecorative");
+    stick(largeDeco, "HandleStickLarge", kl);
+    ball(largeDeco, "GLSphereLarge", kl);
+    body(large, "HandleLargeWetnessIndicator", kl);
+    topDisk(large, "GLDiskHandle_L_Top", kl).Add<THook>("DGLAfterFerruleTop2", ferruleOff);
+    ring(large, "HandleColorTagLarge", kl);
     for (const char* n : {"DCHandleMedium", "DCHandleSmall", "DCHandleLarge"}) hide(Node(n));
 
     // 3. What the canvas shows.
@@ -232,6 +279,51 @@ int TCanvasScene::QueryGPUAvailableMemoryKB() const
     return mesa > 0 ? mesa : 0;
 }
 
+void TCanvasScene::CreateBCWalls()
+{
+    struct TKind {
+        const char* Template;
+        TBCWalls* Walls;
+    };
+    for (const TKind& kind : {TKind{"GLBCLBMTemplate", &BCLBMWalls}, TKind{"GLBCMaskTemplate", &BCMaskWalls},
+                              TKind{"GLBCPaintMapTemplate", &BCPaintMapWalls}}) {
+        auto& tmpl = static_cast<TGLPlaneNode&>(Node(kind.Template));
+        TGLSceneNode& parent = *tmpl.Parent();
+        // Named after the parent without its "DC": BCLBM0 .. BCLBM3.
+        const std::string base = parent.Name().substr(2);
+        for (int i = 0; i < 4; ++i) {
+            std::unique_ptr<TGLShapeNode> wall = tmpl.Copy(base + std::to_string(i));
+            (*kind.Walls)[std::size_t(i)] = static_cast<TGLPlaneNode*>(wall.get());
+            parent.AddChild(std::move(wall));
+        }
+        tmpl.SetVisible(false);
+    }
+}
+
+void TCanvasScene::LayoutBCWalls(TBCWalls& walls, glm::vec2 paper, const TDim2D& grid)
+{
+    if (walls[0] == nullptr || grid.Width <= 0 || grid.Height <= 0) return;
+    // Two grid cells thick along each edge of the paper.
+    const float w = paper.x, h = paper.y;
+    const glm::vec2 across{w, h * 2.0f / float(grid.Height)}, along{w * 2.0f / float(grid.Width), h};
+    walls[0]->Position = {0, 0, -h * 0.5f};
+    walls[0]->SetSize(across);
+    walls[3]->Position = {0, 0, h * 0.5f};
+    walls[3]->SetSize(across);
+    walls[1]->Position = {w * 0.5f, 0, 0};
+    walls[1]->SetSize(along);
+    walls[2]->Position = {-w * 0.5f, 0, 0};
+    walls[2]->SetSize(along);
+}
+
+void TCanvasScene::SetPaperDimension(glm::vec2 paperSize, const TDim2D& paintMapDim, const TDim2D& lbmDim)
+{
+    if (BCLBMWalls[0] == nullptr) CreateBCWalls();
+    LayoutBCWalls(BCMaskWalls, paperSize, paintMapDim);
+    LayoutBCWalls(BCPaintMapWalls, paperSize, paintMapDim);
+    LayoutBCWalls(BCLBMWalls, paperSize, lbmDim);
+}
+
 TGLSceneNode& TCanvasScene::GetGLBrushHandle(float r)
 {
     if (r < 0.075f) return Node("DCHandleSmall");
@@ -242,7 +334,9 @@ TGLSceneNode& TCanvasScene::GetGLBrushHandle(float r)
 void TCanvasScene::SetBrushHandleModel(float radius, float scale, int brushLevel)
 {
     TGLSceneNode& model = GetGLBrushHandle(radius);
-    const float k = &model == &Node("DCHandleSmall") ? 0.06f : &model == &Node("DCHandleLarge") ? 0.375f : 0.125f;
+    const float k = &model == &Node("DCHandleSmall") ? HandleModelRadius[0]
+                    : &model == &Node("DCHandleLarge") ? HandleModelRadius[2]
+                                                        : HandleModelRadius[1];
     model.Scale = glm::vec3(scale * (radius / k));
     CurrentBrushHandleModel = &model;
     UpdateBrushTopTokenObject(model, brushLevel);

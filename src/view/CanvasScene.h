@@ -5,9 +5,11 @@
 // choice between them. What the hooks ask of the rest of the program comes through the
 // std::function members (unset: the hook's default).
 
+#include "foundation/Dim2D.h"
 #include "foundation/MyRect.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/LineRenderer.h"
+#include "gl/SceneShapes.h"
 #include "gl/SceneTree.h"
 
 #include <array>
@@ -66,10 +68,33 @@ public:
     // The GPU's available memory in KiB (NVX or ATI, else the renderer query; 0 when none answers).
     int QueryGPUAvailableMemoryKB() const;
 
+    // ---- handle geometry
+    // The ferrule radius each model is built for (small, medium, large): the model's scale is
+    // the brush's radius over it.
+    static constexpr float HandleModelRadius[3] = {0.06f, 0.125f, 0.375f};
+    // In ferrule radii: the wetness indicator's height, the stick's length, the top's height.
+    static constexpr float HandleFerruleHeight = 2.4f, HandleStickLength = 12.0f;
+    static constexpr float HandleTopY = HandleFerruleHeight + 0.5f + HandleStickLength;
+
+    // ---- boundary walls
+    // Four planes a grid: 0 and 3 along the near and far edges, 1 and 2 along the right and left.
+    using TBCWalls = std::array<TGLPlaneNode*, 4>;
+    TBCWalls BCLBMWalls{}, BCMaskWalls{}, BCPaintMapWalls{};
+    // The paper's size in scene units: makes the walls the first time (copies of each kind's
+    // template under its parent, the templates hidden), then fits the mask and paint-map walls
+    // to the paint map's grid and the LBM walls to the lattice's.
+    void SetPaperDimension(glm::vec2 paperSize, const TDim2D& paintMapDim, const TDim2D& lbmDim);
+    // Each wall two grid cells thick along its edge of a paper of paperSize.
+    static void LayoutBCWalls(TBCWalls& walls, glm::vec2 paperSize, const TDim2D& grid);
+
 private:
+    void CreateBCWalls();
+    static inline const glm::vec4 FerruleColor{0.72f, 0.72f, 0.75f, 1.0f}, ColorTagColor{0.75f, 0.2f, 0.18f, 1.0f},
+                               StickColor{0.36f, 0.22f, 0.12f, 1.0f};
     void Build();
     void SetScissor(const TScissorBox& box, bool on);
 
+    TGLShapeProgram FShapeProgram;   // before the tree: its shapes draw with it
     TGLSceneNode FRoot{"Scene"};
     bool FSavedTuftMeshVisible = true, FSavedLinkMeshVisible = true;
     TGLLineRenderer FLines;

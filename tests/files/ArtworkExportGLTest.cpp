@@ -5,10 +5,12 @@
 #include "DisplayTestFixture.h"
 #include "FilesTestUtil.h"
 
+#include "engine/artwork/ExtraImage.h"
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "files/ArtworkExport.h"
+#include "files/ExtraImageRendering.h"
 #include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
 #include "files/Snapshotter.h"
@@ -371,6 +373,70 @@ TEST_F(ExportSuite, ThumbnailIsWrittenAtThePreviewSize)
     Init(1024, 640);
     ASSERT_EQ(Export->SaveThumbnailToFile(File("thumb"), TImageFileType::ftJPG, nullptr), TFileIOResult::srSuccess);
     EXPECT_EQ(Identify(File("thumb.jpg")), "JPEG 512 320 False");
+}
+
+// ---- extra images ------------------------------------------------------------------------------
+
+// An extra image's bitmap and thumbnail show only the extra pictures, at the toggles its role
+// asks for: the underlay's thumbnail is the underlay at full strength over the painted layers,
+// the overlay's has no underlay; the canvas is frozen around each render unless an artwork
+// loads; what was pushed comes back; the temporary file is a BMP of the size asked.
+TEST_F(ExportSuite, ExtraImageBitmapsShowOnlyTheExtraPictures)
+{
+    Init();
+    TBitmap32 blue(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) blue.SetPixel(x, y, 0xFF3366E6u);
+    TExtraImage underlay(TExtraImageLayer::itUnderlay, "Underlay");
+    ASSERT_TRUE(underlay.LoadGLTexture(blue, false));
+    underlay.SetAlpha(0.3f);
+    Display->UnderlayImage = &underlay.Texture;
+    Display->Underlay.Loaded = true;
+    Display->Underlay.Alpha = 0.3f;
+    TExtraImage overlay(TExtraImageLayer::itOverlay, "Overlay");
+    int frozen = 0, thawed = 0, before = 0, after = 0;
+    std::vector<std::string> console;
+    for (TExtraImage* image : {&underlay, &overlay}) {
+        BindExtraImageRendering(*image, *Snap, Export.get());
+        image->OnBeforeRenderToBitmap = [&] { ++frozen; };
+        image->OnAfterRenderToBitmap = [&] { ++thawed; };
+        image->OnBeforeGenerateThumbnail = [&](TExtraImage&) { ++before; };
+        image->OnAfterGenerateThumbnail = [&](TExtraImage&) { ++after; };
+        image->OnConsole = [&](const std::string& l) { console.push_back(l); };
+    }
+    auto isBlue = [](TColor32 c) {
+        const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        return std::abs(r - 0x33) <= 12 && std::abs(g - 0x66) <= 12 && std::abs(b - 0xE6) <= 12;
+    };
+
+    TBitmap32 thumb;
+    underlay.GenerateThumbnail(thumb, 32, PaintDim(), false);
+    ASSERT_EQ(thumb.Width(), 96) << "three times 32 along the longer side";
+    ASSERT_EQ(thumb.Height(), 64);
+    // The square picture lies fitted in the middle of the paper.
+    for (auto [x, y] : {std::pair{20, 5}, std::pair{50, 32}, std::pair{75, 58}})
+        EXPECT_TRUE(isBlue(thumb.Pixel(x, y))) << x << "," << y << ": " << std::hex << thumb.Pixel(x, y);
+    EXPECT_EQ(std::make_pair(frozen, thawed), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(before, after), std::make_pair(1, 1));
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_TRUE(console[0].starts_with("GenTN (96 x 64) ")) << console[0];
+    EXPECT_EQ(Display->Underlay.Alpha, 0.3f);
+    EXPECT_EQ(underlay.Alpha(), 0.3f);
+    EXPECT_FALSE(Display->Overlay.IgnoreTexAlpha);
+
+    TBitmap32 overlayThumb;
+    overlay.GenerateThumbnail(overlayThumb, 16, PaintDim(), true);
+    ASSERT_EQ(overlayThumb.Width(), 48);
+    EXPECT_FALSE(isBlue(overlayThumb.Pixel(24, 16))) << "the overlay's thumbnail leaves the underlay out";
+    EXPECT_EQ(frozen, 1) << "no freeze while an artwork loads";
+
+    const std::string tmp = underlay.SaveToTmpFile({48, 32}, false);
+    ASSERT_FALSE(tmp.empty()) << Export->LastExportError;
+    EXPECT_EQ(Identify(tmp, "%m %w %h"), "BMP 48 32");
+    fs::remove(tmp);
+    TExtraImage unbound(TExtraImageLayer::itOthers, "Unbound");
+    EXPECT_TRUE(unbound.CreateBitmap({16, 16}, 0, 2, 0, false).Empty());
+    EXPECT_FALSE(unbound.SaveToFile(File("none"), {16, 16}, false));
 }
 
 // ---- layered output ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The canvas draws through the screen cache: at pixel scale 1, unturned, the paper shows the
 // renderer's picture of the same painting; at any zoom and turn the paper lies where the camera
-// puts it and shows its relief; after a resize the next frame is complete.
+// puts it and shows its relief; after a resize the next frame is complete; a recording played in
+// the window and dried shows the render tool's picture of the same recording.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
@@ -9,6 +10,11 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
+#include "foundation/Bitmap32.h"
+#include "foundation/TestTempDir.h"
+#include "input/InputTestUtil.h"
+#include "input/StrokeFile.h"
+#include "mainwindow/FormRecorder.h"
 #include "view/CacheManager.h"
 
 #include <QDir>
@@ -19,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace quillora {
@@ -230,6 +239,119 @@ TEST_F(CanvasView, AfterAResizeTheNextFrameIsComplete)
     const TDiff d = Compare(canvas, tl.x, tl.y, Reference());
     EXPECT_LE(d.Mean, 1.0);
 }
+
+// ---- the render tool's picture of a played recording
+
+// Two crossing strokes in two colours, as a stroke file.
+std::string WriteCanvasRecording(const std::string& dir)
+{
+    TStrokeFrameList frames;
+    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
+    command('w', {1});
+    command('l', {0, 20, 20, 40});
+    command('l', {1, 20, 20, 40});
+    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
+    command('l', {0, 190, 40, 30});
+    command('l', {1, 190, 40, 30});
+    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
+    const std::string file = (std::filesystem::path(dir) / "canvas.qst").string();
+    std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
+    return file;
+}
+
+// The render tool's PNG of the recording on the window's paper, dried; empty when the tool could
+// not run.
+TBitmap32 RenderToolPicture(const std::string& recording, const std::string& png)
+{
+    const std::string command = std::string("\"") + QUILLORA_RENDER_TOOL + "\" \"" + recording + "\" -o \"" + png +
+                                "\" --size 512x384 --dry-mask-ratio 1 --until-dry -q";
+    TBitmap32 picture;
+    if (std::system(command.c_str()) != 0) return picture;
+    bool alpha = false;
+    LoadPNGFileIntoBitmap32(picture, png, alpha, 4096);
+    return picture;
+}
+
+// The recording plays into a one-layer painting, as in the render tool; two blank layers are then
+// added and the painted one moved to its place.
+struct TRecordingRow {
+    const char* Name;
+    int Layers;
+    int PaintedAt;
+};
+std::ostream& operator<<(std::ostream& os, const TRecordingRow& r) { return os << r.Name; }
+const TRecordingRow RecordingRows[] = {
+    {"OneLayer", 1, 0}, {"ThreeLayersPaintedFirst", 3, 0}, {"ThreeLayersPaintedMiddle", 3, 1}, {"ThreeLayersPaintedLast", 3, 2}};
+
+class CanvasViewRecording : public CanvasView, public testing::WithParamInterface<TRecordingRow> {};
+
+// A recording played through the window's recorder on a 512 x 384 paper and dried, viewed at pixel
+// scale 1 unturned with the heads-up hidden, in both layouts and with the active layer at each
+// place: the paper on the canvas is the window renderer's picture of the painting, and on one
+// layer the render tool's picture of the recording. Once the painted layer has been stored away
+// by activating another, the renderer itself moves some of its stroke edges by more than 3/255,
+// so with three layers only the mean is held to the tool's picture.
+TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
+{
+    const TRecordingRow& r = GetParam();
+    const TTempDir dir;
+    const std::string recording = WriteCanvasRecording(dir.Path());
+    const TBitmap32 tool = RenderToolPicture(recording, (std::filesystem::path(dir.Path()) / "tool.png").string());
+    ASSERT_EQ(tool.Width(), 512) << "the render tool wrote no picture";
+    ASSERT_EQ(tool.Height(), 384);
+
+    Form->HUDVisible = false;
+    TLayerManager& lm = S().Layers();
+    TFormRecorder& recorder = EnsureRecorderForm(*Form, nullptr, true);
+    ASSERT_TRUE(recorder.LoadStrokeFile(recording));
+    recorder.PerformWholeStrokeFile(false, false);
+    recorder.hide();
+    Form->Canvas()->makeCurrent();
+    S().SettleUntilDry(3000);
+    EXPECT_LE(S().TotalWater(), TPaintingSession::DryWaterLimit) << "dried";
+    lm.SetLayerCount(r.Layers);
+    if (r.PaintedAt != 0) {
+        ASSERT_TRUE(S().MoveLayer(0, r.PaintedAt));
+    }
+
+    Form->Camera().Reset();
+    Form->Camera().SetPixelScale(1.0f);
+    Form->Camera().SetAngleDeg(0);
+    for (bool threeStack : {false, true}) {
+        Form->ScreenCaching()->SetThreeStackMode(threeStack);
+        for (int a = 0; a < lm.Count(); ++a) {
+            Form->Canvas()->makeCurrent();
+            lm.SetActiveLayerIndex(a);
+            const QImage canvas = Grab();
+            const glm::ivec2 tl = PaperTopLeft();
+            const std::string where = std::string(threeStack ? "three stacks" : "per layer") + ", active " + std::to_string(a);
+            const TDiff own = Compare(canvas, tl.x, tl.y, Reference());
+            EXPECT_LE(own.Mean, 1.0) << where << " against the renderer";
+            EXPECT_GE(own.WithinThree, 0.999) << where << " against the renderer";
+            const TDiff d = Compare(canvas, tl.x, tl.y, tool);
+            EXPECT_LE(d.Mean, 1.0) << where << " against the render tool";
+            if (r.Layers == 1) {
+                EXPECT_GE(d.WithinThree, 0.999) << where << " against the render tool";
+            }
+            if (r.Layers == 1 && threeStack) {
+                test::GrabToPng(*Form, "canvas_view_recording");
+                // What X shows is what the grab holds, once the window has drawn its next frame.
+                Form->Canvas()->update();
+                QTest::qWait(300);
+                const QString file = QDir::temp().filePath("quillora_canvas_recording_root.png");
+                if (QProcess::execute("import", {"-window", "root", file}) == 0) {
+                    const QImage root(file);
+                    const QPoint at = Form->Canvas()->mapToGlobal(QPoint(0, 0));
+                    const TDiff x = Compare(root, at.x() + tl.x, at.y() + tl.y, tool);
+                    EXPECT_LE(x.Mean, 1.0) << "import -window root";
+                    EXPECT_GE(x.WithinThree, 0.999) << "import -window root";
+                }
+            }
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Recording, CanvasViewRecording, testing::ValuesIn(RecordingRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

@@ -3,7 +3,11 @@
 // handle models by brush radius, and the GPU memory query (0 when no driver query answers).
 #include "GLTestContext.h"
 
+#include "gl/GLFBORenderer.h"
+#include "gl/GLTextureUtils.h"
 #include "view/CanvasScene.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
@@ -145,11 +149,106 @@ TEST_F(CanvasSceneGL, BrushHandleIsDrawnUnderTheBrushAndPutBack)
     int drawn = 0;
     model.Add<TGLDirectHook>("probe", [&](const TSceneRenderInfo&) { ++drawn; });
     s.DisplayHandle = [] { return true; };
-    s.Node("DCCachedObjects").RenderForced({});
+    // The handle's shapes draw: a target to draw into.
+    TGLTexture target(16, 16, TGLTextureFormat::tfRGBA);
+    TGLFBORenderer fbo("BrushHandle");
+    fbo.SetColorTarget(TColorTarget{0}, target);
+    fbo.OnDraw = [&](TGLFBORenderer&) { s.Node("DCCachedObjects").RenderForced({}); };
+    fbo.Render();
     EXPECT_EQ(drawn, 1);
     EXPECT_EQ(model.Parent(), home);
-    EXPECT_NEAR(s.BrushTopPos.y, 2.0f, 1e-5f) << "the top token was measured under the brush";
+    // The top ball sits at the top of the stick, scaled with the model.
+    const float top = 2.0f + model.Scale.y * s.Node("HandleTopBall").Position.y;
+    EXPECT_NEAR(s.BrushTopPos.y, top, 1e-4f) << "the top token was measured under the brush";
 }
+
+// The handle is solid: drawn side on into a target, the ferrule, the ring and the stick cover a
+// column as high as the model, as wide as its radius, and nothing beside it.
+TEST_F(CanvasSceneGL, HandleModelDrawsItsShapes)
+{
+    TCanvasScene s;
+    s.SetBrushHandleModel(0.125f, 1.0f, 5);
+    TGLSceneNode& model = *s.CurrentBrushHandleModel;
+    ASSERT_EQ(model.Name(), "DCHandleMedium");
+    const float k = TCanvasScene::HandleModelRadius[1];
+    const float height = (TCanvasScene::HandleTopY + 0.9f) * k;
+    TGLTexture target(64, 128, TGLTextureFormat::tfRGBA);
+    TGLFBORenderer fbo("Handle");
+    fbo.SetColorTarget(TColorTarget{0}, target);
+    fbo.ClearColor = glm::vec4(0.0f);
+    // Side on: x across, y up, a unit of the model a 32nd of the target's height.
+    const float half = height * 0.5f;
+    const glm::mat4 vp = glm::ortho(-half * 0.5f, half * 0.5f, 0.0f, height, -10.0f, 10.0f);
+    fbo.OnDraw = [&](TGLFBORenderer&) { model.RenderForced(TSceneRenderInfo{vp, glm::mat4(1.0f), 0}); };
+    fbo.Render();
+    TBitmap32 b;
+    TextureToBitmap32(&target, b);
+    auto painted = [&](int x, int y) { return (b.Pixel(x, y) & 0x00FFFFFFu) != 0; };
+    const int centre = 32;
+    int rows = 0;
+    for (int y = 0; y < 128; ++y) rows += painted(centre, y) ? 1 : 0;
+    EXPECT_GE(rows, 120) << "the column from the root to the top ball";
+    // The ferrule reaches k (about 7.9 pixels) to each side; its row counted from either end, as
+    // the read-back may turn the picture.
+    const int fromRoot = int(128.0f * k / height);
+    for (int row : {fromRoot, 127 - fromRoot}) {
+        EXPECT_FALSE(painted(centre + 12, row)) << "beside the ferrule, row " << row;
+        EXPECT_FALSE(painted(centre - 12, row)) << "beside the ferrule, row " << row;
+    }
+    EXPECT_TRUE(painted(centre + 5, fromRoot) || painted(centre + 5, 127 - fromRoot)) << "inside the ferrule";
+    EXPECT_FALSE(painted(2, 64)) << "beside the stick";
+}
+
+// The walls: made once from each kind's template, named after their parent, the templates
+// hidden; two grid cells thick along each edge of the paper.
+struct TWallRow {
+    const char* Name;
+    const char* Template;
+    TCanvasScene::TBCWalls TCanvasScene::*Walls;
+    const char* Base;
+    bool Lattice;
+};
+std::ostream& operator<<(std::ostream& os, const TWallRow& r) { return os << r.Name; }
+const TWallRow WallRows[] = {
+    {"LBM", "GLBCLBMTemplate", &TCanvasScene::BCLBMWalls, "BCLBM", true},
+    {"Mask", "GLBCMaskTemplate", &TCanvasScene::BCMaskWalls, "BCMask", false},
+    {"PaintMap", "GLBCPaintMapTemplate", &TCanvasScene::BCPaintMapWalls, "BCPaintMap", false},
+};
+class BoundaryWalls : public ::testing::TestWithParam<TWallRow> {};
+
+TEST_P(BoundaryWalls, MadeOnceAndLaidAlongTheEdges)
+{
+    const TWallRow& r = GetParam();
+    TCanvasScene s;
+    TGLSceneNode& parent = *s.Node(r.Template).Parent();
+    const glm::vec2 paper{10.0f, 7.5f};
+    const TDim2D paint{512, 384}, lattice{256, 192};
+    s.SetPaperDimension(paper, paint, lattice);
+    s.SetPaperDimension(paper, paint, lattice);
+    EXPECT_EQ(parent.ChildCount(), 5) << "the template and four walls, made once";
+    EXPECT_FALSE(s.Node(r.Template).Visible());
+    const TCanvasScene::TBCWalls& walls = s.*(r.Walls);
+    const TDim2D grid = r.Lattice ? lattice : paint;
+    const float across = 7.5f * 2 / float(grid.Height), along = 10.0f * 2 / float(grid.Width);
+    const glm::vec3 pos[4] = {{0, 0, -3.75f}, {5, 0, 0}, {-5, 0, 0}, {0, 0, 3.75f}};
+    const glm::vec2 size[4] = {{10, across}, {along, 7.5f}, {along, 7.5f}, {10, across}};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(walls[std::size_t(i)], nullptr);
+        const TGLPlaneNode& w = *walls[std::size_t(i)];
+        EXPECT_EQ(w.Name(), r.Base + std::to_string(i));
+        EXPECT_EQ(w.Parent(), &parent);
+        EXPECT_TRUE(w.Visible()) << w.Name();
+        EXPECT_NEAR(glm::distance(w.Position, pos[i]), 0.0f, 1e-6f) << w.Name();
+        EXPECT_NEAR(w.Size().x, size[i].x, 1e-6f) << w.Name();
+        EXPECT_NEAR(w.Size().y, size[i].y, 1e-6f) << w.Name();
+    }
+    // A new paper size moves the same walls.
+    s.SetPaperDimension({20.0f, 10.0f}, {1024, 512}, {512, 256});
+    EXPECT_EQ(parent.ChildCount(), 5);
+    EXPECT_NEAR(walls[3]->Position.z, 5.0f, 1e-6f);
+    EXPECT_NEAR(walls[1]->Size().x, 20.0f * 2 / float(r.Lattice ? 512 : 1024), 1e-6f);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BoundaryWalls, ::testing::ValuesIn(WallRows), [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

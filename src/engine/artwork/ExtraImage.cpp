@@ -3,12 +3,15 @@
 #include "engine/artwork/ExtraImage.h"
 
 #include "engine/gpu/TextureOp.h"
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureTransfer.h"
 #include "gl/SceneTree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -150,6 +153,65 @@ void TExtraImage::FitTextureToDim(const TDim2D& targetDim, TTextureOp& op)
     fitted.SetWrap(TGLTextureWrap::twRepeat);
     Texture = std::move(fitted);
     NotifyChange();
+}
+
+TBitmap32 TExtraImage::CreateBitmap(const TDim2D& dim, float overlayToggle, float underlayToggle, float bigRefToggle,
+                                    bool loadingArtwork)
+{
+    if (!RenderAppearance || dim.Width <= 0 || dim.Height <= 0) return {};
+    const bool freeze = !loadingArtwork;
+    if (freeze && OnBeforeRenderToBitmap) OnBeforeRenderToBitmap();
+    TBitmap32 result;
+    try {
+        const TAlphaOne alpha(*this);
+        result = RenderAppearance(dim, overlayToggle, underlayToggle, bigRefToggle);
+    } catch (...) {
+        if (freeze && OnAfterRenderToBitmap) OnAfterRenderToBitmap();
+        throw;
+    }
+    if (freeze && OnAfterRenderToBitmap) OnAfterRenderToBitmap();
+    return result;
+}
+
+bool TExtraImage::SaveToFile(const std::string& fileNameSansExt, const TDim2D& dim, bool hq)
+{
+    if (!SaveAppearance) return false;
+    const TAlphaOne alpha(*this);
+    return !SaveAppearance(fileNameSansExt, dim, hq).empty();
+}
+
+std::string TExtraImage::SaveToTmpFile(const TDim2D& dim, bool hq)
+{
+    if (!SaveAppearance) return {};
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::random_device random;
+    std::string name = GetTempFolder();
+    for (int i = 0; i < 3; ++i) name += Letters[random() % 26];
+    const TAlphaOne alpha(*this);
+    return SaveAppearance(name, dim, hq);
+}
+
+TDim2D TExtraImage::ThumbnailRenderDim(const TDim2D& paintMap, int size)
+{
+    if (paintMap.Width <= 0 || paintMap.Height <= 0 || size <= 0) return {};
+    const double longer = double(std::max(paintMap.Width, paintMap.Height));
+    const double f = 3.0 * double(size) / longer;
+    return {std::max(1, int(std::lround(paintMap.Width * f))), std::max(1, int(std::lround(paintMap.Height * f)))};
+}
+
+void TExtraImage::GenerateThumbnail(TBitmap32& target, int size, const TDim2D& paintMapDim, bool loadingArtwork)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const TDim2D dim = ThumbnailRenderDim(paintMapDim, size);
+    if (OnBeforeGenerateThumbnail) OnBeforeGenerateThumbnail(*this);
+    Texture.SetWrap(TGLTextureWrap::twRepeat);
+    const bool overlay = ImageLayer == TExtraImageLayer::itOverlay;
+    TBitmap32 picture = CreateBitmap(dim, overlay ? 2.0f : 0.0f, overlay ? 0.0f : 2.0f, 0.0f, loadingArtwork);
+    target = std::move(picture);
+    if (OnAfterGenerateThumbnail) OnAfterGenerateThumbnail(*this);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (OnConsole)
+        OnConsole("GenTN (" + std::to_string(dim.Width) + " x " + std::to_string(dim.Height) + ") " + std::to_string(ms) + " ms");
 }
 
 bool LoadPNGToTexture(TGLTexture& texture, const std::string& fileName, const std::string& resName,

@@ -88,7 +88,44 @@ struct TExtraImage {
     // inside the target. The texture's size when nothing is to do or there is no picture.
     static TDim2D FitDim(const TDim2D& textureDim, const TDim2D& targetDim);
 
+    // ---- the picture as it lies on the paper
+    // Renders the artwork's appearance at a size with every paint layer hidden and the overlay,
+    // underlay and big-reference toggles given (0 hides a picture, above 1 shows it at full
+    // alpha, else the toggle times its alpha; this image's own alpha counts as 1): the
+    // snapshotter's, bound by the window. An empty bitmap when the rendering failed.
+    std::function<TBitmap32(const TDim2D& dim, float overlayToggle, float underlayToggle, float bigRefToggle)> RenderAppearance;
+    // Writes the appearance at a size, underlay only, into an image file named fileNameSansExt
+    // plus the type's extension (the file manager's export, bound by the window); the file
+    // written, or "" when nothing was.
+    std::function<std::string(const std::string& fileNameSansExt, const TDim2D& dim, bool hq)> SaveAppearance;
+    // The canvas is frozen around such a render (not while an artwork loads, when there is none).
+    std::function<void()> OnBeforeRenderToBitmap, OnAfterRenderToBitmap;
+    std::function<void(TExtraImage&)> OnBeforeGenerateThumbnail, OnAfterGenerateThumbnail;
+    std::function<void(const std::string&)> OnConsole;
+
+    // The extra pictures only, at dim, with the toggles for the duration; empty without a renderer
+    // or when it failed.
+    TBitmap32 CreateBitmap(const TDim2D& dim, float overlayToggle, float underlayToggle, float bigRefToggle,
+                           bool loadingArtwork);
+    // False when nothing was written.
+    bool SaveToFile(const std::string& fileNameSansExt, const TDim2D& dim, bool hq);
+    // The same under a random three-letter name in the temporary folder; the file's name, or ""
+    // when nothing was written.
+    std::string SaveToTmpFile(const TDim2D& dim, bool hq);
+    // The overlay alone (any other image: the underlay alone) at three times the thumbnail size
+    // along the paint map's longer side; the receiving control scales it down.
+    void GenerateThumbnail(TBitmap32& target, int thumbnailSizePx, const TDim2D& paintMapDim, bool loadingArtwork);
+    // The size GenerateThumbnail renders at: the paint map's ratio, the longer side 3 x size.
+    static TDim2D ThumbnailRenderDim(const TDim2D& paintMapDim, int thumbnailSizePx);
+
 private:
+    // This image's alpha pushed to 1 for the duration of a render of it.
+    struct TAlphaOne {
+        explicit TAlphaOne(TExtraImage& image) : Image(image), Saved(image.FAlpha) { image.FAlpha = 1.0f; }
+        ~TAlphaOne() { Image.FAlpha = Saved; }
+        TExtraImage& Image;
+        float Saved;
+    };
     bool FInitialized = false;
     float FAlpha = 1.0f;
     float FLightBoxDegree = 0.0f;
