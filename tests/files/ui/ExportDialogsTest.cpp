@@ -216,6 +216,53 @@ TEST_F(SnapshotDialog, ScreenshotShowsThePreviewOverTheCheckerboard)
     EXPECT_GT(colours.size(), 3u) << "checkerboard cells blended with the picture";
 }
 
+// ---- screenshots against their references ----------------------------------------------------
+
+// The window as the reference picture in tests/files/ui/references shows it: the same size, and
+// at most 0.5 % of the pixels differing by more than a faint shade (text antialiasing may move).
+// QUILLORA_UPDATE_REFERENCES=1 writes the references from this run instead.
+void ExpectLooksLikeReference(QWidget& window, const std::string& name)
+{
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    test::GrabToPng(window, name);
+    const QString reference = QString::fromStdString(std::string(QUILLORA_TEST_SOURCE_DIR) + "/files/ui/references/" + name + ".png");
+    if (qEnvironmentVariableIsSet("QUILLORA_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(shot.save(reference, "PNG"));
+        return;
+    }
+    const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+    ASSERT_EQ(shot.size(), expected.size()) << name;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb a = shot.pixel(x, y), b = expected.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 || std::abs(qBlue(a) - qBlue(b)) > 24;
+        }
+    EXPECT_LE(differing, shot.width() * shot.height() / 200) << name << ": see " << test::ScreenshotPath(name) << ".png";
+}
+
+TEST(Screenshots, SnapshotDialogAndBatchFormLookAsTheirReferences)
+{
+    TDialogSnapshot dialog;
+    dialog.PreviewSource = PreviewPicture;
+    dialog.Init({1000, 500}, 16384, 16384);
+    Child<QComboBox>(dialog, "ComboBox_AlphaMode")->setCurrentIndex(1);
+    dialog.SetOutputScale(1.5);
+    dialog.resize(954, 608);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(50);
+    ExpectLooksLikeReference(dialog, "DialogSnapshotReference");
+
+    TFormBatchProcess form;
+    form.resize(640, 480);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(50);
+    ExpectLooksLikeReference(form, "FormBatchProcessReference");
+}
+
 // ---- export finished ----------------------------------------------------------------------------
 
 TEST(SnapshotReady, TimesReadAsSecondsMinutesHours)
