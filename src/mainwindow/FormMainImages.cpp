@@ -271,8 +271,8 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
     dialog.SetShouldAskUser(ShowImageImportDialog);
     dialog.SetImportDestination(TImportDestination(std::clamp(ImportDestination, 0, 2)));
     dialog.OnShowDialogSettingChange = [this](bool ask) { ShowImageImportDialog = ask; };
+    // Shown, the dialog offers its stored destination first; without it the last one chosen applies.
     dialog.Storage = &MainConfigStore().Ini();
-    if (!ShowImageImportDialog) dialog.RestoreSettings(*dialog.Storage);  // the stored destination applies
     if (ShowImageImportDialog) {
         const bool prepared = fromClipboard ? dialog.Init(ClipboardImage(), FUnderlayPanel != nullptr)
                                             : dialog.Init(fileName, FUnderlayPanel != nullptr);
@@ -282,8 +282,8 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
         SetPauseForDialogInteraction(false);
         MainConfigStore().Flush();
         if (r != QDialog::Accepted) return;
+        ImportDestination = int(dialog.ImportDestination());
     }
-    ImportDestination = int(dialog.ImportDestination());
     switch (dialog.ImportDestination()) {
     case TImportDestination::idOverlay: ImportToReference(true, fileName, fromClipboard); break;
     case TImportDestination::idBackground: ImportToReference(false, fileName, fromClipboard); break;
