@@ -10,6 +10,7 @@
 #include "BenchSim.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <chrono>
 #include <memory>
@@ -64,7 +65,7 @@ void BM_ExportPNG(benchmark::State& state)
 }
 BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// libpng alone: the same picture's pixels encoded and written.
+// libpng alone, as it writes by default: the same picture's pixels encoded and written.
 void BM_LibpngWriteSamePixels(benchmark::State& state)
 {
     TBenchExport* b = BenchExports().Get({1920, 1080});
@@ -73,8 +74,36 @@ void BM_LibpngWriteSamePixels(benchmark::State& state)
         return;
     }
     const TBitmap32 picture = b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
-    for (auto _ : state) WriteFileAside(b->Folder + "libpng.png", EncodePNG(picture, true));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.Width());
+    image.height = png_uint_32(picture.Height());
+    image.format = PNG_FORMAT_BGRA;  // a TColor32 in memory
+    const std::string file = b->Folder + "libpng.png";
+    for (auto _ : state)
+        if (!png_image_write_to_file(&image, file.c_str(), 0, picture.Pixels().data(), 0, nullptr))
+            state.SkipWithError(image.message);
+    state.counters["bytes"] = double(GetFileSizeByName(file));
 }
+
+// Our writer alone on the same pixels (filtered and deflated on every core).
+void BM_EncodePNGSamePixels(benchmark::State& state)
+{
+    TBenchExport* b = BenchExports().Get({1920, 1080});
+    if (b == nullptr) {
+        state.SkipWithError(BenchExports().Error().c_str());
+        return;
+    }
+    const TBitmap32 picture = b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = EncodePNG(picture, true);
+        bytes = png.size();
+        WriteFileAside(b->Folder + "ours.png", png);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_EncodePNGSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibpngWriteSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportTiledHQ4000(benchmark::State& state)

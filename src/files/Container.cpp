@@ -372,11 +372,6 @@ bool IsPlainEntryName(std::string_view folder, std::string_view name)
     return std::all_of(component.begin(), component.end(), [](char c) { return PlainChar(c, false); });
 }
 
-namespace {
-
-// Runs job(0) ... job(count - 1) on up to `threads` threads (this one included), each index
-// once. After a failure no new index starts; the failure of the lowest index is rethrown, as a
-// run in order would have reported it.
 void ForEachIndexOnThreads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job)
 {
     std::vector<std::exception_ptr> failures(count);
@@ -400,6 +395,8 @@ void ForEachIndexOnThreads(std::size_t count, std::size_t threads, const std::fu
     for (const std::exception_ptr& f : failures)
         if (f) std::rethrow_exception(f);
 }
+
+namespace {
 
 // One raw deflate piece of data[begin, end), primed with the 32 KiB before it so the pieces
 // compress as well as one stream; every piece but the last ends on a byte boundary (sync flush)

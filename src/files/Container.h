@@ -39,6 +39,10 @@ inline constexpr std::uint64_t ContainerMaxEntryBytes = 0xFFFFFFFFull;
 // (0: stored blocks), deflated in 1 MiB pieces on up to `threads` threads; the bytes do not
 // depend on the number of threads. Throws EQuilloraError when zlib refuses.
 std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads = 1);
+// Runs job(0) ... job(count - 1) on up to `threads` threads (this one included), each index
+// once. After a failure no new index starts; the failure of the lowest index is rethrown, as a
+// run in order would have reported it.
+void ForEachIndexOnThreads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job);
 
 // The bytes of an entry header. Throws EQuilloraError for a folder or name longer than 255
 // bytes (they are refused, never cut) and sizes that do not fit 32 bits.

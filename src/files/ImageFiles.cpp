@@ -1,13 +1,18 @@
 #include "files/ImageFiles.h"
 
 #include "files/BmpFile.h"
+#include "files/Container.h"
 #include "foundation/QuilloraError.h"
 
 #include <jpeglib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace quillora {
@@ -93,9 +98,102 @@ bool ReadJPEG(const unsigned char* data, std::size_t size, int* w, int* h, std::
     return true;
 }
 
+// ---- PNG writer: rows filtered and deflated on every core -------------------------------------
+
+// zlib's default level: the files are as small as libpng's defaults make them.
+constexpr int PNGLevel = 6;
+
+void RowChannels(const TBitmap32& b, int y, bool alpha, std::uint8_t* out)
+{
+    for (const TColor32 c : std::span(b.Pixels()).subspan(std::size_t(y) * std::size_t(b.Width()), std::size_t(b.Width()))) {
+        *out++ = std::uint8_t(c >> 16);
+        *out++ = std::uint8_t(c >> 8);
+        *out++ = std::uint8_t(c);
+        if (alpha) *out++ = std::uint8_t(c >> 24);
+    }
+}
+
+std::uint8_t Paeth(int a, int b, int c)
+{
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// One row under each of PNG's five filters (None, Sub, Up, Average, Paeth); the one whose bytes,
+// read as signed, sum to the least magnitude is written to out after its type byte, as libpng
+// chooses by default. scratch holds 5 rows.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* scratch,
+               std::uint8_t* out)
+{
+    std::uint64_t best = ~std::uint64_t(0);
+    int chosen = 0;
+    for (int f = 0; f < 5; ++f) {
+        std::uint8_t* d = scratch + std::size_t(f) * n;
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+            const int predicted = f == 0 ? 0 : f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : Paeth(a, b, c);
+            d[i] = std::uint8_t(row[i] - predicted);
+            sum += std::uint64_t(std::abs(int(std::int8_t(d[i]))));
+        }
+        if (sum < best) best = sum, chosen = f;
+    }
+    out[0] = std::uint8_t(chosen);
+    std::memcpy(out + 1, scratch + std::size_t(chosen) * n, n);
+}
+
+void Put32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+}
+
+void AppendChunk(std::string& out, const char* type, const void* data, std::size_t size)
+{
+    Put32(out, std::uint32_t(size));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    if (size > 0) out.append(static_cast<const char*>(data), size);
+    Put32(out, std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(out.data() + start), size + 4)));
+}
+
 } // namespace
 
-std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha) { return EncodeBitmap32PNG(bitmap, withAlpha); }
+std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha)
+{
+    if (bitmap.Empty()) throw EQuilloraError("The picture could not be encoded as PNG");
+    const std::size_t w = std::size_t(bitmap.Width()), h = std::size_t(bitmap.Height());
+    const std::size_t bpp = withAlpha ? 4 : 3, n = w * bpp, stride = n + 1;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    // Filtering needs only a row and the one above it: bands of rows go to the threads.
+    std::vector<std::byte> filtered(stride * h);
+    const std::size_t bands = std::min(h, threads * 4);
+    ForEachIndexOnThreads(bands, threads, [&](std::size_t band) {
+        const std::size_t y0 = h * band / bands, y1 = h * (band + 1) / bands;
+        std::vector<std::uint8_t> prev(n, 0), row(n), scratch(5 * n);
+        if (y0 > 0) RowChannels(bitmap, int(y0 - 1), withAlpha, prev.data());
+        for (std::size_t y = y0; y < y1; ++y) {
+            RowChannels(bitmap, int(y), withAlpha, row.data());
+            FilterRow(row.data(), prev.data(), n, bpp, scratch.data(), reinterpret_cast<std::uint8_t*>(filtered.data() + y * stride));
+            std::swap(prev, row);
+        }
+    });
+    const std::vector<std::byte> z = DeflateZlib(filtered, PNGLevel, int(threads));
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    out.reserve(z.size() + z.size() / 1000 + 64);
+    std::string header;
+    Put32(header, std::uint32_t(w));
+    Put32(header, std::uint32_t(h));
+    header += char(8);                  // bits a channel
+    header += char(withAlpha ? 6 : 2);  // RGBA or RGB
+    header.append(3, char(0));          // deflate, adaptive filters, no interlace
+    AppendChunk(out, "IHDR", header.data(), header.size());
+    const std::size_t chunk = 1u << 20;
+    for (std::size_t at = 0; at < z.size(); at += chunk)
+        AppendChunk(out, "IDAT", z.data() + at, std::min(chunk, z.size() - at));
+    AppendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
 
 std::string EncodeJPEG(const TBitmap32& bitmap, int quality)
 {

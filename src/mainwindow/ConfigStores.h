@@ -45,6 +45,10 @@ public:
 
     std::function<void(const std::string& error)> OnError;
 
+    // ---- form storage
+    // The dialogs keep their sections here directly; Flush writes them.
+    TMemIniFile& Ini() { return FIni; }
+
 private:
     std::string Key(const std::string& name) const { return FTranslate ? TranslatePropertyName(name) : name; }
     void Fail(const std::string& what) const;

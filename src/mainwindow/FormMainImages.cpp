@@ -34,6 +34,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/GLTextureTransfer.h"
+#include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ScreenHint.h"
 #include "panels/refimage/UIRefImage.h"
@@ -276,6 +277,8 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
     dialog.SetShouldAskUser(ShowImageImportDialog);
     dialog.SetImportDestination(TImportDestination(std::clamp(ImportDestination, 0, 2)));
     dialog.OnShowDialogSettingChange = [this](bool ask) { ShowImageImportDialog = ask; };
+    // Shown, the dialog offers its stored destination first; without it the last one chosen applies.
+    dialog.Storage = &MainConfigStore().Ini();
     if (ShowImageImportDialog) {
         const bool prepared = fromClipboard ? dialog.Init(ClipboardImage(), FUnderlayPanel != nullptr)
                                             : dialog.Init(fileName, FUnderlayPanel != nullptr);
@@ -283,6 +286,7 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
         SetPauseForDialogInteraction(true);
         const int r = dialog.Execute();
         SetPauseForDialogInteraction(false);
+        MainConfigStore().Flush();
         if (r != QDialog::Accepted) return;
         ImportDestination = int(dialog.ImportDestination());
     }
@@ -347,6 +351,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     FCanvas->makeCurrent();
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    dialog.Storage = &MainConfigStore().Ini();
     if (showDialog) {
         {
             TWaitCursorScope wait;
@@ -360,6 +365,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
         SetPauseForDialogInteraction(true);
         result = TModalAnswerer::Exec(dialog, Tr("Snapshot Export"));
         SetPauseForDialogInteraction(false);
+        MainConfigStore().Flush();
     } else {
         dialog.Init(paint, 4 * maxTex, maxTex);
         dialog.SetOutputDim(paint);

@@ -458,6 +458,34 @@ TEST_F(ExportSuite, LayeredPSDHoldsTheCompositeAndEveryLayerNamed)
               TFileIOResult::srSuccess) << Export->LastExportError;
     EXPECT_EQ(Identify(File("layers.psd"), "%l|"),
               "|Base Color|Underlay|Paint 5|Paint 4|Paint 3|Paint 2|Paint 1|");
+    // The base colour fills its layer opaque; the underlay shows its picture, nothing else.
+    const auto layer = [&](int index, const std::string& psd = "layers.psd") {
+        int status = 0;
+        RunCommand("convert " + Q(File(psd) + "[" + std::to_string(index) + "]") + " PNG32:" + Q(File("layer.png")), status);
+        EXPECT_EQ(status, 0);
+        TBitmap32 b;
+        bool alpha = false;
+        LoadPNGFileIntoBitmap32(b, File("layer.png"), alpha, 1 << 14);
+        return b;
+    };
+    // The base colour is an opaque layer of that colour (0x30A0F0 is red F0, green A0, blue 30).
+    const TBitmap32 base = layer(1);
+    ASSERT_EQ(base.Width(), PaintDim().Width);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{50, 30}, std::pair{95, 63}})
+        EXPECT_EQ(base.Pixel(x, y), 0xFFF0A030u) << x << "," << y;
+    // The underlay is its picture, fitted with its ratio kept (a square in the middle), over
+    // white as it was loaded, and transparent beside it.
+    const TBitmap32 under = layer(2);
+    ASSERT_EQ(under.Width(), PaintDim().Width);
+    EXPECT_EQ(under.Pixel(2, 30) >> 24, 0u);
+    const TColor32 u = under.Pixel(48, 32);
+    const auto overWhite = [](TColor32 c, int shift) {
+        const double a = double(c >> 24) / 255.0;
+        return double((c >> shift) & 0xFF) * a + 255.0 * (1.0 - a);
+    };
+    EXPECT_NEAR(overWhite(u, 16), 0.2 * 255, 2.0);
+    EXPECT_NEAR(overWhite(u, 8), 0.4 * 255, 2.0);
+    EXPECT_NEAR(overWhite(u, 0), 0.9 * 255, 2.0);
     // Each paint layer is the picture of that layer alone.
     for (int k = 1; k <= 5; ++k) {
         std::vector<float> values(5, 0.0f);
@@ -466,10 +494,7 @@ TEST_F(ExportSuite, LayeredPSDHoldsTheCompositeAndEveryLayerNamed)
                                                 false, false, values, 0, 0, 0);
         ASSERT_EQ(Export->SaveArtworkAppearanceToFile(File("one"), PaintDim(), one, false, TImageFileType::ftPNG, nullptr),
                   TFileIOResult::srSuccess);
-        int status = 0;
-        const int index = 3 + (5 - k);  // composite, base colour, underlay, then Paint 5 ... Paint 1
-        RunCommand("convert " + Q(File("layers.psd") + "[" + std::to_string(index) + "]") + " PNG32:" + Q(File("layer.png")), status);
-        ASSERT_EQ(status, 0);
+        layer(3 + (5 - k));  // composite, base colour, underlay, then Paint 5 ... Paint 1
         EXPECT_EQ(Compare(File("one.png"), File("layer.png")), 0.0) << "Paint " << k;
     }
     // The folder form writes Ly1 ... Ly5 beside the base colour and the underlay.
@@ -477,6 +502,21 @@ TEST_F(ExportSuite, LayeredPSDHoldsTheCompositeAndEveryLayerNamed)
               TFileIOResult::srSuccess) << Export->LastExportError;
     EXPECT_EQ(Listing(File("folder")), (std::set<std::string>{"Base Color.png", "Underlay.png", "Ly1.png", "Ly2.png",
                                                                "Ly3.png", "Ly4.png", "Ly5.png"}));
+    // The paper layer lies on top: the shade of the paper's texture, clean paper clear and the
+    // relief's shadows translucent grey, never an opaque sheet over the paint.
+    Export->IncludePaperLayer = true;
+    Paper->ArtworkInfo.SetTextureDegree(1.0f);
+    ASSERT_EQ(Export->SaveArtworkAppearanceToFile(File("shade"), PaintDim(), p, false, TImageFileType::ftPSD, nullptr),
+              TFileIOResult::srSuccess) << Export->LastExportError;
+    EXPECT_TRUE(Identify(File("shade.psd"), "%l|").ends_with("|Paint 1|Paper Shade|")) << Identify(File("shade.psd"), "%l|");
+    const TBitmap32 shade = layer(8, "shade.psd");
+    int shaded = 0, opaque = 0;
+    for (TColor32 c : shade.Pixels()) {
+        shaded += (c >> 24) > 8;
+        opaque += (c >> 24) == 255;
+    }
+    EXPECT_GT(shaded, 0) << "the texture shows";
+    EXPECT_EQ(opaque, 0);
     Display->UnderlayImage = nullptr;
     Display->Underlay.Loaded = false;
 }

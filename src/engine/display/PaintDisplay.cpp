@@ -582,9 +582,15 @@ void TPaintDisplay::CompositeCommon(TGLSLShader& sh, bool withOverlays, bool isE
     const TArtworkInfo& a = FPaper.ArtworkInfo;
     ApplyPaperTint(sh, DebugVisMode == 0);
     sh.SetUniform("uAlphaMode", AlphaModeValue(ArtworkAlphaMode()));
-    bool transparent = ViewCache.ExportingWithAlpha || SnapshotPreviewNeedAlpha;
+    // The paper layers of a layered export show the paper itself, not transparent paper: the
+    // base colour as an opaque layer under the paint, the paper shade (texture on white) with
+    // its alpha from its colour, to lie over the paint.
+    const bool paperLayer = isExport && IsExportingPaperLayer;
+    bool transparent = (ViewCache.ExportingWithAlpha || SnapshotPreviewNeedAlpha) && !paperLayer;
     if (!isExport && a.AlphaMode() != TAlphaMode::amNoAlpha && a.BaseColor.VisuallyBlank()) transparent = true;
-    ApplyBaseColorFinal(sh, isExport, transparent);
+    ApplyBaseColorFinal(sh, isExport && !paperLayer, transparent);
+    if (isExport)
+        sh.SetUniform("uPaperShade", Flag(paperLayer && a.RenderMode().PaperColorMode != TPaperColorMode::pcBaseColorOnly));
     sh.SetUniform("uCheckerScale", CheckerScaleValue);
     ApplyViewSize(sh);
     sh.SetUniform("uThumbMode", Flag(GenThumbnail));

@@ -1,6 +1,7 @@
 #include "files/ui/DialogImportOptions.h"
 
 #include "files/ui/Checkerboard.h"
+#include "foundation/ui/FormStorage.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 
@@ -109,6 +110,7 @@ void TDialogImportOptions::Fail(const std::string& message)
 
 void TDialogImportOptions::Prepare(bool underlayUI)
 {
+    if (Storage) RestoreSettings(*Storage);
     SetUnderlayUIEnabled(underlayUI);
     QPushButton* active = FDestination == TImportDestination::idOverlay       ? FOverlay
                           : FDestination == TImportDestination::idSettledPaint ? FSettledPaint
@@ -148,6 +150,39 @@ bool TDialogImportOptions::Init(const std::string& imageFilename, bool underlayU
     FPicture = image.convertToFormat(QImage::Format_ARGB32);
     Prepare(underlayUIEnabled);
     return true;
+}
+
+namespace {
+
+TFormStorage ImportStorage(QWidget& form)
+{
+    TFormStorage storage(form, {"ComboBox_DimLimit.ItemIndex", "CheckBox_ExpandForSettledPaintImport.Checked"});
+    storage.StoreActiveControl = true;
+    return storage;
+}
+
+} // namespace
+
+void TDialogImportOptions::RestoreSettings(const TMemIniFile& ini)
+{
+    TFormStorage storage = ImportStorage(*this);
+    storage.Restore(ini);
+    const std::string stored = storage.ReadKeyed(ini, "DefaultDestination", "0");
+    const int d = stored == "1" ? 1 : stored == "2" ? 2 : 0;  // anything else: the overlay
+    FDestination = TImportDestination(d);
+}
+
+void TDialogImportOptions::SaveSettings(TMemIniFile& ini) const
+{
+    TFormStorage storage = ImportStorage(const_cast<TDialogImportOptions&>(*this));
+    storage.Save(ini);
+    storage.WriteKeyed(ini, "DefaultDestination", std::to_string(int(FDestination)));
+}
+
+void TDialogImportOptions::done(int result)
+{
+    if (Storage) SaveSettings(*Storage);
+    QDialog::done(result);
 }
 
 int TDialogImportOptions::Execute()

@@ -3,6 +3,8 @@
 // settled paint of the active layer, or the background), with its preview on a checkerboard, the
 // size limit and the "Don't ask again" choice.
 
+#include "foundation/IniFile.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -43,6 +45,14 @@ public:
     std::function<void(bool ask)> OnShowDialogSettingChange;
     // The error boxes ("Error importing image : ...", "Error loading image : ...").
     std::function<void(const std::string&)> OnError;
+
+    // ---- stored settings
+    // The store of the size limit, the expand choice, the placement and the destination:
+    // preparing restores them, closing saves them.
+    TMemIniFile* Storage = nullptr;
+    void RestoreSettings(const TMemIniFile& ini);
+    void SaveSettings(TMemIniFile& ini) const;
+    void done(int result) override;
 
 private:
     void Prepare(bool underlayUI);

@@ -2,6 +2,7 @@
 
 #include "files/ui/Checkerboard.h"
 #include "files/ui/Clipboard.h"
+#include "foundation/ui/FormStorage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace quillora {
@@ -251,6 +254,7 @@ void TDialogSnapshot::Init(const TDim2D& rawMapDim, int maxOutputSize, int maxTe
     FWidth->setRange(int(rawMapDim.Width * 0.5), int(rawMapDim.Width * maxScale));
     FHeight->setRange(int(rawMapDim.Height * 0.5), int(rawMapDim.Height * maxScale));
     FChangingValue = false;
+    if (Storage) RestoreSettings(*Storage);
     FTiling->setCurrentIndex(0);  // every opening starts with "Auto"
     ScaleToSize(-1);
     FIniting = false;
@@ -258,6 +262,62 @@ void TDialogSnapshot::Init(const TDim2D& rawMapDim, int maxOutputSize, int maxTe
     ApplyLargeOutputRule();
     OnFormatChanged();
     RefreshThumbnail();
+}
+
+// ---- stored settings -------------------------------------------------------------------------
+
+namespace {
+
+TFormStorage SnapshotStorage(QWidget& form)
+{
+    return TFormStorage(form, {"ComboBox_SaveAs.ItemIndex", "CheckBox_WetDarkening.Checked", "scGPSwitch_HQ.State",
+                               "ComboBox_PaperTexMode.ItemIndex", "CheckBox_Include_BigRef.Checked",
+                               "CheckBox_Include_Overlay.Checked", "CheckBox_AsSeparateLayers.Checked",
+                               "CheckBox_Layered_withGranulation.Checked", "CheckBox_IncludePaperLayer.Checked",
+                               "ComboBox_HQMode.ItemIndex", "ComboBox_AlphaMode.ItemIndex", "ComboBox_Scale.ItemIndex"});
+}
+
+bool KeyedBool(const std::string& text) { return text == "True" || text == "true" || text == "1"; }
+const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+} // namespace
+
+void TDialogSnapshot::RestoreSettings(const TMemIniFile& ini)
+{
+    TFormStorage storage = SnapshotStorage(*this);
+    const bool initing = FIniting;
+    FIniting = true;  // the restored scale decides the size, not the other way round
+    storage.Restore(ini);
+    FDontWarnAlpha = KeyedBool(storage.ReadKeyed(ini, "DontWarnAlpha", "False"));
+    FDontWarnIntelGPU = KeyedBool(storage.ReadKeyed(ini, "DontWarnIntelGPU", "False"));
+    SetLockAspectRatio(KeyedBool(storage.ReadKeyed(ini, "LockAspectRatio", "True")));
+    // Read whatever the locale: a stored scale that is no number restores as 1.0.
+    const std::string text = storage.ReadKeyed(ini, "Scale", "3.0");
+    double scale = 1.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(scale) || scale <= 0) scale = 1.0;
+    FPreciseScale = std::clamp(scale, FScale->minimum(), FScale->maximum());
+    ScaleToSize(-1);
+    UpdateScalePreset();
+    FHQ->setEnabled(!AutoHQ());
+    FIniting = initing;
+}
+
+void TDialogSnapshot::SaveSettings(TMemIniFile& ini) const
+{
+    TFormStorage storage = SnapshotStorage(const_cast<TDialogSnapshot&>(*this));
+    storage.Save(ini);
+    storage.WriteKeyed(ini, "DontWarnAlpha", BoolText(FDontWarnAlpha));
+    storage.WriteKeyed(ini, "Scale", TMemIniFile::FormatFloat(FPreciseScale));
+    storage.WriteKeyed(ini, "LockAspectRatio", BoolText(FLockAspectRatio));
+    storage.WriteKeyed(ini, "DontWarnIntelGPU", BoolText(FDontWarnIntelGPU));
+}
+
+void TDialogSnapshot::done(int result)
+{
+    CommitTypedSize();  // a size typed without Enter still counts
+    if (Storage) SaveSettings(*Storage);
+    QDialog::done(result);
 }
 
 TDim2D TDialogSnapshot::OutputDim() const { return {FWidth->value(), FHeight->value()}; }

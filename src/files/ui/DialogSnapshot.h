@@ -6,6 +6,7 @@
 // and the preview source.
 
 #include "files/Snapshotter.h"
+#include "foundation/IniFile.h"
 
 #include <QDialog>
 
@@ -60,6 +61,13 @@ public:
     // Runs the typed-size step now (what Enter, leaving the field or the relay timer do).
     void CommitTypedSize();
 
+    // ---- stored settings
+    // The store the dialog keeps its choices in: Init restores them, closing saves them.
+    TMemIniFile* Storage = nullptr;
+    void RestoreSettings(const TMemIniFile& ini);
+    void SaveSettings(TMemIniFile& ini) const;
+    void done(int result) override;
+
 private:
     void ScaleToSize(double scale);
     void SizeToScale(bool fromWidth);
@@ -75,6 +83,7 @@ private:
     bool FLockAspectRatio = true, FChangingValue = false, FIniting = false, FInitialized = false;
     bool FOutAsPSD = false, FLargeOutputSize = false;
     TInputType FInputType = TInputType::itNone;
+    bool FDontWarnAlpha = false, FDontWarnIntelGPU = false;  // kept as stored
 
     QDoubleSpinBox* FScale;
     QComboBox *FComboScale, *FPaperTexMode, *FAlphaModeCombo, *FHQMode, *FSaveAs, *FTiling;

@@ -2,6 +2,7 @@
 
 #include "files/ArtworkExport.h"
 #include "files/ui/DialogSnapshotReady.h"
+#include "foundation/ui/FormStorage.h"
 #include "foundation/ui/MessageForm.h"
 #include "platform/ui/Desktop.h"
 
@@ -176,6 +177,37 @@ TFormBatchProcess::TFormBatchProcess(QWidget* parent) : QDialog(parent)
     FSkipUndo->setVisible(false);
     FSaveXPT->setVisible(false);
     ListChanged();
+}
+
+namespace {
+
+TFormStorage BatchStorage(QWidget& form)
+{
+    return TFormStorage(form, {"JvDirectoryEdit_InputFolder.Text", "JvDirectoryEdit_OutputFolder.Text",
+                               "ComboBox_SrcFileType.ItemIndex", "CheckBox_IncludeTimeStampInFilename.Checked",
+                               "CheckBox_Quadrant_SubFolder.Checked", "Edit_SubFolderNameFormat.Text",
+                               "CheckBox_StartAnew.Checked", "CheckBox_SkipUndo.Checked", "MemoFileList.Lines"});
+}
+
+} // namespace
+
+void TFormBatchProcess::RestoreSettings(const TMemIniFile& ini)
+{
+    {
+        // The list comes back as stored; the folder's files replace it below.
+        const QSignalBlocker folder(FInputFolder), kind(FSrcType);
+        BatchStorage(*this).Restore(ini);
+    }
+    const bool strokes = SrcFileMode() == TSrcFileMode::sfStrokeFile;
+    for (QWidget* w : std::initializer_list<QWidget*>{FStartAnew, FSkipUndo, FSaveXPT}) w->setVisible(strokes);
+    FSubFolderFormat->setVisible(FQuadrantSubFolder->isChecked());
+    if (!FInputFolder->text().isEmpty()) LoadFolder();
+    ListChanged();
+}
+
+void TFormBatchProcess::SaveSettings(TMemIniFile& ini) const
+{
+    BatchStorage(const_cast<TFormBatchProcess&>(*this)).Save(ini);
 }
 
 TSrcFileMode TFormBatchProcess::SrcFileMode() const { return TSrcFileMode(FSrcType->currentIndex()); }

@@ -5,6 +5,7 @@
 // main window.
 
 #include "files/BatchProcess.h"
+#include "foundation/IniFile.h"
 
 #include <QDialog>
 
@@ -44,6 +45,11 @@ public:
     // The run behind "Start"; the result of the last run.
     void BatchProcess();
     const TBatchResult& LastResult() const { return FLastResult; }
+
+    // ---- stored settings
+    // Folders, source kind, options and the list; restoring reloads the list from the folder.
+    void RestoreSettings(const TMemIniFile& ini);
+    void SaveSettings(TMemIniFile& ini) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

@@ -13,6 +13,7 @@
 #include "files/ui/FrameImageLoader.h"
 #include "files/ui/FrameNavigator.h"
 #include "foundation/TestTempDir.h"
+#include "foundation/ui/FormStorage.h"
 #include "foundation/ui/ModalAnswerer.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace quillora {
@@ -212,6 +214,53 @@ TEST_F(SnapshotDialog, ScreenshotShowsThePreviewOverTheCheckerboard)
     std::set<QRgb> colours;
     for (int x = 10; x < area.width() / 4; x += 3) colours.insert(area.pixel(x, area.height() / 2) & 0xFFFFFF);
     EXPECT_GT(colours.size(), 3u) << "checkerboard cells blended with the picture";
+}
+
+// ---- screenshots against their references ----------------------------------------------------
+
+// The window as the reference picture in tests/files/ui/references shows it: the same size, and
+// at most 0.5 % of the pixels differing by more than a faint shade (text antialiasing may move).
+// QUILLORA_UPDATE_REFERENCES=1 writes the references from this run instead.
+void ExpectLooksLikeReference(QWidget& window, const std::string& name)
+{
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    test::GrabToPng(window, name);
+    const QString reference = QString::fromStdString(std::string(QUILLORA_TEST_SOURCE_DIR) + "/files/ui/references/" + name + ".png");
+    if (qEnvironmentVariableIsSet("QUILLORA_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(shot.save(reference, "PNG"));
+        return;
+    }
+    const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+    ASSERT_EQ(shot.size(), expected.size()) << name;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb a = shot.pixel(x, y), b = expected.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 || std::abs(qBlue(a) - qBlue(b)) > 24;
+        }
+    EXPECT_LE(differing, shot.width() * shot.height() / 200) << name << ": see " << test::ScreenshotPath(name) << ".png";
+}
+
+TEST(Screenshots, SnapshotDialogAndBatchFormLookAsTheirReferences)
+{
+    TDialogSnapshot dialog;
+    dialog.PreviewSource = PreviewPicture;
+    dialog.Init({1000, 500}, 16384, 16384);
+    Child<QComboBox>(dialog, "ComboBox_AlphaMode")->setCurrentIndex(1);
+    dialog.SetOutputScale(1.5);
+    dialog.resize(954, 608);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(50);
+    ExpectLooksLikeReference(dialog, "DialogSnapshotReference");
+
+    TFormBatchProcess form;
+    form.resize(640, 480);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(50);
+    ExpectLooksLikeReference(form, "FormBatchProcessReference");
 }
 
 // ---- export finished ----------------------------------------------------------------------------
@@ -565,6 +614,157 @@ TEST(FolderEdit, CancellingKeepsTheFieldAndEmptyClearsTheList)
     edit.SetFolderName("");
     EXPECT_EQ(nav.FrameCount(), 0) << "an empty name clears the list, no root folder is scanned";
     EXPECT_FALSE(edit.ClearAction()->isEnabled());
+}
+
+// ---- stored settings ------------------------------------------------------------------------------
+
+TEST(StoredSettings, KeyedValuesAreXoredWithTheirKeyRepeated)
+{
+    EXPECT_EQ(KeyedText("abc", "a"), "000302");
+    EXPECT_EQ(KeyedText("2.5", "Scale"), "614d54");
+    const std::string text = "日本語 and more than the key";
+    EXPECT_EQ(UnkeyedText(KeyedText(text, "Key"), "Key"), text);
+    EXPECT_EQ(UnkeyedText("6", "Key"), std::nullopt) << "half a byte";
+    EXPECT_EQ(UnkeyedText("zz", "Key"), std::nullopt);
+}
+
+TEST(StoredSettings, TheSnapshotDialogComesBackAsLeftButTilingStartsAtAuto)
+{
+    TMemIniFile ini;
+    {
+        TDialogSnapshot d;
+        d.Storage = &ini;
+        d.Init({1000, 500}, 16384, 16384);
+        Child<QComboBox>(d, "ComboBox_SaveAs")->setCurrentIndex(int(TOutputFormat::ofWEBPLL));
+        Child<QComboBox>(d, "ComboBox_AlphaMode")->setCurrentIndex(2);
+        Child<QComboBox>(d, "ComboBox_PaperTexMode")->setCurrentIndex(2);
+        Child<QComboBox>(d, "ComboBox_HQMode")->setCurrentIndex(1);
+        Child<QCheckBox>(d, "CheckBox_WetDarkening")->setChecked(true);
+        Child<QCheckBox>(d, "CheckBox_Include_Overlay")->setChecked(false);
+        Child<QCheckBox>(d, "CheckBox_AsSeparateLayers")->setChecked(true);
+        Child<QComboBox>(d, "ComboBox_Tiling")->setCurrentIndex(2);
+        d.SetOutputScale(2.5);
+        d.SetLockAspectRatio(false);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(Child<QPushButton>(d, "Button_Cancel"), Qt::LeftButton);
+    }
+    // Named properties, and the four values in keyed form only.
+    EXPECT_EQ(ini.ReadInteger("DialogSnapshot", "ComboBox_SaveAs.ItemIndex", -1), int(TOutputFormat::ofWEBPLL));
+    EXPECT_EQ(ini.ReadString("DialogSnapshot", "Scale", ""), "614d54");
+    EXPECT_EQ(UnkeyedText(ini.ReadString("DialogSnapshot", "LockAspectRatio", ""), "LockAspectRatio"), "False");
+    EXPECT_TRUE(ini.ValueExists("DialogSnapshot", "DontWarnAlpha"));
+    EXPECT_TRUE(ini.ValueExists("DialogSnapshot", "DontWarnIntelGPU"));
+    EXPECT_FALSE(ini.ValueExists("DialogSnapshot", "ComboBox_Tiling.ItemIndex"));
+
+    TDialogSnapshot again;
+    again.Storage = &ini;
+    again.Init({1000, 500}, 16384, 16384);
+    EXPECT_EQ(again.FormatIndex(), TOutputFormat::ofWEBPLL);
+    EXPECT_EQ(again.AlphaMode(), TAlphaMode::amBlend);
+    EXPECT_EQ(again.GetSnapshotParams().RenderMode.PaperTexMode, TPaperTexMode::ptNoPaperTex);
+    EXPECT_FALSE(again.AutoHQ());
+    EXPECT_TRUE(again.GetSnapshotParams().WetDarkening);
+    EXPECT_EQ(again.GetSnapshotParams().OverlayAlpha, 0.0f);
+    EXPECT_TRUE(again.GetSnapshotParams().OneFilePerLayer);
+    EXPECT_DOUBLE_EQ(again.PreciseScale(), 2.5);
+    EXPECT_EQ(again.OutputDim().Width, 2500) << "the size follows the stored scale";
+    EXPECT_FALSE(again.LockAspectRatio());
+    EXPECT_EQ(again.TilingMode(), TTilingMode::tmAuto);
+}
+
+TEST(StoredSettings, TheStoredScaleReadsAsANumberOrOne)
+{
+    struct TCase {
+        const char* Name;
+        std::optional<std::string> Stored;
+        double Scale;
+    };
+    const TCase cases[] = {
+        {"nothing stored", std::nullopt, 3.0},
+        {"a stored scale", KeyedText("1.75", "Scale"), 1.75},
+        {"not in keyed form", std::string("1.75"), 1.0},
+        {"no number", KeyedText("big", "Scale"), 1.0},
+        {"a number and more", KeyedText("2x", "Scale"), 1.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini;
+        if (c.Stored) ini.WriteString("DialogSnapshot", "Scale", *c.Stored);
+        TDialogSnapshot d;
+        d.Storage = &ini;
+        d.Init({1000, 500}, 16384, 16384);
+        EXPECT_DOUBLE_EQ(d.PreciseScale(), c.Scale);
+        EXPECT_EQ(d.OutputDim(), (TDim2D{int(1000 * c.Scale), int(500 * c.Scale)}));
+    }
+}
+
+TEST(StoredSettings, TheImportDialogRemembersItsDestinationAndLimit)
+{
+    TTempDir temp;
+    const std::string file = temp.Path() + "/pic.png";
+    WriteTransparentPNG(file);
+    TMemIniFile ini;
+    {
+        TDialogImportOptions d;
+        d.Storage = &ini;
+        ASSERT_TRUE(d.Init(file, true));
+        Child<QComboBox>(d, "ComboBox_DimLimit")->setCurrentIndex(5);
+        Child<QCheckBox>(d, "CheckBox_ExpandForSettledPaintImport")->setChecked(true);
+        TModalAnswerer::SetHandler([](const TModalQuestion&) { return QString("Background"); });
+        EXPECT_EQ(d.Execute(), QDialog::Accepted);
+        TModalAnswerer::SetHandler({});
+    }
+    EXPECT_EQ(UnkeyedText(ini.ReadString("DialogImportOptions", "DefaultDestination", ""), "DefaultDestination"), "2");
+    TDialogImportOptions d;
+    d.Storage = &ini;
+    ASSERT_TRUE(d.Init(file, true));
+    EXPECT_EQ(d.ImportDestination(), TImportDestination::idBackground);
+    EXPECT_TRUE(Child<QPushButton>(d, "Button_Underlay")->isDefault()) << "the stored destination is the active button";
+    EXPECT_EQ(d.DimLimitIndex(), 5);
+    EXPECT_TRUE(d.ExpandToAccomodate());
+    // Without the question the stored destination still applies.
+    TDialogImportOptions silent;
+    silent.RestoreSettings(ini);
+    EXPECT_EQ(silent.ImportDestination(), TImportDestination::idBackground);
+}
+
+TEST(StoredSettings, TheBatchFormReloadsItsListFromTheStoredFolder)
+{
+    TTempDir temp;
+    const fs::path in = fs::path(temp.Path()) / "in";
+    fs::create_directories(in);
+    std::ofstream(in / "a.qaw") << "x";
+    TMemIniFile ini;
+    {
+        TFormBatchProcess form;
+        Child<QLineEdit>(form, "JvDirectoryEdit_InputFolder")->setText(QString::fromStdString(in.string()));
+        Child<QLineEdit>(form, "JvDirectoryEdit_OutputFolder")->setText(QString::fromStdString(temp.Path() + "/out"));
+        Child<QCheckBox>(form, "CheckBox_IncludeTimeStampInFilename")->setChecked(false);
+        Child<QCheckBox>(form, "CheckBox_Quadrant_SubFolder")->setChecked(true);
+        Child<QLineEdit>(form, "Edit_SubFolderNameFormat")->setText("part_%d");
+        ASSERT_EQ(form.FileCount(), 1);
+        form.SaveSettings(ini);
+    }
+    std::ofstream(in / "b.qaw") << "x";  // added while the form was closed
+    TFormBatchProcess form;
+    form.RestoreSettings(ini);
+    EXPECT_EQ(Child<QLineEdit>(form, "JvDirectoryEdit_OutputFolder")->text().toStdString(), temp.Path() + "/out");
+    EXPECT_FALSE(Child<QCheckBox>(form, "CheckBox_IncludeTimeStampInFilename")->isChecked());
+    EXPECT_TRUE(Child<QLineEdit>(form, "Edit_SubFolderNameFormat")->isVisibleTo(&form));
+    EXPECT_EQ(Child<QLineEdit>(form, "Edit_SubFolderNameFormat")->text(), "part_%d");
+    EXPECT_EQ(form.FileCount(), 2) << "the list is the folder's as it is now";
+    // Dropped files without a folder come back as they were.
+    TMemIniFile dropped;
+    {
+        TFormBatchProcess f;
+        f.AddFile((in / "a.qaw").string());
+        f.SaveSettings(dropped);
+    }
+    TFormBatchProcess f;
+    f.RestoreSettings(dropped);
+    EXPECT_EQ(f.FileList(), std::vector<std::string>{(in / "a.qaw").string()});
+    EXPECT_TRUE(Child<QPushButton>(f, "Button_BatchProcess")->isEnabled());
 }
 
 } // namespace

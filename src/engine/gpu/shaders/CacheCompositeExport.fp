@@ -26,6 +26,7 @@ uniform vec4 uGM;
 uniform vec4 uGM2;
 uniform sampler2D uPf;
 uniform vec4 uGrayMode;    // (render-mode alpha mode, flag, gray mode, alpha-mask modulation)
+uniform float uPaperShade; // 1: the paper shown, its alpha from its colour (a paper shade layer)
 out vec4 FragColor;
 
 vec4 Finite(vec4 v)
@@ -186,5 +187,5 @@ void main()
     vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, Relief(), transparent);
     rgb = OverBackground(rgb, stack);
     rgb = UnderOverlay(rgb);
-    FragColor = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent);
+    FragColor = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent || uPaperShade > 0.5);
 }
