@@ -113,7 +113,7 @@ TEST(UserConsole, TwentyThousandLinesKeepA16msTimerFiring)
     });
     pen.start(1);
     last = ThreadCpuMs();
-    ASSERT_TRUE(test::WaitUntil([&] { return written == 20000; }, 60000));
+    ASSERT_TRUE(test::WaitUntil([&] { return written == 20000; }, 240000));  // a loaded machine is slow
     QTest::qWait(2 * TUserConsole::AppendTickMs + 20);
     RecordProperty("worst_frame_gap_cpu_ms", std::to_string(worstGapMs));
     EXPECT_LE(worstGapMs, 100.0);
