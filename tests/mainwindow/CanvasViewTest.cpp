@@ -9,6 +9,8 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 #include "view/CacheManager.h"
 
 #include <QDir>
@@ -74,6 +76,9 @@ protected:
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->ScreenCaching() != nullptr; }, 30000));
+        // The painting is compared, so the brush over it is left out.
+        Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+        Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
         // The frames stop: the test paints the painting itself.
         Form->PushPauseGPU();
         QTest::qWait(50);
