@@ -67,6 +67,8 @@ void TMainCommands::SessionCreated()
     // The packer's end is collected on this thread.
     FPackTimer.start();
     FForm.FrameSteps.push_back([this] { UpdateUndoRedoEnabled(); });
+    // A redone snap-down snaps again.
+    s.Undo().OnDoSnapDown = [this](bool allLayers) { FForm.ShiftLayersToUnderlay(allLayers); };
     FAutoSaver->SetUnlocked(true);
     UpdateUndoRedoEnabled();
     if (!FStartupParams.empty()) {

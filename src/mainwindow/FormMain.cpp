@@ -153,6 +153,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     FormCreate();
     CreateOnCanvasAids();  // ---- on-canvas aids
     CreateHUD();  // ---- heads-up widgets
+    CreateBrushVisuals();  // ---- brush visuals
 }
 
 TFormMain::~TFormMain()

@@ -27,6 +27,7 @@
 
 #include <span>
 #include "view/HUDScene.h"
+#include "view/BrushVisuals.h"  // ---- brush visuals
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -709,6 +710,30 @@ private:
     double FHUDLastTime = 0;
     glm::ivec2 FHUDViewSize{0, 0};
     THUDCursor FHUDCursor;
+    // ---- brush visuals
+public:
+    // Pixels of the tufts' outline rim.
+    int OutlineWidth = 4;
+    // Whether the brush shows over the canvas (the brush head's enabled state).
+    bool BrushVisible() const { return FBrushVisible; }
+    // The brush head switched on or off: the brush and its handle show or hide.
+    void OnBrushEnabledChange(bool value);
+    const TFerruleView* FerruleView() const { return FFerruleView.get(); }
+    // The tufts, the ferrule and the skeleton views, drawn after the canvas view.
+    void RenderBrushVisuals();
+private:
+    void CreateBrushVisuals();
+    std::unique_ptr<TTuftView> FTuftView;
+    std::unique_ptr<TFerruleView> FFerruleView;
+    std::unique_ptr<TSkeletonView> FSkeletonView;
+    bool FBrushVisible = true;
+    bool FTuftProgramsFailed = false;
+    // ---- commands: snap-down
+public:
+    // Bakes every paint layer (allLayers) or the top one into the underlay picture at its
+    // target size (the paint map scaled by its snap-down scale when no picture set one), then
+    // empties them; snapping one layer first moves it to the bottom.
+    void ShiftLayersToUnderlay(bool allLayers);
 };
 
 } // namespace quillora

@@ -261,7 +261,7 @@ void TMainCommands::CreateActions()
     bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
     // No handler: shown disabled.
     for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
-    // Snapping onto the underlay needs the underlay's composition, which does not exist yet.
+    // Which layers snap down is the layer panel's snap-down mode, which does not exist yet.
     Action("Action_SnapDown")->setEnabled(false);
 }
 
@@ -495,11 +495,13 @@ void TMainCommands::UserFlip()
     AfterPaintChange(false);
 }
 
-void TMainCommands::UserSnapDown(bool)
+void TMainCommands::UserSnapDown(bool allLayers)
 {
-    // Snapping onto the underlay needs the underlay picture's composition, which the painting
-    // does not offer yet: the command reports that and changes nothing.
-    Log("Snap down is not available in this build");
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    MakeCurrent();
+    Session()->Undo().SaveToUndo(true, WholeStep(TUndoAction::uaSnapDown, allLayers ? 1 : 0), true);
+    FForm.ShiftLayersToUnderlay(allLayers);
+    AfterPaintChange(true);
 }
 
 void TMainCommands::SettlePaint()

@@ -15,6 +15,8 @@
 #include "input/InputTestUtil.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 #include "view/CacheManager.h"
 
 #include <QDir>
@@ -83,6 +85,9 @@ protected:
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->ScreenCaching() != nullptr; }, 30000));
+        // The painting is compared, so the brush over it is left out.
+        Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+        Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
         // The frames stop: the test paints the painting itself.
         Form->PushPauseGPU();
         QTest::qWait(50);

@@ -11,6 +11,7 @@
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +69,13 @@ TLayersState ReadLayers(TFormMain& f)
             ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
             st.Maps.push_back({std::to_string(i) + "/" + lib.At(j).Name(), std::move(data)});
         }
+    }
+    // The underlay picture, which snap-down paints into (none until then).
+    TGLTexture& underlay = s.Support().Underlay.Texture;
+    if (s.Support().Underlay.Loaded) {
+        std::vector<float> data(std::size_t(underlay.Width()) * std::size_t(underlay.Height()) * 4);
+        ReadTexture(underlay, GL_FLOAT, std::as_writable_bytes(std::span(data)));
+        st.Maps.push_back({"underlay", std::move(data)});
     }
     // The stroke supplement is scratch; the populations Dist1Map and Dist2Map are rebuilt from
     // the water (Dist0Map) after every undo and redo, so they are compared through it.
@@ -288,6 +297,8 @@ TEST_F(Commands, UndoToTheStartAndRedoToTheEndAreBitIdenticalAtEveryStep)
         {"clear active", [&] { Cmd().UserClearPaper(true, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint}); }},
         {"merge", [&] { Cmd().UserMergeLayers(); }},
         {"delete", [&] { Cmd().UserDeleteLayer(); }},
+        {"stroke before the snap", [&] { SessionStroke({-1.0f, -1.0f}, {1.0f, -0.8f}); }},
+        {"snap down", [&] { Cmd().UserSnapDown(true); }},
         {"settle", [&] { Cmd().SettlePaint(); }},
     };
     std::vector<TLayersState> states{ReadLayers(*Form)};
@@ -555,6 +566,48 @@ TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
     Form->PopPauseGPU();
     EXPECT_EQ(loaded.Count, painted.Count);
     EXPECT_TRUE(Form->windowTitle().startsWith("Round")) << Form->windowTitle().toStdString();
+}
+
+// Snap-down bakes the paint of every layer into the underlay picture (made at the paint map's
+// size times its snap-down scale) and leaves the layers as empty as a new painting's.
+TEST_F(Commands, SnapDownBakesThePaintIntoTheUnderlayAndEmptiesTheLayers)
+{
+    Form->PushPauseGPU();
+    struct TPop {
+        TFormMain& F;
+        ~TPop() { F.PopPauseGPU(); }
+    } pop{*Form};
+    const TLayersState blank = ReadLayers(*Form);
+    SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
+    Cmd().UserAddLayer();
+    SessionStroke({-1.5f, 1.0f}, {1.5f, 1.2f});
+    S().SettleUntilDry(300);
+    Cmd().UserSnapDown(true);
+    test::GrabToPng(*Form, "snap_down");
+    const TExtraImage& underlay = S().Support().Underlay;
+    ASSERT_TRUE(underlay.Loaded);
+    const TDim2D paint = S().Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_EQ(underlay.TargetDim.Width, paint.Width * underlay.ScaleFactor);
+    const TLayersState after = ReadLayers(*Form);
+    ASSERT_FALSE(after.Maps.empty());
+    int covered = 0;
+    for (const auto& [name, texels] : after.Maps) {
+        if (name != "underlay") continue;
+        for (std::size_t i = 3; i < texels.size(); i += 4) covered += texels[i] > 0.05f ? 1 : 0;
+    }
+    // Both strokes, at 4 x 4 texels per paint-map texel.
+    EXPECT_GT(covered, 2000) << "the paint is in the underlay";
+    // Every layer's paint maps as the new painting's only layer had them, and the active maps.
+    int compared = 0;
+    for (const auto& [name, texels] : after.Maps) {
+        if (name.find("Paint") == std::string::npos) continue;
+        const std::string like = std::isdigit(static_cast<unsigned char>(name[0])) ? "0" + name.substr(name.find('/')) : name;
+        const auto same = std::find_if(blank.Maps.begin(), blank.Maps.end(), [&](const auto& m) { return m.first == like; });
+        ASSERT_NE(same, blank.Maps.end()) << like;
+        EXPECT_TRUE(same->second == texels) << name << " is not empty again";
+        ++compared;
+    }
+    EXPECT_GE(compared, 6);
 }
 
 TEST_F(Commands, DuplicateCopiesTheLayerAboveItAndUndoesInOneStep)

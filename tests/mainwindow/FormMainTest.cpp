@@ -7,6 +7,8 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/SCFormBase.h"
 #include "params/EngineSettings.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -129,6 +131,9 @@ TEST_F(FormMainTest, AThrowingFrameIsLoggedShownOnceAndTheNextFrameRuns)
 
 TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
 {
+    // The paint is measured: the brush, which rests elsewhere before and after, is left out.
+    Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+    Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
     TGLSceneViewer* canvas = Form->Canvas();
     QTest::qWait(200);
     const QImage before = canvas->grabFramebuffer();

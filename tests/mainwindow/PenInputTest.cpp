@@ -7,6 +7,7 @@
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
+#include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -529,6 +530,44 @@ TEST_F(PenInputTest, DispatchRules)
     QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, on.toPoint() + QPoint(2, 1));
     EXPECT_EQ(Form->MiddleClicks(), 1);
 }
+
+// The sprayer's share of the dispatch: in sprayer mode the left press opens the source for as
+// long as it is held; a pan (middle) or tilt (right) press sprays nothing, nor does the left
+// press of the plain brush.
+struct TSprayRow {
+    const char* Name;
+    bool Sprayer;
+    Qt::MouseButton Button;
+    bool Emits;
+};
+std::ostream& operator<<(std::ostream& os, const TSprayRow& r) { return os << r.Name; }
+const TSprayRow SprayRows[] = {
+    {"BrushLeft", false, Qt::LeftButton, false},
+    {"SprayerLeft", true, Qt::LeftButton, true},
+    {"SprayerMiddle", true, Qt::MiddleButton, false},
+    {"SprayerRight", true, Qt::RightButton, false},
+};
+class DispatchSprayer : public PenInputTest, public testing::WithParamInterface<TSprayRow> {};
+
+TEST_P(DispatchSprayer, TheSourceOpensWhileTheLeftButtonHolds)
+{
+    const TSprayRow& r = GetParam();
+    TPaintingSession& s = *Form->Session();
+    Canvas()->makeCurrent();
+    s.SetSprayerMode(r.Sprayer);
+    ASSERT_EQ(s.Head().IsInSprayerMode(), r.Sprayer);
+    const QPoint on = Form->GetCursorPosFromScenePos({0.5f, 0.5f}).toPoint();
+    Form->PushPauseGPU();
+    QTest::mousePress(Canvas(), r.Button, {}, on);
+    WaitFrames(40);
+    EXPECT_EQ(s.Head().Sprayer.IsEmitting(), r.Emits);
+    QTest::mouseRelease(Canvas(), r.Button, {}, on);
+    WaitFrames(5);
+    EXPECT_FALSE(s.Head().Sprayer.IsEmitting()) << "released";
+    Form->PopPauseGPU();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchSprayer, testing::ValuesIn(SprayRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct TKeyRow {
     const char* Name;

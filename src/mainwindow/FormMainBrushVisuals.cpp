@@ -1,0 +1,102 @@
+// The brush over the canvas: the tufts with their outline, the ferrule of the handle and the
+// skeleton views, drawn after the canvas view and before the heads-up widgets' share.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "brush/BrushHead.h"
+#include "brush/Tuft.h"
+#include "engine/brushlink/BrushSimLink.h"
+#include "engine/display/PaintDisplay.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "foundation/Console.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+namespace quillora {
+
+namespace {
+
+// The brush head's switching, passed on to the window after whatever handled it before.
+struct TBrushEnabledHook {
+    TFormMain* Form;
+    std::function<void(bool)> Before;
+    void operator()(bool on) const
+    {
+        if (Before) Before(on);
+        Form->OnBrushEnabledChange(on);
+    }
+};
+
+} // namespace
+
+void TFormMain::CreateBrushVisuals()
+{
+    // Before the heads-up widgets, which stay on top of the brush.
+    RenderHooks.insert(RenderHooks.begin(), [this] { RenderBrushVisuals(); });
+    OnFormDestroy.push_back([this] {
+        FCanvas->makeCurrent();  // the meshes and programs go with the context current
+        FTuftView.reset();
+        FFerruleView.reset();
+        FSkeletonView.reset();
+        FCanvas->doneCurrent();
+    });
+}
+
+void TFormMain::OnBrushEnabledChange(bool value)
+{
+    FBrushVisible = value;
+    if (FFerruleView) FFerruleView->Scaler.SetHandleVisible(value);
+    FCanvas->update();
+}
+
+void TFormMain::RenderBrushVisuals()
+{
+    if (!FSession) return;
+    if (!FTuftView) {
+        FTuftView = std::make_unique<TTuftView>();
+        FFerruleView = std::make_unique<TFerruleView>();
+        FSkeletonView = std::make_unique<TSkeletonView>();
+    }
+    TPaintingSession& s = *FSession;
+    TBrushHead& head = s.Head();
+    // A new brush (a reset makes one) gets the handler too; one set before stays called first.
+    if (head.OnEnabledChange.target<TBrushEnabledHook>() == nullptr) {
+        head.OnEnabledChange = TBrushEnabledHook{this, head.OnEnabledChange};
+        OnBrushEnabledChange(head.Enabled());
+    }
+    if (!FBrushVisible || BrushOpacity() <= 0) return;
+    const TSettingsModel& m = s.Settings();
+    const glm::mat4 vp = FCamera.ViewProjection();
+    const glm::ivec2 view = FCamera.Viewport();
+    const float ppu = FCamera.PixelsPerUnit();
+    if (m.Checked(TSettingId::sCheckBox_TuftMesh_Visible)) {
+        FTuftView->Update(s.MainMesh());
+        TPaintDisplay::TBrushDisplay& b = s.Display().BrushDisplay;
+        b.TuftColor = &s.Link().LoadingTexture().Texture();
+        b.Opacity = BrushOpacity();
+        TTuftView::TPrograms programs;
+        if (!FTuftProgramsFailed) programs = {&s.Sim().Shader("ShTuftSimple"), &s.Sim().Shader("ShTuftVis")};
+        try {
+            FTuftView->Render(vp, view, ppu, OutlineWidth, programs, b.OutlineDrawn);
+        } catch (const std::exception& e) {
+            // The brush still shows, in the plain programs.
+            FTuftProgramsFailed = true;
+            if (auto* c = Console()) c->Display(std::string("Brush display programs failed, plain brush: ") + e.what());
+        }
+    }
+    if (m.Checked(TSettingId::sCheckBox_Display_Handle)) {
+        FFerruleView->Fit(head.AbsoluteRadius(), false);
+        FFerruleView->Update(head.BaseFrame(), head.BaseOrigin());
+        FFerruleView->Render(vp);
+    }
+    if (m.Checked(TSettingId::sCheckBox_Debug_Skeleton)) {
+        TSkeletonLines lines;
+        for (int i = 0; i < head.Tufts->ActiveCount(); ++i)
+            if ((*head.Tufts)[i].Enabled()) TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
+        FSkeletonView->Render(lines, vp, view, ppu, FCamera.SceneScale());
+    }
+}
+
+} // namespace quillora

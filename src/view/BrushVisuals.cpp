@@ -1,0 +1,318 @@
+// The brush over the canvas: tufts with their outline, the ferrule, the skeleton views.
+
+#include "view/BrushVisuals.h"
+
+#include "brush/TuftSkeleton.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quillora {
+
+namespace {
+
+// Pass 1: the vertex moves outwards along the part of its normal that lies in the screen plane,
+// so on the silhouette (normal in the plane) by the full width, and not at all where the surface
+// faces the viewer.
+const char* OutlineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec3 aNormal;
+uniform mat4 uViewProjection;
+uniform vec2 uViewport;
+uniform float uWidthPx;
+uniform float uPixelsPerUnit;
+void main()
+{
+    vec4 c = uViewProjection * vec4(aPos, 1.0);
+    vec3 n = length(aNormal) > 0.0 ? normalize(aNormal) : vec3(0.0);
+    vec2 px = (uViewProjection * vec4(n, 0.0)).xy * 0.5 * uViewport;
+    float len = length(px);
+    float inPlane = uPixelsPerUnit > 0.0 ? min(len / uPixelsPerUnit, 1.0) : 0.0;
+    if (len > 0.0) c.xy += px / len * inPlane * uWidthPx * 2.0 / uViewport * c.w;
+    gl_Position = c;
+}
+)";
+
+const char* FlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPos, 1.0); }
+)";
+
+const char* FlatFragment = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 FragColor;
+void main() { FragColor = uColor; }
+)";
+
+// The ferrule: metal lit from the viewer's side (y up toward the viewer).
+const char* FerruleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProjection;
+out vec3 vNormal;
+void main()
+{
+    vNormal = aNormal;
+    gl_Position = uViewProjection * vec4(aPos, 1.0);
+}
+)";
+
+const char* FerruleFragment = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+out vec4 FragColor;
+void main()
+{
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
+    FragColor = vec4(uColor.rgb * (0.55 + 0.45 * abs(n.y)), uColor.a);
+}
+)";
+
+bool IsTube(const std::string& name) { return name == "CurrentMesh" || name == "LastMesh"; }
+
+// Puts back the switches the passes change.
+class TStateKeeper {
+public:
+    TStateKeeper()
+        : FDepth(glIsEnabled(GL_DEPTH_TEST)), FCull(glIsEnabled(GL_CULL_FACE)), FBlend(glIsEnabled(GL_BLEND))
+    {
+        glGetIntegerv(GL_CULL_FACE_MODE, &FCullMode);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &FDepthMask);
+    }
+    ~TStateKeeper()
+    {
+        Set(GL_DEPTH_TEST, FDepth);
+        Set(GL_CULL_FACE, FCull);
+        Set(GL_BLEND, FBlend);
+        glCullFace(GLenum(FCullMode));
+        glDepthMask(FDepthMask);
+    }
+    TStateKeeper(const TStateKeeper&) = delete;
+    TStateKeeper& operator=(const TStateKeeper&) = delete;
+
+private:
+    static void Set(GLenum cap, GLboolean on)
+    {
+        if (on) glEnable(cap);
+        else glDisable(cap);
+    }
+    GLboolean FDepth, FCull, FBlend;
+    GLint FCullMode = GL_BACK;
+    GLboolean FDepthMask = GL_TRUE;
+};
+
+void SetIfPresent(TGLSLShader& sh, const char* name, const glm::mat4& m)
+{
+    if (sh.HasUniform(name)) sh.SetUniform(name, m);
+}
+
+} // namespace
+
+// ---- tufts
+
+TTuftView::TTuftView()
+{
+    FOutline.SetSources(OutlineVertex, FlatFragment, "TuftOutline.vp", "Flat.fp");
+    FFlat.SetSources(FlatVertex, FlatFragment, "Flat.vp", "Flat.fp");
+}
+
+void TTuftView::Update(const TBrushMesh& mesh)
+{
+    std::vector<float> v;
+    for (int i = 0; i < mesh.ObjectCount(); ++i) {
+        const TMeshObject& obj = mesh.Object(i);
+        if (!obj.Visible || !IsTube(obj.Name)) continue;
+        for (int k = 0; k + 2 < obj.Count(); ++k) {
+            // Every other triangle of a strip turns the other way; swapping two corners keeps
+            // the winding the same along the strip.
+            std::size_t c[3] = {std::size_t(k), std::size_t(k + 1), std::size_t(k + 2)};
+            if (k % 2 == 1) std::swap(c[0], c[1]);
+            for (std::size_t at : c) {
+                const TVector3f p = obj.Vertices[at];
+                const TVector3f tc = at < obj.TexCoords.size() ? obj.TexCoords[at] : TVector3f(0);
+                const TVector3f n = at < obj.Normals.size() ? obj.Normals[at] : TVector3f(0);
+                // Surface coordinate: x around the tuft, y from root to tip.
+                v.insert(v.end(), {p.x, p.y, p.z, tc.y, tc.x, n.x, n.y, n.z});
+            }
+        }
+    }
+    FMesh.SetVertices(std::move(v));
+}
+
+void TTuftView::DrawWith(TGLSLShader& program, const glm::mat4& viewProjection, const glm::vec4& color)
+{
+    if (!program.Apply()) return;
+    SetIfPresent(program, "uViewProjection", viewProjection);
+    if (&program == &FFlat) program.SetUniform("uColor", color);
+    FMesh.Render();
+    program.UnApply();
+}
+
+void TTuftView::Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, float pixelsPerUnit, int outlineWidth,
+                       const TPrograms& programs, bool& outlinePass)
+{
+    if (TriangleCount() == 0 || viewportPx.x <= 0 || viewportPx.y <= 0) return;
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    outlinePass = true;
+    try {
+        // 1. The silhouette: back faces pushed out.
+        glCullFace(GL_FRONT);
+        if (FOutline.Apply()) {
+            FOutline.SetUniform("uViewProjection", viewProjection);
+            FOutline.SetUniform("uViewport", glm::vec2(viewportPx));
+            FOutline.SetUniform("uWidthPx", float(std::max(outlineWidth, 0)));
+            FOutline.SetUniform("uPixelsPerUnit", pixelsPerUnit);
+            FOutline.SetUniform("uColor", OutlineColor);
+            FMesh.Render();
+            FOutline.UnApply();
+        }
+        // 2. The back faces filled.
+        DrawWith(programs.Fill ? *programs.Fill : FFlat, viewProjection, FillColor);
+        // 3. The front faces with the surface program.
+        glCullFace(GL_BACK);
+        DrawWith(programs.Surface ? *programs.Surface : FFlat, viewProjection, FillColor);
+    } catch (...) {
+        outlinePass = false;
+        throw;
+    }
+    outlinePass = false;
+}
+
+// ---- ferrule
+
+const TRevolutionProfile& TFerruleView::Template()
+{
+    // A collar a little wider than a brush of the reference radius, narrowing to the handle.
+    static const TRevolutionProfile t = {{0.05f, 0.0f}, {0.12f, 0.02f}, {0.13f, 0.2f}, {0.09f, 0.3f}};
+    return t;
+}
+
+TFerruleView::TFerruleView() : FProfile(Template())
+{
+    FShader.SetSources(FerruleVertex, FerruleFragment, "Ferrule.vp", "Ferrule.fp");
+}
+
+void TFerruleView::Fit(float brushRadius, bool keep) { TFerruleScaler::ScaleFerrule(brushRadius, FProfile, Template(), keep); }
+
+void TFerruleView::Update(const T3DFrame& frame, const TVector3f& root)
+{
+    const TVector3f axis = -frame.e1;
+    auto around = [&](int j) {
+        const float a = 2.0f * 3.14159265f * float(j) / float(Segments);
+        return std::cos(a) * frame.e0 + std::sin(a) * frame.e2;
+    };
+    std::vector<float> v;
+    auto put = [&v](const TVector3f& p, const TVector3f& n) { v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z}); };
+    for (std::size_t i = 0; i + 1 < FProfile.size(); ++i) {
+        const TProfileNode &a = FProfile[i], &b = FProfile[i + 1];
+        for (int j = 0; j < Segments; ++j) {
+            const TVector3f u0 = around(j), u1 = around(j + 1);
+            const TVector3f p00 = root + axis * a.Height + u0 * a.Radius, p01 = root + axis * a.Height + u1 * a.Radius;
+            const TVector3f p10 = root + axis * b.Height + u0 * b.Radius, p11 = root + axis * b.Height + u1 * b.Radius;
+            for (const auto& [p, n] : {std::pair{p00, u0}, {p10, u0}, {p11, u1}, {p00, u0}, {p11, u1}, {p01, u1}}) put(p, n);
+        }
+    }
+    // Both ends closed, so the collar hides the tufts' roots from above.
+    for (const std::size_t end : {std::size_t(0), FProfile.size() - 1}) {
+        const TProfileNode& e = FProfile[end];
+        const TVector3f centre = root + axis * e.Height, n = end == 0 ? -axis : axis;
+        for (int j = 0; j < Segments; ++j) {
+            put(centre, n);
+            put(centre + around(j) * e.Radius, n);
+            put(centre + around(j + 1) * e.Radius, n);
+        }
+    }
+    FMesh.SetVertices(std::move(v));
+}
+
+void TFerruleView::Render(const glm::mat4& viewProjection)
+{
+    if (!Scaler.HandleVisible() || FMesh.VertexCount() == 0) return;
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!FShader.Apply()) return;
+    FShader.SetUniform("uViewProjection", viewProjection);
+    FShader.SetUniform("uColor", Color);
+    FMesh.Render();
+    FShader.UnApply();
+}
+
+// ---- skeleton
+
+const glm::vec4 TSkeletonView::AxisColors[3] = {{1.0f, 0.2f, 0.2f, 1.0f}, {0.2f, 1.0f, 0.2f, 1.0f}, {0.3f, 0.4f, 1.0f, 1.0f}};
+const glm::vec4 TSkeletonView::SpineColor{1.0f, 1.0f, 0.3f, 1.0f};
+const glm::vec4 TSkeletonView::TouchingColor{1.0f, 0.5f, 0.0f, 1.0f};
+const glm::vec4 TSkeletonView::FreeColor{1.0f, 1.0f, 1.0f, 1.0f};
+const glm::vec4 TSkeletonView::LateralColor{0.0f, 0.9f, 0.9f, 1.0f};
+
+void TSkeletonView::AddSpine(const TSpine& spine, TSkeletonLines& lines)
+{
+    lines.StripStarts.push_back(int(lines.Strip.size()));
+    for (const TSpineNode& n : spine.Nodes) {
+        lines.Strip.push_back(n.Pos);
+        (n.TouchProps.Any() > 0 ? lines.Touching : lines.Free).push_back(n.Pos);
+        const TVector3f axes[3] = {n.Frame.e0, n.Frame.e1, n.Frame.e2};
+        for (int k = 0; k < 3; ++k) {
+            lines.Axes[k].push_back(n.Pos);
+            lines.Axes[k].push_back(n.Pos + axes[k] * AxisLength);
+        }
+        for (const TLateralNode* side : {&n.LateralNodes.Left, &n.LateralNodes.Right}) {
+            lines.Lateral.push_back(n.Pos);
+            lines.Lateral.push_back(side->LatPos);
+        }
+    }
+}
+
+void TSkeletonView::Render(const TSkeletonLines& lines, const glm::mat4& viewProjection, glm::ivec2 viewportPx,
+                           float pixelsPerUnit, float sceneScale)
+{
+    if (lines.Strip.empty() || viewportPx.x <= 0 || viewportPx.y <= 0) return;
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    TLineStyle style;
+    style.WidthPx = LineWidthPx;
+    style.Color = LateralColor;
+    FLines.Draw(lines.Lateral, false, viewProjection, viewportPx, style);
+    style.Color = SpineColor;
+    for (std::size_t t = 0; t < lines.StripStarts.size(); ++t) {
+        const std::size_t from = std::size_t(lines.StripStarts[t]);
+        const std::size_t to = t + 1 < lines.StripStarts.size() ? std::size_t(lines.StripStarts[t + 1]) : lines.Strip.size();
+        FLines.Draw({lines.Strip.begin() + std::ptrdiff_t(from), lines.Strip.begin() + std::ptrdiff_t(to)}, true,
+                    viewProjection, viewportPx, style);
+    }
+    // Axes dashed, as the stippled lines they stand for.
+    style.Dashed = true;
+    for (int k = 0; k < 3; ++k) {
+        style.Color = AxisColors[k];
+        FLines.Draw(lines.Axes[k], false, viewProjection, viewportPx, style);
+    }
+    // Points: a square of the point size, made of one wide segment as long as it is wide.
+    style.Dashed = false;
+    const float sizePx = std::clamp(sceneScale, 1.0f, MaxPointSizePx);
+    style.WidthPx = sizePx;
+    const float half = pixelsPerUnit > 0 ? 0.5f * sizePx / pixelsPerUnit : 0.0f;
+    for (const auto& [points, colour] : {std::pair{&lines.Touching, TouchingColor}, {&lines.Free, FreeColor}}) {
+        std::vector<glm::vec3> squares;
+        for (const glm::vec3& p : *points) {
+            squares.push_back(p - glm::vec3(half, 0, 0));
+            squares.push_back(p + glm::vec3(half, 0, 0));
+        }
+        style.Color = colour;
+        FLines.Draw(squares, false, viewProjection, viewportPx, style);
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,112 @@
+#pragma once
+// The brush drawn over the canvas: the tufts with their silhouette outline, the metal collar
+// (ferrule) at the tufts' root, and the developer views of the bristle skeleton. Each draws into
+// the bound framebuffer through the canvas camera's view-projection; none changes the painting.
+
+#include "brush/BrushGeometry.h"
+#include "brush/BrushMesh.h"
+#include "brush/FerruleScaler.h"
+#include "gl/GLSLShader.h"
+#include "gl/GLScene.h"
+#include "gl/LineRenderer.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <vector>
+
+namespace quillora {
+
+class TSpine;
+
+// The tufts in three passes: the back faces pushed out along their normals by the outline width
+// in pixels (the silhouette), the back faces filled, then the front faces with the surface
+// program. The core profile has no wide lines, so the push replaces them; width 0 draws no rim.
+class TTuftView {
+public:
+    TTuftView();
+
+    // The programs of passes 2 and 3; unset, a flat fill of FillColor is used. Their vertex input
+    // is position (location 0) and surface coordinate (1); "uViewProjection" is set when present.
+    struct TPrograms {
+        TGLSLShader* Fill = nullptr;
+        TGLSLShader* Surface = nullptr;
+    };
+    glm::vec4 OutlineColor{0.1f, 0.1f, 0.1f, 1.0f};
+    glm::vec4 FillColor{0.55f, 0.55f, 0.55f, 1.0f};
+
+    // Takes the shown tube objects of the brush's main mesh (triangle strips become triangles).
+    void Update(const TBrushMesh& mesh);
+    int TriangleCount() const { return FMesh.VertexCount() / 3; }
+
+    // Draws the three passes without depth test; outlinePass is true while they run (the tuft
+    // programs read it). pixelsPerUnit converts the normals' screen length to pixels.
+    void Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, float pixelsPerUnit, int outlineWidth,
+                const TPrograms& programs, bool& outlinePass);
+
+private:
+    void DrawWith(TGLSLShader& program, const glm::mat4& viewProjection, const glm::vec4& color);
+
+    TGLSLShader FOutline{"TuftOutline"};
+    TGLSLShader FFlat{"TuftFlat"};
+    TGLMesh FMesh{{{0, 3}, {1, 2}, {2, 3}}};
+};
+
+// The collar at the root of the brush: a solid of revolution of the profile (radius, height up
+// the handle), fitted to the brush radius by TFerruleScaler and drawn only while the handle is.
+class TFerruleView {
+public:
+    TFerruleView();
+
+    // The ferrule at the reference radius (TFerruleScaler::TemplateRadius).
+    static const TRevolutionProfile& Template();
+    static constexpr int Segments = 24;
+
+    TFerruleScaler Scaler;
+    glm::vec4 Color{0.72f, 0.66f, 0.5f, 1.0f};
+
+    // Refits the profile to the brush radius (keep: the template's shape).
+    void Fit(float brushRadius, bool keep);
+    const TRevolutionProfile& Profile() const { return FProfile; }
+    // Rebuilds the solid; the profile's axis is frame.e1 reversed (away from the tip), from root.
+    void Update(const T3DFrame& frame, const TVector3f& root);
+    void Render(const glm::mat4& viewProjection);
+
+private:
+    TRevolutionProfile FProfile;
+    TGLSLShader FShader{"FerruleFlat"};
+    TGLMesh FMesh{{{0, 3}, {1, 3}}};
+};
+
+// The developer views of the skeleton: spine nodes as points and a line strip, each node's local
+// axes, and the lateral lines to the side points.
+struct TSkeletonLines {
+    std::vector<glm::vec3> Strip;          // the spine, root to tip, one strip per tuft
+    std::vector<int> StripStarts;          // where each tuft's strip starts in Strip
+    std::vector<glm::vec3> Touching, Free; // nodes with a positive contact value, the rest
+    std::vector<glm::vec3> Axes[3];        // segment pairs along e0, e1 and e2
+    std::vector<glm::vec3> Lateral;        // segment pairs from the node to its side points
+};
+
+class TSkeletonView {
+public:
+    static constexpr float AxisLength = 0.05f;
+    static constexpr float LineWidthPx = 4.0f;
+    static constexpr float MaxPointSizePx = 10.0f;
+    // Told apart by hue: e0 red, e1 green, e2 blue.
+    static const glm::vec4 AxisColors[3];
+    static const glm::vec4 SpineColor, TouchingColor, FreeColor, LateralColor;
+
+    // Appends one tuft's spine.
+    static void AddSpine(const TSpine& spine, TSkeletonLines& lines);
+    // Points are squares of the scene scale in pixels, at most MaxPointSizePx.
+    void Render(const TSkeletonLines& lines, const glm::mat4& viewProjection, glm::ivec2 viewportPx,
+                float pixelsPerUnit, float sceneScale);
+
+private:
+    TGLLineRenderer FLines;
+};
+
+} // namespace quillora

@@ -1,0 +1,168 @@
+// The brush over the window's canvas: the tufts with their outline rim, the ferrule fitted to the
+// brush radius, the skeleton views, each shown by its setting and only around the brush; a
+// switched-off brush shows nothing.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "brush/BrushHead.h"
+#include "engine/session/PaintingSession.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+class BrushVisualsWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->resize(760, 560);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
+        QTest::qWait(100);
+        Form->HUDVisible = false;
+        // Large enough that the tufts cover many pixels.
+        Form->SetPixelScale(Form->GetPixelScaling() * 3);
+    }
+    void TearDown() override { Form.reset(); }
+
+    TGLSceneViewer* Canvas() { return Form->Canvas(); }
+    void Setting(TSettingId id, bool on) { Form->Session()->Settings().SetChecked(id, on); }
+    void Show(bool tufts, bool handle, bool skeleton)
+    {
+        Setting(TSettingId::sCheckBox_TuftMesh_Visible, tufts);
+        Setting(TSettingId::sCheckBox_Display_Handle, handle);
+        Setting(TSettingId::sCheckBox_Debug_Skeleton, skeleton);
+    }
+    // The brush rests over the paper point, leaning (so its spine shows from above): the
+    // pointer there, frames run.
+    void PlaceBrush(glm::vec2 scene)
+    {
+        At = Form->GetCursorPosFromScenePos(scene);
+        TBrushPose pose = Form->Session()->BrushPose();
+        pose.Pitch = -40;
+        Form->Session()->SetBrushPose(pose, false);
+        QTest::mouseMove(Canvas(), At.toPoint());
+        Form->PushPauseGPU();
+        for (int i = 0; i < 20; ++i) Form->AdvanceSimAndVisual();
+        Form->PopPauseGPU();
+    }
+    QImage Grab() { return Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    // Pixels that differ, and the farthest of them from the brush (device pixels).
+    struct TDiff {
+        int Count = 0;
+        double Farthest = 0;
+    };
+    TDiff Diff(const QImage& a, const QImage& b) const
+    {
+        TDiff d;
+        const double dpr = Form->Canvas()->devicePixelRatioF();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++d.Count;
+                    d.Farthest = std::max(d.Farthest, std::hypot(x - At.x() * dpr, y - At.y() * dpr));
+                }
+        return d;
+    }
+    int CountColour(const QImage& img, const glm::vec4& c) const
+    {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (std::abs(qRed(p) - int(c.r * 255)) <= 3 && std::abs(qGreen(p) - int(c.g * 255)) <= 3 &&
+                    std::abs(qBlue(p) - int(c.b * 255)) <= 3)
+                    ++n;
+            }
+        return n;
+    }
+
+    std::unique_ptr<TFormMain> Form;
+    QPointF At;
+};
+
+TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
+{
+    PlaceBrush({0.5f, 0.3f});
+    const TBrushHead& head = Form->Session()->Head();
+    ASSERT_TRUE(Form->BrushVisible());
+    // Everything the brush could cover, with a margin for the outline.
+    const double reach = (head.AbsoluteSize() + 0.3) * Form->Camera().PixelsPerUnit() + 10;
+
+    Show(false, false, false);
+    const QImage none = Grab();
+    Show(true, false, false);
+    const QImage tufts = Grab();
+    const TDiff t = Diff(none, tufts);
+    EXPECT_GT(t.Count, 30) << "the tufts show";
+    EXPECT_LT(t.Farthest, reach) << "and nowhere but at the brush";
+    Form->OutlineWidth = 0;
+    const QImage bareTufts = Grab();
+    const TDiff bare = Diff(none, bareTufts);
+    Form->OutlineWidth = 4;
+    EXPECT_LT(bare.Count, t.Count) << "the outline rim widens the tufts";
+    EXPECT_GT(bare.Count, 0);
+    // The rim lies outside the bare tufts, 4 +- 1 px deep: the real tube's normals point out.
+    int rim = 0, deepest = 0, tooFar = 0;
+    for (int y = 0; y < tufts.height(); ++y)
+        for (int x = 0; x < tufts.width(); ++x) {
+            if (tufts.pixel(x, y) == none.pixel(x, y) || bareTufts.pixel(x, y) != none.pixel(x, y)) continue;
+            ++rim;
+            int nearest = 99;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= tufts.width() || v >= tufts.height()) continue;
+                    if (bareTufts.pixel(u, v) != none.pixel(u, v))
+                        nearest = std::min(nearest, int(std::ceil(std::hypot(dx, dy))));
+                }
+            tooFar += nearest > 5 ? 1 : 0;
+            deepest = std::max(deepest, nearest);
+        }
+    EXPECT_GT(rim, 0);
+    EXPECT_EQ(tooFar, 0);
+    EXPECT_GE(deepest, 3);
+
+    Show(false, true, false);
+    const TDiff f = Diff(none, Grab());
+    EXPECT_GT(f.Count, 30) << "the ferrule shows";
+    EXPECT_LT(f.Farthest, reach);
+    ASSERT_NE(Form->FerruleView(), nullptr);
+    TRevolutionProfile fitted = TFerruleView::Template();
+    TFerruleScaler::ScaleFerrule(head.AbsoluteRadius(), fitted, TFerruleView::Template(), false);
+    EXPECT_EQ(Form->FerruleView()->Profile(), fitted) << "fitted to this brush's radius";
+
+    Show(false, false, true);
+    const QImage skeleton = Grab();
+    for (int k = 0; k < 3; ++k) EXPECT_GT(CountColour(skeleton, TSkeletonView::AxisColors[k]), 0) << "axis " << k;
+    EXPECT_GT(CountColour(skeleton, TSkeletonView::SpineColor), 0);
+
+    Show(true, true, true);
+    test::GrabToPng(*Form, "brush_visuals");
+    // A switched-off brush shows nothing and hides its handle.
+    Form->OnBrushEnabledChange(false);
+    EXPECT_EQ(Diff(none, Grab()).Count, 0);
+    EXPECT_FALSE(Form->FerruleView()->Scaler.HandleVisible());
+    Form->OnBrushEnabledChange(true);
+    EXPECT_GT(Diff(none, Grab()).Count, 0);
+}
+
+} // namespace
+} // namespace quillora

@@ -1,0 +1,292 @@
+// The brush over the canvas, drawn through the canvas camera into a picture: the tufts' outline
+// rim as wide as asked outside the silhouette (none at width 0), the ferrule as wide as the
+// fitted profile and hidden with the handle, and the skeleton views with their three axes told
+// apart by colour.
+#include "GLTestContext.h"
+
+#include "brush/TuftSkeleton.h"
+#include "gl/CanvasCamera.h"
+#include "gl/GLName.h"
+#include "gl/GLTexture.h"
+#include "view/BrushVisuals.h"
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+constexpr int W = 200, H = 200;
+
+using TRGB = std::array<int, 3>;
+
+class BrushVisualsGL : public test::TGLSuite {
+protected:
+    void SetUp() override
+    {
+        test::TGLSuite::SetUp();
+        if (IsSkipped()) return;
+        Target = std::make_unique<TGLTexture>(W, H);
+        Fbo = GenFramebuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Target->Handle(), 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        // 10 scene units over 200 pixels: 20 pixels per unit.
+        Camera.SetPaper({10.0f, 10.0f}, {W, H});
+        Camera.SetViewport({W, H});
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        test::TGLSuite::TearDown();
+    }
+    void Clear()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void Read()
+    {
+        Pixels.assign(std::size_t(W * H * 4), 0);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
+    }
+    // x, y from the top left.
+    TRGB At(int x, int y) const
+    {
+        const std::size_t i = std::size_t(((H - 1 - y) * W + x) * 4);
+        return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
+    }
+    bool Background(int x, int y) const { return At(x, y) == TRGB{0, 0, 0}; }
+    static TRGB Rgb(const glm::vec4& c)
+    {
+        return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+    }
+    static bool Near(TRGB a, TRGB b, int tol = 2)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(a[std::size_t(k)] - b[std::size_t(k)]) > tol) return false;
+        return true;
+    }
+
+    TCanvasCamera Camera;
+    std::unique_ptr<TGLTexture> Target;
+    TGLFramebufferName Fbo;
+    std::vector<std::uint8_t> Pixels;
+};
+
+// A tuft lying on the paper along x: a tube of radius r from x = -1 to 1, as the brush builds its
+// tubes (one strip alternating between the two ends, normals pointing out).
+TBrushMesh LyingTube(float r)
+{
+    TBrushMesh mesh;
+    mesh.AddObject("CurrentMesh");
+    TMeshObject& o = mesh.Object(0);
+    constexpr int Around = 32;
+    for (int j = 0; j <= Around; ++j) {
+        const float a = 2.0f * 3.14159265f * float(j) / Around;
+        const TVector3f n(0.0f, std::cos(a), std::sin(a));
+        for (const float x : {-1.0f, 1.0f}) {
+            o.Vertices.emplace_back(x, r * n.y + r, r * n.z);
+            o.Normals.push_back(n);
+            o.TexCoords.emplace_back((x + 1) / 2, float(j) / Around, 0.0f);
+        }
+    }
+    // A hidden tube of the other buffer and a link mesh are not drawn.
+    mesh.AddObject("LastMesh");
+    mesh.Object(1).Visible = false;
+    mesh.Object(1).Vertices = {TVector3f(3, 0, 3), TVector3f(4, 0, 3), TVector3f(3, 0, 4)};
+    mesh.AddObject("LinkMeshFront");
+    mesh.Object(2).Vertices = mesh.Object(1).Vertices;
+    return mesh;
+}
+
+// Rows covered beyond the silhouette's edge, counted outwards from each side of the tube in the
+// middle column.
+struct TRim {
+    int Above = 0, Below = 0;
+};
+
+class TuftOutline : public BrushVisualsGL, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TuftOutline, RimAsWideAsTheWidthOutsideTheSilhouette)
+{
+    const int width = GetParam();
+    TTuftView view;
+    view.Update(LyingTube(0.5f));
+    ASSERT_EQ(view.TriangleCount(), 64) << "only the shown tube";
+    bool outlinePass = false;
+    auto draw = [&](int w) {
+        Clear();
+        view.Render(Camera.ViewProjection(), {W, H}, Camera.PixelsPerUnit(), w, {}, outlinePass);
+        Read();
+        EXPECT_FALSE(outlinePass) << "reset after the passes";
+    };
+    draw(0);
+    std::vector<bool> silhouette(std::size_t(W * H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) silhouette[std::size_t(y * W + x)] = !Background(x, y);
+    // The tube is 1 unit = 20 px wide and 2 units = 40 px long.
+    int top = H, bottom = -1;
+    for (int y = 0; y < H; ++y)
+        if (silhouette[std::size_t(y * W + W / 2)]) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_NEAR(bottom - top + 1, 20, 1);
+    draw(width);
+    const TRGB rim = Rgb(view.OutlineColor), fill = Rgb(view.FillColor);
+    for (int x = W / 2 - 10; x <= W / 2 + 10; ++x) {
+        TRim r;
+        for (int y = top - 1; y >= 0 && !Background(x, y); --y, ++r.Above) EXPECT_TRUE(Near(At(x, y), rim)) << x << "," << y;
+        for (int y = bottom + 1; y < H && !Background(x, y); ++y, ++r.Below) EXPECT_TRUE(Near(At(x, y), rim)) << x << "," << y;
+        EXPECT_NEAR(r.Above, width, width == 0 ? 0 : 1) << "column " << x;
+        EXPECT_NEAR(r.Below, width, width == 0 ? 0 : 1) << "column " << x;
+        // Inside, the front faces cover the silhouette pass.
+        EXPECT_TRUE(Near(At(x, (top + bottom) / 2), fill)) << x;
+    }
+    // Nowhere else does anything appear: the hidden tube and the link mesh stay undrawn.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!Background(x, y)) {
+                ASSERT_LT(std::abs(x - W / 2), 20 + width + 2) << x << "," << y;
+            }
+}
+INSTANTIATE_TEST_SUITE_P(Widths, TuftOutline, ::testing::Values(0, 1, 4, 7),
+                         [](const auto& info) { return "Width" + std::to_string(info.param); });
+
+TEST_F(BrushVisualsGL, GivenProgramsDrawTheFillAndTheSurface)
+{
+    const char* vs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPos, 1.0); })";
+    TGLSLShader fill("Fill"), surface("Surface");
+    fill.SetSources(vs, "#version 330 core\nout vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }");
+    surface.SetSources(vs, "#version 330 core\nout vec4 c; void main() { c = vec4(0.0, 0.0, 1.0, 1.0); }");
+    TTuftView view;
+    view.Update(LyingTube(0.5f));
+    bool outlinePass = false;
+    Clear();
+    view.Render(Camera.ViewProjection(), {W, H}, Camera.PixelsPerUnit(), 3, {&fill, &surface}, outlinePass);
+    Read();
+    // The surface pass comes last: over the middle of the tube only its colour shows.
+    EXPECT_EQ(At(W / 2, H / 2), (TRGB{0, 0, 255}));
+    EXPECT_EQ(At(W / 2 + 15, H / 2), (TRGB{0, 0, 255}));
+}
+
+// ---- ferrule
+
+struct TFerruleRow {
+    const char* Name;
+    float BrushRadius;
+    bool Keep;
+};
+std::ostream& operator<<(std::ostream& os, const TFerruleRow& r) { return os << r.Name; }
+
+class FerruleView : public BrushVisualsGL, public ::testing::WithParamInterface<TFerruleRow> {};
+
+TEST_P(FerruleView, DrawnAsWideAsTheFittedProfile)
+{
+    TFerruleView view;
+    view.Fit(GetParam().BrushRadius, GetParam().Keep);
+    float widest = 0;
+    for (const TProfileNode& n : view.Profile()) widest = std::max(widest, n.Radius);
+    // The brush upright over the paper's centre: e1 points down to the tip.
+    T3DFrame frame;
+    frame.e1 = {0, -1, 0};
+    frame.e2 = {0, 0, -1};
+    view.Update(frame, {0, 1, 0});
+    Camera.SetSceneScale(8.0f);  // 160 px per unit
+    Clear();
+    view.Render(Camera.ViewProjection());
+    Read();
+    int left = W, right = -1;
+    for (int x = 0; x < W; ++x)
+        if (!Background(x, H / 2)) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR((right - left + 1) / 2.0, widest * Camera.PixelsPerUnit(), 1.0);
+
+    view.Scaler.SetHandleVisible(false);
+    Clear();
+    view.Render(Camera.ViewProjection());
+    Read();
+    EXPECT_TRUE(Background(W / 2, H / 2)) << "no handle, no ferrule";
+}
+const TFerruleRow FerruleRows[] = {
+    {"Thin", 0.05f, false}, {"Reference", 0.1f, false}, {"WideningCapped", 0.6f, false}, {"Kept", 0.6f, true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FerruleView, ::testing::ValuesIn(FerruleRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- skeleton
+
+TSpine BentSpine()
+{
+    TSpine spine;
+    spine.SetNodeCount(5, 0.1f);
+    for (int i = 0; i < spine.NodeCount(); ++i) {
+        TSpineNode& n = spine.Nodes[std::size_t(i)];
+        n.Pos = {-1.0f + 0.5f * float(i), 0.2f, 0.3f * float(i % 2)};
+        n.Frame = T3DFrame{};
+        n.TouchProps[TTouchNode::tnAny] = i >= 3 ? 1.0f : 0.0f;
+        n.LateralNodes.Left.LatPos = n.Pos + TVector3f(0, 0, 0.4f);
+        n.LateralNodes.Right.LatPos = n.Pos - TVector3f(0, 0, 0.4f);
+    }
+    return spine;
+}
+
+TEST(SkeletonLines, OneStripPerTuftAxesOfTheirLengthAndContactSplit)
+{
+    const TSpine spine = BentSpine();
+    TSkeletonLines lines;
+    TSkeletonView::AddSpine(spine, lines);
+    TSkeletonView::AddSpine(spine, lines);
+    ASSERT_EQ(lines.StripStarts, (std::vector<int>{0, 5}));
+    ASSERT_EQ(lines.Strip.size(), 10u);
+    EXPECT_EQ(lines.Strip[2], spine.Nodes[2].Pos);
+    EXPECT_EQ(lines.Touching.size(), 4u) << "nodes 3 and 4 of both tufts";
+    EXPECT_EQ(lines.Free.size(), 6u);
+    const TVector3f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(lines.Axes[k].size(), 20u);
+        const TVector3f d = lines.Axes[k][7] - lines.Axes[k][6] - axes[k] * TSkeletonView::AxisLength;
+        EXPECT_LT(glm::length(d), 1e-6f) << k;
+    }
+    EXPECT_EQ(lines.Lateral.size(), 40u);
+    EXPECT_EQ(lines.Lateral[1], spine.Nodes[0].LateralNodes.Left.LatPos);
+}
+
+TEST_F(BrushVisualsGL, SkeletonShowsItsThreeAxesInTheirColours)
+{
+    // Axes drawn from the top: e1 points up at the viewer, so lay the frames' axes in the paper.
+    TSpine spine = BentSpine();
+    for (TSpineNode& n : spine.Nodes) {
+        n.Frame.e0 = {1, 0, 0};
+        n.Frame.e1 = {0, 0, 1};
+        n.Frame.e2 = {0.7071f, 0, -0.7071f};
+    }
+    TSkeletonLines lines;
+    TSkeletonView::AddSpine(spine, lines);
+    TSkeletonView view;
+    // 80 px per unit: the axes are 4 px long, longer than half a 3 px point.
+    Camera.SetSceneScale(4.0f);
+    Clear();
+    view.Render(lines, Camera.ViewProjection(), {W, H}, Camera.PixelsPerUnit(), 3.0f);
+    Read();
+    auto count = [&](TRGB c) {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) n += Near(At(x, y), c) ? 1 : 0;
+        return n;
+    };
+    for (int k = 0; k < 3; ++k) EXPECT_GT(count(Rgb(TSkeletonView::AxisColors[k])), 0) << "axis " << k;
+    EXPECT_GT(count(Rgb(TSkeletonView::SpineColor)), 0);
+    EXPECT_GT(count(Rgb(TSkeletonView::TouchingColor)), 0);
+    EXPECT_GT(count(Rgb(TSkeletonView::FreeColor)), 0);
+    EXPECT_GT(count(Rgb(TSkeletonView::LateralColor)), 0);
+}
+
+} // namespace
+} // namespace quillora
