@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/StopWatch.h"
+#include "gl/GLContext.h"
 #include "gl/GLTextureUtils.h"
 
 #include <cstdio>
@@ -189,6 +190,7 @@ void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode mode)
 
 TBitmap32 TSnapshotter::RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode)
 {
+    if (Context) Context->MakeCurrent();
     TTempRenderMode mode(FSession, renderMode, SnapshotParams.WetDarkening);
     TSnapModeGuard snap(*this, snapMode);
     TArtworkRenderOptions options;

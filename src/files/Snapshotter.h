@@ -15,6 +15,7 @@
 
 namespace quillora {
 
+class TGLContext;
 class TGLTexture;
 class TPaintingSession;
 class TArtworkExport;
@@ -124,6 +125,11 @@ public:
     std::function<void(const std::string&)> OnLog;
     TArtworkExport* Export = nullptr;
     bool IncludePNGForCopyToClipboard = true;
+    // The context the painting's objects live in, made current before every rendering: a
+    // progress or log hook may run the window's event loop, and a window that draws itself
+    // there leaves its own context current, where the painting's framebuffers do not exist.
+    // nullptr: whatever context is current.
+    TGLContext* Context = nullptr;
 
     // Anti-aliased clipboard copies above this many pixels render tiled.
     static constexpr std::int64_t ClipboardTiledPixels = 23592960;

@@ -700,6 +700,11 @@ private:
     bool HUDPointerDown(TShiftState shift, QPointF& pos);
     void HUDPointerMove(TShiftState shift, QPointF& pos);
     void HUDPointerUp();
+    // A middle click (no drag) shows or hides the middle-button menu; a release inside the
+    // shown menu closes it.
+    void ToggleMMBMenuOnUp(bool middleClick, QPointF pos);
+    // The middle button goes up where it went down, without a drag between.
+    bool MiddleReleaseIsClick(QPointF pos) const;
     void HUDTouch(int phase, int x, int y);  // 0 down, 1 move, 2 up
     std::unique_ptr<THUDScene> FHUD;
     bool FHUDSettingsBound = false;

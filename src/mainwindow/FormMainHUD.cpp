@@ -322,6 +322,19 @@ void TFormMain::HUDPointerUp()
     if (FHUD) FHUD->GeometricAid.PointerUp();
 }
 
+void TFormMain::ToggleMMBMenuOnUp(bool middleClick, QPointF pos)
+{
+    if (!FHUD || !FHUD->MMBMenu.Enabled()) return;
+    THUDMenu& menu = FHUD->MMBMenu;
+    if (middleClick) {
+        menu.ToggleVisible();
+        if (menu.Visible()) FHUD->DialMenu.SetVisible(false);  // one list menu at a time
+    } else if (menu.Visible() && menu.PosInsideMenuRect(int(pos.x()), int(pos.y()))) {
+        menu.SetVisible(false);
+    }
+    FCanvas->update();
+}
+
 void TFormMain::HUDTouch(int phase, int x, int y)
 {
     if (!FHUD) return;

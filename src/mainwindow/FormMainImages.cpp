@@ -137,6 +137,7 @@ TSnapshotter& TFormMain::Snapshotter()
 {
     if (!FSnapshotter) {
         FSnapshotter = std::make_unique<TSnapshotter>(*FSession);
+        FSnapshotter->Context = FGLContext.get();
         WireSnapshotterClipboard(*FSnapshotter);
         FSnapshotter->OnError = [](const std::string& e) { Say(e); };
         FSnapshotter->OnLog = [](const std::string& e) { Say(e); };

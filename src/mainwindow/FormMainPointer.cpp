@@ -166,6 +166,7 @@ void TFormMain::InitPointerInput()
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
         ResetIdle();
+        ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
         CatchAllPointerUp(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) { GLSceneViewerTabletEvent(e); };
@@ -284,14 +285,20 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
     UpdateSceneCursor(pos);
 }
 
+bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
+{
+    const QPointF d = pos - FMMBDownPos;
+    return FMMBDown && !FJustMMBDrag && std::abs(d.x()) + std::abs(d.y()) <= MiddleClickTravel;
+}
+
 void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
     if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
     HUDPointerUp();
     if ((shift & ssMiddle) && FMMBDown) {
+        const bool click = MiddleReleaseIsClick(pos);
         FMMBDown = false;
-        const QPointF d = pos - FMMBDownPos;
-        if (!FJustMMBDrag && std::abs(d.x()) + std::abs(d.y()) <= MiddleClickTravel) {
+        if (click) {
             ++FMiddleClicks;
             if (OnMiddleButtonClick) OnMiddleButtonClick();
         }

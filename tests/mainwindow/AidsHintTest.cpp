@@ -119,7 +119,9 @@ TEST(ViewManipulationFlags, ZoomClearsAfter250msAndAPanStepExtendsAll)
     QTest::qWait(150);
     flags.SetPanning(true);
     const qint64 panAt = clock.elapsed();
-    ASSERT_LT(panAt, 245) << "machine too slow to see the restart";
+    // A wait stretched by a loaded machine lets the zoom time run out first: then this run
+    // cannot show the restart, which is not a fault of the flags.
+    if (panAt >= 245) GTEST_SKIP() << "the 150 ms wait took " << panAt << " ms";
     EXPECT_TRUE(flags.Zooming()) << "the zoom flag stays while the pan goes on";
     ASSERT_TRUE(WaitUntil([&] { return settledAt >= 0; }, 3000));
     EXPECT_GE(settledAt - panAt, TViewManipulationFlags::SettleMs - 5);

@@ -361,9 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, AidsExport,
                                          TExportRow{"BMP", TOutputFormat::ofBMP, "bmp", "BMP"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Disabled: in the full window build the snapshot's first pass fails now and then with
-// "FBOTexOp: GL_INVALID_OPERATION" (about one run in three under ctest); the cause is open.
-TEST_F(Aids, DISABLED_ExportThroughTheDialogsCountsAndRemembersTheFolder)
+TEST_F(Aids, ExportThroughTheDialogsCountsAndRemembersTheFolder)
 {
     const std::string file = Dir.filePath("dialog.png").toStdString();
     TLastUsed last;
@@ -376,9 +374,7 @@ TEST_F(Aids, DISABLED_ExportThroughTheDialogsCountsAndRemembersTheFolder)
     ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the ready dialog
 }
 
-// Disabled: in the full window build the snapshot's first pass fails now and then with
-// "FBOTexOp: GL_INVALID_OPERATION" (about one run in three under ctest); the cause is open.
-TEST_F(Aids, DISABLED_FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
+TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
 {
     const std::string file = Dir.filePath("old.png").toStdString();
     fs::copy_file(Pic, file);  // the user's old picture
@@ -401,6 +397,32 @@ TEST_F(Aids, DISABLED_FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
     ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the error
     EXPECT_TRUE(Asked[1].Text.contains("error saving artwork snapshot")) << Asked[1].Text.toStdString();
     EXPECT_TRUE(Asked[1].Text.contains("No space left")) << Asked[1].Text.toStdString();
+}
+
+// The window may draw itself while the export runs: the progress dialog lets events through,
+// and the frame clock or a hint can ask for a frame then. Drawn, the window leaves its own
+// compositing context current, in which the painting's framebuffers do not exist; the export's
+// passes must still run in the painting's context and write the same picture.
+TEST_F(Aids, CanvasFrameDuringTheExportLeavesThePictureWhole)
+{
+    const std::string file = Dir.filePath("framed.png").toStdString();
+    const std::string direct = Dir.filePath("direct.png").toStdString();
+    std::string renderError;
+    Form->Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
+    // The export's first line comes before its first pass and before the progress dialog
+    // takes events: a frame asked for here is drawn in between.
+    const int framesBefore = Form->PaintedFrames();
+    Form->ArtworkExporter().OnLog = [&](const std::string&) { Form->Canvas()->update(); };
+    TLastUsed last;
+    last.SnapshotFormat = 1;
+    Answer({QString::fromStdString(file), "OK"});
+    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false)) << renderError;
+    EXPECT_GT(Form->PaintedFrames(), framesBefore);
+    EXPECT_EQ(renderError, "");
+    Form->ArtworkExporter().OnLog = {};
+    Form->Canvas()->makeCurrent();
+    S().RenderToPNG(direct);
+    EXPECT_TRUE(Matches(ReadPicture(file), ReadPicture(direct)));
 }
 
 // ---- clipboard

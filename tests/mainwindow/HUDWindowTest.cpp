@@ -1,7 +1,8 @@
 // The heads-up widgets in the window, driven by synthesized mouse events: icons run once per
 // press (also held), a disabled icon shakes and returns to its place, the layout at 600 and 520
 // pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
-// quick-stroke mode switched on after painting, and a Shift stroke held to the geometric aid.
+// quick-stroke mode switched on after painting, a Shift stroke held to the geometric aid, and the
+// middle-button menu shown and hidden by releases.
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
@@ -291,6 +292,57 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     EXPECT_GT(paintedAided, 100);
     EXPECT_LE(worst, radius + 1.0f) << "the straight stroke paints " << radius << " px either side";
 }
+
+// The middle-button menu on mouse releases: a middle click shows or hides it (and a shown one
+// puts the dial menu away), a middle drag pans and leaves it, a release inside the shown menu
+// closes it, one outside leaves it up.
+struct TMMBMenuRow {
+    const char* Name;
+    bool MenuShown, DialShown;  // before the release
+    Qt::MouseButton Button;
+    int Travel;  // pixels between press and release
+    bool InsideMenu;
+    bool MenuAfter, DialAfter;
+};
+std::ostream& operator<<(std::ostream& os, const TMMBMenuRow& r) { return os << r.Name; }
+const TMMBMenuRow MMBMenuRows[] = {
+    {"MiddleClickShowsItAndHidesTheDial", false, true, Qt::MiddleButton, 0, false, true, false},
+    {"MiddleClickHidesIt", true, false, Qt::MiddleButton, 0, false, false, false},
+    {"MiddleClickOnItHidesIt", true, false, Qt::MiddleButton, 0, true, false, false},
+    {"MiddleDragLeavesItHidden", false, true, Qt::MiddleButton, 40, false, false, true},
+    {"MiddleDragLeavesItShown", true, false, Qt::MiddleButton, 40, false, true, false},
+    {"LeftClickInsideClosesIt", true, false, Qt::LeftButton, 0, true, false, false},
+    {"LeftClickOutsideLeavesIt", true, false, Qt::LeftButton, 0, false, true, false},
+};
+class HUDWindowMMBMenu : public HUDWindow, public ::testing::WithParamInterface<TMMBMenuRow> {};
+
+TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
+{
+    const TMMBMenuRow& r = GetParam();
+    THUDMenu& menu = Form->HUD().MMBMenu;
+    THUDMenu& dial = Form->HUD().DialMenu;
+    menu.SetVisible(r.MenuShown);
+    dial.SetVisible(r.DialShown);
+    Canvas()->update();
+    QTest::qWait(50);
+    const QPointF inside((menu.BoxLeft() + menu.BoxRight()) / 2, (menu.BoxTop() + menu.BoxBottom()) / 2);
+    const QPointF outside(Canvas()->width() / 2.0, Canvas()->height() * 0.85);
+    ASSERT_TRUE(menu.PosInsideMenuRect(int(inside.x()), int(inside.y())));
+    ASSERT_FALSE(menu.PosInsideMenuRect(int(outside.x()), int(outside.y())));
+    const QPointF at = r.InsideMenu ? inside : outside;
+    const QPointF to = at + QPointF(0, -r.Travel);
+    Move(at);
+    QTest::mousePress(Canvas(), r.Button, {}, at.toPoint());
+    for (int i = 1; i <= 4 && r.Travel > 0; ++i) Move(at + (to - at) * (i / 4.0), r.Button);
+    QTest::mouseRelease(Canvas(), r.Button, {}, to.toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(menu.Visible(), r.MenuAfter);
+    EXPECT_EQ(dial.Visible(), r.DialAfter);
+    EXPECT_FALSE(Form->NeedPromptSave()) << "a click on the menu never paints";
+    if (std::string(r.Name) == "MiddleClickShowsItAndHidesTheDial") test::GrabToPng(*Form, "hud_mmb_menu");
+}
+INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowMMBMenu, ::testing::ValuesIn(MMBMenuRows),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 } // namespace
 } // namespace quillora
