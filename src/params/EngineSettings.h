@@ -63,6 +63,7 @@ public:
     void SetEraserErasing(bool v) { FEraserErasing = v; }
     void SetSavingAppearance(bool v) { FSavingAppearance = v; }
     void SetPaperWrapAround(bool v) { FPaperWrapAround = v; }
+    bool PaperWrapAround() const { return FPaperWrapAround; }
 
     TSystemMode SystemMode() const { return FSystemMode; }
     // Switching from a lite mode to smFull with content asks the host; on Yes the engine's

@@ -98,6 +98,10 @@ struct TSimPassPlan {
     // A spraying brush hovers and only its landed drops deposit: the deposit scissor is their
     // rectangle (Brush.ParticleRect), empty when none landed.
     bool ScissorToParticles = false;
+    // The paper's boundary: drawn after the paper quad over the bands two cells thick along the
+    // edges of the target named WallTarget (its other targets keep what the quad wrote there).
+    TGLSLShader* WallProgram = nullptr;
+    std::string_view WallTarget;
 };
 
 
@@ -160,6 +164,9 @@ struct TSettleLiftInputs {
 // Share a settle or lift degree d stands for, in single precision: 2 d below 0.5, else
 // 1 + 2 (d - 0.5) x 9.01 (0.25 -> 0.5, 0.5 -> 1, 1 -> 10.01).
 float SettleLiftProportion(float degree);
+// The settle remap of the settling and flattening programs: (bottom and top reduce multipliers,
+// patch smooth-step edges 0 and 1).
+glm::vec4 SettleRemap(const TSettingsModel& m);
 
 // One row of the pass table: a renderer of the simulation, the plan it renders by (none: the
 // pass renders through a texture operation of its own), whether it draws the brush meshes with
@@ -278,6 +285,9 @@ public:
     TGLFBORenderer FBOSettleToDM{"PaintSettler_FBORendererToDM"}, FBOSettleFr{"PaintSettler_FBORendererFr"},
         FBOLiftTo{"PaintSettler_FFBORendererLiftTo"}, FBOLiftFrDM{"PaintSettler_FFBORendererLiftFrDM"};
     TSettleLiftInputs SettleLift;
+    // The active layer's distance field, which the settling reads (the display's generator keeps
+    // it); without it the simulation's own field of the active layer.
+    std::function<TGLTexture*()> OnActiveLayerSDFMap;
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
     // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the
@@ -389,8 +399,8 @@ public:
     void ShClearSupPaintApply(TGLSLShader& sh);
     void ShOpSoftenApply(TGLSLShader& sh);
     void ShUndoDistApply(TGLSLShader& sh);
-    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion and
-    // effects-display programs (their programs are written with those features).
+    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion,
+    // effects-display, boundary-wall and disorder programs.
     void ShFlowMask1Apply(TGLSLShader& sh);
     void ShFlowMask2Apply(TGLSLShader& sh);
     void ShFlowPatternApply(TGLSLShader& sh);
@@ -400,6 +410,12 @@ public:
     void ShImportDryPaintApply(TGLSLShader& sh);
     void ShSDFExpandApply(TGLSLShader& sh);
     void ShSFXVisApply(TGLSLShader& sh);
+    void ShBCMaskApply(TGLSLShader& sh);
+    void ShOnImportDryMaskApply(TGLSLShader& sh);
+    void ShOpDisorderMapApply(TGLSLShader& sh);
+    // The wet mask regenerated from the dry-brush marks of the DryMaskMap ping (after a
+    // dry-stroke map was loaded into it); both copies of MaskMap take it.
+    void RegenerateWetMaskFromDryMask();
     TSimEffectInputs Effects;
 
     TPaperTexMapping PaperTexMapping;
@@ -458,6 +474,8 @@ private:
     void BeginPassRender(TGLFBORenderer& r);
     TMyRect ScissorRect(const TSimPassPlan& plan, TSimGrid grid);
     void DrawPass();
+    void DrawWalls(TGLSLShader& walls);
+    void SetMaskWalls(TSimPassPlan& p);
     void ApplyPassUniforms(TGLSLShader& sh);
     TSimTarget SetTarget(TGLMatLibPingPong& set, std::string_view name, TSimGrid grid);
     TSimTarget SingleTarget(TGLTexture& tex, std::string_view name, TSimGrid grid, TGLTexture* scratch = nullptr);
