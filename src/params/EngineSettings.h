@@ -63,7 +63,6 @@ public:
     void SetEraserErasing(bool v) { FEraserErasing = v; }
     void SetSavingAppearance(bool v) { FSavingAppearance = v; }
     void SetPaperWrapAround(bool v) { FPaperWrapAround = v; }
-    bool PaperWrapAround() const { return FPaperWrapAround; }
 
     TSystemMode SystemMode() const { return FSystemMode; }
     // Switching from a lite mode to smFull with content asks the host; on Yes the engine's

@@ -511,41 +511,12 @@ void TModPaintSim::DrawPass()
         FSimPaper.Render();
         paper->UnApply();
     }
-    if (TGLSLShader* walls = FPlan->WallProgram; walls && FGroup && !FGroup->empty() &&
-                                                 FGroup->front().Name == FPlan->WallTarget)
-        DrawWalls(*walls);
     if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
         for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
         if (FPlan->DrawsParticles && OnRenderParticles) OnRenderParticles(*tuft);
         tuft->UnApply();
     }
-}
-
-// The boundary walls: the bands two cells thick along the target's edges (within the part's
-// region), drawn with the full quad under a scissor per band. Only the first target takes them.
-void TModPaintSim::DrawWalls(TGLSLShader& walls)
-{
-    if (!walls.HasProgram() || !walls.Apply()) return;
-    const TDim2D dim = GridDim(FGroup->front().Grid);
-    const int w = dim.Width, h = dim.Height, t = 2;
-    const TMyRect bands[4] = {{0, 0, w, t}, {0, h - t, w, h}, {0, 0, t, h}, {w - t, 0, w, h}};
-    const int others = int(FGroup->size()) - 1;
-    for (int i = 1; i <= others; ++i) glColorMaski(GLuint(i), GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_SCISSOR_TEST);
-    ApplyPassUniforms(walls);
-    for (TMyRect band : bands) {
-        if (FRegionScissored) band.Intersect(FRegion);
-        if (band.IsEmpty()) continue;
-        glScissor(band.Left, band.Top, band.GetWidth(), band.GetHeight());
-        FSimPaper.Render();
-    }
-    walls.UnApply();
-    for (int i = 1; i <= others; ++i) glColorMaski(GLuint(i), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (FRegionScissored)
-        glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
-    else
-        glDisable(GL_SCISSOR_TEST);
 }
 
 // Before a part of a pass draws: its camera, the scissor of its region, depth for the meshes.

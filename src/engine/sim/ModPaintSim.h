@@ -98,10 +98,6 @@ struct TSimPassPlan {
     // A spraying brush hovers and only its landed drops deposit: the deposit scissor is their
     // rectangle (Brush.ParticleRect), empty when none landed.
     bool ScissorToParticles = false;
-    // The paper's boundary: drawn after the paper quad over the bands two cells thick along the
-    // edges of the target named WallTarget (its other targets keep what the quad wrote there).
-    TGLSLShader* WallProgram = nullptr;
-    std::string_view WallTarget;
 };
 
 
@@ -474,8 +470,6 @@ private:
     void BeginPassRender(TGLFBORenderer& r);
     TMyRect ScissorRect(const TSimPassPlan& plan, TSimGrid grid);
     void DrawPass();
-    void DrawWalls(TGLSLShader& walls);
-    void SetMaskWalls(TSimPassPlan& p);
     void ApplyPassUniforms(TGLSLShader& sh);
     TSimTarget SetTarget(TGLMatLibPingPong& set, std::string_view name, TSimGrid grid);
     TSimTarget SingleTarget(TGLTexture& tex, std::string_view name, TSimGrid grid, TGLTexture* scratch = nullptr);

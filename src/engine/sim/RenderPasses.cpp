@@ -35,8 +35,7 @@ std::span<const TSimPassRow> TModPaintSim::PassRows()
         {spWetMask, &M::FBOWetMaskUpdate, &M::WetMaskPlan, false,
          {{{"ShMaskEvolve", &M::ShMaskEvolveApply},
            {"ShMaskEvolveEx", &M::ShMaskEvolveApply},
-           {"ShMaskEvolveS", &M::ShMaskEvolveSApply},
-           {"ShBCMask", &M::ShBCMaskApply}}}},
+           {"ShMaskEvolveS", &M::ShMaskEvolveSApply}}}},
         {spWaterFlow, &M::FBOLBMUpdate, &M::LBMPlan, false,
          {{{"ShLBMFlow", &M::ShLBMFlowApply}, {"ShLBMFlowEx", &M::ShLBMFlowApply}}}},
         {spColorUpdate, &M::FBOColorUpdate, &M::ColorUpdatePlan, false, {{{"ShColorFlow", &M::ShColorFlowApply}}}},
@@ -82,6 +81,7 @@ std::span<const TSimPassProgram> TModPaintSim::OperationPrograms()
         {"ShGenGaussian", &M::ShGenGaussianApply},
         {"ShSDFExpand", &M::ShSDFExpandApply},
         {"ShSFXVis", &M::ShSFXVisApply},
+        {"ShBCMask", &M::ShBCMaskApply},
         {"ShOnImportDryMask", &M::ShOnImportDryMaskApply},
         {"ShOpDisorderMap", &M::ShOpDisorderMapApply},
         {"ShHandleWaterVis", &M::ShHandleWaterVisApply},
@@ -213,15 +213,6 @@ bool TModPaintSim::ExtendedMaskRule()
            Step().View().WetAreaLock > 0 || FRemoveLaidPureWater;
 }
 
-// The wet front meets the paper's edge as a wall (blocking boundary), except on a paper that
-// wraps around, which has no edge.
-void TModPaintSim::SetMaskWalls(TSimPassPlan& p)
-{
-    if (FEngine.PaperWrapAround()) return;
-    p.WallProgram = &Shader("ShBCMask");
-    p.WallTarget = "MaskMap";
-}
-
 TSimPassPlan TModPaintSim::WetMaskPlan()
 {
     TSimPassPlan p;
@@ -230,12 +221,10 @@ TSimPassPlan TModPaintSim::WetMaskPlan()
         LoadShadersForLiteMode();
         p.PaperProgram = &Shader("ShMaskEvolveS");
         p.Groups = {{SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}};
-        SetMaskWalls(p);
         return p;
     }
     p.PaperProgram = &Shader(ExtendedMaskRule() ? "ShMaskEvolveEx" : "ShMaskEvolve");
     p.Groups = {{SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}, {SingleTarget(SeepMap(), "SeepMap", sgLBM)}};
-    SetMaskWalls(p);
     return p;
 }
 

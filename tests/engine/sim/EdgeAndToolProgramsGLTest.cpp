@@ -5,7 +5,6 @@
 #include "SimTestFixture.h"
 
 #include "brush/Effectors.h"
-#include "engine/support/SimSupport.h"
 
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
@@ -56,30 +55,13 @@ TEST_F(EdgeAndToolPrograms, PaintMapWallHoldsNoPigment)
     ExpectNear(At(v, 8, 3, 4), glm::vec4(0.0f), 0.0f, "wall texel");
 }
 
-// The wet-mask pass meets the paper's edge as a wall: a paper wet all over stays dry in the two
-// outermost texels, unless it wraps around, where there is no edge.
-TEST_F(EdgeAndToolPrograms, WetFrontStopsTwoTexelsFromTheEdge)
+// The blocking wall is dry paper that never wets, whatever the mask held.
+TEST_F(EdgeAndToolPrograms, MaskWallIsDryPaper)
 {
-    for (bool wraps : {false, true}) {
-        SCOPED_TRACE(wraps ? "wraps around" : "edged");
-        InitSim(64, 64);
-        Engine->SetPaperWrapAround(wraps);
-        for (TGLTexture* t : {&Sim->WetMaskSet().Read("MaskMap"), &Sim->WetMaskSet().Write("MaskMap")})
-            FillValue(*t, {1.0f, 0.6f, 0.0f, 0.0f});
-        for (TGLTexture* t : {&Sim->LBMSet().Read("Dist0Map"), &Sim->LBMSet().Write("Dist0Map")})
-            FillValue(*t, {0.6f, 0.0f, 0.0f, 0.0f});
-        Session->Support().RebuildDistMaps();
-        Sim->Stepper().Step(0.0, false);
-        const std::vector<float> m = ReadFloats(Sim->WetMaskSet().Read("MaskMap"));
-        for (auto [x, y] : {std::pair{0, 30}, std::pair{1, 30}, std::pair{63, 30}, std::pair{30, 0}, std::pair{30, 62}}) {
-            if (wraps)
-                EXPECT_GT(At(m, 64, x, y).x, 0.5f) << x << ", " << y;
-            else
-                ExpectNear(At(m, 64, x, y), glm::vec4(0.0f), 0.0f, std::to_string(x) + ", " + std::to_string(y));
-        }
-        EXPECT_GT(At(m, 64, 2, 30).x, 0.5f) << "inside the wall";
-        EXPECT_GT(At(m, 64, 30, 30).x, 0.5f);
-    }
+    TGLTexture target(8, 8, TGLTextureFormat::tfRGBAFloat32);
+    FillValue(target, {1.0f, 0.6f, 1.0f, 0.5f});
+    Sim->TextureOp().ProcessTexture(target, Sim->Shader("ShBCMask"), false);
+    ExpectNear(At(ReadFloats(target), 8, 0, 7), glm::vec4(0.0f), 0.0f, "wall texel");
 }
 
 // The inflow wall's populations are the state the flow pass itself stores for saturated water at
@@ -182,8 +164,8 @@ TEST_F(EdgeAndToolPrograms, WetMaskFollowsTheLoadedMarks)
     for (const char* copy : {"read", "write"}) {
         TGLTexture& t = copy[0] == 'r' ? mask.Read("MaskMap") : mask.Write("MaskMap");
         const std::vector<float> v = ReadFloats(t);
-        ExpectNear(At(v, 64, 5, 40), {1.0f, 1.0f, 0.0f, 0.0f}, 1e-6f, std::string(copy) + " covered");
-        ExpectNear(At(v, 64, 20, 7), {0.5f, 0.5f, 0.0f, 0.0f}, 1e-6f, std::string(copy) + " checker");
+        ExpectNear(At(v, 64, 5, 40), {1.0f, 0.0f, 0.0f, 0.0f}, 1e-6f, std::string(copy) + " covered");
+        ExpectNear(At(v, 64, 20, 7), {0.5f, 0.0f, 0.0f, 0.0f}, 1e-6f, std::string(copy) + " checker");
         ExpectNear(At(v, 64, 50, 60), {0.0f, 0.0f, 0.0f, 0.0f}, 1e-6f, std::string(copy) + " bare");
     }
 }

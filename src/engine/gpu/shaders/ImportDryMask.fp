@@ -1,8 +1,8 @@
 #version 330 core
 // The wet mask regenerated from a dry-brush map just loaded: each paint-map texel is wet as far
 // as the loaded marks cover its dry-mask texels (their mean coverage), as the dry brush leaves
-// the paper where it passes; the water that is not there lets the next steps dry it as usual.
-// The highest water reached follows the wet state; touched and age start at 0.
+// the paper where it passes. The front is new: no water reached yet, age 0, untouched by a
+// stroke, so it waits its time before the missing water lets it dry, as a fresh one does.
 // Output (P grid): MaskMap (x wet, y max rho, z touched, w age).
 in vec2 vTex;
 uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
@@ -23,5 +23,5 @@ void main()
         for (int i = 0; i < r.x; ++i)
             sum += clamp(Finite(texelFetch(tDm, min(base + ivec2(i, j), d - 1), 0)).y, 0.0, 1.0);
     float m = sum / float(r.x * r.y);
-    Out0 = vec4(m, m, 0.0, 0.0);
+    Out0 = vec4(m, 0.0, 0.0, 0.0);
 }
