@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quillora {
 
@@ -67,6 +68,15 @@ namespace {
 // The full import's nine stages in one pass (ImportDryPaint.fp, stage 5).
 constexpr float FullImportPass = 5.0f;
 
+// The dry-mask texels the picture lands on, with a texel to spare on each side, within the map.
+TMyRect PictureRect(TDim2D D, glm::vec2 offset, int width, int height)
+{
+    TMyRect r{int(std::floor(offset.x)) - 1, int(std::floor(offset.y)) - 1, int(std::ceil(offset.x + float(width))) + 1,
+              int(std::ceil(offset.y + float(height))) + 1};
+    r.Intersect(TMyRect{0, 0, D.Width, D.Height});
+    return r;
+}
+
 bool IsFullImport(std::span<const int> stages)
 {
     return std::equal(stages.begin(), stages.end(), std::begin(FullImportStages), std::end(FullImportStages));
@@ -121,22 +131,22 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
             fx.ImportStage = FullImportPass;
             fx.ImportSources = source;
             if (!plan.Expand) {
-                // Without growth the pass writes the settled maps' write copies, after the undo
-                // step; a fault there drops the step and the write copies take the read copies
-                // back, so nothing changed.
+                // Without growth the pass writes the settled maps' write copies under the
+                // picture (texels beside it pass unchanged), after the undo step; a fault there
+                // drops the step and the write copies take the read copies back, so nothing
+                // changed. On success the read copies take the rectangle.
+                const TMyRect rect = PictureRect(D, offset, picture.Width(), picture.Height());
                 SaveUndoStep(plan, saveUndo);
                 TGLTexture* targets[3] = {&dry.Write(Names[0]), &dry.Write(Names[1]), &dry.Write(Names[2])};
                 try {
+                    op.SetScissorBox({rect.Left, rect.Top, rect.GetWidth(), rect.GetHeight()});
                     op.ProcessTexture(targets, sh);
                 } catch (...) {
-                    for (const char* name : Names) dry.CopyPingToPong(dry.IndexOf(name));
+                    for (const char* name : Names) dry.CopyPingToPong(dry.IndexOf(name), rect);
                     if (saveUndo) FSupport.UndoManager().CancelLastSaveUndo();
                     throw;
                 }
-                for (const char* name : Names) {
-                    dry.Flip(dry.IndexOf(name));
-                    dry.CopyPingToPong(dry.IndexOf(name));
-                }
+                for (const char* name : Names) dry.CopyPongToPing(dry.IndexOf(name), rect);
                 committed = true;
             } else {
                 TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};

@@ -83,7 +83,8 @@ float RelaxedApart(ivec2 d, ivec2 D, float apart)
 float Stored8(float v) { return floor(clamp(v, 0.0, 1.0) * 255.0 + 0.5) / 255.0; }
 
 // Stage 5's three relaxations. Away from the edges of the map the apart values of the diamond
-// of radius 3 are read once; at the edges, where clamped neighbours repeat, texel by texel.
+// of radius 3 are read once, written out (ThriceRelaxedInterior); at the edges, where clamped
+// neighbours repeat, texel by texel.
 float A0(ivec2 p, ivec2 D) { return Finite(vec4(ApartAt(p, D))).x; }
 float A1(ivec2 p, ivec2 D)
 {
@@ -101,31 +102,69 @@ float A2(ivec2 p, ivec2 D)
     return Stored8(Relax(a, A1(p + ivec2(1, 0), D), A1(p - ivec2(1, 0), D), A1(p + ivec2(0, 1), D), A1(p - ivec2(0, 1), D)));
 }
 
+// The interior case written out: the 25 apart values of the diamond, the first relaxation at
+// the 13 within two texels, the second at the 5 within one, the third here. inX[i + 3] and
+// inY[j + 3] tell whether texel d + (i, j) lies in the picture (the mapping is separable).
+float ThriceRelaxedInterior(ivec2 d)
+{
+    bool inX[7], inY[7];
+    for (int n = 0; n < 7; ++n) {
+        vec2 tc = PictureCoord(d + ivec2(n - 3));
+        inX[n] = tc.x >= 0.0 && tc.x < 1.0;
+        inY[n] = tc.y >= 0.0 && tc.y < 1.0;
+    }
+    float ap0m3 = Finite(texelFetch(tDm, d + ivec2(0, -3), 0)).x;
+    float am1m2 = Finite(texelFetch(tDm, d + ivec2(-1, -2), 0)).x;
+    float ap0m2 = Finite(texelFetch(tDm, d + ivec2(0, -2), 0)).x;
+    float ap1m2 = Finite(texelFetch(tDm, d + ivec2(1, -2), 0)).x;
+    float am2m1 = Finite(texelFetch(tDm, d + ivec2(-2, -1), 0)).x;
+    float am1m1 = Finite(texelFetch(tDm, d + ivec2(-1, -1), 0)).x;
+    float ap0m1 = Finite(texelFetch(tDm, d + ivec2(0, -1), 0)).x;
+    float ap1m1 = Finite(texelFetch(tDm, d + ivec2(1, -1), 0)).x;
+    float ap2m1 = Finite(texelFetch(tDm, d + ivec2(2, -1), 0)).x;
+    float am3p0 = Finite(texelFetch(tDm, d + ivec2(-3, 0), 0)).x;
+    float am2p0 = Finite(texelFetch(tDm, d + ivec2(-2, 0), 0)).x;
+    float am1p0 = Finite(texelFetch(tDm, d + ivec2(-1, 0), 0)).x;
+    float ap0p0 = Finite(texelFetch(tDm, d + ivec2(0, 0), 0)).x;
+    float ap1p0 = Finite(texelFetch(tDm, d + ivec2(1, 0), 0)).x;
+    float ap2p0 = Finite(texelFetch(tDm, d + ivec2(2, 0), 0)).x;
+    float ap3p0 = Finite(texelFetch(tDm, d + ivec2(3, 0), 0)).x;
+    float am2p1 = Finite(texelFetch(tDm, d + ivec2(-2, 1), 0)).x;
+    float am1p1 = Finite(texelFetch(tDm, d + ivec2(-1, 1), 0)).x;
+    float ap0p1 = Finite(texelFetch(tDm, d + ivec2(0, 1), 0)).x;
+    float ap1p1 = Finite(texelFetch(tDm, d + ivec2(1, 1), 0)).x;
+    float ap2p1 = Finite(texelFetch(tDm, d + ivec2(2, 1), 0)).x;
+    float am1p2 = Finite(texelFetch(tDm, d + ivec2(-1, 2), 0)).x;
+    float ap0p2 = Finite(texelFetch(tDm, d + ivec2(0, 2), 0)).x;
+    float ap1p2 = Finite(texelFetch(tDm, d + ivec2(1, 2), 0)).x;
+    float ap0p3 = Finite(texelFetch(tDm, d + ivec2(0, 3), 0)).x;
+    float bp0m2 = inX[3] && inY[1] ? Stored8(Relax(ap0m2, ap1m2, am1m2, ap0m1, ap0m3)) : ap0m2;
+    float bm1m1 = inX[2] && inY[2] ? Stored8(Relax(am1m1, ap0m1, am2m1, am1p0, am1m2)) : am1m1;
+    float bp0m1 = inX[3] && inY[2] ? Stored8(Relax(ap0m1, ap1m1, am1m1, ap0p0, ap0m2)) : ap0m1;
+    float bp1m1 = inX[4] && inY[2] ? Stored8(Relax(ap1m1, ap2m1, ap0m1, ap1p0, ap1m2)) : ap1m1;
+    float bm2p0 = inX[1] && inY[3] ? Stored8(Relax(am2p0, am1p0, am3p0, am2p1, am2m1)) : am2p0;
+    float bm1p0 = inX[2] && inY[3] ? Stored8(Relax(am1p0, ap0p0, am2p0, am1p1, am1m1)) : am1p0;
+    float bp0p0 = inX[3] && inY[3] ? Stored8(Relax(ap0p0, ap1p0, am1p0, ap0p1, ap0m1)) : ap0p0;
+    float bp1p0 = inX[4] && inY[3] ? Stored8(Relax(ap1p0, ap2p0, ap0p0, ap1p1, ap1m1)) : ap1p0;
+    float bp2p0 = inX[5] && inY[3] ? Stored8(Relax(ap2p0, ap3p0, ap1p0, ap2p1, ap2m1)) : ap2p0;
+    float bm1p1 = inX[2] && inY[4] ? Stored8(Relax(am1p1, ap0p1, am2p1, am1p2, am1p0)) : am1p1;
+    float bp0p1 = inX[3] && inY[4] ? Stored8(Relax(ap0p1, ap1p1, am1p1, ap0p2, ap0p0)) : ap0p1;
+    float bp1p1 = inX[4] && inY[4] ? Stored8(Relax(ap1p1, ap2p1, ap0p1, ap1p2, ap1p0)) : ap1p1;
+    float bp0p2 = inX[3] && inY[5] ? Stored8(Relax(ap0p2, ap1p2, am1p2, ap0p3, ap0p1)) : ap0p2;
+    float cp0m1 = inX[3] && inY[2] ? Stored8(Relax(bp0m1, bp1m1, bm1m1, bp0p0, bp0m2)) : bp0m1;
+    float cm1p0 = inX[2] && inY[3] ? Stored8(Relax(bm1p0, bp0p0, bm2p0, bm1p1, bm1m1)) : bm1p0;
+    float cp0p0 = inX[3] && inY[3] ? Stored8(Relax(bp0p0, bp1p0, bm1p0, bp0p1, bp0m1)) : bp0p0;
+    float cp1p0 = inX[4] && inY[3] ? Stored8(Relax(bp1p0, bp2p0, bp0p0, bp1p1, bp1m1)) : bp1p0;
+    float cp0p1 = inX[3] && inY[4] ? Stored8(Relax(bp0p1, bp1p1, bm1p1, bp0p2, bp0p0)) : bp0p1;
+    return Stored8(Relax(cp0p0, cp1p0, cm1p0, cp0p1, cp0m1));
+}
+
 float ThriceRelaxedApart(ivec2 d, ivec2 D)
 {
-    if (any(lessThan(d, ivec2(3))) || any(greaterThanEqual(d, D - 3))) {
+    if (any(lessThan(d, ivec2(3))) || any(greaterThanEqual(d, D - 3)))
         return Stored8(Relax(A2(d, D), A2(d + ivec2(1, 0), D), A2(d - ivec2(1, 0), D), A2(d + ivec2(0, 1), D),
                              A2(d - ivec2(0, 1), D)));
-    }
-    float a0[49], a1[49];
-    for (int j = -3; j <= 3; ++j)
-        for (int i = -3; i <= 3; ++i)
-            if (abs(i) + abs(j) <= 3) a0[(j + 3) * 7 + i + 3] = Finite(texelFetch(tDm, d + ivec2(i, j), 0)).x;
-    for (int iter = 1; iter <= 2; ++iter) {
-        int r = 3 - iter;
-        for (int j = -r; j <= r; ++j)
-            for (int i = -r; i <= r; ++i) {
-                if (abs(i) + abs(j) > r) continue;
-                int k = (j + 3) * 7 + i + 3;
-                float a = a0[k];
-                a1[k] = InPicture(PictureCoord(d + ivec2(i, j))) ? Stored8(Relax(a, a0[k + 1], a0[k - 1], a0[k + 7], a0[k - 7])) : a;
-            }
-        for (int j = -r; j <= r; ++j)
-            for (int i = -r; i <= r; ++i)
-                if (abs(i) + abs(j) <= r) a0[(j + 3) * 7 + i + 3] = a1[(j + 3) * 7 + i + 3];
-    }
-    const int c = 24;
-    return Stored8(Relax(a0[c], a0[c + 1], a0[c - 1], a0[c + 7], a0[c - 7]));
+    return ThriceRelaxedInterior(d);
 }
 
 // Stage 3: finite, 0..1, the colour within the amount when premultiplied.
