@@ -145,7 +145,6 @@ void TPaintDisplay::Wire()
         FSim.Shader(row.Component).OnApply = [this, handler](TGLSLShader& sh) { (this->*handler)(sh); };
     }
     FSim.Shader("ShTexVis").OnUnApply = [this](TGLSLShader& sh) { ShTexVisUnApply(sh); };
-    FSim.OnActiveLayerSDFMap = [this] { return LayerSDFMap(FPaper.LayerManager.ActiveLayerIndex()); };
 }
 
 float TPaintDisplay::GetLayerAlpha(int index) const

@@ -281,9 +281,6 @@ public:
     TGLFBORenderer FBOSettleToDM{"PaintSettler_FBORendererToDM"}, FBOSettleFr{"PaintSettler_FBORendererFr"},
         FBOLiftTo{"PaintSettler_FFBORendererLiftTo"}, FBOLiftFrDM{"PaintSettler_FFBORendererLiftFrDM"};
     TSettleLiftInputs SettleLift;
-    // The active layer's distance field, which the settling reads (the display's generator keeps
-    // it); without it the simulation's own field of the active layer.
-    std::function<TGLTexture*()> OnActiveLayerSDFMap;
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
     // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the

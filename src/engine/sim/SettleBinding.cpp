@@ -42,8 +42,9 @@ void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
     BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
     BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
-    TGLTexture* field = OnActiveLayerSDFMap ? OnActiveLayerSDFMap() : nullptr;
-    BindSampler(sh, "tSDF", field ? *field : FMLTempSDF.At(0).Texture());
+    // The wet area from the wet mask itself: the layer's distance field is only brought up to
+    // date by layer operations, and regenerating it costs more than the whole settle.
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     sh.SetUniform("uSettleRemap", SettleRemap(FSettings));
     sh.SetUniform("uFBRemap", FSettings.Checked(sCheckBox_SP_FB_Remap)
                                   ? glm::vec2(FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap0), FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap1))

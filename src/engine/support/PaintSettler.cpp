@@ -51,7 +51,6 @@ bool TPaintSettler::SettlePaint(float degree, bool saveUndo, bool updateSettledP
     if (saveUndo) SaveWholeStep(FUndo, TUndoAction::uaSettle, degree);
     if (!updateSettledPaintOnly && FSim.Settings().Checked(sCheckBox_onSettling_DryMaskFill) && OnDryMaskFill)
         OnDryMaskFill();
-    if (!updateSettledPaintOnly && OnRefreshWetAreaField) OnRefreshWetAreaField();
 
     FSim.SettleLift.SettleDegree = degree;
     FSim.SettleLift.SettleProportion = GetSettleProportion();

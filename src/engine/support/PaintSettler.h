@@ -47,9 +47,6 @@ public:
 
     // Repair of the dry mask before settling wet paint (when the settings ask for it).
     std::function<void()> OnDryMaskFill;
-    // Brings the active layer's distance field up to its wet mask before wet paint settles (the
-    // settling glazes over settled paint inside the wet area it marks).
-    std::function<void()> OnRefreshWetAreaField;
     // Clears the active layer's wet paint and water (a settle of degree 1).
     std::function<void()> OnClearWetPaint;
     // After every settle while UseGeneratedApart is set: the apart values are regenerated.

@@ -90,10 +90,6 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
 
     FSettler = std::make_unique<TPaintSettler>(sim, *FUndo);
     FSettler->OnDryMaskFill = [this] { DryMaskFill(); };
-    FSettler->OnRefreshWetAreaField = [this] {
-        TLayerManager* m = Layers();
-        GenerateLayerSDF(m ? m->ActiveLayerIndex() : 0);
-    };
     FSettler->OnClearWetPaint = [this] {
         if (FPaper) {
             FPaper->ClearContent(true, {TPaperClearFlag::pcWetPaint});

@@ -6,10 +6,10 @@
 // of that texel's pigment, so the total settled equals the total taken from the wet maps. They
 // take it evenly, or, with the coverage remap on, in proportion to how the dry brush covered
 // each (smooth-stepped coverage over the block's mean), so dry-brush texture settles as texture.
-// Where the new pigment lands on a settled patch inside the wet area (distance field at or above
-// its edge value 0.5), the two glaze rather than stack: the paint beneath keeps the bottom
-// multiplier of itself and the new paint the top one, by how fully the texel is a patch
-// (smooth step of its settled amount between the two patch edges).
+// Where the new pigment lands on a settled patch inside the wet area (wet state at least 0.5),
+// the two glaze rather than stack: the paint beneath keeps the bottom multiplier of itself and
+// the new paint the top one, by how fully the texel is a patch (smooth step of its settled
+// amount between the two patch edges).
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: both outputs
 uniform sampler2D tWp;     // ping PaintMap (P)
@@ -17,7 +17,7 @@ uniform sampler2D tSp;     // SupPaintMap (P): the stroke's pigment not yet in t
 uniform sampler2D tDp;     // ping DryPaintMap (D, 8 bits)
 uniform sampler2D tDa;     // ping DryAttribMap (D)
 uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
-uniform sampler2D tSDF;    // the active layer's distance field (P, 8 bits): 0.5 at the wet edge
+uniform sampler2D tMk;     // ping MaskMap (P): x wet
 uniform vec4 uSettleRemap; // bottom multiplier, top multiplier, patch edges 0 and 1
 uniform vec2 uFBRemap;     // coverage smooth-step edges; (-1, -1): settle evenly
 uniform vec4 uSettle;      // settle proportion, regional, degree, settled paint only
@@ -69,7 +69,7 @@ void main()
                Leaving8(PaintAbsorbance(texelFetch(tSp, p, 0)), 1.0 - share);
     wet *= CoverageWeight(d, p, dSize, pSize);
     // Glazing over a settled patch inside the wet area.
-    float inside = step(0.5, Finite(texelFetch(tSDF, clamp(p, ivec2(0), textureSize(tSDF, 0) - 1), 0)).x);
+    float inside = step(0.5, Finite(texelFetch(tMk, p, 0)).x);
     vec4 r = clamp(Finite(uSettleRemap), 0.0, 1.0);
     float covered = r.w > r.z ? smoothstep(r.z, r.w, settled.a) : step(r.z, settled.a) * step(1e-6, settled.a);
     float c = inside * covered * step(1e-6, wet.a);
