@@ -4,6 +4,8 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/gpu/GPUTextureBuffer.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
+#include "engine/support/FormatConverter.h"
 #include "files/ImageFiles.h"
 #include "foundation/Files.h"
 
@@ -184,6 +186,11 @@ bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool se
         const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
         WriteTextureRect(ping, {0, 0, ping.Width(), ping.Height()}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
         set.CopyRawPingToPong(set.IndexOf(name));
+        // The wet mask follows the marks now on the paper; a lite artwork becomes a full one (the
+        // marks need the full-mode passes), and one step settles the maps together.
+        F.Sim->RegenerateWetMaskFromDryMask();
+        if (F.Sim->LiteMode() && F.Converter) F.Converter->ConvertLiteToFull(true);
+        F.Sim->Stepper().Progress(0.0, false);
         return true;
     } catch (const EQuilloraError& e) {
         return Fail(e.what(), silent);

@@ -70,6 +70,18 @@ inline void FillValue(TGLTexture& t, const glm::vec4& v)
     WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
 }
 
+// Every texel takes value(x, y), through float (an 8-bit map rounds it as the driver does).
+inline void FillWith(TGLTexture& t, const std::function<glm::vec4(int, int)>& value)
+{
+    std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+    for (int y = 0; y < t.Height(); ++y)
+        for (int x = 0; x < t.Width(); ++x) {
+            const glm::vec4 v = value(x, y);
+            for (int k = 0; k < 4; ++k) data[(std::size_t(y) * std::size_t(t.Width()) + std::size_t(x)) * 4 + std::size_t(k)] = v[k];
+        }
+    WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
+}
+
 // The window side as a log: what the engine asked of it, one line a call.
 class TRecordingEngineHost : public TEngineHost {
 public:

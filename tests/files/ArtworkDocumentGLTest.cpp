@@ -487,6 +487,24 @@ TEST_F(ArtworkDocument, SettledPaintMapSavedAndLoadedGivesTheSameTexture)
     EXPECT_TRUE(Raw8(pong) == texels);
 }
 
+// The wet mask follows the marks of a loaded dry-stroke map: wet under them, dry elsewhere.
+TEST_F(ArtworkDocument, LoadedDryStrokeMapMarksTheWetMask)
+{
+    TGLTexture& dm = Sim->DryPaintSet().Read("DryMaskMap");
+    TBitmap32 marks(dm.Width(), dm.Height(), 0xFF800080u);
+    for (int y = 0; y < dm.Height(); ++y)
+        for (int x = 0; x < dm.Width() / 2; ++x) marks.Pixels()[std::size_t(y) * std::size_t(dm.Width()) + std::size_t(x)] = 0xFF80FF80u;
+    WriteBytes(Doc("marks.png"), EncodePNG(marks, true));
+    for (TGLTexture* t : {&Sim->WetMaskSet().Read("MaskMap"), &Sim->WetMaskSet().Write("MaskMap")}) test::FillValue(*t, glm::vec4(0.0f));
+    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("marks.png"), false, true)) << IO->LastErrorMsg;
+    TGLTexture& mask = Sim->WetMaskSet().Read("MaskMap");
+    std::vector<float> m(std::size_t(mask.Width()) * std::size_t(mask.Height()) * 4);
+    ReadTexture(mask, GL_FLOAT, std::as_writable_bytes(std::span(m)));
+    auto wet = [&](int x, int y) { return m[(std::size_t(y) * std::size_t(mask.Width()) + std::size_t(x)) * 4]; };
+    EXPECT_GT(wet(mask.Width() / 4, mask.Height() / 2), 0.5f) << "under the marks";
+    EXPECT_EQ(wet(3 * mask.Width() / 4, mask.Height() / 2), 0.0f) << "beside them";
+}
+
 TEST_F(ArtworkDocument, DryStrokeMapOfAnOddSizeIsRefusedAndNothingChanges)
 {
     TGLTexture& map = Sim->DryPaintSet().Read("DryMaskMap");

@@ -227,24 +227,13 @@ const std::array<TShaderComponentInfo, ShaderComponentCount> ShaderCatalogue{{
      "pickup of paint into the blender's pickup map"},
 }};
 
-namespace {
-
-// Resources of the catalogue whose programs have not been written yet, in catalogue order.
-constexpr std::string_view PendingList[] = {
-    "BCLBM.fp", "BCMask.fp", "ColorDeposit.vp", "BCPaintMap.fp",
-    "OpGenGaussian.fp",
-    "ImportDryMask.fp", "SFXVis.fp",
-    "WaterVis.fp",
-    "OpDisorderMap.fp",
-};
-
-} // namespace
-
-const std::span<const std::string_view> PendingShaderResources{PendingList};
+// Resources of the catalogue whose programs have not been written yet: none now. The list stays
+// the one place a new catalogue row can name a program still to come.
+const std::span<const std::string_view> PendingShaderResources{};
 
 bool IsPendingShaderResource(std::string_view name)
 {
-    return std::any_of(std::begin(PendingList), std::end(PendingList),
+    return std::any_of(PendingShaderResources.begin(), PendingShaderResources.end(),
                        [&](std::string_view p) { return SameNameIgnoringCase(p, name); });
 }
 

@@ -126,4 +126,21 @@ void TModPaintSim::ShSFXVisApply(TGLSLShader& sh)
     BindSampler(sh, "TexMap1", FMLSFX.At(1).Texture());
 }
 
+void TModPaintSim::ShBCMaskApply(TGLSLShader& sh) { sh.SetUniform("uBlock", 1.0f); }
+
+void TModPaintSim::ShOnImportDryMaskApply(TGLSLShader& sh) { BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap")); }
+
+void TModPaintSim::ShOpDisorderMapApply(TGLSLShader& sh)
+{
+    BindSampler(sh, "tDd", InputTexture("DisorderMap"));
+    BindSampler(sh, "tPn", InputTexture("PinningMap"));
+}
+
+void TModPaintSim::RegenerateWetMaskFromDryMask()
+{
+    TGLTexture& mask = FWetMaskSet->Read("MaskMap");
+    TextureOp().ProcessTexture(mask, Shader("ShOnImportDryMask"), false);
+    FWetMaskSet->CopyRawPingToPong(FWetMaskSet->IndexOf("MaskMap"));
+}
+
 } // namespace quillora

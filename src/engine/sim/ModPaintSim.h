@@ -160,6 +160,9 @@ struct TSettleLiftInputs {
 // Share a settle or lift degree d stands for, in single precision: 2 d below 0.5, else
 // 1 + 2 (d - 0.5) x 9.01 (0.25 -> 0.5, 0.5 -> 1, 1 -> 10.01).
 float SettleLiftProportion(float degree);
+// The settle remap of the settling and flattening programs: (bottom and top reduce multipliers,
+// patch smooth-step edges 0 and 1).
+glm::vec4 SettleRemap(const TSettingsModel& m);
 
 // One row of the pass table: a renderer of the simulation, the plan it renders by (none: the
 // pass renders through a texture operation of its own), whether it draws the brush meshes with
@@ -389,8 +392,8 @@ public:
     void ShClearSupPaintApply(TGLSLShader& sh);
     void ShOpSoftenApply(TGLSLShader& sh);
     void ShUndoDistApply(TGLSLShader& sh);
-    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion and
-    // effects-display programs (their programs are written with those features).
+    // Flow-mask, apart, Gaussian, handle-indicator, import, distance-field expansion,
+    // effects-display, boundary-wall and disorder programs.
     void ShFlowMask1Apply(TGLSLShader& sh);
     void ShFlowMask2Apply(TGLSLShader& sh);
     void ShFlowPatternApply(TGLSLShader& sh);
@@ -400,6 +403,12 @@ public:
     void ShImportDryPaintApply(TGLSLShader& sh);
     void ShSDFExpandApply(TGLSLShader& sh);
     void ShSFXVisApply(TGLSLShader& sh);
+    void ShBCMaskApply(TGLSLShader& sh);
+    void ShOnImportDryMaskApply(TGLSLShader& sh);
+    void ShOpDisorderMapApply(TGLSLShader& sh);
+    // The wet mask regenerated from the dry-brush marks of the DryMaskMap ping (after a
+    // dry-stroke map was loaded into it); both copies of MaskMap take it.
+    void RegenerateWetMaskFromDryMask();
     TSimEffectInputs Effects;
 
     TPaperTexMapping PaperTexMapping;

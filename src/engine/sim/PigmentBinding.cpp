@@ -74,10 +74,7 @@ void TModPaintSim::ShPaintSettleFlattenApply(TGLSLShader& sh)
     BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
     BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
     sh.SetUniform("ufTopSP", glm::vec2(1.0f, -1.0f));
-    sh.SetUniform("uRemap", glm::vec4(FSettings.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_bottom),
-                                      FSettings.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_top),
-                                      FSettings.ValueF(sFrBarSpinEdit_SP_Patch_Remap0),
-                                      FSettings.ValueF(sFrBarSpinEdit_SP_Patch_Remap1)));
+    sh.SetUniform("uRemap", SettleRemap(FSettings));
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
 }
 

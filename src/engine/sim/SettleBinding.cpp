@@ -12,6 +12,12 @@ float SettleLiftProportion(float degree)
     return degree < 0.5f ? 2.0f * degree : 1.0f + 2.0f * (degree - 0.5f) * 9.01f;
 }
 
+glm::vec4 SettleRemap(const TSettingsModel& m)
+{
+    return {m.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_bottom), m.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_top),
+            m.ValueF(sFrBarSpinEdit_SP_Patch_Remap0), m.ValueF(sFrBarSpinEdit_SP_Patch_Remap1)};
+}
+
 namespace {
 
 glm::vec4 SettleVector(const TSettleLiftInputs& s)
@@ -35,6 +41,14 @@ void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
     BindSettleInputs(*this, sh);
     BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
     BindSampler(sh, "tDa", FDryPaintSet->Read("DryAttribMap"));
+    BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
+    // The wet area from the wet mask itself: the layer's distance field is only brought up to
+    // date by layer operations, and regenerating it costs more than the whole settle.
+    BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    sh.SetUniform("uSettleRemap", SettleRemap(FSettings));
+    sh.SetUniform("uFBRemap", FSettings.Checked(sCheckBox_SP_FB_Remap)
+                                  ? glm::vec2(FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap0), FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap1))
+                                  : glm::vec2(-1.0f));
 }
 
 void TModPaintSim::ShPaintSettleFrApply(TGLSLShader& sh)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quillora {
 
@@ -64,14 +65,17 @@ bool TImageImporter::ImportImage(TGLTexture& picture, int expandFlag, bool saveU
 
 namespace {
 
-// The full import's nine stages as three passes (ImportDryPaint.fp, stages 5, 6 and 7), with
-// the logical stages each pass stands for.
-struct TFusedPass {
-    int Stage;
-    std::array<int, 6> Logical;
-    int LogicalCount;
-};
-constexpr TFusedPass FusedPasses[] = {{5, {0, 1}, 2}, {6, {1}, 1}, {7, {1, 2, 2, 2, 3, 4}, 6}};
+// The full import's nine stages in one pass (ImportDryPaint.fp, stage 5).
+constexpr float FullImportPass = 5.0f;
+
+// The dry-mask texels the picture lands on, with a texel to spare on each side, within the map.
+TMyRect PictureRect(TDim2D D, glm::vec2 offset, int width, int height)
+{
+    TMyRect r{int(std::floor(offset.x)) - 1, int(std::floor(offset.y)) - 1, int(std::ceil(offset.x + float(width))) + 1,
+              int(std::ceil(offset.y + float(height))) + 1};
+    r.Intersect(TMyRect{0, 0, D.Width, D.Height});
+    return r;
+}
 
 bool IsFullImport(std::span<const int> stages)
 {
@@ -93,7 +97,6 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
     // Scratch maps of the new size. Without growth the first pass reads the settled maps
     // themselves; with it, copies grown as the paper would grow them.
     std::array<TGLTexture, 3> a, b;
-    TGLTexture mask;
     TSimEffectInputs& fx = sim.Effects;
     TFinally reset{[&fx] {
         fx.ImportSources = {};
@@ -121,47 +124,34 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
         fx.ImportMode = ImportMode == TImportMode::imReplace ? 1.0f : 0.0f;
         TGLSLShader& sh = sim.Shader("ShImportDryPaint");
         if (full) {
-            // Pass 5 into b, pass 6 (the dry mask alone) into `mask`, pass 7 into a.
-            mask.InitFormatSize(D.Width, D.Height, source[1]->Format());
-            for (const TFusedPass& pass : FusedPasses) {
-                for (int k = 0; k < pass.LogicalCount; ++k) {
-                    FProcessStage = pass.Logical[std::size_t(k)];
-                    if (OnBeforeStage) OnBeforeStage(FProcessStage);
+            for (int stage : FullImportStages) {
+                FProcessStage = stage;
+                if (OnBeforeStage) OnBeforeStage(stage);
+            }
+            fx.ImportStage = FullImportPass;
+            fx.ImportSources = source;
+            if (!plan.Expand) {
+                // Without growth the pass writes the settled maps' write copies under the
+                // picture (texels beside it pass unchanged), after the undo step; a fault there
+                // drops the step and the write copies take the read copies back, so nothing
+                // changed. On success the read copies take the rectangle.
+                const TMyRect rect = PictureRect(D, offset, picture.Width(), picture.Height());
+                SaveUndoStep(plan, saveUndo);
+                TGLTexture* targets[3] = {&dry.Write(Names[0]), &dry.Write(Names[1]), &dry.Write(Names[2])};
+                try {
+                    op.SetScissorBox({rect.Left, rect.Top, rect.GetWidth(), rect.GetHeight()});
+                    op.ProcessTexture(targets, sh);
+                } catch (...) {
+                    for (const char* name : Names) dry.CopyPingToPong(dry.IndexOf(name), rect);
+                    if (saveUndo) FSupport.UndoManager().CancelLastSaveUndo();
+                    throw;
                 }
-                fx.ImportStage = float(pass.Stage);
-                if (pass.Stage == 5) {
-                    fx.ImportSources = source;
-                    TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};
-                    op.ProcessTexture(targets, sh);
-                } else if (pass.Stage == 6) {
-                    fx.ImportSources = {&b[0], &b[1], &b[2]};
-                    TGLTexture* targets[1] = {&mask};
-                    op.ProcessTexture(targets, sh);
-                } else if (!plan.Expand) {
-                    // Without growth the last pass writes the settled maps' write copies, after
-                    // the undo step; a fault there drops the step and the write copies take the
-                    // read copies back, so nothing changed.
-                    fx.ImportSources = {&b[0], &mask, &b[2]};
-                    SaveUndoStep(plan, saveUndo);
-                    TGLTexture* targets[3] = {&dry.Write(Names[0]), &dry.Write(Names[1]), &dry.Write(Names[2])};
-                    try {
-                        op.ProcessTexture(targets, sh);
-                    } catch (...) {
-                        for (const char* name : Names) dry.CopyPingToPong(dry.IndexOf(name));
-                        if (saveUndo) FSupport.UndoManager().CancelLastSaveUndo();
-                        throw;
-                    }
-                    for (const char* name : Names) {
-                        dry.Flip(dry.IndexOf(name));
-                        dry.CopyPingToPong(dry.IndexOf(name));
-                    }
-                    committed = true;
-                } else {
-                    fx.ImportSources = {&b[0], &mask, &b[2]};
-                    for (std::size_t i = 0; i < 3; ++i) a[i].InitFormatSize(D.Width, D.Height, b[i].Format());
-                    TGLTexture* targets[3] = {&a[0], &a[1], &a[2]};
-                    op.ProcessTexture(targets, sh);
-                }
+                for (const char* name : Names) dry.CopyPongToPing(dry.IndexOf(name), rect);
+                committed = true;
+            } else {
+                TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};
+                op.ProcessTexture(targets, sh);
+                std::swap(a, b);
             }
         } else {
             for (int stage : stages) {

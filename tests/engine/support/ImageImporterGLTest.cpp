@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 
 namespace quillora::test {
 namespace {
@@ -166,9 +168,9 @@ TEST_F(ImageImport, AFailedStageLeavesPaintPaperAndUndoAsTheyWere)
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << after[i].Name;
 }
 
-// Without growth the last pass writes the settled maps' write copies after the undo step: a
+// Without growth the import pass writes the settled maps' write copies after the undo step: a
 // fault in that pass drops the step and leaves both copies of every map as they were.
-TEST_F(ImageImport, AFaultInTheLastPassWithoutGrowthChangesNothing)
+TEST_F(ImageImport, AFaultInTheImportPassWithoutGrowthChangesNothing)
 {
     Init(64, 2);
     FillValue(Sim->DryPaintSet().Read("DryPaintMap"), {0.1f, 0.3f, 0.2f, 0.6f});
@@ -180,7 +182,7 @@ TEST_F(ImageImport, AFaultInTheLastPassWithoutGrowthChangesNothing)
     const auto handler = sh.OnApply;
     sh.OnApply = [&](TGLSLShader& s) {
         handler(s);
-        if (Sim->Effects.ImportStage > 6.5f) throw EGLError("injected fault in the last pass");
+        throw EGLError("injected fault in the import pass");
     };
     TGLTexture picture = Picture(100, 100, [](int, int) { return std::array<int, 4>{10, 200, 10, 255}; });
     EXPECT_FALSE(Importer().ImportImage(picture, 0, true));
@@ -194,6 +196,80 @@ TEST_F(ImageImport, AFaultInTheLastPassWithoutGrowthChangesNothing)
     EXPECT_TRUE(Importer().ImportImage(picture, 0, true));
     EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
 }
+
+// The full import runs its nine stages as one pass; run one stage at a time, the stages give
+// the same settled maps, texel for texel, whatever the maps held (random texels, so that the
+// apart values' 8-bit rounding between the relaxations meets ties) and wherever the picture's
+// edges and the map's edges fall.
+struct TStagesCase {
+    const char* Name;
+    int AlphaMode;
+    TImportMode Mode;
+    int PictureWidth, PictureHeight;
+};
+std::ostream& operator<<(std::ostream& os, const TStagesCase& c) { return os << c.Name; }
+class ImportStages : public ImageImport, public ::testing::WithParamInterface<TStagesCase> {
+protected:
+    void Prepare(const TStagesCase& c)
+    {
+        Init(64, 2, c.AlphaMode);
+        Importer().ImportMode = c.Mode;
+        TGLMatLibPingPong& dry = Sim->DryPaintSet();
+        std::mt19937 rng(7);
+        for (const char* name : {"DryPaintMap", "DryMaskMap", "DryAttribMap"}) {
+            TGLTexture& t = dry.Read(name);
+            // Whole 8-bit steps, which every format of these maps holds exactly.
+            FillWith(t, [&](int, int) {
+                glm::vec4 v;
+                for (int k = 0; k < 4; ++k) v[k] = float(rng() % 256u) / 255.0f;
+                return v;
+            });
+            dry.CopyPingToPong(dry.IndexOf(name));
+        }
+    }
+    std::vector<std::vector<float>> Settled()
+    {
+        std::vector<std::vector<float>> maps;
+        for (const char* name : {"DryPaintMap", "DryMaskMap", "DryAttribMap"}) maps.push_back(ReadFloats(Sim->DryPaintSet().Read(name)));
+        return maps;
+    }
+};
+
+TEST_P(ImportStages, OnePassEqualsTheStagesOneByOne)
+{
+    const TStagesCase& c = GetParam();
+    // Opaque, translucent and fully transparent parts.
+    auto colour = [](int x, int y) {
+        return std::array<int, 4>{(x * 37) % 256, (y * 53) % 256, (x * y) % 256, x % 5 == 0 ? 0 : (x + 3 * y) % 256};
+    };
+    Prepare(c);
+    TGLTexture picture = Picture(c.PictureWidth, c.PictureHeight, colour);
+    ASSERT_TRUE(Importer().ImportImage(picture, 1, false));
+    const auto onePass = Settled();
+    Prepare(c);
+    for (int stage : {0, 1, 1, 1, 2, 2, 2, 3, 4}) ASSERT_TRUE(Importer().ImportImage(picture, 1, false, stage)) << stage;
+    const auto stages = Settled();
+    ASSERT_EQ(onePass.size(), stages.size());
+    for (std::size_t m = 0; m < onePass.size(); ++m) {
+        ASSERT_EQ(onePass[m].size(), stages[m].size()) << m;
+        std::size_t differ = 0, first = onePass[m].size();
+        for (std::size_t i = 0; i < onePass[m].size(); ++i)
+            if (onePass[m][i] != stages[m][i] && !(std::isnan(onePass[m][i]) && std::isnan(stages[m][i]))) {
+                ++differ;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "map " << m << ", first at texel " << first / 4 << " channel " << first % 4;
+    }
+}
+const TStagesCase StagesCases[] = {
+    {"OverInside", 1, TImportMode::imOver, 90, 70},
+    {"ReplaceInside", 1, TImportMode::imReplace, 90, 70},
+    {"OverToTheEdges", 1, TImportMode::imOver, 128, 128},
+    {"AlphaFromRGB", 0, TImportMode::imOver, 101, 33},
+    {"GrowingThePaper", 1, TImportMode::imOver, 150, 100},
+};
+INSTANTIATE_TEST_SUITE_P(Import, ImportStages, ::testing::ValuesIn(StagesCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora::test

@@ -307,5 +307,86 @@ TEST_F(PaintSettling, LiftBindsItsScopeAndProportion)
     }
 }
 
+// ---- where the settled pigment goes
+
+// An even wash of premultiplied paint of amount `amount` over the whole paper, nothing unreleased,
+// the wet mask at `wet` everywhere.
+void EvenWash(TModPaintSim& sim, float amount, float wet)
+{
+    const int P = PaperSide;
+    const auto even = [&](int w, int h, const glm::vec4& v) {
+        std::vector<float> t(std::size_t(w) * std::size_t(h) * 4);
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = v[int(i % 4)];
+        return t;
+    };
+    WriteBoth(sim.PaintMapSet(), "PaintMap", even(P, P, {0.2f * amount, 0.45f * amount, 0.7f * amount, amount}));
+    WriteBoth(sim.WetMaskSet(), "MaskMap", even(P, P, {wet, wet, 0, 0}));
+    sim.TextureOp().ClearTexture(sim.SupPaintMap());
+}
+
+// With the coverage remap on, a block's pigment settles where the dry brush covered it (here one
+// texel of each 2 x 2 block, which takes all four shares); off, it settles evenly. The total is
+// the same either way.
+TEST_F(PaintSettling, CoverageRemapSettlesWhereTheDryBrushPassed)
+{
+    for (bool remap : {true, false}) {
+        SCOPED_TRACE(remap ? "remap" : "even");
+        InitSim(PaperSide, PaperSide, LatticeRatio, DryRatio);
+        Model->SetChecked(TSettingId::sCheckBox_SP_FB_Remap, remap);
+        Model->SetValue(TSettingId::sFrBarSpinEdit_SP_FB_Remap0, 0.25);
+        Model->SetValue(TSettingId::sFrBarSpinEdit_SP_FB_Remap1, 0.5);
+        EvenWash(*Sim, 0.2f, 0.0f);
+        FillWith(Sim->DryPaintSet().Read("DryMaskMap"), [](int x, int y) {
+            return glm::vec4(0.5f, x % 2 == 0 && y % 2 == 0 ? 1.0f : 0.0f, 0.0f, 1.0f);
+        });
+        const auto before = WetPigment();
+        ASSERT_TRUE(Settler().SettlePaint(1.0f, false, false));
+        const std::vector<float> dp = ReadFloats(Sim->DryPaintSet().Read("DryPaintMap"));
+        const int D = PaperSide * DryRatio;
+        auto amount = [&](int x, int y) { return dp[(std::size_t(y) * std::size_t(D) + std::size_t(x)) * 4 + 3]; };
+        EXPECT_NEAR(amount(10, 20), remap ? 0.8f : 0.2f, 1.0f / 255.0f) << "covered";
+        EXPECT_NEAR(amount(11, 20), remap ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
+        EXPECT_NEAR(amount(10, 21), remap ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
+        ExpectRelativelyNear(SettledPigment(), before, 0.02, "settled total");
+    }
+}
+
+struct TGlazeCase {
+    const char* Name;
+    float Settled;           // amount already settled
+    float Wet;               // wet mask state (the distance field is made from it)
+    float Bottom, Top;       // reduce multipliers
+    float Expected;          // settled amount afterwards; the wash adds 0.2
+};
+std::ostream& operator<<(std::ostream& os, const TGlazeCase& c) { return os << c.Name; }
+class SettleGlazing : public TSimSuiteWithParam<TGlazeCase> {};
+
+TEST_P(SettleGlazing, NewPigmentGlazesOverSettledPaintInsideTheWetArea)
+{
+    const TGlazeCase& c = GetParam();
+    InitSim(PaperSide, PaperSide, LatticeRatio, DryRatio);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_bottom, c.Bottom);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_top, c.Top);
+    EvenWash(*Sim, 0.2f, c.Wet);
+    FillWith(Sim->DryPaintSet().Read("DryPaintMap"), [&](int, int) {
+        return glm::vec4(0.2f * c.Settled, 0.45f * c.Settled, 0.7f * c.Settled, c.Settled);
+    });
+    ASSERT_TRUE(Session->Support().PaintSettler().SettlePaint(1.0f, false, false));
+    const std::vector<float> dp = ReadFloats(Sim->DryPaintSet().Read("DryPaintMap"));
+    const int D = PaperSide * DryRatio;
+    const std::size_t centre = (std::size_t(D / 2) * std::size_t(D) + std::size_t(D / 2)) * 4;
+    EXPECT_NEAR(dp[centre + 3], c.Expected, 1.5f / 255.0f);
+    EXPECT_NEAR(dp[centre + 1] / dp[centre + 3], 0.45f, 0.02f) << "the hue stays";
+}
+const TGlazeCase GlazeCases[] = {
+    {"WetOverSettled", 0.4f, 1.0f, 0.95f, 0.93f, 0.4f * 0.95f + 0.2f * 0.93f},
+    {"DryPaperStacks", 0.4f, 0.0f, 0.95f, 0.93f, 0.6f},
+    {"BarePaperStacks", 0.0f, 1.0f, 0.95f, 0.93f, 0.2f},
+    {"UnitMultipliersStack", 0.4f, 1.0f, 1.0f, 1.0f, 0.6f},
+    {"StrongerMultipliers", 0.4f, 1.0f, 0.5f, 0.75f, 0.2f + 0.15f},
+};
+INSTANTIATE_TEST_SUITE_P(Settle, SettleGlazing, ::testing::ValuesIn(GlazeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace quillora::test

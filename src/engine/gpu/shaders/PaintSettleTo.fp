@@ -2,14 +2,24 @@
 // Settling, first pass (dry-mask grid): a share of the wet pigment joins the settled paint.
 // Outputs: DryPaintMap, DryAttribMap (kept). The share is p / (1 + p) of the settle proportion p
 // (half at degree 0.5), all of it at degree 1, none while only the settled paint is updated.
-// Pigment is moved per area: every dry-mask texel over a paint-map texel takes the same share of
-// that texel's pigment, so the total settled equals the total taken from the wet maps.
+// Pigment is moved per area: the dry-mask texels over a paint-map texel together take the share
+// of that texel's pigment, so the total settled equals the total taken from the wet maps. They
+// take it evenly, or, with the coverage remap on, in proportion to how the dry brush covered
+// each (smooth-stepped coverage over the block's mean), so dry-brush texture settles as texture.
+// Where the new pigment lands on a settled patch inside the wet area (wet state at least 0.5),
+// the two glaze rather than stack: the paint beneath keeps the bottom multiplier of itself and
+// the new paint the top one, by how fully the texel is a patch (smooth step of its settled
+// amount between the two patch edges).
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: both outputs
 uniform sampler2D tWp;     // ping PaintMap (P)
 uniform sampler2D tSp;     // SupPaintMap (P): the stroke's pigment not yet in the water
 uniform sampler2D tDp;     // ping DryPaintMap (D, 8 bits)
 uniform sampler2D tDa;     // ping DryAttribMap (D)
+uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
+uniform sampler2D tMk;     // ping MaskMap (P): x wet
+uniform vec4 uSettleRemap; // bottom multiplier, top multiplier, patch edges 0 and 1
+uniform vec2 uFBRemap;     // coverage smooth-step edges; (-1, -1): settle evenly
 uniform vec4 uSettle;      // settle proportion, regional, degree, settled paint only
 uniform float uAlphaMode;
 layout(location = 0) out vec4 Out0;
@@ -18,6 +28,28 @@ layout(location = 1) out vec4 Out1;
 #include "lib/Finite.glsl"
 #include "lib/SettledPaint.glsl"
 #include "lib/Settling.glsl"
+
+// This texel's part of its paint-map texel's pigment, times the block's texel count: 1 when
+// settling evenly; with the remap, its smooth-stepped coverage over the block's mean (even when
+// no texel of the block is covered).
+float CoverageWeight(ivec2 d, ivec2 p, ivec2 dSize, ivec2 pSize)
+{
+    vec2 e = Finite(vec4(uFBRemap, 0.0, 0.0)).xy;
+    if (e.x < 0.0 || e.y < 0.0) return 1.0;
+    ivec2 ratio = clamp(dSize / max(pSize, ivec2(1)), ivec2(1), ivec2(8));
+    if (ratio.x * ratio.y == 1) return 1.0;
+    ivec2 base = p * ratio;
+    float sum = 0.0, own = 0.0;
+    for (int j = 0; j < ratio.y; ++j)
+        for (int i = 0; i < ratio.x; ++i) {
+            ivec2 t = min(base + ivec2(i, j), dSize - 1);
+            float c = clamp(Finite(texelFetch(tDm, t, 0)).y, 0.0, 1.0);
+            float w = e.y > e.x ? smoothstep(e.x, e.y, c) : step(e.x, c);
+            sum += w;
+            if (t == d) own = w;
+        }
+    return sum > 0.0 ? own * float(ratio.x * ratio.y) / sum : 1.0;
+}
 
 void main()
 {
@@ -30,12 +62,19 @@ void main()
         Out0 = FromAbsorbance(settled);
         return;
     }
-    ivec2 p = CoarseTexel(d, textureSize(tDp, 0), textureSize(tWp, 0));
+    ivec2 dSize = textureSize(tDp, 0), pSize = textureSize(tWp, 0);
+    ivec2 p = CoarseTexel(d, dSize, pSize);
     // The supplement is an 8-bit map: its settled part is what its rounded remainder leaves.
     vec4 wet = share * PaintAbsorbance(texelFetch(tWp, p, 0)) +
                Leaving8(PaintAbsorbance(texelFetch(tSp, p, 0)), 1.0 - share);
+    wet *= CoverageWeight(d, p, dSize, pSize);
+    // Glazing over a settled patch inside the wet area.
+    float inside = step(0.5, Finite(texelFetch(tMk, p, 0)).x);
+    vec4 r = clamp(Finite(uSettleRemap), 0.0, 1.0);
+    float covered = r.w > r.z ? smoothstep(r.z, r.w, settled.a) : step(r.z, settled.a) * step(1e-6, settled.a);
+    float c = inside * covered * step(1e-6, wet.a);
     // Settled paint holds at most amount 1: a fuller texel keeps its colour, not the excess.
-    vec4 q = max(settled + wet, vec4(0.0));
+    vec4 q = max(settled * mix(1.0, r.x, c) + wet * mix(1.0, r.y, c), vec4(0.0));
     if (q.a > 1.0) q /= q.a;
     q.rgb = min(q.rgb, vec3(q.a));
     Out0 = FromAbsorbance(q);
