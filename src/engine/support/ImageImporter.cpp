@@ -69,11 +69,11 @@ namespace {
 constexpr float FullImportPass = 5.0f;
 
 // The dry-mask texels the picture lands on, with a texel to spare on each side, within the map.
-TMyRect PictureRect(TDim2D D, glm::vec2 offset, int width, int height)
+TMyRect PictureRect(TDim2D d, glm::vec2 offset, int width, int height)
 {
     TMyRect r{int(std::floor(offset.x)) - 1, int(std::floor(offset.y)) - 1, int(std::ceil(offset.x + float(width))) + 1,
               int(std::ceil(offset.y + float(height))) + 1};
-    r.Intersect(TMyRect{0, 0, D.Width, D.Height});
+    r.Intersect(TMyRect{0, 0, d.Width, d.Height});
     return r;
 }
 
