@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brush/BrushHead.h"
 #include "brush/BrushPresets.h"
@@ -66,6 +68,33 @@ struct TPaint {
         int n = 0;
         for (int y = 0; y < H; ++y) n += Painted(W / 2, y) ? 1 : 0;
         return n;
+    }
+    // Separate spots of paint (4-connected painted texels).
+    int Spots() const
+    {
+        std::vector<char> seen(A.size(), 0);
+        int spots = 0;
+        for (int start = 0; start < W * H; ++start) {
+            if (seen[std::size_t(start)] || !Painted(start % W, start / W)) continue;
+            ++spots;
+            std::vector<int> todo{start};
+            seen[std::size_t(start)] = 1;
+            while (!todo.empty()) {
+                const int i = todo.back();
+                todo.pop_back();
+                const int x = i % W, y = i / W;
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                    const int n = ny * W + nx;
+                    if (!seen[std::size_t(n)] && Painted(nx, ny)) {
+                        seen[std::size_t(n)] = 1;
+                        todo.push_back(n);
+                    }
+                }
+            }
+        }
+        return spots;
     }
     // Texels inside the painted rows' span over the middle half of the stroke that hold less
     // than a third of the span's median pigment: paper the dry hairs skipped.
@@ -216,6 +245,17 @@ TEST_F(BrushEffectsGL, TheEraserRemovesPaint)
     const TPaint erased = Paint({}, 0.8f, 0.6f, 2, [](TPaintingSession& s) { Set(s, sSpeedButton_Eraser, 1); });
     ASSERT_GT(painted.Total(), 0);
     EXPECT_LT(erased.Total(), painted.Total());
+}
+
+// The airbrush sprays drops: its paint lies in many separate spots where the brush lays one band.
+TEST_F(BrushEffectsGL, SprayerLaysDropsNotABand)
+{
+    const TPaint band = Paint({});
+    const TPaint drops = Paint([](TPaintingSession& s) { s.SetSprayerMode(true); });
+    ASSERT_GT(band.PaintedCount(), 0);
+    ASSERT_GT(drops.PaintedCount(), 0) << "the sprayer laid nothing";
+    EXPECT_LE(band.Spots(), 3);
+    EXPECT_GE(drops.Spots(), 10);
 }
 
 TEST_F(BrushEffectsGL, TipOnlyLowersThePressRange)
