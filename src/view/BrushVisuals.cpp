@@ -48,30 +48,6 @@ out vec4 FragColor;
 void main() { FragColor = uColor; }
 )";
 
-// The ferrule: metal lit from the viewer's side (y up toward the viewer).
-const char* FerruleVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uViewProjection;
-out vec3 vNormal;
-void main()
-{
-    vNormal = aNormal;
-    gl_Position = uViewProjection * vec4(aPos, 1.0);
-}
-)";
-
-const char* FerruleFragment = R"(#version 330 core
-in vec3 vNormal;
-uniform vec4 uColor;
-out vec4 FragColor;
-void main()
-{
-    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
-    FragColor = vec4(uColor.rgb * (0.55 + 0.45 * abs(n.y)), uColor.a);
-}
-)";
-
 bool IsTube(const std::string& name) { return name == "CurrentMesh" || name == "LastMesh"; }
 
 // Puts back the switches the passes change.
@@ -196,10 +172,7 @@ const TRevolutionProfile& TFerruleView::Template()
     return t;
 }
 
-TFerruleView::TFerruleView() : FProfile(Template())
-{
-    FShader.SetSources(FerruleVertex, FerruleFragment, "Ferrule.vp", "Ferrule.fp");
-}
+TFerruleView::TFerruleView() : FProfile(Template()) {}
 
 void TFerruleView::Fit(float brushRadius, bool keep) { TFerruleScaler::ScaleFerrule(brushRadius, FProfile, Template(), keep); }
 
@@ -242,11 +215,14 @@ void TFerruleView::Render(const glm::mat4& viewProjection)
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (!FShader.Apply()) return;
-    FShader.SetUniform("uViewProjection", viewProjection);
-    FShader.SetUniform("uColor", Color);
+    // Lit as the scene's solid shapes are; the collar's vertices are already in the world.
+    TGLSLShader& sh = FProgram.Shader();
+    if (!sh.Apply()) return;
+    sh.SetUniform("uMVP", viewProjection);
+    sh.SetUniform("uNormalMatrix", glm::mat4(1.0f));
+    sh.SetUniform("uColor", Color);
     FMesh.Render();
-    FShader.UnApply();
+    sh.UnApply();
 }
 
 // ---- skeleton

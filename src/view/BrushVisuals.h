@@ -9,6 +9,7 @@
 #include "gl/GLSLShader.h"
 #include "gl/GLScene.h"
 #include "gl/LineRenderer.h"
+#include "gl/SceneShapes.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -76,7 +77,7 @@ public:
 
 private:
     TRevolutionProfile FProfile;
-    TGLSLShader FShader{"FerruleFlat"};
+    TGLShapeProgram FProgram;
     TGLMesh FMesh{{{0, 3}, {1, 3}}};
 };
 

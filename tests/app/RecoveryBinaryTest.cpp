@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -132,7 +133,12 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     Stroke(w, -40);
     Stroke(w, 40);
     Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");  // dry all: a still paper, whose maps no frame changes
-    std::this_thread::sleep_for(4s);
+    // The run lasts a second of steps: at the frame rate the caption tells, with room to spare
+    // (a loaded machine draws few frames a second).
+    std::smatch fps;
+    const std::string caption = Shell("xdotool getwindowname " + w.Id);
+    const int rate = std::regex_search(caption, fps, std::regex("([0-9]+) FPS")) ? std::stoi(fps[1]) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000 + (rate > 0 ? std::min(60000, 150000 / rate) : 30000)));
     Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
     ASSERT_TRUE(WaitLine(*first, "AutoSave: ", lines, 30s)) << "no auto-save; the program said:\n" << Tail(lines);
     std::string doc;
