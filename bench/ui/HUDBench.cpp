@@ -9,6 +9,7 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
+#include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,32 +21,20 @@
 namespace quillora {
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-void ProcessEventsFor(int ms)
-{
-    const auto end = TClock::now() + std::chrono::milliseconds(ms);
-    while (TClock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using bench::ProcessEventsFor;
+using bench::Seconds;
+using bench::TClock;
 
 void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
 {
     const int w = 1920, h = 1080;
-    TPaintingSessionOptions options;
-    options.Width = w;
-    options.Height = h;
-    TFormMain form(options);
-    form.OnTerminate = [] {};
-    form.show();
-    form.SetClientDimensions(w, h);
-    const auto ready = TClock::now() + std::chrono::seconds(60);
-    while (!form.Session() && TClock::now() < ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!form.Session()) {
-        state.SkipWithError("no painting within 60 s");
+    std::string error;
+    const auto window = bench::OpenPaintingWindow(w, h, error);
+    if (!window) {
+        state.SkipWithError(error.c_str());
         return;
     }
+    TFormMain& form = *window;
     ProcessEventsFor(300);
     TPaintingSession& session = *form.Session();
     form.PushPauseGPU();  // the rounds below step and draw; the window's own frames rest

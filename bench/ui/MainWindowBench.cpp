@@ -13,6 +13,7 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
+#include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,9 +31,9 @@
 namespace quillora {
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::ProcessEventsFor;
+using bench::Seconds;
+using bench::TClock;
 
 // The circle the brush follows: a quarter of the paper's height across, one turn in 120 frames.
 constexpr int FramesPerTurn = 120;
@@ -43,11 +44,6 @@ glm::vec2 CirclePoint(glm::vec2 paperSize, int frame)
     return {r * std::cos(a), r * std::sin(a)};
 }
 
-void ProcessEventsFor(int ms)
-{
-    const auto end = TClock::now() + std::chrono::milliseconds(ms);
-    while (TClock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 struct TPhaseTimes {
     double Brush = 0, Sim = 0, Display = 0, Paint = 0;
@@ -57,19 +53,13 @@ struct TPhaseTimes {
 void BM_MainWindowCircle(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    TPaintingSessionOptions options;
-    options.Width = w;
-    options.Height = h;
-    TFormMain form(options);
-    form.OnTerminate = [] {};
-    form.show();
-    form.SetClientDimensions(w, h);
-    const auto ready = TClock::now() + std::chrono::seconds(60);
-    while (!form.Session() && TClock::now() < ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!form.Session()) {
-        state.SkipWithError(form.FatalError() ? "the painting could not be made" : "no painting within 60 s");
+    std::string error;
+    const auto window = bench::OpenPaintingWindow(w, h, error);
+    if (!window) {
+        state.SkipWithError(error.c_str());
         return;
     }
+    TFormMain& form = *window;
     ProcessEventsFor(300);  // the size settles
     TPaintingSession& session = *form.Session();
     form.Canvas()->makeCurrent();

@@ -1,0 +1,43 @@
+// What the window benchmarks share: the clock, a wait on the event loop, and the main window with
+// its painting made at a given paper and canvas size.
+#pragma once
+
+#include "mainwindow/FormMain.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quillora::bench {
+
+using TClock = std::chrono::steady_clock;
+
+inline double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+inline void ProcessEventsFor(int ms)
+{
+    const auto end = TClock::now() + std::chrono::milliseconds(ms);
+    while (TClock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The window shown with a width x height paper and canvas once its painting is made; null, with
+// the reason in error, when there is none within a minute.
+inline std::unique_ptr<TFormMain> OpenPaintingWindow(int width, int height, std::string& error)
+{
+    TPaintingSessionOptions options;
+    options.Width = width;
+    options.Height = height;
+    auto form = std::make_unique<TFormMain>(options);
+    form->OnTerminate = [] {};
+    form->show();
+    form->SetClientDimensions(width, height);
+    const auto ready = TClock::now() + std::chrono::seconds(60);
+    while (!form->Session() && TClock::now() < ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (form->Session()) return form;
+    error = form->FatalError() ? "the painting could not be made" : "no painting within 60 s";
+    return nullptr;
+}
+
+} // namespace quillora::bench
