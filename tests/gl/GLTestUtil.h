@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers of GL tests: fill and read textures as floats, whatever their format.
 
+#include "gl/GLName.h"
+#include "gl/GLTexture.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <glm/vec4.hpp>
@@ -31,6 +33,15 @@ inline void FillTexture(TGLTexture& t, const std::function<glm::vec4(int, int)>&
     for (int y = 0; y < t.Height(); ++y)
         for (int x = 0; x < t.Width(); ++x) data[std::size_t(y) * std::size_t(t.Width()) + std::size_t(x)] = f(x, y);
     WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(data)));
+}
+
+// A framebuffer drawing into target alone, left bound; the caller checks it is complete.
+inline TGLFramebufferName BindTargetFramebuffer(TGLTexture& target)
+{
+    TGLFramebufferName fbo = GenFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.Id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Handle(), 0);
+    return fbo;
 }
 
 } // namespace quillora::test

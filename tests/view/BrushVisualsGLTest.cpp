@@ -3,6 +3,7 @@
 // fitted profile and hidden with the handle, and the skeleton views with their three axes told
 // apart by colour.
 #include "GLTestContext.h"
+#include "GLTestUtil.h"
 
 #include "brush/TuftSkeleton.h"
 #include "gl/CanvasCamera.h"
@@ -31,9 +32,7 @@ protected:
         test::TGLSuite::SetUp();
         if (IsSkipped()) return;
         Target = std::make_unique<TGLTexture>(W, H);
-        Fbo = GenFramebuffer();
-        glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Target->Handle(), 0);
+        Fbo = test::BindTargetFramebuffer(*Target);
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         // 10 scene units over 200 pixels: 20 pixels per unit.
         Camera.SetPaper({10.0f, 10.0f}, {W, H});

@@ -2,6 +2,7 @@
 // the hovered icon in the hint colour with its black outline, the list menu's box, and a hidden
 // bar that draws nothing.
 #include "GLTestContext.h"
+#include "GLTestUtil.h"
 
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
@@ -24,9 +25,7 @@ protected:
         test::TGLSuite::SetUp();
         if (IsSkipped()) return;
         Target = std::make_unique<TGLTexture>(W, H);
-        Fbo = GenFramebuffer();
-        glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Target->Handle(), 0);
+        Fbo = test::BindTargetFramebuffer(*Target);
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         // A font of solid 8 x 12 cells.
         std::vector<std::uint8_t> atlas(std::size_t(8 * 12 * 4), 255);
