@@ -202,9 +202,9 @@ TEST_F(StartupBinary, ASecondStartHandsItsDocumentsToTheFirst)
     const auto start = std::chrono::steady_clock::now();
     TLines second;
     EXPECT_EQ(RunToEnd({"a.qaw", "-bench", "b.qaw"}, "", second), 0);
-    // Not a speed check (a loaded machine takes seconds to start a process): a second start
-    // that waited for the hand-over to time out would take far longer than this.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    // Only a hang bound: a loaded machine takes many seconds to start a process. That the second
+    // start handed over rather than painting alone is told by the lines below.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 90s);
     EXPECT_EQ(Count(second, "first-frame"), 0);
     EXPECT_EQ(Count(second, "not handed to the running program: -bench"), 1);
     TLines seen;

@@ -45,6 +45,13 @@ protected:
         QTest::qWait(ms);
         return Form->CadencerCount() - before;
     }
+    // Whether a frame is stepped within the bound: a loaded machine may take a while to step one,
+    // but a stopped frame loop never does.
+    bool AFrameRuns(int boundMs = 10000)
+    {
+        const int before = Form->CadencerCount();
+        return WaitUntil([&] { return Form->CadencerCount() > before; }, boundMs);
+    }
 
     std::unique_ptr<TFormMain> Form;
     int Terminations = 0;  // the program's end asked for

@@ -58,7 +58,7 @@ TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
     EXPECT_EQ(splashSteps, 3);
     EXPECT_GE(Form->RelayoutCount(), 1);
     EXPECT_TRUE(TFormMain::ViewIsReady());
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainLife, AFatalErrorBeforeInitEndsTheProgramAtOnce)
@@ -108,7 +108,7 @@ TEST_P(AppExitTable, AsksWhatItMustAndShutsDownOnce)
         EXPECT_EQ(Terminations, 1);
     } else {
         EXPECT_FALSE(Form->PauseForDialogInteraction());
-        EXPECT_GT(FramesDuring(300), 0);
+        EXPECT_TRUE(AFrameRuns());
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(FormMainLife, LeavingFullScreenReturnsTheWindowAsItWas)
     EXPECT_TRUE(WaitUntil([&] { return Form->isMaximized(); }, 3000)) << "not maximised again";
     EXPECT_TRUE(Form->Chrome()->CaptionBar()->isVisible());
     EXPECT_EQ(Form->Canvas()->context(), context);
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
 
     // From a normal window, back to its bounds.
     Form->showNormal();

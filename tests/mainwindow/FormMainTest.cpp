@@ -59,8 +59,8 @@ TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
     ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("Idling"); }, 3000)) << Form->windowTitle().toStdString();
 
     QTest::mouseMove(Form->Canvas(), QPoint(100, 100));
-    EXPECT_TRUE(WaitUntil([&] { return !Form->Idling(); }, 1000));
-    EXPECT_GT(FramesDuring(500), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Idling(); }, 5000));
+    EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainTest, WithoutPowerSavingItNeverIdles)
@@ -71,7 +71,7 @@ TEST_F(FormMainTest, WithoutPowerSavingItNeverIdles)
 
 TEST_F(FormMainTest, PauseSourcesStopFramesUntilAllAreReleased)
 {
-    ASSERT_GT(FramesDuring(300), 0);
+    ASSERT_TRUE(AFrameRuns());
     Form->PushPauseGPU();
     Form->PushPauseGPU();
     Form->PopPauseGPU();
@@ -80,7 +80,7 @@ TEST_F(FormMainTest, PauseSourcesStopFramesUntilAllAreReleased)
     Form->PopPauseGPU();
     EXPECT_EQ(FramesDuring(300), 0) << "the GPU pause ending resumed the dialog's pause";
     Form->SetPauseForDialogInteraction(false);
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
 
     // A pause asked inside a frame takes effect after it, without waiting.
     bool once = true;
@@ -93,7 +93,7 @@ TEST_F(FormMainTest, PauseSourcesStopFramesUntilAllAreReleased)
     ASSERT_TRUE(WaitUntil([&] { return !once; }));
     EXPECT_EQ(FramesDuring(300), 0);
     Form->PopPauseGPU();
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainTest, AFrameLimitOfZeroWhilePausedByUserStaysFinite)
@@ -103,7 +103,7 @@ TEST_F(FormMainTest, AFrameLimitOfZeroWhilePausedByUserStaysFinite)
     EXPECT_DOUBLE_EQ(Form->CadencerMinDeltaTime(), 0.033);
     Form->SetSimulationPausedByUser(false);
     EXPECT_DOUBLE_EQ(Form->CadencerMinDeltaTime(), 0.00125);
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainTest, AThrowingFrameIsLoggedShownOnceAndTheNextFrameRuns)
@@ -122,7 +122,7 @@ TEST_F(FormMainTest, AThrowingFrameIsLoggedShownOnceAndTheNextFrameRuns)
         return QString("OK");
     });
     ASSERT_TRUE(WaitUntil([&] { return throws == 0; }, 5000));
-    EXPECT_GT(FramesDuring(300), 0);
+    EXPECT_TRUE(AFrameRuns());
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(Form->FrameErrorBoxes(), 1);
     EXPECT_EQ(Form->FrameErrors().size(), 3u);
@@ -244,7 +244,7 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
         EXPECT_EQ(Form->ShutDownCount(), 2);  // called twice, ran once: the session stays gone
     } else {
         EXPECT_FALSE(Form->PauseForDialogInteraction());
-        EXPECT_GT(FramesDuring(300), 0);
+        EXPECT_TRUE(AFrameRuns());
     }
 }
 
