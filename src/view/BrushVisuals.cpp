@@ -367,6 +367,18 @@ TSprayerView::TSprayerView()
     FAimDisk.SetVertices(DiskVertices(AimInner, AimOuter, 48));
 }
 
+void TSprayerView::WithShapeProgram(const std::function<void()>& draw)
+{
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    BlendOver();
+    TGLSLShader& sh = FProgram.Shader();
+    if (!sh.Apply()) return;
+    draw();
+    sh.UnApply();
+}
+
 void TSprayerView::DrawShape(TGLMesh& mesh, const glm::mat4& viewProjection, const glm::mat4& model, const glm::vec4& color)
 {
     TGLSLShader& sh = FProgram.Shader();
@@ -380,30 +392,19 @@ void TSprayerView::RenderDrops(const glm::mat4& viewProjection, const TParticleM
                                const std::function<glm::vec4(int tag)>& colorOfTag)
 {
     if (drops.Count() == 0) return;
-    TStateKeeper keep;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    BlendOver();
-    TGLSLShader& sh = FProgram.Shader();
-    if (!sh.Apply()) return;
-    for (const TParticle& p : drops.Particles()) {
-        const float size = TSprayer::InkDropSize(p);
-        if (size <= 0.0f) continue;
-        DrawShape(FDrop, viewProjection, InkDropMatrix(p, size), colorOfTag ? colorOfTag(p.Tag) : glm::vec4(0, 0, 0, 1));
-    }
-    sh.UnApply();
+    WithShapeProgram([&] {
+        for (const TParticle& p : drops.Particles()) {
+            const float size = TSprayer::InkDropSize(p);
+            if (size <= 0.0f) continue;
+            DrawShape(FDrop, viewProjection, InkDropMatrix(p, size), colorOfTag ? colorOfTag(p.Tag) : glm::vec4(0, 0, 0, 1));
+        }
+    });
 }
 
 void TSprayerView::RenderRing(const glm::mat4& viewProjection, const T3DFrame& frame, const TVector3f& base,
                               float brushRadius, const TVector4f& emission)
 {
     if (brushRadius <= 0.0f) return;
-    TStateKeeper keep;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    BlendOver();
-    TGLSLShader& sh = FProgram.Shader();
-    if (!sh.Apply()) return;
     glm::mat4 m(1.0f);
     m[0] = glm::vec4(frame.e0 * brushRadius, 0.0f);
     m[1] = glm::vec4(frame.e1 * brushRadius, 0.0f);
@@ -411,22 +412,16 @@ void TSprayerView::RenderRing(const glm::mat4& viewProjection, const T3DFrame& f
     m[3] = glm::vec4(base, 1.0f);
     // A grey ring whose glow adds to it: red while spraying, nothing once it has eased to black.
     const glm::vec3 c = glm::clamp(glm::vec3(0.35f) + glm::vec3(emission), 0.0f, 1.0f);
-    DrawShape(FRing, viewProjection, m, glm::vec4(c, AimAlpha));
-    sh.UnApply();
+    WithShapeProgram([&] { DrawShape(FRing, viewProjection, m, glm::vec4(c, AimAlpha)); });
 }
 
 void TSprayerView::RenderAim(const glm::mat4& viewProjection, const TSprayerAim& aim)
 {
-    TStateKeeper keep;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    BlendOver();
-    TGLSLShader& sh = FProgram.Shader();
-    if (!sh.Apply()) return;
     const glm::mat4 m = aim.Matrix();
-    DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimRedScale)), glm::vec4(AimRed, AimAlpha));
-    DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimDarkScale)), glm::vec4(AimDark, AimAlpha));
-    sh.UnApply();
+    WithShapeProgram([&] {
+        DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimRedScale)), glm::vec4(AimRed, AimAlpha));
+        DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimDarkScale)), glm::vec4(AimDark, AimAlpha));
+    });
 }
 
 } // namespace quillora

@@ -161,6 +161,9 @@ public:
     void RenderAim(const glm::mat4& viewProjection, const TSprayerAim& aim);
 
 private:
+    // Runs draw with the shape program applied, over the canvas, without depth test or culling.
+    void WithShapeProgram(const std::function<void()>& draw);
+    // One shape with the program applied.
     void DrawShape(TGLMesh& mesh, const glm::mat4& viewProjection, const glm::mat4& model, const glm::vec4& color);
 
     TGLShapeProgram FProgram;
