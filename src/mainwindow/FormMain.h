@@ -733,6 +733,17 @@ private:
     std::unique_ptr<TSkeletonView> FSkeletonView;
     bool FBrushVisible = true;
     bool FTuftProgramsFailed = false;
+    // ---- sprayer over the canvas
+public:
+    // The aim mark of the sprayer, moved every frame while in sprayer mode.
+    const TSprayerAim& SprayerAim() const { return FSprayerAim; }
+    // Opacity of the sprayer's ring and aim mark as seen: higher when the brush has its own layer.
+    float SprayAimAlpha() const { return UseBrushLayer() ? 0.44f : 0.2f; }
+private:
+    void SprayerAimStep();
+    void RenderSprayer(const glm::mat4& viewProjection);
+    std::unique_ptr<TSprayerView> FSprayerView;
+    TSprayerAim FSprayerAim;
     // ---- commands: snap-down
 public:
     // Bakes every paint layer (allLayers) or the top one into the underlay picture at its

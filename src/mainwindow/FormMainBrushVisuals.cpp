@@ -1,16 +1,19 @@
-// The brush over the canvas: the tufts with their outline, the ferrule of the handle and the
-// skeleton views, drawn after the canvas view and before the heads-up widgets' share.
+// The brush over the canvas: the tufts with their outline, the ferrule of the handle, the
+// skeleton views and the sprayer's drops, ring and aim, drawn after the canvas view and before
+// the heads-up widgets' share.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
 
 #include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
 #include "brush/Tuft.h"
 #include "engine/brushlink/BrushSimLink.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/Console.h"
+#include "input/StrokeRecorder.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
@@ -35,11 +38,13 @@ void TFormMain::CreateBrushVisuals()
 {
     // Before the heads-up widgets, which stay on top of the brush.
     RenderHooks.insert(RenderHooks.begin(), [this] { RenderBrushVisuals(); });
+    FrameSteps.push_back([this] { SprayerAimStep(); });
     OnFormDestroy.push_back([this] {
         FCanvas->makeCurrent();  // the meshes and programs go with the context current
         FTuftView.reset();
         FFerruleView.reset();
         FSkeletonView.reset();
+        FSprayerView.reset();
         FCanvas->doneCurrent();
     });
 }
@@ -58,6 +63,7 @@ void TFormMain::RenderBrushVisuals()
         FTuftView = std::make_unique<TTuftView>();
         FFerruleView = std::make_unique<TFerruleView>();
         FSkeletonView = std::make_unique<TSkeletonView>();
+        FSprayerView = std::make_unique<TSprayerView>();
     }
     TPaintingSession& s = *FSession;
     TBrushHead& head = s.Head();
@@ -66,6 +72,8 @@ void TFormMain::RenderBrushVisuals()
         head.OnEnabledChange = TBrushEnabledHook{this, head.OnEnabledChange};
         OnBrushEnabledChange(head.Enabled());
     }
+    // Drops still in the air land after the brush has faded.
+    RenderSprayer(FCamera.ViewProjection());
     if (!FBrushVisible || BrushOpacity() <= 0) return;
     const TSettingsModel& m = s.Settings();
     const glm::mat4 vp = FCamera.ViewProjection();
@@ -97,6 +105,36 @@ void TFormMain::RenderBrushVisuals()
             if ((*head.Tufts)[i].Enabled()) TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
         FSkeletonView->Render(lines, vp, view, ppu, FCamera.SceneScale());
     }
+}
+
+// ---- sprayer over the canvas
+
+void TFormMain::SprayerAimStep()
+{
+    if (!FSession) return;
+    TBrushHead& head = FSession->Head();
+    if (!head.IsInSprayerMode()) return;
+    // A playing recording moves the mark but leaves its shape as the pen last set it.
+    const bool cursorDrives = !(FRecorder && FRecorder->IsInControl());
+    FSprayerAim.Progress(TPaintingSession::FrameSec, head.BaseOrigin(), head.BaseFrame().e1, head.Sprayer.SourceDispersion(),
+                         head.GetScale(), cursorDrives);
+}
+
+void TFormMain::RenderSprayer(const glm::mat4& vp)
+{
+    TPaintingSession& s = *FSession;
+    TBrushHead& head = s.Head();
+    const TBrushLoading& loading = *head.BrushLoading;
+    // Each drop in the colour it lays: the paint load's along the bristles by its tag, the
+    // sprayer's drops pale while it erases.
+    const auto loadColor = [&loading](int tag) { return glm::vec4(loading.GetColorAt(float(tag % 20) / 25.0f)); };
+    const bool erasing = s.Sim().Brush.EraserOn();
+    FSprayerView->RenderDrops(vp, head.Sprayer.PFXMan(), [&](int tag) { return erasing ? glm::vec4(0.9f, 0.9f, 0.9f, 0.5f) : loadColor(tag); });
+    FSprayerView->RenderDrops(vp, head.Dripper.PFXMan(), loadColor);
+    if (!head.IsInSprayerMode() || !FBrushVisible) return;
+    FSprayerView->AimAlpha = SprayAimAlpha();
+    FSprayerView->RenderRing(vp, head.BaseFrame(), head.BaseOrigin(), head.AbsoluteRadius(), head.Sprayer.RingEmission);
+    FSprayerView->RenderAim(vp, FSprayerAim);
 }
 
 } // namespace quillora

@@ -2,9 +2,14 @@
 
 #include "view/BrushVisuals.h"
 
+#include "brush/Sprayer.h"
 #include "brush/TuftSkeleton.h"
+#include "engine/brushlink/InkDrops.h"
 
 #include <epoxy/gl.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +294,134 @@ void TSkeletonView::Render(const TSkeletonLines& lines, const glm::mat4& viewPro
         style.Color = colour;
         FLines.Draw(squares, false, viewProjection, viewportPx, style);
     }
+}
+
+// ---- sprayer
+
+namespace {
+
+// The ink drop as a shape: each triangle of the drop's surface with its face's normal.
+TShapeVertices InkDropShape()
+{
+    const std::vector<float> v = InkDropVertices();   // x, y, z, u, v per vertex
+    TShapeVertices out;
+    out.reserve(v.size() / 5 * 6);
+    for (std::size_t t = 0; t + 15 <= v.size(); t += 15) {
+        const glm::vec3 a(v[t], v[t + 1], v[t + 2]), b(v[t + 5], v[t + 6], v[t + 7]), c(v[t + 10], v[t + 11], v[t + 12]);
+        const glm::vec3 n = glm::cross(b - a, c - a);
+        // The tip's triangles have no area; any normal will do there.
+        const glm::vec3 unit = glm::length(n) > 0.0f ? glm::normalize(n) : glm::vec3(0.0f, 1.0f, 0.0f);
+        for (const glm::vec3& p : {a, b, c}) out.insert(out.end(), {p.x, p.y, p.z, unit.x, unit.y, unit.z});
+    }
+    return out;
+}
+
+// Colour over what is there; the target's alpha only grows, so an opaque canvas stays opaque
+// (the window composes the canvas by its alpha).
+void BlendOver()
+{
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace
+
+std::optional<glm::vec2> TSprayerAim::AimPoint(const TVector3f& origin, const TVector3f& axis)
+{
+    if (std::abs(axis.y) < 1e-6f) return std::nullopt;
+    const float t = -origin.y / axis.y;
+    if (t < 0.0f) return std::nullopt;
+    return glm::vec2(origin.x + axis.x * t, origin.z + axis.z * t);
+}
+
+void TSprayerAim::Progress(double dt, const TVector3f& baseOrigin, const TVector3f& axis, float spread, float brushScale,
+                           bool cursorDrives)
+{
+    const std::optional<glm::vec2> aim = AimPoint(baseOrigin, axis);
+    if (!aim) return;
+    // A fifth of a second behind the aim; a long frame lands on it rather than past it.
+    Pos += (*aim - Pos) * std::min(1.0f, 5.0f * float(dt));
+    if (!cursorDrives) return;
+    const float len = glm::length(axis);
+    const glm::vec2 lean(axis.x, axis.z);
+    if (glm::length(lean) > 1e-6f) TurnDeg = glm::degrees(std::atan2(lean.x, lean.y));
+    const float sinAltitude = len > 0.0f ? -axis.y / len : 0.0f;
+    const float d = glm::distance(glm::vec3(Pos.x, 0.0f, Pos.y), baseOrigin);
+    const float s = std::max((spread * 2.0f + brushScale * 0.2f) * d / 4.0f, 1.0f);
+    Scale = {s, 1.0f, sinAltitude > 0.0f ? s / sinAltitude : s};
+}
+
+glm::mat4 TSprayerAim::Matrix() const
+{
+    const glm::mat4 at = glm::translate(glm::mat4(1.0f), glm::vec3(Pos.x, 0.0f, Pos.y));
+    return glm::scale(glm::rotate(at, glm::radians(TurnDeg), glm::vec3(0.0f, 1.0f, 0.0f)), Scale);
+}
+
+const glm::vec3 TSprayerView::AimRed{0.8f, 55.0f / 255.0f, 55.0f / 255.0f};
+const glm::vec3 TSprayerView::AimDark{1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f};
+
+TSprayerView::TSprayerView()
+{
+    FDrop.SetVertices(InkDropShape());
+    FRing.SetVertices(DiskVertices(RingInner, RingOuter, 48));
+    FAimDisk.SetVertices(DiskVertices(AimInner, AimOuter, 48));
+}
+
+void TSprayerView::WithShapeProgram(const std::function<void()>& draw)
+{
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    BlendOver();
+    TGLSLShader& sh = FProgram.Shader();
+    if (!sh.Apply()) return;
+    draw();
+    sh.UnApply();
+}
+
+void TSprayerView::DrawShape(TGLMesh& mesh, const glm::mat4& viewProjection, const glm::mat4& model, const glm::vec4& color)
+{
+    TGLSLShader& sh = FProgram.Shader();
+    sh.SetUniform("uMVP", viewProjection * model);
+    sh.SetUniform("uNormalMatrix", glm::mat4(glm::inverseTranspose(glm::mat3(model))));
+    sh.SetUniform("uColor", color);
+    mesh.Render();
+}
+
+void TSprayerView::RenderDrops(const glm::mat4& viewProjection, const TParticleManager& drops,
+                               const std::function<glm::vec4(int tag)>& colorOfTag)
+{
+    if (drops.Count() == 0) return;
+    WithShapeProgram([&] {
+        for (const TParticle& p : drops.Particles()) {
+            const float size = TSprayer::InkDropSize(p);
+            if (size <= 0.0f) continue;
+            DrawShape(FDrop, viewProjection, InkDropMatrix(p, size), colorOfTag ? colorOfTag(p.Tag) : glm::vec4(0, 0, 0, 1));
+        }
+    });
+}
+
+void TSprayerView::RenderRing(const glm::mat4& viewProjection, const T3DFrame& frame, const TVector3f& base,
+                              float brushRadius, const TVector4f& emission)
+{
+    if (brushRadius <= 0.0f) return;
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(frame.e0 * brushRadius, 0.0f);
+    m[1] = glm::vec4(frame.e1 * brushRadius, 0.0f);
+    m[2] = glm::vec4(frame.e2 * brushRadius, 0.0f);
+    m[3] = glm::vec4(base, 1.0f);
+    // A grey ring whose glow adds to it: red while spraying, nothing once it has eased to black.
+    const glm::vec3 c = glm::clamp(glm::vec3(0.35f) + glm::vec3(emission), 0.0f, 1.0f);
+    WithShapeProgram([&] { DrawShape(FRing, viewProjection, m, glm::vec4(c, AimAlpha)); });
+}
+
+void TSprayerView::RenderAim(const glm::mat4& viewProjection, const TSprayerAim& aim)
+{
+    const glm::mat4 m = aim.Matrix();
+    WithShapeProgram([&] {
+        DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimRedScale)), glm::vec4(AimRed, AimAlpha));
+        DrawShape(FAimDisk, viewProjection, glm::scale(m, glm::vec3(AimDarkScale)), glm::vec4(AimDark, AimAlpha));
+    });
 }
 
 } // namespace quillora

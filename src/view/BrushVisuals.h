@@ -1,11 +1,13 @@
 #pragma once
 // The brush drawn over the canvas: the tufts with their silhouette outline, the metal collar
-// (ferrule) at the tufts' root, and the developer views of the bristle skeleton. Each draws into
-// the bound framebuffer through the canvas camera's view-projection; none changes the painting.
+// (ferrule) at the tufts' root, the developer views of the bristle skeleton, and the sprayer's
+// drops, ring and aim mark. Each draws into the bound framebuffer through the canvas camera's
+// view-projection; none changes the painting.
 
 #include "brush/BrushGeometry.h"
 #include "brush/BrushMesh.h"
 #include "brush/FerruleScaler.h"
+#include "brush/Particles.h"
 #include "gl/GLSLShader.h"
 #include "gl/GLScene.h"
 #include "gl/LineRenderer.h"
@@ -16,6 +18,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillora {
@@ -108,6 +112,64 @@ public:
 
 private:
     TGLLineRenderer FLines;
+};
+
+// ---- sprayer
+
+// The sprayer's aim mark on the paper. It eases toward the point where the brush axis meets the
+// paper; while the pen or mouse drives the brush it also turns to the brush's lean and grows with
+// the brush's distance and the drops' spread, stretched along the lean as the brush tilts, so it
+// outlines where the drops will land.
+class TSprayerAim {
+public:
+    // Where a ray from origin along axis meets the paper (y = 0), as (x, z); nothing when the ray
+    // runs along the paper or away from it.
+    static std::optional<glm::vec2> AimPoint(const TVector3f& origin, const TVector3f& axis);
+
+    // One frame of dt seconds. axis runs from the brush's base toward its tip; spread is the
+    // source's velocity dispersion (four times the panel's value). Without a hit the mark stays.
+    void Progress(double dt, const TVector3f& baseOrigin, const TVector3f& axis, float spread, float brushScale,
+                  bool cursorDrives);
+    // The mark's model matrix: at Pos on the paper, turned about the paper's normal, scaled.
+    glm::mat4 Matrix() const;
+
+    glm::vec2 Pos{0.0f};     // x, z
+    float TurnDeg = 0.0f;    // about +y; local z then runs along the brush's lean
+    glm::vec3 Scale{1.0f};
+};
+
+// The drops in flight and on the paper, the ring around the brush's base (glowing red while the
+// sprayer emits) and the aim mark: a red ring around a near-black one.
+class TSprayerView {
+public:
+    TSprayerView();
+
+    // The ring's and the aim mark's opacity.
+    float AimAlpha = 0.2f;
+    // Radii of the ring in brush radii: just outside the ferrule's widest part.
+    static constexpr float RingInner = 1.5f, RingOuter = 1.9f;
+    // The aim disk's ring (radii 0.4 to 0.5 of the unit mark), drawn at these two scales.
+    static constexpr float AimInner = 0.4f, AimOuter = 0.5f, AimRedScale = 0.4f, AimDarkScale = 0.32f;
+    static const glm::vec3 AimRed, AimDark;
+
+    // Every drop of the manager, each its own size (TSprayer::InkDropSize) in colorOfTag(tag).
+    void RenderDrops(const glm::mat4& viewProjection, const TParticleManager& drops,
+                     const std::function<glm::vec4(int tag)>& colorOfTag);
+    // The ring across the brush axis (frame.e1) at the base, in the ring's eased colour.
+    void RenderRing(const glm::mat4& viewProjection, const T3DFrame& frame, const TVector3f& base, float brushRadius,
+                    const TVector4f& emission);
+    void RenderAim(const glm::mat4& viewProjection, const TSprayerAim& aim);
+
+private:
+    // Runs draw with the shape program applied, over the canvas, without depth test or culling.
+    void WithShapeProgram(const std::function<void()>& draw);
+    // One shape with the program applied.
+    void DrawShape(TGLMesh& mesh, const glm::mat4& viewProjection, const glm::mat4& model, const glm::vec4& color);
+
+    TGLShapeProgram FProgram;
+    TGLMesh FDrop{{{0, 3}, {1, 3}}};
+    TGLMesh FRing{{{0, 3}, {1, 3}}};
+    TGLMesh FAimDisk{{{0, 3}, {1, 3}}};
 };
 
 } // namespace quillora

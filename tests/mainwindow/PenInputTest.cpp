@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <numeric>
 
 namespace quillora {
@@ -568,6 +570,41 @@ TEST_P(DispatchSprayer, TheSourceOpensWhileTheLeftButtonHolds)
 }
 INSTANTIATE_TEST_SUITE_P(Rows, DispatchSprayer, testing::ValuesIn(SprayRows),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What the painter sees of the sprayer: the aim mark settles where the brush axis meets the
+// paper, and the window shows the red aim ring and the glowing ring while the source is open.
+// QUILLORA_SPRAYER_SHOT names a PNG to keep the window's picture in.
+TEST_F(PenInputTest, SprayerShowsItsAimAndRingWhileSpraying)
+{
+    TPaintingSession& s = *Form->Session();
+    Canvas()->makeCurrent();
+    s.SetSprayerMode(true);
+    const QPoint on = Form->GetCursorPosFromScenePos({0.5f, 0.5f}).toPoint();
+    Form->PushPauseGPU();
+    QTest::mousePress(Canvas(), Qt::LeftButton, {}, on);
+    WaitFrames(90);
+    const TBrushHead& head = s.Head();
+    const std::optional<glm::vec2> aim = TSprayerAim::AimPoint(head.BaseOrigin(), head.BaseFrame().e1);
+    ASSERT_TRUE(aim.has_value());
+    EXPECT_NEAR(Form->SprayerAim().Pos.x, aim->x, 0.02f);
+    EXPECT_NEAR(Form->SprayerAim().Pos.y, aim->y, 0.02f);
+    EXPECT_GE(Form->SprayerAim().Scale.x, 1.0f);
+    EXPECT_GT(head.Sprayer.RingEmission.r, 0.9f) << "the ring has eased to red";
+    const QImage shot = Form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* file = std::getenv("QUILLORA_SPRAYER_SHOT")) shot.save(QString::fromLocal8Bit(file));
+    // Red shows only where the mark and the ring are drawn: the paper and the panels are not red.
+    const QPoint mark = Form->GetCursorPosFromScenePos({aim->x, aim->y}).toPoint();
+    int red = 0;
+    for (int y = std::max(0, mark.y() - 80); y < std::min(shot.height(), mark.y() + 80); ++y)
+        for (int x = std::max(0, mark.x() - 80); x < std::min(shot.width(), mark.x() + 80); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > c.green() + 40 && c.red() > c.blue() + 40;
+        }
+    EXPECT_GT(red, 50) << "red aim and ring near the brush";
+    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, on);
+    WaitFrames(5);
+    Form->PopPauseGPU();
+}
 
 struct TKeyRow {
     const char* Name;

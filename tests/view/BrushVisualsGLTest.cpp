@@ -1,7 +1,8 @@
 // The brush over the canvas, drawn through the canvas camera into a picture: the tufts' outline
 // rim as wide as asked outside the silhouette (none at width 0), the ferrule as wide as the
 // fitted profile and hidden with the handle, and the skeleton views with their three axes told
-// apart by colour.
+// apart by colour; the sprayer's aim mark following the brush axis, its drops in flight and on
+// the paper in their own colours, its ring and its red and dark aim rings.
 #include "GLTestContext.h"
 #include "GLTestUtil.h"
 
@@ -10,11 +11,13 @@
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
 #include "view/BrushVisuals.h"
+#include "brush/Particles.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -285,6 +288,159 @@ TEST_F(BrushVisualsGL, SkeletonShowsItsThreeAxesInTheirColours)
     EXPECT_GT(count(Rgb(TSkeletonView::TouchingColor)), 0);
     EXPECT_GT(count(Rgb(TSkeletonView::FreeColor)), 0);
     EXPECT_GT(count(Rgb(TSkeletonView::LateralColor)), 0);
+}
+
+// ---- sprayer
+
+struct TAimRow {
+    const char* Name;
+    TVector3f Origin, Axis;
+    std::optional<glm::vec2> Hit;
+};
+std::ostream& operator<<(std::ostream& os, const TAimRow& r) { return os << r.Name; }
+class SprayerAimPoint : public ::testing::TestWithParam<TAimRow> {};
+
+TEST_P(SprayerAimPoint, WhereTheAxisMeetsThePaper)
+{
+    const TAimRow& r = GetParam();
+    const std::optional<glm::vec2> hit = TSprayerAim::AimPoint(r.Origin, r.Axis);
+    ASSERT_EQ(hit.has_value(), r.Hit.has_value());
+    if (hit) {
+        EXPECT_NEAR(hit->x, r.Hit->x, 1e-5f);
+        EXPECT_NEAR(hit->y, r.Hit->y, 1e-5f);
+    }
+}
+const TAimRow AimRows[] = {
+    {"Upright", {2, 5, 1}, {0, -1, 0}, glm::vec2(2, 1)},
+    {"LeaningToPlusX", {0, 4, 0}, {1, -1, 0}, glm::vec2(4, 0)},
+    {"UnnormalisedAxis", {1, 2, -1}, {0, -4, 2}, glm::vec2(1, 0)},
+    {"AlongThePaper", {0, 4, 0}, {1, 0, 0}, std::nullopt},
+    {"PointingUp", {0, 4, 0}, {0, 1, 0}, std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SprayerAimPoint, ::testing::ValuesIn(AimRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SprayerAim, EasesToTheAimGrowsWithDistanceAndStretchesAlongTheLean)
+{
+    TSprayerAim aim;
+    const TVector3f upright(0, -1, 0);
+    aim.Progress(0.1, {2, 5, 1}, upright, 2.0f, 1.0f, true);
+    EXPECT_NEAR(aim.Pos.x, 1.0f, 1e-5f) << "half way at 5 x dt";
+    EXPECT_NEAR(aim.Pos.y, 0.5f, 1e-5f);
+    aim.Progress(1.0, {2, 5, 1}, upright, 2.0f, 1.0f, true);
+    EXPECT_NEAR(aim.Pos.x, 2.0f, 1e-5f) << "a long frame lands on the aim, not past it";
+    EXPECT_NEAR(aim.Pos.y, 1.0f, 1e-5f);
+    // Spread 2 and scale 1 at a height of 5: (2 x 2 + 0.2) x 5 / 4.
+    EXPECT_NEAR(aim.Scale.x, 5.25f, 1e-4f);
+    EXPECT_NEAR(aim.Scale.z, 5.25f, 1e-4f) << "an upright brush sprays a circle";
+    EXPECT_EQ(aim.Scale.y, 1.0f);
+
+    // Leaning 45 degrees toward +x from 4 above the paper: the mark's long side follows the lean.
+    TSprayerAim lean;
+    const TVector3f axis = glm::normalize(TVector3f(1, -1, 0));
+    lean.Progress(1.0, {0, 4, 0}, axis, 2.0f, 1.0f, true);
+    const float s = (2 * 2 + 0.2f) * std::sqrt(32.0f) / 4;
+    EXPECT_NEAR(lean.Scale.x, s, 1e-3f);
+    EXPECT_NEAR(lean.Scale.z, s * std::sqrt(2.0f), 1e-3f);
+    const glm::vec4 longSide = lean.Matrix() * glm::vec4(0, 0, 1, 0);
+    EXPECT_NEAR(longSide.x, s * std::sqrt(2.0f), 1e-3f) << "stretched along +x";
+    EXPECT_NEAR(longSide.z, 0.0f, 1e-3f);
+
+    // A recording driving the brush moves the mark but keeps its shape; near the paper the mark
+    // never shrinks below its own size.
+    const glm::vec3 kept = lean.Scale;
+    const float turn = lean.TurnDeg;
+    lean.Progress(1.0, {3, 0.5f, 0}, upright, 0.0f, 0.0f, false);
+    EXPECT_NEAR(lean.Pos.x, 3.0f, 1e-5f);
+    EXPECT_EQ(lean.Scale, kept);
+    EXPECT_EQ(lean.TurnDeg, turn);
+    lean.Progress(1.0, {3, 0.5f, 0}, upright, 0.0f, 0.0f, true);
+    EXPECT_EQ(lean.Scale, glm::vec3(1.0f));
+
+    // No hit: the mark stays where it was.
+    lean.Progress(1.0, {9, 4, 9}, {1, 0, 0}, 2.0f, 1.0f, true);
+    EXPECT_NEAR(lean.Pos.x, 3.0f, 1e-5f);
+}
+
+class SprayerViewGL : public BrushVisualsGL {
+protected:
+    // The pixel (from the top left) a scene point projects to.
+    glm::ivec2 Px(const glm::vec3& p) const
+    {
+        const glm::vec4 c = Camera.ViewProjection() * glm::vec4(p, 1.0f);
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        return {int(std::floor((ndc.x * 0.5f + 0.5f) * W)), int(std::floor((0.5f - ndc.y * 0.5f) * H))};
+    }
+    void ClearGrey()
+    {
+        Clear();
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    TSprayerView View;
+};
+
+TEST_F(SprayerViewGL, DropsInFlightAndOnThePaperShowInTheirColours)
+{
+    TParticleManager drops;
+    TParticle flying, landed;
+    flying.Position = {-2, 3, 0};
+    flying.Velocity = {0, -15, 0};
+    flying.Tag = 510;   // size 0.8: a disc of 0.64 units seen from above
+    flying.CreationTime = 1;
+    landed.Position = {2, -0.05f, 2};
+    landed.Velocity = {0, -1e-5f, 0};
+    landed.Tag = 511;
+    landed.CreationTime = -1;
+    drops.Particles() = {flying, landed};
+    Clear();
+    View.RenderDrops(Camera.ViewProjection(), drops, [](int tag) {
+        return tag == 510 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 0, 1, 1);
+    });
+    Read();
+    for (const auto& [p, channel] : {std::pair{flying.Position, 0}, {landed.Position, 2}}) {
+        const glm::ivec2 at = Px(p);
+        const TRGB c = At(at.x, at.y);
+        EXPECT_GE(c[std::size_t(channel)], 120) << "drop at " << at.x << "," << at.y;
+        EXPECT_EQ(c[1], 0);
+        // 0.64 units across is 12.8 pixels: 20 pixels away is paper again.
+        EXPECT_TRUE(Background(at.x + 20, at.y));
+    }
+    EXPECT_TRUE(Background(W / 2, H / 2));
+}
+
+TEST_F(SprayerViewGL, RingGlowsRedAndTheAimShowsARedRingAroundADarkOne)
+{
+    TSprayerAim aim;
+    aim.Pos = {-2, -2};
+    aim.Scale = glm::vec3(5.0f);  // red ring 0.8 to 1.0 units, the dark one 0.64 to 0.8
+    View.AimAlpha = 0.6f;
+    ClearGrey();
+    View.RenderAim(Camera.ViewProjection(), aim);
+    Read();
+    const glm::ivec2 c = Px({-2, 0, -2});
+    const TRGB red = At(c.x + 18, c.y), dark = At(c.x, c.y + 14), inside = At(c.x + 5, c.y), outside = At(c.x + 24, c.y);
+    EXPECT_GT(red[0], red[1] + 30) << "red ring";
+    EXPECT_LT(dark[0], 100) << "dark ring";
+    EXPECT_LT(dark[1], 100);
+    EXPECT_TRUE(Near(inside, {128, 128, 128})) << "the mark is a ring";
+    EXPECT_TRUE(Near(outside, {128, 128, 128}));
+    const std::size_t redAt = std::size_t(((H - 1 - c.y) * W + c.x + 18) * 4);
+    EXPECT_EQ(Pixels[redAt + 3], 255) << "the canvas stays opaque under the see-through mark";
+
+    // The ring at the brush's base: 1.5 to 1.9 brush radii across the axis.
+    T3DFrame frame;
+    frame.e1 = {0, -1, 0};
+    frame.e2 = {0, 0, -1};
+    const glm::ivec2 b = Px({2, 0, 2});
+    for (const auto& [emission, glowing] : {std::pair{TVector4f(1, 0, 0, 1), true}, {TVector4f(0, 0, 0, 1), false}}) {
+        ClearGrey();
+        View.RenderRing(Camera.ViewProjection(), frame, {2, 3, 2}, 1.0f, emission);
+        Read();
+        const TRGB ring = At(b.x + 34, b.y);
+        EXPECT_EQ(ring[0] > ring[1] + 30, glowing) << ring[0] << " " << ring[1];
+        EXPECT_TRUE(Near(At(b.x + 20, b.y), {128, 128, 128})) << "inside the ring";
+    }
 }
 
 } // namespace

@@ -1,30 +1,13 @@
 #include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/sim/PaintSimDimensions.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "brush/Effectors.h"
+#include "engine/gpu/TextureOp.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLTextureUtils.h"
 
 namespace quillora {
-
-namespace {
-// A height field as a grey picture: height in every colour channel and in alpha.
-TBitmap32 HeightFieldBitmap(int size)
-{
-    const std::vector<float> hf = TStamp2D::GaussianHeightField(size);
-    TBitmap32 b;
-    b.SetSize(size, size);
-    for (std::size_t i = 0; i < hf.size(); ++i) {
-        const auto v = TColor32(std::lround(std::clamp(hf[i], 0.0f, 1.0f) * 255.0f));
-        b.Pixels()[i] = (v << 24) | (v << 16) | (v << 8) | v;
-    }
-    return b;
-}
-} // namespace
 
 TStamp2DTextures::TStamp2DTextures()
 {
@@ -32,18 +15,26 @@ TStamp2DTextures::TStamp2DTextures()
     FLib.Add(TStamp2D::HeightFieldName);
 }
 
-void TStamp2DTextures::Init()
+void TStamp2DTextures::Init(TGLSLShader& genGaussian, TTextureOp& textureOp)
 {
-    const TBitmap32 b = HeightFieldBitmap(128);
-    SetTextureFromBitmap32(&GetHFTexture(true), b);
-    SetTextureFromBitmap32(&HeightFieldTexture(), b);
+    FGenGaussian = &genGaussian;
+    FTextureOp = &textureOp;
+    Generate(GetHFTexture(true), 128);
+    Generate(HeightFieldTexture(), 128);
 }
 
 void TStamp2DTextures::GenerateGaussian(int size)
 {
     if (size < 1 || size > 4096)
         throw EQuilloraError("Stamp height field: size " + std::to_string(size) + " (1 to 4096 allowed)");
-    SetTextureFromBitmap32(&HeightFieldTexture(), HeightFieldBitmap(size));
+    Generate(HeightFieldTexture(), size);
+}
+
+void TStamp2DTextures::Generate(TGLTexture& target, int size)
+{
+    if (FGenGaussian == nullptr || FTextureOp == nullptr) throw EQuilloraError("Stamp height field: no Gaussian generator");
+    PrepareBlankTexture(target, size, size);
+    FTextureOp->ProcessTexture(target, *FGenGaussian, false);
 }
 
 void TStamp2DTextures::LoadHeightFieldTextureFromFile(const std::string& fileName)

@@ -1,6 +1,7 @@
 #include "engine/support/SimSupport.h"
 
 #include "brush/BrushLoading.h"
+#include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/artwork/Paper.h"
 #include "engine/sim/SimStepper.h"
@@ -14,6 +15,7 @@
 #include "foundation/Formatting.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -137,8 +139,18 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FPreviousDryCompletely = stepper.OnDryCompletely;
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
+    FStamp2D = std::make_unique<TStamp2DTextures>();
+    FStamp2D->Init(sim.Shader("ShGenGaussian"), sim.TextureOp());
+    sim.StampHeightField = &FStamp2D->HeightFieldTexture();
     UpdateEnvironment();
     ApplyUndoSetting(sComboBox_UndoLevel);
+    // The fall-off settings are read where the generator binds them, so only every-setting
+    // observers hear them change.
+    FStampToken = sim.Settings().Subscribe(
+        [this](TSettingId id, double) {
+            if (id == sFrBarSpinEdit_FallOffP0 || id == sFrBarSpinEdit_FallOffP1) FStampFallOffChanged = true;
+        },
+        true);
     FSettingsToken = sim.Settings().Subscribe([this](TSettingId id, double) {
         ApplyUndoSetting(id);
         FFlowMask->ApplySetting(FSim.Settings(), id);
@@ -262,6 +274,8 @@ TSimSupport::~TSimSupport()
     FSim.Engine().OnConvertLiteToFull = nullptr;
     if (FPaper) FPaper->ArtworkInfo.OnAlphaModeChange = FPreviousInfoAlphaModeChange;
     FSim.Settings().Unsubscribe(FSettingsToken);
+    FSim.Settings().Unsubscribe(FStampToken);
+    if (FSim.StampHeightField == &FStamp2D->HeightFieldTexture()) FSim.StampHeightField = nullptr;
     TSimStepper& stepper = FSim.Stepper();
     stepper.OnFinishStep = FPreviousFinishStep;
     stepper.OnDryCompletely = FPreviousDryCompletely;
@@ -292,6 +306,7 @@ void TSimSupport::ApplyUndoSetting(TSettingId id)
 
 void TSimSupport::StepFinished()
 {
+    if (std::exchange(FStampFallOffChanged, false)) FStamp2D->GenerateGaussian(128);
     if (FPreviousFinishStep) FPreviousFinishStep();
     PaperDryer.OnStepFinished(FSim.Stepper().DeltaTime);
     SFXMan.Tick();

@@ -30,6 +30,7 @@ class TGPURecovery;
 class TImageImporter;
 class TFlowMaskGenerator;
 class TApartGenerator;
+class TStamp2DTextures;
 class TPaintDisplay;
 enum class TDryMaskFillMode : std::uint8_t;
 
@@ -217,6 +218,11 @@ public:
     // The panels and the view caches follow an undo or a layer change.
     std::function<void()> OnRefreshThumbnails, OnCachesDirty;
 
+    // The 2-D stamp's height fields, whose "Brush2DHF" the stamp passes read. A change of the
+    // Gaussian's fall-off settings draws it again, 128 x 128, at the next step (settings change
+    // where no context need be current).
+    TStamp2DTextures& Stamp2DTextures() { return *FStamp2D; }
+
 private:
     void StepFinished();
     void WireConversions();
@@ -234,6 +240,9 @@ private:
     std::unique_ptr<TImageImporter> FImporter;
     std::unique_ptr<TFlowMaskGenerator> FFlowMask;
     std::unique_ptr<TApartGenerator> FApart;
+    std::unique_ptr<TStamp2DTextures> FStamp2D;
+    bool FStampFallOffChanged = false;
+    TSettingsModel::TObserverToken FStampToken = 0;
     std::function<void(const std::string&)> FPreviousGPUException;
     std::function<void()> FPreviousInfoAlphaModeChange;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;

@@ -97,7 +97,7 @@ TEST_P(StampDeposition, DepositTakesTheStampsPlaceAndShape)
     InitSim(256, 128, 1, c.DryMaskRatio);  // 25.6 paint-map texels per scene unit
     TTempDir dir;
     TStamp2DTextures textures;
-    textures.Init();
+    textures.Init(Sim->Shader("ShGenGaussian"), Sim->TextureOp());
     if (c.Field == THeightField::hfGaussian) {
         textures.GenerateGaussian(64);
     } else {
