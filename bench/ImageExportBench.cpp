@@ -7,11 +7,13 @@
 #include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
 #include "foundation/Files.h"
+#include "gl/GLTextureUtils.h"
 #include "BenchSim.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -104,6 +106,41 @@ void BM_EncodePNGSamePixels(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EncodePNGSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the export's time goes, part by part in one fixture: the GPU passes of the picture, the
+// read-back into a kept picture, and the PNG written (mean milliseconds each).
+void BM_ExportPNGParts(benchmark::State& state)
+{
+    TBenchExport* b = BenchExports().Get({1920, 1080});
+    if (b == nullptr) {
+        state.SkipWithError(BenchExports().Error().c_str());
+        return;
+    }
+    TGLTexture target(1920, 1080, TGLTextureFormat::tfRGBA);
+    TBitmap32 picture;
+    std::vector<std::byte> filtered;
+    double render = 0, readBack = 0, write = 0;
+    using TClock = std::chrono::steady_clock;
+    const auto ms = [](TClock::time_point from, TClock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    for (auto _ : state) {
+        const auto t0 = TClock::now();
+        b->Session->Renderer().Render(target, TArtworkRenderOptions{true});
+        glFinish();
+        const auto t1 = TClock::now();
+        TextureToBitmap32(&target, picture);
+        const auto t2 = TClock::now();
+        WriteFileAside(b->Folder + "parts.png", EncodePNG(picture, true, filtered));
+        const auto t3 = TClock::now();
+        render += ms(t0, t1), readBack += ms(t1, t2), write += ms(t2, t3);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["render_ms"] = render / n;
+    state.counters["readback_ms"] = readBack / n;
+    state.counters["write_ms"] = write / n;
+}
+BENCHMARK(BM_ExportPNGParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibpngWriteSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportTiledHQ4000(benchmark::State& state)

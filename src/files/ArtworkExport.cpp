@@ -91,6 +91,10 @@ void SetDetail(IDialogProgress* progress, const std::string& text)
     if (progress) progress->SetDetail(text);
 }
 
+// The largest picture whose memory an export keeps for the next (3840 x 2160).
+constexpr std::size_t KeptPictureBytes = std::size_t(3840) * 2160 * sizeof(TColor32);
+constexpr std::size_t KeptFilteredBytes = (std::size_t(3840) * 4 + 1) * 2160;  // a filter byte a row
+
 bool NeedsConverter(TImageFileType type) { return type == TImageFileType::ftTIFF || type == TImageFileType::ftWEBP || type == TImageFileType::ftWEBPLL || type == TImageFileType::ftPSD; }
 
 // The display's export state for the duration of one export.
@@ -185,13 +189,22 @@ std::string TArtworkExport::CheckExport(const TDim2D& dim, const TOutputParam& p
     return why;
 }
 
+void TArtworkExport::KeepPictureMemory(TBitmap32&& picture)
+{
+    if (std::size_t(picture.Width()) * std::size_t(picture.Height()) * sizeof(TColor32) <= KeptPictureBytes)
+        FPictureMemory = std::move(picture);
+}
+
 void TArtworkExport::WritePicture(const TBitmap32& bitmap, const std::string& file, TImageFileType type,
                                   double scale, bool alpha, IDialogProgress* progress)
 {
     const std::string target = file + ImageFileExtension(type);
     if (scale == 1.0 && !NeedsConverter(type)) {
         switch (type) {
-        case TImageFileType::ftPNG: WriteFileAside(target, EncodePNG(bitmap, alpha)); return;
+        case TImageFileType::ftPNG:
+            WriteFileAside(target, EncodePNG(bitmap, alpha, FFilteredMemory));
+            if (FFilteredMemory.capacity() > KeptFilteredBytes) FFilteredMemory = {};
+            return;
         case TImageFileType::ftJPG: WriteFileAside(target, EncodeJPEG(bitmap, 95)); return;
         case TImageFileType::ftBMP: WriteFileAside(target, EncodeBMP(bitmap)); return;
         default: break;
@@ -209,7 +222,7 @@ bool TArtworkExport::DoOutputSingle(const std::string& file, TImageFileType type
     const int k = hq ? 2 : 1;
     const TPixelRect r = SnapPartRect(dim.Width, dim.Height, part);
     if (r.Width < 1 || r.Height < 1) throw EQuilloraError("The output size " + dim.AsText() + " is too small to tile");
-    TBitmap32 bitmap = FSnap.CreateSnapShotBitmap(dim.Width * k, dim.Height * k, mode, part);
+    TBitmap32 bitmap = FSnap.CreateSnapShotBitmap(dim.Width * k, dim.Height * k, mode, part, std::move(FPictureMemory));
     Log("DoOutputSingle() writing to " + file);
     if (bitmap.Empty()) {
         LastExportError = "The snapshot could not be rendered";
@@ -218,6 +231,7 @@ bool TArtworkExport::DoOutputSingle(const std::string& file, TImageFileType type
     const bool alpha = mode.AlphaMode != TAlphaMode::amNoAlpha;
     if (!hq) {
         WritePicture(bitmap, file, type, 1.0, alpha, progress);
+        KeepPictureMemory(std::move(bitmap));
         return true;
     }
     // Half of the doubled part is exactly the part: the converter scales to its size, so odd

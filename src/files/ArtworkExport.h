@@ -96,8 +96,14 @@ private:
     void WritePicture(const TBitmap32& bitmap, const std::string& file, TImageFileType type, double scale,
                       bool alpha, IDialogProgress* progress);
     void Log(const std::string& line) const;
+    // Keeps a picture's memory for the next one when it is no larger than a 3840 x 2160 picture.
+    void KeepPictureMemory(TBitmap32&& picture);
 
     TSnapshotter& FSnap;
+    // Memory of the last picture and its filtered PNG rows, reused by the next export: fresh pages
+    // cost more than filling them.
+    TBitmap32 FPictureMemory;
+    std::vector<std::byte> FFilteredMemory;
 };
 
 } // namespace quillora

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 #include <set>
@@ -412,20 +413,25 @@ std::vector<std::byte> DeflatePiece(std::span<const std::byte> data, std::size_t
         deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from), uInt(begin - from));
     }
     const bool last = end == data.size();
-    std::vector<std::byte> out(deflateBound(&z, uLong(end - begin)) + 16);
+    // Left uninitialised: zlib touches only the pages it writes, and a piece of a picture usually
+    // shrinks to a small part of its bound (fresh pages are dear).
+    std::size_t capacity = deflateBound(&z, uLong(end - begin)) + 16;
+    auto out = std::make_unique_for_overwrite<std::byte[]>(capacity);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data.data() + begin));
     z.avail_in = uInt(end - begin);
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
-        z.avail_out = uInt(out.size() - z.total_out);
+        z.next_out = reinterpret_cast<Bytef*>(out.get() + z.total_out);
+        z.avail_out = uInt(capacity - z.total_out);
         const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         if (last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             throw EQuilloraError("zlib could not compress " + std::to_string(end - begin) + " bytes");
-        out.resize(out.size() * 2);
+        auto larger = std::make_unique_for_overwrite<std::byte[]>(capacity * 2);
+        std::memcpy(larger.get(), out.get(), z.total_out);
+        out = std::move(larger);
+        capacity *= 2;
     }
-    out.resize(z.total_out);
-    return out;
+    return std::vector<std::byte>(out.get(), out.get() + z.total_out);
 }
 
 } // namespace

@@ -160,12 +160,18 @@ void AppendChunk(std::string& out, const char* type, const void* data, std::size
 
 std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha)
 {
+    std::vector<std::byte> filtered;
+    return EncodePNG(bitmap, withAlpha, filtered);
+}
+
+std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha, std::vector<std::byte>& filtered)
+{
     if (bitmap.Empty()) throw EQuilloraError("The picture could not be encoded as PNG");
     const std::size_t w = std::size_t(bitmap.Width()), h = std::size_t(bitmap.Height());
     const std::size_t bpp = withAlpha ? 4 : 3, n = w * bpp, stride = n + 1;
     const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
     // Filtering needs only a row and the one above it: bands of rows go to the threads.
-    std::vector<std::byte> filtered(stride * h);
+    filtered.resize(stride * h);
     const std::size_t bands = std::min(h, threads * 4);
     ForEachIndexOnThreads(bands, threads, [&](std::size_t band) {
         const std::size_t y0 = h * band / bands, y1 = h * (band + 1) / bands;

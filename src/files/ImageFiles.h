@@ -12,6 +12,8 @@ namespace quillora {
 
 // RGBA PNG, or RGB without alpha.
 std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha);
+// The same with the filtered rows in the caller's buffer, so repeated pictures reuse its memory.
+std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha, std::vector<std::byte>& filtered);
 // Baseline JPEG of the colour channels at quality 1..100.
 std::string EncodeJPEG(const TBitmap32& bitmap, int quality);
 std::string EncodeBMP(const TBitmap32& bitmap);

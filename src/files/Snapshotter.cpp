@@ -188,7 +188,8 @@ void TSnapshotter::SaveAndSetSnapMode(TSnapPartMode mode)
     FCamera = SnapCameraFor(mode, aspect, 1.0f, aspect);
 }
 
-TBitmap32 TSnapshotter::RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode)
+void TSnapshotter::RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode,
+                              TBitmap32& picture)
 {
     if (Context) Context->MakeCurrent();
     TTempRenderMode mode(FSession, renderMode, SnapshotParams.WetDarkening);
@@ -198,17 +199,18 @@ TBitmap32 TSnapshotter::RenderPart(int width, int height, const TRenderMode& ren
     options.OutputWidth = width;
     options.OutputHeight = height;
     options.Part = snapMode;
-    return FSession.Renderer().RenderBitmap(options);
+    FSession.Renderer().RenderBitmap(options, picture);
 }
 
 TBitmap32 TSnapshotter::CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode,
-                                             TSnapPartMode snapMode)
+                                             TSnapPartMode snapMode, TBitmap32 reuse)
 {
     TStopWatch watch;
     watch.Start();
     try {
         if (width < 1 || height < 1) throw EQuilloraError("The output size " + Dims(width, height) + " is empty");
-        TBitmap32 bitmap = RenderPart(width, height, renderMode, snapMode);
+        TBitmap32 bitmap = std::move(reuse);
+        RenderPart(width, height, renderMode, snapMode, bitmap);
         char line[128];
         std::snprintf(line, sizeof line, "SnapScreenCacheToMV (%d x %d) %.0f ms", bitmap.Width(), bitmap.Height(),
                       double(watch.ElapsedMilliseconds()));
@@ -234,7 +236,8 @@ void TSnapshotter::CreateSnapShotToTex(int width, int height, TGLTexture& destTe
 {
     // The picture is made in main memory and uploaded, so the destination is never read while
     // it is written: ReadWrite needs no texture of its own.
-    const TBitmap32 bitmap = RenderPart(width, height, renderMode, snapMode);
+    TBitmap32 bitmap;
+    RenderPart(width, height, renderMode, snapMode, bitmap);
     SetTextureFromBitmap32(&destTex, bitmap);
     Log("SnapToTex (" + Dims(bitmap.Width(), bitmap.Height()) + ")");
 }

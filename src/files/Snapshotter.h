@@ -89,8 +89,10 @@ public:
     void SetTilingMode(TTilingMode v) { FTilingMode = v; }
 
     // The part at width x height (the whole output's size; a quarter is that output's quarter
-    // of it). An empty picture when the rendering failed, after OnError with the message.
-    TBitmap32 CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode);
+    // of it). An empty picture when the rendering failed, after OnError with the message. The
+    // picture is built in reuse's memory when that has the size read back.
+    TBitmap32 CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode,
+                                   TBitmap32 reuse = {});
     TBitmap32 CreateSnapShotBitmap(const TDim2D& dim, const TRenderMode& renderMode, TSnapPartMode snapMode)
     {
         return CreateSnapShotBitmap(dim.Width, dim.Height, renderMode, snapMode);
@@ -137,7 +139,7 @@ public:
 private:
     void Log(const std::string& line) const;
     // The part rendered with the mode and snap mode applied for the duration.
-    TBitmap32 RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode);
+    void RenderPart(int width, int height, const TRenderMode& renderMode, TSnapPartMode snapMode, TBitmap32& picture);
 
     TPaintingSession& FSession;
     TSnapPartMode FSnapMode = TSnapPartMode::smWhole, FSaveSnapMode = TSnapPartMode::smWhole;

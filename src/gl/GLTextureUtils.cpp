@@ -2,6 +2,7 @@
 
 #include "gl/GLTextureTransfer.h"
 
+#include <bit>
 #include <cassert>
 #include <vector>
 
@@ -143,14 +144,26 @@ void TextureToBitmap32(TGLTexture* texture, TBitmap32& bitmap)
     if (texture == nullptr) return;
     texture->Handle();
     const int w = texture->AllocatedWidth(), h = texture->AllocatedHeight();
-    std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
-    ReadTexture(*texture, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(rgba)));
-    bitmap.SetSize(w, h);
-    for (int y = 0; y < h; ++y) {
-        auto row = bitmap.Row(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-            row[std::size_t(x)] = TColor32(p[3]) << 24 | TColor32(p[0]) << 16 | TColor32(p[1]) << 8 | TColor32(p[2]);
+    // The texels land in the bitmap's own memory and are turned round there: a second picture-
+    // sized buffer costs more in fresh pages than the whole copy.
+    if (bitmap.Width() != w || bitmap.Height() != h) bitmap.SetSize(w, h);
+    try {
+        ReadTexture(*texture, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(bitmap.Pixels())));
+    } catch (...) {
+        bitmap = TBitmap32();  // never half a picture
+        throw;
+    }
+    const auto toColor = [](TColor32 texel) {
+        // RGBA bytes as read, little-endian: 0xAABBGGRR; a TColor32 is 0xAARRGGBB.
+        return (texel & 0xFF00FF00u) | (texel >> 16 & 0xFFu) | (texel & 0xFFu) << 16;
+    };
+    static_assert(std::endian::native == std::endian::little, "texels are read as little-endian words");
+    for (int y = 0, z = h - 1; y <= z; ++y, --z) {  // GL rows grow upwards
+        auto top = bitmap.Row(y), bottom = bitmap.Row(z);
+        for (std::size_t x = 0; x < top.size(); ++x) {
+            const TColor32 a = top[x];
+            top[x] = toColor(bottom[x]);
+            if (y != z) bottom[x] = toColor(a);
         }
     }
 }

@@ -368,6 +368,26 @@ TEST_F(ExportSuite, QuarterCameraStandsOverItsQuarterAtTwiceTheScale)
     EXPECT_EQ(SnapPartRect(3001, 2001, TSnapPartMode::smBottomRight), (TPixelRect{1500, 1000, 1501, 1001}));
 }
 
+// An export keeps its picture's memory for the next one: pictures of another size in between
+// change no file, and a new export writes the same bytes.
+TEST_F(ExportSuite, PicturesAfterOthersOfAnotherSizeAreUnchanged)
+{
+    Init();
+    const auto write = [&](TArtworkExport& e, const std::string& name, TDim2D dim) {
+        EXPECT_EQ(e.SaveArtworkAppearanceToFile(File(name), dim, Param(TAlphaMode::amTranslucent), false,
+                                                TImageFileType::ftPNG, nullptr),
+                  TFileIOResult::srSuccess) << e.LastExportError;
+        return test::ReadBytes(File(name + ".png"));
+    };
+    const std::string whole = write(*Export, "a", PaintDim()), half = write(*Export, "b", {48, 32});
+    EXPECT_EQ(Identify(File("b.png")), "PNG 48 32 True");
+    EXPECT_EQ(write(*Export, "c", PaintDim()), whole);
+    EXPECT_EQ(write(*Export, "d", {48, 32}), half);
+    TArtworkExport fresh(*Snap);
+    EXPECT_EQ(write(fresh, "e", PaintDim()), whole);
+    EXPECT_EQ(write(fresh, "f", {48, 32}), half);
+}
+
 TEST_F(ExportSuite, ThumbnailIsWrittenAtThePreviewSize)
 {
     Init(1024, 640);

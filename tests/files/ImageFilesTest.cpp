@@ -79,6 +79,17 @@ TEST(PNGWriterSize, FlatPicturesCompressToAlmostNothing)
     EXPECT_LT(EncodePNG(flat, true).size(), 10000u) << "filtered rows deflate as one stream";
 }
 
+// A row buffer kept from a larger or smaller picture gives byte for byte the file a fresh one gives.
+TEST(PNGWriterSize, AKeptRowBufferWritesTheSameFiles)
+{
+    const TBitmap32 large = Picture(1201, 333), small = Picture(5, 97);
+    std::vector<std::byte> kept;
+    const std::string first = EncodePNG(large, true, kept);
+    EXPECT_EQ(first, EncodePNG(large, true));
+    EXPECT_EQ(EncodePNG(small, false, kept), EncodePNG(small, false)) << "after a larger picture";
+    EXPECT_EQ(EncodePNG(large, true, kept), first) << "after a smaller picture";
+}
+
 TEST(PNGWriterSize, AnEmptyPictureIsRefused)
 {
     EXPECT_THROW(EncodePNG(TBitmap32(), true), EQuilloraError);

@@ -4,6 +4,8 @@
 
 #include "gl/GLTextureUtils.h"
 
+#include <ostream>
+
 namespace quillora {
 namespace {
 
@@ -44,6 +46,40 @@ TEST_F(GLTextureUtils, BitmapRoundTripKeepsTopRowOnTop)
     EXPECT_EQ(back, bmp);
     SetTextureFromBitmap32(nullptr, bmp);  // nothing to do
 }
+
+struct TReadBackCase {
+    const char* Name;
+    int Width, Height;
+};
+std::ostream& operator<<(std::ostream& os, const TReadBackCase& c) { return os << c.Name; }
+
+class GLTextureReadBack : public test::TGLSuite, public ::testing::WithParamInterface<TReadBackCase> {};
+
+// The read-back turns the rows round in the bitmap itself: the middle row of an odd height stays,
+// and a bitmap kept from an earlier picture, of this size or another, ends up as a fresh one.
+TEST_P(GLTextureReadBack, FillsFreshAndKeptBitmapsAlike)
+{
+    const TReadBackCase& c = GetParam();
+    TBitmap32 bmp(c.Width, c.Height);
+    for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x)
+            bmp.SetPixel(x, y, TColor32(0x10 + 0x20 * (x % 7)) << 24 | TColor32(x) << 16 | TColor32(y) << 8 | TColor32(0x80 + x + y));
+    TGLTexture t;
+    SetTextureFromBitmap32(&t, bmp);
+    TBitmap32 fresh, sameSize(c.Width, c.Height, 0xDEADBEEFu), otherSize(c.Width + 3, c.Height + 1, 0x12345678u);
+    for (TBitmap32* into : {&fresh, &sameSize, &otherSize}) {
+        TextureToBitmap32(&t, *into);
+        EXPECT_EQ(*into, bmp);
+    }
+}
+
+const TReadBackCase ReadBackCases[] = {
+    {"OneRow", 5, 1},
+    {"OddRows", 5, 3},
+    {"EvenRows", 4, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, GLTextureReadBack, ::testing::ValuesIn(ReadBackCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(GLTextureUtils, RegenerateMipmapsInTheGivenContext)
 {

@@ -33,22 +33,30 @@ TArtworkRenderer::TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDispl
 }
 
 // Layers fromIndex down to toIndex (bottom first; index 0 is the top layer), each composed over
-// the ones before it.
+// the ones before it. The lowest is drawn over no stack, which the layer program reads as the
+// empty stack: clearing a texture to it first would cost a full pass for the same picture.
 TGLTexture* TArtworkRenderer::ComposeLayers(int fromIndex, int toIndex, TGLTexture (&pair)[2])
 {
     TTextureOp& op = FSim.TextureOp();
-    op.ClearTexture(pair[0], EmptyStack);
+    if (fromIndex < toIndex) {
+        op.ClearTexture(pair[0], EmptyStack);
+        return &pair[0];
+    }
     int cur = 0;
     TGLSLShader& program = FSim.Shader("ShLayerRender");
+    TGLTexture* under = nullptr;
     for (int i = fromIndex; i >= toIndex; --i) {
         FDisplay.ViewCache.HasActiveCache = true;
         FDisplay.ViewCache.CurrentLayerIndex = i;
-        FDisplay.LayerUnderlayOverride = &pair[cur];
+        FDisplay.LayerUnderlayOverride = under;
+        FDisplay.LayerUnderlayNone = under == nullptr;
         TGLTexture* target[1] = {&pair[1 - cur]};
         op.ProcessTexture(target, program);
+        under = target[0];
         cur = 1 - cur;
     }
-    return &pair[cur];
+    FDisplay.LayerUnderlayNone = false;
+    return under;
 }
 
 void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& options)
@@ -72,7 +80,8 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
     const int n = layers.Count(), a = layers.ActiveLayerIndex();
     cache.RenderingInactiveLayer = true;
     TGLTexture* below = ComposeLayers(n - 1, a + 1, FBelow);
-    TGLTexture* above = ComposeLayers(a - 1, 0, FAbove);
+    // The composite reads the stack above only when there is one.
+    TGLTexture* above = a > 0 ? ComposeLayers(a - 1, 0, FAbove) : &FAbove[0];
     cache.RenderingInactiveLayer = false;
     FDisplay.LayerUnderlayOverride = nullptr;
 
@@ -93,14 +102,20 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
 
 TBitmap32 TArtworkRenderer::RenderBitmap(const TArtworkRenderOptions& options)
 {
+    TBitmap32 picture;
+    RenderBitmap(options, picture);
+    return picture;
+}
+
+void TArtworkRenderer::RenderBitmap(const TArtworkRenderOptions& options, TBitmap32& picture)
+{
     if (FPicture.Format() != TGLTextureFormat::tfRGBA) FPicture.SetFormat(TGLTextureFormat::tfRGBA);
     Render(FPicture, options);
-    TBitmap32 bitmap;
-    TextureToBitmap32(&FPicture, bitmap);
-    const int w = options.OutputWidth > 0 ? options.OutputWidth : bitmap.Width();
-    const int h = options.OutputHeight > 0 ? options.OutputHeight : bitmap.Height();
-    if (w == bitmap.Width() && h == bitmap.Height() && options.Part == TSnapPartMode::smWhole) return bitmap;
-    return ResamplePicturePart(bitmap, w, h, options.Part);
+    TextureToBitmap32(&FPicture, picture);
+    const int w = options.OutputWidth > 0 ? options.OutputWidth : picture.Width();
+    const int h = options.OutputHeight > 0 ? options.OutputHeight : picture.Height();
+    if (w == picture.Width() && h == picture.Height() && options.Part == TSnapPartMode::smWhole) return;
+    picture = ResamplePicturePart(picture, w, h, options.Part);
 }
 
 TPixelRect SnapPartRect(int width, int height, TSnapPartMode part)

@@ -56,6 +56,9 @@ public:
     // the paint-map picture is scaled to it (ResamplePicturePart) and the part asked for is
     // returned.
     TBitmap32 RenderBitmap(const TArtworkRenderOptions& options = {});
+    // The same into picture, whose memory is reused when it already has the size read back (an
+    // exporter keeps one between pictures: fresh pages cost more than rendering them).
+    void RenderBitmap(const TArtworkRenderOptions& options, TBitmap32& picture);
     // Renders and writes a PNG (EQuilloraError naming the file when it cannot be written; an
     // existing file is then left as it was).
     void RenderToPNG(const std::string& fileName, const TArtworkRenderOptions& options = {});

@@ -265,6 +265,83 @@ TEST_P(DisplayVisibility, LayersCountByOpacityOnlyWhileVisible)
 INSTANTIATE_TEST_SUITE_P(Layers, DisplayVisibility, ::testing::ValuesIn(VisibilityCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+int DifferingTexels(const std::vector<glm::vec4>& a, const std::vector<glm::vec4>& b)
+{
+    if (a.size() != b.size()) return int(std::max(a.size(), b.size()));
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// The renderer draws the lowest layer of a stack over no stack at all: the layer program must show
+// exactly what it shows over a stack cleared to the empty one.
+TEST_F(DisplayLayers, ALayerOverNoStackIsTheLayerOverTheEmptyStack)
+{
+    InitDisplay(64, 64);
+    Paper->ArtworkInfo.LayerBlend = {0.5f, 0.0f, 0.0f};
+    PaintThree();
+    TGLTexture empty(64, 64, TGLTextureFormat::tfRGBAFloat16), overEmpty(64, 64, TGLTextureFormat::tfRGBAFloat16),
+        overNone(64, 64, TGLTextureFormat::tfRGBAFloat16);
+    Sim->TextureOp().ClearTexture(empty, glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
+    Display->ViewCache.HasActiveCache = true;
+    Display->ViewCache.ThreeStackMode = true;
+    for (int layer = 0; layer < 3; ++layer) {
+        Display->ViewCache.CurrentLayerIndex = layer;
+        Display->ViewCache.RenderingInactiveLayer = layer != 0;
+        Display->LayerUnderlayOverride = &empty;
+        TGLTexture* a[1] = {&overEmpty};
+        Sim->TextureOp().ProcessTexture(a, Sim->Shader("ShLayerRender"));
+        Display->LayerUnderlayOverride = nullptr;
+        Display->LayerUnderlayNone = true;
+        TGLTexture* b[1] = {&overNone};
+        Sim->TextureOp().ProcessTexture(b, Sim->Shader("ShLayerRender"));
+        Display->LayerUnderlayNone = false;
+        const auto painted = test::ReadTexels(overEmpty);
+        EXPECT_EQ(DifferingTexels(test::ReadTexels(overNone), painted), 0) << "layer " << layer;
+        EXPECT_GT(painted[std::size_t(8 * 64 + 40)].a, 0.1f) << "layer " << layer << " shows its paint";
+    }
+    Display->ViewCache = TDisplayViewCache();
+}
+
+struct TStackCase {
+    const char* Name;
+    int Before, After;  // the active layer while the stacks were filled, and now
+};
+std::ostream& operator<<(std::ostream& os, const TStackCase& c) { return os << c.Name; }
+
+const TStackCase StackCases[] = {
+    {"TopAfterMiddle", 1, 0},
+    {"BottomAfterTop", 0, 2},
+    {"MiddleAfterBottom", 2, 1},
+};
+
+class DisplayStacks : public DisplayLayers, public ::testing::WithParamInterface<TStackCase> {};
+
+// Stacks a stack left unused or uncleared are never read: after pictures of other paint with
+// another active layer, the picture equals the one a new renderer makes.
+TEST_P(DisplayStacks, PictureNeverShowsWhatTheStacksHeldBefore)
+{
+    const TStackCase& c = GetParam();
+    InitDisplay(64, 64);
+    Paper->ArtworkInfo.LayerBlend = {0.5f, 0.0f, 0.0f};
+    const auto green = [](int, int) { return Premultiplied({0.1f, 0.8f, 0.2f}, 0.9f); };
+    test::Fill(ActivePaint(), green);
+    test::Fill(StoredPaint(1), green);
+    test::Fill(StoredPaint(2), green);
+    Paper->LayerManager.SetActiveLayerIndex(c.Before);
+    RenderFloats(true);
+    Paper->LayerManager.SetActiveLayerIndex(0);
+    PaintThree();
+    Paper->LayerManager.SetActiveLayerIndex(c.After);
+    const auto picture = RenderFloats(true);
+    TArtworkRenderer fresh(*Sim, *Paper, *Display);
+    fresh.Render(FloatTarget, TArtworkRenderOptions{true});
+    EXPECT_EQ(DifferingTexels(picture, test::ReadTexels(FloatTarget)), 0);
+    EXPECT_LT(Luminance(At(picture, 40, 8)), Luminance(At(picture, 4, 8)) - 0.1f) << "the paint is shown";
+}
+INSTANTIATE_TEST_SUITE_P(ActiveLayers, DisplayStacks, ::testing::ValuesIn(StackCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(DisplayRender, OutOfRangeAndBrokenPaintRendersFiniteWithoutSpilling)
 {
     InitDisplay(64, 64);
