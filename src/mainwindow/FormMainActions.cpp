@@ -507,13 +507,14 @@ void TMainCommands::UserFlip()
     AfterPaintChange(false);
 }
 
-void TMainCommands::UserSnapDown(bool allLayers)
+bool TMainCommands::UserSnapDown(bool allLayers)
 {
-    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return false;
     MakeCurrent();
     Session()->Undo().SaveToUndo(true, WholeStep(TUndoAction::uaSnapDown, allLayers ? 1 : 0), true);
     FForm.ShiftLayersToUnderlay(allLayers);
     AfterPaintChange(true);
+    return true;
 }
 
 void TMainCommands::SnapDownCommand()
@@ -543,24 +544,20 @@ void TMainCommands::SnapDownCommand()
     const int scale = m.IntValue(TSettingId::sFrameSlider_Underlay_Scale);
     underlay.ScaleFactor = scale;
     underlay.TargetDim = SnapDownTargetDim(Session()->Sim().GridDim(TSimGrid::sgPaint), scale, MaxTextureSize());
+    bool snapped = false;
     switch (TSnapDownMode(m.ItemIndex(TSettingId::sSnapDownMode))) {
-    case TSnapDownMode::sdOneLayer: UserSnapDown(false); break;
-    case TSnapDownMode::sdAllLayers: UserSnapDown(true); break;
+    case TSnapDownMode::sdOneLayer: snapped = UserSnapDown(false); break;
+    case TSnapDownMode::sdAllLayers: snapped = UserSnapDown(true); break;
     case TSnapDownMode::sdAllLayersAsFile:
         // The layers go only once they are safely in a file: the save's packing has ended well.
-        if (!UserSaveArtWork(true, true, false)) {
-            ShowHint({});  // cancelled or failed: no progress hint left on screen
-            return;
+        if (UserSaveArtWork(true, true, false)) {
+            WaitForSave();
+            snapped = FLastPackResult.Success && UserSnapDown(true);
         }
-        WaitForSave();
-        if (!FLastPackResult.Success) {
-            ShowHint({});
-            return;
-        }
-        UserSnapDown(true);
         break;
     }
-    ShowHint(Translate("Layers snapped down"));
+    // Cancelled, failed or refused (a stroke, file work): no done hint, and no progress hint left.
+    ShowHint(snapped ? Translate("Layers snapped down") : std::string());
 }
 
 void TMainCommands::SettlePaint()

@@ -154,7 +154,8 @@ public:
     void UserLayerMove(int srcIndex, int dstIndex);
     void UserCycleLayers();
     void UserFlip();
-    void UserSnapDown(bool allLayers);
+    // False when it may not run now (a stroke, an undo, file work).
+    bool UserSnapDown(bool allLayers);
     // The snap-down command: asks first when a shortcut started it (and the question is on),
     // sizes the underlay by its scale, then snaps as the mode says. Runs once at a time.
     void SnapDownCommand();

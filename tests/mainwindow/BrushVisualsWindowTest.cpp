@@ -197,21 +197,26 @@ TEST_F(BrushVisualsWindow, TheShadowFaintlyDarkensThePaperBesideTheTufts)
 }
 
 // Pressed onto the paper, the brush leaves footprints: the skeleton view outlines them (the link
-// mesh's rims) and the brush's footprint rectangle.
+// mesh's rims).
 TEST_F(BrushVisualsWindow, SkeletonOutlinesTheFootprintsWhileTheBrushTouches)
 {
     PlaceBrush({0.5f, 0.3f});
     Show(true, false, true);
     QTest::mousePress(Canvas(), Qt::LeftButton, {}, At.toPoint());
     ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+    // Frames until the pressed brush has its footprints (a loaded machine takes more of them).
+    int rims = 0;
     Form->PushPauseGPU();
-    for (int i = 0; i < 10; ++i) Form->AdvanceSimAndVisual();
+    WaitUntil([&] {
+        Form->AdvanceSimAndVisual();
+        rims = CountColour(Grab(), TSkeletonView::RimColor);
+        return rims > 20;
+    }, 10000);
     Form->PopPauseGPU();
-    const QImage touching = Grab();
     test::GrabToPng(*Form, "brush_skeleton_touching");
     QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, At.toPoint());
-    EXPECT_GT(CountColour(touching, TSkeletonView::RimColor), 20) << "footprint outlines";
-    EXPECT_GT(CountColour(touching, TSkeletonView::BoundsColor), 20) << "the footprint rectangle";
+    // The footprint rectangle is checked by the skeleton view's own test.
+    EXPECT_GT(rims, 20) << "footprint outlines";
 }
 
 } // namespace

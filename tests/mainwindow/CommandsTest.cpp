@@ -104,6 +104,15 @@ std::string FirstDifference(const TLayersState& a, const TLayersState& b)
     return a.Maps.size() == b.Maps.size() ? out : out + "map count";
 }
 
+// Frames paused while it lives: nothing steps the paint between the commands.
+struct TFramesPaused {
+    explicit TFramesPaused(TFormMain& form) : F(form) { F.PushPauseGPU(); }
+    ~TFramesPaused() { F.PopPauseGPU(); }
+    TFramesPaused(const TFramesPaused&) = delete;
+    TFramesPaused& operator=(const TFramesPaused&) = delete;
+    TFormMain& F;
+};
+
 class Commands : public testing::Test {
 protected:
     void SetUp() override { MakeForm(); }
@@ -281,11 +290,7 @@ TEST_F(Commands, TheMenuRunsItsActionsAndShowsEveryMenu)
 
 TEST_F(Commands, UndoToTheStartAndRedoToTheEndAreBitIdenticalAtEveryStep)
 {
-    Form->PushPauseGPU();  // no frame steps the paint between the commands
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     S().Undo().SetLevelOfUndo(20);
     // Dry brushing: no water that flows on between the steps, so each step's paint is all it
     // changed (water lives only in the active layer and is not carried by inactive ones).
@@ -340,11 +345,7 @@ class SecondStroke : public Commands, public testing::WithParamInterface<SecondS
 TEST_P(SecondStroke, UndoesBitIdentical)
 {
     const SecondStrokeCase& c = GetParam();
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     Form->Canvas()->makeCurrent();
     S().SetMasterWetness(0.0f, true);
     const TLayersState blank = ReadLayers(*Form);
@@ -576,11 +577,7 @@ TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
 // size times its snap-down scale) and leaves the layers as empty as a new painting's.
 TEST_F(Commands, SnapDownBakesThePaintIntoTheUnderlayAndEmptiesTheLayers)
 {
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     const TLayersState blank = ReadLayers(*Form);
     SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
     Cmd().UserAddLayer();
@@ -619,11 +616,7 @@ TEST_F(Commands, SnapDownBakesThePaintIntoTheUnderlayAndEmptiesTheLayers)
 // can bring the picture into the view.
 TEST_F(Commands, TheCanvasStillShowsThePaintAfterASnapDown)
 {
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     TSettingsModel& m = S().Settings();
     m.SetItemIndex(TSettingId::sSnapDownMode, int(TSnapDownMode::sdAllLayers));
     // Only the paint differs from the blank paper: the brush is not drawn.
@@ -659,7 +652,8 @@ TEST_F(Commands, TheCanvasStillShowsThePaintAfterASnapDown)
 
 // The snap-down command: from the menu it never asks; from a key it asks while the question is
 // on, snaps only on Yes, and "Don't ask again" turns the question off. The layers go as a file
-// first in the file mode, and a cancelled save snaps nothing and leaves no progress hint.
+// first in the file mode; a cancelled save, or a stroke in progress, snaps nothing and leaves
+// neither a progress hint nor a done hint.
 struct TSnapCommandCase {
     const char* Name;
     TSnapDownMode Mode;
@@ -668,6 +662,7 @@ struct TSnapCommandCase {
     bool TickDontAsk;
     bool SaveChosen;
     bool Snaps, ConfirmAfter;
+    bool DuringStroke = false;
 };
 std::ostream& operator<<(std::ostream& os, const TSnapCommandCase& c) { return os << c.Name; }
 
@@ -679,6 +674,7 @@ const TSnapCommandCase SnapCommandCases[] = {
     {"KeyQuestionOff", TSnapDownMode::sdAllLayers, true, false, nullptr, false, false, true, false},
     {"AsFileSaved", TSnapDownMode::sdAllLayersAsFile, false, true, nullptr, false, true, true, true},
     {"AsFileSaveCancelled", TSnapDownMode::sdAllLayersAsFile, false, true, nullptr, false, false, false, true},
+    {"RefusedDuringAStroke", TSnapDownMode::sdAllLayers, false, true, nullptr, false, false, false, true, true},
 };
 
 class SnapDownCommand : public Commands, public testing::WithParamInterface<TSnapCommandCase> {};
@@ -686,11 +682,7 @@ class SnapDownCommand : public Commands, public testing::WithParamInterface<TSna
 TEST_P(SnapDownCommand, AsksOnlyForAKeyAndSnapsAsChosen)
 {
     const TSnapCommandCase& c = GetParam();
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     TSettingsModel& m = S().Settings();
     m.SetItemIndex(TSettingId::sSnapDownMode, int(c.Mode));
     m.SetChecked(TSettingId::sCheckBox_SnapDown_Confirm, c.ConfirmOn);
@@ -706,6 +698,10 @@ TEST_P(SnapDownCommand, AsksOnlyForAKeyAndSnapsAsChosen)
     });
     QAction* action = Cmd().Action("Action_SnapDown");
     ASSERT_TRUE(action->isEnabled());
+    if (c.DuringStroke) {
+        Form->Canvas()->makeCurrent();
+        S().StrokeDown();
+    }
     if (c.ByKey) {
         // A key the user gave it (it has none by default).
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
@@ -713,6 +709,7 @@ TEST_P(SnapDownCommand, AsksOnlyForAKeyAndSnapsAsChosen)
     } else {
         action->trigger();
     }
+    if (c.DuringStroke) S().StrokeUp();
     Cmd().WaitForSave();
     ASSERT_EQ(Asked.size(), c.Answer ? 1u : 0u);
     if (c.Answer) {
@@ -721,12 +718,13 @@ TEST_P(SnapDownCommand, AsksOnlyForAKeyAndSnapsAsChosen)
         EXPECT_EQ(Asked[0].Buttons, QStringList({"Yes", "Cancel"}));
     }
     EXPECT_EQ(S().Support().Underlay.Loaded, c.Snaps);
-    EXPECT_EQ(S().Undo().UndoCount(), steps + (c.Snaps ? 1 : 0));
+    // The stroke in progress saves its own step.
+    EXPECT_EQ(S().Undo().UndoCount(), steps + (c.DuringStroke ? 1 : 0) + (c.Snaps ? 1 : 0));
     EXPECT_EQ(m.Checked(TSettingId::sCheckBox_SnapDown_Confirm), c.ConfirmAfter);
     EXPECT_TRUE(action->isEnabled()) << "enabled again after the work";
     EXPECT_FALSE(Cmd().ProgressHintShowing());
+    EXPECT_EQ(Cmd().LastHint() == "Layers snapped down", c.Snaps) << "the done hint only for work done";
     if (c.Snaps) {
-        EXPECT_EQ(Cmd().LastHint(), "Layers snapped down");
         const TDim2D paint = S().Sim().GridDim(TSimGrid::sgPaint);
         EXPECT_EQ(S().Support().Underlay.TargetDim, (TDim2D{paint.Width * 6, paint.Height * 6})) << "the default scale";
     }
