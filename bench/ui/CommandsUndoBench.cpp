@@ -21,9 +21,17 @@
 namespace quillora {
 namespace {
 
+std::unique_ptr<TFormMain> GWindow;
+
+// The window goes while the application and its GL contexts still exist, not after main.
+void CloseWindow() { GWindow.reset(); }
+
 TFormMain* Window()
 {
-    static std::unique_ptr<TFormMain> form = [] {
+    static bool opened = false;  // once: a painting that failed is not waited for again
+    if (opened) return GWindow.get();
+    opened = true;
+    GWindow = [] {
         TPaintingSessionOptions o;
         o.Width = 1920;
         o.Height = 1080;
@@ -50,7 +58,8 @@ TFormMain* Window()
         s.StrokeUp();
         return f;
     }();
-    return form.get();
+    qAddPostRoutine(CloseWindow);
+    return GWindow.get();
 }
 
 void Finish(TFormMain& f)

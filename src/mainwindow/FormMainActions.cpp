@@ -5,6 +5,7 @@
 #include "mainwindow/FormMainCommands.h"
 
 #include "brush/BrushHead.h"
+#include "engine/artwork/ExtraImage.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
@@ -19,6 +20,10 @@
 #include "mainwindow/ActionTable.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/MainWindowRules.h"
+#include "mainwindow/TaskDialog.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +51,14 @@ TUndoOperation WholeStep(TUndoAction action, int param = 0, int param2 = 0, bool
     TUndoOperation op = NewUndoOperation(action, EmptyDryMaskRect(), wholeDryMask, TQuarter::qtUndefined, param);
     op.Param2 = param2;
     return op;
+}
+
+// The largest texture side the canvas's driver takes (asked with the context current).
+int MaxTextureSize()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
 }
 
 // The hourglass for the duration of a command.
@@ -149,6 +162,7 @@ void TMainCommands::CreateActions()
         canvas->addAction(a);
         const QString name = a->objectName();
         connect(a, &QAction::triggered, this, [this, name] { Run(name); });
+        a->installEventFilter(this);  // tells a shortcut's trigger from a menu's
         FActions.push_back(a);
         FByName[name] = a;
     }
@@ -221,7 +235,7 @@ void TMainCommands::CreateActions()
     });
     bindHook("Action_LockWetArea", &TCommandHooks::LockWetArea);
     Bind("ActionFlipH", [this] { UserFlip(); });
-    Bind("Action_SnapDown", [this] { UserSnapDown(false); });
+    Bind("Action_SnapDown", [this] { SnapDownCommand(); });
     Bind("Action_LayerAdd", [this] { UserAddLayer(); });
     Bind("Action_LayerDelete", [this] { UserDeleteLayer(); });
     Bind("Action_Layer_Duplicate", [this] { UserDuplicateLayer(); });
@@ -261,8 +275,6 @@ void TMainCommands::CreateActions()
     bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
     // No handler: shown disabled.
     for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
-    // Which layers snap down is the layer panel's snap-down mode, which does not exist yet.
-    Action("Action_SnapDown")->setEnabled(false);
 }
 
 void TMainCommands::Bind(const char* name, std::function<void()> handler) { FHandlers[QString::fromLatin1(name)] = std::move(handler); }
@@ -495,13 +507,57 @@ void TMainCommands::UserFlip()
     AfterPaintChange(false);
 }
 
-void TMainCommands::UserSnapDown(bool allLayers)
+bool TMainCommands::UserSnapDown(bool allLayers)
 {
-    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
+    if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return false;
     MakeCurrent();
     Session()->Undo().SaveToUndo(true, WholeStep(TUndoAction::uaSnapDown, allLayers ? 1 : 0), true);
     FForm.ShiftLayersToUnderlay(allLayers);
     AfterPaintChange(true);
+    return true;
+}
+
+void TMainCommands::SnapDownCommand()
+{
+    QAction* action = Action("Action_SnapDown");
+    if (!action->isEnabled() || !Session()) return;  // a repeated key during the work
+    action->setEnabled(false);
+    struct TEnable {
+        QAction* A;
+        ~TEnable() { A->setEnabled(true); }
+    } enable{action};
+    TSettingsModel& m = Session()->Settings();
+    if (RunByShortcut() && m.Checked(TSettingId::sCheckBox_SnapDown_Confirm)) {
+        const QStringList buttons{QString::fromStdString(Translate("&Yes")), QString::fromStdString(Translate("&Cancel"))};
+        FForm.SetPauseForDialogInteraction(true);
+        const TTaskDialogResult r = ShowTaskDialog(
+            &FForm, QString::fromStdString(Translate("Confirm")), QString::fromStdString(Translate("You pressed hotkey for Snap Down")),
+            QString::fromStdString(Translate("Shall we proceed to Snap Down?")), buttons, 0,
+            QString::fromStdString(Translate("Don't ask again")));
+        FForm.SetPauseForDialogInteraction(false);
+        if (r.Button != 0) return;
+        if (r.Verified) m.SetChecked(TSettingId::sCheckBox_SnapDown_Confirm, false);
+    }
+    ShowHint(Translate("Snapping layers down..."), true);
+    MakeCurrent();
+    TExtraImage& underlay = Session()->Support().Underlay;
+    const int scale = m.IntValue(TSettingId::sFrameSlider_Underlay_Scale);
+    underlay.ScaleFactor = scale;
+    underlay.TargetDim = SnapDownTargetDim(Session()->Sim().GridDim(TSimGrid::sgPaint), scale, MaxTextureSize());
+    bool snapped = false;
+    switch (TSnapDownMode(m.ItemIndex(TSettingId::sSnapDownMode))) {
+    case TSnapDownMode::sdOneLayer: snapped = UserSnapDown(false); break;
+    case TSnapDownMode::sdAllLayers: snapped = UserSnapDown(true); break;
+    case TSnapDownMode::sdAllLayersAsFile:
+        // The layers go only once they are safely in a file: the save's packing has ended well.
+        if (UserSaveArtWork(true, true, false)) {
+            WaitForSave();
+            snapped = FLastPackResult.Success && UserSnapDown(true);
+        }
+        break;
+    }
+    // Cancelled, failed or refused (a stroke, file work): no done hint, and no progress hint left.
+    ShowHint(snapped ? Translate("Layers snapped down") : std::string());
 }
 
 void TMainCommands::SettlePaint()

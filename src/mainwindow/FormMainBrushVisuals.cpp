@@ -21,6 +21,9 @@ namespace quillora {
 
 namespace {
 
+// The shadow's alpha for the brush's opacity: a faint darkening of the paper under the brush.
+constexpr float ShadowAlphaPerOpacity = 0.03f;
+
 // The brush head's switching, passed on to the window after whatever handled it before.
 struct TBrushEnabledHook {
     TFormMain* Form;
@@ -87,6 +90,11 @@ void TFormMain::RenderBrushVisuals()
         TTuftView::TPrograms programs;
         if (!FTuftProgramsFailed) programs = {&s.Sim().Shader("ShTuftSimple"), &s.Sim().Shader("ShTuftVis")};
         try {
+            // The shadow first, on the paper under the brush; it fades with the brush.
+            if (m.Checked(TSettingId::sCheckBox_Shadow)) {
+                b.ShadowColor.a = BrushOpacity() * ShadowAlphaPerOpacity;
+                FTuftView->RenderShadow(vp, 0.0f, FTuftProgramsFailed ? nullptr : &s.Sim().Shader("ShTuftShadow"), b.ShadowColor);
+            }
             FTuftView->Render(vp, view, ppu, OutlineWidth, programs, b.OutlineDrawn);
         } catch (const std::exception& e) {
             // The brush still shows, in the plain programs.
@@ -102,7 +110,11 @@ void TFormMain::RenderBrushVisuals()
     if (m.Checked(TSettingId::sCheckBox_Debug_Skeleton)) {
         TSkeletonLines lines;
         for (int i = 0; i < head.Tufts->ActiveCount(); ++i)
-            if ((*head.Tufts)[i].Enabled()) TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
+            if ((*head.Tufts)[i].Enabled()) {
+                TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
+                TSkeletonView::AddLinkMeshRims((*head.Tufts)[i].Surface.LinkMesh, lines);
+            }
+        TSkeletonView::AddBounds(head.BoundingRect.FFootprintRect, 0.0f, lines);
         FSkeletonView->Render(lines, vp, view, ppu, FCamera.SceneScale());
     }
 }

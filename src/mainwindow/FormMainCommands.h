@@ -42,6 +42,9 @@ class TFormMain;
 class TPaintingSession;
 
 enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
+// Which layers the snap-down command bakes into the underlay: the bottom one (the others shift
+// down), all of them, or all of them after saving the artwork as a file.
+enum class TSnapDownMode { sdOneLayer, sdAllLayers, sdAllLayersAsFile };
 
 // What panels and windows outside the main window do for its commands. They bind these when
 // they exist; an unbound one does nothing.
@@ -151,7 +154,13 @@ public:
     void UserLayerMove(int srcIndex, int dstIndex);
     void UserCycleLayers();
     void UserFlip();
-    void UserSnapDown(bool allLayers);
+    // False when it may not run now (a stroke, an undo, file work).
+    bool UserSnapDown(bool allLayers);
+    // The snap-down command: asks first when a shortcut started it (and the question is on),
+    // sizes the underlay by its scale, then snaps as the mode says. Runs once at a time.
+    void SnapDownCommand();
+    // True while the handler of an action runs because its shortcut was pressed.
+    bool RunByShortcut() const { return FRunByShortcut; }
     void SettlePaint();
     void RewetStrokes();
     void WetWholePaper();
@@ -229,6 +238,7 @@ private:
     std::vector<std::string> FStartupParams;
     bool FWheelBusy = false;
     bool FProgressHint = false;
+    bool FRunByShortcut = false;
     std::string FLastHint;
     std::vector<std::string> FLog;
 };

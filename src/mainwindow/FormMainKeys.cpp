@@ -7,6 +7,7 @@
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -45,6 +46,15 @@ int AppCommandOf(int key)
 
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Shortcut && qobject_cast<QAction*>(watched)) {
+        // The action's own handling runs here, so its handler knows a key started it.
+        FRunByShortcut = true;
+        struct TReset {
+            bool& F;
+            ~TReset() { F = false; }
+        } reset{FRunByShortcut};
+        return static_cast<QObject*>(watched)->event(event);
+    }
     if (watched != FForm.Canvas()) return false;
     switch (event->type()) {
     case QEvent::KeyPress: {

@@ -47,12 +47,16 @@ void TFormMain::ShiftLayersToUnderlay(bool allLayers)
                                 MakeRenderModeTexFlag(TAlphaMode::amTranslucent, true, TPaperColorMode::pcBaseColorOnly),
                                 alphas, underlay.Texture, true);
     underlay.Loaded = true;
+    // The display reads the picture through its own pointers; the frame step's sync comes too
+    // late when the caches refresh first (or frames are paused), and the canvas shows no paint.
+    SyncRefImagesToDisplay();
     if (allLayers) {
         s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     } else {
         s.Support().ShiftLayersDown();
         s.Paper().ClearContent(true, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     }
+    underlay.NotifyChange();  // the underlay panel's thumbnail and alpha
     UpdateAllCache();
     if (auto* c = Console()) c->Display("SnapDown " + std::to_string(watch.elapsed()) + " ms", 2);
 }

@@ -75,4 +75,12 @@ float DotCursorPixels(float size, double ppi)
     return float(((size - 1) / 4 * 21 + 9) * ppi / 96.0);
 }
 
+TDim2D SnapDownTargetDim(TDim2D paint, int scale, int maxTextureSize)
+{
+    int k = std::max(scale, 1);
+    const int longer = std::max(paint.Width, paint.Height);
+    while (k > 1 && maxTextureSize > 0 && longer * k > maxTextureSize) --k;
+    return {paint.Width * k, paint.Height * k};
+}
+
 } // namespace quillora

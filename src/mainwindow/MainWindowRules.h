@@ -4,6 +4,7 @@
 // remote tilt sensor's angles, the packing percentage and the dot cursor's size.
 
 #include "engine/artwork/ArtworkInfo.h"
+#include "foundation/Dim2D.h"
 
 #include <QPoint>
 #include <QSize>
@@ -48,5 +49,9 @@ int PackingPercent(int position, int total);
 
 // The dot cursor's side in pixels for its size setting (0 hides it) at the screen's PPI.
 float DotCursorPixels(float size, double ppi);
+
+// The underlay's size for a snap-down: the paint map times scale (at least 1), lowered to the
+// largest factor whose picture the driver can still hold (maxTextureSize, 0 for no limit).
+TDim2D SnapDownTargetDim(TDim2D paint, int scale, int maxTextureSize);
 
 } // namespace quillora

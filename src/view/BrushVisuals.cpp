@@ -168,6 +168,53 @@ void TTuftView::Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, f
     outlinePass = false;
 }
 
+const glm::vec3 TTuftView::ShadowLightDirection = glm::normalize(glm::vec3(0.35f, -1.0f, 0.25f));
+
+glm::mat4 TTuftView::ShadowMatrix(const glm::vec3& lightDirection, float planeY)
+{
+    // p' = p - L (p.y - planeY) / L.y: every point slides along the light down onto the plane.
+    const float ax = lightDirection.x / lightDirection.y, az = lightDirection.z / lightDirection.y;
+    glm::mat4 m(1.0f);
+    m[1][0] = -ax;
+    m[1][1] = 0.0f;
+    m[1][2] = -az;
+    m[3][0] = ax * planeY;
+    m[3][1] = planeY;
+    m[3][2] = az * planeY;
+    return m;
+}
+
+void TTuftView::RenderShadow(const glm::mat4& viewProjection, float planeY, TGLSLShader* program, const glm::vec4& color)
+{
+    if (TriangleCount() == 0) return;
+    TStateKeeper keep;
+    const GLboolean stencilWas = glIsEnabled(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    // Only where nothing darkened yet; each drawn pixel is marked.
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    const glm::mat4 flattened = viewProjection * ShadowMatrix(ShadowLightDirection, planeY);
+    try {
+        DrawWith(program ? *program : FFlat, flattened, color);
+    } catch (...) {
+        glClear(GL_STENCIL_BUFFER_BIT);
+        if (!stencilWas) glDisable(GL_STENCIL_TEST);
+        throw;
+    }
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    if (!stencilWas) glDisable(GL_STENCIL_TEST);
+}
+
 // ---- ferrule
 
 const TRevolutionProfile& TFerruleView::Template()
@@ -237,6 +284,35 @@ const glm::vec4 TSkeletonView::SpineColor{1.0f, 1.0f, 0.3f, 1.0f};
 const glm::vec4 TSkeletonView::TouchingColor{1.0f, 0.5f, 0.0f, 1.0f};
 const glm::vec4 TSkeletonView::FreeColor{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 TSkeletonView::LateralColor{0.0f, 0.9f, 0.9f, 1.0f};
+const glm::vec4 TSkeletonView::RimColor{1.0f, 0.3f, 1.0f, 1.0f};
+const glm::vec4 TSkeletonView::BoundsColor{0.8f, 0.8f, 0.8f, 1.0f};
+
+void TSkeletonView::AddFootprintRim(const TFootprint& footprint, TSkeletonLines& lines)
+{
+    const TCHPointList& hull = footprint.FullHull.Nodes;
+    const int n = hull.Count();
+    if (n < 2) return;
+    for (int i = 0; i < n; ++i) {
+        lines.Rims.push_back(hull[i].Vertex);
+        lines.Rims.push_back(hull[(i + 1) % n].Vertex);
+    }
+}
+
+void TSkeletonView::AddLinkMeshRims(const TLinkMesh& link, TSkeletonLines& lines)
+{
+    AddFootprintRim(link.LastFootprint(), lines);
+    AddFootprintRim(link.CurrFootprint(), lines);
+}
+
+void TSkeletonView::AddBounds(const TSceneSpaceRect& rect, float y, TSkeletonLines& lines)
+{
+    if (rect.IsEmpty()) return;
+    const glm::vec3 c[4] = {{rect.Left, y, rect.Bottom}, {rect.Right, y, rect.Bottom}, {rect.Right, y, rect.Top}, {rect.Left, y, rect.Top}};
+    for (int i = 0; i < 4; ++i) {
+        lines.Bounds.push_back(c[i]);
+        lines.Bounds.push_back(c[(i + 1) % 4]);
+    }
+}
 
 void TSkeletonView::AddSpine(const TSpine& spine, TSkeletonLines& lines)
 {
@@ -265,6 +341,10 @@ void TSkeletonView::Render(const TSkeletonLines& lines, const glm::mat4& viewPro
     glDisable(GL_CULL_FACE);
     TLineStyle style;
     style.WidthPx = LineWidthPx;
+    style.Color = BoundsColor;
+    FLines.Draw(lines.Bounds, false, viewProjection, viewportPx, style);
+    style.Color = RimColor;
+    FLines.Draw(lines.Rims, false, viewProjection, viewportPx, style);
     style.Color = LateralColor;
     FLines.Draw(lines.Lateral, false, viewProjection, viewportPx, style);
     style.Color = SpineColor;

@@ -8,6 +8,7 @@
 #include "brush/BrushMesh.h"
 #include "brush/FerruleScaler.h"
 #include "brush/Particles.h"
+#include "brush/LinkMesh.h"
 #include "gl/GLSLShader.h"
 #include "gl/GLScene.h"
 #include "gl/LineRenderer.h"
@@ -51,6 +52,16 @@ public:
     void Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, float pixelsPerUnit, int outlineWidth,
                 const TPrograms& programs, bool& outlinePass);
 
+    // The light the shadow falls by: from above, a little from the upper left of the paper.
+    static const glm::vec3 ShadowLightDirection;
+    // Flattens the scene onto the plane y = planeY along lightDirection (which must point down).
+    static glm::mat4 ShadowMatrix(const glm::vec3& lightDirection, float planeY);
+    // The tufts' shadow on the paper (y = planeY): the tufts flattened along the light and drawn
+    // with program (its vertex input as the surface program's; unset, a flat fill of color).
+    // The stencil, when the framebuffer has one, darkens each pixel once though the flattened
+    // front and back faces overlap; it is left cleared.
+    void RenderShadow(const glm::mat4& viewProjection, float planeY, TGLSLShader* program, const glm::vec4& color);
+
 private:
     void DrawWith(TGLSLShader& program, const glm::mat4& viewProjection, const glm::vec4& color);
 
@@ -93,6 +104,8 @@ struct TSkeletonLines {
     std::vector<glm::vec3> Touching, Free; // nodes with a positive contact value, the rest
     std::vector<glm::vec3> Axes[3];        // segment pairs along e0, e1 and e2
     std::vector<glm::vec3> Lateral;        // segment pairs from the node to its side points
+    std::vector<glm::vec3> Rims;           // segment pairs around the link meshes' two footprints
+    std::vector<glm::vec3> Bounds;         // segment pairs around the brush's footprint rectangle
 };
 
 class TSkeletonView {
@@ -102,10 +115,16 @@ public:
     static constexpr float MaxPointSizePx = 10.0f;
     // Told apart by hue: e0 red, e1 green, e2 blue.
     static const glm::vec4 AxisColors[3];
-    static const glm::vec4 SpineColor, TouchingColor, FreeColor, LateralColor;
+    static const glm::vec4 SpineColor, TouchingColor, FreeColor, LateralColor, RimColor, BoundsColor;
 
     // Appends one tuft's spine.
     static void AddSpine(const TSpine& spine, TSkeletonLines& lines);
+    // Appends the outlines of a tuft's link mesh: the last and the current footprint it joins.
+    static void AddLinkMeshRims(const TLinkMesh& link, TSkeletonLines& lines);
+    // Appends one footprint's hull as a closed outline.
+    static void AddFootprintRim(const TFootprint& footprint, TSkeletonLines& lines);
+    // Appends the rectangle (x and z of the paper plane) at height y.
+    static void AddBounds(const TSceneSpaceRect& rect, float y, TSkeletonLines& lines);
     // Points are squares of the scene scale in pixels, at most MaxPointSizePx.
     void Render(const TSkeletonLines& lines, const glm::mat4& viewProjection, glm::ivec2 viewportPx,
                 float pixelsPerUnit, float sceneScale);

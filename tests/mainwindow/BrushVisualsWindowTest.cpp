@@ -164,5 +164,60 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
     EXPECT_GT(Diff(none, Grab()).Count, 0);
 }
 
+// The brush's shadow: a faint darkening of the paper that reaches beyond the tufts along the
+// light, only while the shadow setting is on, and never a lightening.
+TEST_F(BrushVisualsWindow, TheShadowFaintlyDarkensThePaperBesideTheTufts)
+{
+    PlaceBrush({0.5f, 0.3f});
+    Show(false, false, false);
+    const QImage none = Grab();
+    Show(true, false, false);
+    Setting(TSettingId::sCheckBox_Shadow, false);
+    const QImage plain = Grab();
+    Setting(TSettingId::sCheckBox_Shadow, true);
+    const QImage shadowed = Grab();
+    int darker = 0, beyond = 0, deepest = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb a = plain.pixel(x, y), b = shadowed.pixel(x, y);
+            if (a == b) continue;
+            const int d[3] = {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)};
+            for (const int v : d) {
+                ASSERT_GE(v, 0) << x << "," << y << " lighter under the shadow";
+                deepest = std::max(deepest, v);
+            }
+            ++darker;
+            beyond += plain.pixel(x, y) == none.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(beyond, 30) << "the shadow lies on the paper beside the tufts";
+    EXPECT_GE(darker, beyond);
+    EXPECT_LE(deepest, 10) << "a faint shadow";
+    Show(true, true, true);
+    test::GrabToPng(*Form, "brush_shadow_skeleton");
+}
+
+// Pressed onto the paper, the brush leaves footprints: the skeleton view outlines them (the link
+// mesh's rims).
+TEST_F(BrushVisualsWindow, SkeletonOutlinesTheFootprintsWhileTheBrushTouches)
+{
+    PlaceBrush({0.5f, 0.3f});
+    Show(true, false, true);
+    QTest::mousePress(Canvas(), Qt::LeftButton, {}, At.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+    // Frames until the pressed brush has its footprints (a loaded machine takes more of them).
+    int rims = 0;
+    Form->PushPauseGPU();
+    WaitUntil([&] {
+        Form->AdvanceSimAndVisual();
+        rims = CountColour(Grab(), TSkeletonView::RimColor);
+        return rims > 20;
+    }, 10000);
+    Form->PopPauseGPU();
+    test::GrabToPng(*Form, "brush_skeleton_touching");
+    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, At.toPoint());
+    // The footprint rectangle is checked by the skeleton view's own test.
+    EXPECT_GT(rims, 20) << "footprint outlines";
+}
+
 } // namespace
 } // namespace quillora

@@ -21,8 +21,11 @@
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
 #include "mainwindow/ActionTable.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -100,6 +103,15 @@ std::string FirstDifference(const TLayersState& a, const TLayersState& b)
         }
     return a.Maps.size() == b.Maps.size() ? out : out + "map count";
 }
+
+// Frames paused while it lives: nothing steps the paint between the commands.
+struct TFramesPaused {
+    explicit TFramesPaused(TFormMain& form) : F(form) { F.PushPauseGPU(); }
+    ~TFramesPaused() { F.PopPauseGPU(); }
+    TFramesPaused(const TFramesPaused&) = delete;
+    TFramesPaused& operator=(const TFramesPaused&) = delete;
+    TFormMain& F;
+};
 
 class Commands : public testing::Test {
 protected:
@@ -212,6 +224,7 @@ TEST_F(Commands, OneActionPerRowWithItsNameCaptionHintAndShortcuts)
     EXPECT_EQ(Cmd().Action("Action_Cycle_Pigment_Adjuster")->text(), "Rubber");
     for (const char* off : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"})
         EXPECT_FALSE(Cmd().Action(off)->isEnabled()) << off;
+    EXPECT_TRUE(Cmd().Action("Action_SnapDown")->isEnabled());
 }
 
 TEST_F(Commands, EveryShortcutRunsOnTheCanvasAndNothingRunsFromAPanelsTextField)
@@ -277,11 +290,7 @@ TEST_F(Commands, TheMenuRunsItsActionsAndShowsEveryMenu)
 
 TEST_F(Commands, UndoToTheStartAndRedoToTheEndAreBitIdenticalAtEveryStep)
 {
-    Form->PushPauseGPU();  // no frame steps the paint between the commands
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     S().Undo().SetLevelOfUndo(20);
     // Dry brushing: no water that flows on between the steps, so each step's paint is all it
     // changed (water lives only in the active layer and is not carried by inactive ones).
@@ -336,11 +345,7 @@ class SecondStroke : public Commands, public testing::WithParamInterface<SecondS
 TEST_P(SecondStroke, UndoesBitIdentical)
 {
     const SecondStrokeCase& c = GetParam();
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     Form->Canvas()->makeCurrent();
     S().SetMasterWetness(0.0f, true);
     const TLayersState blank = ReadLayers(*Form);
@@ -572,11 +577,7 @@ TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
 // size times its snap-down scale) and leaves the layers as empty as a new painting's.
 TEST_F(Commands, SnapDownBakesThePaintIntoTheUnderlayAndEmptiesTheLayers)
 {
-    Form->PushPauseGPU();
-    struct TPop {
-        TFormMain& F;
-        ~TPop() { F.PopPauseGPU(); }
-    } pop{*Form};
+    const TFramesPaused paused{*Form};
     const TLayersState blank = ReadLayers(*Form);
     SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
     Cmd().UserAddLayer();
@@ -609,6 +610,128 @@ TEST_F(Commands, SnapDownBakesThePaintIntoTheUnderlayAndEmptiesTheLayers)
     }
     EXPECT_GE(compared, 6);
 }
+
+// The canvas after a snap-down of all layers shows the paint it showed before: baked into the
+// underlay now, under the emptied layers. Frames stay paused, so nothing but the command itself
+// can bring the picture into the view.
+TEST_F(Commands, TheCanvasStillShowsThePaintAfterASnapDown)
+{
+    const TFramesPaused paused{*Form};
+    TSettingsModel& m = S().Settings();
+    m.SetItemIndex(TSettingId::sSnapDownMode, int(TSnapDownMode::sdAllLayers));
+    // Only the paint differs from the blank paper: the brush is not drawn.
+    m.SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+    m.SetChecked(TSettingId::sCheckBox_Display_Handle, false);
+    auto grab = [&] { return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+    const QImage blank = grab();
+    SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
+    Cmd().UserAddLayer();
+    SessionStroke({-1.5f, 1.0f}, {1.5f, 1.2f});
+    S().SettleUntilDry(300);
+    const QImage painted = grab();
+    Cmd().Action("Action_SnapDown")->trigger();
+    ASSERT_TRUE(S().Support().Underlay.Loaded);
+    const QImage snapped = grab();
+    test::GrabToPng(*Form, "snap_down_shown");
+    // How much darker than the blank paper the picture is, summed over the pixels and channels.
+    auto darkness = [&](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < blank.height(); ++y)
+            for (int x = 0; x < blank.width(); ++x) {
+                const QRgb a = blank.pixel(x, y), b = image.pixel(x, y);
+                sum += std::max(0, qRed(a) - qRed(b)) + std::max(0, qGreen(a) - qGreen(b)) + std::max(0, qBlue(a) - qBlue(b));
+            }
+        return sum;
+    };
+    const double before = darkness(painted), after = darkness(snapped);
+    ASSERT_GT(before, 500.0 * 255) << "the strokes show before the snap";
+    // The same paint, shown once: neither lost nor laid twice.
+    EXPECT_GT(after, before * 0.8) << after / before;
+    EXPECT_LT(after, before * 1.25) << after / before;
+}
+
+// The snap-down command: from the menu it never asks; from a key it asks while the question is
+// on, snaps only on Yes, and "Don't ask again" turns the question off. The layers go as a file
+// first in the file mode; a cancelled save, or a stroke in progress, snaps nothing and leaves
+// neither a progress hint nor a done hint.
+struct TSnapCommandCase {
+    const char* Name;
+    TSnapDownMode Mode;
+    bool ByKey, ConfirmOn;
+    const char* Answer;  // the question's answer; nullptr: no question may come
+    bool TickDontAsk;
+    bool SaveChosen;
+    bool Snaps, ConfirmAfter;
+    bool DuringStroke = false;
+};
+std::ostream& operator<<(std::ostream& os, const TSnapCommandCase& c) { return os << c.Name; }
+
+const TSnapCommandCase SnapCommandCases[] = {
+    {"MenuNeverAsks", TSnapDownMode::sdAllLayers, false, true, nullptr, false, false, true, true},
+    {"KeyAskedYes", TSnapDownMode::sdAllLayers, true, true, "Yes", false, false, true, true},
+    {"KeyAskedCancel", TSnapDownMode::sdAllLayers, true, true, "Cancel", false, false, false, true},
+    {"KeyDontAskAgain", TSnapDownMode::sdAllLayers, true, true, "Yes", true, false, true, false},
+    {"KeyQuestionOff", TSnapDownMode::sdAllLayers, true, false, nullptr, false, false, true, false},
+    {"AsFileSaved", TSnapDownMode::sdAllLayersAsFile, false, true, nullptr, false, true, true, true},
+    {"AsFileSaveCancelled", TSnapDownMode::sdAllLayersAsFile, false, true, nullptr, false, false, false, true},
+    {"RefusedDuringAStroke", TSnapDownMode::sdAllLayers, false, true, nullptr, false, false, false, true, true},
+};
+
+class SnapDownCommand : public Commands, public testing::WithParamInterface<TSnapCommandCase> {};
+
+TEST_P(SnapDownCommand, AsksOnlyForAKeyAndSnapsAsChosen)
+{
+    const TSnapCommandCase& c = GetParam();
+    const TFramesPaused paused{*Form};
+    TSettingsModel& m = S().Settings();
+    m.SetItemIndex(TSettingId::sSnapDownMode, int(c.Mode));
+    m.SetChecked(TSettingId::sCheckBox_SnapDown_Confirm, c.ConfirmOn);
+    SessionStroke({-2.0f, -0.5f}, {2.0f, 0.5f});
+    const int steps = S().Undo().UndoCount();
+    const std::string file = Dir.Path() + "/Shelved.qaw";
+    SaveName = c.SaveChosen ? file : "";
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        Asked.push_back(q);
+        auto* box = c.TickDontAsk ? QApplication::activeModalWidget()->findChild<QCheckBox*>() : nullptr;
+        if (box) box->setChecked(true);
+        return QString::fromLatin1(c.Answer ? c.Answer : "Cancel");
+    });
+    QAction* action = Cmd().Action("Action_SnapDown");
+    ASSERT_TRUE(action->isEnabled());
+    if (c.DuringStroke) {
+        Form->Canvas()->makeCurrent();
+        S().StrokeDown();
+    }
+    if (c.ByKey) {
+        // A key the user gave it (it has none by default).
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
+        QTest::keyClick(Form->Canvas(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    } else {
+        action->trigger();
+    }
+    if (c.DuringStroke) S().StrokeUp();
+    Cmd().WaitForSave();
+    ASSERT_EQ(Asked.size(), c.Answer ? 1u : 0u);
+    if (c.Answer) {
+        EXPECT_EQ(Asked[0].Caption, "Confirm");
+        EXPECT_TRUE(Asked[0].Text.startsWith("You pressed hotkey for Snap Down")) << Asked[0].Text.toStdString();
+        EXPECT_EQ(Asked[0].Buttons, QStringList({"Yes", "Cancel"}));
+    }
+    EXPECT_EQ(S().Support().Underlay.Loaded, c.Snaps);
+    // The stroke in progress saves its own step.
+    EXPECT_EQ(S().Undo().UndoCount(), steps + (c.DuringStroke ? 1 : 0) + (c.Snaps ? 1 : 0));
+    EXPECT_EQ(m.Checked(TSettingId::sCheckBox_SnapDown_Confirm), c.ConfirmAfter);
+    EXPECT_TRUE(action->isEnabled()) << "enabled again after the work";
+    EXPECT_FALSE(Cmd().ProgressHintShowing());
+    EXPECT_EQ(Cmd().LastHint() == "Layers snapped down", c.Snaps) << "the done hint only for work done";
+    if (c.Snaps) {
+        const TDim2D paint = S().Sim().GridDim(TSimGrid::sgPaint);
+        EXPECT_EQ(S().Support().Underlay.TargetDim, (TDim2D{paint.Width * 6, paint.Height * 6})) << "the default scale";
+    }
+    EXPECT_EQ(fs::exists(file), c.SaveChosen) << "a file only when the mode saves first";
+}
+INSTANTIATE_TEST_SUITE_P(Rows, SnapDownCommand, testing::ValuesIn(SnapCommandCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Commands, DuplicateCopiesTheLayerAboveItAndUndoesInOneStep)
 {

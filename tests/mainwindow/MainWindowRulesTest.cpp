@@ -195,5 +195,34 @@ TEST(SceneCursor, TheSamePressureTwiceNotifiesOnce)
     EXPECT_EQ(changes, 2);
 }
 
+// The underlay a snap-down paints into: the paint map times the scale, lowered only as far as
+// the driver's largest texture needs.
+struct TSnapSizeCase {
+    const char* Name;
+    TDim2D Paint;
+    int Scale, MaxTexture;
+    TDim2D Want;
+};
+std::ostream& operator<<(std::ostream& os, const TSnapSizeCase& c) { return os << c.Name; }
+
+const TSnapSizeCase SnapSizeCases[] = {
+    {"DefaultScale", {128, 96}, 6, 16384, {768, 576}},
+    {"NoLimitKnown", {2000, 1000}, 16, 0, {32000, 16000}},
+    {"LoweredToFit", {2000, 1000}, 16, 16384, {16000, 8000}},
+    {"TallPaperLimitedByHeight", {500, 3000}, 6, 16384, {2500, 15000}},
+    {"NeverBelowOne", {20000, 100}, 4, 16384, {20000, 100}},
+    {"ZeroScaleIsOne", {128, 96}, 0, 16384, {128, 96}},
+};
+
+class SnapDownSize : public ::testing::TestWithParam<TSnapSizeCase> {};
+
+TEST_P(SnapDownSize, ScaledPaintMapWithinTheDriversLimit)
+{
+    const TSnapSizeCase& c = GetParam();
+    EXPECT_EQ(SnapDownTargetDim(c.Paint, c.Scale, c.MaxTexture), c.Want);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, SnapDownSize, ::testing::ValuesIn(SnapSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace quillora

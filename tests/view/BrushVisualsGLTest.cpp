@@ -6,6 +6,7 @@
 #include "GLTestContext.h"
 #include "GLTestUtil.h"
 
+#include "brush/Footprint.h"
 #include "brush/TuftSkeleton.h"
 #include "gl/CanvasCamera.h"
 #include "gl/GLName.h"
@@ -441,6 +442,123 @@ TEST_F(SprayerViewGL, RingGlowsRedAndTheAimShowsARedRingAroundADarkOne)
         EXPECT_EQ(ring[0] > ring[1] + 30, glowing) << ring[0] << " " << ring[1];
         EXPECT_TRUE(Near(At(b.x + 20, b.y), {128, 128, 128})) << "inside the ring";
     }
+}
+
+// ---- shadow
+
+// Every point slides along the light onto the plane: points on one light ray share a shadow
+// point, points on the plane keep their place.
+TEST(TuftShadow, PointsOnOneLightRayShareTheirShadowOnThePlane)
+{
+    const glm::vec3 light = TTuftView::ShadowLightDirection;
+    ASSERT_LT(light.y, 0.0f) << "the light points down";
+    for (const float planeY : {0.0f, 0.25f, -0.5f}) {
+        const glm::mat4 m = TTuftView::ShadowMatrix(light, planeY);
+        for (const glm::vec3 p : {glm::vec3(0, planeY, 0), glm::vec3(1.5f, planeY, -2.0f)}) {
+            const glm::vec4 onPlane = m * glm::vec4(p, 1.0f);
+            EXPECT_LT(glm::length(glm::vec3(onPlane) - p), 1e-5f) << planeY;
+            for (const float t : {0.5f, 3.0f}) {
+                const glm::vec4 q = m * glm::vec4(p - light * t, 1.0f);
+                EXPECT_LT(glm::length(glm::vec3(q) - p), 1e-5f) << planeY << " " << t;
+                EXPECT_FLOAT_EQ(q.w, 1.0f);
+            }
+        }
+    }
+}
+
+// The shadow of a tube lifted over the paper: each covered pixel darkened once although the
+// flattened front and back faces overlap, reaching beyond the tube along the light.
+TEST_F(BrushVisualsGL, ShadowDarkensEachPixelOnceAlongTheLight)
+{
+    TGLRenderbufferName stencil;
+    GLuint id = 0;
+    glGenRenderbuffers(1, &id);
+    stencil.Reset(id);
+    glBindRenderbuffer(GL_RENDERBUFFER, id);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, id);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    TTuftView view;
+    view.Update(LyingTube(0.5f));  // 1 unit high: its shadow reaches 1 unit along the light
+    glViewport(0, 0, W, H);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const glm::mat4 vp = Camera.ViewProjection();
+    view.RenderShadow(vp, 0.0f, nullptr, {0.0f, 0.0f, 0.0f, 0.5f});
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << "the stencil test is put back";
+    Read();
+    auto pixel = [&](glm::vec3 p) {
+        const glm::vec4 c = vp * glm::vec4(p, 1.0f);
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        return At(int((ndc.x + 1) / 2 * W), H - 1 - int((ndc.y + 1) / 2 * H));
+    };
+    int shadowed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (At(x, y) == TRGB{255, 255, 255}) continue;
+            ++shadowed;
+            ASSERT_TRUE(Near(At(x, y), {128, 128, 128})) << x << "," << y << " darkened more than once";
+        }
+    EXPECT_GT(shadowed, 800);
+    // How far the shadow moves over the paper per unit of height.
+    glm::vec3 reach = TTuftView::ShadowLightDirection / -TTuftView::ShadowLightDirection.y;
+    reach.y = 0;
+    EXPECT_TRUE(Near(pixel({0, 0, 0}), {128, 128, 128})) << "under the tube";
+    EXPECT_TRUE(Near(pixel(glm::vec3(1, 0, 0) + reach * 0.7f), {128, 128, 128})) << "beyond its end along the light";
+    EXPECT_EQ(pixel(glm::vec3(-1, 0, 0) - reach * 0.5f), (TRGB{255, 255, 255})) << "nothing against the light";
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+}
+
+// The link mesh's rims: each footprint's hull closed into a loop; the brush's rectangle too.
+TEST(SkeletonLines, FootprintRimsAndTheBoundsAreClosedLoops)
+{
+    TEllipseNodes nodes;
+    for (const TVector3f p : {TVector3f(0, 0, 0), TVector3f(1, 0, 0), TVector3f(1, 0, 1), TVector3f(0, 0, 1), TVector3f(0.5f, 0, 0.5f)}) {
+        nodes.Positions.push_back(p);
+        nodes.Colors.emplace_back(0);
+        nodes.Normals.emplace_back(0, 1, 0);
+        nodes.TexCoords.emplace_back(0);
+    }
+    TMotionVector3f motion;
+    motion.Update({1, 0, 0});
+    TFootprint f;
+    f.Update(nodes, motion, 0.0f, TFootprintSettings{});
+    TSkeletonLines lines;
+    TSkeletonView::AddFootprintRim(f, lines);
+    ASSERT_EQ(lines.Rims.size(), 8u) << "the four hull corners, the inner point dropped";
+    for (std::size_t i = 0; i < lines.Rims.size(); i += 2) EXPECT_EQ(lines.Rims[i + 1], lines.Rims[(i + 2) % lines.Rims.size()]);
+    TSceneSpaceRect r;
+    r.Left = -1, r.Right = 2, r.Bottom = -0.5f, r.Top = 0.5f;
+    TSkeletonView::AddBounds(r, 0.1f, lines);
+    ASSERT_EQ(lines.Bounds.size(), 8u);
+    for (std::size_t i = 0; i < 8; i += 2) EXPECT_EQ(lines.Bounds[i + 1], lines.Bounds[(i + 2) % 8]);
+    EXPECT_EQ(lines.Bounds[0], glm::vec3(-1, 0.1f, -0.5f));
+    TSkeletonView::AddBounds(TSceneSpaceRect{}, 0.0f, lines);
+    EXPECT_EQ(lines.Bounds.size(), 8u) << "an empty rectangle draws nothing";
+}
+
+TEST_F(BrushVisualsGL, SkeletonShowsTheRimsAndTheBounds)
+{
+    TSkeletonLines lines;
+    TSkeletonView::AddSpine(BentSpine(), lines);
+    lines.Rims = {{-2, 0, -2}, {2, 0, -2}};
+    TSceneSpaceRect r;
+    r.Left = -3, r.Right = 3, r.Bottom = -3, r.Top = 3;
+    TSkeletonView::AddBounds(r, 0.0f, lines);
+    TSkeletonView view;
+    Clear();
+    view.Render(lines, Camera.ViewProjection(), {W, H}, Camera.PixelsPerUnit(), 3.0f);
+    Read();
+    int rim = 0, bounds = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            rim += Near(At(x, y), Rgb(TSkeletonView::RimColor)) ? 1 : 0;
+            bounds += Near(At(x, y), Rgb(TSkeletonView::BoundsColor)) ? 1 : 0;
+        }
+    // A 4-unit rim line and a 6-unit square at 20 px per unit, 4 px wide.
+    EXPECT_NEAR(rim, 80 * 4, 40);
+    EXPECT_NEAR(bounds, 4 * 120 * 4, 200);
 }
 
 } // namespace
