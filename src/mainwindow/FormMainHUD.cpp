@@ -491,9 +491,10 @@ void TFormMain::BrushIdle()
 
 void TFormMain::UpdateSystemCursor()
 {
-    // The brush is the pointer while it shows; faded out, hidden or unfocused, the arrow is.
+    // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
+    // pointer off the paper, or unfocused, the arrow is.
     const bool brushShown = FSession && FBrushVisible && FHUD && !FHUD->ObjectFader.IsHidden() &&
-                            FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
+                            FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);
 }
