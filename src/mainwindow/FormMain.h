@@ -690,6 +690,12 @@ public:
     // The painter's view of the canvas with the heads-up layer left out (benchmarks).
     bool HUDVisible = true;
     void RenderHUD();
+    // The texture inspector (developers): the painting's textures as planes over the canvas.
+    bool TextureInspectorVisible() const { return FTextureInspectorVisible; }
+    void SetTextureInspectorVisible(bool v);
+    // Rebuilds the planes from the painting's textures (undoBufferOnly: the undo and redo
+    // planes, unless the cache option changed).
+    void ShowDebugPlanes(bool undoBufferOnly);
 private:
     void CreateHUD();
     void BindHUDSettings();
@@ -699,13 +705,21 @@ private:
     // The pointer dispatch's share: true when the press went to the heads-up widgets.
     bool HUDPointerDown(TShiftState shift, QPointF& pos);
     void HUDPointerMove(TShiftState shift, QPointF& pos);
-    void HUDPointerUp();
+    // A right click without Ctrl, pen away and in screen-space control toggles the brush's
+    // idle fade.
+    void HUDPointerUp(TShiftState shift);
     // A middle click (no drag) shows or hides the middle-button menu; a release inside the
     // shown menu closes it.
     void ToggleMMBMenuOnUp(bool middleClick, QPointF pos);
     // The middle button goes up where it went down, without a drag between.
     bool MiddleReleaseIsClick(QPointF pos) const;
     void HUDTouch(int phase, int x, int y);  // 0 down, 1 move, 2 up
+    // The fader's alpha on the brush; at 0 the system cursor shows in its place.
+    void ApplyFaderAlpha(float alpha);
+    // The pointer has rested: the brush straightens and the paper may build its dry-mask levels.
+    void BrushIdle();
+    // The system cursor over the canvas: hidden while the brush stands in for it.
+    void UpdateSystemCursor();
     std::unique_ptr<THUDScene> FHUD;
     bool FHUDSettingsBound = false;
     bool FHUDPicturesMade = false;
@@ -715,6 +729,8 @@ private:
     double FHUDLastTime = 0;
     glm::ivec2 FHUDViewSize{0, 0};
     THUDCursor FHUDCursor;
+    QPointF FHUDLastMove{-1, -1};
+    bool FTextureInspectorVisible = false;
     // ---- brush visuals
 public:
     // Pixels of the tufts' outline rim.

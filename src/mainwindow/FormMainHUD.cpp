@@ -5,10 +5,17 @@
 
 #include "mainwindow/FormMain.h"
 
+#include "brush/BrushHead.h"
+#include "engine/artwork/Paper.h"
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/gpu/MemBuffer.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
+#include "input/StrokeRecorder.h"
 #include "mainwindow/HUDPictures.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
@@ -26,6 +33,27 @@ namespace {
 
 constexpr int HUDClockMs = 30;
 constexpr int IconPictureSide = 128;  // drawn at 64 x 64 logical pixels, sharp at a scale of 2
+constexpr float InspectorSlotPx = 120;  // a texture plane's slot in the inspector
+
+std::vector<TTextureVisTexture> TexturesOf(TGLMaterialLibrary& lib, int leaveOut = 0)
+{
+    std::vector<TTextureVisTexture> out;
+    for (int i = 0; i < lib.Count() - leaveOut; ++i) {
+        TGLTexture& t = lib.At(i).Texture();
+        out.push_back({lib.At(i).Name(), t.Width(), t.Height(), &t});
+    }
+    return out;
+}
+
+std::vector<TTextureVisTexture> TexturesOf(const TMemBuffer& buffer)
+{
+    std::vector<TTextureVisTexture> out;
+    for (int i = 0; i < buffer.GetTextureCount(); ++i) {
+        TGLTexture& t = buffer.GetTexture(i);
+        out.push_back({buffer.GetMaterial(i).Name(), t.Width(), t.Height(), &t});
+    }
+    return out;
+}
 
 } // namespace
 
@@ -53,12 +81,11 @@ void TFormMain::CreateHUD()
         target.SetVisible(aid.CenterSpriteVisible);
         target.Position = glm::vec3(aid.Center, 0.0f);
     };
-    // The fader: the brush shows at its alpha.
-    h.ObjectFader.OnSetAlpha = [this](TGLObjectFader& f) {
-        SetBrushOpacity(f.Alpha());
-        FCanvas->update();
-    };
+    // The fader: the brush shows at its alpha; a resting pointer straightens the brush.
+    h.ObjectFader.OnSetAlpha = [this](TGLObjectFader& f) { ApplyFaderAlpha(f.Alpha()); };
+    h.ObjectFader.OnObjectIdle = [this] { BrushIdle(); };
     h.ObjectFader.SimulationRunning = [this] { return !FPausedByUser; };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateSystemCursor(); });
     // Quick-stroke mode: the screen cache keeps its extra buffer while it is on.
     TQuickStrokeMode& q = h.QuickStrokeMode;
     q.OnExtraBufferEnabled = [this](bool on) {
@@ -86,6 +113,7 @@ void TFormMain::CreateHUD()
     FHUDClockTime.start();
     FHUDClock.start();
     OnFormDestroy.push_back([this] {
+        FHUD->ObjectFader.SetEnabled(false);  // the brush shows in full while the window goes
         FHUDClock.stop();
         FCanvas->makeCurrent();  // the heads-up textures and programs go with the context current
         FHUD.reset();
@@ -177,8 +205,13 @@ void TFormMain::BindHUDSettings()
             h.BrushHint.DisabledWetnessChangeHint = !m.Checked(id);
             break;
         case TSettingId::sCheckBox_Brush_AutoHide: h.ObjectFader.SetEnabled(m.Checked(id)); break;
+        case TSettingId::sCheckBox_Force_Hidden_Brush: h.ObjectFader.SetForceHidden(m.Checked(id)); break;
         case TSettingId::sSpdBtn_Show_Rotation_Hint: SetGeometricAidEnabled(m.Checked(id)); break;
         case TSettingId::sGeometricAidAngle: h.GeometricAid.SetAngle(m.ValueF(id)); break;
+        case TSettingId::sComboBox_Debug_Texture_Show_Channel:
+            // "Off" (6) hides the inspector; below the developer level it stays out of view.
+            SetTextureInspectorVisible(int(m.Value(id)) != 6 && FUserLevel > 2);
+            break;
         default: return;
         }
         FCanvas->update();
@@ -188,9 +221,17 @@ void TFormMain::BindHUDSettings()
           TSettingId::sCheckBox_QuickStrokeModeScissor, TSettingId::sCheckBox_QSM_ContinuousFlow,
           TSettingId::sCheckBox_Antialiased_Display, TSettingId::sCheckBox_Hint_Tool_Switch,
           TSettingId::sCheckBox_Hint_Brush_Size_Change, TSettingId::sCheckBox_Hint_Brush_Wetness_Change,
-          TSettingId::sCheckBox_Brush_AutoHide, TSettingId::sSpdBtn_Show_Rotation_Hint, TSettingId::sGeometricAidAngle})
+          TSettingId::sCheckBox_Brush_AutoHide, TSettingId::sCheckBox_Force_Hidden_Brush,
+          TSettingId::sSpdBtn_Show_Rotation_Hint, TSettingId::sGeometricAidAngle,
+          TSettingId::sComboBox_Debug_Texture_Show_Channel})
         apply(id);
     m.Subscribe([apply](TSettingId id, double) { apply(id); });
+    // The channel is read where it is drawn, so its changes come to every-setting observers.
+    m.Subscribe(
+        [apply](TSettingId id, double) {
+            if (id == TSettingId::sComboBox_Debug_Texture_Show_Channel) apply(id);
+        },
+        true);
     // The middle-button menu for the wheel and the escape cascade.
     TCommandHooks& hooks = FCommands->Hooks;
     if (!hooks.MMBMenuVisible) hooks.MMBMenuVisible = [this] { return FHUD && FHUD->MMBMenu.Visible(); };
@@ -239,6 +280,7 @@ void TFormMain::HUDFrameStep()
     const glm::vec2 win{FHUDCursor.Pos.x, float(FCanvas->height()) - FHUDCursor.Pos.y};
     h.BrushHint.UpdatePosition(win, win, FCanvas->height());
     h.ObjectFader.SetObjectIsIdle(FInputManager->NoInputForAWhile());
+    UpdateSystemCursor();
     if (!FInputManager->NoInputForAWhile()) h.AADisplaySnapDown.WakeUp();
     h.QuickStrokeMode.ContinuousFlowStep(FSceneCursor.MovingSpeed / std::max(1.0f, float(FCanvas->width())), FStroking);
     h.QuickStrokeMode.RefreshStep();
@@ -282,6 +324,95 @@ void TFormMain::RenderHUD()
     }
     const double dpr = FCanvas->devicePixelRatioF();
     FHUD->Render({int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr))}, float(dpr));
+    if (FTextureInspectorVisible) {
+        // The ping and pong halves swap every step: the planes follow them.
+        if (FHUD->TextureVis.DisplayTarget == TPingPongDisplayMode::pdAutoSwitchToPing) ShowDebugPlanes(false);
+        glViewport(0, 0, int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
+        const glm::mat4 vp = THUDQuadRenderer::PixelProjection(float(size.x), float(size.y));
+        FHUD->TextureVis.Render(FHUD->Renderer(), &FHUD->GLWinFont16(),
+                                {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp);
+    }
+}
+
+void TFormMain::SetTextureInspectorVisible(bool v)
+{
+    FTextureInspectorVisible = v;
+    if (v) ShowDebugPlanes(false);
+    FCanvas->update();
+}
+
+void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
+{
+    if (!FHUD || !FSession) return;
+    TTextureVis& vis = FHUD->TextureVis;
+    TModPaintSim& sim = FSession->Sim();
+    auto half = [&vis](TGLMatLibPingPong& s) -> TGLMaterialLibrary& {
+        return vis.DisplayTarget == TPingPongDisplayMode::pdRawPong ? s.RawPong() : s.RawPing();
+    };
+    auto row = [](TGLMaterialLibrary& lib, std::vector<TTextureVisTexture> textures, float column, float r) {
+        TTextureVisSource s;
+        s.LibName = lib.Name();
+        s.Textures = std::move(textures);
+        s.Column = column;
+        s.Row = r;
+        return s;
+    };
+    auto after = [](TTextureVisSource s) {
+        s.AfterPrevious = true;
+        return s;
+    };
+    auto plain = [](TTextureVisSource s, bool visShader) {
+        s.VisShader = visShader;
+        return s;
+    };
+    auto across = [](TTextureVisSource s) {
+        s.Horizontal = true;
+        return s;
+    };
+    std::vector<TTextureVisSource> rows;
+    // Column 0: the water; column 1: the paint; from 2 the layers; to the right the caches.
+    rows.push_back(row(half(sim.WetMaskSet()), TexturesOf(half(sim.WetMaskSet())), 0, 0));
+    rows.push_back(after(row(half(sim.LBMSet()), TexturesOf(half(sim.LBMSet()), 1), 0, 0)));
+    rows.push_back(after(row(half(sim.FlowMaskSet()), TexturesOf(half(sim.FlowMaskSet())), 0, 0)));
+    rows.push_back(row(sim.MLWetMask2(), TexturesOf(sim.MLWetMask2()), 0, -2));
+    rows.push_back(row(sim.MLPaintMap2(), TexturesOf(sim.MLPaintMap2()), 1, -3));
+    rows.push_back(after(row(half(sim.PaintMapSet()), TexturesOf(half(sim.PaintMapSet())), 1, 0)));
+    rows.push_back(after(row(half(sim.DryPaintSet()), TexturesOf(half(sim.DryPaintSet())), 1, 0)));
+    rows.push_back(after(row(sim.MLTempSDF(), TexturesOf(sim.MLTempSDF()), 1, 0)));
+    TLayerManager& layers = FSession->Paper().LayerManager;
+    for (int l = 0; l < layers.Count(); ++l) {
+        TGLMaterialLibrary& lib = layers.Layer(l).MatLib();
+        TTextureVisSource s = row(lib, TexturesOf(lib), 2.0f + float(l / 2), 0);
+        s.AfterPrevious = l % 2 == 1;  // two layers a column, stacked
+        s.Prefix = std::to_string(l) + ": ";
+        rows.push_back(std::move(s));
+    }
+    const bool cacheShader = vis.CacheUseVisShader;
+    rows.push_back(plain(row(sim.MLScreenCache(), TexturesOf(sim.MLScreenCache()), -6, 0), cacheShader));
+    rows.push_back(plain(row(sim.MLThumbnails(), TexturesOf(sim.MLThumbnails()), -7, -1), cacheShader));
+    rows.push_back(plain(row(sim.MLInput(), TexturesOf(sim.MLInput()), -10, 0), false));
+    rows.push_back(across(row(sim.MLSFX(), TexturesOf(sim.MLSFX()), 1, -2)));
+    rows.push_back(across(row(sim.MLPickup(), TexturesOf(sim.MLPickup()), 3, -1)));
+
+    // The undo (from column 1) and redo (from column 10) slots, a row each from row 5; a slot's
+    // layers offset by 0.3 and its two pictures' buffers before them.
+    std::vector<TTextureVisSource> undoRows;
+    if (!FLiteMode) {
+        TUndoManager& undo = FSession->Undo();
+        for (auto [stack, base] : {std::pair{&undo.RedoStack(), 10.0f}, std::pair{&undo.UndoStack(), 1.0f}})
+            for (int slot = 0; slot < stack->Count(); ++slot)
+                for (int l = -2; l <= layers.Count(); ++l)
+                    if (const TMemBuffer* b = stack->GetMLUndoBufferSlot(slot, l)) {
+                        TTextureVisSource s;
+                        s.LibName = std::string(base > 1 ? "Redo " : "Undo ") + std::to_string(slot);
+                        s.Textures = TexturesOf(*b);
+                        s.Column = base + 0.3f * float(l);
+                        s.Row = float(slot) + 5 + 0.3f * float(l);
+                        s.Reverse = s.Horizontal = true;
+                        undoRows.push_back(std::move(s));
+                    }
+    }
+    vis.ReCreateDebugPlanes(rows, undoRows, undoBufferOnly);
 }
 
 bool TFormMain::HUDPointerDown(TShiftState shift, QPointF& pos)
@@ -309,6 +440,15 @@ bool TFormMain::HUDPointerDown(TShiftState shift, QPointF& pos)
 void TFormMain::HUDPointerMove(TShiftState shift, QPointF& pos)
 {
     if (!FHUD) return;
+    // A brush faded out by resting comes back for a moving pen or a held right button (the
+    // mouse's own movement wakes it through the idle test).
+    const bool moved = pos != FHUDLastMove;
+    FHUDLastMove = pos;
+    TGLObjectFader& fader = FHUD->ObjectFader;
+    if (fader.IsHiddenNotForced() && !FCursorManager.InInteractState() &&
+        !(FCursorManager.EyeDropperOn && FCursorManager.EyeDropperOn()) &&
+        (((shift & ssPen) && moved) || FRightMouseButtonDown))
+        fader.SetObjectIsIdle(false);
     TGeometricAid& aid = FHUD->GeometricAid;
     FHUD->MMBMenu.OnMouseMove(int(pos.x()), int(pos.y()));
     if (!aid.Enabled) return;
@@ -317,9 +457,46 @@ void TFormMain::HUDPointerMove(TShiftState shift, QPointF& pos)
     FCanvas->update();
 }
 
-void TFormMain::HUDPointerUp()
+void TFormMain::HUDPointerUp(TShiftState shift)
 {
-    if (FHUD) FHUD->GeometricAid.PointerUp();
+    if (!FHUD) return;
+    FHUD->GeometricAid.PointerUp();
+    if (!(shift & ssRight) || !FRightMouseButtonDown || (shift & ssCtrl)) return;
+    if (FInputManager->Stylus.TabletInProximity() || FMouseControlMode != TMouseControlMode::mcScreenSpace) return;
+    TGLObjectFader& fader = FHUD->ObjectFader;
+    if (fader.IsHidden()) {
+        fader.ShowImmediately();
+    } else {
+        GoIdle();
+        FInputManager->SetNoInputForAWhile();
+        fader.FadeOutNow();
+    }
+}
+
+void TFormMain::ApplyFaderAlpha(float alpha)
+{
+    SetBrushOpacity(alpha);
+    UpdateSystemCursor();
+    FCanvas->update();
+}
+
+void TFormMain::BrushIdle()
+{
+    // A recording or its playback owns the brush: straightening here would not be replayed.
+    if (!FSession || FStroking || (FRecorder && FRecorder->NeedProgress())) return;
+    TBrushHead& head = FSession->Head();
+    head.Straighten(!head.IsInSprayerMode());
+    FSession->Paper().OnBrushIdle();
+}
+
+void TFormMain::UpdateSystemCursor()
+{
+    // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
+    // pointer off the paper, or unfocused, the arrow is.
+    const bool brushShown = FSession && FBrushVisible && FHUD && !FHUD->ObjectFader.IsHidden() &&
+                            FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
+    const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
+    if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);
 }
 
 void TFormMain::ToggleMMBMenuOnUp(bool middleClick, QPointF pos)

@@ -622,10 +622,22 @@ void TFormMain::CreateRefImagePanels()
         };
         auto* panel = new TUIRefImage(host);
         panel->Init(name, &image);
+        panel->SetSequenceLoaderEnabled(true);
         panel->OnGetDimLimit = [this] { return RefImageDimLimit; };
         panel->MakeCurrent = [this] { FCanvas->makeCurrent(); };
         panel->LightBoxPass = [this](TGLTexture& t, float degree) { FSession->Support().ApplyLightBoxing(t, degree); };
         panel->AskFile = [this](const std::string& caption) { return AskPictureFile(caption); };
+        // Re-rendering to the paper: the picture alone on the paper, the paint layers left out.
+        panel->PaintDim = [this] { return FSession->Sim().GridDim(TSimGrid::sgPaint); };
+        const bool overlay = std::string(name) == "Overlay";
+        panel->RenderSnapshot = [this, overlay](TExtraImage& picture, bool whiteBackground) {
+            const TExtraAlphaPush alphas(*FSession, overlay ? 1.0f : 0.0f, overlay ? 0.0f : 1.0f, 0.0f);
+            const std::vector<float> layers(std::size_t(FSession->Layers().Count()), 0.0f);
+            Snapshotter().SnapshotToTex(picture.TargetDim,
+                                        MakeRenderModeTexFlag(whiteBackground ? TAlphaMode::amNoAlpha : TAlphaMode::amTranslucent,
+                                                              true, TPaperColorMode::pcNoColor),
+                                        layers, picture.Texture, true);
+        };
         auto changed = [this] {
             SyncRefImagesToDisplay();
             UpdateAllCache();

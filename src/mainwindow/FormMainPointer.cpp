@@ -294,7 +294,7 @@ bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
 void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
     if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
-    HUDPointerUp();
+    HUDPointerUp(shift);
     if ((shift & ssMiddle) && FMMBDown) {
         const bool click = MiddleReleaseIsClick(pos);
         FMMBDown = false;

@@ -2,6 +2,8 @@
 
 #include "view/QuickStroke.h"
 
+#include "gl/HUDSprite.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -122,9 +124,77 @@ std::vector<TTextureVisPlane> TTextureVis::LayoutRow(const std::string& libName,
             p.Height = aspect > 0 ? templateW / aspect : templateH;
         }
         p.VisShader = visShader;
+        p.Texture = t.Texture;
         out.push_back(p);
     }
     return out;
+}
+
+void TTextureVis::AddRows(const std::vector<TTextureVisSource>& rows, std::vector<TTextureVisPlane>& out)
+{
+    float nextRow = 0;
+    for (const TTextureVisSource& r : rows) {
+        const float row = r.AfterPrevious ? nextRow : r.Row;
+        const int n = int(r.Textures.size());
+        const auto planes = LayoutRow(r.LibName, r.Textures, r.Column, row, r.Reverse ? -n : n, r.Prefix, r.Horizontal,
+                                      r.VisShader, TemplateSide, TemplateSide);
+        out.insert(out.end(), planes.begin(), planes.end());
+        nextRow = row + float(n);
+    }
+}
+
+void TTextureVis::ClearDebugPlanes(std::vector<TTextureVisPlane>& planes)
+{
+    if (DialTempDisabled) DialTempDisabled(true);
+    struct TEnable {
+        const std::function<void(bool)>& F;
+        ~TEnable()
+        {
+            if (F) F(false);
+        }
+    } enable{DialTempDisabled};
+    planes.clear();
+}
+
+bool TTextureVis::ReCreateDebugPlanes(const std::vector<TTextureVisSource>& rows,
+                                      const std::vector<TTextureVisSource>& undoRows, bool recreateUndoBufferOnly)
+{
+    FTemplateVisible = true;
+    struct THide {
+        bool& F;
+        ~THide() { F = false; }
+    } hide{FTemplateVisible};
+    const bool full = !recreateUndoBufferOnly || !FBuiltOnce || CacheUseVisShader != FLastCacheUseShowAlphaShader;
+    if (full) {
+        ClearDebugPlanes(FPlanes);
+        AddRows(rows, FPlanes);
+        FLastCacheUseShowAlphaShader = CacheUseVisShader;
+        FBuiltOnce = true;
+    }
+    ClearDebugPlanes(FUndoPlanes);
+    AddRows(undoRows, FUndoPlanes);
+    return full;
+}
+
+void TTextureVis::Render(THUDQuadRenderer& quads, TGLBitmapFont* font, glm::vec2 originPx, float slotPx,
+                         const glm::mat4& viewProjection) const
+{
+    const float unit = slotPx / TemplateSide;
+    for (const auto* planes : {&FPlanes, &FUndoPlanes})
+        for (const TTextureVisPlane& p : *planes) {
+            // The plane sits centred in its slot.
+            const glm::vec2 centre = originPx + glm::vec2(p.X + 0.5f, p.Y + 0.5f) * slotPx;
+            const glm::vec2 half = glm::vec2(p.Width, p.Height) * unit * 0.45f;
+            THUDQuadRenderer::TQuad q{centre - half, centre + half, {0, 1}, {1, 0}};  // row 0 at the bottom
+            // A dark backing: maps whose alpha is 0 still show where they are.
+            quads.Draw({q}, nullptr, glm::vec4(0.12f, 0.12f, 0.12f, 0.9f), viewProjection);
+            if (p.Texture) quads.Draw({q}, p.Texture, glm::vec4(1.0f), viewProjection);
+            if (!font || font->LineHeight() <= 0) continue;
+            const float y = centre.y + half.y;
+            font->DrawText(p.TexName, centre.x - half.x, y, glm::vec4(1, 1, 0.6f, 1), viewProjection);
+            font->DrawText(p.LibName, centre.x - half.x, y + float(font->LineHeight()), glm::vec4(0.7f, 0.9f, 1, 1),
+                           viewProjection);
+        }
 }
 
 } // namespace quillora

@@ -4,11 +4,18 @@
 // display snap-down (a smoothed display once the canvas rested at a low zoom) and the texture
 // inspector's layout of texture planes. What these change elsewhere comes through the hooks.
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quillora {
+
+class TGLBitmapFont;
+class TGLTexture;
+class THUDQuadRenderer;
 
 class TQuickStrokeMode {
 public:
@@ -84,6 +91,7 @@ enum class TPingPongDisplayMode { pdAutoSwitchToPing, pdRawPing, pdRawPong };
 struct TTextureVisTexture {
     std::string Name;
     int Width = 0, Height = 0;
+    TGLTexture* Texture = nullptr;  // what the plane shows
 };
 
 struct TTextureVisPlane {
@@ -92,6 +100,19 @@ struct TTextureVisPlane {
     float X = 0, Y = 0;    // in plane widths right and plane heights down from the origin
     float Width = 0, Height = 0;
     bool VisShader = false;
+    TGLTexture* Texture = nullptr;
+};
+
+// One row of a rebuild: a library's textures from a start column and row.
+struct TTextureVisSource {
+    std::string LibName;
+    std::vector<TTextureVisTexture> Textures;
+    float Column = 0, Row = 0;
+    bool AfterPrevious = false;  // starts where the row before it ended (same column)
+    bool Reverse = false;        // last material first
+    bool Horizontal = false;
+    bool VisShader = true;
+    std::string Prefix;
 };
 
 class TTextureVis {
@@ -104,6 +125,33 @@ public:
     static std::vector<TTextureVisPlane> LayoutRow(const std::string& libName, const std::vector<TTextureVisTexture>& textures,
                                                    float column, float row, int count, const std::string& prefix,
                                                    bool horizontal, bool visShader, float templateW, float templateH);
+
+    // The template plane every plane is copied from: 2 x 2 scene units.
+    static constexpr float TemplateSide = 2.0f;
+    // Rebuilds the texture planes from rows (unless only the undo planes are asked for and the
+    // cache option is as at the last full rebuild), then always the undo and redo planes.
+    // True when the texture planes were rebuilt.
+    bool ReCreateDebugPlanes(const std::vector<TTextureVisSource>& rows, const std::vector<TTextureVisSource>& undoRows,
+                             bool recreateUndoBufferOnly);
+    void ClearDebugPlanes(std::vector<TTextureVisPlane>& planes);
+    const std::vector<TTextureVisPlane>& Planes() const { return FPlanes; }
+    const std::vector<TTextureVisPlane>& UndoPlanes() const { return FUndoPlanes; }
+    // Shown while a rebuild runs (hidden again also when it fails).
+    bool TemplateVisible() const { return FTemplateVisible; }
+    // The rotary dial's input rests while planes are freed.
+    std::function<void(bool disabled)> DialTempDisabled;
+    // Draws every plane as a picture of its texture with its two names under it: plane (0, 0)'s
+    // slot has its top left at originPx, a slot is slotPx wide and high (pixels of the bound
+    // view, viewProjection from THUDQuadRenderer::PixelProjection).
+    void Render(THUDQuadRenderer& quads, TGLBitmapFont* font, glm::vec2 originPx, float slotPx,
+                const glm::mat4& viewProjection) const;
+
+private:
+    static void AddRows(const std::vector<TTextureVisSource>& rows, std::vector<TTextureVisPlane>& out);
+    std::vector<TTextureVisPlane> FPlanes, FUndoPlanes;
+    bool FLastCacheUseShowAlphaShader = false;
+    bool FBuiltOnce = false;
+    bool FTemplateVisible = false;
 };
 
 } // namespace quillora

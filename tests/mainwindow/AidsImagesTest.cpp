@@ -501,6 +501,38 @@ TEST_F(Aids, SettledPaintCopyInPremultipliedModeHasStraightColoursAndLeavesTheMa
     EXPECT_EQ(Channel(c, 24), 128);
 }
 
+TEST_F(Aids, PictureReRenderedToThePapersFormatLeavesThePaintAlone)
+{
+    TUIRefImage& panel = *Form->OverlayPanel();
+    TExtraImage& overlay = S().Support().Overlay;
+    panel.SetConverttoPaperFormat(true);
+    panel.SetAlpha(0.5f);
+    const std::vector<TMapDump> mapsBefore = Maps();
+    const TDim2D paper = PaintDim();
+    int scale = 0;
+    // 64 x 48 arrives as 128 x 96: four by three does not divide into this paper.
+    ASSERT_TRUE(TUIRefImage::PaperFormatDiffers({128, 96}, paper, scale)) << paper.AsText();
+    ASSERT_TRUE(panel.LoadImageFile(Pic, -1, false));
+    EXPECT_EQ(overlay.ScaleFactor, scale);
+    EXPECT_EQ(overlay.TargetDim, paper.Scaled(float(scale)));
+    EXPECT_EQ(overlay.Dim(), overlay.TargetDim);
+    EXPECT_TRUE(overlay.Loaded);
+    EXPECT_FALSE(panel.IsReplacingWithSnapShot());
+    EXPECT_FLOAT_EQ(panel.SliderAlpha(), 0.5f) << "the render's full alpha is taken back";
+    // The preview shows the re-rendered picture: the picture's colour across the paper.
+    EXPECT_EQ(panel.ImageWidth(), overlay.Width());
+    const QRgb c = panel.Picture().pixel(panel.ImageWidth() / 2, panel.ImageHeight() / 2);
+    EXPECT_NEAR(qRed(c), 0x20, 3) << std::hex << c;
+    EXPECT_NEAR(qGreen(c), 0x40, 3);
+    EXPECT_NEAR(qBlue(c), 0xC0, 3);
+    // At another scale on request; the painting itself never changes.
+    panel.ReplaceWithSnapShot(2, true);
+    EXPECT_EQ(overlay.Dim(), paper.Scaled(2.0f));
+    EXPECT_EQ(panel.ImageWidth(), paper.Width * 2);
+    EXPECT_TRUE(Maps() == mapsBefore);
+    test::GrabToPng(*Form, "overlay_paper_format");
+}
+
 TEST_F(Aids, WindowWithOverlayHintAndReferencePanel)
 {
     Form->PopPauseGPU();

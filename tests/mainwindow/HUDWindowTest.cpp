@@ -2,7 +2,8 @@
 // press (also held), a disabled icon shakes and returns to its place, the layout at 600 and 520
 // pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
 // quick-stroke mode switched on after painting, a Shift stroke held to the geometric aid, and the
-// middle-button menu shown and hidden by releases.
+// middle-button menu shown and hidden by releases, and the brush fader on the brush and the
+// system cursor.
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
@@ -13,10 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -343,6 +347,137 @@ TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
 }
 INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowMMBMenu, ::testing::ValuesIn(MMBMenuRows),
                          [](const auto& i) { return std::string(i.param.Name); });
+
+// ---- the brush fader through the window: the real pointer rests and moves, the settings and
+// a right click drive it; its alpha reaches the brush, and at 0 the system cursor shows.
+class HUDWindowFader : public HUDWindow {
+protected:
+    void SetUp() override
+    {
+        HUDWindow::SetUp();
+        TGLObjectFader& f = Fader();
+        auto window = f.OnSetAlpha;
+        f.OnSetAlpha = [this, window](TGLObjectFader& sender) {
+            Alphas.push_back(sender.Alpha());
+            Times.push_back(Clock.elapsed());
+            window(sender);
+        };
+        Clock.start();
+        Form->activateWindow();
+        Active = QTest::qWaitForWindowActive(Form.get(), 3000);
+        Centre = QPointF(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
+        Wiggle();  // the pointer has just moved: the brush is awake
+    }
+    TGLObjectFader& Fader() { return Form->HUD().ObjectFader; }
+    float FullOpacity() const { return Form->UseBrushLayer() ? 1.0f : 0.5f; }
+    // The alphas the fader sets from now until it rests at target.
+    std::vector<float> AlphasUntil(float target, int timeoutMs, const std::function<void()>& start = {})
+    {
+        Alphas.clear();
+        Times.clear();
+        if (start) start();
+        EXPECT_TRUE(WaitUntil([&] { return Fader().Alpha() == target && Fader().FadeState() == TGLObjectFadeState::fsNone; },
+                              timeoutMs))
+            << "alpha " << Fader().Alpha();
+        return Alphas;
+    }
+    // The cursor over the canvas; the window shows it only while it has the focus.
+    void ExpectCursor(Qt::CursorShape shape, int line)
+    {
+        if (Active) {
+            EXPECT_EQ(Canvas()->cursor().shape(), shape) << "line " << line;
+        }
+    }
+    // The real pointer moves a few pixels at a time (the window polls it).
+    void Wiggle()
+    {
+        for (int i = 1; i <= 4; ++i) {
+            QCursor::setPos(Canvas()->mapToGlobal((Centre + QPointF(4 * i, 0)).toPoint()));
+            QTest::qWait(40);
+        }
+    }
+    void RightClick() { QTest::mouseClick(Canvas(), Qt::RightButton, {}, Centre.toPoint()); }
+    std::vector<float> Alphas;
+    std::vector<qint64> Times;
+    QElapsedTimer Clock;
+    bool Active = false;
+    QPointF Centre;
+};
+
+using ::testing::FloatNear;
+using ::testing::Pointwise;
+const std::vector<float> FadeOut{0.7f, 0.4f, 0.1f, 0.0f}, FadeIn{0.3f, 0.6f, 0.9f, 1.0f};
+
+TEST_F(HUDWindowFader, RestingFadesTheBrushOutInFourStepsAndMovingBringsItBack)
+{
+    ExpectCursor(Qt::BlankCursor, __LINE__);  // the brush is the pointer
+    const qint64 restStart = Clock.elapsed();
+    EXPECT_THAT(AlphasUntil(0.0f, 20000), Pointwise(FloatNear(1e-5f), FadeOut));
+    ASSERT_EQ(Times.size(), 4u);
+    EXPECT_GE(Times.front() - restStart, 3000) << "not before the pointer rested 3 s";
+    EXPECT_GE(Times.back() - Times.front(), 3 * 60 - 10) << "60 ms between steps";
+    EXPECT_EQ(Form->BrushOpacity(), 0.0f);
+    ExpectCursor(Qt::ArrowCursor, __LINE__);
+    EXPECT_THAT(AlphasUntil(1.0f, 5000, [this] { Wiggle(); }), Pointwise(FloatNear(1e-5f), FadeIn));
+    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    ExpectCursor(Qt::BlankCursor, __LINE__);
+}
+
+TEST_F(HUDWindowFader, ForceHiddenStaysHiddenAndClearingShowsAtOnce)
+{
+    Setting(TSettingId::sCheckBox_Force_Hidden_Brush, 1);
+    EXPECT_EQ(Fader().Alpha(), 0.0f);
+    EXPECT_EQ(Form->BrushOpacity(), 0.0f);
+    ExpectCursor(Qt::ArrowCursor, __LINE__);
+    Wiggle();  // fading in is asked for, and its steps change nothing
+    QTest::qWait(400);
+    EXPECT_EQ(Fader().Alpha(), 0.0f);
+    Alphas.clear();
+    Setting(TSettingId::sCheckBox_Force_Hidden_Brush, 0);
+    EXPECT_THAT(Alphas, ::testing::Each(1.0f)) << "shown at once, no steps";
+    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    ExpectCursor(Qt::BlankCursor, __LINE__);
+}
+
+TEST_F(HUDWindowFader, RightClickTogglesTheFadeAndDisablingStopsIt)
+{
+    EXPECT_THAT(AlphasUntil(0.0f, 3000, [this] { RightClick(); }), Pointwise(FloatNear(1e-5f), FadeOut));
+    EXPECT_THAT(AlphasUntil(1.0f, 3000, [this] { RightClick(); }), ::testing::Each(1.0f));
+    RightClick();
+    QTest::qWait(100);  // fading out again
+    Setting(TSettingId::sCheckBox_Brush_AutoHide, 0);
+    EXPECT_EQ(Fader().Alpha(), 1.0f);
+    EXPECT_EQ(Fader().FadeState(), TGLObjectFadeState::fsNone);
+    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    RightClick();  // a disabled fader takes no steps
+    QTest::qWait(400);
+    EXPECT_EQ(Fader().Alpha(), 1.0f);
+    EXPECT_FALSE(Form->NeedPromptSave()) << "right clicks never paint";
+}
+
+// ---- the texture inspector: every plane shows a texture of the painting, the undo slots too
+
+TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
+{
+    EXPECT_FALSE(Form->TextureInspectorVisible()) << "hidden below the developer level";
+    Drag({200, 200}, {320, 260}, 8);
+    Form->SetUserLevel(3);
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);
+    ASSERT_TRUE(Form->TextureInspectorVisible());
+    const TTextureVis& vis = Form->HUD().TextureVis;
+    ASSERT_FALSE(vis.Planes().empty());
+    for (const TTextureVisPlane& p : vis.Planes()) {
+        EXPECT_TRUE(p.Texture) << p.TexName;
+        EXPECT_NE(p.TexName.find(" x "), std::string::npos) << p.TexName;
+    }
+    EXPECT_FALSE(vis.UndoPlanes().empty()) << "the stroke's undo slot";
+    EXPECT_EQ(vis.UndoPlanes().front().LibName.rfind("Undo ", 0), 0u);
+    Canvas()->update();
+    QTest::qWait(300);
+    test::GrabToPng(*Form, "hud_texture_inspector");
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);
+    EXPECT_FALSE(Form->TextureInspectorVisible());
+}
 
 } // namespace
 } // namespace quillora

@@ -1,6 +1,9 @@
 // The reference-picture panel on its own (no GL picture bound): the size rules, the alpha and
-// the eye, the lightbox levels, and that nothing replaces a picture but a decoded one.
+// the eye, the lightbox levels and their drag handle, image sequences, the paper-format rule,
+// and that nothing replaces a picture but a decoded one.
 #include "panels/refimage/UIRefImage.h"
+
+#include "files/ui/FrameNavigator.h"
 
 #include "UiTestSupport.h"
 
@@ -9,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +237,121 @@ TEST_F(RefImagePanel, ClearEmptiesAndReports)
     EXPECT_EQ(Panel.ImageFilename(), "");
     EXPECT_EQ(Panel.GetPixel(0, 0), glm::vec4(0, 0, 0, 1));
 }
+
+// ---- sequences
+
+TEST_F(RefImagePanel, SequenceStepsThroughAFoldersPicturesAndClearingEmptiesThePanel)
+{
+    QTemporaryDir seq;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(colours[i]);
+        ASSERT_TRUE(image.save(seq.filePath(QStringLiteral("frame_%1.png").arg(i + 1)), "PNG"));
+    }
+    Panel.SetSequenceLoaderEnabled(true);
+    int loads = 0;
+    Panel.OnAfterLoading = [&] { ++loads; };
+    EXPECT_EQ(Panel.SequenceCaption(), "Sequence");
+    Panel.FolderEdit()->SetFolderName(seq.path().toStdString());
+    EXPECT_EQ(Panel.FrameNavigator()->FrameCount(), 3);
+    EXPECT_EQ(Panel.ImageFilename(), seq.filePath("frame_1.png").toStdString());
+    EXPECT_EQ(Panel.Picture().pixel(5, 5), QColor(Qt::red).rgb());
+    EXPECT_EQ(Panel.SequenceCaption(), "Sequence (1 / 3)");
+    auto* frame = Panel.FrameNavigator()->findChild<QSlider*>("FrameSlider");
+    ASSERT_TRUE(frame);
+    frame->setValue(3);
+    EXPECT_EQ(Panel.Picture().pixel(5, 5), QColor(Qt::blue).rgb());
+    EXPECT_EQ(Panel.SequenceCaption(), "Sequence (3 / 3)");
+    EXPECT_EQ(loads, 2);
+    // The frame already shown is not loaded again.
+    Panel.FrameNavigator()->LoadCurrentFrame();
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(Errors.empty());
+    Panel.FolderEdit()->ClearAction()->trigger();
+    EXPECT_FALSE(Panel.PanelEnabled());
+    EXPECT_EQ(Panel.ImageFilename(), "");
+    EXPECT_EQ(Panel.SequenceCaption(), "Sequence");
+}
+
+// ---- the lightbox handle: 15 px of drag (at 96 dpi) a level, up raises, down lowers
+
+struct TDragRow {
+    const char* Name;
+    int Start;
+    std::vector<int> Moves;  // pixels, up positive, each one move event
+    int Level;
+};
+
+class RefImageLightboxDrag : public RefImagePanel, public testing::WithParamInterface<TDragRow> {
+protected:
+    void Send(QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+    {
+        QLabel* handle = Panel.LightboxHandle();
+        QMouseEvent e(type, handle->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    }
+};
+
+TEST_P(RefImageLightboxDrag, LevelFollowsTheDragAndTheLabelTellsIt)
+{
+    const TDragRow& r = GetParam();
+    ASSERT_TRUE(Panel.LoadImageFile(Picture("p.png", 300, 200)));
+    Panel.SetLightboxLevel(r.Start);
+    ASSERT_TRUE(Panel.LightboxHandle()->isVisible());
+    const double perLevel = 15.0 * Panel.logicalDpiY() / 96.0;
+    QPoint at = Panel.LightboxHandle()->mapToGlobal(QPoint(12, 12));
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_EQ(Panel.DragLabel(), QStringLiteral("Lightbox\n%1").arg(r.Start));
+    for (int up : r.Moves) {
+        at.ry() -= int(std::lround(up * (perLevel + 1) / 15.0));
+        Send(QEvent::MouseMove, at, Qt::LeftButton);
+    }
+    EXPECT_EQ(Panel.LightboxLevel(), r.Level);
+    EXPECT_EQ(Panel.DragLabel(), QStringLiteral("Lightbox\n%1").arg(r.Level));
+    EXPECT_TRUE(Panel.MenuAction(r.Level < 0 ? "Disabled1" : QStringLiteral("Level%1").arg(r.Level))->isChecked());
+    Send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(Panel.DragLabel(), "");
+    EXPECT_EQ(Panel.LightboxLevel(), r.Level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefImageLightboxDrag,
+                         testing::Values(TDragRow{"UpTwoLevels", -1, {15, 15}, 1},
+                                         TDragRow{"SmallMovesAddUp", 2, {6, 6, 6}, 3},
+                                         TDragRow{"BelowAStepNothing", 2, {10}, 2},
+                                         TDragRow{"DownOne", 3, {-15}, 2},
+                                         TDragRow{"ClampedAtFive", 4, {15, 15, 15}, 5},
+                                         TDragRow{"ClampedAtOff", 0, {-15, -15, -15}, -1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the paper-format rule: a picture that divides into the paper evenly stays
+
+struct TPaperRow {
+    const char* Name;
+    TDim2D Image, Paper;
+    int Scale;
+    bool ReRender;
+};
+
+class RefImagePaperFormat : public testing::TestWithParam<TPaperRow> {};
+
+TEST_P(RefImagePaperFormat, ScaleAndWhetherToReRender)
+{
+    const TPaperRow& r = GetParam();
+    int scale = 0;
+    EXPECT_EQ(TUIRefImage::PaperFormatDiffers(r.Image, r.Paper, scale), r.ReRender);
+    EXPECT_EQ(scale, r.Scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefImagePaperFormat,
+                         testing::Values(TPaperRow{"FourTimesStays", {4096, 2048}, {1024, 512}, 4, false},
+                                         TPaperRow{"OtherRatio", {4000, 2048}, {1024, 512}, 4, true},
+                                         TPaperRow{"SameSize", {1024, 512}, {1024, 512}, 1, false},
+                                         TPaperRow{"ThreeTimesStays", {3072, 1536}, {1024, 512}, 3, false},
+                                         TPaperRow{"SameRatioNotWhole", {1000, 500}, {1024, 512}, 1, true},
+                                         TPaperRow{"SmallerHalf", {512, 256}, {1024, 512}, 1, true},
+                                         TPaperRow{"NoPaper", {512, 256}, {0, 0}, 1, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

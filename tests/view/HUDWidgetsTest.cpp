@@ -680,5 +680,49 @@ TEST(TextureVis, NegativeCountLaysOutLastFirst)
     EXPECT_FLOAT_EQ(planes[0].Height, 1.0f);
 }
 
+// A rebuild: rows stacked after each other, the undo planes always renewed, the texture
+// planes only when asked for or when the cache option changed.
+TEST(TextureVis, RebuildStacksRowsAndRenewsOnlyWhatIsAsked)
+{
+    auto source = [](const char* lib, int n, float column, float row, bool after) {
+        TTextureVisSource s;
+        s.LibName = lib;
+        for (int i = 0; i < n; ++i) s.Textures.push_back({lib + std::to_string(i), 64, 64, nullptr});
+        s.Column = column;
+        s.Row = row;
+        s.AfterPrevious = after;
+        return s;
+    };
+    TTextureVis vis;
+    int dialChanges = 0;
+    bool dialDisabled = false;
+    vis.DialTempDisabled = [&](bool disabled) {
+        ++dialChanges;
+        dialDisabled = disabled;
+    };
+    const std::vector<TTextureVisSource> rows{source("A", 3, 0, 0, false), source("B", 2, 0, 0, true),
+                                              source("C", 1, 1, -3, false)};
+    std::vector<TTextureVisSource> undo{source("U", 2, 1, 5, false)};
+    EXPECT_TRUE(vis.ReCreateDebugPlanes(rows, undo, true)) << "the first rebuild is a full one";
+    ASSERT_EQ(vis.Planes().size(), 6u);
+    EXPECT_FLOAT_EQ(vis.Planes()[3].Y, 3.0f) << "B starts where A ended";
+    EXPECT_EQ(vis.Planes()[3].LibName, "B");
+    EXPECT_FLOAT_EQ(vis.Planes()[5].X, -1.0f);
+    EXPECT_FLOAT_EQ(vis.Planes()[5].Y, -3.0f);
+    EXPECT_EQ(vis.UndoPlanes().size(), 2u);
+    EXPECT_FALSE(vis.TemplateVisible());
+    EXPECT_FALSE(dialDisabled) << "the dial takes input again";
+    EXPECT_EQ(dialChanges, 4) << "off and on around each of the two clears";
+    // Undo planes only: the texture planes stay as they were.
+    undo.push_back(source("R", 1, 10, 5, false));
+    EXPECT_FALSE(vis.ReCreateDebugPlanes({}, undo, true));
+    EXPECT_EQ(vis.Planes().size(), 6u);
+    EXPECT_EQ(vis.UndoPlanes().size(), 3u);
+    // A changed cache option makes it a full rebuild.
+    vis.CacheUseVisShader = true;
+    EXPECT_TRUE(vis.ReCreateDebugPlanes({source("D", 1, 0, 0, false)}, undo, true));
+    EXPECT_EQ(vis.Planes().size(), 1u);
+}
+
 } // namespace
 } // namespace quillora

@@ -4,8 +4,10 @@
 #include "gl/GLTextureTransfer.h"
 #include "files/ui/Clipboard.h"
 #include "files/ui/FrameImageLoader.h"
+#include "files/ui/FrameNavigator.h"
 #include "foundation/Console.h"
 #include "foundation/ui/MessageForm.h"
+#include "panels/RollUpPanel.h"
 
 #include <epoxy/gl.h>
 
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +122,42 @@ TUIRefImage::TUIRefImage(QWidget* parent) : QWidget(parent)
     root->addWidget(FFilenameRow);
     FFilenameRow->hide();
 
+    // The sequence: a folder's numbered pictures, one frame at a time.
+    FSeqPanel = new TRollUpPanel(this, "scExPanel_Sequence", Tr("Sequence"));
+    FNavigator = new TFrFrameNavigator(FSeqPanel->Content());
+    FFolderEdit = new TFrFolderEdit(FSeqPanel->Content());
+    FFolderEdit->setObjectName("FrFolderEdit_MapSeq");
+    FSeqPanel->ContentLayout()->addWidget(FNavigator);
+    FSeqPanel->ContentLayout()->addWidget(FFolderEdit);
+    FFolderEdit->SetFrFrameNavigator(FNavigator);
+    FNavigator->OnLoadFrame = [this](int index, const std::string& path) { LoadSequenceFrame(index, path); };
+    FNavigator->OnFirstLoadFrame = [this] {
+        if (OnFirstLoadFrame) OnFirstLoadFrame();
+    };
+    FFolderEdit->OnClear = [this] {
+        Clear();
+        FSeqPanel->CaptionButton()->setText(Tr("Sequence"));
+    };
+    root->addWidget(FSeqPanel);
+    FSeqPanel->SetRollUpState(true);
+    FSeqPanel->hide();
+
+    // The lightbox handle is dragged up and down; the text over the preview tells the level.
+    FDragLabel = new QLabel(FLoader);
+    FDragLabel->setObjectName("LightboxDragLabel");
+    FDragLabel->setAlignment(Qt::AlignCenter);
+    FDragLabel->setStyleSheet("QLabel { background: rgba(0, 0, 0, 140); color: white; font-weight: bold; }");
+    FDragLabel->hide();
+    FLightboxHandle->installEventFilter(this);
+    FUIDragger.Init(float(logicalDpiY()) / 96.0f);
+    FUIDragger.OnDoDrag = [this](float, float, float& stepX, float& stepY) {
+        if (stepY > 0.1f || stepY < -0.1f) {
+            SetLightboxLevel(FLightboxLevel + (stepY > 0 ? 1 : -1));
+            stepX = stepY = 0;
+        }
+        FDragLabel->setText(Tr("Lightbox") + "\n" + QString::number(FLightboxLevel));
+    };
+
     FWatcher = new QFileSystemWatcher(this);
     FReloadDelay.setSingleShot(true);
     FReloadDelay.setInterval(150);
@@ -155,6 +195,8 @@ TUIRefImage::TUIRefImage(QWidget* parent) : QWidget(parent)
         RestartWatch();
     });
     SetPanelEnabled(false);
+    SetLightboxEnabled(true);
+    PaintLightboxHandle();
 }
 
 TUIRefImage::~TUIRefImage()
@@ -304,6 +346,7 @@ void TUIRefImage::ApplyLevel(int level)
 {
     if (auto* c = Console()) c->Display("LightboxLevel " + std::to_string(level));
     FLightboxLevel = level;
+    PaintLightboxHandle();
     SetLightboxDegree(LevelDegree(level));
     for (QAction* a : FLevels->actions())
         if (a->data().toInt() == level) a->setChecked(true);
@@ -323,6 +366,7 @@ void TUIRefImage::SetLightboxDegree(float degree)
 void TUIRefImage::SetLightboxEnabled(bool v)
 {
     FLightboxEnabled = v;
+    FLightboxHandle->setVisible(v);
     if (QAction* a = MenuAction("Lightboxing1")) a->setVisible(v);
     if (QAction* a = MenuAction("N_Lightbox")) a->setVisible(v);
     if (QAction* a = MenuAction("CopyOption1")) a->setVisible(v);
@@ -414,6 +458,7 @@ bool TUIRefImage::AcceptPicture(QImage picture, const std::string& fileName)
     // A picture arriving while the slider is at 0 shows at full alpha.
     if (FSlider->value() == 0) FSlider->setValue(SliderMax);
     AlphaChanged();
+    if (FImage && FConverttoPaperFormat && PaintDim) ConvertToPaperFormat(FImage->Dim(), PaintDim());
     if (OnAfterLoading) OnAfterLoading();
     RestartWatch();
     return FAccepted = true;
@@ -574,6 +619,130 @@ void TUIRefImage::dropEvent(QDropEvent* e)
     if (auto* c = Console()) c->Display("WMDropFfiles: " + std::to_string(urls.size()));
     if (!urls.isEmpty() && urls.first().isLocalFile()) LoadImageFile(urls.first().toLocalFile().toStdString(), -1, true);
     e->acceptProposedAction();
+}
+
+// ---- sequences
+
+void TUIRefImage::SetSequenceLoaderEnabled(bool v)
+{
+    FSequenceLoaderEnabled = v;
+    FSeqPanel->setVisible(v);
+}
+
+bool TUIRefImage::SeqPanelRolledUp() const { return FSeqPanel->RollUpState(); }
+void TUIRefImage::SetSeqPanelRolledUp(bool v) { FSeqPanel->SetRollUpState(v); }
+QString TUIRefImage::SequenceCaption() const { return FSeqPanel->CaptionButton()->text(); }
+
+void TUIRefImage::LoadSequenceFrame(int index, const std::string& path)
+{
+    if (path != FFileName) LoadImageFile(path, -1, false);
+    FSeqPanel->CaptionButton()->setText(Tr("Sequence") + QString::asprintf(" (%d / %d)", index + 1, FNavigator->FrameCount()));
+}
+
+// ---- re-rendering to the paper's format
+
+int TUIRefImage::SnapDownScale() const { return FImage ? FImage->ScaleFactor : 1; }
+
+void TUIRefImage::SetSnapDownScale(int scale)
+{
+    if (FImage) FImage->ScaleFactor = scale;
+}
+
+bool TUIRefImage::PaperFormatDiffers(TDim2D imageDim, TDim2D paperDim, int& snapScale)
+{
+    snapScale = 1;
+    if (imageDim.HasZero() || paperDim.HasZero()) return false;
+    const double longerImage = std::max(imageDim.Width, imageDim.Height);
+    const double longerPaper = std::max(paperDim.Width, paperDim.Height);
+    snapScale = std::max(1, int(std::lround(longerImage / longerPaper)));
+    // Exact comparisons: the proportions as a cross product, the width as a remainder.
+    const bool otherRatio = std::int64_t(imageDim.Width) * paperDim.Height != std::int64_t(paperDim.Width) * imageDim.Height;
+    return otherRatio || imageDim.Width % paperDim.Width != 0;
+}
+
+bool TUIRefImage::ConvertToPaperFormat(TDim2D imageDim, TDim2D paperDim)
+{
+    int scale = 1;
+    const bool differs = PaperFormatDiffers(imageDim, paperDim, scale);
+    if (imageDim.HasZero() || paperDim.HasZero()) return false;
+    SetSnapDownScale(scale);
+    if (!differs) return false;
+    ReplaceWithSnapShot(scale, true);
+    return true;
+}
+
+void TUIRefImage::ReplaceWithSnapShot(int snapScale, bool useWhiteBackground)
+{
+    if (!FImage || !PaintDim || !RenderSnapshot) return;
+    FImage->TargetDim = PaintDim().Scaled(float(std::max(1, snapScale)));
+    FIsReplacingWithSnapShot = true;
+    if (auto* c = Console()) c->Display("Snap to " + FImage->TargetDim.AsText(), 2);
+    PushAlpha(1.0f);
+    struct TRestore {
+        TUIRefImage& Panel;
+        ~TRestore()
+        {
+            Panel.PopAlpha();
+            Panel.FIsReplacingWithSnapShot = false;
+        }
+    } restore{*this};
+    if (MakeCurrent) MakeCurrent();
+    {
+        const TFlagScope own(FOwnChange);
+        RenderSnapshot(*FImage, useWhiteBackground);
+        FImage->Loaded = true;
+        FImage->NotifyChange();
+    }
+    FollowImage();  // the preview shows the re-rendered picture
+}
+
+// ---- the lightbox handle
+
+QString TUIRefImage::DragLabel() const { return FDragLabel->isVisible() ? FDragLabel->text() : QString(); }
+
+bool TUIRefImage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != FLightboxHandle) return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        FSavedLightboxLevel = FLightboxLevel;
+        FUIDragger.UIOnMouseDown(p.x(), p.y(), TUIDraggerID::dIDDragEvent);
+        FDragLabel->setGeometry(FLoader->rect());
+        FDragLabel->setText(Tr("Lightbox") + "\n" + QString::number(FLightboxLevel));
+        FDragLabel->show();
+        FDragLabel->raise();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const QPoint p = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        FUIDragger.UIOnMouseMove(p.x(), p.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        FUIDragger.UIOnMouseUp();
+        FDragLabel->clear();
+        FDragLabel->hide();
+        return true;
+    default: return QWidget::eventFilter(watched, e);
+    }
+}
+
+void TUIRefImage::PaintLightboxHandle()
+{
+    // The handle's picture: a lamp over a sheet, the sheet lighter at each level.
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int shade = FLightboxLevel < 0 ? 110 : 150 + int(std::lround(105 * LevelDegree(FLightboxLevel)));
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(shade, shade, shade));
+    p.drawRect(3, 8, 17, 13);
+    p.setBrush(FLightboxLevel < 0 ? QColor(120, 120, 120) : QColor(255, 220, 90));
+    p.drawEllipse(QPointF(11.5, 5), 3.5, 3.5);
+    p.end();
+    FLightboxHandle->setPixmap(pm);
 }
 
 } // namespace quillora

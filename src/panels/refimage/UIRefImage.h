@@ -9,6 +9,8 @@
 // a failed paste, or an auto reload that catches the file half written keep the picture shown.
 
 #include "foundation/Colors.h"
+#include "foundation/Dim2D.h"
+#include "view/DragAids.h"
 
 #include <QImage>
 #include <QTimer>
@@ -31,7 +33,10 @@ class QToolButton;
 namespace quillora {
 
 class TFrameImageLoader;
+class TFrFolderEdit;
+class TFrFrameNavigator;
 class TGLTexture;
+class TRollUpPanel;
 struct TExtraImage;
 
 enum class TBlendMode : std::uint8_t { bmNormal, bmMultiply };
@@ -120,6 +125,42 @@ public:
         OnBeforePasting, OnBlendModeChange;
     std::function<void(bool isFlipped)> OnFlipButtonClick;
 
+    // ---- sequences: the numbered pictures of a folder, one frame at a time
+    bool SequenceLoaderEnabled() const { return FSequenceLoaderEnabled; }
+    void SetSequenceLoaderEnabled(bool v);
+    bool SeqPanelRolledUp() const;
+    void SetSeqPanelRolledUp(bool v);
+    // "Sequence", or "Sequence (i / n)" once a frame was loaded.
+    QString SequenceCaption() const;
+    TFrFrameNavigator* FrameNavigator() const { return FNavigator; }
+    TFrFolderEdit* FolderEdit() const { return FFolderEdit; }
+    std::function<void()> OnFirstLoadFrame;
+
+    // ---- re-rendering to the paper's format
+    // Loaded pictures are re-rendered to the paper's size and proportions.
+    bool ConverttoPaperFormat() const { return FConverttoPaperFormat; }
+    void SetConverttoPaperFormat(bool v) { FConverttoPaperFormat = v; }
+    // The picture's size over the paint map's (its ScaleFactor).
+    int SnapDownScale() const;
+    void SetSnapDownScale(int scale);
+    bool IsReplacingWithSnapShot() const { return FIsReplacingWithSnapShot; }
+    // The paper's paint-map size, and the host's snapshot of the painting into the picture's
+    // texture at its TargetDim (the picture itself hidden from it; on a white ground when asked).
+    std::function<TDim2D()> PaintDim;
+    std::function<void(TExtraImage& image, bool whiteBackground)> RenderSnapshot;
+    // The painting at the paint size x snapScale replaces the picture.
+    void ReplaceWithSnapShot(int snapScale, bool useWhiteBackground);
+    // After a load: the snap-down scale from the sizes, and a re-render when the picture does
+    // not divide into the paper evenly. True when it re-rendered.
+    bool ConvertToPaperFormat(TDim2D imageDim, TDim2D paperDim);
+    // Whether a picture of imageDim must be re-rendered for paperDim, and the scale it gets.
+    static bool PaperFormatDiffers(TDim2D imageDim, TDim2D paperDim, int& snapScale);
+
+    // ---- the lightbox handle: dragging up raises the level, down lowers it
+    QLabel* LightboxHandle() const { return FLightboxHandle; }
+    // The text shown over the preview while the handle is dragged ("" otherwise).
+    QString DragLabel() const;
+
     QSlider* AlphaSlider() const { return FSlider; }
     QToolButton* EyeButton() const { return FEye; }
     QMenu* Menu() const { return FMenu; }
@@ -130,6 +171,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildMenu();
@@ -142,6 +184,8 @@ private:
     // The picture changed elsewhere (undo, redo): the preview and the enabled state follow.
     void FollowImage();
     void ReportError(const std::string& text);
+    void LoadSequenceFrame(int index, const std::string& path);
+    void PaintLightboxHandle();
 
     TExtraImage* FImage = nullptr;
     std::string FName, FFileName;
@@ -172,6 +216,16 @@ private:
     QAction *FDisabled, *FMultiply, *FNormal, *FAutoReloadAction;
     QFileSystemWatcher* FWatcher;
     QTimer FReloadDelay;
+    // ---- sequences, paper format, lightbox drag
+    TRollUpPanel* FSeqPanel;
+    TFrFrameNavigator* FNavigator;
+    TFrFolderEdit* FFolderEdit;
+    bool FSequenceLoaderEnabled = false;
+    bool FConverttoPaperFormat = false;
+    bool FIsReplacingWithSnapShot = false;
+    TUIDragger FUIDragger;
+    int FSavedLightboxLevel = -1;
+    QLabel* FDragLabel;
 };
 
 } // namespace quillora
