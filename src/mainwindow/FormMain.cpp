@@ -23,6 +23,7 @@
 #include "gl/GLTexture.h"
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
+#include "view/CanvasScene.h"
 #include "view/ViewCacheScene.h"
 // ---- on-canvas aids
 #include "files/ArtworkExport.h"
@@ -88,7 +89,7 @@ void TGLSceneViewer::initializeGL()
 void TGLSceneViewer::paintGL()
 {
     if (!FContextGood) return;
-    if (OnPaint) OnPaint();
+    if (!(Frozen() && PaintFrozen()) && OnPaint) OnPaint();
     if (OnAfterPaint) OnAfterPaint();
     if (!FPainted) {
         FPainted = true;
@@ -154,6 +155,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     CreateOnCanvasAids();  // ---- on-canvas aids
     CreateHUD();  // ---- heads-up widgets
     CreateBrushVisuals();  // ---- brush visuals
+    CreateEngineHost();  // ---- frozen view buffer
 }
 
 TFormMain::~TFormMain()
@@ -253,9 +255,7 @@ void TFormMain::PaintCanvas()
     ++FPaintedFrames;
     if (!FSession) return;
     try {
-        DrawCanvasView(screen);
-        glBindFramebuffer(GL_FRAMEBUFFER, screen);
-        for (const auto& hook : RenderHooks) hook();
+        RenderCanvasScene();
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) Log("Canvas frame left GL error " + GLErrorName(e));
@@ -627,6 +627,13 @@ void TFormMain::CreateCanvasView()
     cache.SetActiveLayerIndex(FSession->Layers().ActiveLayerIndex());
     cache.OnConsole = [](const std::string& line) { Log(line); };
     cache.CurrentFPS = [this] { return FNonIdleFPS; };
+    // An export renders the caches at another size and camera: the canvas keeps its picture.
+    cache.OnBeforeRenderToBitmap = [this](TScreenCache&, bool freeze) {
+        if (FSession) FSession->Engine().ScreenCacheBeforeRenderToBitmap(freeze);
+    };
+    cache.OnAfterRenderToBitmap = [this](TScreenCache&, bool freeze) {
+        if (FSession) FSession->Engine().ScreenCacheAfterRenderToBitmap(freeze);
+    };
     // The regulator's own timer asks for refreshes; a frame is drawn only when the paint changed.
     FTimerScreenCache.setObjectName(QStringLiteral("TimerScreenCache"));
     cache.Regulator().OnTimerChange = [this](bool on, int ms) {
@@ -652,6 +659,27 @@ void TFormMain::CreateCanvasView()
     cache.Ready = true;
     FViewRegion = std::make_unique<TViewRegionTracker>();
     FrameSteps.push_back([this] { NoteViewRegion(); });
+    CreateCanvasScene();
+}
+
+void TFormMain::CreateCanvasScene()
+{
+    FCanvasScene = std::make_unique<TCanvasScene>();
+    TCanvasScene& scene = *FCanvasScene;
+    scene.OnPaintLayer = [this](const TSceneRenderInfo&) { RefreshCanvasView(); };
+    scene.OnPaintVisCache = [this](const TSceneRenderInfo&) { DrawCanvasComposite(); };
+    scene.WholeView = [this] { return TScissorBox{0, 0, FCamera.Viewport().x, FCamera.Viewport().y}; };
+    // The brush is drawn by the brush visuals (tufts, ferrule, skeleton) among the window's
+    // render hooks, so the scene's own handle model stays out of the picture.
+    scene.DisplayHandle = [] { return false; };
+    // The window's drawing after the painting (brush visuals, touch cursor, heads-up), in order.
+    TGLSceneNode& visual = scene.Node("DCVisual");
+    visual.Add<TGLDirectHook>("DGLRenderHooks", [this](const TSceneRenderInfo&) {
+        glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+        for (const auto& hook : RenderHooks) hook();
+    });
+    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
+    scene.SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
 }
 
 void TFormMain::NoteViewRegion()
@@ -664,6 +692,7 @@ void TFormMain::NoteViewRegion()
 void TFormMain::FreeCanvasView()
 {
     FTimerScreenCache.stop();
+    FCanvasScene.reset();
     FViewRegion.reset();
     if (FViewCaches) FreeViewCaches(*FViewCaches);
     FViewCaches.reset();
@@ -685,9 +714,15 @@ void TFormMain::UpdateAllCache()
     FCanvas->update();
 }
 
-void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
+void TFormMain::RenderCanvasScene()
 {
     if (!FViewCaches) CreateCanvasView();
+    FCanvasScene->ViewportPx = FCamera.Viewport();
+    FCanvasScene->Render(TSceneRenderInfo{FCamera.ViewProjection(), glm::mat4(1.0f), 0});
+}
+
+void TFormMain::RefreshCanvasView()
+{
     TScreenCache& cache = *FViewCaches->ScreenCaching;
     const glm::ivec2 view = FCamera.Viewport();
     if (view.x <= 0 || view.y <= 0) return;
@@ -729,9 +764,15 @@ void TFormMain::DrawCanvasView(unsigned screenFramebuffer)
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+}
+
+void TFormMain::DrawCanvasComposite()
+{
+    const glm::ivec2 view = FCamera.Viewport();
+    if (view.x <= 0 || view.y <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
     glViewport(0, 0, view.x, view.y);
-    FViewScene->DrawComposite(cache, PaperClipCorners(FCamera), false);
+    FViewScene->DrawComposite(*FViewCaches->ScreenCaching, PaperClipCorners(FCamera), false);
 }
 
 // ---- colour panel

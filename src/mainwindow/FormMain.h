@@ -63,6 +63,7 @@ class TGLMaterialLibrary;
 class TScreenCache;
 class TCacheManager;
 class TViewCacheScene;
+class TCanvasScene;
 struct TViewCaches;
 class TViewRegionTracker;
 class TGLTexture;
@@ -84,6 +85,7 @@ class TStrokeRecorder;
 class TGLSceneViewer : public QOpenGLWidget {
 public:
     explicit TGLSceneViewer(QWidget* parent = nullptr);
+    ~TGLSceneViewer() override;
     // Called once the context exists: empty text when it is good, else why it is not.
     std::function<void(const std::string& problem)> OnContextChecked;
     std::function<void()> OnPaint;
@@ -110,6 +112,13 @@ public:
     std::function<void()> OnAfterPaint;
     // The picture as last drawn.
     QImage CreateSnapShotBitmap() { return grabFramebuffer(); }
+    // ---- frozen buffer
+    // While frozen the last picture stays on screen and OnPaint is not called: the painting may
+    // be half rebuilt (layers deleted or merged, an export in progress). Needs the context to
+    // exist; calls nest, the outermost melt draws again.
+    void Freeze();
+    void Melt();
+    bool Frozen() const { return FFreezeDepth > 0; }
 
 protected:
     void initializeGL() override;
@@ -124,6 +133,9 @@ protected:
 
 private:
     void DispatchTouch(QTouchEvent* e);
+    bool PaintFrozen();
+    int FFreezeDepth = 0;
+    std::unique_ptr<TGLTexture> FFrozenPicture;  // the picture kept at the outermost freeze
     bool FMouseInControl = false;
     bool FContextGood = false;
     bool FPainted = false;
@@ -502,11 +514,19 @@ public:
     QTimer& TimerScreenCache() { return FTimerScreenCache; }
     // The next frame recomposes every layer (after changes of the layers, their order or look).
     void UpdateAllCache();
+    // The tree the canvas draws (null until the painting exists, and after shutdown).
+    TCanvasScene* CanvasScene() const { return FCanvasScene.get(); }
 
 private:
     void CreateCanvasView();
     void FreeCanvasView();
-    void DrawCanvasView(unsigned screenFramebuffer);
+    // The canvas scene: its caching hook refreshes the view caches, its paint hook composes them
+    // onto the canvas, the window's render hooks follow.
+    void CreateCanvasScene();
+    void RenderCanvasScene();
+    void RefreshCanvasView();
+    void DrawCanvasComposite();
+    std::unique_ptr<TCanvasScene> FCanvasScene;
     bool CanvasViewStale() const;
     std::unique_ptr<TViewCaches> FViewCaches;
     std::unique_ptr<TViewCacheScene> FViewScene;
@@ -766,6 +786,16 @@ public:
     // target size (the paint map scaled by its snap-down scale when no picture set one), then
     // empties them; snapping one layer first moves it to the bottom.
     void ShiftLayersToUnderlay(bool allLayers);
+    // ---- frozen view buffer
+public:
+    // The canvas keeps its last picture while the painting is rebuilt (layer delete and merge,
+    // exports); the painting's engine calls these through the window's engine host.
+    void FreezeViewBuffer();
+    void MeltViewBuffer();
+private:
+    // The painting is made with the window as its engine host unless the options name another.
+    void CreateEngineHost();
+    std::unique_ptr<TEngineHost> FEngineHost;
 };
 
 } // namespace quillora

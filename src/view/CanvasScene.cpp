@@ -18,6 +18,25 @@ using THook = TGLDirectHook;
 
 TCanvasScene::TCanvasScene() { Build(); }
 
+void TCanvasScene::Render(const TSceneRenderInfo& info)
+{
+    struct TDepthState {
+        GLboolean Mask = GL_TRUE, Test = GL_FALSE;
+        TDepthState()
+        {
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &Mask);
+            Test = glIsEnabled(GL_DEPTH_TEST);
+        }
+        ~TDepthState()
+        {
+            glDepthMask(Mask);
+            if (Test) glEnable(GL_DEPTH_TEST);
+            else glDisable(GL_DEPTH_TEST);
+        }
+    } keep;
+    FRoot.Render(info);
+}
+
 TGLSceneNode& TCanvasScene::Node(std::string_view name)
 {
     TGLSceneNode* n = FRoot.Find(name);

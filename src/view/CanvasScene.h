@@ -26,7 +26,9 @@ public:
     TGLSceneNode& Root() { return FRoot; }
     // The node of that name; throws std::out_of_range when the tree has none.
     TGLSceneNode& Node(std::string_view name);
-    void Render(const TSceneRenderInfo& info) { FRoot.Render(info); }
+    // Draws the tree. The hooks switch depth writes and tests for the nodes after them; the
+    // state is put back afterwards, so the simulation's next passes find what they left.
+    void Render(const TSceneRenderInfo& info);
 
     // ---- what the hooks read
     std::function<bool()> ScissoringInUse;              // the simulation's scissored rendering

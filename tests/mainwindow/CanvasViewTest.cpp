@@ -15,6 +15,7 @@
 #include "input/InputTestUtil.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
+#include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "view/CacheManager.h"
@@ -243,6 +244,28 @@ TEST_F(CanvasView, AfterAResizeTheNextFrameIsComplete)
     const glm::ivec2 tl = PaperTopLeft();
     const TDiff d = Compare(canvas, tl.x, tl.y, Reference());
     EXPECT_LE(d.Mean, 1.0);
+}
+
+// While the engine holds the canvas frozen (nested, as a layer rebuild inside an export asks) the
+// canvas keeps its last picture though the painting changes; the outermost melt shows the painting.
+TEST_F(CanvasView, AFrozenCanvasKeepsItsLastPicture)
+{
+    Form->Camera().SetPixelScale(1.0f);
+    const QImage before = Grab();
+    TEngineSettings& engine = S().Engine();
+    engine.ScreenCacheBeforeRenderToBitmap(true);
+    engine.ScreenCacheBeforeRenderToBitmap(true);
+    EXPECT_TRUE(Form->Canvas()->Frozen());
+    Paint(0.0f);
+    EXPECT_TRUE(Grab() == before) << "frozen: the last picture stays";
+    engine.ScreenCacheAfterRenderToBitmap(true);
+    EXPECT_TRUE(Grab() == before) << "still frozen after the inner melt";
+    engine.ScreenCacheAfterRenderToBitmap(true);
+    EXPECT_FALSE(Form->Canvas()->Frozen());
+    const QImage after = Grab();
+    EXPECT_FALSE(after == before) << "melted: the stroke shows";
+    const glm::ivec2 tl = PaperTopLeft();
+    EXPECT_LE(Compare(after, tl.x, tl.y, Reference()).Mean, 1.0);
 }
 
 // ---- the render tool's picture of a played recording

@@ -101,6 +101,23 @@ TEST_F(CanvasSceneGL, ScissorHooksChangeNothingWhileScissoringIsOff)
     EXPECT_EQ(box[2], 64);
 }
 
+// The paper's hook turns depth writes off for the nodes after it; once the tree is drawn the
+// simulation's passes (the brush's footprint clears and tests depth) find the state they left.
+TEST_F(CanvasSceneGL, DepthStateIsPutBackAfterTheTree)
+{
+    TCanvasScene s;
+    for (const bool test : {false, true}) {
+        glDepthMask(GL_TRUE);
+        if (test) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        s.Render({});
+        GLboolean mask = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+        EXPECT_EQ(mask, GL_TRUE) << "depth test " << test;
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), test ? GL_TRUE : GL_FALSE);
+    }
+}
+
 TEST_F(CanvasSceneGL, TuftMeshVisibilityComesBackAfterItsBranch)
 {
     TCanvasScene s;
