@@ -175,10 +175,10 @@ float TMotionVector3f::AngleOf(const TVector3f& v)
 
 void TMotionVector3f::Update(const TVector3f& newDelta)
 {
-    FVector = newDelta;
-    const float angle = AngleOf(FVector);
-    if (std::isfinite(angle)) FAngle = angle;
-    for (TSmoothedMotion& s : FSmoothed) {
+    Vector = newDelta;
+    const float angle = AngleOf(Vector);
+    if (std::isfinite(angle)) Angle = angle;
+    for (TSmoothedMotion& s : Smoothed) {
         if (s.LerpFactor >= 0.999f)
             s.Vector = newDelta;
         else
@@ -190,20 +190,20 @@ void TMotionVector3f::Update(const TVector3f& newDelta)
 
 float TMotionVector3f::HorizontalSpeed() const
 {
-    return float(std::hypot(double(FVector.x), double(FVector.z)));
+    return float(std::hypot(double(Vector.x), double(Vector.z)));
 }
 
 float TMotionVector3f::GetSmoothedHorizontalSpeed(int index) const
 {
     assert(index >= 0 && index < 2 && "TMotionVector3f::GetSmoothedHorizontalSpeed: index");
-    const TVector3f& v = FSmoothed[std::size_t(index)].Vector;
+    const TVector3f& v = Smoothed[std::size_t(index)].Vector;
     return float(std::hypot(double(v.x), double(v.z)));
 }
 
 float TMotionVector3f::GetSmoothedAngle(int index) const
 {
     assert(index >= 0 && index < 2 && "TMotionVector3f::GetSmoothedAngle: index");
-    return FSmoothed[std::size_t(index)].Angle;
+    return Smoothed[std::size_t(index)].Angle;
 }
 
 // ---------------------------------------------------------------- mesh vertex

@@ -89,9 +89,9 @@ struct TSmoothedMotion {
 // Last motion delta of the brush and two smoothed copies: entry 0 orients footprints and links,
 // entry 1 gives the speed of dry-brush streaks.
 struct TMotionVector3f {
-    TVector3f FVector{0, 0, 0};
-    float FAngle = 0;
-    std::array<TSmoothedMotion, 2> FSmoothed{};
+    TVector3f Vector{0, 0, 0};
+    float Angle = 0;
+    std::array<TSmoothedMotion, 2> Smoothed{};
 
     // The rotation in the paper plane that maps v's direction onto -x.
     static float AngleOf(const TVector3f& v);
@@ -100,9 +100,9 @@ struct TMotionVector3f {
     float HorizontalSpeed() const;
     float GetSmoothedHorizontalSpeed(int index) const;
     float GetSmoothedAngle(int index) const;
-    float SmoothedY() const { return FSmoothed[0].Vector.y; }
+    float SmoothedY() const { return Smoothed[0].Vector.y; }
     bool IsUpward() const { return SmoothedY() > 0; }
-    bool ZeroHorizontalMovement() const { return FVector.x == 0 && FVector.z == 0; }
+    bool ZeroHorizontalMovement() const { return Vector.x == 0 && Vector.z == 0; }
     bool operator==(const TMotionVector3f&) const = default;
 };
 
@@ -221,8 +221,8 @@ struct TLinkPartNodes {
 class TBaseTuftSurface {
 public:
     virtual ~TBaseTuftSurface() = default;
-    float FLowestHeight = 3.40282347e38f;
-    int FLowestHeightRowIndex = 0;
+    float LowestHeight = 3.40282347e38f;
+    int LowestHeightRowIndex = 0;
 };
 
 } // namespace quillora

@@ -45,18 +45,18 @@ TBrushHead::TBrushHead(int tuftCount, int segCount, TBrushMesh& mainMesh, TBrush
     GroundLevel.SetInking(0.05f);
     GroundLevel.MaxDimScale = [this] { return MaxDimScale(); };
     Eraser.Strength = 0.85f;
-    Eraser.FEraserModeChange = [this](TEraserControl, bool) { UpdateToolMode(); };
+    Eraser.EraserModeChange = [this](TEraserControl, bool) { UpdateToolMode(); };
     BoundingRect.Init();
-    BoundingRect.FMinAparture = FMinAparture;
+    BoundingRect.MinAparture = FMinAparture;
     Expression.Init();
 
     BrushLoading->OnColorsChanged = [this] { NotifyColorChange(); };
     BrushLoading->OnStrokeProgressHook = [this](float d) {
         StrokeDistance.OnStrokeProgress(d);
-        if (VeryEasyWetness.FUseConsumption) VeryEasyWetness.ConsumeProgress(d);
+        if (VeryEasyWetness.UseConsumption) VeryEasyWetness.ConsumeProgress(d);
     };
     BrushLoading->OnVeryEasyWetnessStep = [this](int dir) {
-        if (!VeryEasyWetness.FUseConsumption) return false;
+        if (!VeryEasyWetness.UseConsumption) return false;
         if (dir > 0) VeryEasyWetness.IncrementByOneStep();
         else VeryEasyWetness.DecrementByOneStep();
         return true;
@@ -86,7 +86,7 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     Feibai.SpeedVarDeg = model.ValueF(I::sFrameSlider_Feibai_Speed);
     Feibai.PressVarDeg = model.ValueF(I::sFrameSlider_Feibai_Pressure);
     Feibai.SideStrokeStreakiness = model.ValueF(I::sFrameSlider_Feibai_SideStroke_Streak);
-    Expression.FSpeedModDegree = model.ValueF(I::sFrameSlider_WetnessMod_via_Speed);
+    Expression.SpeedModDegree = model.ValueF(I::sFrameSlider_WetnessMod_via_Speed);
     TipStripeManager.ThresFeibai = model.ValueF(I::sFrameSlider_HideTip_Thres_Feibai);
     BrushLoading->SetEasyWetnessLevels(model.Checked(I::sCheckBox_Brush_Easy_Wetness_Levels));
     StripeMul = model.ValueF(I::sFrameSlider_Stripe_Mul);
@@ -94,7 +94,7 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     StripeThresUp = model.ValueF(I::sFrameSlider_Stripe_Thres_Up);
     StripeSettings.SetScale(model.ValueF(I::sFrameSlider_Dotted_Line) * 0.1f);
     StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
-    TipStripeManager.FMasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
+    TipStripeManager.MasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
     TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
     // The press range, the collision level and the eraser strength stay the brush's own until
     // the panel's controls or a preset change them (ApplyPressRange, the panel).
@@ -330,7 +330,7 @@ float TBrushHead::LowestHeight() const
     if (FEffectorType == TEffectorType::etDeformableTuft) {
         float lowest = 1000;
         for (int i = 0; i < Tufts->Count(); ++i)
-            if ((*Tufts)[i].Enabled()) lowest = std::min(lowest, (*Tufts)[i].Surface.FLowestHeight);
+            if ((*Tufts)[i].Enabled()) lowest = std::min(lowest, (*Tufts)[i].Surface.LowestHeight);
         return lowest;
     }
     return (FBaseOrigin + Tufts->TuftLength() * BaseFrame().e1).y;
@@ -387,7 +387,7 @@ void TBrushHead::OnStrokeUp(bool applyScissoring, float glPaperWidth, float glPa
     TTexelRect rect;
     const TDim2D dm = FStrokeHost ? FStrokeHost->DryMaskDim() : TDim2D{};
     if (applyScissoring || FIsStroking) {
-        const float w = BrushLoading->MasterWetness().FValue;
+        const float w = BrushLoading->MasterWetness().Value;
         // A very wet stroke keeps spreading after the pen is up: its undo rectangle takes the room.
         const int margin = w > 0.8f ? int(std::nearbyint(double(w) * 84 * paperAbsorbance)) : 0;
         if (IsInSprayerMode()) {
@@ -683,7 +683,7 @@ TToolMode TBrushHead::ToolMode() const
 
 float TBrushHead::MasterWetnessOrStrength()
 {
-    const float w = Eraser.IsErasing() ? Eraser.Strength : BrushLoading->MasterWetness().FValue;
+    const float w = Eraser.IsErasing() ? Eraser.Strength : BrushLoading->MasterWetness().Value;
     return Expression.SpeedModulated(SpeedForModulation(), w);
 }
 
@@ -755,7 +755,7 @@ void TBrushHead::NotifyColorChange()
 void TBrushHead::UpdateStripeEnabled()
 {
     bool enabled;
-    if (IsInSprayerMode() || HasManualSpread() || !TipStripeManager.FMasterStripeEnabled) enabled = false;
+    if (IsInSprayerMode() || HasManualSpread() || !TipStripeManager.MasterStripeEnabled) enabled = false;
     else if (FIsPlastic && AbsoluteSize() > 0.75f) enabled = false;
     else enabled = !TipStripeManager.ShouldDisable(FSlantedAngle, Feibai.FeiBaiValue);
     FStripeEnabled = enabled;
@@ -815,18 +815,18 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.PigmentAdjusterMode = FPigmentAdjusterMode != TPigmentAdjusterMode::paOff;
     s.AdjusterDarken = FPigmentAdjusterMode == TPigmentAdjusterMode::paDarken;
     s.BlenderMode = FBlenderMode;
-    s.EraserControl = std::uint8_t(Eraser.FControl);
+    s.EraserControl = std::uint8_t(Eraser.Control);
     s.WetnessOrStrength = WetnessOrStrengthAsSimInput();
     s.MasterWetnessOrStrength = MasterWetnessOrStrength();
-    s.LoadWetness = BrushLoading->MasterWetness().FValue;
+    s.LoadWetness = BrushLoading->MasterWetness().Value;
     s.Pressure = FPressure;
-    s.MotionVector = MotionVector.FSmoothed[0].Vector;
+    s.MotionVector = MotionVector.Smoothed[0].Vector;
     s.MotionAlpha = MotionAlpha();
     auto asVec = [](const TSceneSpaceRect& r) {
         return r.IsEmpty() ? glm::vec4(0.0f) : glm::vec4(r.Left, r.Bottom, r.Right, r.Top);
     };
-    s.DepositRect = asVec(BoundingRect.FDepositRect);
-    s.StrokeRect = asVec(BoundingRect.FStrokeRect);
+    s.DepositRect = asVec(BoundingRect.DepositRectScene);
+    s.StrokeRect = asVec(BoundingRect.StrokeRectScene);
     s.EffectorMatrix = FEffectors ? FEffectors->GetEffectorModelMatrix() : glm::mat4(1.0f);
     s.Stamp2DEnabled = FEffectors && FEffectors->Stamp2DEnabled();
     s.Inking = GroundLevel.GetScaledInking();
@@ -848,7 +848,7 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.WithinInitialDab = WithinInitialDab();
     s.MainMeshDab = ShouldRenderMainMesh();
     s.FineSplitTCMultipler = BrushLoading->FineSplitTCMultipler();
-    s.SpeedModFactor = Expression.FSpeedModFactor;
+    s.SpeedModFactor = Expression.SpeedModFactor;
     s.Rewetting = FRewetting ? 1.0f : 0.0f;
     s.TempNoColor = BrushLoading->TempNoColor() ? 1.0f : 0.0f;
     s.MaxDimScale = MaxDimScale();

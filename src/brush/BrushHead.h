@@ -207,7 +207,7 @@ public:
 
     // ---- wetness ----
     void SetMasterWetness(float v) { BrushLoading->MasterWetness().SetValue(v); }
-    void AdjustMasterWetness(float d) { SetMasterWetness(BrushLoading->MasterWetness().FValue + d); }
+    void AdjustMasterWetness(float d) { SetMasterWetness(BrushLoading->MasterWetness().Value + d); }
     float MasterWetnessOrStrength();
     float WetnessOrStrengthAsSimInput();
     bool IsWetstroke() { return MasterWetnessOrStrength() > 0.06f; }
@@ -234,7 +234,7 @@ public:
     TMeshInUse MeshInUse() const { return FMeshInUse; }
     void SetMeshInUse(TMeshInUse m);
     int MinAparture() const { return FMinAparture; }
-    void SetMinAparture(int v) { FMinAparture = v; BoundingRect.FMinAparture = v; }
+    void SetMinAparture(int v) { FMinAparture = v; BoundingRect.MinAparture = v; }
     bool UseTipConstraint() const { return FPhysicsInput.UseTipConstraint; }
     void SetUseTipConstraint(bool v);
     void SetPlasticity(float value);

@@ -124,37 +124,37 @@ std::vector<TColor32> TColorGradient::Ramp() const
 
 void TValueAdjustment::Set(float value)
 {
-    FAdjustment = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
-    FAdjustmentRounded = RoundTwoDecimals(FAdjustment);
+    Adjustment = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    AdjustmentRounded = RoundTwoDecimals(Adjustment);
 }
 
 void TMasterWetness::SetValue(float x)
 {
-    FValue = std::isfinite(x) ? std::clamp(x, 0.01f, 1.0f) : FValue;
-    if (OnMasterWetnessChange) OnMasterWetnessChange(FValue);
+    Value = std::isfinite(x) ? std::clamp(x, 0.01f, 1.0f) : Value;
+    if (OnMasterWetnessChange) OnMasterWetnessChange(Value);
 }
 
 void TMasterWetness::AdjustWetness(float stepDir, float pressure, double deltaTime)
 {
     const float step = float(double(stepDir) * deltaTime * (double(pressure) * pressure * 0.5 + 0.025));
-    if (FUseEasyLevel) {
-        FUserDelta += step;
-        if (FUserDelta > 0.025f) {
-            FUserDelta = 0;
-            SetEasyLevel(FEasyLevel + 1);
-        } else if (FUserDelta < -0.025f) {
-            FUserDelta = 0;
-            SetEasyLevel(FEasyLevel - 1);
+    if (UseEasyLevel) {
+        UserDelta += step;
+        if (UserDelta > 0.025f) {
+            UserDelta = 0;
+            SetEasyLevel(EasyLevel + 1);
+        } else if (UserDelta < -0.025f) {
+            UserDelta = 0;
+            SetEasyLevel(EasyLevel - 1);
         }
     } else {
-        SetValue(FValue + step);
+        SetValue(Value + step);
     }
 }
 
 void TMasterWetness::SetEasyLevel(int level)
 {
-    FEasyLevel = std::clamp(level, 1, MaxLevel());
-    SetFloatingPointEasyWetness(float(FEasyLevel));
+    EasyLevel = std::clamp(level, 1, MaxLevel());
+    SetFloatingPointEasyWetness(float(EasyLevel));
 }
 
 void TMasterWetness::SetFloatingPointEasyWetness(float value)
@@ -168,8 +168,8 @@ void TMasterWetness::SetFloatingPointEasyWetness(float value)
         pct = EasyLevelPercent[std::size_t(lo - 1)] + (EasyLevelPercent[std::size_t(lo)] - EasyLevelPercent[std::size_t(lo - 1)]) * f;
     }
     SetValue(pct / 100);
-    FEasyLevel = int(RoundHalfEven(std::clamp(value, 1.0f, 12.0f)));
-    if (OnRecordWetness) OnRecordWetness(FValue);
+    EasyLevel = int(RoundHalfEven(std::clamp(value, 1.0f, 12.0f)));
+    if (OnRecordWetness) OnRecordWetness(Value);
 }
 
 int TMasterWetness::GetEasyLevelFromWetness(float wetness) const
@@ -181,13 +181,13 @@ int TMasterWetness::GetEasyLevelFromWetness(float wetness) const
 
 float TMasterWetness::AsSimInput() const
 {
-    assert(FDryThreshold != 1 && "TMasterWetness::AsSimInput: dry threshold 1");
-    return std::clamp((FValue - FDryThreshold) / (1 - FDryThreshold), 0.0f, 1.0f);
+    assert(DryThreshold != 1 && "TMasterWetness::AsSimInput: dry threshold 1");
+    return std::clamp((Value - DryThreshold) / (1 - DryThreshold), 0.0f, 1.0f);
 }
 
-float TMasterWetness::GetVisualWetness() const { return SmoothStep(0, 0.25f, FValue); }
-float TMasterWetness::GetDisplayWetness() const { return FUseEasyLevel ? float(FEasyLevel) / float(MaxLevel()) : FValue; }
-float TMasterWetness::GetSoakedness() const { return std::clamp((FValue - 0.75f) / 0.25f, 0.0f, 1.0f); }
+float TMasterWetness::GetVisualWetness() const { return SmoothStep(0, 0.25f, Value); }
+float TMasterWetness::GetDisplayWetness() const { return UseEasyLevel ? float(EasyLevel) / float(MaxLevel()) : Value; }
+float TMasterWetness::GetSoakedness() const { return std::clamp((Value - 0.75f) / 0.25f, 0.0f, 1.0f); }
 
 // ---- loading -----------------------------------------------------------------------------------
 
@@ -412,7 +412,7 @@ std::string SignedAdjustment(const TValueAdjustment& a)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%.2f", a.Value() < 0 ? "- " : (a.Value() > 0 ? "+ " : ""),
-                  double(std::fabs(a.FAdjustment)));
+                  double(std::fabs(a.Adjustment)));
     return buf;
 }
 } // namespace
@@ -493,37 +493,37 @@ void TBrushLoading::OnDelayTimer()
 void TBrushLoading::SetEasyWetnessLevels(bool v)
 {
     FEasyWetnessLevels = v;
-    FMasterWetness.FUseEasyLevel = v;
+    FMasterWetness.UseEasyLevel = v;
 }
 
 void TBrushLoading::UserWetnessAddOneStep()
 {
     if (OnVeryEasyWetnessStep && OnVeryEasyWetnessStep(+1)) return;
-    if (FEasyWetnessLevels) FMasterWetness.SetEasyLevel(FMasterWetness.FEasyLevel + 1);
+    if (FEasyWetnessLevels) FMasterWetness.SetEasyLevel(FMasterWetness.EasyLevel + 1);
     else UserAdjustWetness(+0.02f, 1, 1);
 }
 
 void TBrushLoading::UserWetnessMinusOneStep()
 {
     if (OnVeryEasyWetnessStep && OnVeryEasyWetnessStep(-1)) return;
-    if (FEasyWetnessLevels) FMasterWetness.SetEasyLevel(FMasterWetness.FEasyLevel - 1);
+    if (FEasyWetnessLevels) FMasterWetness.SetEasyLevel(FMasterWetness.EasyLevel - 1);
     else UserAdjustWetness(-0.02f, 1, 1);
 }
 
 void TBrushLoading::UserAdjustWetness(float stepDir, float pressure, double deltaTime)
 {
     FMasterWetness.AdjustWetness(stepDir, pressure, deltaTime);
-    if (OnRecordWetness) OnRecordWetness(FMasterWetness.FValue);
+    if (OnRecordWetness) OnRecordWetness(FMasterWetness.Value);
 }
 
 void TBrushLoading::ApplyMasterWetnessToEasyLevel()
 {
-    if (FEasyWetnessLevels) FMasterWetness.FEasyLevel = FMasterWetness.GetEasyLevelFromWetness(FMasterWetness.FValue);
+    if (FEasyWetnessLevels) FMasterWetness.EasyLevel = FMasterWetness.GetEasyLevelFromWetness(FMasterWetness.Value);
 }
 
 void TBrushLoading::UpdateFineSplitTCMultipler(float wetnessDelta, float spread)
 {
-    const double x = double(FMasterWetness.FValue) / 0.05 + wetnessDelta - double(spread) * 0.25;
+    const double x = double(FMasterWetness.Value) / 0.05 + wetnessDelta - double(spread) * 0.25;
     FFineSplitTCMultipler = float(0.9 / (std::max(1 - x, 0.0) + 0.01));
 }
 

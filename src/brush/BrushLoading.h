@@ -75,37 +75,37 @@ private:
 
 // An adjustment in -1..1 and its value rounded to two decimals, which the operations use.
 struct TValueAdjustment {
-    float FAdjustment = 0;
-    float FAdjustmentRounded = 0;
+    float Adjustment = 0;
+    float AdjustmentRounded = 0;
     void Set(float value);
-    void Reset() { if (FAdjustment != 0) FAdjustment = FAdjustmentRounded = 0; }
-    bool IsZero() const { return FAdjustment == 0; }
-    float Value() const { return FAdjustmentRounded; }
+    void Reset() { if (Adjustment != 0) Adjustment = AdjustmentRounded = 0; }
+    bool IsZero() const { return Adjustment == 0; }
+    float Value() const { return AdjustmentRounded; }
 };
 
 // The master wetness with its easy levels. Wetness runs 0.01..1.
 struct TMasterWetness {
     static constexpr std::array<float, 12> EasyLevelPercent{1, 3, 4, 6, 8, 9, 10, 15, 19, 40, 65, 100};
-    float FValue = 0.33f;
-    float FDryThreshold = 0.07f;
-    bool FUseEasyLevel = false;
-    int FEasyLevel = 1;
-    float FUserDelta = 0;   // drag accumulated while in easy levels
-    bool FLiteMode = false; // 10 easy levels instead of 12
+    float Value = 0.33f;
+    float DryThreshold = 0.07f;
+    bool UseEasyLevel = false;
+    int EasyLevel = 1;
+    float UserDelta = 0;    // drag accumulated while in easy levels
+    bool LiteMode = false; // 10 easy levels instead of 12
     // Fired with the new value after every SetValue.
     std::function<void(float)> OnMasterWetnessChange;
     // Fired with the value after every easy-level change, for the stroke recorder's 'w' command.
     std::function<void(float)> OnRecordWetness;
 
-    int MaxLevel() const { return FLiteMode ? 10 : 12; }
+    int MaxLevel() const { return LiteMode ? 10 : 12; }
     void SetValue(float x);
-    void StartAdjust() { FUserDelta = 0; }
+    void StartAdjust() { UserDelta = 0; }
     void AdjustWetness(float stepDir, float pressure, double deltaTime);
     void SetEasyLevel(int level);
     void SetFloatingPointEasyWetness(float value);
     int GetEasyLevelFromWetness(float wetness) const;
     void SetEasyLevelFromWetness(float wetness) { SetEasyLevel(GetEasyLevelFromWetness(wetness)); }
-    void SetLiteMode(bool v) { FLiteMode = v; }
+    void SetLiteMode(bool v) { LiteMode = v; }
     // The wetness the simulation deposits with: 0 at or below the dry threshold.
     float AsSimInput() const;
     float GetVisualWetness() const;
@@ -260,10 +260,10 @@ public:
     std::function<void(float)> OnRecordWetness;
 
 private:
-    float Sat() const { return AdjustmentSaturation.FAdjustment; }
-    float Val() const { return AdjustmentLightness.FAdjustment; }
-    float Hue() const { return AdjustmentHue.FAdjustment; }
-    float Shf() const { return AdjustmentShift.FAdjustment; }
+    float Sat() const { return AdjustmentSaturation.Adjustment; }
+    float Val() const { return AdjustmentLightness.Adjustment; }
+    float Hue() const { return AdjustmentHue.Adjustment; }
+    float Shf() const { return AdjustmentShift.Adjustment; }
     void ApplyAlphaRule(float masterAlpha);
     void MonoFromWorkingStop0();
     void SetRamp(std::vector<TColor32> ramp);

@@ -23,14 +23,14 @@ constexpr double MinBrushWidthScale = 1e-6;
 
 void TMainEnergyWeights::SetFrictWT(float value)
 {
-    FFrictWTRaw = value;
-    FrictWT = float(double(FFrictWTRaw) * FFrictWTMod);
+    FrictWTRaw = value;
+    FrictWT = float(double(FrictWTRaw) * FrictWTMod);
 }
 
 void TMainEnergyWeights::SetFrictWTMod(float value)
 {
-    FFrictWTMod = value;
-    FrictWT = float(double(FFrictWTRaw) * FFrictWTMod);
+    FrictWTMod = value;
+    FrictWT = float(double(FrictWTRaw) * FrictWTMod);
 }
 
 void TMainEnergyWeights::UpdateFrictWTMod(float brushScale)
@@ -62,7 +62,7 @@ float TEnergyEvaluator::GetTotalEnergy(TTuftSkeleton& skeleton, const TBaseTuftS
     double bend = 0;
     for (int i = 0; i <= R; ++i) {
         const TSpineNode& n = node(i);
-        bend += double(n.SpringCoeff.BendCoef) * n.FWeakenFactor *
+        bend += double(n.SpringCoeff.BendCoef) * n.WeakenFactor *
                 Sq(double(n.OptData.Current.BendAngle) - n.OptData.Plastic.BendAngle);
     }
     RawBendEn = float(bend);
@@ -92,13 +92,13 @@ float TEnergyEvaluator::GetTotalEnergy(TTuftSkeleton& skeleton, const TBaseTuftS
         const TNodeOptVariables& c = node(i).OptData.Current;
         twist += Sq(Sq(double(c.LatLineAngle) - node(i).OptData.Plastic.LatLineAngle));
         const double s = spine.SqueezeSpread(i, tuftRadius) / w;
-        stretch += (Sq(Sq(double(c.LtLatDelta)) / w - s) + Sq(Sq(double(c.RtLatDelta)) / w - s)) * node(i).FBoneRatio;
+        stretch += (Sq(Sq(double(c.LtLatDelta)) / w - s) + Sq(Sq(double(c.RtLatDelta)) / w - s)) * node(i).BoneRatio;
     }
     for (int i = R - 1; i >= 0; --i) {
         const TLateralNodes& a = node(i).LateralNodes;
         const TLateralNodes& b = node(i + 1).LateralNodes;
         sideBend += (Sq(double(a.Left.SideSlope) - b.Left.SideSlope) + Sq(double(a.Right.SideSlope) - b.Right.SideSlope)) *
-                    node(i).FBoneRatio;
+                    node(i).BoneRatio;
     }
     LatTwistEn = float(double(LateralEnergyWeights.TwistWT) * twist);
     StretchEn = float(double(LateralEnergyWeights.StretchWT) * stretch);
@@ -106,13 +106,13 @@ float TEnergyEvaluator::GetTotalEnergy(TTuftSkeleton& skeleton, const TBaseTuftS
     RawLatEn = float(double(LatTwistEn) + StretchEn + SideBendEn);
 
     double friction = 0;
-    if (!(surface.FLowestHeight > 0)) {
+    if (!(surface.LowestHeight > 0)) {
         for (int i = 0; i <= R; ++i) {
             const TSpineNode& n = node(i);
             const double a = n.TouchProps.Any();
             if (!(a > 0)) continue;
-            const double force = double(AdhesionFactor) * a + n.FNormalForce;
-            const double dx = double(n.Pos.x) - n.FLastPos.x, dz = double(n.Pos.z) - n.FLastPos.z;
+            const double force = double(AdhesionFactor) * a + n.NormalForce;
+            const double dx = double(n.Pos.x) - n.LastPos.x, dz = double(n.Pos.z) - n.LastPos.z;
             const double d = std::sqrt(dx * dx + dz * dz);
             friction += 1.4 * d * force * a;   // the displacement once in full and twice at 0.2
         }
@@ -318,7 +318,7 @@ void ApplySolverSettings(const TSettingsModel& model, TSQPSolver& solver)
     using I = TSettingId;
     TSQPSettings s = solver.Settings();
     s.SQPTol = model.ValueF(I::sSpinEdit_SQPTol);
-    s.FDTol = model.ValueF(I::sSpinEdit_SQP_FD_Tol);
+    s.DTol = model.ValueF(I::sSpinEdit_SQP_FD_Tol);
     s.MachEps = model.ValueF(I::sSpinEdit_SQP_Mach_EPS);
     s.MaxIttSQP = std::max(model.IntValue(I::sFrameSlider_SQP_IterationLimit), 1);
     s.ContUpdate = model.Checked(I::sCheckBox_ContHessianUpdate);

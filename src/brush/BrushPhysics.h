@@ -31,7 +31,7 @@ public:
 };
 
 struct TMainEnergyWeights {
-    float FFrictWTRaw = 8, FFrictWTMod = 1;
+    float FrictWTRaw = 8, FrictWTMod = 1;
     float BendWT = 0.04f, TurnWT = 0.27f, LatWT = 0.12f, FrictWT = 8;
 
     void SetFrictWT(float value);

@@ -21,11 +21,11 @@ std::vector<TGraphPoint> TuftShapeOf(const TTuft& tuft, int count)
     double along = 0;
     for (int i = 0; i < count; ++i) {
         const TSpineNode& node = spine.Nodes[std::size_t(n - 1 - i)];
-        along += node.FBoneLength;
+        along += node.BoneLength;
         // Room for the nodes still to come keeps every one of them inside 0..1.
         const double top = 1 - (count - 1 - i) * MinTuftShapeSeparation;
         const double low = i == 0 ? 0.0 : nodes[std::size_t(i - 1)].X + MinTuftShapeSeparation;
-        nodes[std::size_t(i)] = {std::clamp(along / length, low, top), std::clamp(double(node.FRadiusFactor), 0.0, 1.0)};
+        nodes[std::size_t(i)] = {std::clamp(along / length, low, top), std::clamp(double(node.RadiusFactor), 0.0, 1.0)};
     }
     return nodes;
 }

@@ -31,22 +31,22 @@ TSceneSpaceRect UnionOf(const TSceneSpaceRect& a, const TSceneSpaceRect& b)
 
 void TBrushBoundingRect::Init()
 {
-    FFootprintRect.Zero();
-    FLastFootprintRect.Zero();
-    FDepositRect.Zero();
-    FStrokeRect.Zero();
-    FBrushAvatarRect.Zero();
-    FTexelRectsDirty = true;
-    FMinAparture = 1;
+    FootprintRect.Zero();
+    LastFootprintRect.Zero();
+    DepositRectScene.Zero();
+    StrokeRectScene.Zero();
+    BrushAvatarRect.Zero();
+    TexelRectsDirty = true;
+    MinAparture = 1;
 }
 
 void TBrushBoundingRect::UpdateSceneRects(const TSceneSpaceRect& footprintRect)
 {
-    FTexelRectsDirty = true;
-    FLastFootprintRect = FFootprintRect;
-    FFootprintRect = footprintRect;
-    FDepositRect = UnionOf(FLastFootprintRect, FFootprintRect);
-    FStrokeRect = UnionOf(FStrokeRect, FFootprintRect);
+    TexelRectsDirty = true;
+    LastFootprintRect = FootprintRect;
+    FootprintRect = footprintRect;
+    DepositRectScene = UnionOf(LastFootprintRect, FootprintRect);
+    StrokeRectScene = UnionOf(StrokeRectScene, FootprintRect);
 }
 
 namespace {
@@ -60,13 +60,13 @@ TTexelRect TexelsOf(const TSceneSpaceRect& r, TDim2D mapDim, float paperWidth, f
 
 void TBrushBoundingRect::UpdateTexelRects(TDim2D mapDim, float paperWidth, float paperHeight, int mainTuftRectTexels)
 {
-    if (!FTexelRectsDirty && !mapDim.IsDifferent(FLastMapDim)) return;
-    FootprintRectTexel = TexelsOf(FFootprintRect, mapDim, paperWidth, paperHeight);
-    DepositRect = TexelsOf(FDepositRect, mapDim, paperWidth, paperHeight);
-    FAparture = SmoothStep(0, 1, float(mainTuftRectTexels) / 5) + float(FMinAparture) * 0.0078125f;
-    StrokeRect = TexelsOf(FStrokeRect, mapDim, paperWidth, paperHeight);
-    FTexelRectsDirty = false;
-    FLastMapDim = mapDim;
+    if (!TexelRectsDirty && !mapDim.IsDifferent(LastMapDim)) return;
+    FootprintRectTexel = TexelsOf(FootprintRect, mapDim, paperWidth, paperHeight);
+    DepositRect = TexelsOf(DepositRectScene, mapDim, paperWidth, paperHeight);
+    Aparture_ = SmoothStep(0, 1, float(mainTuftRectTexels) / 5) + float(MinAparture) * 0.0078125f;
+    StrokeRect = TexelsOf(StrokeRectScene, mapDim, paperWidth, paperHeight);
+    TexelRectsDirty = false;
+    LastMapDim = mapDim;
 }
 
 TTexelRect TBrushBoundingRect::GetDepositRect(TDim2D mapDim, float paperWidth, float paperHeight, int expansionTexels,
@@ -103,18 +103,18 @@ float TPressRange::GetPressRange(float pressure, float slantedAngle) const
 
 void TEraser::SetControl(TEraserControl value)
 {
-    if (value == FControl) return;
-    FControl = value;
-    if (FEraserModeChange) FEraserModeChange(value, IsOn());
+    if (value == Control) return;
+    Control = value;
+    if (EraserModeChange) EraserModeChange(value, IsOn());
 }
 
 void TEraser::SetStylusTipMode(bool value)
 {
-    FStylusTipMode = value;
-    const bool effective = FEraserOverride || value;
+    StylusTipMode = value;
+    const bool effective = EraserOverride || value;
     if (effective == LastEffectiveTip) return;
     LastEffectiveTip = effective;
-    if (FEraserTipModeChange) FEraserTipModeChange(effective);
+    if (EraserTipModeChange) EraserTipModeChange(effective);
 }
 
 // ---- dry brush ----
@@ -178,66 +178,66 @@ void TStripeSettings::Advance(float x, float z)
 
 float TExpression::SpeedModulated(float speed, float w)
 {
-    if (FSpeedModDegree <= 0) return w;
+    if (SpeedModDegree <= 0) return w;
     // A dry brush has nothing to modulate; the indicator then shows no slowing.
-    FSpeedModFactor = w > 0 ? 1 - SmoothStep(0, 1, speed / w) : 1.0f;
-    if (OnSpeedModIndicator) OnSpeedModIndicator(1 - FSpeedModFactor);
-    return w + (FSpeedModFactor * w - w) * FSpeedModDegree;
+    SpeedModFactor = w > 0 ? 1 - SmoothStep(0, 1, speed / w) : 1.0f;
+    if (OnSpeedModIndicator) OnSpeedModIndicator(1 - SpeedModFactor);
+    return w + (SpeedModFactor * w - w) * SpeedModDegree;
 }
 
 // ---- very easy wetness ----
 
 void TVeryEasyWetness::Init(const TMasterWetness& masterWetness)
 {
-    FMasterWetness = masterWetness;
-    FMasterWetness.OnMasterWetnessChange = nullptr;
-    FMasterWetness.OnRecordWetness = nullptr;
+    MasterWetness = masterWetness;
+    MasterWetness.OnMasterWetnessChange = nullptr;
+    MasterWetness.OnRecordWetness = nullptr;
     SetConsumptionRate(0.5f);
 }
 
 void TVeryEasyWetness::SetVeryEasyWetness(float value)
 {
-    const float v = std::isfinite(value) ? std::clamp(value, 1.0f, 12.0f) : FVeryEasyWetness;
-    FVeryEasyWetness = v;
-    FValueBeforeConsumption = v;
+    const float v = std::isfinite(value) ? std::clamp(value, 1.0f, 12.0f) : VeryEasyWetness;
+    VeryEasyWetness = v;
+    ValueBeforeConsumption = v;
     ResetConsumption();
-    if (FOnVeryEasyWetnessChange) FOnVeryEasyWetnessChange(v);
+    if (OnVeryEasyWetnessChange) OnVeryEasyWetnessChange(v);
 }
 
-void TVeryEasyWetness::IncrementByOneStep() { SetVeryEasyWetness(std::nearbyint(FVeryEasyWetness) + 1); }
-void TVeryEasyWetness::DecrementByOneStep() { SetVeryEasyWetness(std::nearbyint(FVeryEasyWetness) - 1); }
+void TVeryEasyWetness::IncrementByOneStep() { SetVeryEasyWetness(std::nearbyint(VeryEasyWetness) + 1); }
+void TVeryEasyWetness::DecrementByOneStep() { SetVeryEasyWetness(std::nearbyint(VeryEasyWetness) - 1); }
 
 void TVeryEasyWetness::ResetConsumption()
 {
-    FConsumptionFactor = 1;
-    FStrokeDistance = 0;
-    UpdateEasyLevelConsumed(FUseConsumption, 1);
+    ConsumptionFactor = 1;
+    StrokeDistance = 0;
+    UpdateEasyLevelConsumed(UseConsumption, 1);
 }
 
 void TVeryEasyWetness::ConsumeProgress(float deltaDistance)
 {
     float d = deltaDistance < TStrokeDistance::MinStep ? 0.0f : deltaDistance;
     // The wettest levels run dry even under a still brush: ink keeps flowing into the paper.
-    if (FEasyLevelConsumed > 9) d = std::max(d, (FEasyLevelConsumed - 9) * 0.002f / 3);
-    FStrokeDistance += d;
-    FConsumptionFactor = std::max(1 - FStrokeDistance / FConsumeDistanceDenom, 0.0f);
-    UpdateEasyLevelConsumed(FUseConsumption, FConsumptionFactor);
-    if (FDebugInkConsumption && OnDebugLine) {
+    if (EasyLevelConsumed > 9) d = std::max(d, (EasyLevelConsumed - 9) * 0.002f / 3);
+    StrokeDistance += d;
+    ConsumptionFactor = std::max(1 - StrokeDistance / ConsumeDistanceDenom, 0.0f);
+    UpdateEasyLevelConsumed(UseConsumption, ConsumptionFactor);
+    if (DebugInkConsumption && OnDebugLine) {
         char buf[128];
         std::snprintf(buf, sizeof buf, "FStrokeDistance %.2f aDeltaDistance %.5f FConsumptionFactor %.2f",
-                      double(FStrokeDistance), double(deltaDistance), double(FConsumptionFactor));
+                      double(StrokeDistance), double(deltaDistance), double(ConsumptionFactor));
         OnDebugLine(buf);
     }
 }
 
 void TVeryEasyWetness::UpdateEasyLevelConsumed(bool useConsumption, float consumptionFactor)
 {
-    const float level = useConsumption ? (FValueBeforeConsumption - 1) * consumptionFactor + 1 : FValueBeforeConsumption;
-    if (level == FEasyLevelConsumed) return;
-    FEasyLevelConsumed = level;
-    FVeryEasyWetness = level;
-    if (FOnVeryEasyLevelConsumed) FOnVeryEasyLevelConsumed(level);
-    if (FOnVeryEasyWetnessChange) FOnVeryEasyWetnessChange(level);
+    const float level = useConsumption ? (ValueBeforeConsumption - 1) * consumptionFactor + 1 : ValueBeforeConsumption;
+    if (level == EasyLevelConsumed) return;
+    EasyLevelConsumed = level;
+    VeryEasyWetness = level;
+    if (OnVeryEasyLevelConsumed) OnVeryEasyLevelConsumed(level);
+    if (OnVeryEasyWetnessChange) OnVeryEasyWetnessChange(level);
 }
 
 } // namespace quillora

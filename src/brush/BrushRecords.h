@@ -21,19 +21,19 @@ TTexelRect ClipTexelRect(const TTexelRect& r, int mapWidth, int mapHeight);
 
 // Footprint, deposit and stroke rectangles of the brush, in scene units and as texels.
 struct TBrushBoundingRect {
-    bool FTexelRectsDirty = true;
-    TDim2D FLastMapDim;
-    TSceneSpaceRect FFootprintRect, FLastFootprintRect, FDepositRect, FStrokeRect, FBrushAvatarRect;
+    bool TexelRectsDirty = true;
+    TDim2D LastMapDim;
+    TSceneSpaceRect FootprintRect, LastFootprintRect, DepositRectScene, StrokeRectScene, BrushAvatarRect;
     TTexelRect DepositRect, StrokeRect, FootprintRectTexel;
-    float FAparture = 0;
-    int FMinAparture = 1;
+    float Aparture_ = 0;
+    int MinAparture = 1;
 
     void Init();
     // Per frame: the deposit rectangle covers the last and the new footprint, the stroke
     // rectangle grows by the new footprint.
     void UpdateSceneRects(const TSceneSpaceRect& footprintRect);
     // At stroke begin: the next footprint starts the stroke rectangle afresh.
-    void PrepareForStrokeRectUpdate() { FStrokeRect.PrepareForUpdate(); }
+    void PrepareForStrokeRectUpdate() { StrokeRectScene.PrepareForUpdate(); }
     // Recomputes the texel rectangles when dirty or when the map size changed. mainTuftRectTexels
     // is the larger side of the main tuft's rectangle in texels (it sets the aperture).
     void UpdateTexelRects(TDim2D mapDim, float paperWidth, float paperHeight, int mainTuftRectTexels);
@@ -42,7 +42,7 @@ struct TBrushBoundingRect {
                               int mainTuftRectTexels = 0);
     TTexelRect GetStrokeRect(TDim2D mapDim, float paperWidth, float paperHeight, int mainTuftRectTexels = 0);
     TTexelRect GetFootprintRect(TDim2D mapDim, float paperWidth, float paperHeight, int mainTuftRectTexels = 0);
-    float Aparture() const { return FAparture; }
+    float Aparture() const { return Aparture_; }
 };
 
 // How far the pen can push the brush down: a share of the tuft length.
@@ -61,31 +61,31 @@ struct TPressRange {
 
 // Ground levels for collision and inking, scaled by the brush's size.
 struct TGroundLevel {
-    float FInking = 0.05f;
-    float FCollision = 0;
+    float Inking = 0.05f;
+    float Collision = 0;
     std::function<float()> MaxDimScale;   // the brush head's; 1 when unbound
 
-    void SetCollision(float v) { FCollision = v; }
-    void SetInking(float v) { FInking = v; }
+    void SetCollision(float v) { Collision = v; }
+    void SetInking(float v) { Inking = v; }
     float Scale() const { return MaxDimScale ? MaxDimScale() : 1.0f; }
-    float GetCollision() const { return FCollision * Scale(); }
-    float GetScaledInking() const { return FInking * Scale(); }
+    float GetCollision() const { return Collision * Scale(); }
+    float GetScaledInking() const { return Inking * Scale(); }
 };
 
 struct TEraser {
-    bool FStylusTipMode = false;
-    TEraserControl FControl = TEraserControl::ecOff;
-    std::function<void(TEraserControl, bool isOn)> FEraserModeChange;
-    std::function<void(bool eraserTipOn)> FEraserTipModeChange;
-    bool FEraserOverride = false;
+    bool StylusTipMode = false;
+    TEraserControl Control = TEraserControl::ecOff;
+    std::function<void(TEraserControl, bool isOn)> EraserModeChange;
+    std::function<void(bool eraserTipOn)> EraserTipModeChange;
+    bool EraserOverride = false;
     float Strength = 0.85f;   // used instead of the wetness while erasing
     bool LastEffectiveTip = false;
 
-    bool IsOn() const { return FControl != TEraserControl::ecOff; }
-    bool IsErasing() const { return FControl == TEraserControl::ecErase; }
+    bool IsOn() const { return Control != TEraserControl::ecOff; }
+    bool IsErasing() const { return Control == TEraserControl::ecErase; }
     void SetControl(TEraserControl value);
-    void CycleMode() { SetControl(FControl == TEraserControl::ecErase ? TEraserControl::ecOff : TEraserControl::ecErase); }
-    void SetEraserOverride(bool v) { FEraserOverride = v; }
+    void CycleMode() { SetControl(Control == TEraserControl::ecErase ? TEraserControl::ecOff : TEraserControl::ecErase); }
+    void SetEraserOverride(bool v) { EraserOverride = v; }
     void SetStylusTipMode(bool value);
 };
 
@@ -112,8 +112,8 @@ struct TStripeRendering {
 };
 
 struct TTipStripeManager {
-    TStripeEnableMode FStripeEnableMode = TStripeEnableMode::seAuto;
-    bool FMasterStripeEnabled = true;
+    TStripeEnableMode StripeEnableMode = TStripeEnableMode::seAuto;
+    bool MasterStripeEnabled = true;
     float ThresSlantAngle = 0.6f, ThresFeibai = 0.5f;
     bool ShouldDisable(float slantAngle, float feibai) const { return slantAngle > ThresSlantAngle || feibai > ThresFeibai; }
 };
@@ -139,45 +139,45 @@ struct TStripeSettings {
 
 // Speed modulation of wetness.
 struct TExpression {
-    float FSpeedModDegree = 0, FSpeedModFactor = 1, FLastSpeedModFactor = 1;
+    float SpeedModDegree = 0, SpeedModFactor = 1, LastSpeedModFactor = 1;
     std::function<void(float)> OnSpeedModIndicator;   // the brush panel's indicator, 0..1
 
-    void Init() { FSpeedModDegree = 0; }
+    void Init() { SpeedModDegree = 0; }
     float SpeedModulated(float speed, float w);
-    void Tick() { FLastSpeedModFactor = FSpeedModFactor; }
+    void Tick() { LastSpeedModFactor = SpeedModFactor; }
 };
 
 struct TStrokeDistance {
-    float FStrokeDistance = 0;
+    float StrokeDistance = 0;
     // Steps below this are jitter of a still pen, not travel.
     static constexpr float MinStep = 0.002f;
-    void OnStrokeProgress(float deltaDistance) { if (deltaDistance >= MinStep) FStrokeDistance += deltaDistance; }
-    void Reset() { FStrokeDistance = 0; }
-    float Value() const { return FStrokeDistance; }
+    void OnStrokeProgress(float deltaDistance) { if (deltaDistance >= MinStep) StrokeDistance += deltaDistance; }
+    void Reset() { StrokeDistance = 0; }
+    float Value() const { return StrokeDistance; }
 };
 
 // Wetness in twelve easy levels with ink consumption along the stroke.
 struct TVeryEasyWetness {
-    float FVeryEasyWetness = 1;
-    TMasterWetness FMasterWetness;
-    std::function<void(float)> FOnVeryEasyWetnessChange;
-    float FEasyLevelConsumed = 1;
-    std::function<void(float)> FOnVeryEasyLevelConsumed;
-    float FConsumptionFactor = 1;
-    bool FUseConsumption = false;
-    float FConsumptionRate = 0.5f;
-    float FConsumeDistanceDenom = 15;
-    bool FDebugInkConsumption = false;
-    float FStrokeDistance = 0;
-    float FValueBeforeConsumption = 1;
+    float VeryEasyWetness = 1;
+    TMasterWetness MasterWetness;
+    std::function<void(float)> OnVeryEasyWetnessChange;
+    float EasyLevelConsumed = 1;
+    std::function<void(float)> OnVeryEasyLevelConsumed;
+    float ConsumptionFactor = 1;
+    bool UseConsumption = false;
+    float ConsumptionRate = 0.5f;
+    float ConsumeDistanceDenom = 15;
+    bool DebugInkConsumption = false;
+    float StrokeDistance = 0;
+    float ValueBeforeConsumption = 1;
     std::function<void(const char*)> OnDebugLine;
 
     // Copies the master wetness values (not its events).
     void Init(const TMasterWetness& masterWetness);
     void SetConsumptionRate(float r)
     {
-        FConsumptionRate = r;
-        FConsumeDistanceDenom = 25 - 20 * r;
+        ConsumptionRate = r;
+        ConsumeDistanceDenom = 25 - 20 * r;
     }
     void SetVeryEasyWetness(float value);
     void IncrementByOneStep();

@@ -45,19 +45,19 @@ void TFootprintVertex::UpdateFromEdge(const TMeshObject& mesh, int i0, int i1, f
 {
     const float y0 = mesh.Vertices[std::size_t(i0)].y, y1 = mesh.Vertices[std::size_t(i1)].y;
     assert(y0 != y1 && "TFootprintVertex::UpdateFromEdge: the edge does not cross");
-    FType = TFootprintVertexType::vtCrossingEdge;
-    FVertexIndex = -1;
-    FCrossing.Indices = {i0, i1};
-    FCrossing.Ratio = std::clamp(float((double(groundLevel) - y0) / (double(y1) - y0)), 0.0f, 1.0f);
-    Data = mesh.VertexData(i0).LerpWith(mesh.VertexData(i1), FCrossing.Ratio);
+    Type = TFootprintVertexType::vtCrossingEdge;
+    VertexIndex = -1;
+    Crossing.Indices = {i0, i1};
+    Crossing.Ratio = std::clamp(float((double(groundLevel) - y0) / (double(y1) - y0)), 0.0f, 1.0f);
+    Data = mesh.VertexData(i0).LerpWith(mesh.VertexData(i1), Crossing.Ratio);
     Data.SetR(-1);
-    FNotTooCloseToEndPoint = FCrossing.Ratio < MaxCrossingRatio;
+    NotTooCloseToEndPoint = Crossing.Ratio < MaxCrossingRatio;
 }
 
 void TFootprintVertex::UpdateFromVertex(const TMeshObject& mesh, int vertexIndex)
 {
-    FType = TFootprintVertexType::vtBelowGround;
-    FVertexIndex = vertexIndex;
+    Type = TFootprintVertexType::vtBelowGround;
+    VertexIndex = vertexIndex;
     Data = mesh.VertexData(vertexIndex);
     Data.SetR(0);
 }
@@ -65,8 +65,8 @@ void TFootprintVertex::UpdateFromVertex(const TMeshObject& mesh, int vertexIndex
 void TFootprintVertex::UpdateFromVertex(const TEllipseNodes& nodes, int vertexIndex)
 {
     const auto i = std::size_t(vertexIndex);
-    FType = TFootprintVertexType::vtBelowGround;
-    FVertexIndex = vertexIndex;
+    Type = TFootprintVertexType::vtBelowGround;
+    VertexIndex = vertexIndex;
     Data = TTuftMeshVertexData{};
     Data.Vertex = nodes.Positions[i];
     if (i < nodes.Colors.size()) Data.Color = nodes.Colors[i];
@@ -82,7 +82,7 @@ void TFootprintHull::Clear()
 {
     Nodes.Clear();
     RNodes.Clear();
-    FBoundingRect.PrepareForUpdate();
+    BoundingRect_.PrepareForUpdate();
 }
 
 void TFootprintHull::SetCount(int count)
@@ -101,14 +101,14 @@ void TFootprintHull::ConvertConvexHull(float rotateAngleRad)
 
 void TFootprintHull::UpdateRotateNodes(float rotateAngleRad)
 {
-    FRotateAngle = rotateAngleRad;
+    RotateAngle_ = rotateAngleRad;
     Nodes.RotatePoints(rotateAngleRad, RNodes);
 }
 
 void TFootprintHull::ReloadOriginalNodes()
 {
     Nodes.Assign(ONodes);
-    UpdateRotateNodes(FRotateAngle);
+    UpdateRotateNodes(RotateAngle_);
 }
 
 void TFootprintHull::Update(const TCHPointList& inPoints, float rotateAngleRad)
@@ -121,27 +121,27 @@ void TFootprintHull::AddNodeFrom(const TFootprintHull& source, int index)
 {
     Nodes.Add(source.Nodes[index]);
     RNodes.Add(source.RNodes[index]);
-    FBoundingRect.UpdateBounds(source.Nodes[index].X(), source.Nodes[index].Z());
+    BoundingRect_.UpdateBounds(source.Nodes[index].X(), source.Nodes[index].Z());
 }
 
 void TFootprintHull::AddPoint(const TTuftMeshVertexData& p)
 {
     Nodes.Add(p);
-    FBoundingRect.UpdateBounds(p.X(), p.Z());
+    BoundingRect_.UpdateBounds(p.X(), p.Z());
 }
 
 void TFootprintHalfHull::Clear()
 {
     TFootprintHull::Clear();
     SCount = 0;
-    FSwitchIndex = {-1, -1};
+    SwitchIndex = {-1, -1};
 }
 
 void TFootprintHalfHull::UpdateFromFullHull(TFootprintHull& fullHull, TContourSide side,
                                             const TVector3f& motionVector, const TFootprintSettings& settings)
 {
     Clear();
-    FRotateAngle = fullHull.RotateAngle();
+    RotateAngle_ = fullHull.RotateAngle();
     if (fullHull.Count() == 0) return;
     assert(fullHull.RNodes.Count() == fullHull.Count() && "TFootprintHalfHull::UpdateFromFullHull: not rotated");
 
@@ -153,7 +153,7 @@ void TFootprintHalfHull::UpdateFromFullHull(TFootprintHull& fullHull, TContourSi
     // The hull runs counter-clockwise; with the motion along -x, walking backwards from the
     // lateral minimum passes the front, forwards the back.
     AddNodeFrom(fullHull, apex0);
-    if (FThinMode) {
+    if (ThinMode_) {
         AddNodeFrom(fullHull, apex1);
     } else {
         int i = apex0;
@@ -183,7 +183,7 @@ void TFootprintHalfHull::FixCrossChain()
     for (int k = 1; k < Count(); ++k) {
         const bool before = Nodes[k - 1].IsCrossEdge(), after = Nodes[k].IsCrossEdge();
         if (before == after) continue;
-        if (switches < 2) FSwitchIndex[std::size_t(switches)] = k;
+        if (switches < 2) SwitchIndex[std::size_t(switches)] = k;
         if (switches == 0) t = before ? Nodes[k].T() : Nodes[k - 1].T();
         ++switches;
     }
@@ -223,8 +223,8 @@ void TFootprintHalfHull::InsertNodes(const TCHPointList& srcRNodes)
 
 int TFootprintHalfHull::RemoveExtraNodes(const TCHPointList& oNodes0, const TCHPointList& oNodes1)
 {
-    oNodes0.RotatePoints(FRotateAngle, FRotated0);
-    oNodes1.RotatePoints(FRotateAngle, FRotated1);
+    oNodes0.RotatePoints(RotateAngle_, FRotated0);
+    oNodes1.RotatePoints(RotateAngle_, FRotated1);
     return RemoveExtraNodesViaRNodes(FRotated0, FRotated1);
 }
 
@@ -261,7 +261,7 @@ void TFootprint::Update(const TMeshObject& sourceMesh, const TMotionVector3f& mo
             const float n0 = sourceMesh.Normals[std::size_t(c)].y, n1 = sourceMesh.Normals[std::size_t(c + 1)].y;
             if (n0 >= 0 || n1 >= 0) continue;   // a side facing up is not pressed onto the paper
             v.UpdateFromEdge(sourceMesh, c, c + 1, g);
-            if (v.FNotTooCloseToEndPoint) FVertices.push_back(v);
+            if (v.NotTooCloseToEndPoint) FVertices.push_back(v);
         } else if (y0 < g && sourceMesh.Normals[std::size_t(c)].y < 0) {
             v.UpdateFromVertex(sourceMesh, c);
             FVertices.push_back(v);
@@ -289,7 +289,7 @@ void TFootprint::BuildHulls(const TMotionVector3f& motion, const TFootprintSetti
     FullHull.Clear();
     for (const TFootprintVertex& v : FVertices) FullHull.AddPoint(v.Data);
     FullHull.ConvertConvexHull(FMotionAngle);
-    const TVector3f& m = motion.FSmoothed[0].Vector;
+    const TVector3f& m = motion.Smoothed[0].Vector;
     HalfHullFront.UpdateFromFullHull(FullHull, TContourSide::csFrontfacing, m, settings);
     HalfHullBack.UpdateFromFullHull(FullHull, TContourSide::csBackfacing, m, settings);
 }

@@ -48,10 +48,10 @@ struct TEdgeCrossing {
 };
 
 struct TFootprintVertex {
-    TEdgeCrossing FCrossing;
-    TFootprintVertexType FType = TFootprintVertexType::vtBelowGround;
-    int FVertexIndex = -1;
-    bool FNotTooCloseToEndPoint = false;
+    TEdgeCrossing Crossing;
+    TFootprintVertexType Type = TFootprintVertexType::vtBelowGround;
+    int VertexIndex = -1;
+    bool NotTooCloseToEndPoint = false;
     TTuftMeshVertexData Data;
 
     // The point where edge (i0, i1) crosses groundLevel, marked TexCoord.r = -1.
@@ -69,10 +69,10 @@ public:
     virtual void Clear();
     int Count() const { return Nodes.Count(); }
     void SetCount(int count);
-    const TSceneSpaceRect& BoundingRect() const { return FBoundingRect; }
-    float RotateAngle() const { return FRotateAngle; }
-    bool ThinMode() const { return FThinMode; }
-    void SetThinMode(bool v) { FThinMode = v; }
+    const TSceneSpaceRect& BoundingRect() const { return BoundingRect_; }
+    float RotateAngle() const { return RotateAngle_; }
+    bool ThinMode() const { return ThinMode_; }
+    void SetThinMode(bool v) { ThinMode_ = v; }
 
     // Nodes lose duplicates and become their convex hull; ONodes := Nodes; then rotated.
     void ConvertConvexHull(float rotateAngleRad);
@@ -89,9 +89,9 @@ public:
     TCHPointList Nodes, RNodes, ONodes;
 
 protected:
-    TSceneSpaceRect FBoundingRect;
-    float FRotateAngle = 0;
-    bool FThinMode = false;
+    TSceneSpaceRect BoundingRect_;
+    float RotateAngle_ = 0;
+    bool ThinMode_ = false;
 };
 
 // One half of a full hull, running from one lateral extreme to the other with rotated z increasing.
@@ -111,7 +111,7 @@ public:
     int RemoveExtraNodesViaRNodes(const TCHPointList& rNodes0, const TCHPointList& rNodes1);
 
     int SrcLead = 0;
-    std::array<int, 2> FSwitchIndex{-1, -1};
+    std::array<int, 2> SwitchIndex{-1, -1};
     int SCount = 0;
 
 private:

@@ -15,14 +15,14 @@ TLinkMesh::TLinkMesh(TBaseTuftSurface* owner, TBrushMesh& linkMesh) : TBaseLink(
     FMeshSelf.Init(linkMesh, "LinkMeshSelf");
     // The objects start as their (off) hull flags say, so nothing is drawn before a flag is set.
     ApplyVisibility();
-    FBoundingRect.PrepareForUpdate();
+    BoundingRect_.PrepareForUpdate();
 }
 
 void TLinkMesh::ApplyVisibility()
 {
-    for (TTuftMeshComponent& m : FMeshFront) m.SetVisible(FVisible && FFrontHullEnabled);
-    for (TTuftMeshComponent& m : FMeshBack) m.SetVisible(FVisible && FBackHullEnabled);
-    FMeshSelf.SetVisible(FVisible && FSelfHullEnabled);
+    for (TTuftMeshComponent& m : FMeshFront) m.SetVisible(Visible_ && FFrontHullEnabled);
+    for (TTuftMeshComponent& m : FMeshBack) m.SetVisible(Visible_ && FBackHullEnabled);
+    FMeshSelf.SetVisible(Visible_ && FSelfHullEnabled);
 }
 
 void TLinkMesh::SetBackHullEnabled(bool v)
@@ -49,8 +49,8 @@ void TLinkMesh::SetSelfHullEnabled(bool v)
 void TLinkMesh::Update(const TTuftMeshComponent& lastMesh, const TTuftMeshComponent& currMesh,
                        const TMotionVector3f& motion, float groundLevel)
 {
-    FMotionAngle = motion.GetSmoothedAngle(0);
-    FBoundingRect.PrepareForUpdate();
+    MotionAngle_ = motion.GetSmoothedAngle(0);
+    BoundingRect_.PrepareForUpdate();
     FLastFootprint.Update(lastMesh.MeshObject(), motion, groundLevel, FSettings);
     FCurrFootprint.Update(currMesh.MeshObject(), motion, groundLevel, FSettings);
     UpdateLinks();
@@ -59,8 +59,8 @@ void TLinkMesh::Update(const TTuftMeshComponent& lastMesh, const TTuftMeshCompon
 void TLinkMesh::Update(const TEllipseNodes& lastNodes, const TEllipseNodes& currNodes, const TMotionVector3f& motion,
                        float groundLevel)
 {
-    FMotionAngle = motion.GetSmoothedAngle(0);
-    FBoundingRect.PrepareForUpdate();
+    MotionAngle_ = motion.GetSmoothedAngle(0);
+    BoundingRect_.PrepareForUpdate();
     FLastFootprint.Update(lastNodes, motion, groundLevel, FSettings);
     FCurrFootprint.Update(currNodes, motion, groundLevel, FSettings);
     UpdateLinks();
@@ -76,12 +76,12 @@ void TLinkMesh::UpdateLinks()
         FLastRNodes.Assign(front.RNodes);
         front.InsertNodes(back.RNodes);
         back.InsertNodes(FLastRNodes);
-        front.UpdateRotateNodes(FMotionAngle);
-        back.UpdateRotateNodes(FMotionAngle);
+        front.UpdateRotateNodes(MotionAngle_);
+        back.UpdateRotateNodes(MotionAngle_);
         FMeshSelf.MeshObject().Clear();
         Zip(front.Nodes, back.Nodes, FMeshSelf);
     }
-    FLinkMesh->StructureChanged();
+    LinkMesh->StructureChanged();
 }
 
 void TLinkMesh::LinkHalves(TFootprintHalfHull& last, TFootprintHalfHull& curr,
@@ -90,8 +90,8 @@ void TLinkMesh::LinkHalves(TFootprintHalfHull& last, TFootprintHalfHull& curr,
     FLastRNodes.Assign(last.RNodes);   // curr receives last's lateral positions from before last's own insertion
     last.InsertNodes(curr.RNodes);
     curr.InsertNodes(FLastRNodes);
-    last.UpdateRotateNodes(FMotionAngle);
-    curr.UpdateRotateNodes(FMotionAngle);
+    last.UpdateRotateNodes(MotionAngle_);
+    curr.UpdateRotateNodes(MotionAngle_);
     for (TTuftMeshComponent& m : meshes) m.MeshObject().Clear();
     if (last.Count() == 0 || curr.Count() == 0) return;
 
@@ -112,9 +112,9 @@ void TLinkMesh::Zip(const TCHPointList& a, const TCHPointList& b, TTuftMeshCompo
     const int steps = std::max(a.Count(), b.Count());
     for (int i = 0, j = 0, k = 0; k < steps; ++k) {
         mesh.Add(a[i]);
-        FBoundingRect.UpdateBounds(a[i].X(), a[i].Z());
+        BoundingRect_.UpdateBounds(a[i].X(), a[i].Z());
         mesh.Add(b[j]);
-        FBoundingRect.UpdateBounds(b[j].X(), b[j].Z());
+        BoundingRect_.UpdateBounds(b[j].X(), b[j].Z());
         i = std::min(i + 1, a.Count() - 1);
         j = std::min(j + 1, b.Count() - 1);
     }
@@ -143,8 +143,8 @@ void TLinkStripeNodePair::Update(TVector2f lastPoint, TVector2f currPoint)
     // A stripe of zero length has no direction of its own: it keeps the last one (zero before
     // the first), which leaves both quads finite.
     if (length > 0 && std::isfinite(length)) Direction = {float(dx / length), float(dz / length)};
-    UpdateNode(StartPt, FWidths[0], std::max(FWidthAA, FWidths[0] / 4), FWidths[0]);
-    UpdateNode(EndPt, FWidths[1], std::max(FWidthAA, FWidths[1] / 4), 0);
+    UpdateNode(StartPt, Widths[0], std::max(WidthAA, Widths[0] / 4), Widths[0]);
+    UpdateNode(EndPt, Widths[1], std::max(WidthAA, Widths[1] / 4), 0);
 }
 
 void TLinkStripeNodePair::SetStartPoint(TVector2f p)
@@ -155,11 +155,11 @@ void TLinkStripeNodePair::SetStartPoint(TVector2f p)
 void TLinkStripeNodePair::SetWidth(int index, float halfWidth)
 {
     assert((index == 0 || index == 1) && "TLinkStripeNodePair::SetWidth: index");
-    FWidths[std::size_t(index)] = halfWidth;
+    Widths[std::size_t(index)] = halfWidth;
     if (index == 0)
-        UpdateNode(StartPt, FWidths[0], std::max(FWidthAA, FWidths[0] / 4), FWidths[0]);
+        UpdateNode(StartPt, Widths[0], std::max(WidthAA, Widths[0] / 4), Widths[0]);
     else
-        UpdateNode(EndPt, FWidths[1], std::max(FWidthAA, FWidths[1] / 4), 0);
+        UpdateNode(EndPt, Widths[1], std::max(WidthAA, Widths[1] / 4), 0);
 }
 
 TLinkStripe::TLinkStripe(TBaseTuftSurface* owner, TBrushMesh& linkMesh) : TBaseLink(owner, linkMesh)
@@ -167,13 +167,13 @@ TLinkStripe::TLinkStripe(TBaseTuftSurface* owner, TBrushMesh& linkMesh) : TBaseL
     FMesh.Init(linkMesh, "LinkStripeMesh");
     FWideMesh.Init(linkMesh, "LinkStripeMeshWide");
     ApplyVisibility();
-    FBoundingRect.PrepareForUpdate();
+    BoundingRect_.PrepareForUpdate();
 }
 
 void TLinkStripe::ApplyVisibility()
 {
-    FMesh.SetVisible(FVisible && FMainMeshEnabled);
-    FWideMesh.SetVisible(FVisible && FWideMeshEnabled);
+    FMesh.SetVisible(Visible_ && FMainMeshEnabled);
+    FWideMesh.SetVisible(Visible_ && FWideMeshEnabled);
 }
 
 void TLinkStripe::SetMainMeshEnabled(bool v)
@@ -191,7 +191,7 @@ void TLinkStripe::SetWideMeshEnabled(bool v)
 float TLinkStripe::GetWidths(int index) const
 {
     assert((index == 0 || index == 1) && "TLinkStripe::GetWidths: index");
-    return StripeNodePair.FWidths[std::size_t(index)];
+    return StripeNodePair.Widths[std::size_t(index)];
 }
 
 void TLinkStripe::SetWidths(int index, float halfWidth)
@@ -233,7 +233,7 @@ void TLinkStripe::Update(const TVector3f& newPoint, float newPressure)
 
 void TLinkStripe::Rebuild()
 {
-    FBoundingRect.PrepareForUpdate();
+    BoundingRect_.PrepareForUpdate();
     const TLinkStripeNode& s = StripeNodePair.StartPt;
     const TLinkStripeNode& e = StripeNodePair.EndPt;
     for (std::size_t k = 0; k < 2; ++k) {
@@ -245,7 +245,7 @@ void TLinkStripe::Rebuild()
             v.TexCoord = {st.x, st.y, 0};
             v.Normal = normal;
             mesh.Add(v);
-            FBoundingRect.UpdateBounds(p.x, p.y);
+            BoundingRect_.UpdateBounds(p.x, p.y);
         };
         emit(s.Left[k], {0, 0}, {0, 0, 0});
         emit(s.Right[k], {1, 0}, {0, 0, 0});

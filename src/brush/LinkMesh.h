@@ -18,22 +18,22 @@ namespace quillora {
 // What every link shares: visibility, the rectangle it covers and the motion angle it was built with.
 class TBaseLink {
 public:
-    TBaseLink(TBaseTuftSurface* owner, TBrushMesh& linkMesh) : FOwner(owner), FLinkMesh(&linkMesh) {}
+    TBaseLink(TBaseTuftSurface* owner, TBrushMesh& linkMesh) : Owner_(owner), LinkMesh(&linkMesh) {}
     virtual ~TBaseLink() = default;
-    bool Visible() const { return FVisible; }
+    bool Visible() const { return Visible_; }
     // Only stores the flag: the mesh objects follow at the next change of their own flags.
-    virtual void SetVisible(bool v) { FVisible = v; }
-    const TSceneSpaceRect& BoundingRect() const { return FBoundingRect; }
-    TVector2f Center2D() const { return FBoundingRect.Center(); }
-    float MotionAngle() const { return FMotionAngle; }
-    TBaseTuftSurface* Owner() const { return FOwner; }
+    virtual void SetVisible(bool v) { Visible_ = v; }
+    const TSceneSpaceRect& BoundingRect() const { return BoundingRect_; }
+    TVector2f Center2D() const { return BoundingRect_.Center(); }
+    float MotionAngle() const { return MotionAngle_; }
+    TBaseTuftSurface* Owner() const { return Owner_; }
 
 protected:
-    TBaseTuftSurface* FOwner;
-    TBrushMesh* FLinkMesh;
-    bool FVisible = true;
-    TSceneSpaceRect FBoundingRect;
-    float FMotionAngle = 0;
+    TBaseTuftSurface* Owner_;
+    TBrushMesh* LinkMesh;
+    bool Visible_ = true;
+    TSceneSpaceRect BoundingRect_;
+    float MotionAngle_ = 0;
 };
 
 // The footprints of the last and the current tube and the front, back and self links between them.
@@ -94,8 +94,8 @@ struct TLinkStripeNode {
 };
 
 struct TLinkStripeNodePair {
-    std::array<float, 2> FWidths{0, 0};   // half-widths at the start and at the end
-    float FWidthAA = 0.02f;
+    std::array<float, 2> Widths{0, 0};    // half-widths at the start and at the end
+    float WidthAA = 0.02f;
     TLinkStripeNode StartPt, EndPt;
     TVector2f Direction{0, 0};            // unit, or zero until the stripe has had a length
 
@@ -136,8 +136,8 @@ public:
     float MinWidth() const { return FMinWidth; }
     void SetMaxWidth(float v) { FMaxWidth = v; }
     void SetMinWidth(float v) { FMinWidth = v; }
-    float WidthAA() const { return StripeNodePair.FWidthAA; }
-    void SetWidthAA(float v) { StripeNodePair.FWidthAA = v; }
+    float WidthAA() const { return StripeNodePair.WidthAA; }
+    void SetWidthAA(float v) { StripeNodePair.WidthAA = v; }
     TTuftMeshComponent& Mesh() { return FMesh; }
     TTuftMeshComponent& WideMesh() { return FWideMesh; }
 

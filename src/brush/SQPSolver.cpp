@@ -192,7 +192,7 @@ bool TSQPProblem::Gradients(std::span<const float> x, float f, std::span<const f
     std::copy(x.begin(), x.end(), probe.begin());
     for (int j = 0; j < FN; ++j) {
         const auto jj = std::size_t(j);
-        const float h = float(std::max(double(s.MachEps), std::fabs(double(s.FDTol) * double(x[jj]))));
+        const float h = float(std::max(double(s.MachEps), std::fabs(double(s.DTol) * double(x[jj]))));
         probe[jj] = float(double(x[jj]) + h);
         const float fp = Evaluate(gp, probe, false);
         probe[jj] = x[jj];
@@ -578,7 +578,7 @@ void TSQPSolver::SetSettings(const TSQPSettings& settings)
             throw ESQPError(std::string("SQP solver: ") + name + " must be a positive number, not " + std::to_string(v));
     };
     check(settings.MachEps, "MACH_EPS");
-    check(settings.FDTol, "FD_TOL");
+    check(settings.DTol, "FD_TOL");
     check(settings.SQPTol, "SQPTol");
     if (settings.MaxIttSQP < 1)
         throw ESQPError("SQP solver: the iteration limit must be at least 1, not " + std::to_string(settings.MaxIttSQP));

@@ -56,7 +56,7 @@ public:
 // What the user sets (constant during a stroke).
 struct TSQPSettings {
     float MachEps = 0.001f;  // smallest finite-difference step and smallest divisor
-    float FDTol = 0.001f;    // relative finite-difference step
+    float DTol = 0.001f;     // relative finite-difference step
     float SQPTol = 0.001f;   // convergence tolerance on the Lagrangian gradient norm
     int MaxIttSQP = 10;      // iterations of one run; bounds the work per frame
     bool ContUpdate = false; // keep Hessian and penalty weights from one solve to the next

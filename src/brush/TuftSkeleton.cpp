@@ -71,26 +71,26 @@ int VariablesPerNode(TLateralMode mode) { return mode == TLateralMode::lmFull ? 
 
 void TSpineNode::SetBoneLength(float boneLength, float totalLength)
 {
-    FBoneLength = boneLength;
-    FBoneRatio = totalLength <= 0 ? 1.0f : float(double(boneLength) / totalLength);
-    FBoneLengthInv = boneLength <= 0 ? 1.0f : float(1.0 / boneLength);
+    BoneLength = boneLength;
+    BoneRatio = totalLength <= 0 ? 1.0f : float(double(boneLength) / totalLength);
+    BoneLengthInv = boneLength <= 0 ? 1.0f : float(1.0 / boneLength);
 }
 
 void TSpineNode::UpdateOnRadiusChange(float tuftRadius)
 {
-    FInitRadius = float(double(tuftRadius) * FRadiusFactor);
-    assert(FInitRadius >= 0 && "TSpineNode::UpdateOnRadiusChange: negative radius");
-    EffRadius = float(double(FEffRadFactor) * FInitRadius);
-    MinorRadius = FInitRadius;
-    LateralNodes.Left.DistFrSpine = FInitRadius;
-    LateralNodes.Right.DistFrSpine = FInitRadius;
+    InitRadius = float(double(tuftRadius) * RadiusFactor);
+    assert(InitRadius >= 0 && "TSpineNode::UpdateOnRadiusChange: negative radius");
+    EffRadius = float(double(EffRadFactor) * InitRadius);
+    MinorRadius = InitRadius;
+    LateralNodes.Left.DistFrSpine = InitRadius;
+    LateralNodes.Right.DistFrSpine = InitRadius;
 }
 
 void TSpineNode::UpdateWeakenFactor(float bendWeakening)
 {
-    assert(FInitRadius >= 0 && FSqueezeWeight >= 0 && "TSpineNode::UpdateWeakenFactor: negative radius or weight");
-    const double a = (double(LateralNodes.Left.DistFrSpine) + LateralNodes.Right.DistFrSpine) / 2 - FInitRadius;
-    FWeakenFactor = float(std::pow(1.0 / (std::max(a, 0.0) + 1), double(bendWeakening)));
+    assert(InitRadius >= 0 && SqueezeWeight >= 0 && "TSpineNode::UpdateWeakenFactor: negative radius or weight");
+    const double a = (double(LateralNodes.Left.DistFrSpine) + LateralNodes.Right.DistFrSpine) / 2 - InitRadius;
+    WeakenFactor = float(std::pow(1.0 / (std::max(a, 0.0) + 1), double(bendWeakening)));
 }
 
 float TSpineNode::GetEffectiveDistFromGround() const
@@ -117,7 +117,7 @@ void TSpine::SetNodeCount(int count, float tuftRadius)
     assert(count >= 3 && "TSpine::SetNodeCount: a spine needs a free, a fixed and a top node");
     Nodes.assign(std::size_t(count), TSpineNode{});
     for (TSpineNode& n : Nodes) n.UpdateOnRadiusChange(tuftRadius);
-    Nodes.back().FRadiusFactor = 0.001f;
+    Nodes.back().RadiusFactor = 0.001f;
     Nodes.back().UpdateOnRadiusChange(tuftRadius);
     FActRootIndex = std::min(FActRootIndex, LastFreeIndex());
 }
@@ -165,15 +165,15 @@ void TSpine::UpdateBoneLengths(float tuftLength)
     // Squeeze weights: nodes near the tip take more of the squeeze.
     double running = 0, weightSum = 0;
     for (int i = 0; i < freeCount; ++i) {
-        running += Nodes[std::size_t(i)].FBoneLength;
+        running += Nodes[std::size_t(i)].BoneLength;
         const double d = double(tuftLength) / 5 + running;
-        Nodes[std::size_t(i)].FSqueezeWeight = float(d > 0 ? 1.0 / d : 1.0);
-        weightSum += Nodes[std::size_t(i)].FSqueezeWeight;
+        Nodes[std::size_t(i)].SqueezeWeight = float(d > 0 ? 1.0 / d : 1.0);
+        weightSum += Nodes[std::size_t(i)].SqueezeWeight;
     }
     for (int i = 0; i < freeCount; ++i) {
         TSpineNode& node = Nodes[std::size_t(i)];
-        node.FSqueezeWeight = float(weightSum > 0 ? node.FSqueezeWeight / weightSum : 0.0);
-        assert(node.FSqueezeWeight >= 0 && "TSpine::UpdateBoneLengths: negative squeeze weight");
+        node.SqueezeWeight = float(weightSum > 0 ? node.SqueezeWeight / weightSum : 0.0);
+        assert(node.SqueezeWeight >= 0 && "TSpine::UpdateBoneLengths: negative squeeze weight");
     }
 }
 
@@ -184,7 +184,7 @@ void TSpine::UpdateSpringCoeff()
         // The two nodes next to the ferrule hold the bristles' glued roots: much stiffer.
         node.BendCoefF = i == 4 ? 16.0f : i == 5 ? 32.0f : 1.0f;
         node.TurnCoefF = i == 4 ? 6.0f : i == 5 ? 8.0f : 1.0f;
-        const double r = node.FBoneRatio;
+        const double r = node.BoneRatio;
         TSpineNodeSpringCoefficient& c = node.SpringCoeff;
         c.TurnCoef = float(r * node.TurnCoefF);
         c.TurnAbsCoef = float(100.0 * c.TurnCoef);
@@ -202,7 +202,7 @@ void TSpine::UpdateFixedNodesFramePos(const T3DFrame& frame, const TVector3f& po
     TSpineNode& fixNode = Nodes[std::size_t(fix)];
     TSpineNode& top = Nodes[std::size_t(n - 1)];
     fixNode.Pos = pos;
-    top.Pos = AddScaled(pos, -double(fixNode.FBoneLength), frame.e1);
+    top.Pos = AddScaled(pos, -double(fixNode.BoneLength), frame.e1);
     const TNodeOptVariables& rootVars = Nodes[std::size_t(n - 3)].OptData.Current;
     const float latLine = float(double(rootVars.LatLineAngle) - rootVars.TurnAngle);
     fixNode.OptData.Current.LatLineAngle = latLine;
@@ -211,8 +211,8 @@ void TSpine::UpdateFixedNodesFramePos(const T3DFrame& frame, const TVector3f& po
         TSpineNode& node = Nodes[std::size_t(i)];
         TLateralNodes& lat = node.LateralNodes;
         lat.LateralVector = TLateralNodes::GetLateralVector(node.OptData.Current.LatLineAngle, node.Frame);
-        lat.Left.LatPos = AddScaled(node.Pos, node.FInitRadius, lat.LateralVector);
-        lat.Right.LatPos = AddScaled(node.Pos, -double(node.FInitRadius), lat.LateralVector);
+        lat.Left.LatPos = AddScaled(node.Pos, node.InitRadius, lat.LateralVector);
+        lat.Right.LatPos = AddScaled(node.Pos, -double(node.InitRadius), lat.LateralVector);
     }
 }
 
@@ -222,7 +222,7 @@ void TSpine::UpdateNodes()
         TSpineNode& node = Nodes[std::size_t(i)];
         const TSpineNode& parent = Nodes[std::size_t(i + 1)];
         node.Frame = parent.Frame.DeriveNextFrame(node.OptData.Current.TurnAngle, node.OptData.Current.BendAngle);
-        node.Pos = AddScaled(parent.Pos, node.FBoneLength, node.Frame.e1);
+        node.Pos = AddScaled(parent.Pos, node.BoneLength, node.Frame.e1);
     }
 }
 
@@ -230,11 +230,11 @@ float TSpine::SqueezeSpread(int i, float tuftRadius)
 {
     TSpineNode& node = Nodes[std::size_t(i)];
     const double bend = node.OptData.Current.BendAngle;
-    node.FSqueeze = float(double(node.FInitRadius) * bend * bend * FBendSpreadFactor);
-    node.FSpread = float(double(tuftRadius) * node.TouchProps.Any() * FSqueezeFactor);
-    node.FLastSqueezeSpread = float(std::min(double(node.FSqueeze) + node.FSpread,
-                                             double(node.FInitRadius) * MaxBendSpreadRatio));
-    return node.FLastSqueezeSpread;
+    node.Squeeze = float(double(node.InitRadius) * bend * bend * FBendSpreadFactor);
+    node.Spread = float(double(tuftRadius) * node.TouchProps.Any() * FSqueezeFactor);
+    node.LastSqueezeSpread = float(std::min(double(node.Squeeze) + node.Spread,
+                                             double(node.InitRadius) * MaxBendSpreadRatio));
+    return node.LastSqueezeSpread;
 }
 
 void TSpine::UpdateLateralNodesFull(float tuftRadius)
@@ -247,24 +247,24 @@ void TSpine::UpdateLateralNodesFull(float tuftRadius)
         TLateralNodes& lat = node.LateralNodes;
         lat.LateralVector = TLateralNodes::GetLateralVector(v.LatLineAngle, node.Frame);
 
-        const double gl = double(node.FInitRadius) + SqueezeSpread(i, tuftRadius) + node.LatManShift;
+        const double gl = double(node.InitRadius) + SqueezeSpread(i, tuftRadius) + node.LatManShift;
         lat.Left.DistFrSpine = float(gl + Sq(v.LtLatDelta));
         lat.Left.LatPos = AddScaled(node.Pos, lat.Left.DistFrSpine, lat.LateralVector);
         lat.Left.RestPos = AddScaled(node.Pos, gl, lat.LateralVector);
         lat.Left.PlasPos = AddScaled(node.Pos, gl + Sq(p.LtLatDelta), lat.LateralVector);
 
-        const double gr = double(node.FInitRadius) + SqueezeSpread(i, tuftRadius) + node.LatManShift;
+        const double gr = double(node.InitRadius) + SqueezeSpread(i, tuftRadius) + node.LatManShift;
         lat.Right.DistFrSpine = float(gr + Sq(v.RtLatDelta));
         lat.Right.LatPos = AddScaled(node.Pos, -double(lat.Right.DistFrSpine), lat.LateralVector);
         lat.Right.RestPos = AddScaled(node.Pos, -gr, lat.LateralVector);
         lat.Right.PlasPos = AddScaled(node.Pos, -(gr + Sq(p.RtLatDelta)), lat.LateralVector);
 
         const double mean = (double(lat.Left.DistFrSpine) + lat.Right.DistFrSpine) / 2;
-        node.MinorRadius = mean == 0 ? node.FInitRadius : float(Sq(node.FInitRadius) / mean);
+        node.MinorRadius = mean == 0 ? node.InitRadius : float(Sq(node.InitRadius) / mean);
 
-        const double inv = node.FBoneLengthInv;
+        const double inv = node.BoneLengthInv;
         if (i == last) {
-            const double fixRadius = Nodes[std::size_t(i + 1)].FInitRadius;
+            const double fixRadius = Nodes[std::size_t(i + 1)].InitRadius;
             lat.Left.SideSlope = float((double(lat.Left.DistFrSpine) - fixRadius) * inv);
             lat.Right.SideSlope = float((double(lat.Right.DistFrSpine) - fixRadius) * inv);
         } else {
@@ -280,29 +280,29 @@ void TSpine::UpdateNormalForces(int maxSegCount)
     const int last = LastFreeIndex();
     FFirstTouching = -1;
     for (int i = 0; i <= last; ++i) {
-        Nodes[std::size_t(i)].FNormalForce = 0;
+        Nodes[std::size_t(i)].NormalForce = 0;
         if (Nodes[std::size_t(i)].TouchProps.Any() > 0) FFirstTouching = i;
     }
     if (FFirstTouching == -1) return;
     for (int i = 0; i <= last; ++i) {
         TSpineNode& node = Nodes[std::size_t(i)];
         const TNodeOptVariables& v = node.OptData.Current;
-        node.FVerticalForce = float(std::fabs(double(node.Frame.e0.y) *
+        node.VerticalForce = float(std::fabs(double(node.Frame.e0.y) *
                                               std::fabs(double(v.BendAngle) - node.OptData.Plastic.BendAngle) *
                                               node.SpringCoeff.BendCoef));
     }
     // The first touching node carries the bending moment of everything above it; the nodes
     // below it press with their own.
     double sum = 0;
-    for (int i = FFirstTouching; i <= last; ++i) sum += Nodes[std::size_t(i)].FVerticalForce;
+    for (int i = FFirstTouching; i <= last; ++i) sum += Nodes[std::size_t(i)].VerticalForce;
     TSpineNode& first = Nodes[std::size_t(FFirstTouching)];
-    first.FNormalForce = float(sum);
-    for (int i = 0; i < FFirstTouching; ++i) Nodes[std::size_t(i)].FNormalForce = Nodes[std::size_t(i)].FVerticalForce;
+    first.NormalForce = float(sum);
+    for (int i = 0; i < FFirstTouching; ++i) Nodes[std::size_t(i)].NormalForce = Nodes[std::size_t(i)].VerticalForce;
     if (FFirstTouching + 1 < maxSegCount) {
-        const double moved = double(first.FNormalForce) * first.TouchProps.Any();
-        first.FNormalForce = float(double(first.FNormalForce) - moved);
+        const double moved = double(first.NormalForce) * first.TouchProps.Any();
+        first.NormalForce = float(double(first.NormalForce) - moved);
         TSpineNode& next = Nodes[std::size_t(FFirstTouching + 1)];
-        next.FNormalForce = float(double(next.FNormalForce) + moved);
+        next.NormalForce = float(double(next.NormalForce) + moved);
     }
 }
 
@@ -315,7 +315,7 @@ void TSpine::UpdatePlastic()
 {
     for (int i = 0; i <= FActRootIndex; ++i) {
         TSpineNode& node = Nodes[std::size_t(i)];
-        node.OptData.UpdatePlasticValues(node.Plasticity, node.FRadiusFactor);
+        node.OptData.UpdatePlasticValues(node.Plasticity, node.RadiusFactor);
     }
 }
 
@@ -424,7 +424,7 @@ void TTuftSkeleton::SetFlatness(float f)
     double s = 0;
     for (int i = Spine.LastFreeIndex(); i >= 0; --i) {
         TSpineNode& node = Spine.Nodes[std::size_t(i)];
-        s += node.FBoneRatio;
+        s += node.BoneRatio;
         node.LatManShift = float(double(f) * s * radius);
     }
 }
@@ -434,7 +434,7 @@ void TTuftSkeleton::SetPlasticity(float value)
     FPlasticity = value;
     const float lateral = float(double(value) * FOwner.GetDimRadiusScale());
     for (TSpineNode& node : Spine.Nodes) {
-        node.FPlasticity = value;
+        node.Plasticity_ = value;
         node.Plasticity.BendAngle = float(0.1 * value);
         node.Plasticity.LatLineAngle = node.Plasticity.BendAngle;
         node.Plasticity.LtLatDelta = lateral;
@@ -509,7 +509,7 @@ void TTuftSkeleton::PostPhysicsUpdate()
     FOwner.TipAngle = tip.UpdateOrientation();
     for (int i = 0; i <= Spine.LastFreeIndex(); ++i) {
         TSpineNode& node = Spine.Nodes[std::size_t(i)];
-        node.FLastPos = node.Pos;
+        node.LastPos = node.Pos;
         node.LateralNodes.Left.SaveLastPos();
         node.LateralNodes.Right.SaveLastPos();
     }
@@ -570,18 +570,18 @@ float TTuftSkeleton::GetTipConstraintLead(const TBrushPoreParameters& pore)
     }
     lead += pore.StaticLead;
     if (pore.KineticMargin > 0) {
-        const TVector3f moved = tip.Pos - tip.FLastPos;
+        const TVector3f moved = tip.Pos - tip.LastPos;
         lead += double(pore.KineticMargin) * Length(moved);
     }
     if (pore.StaticLead > 0) lead += pore.StaticLead;
     if (pore.NegPresure > 0) {
-        const double over = double(tip.FNormalForce) - pore.NegPresure;
+        const double over = double(tip.NormalForce) - pore.NegPresure;
         if (over > 0) lead += double(pore.LiftLead) * over * over;
     }
     lead += double(pore.Inclination) * tip.Pos.y;
     lead = double(float(lead));
 
-    const TVector3f pos = AddScaled(tip.FLastPos, lead, e2);
+    const TVector3f pos = AddScaled(tip.LastPos, lead, e2);
     // The frame is orthonormal, so the components are plain dot products; this also holds for a
     // tip pointing exactly along x, where solving for them by division would blow up.
     const double dx = double(tip.Pos.x) - pos.x, dz = double(tip.Pos.z) - pos.z;
@@ -590,7 +590,7 @@ float TTuftSkeleton::GetTipConstraintLead(const TBrushPoreParameters& pore)
     double value = along;
     if (pore.Curvature > 0) value += double(pore.Curvature) * 100 * across * across;
     if (value < 0) status = TTipConsStatusSet{std::uint8_t(TTipConsStatus::tcInactive)};
-    if (tip.FLastPos.y > 0.005f) {
+    if (tip.LastPos.y > 0.005f) {
         // The tip was off the paper: nothing to lead, the constraint stays satisfied.
         status.Include(TTipConsStatus::tcOffHeight);
         value = -0.0001;
@@ -608,7 +608,7 @@ void TTuftSkeleton::GetRadii(int i, float& minor, float& leftMajor, float& right
     leftMajor = node.LateralNodes.Left.DistFrSpine;
     rightMajor = node.LateralNodes.Right.DistFrSpine;
     const double sum = double(leftMajor) + rightMajor;
-    minor = sum == 0 ? 0.0f : float(Sq(node.FInitRadius) / (sum / 2));
+    minor = sum == 0 ? 0.0f : float(Sq(node.InitRadius) / (sum / 2));
 }
 
 float TTuftSkeleton::GetCurvature() const

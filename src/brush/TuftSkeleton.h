@@ -97,22 +97,22 @@ struct TTouchProp {
 };
 
 struct TSpineNode {
-    float FBoneLength = 0;         // towards the root-side neighbour
-    float FBoneLengthInv = 1;      // 1 / bone length, 1 for a zero bone
-    float FBoneRatio = 1;          // bone length / tuft length
-    TVector3f FLastPos{0, 0, 0};
-    float EffRadius = 0;           // collision radius = FEffRadFactor x FInitRadius
-    float FRadiusFactor = 1;       // node radius relative to the tuft radius
-    float FEffRadFactor = 0.2f;
-    float FWeakenFactor = 1;       // bending weakening from spread, 1 at rest
-    float FInitRadius = 0;         // rest radius = tuft radius x FRadiusFactor
-    float FNormalForce = 0;        // force pressing this node onto the paper
-    float FVerticalForce = 0;
-    float FSqueezeWeight = 0;
-    float FPlasticity = 0;
-    float FSpread = 0;             // spread from touching
-    float FSqueeze = 0;            // spread from bending
-    float FLastSqueezeSpread = 0;
+    float BoneLength = 0;          // towards the root-side neighbour
+    float BoneLengthInv = 1;       // 1 / bone length, 1 for a zero bone
+    float BoneRatio = 1;           // bone length / tuft length
+    TVector3f LastPos{0, 0, 0};
+    float EffRadius = 0;           // collision radius = EffRadFactor x InitRadius
+    float RadiusFactor = 1;        // node radius relative to the tuft radius
+    float EffRadFactor = 0.2f;
+    float WeakenFactor = 1;        // bending weakening from spread, 1 at rest
+    float InitRadius = 0;          // rest radius = tuft radius x RadiusFactor
+    float NormalForce = 0;         // force pressing this node onto the paper
+    float VerticalForce = 0;
+    float SqueezeWeight = 0;
+    float Plasticity_ = 0;
+    float Spread = 0;              // spread from touching
+    float Squeeze = 0;             // spread from bending
+    float LastSqueezeSpread = 0;
     TVector3f Pos{0, 0, 0};
     T3DFrame Frame;                // e1 along the bone towards the tip
     TVector3f Orientation{0, 0, 0};
@@ -130,10 +130,10 @@ struct TSpineNode {
     // The node's share of the tuft radius (the brush panel's tuft-structure graph); radii follow.
     void SetRadiusFactor(float factor, float tuftRadius)
     {
-        FRadiusFactor = factor;
+        RadiusFactor = factor;
         UpdateOnRadiusChange(tuftRadius);
     }
-    // Radii from the tuft radius and FRadiusFactor; a negative radius is a caller's bug.
+    // Radii from the tuft radius and RadiusFactor; a negative radius is a caller's bug.
     void UpdateOnRadiusChange(float tuftRadius);
     void UpdateWeakenFactor(float bendWeakening);
     // max(EffRadius - y, -left y, -right y): how deep the collision sphere or a side point lies

@@ -156,7 +156,7 @@ void TInterpolator::CreateSplines(const TSpine& spine, std::span<const float> no
         }
         const TSpineNode& sn = node(i);
         FData[std::size_t(i)] = {float(sn.LateralNodes.Left.DistFrSpine * s), float(sn.LateralNodes.Right.DistFrSpine * s),
-                                 float(sn.FInitRadius * s)};
+                                 float(sn.InitRadius * s)};
     }
     RadiiSpline.Build(FData);
     for (int i = 0; i < n; ++i) FData[std::size_t(i)] = node(i).Pos;
@@ -265,7 +265,7 @@ void TTuftSurface::NotifyTexCoordChange()
     double sum = 0;
     FLengthData[0] = {0, 0, 0};
     for (int i = 1; i < FTotalNodeCount; ++i) {
-        sum += spine.Nodes[std::size_t(FTotalNodeCount - 1 - i)].FBoneLength;
+        sum += spine.Nodes[std::size_t(FTotalNodeCount - 1 - i)].BoneLength;
         FLengthData[std::size_t(i)] = {float(sum), 0, 0};
     }
     FLengthSpline.Build(FLengthData);
@@ -366,9 +366,9 @@ void TTuftSurface::EmitBand(int a, int b, bool recreate, TMeshObject& mesh, int&
         const TNodeData& node = row.VertexRowNodes[std::size_t(isB && slice == FSlices ? 0 : slice)];
         if (isB) {
             const TVector3f& p = node.pos;
-            if (p.y < FLowestHeight) {
-                FLowestHeight = p.y;
-                FLowestHeightRowIndex = a;
+            if (p.y < LowestHeight) {
+                LowestHeight = p.y;
+                LowestHeightRowIndex = a;
             }
             if (p.y < groundLevel) FTuftBoundingRect.UpdateBounds(p.x, p.z);
             band.UpdateWithVertex(TSurfaceBand::TargetNode(slice % FSlices, FSlices), p);
@@ -469,7 +469,7 @@ void TTuftSurface::BuildEllipseFan()
 void TTuftSurface::UpdateMesh(float soakedness, const TMotionVector3f& motionVector, float pressure, float groundLevel)
 {
     if (!OnGetColorAt) return;
-    FLowestHeight = MaxSingle;
+    LowestHeight = MaxSingle;
     FTuftBoundingRect.PrepareForUpdate();
     if (FDirectEllipseMode)
         BuildEllipseFan();

@@ -193,7 +193,7 @@ public:
     TSceneSpaceRect LinkBoundingRect() const;
     TVector2f FootprintCenter() const { return LinkMesh.FootprintCenter(); }
     // Where along the tuft the lowest point lies: 0 at the root band.
-    float LowestPtColorIndex() const { return float(double(FLowestHeightRowIndex) / FTotalDivisions); }
+    float LowestPtColorIndex() const { return float(double(LowestHeightRowIndex) / FTotalDivisions); }
     std::span<const float> NormalLengthBySpineIndex() const { return FNormalLength; }
     const TVertexRows& VertexRows() const { return FVertexRows; }
     const TSurfaceBand& Band(int i) const { return Bands[std::size_t(i)]; }

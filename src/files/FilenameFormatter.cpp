@@ -45,13 +45,13 @@ std::string TFilenameFormatter::ProcessFilename(const std::string& inputStr, int
     }
     if (!attachFormattedIndex) return name;
     std::string index;
-    if (FOutputPrefixType == TOutputPrefixType::ptFormattedIndex) {
+    if (OutputPrefixType == TOutputPrefixType::ptFormattedIndex) {
         index = std::to_string(indexValue < 0 ? -indexValue : indexValue);
-        if (int(index.size()) < FIndexDigits) index.insert(0, std::size_t(FIndexDigits) - index.size(), '0');
+        if (int(index.size()) < IndexDigits) index.insert(0, std::size_t(IndexDigits) - index.size(), '0');
         if (indexValue < 0) index.insert(0, "-");
     }
-    const std::string part = FLeftEnclosureOut + index + FRightEnclosureOut;
-    switch (FOutputPos) {
+    const std::string part = LeftEnclosureOut + index + RightEnclosureOut;
+    switch (OutputPos) {
     case TOutputPos::opOriginal: {
         const std::size_t at = position <= 0 ? 0 : std::min(name.size(), std::size_t(position - 1));
         return name.substr(0, at) + part + name.substr(at);
@@ -68,13 +68,13 @@ std::string TFilenameFormatter::FormatFilename(const std::string& filename) cons
     const std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : "";
     const std::string stem = p.stem().string(), ext = p.extension().string();
     std::string text;
-    std::string detected = FLeftEnclosureIn + FRightEnclosureIn;
-    const auto l = FLeftEnclosureIn.empty() ? std::string::npos : stem.find(FLeftEnclosureIn);
+    std::string detected = LeftEnclosureIn + RightEnclosureIn;
+    const auto l = LeftEnclosureIn.empty() ? std::string::npos : stem.find(LeftEnclosureIn);
     if (l != std::string::npos) {
-        const auto r = FRightEnclosureIn.empty() ? std::string::npos : stem.find(FRightEnclosureIn, l + FLeftEnclosureIn.size());
+        const auto r = RightEnclosureIn.empty() ? std::string::npos : stem.find(RightEnclosureIn, l + LeftEnclosureIn.size());
         if (r != std::string::npos) {
-            text = stem.substr(l + FLeftEnclosureIn.size(), r - l - FLeftEnclosureIn.size());
-            detected = FLeftEnclosureIn + text + FRightEnclosureIn;
+            text = stem.substr(l + LeftEnclosureIn.size(), r - l - LeftEnclosureIn.size());
+            detected = LeftEnclosureIn + text + RightEnclosureIn;
         }
     }
     int index = 0;
@@ -90,7 +90,7 @@ std::string TFilenameFormatter::FormatFilename(const std::string& filename) cons
             detected.clear();
         }
     }
-    return folder + ProcessFilename(stem, index, detected, FRemoveDetected, FAttachFormattedIndex) + ext;
+    return folder + ProcessFilename(stem, index, detected, RemoveDetected, AttachFormattedIndex) + ext;
 }
 
 TFilenameRenameResult TFilenameFormatter::FormatFilenames(const std::vector<std::string>& dirList) const

@@ -20,13 +20,13 @@ struct TFilenameRenameResult {
 };
 
 struct TFilenameFormatter {
-    std::string FLeftEnclosureIn = "[", FRightEnclosureIn = "]";
-    int FIndexDigits = 4;
-    bool FRemoveDetected = true;
-    std::string FLeftEnclosureOut = "[", FRightEnclosureOut = "]";
-    bool FAttachFormattedIndex = true;
-    TOutputPrefixType FOutputPrefixType = TOutputPrefixType::ptFormattedIndex;
-    TOutputPos FOutputPos = TOutputPos::opOriginal;
+    std::string LeftEnclosureIn = "[", RightEnclosureIn = "]";
+    int IndexDigits = 4;
+    bool RemoveDetected = true;
+    std::string LeftEnclosureOut = "[", RightEnclosureOut = "]";
+    bool AttachFormattedIndex = true;
+    TOutputPrefixType OutputPrefixType = TOutputPrefixType::ptFormattedIndex;
+    TOutputPos OutputPos = TOutputPos::opOriginal;
     // A detected index that is not a number ("f[ab].png"): the conversion error.
     std::function<void(const std::string&)> OnError;
 

@@ -101,7 +101,7 @@ public:
         : FInfo(s.Paper().ArtworkInfo), FDisplay(s.Display()), FSavedWet(s.Display().WetDarkeningDisabled)
     {
         // Snapshots never nest: a second temporary mode would lose the first one's saved mode.
-        if (FInfo.FAlreadyTempAppliedRenderMode) throw EQuilloraError("A snapshot is already being rendered");
+        if (FInfo.AlreadyTempAppliedRenderMode) throw EQuilloraError("A snapshot is already being rendered");
         FInfo.TempApplyRenderMode(mode);
         FDisplay.WetDarkeningDisabled = !wetDarkening;
     }

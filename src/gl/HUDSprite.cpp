@@ -106,7 +106,7 @@ void TGLHUDSprite::DoRender(const TSceneRenderInfo& info)
     const glm::vec3 c = glm::vec3(info.Model[3]);  // the model already holds the position
     const glm::vec2 half(Width * 0.5f, Height * 0.5f);
     TGLTexture* tex = Material ? &Material->Texture() : nullptr;
-    FRenderer->Draw({{glm::vec2(c) - half, glm::vec2(c) + half}}, tex, Colour(), info.ViewProjection);
+    Renderer->Draw({{glm::vec2(c) - half, glm::vec2(c) + half}}, tex, Colour(), info.ViewProjection);
 }
 
 // ---------------------------------------------------------------- fonts

@@ -56,7 +56,7 @@ private:
 // colour (several sprites sharing a material share its colour and alpha).
 class TGLHUDSprite : public TGLSceneNode {
 public:
-    TGLHUDSprite(std::string name, THUDQuadRenderer& renderer) : TGLSceneNode(std::move(name)), FRenderer(&renderer) {}
+    TGLHUDSprite(std::string name, THUDQuadRenderer& renderer) : TGLSceneNode(std::move(name)), Renderer(&renderer) {}
     float Width = 16, Height = 16;
     TGLLibMaterial* Material = nullptr;  // nullptr: white
     std::string Hint;
@@ -64,7 +64,7 @@ public:
 
 protected:
     void DoRender(const TSceneRenderInfo& info) override;
-    THUDQuadRenderer* FRenderer;
+    THUDQuadRenderer* Renderer;
 };
 
 // A bitmap font: the atlas and the metrics of its characters.

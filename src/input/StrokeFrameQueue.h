@@ -12,7 +12,7 @@ namespace quillora {
 class TStrokeFrameQueue {
 public:
     bool Enabled = false;     // the settings' "Stylus packet Queuing"
-    float FQueueDeltaSqr = 0; // squared tablet distance of two screen pixels
+    float QueueDeltaSqr = 0; // squared tablet distance of two screen pixels
 
     // Hovering packets (pressure 0 or less) and packets at the newest queued X/Y are skipped.
     void QueueTabletFrame(const TTabletPacket& packet);

@@ -43,33 +43,33 @@ float TiltLerpFromSlider(float value) { return Ramp(1, 0.5f, 0.05f, std::clamp(v
 
 bool TTablet6DOF::AnyNAN() const
 {
-    return std::isnan(Pos.x) || std::isnan(Pos.y) || std::isnan(FPressure) || std::isnan(Pitch) || std::isnan(Roll) ||
-           std::isnan(Turn) || std::isnan(FHover);
+    return std::isnan(Pos.x) || std::isnan(Pos.y) || std::isnan(Pressure) || std::isnan(Pitch) || std::isnan(Roll) ||
+           std::isnan(Turn) || std::isnan(Hover);
 }
 
 void TStylusTiltMode::Update(float inputTile, float pressure)
 {
-    if (FFrameCount < 10 && pressure > 0) ++FFrameCount;
+    if (FrameCount < 10 && pressure > 0) ++FrameCount;
     if (inputTile == 0) {
-        if (FZeroCount <= 10) ++FZeroCount;
+        if (ZeroCount <= 10) ++ZeroCount;
     } else {
-        FZeroCount = 0;
+        ZeroCount = 0;
     }
-    if (inputTile != FLastInputTile && FDiffCount <= 10) ++FDiffCount;
-    FLastInputTile = inputTile;
+    if (inputTile != LastInputTile && DiffCount <= 10) ++DiffCount;
+    LastInputTile = inputTile;
 }
 
 void TWacomPenID::SetPenID(std::uint64_t newPenID)
 {
-    if (newPenID <= 1 || newPenID == FPenID) return;
-    if (FOnPenIDChange) FOnPenIDChange(newPenID);
-    FPenID = newPenID;
+    if (newPenID <= 1 || newPenID == PenID) return;
+    if (OnPenIDChange) OnPenIDChange(newPenID);
+    PenID = newPenID;
 }
 
 bool TTablet::LoadLib(bool /*ForceEmulator*/)
 {
     // No vendor library on this system: the emulation library, whoever asks.
-    FVendorDllNotFound = true;
+    VendorDllNotFound = true;
     FLoaded = TWintabLib::wlWindowsInk;
     return true;
 }
@@ -94,7 +94,7 @@ void TWMPointerHandler::OnWMPointerEVent(float adX, float adY, float pressure, f
     FBufferTablet6DOF.Pitch = tiltY;
     FBufferTablet6DOF.Turn = twist;
     FBufferTablet6DOF.SetPressure(pressure);
-    if (FOwner.FStylusTiltMode.Auto) FOwner.FStylusTiltMode.Update(tiltX, pressure);
+    if (FOwner.StylusTiltMode.Auto) FOwner.StylusTiltMode.Update(tiltX, pressure);
 }
 
 bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool flipX, bool flipY, bool swapXY)
@@ -104,9 +104,9 @@ bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool flipX, bool flipY, boo
     FLastBufferTablet6DOF = FBufferTablet6DOF;
     if (same) return false;
     // Through the user's curve, as on the packet path.
-    const float raw = std::clamp(FBufferTablet6DOF.FRawPressure / 1024, 0.0f, 1.0f);
+    const float raw = std::clamp(FBufferTablet6DOF.RawPressure / 1024, 0.0f, 1.0f);
     t.SetPressure(FOwner.RemapPressure ? FOwner.RemapPressure(raw) : raw);
-    t.SetPressure(FOwner.ApplyThreshold(t.FRawPressure));
+    t.SetPressure(FOwner.ApplyThreshold(t.RawPressure));
     float pitch = flipY ? FBufferTablet6DOF.Pitch : -FBufferTablet6DOF.Pitch;
     float roll = flipX ? FBufferTablet6DOF.Roll : -FBufferTablet6DOF.Roll;
     if (swapXY) std::swap(pitch, roll);
@@ -123,19 +123,19 @@ TStylusHandler::TStylusHandler() : WMPointerHandler(*this)
     RemapPressure = [](float x) { return AdjustmentCurve().RemapCurve(x); };
     // Smoothing and amplification start where the settings' sliders start.
     FilteredTiltLerp = TiltLerpFromSlider(float(SettingInfo(TSettingId::sFrameSlider_Tilt_Stabilizer).Default));
-    FTiltExaggerate = 0;
+    TiltExaggerate = 0;
     Queue.Enabled = SettingInfo(TSettingId::sCheckBox_Stylus_Packet_Queuing).Default != 0;
     TabletDevice.OnPacket = [this](const TTabletPacket& p) { PacketHandler(p); };
     TabletDevice.OnProximity = [this](bool entering) { ProximityHandler(entering); };
     CurrentPacket.Clear();
-    WacomPenID.FVendorID = 1;
+    WacomPenID.VendorID = 1;
 }
 
 void TStylusHandler::Initialize(bool mouseMode, bool forceEmulator)
 {
     FUseEmulator = TabletDevice.LoadLib(forceEmulator);
     FMouseMode = mouseMode;
-    FStylusTiltMode.Auto = true;
+    StylusTiltMode.Auto = true;
     FTabletInProximity = false;
     if (!TabletDevice.Present()) {
         if (!FInitialized) Log("No stylus detected via WinTAB API");
@@ -180,7 +180,7 @@ void TStylusHandler::SetCursorOnSubPixelAccuracy(bool value)
 
 bool TStylusHandler::IgnoreOrientation() const
 {
-    if (IgnoreHoverTilt) return CurrentTablet6DOF.FPressure == 0;
+    if (IgnoreHoverTilt) return CurrentTablet6DOF.Pressure == 0;
     return FForceIgnoreOrientation || CurrentTablet6DOF.Roll == 0;
 }
 
@@ -199,7 +199,7 @@ void TStylusHandler::PacketHandler(const TTabletPacket& packet)
     if (FUseEmulator && WMPointerHandler.WMPointerMode()) return;
     if (Queue.Enabled) Queue.QueueTabletFrame(packet);
     CurrentPacket = packet;
-    if (FStylusTiltMode.Auto) FStylusTiltMode.Update(float(packet.Orientation.Azimuth), float(packet.Pressure));
+    if (StylusTiltMode.Auto) StylusTiltMode.Update(float(packet.Orientation.Azimuth), float(packet.Pressure));
 }
 
 void TStylusHandler::ProximityHandler(bool entering)
@@ -254,7 +254,7 @@ void TStylusHandler::ConvertPacket(const TTabletPacket& p, TTablet6DOF& t)
             t.Turn = DisableTwist ? 0 : float(p.Orientation.Twist) * 0.1f;
         }
         t.Pos = {float(p.Coords.X) / float(Range.PositionalX), float(p.Coords.Y) / float(Range.PositionalY)};
-        t.FHover = float(p.Coords.Z) / 1024;
+        t.Hover = float(p.Coords.Z) / 1024;
     } else {
         float roll = -float(p.Orientation.Azimuth) * ScaleX, pitch = -float(p.Orientation.Altitude) * ScaleY;
         if (AFlipX()) roll = -roll;
@@ -264,11 +264,11 @@ void TStylusHandler::ConvertPacket(const TTabletPacket& p, TTablet6DOF& t)
         t.Pitch = pitch;
         t.Turn = DisableTwist ? 0 : float(p.Orientation.Twist);
         t.Pos = {float(p.Coords.X), float(p.Coords.Y)};
-        t.FHover = 0;
+        t.Hover = 0;
     }
     const float raw = std::clamp(float(p.Pressure) / float(std::max(1, Range.Pressure)), 0.0f, 1.0f);
     t.SetPressure(RemapPressure ? RemapPressure(raw) : raw);
-    t.SetPressure(ApplyThreshold(t.FRawPressure));
+    t.SetPressure(ApplyThreshold(t.RawPressure));
     if (FAirbrushMode) FAirBrushWheelValue = float(p.Wheel) / float(std::max(1, Range.AirBrushWheel));
 }
 
@@ -281,8 +281,8 @@ void TStylusHandler::SmoothAndAmplifyTilt(TTablet6DOF& t)
         t.Roll = FAvgTiltX;
         t.Pitch = FAvgTiltY;
     }
-    t.Roll = Amplify(t.Roll, FTiltExaggerate);
-    t.Pitch = Amplify(t.Pitch, FTiltExaggerate);
+    t.Roll = Amplify(t.Roll, TiltExaggerate);
+    t.Pitch = Amplify(t.Pitch, TiltExaggerate);
 }
 
 bool TStylusHandler::ProcessInput()
@@ -304,11 +304,11 @@ bool TStylusHandler::ProcessInput()
         SmoothAndAmplifyTilt(CurrentTablet6DOF);
         const int buttons = CurrentPacket.Buttons;
         if (OnProcessPacket)
-            OnProcessPacket(CurrentTablet6DOF, buttons, IgnoreOrientation(), FEraserMode, FMouseMode, WacomPenID.FPenID);
+            OnProcessPacket(CurrentTablet6DOF, buttons, IgnoreOrientation(), FEraserMode, FMouseMode, WacomPenID.PenID);
         if (OnButton) OnButton(buttons);
-        if (FLastTablet6DOF.FPressure == 0 && CurrentTablet6DOF.FPressure > 0 && OnPenDown)
+        if (FLastTablet6DOF.Pressure == 0 && CurrentTablet6DOF.Pressure > 0 && OnPenDown)
             OnPenDown(CurrentTablet6DOF, buttons | 1);
-        if (FLastTablet6DOF.FPressure > 0 && CurrentTablet6DOF.FPressure == 0 && OnPenUp)
+        if (FLastTablet6DOF.Pressure > 0 && CurrentTablet6DOF.Pressure == 0 && OnPenUp)
             OnPenUp(CurrentTablet6DOF, buttons | 1);
         FLastTablet6DOF = CurrentTablet6DOF;
     }

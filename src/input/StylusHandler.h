@@ -23,11 +23,11 @@ enum class TWintabLib { wlNone, wlVendor, wlWindowsInk };
 class TTablet {
 public:
     std::string Name = "TabletDevice";
-    // True when the emulation library is in use (always here: FVendorDllNotFound).
+    // True when the emulation library is in use (always here: VendorDllNotFound).
     bool LoadLib(bool forceEmulator);
     bool Present() const { return FLoaded != TWintabLib::wlNone && SourceAttached; }
     TWintabLib Loaded() const { return FLoaded; }
-    bool FVendorDllNotFound = true;
+    bool VendorDllNotFound = true;
     bool Disabled = false;
     bool SourceAttached = false;  // a tablet source delivers packets
     // What the source reports of the tool and the device.
@@ -107,11 +107,11 @@ public:
     bool AFlipX() const { return FlipX != FShouldInverseTilt; }
     bool AFlipY() const { return FlipY != FShouldInverseTilt; }
     bool Detected() const { return TabletDevice.Present(); }
-    bool GotTiltSupport() const { return FStylusTiltMode.Supported(); }
-    bool GotTiltSupportReadyToRead() const { return FStylusTiltMode.ReadyToRead(); }
+    bool GotTiltSupport() const { return StylusTiltMode.Supported(); }
+    bool GotTiltSupportReadyToRead() const { return StylusTiltMode.ReadyToRead(); }
     bool IsVendorDLLLoaded() const { return TabletDevice.Loaded() == TWintabLib::wlVendor; }
     bool IsWindowsInkDLLLoaded() const { return TabletDevice.Loaded() == TWintabLib::wlWindowsInk; }
-    bool VendorDllNotFound() const { return TabletDevice.FVendorDllNotFound; }
+    bool VendorDllNotFound() const { return TabletDevice.VendorDllNotFound; }
     bool Open() const { return FDeviceOpen; }
     const std::string& DeviceName() const { return FDeviceName; }
     bool Processing() const { return isProcessingPacket; }
@@ -120,7 +120,7 @@ public:
     const TTablet6DOF& LastTablet6DOF() const { return FLastTablet6DOF; }
 
     // Settings.
-    float FTiltExaggerate = 0;       // 0..10
+    float TiltExaggerate = 0;        // 0..10
     float FilteredTiltLerp = 1;      // 0.05..1; the owner sets the settings model's value
     float MinPressureThres = 0;      // 0: off
     bool IgnoreHoverTilt = false;
@@ -142,7 +142,7 @@ public:
     TTablet TabletDevice;
     TStrokeFrameQueue Queue;
     TTabletRange Range;
-    TStylusTiltMode FStylusTiltMode;
+    TStylusTiltMode StylusTiltMode;
     TWacomPenID WacomPenID;
     TWMPointerHandler WMPointerHandler;
     TTabletPacket CurrentPacket, LastPacket;

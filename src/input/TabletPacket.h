@@ -37,9 +37,9 @@ static_assert(sizeof(TTabletPacket) == 40, "a tablet packet is 40 bytes");
 
 // One normalised pen sample, 32 bytes of Singles.
 struct TTablet6DOF {
-    float FHover = 0;        // hover height
-    float FPressure = 0;     // effective pressure 0..1
-    float FRawPressure = 0;  // after the pressure curve and the threshold, before hover mixing
+    float Hover = 0;         // hover height
+    float Pressure = 0;      // effective pressure 0..1
+    float RawPressure = 0;   // after the pressure curve and the threshold, before hover mixing
     TVector2f Pos{0.0f};
     float Pitch = 0, Roll = 0, Turn = 0;  // degrees
 
@@ -48,11 +48,11 @@ struct TTablet6DOF {
 
     void SetPressure(float x)
     {
-        FRawPressure = x;
-        FPressure = PressureHoverMode ? (x + std::max(0.0f, 0.5f - FHover)) / 2 : x;
+        RawPressure = x;
+        Pressure = PressureHoverMode ? (x + std::max(0.0f, 0.5f - Hover)) / 2 : x;
     }
-    void SetHover(float x) { FHover = x; }
-    float PressureHover() const { return FPressure + FHover; }
+    void SetHover(float x) { Hover = x; }
+    float PressureHover() const { return Pressure + Hover; }
     bool AnyNAN() const;
     bool SameBytes(const TTablet6DOF& t) const { return std::memcmp(this, &t, sizeof *this) == 0; }
 };
@@ -66,22 +66,22 @@ struct TTabletRange {
 
 // Tilt auto-detection: a pen whose tilt input changes is taken to report tilt.
 struct TStylusTiltMode {
-    int FFrameCount = 0, FZeroCount = 0, FDiffCount = 0;
-    bool FIgnoreTilt = false;
-    float FLastInputTile = 0;
+    int FrameCount = 0, ZeroCount = 0, DiffCount = 0;
+    bool IgnoreTilt = false;
+    float LastInputTile = 0;
     bool Auto = false;
     void Update(float inputTile, float pressure);
-    bool Supported() const { return FDiffCount > 10; }
-    bool ReadyToRead() const { return FFrameCount >= 10; }
+    bool Supported() const { return DiffCount > 10; }
+    bool ReadyToRead() const { return FrameCount >= 10; }
 };
 
 // The identity of the pen in use (the pointing device's unique id).
 struct TWacomPenID {
-    std::uint64_t FPenID = 0;
-    int FVendorID = 1;
-    int FTypeID = 0;
-    bool FWACOMPenIDEnabled = false;
-    std::function<void(std::uint64_t penID)> FOnPenIDChange;
+    std::uint64_t PenID = 0;
+    int VendorID = 1;
+    int TypeID = 0;
+    bool WACOMPenIDEnabled = false;
+    std::function<void(std::uint64_t penID)> OnPenIDChange;
     // Ids 0 and 1 carry no identity; an unchanged id is not reported again.
     void SetPenID(std::uint64_t newPenID);
 };

@@ -149,9 +149,9 @@ void TMainCommands::NewArtwork()
     MakeCurrent();
     s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     s.ArtworkFile().InitAsNewArtworkFile();
-    s.ArtworkFile().FArtworkName = "New Artwork";
-    s.ArtworkFile().FFullPath.clear();
-    s.ArtworkFile().FFilenameWithFullPath.clear();
+    s.ArtworkFile().ArtworkName = "New Artwork";
+    s.ArtworkFile().FullPath.clear();
+    s.ArtworkFile().FilenameWithFullPath.clear();
     LastUsed().ClearLastArtwork();
     FForm.SetArtworkName(Translate("New Artwork"));
     s.Undo().Clear();
@@ -210,14 +210,14 @@ bool TMainCommands::UserSaveArtWork(bool hqPreview, bool forceShowDialog, bool a
             TFormMain& F;
             ~TPop() { F.PopPauseGPU(); }
         } pop{FForm};
-        if (af.FFilenameWithFullPath.empty()) {
+        if (af.FilenameWithFullPath.empty()) {
             std::string folder = LastUsed().LastArtworkPath;
             if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetMyDocumentsFolder());
-            name = ChooseSaveFileName(folder, unique(folder + af.FArtworkName + ".qaw"));
+            name = ChooseSaveFileName(folder, unique(folder + af.ArtworkName + ".qaw"));
         } else if (forceShowDialog || asFolder) {
-            name = ChooseSaveFileName(af.FFullPath, unique(af.FFilenameWithFullPath));
+            name = ChooseSaveFileName(af.FullPath, unique(af.FilenameWithFullPath));
         } else {
-            name = af.FFilenameWithFullPath;
+            name = af.FilenameWithFullPath;
         }
     }
     if (name.empty()) return false;  // cancelled
@@ -294,7 +294,7 @@ void TMainCommands::OnSaveFinished(const TPackResult& r)
         af.AssignFileName(FSaveName);
         LastUsed().LastArtworkFile = FSaveName + ".qaw";
         LastUsed().LastArtworkPath = ExtractFilePath(FSaveName);
-        FForm.SetArtworkName(af.FArtworkName);
+        FForm.SetArtworkName(af.ArtworkName);
         Log("Saved " + FSaveName);
         ResumeSaveFunctions(true);
     } else {
@@ -402,7 +402,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         af.AssignFileName(base);  // the name without its extension
         af.FileStatus = TArtworkFileStatus::fsLoaded;
         LastUsed().LastArtworkFile = base + ".qaw";
-        FForm.SetArtworkName(af.FArtworkName);
+        FForm.SetArtworkName(af.ArtworkName);
         SetNeedPromptSave(false);
         FAutoSaver->SetGotChangeSinceLastSave(false);
     }

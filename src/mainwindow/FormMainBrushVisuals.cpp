@@ -114,7 +114,7 @@ void TFormMain::RenderBrushVisuals()
                 TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
                 TSkeletonView::AddLinkMeshRims((*head.Tufts)[i].Surface.LinkMesh, lines);
             }
-        TSkeletonView::AddBounds(head.BoundingRect.FFootprintRect, 0.0f, lines);
+        TSkeletonView::AddBounds(head.BoundingRect.FootprintRect, 0.0f, lines);
         FSkeletonView->Render(lines, vp, view, ppu, FCamera.SceneScale());
     }
 }

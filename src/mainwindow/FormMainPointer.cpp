@@ -334,7 +334,7 @@ void TFormMain::BindPenSettings()
     TSettingsModel& m = FSession->Settings();
     auto apply = [this, &m] {
         TStylusHandler& s = FInputManager->Stylus;
-        s.FTiltExaggerate = TiltExaggerationFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Amplifier));
+        s.TiltExaggerate = TiltExaggerationFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Amplifier));
         s.FilteredTiltLerp = TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer));
         s.Queue.Enabled = m.Checked(TSettingId::sCheckBox_Stylus_Packet_Queuing);
     };
@@ -373,7 +373,7 @@ void TFormMain::OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool i
     FInputManager->Touch.RefreshLastPenInput();
     // The pen's eraser end erases.
     if (FSession) FSession->Head().Eraser.SetStylusTipMode(eraserMode);
-    if (tablet6DOF.FPressure + tablet6DOF.FHover > 0) ResetIdle();
+    if (tablet6DOF.Pressure + tablet6DOF.Hover > 0) ResetIdle();
     SetBrushTablet6DOF(tablet6DOF, button, ignoreOrientation, mouseMode, FInputManager->Stylus.UsingWindowsAPI());
 }
 
@@ -381,9 +381,9 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
                                    bool usingWindowsAPI)
 {
     if (!FSession) return;
-    float pressure = t.FPressure;
+    float pressure = t.Pressure;
     if (PressureHover.Mode == 1)
-        pressure = TBrushHead::NormalizedPressureFromPressureHover(t.FPressure, t.FHover,
+        pressure = TBrushHead::NormalizedPressureFromPressureHover(t.Pressure, t.Hover,
                                                                    PressureHover.EffectiveContribution());
     if (FUserPanning || !BrushDrivingEnabled) return;
     if (mouseMode) {
@@ -404,7 +404,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
     // The tablet's area maps onto the table.
     const glm::vec2 table = FCamera.PaperSize() + glm::vec2(TableMargin);
     TBrushPose pose = FSession->BrushPose();
-    pose.Pos = {(t.Pos.x - 0.5f) * table.x, FSession->Head().GetHeightFromPressure(t.FPressure, t.FHover, PressureHover.EffectiveContribution()),
+    pose.Pos = {(t.Pos.x - 0.5f) * table.x, FSession->Head().GetHeightFromPressure(t.Pressure, t.Hover, PressureHover.EffectiveContribution()),
                 (t.Pos.y - 0.5f) * table.y};
     pose.Pitch = t.Pitch;
     pose.Roll = t.Roll;

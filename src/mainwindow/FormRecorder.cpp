@@ -706,10 +706,10 @@ void TFormRecorder::RecordStartState()
     TPaintingSession* s = FMain.Session();
     if (!s) return;
     FRecorder.RecordCommand('T', {float(s->Presets().Brush.CurrentProfile())});
-    FRecorder.RecordCommand('w', {s->Head().BrushLoading->MasterWetness().FValue});
+    FRecorder.RecordCommand('w', {s->Head().BrushLoading->MasterWetness().Value});
     FRecorder.RecordCommand('C', {float(s->Presets().Colors.CurrentProfile())});
     FRecorder.RecordCommand('B', {float(s->Head().Size())});
-    FRecorder.RecordCommand('e', {float(int(s->Head().Eraser.FControl))});
+    FRecorder.RecordCommand('e', {float(int(s->Head().Eraser.Control))});
     FRecorder.RecordCommand('k', {float(s->Sim().Stepper().WetAreaLock)});
     if (TFrColors* colours = FMain.ColorPanel()) {
         colours->RecordColorLoading();

@@ -666,7 +666,7 @@ void TFrBrush::SetDPIScale(double v)
 
 double TFrBrush::MasterWetnessNow() const
 {
-    return FHost.MasterWetness ? FHost.MasterWetness() : double(FHead.BrushLoading->MasterWetness().FValue);
+    return FHost.MasterWetness ? FHost.MasterWetness() : double(FHead.BrushLoading->MasterWetness().Value);
 }
 
 void TFrBrush::PhysicsRefresh()

@@ -159,7 +159,7 @@ QPersistentModelIndex TFrameImageTree::AddNode(const TTreeData& data)
 {
     auto node = std::make_unique<TTreeData>();
     node->Filename = data.Filename;
-    node->FIndex = data.FIndex;
+    node->Index = data.Index;
     node->FileSize = data.FileSize;
     node->ModifiedDate = data.ModifiedDate;
     FNodes.push_back(std::move(node));

@@ -22,7 +22,7 @@ namespace quillora {
 // One row's record.
 struct TTreeData {
     std::string Filename;   // full path
-    int FIndex = 0;         // the host's own number
+    int Index = 0;          // the host's own number
     QImage Image;           // the thumbnail, owned by the node
     std::int64_t FileSize = 0;
     QDateTime ModifiedDate;

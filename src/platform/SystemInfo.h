@@ -81,7 +81,7 @@ struct TSystemInfo {
     std::uint8_t CPUPhysicalCore = 0;
     std::uint8_t CPULogicalCore = 0;
     bool InfoReady = false;
-    bool FIsTabletPC = false;
+    bool IsTabletPC = false;
     bool IsWin10OrLater = false;  // never on this system
     std::string OSName;           // from os-release
     std::string KernelRelease;    // uname

@@ -46,12 +46,12 @@ void TScreenCache::DoBeforePass(TViewCachePass& pass)
 {
     if (FUseExportCamera || FToggleCamera) {
         // The camera that sees the whole paper at the cache's size.
-        if (FGLCamera) FExportCamera.SetPaper(FGLCamera->PaperSize(), FGLCamera->PaintPixels());
-        FExportCamera.SetViewport({FTexWidth, FTexHeight});
+        if (GLCamera) FExportCamera.SetPaper(GLCamera->PaperSize(), GLCamera->PaintPixels());
+        FExportCamera.SetViewport({TexWidth_, TexHeight_});
         FExportCamera.Reset();
-        FPassCamera = &FExportCamera;
+        PassCamera_ = &FExportCamera;
     } else {
-        FPassCamera = FGLCamera;
+        PassCamera_ = GLCamera;
     }
     (void)pass;
 }
@@ -79,8 +79,8 @@ void TScreenCache::SetNewStrokeMode(bool on)
     if (!on) return;
     FApplyOverlay = FApplyBigRef = false;
     RenderScreenContent(false);
-    if (FMLCacheExtras)
-        if (TGLTexture* t = GetMaterialTextureByName(*FMLCacheExtras, "NewStroke"); t && t->Width() > 0)
+    if (MLCacheExtras)
+        if (TGLTexture* t = GetMaterialTextureByName(*MLCacheExtras, "NewStroke"); t && t->Width() > 0)
             ClearTexture(*t, glm::vec4(0.0f));
 }
 
@@ -88,29 +88,29 @@ void TScreenCache::SetNeedBrushLayer(bool on)
 {
     if (on == FNeedBrushLayer) return;
     FNeedBrushLayer = on;
-    if (!FMLCacheExtras) return;
-    if (TGLLibMaterial* m = FMLCacheExtras->ByName("BrushLayer"))
-        AllocateBuffer(m->Texture(), on ? FWidth : 1, on ? FHeight : 1, true);
+    if (!MLCacheExtras) return;
+    if (TGLLibMaterial* m = MLCacheExtras->ByName("BrushLayer"))
+        AllocateBuffer(m->Texture(), on ? Width_ : 1, on ? Height_ : 1, true);
 }
 
 void TScreenCache::SetToggleCamera(bool on)
 {
     FToggleCamera = on;
-    FTopStackDirty = FBotStackDirty = true;
+    TopStackDirty_ = BotStackDirty_ = true;
 }
 
 void TScreenCache::RenderNowWithReferenceImages(bool applyOverlay, bool applyBigRef)
 {
-    const bool savedEnabled = FEnabled, savedBase = ApplyBeforeRenderBaseLayer;
+    const bool savedEnabled = Enabled_, savedBase = ApplyBeforeRenderBaseLayer;
     const bool savedOverlay = FApplyOverlay, savedBigRef = FApplyBigRef;
     FRenderWithReferenceImages = true;
-    FEnabled = true;
+    Enabled_ = true;
     FApplyOverlay = applyOverlay;
     FApplyBigRef = applyBigRef;
     ApplyBeforeRenderBaseLayer = false;
     TOnExit restore{[&] {
         FRenderWithReferenceImages = false;
-        FEnabled = savedEnabled;
+        Enabled_ = savedEnabled;
         FApplyOverlay = savedOverlay;
         FApplyBigRef = savedBigRef;
         ApplyBeforeRenderBaseLayer = savedBase;
@@ -127,8 +127,8 @@ void TScreenCache::RenderNow(bool forcedRender)
 void TScreenCache::SetDimension(int width, int height, float texScale, bool doClear)
 {
     TViewCache::SetDimension(width, height, texScale, doClear);
-    if (!FNeedBrushLayer && FMLCacheExtras)
-        if (TGLLibMaterial* m = FMLCacheExtras->ByName("BrushLayer")) AllocateBuffer(m->Texture(), 1, 1, true);
+    if (!FNeedBrushLayer && MLCacheExtras)
+        if (TGLLibMaterial* m = MLCacheExtras->ByName("BrushLayer")) AllocateBuffer(m->Texture(), 1, 1, true);
 }
 
 void TScreenCache::PreSetRenderToBitmapDim(int width, int height)
@@ -159,8 +159,8 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
         return false;
     }
     FSaveDim = Dim();
-    FIsExporting = true;
-    FIsExportingWithAlpha = useAlpha;
+    IsExporting_ = true;
+    IsExportingWithAlpha_ = useAlpha;
     const bool savedBase = ApplyBeforeRenderBaseLayer;
     ApplyBeforeRenderBaseLayer = false;
     bool result = false;
@@ -168,7 +168,7 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
     TOnExit restore{[&] {
         FUseExportCamera = false;
         FToggleCamera = false;
-        FTopStackDirty = FBotStackDirty = true;
+        TopStackDirty_ = BotStackDirty_ = true;
         try {
             SetDimension(FSaveDim, true);
             RenderNow(true);
@@ -176,17 +176,17 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
             if (OnConsole) OnConsole(std::string("TScreenCache.RenderToTarget() restore: ") + e.what());
         }
         if (OnAfterRenderToBitmap) OnAfterRenderToBitmap(*this, true);
-        FIsExporting = false;
-        FIsExportingWithAlpha = false;
+        IsExporting_ = false;
+        IsExportingWithAlpha_ = false;
         ApplyBeforeRenderBaseLayer = savedBase;
     }};
     try {
         if (OnBeforeRenderToBitmap) OnBeforeRenderToBitmap(*this, true);
-        FTopStackDirty = FBotStackDirty = true;
+        TopStackDirty_ = BotStackDirty_ = true;
         FUseExportCamera = true;
         SetToggleCamera(true);
         // Tag-1 extras are allocated while an export runs.
-        FWidth = FHeight = -1;
+        Width_ = Height_ = -1;
         SetDimension(width, height, 1.0f, true);
         RenderNowWithReferenceImages(applyOverlay, applyBigRef);
         ++FExportPasses;
@@ -195,21 +195,21 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
             FUseExportCamera = false;
             SetToggleCamera(false);
             SetDimension(FSaveDim, true);
-            FIsExporting = false;
-            FTopStackDirty = FBotStackDirty = true;
+            IsExporting_ = false;
+            TopStackDirty_ = BotStackDirty_ = true;
             if (OnAfterRenderToBitmap) OnAfterRenderToBitmap(*this, true);
             if (OnBeforeRenderToBitmap) OnBeforeRenderToBitmap(*this, true);
             FUseExportCamera = true;
             SetToggleCamera(true);
-            FIsExporting = true;
-            FWidth = FHeight = -1;
+            IsExporting_ = true;
+            Width_ = Height_ = -1;
             SetDimension(width, height, 1.0f, true);
-            FTopStackDirty = FBotStackDirty = true;
+            TopStackDirty_ = BotStackDirty_ = true;
             RenderNowWithReferenceImages(applyOverlay, applyBigRef);
             ++FExportPasses;
             FFirstTime = false;
         }
-        TGLTexture* picture = FMLCacheExtras ? GetMaterialTextureByName(*FMLCacheExtras, "NewStrokeBG") : nullptr;
+        TGLTexture* picture = MLCacheExtras ? GetMaterialTextureByName(*MLCacheExtras, "NewStrokeBG") : nullptr;
         if (picture == nullptr || picture->Width() != width || picture->Height() != height) {
             if (OnConsole) OnConsole("TScreenCache.RenderToTarget() no \"NewStrokeBG\" buffer");
         } else if (toBitmap) {

@@ -35,7 +35,7 @@ public:
     bool FirstTime() const { return FFirstTime; }
     // The camera that sees the whole paper at the cache's size.
     const TCanvasCamera& ExportCamera() const { return FExportCamera; }
-    const TCanvasCamera* UserCamera() const { return FGLCamera; }
+    const TCanvasCamera* UserCamera() const { return GLCamera; }
 
     void RenderScreenContent(bool activeLayerSettledPaintOnly);
     void RenderNowWithReferenceImages(bool applyOverlay, bool applyBigRef);

@@ -13,7 +13,7 @@ namespace quillora {
 TThumbnailViewCache::TThumbnailViewCache(std::string name) : TViewCache(std::move(name))
 {
     IsThumbnailGenerator = true;
-    FMLCacheThumb = std::make_unique<TGLMaterialLibrary>("ThmLayers");
+    MLCacheThumb = std::make_unique<TGLMaterialLibrary>("ThmLayers");
 }
 
 void TThumbnailViewCache::Init2(const TInitOptions& options)
@@ -21,11 +21,11 @@ void TThumbnailViewCache::Init2(const TInitOptions& options)
     TInitOptions o = options;
     o.ThreeStackMode = false;
     TViewCache::Init(o);
-    FMLCacheThumb->Clear();
+    MLCacheThumb->Clear();
     FMLCacheSm.Clear();
     for (int i = 0; i < o.LayerCount; ++i) {
         FMLCacheSm.Add(LayerStackName(i));
-        FMLCacheThumb->Add(LayerThumbName(i));
+        MLCacheThumb->Add(LayerThumbName(i));
     }
 }
 
@@ -49,18 +49,18 @@ void TThumbnailViewCache::SetDimension(int width, int height, float texScale, bo
 void TThumbnailViewCache::ResizeBuffers(int width, int height, float texScale, bool doClear)
 {
     TViewCache::ResizeBuffers(width, height, texScale, doClear);
-    if (FNoCheckerThumb) return;
-    for (int i = 0; i < FMLCacheThumb->Count(); ++i)
-        AllocateBuffer(FMLCacheThumb->At(i).Texture(), FTexWidth, FTexHeight, doClear);
+    if (NoCheckerThumb) return;
+    for (int i = 0; i < MLCacheThumb->Count(); ++i)
+        AllocateBuffer(MLCacheThumb->At(i).Texture(), TexWidth_, TexHeight_, doClear);
 }
 
 void TThumbnailViewCache::AddLayer(int index)
 {
     TViewCache::AddLayer(index);
     if (!FMLCacheSm.ByName(LayerStackName(index))) FMLCacheSm.Add(LayerStackName(index));
-    if (!FMLCacheThumb->ByName(LayerThumbName(index))) {
-        TGLLibMaterial& m = FMLCacheThumb->Add(LayerThumbName(index));
-        if (!FNoCheckerThumb) AllocateBuffer(m.Texture(), FTexWidth, FTexHeight, true);
+    if (!MLCacheThumb->ByName(LayerThumbName(index))) {
+        TGLLibMaterial& m = MLCacheThumb->Add(LayerThumbName(index));
+        if (!NoCheckerThumb) AllocateBuffer(m.Texture(), TexWidth_, TexHeight_, true);
     }
 }
 
@@ -74,28 +74,28 @@ void TThumbnailViewCache::DeleteLayer(int index)
         lib.Clear();
         for (const std::string& n : names) lib.Add(n);
     };
-    dropLast(FMLCacheSm, FLayerCount);
-    dropLast(*FMLCacheThumb, FLayerCount);
-    ResizeBuffers(FWidth, FHeight, FTexScale, true);
+    dropLast(FMLCacheSm, LayerCount_);
+    dropLast(*MLCacheThumb, LayerCount_);
+    ResizeBuffers(Width_, Height_, TexScale, true);
 }
 
 void TThumbnailViewCache::DoBeforePass(TViewCachePass&)
 {
     // Thumbnails show the whole paper whatever the size of the frame.
-    if (FGLCamera) FFitCamera.SetPaper(FGLCamera->PaperSize(), FGLCamera->PaintPixels());
-    FFitCamera.SetViewport({FTexWidth, FTexHeight});
+    if (GLCamera) FFitCamera.SetPaper(GLCamera->PaperSize(), GLCamera->PaintPixels());
+    FFitCamera.SetViewport({TexWidth_, TexHeight_});
     FFitCamera.Reset();
-    FPassCamera = &FFitCamera;
+    PassCamera_ = &FFitCamera;
 }
 
 void TThumbnailViewCache::DoAfterPass(const TViewCachePass& pass)
 {
     // A layer pass also gives the layer's thumbnail (per-layer layout only).
-    if (FNoCheckerThumb || FThreeStackMode || pass.Role == TCacheRole::crExtra || pass.Target == nullptr) return;
+    if (NoCheckerThumb || ThreeStackMode_ || pass.Role == TCacheRole::crExtra || pass.Target == nullptr) return;
     TGLTexture* thumb = TexLayerThumb(pass.LayerIndex);
     if (thumb == nullptr) return;
-    if (thumb->Width() != FTexWidth || thumb->Height() != FTexHeight || !thumb->IsAllocated())
-        AllocateBuffer(*thumb, FTexWidth, FTexHeight, false);
+    if (thumb->Width() != TexWidth_ || thumb->Height() != TexHeight_ || !thumb->IsAllocated())
+        AllocateBuffer(*thumb, TexWidth_, TexHeight_, false);
     BlitTexture(*thumb, *pass.Target, false);
 }
 

@@ -24,7 +24,7 @@ public:
     using TViewCache::SetDimension;
     void AddLayer(int index) override;
     void DeleteLayer(int index) override;
-    TGLMaterialLibrary& MatLibThumb() { return *FMLCacheThumb; }
+    TGLMaterialLibrary& MatLibThumb() { return *MLCacheThumb; }
     TGLMaterialLibrary& MatLibSm() { return FMLCacheSm; }
 
     // Layer i's thumbnail with its longer side thumbSize; empty while thumbnails are not ready or

@@ -110,17 +110,17 @@ std::string TViewCache::LayerName(int i) const
 
 void TViewCache::Init(const TInitOptions& o)
 {
-    FMLCacheExtras = o.Extras;
+    MLCacheExtras = o.Extras;
     FExtraTags = o.ExtraTags;
-    FNoCheckerThumb = !o.IncludeCheckerThumb;
+    NoCheckerThumb = !o.IncludeCheckerThumb;
     FUseMipmap = o.UseMipmap;
-    FGLCamera = o.Camera;
+    GLCamera = o.Camera;
     FScene = o.Scene;
     FTransparent = o.Transparent;
     FLayerNamePrefix = o.LayerNamePrefix;
     FBOExtras_.Clear();
     FAutoRenderExtras = o.AutoRenderExtras;
-    FLayerCount = o.LayerCount;
+    LayerCount_ = o.LayerCount;
     for (std::size_t i = 0; i < o.FixedNames.size(); ++i) NewExtraFBORenderer(o.FixedNames[i], int(i));
     SetThreeStackMode(o.ThreeStackMode);
     FInitialized = true;
@@ -128,9 +128,9 @@ void TViewCache::Init(const TInitOptions& o)
 
 void TViewCache::SetThreeStackMode(bool on)
 {
-    if (on == FThreeStackMode && FInited) return;
+    if (on == ThreeStackMode_ && FInited) return;
     FInited = true;
-    FThreeStackMode = on;
+    ThreeStackMode_ = on;
     FBOLayers_.Clear();
     FMLCache.Clear();
     if (on) {
@@ -139,19 +139,19 @@ void TViewCache::SetThreeStackMode(bool on)
             NewFBORenderer(i);
         }
     } else {
-        for (int i = 0; i < FLayerCount; ++i) {
+        for (int i = 0; i < LayerCount_; ++i) {
             AddBuffer(LayerStackName(i));
             NewFBORenderer(i);
         }
     }
-    FTopStackDirty = FBotStackDirty = true;
+    TopStackDirty_ = BotStackDirty_ = true;
 }
 
 void TViewCache::AddBuffer(const std::string& name)
 {
     TGLLibMaterial* m = FMLCache.ByName(name);
     if (m == nullptr) m = &FMLCache.Add(name);
-    if (FTexWidth > 0 && FTexHeight > 0) AllocateBuffer(m->Texture(), FTexWidth, FTexHeight, true);
+    if (TexWidth_ > 0 && TexHeight_ > 0) AllocateBuffer(m->Texture(), TexWidth_, TexHeight_, true);
 }
 
 void TViewCache::AllocateBuffer(TGLTexture& t, int w, int h, bool doClear)
@@ -177,7 +177,7 @@ void TViewCache::ClearTexture(TGLTexture& t, const glm::vec4& c)
 
 void TViewCache::NewFBORenderer(int index)
 {
-    const std::string buffer = FThreeStackMode ? ThreeStackNames[index] : LayerStackName(index);
+    const std::string buffer = ThreeStackMode_ ? ThreeStackNames[index] : LayerStackName(index);
     TGLFBORenderer& r = FBOLayers_.Add(FName + "FBO" + buffer);
     r.SetTextureTargets = [this](TGLFBORenderer& fbo) {
         fbo.ClearColorTargets();
@@ -221,16 +221,16 @@ void TViewCache::SetActiveLayerIndex(int index)
 
 void TViewCache::AddLayer(int index)
 {
-    if (!FThreeStackMode) {
+    if (!ThreeStackMode_) {
         AddBuffer(LayerStackName(index));
         NewFBORenderer(FBOLayers_.Count());
     }
-    ++FLayerCount;
+    ++LayerCount_;
 }
 
 void TViewCache::DeleteLayer(int index)
 {
-    if (!FThreeStackMode && index >= 0 && index < FMLCache.Count()) {
+    if (!ThreeStackMode_ && index >= 0 && index < FMLCache.Count()) {
         // Materials keep their addresses, so the library is rebuilt without the deleted one.
         FBOLayers_.Delete(index);
         std::vector<std::string> names;
@@ -239,22 +239,22 @@ void TViewCache::DeleteLayer(int index)
         FMLCache.Clear();
         for (const std::string& n : names) AddBuffer(n);
     }
-    --FLayerCount;
-    FTopStackDirty = FBotStackDirty = true;
+    --LayerCount_;
+    TopStackDirty_ = BotStackDirty_ = true;
 }
 
 TGLTexture* TViewCache::TexLayerStack(int i) const
 {
     if (i < 0 || i >= FMLCache.Count()) return nullptr;
-    if (FThreeStackMode) return &FMLCache.At(i).Texture();
+    if (ThreeStackMode_) return &FMLCache.At(i).Texture();
     TGLLibMaterial* m = FMLCache.ByName(LayerStackName(i));
     return m ? &m->Texture() : nullptr;
 }
 
 TGLTexture* TViewCache::TexLayerThumb(int i) const
 {
-    if (!FMLCacheThumb || i < 0 || i >= FMLCache.Count()) return nullptr;
-    return GetMaterialTextureByName(*FMLCacheThumb, LayerThumbName(i));
+    if (!MLCacheThumb || i < 0 || i >= FMLCache.Count()) return nullptr;
+    return GetMaterialTextureByName(*MLCacheThumb, LayerThumbName(i));
 }
 
 TViewCache::TCompositeStacks TViewCache::CompositeStacks()
@@ -262,17 +262,17 @@ TViewCache::TCompositeStacks TViewCache::CompositeStacks()
     TCompositeStacks s;
     const int a = FActiveLayerIndex;
     auto empty = [this]() -> TGLTexture* {
-        if (FEmpty.Width() != FTexWidth || FEmpty.Height() != FTexHeight || !FEmpty.IsAllocated())
-            AllocateBuffer(FEmpty, FTexWidth, FTexHeight, true);
+        if (FEmpty.Width() != TexWidth_ || FEmpty.Height() != TexHeight_ || !FEmpty.IsAllocated())
+            AllocateBuffer(FEmpty, TexWidth_, TexHeight_, true);
         return &FEmpty;
     };
-    if (FThreeStackMode) {
+    if (ThreeStackMode_) {
         s.Above = a > 0 ? TexLayerStack(TopStack) : nullptr;
         s.Below = BottomStackStart() > a ? TexLayerStack(BotStack) : empty();
         s.Active = TexLayerStack(Active);
     } else {
         s.Above = a > 0 ? TexLayerStack(0) : nullptr;
-        s.Below = a + 1 < FLayerCount ? TexLayerStack(a + 1) : nullptr;
+        s.Below = a + 1 < LayerCount_ ? TexLayerStack(a + 1) : nullptr;
         if (s.Below == nullptr) s.Below = empty();
         s.Active = TexLayerStack(a);
     }
@@ -281,38 +281,38 @@ TViewCache::TCompositeStacks TViewCache::CompositeStacks()
 
 std::int64_t TViewCache::MemoryBytes() const
 {
-    return FMLCache.MemoryBytes() + (FMLCacheExtras ? FMLCacheExtras->MemoryBytes() : 0) + FEmpty.MemoryBytes();
+    return FMLCache.MemoryBytes() + (MLCacheExtras ? MLCacheExtras->MemoryBytes() : 0) + FEmpty.MemoryBytes();
 }
 
 // ---------------------------------------------------------------- size
 
 void TViewCache::SetDimension(int width, int height, float texScale, bool doClear)
 {
-    if (width == FWidth && height == FHeight) return;
+    if (width == Width_ && height == Height_) return;
     ResizeBuffers(width, height, texScale, doClear);
-    FTopStackDirty = FBotStackDirty = true;
+    TopStackDirty_ = BotStackDirty_ = true;
     RenderNow(true);
 }
 
 void TViewCache::ResizeBuffers(int width, int height, float texScale, bool doClear)
 {
-    FWidth = width;
-    FHeight = height;
-    FTexScale = texScale;
+    Width_ = width;
+    Height_ = height;
+    TexScale = texScale;
     // Round to nearest, halves to even (the default rounding mode).
-    FTexWidth = int(std::nearbyint(double(width) * texScale));
-    FTexHeight = int(std::nearbyint(double(height) * texScale));
-    for (int i = 0; i < FBOLayers_.Count(); ++i) FBOLayers_.At(i).SetSize(FTexWidth, FTexHeight);
-    for (int i = 0; i < FBOExtras_.Count(); ++i) FBOExtras_.At(i).SetSize(FTexWidth, FTexHeight);
-    for (int i = 0; i < FMLCache.Count(); ++i) AllocateBuffer(FMLCache.At(i).Texture(), FTexWidth, FTexHeight, doClear);
-    if (FMLCacheExtras) {
-        for (int i = 0; i < FMLCacheExtras->Count(); ++i) {
+    TexWidth_ = int(std::nearbyint(double(width) * texScale));
+    TexHeight_ = int(std::nearbyint(double(height) * texScale));
+    for (int i = 0; i < FBOLayers_.Count(); ++i) FBOLayers_.At(i).SetSize(TexWidth_, TexHeight_);
+    for (int i = 0; i < FBOExtras_.Count(); ++i) FBOExtras_.At(i).SetSize(TexWidth_, TexHeight_);
+    for (int i = 0; i < FMLCache.Count(); ++i) AllocateBuffer(FMLCache.At(i).Texture(), TexWidth_, TexHeight_, doClear);
+    if (MLCacheExtras) {
+        for (int i = 0; i < MLCacheExtras->Count(); ++i) {
             const int tag = i < int(FExtraTags.size()) ? FExtraTags[std::size_t(i)] : 0;
-            const bool allocate = tag != 1 || FExtraBufferEnabled || FIsExporting;
-            AllocateBuffer(FMLCacheExtras->At(i).Texture(), allocate ? FTexWidth : 0, allocate ? FTexHeight : 0, doClear);
+            const bool allocate = tag != 1 || FExtraBufferEnabled || IsExporting_;
+            AllocateBuffer(MLCacheExtras->At(i).Texture(), allocate ? TexWidth_ : 0, allocate ? TexHeight_ : 0, doClear);
         }
     }
-    if (FEmpty.IsAllocated()) AllocateBuffer(FEmpty, FTexWidth, FTexHeight, true);
+    if (FEmpty.IsAllocated()) AllocateBuffer(FEmpty, TexWidth_, TexHeight_, true);
     if (OnDimensionChange) OnDimensionChange(width, height);
 }
 
@@ -320,11 +320,11 @@ void TViewCache::SetExtraBufferEnabled(bool v)
 {
     if (v == FExtraBufferEnabled) return;
     FExtraBufferEnabled = v;
-    if (!FMLCacheExtras) return;
-    for (int i = 0; i < FMLCacheExtras->Count(); ++i) {
+    if (!MLCacheExtras) return;
+    for (int i = 0; i < MLCacheExtras->Count(); ++i) {
         const int tag = i < int(FExtraTags.size()) ? FExtraTags[std::size_t(i)] : 0;
-        const bool allocate = tag != 1 || FExtraBufferEnabled || FIsExporting;
-        AllocateBuffer(FMLCacheExtras->At(i).Texture(), allocate ? FTexWidth : 0, allocate ? FTexHeight : 0, true);
+        const bool allocate = tag != 1 || FExtraBufferEnabled || IsExporting_;
+        AllocateBuffer(MLCacheExtras->At(i).Texture(), allocate ? TexWidth_ : 0, allocate ? TexHeight_ : 0, true);
     }
 }
 
@@ -338,25 +338,25 @@ void TViewCache::SetEnabled(bool on)
         return;
     }
     FPendingDisable = false;
-    FEnabled = on;
+    Enabled_ = on;
     FRegulator->SetTimerEnabled(on && FUsingSelfTimer);
 }
 
 void TViewCache::SetPaused(bool on)
 {
-    if (on && !FPaused) {
-        FSavedEnabled = FEnabled && !FPendingDisable;
+    if (on && !Paused_) {
+        SavedEnabled = Enabled_ && !FPendingDisable;
         SetEnabled(false);
-    } else if (!on && FPaused) {
-        SetEnabled(FSavedEnabled);
+    } else if (!on && Paused_) {
+        SetEnabled(SavedEnabled);
     }
-    FPaused = on;
+    Paused_ = on;
 }
 
 void TViewCache::SetUsingSelfTimer(bool v)
 {
     FUsingSelfTimer = v;
-    FRegulator->SetTimerEnabled(FEnabled && v);
+    FRegulator->SetTimerEnabled(Enabled_ && v);
 }
 
 void TViewCache::SetRenderFlag(bool v)
@@ -371,7 +371,7 @@ void TViewCache::SetRenderFlag(bool v)
 
 void TViewCache::Progress(double deltaTime, double newTime)
 {
-    if (FEnabled && Ready && !FUsingSelfTimer) FRegulator->Progress(deltaTime, newTime);
+    if (Enabled_ && Ready && !FUsingSelfTimer) FRegulator->Progress(deltaTime, newTime);
 }
 
 void TViewCache::TriggerRender()
@@ -408,16 +408,16 @@ void TViewCache::Guarded(const std::function<void()>& body, bool swallow, const 
 
 const TCanvasCamera& TViewCache::PassCamera() const
 {
-    if (FPassCamera) return *FPassCamera;
-    if (!FGLCamera) throw EQuilloraError(FName + ": no camera");
-    return *FGLCamera;
+    if (PassCamera_) return *PassCamera_;
+    if (!GLCamera) throw EQuilloraError(FName + ": no camera");
+    return *GLCamera;
 }
 
-void TViewCache::DoBeforePass(TViewCachePass&) { FPassCamera = FGLCamera; }
+void TViewCache::DoBeforePass(TViewCachePass&) { PassCamera_ = GLCamera; }
 
 TCacheRole TViewCache::RoleOf(int rendererIndex) const
 {
-    if (FThreeStackMode) return rendererIndex == TopStack ? TCacheRole::crTopStack
+    if (ThreeStackMode_) return rendererIndex == TopStack ? TCacheRole::crTopStack
                                 : rendererIndex == Active ? TCacheRole::crActive : TCacheRole::crInactive;
     return rendererIndex == FActiveLayerIndex ? TCacheRole::crActive : TCacheRole::crInactive;
 }
@@ -435,7 +435,7 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     const int a = FActiveLayerIndex;
     const bool top = layerIndex < a;
     int target = rendererIndex, acc = -1;
-    if (FThreeStackMode) {
+    if (ThreeStackMode_) {
         if (role == TCacheRole::crActive) {
             target = Active;
         } else if (top) {
@@ -445,14 +445,14 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
         } else {
             // Position active+1 always lands in "BotStack".
             target = (layerIndex % 2) == (a % 2) ? Temp : BotStack;
-            acc = layerIndex >= FLayerCount - 1 ? -1 : (target == Temp ? BotStack : Temp);
+            acc = layerIndex >= LayerCount_ - 1 ? -1 : (target == Temp ? BotStack : Temp);
         }
         p.TargetName = ThreeStackNames[target];
         if (acc >= 0) p.AccumulationName = ThreeStackNames[acc];
     } else {
         target = layerIndex;
         if (role != TCacheRole::crActive) {
-            const int last = top ? a - 1 : FLayerCount - 1;
+            const int last = top ? a - 1 : LayerCount_ - 1;
             acc = layerIndex + 1 <= last ? layerIndex + 1 : -1;
         }
         p.TargetName = LayerStackName(target);
@@ -467,7 +467,7 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     FIsRenderingTopStack = role == TCacheRole::crTopStack;
     TGLFBORenderer& r = FBOLayers_.At(rendererIndex);
     r.ClearColor = BackgroundColor;
-    r.SetSize(FTexWidth, FTexHeight);
+    r.SetSize(TexWidth_, TexHeight_);
     r.Render();
     FIsRenderingTopStack = false;
     DoAfterPass(p);
@@ -477,28 +477,28 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
 void TViewCache::RenderTopStack(bool viaMemViewer)
 {
     for (int i = FActiveLayerIndex - 1; i >= 0; --i) {
-        const int r = FThreeStackMode ? TopStack : i;
-        RenderLayerPass(r, FThreeStackMode ? TCacheRole::crTopStack : TCacheRole::crInactive, i, viaMemViewer);
+        const int r = ThreeStackMode_ ? TopStack : i;
+        RenderLayerPass(r, ThreeStackMode_ ? TCacheRole::crTopStack : TCacheRole::crInactive, i, viaMemViewer);
     }
 }
 
 int TViewCache::BottomStackStart() const
 {
     // The screen cache's three stacks take one pass below the last layer.
-    return FThreeStackMode && !IsThumbnailGenerator ? FLayerCount : FLayerCount - 1;
+    return ThreeStackMode_ && !IsThumbnailGenerator ? LayerCount_ : LayerCount_ - 1;
 }
 
 void TViewCache::RenderBotStack(bool viaMemViewer)
 {
     for (int i = BottomStackStart(); i > FActiveLayerIndex; --i) {
-        if (!FThreeStackMode && i >= FBOLayers_.Count()) continue;
-        RenderLayerPass(FThreeStackMode ? BotStack : i, TCacheRole::crInactive, i, viaMemViewer);
+        if (!ThreeStackMode_ && i >= FBOLayers_.Count()) continue;
+        RenderLayerPass(ThreeStackMode_ ? BotStack : i, TCacheRole::crInactive, i, viaMemViewer);
     }
 }
 
 void TViewCache::RenderActive()
 {
-    if (FThreeStackMode) {
+    if (ThreeStackMode_) {
         RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex, false);
     } else if (FActiveLayerIndex >= 0 && FActiveLayerIndex < FBOLayers_.Count()) {
         RenderLayerPass(FActiveLayerIndex, TCacheRole::crActive, FActiveLayerIndex, false);
@@ -507,7 +507,7 @@ void TViewCache::RenderActive()
 
 void TViewCache::RenderExtra(int index)
 {
-    if (index < 0 || index >= FBOExtras_.Count() || !FMLCacheExtras) return;
+    if (index < 0 || index >= FBOExtras_.Count() || !MLCacheExtras) return;
     TViewCachePass p;
     p.Role = TCacheRole::crExtra;
     p.RendererIndex = index;
@@ -515,7 +515,7 @@ void TViewCache::RenderExtra(int index)
     FCurrentLayerIndex = index;
     const std::string& full = FBOExtras_.At(index).Name();
     p.TargetName = full.substr(FName.size() + 3);  // after Name + "FBO"
-    p.Target = GetMaterialTextureByName(*FMLCacheExtras, p.TargetName);
+    p.Target = GetMaterialTextureByName(*MLCacheExtras, p.TargetName);
     if (p.Target == nullptr || p.Target->Width() <= 0 || p.Target->Height() <= 0) return;
     DoBeforePass(p);
     p.PaperCorners = PaperClipCorners(PassCamera());
@@ -535,15 +535,15 @@ void TViewCache::RenderExtras()
 
 void TViewCache::RenderCache()
 {
-    if (FTopStackDirty) {
+    if (TopStackDirty_) {
         RenderTopStack(false);
-        FTopStackDirty = false;
+        TopStackDirty_ = false;
     }
-    if (FBotStackDirty) {
+    if (BotStackDirty_) {
         RenderBotStack(false);
-        FBotStackDirty = false;
+        BotStackDirty_ = false;
     }
-    if (!FThreeStackMode && (FActiveLayerIndex < 0 || FActiveLayerIndex >= FBOLayers_.Count()))
+    if (!ThreeStackMode_ && (FActiveLayerIndex < 0 || FActiveLayerIndex >= FBOLayers_.Count()))
         throw std::out_of_range(FName + ": no layer buffer " + std::to_string(FActiveLayerIndex));
     RenderActive();
     if (FAutoRenderExtras) RenderExtras();
@@ -551,7 +551,7 @@ void TViewCache::RenderCache()
 
 void TViewCache::Render()
 {
-    if (FIsRendering || !FEnabled || FTexWidth <= 0 || FTexHeight <= 0) return;
+    if (FIsRendering || !Enabled_ || TexWidth_ <= 0 || TexHeight_ <= 0) return;
     Guarded([this] { RenderCache(); }, false, "Render");
 }
 
@@ -562,17 +562,17 @@ void TViewCache::RenderNow(bool forcedRender)
         if (forcedRender) FQueuedRefresh = true;
         return;
     }
-    if (!forcedRender && !FEnabled) return;
-    if (FTexWidth <= 0 || FTexHeight <= 0 || FBOLayers_.Count() == 0) return;
+    if (!forcedRender && !Enabled_) return;
+    if (TexWidth_ <= 0 || TexHeight_ <= 0 || FBOLayers_.Count() == 0) return;
     Guarded(
         [this, forcedRender] {
-            if (FTopStackDirty || forcedRender) {
+            if (TopStackDirty_ || forcedRender) {
                 RenderTopStack(true);
-                FTopStackDirty = false;
+                TopStackDirty_ = false;
             }
-            if (FBotStackDirty || forcedRender) {
+            if (BotStackDirty_ || forcedRender) {
                 RenderBotStack(true);
-                FBotStackDirty = false;
+                BotStackDirty_ = false;
             }
             RenderActive();
             if (FAutoRenderExtras) RenderExtras();
@@ -582,13 +582,13 @@ void TViewCache::RenderNow(bool forcedRender)
 
 void TViewCache::RenderBottomStack()
 {
-    if (FIsRendering || !FEnabled || FTexWidth <= 0) return;
+    if (FIsRendering || !Enabled_ || TexWidth_ <= 0) return;
     Guarded([this] { RenderBotStack(true); }, false, "RenderBottomStack");
 }
 
 void TViewCache::UpdateLayer(int)
 {
-    if (!FInitialized || FTexWidth <= 0) return;
+    if (!FInitialized || TexWidth_ <= 0) return;
     if (FIsRendering) {
         FQueuedRefresh = true;
         return;

@@ -145,9 +145,9 @@ public:
     std::string LayerThumbName(int i) const { return "Thm" + LayerName(i); }
 
     // ---- layout
-    bool ThreeStackMode() const { return FThreeStackMode; }
+    bool ThreeStackMode() const { return ThreeStackMode_; }
     void SetThreeStackMode(bool on);
-    int LayerCount() const { return FLayerCount; }
+    int LayerCount() const { return LayerCount_; }
     int ActiveLayerIndex() const { return FActiveLayerIndex; }
     virtual void SetActiveLayerIndex(int index);
     virtual void AddLayer(int index);
@@ -156,7 +156,7 @@ public:
     TGLTexture* TexLayerStack(int i) const;
     TGLTexture* TexLayerThumb(int i) const;
     TGLMaterialLibrary& MatLib() { return FMLCache; }
-    TGLMaterialLibrary* MatLibExtras() const { return FMLCacheExtras; }
+    TGLMaterialLibrary* MatLibExtras() const { return MLCacheExtras; }
     TFBORendererList& FBOLayers() { return FBOLayers_; }
     TFBORendererList& FBOExtras() { return FBOExtras_; }
     // The three buffers the composite reads: layers above the active one (nullptr when none),
@@ -169,11 +169,11 @@ public:
     TCompositeStacks CompositeStacks();
 
     // ---- size
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    TDim2D Dim() const { return {FWidth, FHeight}; }
-    int TexWidth() const { return FTexWidth; }
-    int TexHeight() const { return FTexHeight; }
+    int Width() const { return Width_; }
+    int Height() const { return Height_; }
+    TDim2D Dim() const { return {Width_, Height_}; }
+    int TexWidth() const { return TexWidth_; }
+    int TexHeight() const { return TexHeight_; }
     // Nothing when width and height are unchanged (a new scale alone is ignored); else the
     // buffers take the new size, both stacks are dirty and the cache refreshes at once.
     virtual void SetDimension(int width, int height, float texScale = 1.0f, bool doClear = true);
@@ -181,10 +181,10 @@ public:
     std::function<void(int width, int height)> OnDimensionChange;
 
     // ---- state
-    bool Enabled() const { return FEnabled; }
+    bool Enabled() const { return Enabled_; }
     // Disabling while a refresh runs takes effect when it ends.
     void SetEnabled(bool on);
-    bool Paused() const { return FPaused; }
+    bool Paused() const { return Paused_; }
     void SetPaused(bool on);
     bool IsRendering() const { return FIsRendering; }
     bool Ready = false;
@@ -192,10 +192,10 @@ public:
     bool IsThumbnailGenerator = false;
     bool SimplifiedMode = false;
     bool EmbeddedRendering = true;
-    bool BotStackDirty() const { return FBotStackDirty; }
-    bool TopStackDirty() const { return FTopStackDirty; }
-    void SetBotStackDirty(bool v) { FBotStackDirty = v; }
-    void SetTopStackDirty(bool v) { FTopStackDirty = v; }
+    bool BotStackDirty() const { return BotStackDirty_; }
+    bool TopStackDirty() const { return TopStackDirty_; }
+    void SetBotStackDirty(bool v) { BotStackDirty_ = v; }
+    void SetTopStackDirty(bool v) { TopStackDirty_ = v; }
     bool RenderFlag() const { return FRenderFlag; }
     // With EmbeddedRendering the flag asks the canvas's next frame to refresh (OnRenderFlag);
     // without, setting it refreshes at once.
@@ -206,13 +206,13 @@ public:
     bool AutoRenderExtras() const { return FAutoRenderExtras; }
     bool ExtraBufferEnabled() const { return FExtraBufferEnabled; }
     void SetExtraBufferEnabled(bool v);
-    bool IsExporting() const { return FIsExporting; }
-    bool IsExportingWithAlpha() const { return FIsExporting && FIsExportingWithAlpha; }
+    bool IsExporting() const { return IsExporting_; }
+    bool IsExportingWithAlpha() const { return IsExporting_ && IsExportingWithAlpha_; }
     bool IsRenderingTopStack() const { return FIsRenderingTopStack; }
     int CurrentLayerIndex() const { return FCurrentLayerIndex; }
     glm::vec4 BackgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
     glm::vec4 BackgroundColorExtra{0.0f, 0.0f, 0.0f, 1.0f};
-    const TCanvasCamera* Camera() const { return FGLCamera; }
+    const TCanvasCamera* Camera() const { return GLCamera; }
     IViewCacheScene* Scene() const { return FScene; }
     TViewCacheRegulator& Regulator() { return *FRegulator; }
     // Fired before each layer pass of a full refresh while ApplyBeforeRenderBaseLayer is set.
@@ -271,27 +271,42 @@ protected:
     // Runs body under the IsRendering guard, then a queued refresh and a deferred disable.
     void Guarded(const std::function<void()>& body, bool swallow, const char* what);
 
+private:
     std::string FName;
     TGLMaterialLibrary FMLCache{"MLLayers"};
-    TGLMaterialLibrary* FMLCacheExtras = nullptr;
+protected:
+    TGLMaterialLibrary* MLCacheExtras = nullptr;
+private:
     std::vector<int> FExtraTags;
+protected:
     TFBORendererList FBOLayers_, FBOExtras_;
-    std::unique_ptr<TGLMaterialLibrary> FMLCacheThumb;
+    std::unique_ptr<TGLMaterialLibrary> MLCacheThumb;
+private:
     IViewCacheScene* FScene = nullptr;
-    const TCanvasCamera* FGLCamera = nullptr;
-    const TCanvasCamera* FPassCamera = nullptr;  // set for the running pass by DoBeforePass
+protected:
+    const TCanvasCamera* GLCamera = nullptr;
+    const TCanvasCamera* PassCamera_ = nullptr;  // set for the running pass by DoBeforePass
+private:
     std::string FLayerNamePrefix = "Layer";
     bool FInited = false, FInitialized = false;
-    bool FThreeStackMode = false;
-    bool FEnabled = false, FSavedEnabled = false, FPaused = false;
+protected:
+    bool ThreeStackMode_ = false;
+    bool Enabled_ = false, SavedEnabled = false, Paused_ = false;
+private:
     bool FPendingDisable = false;
     std::optional<bool> FQueuedRefresh;          // forced flag of the refresh asked for while rendering
-    int FWidth = 0, FHeight = 0, FTexWidth = 0, FTexHeight = 0;
-    float FTexScale = 1.0f;
+protected:
+    int Width_ = 0, Height_ = 0, TexWidth_ = 0, TexHeight_ = 0;
+    float TexScale = 1.0f;
+private:
     bool FUsingSelfTimer = false;
-    bool FBotStackDirty = true, FTopStackDirty = true;
+protected:
+    bool BotStackDirty_ = true, TopStackDirty_ = true;
+private:
     bool FRenderFlag = false;
-    bool FNoCheckerThumb = true;
+protected:
+    bool NoCheckerThumb = true;
+private:
     bool FAutoRenderExtras = false;
     bool FExtraBufferEnabled = false;
     bool FUseMipmap = false;
@@ -299,8 +314,10 @@ protected:
     int FCurrentLayerIndex = 0;
     int FActiveLayerIndex = 0;
     bool FIsRendering = false;
-    bool FIsExporting = false, FIsExportingWithAlpha = false;
-    int FLayerCount = 0;
+protected:
+    bool IsExporting_ = false, IsExportingWithAlpha_ = false;
+    int LayerCount_ = 0;
+private:
     bool FIsRenderingTopStack = false;
     std::optional<TScissorBox> FActiveRegion;
     TGLTexture FEmpty;                            // the layers below when there are none

@@ -168,12 +168,12 @@ class MotionSmoothing : public ::testing::TestWithParam<TLerpCase> {};
 TEST_P(MotionSmoothing, MovesEachSmoothedCopyByItsFactor)
 {
     TMotionVector3f m;
-    m.FSmoothed[0].LerpFactor = GetParam().Factor;
-    m.FSmoothed[1].LerpFactor = GetParam().Factor;
+    m.Smoothed[0].LerpFactor = GetParam().Factor;
+    m.Smoothed[1].LerpFactor = GetParam().Factor;
     m.Update({2, 4, -6});
-    EXPECT_EQ(m.FVector, TVector3f(2, 4, -6));
-    EXPECT_EQ(m.FSmoothed[0].Vector, GetParam().Expected);
-    EXPECT_EQ(m.FSmoothed[1].Vector, GetParam().Expected);
+    EXPECT_EQ(m.Vector, TVector3f(2, 4, -6));
+    EXPECT_EQ(m.Smoothed[0].Vector, GetParam().Expected);
+    EXPECT_EQ(m.Smoothed[1].Vector, GetParam().Expected);
 }
 INSTANTIATE_TEST_SUITE_P(Factors, MotionSmoothing, ::testing::ValuesIn(LerpCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -181,16 +181,16 @@ INSTANTIATE_TEST_SUITE_P(Factors, MotionSmoothing, ::testing::ValuesIn(LerpCases
 TEST(MotionVector, ClearGivesZeroAndHalfPiWhileSmoothedCopiesDecay)
 {
     TMotionVector3f m;
-    m.FSmoothed[0].LerpFactor = 0.5f;
-    m.FSmoothed[1].LerpFactor = 0;
+    m.Smoothed[0].LerpFactor = 0.5f;
+    m.Smoothed[1].LerpFactor = 0;
     m.Update({4, 2, 0});
     m.ClearMotionVector();
-    EXPECT_EQ(m.FVector, TVector3f(0, 0, 0));
-    EXPECT_FLOAT_EQ(m.FAngle, Pi / 2);
+    EXPECT_EQ(m.Vector, TVector3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(m.Angle, Pi / 2);
     EXPECT_TRUE(m.ZeroHorizontalMovement());
     EXPECT_EQ(m.HorizontalSpeed(), 0);
-    EXPECT_EQ(m.FSmoothed[0].Vector, TVector3f(1, 0.5f, 0));
-    EXPECT_EQ(m.FSmoothed[1].Vector, TVector3f(0, 0, 0));
+    EXPECT_EQ(m.Smoothed[0].Vector, TVector3f(1, 0.5f, 0));
+    EXPECT_EQ(m.Smoothed[1].Vector, TVector3f(0, 0, 0));
     EXPECT_TRUE(m.IsUpward());
     EXPECT_FLOAT_EQ(m.GetSmoothedHorizontalSpeed(0), 1);
 }
@@ -199,14 +199,14 @@ TEST(MotionVector, AngleMapsTheMotionOntoMinusXAndNonFiniteKeepsTheLastAngle)
 {
     TMotionVector3f m;
     m.Update({0, 0, 1});   // along +z
-    EXPECT_FLOAT_EQ(m.FAngle, Pi / 2);
+    EXPECT_FLOAT_EQ(m.Angle, Pi / 2);
     const TVector2f r = RotatePoint2D(0, 1, m.GetSmoothedAngle(0));
     EXPECT_NEAR(r.x, -1, 1e-6);
     EXPECT_NEAR(r.y, 0, 1e-6);
     EXPECT_FLOAT_EQ(m.HorizontalSpeed(), 1);
 
     m.Update({NaN, 0, NaN});
-    EXPECT_FLOAT_EQ(m.FAngle, Pi / 2);
+    EXPECT_FLOAT_EQ(m.Angle, Pi / 2);
     EXPECT_FLOAT_EQ(m.GetSmoothedAngle(0), Pi / 2);
 }
 

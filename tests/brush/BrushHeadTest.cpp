@@ -335,7 +335,7 @@ TEST_P(BrushHeadToolModes, EraserAdjusterAndPusherExcludeEachOther)
         case taCycle: h.CyclePigmentAmountAdjuster(); break;
         }
     }
-    EXPECT_EQ(h.Eraser.FControl, c.Eraser);
+    EXPECT_EQ(h.Eraser.Control, c.Eraser);
     EXPECT_EQ(h.PigmentAdjusterMode(), c.Adjuster);
     EXPECT_EQ(h.PusherMode(), c.Pusher);
     EXPECT_EQ(h.ToolMode(), c.Mode);
@@ -377,13 +377,13 @@ TEST(BrushHead, InkConsumptionFollowsTheStrokeThroughThePaintLoad)
 {
     TBrushRig rig;
     TBrushHead& h = rig.Head;
-    h.VeryEasyWetness.FUseConsumption = true;
+    h.VeryEasyWetness.UseConsumption = true;
     h.VeryEasyWetness.SetVeryEasyWetness(12);
     h.BrushLoading->OnStrokeProgress(0.001f);
     EXPECT_FLOAT_EQ(h.StrokeDistance.Value(), 0) << "jitter is no travel";
-    EXPECT_NEAR(h.VeryEasyWetness.FStrokeDistance, 0.002f, 1e-7f) << "level 12 consumes even so";
+    EXPECT_NEAR(h.VeryEasyWetness.StrokeDistance, 0.002f, 1e-7f) << "level 12 consumes even so";
     h.BrushLoading->UserWetnessAddOneStep();
-    EXPECT_FLOAT_EQ(h.VeryEasyWetness.FVeryEasyWetness, 12) << "steps go to the very-easy levels";
+    EXPECT_FLOAT_EQ(h.VeryEasyWetness.VeryEasyWetness, 12) << "steps go to the very-easy levels";
 }
 
 // ---- the brush on the paper ----
@@ -408,7 +408,7 @@ TEST(BrushHead, FootprintGrowsWithPressure)
     EXPECT_GT(touching, 20) << "a pressed brush touches the paper";
     EXPECT_GT(lastArea, 0.01f * h.Width() * h.Width());
     EXPECT_TRUE(h.IsTouching());
-    EXPECT_FALSE(h.BoundingRect.FFootprintRect.IsEmpty());
+    EXPECT_FALSE(h.BoundingRect.FootprintRect.IsEmpty());
 }
 
 // The tube is drawn only where it dips into the paper and the links reach back only to the last
@@ -463,7 +463,7 @@ TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
     EXPECT_TRUE(s.TouchesPaper);
     EXPECT_FLOAT_EQ(s.Pressure, 0.6f);
     EXPECT_NEAR(s.WetnessOrStrength, 0.5f, 0.01f) << "slowed a little by the speed";
-    const TSceneSpaceRect& r = h.BoundingRect.FStrokeRect;
+    const TSceneSpaceRect& r = h.BoundingRect.StrokeRectScene;
     EXPECT_EQ(s.StrokeRect, glm::vec4(r.Left, r.Bottom, r.Right, r.Top));
     EXPECT_LT(s.StrokeRect.x, s.StrokeRect.z);
     EXPECT_FLOAT_EQ(s.Inking, 0.05f * h.MaxDimScale());

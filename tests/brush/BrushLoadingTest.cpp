@@ -183,7 +183,7 @@ TEST_P(BrushLoadingNoColor, LightnessMinusOneGivesWhite)
     L.SetTempNoColor(true);
     for (int i = 0; i < 2; ++i) ExpectColorNear(Color32ToVector4f(L.Working().GetColor(i)), c.Expected, Tol8, c.Name);
     L.SetTempNoColor(false);
-    EXPECT_FLOAT_EQ(L.AdjustmentLightness.FAdjustment, 0) << "the remembered lightness comes back";
+    EXPECT_FLOAT_EQ(L.AdjustmentLightness.Adjustment, 0) << "the remembered lightness comes back";
 }
 INSTANTIATE_TEST_SUITE_P(Table, BrushLoadingNoColor, ::testing::ValuesIn(NoColorCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -226,8 +226,8 @@ TEST(BrushLoading, AdjustmentsAreClampedAndRoundedToTwoDecimals)
 {
     TLoadingRig rig({R, W});
     rig.L.SetAdjustments(3, -7, 0.12345f, 0, 1);
-    EXPECT_FLOAT_EQ(rig.L.AdjustmentSaturation.FAdjustment, 1);
-    EXPECT_FLOAT_EQ(rig.L.AdjustmentLightness.FAdjustment, -1);
+    EXPECT_FLOAT_EQ(rig.L.AdjustmentSaturation.Adjustment, 1);
+    EXPECT_FLOAT_EQ(rig.L.AdjustmentLightness.Adjustment, -1);
     EXPECT_FLOAT_EQ(rig.L.AdjustmentHue.Value(), 0.12f);
     EXPECT_EQ(rig.L.GetAdjustmentSatHueString(), "S + 1.00   H + 0.12");
     EXPECT_EQ(rig.L.ConsolidatedAdjustmentAsString(), "   L - 1.00   S + 1.00   H + 0.12   ");
@@ -290,18 +290,18 @@ TEST(MasterWetness, EasyLevelsAsTheTableGives)
 {
     TMasterWetness w;
     w.SetFloatingPointEasyWetness(2.5f);
-    EXPECT_NEAR(w.FValue, 0.035f, 1e-6f);
-    EXPECT_EQ(w.FEasyLevel, 2) << "2.5 rounds to the even level";
+    EXPECT_NEAR(w.Value, 0.035f, 1e-6f);
+    EXPECT_EQ(w.EasyLevel, 2) << "2.5 rounds to the even level";
     w.SetEasyLevel(0);
-    EXPECT_EQ(w.FEasyLevel, 1);
-    EXPECT_NEAR(w.FValue, 0.01f, 1e-6f);
+    EXPECT_EQ(w.EasyLevel, 1);
+    EXPECT_NEAR(w.Value, 0.01f, 1e-6f);
     w.SetEasyLevel(20);
-    EXPECT_EQ(w.FEasyLevel, 12);
-    EXPECT_NEAR(w.FValue, 1.0f, 1e-6f);
+    EXPECT_EQ(w.EasyLevel, 12);
+    EXPECT_NEAR(w.Value, 1.0f, 1e-6f);
     w.SetLiteMode(true);
     w.SetEasyLevel(12);
-    EXPECT_EQ(w.FEasyLevel, 10);
-    EXPECT_NEAR(w.FValue, 0.40f, 1e-6f);
+    EXPECT_EQ(w.EasyLevel, 10);
+    EXPECT_NEAR(w.Value, 0.40f, 1e-6f);
     EXPECT_EQ(w.GetEasyLevelFromWetness(0.05f), 4);
     EXPECT_EQ(w.GetEasyLevelFromWetness(0.9f), 10) << "none reached: the last level of Lite mode";
 }
@@ -309,18 +309,18 @@ TEST(MasterWetness, EasyLevelsAsTheTableGives)
 TEST(MasterWetness, EasyLevelStepsNeedMoreThanAQuarterStepOfDrag)
 {
     TMasterWetness w;
-    w.FUseEasyLevel = true;
+    w.UseEasyLevel = true;
     w.SetEasyLevel(5);
     const float step = 0.5f * 0.025f;   // pressure 0, time 0.5
     w.AdjustWetness(1, 0, 0.5);
     w.AdjustWetness(1, 0, 0.5);
-    EXPECT_EQ(w.FEasyLevel, 5) << "exactly 0.025 is not above it";
-    EXPECT_NEAR(w.FUserDelta, 2 * step, 1e-7f);
+    EXPECT_EQ(w.EasyLevel, 5) << "exactly 0.025 is not above it";
+    EXPECT_NEAR(w.UserDelta, 2 * step, 1e-7f);
     w.AdjustWetness(1, 0, 0.5);
-    EXPECT_EQ(w.FEasyLevel, 6);
-    EXPECT_EQ(w.FUserDelta, 0);
+    EXPECT_EQ(w.EasyLevel, 6);
+    EXPECT_EQ(w.UserDelta, 0);
     w.AdjustWetness(-1, 1, 1);   // 0.525 down at once
-    EXPECT_EQ(w.FEasyLevel, 5);
+    EXPECT_EQ(w.EasyLevel, 5);
 }
 
 TEST(MasterWetness, ValueIsClampedAndMappedForTheSimulation)
@@ -355,17 +355,17 @@ TEST(BrushLoading, WetnessStepsGoToTheVeryEasyLevelsWhenTheyTakeThem)
     TBrushLoading L;
     int taken = 0;
     L.OnVeryEasyWetnessStep = [&](int dir) { taken += dir; return true; };
-    const float before = L.MasterWetness().FValue;
+    const float before = L.MasterWetness().Value;
     L.UserWetnessAddOneStep();
     EXPECT_EQ(taken, 1);
-    EXPECT_EQ(L.MasterWetness().FValue, before);
+    EXPECT_EQ(L.MasterWetness().Value, before);
     L.OnVeryEasyWetnessStep = nullptr;
     std::vector<float> recorded;
     L.OnRecordWetness = [&](float v) { recorded.push_back(v); };
     L.UserWetnessAddOneStep();
-    EXPECT_NEAR(L.MasterWetness().FValue, before + 0.02f * 0.525f, 1e-6f);
+    EXPECT_NEAR(L.MasterWetness().Value, before + 0.02f * 0.525f, 1e-6f);
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0], L.MasterWetness().FValue);
+    EXPECT_EQ(recorded[0], L.MasterWetness().Value);
 }
 
 // ---- stored gradients ----

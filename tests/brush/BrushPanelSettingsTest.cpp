@@ -63,7 +63,7 @@ const TControlCase ControlCases[] = {
     {"RigidScaling", sFrameSlider_Rigid_Scaling, 0.4, [](TBrushHead& h) { return h.RigidScaleFactor(); }, 0.4},
     {"RangeHi", sFrameSlider_Press_Range_High, 0.7, [](TBrushHead& h) { return h.PressRange.RangeHi; }, 0.7},
     {"TransitPt", sFrameSlider_Press_Range_LowPt, 0.6, [](TBrushHead& h) { return h.PressRange.LoPt; }, 0.6},
-    {"GroundInking", sFrameSlider_GroundLevelInking, 2, [](TBrushHead& h) { return h.GroundLevel.FInking; }, 0.1},
+    {"GroundInking", sFrameSlider_GroundLevelInking, 2, [](TBrushHead& h) { return h.GroundLevel.Inking; }, 0.1},
     {"HideTipAngle", sFrameSlider_HideTip_Thres_Angle, 1.5, [](TBrushHead& h) { return h.TipStripeManager.ThresSlantAngle; }, 1.5},
     {"SimpleBend", sComboBox_Effector_Type, 4, [](TBrushHead& h) { return double(h.EffectorType()); }, double(TEffectorType::etSimpleBendTuft)},
     {"SpreadOpenManual", sFrameImageSlider_Brush_Spread_Easy, 1, [](TBrushHead& h) { return Tuft(h, 0).Skeleton.Flatness(); }, 0.7},
@@ -119,7 +119,7 @@ TEST(BrushPanelSettings, ModeButtonsSetEraserSprayerPusherAndPressRange)
     b.Model.SetChecked(sSpeedButton_Eraser, false);
     b.Head.SetPigmentAdjusterMode(TPigmentAdjusterMode::paLighten);
     b.Head.ApplyModeButtons(b.Model);
-    EXPECT_EQ(b.Head.Eraser.FControl, TEraserControl::ecRub);
+    EXPECT_EQ(b.Head.Eraser.Control, TEraserControl::ecRub);
     b.Model.SetChecked(sSpeedButton_Sprayer, true);
     b.Head.ApplyModeButtons(b.Model);
     EXPECT_FALSE(b.Head.Eraser.IsOn()) << "the sprayer keeps the adjuster from rubbing";
@@ -173,7 +173,7 @@ TEST(BrushProfile, TwoBrushesRoundTripThroughAFile)
         EXPECT_EQ(fresh.Head.EffectorType(), s.Stiffness == 1 ? TEffectorType::etFixedTuft : TEffectorType::etDeformableTuft);
         const TSpine& spine = Tuft(fresh.Head, 2).Skeleton.Spine;
         for (int i = 0; i < TuftShapeNodeCount; ++i)
-            EXPECT_FLOAT_EQ(spine.Nodes[std::size_t(spine.NodeCount() - 1 - i)].FRadiusFactor, float(s.Shape[std::size_t(i)].Y)) << i;
+            EXPECT_FLOAT_EQ(spine.Nodes[std::size_t(spine.NodeCount() - 1 - i)].RadiusFactor, float(s.Shape[std::size_t(i)].Y)) << i;
     }
 }
 

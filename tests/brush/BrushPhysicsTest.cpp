@@ -120,11 +120,11 @@ TEST(EnergyTerms, FrictionNeedsContactAndMotion)
     TEnergyFixture f;
     TSpineNode& tip = f.Skeleton.Spine.Nodes[0];
     tip.TouchProps[TTouchNode::tnAny] = 1;
-    tip.FNormalForce = 0.5f;
-    tip.FLastPos = tip.Pos - TVector3f{0.1f, 0.3f, 0};   // only the horizontal 0.1 counts
+    tip.NormalForce = 0.5f;
+    tip.LastPos = tip.Pos - TVector3f{0.1f, 0.3f, 0};    // only the horizontal 0.1 counts
     f.Evaluate();
     EXPECT_EQ(f.Energy.RawFrictEn, 0.0f) << "above the paper nothing rubs";
-    f.Surface.FLowestHeight = -0.01f;
+    f.Surface.LowestHeight = -0.01f;
     f.Evaluate();
     EXPECT_NEAR(f.Energy.RawFrictEn, 1.4 * 0.1 * 0.5, 1e-6);
     EXPECT_NEAR(f.Energy.FrictEn, 8 * 1.4 * 0.1 * 0.5, 1e-5);
@@ -150,7 +150,7 @@ TEST_P(EnergyFrictionScale, LargerBrushesSlide)
     w.SetFrictWT(0.32f);
     w.UpdateFrictWTMod(c.Scale);
     EXPECT_FLOAT_EQ(w.FrictWT, c.Weight);
-    EXPECT_EQ(w.FFrictWTRaw, 0.32f);
+    EXPECT_EQ(w.FrictWTRaw, 0.32f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EnergyFrictionScale, ::testing::ValuesIn(FrictScaleCases),
@@ -218,7 +218,7 @@ TEST(TuftList, ActiveCountAndLength)
     tufts.SetTuftLength(0.5f);
     tufts.SetTuftLength(0.5f);
     EXPECT_EQ(events, 1);
-    EXPECT_NEAR(tufts[4].Skeleton.Spine.FixNode().FBoneLength, 0.05, 1e-7);
+    EXPECT_NEAR(tufts[4].Skeleton.Spine.FixNode().BoneLength, 0.05, 1e-7);
     EXPECT_EQ(tufts[0].Radius(), 1.0f);
     EXPECT_EQ(tufts[1].Radius(), 0.25f);
 }
@@ -402,7 +402,7 @@ TEST(PhysicsSettings, SolverReadsTheSettingsWindow)
     model.SetChecked(TSettingId::sCheckBox_ContHessianUpdate, true);
     ApplySolverSettings(model, solver);
     EXPECT_FLOAT_EQ(solver.Settings().SQPTol, 0.002f);
-    EXPECT_FLOAT_EQ(solver.Settings().FDTol, 0.0001f);
+    EXPECT_FLOAT_EQ(solver.Settings().DTol, 0.0001f);
     EXPECT_EQ(solver.Settings().MaxIttSQP, 14);
     EXPECT_TRUE(solver.Settings().ContUpdate);
 }
@@ -425,7 +425,7 @@ TEST(PhysicsSettings, PanelValuesReachEveryTuft)
     EXPECT_FLOAT_EQ(tufts[4].EnergyEvaluator.TurningEnergyWeights.RootDeltaTurnWT, 300);
     EXPECT_FLOAT_EQ(tufts[4].EnergyEvaluator.LateralEnergyWeights.SideBendWT, 0.2f);
     EXPECT_FLOAT_EQ(tufts[4].EnergyEvaluator.AdhesionFactor, 0.002f);
-    EXPECT_NEAR(tufts[4].Skeleton.Spine.Nodes[5].FBoneLength, 0.3785, 1e-4);
+    EXPECT_NEAR(tufts[4].Skeleton.Spine.Nodes[5].BoneLength, 0.3785, 1e-4);
     EXPECT_EQ(tufts[4].Surface.Slices(), MinSurfaceSlices);
     EXPECT_EQ(tufts[4].Surface.LinkMesh.Settings().DepthMaxDelta, MinDepthMaxDelta);
     EXPECT_FLOAT_EQ(tufts[4].Surface.LinkStripe.MaxWidth(), 0.15f);

@@ -30,16 +30,16 @@ TEST(BrushBoundingRect, DepositCoversLastAndCurrentFootprintAndStrokeRestarts)
     b.Init();
     b.PrepareForStrokeRectUpdate();
     b.UpdateSceneRects(Rect(1, 1, 2, 2));
-    EXPECT_EQ(b.FDepositRect, Rect(1, 1, 2, 2)) << "the first footprint alone: no box back to the origin";
-    EXPECT_EQ(b.FStrokeRect, Rect(1, 1, 2, 2)) << "a restarted stroke rectangle is its first footprint";
+    EXPECT_EQ(b.DepositRectScene, Rect(1, 1, 2, 2)) << "the first footprint alone: no box back to the origin";
+    EXPECT_EQ(b.StrokeRectScene, Rect(1, 1, 2, 2)) << "a restarted stroke rectangle is its first footprint";
     b.UpdateSceneRects(Rect(3, 0, 4, 1.5f));
-    EXPECT_EQ(b.FDepositRect, Rect(1, 0, 4, 2));
+    EXPECT_EQ(b.DepositRectScene, Rect(1, 0, 4, 2));
     b.UpdateSceneRects(Rect(5, 0, 6, 1));
-    EXPECT_EQ(b.FDepositRect, Rect(3, 0, 6, 1.5f)) << "only the last and the current footprint";
-    EXPECT_EQ(b.FStrokeRect, Rect(1, 0, 6, 2)) << "the stroke holds every footprint";
+    EXPECT_EQ(b.DepositRectScene, Rect(3, 0, 6, 1.5f)) << "only the last and the current footprint";
+    EXPECT_EQ(b.StrokeRectScene, Rect(1, 0, 6, 2)) << "the stroke holds every footprint";
     b.PrepareForStrokeRectUpdate();
     b.UpdateSceneRects(Rect(-1, -1, 0, 0));
-    EXPECT_EQ(b.FStrokeRect, Rect(-1, -1, 0, 0));
+    EXPECT_EQ(b.StrokeRectScene, Rect(-1, -1, 0, 0));
 }
 
 struct TTexelCase {
@@ -130,7 +130,7 @@ TEST(Eraser, CycleAndEvents)
 {
     TEraser e;
     std::vector<std::pair<TEraserControl, bool>> events;
-    e.FEraserModeChange = [&](TEraserControl c, bool on) { events.emplace_back(c, on); };
+    e.EraserModeChange = [&](TEraserControl c, bool on) { events.emplace_back(c, on); };
     e.CycleMode();
     EXPECT_TRUE(e.IsErasing());
     e.CycleMode();
@@ -150,7 +150,7 @@ TEST(Eraser, TipEventFiresOnlyWhenTheEffectiveTipChanges)
 {
     TEraser e;
     std::vector<bool> tips;
-    e.FEraserTipModeChange = [&](bool on) { tips.push_back(on); };
+    e.EraserTipModeChange = [&](bool on) { tips.push_back(on); };
     e.SetStylusTipMode(true);
     e.SetEraserOverride(true);
     e.SetStylusTipMode(false);   // still on through the override
@@ -220,7 +220,7 @@ TEST(Expression, SpeedModulationSlowsWetnessAndIsZeroForADryBrush)
     TExpression e;
     e.Init();
     EXPECT_FLOAT_EQ(e.SpeedModulated(10, 0.4f), 0.4f) << "degree 0: unmodulated";
-    e.FSpeedModDegree = 1;
+    e.SpeedModDegree = 1;
     float indicator = -1;
     e.OnSpeedModIndicator = [&](float v) { indicator = v; };
     EXPECT_FLOAT_EQ(e.SpeedModulated(0, 0.4f), 0.4f);
@@ -229,9 +229,9 @@ TEST(Expression, SpeedModulationSlowsWetnessAndIsZeroForADryBrush)
     EXPECT_FLOAT_EQ(indicator, 1);
     const float dry = e.SpeedModulated(0.1f, 0);
     EXPECT_EQ(dry, 0);
-    EXPECT_TRUE(std::isfinite(e.FSpeedModFactor));
+    EXPECT_TRUE(std::isfinite(e.SpeedModFactor));
     e.Tick();
-    EXPECT_EQ(e.FLastSpeedModFactor, e.FSpeedModFactor);
+    EXPECT_EQ(e.LastSpeedModFactor, e.SpeedModFactor);
 }
 
 TEST(StrokeDistance, StepsBelowTheJitterLimitAddNothing)
@@ -252,17 +252,17 @@ TEST(VeryEasyWetness, LevelsAreClampedAndStepped)
     TVeryEasyWetness v;
     v.Init(TMasterWetness{});
     std::vector<float> changes;
-    v.FOnVeryEasyWetnessChange = [&](float l) { changes.push_back(l); };
+    v.OnVeryEasyWetnessChange = [&](float l) { changes.push_back(l); };
     v.SetVeryEasyWetness(0);
-    EXPECT_EQ(v.FVeryEasyWetness, 1);
+    EXPECT_EQ(v.VeryEasyWetness, 1);
     v.SetVeryEasyWetness(20);
-    EXPECT_EQ(v.FVeryEasyWetness, 12);
+    EXPECT_EQ(v.VeryEasyWetness, 12);
     v.DecrementByOneStep();
-    EXPECT_EQ(v.FVeryEasyWetness, 11);
+    EXPECT_EQ(v.VeryEasyWetness, 11);
     v.SetVeryEasyWetness(4.4f);
     v.IncrementByOneStep();
-    EXPECT_EQ(v.FVeryEasyWetness, 5);
-    EXPECT_FLOAT_EQ(v.FConsumeDistanceDenom, 15);
+    EXPECT_EQ(v.VeryEasyWetness, 5);
+    EXPECT_FLOAT_EQ(v.ConsumeDistanceDenom, 15);
     EXPECT_FALSE(changes.empty());
 }
 
@@ -286,17 +286,17 @@ TEST_P(VeryEasyConsumption, OneUpdateConsumesAsTheLevelAsks)
     const TConsumeCase& c = GetParam();
     TVeryEasyWetness v;
     v.Init(TMasterWetness{});
-    v.FUseConsumption = true;
+    v.UseConsumption = true;
     v.SetVeryEasyWetness(c.Level);
     float consumed = -1;
-    v.FOnVeryEasyLevelConsumed = [&](float l) { consumed = l; };
+    v.OnVeryEasyLevelConsumed = [&](float l) { consumed = l; };
     v.ConsumeProgress(c.Delta);
-    EXPECT_NEAR(v.FStrokeDistance, c.ExpectedDistance, 1e-7f);
+    EXPECT_NEAR(v.StrokeDistance, c.ExpectedDistance, 1e-7f);
     const float factor = 1 - c.ExpectedDistance / 15;
-    EXPECT_NEAR(v.FConsumptionFactor, factor, 1e-6f);
-    EXPECT_NEAR(v.FVeryEasyWetness, (c.Level - 1) * factor + 1, 1e-5f);
+    EXPECT_NEAR(v.ConsumptionFactor, factor, 1e-6f);
+    EXPECT_NEAR(v.VeryEasyWetness, (c.Level - 1) * factor + 1, 1e-5f);
     if (c.ExpectedDistance > 0) {
-        EXPECT_EQ(consumed, v.FVeryEasyWetness);
+        EXPECT_EQ(consumed, v.VeryEasyWetness);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Table, VeryEasyConsumption, ::testing::ValuesIn(ConsumeCases),
@@ -306,14 +306,14 @@ TEST(VeryEasyWetness, ConsumptionRunsDryAndResets)
 {
     TVeryEasyWetness v;
     v.Init(TMasterWetness{});
-    v.FUseConsumption = true;
+    v.UseConsumption = true;
     v.SetConsumptionRate(1);   // 5 scene units of stroke empty the brush
     v.SetVeryEasyWetness(8);
     for (int i = 0; i < 100; ++i) v.ConsumeProgress(0.1f);
-    EXPECT_EQ(v.FConsumptionFactor, 0);
-    EXPECT_EQ(v.FVeryEasyWetness, 1);
+    EXPECT_EQ(v.ConsumptionFactor, 0);
+    EXPECT_EQ(v.VeryEasyWetness, 1);
     v.ResetConsumption();
-    EXPECT_EQ(v.FVeryEasyWetness, 8);
+    EXPECT_EQ(v.VeryEasyWetness, 8);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_P(CylinderFootprint, HullWidthIsTheChordAtThatDepth)
     EXPECT_GE(width, chord - sliceError);
     for (int i = 0; i < fp.Count(); ++i) {
         EXPECT_LT(fp[i].Data.Vertex.y, 0);
-        EXPECT_EQ(fp[i].FType, TFootprintVertexType::vtBelowGround);
+        EXPECT_EQ(fp[i].Type, TFootprintVertexType::vtBelowGround);
         EXPECT_EQ(fp[i].Data.R(), 0);
     }
     // The half hulls run across the whole width.
@@ -111,7 +111,7 @@ TEST_P(FootprintEdge, TakesCrossingsAndBelowGroundVertices)
     EXPECT_EQ(fp[0].Data.R(), c.ExpectedR);
     EXPECT_NEAR(fp[0].Data.X(), c.ExpectedX, 1e-6);
     if (c.ExpectedR == -1) {
-        EXPECT_EQ(fp[0].FType, TFootprintVertexType::vtCrossingEdge);
+        EXPECT_EQ(fp[0].Type, TFootprintVertexType::vtCrossingEdge);
         EXPECT_NEAR(fp[0].Data.Vertex.y, 0, 1e-6);   // on the ground
         EXPECT_NEAR(fp[0].Data.Color.r, c.ExpectedX, 1e-6);   // every component interpolated
     }
@@ -302,8 +302,8 @@ TEST(HalfHull, FixCrossChainGivesMarkedNodesTheTOfTheirUnmarkedNeighbour)
             if (unmarkedT == -2) unmarkedT = h->Nodes[i].T();
             EXPECT_EQ(h->Nodes[i].T(), unmarkedT) << "all marked nodes share one t";
         }
-        if (h->FSwitchIndex[0] > 0) {
-            const int k = h->FSwitchIndex[0];
+        if (h->SwitchIndex[0] > 0) {
+            const int k = h->SwitchIndex[0];
             const int unmarked = h->Nodes[k].IsCrossEdge() ? k - 1 : k;
             EXPECT_EQ(unmarkedT, h->Nodes[unmarked].T());
         }

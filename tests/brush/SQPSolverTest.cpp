@@ -416,7 +416,7 @@ TEST(SQPSolver, SettingsRefuseUnusableValuesAndKeepTheOldOnes)
         s.MachEps = bad;
         EXPECT_THROW(solver.SetSettings(s), ESQPError) << bad;
         s = TSQPSettings{};
-        s.FDTol = bad;
+        s.DTol = bad;
         EXPECT_THROW(solver.SetSettings(s), ESQPError) << bad;
     }
     TSQPSettings s;

@@ -56,7 +56,7 @@ TEST_P(SkeletonBoneLengths, FollowRatioAndSumToLength)
     ASSERT_EQ(spine.NodeCount(), 8);
     double sum = 0;
     for (int k = 0; k < 6; ++k) {
-        const float bone = spine.Nodes[std::size_t(5 - k)].FBoneLength;
+        const float bone = spine.Nodes[std::size_t(5 - k)].BoneLength;
         sum += bone;
         if (c.Ratio != 6.5f || k == 5) {
             EXPECT_NEAR(bone, c.FreeBonesFromRoot[std::size_t(k)], 1e-4) << "bone " << k;
@@ -64,10 +64,10 @@ TEST_P(SkeletonBoneLengths, FollowRatioAndSumToLength)
     }
     EXPECT_NEAR(sum, 1.0, 1e-6);
     if (c.Ratio == 6.5f) {
-        for (int i = 0; i < 5; ++i) EXPECT_GT(spine.Nodes[std::size_t(i)].FBoneLength, spine.Nodes[std::size_t(i + 1)].FBoneLength);
+        for (int i = 0; i < 5; ++i) EXPECT_GT(spine.Nodes[std::size_t(i)].BoneLength, spine.Nodes[std::size_t(i + 1)].BoneLength);
     }
-    EXPECT_FLOAT_EQ(spine.FixNode().FBoneLength, 0.1f);
-    EXPECT_EQ(spine.FixNode2().FBoneLength, 0.0f);
+    EXPECT_FLOAT_EQ(spine.FixNode().BoneLength, 0.1f);
+    EXPECT_EQ(spine.FixNode2().BoneLength, 0.0f);
     EXPECT_EQ(f.Tuft.TexCoordChanges, 1) << "the surface must hear that its texture coordinates moved";
 }
 
@@ -84,7 +84,7 @@ TEST(SkeletonSprings, NodesNextToTheFerruleAreStiffer)
     EXPECT_EQ(spine.Nodes[5].TurnCoefF, 8.0f);
     EXPECT_EQ(spine.Nodes[3].BendCoefF, 1.0f);
     const TSpineNode& n = spine.Nodes[5];
-    EXPECT_FLOAT_EQ(n.SpringCoeff.BendCoef, 32 * n.FBoneRatio);
+    EXPECT_FLOAT_EQ(n.SpringCoeff.BendCoef, 32 * n.BoneRatio);
     EXPECT_FLOAT_EQ(n.SpringCoeff.TurnAbsCoef, 100 * n.SpringCoeff.TurnCoef);
 }
 
@@ -99,7 +99,7 @@ TEST(SkeletonGeometry, StraightSpineHangsAlongTheFrame)
     double y = 1;
     for (int i = 5; i >= 0; --i) {
         const TSpineNode& n = spine.Nodes[std::size_t(i)];
-        y -= n.FBoneLength;
+        y -= n.BoneLength;
         EXPECT_NEAR(n.Pos.y, y, 1e-6) << "node " << i;
         EXPECT_NEAR(n.Pos.x, 0, 1e-7);
         EXPECT_NEAR(n.Frame.e1.y, -1, 1e-7);
@@ -124,7 +124,7 @@ TEST(SkeletonGeometry, BendTiltsTheChainTowardsE0)
     // Every bone keeps its length.
     for (int i = 0; i <= 5; ++i) {
         const TVector3f d = spine.Nodes[std::size_t(i)].Pos - spine.Nodes[std::size_t(i + 1)].Pos;
-        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), spine.Nodes[std::size_t(i)].FBoneLength, 1e-6);
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), spine.Nodes[std::size_t(i)].BoneLength, 1e-6);
     }
     EXPECT_FLOAT_EQ(f.Skeleton.GetCurvature(), 0.3f);
 }
@@ -321,8 +321,8 @@ TEST_P(SkeletonTipLead, StatusAndSign)
     TSkeletonFixture f;
     TSpineNode& tip = f.Node(0);
     tip.Frame.e1 = c.TipDir;
-    tip.FLastPos = {0, c.LastHeight, 0};
-    tip.Pos = tip.FLastPos + c.Move;
+    tip.LastPos = {0, c.LastHeight, 0};
+    tip.Pos = tip.LastPos + c.Move;
     TBrushPoreParameters pore;
     const float value = f.Skeleton.GetTipConstraintLead(pore);
     ASSERT_TRUE(std::isfinite(value));
@@ -341,7 +341,7 @@ TEST(SkeletonTipLead, AlongXValueIsTheLeadDistance)
     TSkeletonFixture f;
     TSpineNode& tip = f.Node(0);
     tip.Frame.e1 = {0.7071068f, -0.7071068f, 0};
-    tip.FLastPos = {0, 0, 0};
+    tip.LastPos = {0, 0, 0};
     tip.Pos = {0.5f, 0, 0};
     TBrushPoreParameters pore;   // kinetic margin 0.2: the tip may lead by 0.2 x 0.5
     EXPECT_NEAR(f.Skeleton.GetTipConstraintLead(pore), 0.5 - 0.1, 1e-6);
@@ -355,7 +355,7 @@ TEST(SkeletonNormalForces, NothingTouchingGivesNoForce)
     f.Node(2).OptData.Current.BendAngle = 0.4f;
     f.Skeleton.Update(true);
     EXPECT_EQ(f.Skeleton.Spine.FirstTouching(), -1);
-    for (const TSpineNode& n : f.Skeleton.Spine.Nodes) EXPECT_EQ(n.FNormalForce, 0.0f);
+    for (const TSpineNode& n : f.Skeleton.Spine.Nodes) EXPECT_EQ(n.NormalForce, 0.0f);
 }
 
 TEST(SkeletonNormalForces, FirstTouchingNodeCarriesTheMomentAbove)
@@ -367,12 +367,12 @@ TEST(SkeletonNormalForces, FirstTouchingNodeCarriesTheMomentAbove)
     f.Skeleton.Update(true);
     EXPECT_EQ(f.Skeleton.Spine.FirstTouching(), 1);
     double above = 0;
-    for (int i = 1; i <= 5; ++i) above += f.Node(i).FVerticalForce;
+    for (int i = 1; i <= 5; ++i) above += f.Node(i).VerticalForce;
     // Half of it (the touching share) moves on to node 2.
-    EXPECT_NEAR(f.Node(1).FNormalForce, above * 0.5, 1e-6);
-    EXPECT_NEAR(f.Node(2).FNormalForce, above * 0.5, 1e-6);
-    EXPECT_EQ(f.Node(0).FNormalForce, f.Node(0).FVerticalForce);
-    EXPECT_GT(f.Node(0).FNormalForce, 0.0f);
+    EXPECT_NEAR(f.Node(1).NormalForce, above * 0.5, 1e-6);
+    EXPECT_NEAR(f.Node(2).NormalForce, above * 0.5, 1e-6);
+    EXPECT_EQ(f.Node(0).NormalForce, f.Node(0).VerticalForce);
+    EXPECT_GT(f.Node(0).NormalForce, 0.0f);
 }
 
 // ---------------------------------------------------------------- plastic shape
@@ -457,7 +457,7 @@ TEST(SkeletonPostPhysics, StoresLastPositionsAndTipAngle)
     f.Node(0).OptData.Current.BendAngle = 0.5f;   // tip leans towards +x
     f.Skeleton.Update(false);
     f.Skeleton.PostPhysicsUpdate();
-    EXPECT_EQ(f.Node(0).FLastPos, f.Node(0).Pos);
+    EXPECT_EQ(f.Node(0).LastPos, f.Node(0).Pos);
     EXPECT_EQ(f.Node(0).LateralNodes.Left.LastLatPos, f.Node(0).LateralNodes.Left.LatPos);
     EXPECT_NEAR(f.Tuft.TipAngle, FastArcTan2(0, -1), 1e-6);
     // The spine's own node keeps no orientation: only a copy was measured.

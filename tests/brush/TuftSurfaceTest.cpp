@@ -212,8 +212,8 @@ TEST(SurfaceGround, LowestHeightIsTheLowestVertex)
     int lowestIndex = 0;
     for (int i = 0; i < mesh.Count(); ++i)
         if (mesh.Vertices[std::size_t(i)].y < lowest) lowest = mesh.Vertices[std::size_t(i)].y, lowestIndex = i;
-    EXPECT_EQ(f.Surface.FLowestHeight, lowest);
-    EXPECT_EQ(f.Surface.FLowestHeightRowIndex, lowestIndex / (2 * 13));
+    EXPECT_EQ(f.Surface.LowestHeight, lowest);
+    EXPECT_EQ(f.Surface.LowestHeightRowIndex, lowestIndex / (2 * 13));
     EXPECT_FALSE(f.Surface.TuftFootprintBoundingRect().IsEmpty());
     EXPECT_TRUE(f.Surface.TouchRecord.Touching);
     EXPECT_GT(f.Surface.LinkMesh.CurrFootprint().Count(), 0);
@@ -226,8 +226,8 @@ TEST(SurfaceGround, AboveTheGroundTheFootprintIsEmpty)
     TSurfaceFixture f(0.05f);
     f.Build();
     EXPECT_TRUE(f.Surface.TuftFootprintBoundingRect().IsEmpty());
-    EXPECT_GT(f.Surface.FLowestHeight, 0.0f);
-    EXPECT_NEAR(f.Surface.FLowestHeight, 0.05f, 0.02f);
+    EXPECT_GT(f.Surface.LowestHeight, 0.0f);
+    EXPECT_NEAR(f.Surface.LowestHeight, 0.05f, 0.02f);
     EXPECT_FALSE(f.Surface.TouchRecord.Touching);
     for (int b = 0; b < f.Surface.TotalDivisions(); ++b)
         for (const TTouchRecord& r : f.Surface.Band(b).Records) EXPECT_FALSE(r.Touching) << "band " << b;

@@ -127,7 +127,7 @@ protected:
         ReadTexture(ActivePaint(), GLPixelType(ActivePaint().Format()), active);
         s.Maps.push_back(active);
         s.Maps.push_back(Raw8(Underlay.Texture));
-        s.Name = Session->ArtworkFile().FFilenameWithFullPath;
+        s.Name = Session->ArtworkFile().FilenameWithFullPath;
         s.LayerName = Paper->LayerManager.Layer(2).PaintLayerInfo.LayerName;
         return s;
     }
@@ -140,7 +140,7 @@ TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
     Paper->LayerManager.Layer(0).PaintLayerInfo.LayerName = "Top";
     ASSERT_TRUE(IO->SaveArtworkToFile(Doc("a"))) << IO->LastErrorMsg;
     EXPECT_EQ(Session->ArtworkFile().FileStatus, TArtworkFileStatus::fsSaved);
-    EXPECT_EQ(Session->ArtworkFile().FFilenameWithFullPath, Doc("a.qaw"));
+    EXPECT_EQ(Session->ArtworkFile().FilenameWithFullPath, Doc("a.qaw"));
     EXPECT_TRUE(fs::exists(Doc("a_preview.jpg")));
     const auto saved = DocumentEntries(Doc("a.qaw"));
     std::vector<std::string> names;
@@ -167,8 +167,8 @@ TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
     after.Maps[4] = before.Maps[4];
     after.Name = before.Name;
     EXPECT_TRUE(after == before);
-    EXPECT_EQ(Session->ArtworkFile().FFilenameWithFullPath, Doc("a.qaw"));
-    EXPECT_EQ(Session->ArtworkFile().FFileVersion, 28);
+    EXPECT_EQ(Session->ArtworkFile().FilenameWithFullPath, Doc("a.qaw"));
+    EXPECT_EQ(Session->ArtworkFile().FileVersion, 28);
     EXPECT_EQ(Paper->LayerManager.Layer(0).PaintLayerInfo.LayerName, "Top");
 
     // Saving the loaded artwork again writes the same entries, byte for byte.
@@ -674,7 +674,7 @@ TEST_F(ArtworkDocument, OlderVersionsLoadThroughTheFormatConverter)
     IO = std::make_unique<TFileIOManager>(Parts);
     IO->ZipManager.UseThread = false;
     ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("old"))) << IO->LastErrorMsg;
-    EXPECT_EQ(Session->ArtworkFile().FFileVersion, 18);
+    EXPECT_EQ(Session->ArtworkFile().FileVersion, 18);
     const std::vector<std::byte> loaded = Raw8(Paper->LayerManager.Layer(1).BufferTex(layer_maps::LyDryMaskMap));
     ASSERT_EQ(loaded.size(), dryMask.size());
     for (std::size_t i = 0; i < loaded.size(); i += 4) {

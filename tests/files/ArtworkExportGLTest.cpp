@@ -303,7 +303,7 @@ TEST_F(ExportSuite, SnapshotsRestoreWhatTheyChanged)
     const TRenderMode mode = Paper->ArtworkInfo.RenderMode();
     const auto check = [&](const char* what) {
         EXPECT_EQ(Paper->ArtworkInfo.RenderMode(), mode) << what;
-        EXPECT_FALSE(Paper->ArtworkInfo.FAlreadyTempAppliedRenderMode) << what;
+        EXPECT_FALSE(Paper->ArtworkInfo.AlreadyTempAppliedRenderMode) << what;
         EXPECT_EQ(Paper->LayerManager.Layer(1).PaintLayerInfo.LayerToggle, 0.25f) << what;
         EXPECT_EQ(Paper->LayerManager.Layer(0).PaintLayerInfo.LayerToggle, 1.0f) << what;
         EXPECT_EQ(Display->Underlay.Alpha, 0.3f) << what;

@@ -28,12 +28,12 @@ TEST(FilenameFormatter, PatternsFormatTheIndex)
     TFilenameFormatter f;
     EXPECT_EQ(f.FormatFilename("/a/Testfilename[2]suffix.png"), "/a/Testfilename[0002]suffix.png");
     EXPECT_EQ(f.FormatFilename("plain.png"), "[0000]plain.png") << "no enclosure: index 0 at the front";
-    f.FOutputPrefixType = TOutputPrefixType::ptJustEnclosure;
+    f.OutputPrefixType = TOutputPrefixType::ptJustEnclosure;
     EXPECT_EQ(f.FormatFilename("f[7].png"), "f[].png");
     f.Init();
-    f.FOutputPos = TOutputPos::opEnd;
-    f.FLeftEnclosureOut = "(";
-    f.FRightEnclosureOut = ")";
+    f.OutputPos = TOutputPos::opEnd;
+    f.LeftEnclosureOut = "(";
+    f.RightEnclosureOut = ")";
     EXPECT_EQ(f.FormatFilename("f[12].png"), "f(0012).png");
     f.Init();
     std::string error;

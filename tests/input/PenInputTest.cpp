@@ -33,7 +33,7 @@ struct TPen {
         S.SetUsingWindowsAPI(!vendorPath);
         S.RemapPressure = [](float x) { return x; };
         S.FilteredTiltLerp = 1;
-        S.FTiltExaggerate = 0;
+        S.TiltExaggerate = 0;
         S.OnProcessPacket = [this](const TTablet6DOF& t, int, bool, bool, bool, std::uint64_t) { Samples.push_back(t); };
         S.OnPenDown = [this](const TTablet6DOF&, int b) { ++Downs; LastButton = b; };
         S.OnPenUp = [this](const TTablet6DOF&, int b) { ++Ups; LastButton = b; };
@@ -56,7 +56,7 @@ TEST_P(VendorTilt, AzimuthAndAltitudeBecomePitchAndRoll)
 {
     const TTiltRow& r = GetParam();
     TPen pen(true);
-    pen.S.FStylusTiltMode.FDiffCount = 11;  // tilt support detected
+    pen.S.StylusTiltMode.DiffCount = 11;    // tilt support detected
     ASSERT_TRUE(pen.Feed(Packet(100, 100, 500, r.Azimuth, r.Altitude)));
     EXPECT_NEAR(pen.S.CurrentTablet6DOF.Pitch, r.Pitch, 1e-3);
     EXPECT_NEAR(pen.S.CurrentTablet6DOF.Roll, r.Roll, 1e-3);
@@ -125,7 +125,7 @@ TEST_P(PressureThreshold, RemapsRawPressure)
     TPen pen;
     pen.S.MinPressureThres = r.Threshold;
     ASSERT_TRUE(pen.Feed(Packet(1, 1, int(r.Raw * 65535 + 0.5f))));
-    EXPECT_NEAR(pen.S.CurrentTablet6DOF.FPressure, r.Out, 1e-4);
+    EXPECT_NEAR(pen.S.CurrentTablet6DOF.Pressure, r.Out, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PressureThreshold,
@@ -142,7 +142,7 @@ class TiltExaggeration : public testing::TestWithParam<TExaggerateRow> {};
 TEST_P(TiltExaggeration, AmplifiesAndClampsTo75)
 {
     TPen pen;
-    pen.S.FTiltExaggerate = 10;
+    pen.S.TiltExaggerate = 10;
     ASSERT_TRUE(pen.Feed(Packet(1, 1, 100, int(-GetParam().In), 0)));
     EXPECT_NEAR(pen.S.CurrentTablet6DOF.Roll, GetParam().Out, 1e-4);
 }
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TiltExaggeration,
 TEST(StylusTilt, FramesWithoutANewSampleLeaveTheTiltUnchanged)
 {
     TPen pen;
-    pen.S.FTiltExaggerate = 1;
+    pen.S.TiltExaggerate = 1;
     pen.S.FilteredTiltLerp = 0.5f;
     ASSERT_TRUE(pen.Feed(Packet(1, 1, 100, -20, -10)));
     const TTablet6DOF first = pen.S.CurrentTablet6DOF;
@@ -205,8 +205,8 @@ TEST(StylusPressure, BothPathsMapThroughTheCurve)
     pointer.S.WMPointerHandler.SetWMPointerMode(true);
     pointer.S.WMPointerHandler.OnWMPointerEVent(0, 0, 32.0f / 255 * 1024, 0, 0, 0, false);
     ASSERT_TRUE(pointer.S.ProcessInput());
-    EXPECT_NEAR(packets.S.CurrentTablet6DOF.FPressure, 128.0f / 255, 0.005);
-    EXPECT_NEAR(pointer.S.CurrentTablet6DOF.FPressure, 128.0f / 255, 0.005);
+    EXPECT_NEAR(packets.S.CurrentTablet6DOF.Pressure, 128.0f / 255, 0.005);
+    EXPECT_NEAR(pointer.S.CurrentTablet6DOF.Pressure, 128.0f / 255, 0.005);
 }
 
 TEST(StylusPointer, SubPixelPositionPressure512AndIdenticalEventsOnce)
@@ -216,7 +216,7 @@ TEST(StylusPointer, SubPixelPositionPressure512AndIdenticalEventsOnce)
     pen.S.WMPointerHandler.SetWMPointerMode(true);
     pen.S.WMPointerHandler.OnWMPointerEVent(0.25f, 0.75f, 512, 0, 0, 0, false);
     ASSERT_TRUE(pen.S.ProcessInput());
-    EXPECT_FLOAT_EQ(pen.S.CurrentTablet6DOF.FPressure, 0.5f);
+    EXPECT_FLOAT_EQ(pen.S.CurrentTablet6DOF.Pressure, 0.5f);
     EXPECT_FLOAT_EQ(pen.S.CurrentTablet6DOF.Pos.x, 200.25f);
     EXPECT_FLOAT_EQ(pen.S.CurrentTablet6DOF.Pos.y, 100.75f);
     pen.S.WMPointerHandler.OnWMPointerEVent(0.25f, 0.75f, 512, 0, 0, 0, false);
@@ -232,14 +232,14 @@ TEST(StylusPressureHover, HoverAddsPressureInThatModeOnly)
     TTablet6DOF::PressureHoverMode = true;
     t.SetHover(0.1f);
     t.SetPressure(0);
-    EXPECT_FLOAT_EQ(t.FPressure, 0.2f);
+    EXPECT_FLOAT_EQ(t.Pressure, 0.2f);
     t.SetHover(0.6f);
     t.SetPressure(0);
-    EXPECT_FLOAT_EQ(t.FPressure, 0.0f);
+    EXPECT_FLOAT_EQ(t.Pressure, 0.0f);
     TTablet6DOF::PressureHoverMode = false;
     t.SetHover(0.1f);
     t.SetPressure(0.3f);
-    EXPECT_FLOAT_EQ(t.FPressure, 0.3f);
+    EXPECT_FLOAT_EQ(t.Pressure, 0.3f);
 }
 
 TEST(StylusTools, EraserFromTheSourceAndCursorIndex)

@@ -321,7 +321,7 @@ TEST_F(Aids, PastedArtworkPathOpensItAfterTheSavePrompt)
     Form->Commands().Action("Action_Paste")->trigger();
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("Save artwork before proceeding?")) << Asked[0].Text.toStdString();
-    EXPECT_EQ(S().ArtworkFile().FFilenameWithFullPath, SaveName);
+    EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, SaveName);
 }
 
 // ---- export

@@ -447,7 +447,7 @@ TEST_P(PromptTable, AsksExactlyWhenWorkWouldBeLost)
         ASSERT_TRUE(fs::exists(Cmd().AutoSaver().LastFileName() + ".qaw"));
         EXPECT_TRUE(Asked.empty()) << "a good auto-save reports no failure";
         EXPECT_FALSE(Cmd().AutoSaver().GotChangeSinceLastSave());
-        EXPECT_TRUE(S().ArtworkFile().FFilenameWithFullPath.empty()) << "an auto-save is no save of the artwork";
+        EXPECT_TRUE(S().ArtworkFile().FilenameWithFullPath.empty()) << "an auto-save is no save of the artwork";
         break;
     case TState::Loaded:
         MouseStroke();
@@ -513,7 +513,7 @@ TEST_F(Commands, PaintingDuringThePackingStaysUnsaved)
     EXPECT_TRUE(fs::exists(SaveName));
     EXPECT_TRUE(Form->NeedPromptSave());
     EXPECT_TRUE(Cmd().Action("Action_Save_Artwork")->isEnabled());
-    EXPECT_EQ(S().ArtworkFile().FFilenameWithFullPath, SaveName);
+    EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, SaveName);
     EXPECT_EQ(LastUsed().LastArtworkFile, SaveName);
 }
 
@@ -533,21 +533,21 @@ TEST_F(Commands, ATruncatedDocumentIsRefusedAndNothingChanges)
     QTest::qWait(50);
     const TLayersState before = ReadLayers(*Form);
     const int undos = S().Undo().UndoCount();
-    const std::string file = S().ArtworkFile().FFilenameWithFullPath;
+    const std::string file = S().ArtworkFile().FilenameWithFullPath;
     Answer("OK");
     EXPECT_FALSE(Cmd().LoadArtworkWithChecking(bad, false, false));
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("Unable to load artwork file")) << Asked[0].Text.toStdString();
     EXPECT_TRUE(ReadLayers(*Form) == before);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
-    EXPECT_EQ(S().ArtworkFile().FFilenameWithFullPath, file);
+    EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, file);
     EXPECT_TRUE(Form->NeedPromptSave());
     Form->PopPauseGPU();
     // Save goes on to the document it had, not to the broken one.
     SaveName.clear();
     Cmd().Action("Action_Save_Artwork")->trigger();
     Cmd().WaitForSave();
-    EXPECT_EQ(S().ArtworkFile().FFilenameWithFullPath, good);
+    EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, good);
 }
 
 TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
@@ -564,7 +564,7 @@ TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
     EXPECT_EQ(S().Undo().UndoCount(), 0);
     Form->PushPauseGPU();
     ASSERT_TRUE(Cmd().LoadArtworkWithChecking(Dir.Path() + "/Round_preview.jpg", false, false));
-    EXPECT_EQ(S().ArtworkFile().FArtworkName, "Round");
+    EXPECT_EQ(S().ArtworkFile().ArtworkName, "Round");
     EXPECT_FALSE(Form->NeedPromptSave());
     EXPECT_EQ(S().Undo().UndoCount(), 0);
     const TLayersState loaded = ReadLayers(*Form);
@@ -797,7 +797,7 @@ TEST_F(Commands, CommandLinesLoadAndTakeColoursAndRefuseMalformedOnes)
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("About to load file")) << Asked[0].Text.toStdString();
     EXPECT_FALSE(Form->NeedPromptSave());
-    EXPECT_EQ(S().ArtworkFile().FArtworkName, "Handed");
+    EXPECT_EQ(S().ArtworkFile().ArtworkName, "Handed");
 }
 
 // ---------------------------------------------------------------- keys and the wheel

@@ -178,7 +178,7 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
     const QImage before = Canvas()->grabFramebuffer();
     const float x0 = -3.8f, x1 = 3.8f;
     PenStroke(x0, x1, 0, [](double t) { return 0.1 + 0.8 * t; }, 60);
-    EXPECT_GT(Form->InputManager().Stylus.LastTablet6DOF().FPressure, -1.0f);
+    EXPECT_GT(Form->InputManager().Stylus.LastTablet6DOF().Pressure, -1.0f);
     DryAndPaint();
     const QImage after = Canvas()->grabFramebuffer();
     test::GrabToPng(*Form, "pen_pressure_ramp");
@@ -485,7 +485,7 @@ TEST_F(PenInputTest, TheSettingsTiltSlidersAndQueuingReachTheStylus)
     m.SetValue(TSettingId::sFrameSlider_Tilt_Amplifier, 10);
     m.SetValue(TSettingId::sFrameSlider_Tilt_Stabilizer, 0);
     m.SetChecked(TSettingId::sCheckBox_Stylus_Packet_Queuing, true);
-    EXPECT_FLOAT_EQ(s.FTiltExaggerate, 10.0f);
+    EXPECT_FLOAT_EQ(s.TiltExaggerate, 10.0f);
     EXPECT_FLOAT_EQ(s.FilteredTiltLerp, 1.0f);
     EXPECT_TRUE(s.Queue.Enabled);
 }

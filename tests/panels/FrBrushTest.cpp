@@ -356,7 +356,7 @@ TEST(BrushPanel, TheTuftGraphIsACurveEditorDraggedUpForAWiderNode)
     EXPECT_NEAR(g->Nodes()[3].X, before.X, 1e-6);
     EXPECT_NEAR(g->Nodes()[3].Y, 0.5 + 20.0 / 100, 1e-3);
     const TSpine& spine = rig.Tuft(0).Skeleton.Spine;
-    EXPECT_NEAR(spine.Nodes[std::size_t(spine.NodeCount() - 1 - 3)].FRadiusFactor, g->Nodes()[3].Y, 1e-6);
+    EXPECT_NEAR(spine.Nodes[std::size_t(spine.NodeCount() - 1 - 3)].RadiusFactor, g->Nodes()[3].Y, 1e-6);
     for (int i = 0; i < 60; ++i) QTest::keyClick(g, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(g->Nodes()[3].Y, 1.0);
     test::GrabToPng(*g, "brush_tuft_graph");

@@ -62,14 +62,14 @@ TEST(FrameImageTree, InitNodeFillsTheRecordAndTheHotNodeFollowsTheMouse)
     tree.Init();
     int fontAsked = -1;
     tree.OnGetFontSize = [&](int i) { fontAsked = i; return 9; };
-    tree.OnInitNode = [](TTreeData& d) { d.FIndex += 100; };
+    tree.OnInitNode = [](TTreeData& d) { d.Index += 100; };
     for (int i = 0; i < 3; ++i) {
         TTreeData d;
         d.Filename = "/x/Node" + std::to_string(i) + ".qaw";
-        d.FIndex = i;
+        d.Index = i;
         tree.AddNode(d);
     }
-    EXPECT_EQ(tree.NodeData(tree.VST()->model()->index(2, 0))->FIndex, 102);
+    EXPECT_EQ(tree.NodeData(tree.VST()->model()->index(2, 0))->Index, 102);
     EXPECT_EQ(fontAsked, 0);
     EXPECT_EQ(tree.NodeHeight(), 68);
     tree.resize(400, 300);
@@ -77,7 +77,7 @@ TEST(FrameImageTree, InitNodeFillsTheRecordAndTheHotNodeFollowsTheMouse)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
 
     int clicked = -1;
-    tree.OnNodeClick = [&](const QModelIndex&, TTreeData& d) { clicked = d.FIndex; };
+    tree.OnNodeClick = [&](const QModelIndex&, TTreeData& d) { clicked = d.Index; };
     const QRect row1 = tree.VST()->visualRect(tree.VST()->model()->index(1, 1));
     QTest::mouseMove(tree.VST()->viewport(), row1.center());
     ASSERT_TRUE(test::WaitUntil([&] { return tree.HotNode().isValid(); }));

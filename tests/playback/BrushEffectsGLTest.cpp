@@ -206,7 +206,7 @@ TEST_F(BrushEffectsGL, ScratchinessLeavesMoreBarePaperOnADryBrush)
 {
     auto scratch = [](double e) {
         return [e](TPaintingSession& s) {
-            UpdateFeibai(s.Settings(), e, s.Head().BrushLoading->MasterWetness().FValue);
+            UpdateFeibai(s.Settings(), e, s.Head().BrushLoading->MasterWetness().Value);
             s.Head().ApplySettings(s.Settings());
         };
     };

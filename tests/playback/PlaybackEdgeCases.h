@@ -122,14 +122,14 @@ inline const std::vector<TPlaybackEdgeCase>& PlaybackEdgeCases()
              TStrokeFrameList f;
              f.Add(Cmd('w', {0.05f}));
              r.Play(f);
-             const int playedLevel = loading.MasterWetness().FEasyLevel;
+             const int playedLevel = loading.MasterWetness().EasyLevel;
              EXPECT_EQ(playedLevel, loading.MasterWetness().GetEasyLevelFromWetness(0.05f));
              TStrokeFrameList one;
              one.Add(Cmd('w', {1.0f}));
              r.Load(one);
              r.Recorder.PlayOneStep();  // the window's "One Step", not playing
-             EXPECT_FLOAT_EQ(loading.MasterWetness().FValue, 1.0f);
-             EXPECT_EQ(loading.MasterWetness().FEasyLevel, playedLevel) << "the easy level moved outside playback";
+             EXPECT_FLOAT_EQ(loading.MasterWetness().Value, 1.0f);
+             EXPECT_EQ(loading.MasterWetness().EasyLevel, playedLevel) << "the easy level moved outside playback";
          }},
         {"PanMarkersBeginAndEndOneMove",
          [](TEdgeRun& r) {
@@ -163,12 +163,12 @@ inline const std::vector<TPlaybackEdgeCase>& PlaybackEdgeCases()
         {"UnknownLetterDoesNothing",
          [](TEdgeRun& r) {
              const int size = r.Session.Head().Size();
-             const float wetness = r.Session.Head().BrushLoading->MasterWetness().FValue;
+             const float wetness = r.Session.Head().BrushLoading->MasterWetness().Value;
              TStrokeFrameList f;
              f.Add(Cmd('q', {1, 2}));
              r.Play(f);
              EXPECT_EQ(r.Session.Head().Size(), size);
-             EXPECT_EQ(r.Session.Head().BrushLoading->MasterWetness().FValue, wetness);
+             EXPECT_EQ(r.Session.Head().BrushLoading->MasterWetness().Value, wetness);
              EXPECT_LT(PigmentOf(r.Session), 1e-6);
          }},
     };

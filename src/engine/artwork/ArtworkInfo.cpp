@@ -29,45 +29,45 @@ TRenderMode MakeOutputRenderMode(TAlphaMode a, bool paperLeftOut)
 
 void TGranulationParam::SetUserGranulation(float x)
 {
-    FUserGranulation = x;
+    UserGranulation = x;
     Recompute();
 }
 
 void TGranulationParam::SetTexBias(float x)
 {
-    FTexBias = x;
+    TexBias = x;
     Recompute();
 }
 
 void TGranulationParam::Recompute()
 {
-    FMarkTexDeg = FUserGranulation;
-    FPale_Mod = float(0.5 - 0.5 * std::max(0.01, 2.0 * (double(FUserGranulation) - 0.5)));
+    MarkTexDeg = UserGranulation;
+    Pale_Mod = float(0.5 - 0.5 * std::max(0.01, 2.0 * (double(UserGranulation) - 0.5)));
 }
 
-void TGranulationParam::SetBlank_Mod(float blank_mod) { FBlank_Mod = std::max(1e-6f, blank_mod); }
+void TGranulationParam::SetBlank_Mod(float blank_mod) { Blank_Mod = std::max(1e-6f, blank_mod); }
 
 void TBaseColor::SetBaseColor(TColor color)
 {
-    FBaseColorRaw = ColorToVector4f(color);
-    FBaseColorRaw.w = 1.0f;
-    FNotBlank = FBaseColorRaw.x < 1.0f || FBaseColorRaw.y < 1.0f || FBaseColorRaw.z < 1.0f;
+    BaseColorRaw = ColorToVector4f(color);
+    BaseColorRaw.w = 1.0f;
+    NotBlank = BaseColorRaw.x < 1.0f || BaseColorRaw.y < 1.0f || BaseColorRaw.z < 1.0f;
 }
 
 bool TBaseColor::Shows() const
 {
-    return FBaseColorEnabled && FNotBlank &&
+    return BaseColorEnabled && NotBlank &&
            (RenderMode.PaperColorMode == TPaperColorMode::pcFullColor ||
             RenderMode.PaperColorMode == TPaperColorMode::pcBaseColorOnly);
 }
 
-TVector4f TBaseColor::GetBaseColorVector() const { return Shows() ? FBaseColorRaw : TVector4f{1.0f, 1.0f, 1.0f, 0.0f}; }
+TVector4f TBaseColor::GetBaseColorVector() const { return Shows() ? BaseColorRaw : TVector4f{1.0f, 1.0f, 1.0f, 0.0f}; }
 
 TColor TBaseColor::GetBaseColor() const { return Vector4fToColor(GetBaseColorVector()); }
 
 TVector4f TBaseColor::GetBaseColorForFinalComp(bool isExport) const
 {
-    if (Shows()) return FBaseColorRaw;
+    if (Shows()) return BaseColorRaw;
     if (isExport && RenderMode.AlphaMode != TAlphaMode::amNoAlpha) return {1.0f, 1.0f, 1.0f, 0.0f};
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
@@ -154,32 +154,32 @@ void TQuarterModeMan::ApplyQuarterMode()
     if (OnResetIdle) OnResetIdle();
 }
 
-TArtworkInfo::TArtworkInfo() { BaseColor.FBaseColorEnabled = true; }
+TArtworkInfo::TArtworkInfo() { BaseColor.BaseColorEnabled = true; }
 
 void TArtworkInfo::SetAlphaMode(TAlphaMode a)
 {
-    FRenderMode.AlphaMode = a;
+    RenderMode_.AlphaMode = a;
     BaseColor.RenderMode.AlphaMode = a;
     if (OnAlphaModeChange) OnAlphaModeChange();
 }
 
 void TArtworkInfo::SetPaperTexMode(TPaperTexMode t)
 {
-    FRenderMode.PaperTexMode = t;
+    RenderMode_.PaperTexMode = t;
     BaseColor.RenderMode.PaperTexMode = t;
-    FGranulationParam.SetDisabled(t == TPaperTexMode::ptNoPaperTex);
+    GranulationParam.SetDisabled(t == TPaperTexMode::ptNoPaperTex);
 }
 
 void TArtworkInfo::SetRenderMode(const TRenderMode& m)
 {
-    FRenderMode = m;
+    RenderMode_ = m;
     BaseColor.RenderMode = m;
-    FGranulationParam.SetDisabled(m.PaperTexMode == TPaperTexMode::ptNoPaperTex);
+    GranulationParam.SetDisabled(m.PaperTexMode == TPaperTexMode::ptNoPaperTex);
 }
 
 TColor TArtworkInfo::PaperTint() const
 {
-    return FRenderMode.PaperColorMode == TPaperColorMode::pcFullColor ? FPaperTint : ColorWhite;
+    return RenderMode_.PaperColorMode == TPaperColorMode::pcFullColor ? PaperTint_ : ColorWhite;
 }
 
 namespace {
@@ -202,37 +202,37 @@ float LegacyTextureDegree(float level)
 
 void TArtworkInfo::SetTextureDegree(float x)
 {
-    if (x == FTextureDegree) return;
-    FTextureDegree = x > 1.0f ? LegacyTextureDegree(x) : x;
-    FRawTextureDegree = FTextureDegree;
-    FTextureHighLightMod = Highlight(FNorminalHLDeg, FRawTextureDegree);
+    if (x == TextureDegree_) return;
+    TextureDegree_ = x > 1.0f ? LegacyTextureDegree(x) : x;
+    RawTextureDegree = TextureDegree_;
+    TextureHighLightMod = Highlight(NorminalHLDeg, RawTextureDegree);
     if (OnTextureDegreeChange) OnTextureDegreeChange();
 }
 
 void TArtworkInfo::SetNominalHighlightDegree(float x)
 {
-    FNorminalHLDeg = x;
-    FTextureHighLightMod = Highlight(x, FRawTextureDegree);
+    NorminalHLDeg = x;
+    TextureHighLightMod = Highlight(x, RawTextureDegree);
     if (OnTextureDegreeChange) OnTextureDegreeChange();
 }
 
 float TArtworkInfo::TextureDegreeWithToggle() const
 {
-    return FRenderMode.PaperTexMode != TPaperTexMode::ptFullPaperTex ? 0.0f : FRawTextureDegree;
+    return RenderMode_.PaperTexMode != TPaperTexMode::ptFullPaperTex ? 0.0f : RawTextureDegree;
 }
 
 void TArtworkInfo::TempApplyRenderMode(const TRenderMode& renderMode)
 {
-    assert(!FAlreadyTempAppliedRenderMode && "TArtworkInfo::TempApplyRenderMode: a temporary mode is in force");
-    FSavedRenderMode = FRenderMode;
+    assert(!AlreadyTempAppliedRenderMode && "TArtworkInfo::TempApplyRenderMode: a temporary mode is in force");
+    SavedRenderMode = RenderMode_;
     SetRenderMode(renderMode);
-    FAlreadyTempAppliedRenderMode = true;
+    AlreadyTempAppliedRenderMode = true;
 }
 
 void TArtworkInfo::RestoreRenderMode()
 {
-    FAlreadyTempAppliedRenderMode = false;
-    SetRenderMode(FSavedRenderMode);
+    AlreadyTempAppliedRenderMode = false;
+    SetRenderMode(SavedRenderMode);
 }
 
 // ---- The artwork information file ---------------------------------------------------------
@@ -369,7 +369,7 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     }
     // The colour the user chose, whether or not it shows now: its switch is saved beside it.
     i("BaseColor", a.BaseColor.UserColor());
-    b("BaseColorEnabled", a.BaseColor.FBaseColorEnabled);
+    b("BaseColorEnabled", a.BaseColor.BaseColorEnabled);
     const bool hasActive = c.ActiveLayerIndex >= 0 && c.ActiveLayerIndex < n;
     b("ActWet", hasActive && c.Layers[std::size_t(c.ActiveLayerIndex)].WetLayer);
     b("ActDry", hasActive && c.Layers[std::size_t(c.ActiveLayerIndex)].DryLayer);
@@ -377,11 +377,11 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
         b(Indexed("Ly", k, "Wet"), c.Layers[std::size_t(k)].WetLayer);
         b(Indexed("Ly", k, "Dry"), c.Layers[std::size_t(k)].DryLayer);
     }
-    f("Granulation", a.FGranulationParam.FUserGranulation);
+    f("Granulation", a.GranulationParam.UserGranulation);
     f("EdgeDarkening", a.EdgeDarkening);
     f("EdgeRoughness", a.EdgeRoughness);
-    f("TextureDegree", a.FTextureDegree);
-    i("PaperTint", a.FPaperTint);  // the user's tint, shown or not
+    f("TextureDegree", a.TextureDegree_);
+    i("PaperTint", a.PaperTint_);  // the user's tint, shown or not
     i("DataFormat", a.DataFormat);
     s("PaperProfile", a.PaperProfileName);
     s("BigRefFile", a.BigReference.Filename);
@@ -390,10 +390,10 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     f("BigRefScale", a.BigReference.Scale);
     f("BigRefAlpha", a.BigReference.Alpha);
     f("BigRefLightbox", a.BigReference.Lightbox);
-    f("PaperDryTouch", a.FPaperDryTouchRemap);
+    f("PaperDryTouch", a.PaperDryTouchRemap);
     i("ArtworkAlphaMode", a.ArtworkAlphaMode);
-    f("GranulationBias", a.FGranulationParam.FTexBias);
-    b("GranulationPerLayer", a.FGranulationParam.FPerLayer);
+    f("GranulationBias", a.GranulationParam.TexBias);
+    b("GranulationPerLayer", a.GranulationParam.PerLayer);
     const TReferenceImageSettings& r = a.ReferenceImages;
     i("OverlayLightBoxLevel", r.OverlayLightBoxLevel);
     i("OverlayBlendMode", r.OverlayBlendMode);
@@ -471,11 +471,11 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
     }
 
     if (v >= 6) {
-        a.FGranulationParam.SetUserGranulation(ReadSingle(ini, "Granulation", 0.2f));
+        a.GranulationParam.SetUserGranulation(ReadSingle(ini, "Granulation", 0.2f));
         a.EdgeDarkening = ReadSingle(ini, "EdgeDarkening", 0.5f);
         a.EdgeRoughness = ReadSingle(ini, "EdgeRoughness", 0.5f);
         a.SetTextureDegree(ReadTextureDegree(ini));
-        a.FPaperTint = ini.ReadInteger(Main, "PaperTint", ColorWhite);
+        a.PaperTint_ = ini.ReadInteger(Main, "PaperTint", ColorWhite);
     }
     if (v >= 11) {
         TBigReference& r = a.BigReference;
@@ -493,10 +493,10 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
         a.ArtworkAlphaMode = ArtworkAlphaFromRGB;
         c.ColoursNeedOldRGBConversion = true;
     }
-    a.FGranulationParam.SetTexBias(v >= 23 ? ReadSingle(ini, "GranulationBias", 0.5f) : 0.2f);
+    a.GranulationParam.SetTexBias(v >= 23 ? ReadSingle(ini, "GranulationBias", 0.5f) : 0.2f);
     if (v >= 24) {
-        a.FGranulationParam.SetPerLayer(ini.ReadBool(Main, "GranulationPerLayer", false));
-        c.PerLayerGranulationSwitch = a.FGranulationParam.FPerLayer;
+        a.GranulationParam.SetPerLayer(ini.ReadBool(Main, "GranulationPerLayer", false));
+        c.PerLayerGranulationSwitch = a.GranulationParam.PerLayer;
     } else {
         c.PerLayerGranulationSwitch = false;
     }

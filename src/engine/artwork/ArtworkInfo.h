@@ -45,22 +45,22 @@ TRenderMode MakeOutputRenderMode(TAlphaMode a, bool paperLeftOut);
 
 // Granulation of pigment in the paper's valleys.
 struct TGranulationParam {
-    bool FDisabled = false;
-    float FUserGranulation = 0.0f;
-    float FMarkTexDeg = 0.0f;   // derived
-    float FTexBias = 0.0f;
-    float FPale_Mod = 0.0f;     // derived
-    float FBlank_Mod = 0.0f;
-    bool FPerLayer = false;
+    bool Disabled = false;
+    float UserGranulation = 0.0f;
+    float MarkTexDeg = 0.0f;    // derived
+    float TexBias = 0.0f;
+    float Pale_Mod = 0.0f;      // derived
+    float Blank_Mod = 0.0f;
+    bool PerLayer = false;
 
     void SetUserGranulation(float x);
     void SetTexBias(float x);
     // Never below 1e-6: the display programs divide by it.
     void SetBlank_Mod(float blank_mod);
-    void SetDisabled(bool disabled) { FDisabled = disabled; }
-    void SetPerLayer(bool b) { FPerLayer = b; }
-    float GetMarkTexDeg() const { return FDisabled ? 0.0f : FMarkTexDeg; }
-    TVector4f AsVector() const { return {GetMarkTexDeg(), FTexBias, FPale_Mod, FBlank_Mod}; }
+    void SetDisabled(bool disabled) { Disabled = disabled; }
+    void SetPerLayer(bool b) { PerLayer = b; }
+    float GetMarkTexDeg() const { return Disabled ? 0.0f : MarkTexDeg; }
+    TVector4f AsVector() const { return {GetMarkTexDeg(), TexBias, Pale_Mod, Blank_Mod}; }
     bool operator==(const TGranulationParam&) const = default;
 
 private:
@@ -70,18 +70,18 @@ private:
 // The paper's ground colour. Keeps what the user chose apart from whether it shows, so a
 // disabled or hidden colour is not lost.
 struct TBaseColor {
-    bool FNotBlank = false;            // the colour is not pure white
-    TVector4f FBaseColorRaw{1.0f, 1.0f, 1.0f, 1.0f};
-    bool FBaseColorEnabled = false;
+    bool NotBlank = false;             // the colour is not pure white
+    TVector4f BaseColorRaw{1.0f, 1.0f, 1.0f, 1.0f};
+    bool BaseColorEnabled = false;
     TRenderMode RenderMode;            // copy of the artwork's render mode
 
     void SetBaseColor(TColor color);
-    void SetBaseColorEnabled(bool b) { FBaseColorEnabled = b; }
-    TColor UserColor() const { return Vector4fToColor(FBaseColorRaw); }  // as chosen, shown or not
+    void SetBaseColorEnabled(bool b) { BaseColorEnabled = b; }
+    TColor UserColor() const { return Vector4fToColor(BaseColorRaw); }   // as chosen, shown or not
     TVector4f GetBaseColorVector() const;  // (1, 1, 1, 0) unless the colour shows
     TColor GetBaseColor() const;           // what shows
     TVector4f GetBaseColorForFinalComp(bool isExport) const;
-    bool VisuallyBlank() const { return !(FBaseColorEnabled && FNotBlank); }
+    bool VisuallyBlank() const { return !(BaseColorEnabled && NotBlank); }
     bool operator==(const TBaseColor&) const = default;
 
 private:
@@ -173,16 +173,16 @@ inline constexpr int ArtworkAlphaFromRGB = 0, ArtworkAlphaPreMultipliedRGBA = 1;
 struct TArtworkInfo {
     TArtworkInfo();
 
-    float FTextureDegree = 0.0f;
-    float FRawTextureDegree = 0.0f;   // after the legacy mapping; what the shaders use
-    TColor FPaperTint = 0;
-    TGranulationParam FGranulationParam;
-    bool FAlreadyTempAppliedRenderMode = false;
-    TRenderMode FSavedRenderMode;
-    TRenderMode FRenderMode;
-    float FTextureHighLightMod = 0.0f;
-    float FNorminalHLDeg = 0.0f;
-    float FPaperDryTouchRemap = 0.0f;
+    float TextureDegree_ = 0.0f;
+    float RawTextureDegree = 0.0f;    // after the legacy mapping; what the shaders use
+    TColor PaperTint_ = 0;
+    TGranulationParam GranulationParam;
+    bool AlreadyTempAppliedRenderMode = false;
+    TRenderMode SavedRenderMode;
+    TRenderMode RenderMode_;
+    float TextureHighLightMod = 0.0f;
+    float NorminalHLDeg = 0.0f;
+    float PaperDryTouchRemap = 0.0f;
     int ArtworkFileVersion = 0;
     int SystemMode = 0;
     std::array<float, 3> LayerBlend{};  // overall blend, pale transparency, pale-colour fade threshold
@@ -207,18 +207,18 @@ struct TArtworkInfo {
     bool IsLiteModePlus() const { return SystemMode == SystemModeLitePlus; }
     void SetLiteMode(bool b) { SystemMode = b ? SystemModeLite : SystemModeFull; }
 
-    TAlphaMode AlphaMode() const { return FRenderMode.AlphaMode; }
+    TAlphaMode AlphaMode() const { return RenderMode_.AlphaMode; }
     void SetAlphaMode(TAlphaMode a);
-    TPaperTexMode PaperTexMode() const { return FRenderMode.PaperTexMode; }
+    TPaperTexMode PaperTexMode() const { return RenderMode_.PaperTexMode; }
     void SetPaperTexMode(TPaperTexMode t);
-    const TRenderMode& RenderMode() const { return FRenderMode; }
+    const TRenderMode& RenderMode() const { return RenderMode_; }
     void SetRenderMode(const TRenderMode& m);
     TColor PaperTint() const;  // white unless the paper colour mode shows full colour
-    float TextureDegree() const { return FTextureDegree; }
+    float TextureDegree() const { return TextureDegree_; }
     // Values above 1 are legacy levels 0..4 and are mapped to a degree.
     void SetTextureDegree(float x);
     void SetNominalHighlightDegree(float x);
-    void SetPaperDryTouchRemap(float x) { FPaperDryTouchRemap = x; }
+    void SetPaperDryTouchRemap(float x) { PaperDryTouchRemap = x; }
     float TextureDegreeWithToggle() const;
     // A snapshot or export shows another mode for a while; the two always come in pairs.
     void TempApplyRenderMode(const TRenderMode& renderMode);

@@ -6,23 +6,23 @@ namespace quillora {
 
 int TCurrentArtworkFile::FileVersionToSave(bool updateSelfFileVersionToo)
 {
-    const int v = (FFileVersion == NewArtworkVersion || FFileVersion >= 20) ? NewestVersion : LegacySaveVersion;
-    if (updateSelfFileVersionToo) FFileVersion = v;
+    const int v = (FileVersion == NewArtworkVersion || FileVersion >= 20) ? NewestVersion : LegacySaveVersion;
+    if (updateSelfFileVersionToo) FileVersion = v;
     return v;
 }
 
 void TCurrentArtworkFile::SetFileVersion(int v)
 {
-    FFileVersion = v;
-    FShouldApplyStreakAdjustment = v == NewArtworkVersion || v > 30;
+    FileVersion = v;
+    ShouldApplyStreakAdjustment = v == NewArtworkVersion || v > 30;
     if (OnFileVersionChange) OnFileVersionChange(v);
 }
 
 void TCurrentArtworkFile::InitAsNewArtworkFile()
 {
-    FArtworkName = "New Artwork";
-    FFullPath.clear();
-    FFilenameWithFullPath.clear();
+    ArtworkName = "New Artwork";
+    FullPath.clear();
+    FilenameWithFullPath.clear();
     FileStatus = TArtworkFileStatus::fsNewBlank;
     SetFileVersion(NewArtworkVersion);
 }
@@ -30,13 +30,13 @@ void TCurrentArtworkFile::InitAsNewArtworkFile()
 void TCurrentArtworkFile::AssignFileName(const std::string& path)
 {
     const std::filesystem::path p(path);
-    FArtworkName = p.filename().string();
-    FFullPath = p.parent_path().empty() ? std::string() : p.parent_path().string() + "/";
+    ArtworkName = p.filename().string();
+    FullPath = p.parent_path().empty() ? std::string() : p.parent_path().string() + "/";
 }
 
 void TCurrentArtworkFile::SetFilenameWithFullPath(const std::string& path)
 {
-    FFilenameWithFullPath = path;
+    FilenameWithFullPath = path;
     AssignFileName(path);
 }
 

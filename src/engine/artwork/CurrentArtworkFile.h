@@ -20,11 +20,11 @@ public:
     // From this version on a layer's dry mask and its attributes are packed into one copy.
     static constexpr int PackedDryMaskVersion = 15;
 
-    std::string FArtworkName = "New Artwork";  // file name part
-    std::string FFullPath;                     // folder of the file, with its trailing "/"
-    std::string FFilenameWithFullPath;
-    int FFileVersion = NewArtworkVersion;
-    bool FShouldApplyStreakAdjustment = true;
+    std::string ArtworkName = "New Artwork";   // file name part
+    std::string FullPath;                      // folder of the file, with its trailing "/"
+    std::string FilenameWithFullPath;
+    int FileVersion = NewArtworkVersion;
+    bool ShouldApplyStreakAdjustment = true;
     TArtworkFileStatus FileStatus = TArtworkFileStatus::fsNewBlank;
     // The paper panel's streak factors and the settings window's version field follow.
     std::function<void(int version)> OnFileVersionChange;
@@ -32,7 +32,7 @@ public:
     // 28 for a new artwork or one of version 20 or later, else 19; with the flag the artwork's
     // own version becomes that value.
     int FileVersionToSave(bool updateSelfFileVersionToo);
-    bool PacksDryMask() const { return FFileVersion == NewArtworkVersion || FFileVersion >= PackedDryMaskVersion; }
+    bool PacksDryMask() const { return FileVersion == NewArtworkVersion || FileVersion >= PackedDryMaskVersion; }
 
     // Stores the version; streak adjustment applies to new artworks and versions above 30.
     void SetFileVersion(int v);

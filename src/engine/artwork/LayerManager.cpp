@@ -210,7 +210,7 @@ bool TLayerManager::MergeLayers()
     if (below == FActiveLayerIndex) return false;
     TCustomPaintLayer& lower = FLayers.At(below);
     FOps->MergeActiveInto(lower);
-    lower.ContentFlags.FWetLayer = lower.ContentFlags.FDryLayer = true;
+    lower.ContentFlags.WetLayer = lower.ContentFlags.DryLayer = true;
     ActiveLayer().ContentFlags.Clear();
     return true;
 }
@@ -239,8 +239,8 @@ void TLayerManager::ClearContent(bool wetPaint, bool settledPaint)
         TCustomPaintLayer& layer = FLayers.At(i);
         if (layer.IsActive()) FOps->ClearActive(wetPaint, settledPaint);
         FOps->ClearCopies(layer, wetPaint, settledPaint);
-        if (wetPaint) layer.ContentFlags.FWetLayer = false;
-        if (settledPaint) layer.ContentFlags.FDryLayer = false;
+        if (wetPaint) layer.ContentFlags.WetLayer = false;
+        if (settledPaint) layer.ContentFlags.DryLayer = false;
     }
 }
 

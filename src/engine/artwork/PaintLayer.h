@@ -50,10 +50,10 @@ inline constexpr std::string_view LyFlowMap = "Ly0FlowMap", LyPaintMap = "Ly0Pai
 
 // What paint a layer holds.
 struct TContentFlags {
-    bool FWetLayer = false, FDryLayer = false;
-    void Clear() { FWetLayer = FDryLayer = false; }
-    bool Empty() const { return !FWetLayer && !FDryLayer; }
-    bool HasContent() const { return FWetLayer || FDryLayer; }
+    bool WetLayer = false, DryLayer = false;
+    void Clear() { WetLayer = DryLayer = false; }
+    bool Empty() const { return !WetLayer && !DryLayer; }
+    bool HasContent() const { return WetLayer || DryLayer; }
     bool operator==(const TContentFlags&) const = default;
 };
 

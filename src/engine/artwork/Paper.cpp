@@ -150,8 +150,8 @@ void TPaper::ClearContent(bool clearActiveLayerOnly, TPaperClearFlagSet flags)
     if (clearActiveLayerOnly) {
         if (FOps) FOps->ClearActive(wet, settled);
         TContentFlags& f = ActiveLayer().ContentFlags;
-        if (wet) f.FWetLayer = false;
-        if (settled) f.FDryLayer = false;
+        if (wet) f.WetLayer = false;
+        if (settled) f.DryLayer = false;
     } else {
         LayerManager.ClearContent(wet, settled);
     }
@@ -275,7 +275,7 @@ void TPaper::OnStrokeDown()
     // Painting writes the dry mask every frame: its mipmaps wait until the brush rests.
     if (FDryMaskMipmapMode == TDryMaskMipmapMode::mmDynamic && FOps) FOps->SetActiveDryMaskMipmapping(false);
     TContentFlags& f = ActiveLayer().ContentFlags;
-    f.FWetLayer = f.FDryLayer = true;
+    f.WetLayer = f.DryLayer = true;
 }
 
 std::int64_t TPaper::GetInActiveLayerMemoryUsage() const
@@ -321,7 +321,7 @@ TArtworkInfoContent TPaper::InfoContent() const
     for (int i = 0; i < LayerManager.Count(); ++i) {
         const TCustomPaintLayer& l = LayerManager.Layer(i);
         c.Layers.push_back({l.PaintLayerInfo.LayerName, l.PaintLayerInfo.LayerColor, l.PaintLayerInfo.LayerAlpha,
-                            l.PaintLayerInfo.LayerVisible, l.ContentFlags.FWetLayer, l.ContentFlags.FDryLayer});
+                            l.PaintLayerInfo.LayerVisible, l.ContentFlags.WetLayer, l.ContentFlags.DryLayer});
     }
     return c;
 }
@@ -351,8 +351,8 @@ void TPaper::ApplyInfoContent(const TArtworkInfoContent& c)
         l.PaintLayerInfo.LayerColor = e.Color;
         l.PaintLayerInfo.LayerAlpha = e.Alpha;
         l.PaintLayerInfo.LayerVisible = e.Visible;
-        l.ContentFlags.FWetLayer = e.WetLayer;
-        l.ContentFlags.FDryLayer = e.DryLayer;
+        l.ContentFlags.WetLayer = e.WetLayer;
+        l.ContentFlags.DryLayer = e.DryLayer;
     }
     // The record takes the file's values; the panels' handlers stay attached and hear of it.
     TArtworkInfo info = c.Info;

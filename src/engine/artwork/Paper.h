@@ -61,7 +61,7 @@ public:
     bool SomePartIsWet = false;
     TArtworkInfo ArtworkInfo;
     TLayerManager LayerManager;
-    TVector3f FTintColor{1.0f};
+    TVector3f TintColor{1.0f};
 
     // Resizes the simulation maps: with ResizeFlag they keep their content, cropped or expanded
     // by the margins; else they are made anew.

@@ -74,7 +74,7 @@ void TBrushSimLink::Frame(const TBrushFrameState& state, const TBrushMesh& mainM
     if (!FRegistered || FMain.StructureChanged() || FLink.StructureChanged()) Register();
     FLoading.Update(loading);
     ApplyBrushFrameState(state, FSim.Brush);
-    FSim.FBStamp2DEnabled = FStamp = state.Stamp2DEnabled;
+    FSim.Stamp2DEnabled = FStamp = state.Stamp2DEnabled;
     FMainMeshDab = state.MainMeshDab;
     FSim.Brush.SelectMeshes = [this](TMeshInUse m, TStripeUse s) { SelectMeshes(m, s); };
     SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);

@@ -200,9 +200,9 @@ void TPaintDisplay::ApplyStreak(TGLSLShader& sh, bool inactiveLayer, bool stopEa
 
 void TPaintDisplay::ApplyGranulation(TGLSLShader& sh)
 {
-    const TGranulationParam& g = FPaper.ArtworkInfo.FGranulationParam;
+    const TGranulationParam& g = FPaper.ArtworkInfo.GranulationParam;
     const glm::vec4 v = g.AsVector();
-    ApplyGranulationGroup(sh, GranulationGroup(FSettings, v, !g.FDisabled, g.FPerLayer), "uGranulation");
+    ApplyGranulationGroup(sh, GranulationGroup(FSettings, v, !g.Disabled, g.PerLayer), "uGranulation");
     ApplyPaperMapping(sh);
 }
 

@@ -87,7 +87,7 @@ struct TPaintingSession::TImpl {
         TSprayerTick tick;
         tick.Pressure = GetParticlePressure(h.Pressure(), true);
         tick.BrushScale = h.GetScale();
-        tick.Wetness = h.BrushLoading->MasterWetness().FValue;
+        tick.Wetness = h.BrushLoading->MasterWetness().Value;
         tick.SourcePos = h.BaseOrigin();
         tick.BrushAxis = frame.e1;
         tick.InMode = h.IsInSprayerMode();
@@ -125,7 +125,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
     F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
-    F->Paper.ArtworkInfo.FPaperTint = ColorWhite;
+    F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->Paper.ArtworkInfo.SetTextureDegree(options.TextureDegree);
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
@@ -144,7 +144,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
 
     MakeBrush();
     F->Link = std::make_unique<TBrushSimLink>(sim);
-    F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().FValue); });
+    F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().Value); });
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush
     // panel's, and the paint load (the loading gradient) is a named value of its profile. The

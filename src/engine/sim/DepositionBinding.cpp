@@ -31,7 +31,7 @@ void ApplyEffectorGroup(TModPaintSim& sim, TGLSLShader& sh, bool withStripeUse, 
 // deposition and eraser footprint program shapes its work by it).
 void ApplyStamp(TModPaintSim& sim, TGLSLShader& sh)
 {
-    sh.SetUniform("uStamp2D", sim.FBStamp2DEnabled ? 1.0f : 0.0f);
+    sh.SetUniform("uStamp2D", sim.Stamp2DEnabled ? 1.0f : 0.0f);
     sim.BindSampler(sh, "tStampHF", sim.StampHeightField ? *sim.StampHeightField : sim.InputTexture("Blank"));
 }
 

@@ -354,8 +354,8 @@ void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExp
 void TPaperTexMapping::Recompute(int latticeHeight)
 {
     LatticeHeight = latticeHeight;
-    FMappingScale = FTextureScale * float(latticeHeight) / 512.0f;
-    FUniform = {FMappingScale, FMappingScale * FAspectRatio, FStreakScale / 100.0f, 0.0f};
+    MappingScale = TextureScale * float(latticeHeight) / 512.0f;
+    Uniform = {MappingScale, MappingScale * AspectRatio, StreakScale / 100.0f, 0.0f};
 }
 
 bool TModPaintSim::InitTextures(const TPaintSimDimensons& dims, bool dimChanged, bool forceRecreateTexture,

@@ -116,15 +116,15 @@ float WetAreaLockState(int wetAreaLock, bool ctrlPressed);
 // Mapping of the paper texture onto the lattice: scale grows with the lattice height so the
 // texture keeps its size on the paper whatever the resolution.
 struct TPaperTexMapping {
-    float FMappingScale = 0.0f, FStreakScaleHundredth = 0.0f, FTextureScale = 1.0f, FStreakScale = 1.0f,
-          FAspectRatio = 1.0f;
-    glm::vec4 FUniform{0.0f};  // (scale, scale x aspect, streak scale / 100, 0)
+    float MappingScale = 0.0f, StreakScaleHundredth = 0.0f, TextureScale = 1.0f, StreakScale = 1.0f,
+          AspectRatio = 1.0f;
+    glm::vec4 Uniform{0.0f};   // (scale, scale x aspect, streak scale / 100, 0)
     int LatticeHeight = 512;
     void Recompute(int latticeHeight);
-    void SetTextureScale(float v) { FTextureScale = v; Recompute(LatticeHeight); }
-    void SetStreakScale(float v) { FStreakScale = v; FStreakScaleHundredth = v / 100.0f; Recompute(LatticeHeight); }
+    void SetTextureScale(float v) { TextureScale = v; Recompute(LatticeHeight); }
+    void SetStreakScale(float v) { StreakScale = v; StreakScaleHundredth = v / 100.0f; Recompute(LatticeHeight); }
     // A newly loaded paper texture of that width / height.
-    void ApplyLoadedTexture(float aspectRatio) { FAspectRatio = aspectRatio; Recompute(LatticeHeight); }
+    void ApplyLoadedTexture(float aspectRatio) { AspectRatio = aspectRatio; Recompute(LatticeHeight); }
 };
 
 // Values of the flow-mask, apart and distance-field generators, the image importer, the effects
@@ -306,12 +306,12 @@ public:
     void IssueActiveProbe(TActiveProbe& probe, const TMyRect& box) override;
 
     // Module state the passes read.
-    int FFixMaskValues = 0;          // 1 repair shifted mask values, 2 repair mx/rho values
-    bool FRestoreWater = false;      // during the water pass after a layer swap
-    bool FRemoveLaidPureWater = false;
+    int FixMaskValues = 0;           // 1 repair shifted mask values, 2 repair mx/rho values
+    bool RestoreWater = false;       // during the water pass after a layer swap
+    bool RemoveLaidPureWater = false;
     bool UseFootprintBuffer() const override { return FEngine.UseFootprintBuffer(); }
     float UMax = 0.99f;              // "uMax" of the dry-mask programs
-    bool FBStamp2DEnabled = false;   // the 2-D stamp effector is on
+    bool Stamp2DEnabled = false;     // the 2-D stamp effector is on
     bool LinkMeshRendering = false;  // the brush's link mesh is being drawn
     bool FootprintColorResetRequest = true;  // raised at stroke start
     glm::vec4 FootprintColor() const { return FFootprintColor; }
@@ -387,7 +387,7 @@ public:
     void SmoothenAggreMap(int passCount);
     // Dist1Map and Dist2Map from Dist0Map alone (ShUndoDist): after undo or a layer load.
     void RebuildDistributions();
-    int FPrepPaperTextureMode = 0;
+    int PrepPaperTextureMode = 0;
     void ShOpPaperTextureApply(TGLSLShader& sh);
     void ShClearSupPaintApply(TGLSLShader& sh);
     void ShOpSoftenApply(TGLSLShader& sh);

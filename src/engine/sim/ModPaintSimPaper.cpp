@@ -23,7 +23,7 @@ bool TModPaintSim::LoadFactoryPaper(const std::string& dataFolder, int sheet)
 void TModPaintSim::PrepPaperTextureMap()
 {
     TGLTexture& paper = InputTexture("PaperHeightField");
-    FPrepPaperTextureMode = 0;
+    PrepPaperTextureMode = 0;
     TextureOp().ProcessTexture(paper, Shader("ShOpPaperTexture"), true);
     // The display samples the prepared paper at every scale.
     paper.GenerateMipmaps();
@@ -81,7 +81,7 @@ void TModPaintSim::ShOpPaperTextureApply(TGLSLShader& sh)
     const TBoundaryGroup b = BoundaryGroup(FSettings, FCameraSceneScale,
                                            {FDims.GetPaintMapDim().Width, FDims.GetPaintMapDim().Height});
     sh.SetUniform("uBt", b.Bt);
-    sh.SetUniform("uMode", float(FPrepPaperTextureMode));
+    sh.SetUniform("uMode", float(PrepPaperTextureMode));
 }
 
 void TModPaintSim::ShClearSupPaintApply(TGLSLShader& sh)

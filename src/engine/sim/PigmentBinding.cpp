@@ -29,7 +29,7 @@ void TModPaintSim::BindStampSet(TGLSLShader& sh)
 {
     sh.SetUniform("uEffector", Brush.EffectorMatrix);
     sh.SetUniform("PaperSize", FPaperSize);
-    sh.SetUniform("uStamp2D", FBStamp2DEnabled ? 1.0f : 0.0f);
+    sh.SetUniform("uStamp2D", Stamp2DEnabled ? 1.0f : 0.0f);
     BindSampler(sh, "tStampHF", StampHeightField ? *StampHeightField : InputTexture("Blank"));
     sh.SetUniform("uToPickup", 0);
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));

@@ -16,13 +16,13 @@ float TStroke2D::Length() const
 
 void TStroke2D::SetStepSizeInTexel(int a)
 {
-    if (a == FStepSizeInTexel) return;
-    FStepSizeInTexel = a;
-    if (FCurrentPaperDim.Height <= 0) return;
-    FStepInSceneSpace = float(a) / float(FCurrentPaperDim.Height) * 10.0f;
+    if (a == StepSizeInTexel) return;
+    StepSizeInTexel = a;
+    if (CurrentPaperDim.Height <= 0) return;
+    StepInSceneSpace = float(a) / float(CurrentPaperDim.Height) * 10.0f;
     if (OnDebugLine) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "StepInSceneSpace = %.4f", double(FStepInSceneSpace));
+        std::snprintf(buf, sizeof buf, "StepInSceneSpace = %.4f", double(StepInSceneSpace));
         OnDebugLine(buf);
     }
 }

@@ -33,10 +33,10 @@ struct TStroke2DNode {
 
 struct TStroke2D {
     TStroke2DNode FrNode, ToNode;  // the segment's start and end
-    int FStepSizeInTexel = 0;
-    float FStepInSceneSpace = 0.0f;
-    TDim2D FCurrentPaperDim;
-    std::function<void()> FOnStamping;
+    int StepSizeInTexel = 0;
+    float StepInSceneSpace = 0.0f;
+    TDim2D CurrentPaperDim;
+    std::function<void()> OnStamping;
     std::function<void(const std::string&)> OnDebugLine;
 
     TVector2f vDelta() const { return ToNode.Pos - FrNode.Pos; }

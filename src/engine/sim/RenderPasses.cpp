@@ -208,9 +208,9 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
 
 bool TModPaintSim::ExtendedMaskRule()
 {
-    return Brush.EraserOn() || Step().View().WetMaskSyncStep || FFixMaskValues > 0 || Env.SFXApply ||
+    return Brush.EraserOn() || Step().View().WetMaskSyncStep || FixMaskValues > 0 || Env.SFXApply ||
            Env.Drying == TDryingState::dsDryCompletely || Env.Drying == TDryingState::dsWetWholePaper ||
-           Step().View().WetAreaLock > 0 || FRemoveLaidPureWater;
+           Step().View().WetAreaLock > 0 || RemoveLaidPureWater;
 }
 
 TSimPassPlan TModPaintSim::WetMaskPlan()
@@ -241,7 +241,7 @@ TSimPassPlan TModPaintSim::LBMPlan()
 {
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
-    const bool ex = Brush.EraserOn() || FRestoreWater || Brush.PusherMode || Env.SFXApply ||
+    const bool ex = Brush.EraserOn() || RestoreWater || Brush.PusherMode || Env.SFXApply ||
                     Env.Drying == TDryingState::dsDryCompletely || Env.Drying == TDryingState::dsWetWholePaper;
     p.PaperProgram = &Shader(ex ? "ShLBMFlowEx" : "ShLBMFlow");
     p.Groups = {{SetTarget(*FLBMSet, "Dist0Map", sgLBM), SetTarget(*FLBMSet, "Dist1Map", sgLBM),

@@ -42,7 +42,7 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     }
     sh.SetUniform("uSpeedMod", Brush.SpeedModFactor);
     if (sh.Tag() == 1) {
-        sh.SetUniform("uFixMask", float(FFixMaskValues));
+        sh.SetUniform("uFixMask", float(FixMaskValues));
         sh.SetUniform("uFixThres", glm::vec2(m.ValueF(sBMDSpinEdit_Fix_mx_rho_thres), m.ValueF(sBMDSpinEdit_Fix_mx_rho_Max)));
         BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
         if (Env.SFXApply) {
@@ -56,7 +56,7 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
         sh.SetUniform("uFgeat", m.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres2));
         const float alphaMode = AlphaModeValue(Env.ArtworkAlphaMode);
         sh.SetUniform("uRemoveClearWater",
-                      alphaMode * (FRemoveLaidPureWater ? 1.0f : 0.0f) * m.ValueF(sFrBarSpinEdit_RemoveLaidPureWaterSpread));
+                      alphaMode * (RemoveLaidPureWater ? 1.0f : 0.0f) * m.ValueF(sFrBarSpinEdit_RemoveLaidPureWaterSpread));
         sh.SetUniform("uAlphaMode", alphaMode);
         sh.SetUniform("uLockState", WetAreaLockState(step.WetAreaLock, Env.CtrlPressed));
     }
@@ -98,7 +98,7 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     }
     sh.SetUniform("uGravity", GravityVector(Env.ViewRotatedGravity, Env.TiltHeld));
     ApplyTexelSizes(sh, GridSizes());
-    if (sh.Tag() == 1) sh.SetUniform("uRestoreWater", FRestoreWater ? 1 : 0);
+    if (sh.Tag() == 1) sh.SetUniform("uRestoreWater", RestoreWater ? 1 : 0);
     sh.SetUniform("uMoisture", glm::vec3(Env.ApplyingMoistureDelta ? Env.MoistureDelta : 0.0f, m.ValueF(sFrameSlider_Pusher_Deg), 0.0f));
     sh.SetUniform("uAggreUpdate", glm::vec4(AggregationUpdate() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
     sh.SetUniform("uRegional", glm::vec4(Env.AutoRegionalModeParam, m.ValueF(sFrBarSpinEdit_DryUpStrokeMaskingThress),

@@ -29,12 +29,12 @@ TFormatConverter::TFormatConverter(TSimSupport& support) : FSupport(support), FS
 
 void TFormatConverter::ShConvertFormatApply(TGLSLShader& sh)
 {
-    FSim.BindSampler(sh, "t0", *FConvertFormatSource.at(0));
+    FSim.BindSampler(sh, "t0", *ConvertFormatSource.at(0));
     // A program always has a second sampler bound; with one source it is the first again.
-    FSim.BindSampler(sh, "t1", *FConvertFormatSource.at(FConvertFormatSource.size() > 1 ? 1 : 0));
-    sh.SetUniform("uSources", int(FConvertFormatSource.size()));
-    sh.SetUniform("uMode", float(FConvertFormatMode));
-    sh.SetUniform("uParam", FConvertFormatParam);
+    FSim.BindSampler(sh, "t1", *ConvertFormatSource.at(ConvertFormatSource.size() > 1 ? 1 : 0));
+    sh.SetUniform("uSources", int(ConvertFormatSource.size()));
+    sh.SetUniform("uMode", float(ConvertFormatMode));
+    sh.SetUniform("uParam", ConvertFormatParam);
 }
 
 void TFormatConverter::ShLite2FullApply(TGLSLShader& sh)
@@ -42,13 +42,13 @@ void TFormatConverter::ShLite2FullApply(TGLSLShader& sh)
     FSim.BindSampler(sh, "tDm", FSim.DryPaintSet().Read("DryMaskMap"));
     FSim.BindSampler(sh, "tWp", FSim.PaintMapSet().Read("PaintMap"));
     sh.SetUniform("uCalliColor", OnCalliColor ? OnCalliColor() : glm::vec3(0.0f));
-    sh.SetUniform("uS", FLiteToFullSingleColor ? 1.0f : 0.0f);
+    sh.SetUniform("uS", LiteToFullSingleColor ? 1.0f : 0.0f);
     sh.SetUniform("uAlphaMode", AlphaModeValue(FSim.Env.ArtworkAlphaMode));
 }
 
 void TFormatConverter::SetSources(std::initializer_list<TGLTexture*> sources)
 {
-    FConvertFormatSource.assign(sources.begin(), sources.end());
+    ConvertFormatSource.assign(sources.begin(), sources.end());
 }
 
 void TFormatConverter::Pass(TGLSLShader& shader, TGLTexture& target, bool inPlace,
@@ -61,8 +61,8 @@ void TFormatConverter::Pass(TGLSLShader& shader, TGLTexture& target, bool inPlac
         e.Pass = FSim.FBOConvertFormat.Name();
         e.Program = shader.Name();
         e.Targets.push_back(target.Label());
-        for (std::size_t i = 0; i < FConvertFormatSource.size(); ++i)
-            e.Inputs.push_back("t" + std::to_string(i) + "=" + FConvertFormatSource[i]->Label());
+        for (std::size_t i = 0; i < ConvertFormatSource.size(); ++i)
+            e.Inputs.push_back("t" + std::to_string(i) + "=" + ConvertFormatSource[i]->Label());
         trace->push_back(std::move(e));
     }
     FSim.TextureOp().ProcessTexture(target, shader, inPlace);
@@ -89,13 +89,13 @@ TLayerManager* TFormatConverter::Layers()
 void TFormatConverter::ConvertFormatTo14(TGLTexture& src0, TGLTexture& src1, TGLTexture& dst0)
 {
     Console("ConvertFormatTo14 as FlowMap");
-    FConvertFormatMode = ModeLayout14;
+    ConvertFormatMode = ModeLayout14;
     Pass(FSim.Shader("ShConvertFormat"), dst0, false, {&src0, &src1});
 }
 
 void TFormatConverter::DryMaskConvertFormat()
 {
-    FConvertFormatMode = ModeLayout14;
+    ConvertFormatMode = ModeLayout14;
     TGLMatLibPingPong& set = FSim.DryPaintSet();
     const int index = set.IndexOf("DryMaskMap");
     Pass(FSim.Shader("ShConvertFormat"), set.Read(index), true, {&set.Read(index)});
@@ -109,14 +109,14 @@ void TFormatConverter::DryMaskConvertFormat()
 
 void TFormatConverter::ConvertFormatTo16AttribMap(TGLTexture& src0, TGLTexture& src1, TGLTexture& dst0, bool activeLayer)
 {
-    FConvertFormatMode = activeLayer ? ModeActiveAttrib : ModeInactiveAttrib;
+    ConvertFormatMode = activeLayer ? ModeActiveAttrib : ModeInactiveAttrib;
     Pass(FSim.Shader("ShConvertFormatHD"), dst0, true, {&src0, &src1});
 }
 
 void TFormatConverter::ConvertDryAttribMapMergeSP_WetIntoSP_FB(TGLTexture& tex)
 {
     Console("Merging SP_Wet to SP_FB...");
-    FConvertFormatMode = ModeMergeWetSP;
+    ConvertFormatMode = ModeMergeWetSP;
     Pass(FSim.Shader("ShConvertFormatHD"), tex, true, {&tex});
 }
 
@@ -137,9 +137,9 @@ void TFormatConverter::ConvertDryAttribMapMergeSP_WetIntoSP_FB_All()
 
 void TFormatConverter::ConvertToApartDefaultValue(int mode, TGLTexture& src0, TGLTexture& dst0, std::span<const float> value)
 {
-    FConvertFormatMode = mode;
-    if (!value.empty()) FConvertFormatParam[0] = value[0];
-    if (value.size() >= 2) FConvertFormatParam[1] = value[1];
+    ConvertFormatMode = mode;
+    if (!value.empty()) ConvertFormatParam[0] = value[0];
+    if (value.size() >= 2) ConvertFormatParam[1] = value[1];
     Pass(FSim.Shader("ShConvertFormatHD"), dst0, &src0 == &dst0, {&src0});
 }
 
@@ -181,8 +181,8 @@ void TFormatConverter::ForEachInactivePaintMap(const std::function<void(TGLTextu
 void TFormatConverter::ConvertFormatToRGBA(float opaqueness)
 {
     Console("ConvertFormatTo RGBA all layers...");
-    FConvertFormatMode = ModeToRGBA;
-    FConvertFormatParam[0] = opaqueness;
+    ConvertFormatMode = ModeToRGBA;
+    ConvertFormatParam[0] = opaqueness;
     TGLSLShader& sh = FSim.Shader("ShConvertFormat");
     ActiveSetPass(sh, FSim.PaintMapSet(), "PaintMap");
     ActiveSetPass(sh, FSim.DryPaintSet(), "DryPaintMap");
@@ -192,7 +192,7 @@ void TFormatConverter::ConvertFormatToRGBA(float opaqueness)
 void TFormatConverter::ConvertFormatToRGB()
 {
     Console("ConvertFormat back to RGB all layers...");
-    FConvertFormatMode = ModeToRGB;
+    ConvertFormatMode = ModeToRGB;
     TGLSLShader& sh = FSim.Shader("ShConvertFormat");
     ActiveSetPass(sh, FSim.PaintMapSet(), "PaintMap");
     ActiveSetPass(sh, FSim.DryPaintSet(), "DryPaintMap");
@@ -228,7 +228,7 @@ void TFormatConverter::ConvertLiteToFull(bool usingSingleColor)
 {
     if (OnBusy) OnBusy(true);
     TFinally idle{[this] { if (OnBusy) OnBusy(false); }};
-    FLiteToFullSingleColor = usingSingleColor;
+    LiteToFullSingleColor = usingSingleColor;
     auto convertActive = [this] {
         TGLMatLibPingPong& set = FSim.PaintMapSet();
         const int index = set.IndexOf("PaintMap");

@@ -33,10 +33,10 @@ public:
     TFormatConverter& operator=(const TFormatConverter&) = delete;
 
     // Inputs of the last pass, bound by the programs' handlers.
-    bool FLiteToFullSingleColor = false;
-    int FConvertFormatMode = 0;
-    glm::vec4 FConvertFormatParam{0.0f};   // only entries 0 and 1 are ever written
-    std::vector<TGLTexture*> FConvertFormatSource;
+    bool LiteToFullSingleColor = false;
+    int ConvertFormatMode = 0;
+    glm::vec4 ConvertFormatParam{0.0f};    // only entries 0 and 1 are ever written
+    std::vector<TGLTexture*> ConvertFormatSource;
 
     // The default apart value (entry 0) and the apart value converted from (entry 1).
     std::array<float, 2> GDefaultApartValue{0.5f, 0.0f};

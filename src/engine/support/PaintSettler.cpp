@@ -117,8 +117,8 @@ void TPaintLifter::FBMaskOutSettledPaint(bool saveUndo)
     struct TReset {
         bool& Flag;
         ~TReset() { Flag = false; }
-    } reset{FBMaskSettledOnly};
-    FBMaskSettledOnly = true;
+    } reset{MaskSettledOnly};
+    MaskSettledOnly = true;
     FSettler.SettlePaint(0.0f, saveUndo, true);
 }
 

@@ -83,7 +83,7 @@ public:
     // Settles nothing, updating the settled paint alone; the flag is set meanwhile (and cleared
     // also when the settle throws).
     void FBMaskOutSettledPaint(bool saveUndo);
-    bool FBMaskSettledOnly = false;
+    bool MaskSettledOnly = false;
 
     // Degree of the lift command (the paper panel's lift-degree bar over its maximum).
     float LiftDegree = 0.5f;

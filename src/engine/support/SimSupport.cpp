@@ -483,7 +483,7 @@ void TSimSupport::RemoveLaidPureWater()
     FUndo->SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayerSanSP, WholeTextureRect, false,
                                               TQuarter::qtUndefined, 0),
                       true);
-    TFlagSet flag(FSim.FRemoveLaidPureWater);
+    TFlagSet flag(FSim.RemoveLaidPureWater);
     FSim.Render(FSim.FBOWetMaskUpdate);
 }
 
@@ -492,8 +492,8 @@ void TSimSupport::FixMaskMapShiftedValues()
     struct TReset {
         int& V;
         ~TReset() { V = 0; }
-    } reset{FSim.FFixMaskValues};
-    FSim.FFixMaskValues = 1;
+    } reset{FSim.FixMaskValues};
+    FSim.FixMaskValues = 1;
     if (FPaper) FPaper->ClearSupPaintMap();
     FSim.Stepper().Progress(0.0, false);
 }
@@ -517,8 +517,8 @@ void TSimSupport::FixMaskMap_mx_rho()
         struct TReset {
             int& V;
             ~TReset() { V = 0; }
-        } reset{FSim.FFixMaskValues};
-        FSim.FFixMaskValues = 2;
+        } reset{FSim.FixMaskValues};
+        FSim.FixMaskValues = 2;
         FSim.Stepper().Progress(0.0, false);
     };
     repairStep();
@@ -544,7 +544,7 @@ void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, boo
     FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
     if (FPaper) FPaper->SwapLayers(index0, index1);
     if (restoreWater && FSim.Stepper().WaterFlowEnabled) {
-        TFlagSet flag(FSim.FRestoreWater);
+        TFlagSet flag(FSim.RestoreWater);
         FSim.Render(FSim.FBOLBMUpdate);
     }
     GenerateLayerSDF(index0);

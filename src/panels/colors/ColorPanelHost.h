@@ -15,8 +15,8 @@ class TColorPanelHost {
 public:
     virtual ~TColorPanelHost() = default;
     // The scene cursor: the pen's pressure (picks load by it) and its left-button state.
-    virtual float CursorPressure() const { return FPressure; }
-    virtual void SetCursorPressure(float p) { FPressure = p; }
+    virtual float CursorPressure() const { return Pressure; }
+    virtual void SetCursorPressure(float p) { Pressure = p; }
     virtual void SetCursorLeftButton(bool) {}
     virtual void ResetIdle() {}
     virtual void OnIntendToPaint() {}
@@ -35,7 +35,7 @@ public:
     virtual void ReportProblem(const QString& text);
 
 protected:
-    float FPressure = 0;
+    float Pressure = 0;
 };
 
 } // namespace quillora

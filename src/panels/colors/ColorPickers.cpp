@@ -225,30 +225,30 @@ void THexaColorPicker::paintEvent(QPaintEvent*)
 
 // ---- hue, saturation and lightness ------------------------------------------------------------------
 
-TColor THSLPickSurface::SelectedColor() const { return FromQColor(QColor::fromHslF(float(FHue), float(FSat), float(FLight))); }
+TColor THSLPickSurface::SelectedColor() const { return FromQColor(QColor::fromHslF(float(Hue_), float(Sat), float(Light))); }
 
 void THSLPickSurface::SelectColor(TColor c)
 {
     float h, s, l;
     ToQColor(c).getHslF(&h, &s, &l);
-    if (h >= 0) FHue = h;
-    FSat = s;
-    FLight = l;
+    if (h >= 0) Hue_ = h;
+    Sat = s;
+    Light = l;
     update();
 }
 
 void THSLPickSurface::SetFromSL(QPointF at)
 {
     const QRectF a = SLArea();
-    FSat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
-    FLight = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
+    Sat = std::clamp((at.x() - a.left()) / a.width(), 0.0, 1.0);
+    Light = std::clamp(1 - (at.y() - a.top()) / a.height(), 0.0, 1.0);
     update();
     if (OnChange) OnChange();
 }
 
 void THSLPickSurface::SetHue(double hue)
 {
-    FHue = hue;
+    Hue_ = hue;
     update();
     if (OnChange) OnChange();
 }
@@ -261,15 +261,15 @@ void THSLPickSurface::PaintSLArea(QPainter& p, int steps) const
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < steps; ++i)
         for (int j = 0; j < steps; ++j) {
-            const TColor c = FromQColor(QColor::fromHslF(float(FHue), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
+            const TColor c = FromQColor(QColor::fromHslF(float(Hue_), (i + 0.5f) / steps, 1 - (j + 0.5f) / steps));
             p.fillRect(QRectF(a.left() + a.width() * i / steps, a.top() + a.height() * j / steps, a.width() / steps + 0.5,
                               a.height() / steps + 0.5),
                        Shown(c));
         }
     p.setRenderHint(QPainter::Antialiasing, smooth);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(FLight > 0.5 ? Qt::black : Qt::white, 1.5));
-    p.drawEllipse(QPointF(a.left() + a.width() * FSat, a.top() + a.height() * (1 - FLight)), 4, 4);
+    p.setPen(QPen(Light > 0.5 ? Qt::black : Qt::white, 1.5));
+    p.drawEllipse(QPointF(a.left() + a.width() * Sat, a.top() + a.height() * (1 - Light)), 4, 4);
 }
 
 // ---- ring ------------------------------------------------------------------------------------------
@@ -334,7 +334,7 @@ void THSLRingPicker::paintEvent(QPaintEvent*)
     p.setBrush(ring);
     p.drawPath(band);
     PaintSLArea(p, 24);
-    const double ha = FHue * 2 * std::numbers::pi;
+    const double ha = Hue_ * 2 * std::numbers::pi;
     const QPointF hp = c + QPointF(std::cos(ha), -std::sin(ha)) * (outer - 8);
     p.setPen(QPen(Qt::black, 1.5));
     p.drawEllipse(hp, 5, 5);
@@ -393,7 +393,7 @@ void TSLHColorPicker::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     PaintSLArea(p, 32);
     p.setPen(QPen(Qt::black, 1.5));
-    p.drawRect(QRectF(b.left() + b.width() * FHue - 2, b.top() - 1, 4, b.height() + 2));
+    p.drawRect(QRectF(b.left() + b.width() * Hue_ - 2, b.top() - 1, 4, b.height() + 2));
 }
 
 // ---- palette -----------------------------------------------------------------------------------

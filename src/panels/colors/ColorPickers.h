@@ -85,7 +85,7 @@ class THSLPickSurface : public TPickSurface {
 public:
     TColor SelectedColor() const;
     void SelectColor(TColor c);  // does not fire OnChange
-    double Hue() const { return FHue; }
+    double Hue() const { return Hue_; }
     virtual QRectF SLArea() const = 0;
     bool InSLArea(QPointF at) const { return SLArea().contains(at); }
     std::function<void()> OnChange;
@@ -95,7 +95,7 @@ protected:
     void SetHue(double hue);     // fires OnChange
     // The area in steps x steps cells of the current hue, with the marker of the colour.
     void PaintSLArea(QPainter& p, int steps) const;
-    double FHue = 0, FSat = 1, FLight = 0.5;
+    double Hue_ = 0, Sat = 1, Light = 0.5;
 };
 
 class THSLRingPicker : public THSLPickSurface {

@@ -398,7 +398,7 @@ void TFrColors::BuildUI()
     wrow->addWidget(water);
     column->addWidget(wet);
     QObject::connect(towel, &QToolButton::pressed, this, [this] {
-        FLastMasterMoisture = FLoading.MasterWetness().FValue;
+        FLastMasterMoisture = FLoading.MasterWetness().Value;
         FLoading.MasterWetness().StartAdjust();
         FHost->ResetFromEraser();
         FTowelDown = true;
@@ -406,10 +406,10 @@ void TFrColors::BuildUI()
     QObject::connect(towel, &QToolButton::released, this, [this] {
         FTowelDown = false;
         if (FLastMasterMoisture > 0.01f)
-            FModel.SetValue(sFrameSlider_Master_Wetness, std::min(FLastMasterMoisture - 0.01f, FLoading.MasterWetness().FValue));
+            FModel.SetValue(sFrameSlider_Master_Wetness, std::min(FLastMasterMoisture - 0.01f, FLoading.MasterWetness().Value));
     });
     QObject::connect(water, &QToolButton::pressed, this, [this] {
-        FLastMasterMoisture = FLoading.MasterWetness().FValue;
+        FLastMasterMoisture = FLoading.MasterWetness().Value;
         FLoading.MasterWetness().StartAdjust();
         FHost->ResetFromEraser();
         FWaterDown = true;
@@ -417,7 +417,7 @@ void TFrColors::BuildUI()
     QObject::connect(water, &QToolButton::released, this, [this] {
         FWaterDown = false;
         if (FLastMasterMoisture < 0.99f)
-            FModel.SetValue(sFrameSlider_Master_Wetness, std::max(FLastMasterMoisture + 0.01f, FLoading.MasterWetness().FValue));
+            FModel.SetValue(sFrameSlider_Master_Wetness, std::max(FLastMasterMoisture + 0.01f, FLoading.MasterWetness().Value));
     });
 
     // Deposition and blend.
@@ -541,7 +541,7 @@ void TFrColors::ModelChanged(TSettingId id, double value)
         break;
     case sFrameSlider_Master_Wetness:
         FLoading.MasterWetness().SetValue(float(value));
-        FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().FValue * 100))));
+        FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().Value * 100))));
         break;
     case sFrameImageSlider_Color_Blend:
     case sFrameImageSlider_Color_Paling: {
@@ -1035,7 +1035,7 @@ void TFrColors::DabLoadingOnProgress(double deltaTime)
     }
     if (FTowelDown) FLoading.UserAdjustWetness(-1, std::max(pressure, 0.5f), deltaTime);
     if (FWaterDown) FLoading.UserAdjustWetness(+1, std::max(pressure, 0.5f), deltaTime);
-    if (FTowelDown || FWaterDown) ModelChanged(sFrameSlider_Master_Wetness, FLoading.MasterWetness().FValue);
+    if (FTowelDown || FWaterDown) ModelChanged(sFrameSlider_Master_Wetness, FLoading.MasterWetness().Value);
     ShowPickPressure(FColorPickerMouseDown ? pressure : 0);
 }
 

@@ -304,7 +304,7 @@ void TfrmCurves::OnProcessTabletPacket(const TTablet6DOF& t, int button, bool ig
                                        bool mouseMode, std::uint64_t cursorID)
 {
     // The pen's pressure before the curve, and after it.
-    float in = t.FRawPressure;
+    float in = t.RawPressure;
     if (FStylus && !FStylus->IsUsingSubPixelAccuracy())
         in = std::clamp(float(FStylus->CurrentPacket.Pressure) / float(std::max(1, FStylus->Range.Pressure)), 0.0f, 1.0f);
     ProgressBar_Input->setValue(int(std::lround(in * 1000)));

@@ -52,8 +52,8 @@ TEST_P(ArtworkTextureDegree, MapsLegacyLevelsAndDerivesTheHighlight)
     a.OnTextureDegreeChange = [&] { ++fired; };
     a.SetTextureDegree(c.Set);
     EXPECT_FLOAT_EQ(a.TextureDegree(), c.Degree);
-    EXPECT_FLOAT_EQ(a.FRawTextureDegree, c.Degree);
-    EXPECT_FLOAT_EQ(a.FTextureHighLightMod, c.Highlight);
+    EXPECT_FLOAT_EQ(a.RawTextureDegree, c.Degree);
+    EXPECT_FLOAT_EQ(a.TextureHighLightMod, c.Highlight);
     EXPECT_EQ(fired, 1);
     a.SetTextureDegree(a.TextureDegree());  // unchanged: no event
     EXPECT_EQ(fired, 1);
@@ -66,24 +66,24 @@ TEST(ArtworkInfoRecord, GranulationPaleModifierAndToggles)
     TGranulationParam g;
     for (auto [user, pale] : {std::pair{0.2f, 0.495f}, {0.9f, 0.1f}, {1.0f, 0.0f}}) {
         g.SetUserGranulation(user);
-        EXPECT_NEAR(g.FPale_Mod, pale, 1e-6f) << user;
+        EXPECT_NEAR(g.Pale_Mod, pale, 1e-6f) << user;
     }
     g.SetBlank_Mod(0.0f);
-    EXPECT_FLOAT_EQ(g.FBlank_Mod, 1e-6f);
+    EXPECT_FLOAT_EQ(g.Blank_Mod, 1e-6f);
 
     TArtworkInfo a;
-    a.FGranulationParam.SetUserGranulation(0.7f);
+    a.GranulationParam.SetUserGranulation(0.7f);
     a.SetPaperTexMode(TPaperTexMode::ptNoPaperTex);
-    EXPECT_EQ(a.FGranulationParam.GetMarkTexDeg(), 0.0f);
+    EXPECT_EQ(a.GranulationParam.GetMarkTexDeg(), 0.0f);
     a.SetPaperTexMode(TPaperTexMode::ptMarkOnly);
-    EXPECT_FLOAT_EQ(a.FGranulationParam.AsVector().x, 0.7f);
+    EXPECT_FLOAT_EQ(a.GranulationParam.AsVector().x, 0.7f);
     EXPECT_EQ(a.TextureDegreeWithToggle(), 0.0f);  // only full paper texture shows the degree
 }
 
 TEST(ArtworkInfoRecord, TintAndBaseColourShowOnlyWhereTheModeSaysSo)
 {
     TArtworkInfo a;
-    a.FPaperTint = 0x3366CC;
+    a.PaperTint_ = 0x3366CC;
     EXPECT_EQ(a.PaperTint(), 0x3366CC);
     a.SetRenderMode(MakeRenderMode(TAlphaMode::amBlend, TPaperTexMode::ptFullPaperTex, TPaperColorMode::pcBaseColorOnly));
     EXPECT_EQ(a.PaperTint(), ColorWhite);
@@ -169,13 +169,13 @@ TArtworkInfoContent KnownArtwork()
     a.BaseColor.SetBaseColor(0x2040C0);
     a.BaseColor.SetBaseColorEnabled(false);  // the user's colour is kept while switched off
     a.SetRenderMode(MakeRenderMode(TAlphaMode::amNoAlpha, TPaperTexMode::ptFullPaperTex, TPaperColorMode::pcNoColor));
-    a.FGranulationParam.SetUserGranulation(0.7f);
-    a.FGranulationParam.SetTexBias(0.3f);
-    a.FGranulationParam.SetPerLayer(true);
+    a.GranulationParam.SetUserGranulation(0.7f);
+    a.GranulationParam.SetTexBias(0.3f);
+    a.GranulationParam.SetPerLayer(true);
     a.EdgeDarkening = 0.25f;
     a.EdgeRoughness = 0.75f;
     a.SetTextureDegree(0.9f);
-    a.FPaperTint = 0x80C0E0;  // hidden by the colour mode, kept all the same
+    a.PaperTint_ = 0x80C0E0;  // hidden by the colour mode, kept all the same
     a.DataFormat = 1;
     a.PaperProfileName = "Xuan (raw)";
     a.BigReference = {"/home/ink/ref.png", {0.25f, -0.5f}, 1.25f, 0.6f, 3.0f};
@@ -210,8 +210,8 @@ TEST(ArtworkInfoFile, Version28ReadsBackToTheSameFile)
     EXPECT_EQ(read.Info.ArtworkFileVersion, 28);
     EXPECT_FLOAT_EQ(read.Dimensions.OutputScale, 1.5f);  // a fraction, not the integer fallback
     EXPECT_EQ(read.Info.BaseColor.UserColor(), 0x2040C0);
-    EXPECT_FALSE(read.Info.BaseColor.FBaseColorEnabled);
-    EXPECT_EQ(read.Info.FPaperTint, 0x80C0E0);
+    EXPECT_FALSE(read.Info.BaseColor.BaseColorEnabled);
+    EXPECT_EQ(read.Info.PaperTint_, 0x80C0E0);
     EXPECT_EQ(read.Layers[2].Name, "墨 layer");
     EXPECT_TRUE(read.Info.QuarterModeMan.AutoSetSquarePaper);
 }
@@ -242,19 +242,19 @@ TEST(ArtworkInfoFile, Version11IgnoresNewerKeysAndGivesOlderDefaults)
 
     TArtworkInfoContent current = KnownArtwork();
     current.Info.SetPaperDryTouchRemap(0.33f);
-    current.Info.FGranulationParam.SetPerLayer(false);
+    current.Info.GranulationParam.SetPerLayer(false);
     current.Info.ReferenceImages.OverlayAlpha = 0.9f;
     current.Info.ReferenceImages.OverlayLightBoxLevel = 7;
     const TArtworkInfoContent read = ReadArtworkInfoText(golden, current);
     EXPECT_EQ(read.Info.ArtworkFileVersion, 11);
-    EXPECT_FLOAT_EQ(read.Info.FPaperDryTouchRemap, 0.33f);       // 16 and later: kept
-    EXPECT_FALSE(read.Info.FGranulationParam.FPerLayer);
+    EXPECT_FLOAT_EQ(read.Info.PaperDryTouchRemap, 0.33f);        // 16 and later: kept
+    EXPECT_FALSE(read.Info.GranulationParam.PerLayer);
     EXPECT_FALSE(read.PerLayerGranulationSwitch);
     EXPECT_FLOAT_EQ(read.Info.ReferenceImages.OverlayAlpha, 0.9f);
     EXPECT_EQ(read.Info.ReferenceImages.OverlayLightBoxLevel, 7);
     EXPECT_EQ(read.Info.ArtworkAlphaMode, ArtworkAlphaFromRGB);
     EXPECT_TRUE(read.ColoursNeedOldRGBConversion);
-    EXPECT_FLOAT_EQ(read.Info.FGranulationParam.FTexBias, 0.2f);
+    EXPECT_FLOAT_EQ(read.Info.GranulationParam.TexBias, 0.2f);
     EXPECT_EQ(read.Layers.size(), 3u);                              // below 14: three layers
     EXPECT_EQ(read.Layers[1].Name, "Fond grisé");
     EXPECT_EQ(read.Info.BigReference.Filename, "/home/ink/ref.png");
@@ -315,7 +315,7 @@ const TReadCase ReadCases[] = {
      }},
     {"Version23BiasAndVersion24PerLayer", "FileVersion=24\nGranulationBias=0.4\nGranulationPerLayer=1\n",
      [](const TArtworkInfoContent& c) {
-         EXPECT_FLOAT_EQ(c.Info.FGranulationParam.FTexBias, 0.4f);
+         EXPECT_FLOAT_EQ(c.Info.GranulationParam.TexBias, 0.4f);
          EXPECT_TRUE(c.PerLayerGranulationSwitch);
      }},
     {"LoadedQuarterModeNeverAsks", "FileVersion=28\nWidth=1024\nHeight=768\nQuarterMode=1\nQuarterModeEnabled=1\n",
@@ -352,12 +352,12 @@ TEST_P(ArtworkInfoVersionDefaults, MissingKeysOfEachVersion)
     current.Dimensions.SetDefaultDim();
     current.Layers.resize(5);
     TArtworkInfo& a = current.Info;
-    a.FGranulationParam.SetUserGranulation(0.9f);
-    a.FGranulationParam.SetTexBias(0.9f);
-    a.FGranulationParam.SetPerLayer(true);
+    a.GranulationParam.SetUserGranulation(0.9f);
+    a.GranulationParam.SetTexBias(0.9f);
+    a.GranulationParam.SetPerLayer(true);
     a.EdgeDarkening = 0.1f;
     a.SetTextureDegree(0.7f);
-    a.FPaperTint = 0x123456;
+    a.PaperTint_ = 0x123456;
     a.BigReference.Scale = 3.0f;
     a.BigReference.Lightbox = 2.0f;
     a.SetPaperDryTouchRemap(0.3f);
@@ -368,16 +368,16 @@ TEST_P(ArtworkInfoVersionDefaults, MissingKeysOfEachVersion)
     const TArtworkInfo& r = c.Info;
     auto pick = [v](int from, auto def, auto kept) { return v >= from ? def : kept; };
     EXPECT_EQ(c.Layers.size(), pick(14, 5u, 3u));
-    EXPECT_FLOAT_EQ(r.FGranulationParam.FUserGranulation, pick(6, 0.2f, 0.9f));
+    EXPECT_FLOAT_EQ(r.GranulationParam.UserGranulation, pick(6, 0.2f, 0.9f));
     EXPECT_FLOAT_EQ(r.EdgeDarkening, pick(6, 0.5f, 0.1f));
     EXPECT_FLOAT_EQ(r.TextureDegree(), pick(6, 0.5f, 0.7f));
-    EXPECT_EQ(r.FPaperTint, pick(6, ColorWhite, 0x123456));
+    EXPECT_EQ(r.PaperTint_, pick(6, ColorWhite, 0x123456));
     EXPECT_FLOAT_EQ(r.BigReference.Scale, pick(11, 1.0f, 3.0f));
     EXPECT_FLOAT_EQ(r.BigReference.Lightbox, pick(11, 5.0f, 2.0f));
-    EXPECT_FLOAT_EQ(r.FPaperDryTouchRemap, pick(16, 1.0f, 0.3f));
+    EXPECT_FLOAT_EQ(r.PaperDryTouchRemap, pick(16, 1.0f, 0.3f));
     EXPECT_EQ(r.ArtworkAlphaMode, pick(20, ArtworkAlphaPreMultipliedRGBA, ArtworkAlphaFromRGB));
-    EXPECT_FLOAT_EQ(r.FGranulationParam.FTexBias, pick(23, 0.5f, 0.2f));
-    EXPECT_EQ(r.FGranulationParam.FPerLayer, pick(24, false, true));
+    EXPECT_FLOAT_EQ(r.GranulationParam.TexBias, pick(23, 0.5f, 0.2f));
+    EXPECT_EQ(r.GranulationParam.PerLayer, pick(24, false, true));
     EXPECT_FALSE(c.PerLayerGranulationSwitch);
     EXPECT_EQ(r.ReferenceImages.OverlayLightBoxLevel, pick(25, -1, 9));
     EXPECT_EQ(r.ReferenceImages.OverlayBlendMode, pick(26, 0, 4));
@@ -478,7 +478,7 @@ TEST(ArtworkInfoFile, PaperSavesAndLoadsThroughTheFile)
     EXPECT_EQ(loaded.LayerManager.Layer(3).PaintLayerInfo.LayerName, "Top wash");
     EXPECT_EQ(loaded.LayerManager.Layer(3).ContentFlags, (TContentFlags{true, false}));
     EXPECT_EQ(loaded.ArtworkInfo.BaseColor.UserColor(), 0x00FF00);
-    EXPECT_FALSE(loaded.ArtworkInfo.BaseColor.FBaseColorEnabled);
+    EXPECT_FALSE(loaded.ArtworkInfo.BaseColor.BaseColorEnabled);
     EXPECT_GE(degreeEvents, 1);  // the handler stayed attached and heard of the new values
     EXPECT_FALSE(loaded.LoadInfoFromINIFile(file + ".missing", dims, version));
 }
@@ -501,14 +501,14 @@ TEST(CurrentArtworkFile, VersionToSaveAndDryMaskPacking)
     TCurrentArtworkFile f;
     EXPECT_TRUE(f.PacksDryMask());
     EXPECT_EQ(f.FileVersionToSave(false), 28);
-    f.FFileVersion = 14;
+    f.FileVersion = 14;
     EXPECT_FALSE(f.PacksDryMask());
     EXPECT_EQ(f.FileVersionToSave(false), 19);
-    EXPECT_EQ(f.FFileVersion, 14);
+    EXPECT_EQ(f.FileVersion, 14);
     EXPECT_EQ(f.FileVersionToSave(true), 19);
-    EXPECT_EQ(f.FFileVersion, 19);
+    EXPECT_EQ(f.FileVersion, 19);
     EXPECT_TRUE(f.PacksDryMask());
-    f.FFileVersion = 20;
+    f.FileVersion = 20;
     EXPECT_EQ(f.FileVersionToSave(false), 28);
 }
 

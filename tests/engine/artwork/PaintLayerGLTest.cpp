@@ -51,7 +51,7 @@ public:
         LBM->SetSizeAndFormat(LW, LH, TGLTextureFormat::tfRGBAFloat16);
         WetMask->SetSizeAndFormat(PW, PH, TGLTextureFormat::tfRGBAFloat16);
         DryPaint->SetSizeAndFormat(DW, DH, TGLTextureFormat::tfRGBA);
-        File.FFileVersion = fileVersion;
+        File.FileVersion = fileVersion;
         Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{PaintMap.get(), LBM.get(), WetMask.get(), DryPaint.get(), nullptr},
                                                 shaders, op, File);
         Passes->ClearColors.PaintMap = glm::vec4(0.0f);

@@ -203,12 +203,12 @@ TEST(Paper, ApplyingUnchangedDimensionsFiresNothing)
 TEST(Paper, DefaultsAndDerivedValues)
 {
     TPaper p;
-    EXPECT_EQ(p.FTintColor, TVector3f(1.0f));
+    EXPECT_EQ(p.TintColor, TVector3f(1.0f));
     EXPECT_FLOAT_EQ(p.uFlowLayerCapacity, 1.0f);
     EXPECT_FLOAT_EQ(p.Absorbance, 0.5f);
     EXPECT_FLOAT_EQ(p.PoreParameters.EffIncidAngleUpLimit, 1.884956f);
     EXPECT_FLOAT_EQ(p.PoreParameters.StaticLead, 0.0f);
-    EXPECT_TRUE(p.ArtworkInfo.BaseColor.FBaseColorEnabled);
+    EXPECT_TRUE(p.ArtworkInfo.BaseColor.BaseColorEnabled);
     EXPECT_EQ(p.DryMaskMipmapMode(), TDryMaskMipmapMode::mmLow);
     EXPECT_FLOAT_EQ(p.RelativeScale(), 1.0f);  // height still 0
     p.PaintSimDimensons.Assign(768, 1024, 1, 4, 1.0f);

@@ -74,7 +74,7 @@ float TBrushStrokeRig::Width() const { return FHead.Width(); }
 
 glm::vec4 TBrushStrokeRig::StrokeRect() const
 {
-    const TSceneSpaceRect& r = FHead.BoundingRect.FStrokeRect;
+    const TSceneSpaceRect& r = FHead.BoundingRect.StrokeRectScene;
     return {r.Left, r.Bottom, r.Right, r.Top};
 }
 

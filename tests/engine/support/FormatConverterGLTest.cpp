@@ -231,8 +231,8 @@ TEST_F(FormatConversion, ApartDefaultReachesEveryLayerAndKeepsAnUnwrittenEntry)
     }
     const float one[] = {0.7f};
     conv.ConvertToApartDefaultValue(2, Sim->DryPaintSet().Read("DryMaskMap"), Sim->DryPaintSet().Read("DryMaskMap"), one);
-    EXPECT_EQ(conv.FConvertFormatParam[1], 0.5f);
-    EXPECT_EQ(conv.FConvertFormatParam[0], 0.7f);
+    EXPECT_EQ(conv.ConvertFormatParam[1], 0.5f);
+    EXPECT_EQ(conv.ConvertFormatParam[0], 0.7f);
     Sim->SetPassTrace(nullptr);
 }
 

@@ -192,7 +192,7 @@ TEST_F(PaintSettling, SettledOnlySettlingLeavesTheWetMapsAndAsksNothing)
     Sim->SetPassTrace(&trace);
     Lifter().FBMaskOutSettledPaint(false);
     Sim->SetPassTrace(nullptr);
-    EXPECT_FALSE(Lifter().FBMaskSettledOnly);
+    EXPECT_FALSE(Lifter().MaskSettledOnly);
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(trace[0].Pass, "PaintSettler_FBORendererToDM");
     const auto after = Maps();

@@ -145,13 +145,13 @@ TEST(Stroke2D, SegmentAndStep)
     std::vector<std::string> lines;
     s.OnDebugLine = [&](const std::string& l) { lines.push_back(l); };
     s.SetStepSizeInTexel(4);  // no paper height yet: stored, no step
-    EXPECT_EQ(s.FStepSizeInTexel, 4);
-    EXPECT_EQ(s.FStepInSceneSpace, 0.0f);
-    s.FCurrentPaperDim = {800, 500};
+    EXPECT_EQ(s.StepSizeInTexel, 4);
+    EXPECT_EQ(s.StepInSceneSpace, 0.0f);
+    s.CurrentPaperDim = {800, 500};
     s.SetStepSizeInTexel(4);  // unchanged: nothing
-    EXPECT_EQ(s.FStepInSceneSpace, 0.0f);
+    EXPECT_EQ(s.StepInSceneSpace, 0.0f);
     s.SetStepSizeInTexel(5);
-    EXPECT_FLOAT_EQ(s.FStepInSceneSpace, 0.1f);
+    EXPECT_FLOAT_EQ(s.StepInSceneSpace, 0.1f);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("StepInSceneSpace"), std::string::npos);
 }

@@ -250,7 +250,7 @@ TEST_F(LayerUndoGL, RepairsOfTheTopLayersKeepTheLayerOrder)
     Support->FixMaskMap_mx_rho();
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Paper->LayerManager.ActiveLayerIndex(), 0);
-    EXPECT_EQ(Sim->FFixMaskValues, 0);
+    EXPECT_EQ(Sim->FixMaskValues, 0);
     Support->RecoverArtworkWetMask();
     EXPECT_FALSE(Support->RecoveringWetMask());
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
