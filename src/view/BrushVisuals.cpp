@@ -19,6 +19,14 @@ namespace quillora {
 
 namespace {
 
+// Colour over what is there; the target's alpha only grows, so an opaque canvas stays opaque
+// (the window composes the canvas by its alpha).
+void BlendOver()
+{
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 // Pass 1: the vertex moves outwards along the part of its normal that lies in the screen plane,
 // so on the silhouette (normal in the plane) by the full width, and not at all where the surface
 // faces the viewer.
@@ -140,8 +148,7 @@ void TTuftView::Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, f
     TStateKeeper keep;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BlendOver();
     glEnable(GL_CULL_FACE);
     outlinePass = true;
     try {
@@ -192,8 +199,7 @@ void TTuftView::RenderShadow(const glm::mat4& viewProjection, float planeY, TGLS
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BlendOver();
     glEnable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
     glClearStencil(0);
@@ -265,8 +271,7 @@ void TFerruleView::Render(const glm::mat4& viewProjection)
     TStateKeeper keep;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BlendOver();
     // Lit as the scene's solid shapes are; the collar's vertices are already in the world.
     TGLSLShader& sh = FProgram.Shader();
     if (!sh.Apply()) return;
@@ -394,14 +399,6 @@ TShapeVertices InkDropShape()
         for (const glm::vec3& p : {a, b, c}) out.insert(out.end(), {p.x, p.y, p.z, unit.x, unit.y, unit.z});
     }
     return out;
-}
-
-// Colour over what is there; the target's alpha only grows, so an opaque canvas stays opaque
-// (the window composes the canvas by its alpha).
-void BlendOver()
-{
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 } // namespace

@@ -66,6 +66,13 @@ protected:
         return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
     }
     bool Background(int x, int y) const { return At(x, y) == TRGB{0, 0, 0}; }
+    // The window composes the canvas by its alpha: see-through drawing must leave it opaque.
+    bool StaysOpaque() const
+    {
+        for (std::size_t i = 3; i < Pixels.size(); i += 4)
+            if (Pixels[i] != 255) return false;
+        return true;
+    }
     static TRGB Rgb(const glm::vec4& c)
     {
         return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
@@ -168,16 +175,18 @@ uniform mat4 uViewProjection;
 void main() { gl_Position = uViewProjection * vec4(aPos, 1.0); })";
     TGLSLShader fill("Fill"), surface("Surface");
     fill.SetSources(vs, "#version 330 core\nout vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }");
-    surface.SetSources(vs, "#version 330 core\nout vec4 c; void main() { c = vec4(0.0, 0.0, 1.0, 1.0); }");
+    // A half-faded brush: the surface is see-through.
+    surface.SetSources(vs, "#version 330 core\nout vec4 c; void main() { c = vec4(0.0, 0.0, 1.0, 0.5); }");
     TTuftView view;
     view.Update(LyingTube(0.5f));
     bool outlinePass = false;
     Clear();
     view.Render(Camera.ViewProjection(), {W, H}, Camera.PixelsPerUnit(), 3, {&fill, &surface}, outlinePass);
     Read();
-    // The surface pass comes last: over the middle of the tube only its colour shows.
-    EXPECT_EQ(At(W / 2, H / 2), (TRGB{0, 0, 255}));
-    EXPECT_EQ(At(W / 2 + 15, H / 2), (TRGB{0, 0, 255}));
+    // The surface pass comes last: over the middle of the tube its colour shows over the fill.
+    EXPECT_TRUE(Near(At(W / 2, H / 2), {128, 0, 128})) << At(W / 2, H / 2)[0] << " " << At(W / 2, H / 2)[2];
+    EXPECT_TRUE(Near(At(W / 2 + 15, H / 2), {128, 0, 128}));
+    EXPECT_TRUE(StaysOpaque());
 }
 
 // ---- ferrule
@@ -488,6 +497,7 @@ TEST_F(BrushVisualsGL, ShadowDarkensEachPixelOnceAlongTheLight)
     view.RenderShadow(vp, 0.0f, nullptr, {0.0f, 0.0f, 0.0f, 0.5f});
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << "the stencil test is put back";
     Read();
+    EXPECT_TRUE(StaysOpaque());
     auto pixel = [&](glm::vec3 p) {
         const glm::vec4 c = vp * glm::vec4(p, 1.0f);
         const glm::vec2 ndc = glm::vec2(c) / c.w;
