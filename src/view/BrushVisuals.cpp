@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace quillora {
@@ -93,6 +94,18 @@ private:
     GLint FCullMode = GL_BACK;
     GLboolean FDepthMask = GL_TRUE;
 };
+
+// Solid shapes over the canvas (ferrule, drops, rings): no depth, both faces, blended over.
+void WithSolidShapeState(TGLSLShader& sh, const std::function<void()>& draw)
+{
+    TStateKeeper keep;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    BlendOver();
+    if (!sh.Apply()) return;
+    draw();
+    sh.UnApply();
+}
 
 void SetIfPresent(TGLSLShader& sh, const char* name, const glm::mat4& m)
 {
@@ -268,18 +281,14 @@ void TFerruleView::Update(const T3DFrame& frame, const TVector3f& root)
 void TFerruleView::Render(const glm::mat4& viewProjection)
 {
     if (!Scaler.HandleVisible() || FMesh.VertexCount() == 0) return;
-    TStateKeeper keep;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    BlendOver();
     // Lit as the scene's solid shapes are; the collar's vertices are already in the world.
     TGLSLShader& sh = FProgram.Shader();
-    if (!sh.Apply()) return;
-    sh.SetUniform("uMVP", viewProjection);
-    sh.SetUniform("uNormalMatrix", glm::mat4(1.0f));
-    sh.SetUniform("uColor", Color);
-    FMesh.Render();
-    sh.UnApply();
+    WithSolidShapeState(sh, [&] {
+        sh.SetUniform("uMVP", viewProjection);
+        sh.SetUniform("uNormalMatrix", glm::mat4(1.0f));
+        sh.SetUniform("uColor", Color);
+        FMesh.Render();
+    });
 }
 
 // ---- skeleton
@@ -444,17 +453,7 @@ TSprayerView::TSprayerView()
     FAimDisk.SetVertices(DiskVertices(AimInner, AimOuter, 48));
 }
 
-void TSprayerView::WithShapeProgram(const std::function<void()>& draw)
-{
-    TStateKeeper keep;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    BlendOver();
-    TGLSLShader& sh = FProgram.Shader();
-    if (!sh.Apply()) return;
-    draw();
-    sh.UnApply();
-}
+void TSprayerView::WithShapeProgram(const std::function<void()>& draw) { WithSolidShapeState(FProgram.Shader(), draw); }
 
 void TSprayerView::DrawShape(TGLMesh& mesh, const glm::mat4& viewProjection, const glm::mat4& model, const glm::vec4& color)
 {
