@@ -3,8 +3,7 @@
 // fitted profile and hidden with the handle, and the skeleton views with their three axes told
 // apart by colour; the sprayer's aim mark following the brush axis, its drops in flight and on
 // the paper in their own colours, its ring and its red and dark aim rings.
-#include "GLTestContext.h"
-#include "GLTestUtil.h"
+#include "GLTargetSuite.h"
 
 #include "brush/Footprint.h"
 #include "brush/TuftSkeleton.h"
@@ -29,23 +28,16 @@ constexpr int W = 200, H = 200;
 
 using TRGB = std::array<int, 3>;
 
-class BrushVisualsGL : public test::TGLSuite {
+class BrushVisualsGL : public test::TGLTargetSuite {
 protected:
+    BrushVisualsGL() : TGLTargetSuite(W, H) {}
     void SetUp() override
     {
-        test::TGLSuite::SetUp();
-        if (IsSkipped()) return;
-        Target = std::make_unique<TGLTexture>(W, H);
-        Fbo = test::BindTargetFramebuffer(*Target);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        TGLTargetSuite::SetUp();
+        if (!TargetReady()) return;
         // 10 scene units over 200 pixels: 20 pixels per unit.
         Camera.SetPaper({10.0f, 10.0f}, {W, H});
         Camera.SetViewport({W, H});
-    }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        test::TGLSuite::TearDown();
     }
     void Clear()
     {
@@ -54,17 +46,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void Read()
-    {
-        Pixels.assign(std::size_t(W * H * 4), 0);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
-    }
-    // x, y from the top left.
-    TRGB At(int x, int y) const
-    {
-        const std::size_t i = std::size_t(((H - 1 - y) * W + x) * 4);
-        return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
-    }
+    void Read() { ReadTarget(); }
     bool Background(int x, int y) const { return At(x, y) == TRGB{0, 0, 0}; }
     // The window composes the canvas by its alpha: see-through drawing must leave it opaque.
     bool StaysOpaque() const
@@ -85,9 +67,6 @@ protected:
     }
 
     TCanvasCamera Camera;
-    std::unique_ptr<TGLTexture> Target;
-    TGLFramebufferName Fbo;
-    std::vector<std::uint8_t> Pixels;
 };
 
 // A tuft lying on the paper along x: a tube of radius r from x = -1 to 1, as the brush builds its

@@ -1,8 +1,7 @@
 // The heads-up branch drawn into a picture: an icon at its place with its hover alpha, the hint of
 // the hovered icon in the hint colour with its black outline, the list menu's box, and a hidden
 // bar that draws nothing.
-#include "GLTestContext.h"
-#include "GLTestUtil.h"
+#include "GLTargetSuite.h"
 
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
@@ -18,15 +17,13 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-class HUDSceneGL : public test::TGLSuite {
+class HUDSceneGL : public test::TGLTargetSuite {
 protected:
+    HUDSceneGL() : TGLTargetSuite(W, H) {}
     void SetUp() override
     {
-        test::TGLSuite::SetUp();
-        if (IsSkipped()) return;
-        Target = std::make_unique<TGLTexture>(W, H);
-        Fbo = test::BindTargetFramebuffer(*Target);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        TGLTargetSuite::SetUp();
+        if (!TargetReady()) return;
         // A font of solid 8 x 12 cells.
         std::vector<std::uint8_t> atlas(std::size_t(8 * 12 * 4), 255);
         std::map<char32_t, TGLBitmapFont::TGlyph> glyphs;
@@ -38,25 +35,13 @@ protected:
         Hud.IconManager.OnWindowResize(W, H);
         Hud.OnHUDIconsRender = [this](const TSceneRenderInfo& info) { Hud.IconManager.Render(info, W); };
     }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        test::TGLSuite::TearDown();
-    }
     void Draw()
     {
         glBindFramebuffer(GL_FRAMEBUFFER, Fbo.Id());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         Hud.Render({W, H}, 1.0f);
-        Pixels.assign(std::size_t(W * H * 4), 0);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
-    }
-    // x, y from the top left.
-    std::array<int, 3> At(int x, int y) const
-    {
-        const std::size_t i = std::size_t(((H - 1 - y) * W + x) * 4);
-        return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
+        ReadTarget();
     }
     int Count(std::array<int, 3> colour, int x0, int y0, int x1, int y1) const
     {
@@ -68,9 +53,6 @@ protected:
     }
 
     THUDScene Hud;
-    std::unique_ptr<TGLTexture> Target;
-    TGLFramebufferName Fbo;
-    std::vector<std::uint8_t> Pixels;
 };
 
 TEST_F(HUDSceneGL, IconAndHoverHint)
