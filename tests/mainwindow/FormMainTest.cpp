@@ -55,7 +55,9 @@ TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
     const std::clock_t cpu0 = std::clock();
     EXPECT_EQ(FramesDuring(2000), 0);
     const double cpuSec = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    EXPECT_LT(cpuSec, 0.1) << "an idle window used " << cpuSec << " s of CPU in 2 s";
+    // Frames that kept running show in the count above; this bound catches a busy wait. The idle
+    // window's few timers take about 0.1 s of CPU here on a loaded machine.
+    EXPECT_LT(cpuSec, 0.5) << "an idle window used " << cpuSec << " s of CPU in 2 s";
     ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("Idling"); }, 3000)) << Form->windowTitle().toStdString();
 
     QTest::mouseMove(Form->Canvas(), QPoint(100, 100));
