@@ -17,7 +17,7 @@ uniform sampler2D tD1;     // ping Dist1Map: f1 E, f2 N, f3 W, f4 S
 uniform sampler2D tD2;     // ping Dist2Map: f5 NE, f6 NW, f7 SW, f8 SE
 uniform sampler2D tAg;     // ping AggreMap: slow speed, slow u_x, slow u_y, fibre-aligned flow
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
-uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass: x wet, y grain, w blocking
+uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass: x wet, y grain, z fibre, w blocking
 uniform vec2 uEvap;        // per step: x everywhere wet, y extra at the front (negative x wets)
 uniform vec2 uAo;          // advection modifier 0..1, omega slider 0..1
 uniform vec2 uFlowLayer;   // flow-layer capacity (soak rate), user colour seep
@@ -46,6 +46,9 @@ const float MaxSpeed = 0.25;    // lattice units; keeps every equilibrium popula
 const float SatRho = 1.0;       // water the paper holds when saturated
 const float SurfaceSpread = 0.12;  // surface water spreads faster than water in the fibres
 const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
+const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in a wicked tendril
+const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
+const float WickRate = 0.2;        // capillary exchange along a fibre link, per step and face
 
 // The nearest half float: stores into half-float maps may truncate, which would drain a little
 // water from every texel on every step; a value already representable is stored exactly.
@@ -71,12 +74,13 @@ float WetOf(vec4 seep) { return step(0.5, seep.x); }
 // Blocking of four links from this cell: the mean of both cells' blocking, less along the fibre
 // grain (seep.y: 1 fibres along x, 0 along y), full (a wall) where either cell is dry.
 // axis: per link, +1 along x, -1 along y, 0 diagonal.
-vec4 Blocking(vec4 me, vec4 n0, vec4 n1, vec4 n2, vec4 n3, vec4 axis)
+// tMe, tN: tendrils (their water moves only by the fibres' wicking: walls to the lattice).
+vec4 Blocking(vec4 me, vec4 n0, vec4 n1, vec4 n2, vec4 n3, vec4 axis, float tMe, vec4 tN)
 {
     vec4 k = 0.5 * (me.w + vec4(n0.w, n1.w, n2.w, n3.w));
     vec4 grain = me.y + vec4(n0.y, n1.y, n2.y, n3.y) - 1.0;
     k = clamp(k * (1.0 - 0.6 * grain * axis), 0.0, 0.95);
-    vec4 open = WetOf(me) * vec4(WetOf(n0), WetOf(n1), WetOf(n2), WetOf(n3));
+    vec4 open = WetOf(me) * (1.0 - tMe) * vec4(WetOf(n0), WetOf(n1), WetOf(n2), WetOf(n3)) * (1.0 - tN);
     return mix(vec4(1.0), k, open);
 }
 
@@ -93,6 +97,13 @@ vec2 LimitSpeed(vec2 u)
 }
 
 float Sum(vec4 v) { return dot(v, vec4(1.0)); }
+
+// MaskMap of the texel at a cell's centre.
+vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0); }
+// Whether the current stroke laid water on a cell (MaskMap z).
+float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
+// Whether a cell is a tendril: paper only the fibres' wicking reached (MaskMap y < 0).
+float Tendril(ivec2 c) { return MaskOf(c).y < 0.0 ? 1.0 : 0.0; }
 
 void main()
 {
@@ -142,8 +153,11 @@ void main()
 
     // Stream with partial bounce-back: share k of a link's population returns to its cell as
     // the opposite population.
-    vec4 k1 = Blocking(seep, sW, sS, sE, sN, vec4(1.0, -1.0, 1.0, -1.0));
-    vec4 k2 = Blocking(seep, sSW, sSE, sNE, sNW, vec4(0.0));
+    float tendril = Tendril(c);
+    vec4 tendrilN = vec4(Tendril(cW), Tendril(cS), Tendril(cE), Tendril(cN));
+    vec4 tendrilD = vec4(Tendril(cSW), Tendril(cSE), Tendril(cNE), Tendril(cNW));
+    vec4 k1 = Blocking(seep, sW, sS, sE, sN, vec4(1.0, -1.0, 1.0, -1.0), tendril, tendrilN);
+    vec4 k2 = Blocking(seep, sSW, sSE, sNE, sNW, vec4(0.0), tendril, tendrilD);
     vec4 f1 = (1.0 - k1) * in1 + k1 * own1.zwxy;
     vec4 f2 = (1.0 - k2) * in2 + k2 * own2.zwxy;
     float rho = max(f0 + Sum(f1) + Sum(f2), 0.0);
@@ -158,8 +172,9 @@ void main()
 
     // Surface water: diffusion and downhill drift between wet neighbours (one flux per face).
     vec2 g = uGravity.xy * uGravity.z * 0.1;  // body force per unit water, lattice units
-    vec4 sn = clamp(vec4(Finite(texelFetch(tD0, cW, 0)).z, Finite(texelFetch(tD0, cS, 0)).z,
-                         Finite(texelFetch(tD0, cE, 0)).z, Finite(texelFetch(tD0, cN, 0)).z), 0.0, MaxWater);
+    vec4 dW = Finite(texelFetch(tD0, cW, 0)), dS = Finite(texelFetch(tD0, cS, 0));
+    vec4 dE = Finite(texelFetch(tD0, cE, 0)), dN = Finite(texelFetch(tD0, cN, 0));
+    vec4 sn = clamp(vec4(dW.z, dS.z, dE.z, dN.z), 0.0, MaxWater);
     vec4 faceOpen = wet ? vec4(WetOf(sW), WetOf(sS), WetOf(sE), WetOf(sN)) : vec4(0.0);
     bool front = wet && any(lessThan(faceOpen, vec4(0.5)));
     vec4 v = -(Ex1 * g.x + Ey1 * g.y) * 4.0;  // drift speed from this cell towards W, S, E, N
@@ -175,13 +190,30 @@ void main()
     // (a positive moisture delta) where the stroke has painted. Evaporation takes surface water
     // first; the front loses more (that is what drives the flow outwards and carries pigment to
     // the rim); water left in a dry cell evaporates too.
-    float painted = step(0.5, texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0).z);
+    float painted = Painted(c);
     float added = max(-uEvap.x, 0.0) + max(uMoisture.x, 0.0) * MoistureShare * painted;
-    float e = max(uEvap.x, 0.0) + ((front || !wet) ? max(uEvap.y, 0.0) : 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
+    // Capillary wicking: a fibre is a capillary that draws water along itself far faster than
+    // the felt between fibres lets it through, so along the links of a tendril (paper only the
+    // fibres reached) the water evens out quickly up to what a capillary holds, half as fast
+    // where a fibre ends in the felt (one flux per face from both cells' water at the start of
+    // the step: conserved). Water runs out from the pool's edge along the fibres that cross it
+    // into the tendrils the wet-front pass opens there; inside the pool the bulk flow carries it.
+    vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
+    float fibre = step(0.5, seep.z);
+    vec4 wickLink = faceOpen * 0.5 * (fibre + fibreN) * max(vec4(tendril), tendrilN);
+    vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
+    float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
+    // The front loses more, a tendril less so: its water lies inside the fibre, with a far
+    // smaller surface open to the air than the edge of a pool.
+    // The pool's own edge is its front even where tendrils leave it: it stays where it pinned
+    // and evaporates as an edge does, so the flow out to it still carries pigment to its rim.
+    front = front || (wet && tendril < 0.5 && any(greaterThan(faceOpen * tendrilN, vec4(0.5))));
+    float frontLoss = !wet ? 1.0 : (front ? (tendril > 0.5 ? TendrilEvaporation : 1.0) : 0.0);
+    float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
     float before = rho;
     float fromS = min(s, e);
     s = min(s - fromS + added, MaxWater);
-    rho = min(max(rho - (e - fromS), 0.0), MaxWater);
+    rho = min(max(rho - (e - fromS) - wicked, 0.0), MaxWater);
     float scale = before > 1e-8 ? rho / before : 0.0;
 
     // Collide towards equilibrium at the damped velocity, with gravity as a body force; a dry
