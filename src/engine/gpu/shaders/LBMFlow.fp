@@ -200,7 +200,10 @@ void main()
     // into the tendrils the wet-front pass opens there; inside the pool the bulk flow carries it.
     vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
     float fibre = step(0.5, seep.z);
-    vec4 wickLink = faceOpen * 0.5 * (fibre + fibreN) * max(vec4(tendril), tendrilN);
+    // A fibre wicks only along itself (the links its grain runs along, as both cells see it).
+    vec4 grainLink = 0.5 * (seep.y + vec4(sW.y, sS.y, sE.y, sN.y));
+    vec4 along = step(vec4(0.5), mix(1.0 - grainLink, grainLink, vec4(1.0, 0.0, 1.0, 0.0)));
+    vec4 wickLink = faceOpen * along * 0.5 * (fibre + fibreN) * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
     float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
     // The front loses more, a tendril less so: its water lies inside the fibre, with a far

@@ -88,6 +88,14 @@ float Pinning(ivec2 p, vec4 paper)
 // How clearly a texel lies on a fibre ridge (the prepared pinning is 0.75 in a gap, 0.3 on a ridge).
 float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 
+// 1 where a face link between two texels runs along their fibres (grain: 1 along x, 0 along y;
+// the mean of both, so both texels agree on the link); where the grain is undecided, both ways.
+float AlongFibre(float grainMe, float grainNb, bool xLink)
+{
+    float g = 0.5 * (grainMe + grainNb);
+    return step(0.5, xLink ? g : 1.0 - g);
+}
+
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
 
@@ -130,9 +138,12 @@ void main()
         // feeds none), holding more than a capillary, and runs on along its fibre with far less.
         bool fromTendril = nm.y < 0.0;
         bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
-        float feed = fromTendril || strokeEdge ? held : 0.0;
-        wick = i < 4 ? max(wick, feed * onFibre) : wick;
-        edgeWick = i < 4 && strokeEdge ? max(edgeWick, held * onFibre) : edgeWick;
+        // A fibre draws only along itself: from the face neighbour its grain points at, so the
+        // same water makes a one-texel hair several times as long instead of a clump.
+        float along = i < 4 ? AlongFibre(paper.a, inside ? PaperAt(n).a : paper.a, i < 2) : 0.0;
+        float feed = fromTendril || strokeEdge ? held * along : 0.0;
+        wick = max(wick, feed * onFibre);
+        edgeWick = strokeEdge ? max(edgeWick, held * along * onFibre) : edgeWick;
     }
     float wickNeed = WickWater * max(uPinning.x, 0.01) / FactoryPinning;
     bool wasWet = m.x >= 0.5;
