@@ -49,6 +49,7 @@ const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
 const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in a wicked tendril
 const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
 const float WickRate = 0.2;        // capillary exchange along a fibre link, per step and face
+const float FeedAge = 64.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
 
 // The nearest half float: stores into half-float maps may truncate, which would drain a little
 // water from every texel on every step; a value already representable is stored exactly.
@@ -104,6 +105,16 @@ vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / u
 float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
 // Whether a cell is a tendril: paper only the fibres' wicking reached (MaskMap y < 0).
 float Tendril(ivec2 c) { return MaskOf(c).y < 0.0 ? 1.0 : 0.0; }
+// Whether a cell lets its fibre's water through along a link of the given axis (1 x, 0 y): the
+// pool and the felt do every way, a tendril only along its own axis (MaskMap y below −0.5: y).
+// The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
+// laid it): later, what the hairs drew off would drain the edge and let the pool's front give way.
+float WicksAlong(ivec2 c, float linkAxis)
+{
+    vec4 m = MaskOf(c);
+    if (m.y >= 0.0) return m.w < FeedAge ? 1.0 : 0.0;
+    return (m.y < -0.5 ? 0.0 : 1.0) == linkAxis ? 1.0 : 0.0;
+}
 
 void main()
 {
@@ -200,10 +211,10 @@ void main()
     // into the tendrils the wet-front pass opens there; inside the pool the bulk flow carries it.
     vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
     float fibre = step(0.5, seep.z);
-    // A fibre wicks only along itself (the links its grain runs along, as both cells see it).
-    vec4 grainLink = 0.5 * (seep.y + vec4(sW.y, sS.y, sE.y, sN.y));
-    vec4 along = step(vec4(0.5), mix(1.0 - grainLink, grainLink, vec4(1.0, 0.0, 1.0, 0.0)));
-    vec4 wickLink = faceOpen * along * 0.5 * (fibre + fibreN) * max(vec4(tendril), tendrilN);
+    // A hair wicks only along its own axis, as both cells of a link see it (conserved).
+    vec4 ahead = vec4(WicksAlong(c, 1.0) * WicksAlong(cW, 1.0), WicksAlong(c, 0.0) * WicksAlong(cS, 0.0),
+                      WicksAlong(c, 1.0) * WicksAlong(cE, 1.0), WicksAlong(c, 0.0) * WicksAlong(cN, 0.0));
+    vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
     float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
     // The front loses more, a tendril less so: its water lies inside the fibre, with a far

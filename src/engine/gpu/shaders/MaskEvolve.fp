@@ -88,13 +88,12 @@ float Pinning(ivec2 p, vec4 paper)
 // How clearly a texel lies on a fibre ridge (the prepared pinning is 0.75 in a gap, 0.3 on a ridge).
 float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 
-// 1 where a face link between two texels runs along their fibres (grain: 1 along x, 0 along y;
-// the mean of both, so both texels agree on the link); where the grain is undecided, both ways.
-float AlongFibre(float grainMe, float grainNb, bool xLink)
-{
-    float g = 0.5 * (grainMe + grainNb);
-    return step(0.5, xLink ? g : 1.0 - g);
-}
+// A tendril is a hair along one fibre: it keeps the axis it was wicked in along (x or y) and
+// wicks on only along it, so its water runs on instead of spreading sideways into a clump.
+// MaskMap y holds −(most water) for one along x, −(most water + AxisMark) for one along y.
+const float AxisMark = 1.0;
+float TendrilAxis(float y) { return y < -0.5 * AxisMark ? 0.0 : 1.0; }   // 1 along x, 0 along y
+float MostHeld(float y) { return y < -0.5 * AxisMark ? -y - AxisMark : abs(y); }
 
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
@@ -123,7 +122,7 @@ void main()
     // (the water pass evens the water out along fibre links) until the water at their tips runs
     // short. Only a texel on a fibre wicks, from a wet face neighbour; a flat paper has no
     // fibres, and a sized one (higher pinning base) needs more water to wick.
-    float push = 0.0, wick = 0.0, edgeWick = 0.0;
+    float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAxis = 1.0, edgeAxis = 1.0;
     float onFibre = step(WickRidge, Ridge(paper));
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
@@ -138,35 +137,39 @@ void main()
         // feeds none), holding more than a capillary, and runs on along its fibre with far less.
         bool fromTendril = nm.y < 0.0;
         bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
-        // A fibre draws only along itself: from the face neighbour its grain points at, so the
-        // same water makes a one-texel hair several times as long instead of a clump.
-        float along = i < 4 ? AlongFibre(paper.a, inside ? PaperAt(n).a : paper.a, i < 2) : 0.0;
-        float feed = fromTendril || strokeEdge ? held * along : 0.0;
-        wick = max(wick, feed * onFibre);
-        edgeWick = strokeEdge ? max(edgeWick, held * along * onFibre) : edgeWick;
+        // A hair wicks on only straight ahead along its own axis, also where the ridge it started
+        // on ends (a single fibre is finer than the paper's ridges); the stroke's edge feeds a new
+        // one on a ridge across any face, which then runs on along that face's axis.
+        float linkAxis = i < 2 ? 1.0 : 0.0;
+        bool ahead = !fromTendril || TendrilAxis(nm.y) == linkAxis;
+        float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
+        if (feed > wick) { wick = feed; wickAxis = linkAxis; }
+        float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
+        if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAxis = linkAxis; }
     }
     float wickNeed = WickWater * max(uPinning.x, 0.01) / FactoryPinning;
     bool wasWet = m.x >= 0.5;
     bool wet = wasWet;
     float rest = wasWet ? 0.0 : clamp(m.w, 0.0, 1.0);
     if (wet) {
-        bool tried = abs(m.y) > 2.0 * DryWater || m.w >= WaitAge;
+        bool tried = MostHeld(m.y) > 2.0 * DryWater || m.w >= WaitAge;
         if (w < DryWater && push < PinnedWater && tried && !locked) wet = false;
     }
     bool flooded = w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0));
     if (!wasWet && !locked && (flooded || wick > wickNeed)) wet = true;
     // A tendril is paper only the fibres' wicking reached; it holds the most water it has held
     // as a negative y, and joins the pool once it holds more than a capillary does.
-    float most = max(abs(m.y), d0.x);
+    float most = max(MostHeld(m.y), d0.x);
     // A fibre the stroke's edge water reaches first takes that water along itself even where the
     // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
     bool drawn = edgeWick > wickNeed && !(w > SelfWet);
     bool tendril = wet && (wasWet ? m.y < 0.0 : (!flooded || drawn)) && most < FibreHold;
+    float axis = wasWet ? TendrilAxis(m.y) : (drawn ? edgeAxis : wickAxis);
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
-    vec4 mask = wet ? vec4(1.0, tendril ? -max(most, 1e-4) : min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
+    vec4 mask = wet ? vec4(1.0, tendril ? -(max(most, 1e-4) + (1.0 - axis) * AxisMark) : min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
     vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;

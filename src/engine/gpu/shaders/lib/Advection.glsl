@@ -33,7 +33,7 @@ struct TSite {
     bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
     float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
     float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap y < 0)
-    float Grain;      // how much its fibres lie along x (1) or y (0) (prepared paper a)
+    float Axis;       // a tendril's own axis, 1 along x, 0 along y (MaskMap y below −0.5: y)
 };
 
 TSite Site(ivec2 p)
@@ -47,13 +47,14 @@ TSite Site(ivec2 p)
     t.Touched = false;
     t.Fibre = 0.0;
     t.Tendril = 0.0;
-    t.Grain = 0.5;
+    t.Axis = 1.0;
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
-    t.MostWater = abs(mask.y);
     t.Tendril = mask.y < 0.0 ? 1.0 : 0.0;
+    t.Axis = mask.y < -0.5 ? 0.0 : 1.0;
+    t.MostWater = mask.y < -0.5 ? -mask.y - 1.0 : abs(mask.y);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
     ivec2 size = textureSize(uPf, 0);
@@ -61,7 +62,6 @@ TSite Site(ivec2 p)
     vec4 paper = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
     t.Height = paper.r;
     t.Fibre = step(WickRidge, (0.75 - paper.b) / 0.45);
-    t.Grain = paper.a;
     return t;
 }
 
@@ -108,10 +108,10 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         TSite nb = Site(p + d);
         if (!nb.Wet) continue;
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
-        // Only along the fibres' grain (as both texels see the link; both ways where undecided).
-        float grain = 0.5 * (me.Grain + nb.Grain);
-        float along = step(0.5, d.x != 0 ? grain : 1.0 - grain);
-        float link = along * max(me.Tendril, nb.Tendril) * 0.5 * (me.Fibre + nb.Fibre);
+        // Along a hair's own axis only (as both texels see the link).
+        float linkAxis = d.x != 0 ? 1.0 : 0.0;
+        float ahead = (me.Tendril < 0.5 || me.Axis == linkAxis) && (nb.Tendril < 0.5 || nb.Axis == linkAxis) ? 1.0 : 0.0;
+        float link = ahead * max(me.Tendril, nb.Tendril);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
         // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
         // the pigment it carries: the fringe is lighter than the body. Between a pool and a
