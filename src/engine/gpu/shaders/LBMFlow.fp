@@ -219,9 +219,8 @@ void main()
     float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
     // The front loses more, a tendril less so: its water lies inside the fibre, with a far
     // smaller surface open to the air than the edge of a pool.
-    // The pool's own edge is its front even where tendrils leave it: it stays where it pinned
-    // and evaporates as an edge does, so the flow out to it still carries pigment to its rim.
-    front = front || (wet && tendril < 0.5 && any(greaterThan(faceOpen * tendrilN, vec4(0.5))));
+    // Where hairs leave the pool, its edge is covered by their wet fibres and loses no more than
+    // the pool's inside: the edge stays wet, so the pool's front holds while it dries.
     float frontLoss = !wet ? 1.0 : (front ? (tendril > 0.5 ? TendrilEvaporation : 1.0) : 0.0);
     float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
     float before = rho;
