@@ -32,8 +32,8 @@ struct TSite {
     float Age;        // time since it wetted, steps / 256 up to 1 (MaskMap w)
     bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
     float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
-    float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap y < 0)
-    float Axis;       // a tendril's own axis, 1 along x, 0 along y (MaskMap y below −0.5: y)
+    float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x 0.5..0.875)
+    float Axis;       // a tendril's own axis, 1 along x, 0 along y (MaskMap x 0.75 along x, 0.625 along y)
 };
 
 TSite Site(ivec2 p)
@@ -52,9 +52,9 @@ TSite Site(ivec2 p)
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
-    t.Tendril = mask.y < 0.0 ? 1.0 : 0.0;
-    t.Axis = mask.y < -0.5 ? 0.0 : 1.0;
-    t.MostWater = mask.y < -0.5 ? -mask.y - 1.0 : abs(mask.y);
+    t.Tendril = mask.x >= 0.5 && mask.x < 0.875 ? 1.0 : 0.0;
+    t.Axis = mask.x < 0.6875 ? 0.0 : 1.0;
+    t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
     ivec2 size = textureSize(uPf, 0);
