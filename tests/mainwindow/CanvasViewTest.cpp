@@ -270,18 +270,11 @@ TEST_F(CanvasView, AFrozenCanvasKeepsItsLastPicture)
 
 // ---- the render tool's picture of a played recording
 
-// Two crossing strokes in two colours, as a stroke file.
+// The crossing strokes as a stroke file.
 std::string WriteCanvasRecording(const std::string& dir)
 {
     TStrokeFrameList frames;
-    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
-    command('w', {1});
-    command('l', {0, 20, 20, 40});
-    command('l', {1, 20, 20, 40});
-    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
-    command('l', {0, 190, 40, 30});
-    command('l', {1, 190, 40, 30});
-    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
+    AddCrossingStrokes(frames);
     const std::string file = (std::filesystem::path(dir) / "canvas.qst").string();
     std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
     return file;

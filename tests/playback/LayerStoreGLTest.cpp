@@ -1,7 +1,7 @@
 // A painted layer stored away (another layer made active) and loaded back keeps its look: the
 // artwork's picture with the layer stored, and again once it is active, is the picture before,
-// to one step of 8 bits. Two crossing strokes in two colours leave wet paint whose amount is
-// above 1 where the pigment gathered, which an 8-bit copy of the wet paint would cut.
+// to one step of 8 bits. The crossing strokes leave wet paint whose amount is above 1 where the
+// pigment gathered, which an 8-bit copy of the wet paint would cut.
 
 #include "input/InputTestUtil.h"
 
@@ -50,14 +50,7 @@ class LayerStoreGL : public test::TGLSuite {};
 TEST_F(LayerStoreGL, StoredAndLoadedLayerLooksAsBefore)
 {
     TStrokeFrameList frames;
-    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
-    command('w', {1});
-    command('l', {0, 20, 20, 40});
-    command('l', {1, 20, 20, 40});
-    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
-    command('l', {0, 190, 40, 30});
-    command('l', {1, 190, 40, 30});
-    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
+    AddCrossingStrokes(frames);
     const TTempDir dir;
     const std::string file = (std::filesystem::path(dir.Path()) / "crossing.qst").string();
     std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
