@@ -5,7 +5,8 @@
 // indicator, the middle-button menu and the geometric aid. glFinish bounds both, so the GPU's
 // share counts. Goal: the layer costs at most 5 % of the canvas frame. Each round measures both
 // back to back, so a load that slows one slows the other alike; the figure is the median of the
-// rounds' ratios. Then each top item of the layer is drawn alone, to show where its time goes.
+// rounds' ratios. Then the layer is drawn with and without each of its top items in turn, to show
+// where its time goes; QUILLORA_HUD_SHOT names a PNG to save the canvas with the layer into.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "engine/session/PaintingSession.h"
@@ -111,14 +112,16 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
     };
     for (TGLSceneNode* item : shown) {
         std::vector<double> saved;
-        for (int r = 0; r < 15; ++r) {
+        bool ownsVisibility = true;
+        for (int r = 0; r < 15 && ownsVisibility; ++r) {
             const double whole = layerMs();
             item->SetVisible(false);
             saved.push_back(whole - layerMs());
+            ownsVisibility = !item->Visible();   // the aid's target is shown by the aid's hook
             item->SetVisible(true);
         }
         std::sort(saved.begin(), saved.end());
-        state.counters["ms_" + item->Name()] = saved[saved.size() / 2];
+        if (ownsVisibility) state.counters["ms_" + item->Name()] = saved[saved.size() / 2];
     }
     const glm::ivec2 viewport{form.Canvas()->width(), form.Canvas()->height()};
     // A picture of the canvas with the layer over it, to compare before and after a change.
