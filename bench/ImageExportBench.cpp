@@ -164,9 +164,10 @@ BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 // ---- on-canvas aids: the snapshot export of a square paper at its own size (what the window's
 // export runs: the snapshot parameters' output record, SaveArtworkImageFile, written aside)
-// against the renderer's own PNG of the same paper in the same run. The goal's side is 4096;
-// where the GPU cannot make the maps of that paper (the flow masks are four times its side)
-// the smaller size still gives the ratio.
+// against the renderer's own PNG of the same paper in the same run. The goal's side is 4096, at
+// dry-mask ratio 1 (the smallest dry mask). The flow-mask maps are four times the paper's side
+// whatever that ratio, 16384 x 16384 half floats (2 GiB each) at 4096: where the GPU refuses
+// them the benchmark's error names the map, and the smaller size still gives the ratio.
 TBenchExport* SquarePaper(benchmark::State& state)
 {
     static bench::TBenchCache<int, TBenchExport> items([](const int& side) {
