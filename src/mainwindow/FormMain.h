@@ -713,6 +713,8 @@ public:
     // The texture inspector (developers): the painting's textures as planes over the canvas.
     bool TextureInspectorVisible() const { return FTextureInspectorVisible; }
     void SetTextureInspectorVisible(bool v);
+    // The channel the inspector's program shows: 0 colour, 1 red, 2 green, 3 blue, 4 alpha.
+    void SetDebugShowChannel(int mode);
     // Rebuilds the planes from the painting's textures (undoBufferOnly: the undo and redo
     // planes, unless the cache option changed).
     void ShowDebugPlanes(bool undoBufferOnly);
