@@ -16,6 +16,8 @@
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/SCFormBase.h"
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
 #include "input/StrokeRecorder.h"
@@ -26,8 +28,11 @@
 #include "view/ScreenCache.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -112,6 +117,8 @@ void TFormMain::CreateHUD()
     s.ConsoleMsg = [](const std::string& m, int) {
         if (auto* c = Console()) c->Display(m);
     };
+
+    CreateDebugTexMenu();
 
     RenderHooks.push_back([this] { RenderHUD(); });
     FrameSteps.push_back([this] { HUDFrameStep(); });
@@ -220,6 +227,8 @@ void TFormMain::BindHUDSettings()
             // "Auto Switch" (5) leaves the channel to the clock.
             const int choice = int(m.Value(id));
             if (choice >= 0 && choice <= 4) SetDebugShowChannel(choice);
+            if (choice >= 0 && choice < int(FDebugTexChannelItems.size()))
+                FDebugTexChannelItems[std::size_t(choice)]->setChecked(true);
             SetTextureInspectorVisible(choice != 6 && FUserLevel > 2);
             break;
         }
@@ -359,6 +368,55 @@ void TFormMain::SetTextureInspectorVisible(bool v)
     FTextureInspectorVisible = v;
     if (v) ShowDebugPlanes(false);
     FCanvas->update();
+}
+
+void TFormMain::CreateDebugTexMenu()
+{
+    FPMDebugTex = new QMenu(this);
+    FPMDebugTex->setObjectName(QStringLiteral("PM_DebugTex"));
+    auto* group = new QActionGroup(FPMDebugTex);
+    // An item's tag is its place in the settings' channel list.
+    const std::pair<const char*, const char*> channels[] = {{"MIRGB", "RGB"}, {"MIR", "R"}, {"MIG", "G"},
+                                                            {"MIB", "B"},     {"MIA", "A"}, {"MIAutoSwitch", "Auto Switch"}};
+    for (const auto& [name, text] : channels) {
+        const int tag = int(FDebugTexChannelItems.size());
+        QAction* item = FPMDebugTex->addAction(QString::fromStdString(Translate(text)));
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        group->addAction(item);
+        FDebugTexChannelItems.push_back(item);
+        connect(item, &QAction::triggered, this, [this, item, tag] {
+            item->setChecked(true);
+            if (FSession) FSession->Settings().SetValue(TSettingId::sComboBox_Debug_Texture_Show_Channel, tag);
+        });
+    }
+    QMenu* cache = FPMDebugTex->addMenu(QString::fromStdString(Translate("Cache")));
+    cache->setObjectName(QStringLiteral("Cache1"));
+    QAction* visShader = cache->addAction(QString::fromStdString(Translate("Use Vis Shader")));
+    visShader->setObjectName(QStringLiteral("CacheUseVisShader1"));
+    visShader->setCheckable(true);
+    connect(visShader, &QAction::toggled, this, [this](bool on) {
+        if (!FHUD) return;
+        FHUD->TextureVis.CacheUseVisShader = on;
+        ShowDebugPlanes(false);
+        FCanvas->update();
+    });
+    FDebugTexButton = new QToolButton(FChrome->CaptionBar());
+    FDebugTexButton->setObjectName(QStringLiteral("SpdBtn_DebugTex"));
+    FDebugTexButton->setText(QString::fromStdString(Translate("Debug texture toggle")));
+    FDebugTexButton->setToolTip(FDebugTexButton->text());
+    FDebugTexButton->setMenu(FPMDebugTex);
+    FDebugTexButton->setPopupMode(QToolButton::MenuButtonPopup);
+    FDebugTexButton->setVisible(false);
+    FChrome->CaptionBar()->AddButton(FDebugTexButton);
+    connect(FDebugTexButton, &QToolButton::clicked, this,
+            [this] { SetTextureInspectorVisible(!FTextureInspectorVisible); });
+}
+
+void TFormMain::SetUserLevel(int level)
+{
+    FUserLevel = level;
+    if (FDebugTexButton) FDebugTexButton->setVisible(level > 2);
 }
 
 void TFormMain::SetDebugShowChannel(int mode)

@@ -3,7 +3,7 @@
 // pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
 // quick-stroke mode switched on after painting, a Shift stroke held to the geometric aid, and the
 // middle-button menu shown and hidden by releases, the brush fader on the brush and the system
-// cursor, and the texture inspector's rows and channels.
+// cursor, and the texture inspector's rows and channels, picked in its caption button's menu.
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
@@ -22,8 +22,10 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -602,6 +604,102 @@ TEST_F(HUDInspector, PickedChannelShowsThatChannelsValues)
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 2);
     QTest::qWait(3200);
     EXPECT_EQ(Form->Session()->Display().DebugTexChannel, 2) << "a chosen channel stops the alternation";
+}
+
+// ---- the inspector's caption button and its menu
+
+// A click on an item of a shown menu, as the painter's mouse gives it; a submenu's item is
+// reached by the keys through the submenu's entry first.
+void PickMenuItem(QMenu& menu, const char* name)
+{
+    auto* item = menu.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_TRUE(item) << name;
+    QMenu* owner = &menu;
+    for (QObject* w : item->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(w)) owner = m;
+    menu.popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    if (owner != &menu) {
+        // Up to the entry with the keys, then right into its submenu.
+        for (int i = 0; i < menu.actions().size() && menu.activeAction() != owner->menuAction(); ++i)
+            QTest::keyClick(&menu, Qt::Key_Up);
+        ASSERT_EQ(menu.activeAction(), owner->menuAction());
+        QTest::keyClick(&menu, Qt::Key_Right);
+        ASSERT_TRUE(WaitUntil([&] { return owner->isVisible(); }, 3000)) << "the submenu opens";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+    }
+    QTest::mouseClick(owner, Qt::LeftButton, {}, owner->actionGeometry(item).center());
+    EXPECT_TRUE(WaitUntil([&] { return !menu.isVisible(); }, 2000)) << "a pick closes the menu";
+    QTest::qWait(50);
+}
+
+TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
+{
+    QToolButton* button = Form->DebugTexButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), "Debug texture toggle");
+    EXPECT_FALSE(button->isVisible()) << "hidden below the developer level";
+    Form->SetUserLevel(3);
+    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 2000));
+    EXPECT_FALSE(Form->TextureInspectorVisible());
+    const QPoint face(4, button->height() / 2);  // the button's face, not its menu arrow
+    QTest::mouseClick(button, Qt::LeftButton, {}, face);
+    EXPECT_TRUE(Form->TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().TextureVis.Planes().empty());
+    QTest::mouseClick(button, Qt::LeftButton, {}, face);
+    EXPECT_FALSE(Form->TextureInspectorVisible());
+    Form->SetUserLevel(1);
+    EXPECT_FALSE(button->isVisible());
+}
+
+struct TDebugTexItemRow {
+    const char* Item;
+    int Channel;  // the settings' channel list: 5 "Auto Switch"
+};
+// Each pick changes the channel: none repeats its predecessor's.
+const TDebugTexItemRow DebugTexItemRows[] = {
+    {"MIR", 1}, {"MIG", 2}, {"MIB", 3}, {"MIA", 4}, {"MIAutoSwitch", 5}, {"MIRGB", 0},
+};
+
+TEST_F(HUDInspector, MenuItemsPickTheChannelAndTheCacheProgram)
+{
+    QMenu& menu = *Form->DebugTexMenu();
+    EXPECT_EQ(menu.objectName(), "PM_DebugTex");
+    for (const TDebugTexItemRow& row : DebugTexItemRows) {
+        SCOPED_TRACE(row.Item);
+        PickMenuItem(menu, row.Item);
+        EXPECT_EQ(int(Form->Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)), row.Channel);
+        for (const TDebugTexItemRow& other : DebugTexItemRows)
+            EXPECT_EQ(menu.findChild<QAction*>(other.Item)->isChecked(), other.Channel == row.Channel) << other.Item;
+        if (row.Channel < 5) {
+            EXPECT_EQ(Form->Session()->Display().DebugTexChannel, row.Channel);
+            EXPECT_EQ(Form->HUD().TextureVis.Channel, row.Channel);
+        }
+        EXPECT_TRUE(Form->TextureInspectorVisible());
+    }
+    // The channel set elsewhere checks its item too.
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 3);
+    EXPECT_TRUE(menu.findChild<QAction*>("MIB")->isChecked());
+    EXPECT_FALSE(menu.findChild<QAction*>("MIRGB")->isChecked());
+
+    // "Use Vis Shader": the view caches' planes draw through the inspection program, or not.
+    auto* visShader = menu.findChild<QAction*>("CacheUseVisShader1");
+    ASSERT_TRUE(visShader);
+    EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
+    PickMenuItem(menu, "CacheUseVisShader1");
+    EXPECT_TRUE(visShader->isChecked());
+    EXPECT_TRUE(Form->HUD().TextureVis.CacheUseVisShader);
+    ASSERT_TRUE(Plane("MLLayers", "Layer00"));
+    EXPECT_TRUE(Plane("MLLayers", "Layer00")->VisShader) << "the planes were rebuilt";
+    EXPECT_FALSE(Plane("MLPaper", "PaperOverlay")->VisShader) << "pictures stay as they are";
+    PickMenuItem(menu, "CacheUseVisShader1");
+    EXPECT_FALSE(Form->HUD().TextureVis.CacheUseVisShader);
+    EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
+    test::GrabToPng(*Form, "hud_debug_texture_button");
+    menu.popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    test::GrabToPng(menu, "hud_debug_texture_menu");
+    menu.hide();
 }
 
 } // namespace
