@@ -23,7 +23,8 @@ namespace quillora {
 // all its branches cost together. The display programs take the case's conditions at compile
 // time when QUILLORA_CASE is defined; the case is read from the values the program's handler
 // sets (the general variant applied without drawing), so both variants take the same branches
-// and draw the same pixels.
+// and draw the same pixels, up to the last bits of a float where the compiler folds a known
+// constant into the arithmetic (far below an 8-bit step).
 
 // The values of a program's uniforms as its handler set them; nullopt for one it does not have.
 class TUniformValues {

@@ -1,5 +1,6 @@
-// The renderer's programs compiled for the case at hand draw exactly what the general programs
-// draw: texel for texel in a float target, over a table of documents (alpha modes, active layer,
+// The renderer's programs compiled for the case at hand draw what the general programs draw:
+// texel for texel in a float target, within float rounding (a known constant folded into the
+// arithmetic moves a value by a few 1e-5, never an 8-bit step), over a table of documents (alpha modes, active layer,
 // shifted settled paint, layers hidden or half shown, flat paper, transparent paper, one layer,
 // dry layers whose paint maps hold nothing, then wet paint laid into them).
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace quillora {
@@ -86,7 +88,11 @@ protected:
         // Every layer pass, the active layer's and the export composite took a fixed case.
         EXPECT_EQ(Renderer->FixedCasePasses(), c.Layers - 1 + 1 + (c.Export ? 1 : 0));
         int differing = 0;
-        for (std::size_t i = 0; i < general.size(); ++i) differing += general[i] != fixed[i];
+        constexpr float rounding = 1e-4f;  // under a tenth of an 8-bit step, under a half-float step
+        for (std::size_t i = 0; i < general.size(); ++i) {
+            const glm::vec4 d = glm::abs(general[i] - fixed[i]);
+            differing += std::max(std::max(d.x, d.y), std::max(d.z, d.w)) > rounding;
+        }
         // The document shows paint (the comparison is not between two empty pictures).
         int painted = 0;
         for (const glm::vec4& p : general) painted += test::Luminance(p) < 0.8f;
