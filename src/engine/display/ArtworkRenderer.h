@@ -5,6 +5,7 @@
 // size. Tests, benchmarks and the render tool use it.
 
 #include "engine/display/PaintDisplay.h"
+#include "engine/display/CasePrograms.h"
 #include "foundation/Bitmap32.h"
 #include "gl/GLTexture.h"
 
@@ -44,8 +45,6 @@ struct TArtworkRenderOptions {
 // size is the picture itself.
 TBitmap32 ResamplePicturePart(const TBitmap32& picture, int width, int height, TSnapPartMode part);
 
-class TUniformValues;
-
 class TArtworkRenderer {
 public:
     TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display);
@@ -73,32 +72,18 @@ public:
     // programs, to compare.
     bool FixedCasePrograms = true;
     // Passes of the last Render drawn with a program fixed to its case.
-    int FixedCasePasses() const { return FFixedCasePasses; }
+    int FixedCasePasses() const { return FCases.FixedPasses(); }
 
 private:
     TGLTexture* ComposeLayers(int fromIndex, int toIndex, TGLTexture (&pair)[2]);
-    // Draws program over target; caseOf gives the defines of its case from the values its
-    // handler sets (nullptr, or nullopt from it: the general program).
-    // wetMap: the paint map the program reads as wet paint, when known; a map holding nothing
-    // takes the case without wet paint.
-    void DrawPass(TGLTexture& target, TGLSLShader& program,
-                  std::optional<std::vector<std::string>> (*caseOf)(const TUniformValues&), TGLTexture* wetMap = nullptr);
-    // Whether every texel of map is `empty` exactly, remembered per map while its content serial
-    // stays (a dry layer's map is read back once, not on every picture).
-    bool HoldsOnly(TGLTexture& map, const glm::vec4& empty);
+    // Draws program over target, compiled for its case (see TCasePrograms).
+    void DrawPass(TGLTexture& target, TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap = nullptr);
 
     TModPaintSim& FSim;
     TPaper& FPaper;
     TPaintDisplay& FDisplay;
     TGLTexture FBelow[2], FAbove[2], FActive, FPicture;
-    int FFixedCasePasses = 0;
-    struct TEmptyMemo {
-        const TGLTexture* Map = nullptr;
-        std::uint64_t Storage = 0, Content = 0;
-        glm::vec4 Empty{0.0f};
-        bool Holds = false;
-    };
-    std::vector<TEmptyMemo> FEmptyMemos;
+    TCasePrograms FCases;
 };
 
 // Writes the picture as an 8-bit RGBA PNG through a temporary file renamed over fileName, so a
