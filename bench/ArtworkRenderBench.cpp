@@ -1,5 +1,6 @@
 // The headless artwork render: three layers over the paper at 768 x 512 and 1920 x 1080, into an
-// RGBA8 target on the GPU ("Render") and with the read-back into a picture ("Bitmap").
+// RGBA8 target on the GPU ("Render") and with the read-back into a picture ("Bitmap"); "Render"
+// also with the general programs, no case fixed at compile time ("RenderGeneral").
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "BenchSim.h"
@@ -45,6 +46,22 @@ void BM_ArtworkRender(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ArtworkRender)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArtworkRenderGeneral(benchmark::State& state)
+{
+    TBenchArtwork* b = BenchArtworks().Get({int(state.range(0)), int(state.range(1))});
+    if (b == nullptr) {
+        state.SkipWithError(BenchArtworks().Error().c_str());
+        return;
+    }
+    b->Session->Renderer().FixedCasePrograms = false;
+    for (auto _ : state) {
+        b->Session->Renderer().Render(b->Target);
+        glFinish();
+    }
+    b->Session->Renderer().FixedCasePrograms = true;
+}
+BENCHMARK(BM_ArtworkRenderGeneral)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ArtworkRenderBitmap(benchmark::State& state)
 {

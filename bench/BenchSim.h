@@ -39,16 +39,26 @@ struct TBenchSim {
     TModPaintSim* Sim = nullptr;
 
     // Makes the session at w x h (water lattice at the paint-map size). Tune, when given, changes
-    // settings before the simulation reads them. Needs a context.
+    // settings before the simulation reads them. Needs a context. When the session cannot be made
+    // the error carries what the simulation reported (which map the GPU refused).
     void Make(int w, int h, int dryMaskRatio, const std::function<void(TSettingsModel&)>& tune = {})
     {
         TPaintingSessionOptions options;
         options.Width = w;
         options.Height = h;
         options.DryMaskRatio = dryMaskRatio;
-        if (tune) options.BeforeInit = [&](TModPaintSim& sim) { tune(sim.Settings()); };
-        Session = std::make_unique<TPaintingSession>(options);
+        auto reports = std::make_shared<std::string>();
+        options.BeforeInit = [&](TModPaintSim& sim) {
+            sim.OnConsole = [reports](const std::string& line) { *reports += "; " + line; };
+            if (tune) tune(sim.Settings());
+        };
+        try {
+            Session = std::make_unique<TPaintingSession>(options);
+        } catch (const EQuilloraError& e) {
+            throw EQuilloraError(e.what() + *reports);
+        }
         Sim = &Session->Sim();
+        Sim->OnConsole = nullptr;   // benchmarks run quiet, as before
     }
 };
 

@@ -108,7 +108,9 @@ void BM_EncodePNGSamePixels(benchmark::State& state)
 BENCHMARK(BM_EncodePNGSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where the export's time goes, part by part in one fixture: the GPU passes of the picture, the
-// read-back into a kept picture, and the PNG written (mean milliseconds each).
+// read-back into a kept picture, and the PNG written (mean milliseconds each). The same passes
+// drawn with the general programs (no case fixed at compile time) run in the same loop, for the
+// gain of the fixed-case programs under the same load.
 void BM_ExportPNGParts(benchmark::State& state)
 {
     TBenchExport* b = BenchExports().Get({1920, 1080});
@@ -119,7 +121,7 @@ void BM_ExportPNGParts(benchmark::State& state)
     TGLTexture target(1920, 1080, TGLTextureFormat::tfRGBA);
     TBitmap32 picture;
     std::vector<std::byte> filtered;
-    double render = 0, readBack = 0, write = 0;
+    double render = 0, renderGeneral = 0, readBack = 0, write = 0;
     using TClock = std::chrono::steady_clock;
     const auto ms = [](TClock::time_point from, TClock::time_point to) {
         return std::chrono::duration<double, std::milli>(to - from).count();
@@ -134,9 +136,18 @@ void BM_ExportPNGParts(benchmark::State& state)
         WriteFileAside(b->Folder + "parts.png", EncodePNG(picture, true, filtered));
         const auto t3 = TClock::now();
         render += ms(t0, t1), readBack += ms(t1, t2), write += ms(t2, t3);
+        state.PauseTiming();
+        b->Session->Renderer().FixedCasePrograms = false;
+        const auto g0 = TClock::now();
+        b->Session->Renderer().Render(target, TArtworkRenderOptions{true});
+        glFinish();
+        renderGeneral += ms(g0, TClock::now());
+        b->Session->Renderer().FixedCasePrograms = true;
+        state.ResumeTiming();
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["render_ms"] = render / n;
+    state.counters["render_general_ms"] = renderGeneral / n;
     state.counters["readback_ms"] = readBack / n;
     state.counters["write_ms"] = write / n;
 }
@@ -164,9 +175,10 @@ BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 // ---- on-canvas aids: the snapshot export of a square paper at its own size (what the window's
 // export runs: the snapshot parameters' output record, SaveArtworkImageFile, written aside)
-// against the renderer's own PNG of the same paper in the same run. The goal's side is 4096;
-// where the GPU cannot make the maps of that paper (the flow masks are four times its side)
-// the smaller size still gives the ratio.
+// against the renderer's own PNG of the same paper in the same run. The goal's side is 4096, at
+// dry-mask ratio 1 (the smallest dry mask). The flow-mask maps are four times the paper's side
+// whatever that ratio, 16384 x 16384 half floats (2 GiB each) at 4096: where the GPU refuses
+// them the benchmark's error names the map, and the smaller size still gives the ratio.
 TBenchExport* SquarePaper(benchmark::State& state)
 {
     static bench::TBenchCache<int, TBenchExport> items([](const int& side) {

@@ -3,20 +3,29 @@
 // draws one canvas frame without the heads-up layer, then the layer alone with everything it can
 // show at once: the icon bar with a hovered icon and its hint, the brush hint with the loading
 // indicator, the middle-button menu and the geometric aid. glFinish bounds both, so the GPU's
-// share counts. Goal: the layer costs at most 5 % of the canvas frame.
+// share counts. Goal: the layer costs at most 5 % of the canvas frame. Each round measures both
+// back to back, so a load that slows one slows the other alike; the figure is the median of the
+// rounds' ratios. Then the layer is drawn with and without each of its top items in turn, to show
+// where its time goes; QUILLORA_HUD_SHOT names a PNG to save the canvas with the layer into.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
+#include "view/HUDScene.h"
 #include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -56,12 +65,16 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
     hud.BrushHint.UpdatePosition({600, 500}, {600, 520}, form.Canvas()->height());
     const auto paint = form.Canvas()->OnPaint;
     for (int i = 0; i < 3; ++i) paint();  // programs built
+    // The pictures and texts the layer draws in a frame, each a draw of its own.
+    const int drawsBefore = hud.Renderer().DrawCalls();
+    form.RenderHUD();
+    state.counters["quad_draws"] = hud.Renderer().DrawCalls() - drawsBefore;
 
     for (auto _ : state) {
         double canvas = 0, layer = 0;
-        int rounds = 0;
+        std::vector<double> ratios;
         const auto start = TClock::now();
-        while (Seconds(start, TClock::now()) < 3.0 || rounds < 10) {
+        while (Seconds(start, TClock::now()) < 3.0 || ratios.size() < 10) {
             session.Step();
             form.HUDVisible = false;
             glFinish();
@@ -75,12 +88,51 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
             const auto c2 = TClock::now();
             canvas += Seconds(c0, c1);
             layer += Seconds(c1, c2);
-            ++rounds;
+            if (Seconds(c0, c1) > 0) ratios.push_back(Seconds(c1, c2) / Seconds(c0, c1));
         }
         state.SetIterationTime(Seconds(start, TClock::now()));
+        const double rounds = double(std::max<std::size_t>(ratios.size(), 1));
+        std::sort(ratios.begin(), ratios.end());
         state.counters["ms_canvas"] = canvas / rounds * 1000;
         state.counters["ms_hud"] = layer / rounds * 1000;
-        state.counters["pct_hud"] = canvas > 0 ? layer / canvas * 100 : 0;
+        state.counters["pct_hud"] = ratios.empty() ? 0 : ratios[ratios.size() / 2] * 100;
+    }
+    // What each top item of the layer costs: the layer drawn whole and without the item, in turn
+    // after the same canvas frame; the median difference in milliseconds.
+    std::vector<TGLSceneNode*> shown;
+    for (int i = 0; i < hud.Root().ChildCount(); ++i)
+        if (hud.Root().Child(i).Visible()) shown.push_back(&hud.Root().Child(i));
+    const auto layerMs = [&] {
+        paint();
+        glFinish();
+        const auto t0 = TClock::now();
+        form.RenderHUD();
+        glFinish();
+        return Seconds(t0, TClock::now()) * 1000;
+    };
+    for (TGLSceneNode* item : shown) {
+        std::vector<double> saved;
+        bool ownsVisibility = true;
+        for (int r = 0; r < 15 && ownsVisibility; ++r) {
+            const double whole = layerMs();
+            item->SetVisible(false);
+            saved.push_back(whole - layerMs());
+            ownsVisibility = !item->Visible();   // the aid's target is shown by the aid's hook
+            item->SetVisible(true);
+        }
+        std::sort(saved.begin(), saved.end());
+        if (ownsVisibility) state.counters["ms_" + item->Name()] = saved[saved.size() / 2];
+    }
+    const glm::ivec2 viewport{form.Canvas()->width(), form.Canvas()->height()};
+    // A picture of the canvas with the layer over it, to compare before and after a change.
+    if (const char* shot = std::getenv("QUILLORA_HUD_SHOT")) {
+        paint();
+        form.RenderHUD();
+        const int w = viewport.x, h = viewport.y;
+        QImage image(w, h, QImage::Format_RGBA8888);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        image.mirrored(false, true).save(QString::fromLocal8Bit(shot), "PNG");
     }
     state.SetLabel(std::string("goal 5 %: ") + (state.counters["pct_hud"] <= 5.0 ? "met" : "missed"));
     form.PopPauseGPU();

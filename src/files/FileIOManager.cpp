@@ -255,7 +255,7 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileAnsi).string(), ArtworkInfoAnsiVersion);
     const int version = file.FileVersionToSave(false);
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileUTF8).string(), version);
-    TextureDumpSwitches() = {version > 15, false, false, false};
+    TextureDumpSwitches() = {version > 15, false, false, false, true};
     TLayerManager& layers = paper.LayerManager;
     const int active = layers.ActiveLayerIndex();
     if (DialogProgress) DialogProgress->SetStepCount(layers.Count() * 4 + 2);
@@ -503,7 +503,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
 
     // 3. Replace. From here on only a GPU fault can stop the load.
     TextureDumpSwitches() = {version > 15, dataFormat == ArtworkDataFormatFloats, false,
-                             dataFormat == ArtworkDataFormatSignedBytes};
+                             dataFormat == ArtworkDataFormatSignedBytes, dataFormat != ArtworkDataFormatFloats};
     TLayerManager& layers = paper.LayerManager;
     if (topLayerOnly) {
         if (F.SaveImportUndoStep) F.SaveImportUndoStep();

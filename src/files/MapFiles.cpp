@@ -52,14 +52,14 @@ bool TFileIOManager::SaveTextureToBitmap(TGLTexture& tex, TBitmap32& target, boo
 {
     try {
         TGPUTextureBuffer b;
-        b.Init(inPieces, F.Context, {true, false, false, false});  // strips keep the rows in order
+        b.Init(inPieces, F.Context, {true, false, false, false, true});  // strips keep the rows in order
         const int w = tex.Width(), h = tex.Height();
         TBitmap32 out(w, h);
         std::vector<std::pair<int, int>> pieces = inPieces ? std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}}
                                                            : std::vector<std::pair<int, int>>{{-1, -1}};
         for (const auto& [c, r] : pieces) {
-            if (tex.Format() != TGLTextureFormat::tfRGBA)
-                throw EQuilloraError("only 8-bit maps make pictures; " + tex.Label() + " is not one");
+            if (tex.Format() == TGLTextureFormat::tfRGBAFloat32)
+                throw EQuilloraError("only 8-bit and half-float maps make pictures; " + tex.Label() + " is not one");
             b.ReadFromGPU(tex, c, r);
             const TGLTexelRect rect = b.PieceRect(c, r);
             const auto* p = reinterpret_cast<const std::uint8_t*>(b.Data().data());

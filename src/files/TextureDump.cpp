@@ -72,10 +72,10 @@ private:
 
 void WriteBmpOf(TGLTexture& texture, const std::string& path, TGLContext* context)
 {
-    if (texture.Format() != TGLTextureFormat::tfRGBA)
-        throw EBadDumpError("only 8-bit maps have a BMP form; " + texture.Label() + " is not one");
+    if (texture.Format() == TGLTextureFormat::tfRGBAFloat32)
+        throw EBadDumpError("only 8-bit and half-float maps have a BMP form; " + texture.Label() + " is not one");
     TGPUTextureBuffer b;
-    b.Init(false, context);
+    b.Init(false, context, TReadBackOptions{.AsBytes = true});
     b.ReadFromGPU(texture, -1, -1);
     const auto& d = b.Data();
     const auto pixels = std::span(reinterpret_cast<const std::uint8_t*>(d.data()), d.size());
@@ -88,7 +88,7 @@ void LoadBmpInto(TGLTexture& texture, const std::string& path, TGLContext* conte
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     int w = 0, h = 0;
     const std::vector<std::uint8_t> rgba = DecodeBmp32(bytes, w, h);
-    if (texture.Format() != TGLTextureFormat::tfRGBA || w != texture.Width() || h != texture.Height())
+    if (texture.Format() == TGLTextureFormat::tfRGBAFloat32 || w != texture.Width() || h != texture.Height())
         throw EBadDumpError(path + ": the picture is " + std::to_string(w) + " x " + std::to_string(h) + ", the map " +
                             texture.Label() + " is " + std::to_string(texture.Width()) + " x " +
                             std::to_string(texture.Height()));
@@ -174,7 +174,7 @@ TLoadRawResult LoadTextureRawFile(TGLTexture& texture, const std::string& basePa
         // The inflated size is bounded by what the map can hold: a ".z" declaring more is refused
         // before anything is inflated.
         const int w = setSize ? MaxDumpSide : texture.Width(), h = setSize ? MaxDumpSide : texture.Height();
-        const GLenum type = TransferPixelType(texture.Format(), TextureDumpSwitches().AsFloat);
+        const GLenum type = TransferPixelType(texture.Format(), TextureDumpSwitches());
         DecompressDumpFile(basePath + ".z", fs::path(raw).parent_path().string(), std::uint64_t(b.DumpFileBytes(w, h, type)));
     }
     const int dcMs = Ms(start);

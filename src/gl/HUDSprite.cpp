@@ -170,17 +170,9 @@ int TGLBitmapFont::TextWidth(std::string_view utf8) const
     return w;
 }
 
-void TGLBitmapFont::DrawText(std::string_view utf8, float x, float y, const glm::vec4& colour,
-                             const glm::mat4& viewProjection)
+bool TGLBitmapFont::AddTextQuads(std::string_view utf8, float x, float y, std::vector<THUDQuadRenderer::TQuad>& quads) const
 {
-    if (FAtlasW <= 0 || FAtlasH <= 0) return;
-    if (!FAtlas) {
-        FAtlas = std::make_unique<TGLTexture>(FAtlasW, FAtlasH);
-        FAtlas->SetMinFilter(TGLMinFilter::miNearest);
-        FAtlas->SetMagFilter(TGLMagFilter::maNearest);
-        WriteTextureRect(*FAtlas, {0, 0, FAtlasW, FAtlasH}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(FPixels)));
-    }
-    std::vector<THUDQuadRenderer::TQuad> quads;
+    if (FAtlasW <= 0 || FAtlasH <= 0) return false;
     float pen = std::round(x);
     const float top = std::round(y);
     for (char32_t c : DecodeUTF8(utf8)) {
@@ -194,36 +186,62 @@ void TGLBitmapFont::DrawText(std::string_view utf8, float x, float y, const glm:
         }
         pen += float(g->Advance);
     }
+    return true;
+}
+
+void TGLBitmapFont::Draw(const std::vector<THUDQuadRenderer::TQuad>& quads, const glm::vec4& colour,
+                         const glm::mat4& viewProjection)
+{
+    if (FAtlasW <= 0 || FAtlasH <= 0) return;
+    if (!FAtlas) {
+        FAtlas = std::make_unique<TGLTexture>(FAtlasW, FAtlasH);
+        FAtlas->SetMinFilter(TGLMinFilter::miNearest);
+        FAtlas->SetMagFilter(TGLMagFilter::maNearest);
+        WriteTextureRect(*FAtlas, {0, 0, FAtlasW, FAtlasH}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(FPixels)));
+    }
     FRenderer->Draw(quads, FAtlas.get(), colour, viewProjection);
+}
+
+void TGLBitmapFont::DrawText(std::string_view utf8, float x, float y, const glm::vec4& colour,
+                             const glm::mat4& viewProjection)
+{
+    std::vector<THUDQuadRenderer::TQuad> quads;
+    if (AddTextQuads(utf8, x, y, quads)) Draw(quads, colour, viewProjection);
 }
 
 // ---------------------------------------------------------------- texts
 
-void TGLHUDText::DoRender(const TSceneRenderInfo& info)
+glm::vec2 TGLHUDText::TopLeft(const glm::mat4& model) const
 {
-    if (!Font || Text.empty()) return;
-    const glm::vec3 p = glm::vec3(info.Model[3]);
+    const glm::vec3 p = glm::vec3(model[3]);
     const float w = float(TextWidth());
     const float x = Alignment == THUDTextAlignment::taCenter ? p.x - w / 2
                     : Alignment == THUDTextAlignment::taRightJustify ? p.x - w
                                                                      : p.x;
-    Font->DrawText(Text, x, p.y, Colour, info.ViewProjection);
+    return {x, p.y};
+}
+
+void TGLHUDText::DoRender(const TSceneRenderInfo& info)
+{
+    if (!Font || Text.empty()) return;
+    const glm::vec2 at = TopLeft(info.Model);
+    Font->DrawText(Text, at.x, at.y, Colour, info.ViewProjection);
 }
 
 void THUDOutlineHook::DoRender(const TSceneRenderInfo& info)
 {
     for (int i = 0; i < ChildCount(); ++i) {
         auto* text = dynamic_cast<TGLHUDText*>(&Child(i));
-        if (!text || !text->Visible()) continue;
-        const glm::vec4 colour = text->Colour;
+        if (!text || !text->Visible() || !text->Font || text->Text.empty()) continue;
         const glm::vec3 pos = text->Position;
-        text->Colour = text->Tag == 1 ? glm::vec4(1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        std::vector<THUDQuadRenderer::TQuad> quads;
         for (glm::vec2 d : {glm::vec2(-1, -1), glm::vec2(-1, 1), glm::vec2(1, -1), glm::vec2(1, 1)}) {
             text->Position = pos + glm::vec3(d, 0.0f);
-            text->RenderForced(info);
+            const glm::vec2 at = text->TopLeft(info.Model * text->LocalMatrix());
+            text->Font->AddTextQuads(text->Text, at.x, at.y, quads);
         }
-        text->Colour = colour;
         text->Position = pos;
+        text->Font->Draw(quads, text->Tag == 1 ? glm::vec4(1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), info.ViewProjection);
     }
 }
 

@@ -86,6 +86,11 @@ public:
     const TGlyph* Glyph(char32_t c) const;
     // Draws the text with its top left at (x, y).
     void DrawText(std::string_view utf8, float x, float y, const glm::vec4& colour, const glm::mat4& viewProjection);
+    // The text's character quads at (x, y) added to quads, to draw several texts at once through
+    // Draw; false when the font has no atlas to draw with.
+    bool AddTextQuads(std::string_view utf8, float x, float y, std::vector<THUDQuadRenderer::TQuad>& quads) const;
+    // Draws quads made by AddTextQuads in one colour.
+    void Draw(const std::vector<THUDQuadRenderer::TQuad>& quads, const glm::vec4& colour, const glm::mat4& viewProjection);
 
 private:
     THUDQuadRenderer* FRenderer;
@@ -108,13 +113,16 @@ public:
     THUDTextAlignment Alignment = THUDTextAlignment::taLeftJustify;
     int Tag = 0;
     int TextWidth() const { return Font ? Font->TextWidth(Text) : 0; }
+    // Where the text's top left goes when the node's model (its own transform included) is model.
+    glm::vec2 TopLeft(const glm::mat4& model) const;
 
 protected:
     void DoRender(const TSceneRenderInfo& info) override;
 };
 
 // Draws the outline of its child texts: each four times, offset by a pixel diagonally, in opaque
-// black (white for a text whose Tag is 1); the children then draw themselves on top.
+// black (white for a text whose Tag is 1), the four in one draw; the children then draw
+// themselves on top.
 class THUDOutlineHook : public TGLSceneNode {
 public:
     using TGLSceneNode::TGLSceneNode;

@@ -669,8 +669,8 @@ void TFormMain::CreateCanvasScene()
     scene.OnPaintLayer = [this](const TSceneRenderInfo&) { RefreshCanvasView(); };
     scene.OnPaintVisCache = [this](const TSceneRenderInfo&) { DrawCanvasComposite(); };
     scene.WholeView = [this] { return TScissorBox{0, 0, FCamera.Viewport().x, FCamera.Viewport().y}; };
-    // The brush is drawn by the brush visuals (tufts, ferrule, skeleton) among the window's
-    // render hooks, so the scene's own handle model stays out of the picture.
+    // The brush is drawn by the brush visuals (tufts, handle model and ferrule, skeleton) among
+    // the window's render hooks, so the tree's traversal leaves the handle model out.
     scene.DisplayHandle = [] { return false; };
     // The window's drawing after the painting (brush visuals, touch cursor, heads-up), in order.
     TGLSceneNode& visual = scene.Node("DCVisual");

@@ -47,7 +47,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+class QAction;
 class QCloseEvent;
+class QMenu;
+class QToolButton;
 class QDropEvent;
 class QResizeEvent;
 class QScreen;
@@ -428,7 +431,7 @@ public:
     void SetDotCursorSize(float size);
     void SetClientDimensions(int newClientWidth, int newClientHeight);
     int UserLevel() const { return FUserLevel; }
-    void SetUserLevel(int level) { FUserLevel = level; }
+    void SetUserLevel(int level);  // the developers' caption button follows it
     bool LiteMode() const { return FLiteMode; }
     void SetLiteMode(bool value) { FLiteMode = value; }
     // Pauses or resumes everything that runs with the frames; the frames themselves run only
@@ -713,9 +716,15 @@ public:
     // The texture inspector (developers): the painting's textures as planes over the canvas.
     bool TextureInspectorVisible() const { return FTextureInspectorVisible; }
     void SetTextureInspectorVisible(bool v);
+    // The channel the inspector's program shows: 0 colour, 1 red, 2 green, 3 blue, 4 alpha.
+    void SetDebugShowChannel(int mode);
     // Rebuilds the planes from the painting's textures (undoBufferOnly: the undo and redo
     // planes, unless the cache option changed).
     void ShowDebugPlanes(bool undoBufferOnly);
+    // The developers' caption button: a click shows or hides the inspector, its menu
+    // (PM_DebugTex) picks the channel and whether the view caches draw through the program.
+    QToolButton* DebugTexButton() const { return FDebugTexButton; }
+    QMenu* DebugTexMenu() const { return FPMDebugTex; }
 private:
     void CreateHUD();
     void BindHUDSettings();
@@ -751,6 +760,10 @@ private:
     THUDCursor FHUDCursor;
     QPointF FHUDLastMove{-1, -1};
     bool FTextureInspectorVisible = false;
+    void CreateDebugTexMenu();
+    QToolButton* FDebugTexButton = nullptr;
+    QMenu* FPMDebugTex = nullptr;
+    std::vector<QAction*> FDebugTexChannelItems;  // by tag: RGB, R, G, B, A, Auto Switch
     // ---- brush visuals
 public:
     // Pixels of the tufts' outline rim.

@@ -16,6 +16,7 @@
 #include "input/StrokeRecorder.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
+#include "view/CanvasScene.h"
 
 namespace quillora {
 
@@ -34,6 +35,16 @@ struct TBrushEnabledHook {
         Form->OnBrushEnabledChange(on);
     }
 };
+
+// The scene's handle model picked and scaled for the brush's radius, posed at the brush's root
+// with its axis away from the tip, drawn over the canvas.
+void RenderHandleModel(TCanvasScene& scene, const TBrushHead& head, const glm::mat4& viewProjection)
+{
+    scene.SetBrushHandleModel(head.AbsoluteRadius(), 1.0f, 0);
+    const T3DFrame& frame = head.BaseFrame();
+    scene.PoseBrush(head.BaseOrigin(), -frame.e1, frame.e0);
+    scene.RenderBrushHandle(TSceneRenderInfo{viewProjection, glm::mat4(1.0f), 0});
+}
 
 } // namespace
 
@@ -105,6 +116,10 @@ void TFormMain::RenderBrushVisuals()
     if (m.Checked(TSettingId::sCheckBox_Display_Handle)) {
         FFerruleView->Fit(head.AbsoluteRadius(), false);
         FFerruleView->Update(head.BaseFrame(), head.BaseOrigin());
+        // The handle model for this brush's size, posed from the brush, with the ferrule as its
+        // collar: the two share one depth, so each hides the other where it lies nearer.
+        FFerruleView->DepthTested = FCanvasScene && FFerruleView->Scaler.HandleVisible();
+        if (FFerruleView->DepthTested) RenderHandleModel(*FCanvasScene, head, vp);
         FFerruleView->Render(vp);
     }
     if (m.Checked(TSettingId::sCheckBox_Debug_Skeleton)) {

@@ -7,23 +7,32 @@
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/Paper.h"
+#include "engine/brushlink/Stamp2DTextures.h"
+#include "engine/display/PaintDisplay.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/gpu/MemBuffer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/SCFormBase.h"
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/HUDPictures.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
+#include "view/CacheManager.h"
 #include "view/ScreenCache.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -69,6 +78,9 @@ void TFormMain::CreateHUD()
     h.TouchModifier.SetDPIScale(FDPIScale);
     CreateIcons(false);
     h.OnHUDIconsRender = [this](const TSceneRenderInfo& info) { DGLHUDIconsRender(info); };
+    h.TextureVis.DrawWithVisProgram = [this](TGLTexture& texture, glm::vec2 corner0, glm::vec2 corner1) {
+        if (FSession) FSession->Display().DrawInspectedTexture(texture, corner0, corner1);
+    };
     h.OnGeometricAidRender = [this](const TSceneRenderInfo&) {
         const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
         const QPointF mouse = FCanvas->mapFromGlobal(QCursor::pos());
@@ -105,6 +117,8 @@ void TFormMain::CreateHUD()
     s.ConsoleMsg = [](const std::string& m, int) {
         if (auto* c = Console()) c->Display(m);
     };
+
+    CreateDebugTexMenu();
 
     RenderHooks.push_back([this] { RenderHUD(); });
     FrameSteps.push_back([this] { HUDFrameStep(); });
@@ -208,10 +222,16 @@ void TFormMain::BindHUDSettings()
         case TSettingId::sCheckBox_Force_Hidden_Brush: h.ObjectFader.SetForceHidden(m.Checked(id)); break;
         case TSettingId::sSpdBtn_Show_Rotation_Hint: SetGeometricAidEnabled(m.Checked(id)); break;
         case TSettingId::sGeometricAidAngle: h.GeometricAid.SetAngle(m.ValueF(id)); break;
-        case TSettingId::sComboBox_Debug_Texture_Show_Channel:
+        case TSettingId::sComboBox_Debug_Texture_Show_Channel: {
             // "Off" (6) hides the inspector; below the developer level it stays out of view.
-            SetTextureInspectorVisible(int(m.Value(id)) != 6 && FUserLevel > 2);
+            // "Auto Switch" (5) leaves the channel to the clock.
+            const int choice = int(m.Value(id));
+            if (choice >= 0 && choice <= 4) SetDebugShowChannel(choice);
+            if (choice >= 0 && choice < int(FDebugTexChannelItems.size()))
+                FDebugTexChannelItems[std::size_t(choice)]->setChecked(true);
+            SetTextureInspectorVisible(choice != 6 && FUserLevel > 2);
             break;
+        }
         default: return;
         }
         FCanvas->update();
@@ -301,6 +321,14 @@ void TFormMain::HUDClockTick()
     if (int(now) != int(FHUDLastTime) && FSession)
         FHUD->AADisplaySnapDown.TimerTick(PauseForDialogInteraction(), FInputManager->NoInputForAWhile(),
                                           GetPixelScaling());
+    // "Auto Switch" alternates alpha and colour every three seconds.
+    constexpr double AutoSwitchSeconds = 3.0;
+    if (FTextureInspectorVisible && FSession &&
+        int(FSession->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) == 5 &&
+        int(now / AutoSwitchSeconds) != int(FHUDLastTime / AutoSwitchSeconds)) {
+        SetDebugShowChannel(FHUD->TextureVis.Channel == 4 ? 0 : 4);
+        FCanvas->update();
+    }
     FHUDLastTime = now;
 }
 
@@ -330,7 +358,8 @@ void TFormMain::RenderHUD()
         glViewport(0, 0, int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
         const glm::mat4 vp = THUDQuadRenderer::PixelProjection(float(size.x), float(size.y));
         FHUD->TextureVis.Render(FHUD->Renderer(), &FHUD->GLWinFont16(),
-                                {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp);
+                                {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp,
+                                {size.x / 2.0f - InspectorSlotPx, 8.0f});
     }
 }
 
@@ -339,6 +368,62 @@ void TFormMain::SetTextureInspectorVisible(bool v)
     FTextureInspectorVisible = v;
     if (v) ShowDebugPlanes(false);
     FCanvas->update();
+}
+
+void TFormMain::CreateDebugTexMenu()
+{
+    FPMDebugTex = new QMenu(this);
+    FPMDebugTex->setObjectName(QStringLiteral("PM_DebugTex"));
+    auto* group = new QActionGroup(FPMDebugTex);
+    // An item's tag is its place in the settings' channel list.
+    const std::pair<const char*, const char*> channels[] = {{"MIRGB", "RGB"}, {"MIR", "R"}, {"MIG", "G"},
+                                                            {"MIB", "B"},     {"MIA", "A"}, {"MIAutoSwitch", "Auto Switch"}};
+    for (const auto& [name, text] : channels) {
+        const int tag = int(FDebugTexChannelItems.size());
+        QAction* item = FPMDebugTex->addAction(QString::fromStdString(Translate(text)));
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        group->addAction(item);
+        FDebugTexChannelItems.push_back(item);
+        connect(item, &QAction::triggered, this, [this, item, tag] {
+            item->setChecked(true);
+            if (FSession) FSession->Settings().SetValue(TSettingId::sComboBox_Debug_Texture_Show_Channel, tag);
+        });
+    }
+    QMenu* cache = FPMDebugTex->addMenu(QString::fromStdString(Translate("Cache")));
+    cache->setObjectName(QStringLiteral("Cache1"));
+    QAction* visShader = cache->addAction(QString::fromStdString(Translate("Use Vis Shader")));
+    visShader->setObjectName(QStringLiteral("CacheUseVisShader1"));
+    visShader->setCheckable(true);
+    connect(visShader, &QAction::toggled, this, [this](bool on) {
+        if (!FHUD) return;
+        FHUD->TextureVis.CacheUseVisShader = on;
+        ShowDebugPlanes(false);
+        FCanvas->update();
+    });
+    FDebugTexButton = new QToolButton(FChrome->CaptionBar());
+    FDebugTexButton->setObjectName(QStringLiteral("SpdBtn_DebugTex"));
+    FDebugTexButton->setText(QString::fromStdString(Translate("Debug texture toggle")));
+    FDebugTexButton->setToolTip(FDebugTexButton->text());
+    FDebugTexButton->setMenu(FPMDebugTex);
+    FDebugTexButton->setPopupMode(QToolButton::MenuButtonPopup);
+    FDebugTexButton->setVisible(false);
+    FChrome->CaptionBar()->AddButton(FDebugTexButton);
+    connect(FDebugTexButton, &QToolButton::clicked, this,
+            [this] { SetTextureInspectorVisible(!FTextureInspectorVisible); });
+}
+
+void TFormMain::SetUserLevel(int level)
+{
+    FUserLevel = level;
+    if (FDebugTexButton) FDebugTexButton->setVisible(level > 2);
+}
+
+void TFormMain::SetDebugShowChannel(int mode)
+{
+    if (FHUD) FHUD->TextureVis.Channel = mode;
+    if (FSession) FSession->Display().DebugTexChannel = mode;
+    if (FCanvas) FCanvas->update();
 }
 
 void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
@@ -387,12 +472,39 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
         s.Prefix = std::to_string(l) + ": ";
         rows.push_back(std::move(s));
     }
+    // To the right: the screen cache's extra buffers end just above its layer buffers, then the
+    // thumbnail caches and the simulation's inputs.
     const bool cacheShader = vis.CacheUseVisShader;
-    rows.push_back(plain(row(sim.MLScreenCache(), TexturesOf(sim.MLScreenCache()), -6, 0), cacheShader));
+    if (FMLScreenCache) {
+        const int extras = FMLScreenCache->Count();
+        rows.push_back(plain(row(*FMLScreenCache, TexturesOf(*FMLScreenCache), -6, -float(extras)), false));
+    }
+    if (FViewCaches) {
+        TScreenCache& screen = *FViewCaches->ScreenCaching;
+        rows.push_back(plain(row(screen.MatLib(), TexturesOf(screen.MatLib()), -6, 0), cacheShader));
+    }
     rows.push_back(plain(row(sim.MLThumbnails(), TexturesOf(sim.MLThumbnails()), -7, -1), cacheShader));
+    if (FViewCaches) {
+        TThumbnailViewCache& thumbs = *FViewCaches->Thumbnailing;
+        TThumbnailViewCache& thumbs2 = *FViewCaches->Thumbnailing2;
+        rows.push_back(plain(row(thumbs.MatLib(), TexturesOf(thumbs.MatLib()), -7, 0), cacheShader));
+        rows.push_back(plain(row(thumbs2.MatLibThumb(), TexturesOf(thumbs2.MatLibThumb()), -8, 0), cacheShader));
+        rows.push_back(plain(row(thumbs2.MatLibSm(), TexturesOf(thumbs2.MatLibSm()), -9, 0), cacheShader));
+    }
     rows.push_back(plain(row(sim.MLInput(), TexturesOf(sim.MLInput()), -10, 0), false));
     rows.push_back(across(row(sim.MLSFX(), TexturesOf(sim.MLSFX()), 1, -2)));
+    // Above the water: the paper's pictures, the pickup and the stamp's height fields.
+    TSimSupport& support = FSession->Support();
+    TTextureVisSource paper;
+    paper.LibName = "MLPaper";
+    for (auto [name, image] : {std::pair{"PaperOverlay", &support.Overlay}, std::pair{"PaperUnderlay", &support.Underlay}})
+        paper.Textures.push_back({name, image->Texture.Width(), image->Texture.Height(), &image->Texture});
+    paper.Column = 0;
+    paper.Row = -1;
+    rows.push_back(across(plain(std::move(paper), false)));
     rows.push_back(across(row(sim.MLPickup(), TexturesOf(sim.MLPickup()), 3, -1)));
+    TGLMaterialLibrary& stamps = support.Stamp2DTextures().MLStamp2D();
+    rows.push_back(across(row(stamps, TexturesOf(stamps), 4, -1)));
 
     // The undo (from column 1) and redo (from column 10) slots, a row each from row 5; a slot's
     // layers offset by 0.3 and its two pictures' buffers before them.

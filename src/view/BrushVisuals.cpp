@@ -284,6 +284,11 @@ void TFerruleView::Render(const glm::mat4& viewProjection)
     // Lit as the scene's solid shapes are; the collar's vertices are already in the world.
     TGLSLShader& sh = FProgram.Shader();
     WithSolidShapeState(sh, [&] {
+        if (DepthTested) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_TRUE);
+        }
         sh.SetUniform("uMVP", viewProjection);
         sh.SetUniform("uNormalMatrix", glm::mat4(1.0f));
         sh.SetUniform("uColor", Color);

@@ -82,6 +82,9 @@ public:
 
     TFerruleScaler Scaler;
     glm::vec4 Color{0.72f, 0.66f, 0.5f, 1.0f};
+    // Drawn against the depth already in the target (the handle model's), writing its own: the
+    // collar then hides and is hidden by the handle's parts where they lie.
+    bool DepthTested = false;
 
     // Refits the profile to the brush radius (keep: the template's shape).
     void Fit(float brushRadius, bool keep);

@@ -5,7 +5,10 @@
 #include "platform/SystemInfo.h"
 
 #include <epoxy/gl.h>
+#include <glm/trigonometric.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace quillora {
@@ -246,16 +249,8 @@ void TCanvasScene::Build()
                                     .Add("DCBrushPitch")
                                     .Add("DCBrushTurnAndBase");
     turnAndBase.Add<THook>("DGLBrushHandle", [this](const TSceneRenderInfo& info) {
-        TGLSceneNode& base = Node("DCBrushTurnAndBase");
-        if (DisplayHandle && DisplayHandle() && CurrentBrushHandleModel) {
-            TGLSceneNode* home = CurrentBrushHandleModel->Parent();
-            CurrentBrushHandleModel->MoveTo(base);
-            CurrentBrushHandleModel->RenderForced(TSceneRenderInfo{info.ViewProjection, base.AbsoluteMatrix(), info.Depth});
-            if (BrushTopTokenObject) BrushTopPos = BrushTopTokenObject->AbsolutePosition();
-            if (home) CurrentBrushHandleModel->MoveTo(*home);
-        } else if (BrushTopTokenObject) {
-            BrushTopPos = BrushTopTokenObject->AbsolutePosition();
-        }
+        if (DisplayHandle && DisplayHandle()) RenderBrushHandle(info);
+        else if (BrushTopTokenObject) BrushTopPos = BrushTopTokenObject->AbsolutePosition();
     });
     TGLSceneNode& scale = turnAndBase.Add("DCBrushScale");
     scale.Add("GLSprayerHead");
@@ -368,6 +363,63 @@ void TCanvasScene::UpdateBrushTopTokenObject(TGLSceneNode& model, int level)
     else if (level == 4)
         BrushTopTokenObject = &Node(small ? "HandleSmallWetnessIndicatorTop" : large ? "GLDiskHandle_L_Top" : "FerruleTop");
     else BrushTopTokenObject = &Node("DCBrushRoot");
+}
+
+void TCanvasScene::RenderBrushHandle(const TSceneRenderInfo& info)
+{
+    TGLSceneNode& base = Node("DCBrushTurnAndBase");
+    if (CurrentBrushHandleModel) {
+        struct TKeep {
+            GLboolean Mask = GL_TRUE, Test = GL_FALSE, Blend = GL_FALSE;
+            GLint Func = GL_LESS;
+            TKeep()
+            {
+                glGetBooleanv(GL_DEPTH_WRITEMASK, &Mask);
+                glGetIntegerv(GL_DEPTH_FUNC, &Func);
+                Test = glIsEnabled(GL_DEPTH_TEST);
+                Blend = glIsEnabled(GL_BLEND);
+            }
+            ~TKeep()
+            {
+                glDepthMask(Mask);
+                glDepthFunc(GLenum(Func));
+                if (Test) glEnable(GL_DEPTH_TEST);
+                else glDisable(GL_DEPTH_TEST);
+                if (Blend) glEnable(GL_BLEND);
+                else glDisable(GL_BLEND);
+            }
+        } keep;
+        // The handle lies over the picture: its parts hide one another, nothing else hides them.
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);  // opaque: the canvas's alpha stays whole where the handle lies
+        TGLSceneNode* home = CurrentBrushHandleModel->Parent();
+        CurrentBrushHandleModel->MoveTo(base);
+        CurrentBrushHandleModel->RenderForced(TSceneRenderInfo{info.ViewProjection, base.AbsoluteMatrix(), info.Depth});
+        if (BrushTopTokenObject) BrushTopPos = BrushTopTokenObject->AbsolutePosition();
+        if (home) CurrentBrushHandleModel->MoveTo(*home);
+    } else if (BrushTopTokenObject) {
+        BrushTopPos = BrushTopTokenObject->AbsolutePosition();
+    }
+}
+
+void TCanvasScene::PoseBrush(const glm::vec3& origin, const glm::vec3& up, const glm::vec3& side)
+{
+    const glm::vec3 y = glm::normalize(up);
+    glm::vec3 x = side - glm::dot(side, y) * y;
+    x = glm::length(x) > 1e-6f ? glm::normalize(x) : glm::normalize(glm::cross(y, std::abs(y.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)));
+    const glm::vec3 z = glm::cross(x, y);
+    // Roll (z) over pitch (x) over turn (y), as the chain nests them: R = Rz(c) Rx(b) Ry(a), so
+    // R's last row is (-cos b sin a, sin b, cos b cos a) and its middle column holds c.
+    const float b = std::asin(std::clamp(y.z, -1.0f, 1.0f));
+    const float a = std::atan2(-x.z, z.z);
+    const float c = std::atan2(-y.x, y.y);
+    Node("DCBrushPosAndViewAdjust").Position = origin;
+    Node("DCBrushRoll").RollDeg = glm::degrees(c);
+    Node("DCBrushPitch").PitchDeg = glm::degrees(b);
+    Node("DCBrushTurnAndBase").TurnDeg = glm::degrees(a);
 }
 
 void TCanvasScene::SetBrushHandleIndicativeOnly(bool on)

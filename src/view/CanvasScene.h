@@ -66,6 +66,14 @@ public:
     void UpdateBrushTopTokenObject(TGLSceneNode& model, int brushLevel);
     // True hides the decorative parts and shows the wetness indicators' tops.
     void SetBrushHandleIndicativeOnly(bool on);
+    // Poses the brush chain (DCBrushPosAndViewAdjust .. DCBrushTurnAndBase): the brush root at
+    // origin, the models' y along up (the handle's axis, away from the tip), their x along side
+    // (made square to up). The roll, pitch and turn nodes each take their own angle.
+    void PoseBrush(const glm::vec3& origin, const glm::vec3& up, const glm::vec3& side);
+    // What DGLBrushHandle draws when the handle shows: the current model under
+    // DCBrushTurnAndBase, over what is drawn (depth-tested among its own parts only), then
+    // BrushTopPos from the top token. The GL depth and blend state is left as it was.
+    void RenderBrushHandle(const TSceneRenderInfo& info);
 
     // The GPU's available memory in KiB (NVX or ATI, else the renderer query; 0 when none answers).
     int QueryGPUAvailableMemoryKB() const;

@@ -239,13 +239,16 @@ void TGeometricAid::Draw(TGLLineRenderer& lines, glm::vec2 mouse, bool pan, bool
     const GLboolean blend = glIsEnabled(GL_BLEND);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // One draw for the ruler, the guides and the circles; the renderer cuts them to the view.
+    std::vector<TLinePiece> pieces;
     for (const TPiece& p : Pieces(mouse, pan, shift, adjust, radial)) {
-        std::vector<glm::vec3> pts;
-        for (glm::vec2 q : p.Points) pts.emplace_back(q, 0.0f);
-        TLineStyle s = p.Style;
-        s.WidthPx *= dpr;
-        lines.Draw(pts, true, vp, viewportPx, s);
+        TLinePiece& piece = pieces.emplace_back();
+        for (glm::vec2 q : p.Points) piece.Points.emplace_back(q, 0.0f);
+        piece.Strip = true;
+        piece.Style = p.Style;
+        piece.Style.WidthPx *= dpr;
     }
+    lines.Draw(pieces, vp, viewportPx);
     if (!blend) glDisable(GL_BLEND);
 }
 

@@ -2,6 +2,7 @@
 
 #include "view/QuickStroke.h"
 
+#include "gl/GLTexture.h"
 #include "gl/HUDSprite.h"
 
 #include <algorithm>
@@ -176,10 +177,29 @@ bool TTextureVis::ReCreateDebugPlanes(const std::vector<TTextureVisSource>& rows
     return full;
 }
 
+std::string TTextureVis::ChannelLabel(int channel)
+{
+    static const char* const Labels[] = {"RGB", "R", "G", "B", "A"};
+    return channel >= 0 && channel <= 4 ? Labels[channel] : Labels[0];
+}
+
+glm::vec4 TTextureVis::ChannelColour(int channel)
+{
+    switch (channel) {
+    case 1: return {1, 0, 0, 1};
+    case 2: return {0, 1, 0, 1};
+    case 3: return {0, 0, 1, 1};
+    default: return {0.85f, 0.85f, 0.85f, 1};
+    }
+}
+
 void TTextureVis::Render(THUDQuadRenderer& quads, TGLBitmapFont* font, glm::vec2 originPx, float slotPx,
-                         const glm::mat4& viewProjection) const
+                         const glm::mat4& viewProjection, glm::vec2 labelPx) const
 {
     const float unit = slotPx / TemplateSide;
+    const auto clip = [&viewProjection](glm::vec2 px) { return glm::vec2(viewProjection * glm::vec4(px, 0, 1)); };
+    if (font && font->LineHeight() > 0)
+        font->DrawText(ChannelLabel(Channel), labelPx.x, labelPx.y, ChannelColour(Channel), viewProjection);
     for (const auto* planes : {&FPlanes, &FUndoPlanes})
         for (const TTextureVisPlane& p : *planes) {
             // The plane sits centred in its slot.
@@ -188,7 +208,12 @@ void TTextureVis::Render(THUDQuadRenderer& quads, TGLBitmapFont* font, glm::vec2
             THUDQuadRenderer::TQuad q{centre - half, centre + half, {0, 1}, {1, 0}};  // row 0 at the bottom
             // A dark backing: maps whose alpha is 0 still show where they are.
             quads.Draw({q}, nullptr, glm::vec4(0.12f, 0.12f, 0.12f, 0.9f), viewProjection);
-            if (p.Texture) quads.Draw({q}, p.Texture, glm::vec4(1.0f), viewProjection);
+            // A buffer not allocated yet keeps only its backing.
+            const bool allocated = p.Texture && p.Texture->Width() > 0;
+            if (allocated && p.VisShader && DrawWithVisProgram)
+                DrawWithVisProgram(*p.Texture, clip({q.P0.x, q.P1.y}), clip({q.P1.x, q.P0.y}));
+            else if (allocated)
+                quads.Draw({q}, p.Texture, glm::vec4(1.0f), viewProjection);
             if (!font || font->LineHeight() <= 0) continue;
             const float y = centre.y + half.y;
             font->DrawText(p.TexName, centre.x - half.x, y, glm::vec4(1, 1, 0.6f, 1), viewProjection);

@@ -143,8 +143,18 @@ public:
     // Draws every plane as a picture of its texture with its two names under it: plane (0, 0)'s
     // slot has its top left at originPx, a slot is slotPx wide and high (pixels of the bound
     // view, viewProjection from THUDQuadRenderer::PixelProjection).
+    // The channel's label goes at labelPx. Planes that ask for the inspection program are drawn
+    // through DrawWithVisProgram when it is set.
     void Render(THUDQuadRenderer& quads, TGLBitmapFont* font, glm::vec2 originPx, float slotPx,
-                const glm::mat4& viewProjection) const;
+                const glm::mat4& viewProjection, glm::vec2 labelPx = {8, 8}) const;
+    // Draws the texture with the inspection program over corner0 - corner1 (clip space; corner0
+    // shows texel row 0, column 0).
+    std::function<void(TGLTexture&, glm::vec2 corner0, glm::vec2 corner1)> DrawWithVisProgram;
+    // The channel the inspection program shows: 0 the colour channels, 1 red, 2 green, 3 blue,
+    // 4 alpha.
+    int Channel = 0;
+    static std::string ChannelLabel(int channel);
+    static glm::vec4 ChannelColour(int channel);
 
 private:
     static void AddRows(const std::vector<TTextureVisSource>& rows, std::vector<TTextureVisPlane>& out);

@@ -2,6 +2,7 @@
 
 #include "view/ViewCacheScene.h"
 
+#include "engine/artwork/PaintLayer.h"
 #include "engine/artwork/Paper.h"
 #include "engine/sim/ModPaintSim.h"
 #include "gl/GLSLShader.h"
@@ -53,14 +54,18 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
         // layer's settled paint, and the active layer is drawn without it (never twice).
         const bool shifted = FSim.Engine().GetApplyShiftedSettledPaintShader(cache.IsThumbnailGenerator) && a + 1 < n;
         const char* program = FDisplay.DebugVisMode != 0 ? "ShPaintVis_Debug" : shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP";
-        DrawQuad(FSim.Shader(program), pass.PaperCorners);
+        TGLSLShader& shader = FSim.Shader(program);
+        // The active paint map changes every frame while painting: it is read back to find it
+        // empty only once it has stopped changing, never on each frame of a stroke.
+        FCases.Draw(shader, FDisplay.DebugVisMode != 0 ? nullptr : ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"),
+                    [&] { DrawQuad(shader, pass.PaperCorners); }, true);
         break;
     }
     case TCacheRole::crInactive:
     case TCacheRole::crTopStack:
         FDisplay.LayerUnderlayOverride = pass.Accumulation;
         FDisplay.LayerUnderlayNone = pass.Accumulation == nullptr;
-        DrawQuad(FSim.Shader("ShLayerRender"), pass.PaperCorners);
+        DrawLayer(pass);
         break;
     case TCacheRole::crExtra:
         if (pass.TargetName == "NewStroke") {
@@ -78,6 +83,19 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
         }
         break;
     }
+}
+
+void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
+{
+    TGLSLShader& shader = FSim.Shader("ShLayerRender");
+    // A stored layer's paint map changes only when the layer does, so finding it empty is
+    // remembered; the active layer's paint map is the simulation's own.
+    TGLTexture* wet = nullptr;
+    if (pass.LayerIndex >= 0 && pass.LayerIndex < FPaper.LayerManager.Count()) {
+        TCustomPaintLayer& layer = FPaper.LayerManager.Layer(pass.LayerIndex);
+        if (!layer.IsActive()) wet = &layer.BufferTex(layer_maps::LyPaintMap);
+    }
+    FCases.Draw(shader, LayerCase, wet, [&] { DrawQuad(shader, pass.PaperCorners); });
 }
 
 void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode)

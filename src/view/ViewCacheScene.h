@@ -5,6 +5,7 @@
 // the new stroke. It fills the display handlers' view of the rendering cache around each draw and
 // puts it back afterwards.
 
+#include "engine/display/CasePrograms.h"
 #include "engine/display/PaintDisplay.h"
 #include "gl/GLScene.h"
 #include "view/ViewCache.h"
@@ -24,12 +25,15 @@ public:
 
 private:
     void DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& corners);
+    // An inactive layer (or the top stack's) with the layer program compiled for its case.
+    void DrawLayer(const TViewCachePass& pass);
     void FillViewCache(TViewCache& cache, const TViewCachePass* pass);
 
     TModPaintSim& FSim;
     TPaper& FPaper;
     TPaintDisplay& FDisplay;
     TGLMesh FQuad;
+    TCasePrograms FCases;
 };
 
 } // namespace quillora

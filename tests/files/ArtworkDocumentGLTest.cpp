@@ -368,6 +368,10 @@ TEST_P(BadArtworkDocument, FailsNamingTheProblemAndLeavesTheArtwork)
     WriteBytes(Doc("bad.qaw"), c.Make(DocumentEntries(Doc("good.qaw"))));
     Paint(7);
     const TState before = State();
+    // A temporary folder of this test's own: other processes use the system's meanwhile.
+    TTempDir privateTmp;
+    const std::string oldCustom = CustomTempFolder();
+    SetCustomTempFolder(privateTmp.Path());
     const fs::path tmp = GetTempFolder();
     std::size_t tmpEntries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++tmpEntries;
@@ -377,6 +381,7 @@ TEST_P(BadArtworkDocument, FailsNamingTheProblemAndLeavesTheArtwork)
     EXPECT_FALSE(fs::exists(fs::path(Dir.Path()) / "evil.raw"));
     std::size_t tmpAfter = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++tmpAfter;
+    SetCustomTempFolder(oldCustom);
     EXPECT_LE(tmpAfter, tmpEntries) << "the temporary folder is removed";
 }
 INSTANTIATE_TEST_SUITE_P(Files, BadArtworkDocument, ::testing::ValuesIn(BadDocCases),

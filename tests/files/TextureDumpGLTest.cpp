@@ -11,7 +11,10 @@
 #include "gl/GLTestContext.h"
 #include "gl/GLTextureTransfer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <span>
 
 namespace quillora {
 namespace {
@@ -110,6 +113,29 @@ TEST_F(TextureDump, HalfFloatDumpHasEightBytesAPixelAfterTheHeader)
     TGLTexture t(256, 128, tfRGBAFloat16);
     SaveTextureRawToFile(t, dir.Path() + "/H", Context.get(), false, false);
     EXPECT_EQ(fs::file_size(dir.Path() + "/H.raw"), 8u + 256u * 128u * 8u);
+}
+
+// A document stored in bytes holds every map in 8 bits, whatever precision the map has in
+// memory: a half-float map is dumped as bytes (4 a texel) and loads back to its values clamped
+// to 0..1, to half a step of 8 bits.
+TEST_F(TextureDump, HalfFloatMapTravelsAsBytesInAByteDocument)
+{
+    TTempDir dir;
+    const int w = 32, h = 16;
+    std::vector<float> values(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i % 97) / 64.0f;  // 0 .. 1.5
+    TGLTexture t(w, h, tfRGBAFloat16);
+    WriteTextureRect(t, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(values)));
+    TextureDumpSwitches().AsBytes = true;
+    ASSERT_TRUE(SaveTextureRawToFile(t, dir.Path() + "/Ly0PaintMap", Context.get(), false, false));
+    EXPECT_EQ(fs::file_size(dir.Path() + "/Ly0PaintMap.raw"), 8u + std::uint64_t(w) * h * 4u);
+    TGLTexture back(w, h, tfRGBAFloat16);
+    ASSERT_TRUE(LoadTextureRawWithRetry(back, dir.Path() + "/Ly0PaintMap", Context.get(), false, false));
+    std::vector<float> loaded(values.size());
+    ReadTextureRect(back, {0, 0, w, h}, GL_FLOAT, std::as_writable_bytes(std::span(loaded)));
+    float worst = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) worst = std::max(worst, std::abs(loaded[i] - std::min(values[i], 1.0f)));
+    EXPECT_LE(worst, 0.5f / 255.0f + 1e-3f);
 }
 
 // The layout is not in the file: strips read as tiles come out scrambled.

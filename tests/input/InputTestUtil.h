@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -76,6 +78,20 @@ inline void AddStrokeAlongX(TStrokeFrameList& frames, float x0, float x1, float 
     for (int i = 0; i < before; ++i) pose(x0, 0);
     for (int i = 0; i <= steps; ++i) pose(x0 + (x1 - x0) * float(i) / float(steps), pressure);
     for (int i = 0; i < after; ++i) pose(x1, 0);
+}
+
+// Two crossing strokes in two colours, a dark blue and then a red across it: where they cross
+// and along their edges the wet paint's amount gathers above 1.
+inline void AddCrossingStrokes(TStrokeFrameList& frames)
+{
+    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
+    command('w', {1});
+    command('l', {0, 20, 20, 40});
+    command('l', {1, 20, 20, 40});
+    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
+    command('l', {0, 190, 40, 30});
+    command('l', {1, 190, 40, 30});
+    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
 }
 
 inline std::string ReadWholeFile(const std::string& path)

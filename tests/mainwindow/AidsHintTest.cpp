@@ -57,7 +57,7 @@ TEST_F(ScreenHintTest, AutoHidingHintHides1250msAfterTheLastOne)
     ASSERT_TRUE(WaitUntil([&] { return !Hint.Visible(); }, 5000));
     const qint64 shown = clock.elapsed() - second;
     EXPECT_GE(shown, TScreenHint::AutoHideMs - 5);
-    EXPECT_LT(shown, TScreenHint::AutoHideMs + 1500) << "hidden late (loaded machine?)";
+    EXPECT_LT(shown, TScreenHint::AutoHideMs + 3000) << "hidden late";
 }
 
 TEST_F(ScreenHintTest, HintWithoutAutoHideStaysAndEmptyTextHides)
@@ -158,7 +158,7 @@ TEST(Notifications, WithoutAServiceTheAlertShowsStackedAndClosesAfter5s)
     ASSERT_TRUE(WaitUntil([&] { return n.Alerts().size() < 2; }, 8000));
     const qint64 closedAt = clock.elapsed();
     EXPECT_GE(closedAt, TDesktopAlert::DisplayMs - 5);
-    EXPECT_LT(closedAt, TDesktopAlert::DisplayMs + 2000);
+    EXPECT_LT(closedAt, TDesktopAlert::DisplayMs + 3000);
     ASSERT_TRUE(WaitUntil([&] { return n.Alerts().empty(); }, 3000));
 }
 

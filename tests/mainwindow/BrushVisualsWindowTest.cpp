@@ -1,6 +1,6 @@
-// The brush over the window's canvas: the tufts with their outline rim, the ferrule fitted to the
-// brush radius, the skeleton views, each shown by its setting and only around the brush; a
-// switched-off brush shows nothing.
+// The brush over the window's canvas: the tufts with their outline rim, the handle model posed
+// from the brush with the ferrule fitted to the brush radius, the skeleton views, each shown by
+// its setting and only around the brush; a switched-off brush shows nothing.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
@@ -10,6 +10,7 @@
 #include "engine/session/PaintingSession.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
+#include "view/CanvasScene.h"
 
 #include <QImage>
 #include <QTest>
@@ -141,9 +142,17 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
     EXPECT_GE(deepest, 3);
 
     Show(false, true, false);
-    const TDiff f = Diff(none, Grab());
-    EXPECT_GT(f.Count, 30) << "the ferrule shows";
-    EXPECT_LT(f.Farthest, reach);
+    const QImage handle = Grab();
+    const TDiff f = Diff(none, handle);
+    EXPECT_GT(f.Count, 30) << "the handle shows";
+    // The handle model reaches from the brush's root up its axis to the top ball.
+    const double handleLength = (TCanvasScene::HandleTopY + 0.9) * head.AbsoluteRadius();
+    EXPECT_LT(f.Farthest, reach + handleLength * Form->Camera().PixelsPerUnit());
+    ASSERT_NE(Form->CanvasScene(), nullptr);
+    TCanvasScene& scene = *Form->CanvasScene();
+    EXPECT_EQ(scene.CurrentBrushHandleModel, &scene.GetGLBrushHandle(head.AbsoluteRadius())) << "the model for this radius";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(scene.BrushTopPos[i], head.BaseOrigin()[i], 1e-4f) << "posed at the brush's root, axis " << i;
     ASSERT_NE(Form->FerruleView(), nullptr);
     TRevolutionProfile fitted = TFerruleView::Template();
     TFerruleScaler::ScaleFerrule(head.AbsoluteRadius(), fitted, TFerruleView::Template(), false);

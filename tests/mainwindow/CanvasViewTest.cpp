@@ -270,18 +270,11 @@ TEST_F(CanvasView, AFrozenCanvasKeepsItsLastPicture)
 
 // ---- the render tool's picture of a played recording
 
-// Two crossing strokes in two colours, as a stroke file.
+// The crossing strokes as a stroke file.
 std::string WriteCanvasRecording(const std::string& dir)
 {
     TStrokeFrameList frames;
-    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
-    command('w', {1});
-    command('l', {0, 20, 20, 40});
-    command('l', {1, 20, 20, 40});
-    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
-    command('l', {0, 190, 40, 30});
-    command('l', {1, 190, 40, 30});
-    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
+    AddCrossingStrokes(frames);
     const std::string file = (std::filesystem::path(dir) / "canvas.qst").string();
     std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
     return file;
@@ -315,10 +308,9 @@ class CanvasViewRecording : public CanvasView, public testing::WithParamInterfac
 
 // A recording played through the window's recorder on a 512 x 384 paper and dried, viewed at pixel
 // scale 1 unturned with the heads-up hidden, in both layouts and with the active layer at each
-// place: the paper on the canvas is the window renderer's picture of the painting, and on one
-// layer the render tool's picture of the recording. Once the painted layer has been stored away
-// by activating another, the renderer itself moves some of its stroke edges by more than 3/255,
-// so with three layers only the mean is held to the tool's picture.
+// place: the paper on the canvas is the window renderer's picture of the painting and the render
+// tool's picture of the recording, also once the painted layer has been stored away by
+// activating another and loaded back.
 TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
 {
     const TRecordingRow& r = GetParam();
@@ -358,9 +350,7 @@ TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
             EXPECT_GE(own.WithinThree, 0.999) << where << " against the renderer";
             const TDiff d = Compare(canvas, tl.x, tl.y, tool);
             EXPECT_LE(d.Mean, 1.0) << where << " against the render tool";
-            if (r.Layers == 1) {
-                EXPECT_GE(d.WithinThree, 0.999) << where << " against the render tool";
-            }
+            EXPECT_GE(d.WithinThree, 0.999) << where << " against the render tool";
             if (r.Layers == 1 && threeStack) {
                 test::GrabToPng(*Form, "canvas_view_recording");
                 // What X shows is what the grab holds, once the window has drawn its next frame.

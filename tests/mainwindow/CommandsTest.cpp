@@ -132,6 +132,9 @@ protected:
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 30000)) << "no painting session";
         Form->activateWindow();
+        // Window shortcuts only answer keys once the window is active, which a loaded X server
+        // grants late.
+        (void)QTest::qWaitForWindowActive(Form.get(), 5000);
         Form->Canvas()->setFocus();
         QTest::qWait(50);
         Cmd().ChooseSaveFileName = [this](const std::string&, const std::string&) { return SaveName; };

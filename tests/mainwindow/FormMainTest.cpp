@@ -136,6 +136,11 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     // The paint is measured: the brush, which rests elsewhere before and after, is left out.
     Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
     Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
+    // Where the paint lands is measured, not how dry a fast brush gets: the brush's speed is
+    // taken per frame, so on a loaded machine the few frames make the mouse read as fast and
+    // the stroke breaks into dry-brush patches.
+    Form->Session()->Settings().SetValue(TSettingId::sFrameSlider_Feibai_Speed, 0);
+    Form->Session()->Settings().SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 0);
     TGLSceneViewer* canvas = Form->Canvas();
     QTest::qWait(200);
     const QImage before = canvas->grabFramebuffer();

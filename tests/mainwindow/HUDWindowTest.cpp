@@ -2,28 +2,36 @@
 // press (also held), a disabled icon shakes and returns to its place, the layout at 600 and 520
 // pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
 // quick-stroke mode switched on after painting, a Shift stroke held to the geometric aid, and the
-// middle-button menu shown and hidden by releases, and the brush fader on the brush and the
-// system cursor.
+// middle-button menu shown and hidden by releases, the brush fader on the brush and the system
+// cursor, and the texture inspector's rows and channels, picked in its caption button's menu.
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
+#include "engine/brushlink/Stamp2DTextures.h"
+#include "engine/display/PaintDisplay.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "gl/GLTextureTransfer.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
+#include "view/ScreenCache.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 namespace quillora {
 namespace {
@@ -477,6 +485,221 @@ TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
     test::GrabToPng(*Form, "hud_texture_inspector");
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);
     EXPECT_FALSE(Form->TextureInspectorVisible());
+}
+
+// Each row of the inspector shows the very texture the window or the painting holds, at its own
+// size and format, in its place of the layout (x plane widths right, y plane heights down).
+struct TInspectorRow {
+    const char* LibName;
+    const char* TexName;
+    float X, Y;
+    std::function<TGLTexture&(TFormMain&)> Source;
+};
+const TInspectorRow InspectorRows[] = {
+    {"MLScreenCache", "NewStroke", 6, -3,
+     [](TFormMain& f) -> TGLTexture& { return f.ScreenCaching()->MatLibExtras()->ByName("NewStroke")->Texture(); }},
+    {"MLScreenCache", "NewStrokeBG", 6, -2,
+     [](TFormMain& f) -> TGLTexture& { return f.ScreenCaching()->MatLibExtras()->ByName("NewStrokeBG")->Texture(); }},
+    {"MLLayers", "Layer00", 6, 0, [](TFormMain& f) -> TGLTexture& { return *f.ScreenCaching()->TexLayerStack(0); }},
+    {"MLPaper", "PaperOverlay", 0, -1, [](TFormMain& f) -> TGLTexture& { return f.Session()->Support().Overlay.Texture; }},
+    {"MLPaper", "PaperUnderlay", 1, -1,
+     [](TFormMain& f) -> TGLTexture& { return f.Session()->Support().Underlay.Texture; }},
+    {"MLStamp2D", "Gaussian", 4, -1,
+     [](TFormMain& f) -> TGLTexture& { return f.Session()->Support().Stamp2DTextures().GetHFTexture(true); }},
+    {"MLStamp2D", "Brush2DHF", 5, -1,
+     [](TFormMain& f) -> TGLTexture& { return f.Session()->Support().Stamp2DTextures().HeightFieldTexture(); }},
+};
+
+class HUDInspector : public HUDWindow {
+protected:
+    void SetUp() override
+    {
+        HUDWindow::SetUp();
+        CanvasSize(1400, 960);
+        Setting(TSettingId::sCheckBox_QuickStrokeMode, 1);  // the screen cache's extra buffers
+        Form->Canvas()->makeCurrent();
+        ASSERT_TRUE(Form->Session()->Support().Overlay.LoadGLTexture(TBitmap32(40, 30, 0xFF2040C0u), false));
+        ASSERT_TRUE(Form->Session()->Support().Underlay.LoadGLTexture(TBitmap32(24, 48, 0xFFC04020u), false));
+        Form->Canvas()->doneCurrent();
+        Form->SetUserLevel(3);
+        Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);  // shown from its change on
+        Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);
+        ASSERT_TRUE(Form->TextureInspectorVisible());
+    }
+    const TTextureVisPlane* Plane(const std::string& lib, const std::string& tex) const
+    {
+        for (const TTextureVisPlane& p : Form->HUD().TextureVis.Planes())
+            if (p.LibName == lib && p.TexName.rfind(tex + " (", 0) == 0) return &p;
+        return nullptr;
+    }
+    // The middle of a plane in canvas pixels, as the window lays the planes out.
+    QPoint PlaneMiddle(const TTextureVisPlane& p) const
+    {
+        const float slot = 120, x0 = float(Form->Canvas()->width()) / 2 - slot, y0 = 3.5f * slot;
+        return QPoint(int(x0 + (p.X + 0.5f) * slot), int(y0 + (p.Y + 0.5f) * slot));
+    }
+};
+
+TEST_F(HUDInspector, RowsShowTheRealTexturesAtTheirSizeFormatAndPlace)
+{
+    for (const TInspectorRow& row : InspectorRows) {
+        SCOPED_TRACE(std::string(row.LibName) + " " + row.TexName);
+        const TTextureVisPlane* p = Plane(row.LibName, row.TexName);
+        ASSERT_TRUE(p);
+        TGLTexture& source = row.Source(*Form);
+        EXPECT_EQ(p->Texture, &source);
+        EXPECT_GT(source.Width(), 0);
+        EXPECT_EQ(source.Format(), TGLTextureFormat::tfRGBA);
+        EXPECT_EQ(p->TexName, std::string(row.TexName) + " (" + std::to_string(source.Width()) + " x " +
+                                  std::to_string(source.Height()) + ")");
+        EXPECT_FLOAT_EQ(p->X, row.X);
+        EXPECT_FLOAT_EQ(p->Y, row.Y);
+    }
+    const TScreenCache& cache = *Form->ScreenCaching();
+    EXPECT_EQ(Plane("MLLayers", "Layer00")->Texture->Width(), cache.Width());
+    EXPECT_EQ(Plane("MLPaper", "PaperOverlay")->TexName, "PaperOverlay (40 x 30)");
+    EXPECT_EQ(Plane("MLStamp2D", "Gaussian")->TexName, "Gaussian (128 x 128)");
+    EXPECT_FALSE(Plane("MLPaper", "PaperOverlay")->VisShader) << "pictures show as they are";
+    EXPECT_TRUE(Plane("MLStamp2D", "Gaussian")->VisShader);
+}
+
+struct TChannelRow {
+    const char* Name;
+    int Choice;
+    QColor Expected;
+};
+const TChannelRow ChannelRows[] = {
+    {"RGB", 0, QColor(51, 102, 153)}, {"R", 1, QColor(51, 51, 51)},    {"G", 2, QColor(102, 102, 102)},
+    {"B", 3, QColor(153, 153, 153)},  {"A", 4, QColor(204, 204, 204)},
+};
+
+// A height field of known values: each channel chosen shows that channel's value on its plane.
+TEST_F(HUDInspector, PickedChannelShowsThatChannelsValues)
+{
+    TGLTexture& hf = Form->Session()->Support().Stamp2DTextures().HeightFieldTexture();
+    Form->Canvas()->makeCurrent();
+    std::vector<glm::vec4> texels(std::size_t(hf.Width() * hf.Height()), glm::vec4(0.2f, 0.4f, 0.6f, 0.8f));
+    WriteTextureRect(hf, {0, 0, hf.Width(), hf.Height()}, GL_FLOAT, std::as_bytes(std::span(texels)));
+    Form->Canvas()->doneCurrent();
+    const QPoint middle = PlaneMiddle(*Plane("MLStamp2D", "Brush2DHF"));
+    for (const TChannelRow& row : ChannelRows) {
+        SCOPED_TRACE(row.Name);
+        Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, row.Choice);
+        EXPECT_EQ(Form->Session()->Display().DebugTexChannel, row.Choice);
+        EXPECT_EQ(Form->HUD().TextureVis.ChannelLabel(Form->HUD().TextureVis.Channel), row.Name);
+        const QColor seen = Form->Canvas()->grabFramebuffer().pixelColor(middle);
+        EXPECT_NEAR(seen.red(), row.Expected.red(), 2);
+        EXPECT_NEAR(seen.green(), row.Expected.green(), 2);
+        EXPECT_NEAR(seen.blue(), row.Expected.blue(), 2);
+        if (row.Choice == 2) test::GrabToPng(*Form, "hud_texture_inspector_green");
+    }
+    test::GrabToPng(*Form, "hud_texture_inspector_alpha");
+    // "Auto Switch" alternates alpha and colour on its own.
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 5);
+    const int first = Form->Session()->Display().DebugTexChannel;
+    ASSERT_TRUE(WaitUntil([&] { return Form->Session()->Display().DebugTexChannel != first; }, 4000));
+    const int second = Form->Session()->Display().DebugTexChannel;
+    EXPECT_TRUE((first == 4 && second == 0) || (first == 0 && second == 4)) << first << " then " << second;
+    ASSERT_TRUE(WaitUntil([&] { return Form->Session()->Display().DebugTexChannel == first; }, 4000));
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 2);
+    QTest::qWait(3200);
+    EXPECT_EQ(Form->Session()->Display().DebugTexChannel, 2) << "a chosen channel stops the alternation";
+}
+
+// ---- the inspector's caption button and its menu
+
+// A click on an item of a shown menu, as the painter's mouse gives it; a submenu's item is
+// reached by the keys through the submenu's entry first.
+void PickMenuItem(QMenu& menu, const char* name)
+{
+    auto* item = menu.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_TRUE(item) << name;
+    QMenu* owner = &menu;
+    for (QObject* w : item->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(w)) owner = m;
+    menu.popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    if (owner != &menu) {
+        // Up to the entry with the keys, then right into its submenu.
+        for (int i = 0; i < menu.actions().size() && menu.activeAction() != owner->menuAction(); ++i)
+            QTest::keyClick(&menu, Qt::Key_Up);
+        ASSERT_EQ(menu.activeAction(), owner->menuAction());
+        QTest::keyClick(&menu, Qt::Key_Right);
+        ASSERT_TRUE(WaitUntil([&] { return owner->isVisible(); }, 3000)) << "the submenu opens";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+    }
+    QTest::mouseClick(owner, Qt::LeftButton, {}, owner->actionGeometry(item).center());
+    EXPECT_TRUE(WaitUntil([&] { return !menu.isVisible(); }, 2000)) << "a pick closes the menu";
+    QTest::qWait(50);
+}
+
+TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
+{
+    QToolButton* button = Form->DebugTexButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), "Debug texture toggle");
+    EXPECT_FALSE(button->isVisible()) << "hidden below the developer level";
+    Form->SetUserLevel(3);
+    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 2000));
+    EXPECT_FALSE(Form->TextureInspectorVisible());
+    const QPoint face(4, button->height() / 2);  // the button's face, not its menu arrow
+    QTest::mouseClick(button, Qt::LeftButton, {}, face);
+    EXPECT_TRUE(Form->TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().TextureVis.Planes().empty());
+    QTest::mouseClick(button, Qt::LeftButton, {}, face);
+    EXPECT_FALSE(Form->TextureInspectorVisible());
+    Form->SetUserLevel(1);
+    EXPECT_FALSE(button->isVisible());
+}
+
+struct TDebugTexItemRow {
+    const char* Item;
+    int Channel;  // the settings' channel list: 5 "Auto Switch"
+};
+// Each pick changes the channel: none repeats its predecessor's.
+const TDebugTexItemRow DebugTexItemRows[] = {
+    {"MIR", 1}, {"MIG", 2}, {"MIB", 3}, {"MIA", 4}, {"MIAutoSwitch", 5}, {"MIRGB", 0},
+};
+
+TEST_F(HUDInspector, MenuItemsPickTheChannelAndTheCacheProgram)
+{
+    QMenu& menu = *Form->DebugTexMenu();
+    EXPECT_EQ(menu.objectName(), "PM_DebugTex");
+    for (const TDebugTexItemRow& row : DebugTexItemRows) {
+        SCOPED_TRACE(row.Item);
+        PickMenuItem(menu, row.Item);
+        EXPECT_EQ(int(Form->Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)), row.Channel);
+        for (const TDebugTexItemRow& other : DebugTexItemRows)
+            EXPECT_EQ(menu.findChild<QAction*>(other.Item)->isChecked(), other.Channel == row.Channel) << other.Item;
+        if (row.Channel < 5) {
+            EXPECT_EQ(Form->Session()->Display().DebugTexChannel, row.Channel);
+            EXPECT_EQ(Form->HUD().TextureVis.Channel, row.Channel);
+        }
+        EXPECT_TRUE(Form->TextureInspectorVisible());
+    }
+    // The channel set elsewhere checks its item too.
+    Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 3);
+    EXPECT_TRUE(menu.findChild<QAction*>("MIB")->isChecked());
+    EXPECT_FALSE(menu.findChild<QAction*>("MIRGB")->isChecked());
+
+    // "Use Vis Shader": the view caches' planes draw through the inspection program, or not.
+    auto* visShader = menu.findChild<QAction*>("CacheUseVisShader1");
+    ASSERT_TRUE(visShader);
+    EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
+    PickMenuItem(menu, "CacheUseVisShader1");
+    EXPECT_TRUE(visShader->isChecked());
+    EXPECT_TRUE(Form->HUD().TextureVis.CacheUseVisShader);
+    ASSERT_TRUE(Plane("MLLayers", "Layer00"));
+    EXPECT_TRUE(Plane("MLLayers", "Layer00")->VisShader) << "the planes were rebuilt";
+    EXPECT_FALSE(Plane("MLPaper", "PaperOverlay")->VisShader) << "pictures stay as they are";
+    PickMenuItem(menu, "CacheUseVisShader1");
+    EXPECT_FALSE(Form->HUD().TextureVis.CacheUseVisShader);
+    EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
+    test::GrabToPng(*Form, "hud_debug_texture_button");
+    menu.popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    test::GrabToPng(menu, "hud_debug_texture_menu");
+    menu.hide();
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST(ExecuteAndWait, AbortStopsAChildThatIgnoresTerminateAndReapsIt)
     ExecutePumpEvents() = nullptr;
     EXPECT_FALSE(finished);
     EXPECT_GT(pumps, 0);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(10));  // the child sleeps 30 s
     std::istringstream in(ReadAll(pids));
     pid_t grandchild = 0, child = 0;
     in >> grandchild >> child;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,84 @@ TEST_F(CanvasSceneGL, HandleModelDrawsItsShapes)
     }
     EXPECT_TRUE(painted(centre + 5, fromRoot) || painted(centre + 5, 127 - fromRoot)) << "inside the ferrule";
     EXPECT_FALSE(painted(2, 64)) << "beside the stick";
+}
+
+// The pose chain carries the brush's frame: at DCBrushTurnAndBase the model's y lies along the
+// handle's axis, its x along the brush's side and its origin at the brush's root, for a brush
+// upright, leaning, turned and rolled, and lying on its side.
+struct TPoseRow {
+    const char* Name;
+    glm::vec3 Up, Side;
+};
+std::ostream& operator<<(std::ostream& os, const TPoseRow& r) { return os << r.Name; }
+const TPoseRow PoseRows[] = {
+    {"Upright", {0, 1, 0}, {1, 0, 0}},
+    {"UprightTurned", {0, 1, 0}, {0.6f, 0, -0.8f}},
+    {"LeaningForward", {0, 0.77f, 0.64f}, {1, 0, 0}},
+    {"LeaningBackTurned", {0.3f, 0.8f, -0.52f}, {0.86f, -0.1f, 0.5f}},
+    {"LeaningSideways", {-0.64f, 0.77f, 0}, {0.77f, 0.64f, 0}},
+    {"LyingAlongX", {1, 0, 0}, {0, 0, 1}},
+    {"SideNotSquare", {0, 0.8f, 0.6f}, {1, 0.5f, 0}},
+};
+class BrushPose : public ::testing::TestWithParam<TPoseRow> {};
+
+TEST_P(BrushPose, ChainCarriesTheBrushFrame)
+{
+    const TPoseRow& r = GetParam();
+    TCanvasScene s;
+    const glm::vec3 origin{0.4f, 0.3f, -1.2f};
+    s.PoseBrush(origin, r.Up, r.Side);
+    const glm::mat4 m = s.Node("DCBrushTurnAndBase").AbsoluteMatrix();
+    const glm::vec3 up = glm::normalize(r.Up);
+    const glm::vec3 side = glm::normalize(r.Side - glm::dot(r.Side, up) * up);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m[3][i], origin[i], 1e-5f) << "root, axis " << i;
+        EXPECT_NEAR(m[1][i], up[i], 1e-5f) << "handle axis, component " << i;
+        EXPECT_NEAR(m[0][i], side[i], 1e-5f) << "side, component " << i;
+    }
+    EXPECT_NEAR(glm::determinant(glm::mat3(m)), 1.0f, 1e-5f) << "a turn, not a mirror";
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BrushPose, ::testing::ValuesIn(PoseRows), [](const auto& info) { return std::string(info.param.Name); });
+
+// Drawn through RenderBrushHandle, the handle leaves depth and blending as it found them and
+// covers the target only where the posed model lies.
+TEST_F(CanvasSceneGL, PosedHandleDrawsAtTheBrushAndKeepsTheState)
+{
+    TCanvasScene s;
+    s.SetBrushHandleModel(0.1f, 1.0f, 5);
+    // Straight up toward a camera looking down: seen end on, a disc around the root.
+    s.PoseBrush({0.5f, 0.0f, 0.0f}, {0, 1, 0}, {1, 0, 0});
+    TGLTexture target(64, 64, TGLTextureFormat::tfRGBA);
+    TGLFBORenderer fbo("PosedHandle");
+    fbo.SetColorTarget(TColorTarget{0}, target);
+    fbo.ClearColor = glm::vec4(0.0f);
+    // Looking down y over a square 2 units wide around the paper's centre.
+    const glm::mat4 vp = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f) *
+                         glm::lookAt(glm::vec3(0, 5, 0), glm::vec3(0), glm::vec3(0, 0, -1));
+    GLboolean depthTest = GL_TRUE, blend = GL_TRUE;
+    fbo.OnDraw = [&](TGLFBORenderer&) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        s.RenderBrushHandle(TSceneRenderInfo{vp, glm::mat4(1.0f), 0});
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        blend = glIsEnabled(GL_BLEND);
+    };
+    fbo.Render();
+    EXPECT_EQ(depthTest, GL_FALSE);
+    EXPECT_EQ(blend, GL_TRUE);
+    TBitmap32 b;
+    TextureToBitmap32(&target, b);
+    auto painted = [&](int x, int y) { return (b.Pixel(x, y) & 0x00FFFFFFu) != 0; };
+    // The root at x = 0.5 is pixel 48 across; the widest part (the top ball, 0.9 of the radius
+    // 0.1 scaled) reaches about 3 pixels.
+    int at = 0, away = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (!painted(x, y)) continue;
+            (std::abs(x - 48) <= 4 && std::abs(y - 32) <= 4 ? at : away) += 1;
+        }
+    EXPECT_GT(at, 10) << "the handle shows around the root";
+    EXPECT_EQ(away, 0) << "and nowhere else";
 }
 
 // The walls: made once from each kind's template, named after their parent, the templates

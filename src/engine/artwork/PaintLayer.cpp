@@ -102,13 +102,14 @@ TGLSLShader& LoadLayerProgram(TShaderSet& shaders, std::string_view name)
 
 bool Has(TGLMatLibPingPong* set, std::string_view name) { return set && set->IndexOf(name) >= 0; }
 
-// A copy with the size and sampling of its source map, in 8 bits a channel.
-void DescribeCopy(TGLMaterialLibrary& lib, std::string_view name, const TGLTexture& source)
+// A copy with the size and sampling of its source map, in 8 bits a channel unless told.
+void DescribeCopy(TGLMaterialLibrary& lib, std::string_view name, const TGLTexture& source,
+                  TGLTextureFormat format = TGLTextureFormat::tfRGBA)
 {
     TGLLibMaterial& m = lib.Add(std::string(name));
     TGLTexture& t = m.Texture();
     t.SetSize(source.Width(), source.Height());
-    t.SetFormat(TGLTextureFormat::tfRGBA);
+    t.SetFormat(format);
     t.SetMinFilter(source.MinFilter() == TGLMinFilter::miLinearMipmapLinear ? TGLMinFilter::miLinear : source.MinFilter());
     t.SetMagFilter(source.MagFilter());
     t.SetWrap(source.Wrap());
@@ -144,7 +145,7 @@ void TLayerPasses::MakeCopies(TCustomPaintLayer& layer)
     TGLMaterialLibrary& lib = layer.MatLib();
     lib.Clear();
     DescribeCopy(lib, LyFlowMap, FMaps.LBM->Read(AggreMap));
-    DescribeCopy(lib, LyPaintMap, FMaps.PaintMap->Read(PaintMap));
+    DescribeCopy(lib, LyPaintMap, FMaps.PaintMap->Read(PaintMap), TGLTextureFormat::tfRGBAFloat16);
     DescribeCopy(lib, LyDryMaskMap, FMaps.DryPaint->Read(DryMaskMap));
     DescribeCopy(lib, LyDryPaintMap, FMaps.DryPaint->Read(DryPaintMap));
     layer.SetInitialized(true);

@@ -1,14 +1,16 @@
 #pragma once
 // Paint layers. Exactly one layer is active: its maps live in the simulation's ping-pong sets,
-// where the step paints, flows and dries. Every other layer keeps compact 8-bit copies of its
-// maps in a material library of its own. TLayerPasses moves content between the two with the
+// where the step paints, flows and dries. Every other layer keeps compact copies of its maps
+// (8 bits a channel, the wet paint in half floats) in a material library of its own. TLayerPasses moves content between the two with the
 // layer programs; the layer manager decides when.
 //
 // The copies, per layer (names as the rest of the engine uses them):
 //   "Ly0FlowMap"     L grid, RGBA8: water of the lattice, (rho, u_x, u_y, s) with rho and s over
 //                    0..LayerWaterRange and the velocity stored around 0.5 over
 //                    +-LayerVelocityRange. Clear (0, 0.5, 0.5, 0): dry and at rest.
-//   "Ly0PaintMap"    P grid, RGBA8: the wet paint map as it is (pigment RGB, amount).
+//   "Ly0PaintMap"    P grid, RGBA16F: the wet paint map as it is (pigment RGB, amount). Amounts
+//                    above 1 are common where pigment gathered, so 8 bits would cut them and
+//                    a stored layer would look paler. Documents in bytes still hold it in 8 bits.
 //   "Ly0DryMaskMap"  D grid, RGBA8: the dry mask (apart value, dry-brush coverage) and the first
 //                    two settled-paint attributes packed into one texel.
 //   "Ly0DryPaintMap" D grid, RGBA8: the settled paint as it is.

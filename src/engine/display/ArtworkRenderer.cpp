@@ -2,24 +2,30 @@
 
 #include "engine/display/ArtworkRenderer.h"
 
+#include "engine/display/CasePrograms.h"
+
 #include "foundation/Files.h"
+#include "foundation/Finally.h"
 #include "foundation/QuilloraError.h"
+#include "gl/GLTextureTransfer.h"
 #include "gl/GLTextureUtils.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 
 #include <string>
 #include <vector>
 
 namespace quillora {
 
-namespace {
-
-constexpr glm::vec4 EmptyStack{1.0f, 1.0f, 1.0f, 0.0f};  // white paper, nothing on it
-
-} // namespace
+void TArtworkRenderer::DrawPass(TGLTexture& target, TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap)
+{
+    TGLTexture* targets[1] = {&target};
+    FCases.Enabled = FixedCasePrograms;
+    FCases.Draw(program, caseOf, wetMap, [&] { FSim.TextureOp().ProcessTexture(targets, program); });
+}
 
 TArtworkRenderer::TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display)
     : FSim(sim), FPaper(paper), FDisplay(display)
@@ -50,9 +56,10 @@ TGLTexture* TArtworkRenderer::ComposeLayers(int fromIndex, int toIndex, TGLTextu
         FDisplay.ViewCache.CurrentLayerIndex = i;
         FDisplay.LayerUnderlayOverride = under;
         FDisplay.LayerUnderlayNone = under == nullptr;
-        TGLTexture* target[1] = {&pair[1 - cur]};
-        op.ProcessTexture(target, program);
-        under = target[0];
+        TCustomPaintLayer& layer = FPaper.LayerManager.Layer(i);
+        DrawPass(pair[1 - cur], program, LayerCase,
+                 layer.IsActive() ? &FSim.PaintMapSet().Read("PaintMap") : &layer.BufferTex(layer_maps::LyPaintMap));
+        under = &pair[1 - cur];
         cur = 1 - cur;
     }
     FDisplay.LayerUnderlayNone = false;
@@ -67,6 +74,7 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
             t->InitFormatSize(P.Width, P.Height, TGLTextureFormat::tfRGBAFloat16);
     if (target.Width() != P.Width || target.Height() != P.Height) target.InitFormatSize(P.Width, P.Height, target.Format());
 
+    FCases.ResetCount();
     TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
     TDisplayViewCache& cache = FDisplay.ViewCache;
     cache.ThreeStackMode = true;
@@ -85,19 +93,19 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
     cache.RenderingInactiveLayer = false;
     FDisplay.LayerUnderlayOverride = nullptr;
 
-    TTextureOp& op = FSim.TextureOp();
     // While shifted settled paint applies, the layer below the active one draws the active
     // layer's settled paint, and the active layer is drawn without it (never twice).
     const bool shifted = FSim.Engine().GetApplyShiftedSettledPaintShader(false) && a + 1 < n;
-    TGLTexture* active[1] = {&FActive};
-    op.ProcessTexture(active, FSim.Shader(shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP"));
+    DrawPass(FActive, FSim.Shader(shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP"), ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"));
 
     FDisplay.CompositeStacks[0] = above;
     FDisplay.CompositeStacks[1] = below;
     FDisplay.CompositeStacks[2] = &FActive;
     FDisplay.CompositeStackFlags = {a > 0 ? 1.0f : 0.0f, 1.0f};
-    TGLTexture* out[1] = {&target};
-    op.ProcessTexture(out, FSim.Shader(options.Export ? "ShCacheCompositeExport" : "ShCacheComposite"));
+    if (options.Export)
+        DrawPass(target, FSim.Shader("ShCacheCompositeExport"), ExportCompositeCase);
+    else
+        DrawPass(target, FSim.Shader("ShCacheComposite"), nullptr);
 }
 
 TBitmap32 TArtworkRenderer::RenderBitmap(const TArtworkRenderOptions& options)

@@ -5,10 +5,14 @@
 // size. Tests, benchmarks and the render tool use it.
 
 #include "engine/display/PaintDisplay.h"
+#include "engine/display/CasePrograms.h"
 #include "foundation/Bitmap32.h"
 #include "gl/GLTexture.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillora {
 
@@ -63,13 +67,23 @@ public:
     // existing file is then left as it was).
     void RenderToPNG(const std::string& fileName, const TArtworkRenderOptions& options = {});
 
+    // Whole-picture passes draw with their programs compiled for the case at hand (the same
+    // pixels as the general programs, fewer operations per pixel); false draws with the general
+    // programs, to compare.
+    bool FixedCasePrograms = true;
+    // Passes of the last Render drawn with a program fixed to its case.
+    int FixedCasePasses() const { return FCases.FixedPasses(); }
+
 private:
     TGLTexture* ComposeLayers(int fromIndex, int toIndex, TGLTexture (&pair)[2]);
+    // Draws program over target, compiled for its case (see TCasePrograms).
+    void DrawPass(TGLTexture& target, TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap = nullptr);
 
     TModPaintSim& FSim;
     TPaper& FPaper;
     TPaintDisplay& FDisplay;
     TGLTexture FBelow[2], FAbove[2], FActive, FPicture;
+    TCasePrograms FCases;
 };
 
 // Writes the picture as an 8-bit RGBA PNG through a temporary file renamed over fileName, so a

@@ -7,11 +7,13 @@
 #include "engine/sim/SimStepper.h"
 
 #include "foundation/MathUtils.h"
+#include "gl/GLTextureTransfer.h"
 #include "params/PaperMaterial.h"
 #include "params/SimulationSettings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace quillora {
 
@@ -723,13 +725,19 @@ void TPaintDisplay::ShThumbMoistureApply(TGLSLShader& sh)
 
 void TPaintDisplay::ShTexVisApplyEx(TGLSLShader& sh)
 {
+    // Made before any binding: the upload binds the map to the active unit.
+    if (!TexVisColorMap && FSpecialValueMap.Width() == 0) {
+        FSpecialValueMap = TGLTexture(int(SpecialValueColours.size()), 1, TGLTextureFormat::tfRGBA);
+        WriteTextureRect(FSpecialValueMap, {0, 0, FSpecialValueMap.Width(), 1}, GL_FLOAT,
+                         std::as_bytes(std::span(SpecialValueColours)));
+    }
     if (!FSettings.Checked(sCheckBox_Vis_Tex_Interpolate) && InspectedTexture) {
         FTexVisMaterial = InspectedTexture;
         FSaveMagFilter = InspectedTexture->MagFilter();
         InspectedTexture->SetMagFilter(TGLMagFilter::maNearest);
     }
     Bind(sh, "TexMap", InspectedTexture);
-    Bind(sh, "tColorMap", TexVisColorMap);
+    Bind(sh, "tColorMap", TexVisColorMap ? TexVisColorMap : &FSpecialValueMap);
     sh.SetUniform("uChannel", DebugTexChannel);
     sh.SetUniform("uSpecialVis", FSettings.Checked(sCheckBox_UseSpecialVis) ? 1 : 0);
     sh.SetUniform("uFlipNagative", FSettings.Checked(sCheckBox_UseSpecialVis_Negate) ? 1 : 0);
@@ -739,6 +747,18 @@ void TPaintDisplay::ShTexVisApplyEx(TGLSLShader& sh)
 void TPaintDisplay::ShTexVisUnApply(TGLSLShader&)
 {
     if (!FSettings.Checked(sCheckBox_Vis_Tex_Interpolate) && FTexVisMaterial) FTexVisMaterial->SetMagFilter(FSaveMagFilter);
+}
+
+void TPaintDisplay::DrawInspectedTexture(TGLTexture& texture, const glm::vec2& corner0, const glm::vec2& corner1)
+{
+    TGLSLShader& sh = FSim.Shader("ShTexVis");
+    InspectedTexture = &texture;
+    FInspectionQuad.SetRect(corner0, corner1);
+    if (sh.Apply()) {
+        FInspectionQuad.Render();
+        sh.UnApply();
+    }
+    InspectedTexture = nullptr;
 }
 
 // ---- brush display --------------------------------------------------------------------------

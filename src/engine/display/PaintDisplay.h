@@ -14,6 +14,7 @@
 #include "engine/display/SDFGenerator.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/artwork/Paper.h"
+#include "gl/GLScene.h"
 
 #include <array>
 #include <functional>
@@ -117,10 +118,20 @@ public:
     TGLTexture* NewStrokeBackground = nullptr;
     TGLTexture* NewStrokeTexture = nullptr;
     glm::vec4 DepositColorRGBA{0.0f};
-    // Texture inspection: the texture drawn, its colour map, the channel.
+    // Texture inspection: the texture drawn, its colour map, the channel (0 all colour channels,
+    // 1 red ... 4 alpha). Without a colour map of its own the inspection uses the special-value
+    // colours below.
     TGLTexture* InspectedTexture = nullptr;
     TGLTexture* TexVisColorMap = nullptr;
     int DebugTexChannel = 0;
+    // The colours special values take in an inspection, texel by texel: below 0, above 1, not a
+    // number, infinite.
+    static inline const std::array<glm::vec4, 4> SpecialValueColours{
+        glm::vec4{0.2f, 0.45f, 1.0f, 1.0f}, glm::vec4{1.0f, 0.25f, 0.2f, 1.0f}, glm::vec4{1.0f, 0.0f, 1.0f, 1.0f},
+        glm::vec4{1.0f, 1.0f, 0.0f, 1.0f}};
+    // Draws the texture with the inspection program into the bound framebuffer's viewport, over
+    // the rectangle corner0 - corner1 (clip space; corner0 shows texel row 0, column 0).
+    void DrawInspectedTexture(TGLTexture& texture, const glm::vec2& corner0, const glm::vec2& corner1);
     // Brush display.
     struct TBrushDisplay {
         float Opacity = 1.0f;                 // the main window's brush opacity
@@ -217,6 +228,8 @@ private:
     TSettingsModel& FSettings;
     TGLTexture* FTexVisMaterial = nullptr;
     TGLMagFilter FSaveMagFilter = TGLMagFilter::maLinear;
+    TGLTexture FSpecialValueMap;   // SpecialValueColours, made on first use
+    TGLPaperQuad FInspectionQuad;
 };
 
 } // namespace quillora

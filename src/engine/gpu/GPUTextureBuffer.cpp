@@ -14,6 +14,12 @@ GLenum TransferPixelType(TGLTextureFormat format, bool asFloat)
     return asFloat ? GLenum(GL_FLOAT) : GLPixelType(format);
 }
 
+GLenum TransferPixelType(TGLTextureFormat format, const TReadBackOptions& options)
+{
+    if (options.AsFloat) return GL_FLOAT;
+    return options.AsBytes ? GLenum(GL_UNSIGNED_BYTE) : GLPixelType(format);
+}
+
 void TGPUTextureBuffer::Init(bool tiled, TGLContext* context, TReadBackOptions options)
 {
     FContext = context;
@@ -70,7 +76,7 @@ void TGPUTextureBuffer::ReadFromGPU(TGLTexture& source, int column, int row)
     try {
         MakeCurrent();
         source.Handle();
-        FPixelType = TransferPixelType(source.Format(), FOptions.AsFloat);
+        FPixelType = TransferPixelType(source.Format(), FOptions);
         FWidth = source.AllocatedWidth();
         FHeight = source.AllocatedHeight();
         TGLTexelRect rect = PieceRect(column, row);
@@ -215,7 +221,7 @@ void TGPUTextureBuffer::LoadDump(std::istream& stream, std::int64_t fileBytes, T
         throw EBadDumpError("the dump holds " + size + " texels, the map " + texture.Label() + " is " +
                             std::to_string(texture.Width()) + " x " + std::to_string(texture.Height()));
     }
-    const GLenum uploadType = TransferPixelType(texture.Format(), FOptions.AsFloat);
+    const GLenum uploadType = TransferPixelType(texture.Format(), FOptions);
     const bool signedBytes = FOptions.SignedBytes && uploadType == GL_UNSIGNED_BYTE;
     const std::int64_t want = DumpFileBytes(w, h, uploadType);
     if (fileBytes != want)

@@ -30,6 +30,9 @@ struct TReadBackOptions {
     // 8-bit maps of older documents: signed bytes 0..127 standing for 0..1, scaled back to
     // 0..255 on loading (a bit of each value was lost when they were written).
     bool SignedBytes = false;
+    // Every format as 8-bit bytes (0..1, clamped): the texel form of documents stored in bytes,
+    // whatever precision a map has in memory.
+    bool AsBytes = false;
 };
 
 // A texture dump that does not fit the map it is loaded into: wrong size in its header, a file
@@ -46,6 +49,8 @@ inline constexpr int MaxDumpSide = 16384;
 // signed bytes would drop the low bit of every value), GL_HALF_FLOAT, GL_FLOAT; GL_FLOAT when
 // asFloat.
 GLenum TransferPixelType(TGLTextureFormat format, bool asFloat);
+// The type a map travels as under these options (floats before bytes).
+GLenum TransferPixelType(TGLTextureFormat format, const TReadBackOptions& options);
 
 // One transfer: Init, read or load, write or save, FreeBuffers. Pieces: column -1 and row -1
 // (or any values) when not tiled; strips: column 0, row 0..3; tiles: column 0..3, row 0..3.

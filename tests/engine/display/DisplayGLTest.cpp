@@ -1,11 +1,12 @@
 // The paint display: a known state against its reference picture, wet paper darker than dry,
 // subtractive mixing in both artwork alpha modes, layer order, opacity and visibility, clamping of
-// out-of-range paint, unsigned 8-bit dry maps, and every display handler binding only what its
-// program declares.
+// out-of-range paint, unsigned 8-bit dry maps, every display handler binding only what its
+// program declares, and the inspection program's channels and special values.
 
 #include "DisplayTestFixture.h"
 
 #include "engine/gpu/ShaderCatalogue.h"
+#include "gl/GLFBORenderer.h"
 #include "foundation/TestTempDir.h"
 #include "WriteAsideTestUtil.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <numeric>
 #include <set>
@@ -734,6 +736,68 @@ TEST_F(DisplayRender, EveryDisplayHandlerBindsItsProgram)
     EXPECT_GT(applied, 0);
     stack = TGLTexture();
 }
+
+// ---- texture inspection: the channel shown and what special values look like
+
+struct TInspectionRow {
+    const char* Name;
+    glm::vec4 Texel;
+    int Channel;
+    bool SpecialValues;
+    glm::vec3 Expected;
+};
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+const glm::vec4 Mixed{0.2f, 0.4f, 0.6f, 0.8f};
+const auto& Special = TPaintDisplay::SpecialValueColours;
+const TInspectionRow InspectionRows[] = {
+    {"Colour", Mixed, 0, true, {0.2f, 0.4f, 0.6f}},
+    {"Red", Mixed, 1, true, glm::vec3(0.2f)},
+    {"Green", Mixed, 2, true, glm::vec3(0.4f)},
+    {"Blue", Mixed, 3, true, glm::vec3(0.6f)},
+    {"Alpha", Mixed, 4, true, glm::vec3(0.8f)},
+    {"BelowZeroStandsOut", {-1.0f, 0.5f, 0.5f, 1.0f}, 0, true, glm::vec3(Special[0])},
+    {"BelowZeroClampedOtherwise", {-1.0f, 0.5f, 0.5f, 1.0f}, 0, false, {0.0f, 0.5f, 0.5f}},
+    {"AboveOneStandsOut", {0.5f, 2.0f, 0.5f, 1.0f}, 0, true, glm::vec3(Special[1])},
+    {"AboveOneInAChannelNotShown", {0.5f, 2.0f, 0.5f, 1.0f}, 1, true, glm::vec3(0.5f)},
+    {"NotANumber", {NaN, 0.5f, 0.5f, 1.0f}, 0, true, glm::vec3(Special[2])},
+    {"NotANumberInAlphaLeftOutOfColour", {0.2f, 0.4f, 0.6f, NaN}, 0, true, {0.2f, 0.4f, 0.6f}},
+    {"NotANumberInTheAlphaShown", {0.2f, 0.4f, 0.6f, NaN}, 4, true, glm::vec3(Special[2])},
+    {"NotANumberBlackOtherwise", {NaN, 0.5f, 0.5f, 1.0f}, 1, false, glm::vec3(0.0f)},
+    {"Infinite", {0.5f, Inf, 0.5f, 1.0f}, 2, true, glm::vec3(Special[3])},
+};
+
+class DisplayInspection : public test::TDisplaySuite, public ::testing::WithParamInterface<TInspectionRow> {};
+
+// The texture drawn over the middle of a cleared target: the middle shows the row's value, the
+// corners stay as they were.
+TEST_P(DisplayInspection, ShowsTheChosenChannelAndMarksSpecialValues)
+{
+    const TInspectionRow& row = GetParam();
+    InitDisplay(64, 64);
+    Model->SetValue(sCheckBox_UseSpecialVis, row.SpecialValues ? 1 : 0);
+    Display->DebugTexChannel = row.Channel;
+    TGLTexture source(4, 4, TGLTextureFormat::tfRGBAFloat32);
+    test::Fill(source, [&](int, int) { return row.Texel; });
+    TGLTexture target(8, 8, TGLTextureFormat::tfRGBAFloat32);
+    TGLFBORenderer fbo("FBOInspect");
+    fbo.ClearColor = glm::vec4(0.0f);
+    fbo.SetTextureTargets = [&](TGLFBORenderer& r) { r.SetColorTarget(TColorTarget{0}, target); };
+    fbo.OnDraw = [&](TGLFBORenderer&) { Display->DrawInspectedTexture(source, {-0.5f, -0.5f}, {0.5f, 0.5f}); };
+    fbo.Render();
+    const std::vector<glm::vec4> px = test::ReadTexels(target);
+    const glm::vec4 middle = px[4 * 8 + 4];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], row.Expected[c], 0.006f) << "channel " << c;
+    EXPECT_EQ(middle.a, 1.0f);
+    EXPECT_EQ(px[0], glm::vec4(0.0f));
+    EXPECT_EQ(px[63], glm::vec4(0.0f));
+    EXPECT_EQ(Display->InspectedTexture, nullptr) << "nothing is left pointing at the source";
+    source = TGLTexture();
+    target = TGLTexture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DisplayInspection, ::testing::ValuesIn(InspectionRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

@@ -193,7 +193,7 @@ TEST_F(NegateColor, InvertsEveryLayersPaintAndASecondTimeGivesItBack)
     test::FillExact(below.BufferTex(LyPaintMap), settledB);
     test::FillExact(below.BufferTex(LyDryPaintMap), settledA);
     const auto dryMask = test::ReadRaw(DryPaint->Read(DryMaskMap));
-    const auto belowPaint = test::ReadRaw(below.BufferTex(LyPaintMap));
+    const auto belowPaint = test::ReadFloats(below.BufferTex(LyPaintMap));
     const auto belowDry = test::ReadRaw(below.BufferTex(LyDryPaintMap));
     const auto activeDry = test::ReadRaw(DryPaint->Read(DryPaintMap));
 
@@ -214,7 +214,16 @@ TEST_F(NegateColor, InvertsEveryLayersPaintAndASecondTimeGivesItBack)
     };
     EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryPaintMap)), inverted8(activeDry));
     EXPECT_EQ(test::ReadRaw(DryPaint->Write(DryPaintMap)), inverted8(activeDry));
-    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyPaintMap)), inverted8(belowPaint));
+    // The stored wet paint is in half floats: its colour becomes 1 - c, to half-float precision.
+    const auto nearly = [&](const std::vector<glm::vec4>& got, const std::vector<glm::vec4>& want, bool invert, const char* what) {
+        for (int y = 0; y < PH; ++y)
+            for (int x = 0; x < PW; ++x) {
+                const glm::vec4 w = invert ? Inverted(test::TexelAt(want, PW, x, y)) : test::TexelAt(want, PW, x, y);
+                const glm::vec4 g = test::TexelAt(got, PW, x, y);
+                for (int k = 0; k < 4; ++k) ASSERT_NEAR(g[k], w[k], 1e-3f) << what << " " << x << "," << y;
+            }
+    };
+    nearly(test::ReadFloats(below.BufferTex(LyPaintMap)), belowPaint, true, "stored wet paint");
     EXPECT_EQ(test::ReadRaw(below.BufferTex(LyDryPaintMap)), inverted8(belowDry));
     EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryMaskMap)), dryMask) << "the dry mask is no colour";
 
@@ -224,7 +233,7 @@ TEST_F(NegateColor, InvertsEveryLayersPaintAndASecondTimeGivesItBack)
         for (int x = 0; x < PW; ++x) ASSERT_EQ(test::TexelAt(wet, PW, x, y), WetPaint(x, y)) << x << "," << y;
     EXPECT_EQ(test::ReadRaw(PaintMap->Write(layer_maps::PaintMap)), test::ReadRaw(PaintMap->Read(layer_maps::PaintMap)));
     EXPECT_EQ(test::ReadRaw(DryPaint->Read(DryPaintMap)), activeDry);
-    EXPECT_EQ(test::ReadRaw(below.BufferTex(LyPaintMap)), belowPaint);
+    nearly(test::ReadFloats(below.BufferTex(LyPaintMap)), belowPaint, false, "stored wet paint back");
     EXPECT_EQ(test::ReadRaw(below.BufferTex(LyDryPaintMap)), belowDry);
 }
 

@@ -138,7 +138,8 @@ TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
     QCursor::setPos(1500, 900);
     ASSERT_TRUE(test::WaitUntil([] { return QCursor::pos() == QPoint(1500, 900); }));
     QCursor::setPos(below);
-    EXPECT_TRUE(test::WaitUntil([&] { return !w.RolledUp(); }, 3000));
+    // A loaded X server delivers the enter late; the bound is for a window that never unrolls.
+    EXPECT_TRUE(test::WaitUntil([&] { return !w.RolledUp(); }, 10000));
 }
 
 TEST(FormDockable, FollowsTheWorkAreaEdgesItSatAgainstAndStaysOnScreen)

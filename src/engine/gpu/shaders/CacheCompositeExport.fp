@@ -29,6 +29,30 @@ uniform vec4 uGrayMode;    // (render-mode alpha mode, flag, gray mode, alpha-ma
 uniform float uPaperShade; // 1: the paper shown, its alpha from its colour (a paper shade layer)
 out vec4 FragColor;
 
+// A renderer drawing many pixels of one case compiles the program with the case's branches fixed
+// (QUILLORA_CASE and the conditions' values, read from what the handler set), so no pixel
+// evaluates the branches the case never takes: a software rasteriser runs both sides of a branch.
+// Without relief (texture degree 0) the shade is exactly 1, so the case leaves the paper unread.
+#ifdef QUILLORA_CASE
+#define STACK_ABOVE (QUILLORA_ABOVE != 0)
+#define STACK_ACTIVE (QUILLORA_ACTIVE != 0)
+#define TRANSPARENT_PAPER (QUILLORA_TRANSPARENT != 0)
+#define PAPER_SHADE (QUILLORA_PAPER_SHADE != 0)
+#define BACKGROUND_SHOWN (QUILLORA_BACKGROUND != 0)
+#define OVERLAY_SHOWN (QUILLORA_OVERLAY != 0)
+#define RELIEF_SHOWN (QUILLORA_RELIEF != 0)
+#define GRAY_ALPHA float(QUILLORA_GRAY_ALPHA)
+#else
+#define STACK_ABOVE (uStackFlags.x > 0.5)
+#define STACK_ACTIVE (uStackFlags.y > 0.5)
+#define TRANSPARENT_PAPER (uBaseColor.a <= 0.0 && uGrayMode.x > 0.5)
+#define PAPER_SHADE (uPaperShade > 0.5)
+#define BACKGROUND_SHOWN (!(uBackground.x <= 0.0))
+#define OVERLAY_SHOWN (!(uOverlay.x <= 0.0))
+#define RELIEF_SHOWN true
+#define GRAY_ALPHA uGrayMode.x
+#endif
+
 vec4 Finite(vec4 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -131,8 +155,8 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
 vec4 StackOverWhite()
 {
     vec4 c = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
-    if (uStackFlags.y > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
-    if (uStackFlags.x > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(ToppLayer, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), 1.0, uLayerBlend.x);
+    if (STACK_ACTIVE) c = ComposeLayer(c, clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
+    if (STACK_ABOVE) c = ComposeLayer(c, clamp(Finite(texelFetch(ToppLayer, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), 1.0, uLayerBlend.x);
     return c;
 }
 
@@ -164,7 +188,7 @@ vec4 RefPicture(sampler2D tex, vec2 fit, int flipped)
 // The background picture takes the paper's place under the paint (the paint glazes over it).
 vec3 OverBackground(vec3 rgb, vec4 stack)
 {
-    if (uBackground.x <= 0.0) return rgb;
+    if (!BACKGROUND_SHOWN) return rgb;
     vec4 b = RefPicture(tBackground, uBackgroundFit, ufB);
     vec3 shown = uBackground.w > 0.5 ? rgb * b.rgb : b.rgb * clamp(stack.rgb, 0.0, 1.0);
     return mix(rgb, shown, clamp(uBackground.x, 0.0, 1.0) * b.a);
@@ -174,7 +198,7 @@ vec3 OverBackground(vec3 rgb, vec4 stack)
 // ignored); multiplied in with blend mode 1.
 vec3 UnderOverlay(vec3 rgb)
 {
-    if (uOverlay.x <= 0.0) return rgb;
+    if (!OVERLAY_SHOWN) return rgb;
     vec4 o = RefPicture(tOverlay, uOverlayFit, ufO);
     vec3 top = uOverlay.w > 0.5 ? rgb * o.rgb : o.rgb;
     return mix(rgb, top, clamp(uOverlay.x, 0.0, 1.0) * (uOverlay.y > 0.5 ? o.a : 1.0));
@@ -183,9 +207,9 @@ vec3 UnderOverlay(vec3 rgb)
 void main()
 {
     vec4 stack = StackOverWhite();
-    bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;
-    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, Relief(), transparent);
+    bool transparent = TRANSPARENT_PAPER;
+    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, RELIEF_SHOWN ? Relief() : 0.0, transparent);
     rgb = OverBackground(rgb, stack);
     rgb = UnderOverlay(rgb);
-    FragColor = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent || uPaperShade > 0.5);
+    FragColor = WithAlpha(DitherFaint(rgb, stack.a), GRAY_ALPHA, transparent || PAPER_SHADE);
 }

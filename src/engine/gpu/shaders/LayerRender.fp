@@ -60,6 +60,25 @@ uniform float uLayerAlpha; // the layer's opacity, 0 when hidden
 uniform float uAlphaMode;
 out vec4 FragColor;
 
+// A renderer drawing many pixels of one case compiles the program with the case's branches fixed
+// (QUILLORA_CASE and the conditions' values 0 or 1, read from what the handler set), so no pixel
+// evaluates the branches the case never takes: a software rasteriser runs both sides of a branch.
+// The alpha mode stays a uniform: fixed, it lets the compiler merge the two transmittances'
+// exponentials, which rounds differently.
+#ifdef QUILLORA_CASE
+#define UNDERLAY_READ (QUILLORA_UNDERLAY != 0)
+#define TOP_SP_SHOWN (QUILLORA_TOP_SP != 0)
+#define LAYER_IN_RANGE (QUILLORA_IN_RANGE != 0)
+#define WET_SHOWN (QUILLORA_WET != 0)
+#define SETTLED_SHOWN (QUILLORA_SETTLED != 0)
+#else
+#define UNDERLAY_READ (uUnderlay.x > 1.5)
+#define TOP_SP_SHOWN (ufTopSP.x > 0.0)
+#define LAYER_IN_RANGE (!(uLayerState.w < 0.5))
+#define WET_SHOWN (uPaintVis.x > 0.5)
+#define SETTLED_SHOWN (uPaintVis.y > 0.5)
+#endif
+
 vec4 Finite(vec4 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -212,20 +231,20 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec4 below = uUnderlay.x > 1.5 ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
+    vec4 below = UNDERLAY_READ ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
-    if (ufTopSP.x > 0.0) {
+    if (TOP_SP_SHOWN) {
         vec4 shifted = LayerLook(empty, texture(tDpU, vTex), 0.0, height, uDryTouch, uGranulation.x, alphaMode);
         below = ComposeLayer(below, shifted, ufTopSP.x, uLayerBlend.x);
     }
-    if (uLayerState.w < 0.5) {
+    if (!LAYER_IN_RANGE) {
         FragColor = below;
         return;
     }
-    vec4 wet = uPaintVis.x > 0.5 ? PaintSample(tWp, vTex) : empty;
-    vec4 settled = uPaintVis.y > 0.5 ? texture(tDp, vTex) : empty;
+    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
+    vec4 settled = SETTLED_SHOWN ? texture(tDp, vTex) : empty;
     float coverage = Finite(texture(tDm, vTex)).y;
-    wet = AtBoundary(wet, uPaintVis.x > 0.5 ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     vec4 look = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
     FragColor = ComposeLayer(below, look, uLayerAlpha, uLayerBlend.x);

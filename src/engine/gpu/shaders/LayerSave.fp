@@ -1,8 +1,8 @@
 #version 330 core
-// Packs the active layer into its 8-bit copies. The copies are on two grids, so the program runs
-// once per grid: uGrid 0 writes the paint-map copy (the wet paint as it is), uGrid 1 the water
-// copy (rho, u_x, u_y, s). Water and surface water are stored over 0..2; each velocity component
-// around byte 128, so water at rest reads back as exactly at rest.
+// Packs the active layer into its copies. The copies are on two grids, so the program runs once
+// per grid: uGrid 0 writes the half-float paint-map copy (the wet paint as it is, amounts above 1
+// kept), uGrid 1 the 8-bit water copy (rho, u_x, u_y, s). Water and surface water are stored over
+// 0..2; each velocity component around byte 128, so water at rest reads back as exactly at rest.
 in vec2 vTex;
 uniform sampler2D tWp;   // PaintMap, P grid
 uniform sampler2D tD0;   // Dist0Map (rho, u_x, s, u_y), L grid
@@ -16,7 +16,7 @@ void main()
 {
     ivec2 p = ivec2(gl_FragCoord.xy);
     if (uGrid == 0) {
-        FragColor = clamp(Finite(texelFetch(tWp, p, 0)), 0.0, 1.0);
+        FragColor = max(Finite(texelFetch(tWp, p, 0)), 0.0);
         return;
     }
     vec4 d0 = Finite(texelFetch(tD0, p, 0));

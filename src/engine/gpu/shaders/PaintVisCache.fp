@@ -37,6 +37,17 @@ uniform vec2 uPaintVis;    // (wet paint shown, settled paint shown)
 uniform float uAlphaMode;  // artwork alpha mode: 0 alpha from RGB, 1.. premultiplied
 out vec4 FragColor;
 
+// A renderer drawing many pixels of one case compiles the program with the case's branches fixed
+// (QUILLORA_CASE and the conditions' values 0 or 1, read from what the handler set), so no pixel
+// evaluates the branches the case never takes: a software rasteriser runs both sides of a branch.
+// The alpha mode stays a uniform: fixed, it lets the compiler merge the two transmittances'
+// exponentials, which rounds differently.
+#ifdef QUILLORA_CASE
+#define WET_SHOWN (QUILLORA_WET != 0)
+#else
+#define WET_SHOWN (uPaintVis.x > 0.5)
+#endif
+
 vec4 Finite(vec4 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -176,11 +187,11 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec4 wet = uPaintVis.x > 0.5 ? PaintSample(tWp, vTex) : empty;
+    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
     vec4 settled = empty;
     float coverage = Finite(texture(tDm, vTex)).y;
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
-    wet = AtBoundary(wet, uPaintVis.x > 0.5 ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     FragColor = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
 }

@@ -1,0 +1,148 @@
+// Display programs compiled for the case at hand: reading the case, the wet-paint check, drawing.
+
+#include "engine/display/CasePrograms.h"
+
+#include "foundation/Finally.h"
+#include "gl/GLTextureTransfer.h"
+
+#include <algorithm>
+
+namespace quillora {
+
+namespace {
+
+std::string CaseDefine(const char* name, bool on) { return std::string(name) + (on ? " 1" : " 0"); }
+
+} // namespace
+
+std::optional<glm::vec4> TUniformValues::Value(std::string_view name) const
+{
+    const GLint location = FProgram.UniformLocation(name);
+    if (location < 0) return std::nullopt;
+    float v[16] = {};
+    glGetUniformfv(FProgram.ProgramId(), location, v);
+    return glm::vec4(v[0], v[1], v[2], v[3]);
+}
+
+// The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
+// paint shown. QUILLORA_ALPHA_RGB, which the programs do not read (their alpha mode stays a
+// uniform), says which value an empty paint map holds.
+TCaseDefines LayerCase(const TUniformValues& u)
+{
+    const auto underlay = u.Value("uUnderlay"), topSP = u.Value("ufTopSP"), state = u.Value("uLayerState"),
+               vis = u.Value("uPaintVis"), alpha = u.Value("uAlphaMode");
+    if (!underlay || !topSP || !state || !vis || !alpha) return std::nullopt;
+    return std::vector<std::string>{CaseDefine("QUILLORA_UNDERLAY", underlay->x > 1.5f), CaseDefine("QUILLORA_TOP_SP", topSP->x > 0.0f),
+                                    CaseDefine("QUILLORA_IN_RANGE", !(state->w < 0.5f)), CaseDefine("QUILLORA_WET", vis->x > 0.5f),
+                                    CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f), CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
+}
+
+// The active layer's programs: wet and settled paint shown, and the alpha mode as above (the
+// program without settled paint has no settled condition; a define it does not use changes
+// nothing).
+TCaseDefines ActiveLayerCase(const TUniformValues& u)
+{
+    const auto vis = u.Value("uPaintVis"), alpha = u.Value("uAlphaMode");
+    if (!vis || !alpha) return std::nullopt;
+    return std::vector<std::string>{CaseDefine("QUILLORA_WET", vis->x > 0.5f), CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f),
+                                    CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
+}
+
+// The export composite: the stacks present, transparent paper, paper shade, reference pictures,
+// relief (none at texture degree 0) and the render mode's alpha mode (a whole number 0..3).
+TCaseDefines ExportCompositeCase(const TUniformValues& u)
+{
+    const auto flags = u.Value("uStackFlags"), base = u.Value("uBaseColor"), gray = u.Value("uGrayMode"),
+               shade = u.Value("uPaperShade"), background = u.Value("uBackground"), overlay = u.Value("uOverlay"),
+               tint = u.Value("uPaperTint");
+    if (!flags || !base || !gray || !shade || !background || !overlay || !tint) return std::nullopt;
+    const float alphaMode = gray->x;
+    if (!(alphaMode == 0.0f || alphaMode == 1.0f || alphaMode == 2.0f || alphaMode == 3.0f)) return std::nullopt;
+    return std::vector<std::string>{CaseDefine("QUILLORA_ABOVE", flags->x > 0.5f), CaseDefine("QUILLORA_ACTIVE", flags->y > 0.5f),
+                                    CaseDefine("QUILLORA_TRANSPARENT", base->w <= 0.0f && gray->x > 0.5f),
+                                    CaseDefine("QUILLORA_PAPER_SHADE", shade->x > 0.5f),
+                                    CaseDefine("QUILLORA_BACKGROUND", !(background->x <= 0.0f)),
+                                    CaseDefine("QUILLORA_OVERLAY", !(overlay->x <= 0.0f)),
+                                    CaseDefine("QUILLORA_RELIEF", tint->w != 0.0f),
+                                    "QUILLORA_GRAY_ALPHA " + std::to_string(int(alphaMode))};
+}
+
+bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
+{
+    // Unallocated storage is undefined; a border colour or mipmaps are read besides level 0.
+    if (!map.IsAllocated() || map.Wrap() == TGLTextureWrap::twClampToBorder || map.MinFilter() == TGLMinFilter::miLinearMipmapLinear)
+        return false;
+    for (const TEmptyMemo& m : FEmptyMemos)
+        if (m.Map == &map && m.Storage == map.StorageSerial() && m.Content == map.ContentSerial() && m.Empty == empty) return m.Holds;
+    // Read in bands, stopping at the first texel that differs (wet paint is found early).
+    const int w = map.Width(), h = map.Height(), band = 64;
+    const bool bytes = map.Format() == TGLTextureFormat::tfRGBA;
+    std::vector<std::byte> buffer(std::size_t(w) * std::size_t(std::min(band, h)) * 4 * (bytes ? 1 : 4));
+    bool holds = w > 0 && h > 0;
+    const std::uint8_t e8[4] = {std::uint8_t(empty.r * 255.0f), std::uint8_t(empty.g * 255.0f), std::uint8_t(empty.b * 255.0f),
+                                std::uint8_t(empty.a * 255.0f)};
+    for (int y = 0; holds && y < h; y += band) {
+        const int rows = std::min(band, h - y);
+        const std::size_t texels = std::size_t(w) * std::size_t(rows);
+        ReadTextureRect(map, {0, y, w, rows}, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, buffer);
+        if (bytes) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(buffer.data());
+            for (std::size_t i = 0; holds && i < texels; ++i, p += 4)
+                holds = p[0] == e8[0] && p[1] == e8[1] && p[2] == e8[2] && p[3] == e8[3];
+        } else {
+            const auto* p = reinterpret_cast<const float*>(buffer.data());
+            for (std::size_t i = 0; holds && i < texels; ++i, p += 4)
+                holds = p[0] == empty.r && p[1] == empty.g && p[2] == empty.b && p[3] == empty.a;
+        }
+    }
+    if (FEmptyMemos.size() >= 32) FEmptyMemos.clear();  // maps of deleted layers never match again
+    FEmptyMemos.push_back({&map, map.StorageSerial(), map.ContentSerial(), empty, holds});
+    return holds;
+}
+
+bool TCasePrograms::Settled(const TGLTexture& map)
+{
+    for (TSeen& seen : FSeen)
+        if (seen.Map == &map) {
+            const bool same = seen.Storage == map.StorageSerial() && seen.Content == map.ContentSerial();
+            seen.Storage = map.StorageSerial();
+            seen.Content = map.ContentSerial();
+            return same;
+        }
+    if (FSeen.size() >= 32) FSeen.clear();
+    FSeen.push_back({&map, map.StorageSerial(), map.ContentSerial()});
+    return false;
+}
+
+void TCasePrograms::Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap, const std::function<void()>& draw,
+                         bool settledOnly)
+{
+    if (wetMap != nullptr && settledOnly && !Settled(*wetMap)) wetMap = nullptr;
+    if (!Enabled || caseOf == nullptr) {
+        draw();
+        return;
+    }
+    const std::vector<std::string> general = program.Defines();
+    TCaseDefines defines;
+    if (program.Apply()) {
+        defines = caseOf(TUniformValues(program));
+        program.UnApply();
+    }
+    TFinally restore{[&] { program.SetDefines(general); }};
+    // A paint map holding only the empty value reads as no wet paint wherever it is sampled (its
+    // boundary finds no paint either), so the case without wet paint draws the same pixels.
+    if (defines && wetMap != nullptr) {
+        auto wet = std::find(defines->begin(), defines->end(), CaseDefine("QUILLORA_WET", true));
+        const bool rgb = std::find(defines->begin(), defines->end(), CaseDefine("QUILLORA_ALPHA_RGB", true)) != defines->end();
+        if (wet != defines->end() && HoldsOnly(*wetMap, rgb ? EmptyStack : glm::vec4(0.0f))) *wet = CaseDefine("QUILLORA_WET", false);
+    }
+    if (defines) {
+        defines->insert(defines->end(), general.begin(), general.end());
+        defines->push_back("QUILLORA_CASE");
+        program.SetDefines(std::move(*defines));
+        ++FFixedPasses;
+    }
+    draw();
+}
+
+} // namespace quillora

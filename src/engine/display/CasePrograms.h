@@ -1,0 +1,90 @@
+#pragma once
+// Display programs compiled for the case at hand. A software rasteriser evaluates both sides of
+// every branch, so a whole-picture pass costs what all its branches cost together. The display
+// programs take the case's conditions at compile time when QUILLORA_CASE is defined; the case is
+// read from the values the program's handler sets (the general variant applied without drawing),
+// so both variants take the same branches and draw the same pixels, up to the last bits of a
+// float where the compiler folds a known constant into the arithmetic (far below an 8-bit step).
+// The artwork renderer and the canvas's view caches draw their layer passes through it.
+
+#include "gl/GLSLShader.h"
+#include "gl/GLTexture.h"
+
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+// White paper with nothing on it: what an empty layer stack (and an empty paint map in the
+// alpha-from-colour mode) holds.
+inline constexpr glm::vec4 EmptyStack{1.0f, 1.0f, 1.0f, 0.0f};
+
+// The values of a program's uniforms as its handler set them; nullopt for one it does not have.
+class TUniformValues {
+public:
+    explicit TUniformValues(TGLSLShader& program) : FProgram(program) {}
+    std::optional<glm::vec4> Value(std::string_view name) const;
+
+private:
+    TGLSLShader& FProgram;
+};
+
+using TCaseDefines = std::optional<std::vector<std::string>>;
+using TCaseOf = TCaseDefines (*)(const TUniformValues&);
+
+// The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
+// paint shown, and which value an empty paint map holds.
+TCaseDefines LayerCase(const TUniformValues& u);
+// The active layer's programs: wet and settled paint shown, and the empty paint map's value.
+TCaseDefines ActiveLayerCase(const TUniformValues& u);
+// The export composite: the stacks present, transparent paper, paper shade, reference pictures,
+// relief and the render mode's alpha mode.
+TCaseDefines ExportCompositeCase(const TUniformValues& u);
+
+class TCasePrograms {
+public:
+    // false: every pass draws with the general program (to compare).
+    bool Enabled = true;
+
+    // Runs draw with program compiled for its case; caseOf gives the defines of the case from
+    // the values its handler sets (nullptr, or nullopt from it: the general program). wetMap: the
+    // paint map the program reads as wet paint, when known; a map holding nothing takes the case
+    // without wet paint. The program's own defines are put back afterwards.
+    // settledOnly: wetMap is read back only once its content has stayed the same since the last
+    // draw (a map rewritten every frame while painting is never read back; it takes the case
+    // with wet paint, which is always right).
+    void Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap, const std::function<void()>& draw,
+              bool settledOnly = false);
+
+    // Passes drawn with a program fixed to its case since the last ResetCount.
+    int FixedPasses() const { return FFixedPasses; }
+    void ResetCount() { FFixedPasses = 0; }
+
+private:
+    // Whether every texel of map is `empty` exactly, remembered per map while its content serial
+    // stays (a dry layer's map is read back once, not on every picture).
+    bool HoldsOnly(TGLTexture& map, const glm::vec4& empty);
+
+    int FFixedPasses = 0;
+    struct TEmptyMemo {
+        const TGLTexture* Map = nullptr;
+        std::uint64_t Storage = 0, Content = 0;
+        glm::vec4 Empty{0.0f};
+        bool Holds = false;
+    };
+    std::vector<TEmptyMemo> FEmptyMemos;
+    // The content each settled-only map had at its last draw.
+    struct TSeen {
+        const TGLTexture* Map = nullptr;
+        std::uint64_t Storage = 0, Content = 0;
+    };
+    std::vector<TSeen> FSeen;
+    bool Settled(const TGLTexture& map);
+};
+
+} // namespace quillora
