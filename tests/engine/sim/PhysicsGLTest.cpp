@@ -41,12 +41,12 @@ struct TPaperSim {
     }
     TField Wet() { return Channel(Read(Sim.WetMaskSet(), "MaskMap"), PaperSide, PaperSide, 0); }
     // Wet paper the water itself reached, without the tendrils the fibres' wicking alone wetted
-    // beyond it (their wet state in MaskMap x is below 1).
+    // beyond it (their wet state in MaskMap x is above the pool's 1).
     TField Pool()
     {
         const auto mask = Read(Sim.WetMaskSet(), "MaskMap");
         TField f = Channel(mask, PaperSide, PaperSide, 0);
-        for (std::size_t i = 0; i < f.V.size(); ++i) f.V[i] = f.V[i] > 0.5f && mask[i * 4] > 0.875f ? 1.0f : 0.0f;
+        for (std::size_t i = 0; i < f.V.size(); ++i) f.V[i] = f.V[i] > 0.5f && mask[i * 4] < 1.125f ? 1.0f : 0.0f;
         return f;
     }
     TField Pigment(int c = 3) { return Channel(Read(Sim.PaintMapSet(), "PaintMap"), PaperSide, PaperSide, c); }

@@ -63,6 +63,7 @@ vec4 RoundHalf(vec4 v)
 }
 
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 ivec2 LSize() { return textureSize(tD0, 0); }
 bool Inside(ivec2 c) { return all(greaterThanEqual(c, ivec2(0))) && all(lessThan(c, LSize())); }
@@ -103,17 +104,17 @@ float Sum(vec4 v) { return dot(v, vec4(1.0)); }
 vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0); }
 // Whether the current stroke laid water on a cell (MaskMap z).
 float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
-// Whether a cell is a tendril: paper only the fibres' wicking reached (a wet state below 1 in MaskMap x).
-float Tendril(ivec2 c) { float x = MaskOf(c).x; return x >= 0.5 && x < 0.875 ? 1.0 : 0.0; }
+// Whether a cell is a tendril: paper only the fibres' wicking reached (its wet state in MaskMap x, lib/Tendril.glsl).
+float Tendril(ivec2 c) { return IsTendril(MaskOf(c).x) ? 1.0 : 0.0; }
 // Whether a cell lets its fibre's water through along a link of the given axis (1 x, 0 y): the
-// pool and the felt do every way, a tendril only along its own axis (MaskMap x 0.75 along x, 0.625 along y).
+// pool and the felt do every way, a tendril only along its own axis.
 // The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
 // laid it): later, what the hairs drew off would drain the edge and let the pool's front give way.
 float WicksAlong(ivec2 c, float linkAxis)
 {
     vec4 m = MaskOf(c);
-    if (!(m.x >= 0.5 && m.x < 0.875)) return m.w < FeedAge ? 1.0 : 0.0;
-    return (m.x < 0.6875 ? 0.0 : 1.0) == linkAxis ? 1.0 : 0.0;
+    if (!IsTendril(m.x)) return m.w < FeedAge ? 1.0 : 0.0;
+    return TendrilAxis(m.x) == linkAxis ? 1.0 : 0.0;
 }
 
 void main()

@@ -14,7 +14,7 @@
 // beside it runs out.
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
-uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho (negative in a tendril), z touched by the stroke, w age (wet) or rest time (dry)
+uniform sampler2D tMk;     // ping MaskMap (P): x wet (1 the pool, above 1 a tendril), y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, z surface water
 uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
 uniform sampler2D tWp;     // ping PaintMap (P)
@@ -62,6 +62,7 @@ const float FibreHold = 0.1;        // water a fibre's capillary holds (as the w
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
 
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 ivec2 PSize() { return textureSize(tMk, 0); }
 
@@ -90,10 +91,7 @@ float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 
 // A tendril is a hair along one fibre: it keeps the axis it was wicked in along (x or y) and
 // wicks on only along it, so its water runs on instead of spreading sideways into a clump.
-// Its state is a wet state below 1 in MaskMap x (no map holds a negative value): 0.75 along x,
-// 0.625 along y; the pool is 1.
-bool IsTendril(vec4 m) { return m.x >= 0.5 && m.x < 0.875; }
-float TendrilAxis(vec4 m) { return m.x < 0.6875 ? 0.0 : 1.0; }   // 1 along x, 0 along y
+// Its state in MaskMap x is one of lib/Tendril.glsl's.
 
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
@@ -135,13 +133,13 @@ void main()
         // A tendril starts only from paper the stroke itself laid water on (its water reaches
         // the dry fibres there straight from the bristles; a pool that spread there, or a blot,
         // feeds none), holding more than a capillary, and runs on along its fibre with far less.
-        bool fromTendril = IsTendril(nm);
+        bool fromTendril = IsTendril(nm.x);
         bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
         // A hair wicks on only straight ahead along its own axis, also where the ridge it started
         // on ends (a single fibre is finer than the paper's ridges); the stroke's edge feeds a new
         // one on a ridge across any face, which then runs on along that face's axis.
         float linkAxis = i < 2 ? 1.0 : 0.0;
-        bool ahead = !fromTendril || TendrilAxis(nm) == linkAxis;
+        bool ahead = !fromTendril || TendrilAxis(nm.x) == linkAxis;
         float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
         if (feed > wick) { wick = feed; wickAxis = linkAxis; }
         float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
@@ -158,18 +156,18 @@ void main()
     bool flooded = w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0));
     if (!wasWet && !locked && (flooded || wick > wickNeed)) wet = true;
     // A tendril is paper only the fibres' wicking reached; it holds the most water it has held
-    // with a wet state of its own (0.75 or 0.625), and joins the pool once it holds more than a capillary does.
+    // with a wet state of its own, and joins the pool once it holds more than a capillary does.
     float most = max(m.y, d0.x);
     // A fibre the stroke's edge water reaches first takes that water along itself even where the
     // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
     bool drawn = edgeWick > wickNeed && !(w > SelfWet);
-    bool tendril = wet && (wasWet ? IsTendril(m) : (!flooded || drawn)) && most < FibreHold;
-    float axis = wasWet ? TendrilAxis(m) : (drawn ? edgeAxis : wickAxis);
+    bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
+    float axis = wasWet ? TendrilAxis(m.x) : (drawn ? edgeAxis : wickAxis);
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
-    vec4 mask = wet ? vec4(tendril ? 0.625 + 0.125 * axis : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
+    vec4 mask = wet ? vec4(tendril ? TendrilState(axis) : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
     vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;

@@ -3,6 +3,7 @@
 // uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
 // amounts; zero where a pass has none).
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
 const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
@@ -32,8 +33,8 @@ struct TSite {
     float Age;        // time since it wetted, steps / 256 up to 1 (MaskMap w)
     bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
     float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
-    float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x 0.5..0.875)
-    float Axis;       // a tendril's own axis, 1 along x, 0 along y (MaskMap x 0.75 along x, 0.625 along y)
+    float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x, lib/Tendril.glsl)
+    float Axis;       // a tendril's own axis, 1 along x, 0 along y
 };
 
 TSite Site(ivec2 p)
@@ -52,8 +53,8 @@ TSite Site(ivec2 p)
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
-    t.Tendril = mask.x >= 0.5 && mask.x < 0.875 ? 1.0 : 0.0;
-    t.Axis = mask.x < 0.6875 ? 0.0 : 1.0;
+    t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
+    t.Axis = TendrilAxis(mask.x);
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
