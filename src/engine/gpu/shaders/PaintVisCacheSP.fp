@@ -180,7 +180,10 @@ vec4 AtBoundary(vec4 paint, float clean, float height, float alphaMode, vec3 bou
                                      : 0.0;
     float edge = smoothstep(0.2, 0.6, clean);
     float keep = 1.0 - edge * clamp(2.0 * rougher.y, 0.0, 1.0) * (1.0 - smoothstep(0.15, 0.85, height + rougher.x));
-    if (alphaMode < 0.5) return vec4(mix(vec3(1.0), pow(clamp(paint.rgb, 0.0, 1.0), vec3(1.0 + rim)), keep), paint.a * keep);
+    // c^(1 + rim) as c c^rim: exactly c where the rim adds nothing, and rounded alike however the
+    // compiler arranges the exponentials around it.
+    vec3 c = clamp(paint.rgb, 0.0, 1.0);
+    if (alphaMode < 0.5) return vec4(mix(vec3(1.0), c * pow(max(c, vec3(1e-6)), vec3(rim)), keep), paint.a * keep);
     return paint * (1.0 + rim) * keep;
 }
 
