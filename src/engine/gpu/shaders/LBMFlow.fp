@@ -106,15 +106,16 @@ vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / u
 float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
 // Whether a cell is a tendril: paper only the fibres' wicking reached (its wet state in MaskMap x, lib/Tendril.glsl).
 float Tendril(ivec2 c) { return IsTendril(MaskOf(c).x) ? 1.0 : 0.0; }
-// Whether a cell lets its fibre's water through along a link of the given axis (1 x, 0 y): the
-// pool and the felt do every way, a tendril only along its own axis.
+// Whether a cell lets its fibre's water through the face towards its neighbour u: the pool and
+// the felt do every way, a tendril only along its own line (lib/Tendril.glsl).
 // The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
 // laid it): later, what the hairs drew off would drain the edge and let the pool's front give way.
-float WicksAlong(ivec2 c, float linkAxis)
+ivec2 MaskTexel(ivec2 c) { return ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim); }
+float Opens(ivec2 c, ivec2 u)
 {
     vec4 m = MaskOf(c);
     if (!IsTendril(m.x)) return m.w < FeedAge ? 1.0 : 0.0;
-    return TendrilAxis(m.x) == linkAxis ? 1.0 : 0.0;
+    return TendrilOpens(MaskTexel(c), m.x, MaskTexel(u), MaskOf(u).x) ? 1.0 : 0.0;
 }
 
 void main()
@@ -213,8 +214,8 @@ void main()
     vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
     float fibre = step(0.5, seep.z);
     // A hair wicks only along its own axis, as both cells of a link see it (conserved).
-    vec4 ahead = vec4(WicksAlong(c, 1.0) * WicksAlong(cW, 1.0), WicksAlong(c, 0.0) * WicksAlong(cS, 0.0),
-                      WicksAlong(c, 1.0) * WicksAlong(cE, 1.0), WicksAlong(c, 0.0) * WicksAlong(cN, 0.0));
+    vec4 ahead = vec4(Opens(c, cW) * Opens(cW, c), Opens(c, cS) * Opens(cS, c), Opens(c, cE) * Opens(cE, c),
+                      Opens(c, cN) * Opens(cN, c));
     vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
     float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));

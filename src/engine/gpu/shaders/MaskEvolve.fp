@@ -60,6 +60,7 @@ const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre r
 const float FactoryPinning = 0.2;   // the pinning base the factory paper has
 const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
+const float FibreSteer = 0.8;       // how far a hair turns towards the fibre it meets
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
@@ -89,9 +90,36 @@ float Pinning(ivec2 p, vec4 paper)
 // How clearly a texel lies on a fibre ridge (the prepared pinning is 0.75 in a gap, 0.3 on a ridge).
 float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 
-// A tendril is a hair along one fibre: it keeps the axis it was wicked in along (x or y) and
-// wicks on only along it, so its water runs on instead of spreading sideways into a clump.
-// Its state in MaskMap x is one of lib/Tendril.glsl's.
+// A tendril is a hair along one fibre: it wicks on only straight ahead in its own direction, so
+// its water runs on instead of spreading sideways into a clump. Its state in MaskMap x (see
+// lib/Tendril.glsl) holds that direction.
+
+// The direction a new tendril takes: along the fibre under it (the paper's ridges run along the
+// fibres, so the height changes least along them), the way the water came; where the fibres
+// lie every way, straight on the way the water came. A hair bends as the fibres it meets do.
+float FibreAngle(ivec2 p, float inAngle)
+{
+    float h[9];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) h[j * 3 + i] = PaperAt(p + ivec2(i - 1, j - 1)).r;
+    float jxx = 0.0, jyy = 0.0, jxy = 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            float a = h[j * 3 + i], b = h[j * 3 + i + 1], c = h[j * 3 + i + 3], d = h[j * 3 + i + 4];
+            float gx = 0.5 * (b - a + d - c), gy = 0.5 * (c - a + d - b);
+            jxx += gx * gx;
+            jyy += gy * gy;
+            jxy += gx * gy;
+        }
+    float spread = sqrt((jxx - jyy) * (jxx - jyy) + 4.0 * jxy * jxy);
+    float coherence = spread / (jxx + jyy + 1e-6);
+    // Across the steepest slope; the tiny offset keeps atan defined on flat paper.
+    float fibre = 0.5 * atan(2.0 * jxy, jxx - jyy + 1e-9) + 1.5707963;
+    vec2 f = vec2(cos(fibre), sin(fibre)), w = vec2(cos(inAngle), sin(inAngle));
+    if (dot(f, w) < 0.0) f = -f;
+    vec2 d = mix(w, f, FibreSteer * smoothstep(0.2, 0.6, coherence));
+    return dot(d, d) > 1e-6 ? atan(d.y, d.x) : inAngle;
+}
 
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
@@ -120,7 +148,7 @@ void main()
     // (the water pass evens the water out along fibre links) until the water at their tips runs
     // short. Only a texel on a fibre wicks, from a wet face neighbour; a flat paper has no
     // fibres, and a sized one (higher pinning base) needs more water to wick.
-    float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAxis = 1.0, edgeAxis = 1.0;
+    float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAngle = 0.0, edgeAngle = 0.0;
     float onFibre = step(WickRidge, Ridge(paper));
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
@@ -135,15 +163,15 @@ void main()
         // feeds none), holding more than a capillary, and runs on along its fibre with far less.
         bool fromTendril = IsTendril(nm.x);
         bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
-        // A hair wicks on only straight ahead along its own axis, also where the ridge it started
-        // on ends (a single fibre is finer than the paper's ridges); the stroke's edge feeds a new
-        // one on a ridge across any face, which then runs on along that face's axis.
-        float linkAxis = i < 2 ? 1.0 : 0.0;
-        bool ahead = !fromTendril || TendrilAxis(nm.x) == linkAxis;
+        // A hair wicks on only into the texel its own line steps to, also where the ridge it
+        // started on ends (a single fibre is finer than the paper's ridges); the stroke's edge
+        // feeds a new one on a ridge across any face, which then runs on that way.
+        bool ahead = !fromTendril || TendrilStep(n, nm.x) == -Nb[i];
         float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
-        if (feed > wick) { wick = feed; wickAxis = linkAxis; }
+        float inAngle = fromTendril ? TendrilAngle(nm.x) : atan(-float(Nb[i].y), -float(Nb[i].x));
+        if (feed > wick) { wick = feed; wickAngle = inAngle; }
         float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
-        if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAxis = linkAxis; }
+        if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAngle = inAngle; }
     }
     float wickNeed = WickWater * max(uPinning.x, 0.01) / FactoryPinning;
     bool wasWet = m.x >= 0.5;
@@ -162,12 +190,12 @@ void main()
     // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
     bool drawn = edgeWick > wickNeed && !(w > SelfWet);
     bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
-    float axis = wasWet ? TendrilAxis(m.x) : (drawn ? edgeAxis : wickAxis);
+    float angle = wasWet ? TendrilAngle(m.x) : FibreAngle(p, drawn ? edgeAngle : wickAngle);
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
-    vec4 mask = wet ? vec4(tendril ? TendrilState(axis) : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
+    vec4 mask = wet ? vec4(tendril ? TendrilState(angle) : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
     vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;

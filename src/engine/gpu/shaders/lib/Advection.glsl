@@ -34,7 +34,7 @@ struct TSite {
     bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
     float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
     float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x, lib/Tendril.glsl)
-    float Axis;       // a tendril's own axis, 1 along x, 0 along y
+    float State;      // its wet state (MaskMap x): a tendril's holds the line it wicks along
 };
 
 TSite Site(ivec2 p)
@@ -48,13 +48,13 @@ TSite Site(ivec2 p)
     t.Touched = false;
     t.Fibre = 0.0;
     t.Tendril = 0.0;
-    t.Axis = 1.0;
+    t.State = 0.0;
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
     t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
-    t.Axis = TendrilAxis(mask.x);
+    t.State = mask.x;
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
@@ -109,9 +109,8 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         TSite nb = Site(p + d);
         if (!nb.Wet) continue;
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
-        // Along a hair's own axis only (as both texels see the link).
-        float linkAxis = d.x != 0 ? 1.0 : 0.0;
-        float ahead = (me.Tendril < 0.5 || me.Axis == linkAxis) && (nb.Tendril < 0.5 || nb.Axis == linkAxis) ? 1.0 : 0.0;
+        // Along a hair's own line only (as both texels see the link).
+        float ahead = TendrilOpens(p, me.State, p + d, nb.State) && TendrilOpens(p + d, nb.State, p, me.State) ? 1.0 : 0.0;
         float link = ahead * max(me.Tendril, nb.Tendril);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
         // Out of the brush's footprint the water runs into fresh fibres, which hold back half of

@@ -1,9 +1,38 @@
 // The wet state in MaskMap x: 0 dry, 1 the pool (paper the water itself reached). A tendril,
-// paper only the fibres' wicking wetted, holds a state above 1 that names the axis it wicks
-// along, so every pass that reads x as a wetness (a threshold, a clamp to 0..1, a step at one
-// half) sees it as fully wet, as the pool, and no map holds a negative value.
-const float TendrilAlongX = 1.25;
-const float TendrilAlongY = 1.5;
+// paper only the fibres' wicking wetted, holds a state above 1 that names the direction it
+// wicks on in, so every pass that reads x as a wetness (a threshold, a clamp to 0..1, a step at
+// one half) sees it as fully wet, as the pool, and no map holds a negative value.
+const float TendrilBase = 1.25;    // direction 0 (along +x); a full turn adds TendrilTurn
+const float TendrilTurn = 0.25;
+const float Tau = 6.2831853;
 bool IsTendril(float x) { return x > 1.125 && x < 1.75; }
-float TendrilAxis(float x) { return x < 1.375 ? 1.0 : 0.0; }   // 1 along x, 0 along y
-float TendrilState(float axis) { return axis > 0.5 ? TendrilAlongX : TendrilAlongY; }
+float TendrilAngle(float x) { return (x - TendrilBase) / TendrilTurn * Tau; }
+float TendrilState(float angle) { return TendrilBase + TendrilTurn * fract(angle / Tau); }
+vec2 TendrilDir(float x) { float a = TendrilAngle(x); return vec2(cos(a), sin(a)); }
+
+// The face a tendril at texel t wicks on through: a hair is a digital line at its angle, one
+// face step at a time. The paper's texels fall into bands along that direction; of the two
+// steps forward (along x or along y) exactly one stays in t's band, so the hair runs straight
+// at any angle without remembering where it started.
+ivec2 TendrilStep(ivec2 t, float x)
+{
+    vec2 dir = TendrilDir(x);
+    float a = abs(dir.x), b = abs(dir.y), s = a + b;
+    ivec2 sg = ivec2(dir.x < 0.0 ? -1 : 1, dir.y < 0.0 ? -1 : 1);
+    vec2 r = vec2(t * sg);
+    float v = b * r.x - a * r.y;
+    float top = (floor(v / s) + 1.0) * s;
+    return v + b < top ? ivec2(sg.x, 0) : ivec2(0, sg.y);
+}
+
+// Whether a cell lets its fibre's water and pigment through the face towards its neighbour u
+// (d = u − t): the pool and the felt do every way; a tendril towards the texel it wicks on into,
+// from a tendril that wicks on into it, and from the pool behind it.
+bool TendrilOpens(ivec2 t, float xt, ivec2 u, float xu)
+{
+    if (!IsTendril(xt)) return true;
+    ivec2 d = u - t;
+    if (d == TendrilStep(t, xt)) return true;
+    if (IsTendril(xu)) return -d == TendrilStep(u, xu);
+    return xu >= 0.5 && dot(vec2(d), TendrilDir(xt)) < 0.0;
+}
