@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <numeric>
@@ -115,9 +116,11 @@ protected:
         Form->Session()->SettleUntilDry(900);
         QTest::qWait(150);
     }
-    // Extent of the darkened pixels across the stroke at scene x about depth z (device pixels):
-    // the stroke's envelope, the widest column within a tenth of a scene unit (dried edges
-    // leave light streaks inside, the bristles a ripple along it).
+    // Extent of the stroke's dark body across it at scene x about depth z (device pixels): the
+    // widest column within a tenth of a scene unit (dried edges leave light streaks inside, the
+    // bristles a ripple along it) of the pixels darkened by at least half the column's deepest
+    // darkening. The fringe that wet ink feathers into the fibres is lighter than the body by
+    // design and ragged along the stroke, so it is not the brush's width.
     int Width(const QImage& before, const QImage& after, float x, float z)
     {
         const int drop = 40;
@@ -127,14 +130,18 @@ protected:
         int widest = 0;
         const int band = std::max(2, int(0.1 * Form->Camera().PixelsPerUnit()));
         for (int col = int(c.x()) - band; col <= int(c.x()) + band; ++col) {
+            if (col < 0 || col >= after.width()) continue;
+            const int y0 = std::max(0, int(c.y()) - reach), y1 = std::min(after.height() - 1, int(c.y()) + reach);
+            auto darkening = [&](int y) { return qGray(before.pixel(col, y)) - qGray(after.pixel(col, y)); };
+            int deepest = 0;
+            for (int y = y0; y <= y1; ++y) deepest = std::max(deepest, darkening(y));
+            const int body = std::max(drop, deepest / 2);
             int first = -1, last = -1;
-            for (int y = int(c.y()) - reach; y <= int(c.y()) + reach; ++y) {
-                if (y < 0 || y >= after.height() || col < 0 || col >= after.width()) continue;
-                if (qGray(after.pixel(col, y)) < qGray(before.pixel(col, y)) - drop) {
+            for (int y = y0; y <= y1; ++y)
+                if (darkening(y) > body) {
                     if (first < 0) first = y;
                     last = y;
                 }
-            }
             if (first >= 0) widest = std::max(widest, last - first + 1);
         }
         return widest;
@@ -189,6 +196,7 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
         width.push_back(Width(before, after, float(x0 + (x1 - x0) * t), 0));
     }
     const double rho = RankCorrelation(pressure, width);
+    std::printf("    pen: width against pressure, rank correlation %.3f\n", rho);
     const double w02 = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
     const double w09 = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
     std::string widths;

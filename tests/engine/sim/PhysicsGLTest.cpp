@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace quillora {
@@ -39,6 +40,15 @@ struct TPaperSim {
         return f;
     }
     TField Wet() { return Channel(Read(Sim.WetMaskSet(), "MaskMap"), PaperSide, PaperSide, 0); }
+    // Wet paper the water itself reached, without the tendrils the fibres' wicking alone wetted
+    // beyond it (their wet state in MaskMap x is above the pool's 1).
+    TField Pool()
+    {
+        const auto mask = Read(Sim.WetMaskSet(), "MaskMap");
+        TField f = Channel(mask, PaperSide, PaperSide, 0);
+        for (std::size_t i = 0; i < f.V.size(); ++i) f.V[i] = f.V[i] > 0.5f && mask[i * 4] < 1.125f ? 1.0f : 0.0f;
+        return f;
+    }
     TField Pigment(int c = 3) { return Channel(Read(Sim.PaintMapSet(), "PaintMap"), PaperSide, PaperSide, c); }
 
     void UsePaper(const TRGBAImage& image)
@@ -275,11 +285,15 @@ TEST_F(PhysicsGL, StrokeDriesWithDarkerRimAndDriedPigmentStays)
 // A blot drying with the default evaporation keeps its front where the water took it, as a wash
 // on paper does: the front loses water faster than the inside, water flows out to replace it and
 // carries pigment to the edge, and the front gives way only late in the drying. Thin washes
-// matter most: their edge holds the least water and is the first to give way.
+// matter most: their edge holds the least water and is the first to give way. On the absorbent
+// factory paper the fibres at a brush's edge also wick its water beyond the front into fine
+// tendrils (a blot written in has no brush edge and none);
+// the front and its dark rim are those of the blot's own pool (the paper its water reached), and
+// the tendrils, which the fibres feed with little pigment, dry lighter than that rim.
 struct TBlotCase {
     const char* Name;
     bool Brush;         // laid by a brush stroke (else standing water and pigment written in)
-    bool FactoryPaper;  // the factory sheet (else flat paper)
+    bool FactoryPaper;  // the factory sheet (else flat paper, which has no fibres to wick)
     float Water;        // standing water written in (unused for brush blots)
 };
 std::ostream& operator<<(std::ostream& os, const TBlotCase& c) { return os << c.Name; }
@@ -305,17 +319,20 @@ TEST_P(PhysicsBlotGL, DryingBlotKeepsItsFrontAndDarkensAtTheRim)
         p.Drop(128, 128, 16, c.Water, {0.3f, 0.2f, 0.1f, 0.5f});
     }
     ASSERT_GT(p.Pigment().Sum(), 0.0) << "the blot holds pigment";
-    // The wet area every few steps until dry. Over the first 60 % of the drying time the front
-    // may not give way by more than a few percent of the widest area it reached; after that,
-    // with the water running out, it may.
-    TField everWet = p.Wet();
+    // The pool's area every few steps until dry. Over the first 60 % of the drying time the
+    // front may not give way by more than a few percent of the widest area it reached; after
+    // that, with the water running out, it may.
+    TField everWet = p.Wet(), pool = p.Pool();
     std::vector<double> areas;
-    for (double area = 1.0; area > 0.0 && areas.size() < 120;) {
+    for (double wetArea = 1.0; wetArea > 0.0 && areas.size() < 120;) {
         p.Steps(25);
-        const TField wet = p.Wet();
-        for (std::size_t i = 0; i < wet.V.size(); ++i) everWet.V[i] = std::max(everWet.V[i], wet.V[i]);
-        area = Shape(wet).Area;
-        areas.push_back(area);
+        const TField wet = p.Wet(), wetPool = p.Pool();
+        for (std::size_t i = 0; i < wet.V.size(); ++i) {
+            everWet.V[i] = std::max(everWet.V[i], wet.V[i]);
+            pool.V[i] = std::max(pool.V[i], wetPool.V[i]);
+        }
+        wetArea = Shape(wet).Area;
+        areas.push_back(Shape(wetPool).Area);
     }
     ASSERT_EQ(areas.back(), 0.0) << "still wet after 3000 steps";
     double peak = 0.0, smallest = 0.0;
@@ -326,8 +343,20 @@ TEST_P(PhysicsBlotGL, DryingBlotKeepsItsFrontAndDarkensAtTheRim)
     EXPECT_GT(smallest, 0.95 * peak) << "the front gave way while the blot dried (" << areas.size() * 25 << " steps in all)";
 
     const TField dried = p.Pigment();
-    const auto [rim, interior] = RimAndInterior(everWet, dried, 2);
+    const auto [rim, interior] = RimAndInterior(pool, dried, 2);
     EXPECT_GT(rim, interior * 1.3) << "rim " << rim << ", interior " << interior;
+    // Beyond the pool: the tendrils the fibres wicked (none on flat paper).
+    double tendrils = 0.0, nTendril = 0.0;
+    for (std::size_t i = 0; i < everWet.V.size(); ++i)
+        if (everWet.V[i] > 0.5f && pool.V[i] < 0.5f) tendrils += dried.V[i], nTendril += 1;
+    std::printf("    blot %s: rim %.3f, interior %.3f, tendrils %.3f over %.0f texels\n", c.Name, rim, interior,
+                nTendril > 0 ? tendrils / nTendril : 0.0, nTendril);
+    if (c.FactoryPaper && c.Brush) {
+        ASSERT_GT(nTendril, 0.0) << "the fibres wicked no water beyond the blot";
+    }
+    if (nTendril > 0) {
+        EXPECT_LT(tendrils / nTendril, 0.7 * rim) << "the tendrils are not lighter than the rim (rim " << rim << ")";
+    }
     EXPECT_TRUE(p.MapsSound());
     WritePicture(std::string("blot_") + c.Name + "_pigment", dried, 1.0f);
 }

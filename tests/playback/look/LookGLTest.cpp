@@ -36,10 +36,13 @@ protected:
     }
     // The scene's mark: the largest patch darker than the paper by more than 0.1.
     static TMask Paint(const TLookPicture& p) { return Mark(DarkerThan(p.L, p.Paper, 0.1f)); }
+    // The body of the mark: its part on the brush's footprint, without the fringe the fibres
+    // wicked beyond it.
+    static TMask Body(const TLookPicture& p) { return Mark(Minus(DarkerThan(p.L, p.Paper, 0.1f), Minus(Paint(p), p.Footprint))); }
 };
 
 // Ink lines: full strength dries to a deep even near-black, diluted to an even mid grey; inside
-// the paint (three pixels in from its edge) no pixel stands apart from its neighbours.
+// the line (three pixels in from the edge of its body) no pixel stands apart from its neighbours.
 struct TLineCase {
     const char* Scene;
     double MinMedian, MaxMedian;
@@ -52,7 +55,7 @@ TEST_P(LookLineGL, DriesToAnEvenToneWithoutDots)
 {
     const TLineCase& c = GetParam();
     const TLookPicture& p = Scene(c.Scene);
-    const TMask inside = Erode(Paint(p), 3);
+    const TMask inside = Erode(Body(p), 3);
     const std::vector<float> l = Values(p.L, inside);
     ASSERT_GT(l.size(), 400u) << "the line left too little paint to measure";
     const double median = Median(l), cv = StdDev(l) / Mean(l), speckle = SpeckleShare(p.L, inside, 0.25f);
@@ -105,11 +108,11 @@ TEST_F(LookGL, DiagonalEdgesAreAntiAliased)
 }
 
 // A single wet wash keeps its colour inside after drying, with a rim darker than its inside by a
-// moderate ratio.
+// moderate ratio (the rim of its body; the feathered fringe beyond is lighter).
 TEST_F(LookGL, WashKeepsItsColourInsideAndDriesWithAModerateRim)
 {
     const TLookPicture& p = Scene("wash");
-    const TMask outline = Paint(p);
+    const TMask outline = Body(p);
     const TMask inside = Erode(outline, 8);
     // The rim: a band one to four pixels in from the outline (the outermost pixel is the
     // anti-aliased edge, part paper).
@@ -195,10 +198,9 @@ TEST_F(LookGL, DrierInkFeathersLess)
     EXPECT_LT(dryFringe, 0.5 * wetFringe);
 }
 
-// Not met yet (disabled): wet ink on the absorbent factory paper should feather along the fibres,
-// its dried outline ragged (at least 1.3 x a smoothed outline of the same area); it is 1.02: the
-// water a stroke lays does not break through the paper's pinning far enough.
-TEST_F(LookGL, DISABLED_WetInkOutlineFeathersAlongTheFibres)
+// Wet ink on the absorbent factory paper feathers along the fibres: its dried outline is ragged,
+// at least 1.3 x a smoothed outline of the same area.
+TEST_F(LookGL, WetInkOutlineFeathersAlongTheFibres)
 {
     const TMask mark = Paint(Scene("ink"));
     const double ragged = Perimeter(mark) / Perimeter(Smoothed(mark, 3.0f));

@@ -38,6 +38,27 @@ const float MaxWater = 16.0;
 // (the same thresholds as there), so none of it waits here to be released by later water.
 float WetShare() { return isnan(ws) ? 1.0 : smoothstep(0.04, 0.074, ws); }
 
+// Where the footprint's edge meets dry paper, the bristles touch the dry fibres that start there,
+// and those draw water straight from the brush: the edge gets more standing water than the body,
+// water of its own for the fibres to wick on along themselves. 1 where paper this many water
+// cells away, to any side, is still dry and holds none of the stroke's pigment.
+const float EdgeWater = 1.0;     // extra standing water at the edge, in units of the wetness
+const float EdgeReach = 2.0;     // water cells
+const float DryPaper = 0.004;    // water below which paper is dry (as the wet-front pass)
+
+float AtDryEdge()
+{
+    vec2 cell = EdgeReach / vec2(max(textureSize(tD0, 0), ivec2(1)));
+    float edge = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec2 q = vPaper + cell * vec2(i == 0 ? 1.0 : (i == 1 ? -1.0 : 0.0), i == 2 ? 1.0 : (i == 3 ? -1.0 : 0.0));
+        vec4 d = Finite(texture(tD0, q));
+        bool dry = max(d.x, 0.0) + max(d.z, 0.0) < DryPaper && !(texture(tSp, q).a > 0.0);
+        edge = max(edge, dry ? 1.0 : 0.0);
+    }
+    return edge;
+}
+
 void main()
 {
     // The brush keeps the standing water under it at its wetness: a brush held still does not
@@ -46,7 +67,7 @@ void main()
     vec4 d0 = Finite(texture(tD0, vPaper));
     vec4 water = d0;
     float inking = InkingStrength() * StampStrength();
-    water.z = clamp(max(d0.z, max(ws, 0.0) * inking), 0.0, MaxWater);
+    water.z = clamp(max(d0.z, max(ws, 0.0) * inking * (1.0 + EdgeWater * AtDryEdge())), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
     vec4 color = uParticle > 0.5 ? uDepositColor : uFootprintColor;
     vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(color) * inking * WetShare()), 0.0, 1.0);

@@ -17,7 +17,7 @@ uniform sampler2D tD1;     // ping Dist1Map: f1 E, f2 N, f3 W, f4 S
 uniform sampler2D tD2;     // ping Dist2Map: f5 NE, f6 NW, f7 SW, f8 SE
 uniform sampler2D tAg;     // ping AggreMap: slow speed, slow u_x, slow u_y, fibre-aligned flow
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
-uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass: x wet, y grain, w blocking
+uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass: x wet, y grain, z fibre, w blocking
 uniform vec2 uEvap;        // per step: x everywhere wet, y extra at the front (negative x wets)
 uniform vec2 uAo;          // advection modifier 0..1, omega slider 0..1
 uniform vec2 uFlowLayer;   // flow-layer capacity (soak rate), user colour seep
@@ -46,6 +46,10 @@ const float MaxSpeed = 0.25;    // lattice units; keeps every equilibrium popula
 const float SatRho = 1.0;       // water the paper holds when saturated
 const float SurfaceSpread = 0.12;  // surface water spreads faster than water in the fibres
 const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
+const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in a wicked tendril
+const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
+const float WickRate = 0.2;        // capillary exchange along a fibre link, per step and face
+const float FeedAge = 64.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
 
 // The nearest half float: stores into half-float maps may truncate, which would drain a little
 // water from every texel on every step; a value already representable is stored exactly.
@@ -59,6 +63,7 @@ vec4 RoundHalf(vec4 v)
 }
 
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 ivec2 LSize() { return textureSize(tD0, 0); }
 bool Inside(ivec2 c) { return all(greaterThanEqual(c, ivec2(0))) && all(lessThan(c, LSize())); }
@@ -71,12 +76,13 @@ float WetOf(vec4 seep) { return step(0.5, seep.x); }
 // Blocking of four links from this cell: the mean of both cells' blocking, less along the fibre
 // grain (seep.y: 1 fibres along x, 0 along y), full (a wall) where either cell is dry.
 // axis: per link, +1 along x, -1 along y, 0 diagonal.
-vec4 Blocking(vec4 me, vec4 n0, vec4 n1, vec4 n2, vec4 n3, vec4 axis)
+// tMe, tN: tendrils (their water moves only by the fibres' wicking: walls to the lattice).
+vec4 Blocking(vec4 me, vec4 n0, vec4 n1, vec4 n2, vec4 n3, vec4 axis, float tMe, vec4 tN)
 {
     vec4 k = 0.5 * (me.w + vec4(n0.w, n1.w, n2.w, n3.w));
     vec4 grain = me.y + vec4(n0.y, n1.y, n2.y, n3.y) - 1.0;
     k = clamp(k * (1.0 - 0.6 * grain * axis), 0.0, 0.95);
-    vec4 open = WetOf(me) * vec4(WetOf(n0), WetOf(n1), WetOf(n2), WetOf(n3));
+    vec4 open = WetOf(me) * (1.0 - tMe) * vec4(WetOf(n0), WetOf(n1), WetOf(n2), WetOf(n3)) * (1.0 - tN);
     return mix(vec4(1.0), k, open);
 }
 
@@ -93,6 +99,23 @@ vec2 LimitSpeed(vec2 u)
 }
 
 float Sum(vec4 v) { return dot(v, vec4(1.0)); }
+
+// MaskMap of the texel at a cell's centre.
+vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0); }
+// Whether the current stroke laid water on a cell (MaskMap z).
+float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
+// Whether a cell is a tendril: paper only the fibres' wicking reached (its wet state in MaskMap x, lib/Tendril.glsl).
+float Tendril(ivec2 c) { return IsTendril(MaskOf(c).x) ? 1.0 : 0.0; }
+// Whether a cell lets its fibre's water through along a link of the given axis (1 x, 0 y): the
+// pool and the felt do every way, a tendril only along its own axis.
+// The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
+// laid it): later, what the hairs drew off would drain the edge and let the pool's front give way.
+float WicksAlong(ivec2 c, float linkAxis)
+{
+    vec4 m = MaskOf(c);
+    if (!IsTendril(m.x)) return m.w < FeedAge ? 1.0 : 0.0;
+    return TendrilAxis(m.x) == linkAxis ? 1.0 : 0.0;
+}
 
 void main()
 {
@@ -142,8 +165,11 @@ void main()
 
     // Stream with partial bounce-back: share k of a link's population returns to its cell as
     // the opposite population.
-    vec4 k1 = Blocking(seep, sW, sS, sE, sN, vec4(1.0, -1.0, 1.0, -1.0));
-    vec4 k2 = Blocking(seep, sSW, sSE, sNE, sNW, vec4(0.0));
+    float tendril = Tendril(c);
+    vec4 tendrilN = vec4(Tendril(cW), Tendril(cS), Tendril(cE), Tendril(cN));
+    vec4 tendrilD = vec4(Tendril(cSW), Tendril(cSE), Tendril(cNE), Tendril(cNW));
+    vec4 k1 = Blocking(seep, sW, sS, sE, sN, vec4(1.0, -1.0, 1.0, -1.0), tendril, tendrilN);
+    vec4 k2 = Blocking(seep, sSW, sSE, sNE, sNW, vec4(0.0), tendril, tendrilD);
     vec4 f1 = (1.0 - k1) * in1 + k1 * own1.zwxy;
     vec4 f2 = (1.0 - k2) * in2 + k2 * own2.zwxy;
     float rho = max(f0 + Sum(f1) + Sum(f2), 0.0);
@@ -158,8 +184,9 @@ void main()
 
     // Surface water: diffusion and downhill drift between wet neighbours (one flux per face).
     vec2 g = uGravity.xy * uGravity.z * 0.1;  // body force per unit water, lattice units
-    vec4 sn = clamp(vec4(Finite(texelFetch(tD0, cW, 0)).z, Finite(texelFetch(tD0, cS, 0)).z,
-                         Finite(texelFetch(tD0, cE, 0)).z, Finite(texelFetch(tD0, cN, 0)).z), 0.0, MaxWater);
+    vec4 dW = Finite(texelFetch(tD0, cW, 0)), dS = Finite(texelFetch(tD0, cS, 0));
+    vec4 dE = Finite(texelFetch(tD0, cE, 0)), dN = Finite(texelFetch(tD0, cN, 0));
+    vec4 sn = clamp(vec4(dW.z, dS.z, dE.z, dN.z), 0.0, MaxWater);
     vec4 faceOpen = wet ? vec4(WetOf(sW), WetOf(sS), WetOf(sE), WetOf(sN)) : vec4(0.0);
     bool front = wet && any(lessThan(faceOpen, vec4(0.5)));
     vec4 v = -(Ex1 * g.x + Ey1 * g.y) * 4.0;  // drift speed from this cell towards W, S, E, N
@@ -175,13 +202,32 @@ void main()
     // (a positive moisture delta) where the stroke has painted. Evaporation takes surface water
     // first; the front loses more (that is what drives the flow outwards and carries pigment to
     // the rim); water left in a dry cell evaporates too.
-    float painted = step(0.5, texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0).z);
+    float painted = Painted(c);
     float added = max(-uEvap.x, 0.0) + max(uMoisture.x, 0.0) * MoistureShare * painted;
-    float e = max(uEvap.x, 0.0) + ((front || !wet) ? max(uEvap.y, 0.0) : 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
+    // Capillary wicking: a fibre is a capillary that draws water along itself far faster than
+    // the felt between fibres lets it through, so along the links of a tendril (paper only the
+    // fibres reached) the water evens out quickly up to what a capillary holds, half as fast
+    // where a fibre ends in the felt (one flux per face from both cells' water at the start of
+    // the step: conserved). Water runs out from the pool's edge along the fibres that cross it
+    // into the tendrils the wet-front pass opens there; inside the pool the bulk flow carries it.
+    vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
+    float fibre = step(0.5, seep.z);
+    // A hair wicks only along its own axis, as both cells of a link see it (conserved).
+    vec4 ahead = vec4(WicksAlong(c, 1.0) * WicksAlong(cW, 1.0), WicksAlong(c, 0.0) * WicksAlong(cS, 0.0),
+                      WicksAlong(c, 1.0) * WicksAlong(cE, 1.0), WicksAlong(c, 0.0) * WicksAlong(cN, 0.0));
+    vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
+    vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
+    float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
+    // The front loses more, a tendril less so: its water lies inside the fibre, with a far
+    // smaller surface open to the air than the edge of a pool.
+    // Where hairs leave the pool, its edge is covered by their wet fibres and loses no more than
+    // the pool's inside: the edge stays wet, so the pool's front holds while it dries.
+    float frontLoss = !wet ? 1.0 : (front ? (tendril > 0.5 ? TendrilEvaporation : 1.0) : 0.0);
+    float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
     float before = rho;
     float fromS = min(s, e);
     s = min(s - fromS + added, MaxWater);
-    rho = min(max(rho - (e - fromS), 0.0), MaxWater);
+    rho = min(max(rho - (e - fromS) - wicked, 0.0), MaxWater);
     float scale = before > 1e-8 ? rho / before : 0.0;
 
     // Collide towards equilibrium at the damped velocity, with gravity as a body force; a dry

@@ -17,6 +17,7 @@ layout(location = 1) out vec4 Out1;   // P: merged wet mask
 
 #include "lib/Finite.glsl"
 #include "lib/LayerPacking.glsl"
+#include "lib/Tendril.glsl"
 
 void main()
 {
@@ -29,7 +30,9 @@ void main()
         ivec2 lsize = textureSize(tLf, 0);
         vec4 lw = texelFetch(tLf, min(ivec2(vTex * vec2(lsize)), lsize - 1), 0);
         float lowWet = (lw.x > 0.0 || lw.w > 0.0) ? 1.0 : 0.0;
-        Out1 = vec4(max(texelFetch(tMk, p, 0).x, lowWet), 0.0, 0.0, 0.0);
+        // The merged paper is plain wet paper: a tendril's state (its axis) does not carry over.
+        float x = texelFetch(tMk, p, 0).x;
+        Out1 = vec4(max(IsTendril(x) ? 1.0 : x, lowWet), 0.0, 0.0, 0.0);
         return;
     }
     vec4 d0 = Finite(texelFetch(tD0, p, 0));

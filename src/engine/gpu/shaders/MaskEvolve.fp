@@ -1,6 +1,6 @@
 #version 330 core
 // Wet front. Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid, 8 bit: x wet, y paper grain,
-// z water, w paper blocking; the water pass reads its cells' paper from it).
+// z on a fibre (wicks), w paper blocking; the water pass reads its cells' paper from it).
 // A dry texel wets only when a wet neighbour holds more water than the texel's pinning
 // threshold (paper and disorder decide it), so the front advances in ragged jumps and stops when
 // water runs short. A front at rest pins harder: a dry texel counts in MaskMap.w how long a wet
@@ -14,7 +14,7 @@
 // beside it runs out.
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
-uniform sampler2D tMk;     // ping MaskMap (P): x wet, y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
+uniform sampler2D tMk;     // ping MaskMap (P): x wet (1 the pool, above 1 a tendril), y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, z surface water
 uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
 uniform sampler2D tWp;     // ping PaintMap (P)
@@ -55,8 +55,14 @@ const float WaitAge = 48.0 / 256.0; // a fresh front texel waits this long for w
 const float RestStep = 1.0 / 256.0; // rest time of a pressed dry texel, in steps / 256 (up to 1)
 const float RestGrace = 64.0 / 256.0; // a front pressing this long is still on the move
 const float RestPinning = 2.0;      // threshold gain per unit of rest time beyond the grace
+const float WickWater = 0.003;      // water a wet fibre needs to wick on along itself (factory paper)
+const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre ridge to wick
+const float FactoryPinning = 0.2;   // the pinning base the factory paper has
+const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
+const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
 
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 ivec2 PSize() { return textureSize(tMk, 0); }
 
@@ -80,6 +86,13 @@ float Pinning(ivec2 p, vec4 paper)
     return max(0.02, uPinning.x * paper.b * 2.0 * disorder + uPinning.y * 10.0 * d.g);
 }
 
+// How clearly a texel lies on a fibre ridge (the prepared pinning is 0.75 in a gap, 0.3 on a ridge).
+float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
+
+// A tendril is a hair along one fibre: it keeps the axis it was wicked in along (x or y) and
+// wicks on only along it, so its water runs on instead of spreading sideways into a clump.
+// Its state in MaskMap x is one of lib/Tendril.glsl's.
+
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
 
@@ -101,29 +114,61 @@ void main()
     // The strongest push of a wet neighbour relative to what this texel needs; fibres carry
     // water along their grain (across it the front needs more), diagonals push less so the
     // front grows near-round, not square.
-    float push = 0.0;
+    // Capillary wicking: a fibre touching wet paper draws water on along itself into dry paper
+    // with far less water than the bulk front needs (the fibre is a capillary; the gaps between
+    // fibres are not), so where fibres cross the front, thin wet tendrils run out along them
+    // (the water pass evens the water out along fibre links) until the water at their tips runs
+    // short. Only a texel on a fibre wicks, from a wet face neighbour; a flat paper has no
+    // fibres, and a sized one (higher pinning base) needs more water to wick.
+    float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAxis = 1.0, edgeAxis = 1.0;
+    float onFibre = step(WickRidge, Ridge(paper));
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
         bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
-        float nWet = inside ? step(0.5, texelFetch(tMk, n, 0).x) : 0.0;
+        vec4 nm = inside ? texelFetch(tMk, n, 0) : vec4(0.0);
+        float nWet = step(0.5, nm.x);
         float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
-        push = max(push, nWet * Held(WaterCell(n)) * reach);
+        float held = nWet * Held(WaterCell(n));
+        push = max(push, held * reach);
+        // A tendril starts only from paper the stroke itself laid water on (its water reaches
+        // the dry fibres there straight from the bristles; a pool that spread there, or a blot,
+        // feeds none), holding more than a capillary, and runs on along its fibre with far less.
+        bool fromTendril = IsTendril(nm.x);
+        bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
+        // A hair wicks on only straight ahead along its own axis, also where the ridge it started
+        // on ends (a single fibre is finer than the paper's ridges); the stroke's edge feeds a new
+        // one on a ridge across any face, which then runs on along that face's axis.
+        float linkAxis = i < 2 ? 1.0 : 0.0;
+        bool ahead = !fromTendril || TendrilAxis(nm.x) == linkAxis;
+        float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
+        if (feed > wick) { wick = feed; wickAxis = linkAxis; }
+        float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
+        if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAxis = linkAxis; }
     }
+    float wickNeed = WickWater * max(uPinning.x, 0.01) / FactoryPinning;
     bool wasWet = m.x >= 0.5;
     bool wet = wasWet;
     float rest = wasWet ? 0.0 : clamp(m.w, 0.0, 1.0);
     if (wet) {
         bool tried = m.y > 2.0 * DryWater || m.w >= WaitAge;
         if (w < DryWater && push < PinnedWater && tried && !locked) wet = false;
-    } else if (!locked && (w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0)))) {
-        wet = true;
     }
+    bool flooded = w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0));
+    if (!wasWet && !locked && (flooded || wick > wickNeed)) wet = true;
+    // A tendril is paper only the fibres' wicking reached; it holds the most water it has held
+    // with a wet state of its own, and joins the pool once it holds more than a capillary does.
+    float most = max(m.y, d0.x);
+    // A fibre the stroke's edge water reaches first takes that water along itself even where the
+    // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
+    bool drawn = edgeWick > wickNeed && !(w > SelfWet);
+    bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
+    float axis = wasWet ? TendrilAxis(m.x) : (drawn ? edgeAxis : wickAxis);
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
-    vec4 mask = wet ? vec4(1.0, clamp(max(m.y, d0.x), 0.0, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
-    vec4 seep = vec4(mask.x, paper.a, clamp(w, 0.0, 1.0), paper.g);
+    vec4 mask = wet ? vec4(tendril ? TendrilState(axis) : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
+    vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;
         return;

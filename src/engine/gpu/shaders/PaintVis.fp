@@ -143,6 +143,7 @@ vec4 PaintSample(sampler2D paintMap, vec2 tex)
 // is continuous in the amount, so the rim grows smoothly into the paint, with no texel-sized
 // steps or dots.
 const float RimPaint = 0.02;        // about this little pigment counts as clean paper
+const float RimShare = 0.5;         // beside paint, this share of its pigment counts as clean
 const float RimReachTexels = 4.0;   // rim width at the default width setting, paint-map texels
 const float RimGain = 0.2;          // absorbance gain at the edge per unit of "boundary darkening".x
 
@@ -153,18 +154,22 @@ float PaintAmount(vec4 paint, float alphaMode)
 }
 
 float Cleanness(float amount) { return 1.0 - smoothstep(0.0, 2.0 * RimPaint, amount); }
+// Seen from paint holding `here`, paint holding a small share of it counts as partly clean: the
+// pale fringe ink wicks into beyond a stroke does not move the stroke's rim off its edge.
+float CleanBeside(float amount, float here) { return 1.0 - smoothstep(0.0, 2.0 * RimPaint + RimShare * here, amount); }
 
 // Share 0..1 of clean paper around the point; 0 inside the paint and on clean paper itself.
 float CleanAround(sampler2D paintMap, vec2 tex, float height, float alphaMode, float width)
 {
-    float here = 1.0 - Cleanness(PaintAmount(texture(paintMap, tex), alphaMode));
+    float amount = PaintAmount(texture(paintMap, tex), alphaMode);
+    float here = 1.0 - Cleanness(amount);
     if (!(here > 0.0)) return 0.0;
     vec2 texel = 1.0 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
     float reach = RimReachTexels * clamp(width, 0.1, 2.0);
     float clean = 0.0;
     for (int i = 0; i < 8; ++i) {
         float a = float(i) * 0.7853982 + 0.3926991;
-        clean += Cleanness(PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode));
+        clean += CleanBeside(PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode), amount);
     }
     return here * clean / 8.0;
 }
@@ -180,7 +185,10 @@ vec4 AtBoundary(vec4 paint, float clean, float height, float alphaMode, vec3 bou
                                      : 0.0;
     float edge = smoothstep(0.2, 0.6, clean);
     float keep = 1.0 - edge * clamp(2.0 * rougher.y, 0.0, 1.0) * (1.0 - smoothstep(0.15, 0.85, height + rougher.x));
-    if (alphaMode < 0.5) return vec4(mix(vec3(1.0), pow(clamp(paint.rgb, 0.0, 1.0), vec3(1.0 + rim)), keep), paint.a * keep);
+    // c^(1 + rim) as c c^rim: exactly c where the rim adds nothing, and rounded alike however the
+    // compiler arranges the exponentials around it.
+    vec3 c = clamp(paint.rgb, 0.0, 1.0);
+    if (alphaMode < 0.5) return vec4(mix(vec3(1.0), c * pow(max(c, vec3(1e-6)), vec3(rim)), keep), paint.a * keep);
     return paint * (1.0 + rim) * keep;
 }
 

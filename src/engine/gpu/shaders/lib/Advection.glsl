@@ -3,9 +3,12 @@
 // uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
 // amounts; zero where a pass has none).
 #include "lib/Finite.glsl"
+#include "lib/Tendril.glsl"
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
 const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
+const float WickRidge = 0.15;     // a texel lies on a fibre (wicks) from this ridge degree
+const float WickDispersion = 0.04; // pigment afloat that the fibres' capillaries mix per step and face
 
 ivec2 PSize() { return textureSize(tWp, 0); }
 bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
@@ -29,6 +32,9 @@ struct TSite {
     float MostWater;  // the most water the texel has held since it wetted (MaskMap y)
     float Age;        // time since it wetted, steps / 256 up to 1 (MaskMap w)
     bool Touched;     // laid by the stroke (MaskMap z), not only reached by its water
+    float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
+    float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x, lib/Tendril.glsl)
+    float Axis;       // a tendril's own axis, 1 along x, 0 along y
 };
 
 TSite Site(ivec2 p)
@@ -40,16 +46,23 @@ TSite Site(ivec2 p)
     t.MostWater = 0.0;
     t.Age = 0.0;
     t.Touched = false;
+    t.Fibre = 0.0;
+    t.Tendril = 0.0;
+    t.Axis = 1.0;
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
+    t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
+    t.Axis = TendrilAxis(mask.x);
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
     ivec2 size = textureSize(uPf, 0);
     // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
-    t.Height = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0).r;
+    vec4 paper = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
+    t.Height = paper.r;
+    t.Fibre = step(WickRidge, (0.75 - paper.b) / 0.45);
     return t;
 }
 
@@ -66,6 +79,15 @@ float Mobility(TSite s)
     float held = Held(s.Water);
     float left = s.MostWater > 1e-3 ? clamp(held / s.MostWater, 0.0, 1.0) : 1.0;
     return smoothstep(0.5 * t, 4.0 * t + 0.1, held) * (0.3 + 0.7 * left) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
+}
+
+// Share of the pigment free to move in the fibres' capillaries: the water there is thin (what
+// wicks beyond a stroke holds a fraction of what the stroke laid) but still carries pigment until
+// it has nearly gone; pigment that has settled for long stays.
+float CapillaryMobility(TSite s)
+{
+    float t = max(DryThreshold(), 0.01);
+    return smoothstep(0.1 * t, 0.5 * t, max(s.Water.x, 0.0)) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
 }
 
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
@@ -87,16 +109,23 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         TSite nb = Site(p + d);
         if (!nb.Wet) continue;
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
+        // Along a hair's own axis only (as both texels see the link).
+        float linkAxis = d.x != 0 ? 1.0 : 0.0;
+        float ahead = (me.Tendril < 0.5 || me.Axis == linkAxis) && (nb.Tendril < 0.5 || nb.Axis == linkAxis) ? 1.0 : 0.0;
+        float link = ahead * max(me.Tendril, nb.Tendril);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
         // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
-        // the pigment it carries: the fringe is lighter than the body.
-        if (me.Touched != nb.Touched) v *= FringePassage;
-        if (v > 0.0) {
-            out_ += v * mp * qp;
-        } else {
-            vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
-            out_ += v * Mobility(nb) * qn;
-        }
+        // the pigment it carries: the fringe is lighter than the body. Between a pool and a
+        // tendril the capillaries filter the particles out of the water altogether; only the
+        // dispersion below spreads some into the tendril.
+        float passage = me.Touched != nb.Touched ? FringePassage : 1.0;
+        vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
+        float mn = Mobility(nb);
+        out_ += (me.Tendril != nb.Tendril ? 0.0 : passage) * (v > 0.0 ? v * mp * qp : v * mn * qn);
+        // Dispersion: the water moving to and fro in the fibres' capillaries spreads the pigment
+        // along them (evens it out, one flux per face; as free to move as the freer side), so
+        // the wicked fringe takes ink, less of it the farther it lies from the stroke.
+        out_ += passage * WickDispersion * link * max(CapillaryMobility(me), CapillaryMobility(nb)) * (qp - qn);
     }
     return out_;
 }
