@@ -81,7 +81,7 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
             if (pass.TargetName == "MainThumb")
                 DrawQuad(FSim.Shader("ShMainThumb"), pass.PaperCorners);
             else
-                DrawCompositeQuad(cache.IsExporting(), pass.PaperCorners);
+                DrawCompositeQuad(cache.IsExporting(), pass.PaperCorners, false);
         }
         break;
     }
@@ -110,10 +110,10 @@ void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec
     FDisplay.CompositeStacks[2] = s.Active;
     FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
     glDisable(GL_BLEND);
-    DrawCompositeQuad(exportMode, corners);
+    DrawCompositeQuad(exportMode, corners, true);
 }
 
-void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners)
+void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer)
 {
     TGLSLShader& shader = FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite");
     if (exportMode) {
@@ -121,8 +121,9 @@ void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::v
         return;
     }
     // The relief of the paper costs most of the composite on a software rasteriser and changes
-    // only with the view: a refresh reads it from the view's own buffer.
-    const bool cached = FCases.Enabled && UpdateRelief(shader, corners);
+    // only with the view: the canvas's refresh reads it from the view's own buffer (one buffer,
+    // for the canvas only: passes at other sizes would redraw it every time).
+    const bool cached = reliefBuffer && FCases.Enabled && UpdateRelief(shader, corners);
     FCases.Draw(shader, ScreenCompositeCase, nullptr, [&] { DrawQuad(shader, corners, cached ? &FRelief : nullptr); }, false,
                 cached ? std::vector<std::string>{"QUILLORA_RELIEF_CACHE"} : std::vector<std::string>{});
 }
@@ -166,6 +167,11 @@ bool TViewCacheScene::UpdateRelief(TGLSLShader& composite, const std::array<glm:
         glDisable(GL_BLEND);
     };
     FReliefPass.OnDraw = [&](TGLFBORenderer&) { DrawQuad(composite, corners); };
+    // The pass turns depth testing off; the canvas may draw the composite with it on.
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    TFinally restoreDepth{[depthTest] {
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+    }};
     FReliefPass.Render();
     FReliefKey = key;
     return true;

@@ -38,8 +38,9 @@ public:
 private:
     // relief: the view's relief buffer, for a composite that reads it.
     void DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& corners, TGLTexture* relief = nullptr);
-    // The composite over the paper, with the program compiled for its case.
-    void DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners);
+    // The composite over the paper, with the program compiled for its case; reliefBuffer: the
+    // paper's relief read from the view's buffer (kept up to date here).
+    void DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer);
     // The paper's relief at each pixel of the composite's viewport, drawn again only when the
     // view, the paper mapping or the height field changed; false when the composite shows none.
     bool UpdateRelief(TGLSLShader& composite, const std::array<glm::vec2, 4>& corners);
