@@ -66,25 +66,21 @@ static TCaseDefines CompositeCase(const TUniformValues& u)
                                     "QUILLORA_GRAY_ALPHA " + std::to_string(int(alphaMode))};
 }
 
-// The export composite adds the paper shade.
-TCaseDefines ExportCompositeCase(const TUniformValues& u)
+// A composite's case with one more condition: `uniform`.x above `above`.
+static TCaseDefines CompositeCaseWith(const TUniformValues& u, const char* uniform, const char* define, float above)
 {
     TCaseDefines defines = CompositeCase(u);
-    const auto shade = u.Value("uPaperShade");
-    if (!defines || !shade) return std::nullopt;
-    defines->push_back(CaseDefine("QUILLORA_PAPER_SHADE", shade->x > 0.5f));
+    const auto value = u.Value(uniform);
+    if (!defines || !value) return std::nullopt;
+    defines->push_back(CaseDefine(define, value->x > above));
     return defines;
 }
 
+// The export composite adds the paper shade.
+TCaseDefines ExportCompositeCase(const TUniformValues& u) { return CompositeCaseWith(u, "uPaperShade", "QUILLORA_PAPER_SHADE", 0.5f); }
+
 // The composite on screen adds wet darkening (none at a darkening of 0).
-TCaseDefines ScreenCompositeCase(const TUniformValues& u)
-{
-    TCaseDefines defines = CompositeCase(u);
-    const auto wetDark = u.Value("uWetDark");
-    if (!defines || !wetDark) return std::nullopt;
-    defines->push_back(CaseDefine("QUILLORA_WET_DARK", wetDark->x > 0.0f));
-    return defines;
-}
+TCaseDefines ScreenCompositeCase(const TUniformValues& u) { return CompositeCaseWith(u, "uWetDark", "QUILLORA_WET_DARK", 0.0f); }
 
 bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
 {
