@@ -3,6 +3,7 @@
 // outside converter's share of its time.
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
+#include "engine/support/SimSupport.h"
 #include "files/ArtworkExport.h"
 #include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
@@ -98,17 +99,22 @@ void BM_EncodePNGSamePixels(benchmark::State& state)
     }
     const TBitmap32 picture = b->Session->Renderer().RenderBitmap(TArtworkRenderOptions{true});
     std::size_t bytes = 0;
+    double encode = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         const std::string png = EncodePNG(picture, true);
+        encode += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         bytes = png.size();
         WriteFileAside(b->Folder + "ours.png", png);
     }
     state.counters["bytes"] = double(bytes);
+    state.counters["encode_ms"] = encode / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_EncodePNGSamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where the export's time goes, part by part in one fixture: the GPU passes of the picture, the
-// read-back into a kept picture, and the PNG written (mean milliseconds each). The same passes
+// read-back into a kept picture, the PNG encoded, and its file written aside (mean milliseconds
+// each). The same passes
 // drawn with the general programs (no case fixed at compile time) run in the same loop, for the
 // gain of the fixed-case programs under the same load.
 void BM_ExportPNGParts(benchmark::State& state)
@@ -121,7 +127,7 @@ void BM_ExportPNGParts(benchmark::State& state)
     TGLTexture target(1920, 1080, TGLTextureFormat::tfRGBA);
     TBitmap32 picture;
     std::vector<std::byte> filtered;
-    double render = 0, renderGeneral = 0, readBack = 0, write = 0;
+    double render = 0, renderGeneral = 0, readBack = 0, encode = 0, write = 0;
     using TClock = std::chrono::steady_clock;
     const auto ms = [](TClock::time_point from, TClock::time_point to) {
         return std::chrono::duration<double, std::milli>(to - from).count();
@@ -133,9 +139,11 @@ void BM_ExportPNGParts(benchmark::State& state)
         const auto t1 = TClock::now();
         TextureToBitmap32(&target, picture);
         const auto t2 = TClock::now();
-        WriteFileAside(b->Folder + "parts.png", EncodePNG(picture, true, filtered));
+        const std::string png = EncodePNG(picture, true, filtered);
         const auto t3 = TClock::now();
-        render += ms(t0, t1), readBack += ms(t1, t2), write += ms(t2, t3);
+        WriteFileAside(b->Folder + "parts.png", png);
+        const auto t4 = TClock::now();
+        render += ms(t0, t1), readBack += ms(t1, t2), encode += ms(t2, t3), write += ms(t3, t4);
         state.PauseTiming();
         b->Session->Renderer().FixedCasePrograms = false;
         const auto g0 = TClock::now();
@@ -149,6 +157,7 @@ void BM_ExportPNGParts(benchmark::State& state)
     state.counters["render_ms"] = render / n;
     state.counters["render_general_ms"] = renderGeneral / n;
     state.counters["readback_ms"] = readBack / n;
+    state.counters["encode_ms"] = encode / n;
     state.counters["write_ms"] = write / n;
 }
 BENCHMARK(BM_ExportPNGParts)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -176,9 +185,8 @@ BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 // ---- on-canvas aids: the snapshot export of a square paper at its own size (what the window's
 // export runs: the snapshot parameters' output record, SaveArtworkImageFile, written aside)
 // against the renderer's own PNG of the same paper in the same run. The goal's side is 4096, at
-// dry-mask ratio 1 (the smallest dry mask). The flow-mask maps are four times the paper's side
-// whatever that ratio, 16384 x 16384 half floats (2 GiB each) at 4096: where the GPU refuses
-// them the benchmark's error names the map, and the smaller size still gives the ratio.
+// dry-mask ratio 1 (the smallest dry mask). The label gives the paper's GPU memory as the
+// simulation reports it (active maps, inactive layers, undo).
 TBenchExport* SquarePaper(benchmark::State& state)
 {
     static bench::TBenchCache<int, TBenchExport> items([](const int& side) {
@@ -209,6 +217,7 @@ void BM_SnapshotExportPNGOwnSize(benchmark::State& state)
         if (b->Export->SaveArtworkImageFile(b->Folder + "snap.png", TImageFileType::ftPNG, params.OutputDim, out, false,
                                             nullptr) != TFileIOResult::srSuccess)
             state.SkipWithError(b->Export->LastExportError.c_str());
+    state.SetLabel(b->Session->Support().ReportArtworkMemoryUsage());
 }
 BENCHMARK(BM_SnapshotExportPNGOwnSize)->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -81,6 +81,7 @@ std::vector<TStartupStep> ModuleTable()
         {S::None, "", false, [](TRun& r) {  // the main window
              r.MainWindow = std::make_unique<TFormMain>();
              r.MainWindow->FirstRun = r.FirstRun;
+             r.MainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
              for (const std::string& a : r.Arguments) r.MainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              return true;

@@ -173,16 +173,27 @@ float TMotionVector3f::AngleOf(const TVector3f& v)
     return FastArcTan2(v.z, -v.x);
 }
 
-void TMotionVector3f::Update(const TVector3f& newDelta)
+void TMotionVector3f::Update(const TVector3f& newDelta, float stepSpan)
 {
     Vector = newDelta;
     const float angle = AngleOf(Vector);
     if (std::isfinite(angle)) Angle = angle;
-    for (TSmoothedMotion& s : Smoothed) {
-        if (s.LerpFactor >= 0.999f)
+    for (std::size_t i = 0; i < Smoothed.size(); ++i) {
+        TSmoothedMotion& s = Smoothed[i];
+        if (i == 1 && stepSpan != 1.0f) {
+            // The speed copy in the pointer's time: the move per nominal step, smoothed as much
+            // per second as nominal steps would smooth it.
+            if (!(stepSpan > 0) || !std::isfinite(stepSpan)) continue;
+            const TVector3f perStep = newDelta / stepSpan;
+            if (s.LerpFactor >= 0.999f)
+                s.Vector = perStep;
+            else
+                s.Vector = LerpVec(s.Vector, perStep, 1 - std::pow(1 - std::clamp(s.LerpFactor, 0.0f, 1.0f), stepSpan));
+        } else if (s.LerpFactor >= 0.999f) {
             s.Vector = newDelta;
-        else
+        } else {
             s.Vector = LerpVec(s.Vector, newDelta, s.LerpFactor);
+        }
         const float smoothedAngle = AngleOf(s.Vector);
         if (std::isfinite(smoothedAngle)) s.Angle = smoothedAngle;
     }

@@ -95,7 +95,11 @@ struct TMotionVector3f {
 
     // The rotation in the paper plane that maps v's direction onto -x.
     static float AngleOf(const TVector3f& v);
-    void Update(const TVector3f& newDelta);
+    // newDelta is the base's move since the last update; stepSpan how many nominal simulation
+    // steps (1/60 s each) of the pointer's time it took. The speed copy (entry 1) reads the move
+    // per nominal step, so a slow frame rate does not read as a fast brush; a span of 0 (no new
+    // pointer sample) leaves it as it was. A span of 1 is the plain per-step reading.
+    void Update(const TVector3f& newDelta, float stepSpan = 1.0f);
     void ClearMotionVector() { Update(TVector3f{0, 0, 0}); }
     float HorizontalSpeed() const;
     float GetSmoothedHorizontalSpeed(int index) const;

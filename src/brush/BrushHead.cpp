@@ -147,7 +147,8 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
                         bool skipDeform, float stripePosLerp, bool useFootprintCenter)
 {
     FUpdateInProgress = true;
-    MotionVector.Update(newBasePos - FBaseOrigin);
+    MotionVector.Update(newBasePos - FBaseOrigin, FMotionStepSpan);
+    FMotionStepSpan = 1.0f;
     if (FStartofStroke) {
         FStrokeStartPos = newBasePos;
         FStartofStroke = false;

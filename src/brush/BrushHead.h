@@ -68,6 +68,9 @@ public:
     // the vertical, its bristles rolled by rollRad about their own axis: the frame Update takes
     // (e1 from the base to the tip; a stroke recording's pitch, roll and turn, in radians).
     static T3DFrame FrameFromPose(float pitchRad, float turnRad, float rollRad = 0);
+    // The pointer's time the next Update's move took, in nominal steps (see
+    // TMotionVector3f::Update); used by that Update only, which then goes back to 1.
+    void SetMotionStepSpan(float span) { FMotionStepSpan = span; }
     // Update from a base position and the lean of the handle; the tip is one tuft length along e1.
     void UpdateFromPose(const TVector3f& basePos, float pitchRad, float turnRad, float pressure, bool skipDeform);
     // Moves the brush without deforming it.
@@ -304,6 +307,7 @@ private:
     void UpdateSelfHulls();
     TBrushUndoAction StrokeUndoAction() const;
     float SpeedForModulation() const { return MotionVector.GetSmoothedHorizontalSpeed(1); }
+    float FMotionStepSpan = 1.0f;
 
     struct TUnitPaper : IBrushPaper {
         float RelativeScale() const override { return 1; }

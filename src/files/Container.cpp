@@ -402,10 +402,11 @@ namespace {
 // One raw deflate piece of data[begin, end), primed with the 32 KiB before it so the pieces
 // compress as well as one stream; every piece but the last ends on a byte boundary (sync flush)
 // and leaves its blocks open, so the pieces joined are one deflate stream.
-std::vector<std::byte> DeflatePiece(std::span<const std::byte> data, std::size_t begin, std::size_t end, int level)
+std::vector<std::byte> DeflatePiece(std::span<const std::byte> data, std::size_t begin, std::size_t end, int level,
+                                    int strategy)
 {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
         throw EQuilloraError("zlib refuses compression level " + std::to_string(level));
     struct TEnd { z_stream& Z; ~TEnd() { deflateEnd(&Z); } } finish{z};
     if (begin > 0) {
@@ -436,7 +437,7 @@ std::vector<std::byte> DeflatePiece(std::span<const std::byte> data, std::size_t
 
 } // namespace
 
-std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads)
+std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads, bool filteredImage)
 {
     if (level < -1 || level > 9) throw EQuilloraError("zlib refuses compression level " + std::to_string(level));
     const std::size_t pieceBytes = 1u << 20;
@@ -446,7 +447,7 @@ std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, i
     // Pieces of a fixed size, whatever the number of threads: the stream is the same on every machine.
     ForEachIndexOnThreads(pieces, std::size_t(std::max(1, threads)), [&](std::size_t i) {
         const std::size_t begin = i * pieceBytes, end = std::min(data.size(), begin + pieceBytes);
-        parts[i] = DeflatePiece(data, begin, end, level);
+        parts[i] = DeflatePiece(data, begin, end, level, filteredImage ? Z_FILTERED : Z_DEFAULT_STRATEGY);
         sums[i] = adler32_z(1, reinterpret_cast<const Bytef*>(data.data() + begin), end - begin);
     });
 

@@ -37,8 +37,9 @@ inline constexpr std::uint64_t ContainerMaxEntryBytes = 0xFFFFFFFFull;
 
 // One zlib stream (RFC 1950, 15-bit window, memory level 8) of data at level -1..9
 // (0: stored blocks), deflated in 1 MiB pieces on up to `threads` threads; the bytes do not
-// depend on the number of threads. Throws EQuilloraError when zlib refuses.
-std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads = 1);
+// depend on the number of threads. Throws EQuilloraError when zlib refuses. filteredImage takes
+// zlib's strategy for PNG's filtered rows (fewer short matches), as libpng does.
+std::vector<std::byte> DeflateZlib(std::span<const std::byte> data, int level, int threads = 1, bool filteredImage = false);
 // Runs job(0) ... job(count - 1) on up to `threads` threads (this one included), each index
 // once. After a failure no new index starts; the failure of the lowest index is rethrown, as a
 // run in order would have reported it.

@@ -103,43 +103,100 @@ bool ReadJPEG(const unsigned char* data, std::size_t size, int* w, int* h, std::
 // zlib's default level: the files are as small as libpng's defaults make them.
 constexpr int PNGLevel = 6;
 
-void RowChannels(const TBitmap32& b, int y, bool alpha, std::uint8_t* out)
-{
-    for (const TColor32 c : std::span(b.Pixels()).subspan(std::size_t(y) * std::size_t(b.Width()), std::size_t(b.Width()))) {
-        *out++ = std::uint8_t(c >> 16);
-        *out++ = std::uint8_t(c >> 8);
-        *out++ = std::uint8_t(c);
-        if (alpha) *out++ = std::uint8_t(c >> 24);
-    }
-}
+// The encoder's loops besides deflate, vectorised by the compiler at every build level: filtering
+// tries five filters on every byte, so it otherwise costs as much as the deflate.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUILLORA_VECTORIZED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define QUILLORA_VECTORIZED
+#endif
 
-std::uint8_t Paeth(int a, int b, int c)
+QUILLORA_VECTORIZED void RowChannels(const TBitmap32& b, int y, bool alpha, std::uint8_t* out)
 {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// One row under each of PNG's five filters (None, Sub, Up, Average, Paeth); the one whose bytes,
-// read as signed, sum to the least magnitude is written to out after its type byte, as libpng
-// chooses by default. scratch holds 5 rows.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* scratch,
-               std::uint8_t* out)
-{
-    std::uint64_t best = ~std::uint64_t(0);
-    int chosen = 0;
-    for (int f = 0; f < 5; ++f) {
-        std::uint8_t* d = scratch + std::size_t(f) * n;
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-            const int predicted = f == 0 ? 0 : f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : Paeth(a, b, c);
-            d[i] = std::uint8_t(row[i] - predicted);
-            sum += std::uint64_t(std::abs(int(std::int8_t(d[i]))));
+    const TColor32* row = b.Row(y).data();
+    const std::size_t w = std::size_t(b.Width());
+    if (alpha) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const TColor32 c = row[x];
+            out[4 * x] = std::uint8_t(c >> 16), out[4 * x + 1] = std::uint8_t(c >> 8);
+            out[4 * x + 2] = std::uint8_t(c), out[4 * x + 3] = std::uint8_t(c >> 24);
         }
-        if (sum < best) best = sum, chosen = f;
+        return;
     }
-    out[0] = std::uint8_t(chosen);
-    std::memcpy(out + 1, scratch + std::size_t(chosen) * n, n);
+    for (std::size_t x = 0; x < w; ++x) {
+        const TColor32 c = row[x];
+        out[3 * x] = std::uint8_t(c >> 16), out[3 * x + 1] = std::uint8_t(c >> 8), out[3 * x + 2] = std::uint8_t(c);
+    }
+}
+
+// A filtered byte read as signed, its magnitude: libpng's measure of how well a filter did.
+inline std::uint8_t Magnitude(std::uint8_t v) { return std::min(v, std::uint8_t(0u - v)); }
+
+QUILLORA_VECTORIZED std::uint64_t UnfilteredSum(const std::uint8_t* row, std::size_t n)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += Magnitude(row[i]);
+    return sum;
+}
+
+// The row under filter F (1 Sub, 2 Up, 3 Average, 4 Paeth) into d, returning the sum of its
+// magnitudes; it stops as soon as the sum reaches limit, since that filter can no longer win.
+template <int F>
+QUILLORA_VECTORIZED std::uint64_t FilterInto(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
+                                             std::size_t bpp, std::uint8_t* d, std::uint64_t limit)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < bpp; ++i) {  // no left neighbour: a and c are 0
+        const int b = prev[i];
+        const int predicted = F == 1 ? 0 : F == 3 ? b / 2 : b;
+        d[i] = std::uint8_t(row[i] - predicted);
+        sum += Magnitude(d[i]);
+    }
+    constexpr std::size_t Block = 512;
+    for (std::size_t i = bpp; i < n;) {
+        const std::size_t end = std::min(n, i + Block);
+        std::uint32_t part = 0;
+        for (; i < end; ++i) {
+            const int a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+            int predicted;
+            if constexpr (F == 1) predicted = a;
+            else if constexpr (F == 2) predicted = b;
+            else if constexpr (F == 3) predicted = (a + b) >> 1;
+            else {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            d[i] = std::uint8_t(row[i] - predicted);
+            part += Magnitude(d[i]);
+        }
+        sum += part;
+        if (sum >= limit) return sum;
+    }
+    return sum;
+}
+
+// One row under PNG's five filters (None, Sub, Up, Average, Paeth); the one whose bytes, read as
+// signed, sum to the least magnitude (the first of equals) is written to out after its type
+// byte, as libpng chooses by default. As in libpng, a picture one pixel wide tries only None and
+// Up, and one row high only None and Sub: the others would predict from absent neighbours.
+// scratch holds 4 rows.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, bool oneColumn,
+               bool oneRow, std::uint8_t* scratch, std::uint8_t* out)
+{
+    std::uint64_t best = UnfilteredSum(row, n);
+    const std::uint8_t* chosen = row;
+    int type = 0;
+    const auto keep = [&](int f, std::uint64_t sum) {
+        if (sum < best) best = sum, chosen = scratch + std::size_t(f - 1) * n, type = f;
+    };
+    if (!oneColumn) keep(1, FilterInto<1>(row, prev, n, bpp, scratch, best));
+    if (!oneRow) keep(2, FilterInto<2>(row, prev, n, bpp, scratch + n, best));
+    if (!oneColumn && !oneRow) {
+        keep(3, FilterInto<3>(row, prev, n, bpp, scratch + 2 * n, best));
+        keep(4, FilterInto<4>(row, prev, n, bpp, scratch + 3 * n, best));
+    }
+    out[0] = std::uint8_t(type);
+    std::memcpy(out + 1, chosen, n);
 }
 
 void Put32(std::string& out, std::uint32_t v)
@@ -169,21 +226,22 @@ std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha, std::vector<std::
     if (bitmap.Empty()) throw EQuilloraError("The picture could not be encoded as PNG");
     const std::size_t w = std::size_t(bitmap.Width()), h = std::size_t(bitmap.Height());
     const std::size_t bpp = withAlpha ? 4 : 3, n = w * bpp, stride = n + 1;
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    // Beyond 16 threads the pieces of a screen-sized picture run out before the threads do.
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
     // Filtering needs only a row and the one above it: bands of rows go to the threads.
     filtered.resize(stride * h);
     const std::size_t bands = std::min(h, threads * 4);
     ForEachIndexOnThreads(bands, threads, [&](std::size_t band) {
         const std::size_t y0 = h * band / bands, y1 = h * (band + 1) / bands;
-        std::vector<std::uint8_t> prev(n, 0), row(n), scratch(5 * n);
+        std::vector<std::uint8_t> prev(n, 0), row(n), scratch(4 * n);
         if (y0 > 0) RowChannels(bitmap, int(y0 - 1), withAlpha, prev.data());
         for (std::size_t y = y0; y < y1; ++y) {
             RowChannels(bitmap, int(y), withAlpha, row.data());
-            FilterRow(row.data(), prev.data(), n, bpp, scratch.data(), reinterpret_cast<std::uint8_t*>(filtered.data() + y * stride));
+            FilterRow(row.data(), prev.data(), n, bpp, w == 1, h == 1, scratch.data(), reinterpret_cast<std::uint8_t*>(filtered.data() + y * stride));
             std::swap(prev, row);
         }
     });
-    const std::vector<std::byte> z = DeflateZlib(filtered, PNGLevel, int(threads));
+    const std::vector<std::byte> z = DeflateZlib(filtered, PNGLevel, int(threads), true);
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
     out.reserve(z.size() + z.size() / 1000 + 64);

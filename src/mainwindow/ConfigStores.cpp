@@ -129,6 +129,7 @@ void TMainFormValues::Save(TConfigStore& s) const
     s.WriteInteger(Section, "ClientWidth", ClientWidth);
     s.WriteInteger(Section, "ClientHeight", ClientHeight);
     s.WriteBool(Section, "Fullscreen", Fullscreen);
+    s.WriteBool(Section, "CacheUseVisShader1.Checked", CacheUseVisShader);
 }
 
 void TMainFormValues::Restore(const TConfigStore& s)
@@ -143,6 +144,7 @@ void TMainFormValues::Restore(const TConfigStore& s)
     if (const int w = s.ReadInteger(Section, "ClientWidth", 0); w > 50) ClientWidth = w;
     if (const int h = s.ReadInteger(Section, "ClientHeight", 0); h > 50) ClientHeight = h;
     Fullscreen = s.ReadBool(Section, "Fullscreen", false);
+    CacheUseVisShader = s.ReadBool(Section, "CacheUseVisShader1.Checked", false);
 }
 
 bool EnsureSettingsFile(TConfigStore& store)

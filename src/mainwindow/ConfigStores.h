@@ -72,6 +72,7 @@ struct TMainFormValues {
     int DialMenuItem = -1;
     int ClientWidth = 0, ClientHeight = 0;
     bool Fullscreen = false;
+    bool CacheUseVisShader = false;  // the inspector's "Use Vis Shader" tick
 
     void Save(TConfigStore& store) const;
     // Unset or unreadable values keep what the record holds; a stored client size of 50 or

@@ -305,7 +305,10 @@ void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
             GoIdle();
             return;
         }
-        if (!FSession->Undo().IsBusy()) FSession->Step();
+        if (!FSession->Undo().IsBusy()) {
+            FSession->SetPointerStepSpan(FPointerStepSpan);  // ---- pointer time
+            FSession->Step();
+        }
         ++FCadencerCount;
     } catch (const std::exception& e) {
         FrameFailed(e.what());
@@ -316,7 +319,9 @@ void TFormMain::InputStep()
 {
     TPaintingSession& s = *FSession;
     PenInputStep();
+    FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
+    FPointerStepSpan = TakePointerStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
@@ -551,6 +556,7 @@ QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 void TFormMain::UpdateSceneCursor(const QPointF& pos)
 {
     FSceneCursor.Update(pos);  // a miss keeps the last point on the paper
+    NotePointerSample();  // ---- pointer time
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -562,6 +568,7 @@ void TFormMain::closeEvent(QCloseEvent* e) { FormClose(e); }
 void TFormMain::DoShutDown()
 {
     if (FShutDownCount++ > 0) return;
+    StoreFormValues();  // ---- stored window values
     FPause.SetShutdown();
     StopStartupTimers();
     FTimerMisc.stop();

@@ -14,6 +14,7 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
 #include "mainwindow/CursorManager.h"
 #include "platform/Manipulator.h"
@@ -809,6 +810,30 @@ private:
     // The painting is made with the window as its engine host unless the options name another.
     void CreateEngineHost();
     std::unique_ptr<TEngineHost> FEngineHost;
+    // ---- stored window values
+public:
+    // Where the window keeps its own values between runs (the program gives it the main settings
+    // file; without one nothing is kept). Init restores them; the shutdown stores them once.
+    TConfigStore* FormStorage = nullptr;
+private:
+    void RestoreFormValues();
+    void ApplyRestoredFormValues();
+    void StoreFormValues();
+    TMainFormValues FFormValues;
+    // ---- pointer time
+public:
+    // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
+    float PointerStepSpan() const { return FPointerStepSpan; }
+    // A pointer sample longer ago than this is a resting pointer: its time runs on with the clock.
+    static constexpr int PointerRestMs = 50;
+    static constexpr float MaxPointerStepSpan = 30.0f;
+private:
+    void NotePointerSample();
+    float TakePointerStepSpan();
+    QElapsedTimer FPointerClock;
+    qint64 FPointerSampleNs = -1, FPointerStepNs = -1;
+    bool FPointerSampleNew = false;
+    float FPointerStepSpan = 1.0f;
 };
 
 } // namespace quillora

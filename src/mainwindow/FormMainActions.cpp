@@ -99,6 +99,18 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
         FForm.Camera().SetAngleDeg(FForm.Camera().AngleDeg() + PendingCameraRotateAngle);
         PendingCameraRotateAngle = 0;
     });
+    // A paper command that waited for the stroke's end runs in the first frame that allows it.
+    FForm.FrameSteps.push_back([this] {
+        if (!FPendingCommand) return;
+        if (CanUndoRedoNow()) {
+            auto command = std::move(FPendingCommand);
+            FPendingCommand = nullptr;
+            command();
+        } else if (FPendingClock.elapsed() > PendingCommandLimitMs) {
+            Log(FPendingName + " dropped: the stroke did not end");
+            FPendingCommand = nullptr;
+        }
+    });
     ChooseSaveFileName = [this](const std::string& folder, const std::string& proposal) {
         return DefaultChooseSaveFileName(folder, proposal);
     };
@@ -213,16 +225,18 @@ void TMainCommands::CreateActions()
     Bind("Action_Rewet_Strokes", [this] { RewetStrokes(); });
     Bind("Action_WetWholePaper", [this] { WetWholePaper(); });
     Bind("Action_DryPaper", [this] {
-        if (!CanUndoRedoNow()) return;
-        MakeCurrent();
-        Session()->Dryer().UserClickDryButton();
-        FForm.ResetIdle();
+        WhenUndoRedoPossible("Action_DryPaper", [this] {
+            MakeCurrent();
+            Session()->Dryer().UserClickDryButton();
+            FForm.ResetIdle();
+        });
     });
     Bind("Action_DryCompletely", [this] {
-        if (!CanUndoRedoNow()) return;
-        MakeCurrent();
-        Session()->Dryer().UserDryCompletely();
-        FForm.ResetIdle();
+        WhenUndoRedoPossible("Action_DryCompletely", [this] {
+            MakeCurrent();
+            Session()->Dryer().UserDryCompletely();
+            FForm.ResetIdle();
+        });
     });
     Bind("Action_SettlePaint", [this] { SettlePaint(); });
     Bind("Action_LiftPaint", [this] {
@@ -319,6 +333,20 @@ QMenu* TMainCommands::MakeMenu(QWidget* parent)
 }
 
 // ---------------------------------------------------------------- undo and redo
+
+void TMainCommands::WhenUndoRedoPossible(const char* name, std::function<void()> command)
+{
+    if (CanUndoRedoNow()) {
+        FPendingCommand = nullptr;
+        command();
+        return;
+    }
+    if (!Session()) return;
+    FPendingCommand = std::move(command);
+    FPendingName = name;
+    FPendingClock.start();
+    FForm.ResetIdle();  // the frames that end the stroke run
+}
 
 bool TMainCommands::CanUndoRedoNow() const
 {

@@ -111,6 +111,11 @@ public:
 
     // ---- undo and redo
     bool CanUndoRedoNow() const;
+    // Runs command now when CanUndoRedoNow, else once it is (the last stroke's frame and undo
+    // step are still ending when a key follows the release at once); a later one replaces it,
+    // and one still waiting after PendingCommandLimitMs is dropped.
+    void WhenUndoRedoPossible(const char* name, std::function<void()> command);
+    static constexpr int PendingCommandLimitMs = 3000;
     bool DoUserUndo();
     bool DoUserRedo();
     void UpdateUndoRedoEnabled();
@@ -241,6 +246,10 @@ private:
     bool FRunByShortcut = false;
     std::string FLastHint;
     std::vector<std::string> FLog;
+    // ---- a paper command waiting for the stroke's end
+    std::function<void()> FPendingCommand;
+    std::string FPendingName;
+    QElapsedTimer FPendingClock;
 };
 
 } // namespace quillora

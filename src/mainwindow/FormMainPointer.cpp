@@ -427,6 +427,7 @@ void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation
     FSession->SetBrushPose(pose, updatePhysics);
     FSceneCursor.Point = {brushPost.Pos.x, brushPost.Pos.z};
     FSceneCursor.Pressure = brushPost.Pressure;
+    NotePointerSample();
     ResetIdle();
 }
 
@@ -542,6 +543,38 @@ void TFormMain::PollKeyboardFrame(float dt)
     FCamera.SetCenter(FCamera.Center() + d);
     FInZoomToAll = -1;
     FArrowSpeed += (5 - FArrowSpeed) * dt;
+}
+
+// ---------------------------------------------------------------- pointer time
+// The brush's speed is read against the pointer's own time, not per frame: at a few frames a
+// second each step carries many samples' worth of move. The time of a step is the arrival of its
+// newest pointer sample; a step with no new sample holds the reading (the events may come slower
+// than the frames), unless the pointer has rested long enough to read as still.
+
+void TFormMain::NotePointerSample()
+{
+    if (!FPointerClock.isValid()) FPointerClock.start();
+    FPointerSampleNs = FPointerClock.nsecsElapsed();
+    FPointerSampleNew = true;
+}
+
+float TFormMain::TakePointerStepSpan()
+{
+    if (!FPointerClock.isValid()) FPointerClock.start();
+    const qint64 now = FPointerClock.nsecsElapsed();
+    if (FPointerStepNs < 0 || FPointerSampleNs < 0) {
+        FPointerStepNs = now;
+        FPointerSampleNew = false;
+        return 1.0f;
+    }
+    qint64 t;
+    if (FPointerSampleNew) t = FPointerSampleNs;
+    else if (now - FPointerSampleNs > qint64(PointerRestMs) * 1000000) t = now;
+    else return 0.0f;
+    const double span = double(t - FPointerStepNs) / (TPaintingSession::FrameSec * 1e9);
+    FPointerStepNs = t;
+    FPointerSampleNew = false;
+    return float(std::clamp(span, 0.0, double(MaxPointerStepSpan)));
 }
 
 } // namespace quillora

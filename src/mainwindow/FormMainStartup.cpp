@@ -108,6 +108,7 @@ void TFormMain::Init()
     FTimerSplashCloseAnimation.start();
     InitNewArtwork();
     FInitRan = true;
+    RestoreFormValues();  // ---- stored window values
 }
 
 void TFormMain::showEvent(QShowEvent* e)
@@ -132,6 +133,7 @@ void TFormMain::FormShow()
     Say("Sys lang = " + QLocale::system().uiLanguages().value(0).toStdString() + " UI lang = " +
         QLocale().name().toStdString());
     BringToFront();
+    ApplyRestoredFormValues();  // ---- stored window values
     QTimer::singleShot(0, this, [this] { WMAfterShow(); });
 }
 

@@ -154,8 +154,11 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     // Started with the auto-save, then saved under a new name at once.
     const std::string resaved = Dir.Path() + "/resaved.qaw";
     auto second = Start({"debug", doc}, resaved);
+    const std::vector<std::string> firstLines = std::move(lines);
     lines.clear();
-    ASSERT_TRUE(WaitLine(*second, "LoadArtworkWithChecking", lines)) << "the auto-save was not loaded";
+    // A second start on a loaded machine: the painting, then the load on a software renderer.
+    ASSERT_TRUE(WaitLine(*second, "LoadArtworkWithChecking", lines, 120s)) << "the auto-save was not loaded; the program said:\n"
+                                                                           << Tail(lines);
     std::this_thread::sleep_for(2500ms);
     const TWin w2 = FindWindow(second->Pid());
     // No window manager here: the window takes the keyboard as a click would give it.
@@ -182,7 +185,8 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
                                    "EOF",
                                    &status);
     EXPECT_EQ(status, 0) << diff;
-    EXPECT_EQ(diff.find("differs"), std::string::npos) << diff;
+    EXPECT_EQ(diff.find("differs"), std::string::npos) << diff << "the first program said:\n" << Tail(firstLines)
+                                                       << "the second said:\n" << Tail(lines);
     EXPECT_NE(diff.find("11 maps"), std::string::npos) << diff;
 
     // A kill while the next auto-save is packed.

@@ -178,6 +178,68 @@ TEST_P(MotionSmoothing, MovesEachSmoothedCopyByItsFactor)
 INSTANTIATE_TEST_SUITE_P(Factors, MotionSmoothing, ::testing::ValuesIn(LerpCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The same gesture, 0.012 scene units per nominal step along a slant for one second, sampled
+// once every span nominal steps: the speed copy reads the same at every frame rate, during the
+// ramp and at its end; the footprint copy keeps the plain per-update reading.
+struct TSpanCase {
+    const char* Name;
+    float Span;
+    float Factor;
+};
+std::ostream& operator<<(std::ostream& os, const TSpanCase& c) { return os << c.Name; }
+
+const TSpanCase SpanCases[] = {
+    {"SixtyFramesSmoothed", 1, 0.2f},
+    {"ThirtyFramesSmoothed", 2, 0.2f},
+    {"TenFramesSmoothed", 6, 0.2f},
+    {"FifteenFramesLightlySmoothed", 4, 0.05f},
+    {"HundredTwentyFramesSmoothed", 0.5f, 0.2f},
+    {"TenFramesRaw", 6, 1},
+};
+
+class MotionSpan : public ::testing::TestWithParam<TSpanCase> {};
+
+TEST_P(MotionSpan, TheSpeedCopyReadsThePointersTimeNotTheUpdates)
+{
+    const TSpanCase& c = GetParam();
+    const TVector3f perStep{0.012f * 0.6f, 0, -0.012f * 0.8f};
+    auto smoothed = [&](int steps, float span, bool withSpan) {
+        TMotionVector3f m;
+        m.Smoothed[0].LerpFactor = m.Smoothed[1].LerpFactor = c.Factor;
+        for (int k = 0; k < int(std::lround(steps / span)); ++k) m.Update(perStep * span, withSpan ? span : 1.0f);
+        return m;
+    };
+    for (int steps : {12, 60}) {
+        const TMotionVector3f nominal = smoothed(steps, 1, false), sampled = smoothed(steps, c.Span, true),
+                              perUpdate = smoothed(steps, c.Span, false);
+        EXPECT_NEAR(sampled.GetSmoothedHorizontalSpeed(1), nominal.GetSmoothedHorizontalSpeed(1), 2e-5f)
+            << "after " << steps << " steps";
+        EXPECT_EQ(sampled.Smoothed[0].Vector, perUpdate.Smoothed[0].Vector) << "the footprint copy reads per update";
+        EXPECT_EQ(sampled.Vector, perStep * c.Span);
+        if (c.Span >= 2 && steps == 60) {  // what the plain per-update reading makes of the same gesture
+            EXPECT_GT(perUpdate.GetSmoothedHorizontalSpeed(1), 1.5f * nominal.GetSmoothedHorizontalSpeed(1));
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rates, MotionSpan, ::testing::ValuesIn(SpanCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MotionVector, AStepWithoutANewPointerSampleHoldsTheSpeedAndTheDefaultSpanIsThePlainReading)
+{
+    TMotionVector3f plain, spanned;
+    for (TMotionVector3f* m : {&plain, &spanned}) m->Smoothed[1].LerpFactor = 0.3f;
+    plain.Update({0.5f, 0, 0.25f});
+    spanned.Update({0.5f, 0, 0.25f}, 1.0f);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(plain.Smoothed[i].Vector, spanned.Smoothed[i].Vector) << "a span of one is bit for bit the per-update reading";
+    const TVector3f held = spanned.Smoothed[1].Vector;
+    spanned.Update({0, 0, 0}, 0.0f);
+    EXPECT_EQ(spanned.Smoothed[1].Vector, held);
+    EXPECT_EQ(spanned.Vector, TVector3f(0, 0, 0));
+    spanned.Update({1, 0, 0}, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(spanned.Smoothed[1].Vector, held) << "no number is no span";
+}
+
 TEST(MotionVector, ClearGivesZeroAndHalfPiWhileSmoothedCopiesDecay)
 {
     TMotionVector3f m;

@@ -1,6 +1,6 @@
 // The PNG writer (rows filtered and deflated in parallel pieces) read back by libpng and by
 // ImageMagick: every pixel as written, with and without alpha, at sizes that split into pieces
-// and bands unevenly.
+// and bands unevenly, one row or one column wide; and set against libpng's own writer.
 
 #include "FilesTestUtil.h"
 
@@ -9,8 +9,11 @@
 #include "foundation/TestTempDir.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace quillora {
 namespace {
@@ -69,8 +72,88 @@ const TPNGCase PNGCases[] = {
     {"ManyPiecesWithAlpha", 701, 503, true},  // over 1 MiB filtered: several deflate pieces
     {"ManyPiecesWithoutAlpha", 1201, 333, false},
     {"MoreBandsThanCoresCanShare", 5, 97, true},
+    {"OneRowWithAlpha", 1031, 1, true},
+    {"OneRowWithoutAlpha", 777, 1, false},
+    {"OneColumnWithAlpha", 1, 1500, true},
+    {"OneColumnWithoutAlpha", 1, 333, false},
+    {"ScreenWithAlpha", 1920, 1080, true},
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, PNGWriter, ::testing::ValuesIn(PNGCases), [](const auto& info) { return std::string(info.param.Name); });
+
+// The file's chunks: IHDR first, then the IDAT data joined, inflated back to the filtered rows.
+struct TPNGParts {
+    std::string Header;
+    std::string Rows;
+    bool Ended = false;
+};
+
+TPNGParts ReadParts(const std::string& png)
+{
+    TPNGParts parts;
+    std::string z;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(png[i])); };
+        const std::uint32_t size = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IHDR") parts.Header = png.substr(at + 8, size);
+        if (type == "IDAT") z += png.substr(at + 8, size);
+        if (type == "IEND") parts.Ended = true;
+        at += 12 + std::size_t(size);
+    }
+    z_stream s{};
+    inflateInit(&s);
+    s.next_in = reinterpret_cast<Bytef*>(z.data());
+    s.avail_in = uInt(z.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef*>(buffer);
+        s.avail_out = sizeof buffer;
+        rc = inflate(&s, Z_NO_FLUSH);
+        parts.Rows.append(buffer, sizeof buffer - s.avail_out);
+    }
+    inflateEnd(&s);
+    EXPECT_EQ(rc, Z_STREAM_END) << "one complete zlib stream with a right Adler-32";
+    return parts;
+}
+
+// libpng's own writer on the same pixels: the rows carry the filters libpng picks, byte for byte,
+// the stream inflates to the same bytes, and the file is no larger than libpng's but for the few
+// bytes that joining pieces costs.
+TEST_P(PNGWriter, FiltersAndCompressesAsLibpngDoes)
+{
+    const TPNGCase& c = GetParam();
+    const TBitmap32 source = Picture(c.Width, c.Height);
+    const std::string ours = EncodePNG(source, c.Alpha);
+
+    std::vector<std::uint8_t> samples;
+    for (const TColor32 p : source.Pixels()) {
+        samples.insert(samples.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+        if (c.Alpha) samples.push_back(std::uint8_t(p >> 24));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(c.Width);
+    image.height = png_uint_32(c.Height);
+    image.format = c.Alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, samples.data(), 0, nullptr)) << image.message;
+    std::string theirs(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&image, theirs.data(), &size, 0, samples.data(), 0, nullptr)) << image.message;
+    theirs.resize(size);
+
+    const TPNGParts a = ReadParts(ours), b = ReadParts(theirs);
+    EXPECT_TRUE(a.Ended);
+    EXPECT_EQ(a.Header, b.Header);
+    ASSERT_EQ(a.Rows.size(), b.Rows.size());
+    const std::size_t stride = a.Rows.size() / std::size_t(c.Height);
+    int rowsDiffering = 0;
+    for (std::size_t y = 0; y < std::size_t(c.Height); ++y)
+        rowsDiffering += std::memcmp(a.Rows.data() + y * stride, b.Rows.data() + y * stride, stride) != 0;
+    EXPECT_EQ(rowsDiffering, 0) << "of " << c.Height << " rows";
+    const std::size_t pieces = a.Rows.size() / (1u << 20) + 1;
+    EXPECT_LE(ours.size(), theirs.size() + theirs.size() / 100 + 64 * pieces) << "libpng: " << theirs.size();
+}
 
 TEST(PNGWriterSize, FlatPicturesCompressToAlmostNothing)
 {

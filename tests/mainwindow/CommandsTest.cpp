@@ -401,6 +401,24 @@ TEST_F(Commands, UndoDuringAStrokeIsBlockedAndChangesNothing)
     EXPECT_EQ(S().Undo().UndoCount(), undos + 1) << "only the second stroke's step";
 }
 
+// "Dry all" pressed right after the release, while the stroke's last frame has not yet ended
+// it, runs once the stroke has ended instead of being lost.
+TEST_F(Commands, DryAllPressedAsTheStrokeEndsRunsOnceItHasEnded)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPointF p = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
+    QTest::mousePress(canvas, Qt::LeftButton, {}, p.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+    QTest::qWait(100);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, p.toPoint());
+    QTest::keyClick(canvas, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(Form->Stroking()) << "no frame may run between the release and the key";
+    EXPECT_FALSE(S().Dryer().DryingInProgress());
+    ASSERT_TRUE(WaitUntil([&] { return S().Dryer().DryingState() == TDryingState::dsDryCompletely; }, 10000))
+        << "the drying never started";
+    EXPECT_FALSE(Form->Stroking());
+}
+
 // ---------------------------------------------------------------- the prompt, state x command
 
 enum class TState { Fresh, Stroke, Saved, FailedPacking, ClearedAfterSave, AutoSaved, Loaded };

@@ -7,9 +7,11 @@
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
+#include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/SCFormBase.h"
 
+#include <QAction>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -195,6 +197,57 @@ TEST_F(FormMainLife, ThePaperDraggedOutOfTheViewIsNoLongerWithinIt)
     EXPECT_FALSE(Form->ArtworkWithinWindow(10));
     Form->Camera().SetCenter({0, -paper.y * 5});
     EXPECT_FALSE(Form->ArtworkWithinWindow(10));
+}
+
+// The window's own values written at shutdown come back in the next run's window: the inspector's
+// "Use Vis Shader" tick, the middle-button menu's item, the view's reset level and the client size.
+TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
+{
+    TTempDir dir;
+    const std::string file = dir.Path() + "/Config/Norvik.cfg";
+    auto open = [&](TConfigStore& store) {
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->OnTerminate = [this] { ++Terminations; };
+        Form->FormStorage = &store;
+        Form->InitFirst();
+        Form->Init();
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
+    };
+    auto visShader = [&] { return Form->findChild<QAction*>(QStringLiteral("CacheUseVisShader1")); };
+
+    TConfigStore first(file, true), second(file, true);
+    struct TCloseFirst {  // the window writes to its store as it closes: it goes before the stores
+        std::unique_ptr<TFormMain>& F;
+        ~TCloseFirst() { F.reset(); }
+    } closeFirst{Form};
+    ASSERT_NO_FATAL_FAILURE(open(first));
+    ASSERT_NE(visShader(), nullptr);
+    EXPECT_FALSE(visShader()->isChecked()) << "nothing stored yet";
+    const int defaultItem = Form->HUD().MMBMenu.Selected();
+    visShader()->setChecked(true);
+    Form->HUD().MMBMenu.SetSelected(defaultItem == 2 ? 3 : 2);
+    const int item = Form->HUD().MMBMenu.Selected();
+    Form->resize(700, 520);
+    ASSERT_TRUE(WaitUntil([&] { return Form->width() == 700; }, 3000));
+    const QSize canvas = Form->Canvas()->size();
+    Form->ResetView(2);
+    Form.reset();  // the shutdown stores the values
+
+    second.Reload();  // read again from the file
+    EXPECT_TRUE(second.ReadBool("FormMain", "CacheUseVisShader1.Checked", false));
+    ASSERT_NO_FATAL_FAILURE(open(second));
+    ASSERT_NE(visShader(), nullptr);
+    EXPECT_TRUE(visShader()->isChecked());
+    EXPECT_EQ(Form->HUD().MMBMenu.Selected(), item);
+    EXPECT_EQ(Form->InZoomToAll(), 2);
+    EXPECT_EQ(Form->GetPixelScaling(), 2.0f);
+    EXPECT_TRUE(WaitUntil([&] { return Form->Canvas()->size() == canvas; }, 3000))
+        << Form->Canvas()->width() << " x " << Form->Canvas()->height() << " against " << canvas.width() << " x " << canvas.height();
+    EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainLife, BrushQuarterOnTheCentreLineIsLeft)

@@ -10,12 +10,14 @@
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -136,11 +138,8 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     // The paint is measured: the brush, which rests elsewhere before and after, is left out.
     Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
     Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
-    // Where the paint lands is measured, not how dry a fast brush gets: the brush's speed is
-    // taken per frame, so on a loaded machine the few frames make the mouse read as fast and
-    // the stroke breaks into dry-brush patches.
-    Form->Session()->Settings().SetValue(TSettingId::sFrameSlider_Feibai_Speed, 0);
-    Form->Session()->Settings().SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 0);
+    // The speed effects stay at their defaults: the brush's speed is read in the pointer's time,
+    // so the few frames of a loaded machine do not break the stroke into dry-brush patches.
     TGLSceneViewer* canvas = Form->Canvas();
     QTest::qWait(200);
     const QImage before = canvas->grabFramebuffer();
@@ -169,6 +168,57 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     EXPECT_GE(darkened, 6) << "of 7 points along the path";
     EXPECT_NEAR(Luminance(after, away * dpr), Luminance(before, away * dpr), 2);
     EXPECT_TRUE(Form->NeedPromptSave());
+}
+
+// The same mouse gesture at 60 and at 10 frames a second: the brush's speed, which makes the
+// dry-brush streaks and thins the wetness, is read in the pointer's time, so the few frames of a
+// slow window do not make it read as a fast brush.
+TEST_F(FormMainTest, TheBrushSpeedOfAMouseStrokeDoesNotDependOnTheFrameRate)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    std::vector<float> speeds;
+    bool sampling = false;
+    Form->FrameSteps.push_back([&] {
+        if (sampling) speeds.push_back(Form->Session()->Head().MotionVector.GetSmoothedHorizontalSpeed(1));
+    });
+    // One stroke along y in 1.6 s of the clock, the mouse sampled every 8 ms; the speeds of its
+    // middle half, where the brush moves steadily.
+    auto stroke = [&](double fpsLimit, float y) {
+        Form->SetFPSLimit(fpsLimit);
+        const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, y}), b = Form->GetCursorPosFromScenePos({2.5f, y});
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+        EXPECT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        const double durationMs = 1600;
+        speeds.clear();
+        for (double t = 0; t < 1; t = clock.elapsed() / durationMs) {
+            sampling = t > 0.25 && t < 0.75;
+            const QPointF p = a + (b - a) * t;
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(8);
+        }
+        sampling = false;
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+        EXPECT_TRUE(WaitUntil([&] { return !Form->Stroking(); }, 5000));
+        std::vector<float> middle = speeds;
+        std::sort(middle.begin(), middle.end());
+        return middle.empty() ? 0.0f : middle[middle.size() / 2];
+    };
+    const float fast = stroke(60, -0.8f);
+    const std::size_t fastFrames = speeds.size();
+    const float slow = stroke(10, 0.8f);
+    const std::size_t slowFrames = speeds.size();
+    Form->SetFPSLimit(60);
+    test::GrabToPng(*Form, "mainwindow_stroke_speed");
+    ASSERT_GT(fast, 0) << "the brush never moved";
+    ASSERT_GE(slowFrames, 3u);
+    ASSERT_LT(slowFrames, fastFrames) << "the limit did not slow the frames";
+    // 5 scene units in 1.6 s: 0.052 units a nominal step.
+    EXPECT_NEAR(slow / fast, 1.0, 0.35) << "median speed " << slow << " at " << slowFrames << " frames against " << fast
+                                        << " at " << fastFrames;
+    EXPECT_NEAR(fast, 5.0 / 96, 0.02);
 }
 
 TEST_F(FormMainTest, ACursorOffThePaperKeepsTheLastPoint)

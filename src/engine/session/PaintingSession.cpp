@@ -240,6 +240,8 @@ void TPaintingSession::SetBrushPose(const TBrushPose& pose, bool deforms)
 
 const TBrushPose& TPaintingSession::BrushPose() const { return F->Pose; }
 
+void TPaintingSession::SetPointerStepSpan(float span) { F->Head->SetMotionStepSpan(span); }
+
 void TPaintingSession::Step()
 {
     TBrushHead& head = *F->Head;
@@ -247,6 +249,7 @@ void TPaintingSession::Step()
     const TVector3f base = F->BasePos();
     head.SetPressure(F->Pose.Pressure);
     if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
+    head.SetMotionStepSpan(1.0f);  // a span set for this step only
     F->PoseDeforms = true;
     F->TickDrops(frame);
     head.UpdateFeibaiVariation();

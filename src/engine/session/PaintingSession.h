@@ -113,6 +113,10 @@ public:
     // One frame of the window's 60 Hz frame step: the brush follows its pose, its meshes reach
     // the simulation, the paint moves one step.
     void Step();
+    // How much of the pointer's time the next Step's brush move took, in nominal steps of
+    // FrameSec (0: no new pointer sample); the brush's speed is read against it. Steps without
+    // it (recordings, headless work) read one step each.
+    void SetPointerStepSpan(float span);
     // Steps count frames with the brush lifted.
     void Settle(int count);
     // Steps with the brush lifted until the paper holds no more water than DryWaterLimit, at
