@@ -99,9 +99,10 @@ float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 // lie every way, straight on the way the water came. A hair bends as the fibres it meets do.
 float FibreAngle(ivec2 p, float inAngle)
 {
+    // Heights outside 0..1 (a paper map that met a fault) would overflow the tensor into NaN.
     float h[9];
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) h[j * 3 + i] = PaperAt(p + ivec2(i - 1, j - 1)).r;
+        for (int i = 0; i < 3; ++i) h[j * 3 + i] = clamp(Finite(PaperAt(p + ivec2(i - 1, j - 1))).r, 0.0, 1.0);
     float jxx = 0.0, jyy = 0.0, jxy = 0.0;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
@@ -111,16 +112,23 @@ float FibreAngle(ivec2 p, float inAngle)
             jyy += gy * gy;
             jxy += gx * gy;
         }
-    float spread = sqrt((jxx - jyy) * (jxx - jyy) + 4.0 * jxy * jxy);
+    vec2 w = vec2(cos(inAngle), sin(inAngle));
+    // The steepest slope's direction doubled is (jxx - jyy, 2 jxy); without one (flat paper, or
+    // fibres lying every way) the hair runs straight on.
+    vec2 twice = vec2(jxx - jyy, 2.0 * jxy);
+    float spread = length(twice);
+    if (spread < 1e-8) return inAngle;
     float coherence = spread / (jxx + jyy + 1e-6);
-    // Across the steepest slope; the tiny offset keeps atan defined on flat paper.
-    float fibre = 0.5 * atan(2.0 * jxy, jxx - jyy + 1e-9) + 1.5707963;
-    vec2 f = vec2(cos(fibre), sin(fibre)), w = vec2(cos(inAngle), sin(inAngle));
+    twice /= spread;
+    vec2 slope = vec2(sqrt(max(0.5 * (1.0 + twice.x), 0.0)), (twice.y < 0.0 ? -1.0 : 1.0) * sqrt(max(0.5 * (1.0 - twice.x), 0.0)));
+    vec2 f = vec2(-slope.y, slope.x);   // the fibre runs across the steepest slope
     if (dot(f, w) < 0.0) f = -f;
     vec2 d = mix(w, f, FibreSteer * smoothstep(0.2, 0.6, coherence));
-    return dot(d, d) > 1e-6 ? atan(d.y, d.x) : inAngle;
+    return dot(d, d) > 1e-4 ? atan(d.y, d.x) : inAngle;
 }
 
+// The direction water from neighbour Nb[i] comes in along (away from it), for the faces.
+const float InAngle[8] = float[8](3.1415927, 0.0, 4.712389, 1.5707963, 0.0, 0.0, 0.0, 0.0);
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
 
@@ -153,7 +161,7 @@ void main()
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
         bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
-        vec4 nm = inside ? texelFetch(tMk, n, 0) : vec4(0.0);
+        vec4 nm = inside ? Finite(texelFetch(tMk, n, 0)) : vec4(0.0);
         float nWet = step(0.5, nm.x);
         float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
         float held = nWet * Held(WaterCell(n));
@@ -168,7 +176,7 @@ void main()
         // feeds a new one on a ridge across any face, which then runs on that way.
         bool ahead = !fromTendril || TendrilStep(n, nm.x) == -Nb[i];
         float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
-        float inAngle = fromTendril ? TendrilAngle(nm.x) : atan(-float(Nb[i].y), -float(Nb[i].x));
+        float inAngle = fromTendril ? TendrilAngle(nm.x) : InAngle[i];
         if (feed > wick) { wick = feed; wickAngle = inAngle; }
         float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
         if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAngle = inAngle; }
@@ -190,12 +198,14 @@ void main()
     // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
     bool drawn = edgeWick > wickNeed && !(w > SelfWet);
     bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
-    float angle = wasWet ? TendrilAngle(m.x) : FibreAngle(p, drawn ? edgeAngle : wickAngle);
+    // A wet tendril keeps its state as stored: turning it into an angle and back is not exact, so
+    // it would drift by a rounding step each pass (and jump across the full turn's seam).
+    float state = wasWet ? m.x : TendrilState(FibreAngle(p, drawn ? edgeAngle : wickAngle));
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
-    vec4 mask = wet ? vec4(tendril ? TendrilState(angle) : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
+    vec4 mask = wet ? vec4(tendril ? state : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
     vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;
