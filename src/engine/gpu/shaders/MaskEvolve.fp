@@ -60,7 +60,7 @@ const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre r
 const float FactoryPinning = 0.2;   // the pinning base the factory paper has
 const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
-const float FibreSteer = 0.8;       // how far a hair turns towards the fibre it meets
+const float FibreSteer = 0.4;       // how far a hair turns towards the fibre it meets
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
