@@ -1,7 +1,7 @@
 // The canvas's view cache at 1920 x 1080 against the headless renderer of the same painting in the
 // same run: a normal refresh (the active layer's pass and the composite), a full refresh (every
-// layer and the composite), the normal refresh with three stacks and 3 or 8 layers, and a refresh
-// limited to a small region of the paper (a stroke in progress).
+// layer and the composite), the normal refresh with three stacks and 3 or 8 layers, its passes
+// alone, and a refresh limited to a small region of the paper (a stroke in progress).
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
@@ -108,6 +108,29 @@ void BM_ViewCacheNormalRefresh(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ViewCacheNormalRefresh)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What each pass of a normal refresh costs: the active layer's pass alone, and the composite
+// alone with the programs fixed to their case (1) or the general ones (0).
+void BM_ViewCacheActivePass(benchmark::State& state)
+{
+    TBenchView* b = Get(state, 3);
+    if (!b) return;
+    for (auto _ : state) {
+        b->Cache->Render();
+        glFinish();
+    }
+}
+BENCHMARK(BM_ViewCacheActivePass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewCacheComposite(benchmark::State& state)
+{
+    TBenchView* b = Get(state, 3);
+    if (!b) return;
+    b->Scene->SetFixedCasePrograms(state.range(0) != 0);
+    for (auto _ : state) b->Compose();
+    b->Scene->SetFixedCasePrograms(true);
+}
+BENCHMARK(BM_ViewCacheComposite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ViewCacheFullRefresh(benchmark::State& state)
 {

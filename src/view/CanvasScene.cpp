@@ -17,26 +17,37 @@ namespace {
 
 using THook = TGLDirectHook;
 
+// Puts back the depth and blend switches a drawing changes.
+struct TDepthBlendKeeper {
+    GLboolean Mask = GL_TRUE, Test = GL_FALSE, Blend = GL_FALSE;
+    GLint Func = GL_LESS;
+    TDepthBlendKeeper()
+    {
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &Mask);
+        glGetIntegerv(GL_DEPTH_FUNC, &Func);
+        Test = glIsEnabled(GL_DEPTH_TEST);
+        Blend = glIsEnabled(GL_BLEND);
+    }
+    ~TDepthBlendKeeper()
+    {
+        glDepthMask(Mask);
+        glDepthFunc(GLenum(Func));
+        if (Test) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        if (Blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+    }
+    TDepthBlendKeeper(const TDepthBlendKeeper&) = delete;
+    TDepthBlendKeeper& operator=(const TDepthBlendKeeper&) = delete;
+};
+
 } // namespace
 
 TCanvasScene::TCanvasScene() { Build(); }
 
 void TCanvasScene::Render(const TSceneRenderInfo& info)
 {
-    struct TDepthState {
-        GLboolean Mask = GL_TRUE, Test = GL_FALSE;
-        TDepthState()
-        {
-            glGetBooleanv(GL_DEPTH_WRITEMASK, &Mask);
-            Test = glIsEnabled(GL_DEPTH_TEST);
-        }
-        ~TDepthState()
-        {
-            glDepthMask(Mask);
-            if (Test) glEnable(GL_DEPTH_TEST);
-            else glDisable(GL_DEPTH_TEST);
-        }
-    } keep;
+    const TDepthBlendKeeper keep;
     FRoot.Render(info);
 }
 
@@ -369,26 +380,7 @@ void TCanvasScene::RenderBrushHandle(const TSceneRenderInfo& info)
 {
     TGLSceneNode& base = Node("DCBrushTurnAndBase");
     if (CurrentBrushHandleModel) {
-        struct TKeep {
-            GLboolean Mask = GL_TRUE, Test = GL_FALSE, Blend = GL_FALSE;
-            GLint Func = GL_LESS;
-            TKeep()
-            {
-                glGetBooleanv(GL_DEPTH_WRITEMASK, &Mask);
-                glGetIntegerv(GL_DEPTH_FUNC, &Func);
-                Test = glIsEnabled(GL_DEPTH_TEST);
-                Blend = glIsEnabled(GL_BLEND);
-            }
-            ~TKeep()
-            {
-                glDepthMask(Mask);
-                glDepthFunc(GLenum(Func));
-                if (Test) glEnable(GL_DEPTH_TEST);
-                else glDisable(GL_DEPTH_TEST);
-                if (Blend) glEnable(GL_BLEND);
-                else glDisable(GL_BLEND);
-            }
-        } keep;
+        const TDepthBlendKeeper keep;
         // The handle lies over the picture: its parts hide one another, nothing else hides them.
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);

@@ -5,6 +5,7 @@
 #include "engine/artwork/PaintLayer.h"
 #include "engine/artwork/Paper.h"
 #include "engine/sim/ModPaintSim.h"
+#include "foundation/Finally.h"
 #include "gl/GLSLShader.h"
 #include "params/EngineSettings.h"
 
@@ -18,10 +19,11 @@ TViewCacheScene::TViewCacheScene(TModPaintSim& sim, TPaper& paper, TPaintDisplay
 int TViewCacheScene::PaintingLayerCount() const { return FPaper.LayerManager.Count(); }
 int TViewCacheScene::PaintingActiveLayer() const { return FPaper.LayerManager.ActiveLayerIndex(); }
 
-void TViewCacheScene::DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& c)
+void TViewCacheScene::DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& c, TGLTexture* relief)
 {
     FQuad.SetVertices({c[0].x, c[0].y, 0, 0, c[1].x, c[1].y, 1, 0, c[2].x, c[2].y, 0, 1, c[3].x, c[3].y, 1, 1});
     if (!shader.Apply()) return;
+    if (relief != nullptr) shader.SetSampler("tRelief", *relief);
     FQuad.Render();
     shader.UnApply();
 }
@@ -76,10 +78,10 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
             FDisplay.CompositeStacks[1] = s.Below;
             FDisplay.CompositeStacks[2] = s.Active;
             FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
-            const char* program = pass.TargetName == "MainThumb"  ? "ShMainThumb"
-                                  : cache.IsExporting()           ? "ShCacheCompositeExport"
-                                                                  : "ShCacheComposite";
-            DrawQuad(FSim.Shader(program), pass.PaperCorners);
+            if (pass.TargetName == "MainThumb")
+                DrawQuad(FSim.Shader("ShMainThumb"), pass.PaperCorners);
+            else
+                DrawCompositeQuad(cache.IsExporting(), pass.PaperCorners, false);
         }
         break;
     }
@@ -108,7 +110,71 @@ void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec
     FDisplay.CompositeStacks[2] = s.Active;
     FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
     glDisable(GL_BLEND);
-    DrawQuad(FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite"), corners);
+    DrawCompositeQuad(exportMode, corners, true);
+}
+
+void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer)
+{
+    TGLSLShader& shader = FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite");
+    if (exportMode) {
+        FCases.Draw(shader, ExportCompositeCase, nullptr, [&] { DrawQuad(shader, corners); });
+        return;
+    }
+    // The relief of the paper costs most of the composite on a software rasteriser and changes
+    // only with the view: the canvas's refresh reads it from the view's own buffer (one buffer,
+    // for the canvas only: passes at other sizes would redraw it every time).
+    const bool cached = reliefBuffer && FCases.Enabled && UpdateRelief(shader, corners);
+    FCases.Draw(shader, ScreenCompositeCase, nullptr, [&] { DrawQuad(shader, corners, cached ? &FRelief : nullptr); }, false,
+                cached ? std::vector<std::string>{"QUILLORA_RELIEF_CACHE"} : std::vector<std::string>{});
+}
+
+bool TViewCacheScene::UpdateRelief(TGLSLShader& composite, const std::array<glm::vec2, 4>& corners)
+{
+    TReliefKey key;
+    glGetIntegerv(GL_VIEWPORT, &key.Viewport.x);
+    key.Corners = corners;
+    {
+        if (!composite.Apply()) return false;
+        const TUniformValues u(composite);
+        const auto tint = u.Value("uPaperTint"), mapping = u.Value("uPaperMap"), shift = u.Value("uPaperShift"),
+                   swap = u.Value("uPaperSwap");
+        composite.UnApply();
+        if (!tint || !mapping || !shift || !swap || tint->w == 0.0f) return false;
+        key.Mapping = *mapping;
+        key.Shift = *shift;
+        key.Swap = *swap;
+    }
+    const TGLTexture& field = FSim.InputTexture("PaperHeightField");
+    key.Field = &field;
+    key.Storage = field.StorageSerial();
+    key.Content = field.ContentSerial();
+    if (FReliefKey == key) return true;
+    FReliefKey.reset();
+    const int w = key.Viewport.x + key.Viewport.z, h = key.Viewport.y + key.Viewport.w;
+    if (w <= 0 || h <= 0) return false;
+    if (FRelief.Width() != w || FRelief.Height() != h || FRelief.Format() != TGLTextureFormat::tfRGBAFloat32)
+        FRelief.InitFormatSize(w, h, TGLTextureFormat::tfRGBAFloat32);
+    const std::vector<std::string> general = composite.Defines();
+    TFinally restore{[&] { composite.SetDefines(general); }};
+    std::vector<std::string> defines = general;
+    defines.push_back("QUILLORA_RELIEF_ONLY");
+    composite.SetDefines(std::move(defines));
+    // The composite's own viewport, so every pixel takes the paper position the composite gives it.
+    FReliefPass.SetColorTarget(TColorTarget{0}, FRelief);
+    FReliefPass.BeforeRender = [&](TGLFBORenderer&) {
+        glViewport(key.Viewport.x, key.Viewport.y, key.Viewport.z, key.Viewport.w);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+    };
+    FReliefPass.OnDraw = [&](TGLFBORenderer&) { DrawQuad(composite, corners); };
+    // The pass turns depth testing off; the canvas may draw the composite with it on.
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    TFinally restoreDepth{[depthTest] {
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+    }};
+    FReliefPass.Render();
+    FReliefKey = key;
+    return true;
 }
 
 } // namespace quillora

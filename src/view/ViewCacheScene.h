@@ -7,8 +7,15 @@
 
 #include "engine/display/CasePrograms.h"
 #include "engine/display/PaintDisplay.h"
+#include "gl/GLFBORenderer.h"
 #include "gl/GLScene.h"
 #include "view/ViewCache.h"
+
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
 
 namespace quillora {
 
@@ -22,9 +29,21 @@ public:
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);
+    // false: every pass draws with the general programs (to compare).
+    void SetFixedCasePrograms(bool on) { FCases.Enabled = on; }
+    // Passes drawn with a program fixed to its case since the last ResetFixedCasePasses.
+    int FixedCasePasses() const { return FCases.FixedPasses(); }
+    void ResetFixedCasePasses() { FCases.ResetCount(); }
 
 private:
-    void DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& corners);
+    // relief: the view's relief buffer, for a composite that reads it.
+    void DrawQuad(TGLSLShader& shader, const std::array<glm::vec2, 4>& corners, TGLTexture* relief = nullptr);
+    // The composite over the paper, with the program compiled for its case; reliefBuffer: the
+    // paper's relief read from the view's buffer (kept up to date here).
+    void DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer);
+    // The paper's relief at each pixel of the composite's viewport, drawn again only when the
+    // view, the paper mapping or the height field changed; false when the composite shows none.
+    bool UpdateRelief(TGLSLShader& composite, const std::array<glm::vec2, 4>& corners);
     // An inactive layer (or the top stack's) with the layer program compiled for its case.
     void DrawLayer(const TViewCachePass& pass);
     void FillViewCache(TViewCache& cache, const TViewCachePass* pass);
@@ -34,6 +53,18 @@ private:
     TPaintDisplay& FDisplay;
     TGLMesh FQuad;
     TCasePrograms FCases;
+    // What the relief at the pixels depends on.
+    struct TReliefKey {
+        glm::ivec4 Viewport{0};
+        std::array<glm::vec2, 4> Corners{};
+        const TGLTexture* Field = nullptr;
+        std::uint64_t Storage = 0, Content = 0;
+        glm::vec4 Mapping{0.0f}, Shift{0.0f}, Swap{0.0f};
+        bool operator==(const TReliefKey&) const = default;
+    };
+    std::optional<TReliefKey> FReliefKey;
+    TGLTexture FRelief;
+    TGLFBORenderer FReliefPass{"ViewCacheRelief"};
 };
 
 } // namespace quillora

@@ -3,9 +3,11 @@
 // the thumbnails; a region refresh equals a whole one.
 #include "SimTestFixture.h"
 
+#include "engine/artwork/FactoryPaper.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
+#include "engine/gpu/TextureOp.h"
 #include "engine/sim/SimStepper.h"
 #include "gl/GLTextureUtils.h"
 #include "view/CacheManager.h"
@@ -15,7 +17,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace quillora {
 namespace {
@@ -182,6 +186,71 @@ TEST_P(ScreenCacheMatch, CanvasMatchesTheRenderer)
     EXPECT_LE(d.Mean, 1.0);
     EXPECT_GE(d.WithinThree, 0.999);
 }
+// The canvas composed with the program fixed to its case is byte for byte the one the general
+// program composes from the same stacks.
+TEST_P(ScreenCacheMatch, FixedCaseCompositeIsTheGeneralOne)
+{
+    const TMatchCase& c = GetParam();
+    Make(96, 64, 130, 90, c.Layers);
+    Cache->SetThreeStackMode(c.ThreeStack);
+    SetActive(c.Active);
+    Scene->ResetFixedCasePasses();
+    const TBitmap32 fixed = Grab();
+    EXPECT_EQ(Scene->FixedCasePasses(), 1);
+    Scene->SetFixedCasePrograms(false);
+    const TBitmap32 general = Grab();
+    Scene->SetFixedCasePrograms(true);
+    ASSERT_EQ(fixed.Width(), general.Width());
+    int differing = 0;
+    for (int y = 0; y < fixed.Height(); ++y)
+        for (int x = 0; x < fixed.Width(); ++x) differing += fixed.Pixel(x, y) != general.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+// The paper's relief the composite reads from the view's own buffer follows the view, the
+// viewport and the paper: after each change the canvas is still the general program's.
+TEST_F(ScreenCacheGL, FixedCaseCompositeFollowsTheViewAndThePaper)
+{
+    Make(96, 64, 130, 90, 3);
+    SetActive(1);
+    // A height field with relief everywhere (ridges of a few texels), mipmapped as a paper is.
+    TRGBAImage ridges{48, 48, std::vector<std::uint8_t>(48 * 48 * 4, 255)};
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            for (int ch = 0; ch < 3; ++ch) ridges.Pixels[std::size_t(y * 48 + x) * 4 + std::size_t(ch)] = std::uint8_t((x * 37 + y * 23) % 5 * 60);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"textured paper", [&] { UploadImage(Session->Sim().InputTexture("PaperHeightField"), ridges, true, true); }},
+        {"zoomed", [&] { Camera.SetPixelScale(1.6f); }},
+        {"turned", [&] { Camera.SetAngleDeg(37.0f); }},
+        {"moved", [&] { Camera.SetCenter({0.4f, -0.3f}); }},
+        {"another height field", [&] { Session->Sim().TextureOp().ClearTexture(Session->Sim().InputTexture("PaperHeightField"), glm::vec4(0.2f)); }},
+        {"resized", [&] {
+             Camera.SetViewport({110, 100});
+             Cache->SetDimension(110, 100, 1.0f, true);
+         }},
+    };
+    TBitmap32 before;
+    for (const auto& [name, change] : steps) {
+        change();
+        Cache->SetTopStackDirty(true);
+        Cache->SetBotStackDirty(true);
+        Cache->RenderNow(true);
+        const TBitmap32 fixed = Grab();
+        Scene->SetFixedCasePrograms(false);
+        const TBitmap32 general = Grab();
+        Scene->SetFixedCasePrograms(true);
+        ASSERT_EQ(fixed.Width(), general.Width()) << name;
+        int differing = 0, changed = 0;
+        for (int y = 0; y < fixed.Height(); ++y)
+            for (int x = 0; x < fixed.Width(); ++x) {
+                differing += fixed.Pixel(x, y) != general.Pixel(x, y);
+                changed += before.Width() != fixed.Width() || fixed.Pixel(x, y) != before.Pixel(x, y);
+            }
+        EXPECT_EQ(differing, 0) << name;
+        EXPECT_GT(changed, 0) << name << " changed the canvas";
+        before = fixed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheMatch, ::testing::ValuesIn(MatchCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 

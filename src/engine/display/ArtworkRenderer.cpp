@@ -105,7 +105,7 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
     if (options.Export)
         DrawPass(target, FSim.Shader("ShCacheCompositeExport"), ExportCompositeCase);
     else
-        DrawPass(target, FSim.Shader("ShCacheComposite"), nullptr);
+        DrawPass(target, FSim.Shader("ShCacheComposite"), ScreenCompositeCase);
 }
 
 TBitmap32 TArtworkRenderer::RenderBitmap(const TArtworkRenderOptions& options)

@@ -48,24 +48,39 @@ TCaseDefines ActiveLayerCase(const TUniformValues& u)
                                     CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
 }
 
-// The export composite: the stacks present, transparent paper, paper shade, reference pictures,
-// relief (none at texture degree 0) and the render mode's alpha mode (a whole number 0..3).
-TCaseDefines ExportCompositeCase(const TUniformValues& u)
+// What both composites take from their case: the stacks present, transparent paper, reference
+// pictures, relief (none at texture degree 0) and the render mode's alpha mode (a whole number
+// 0..3).
+static TCaseDefines CompositeCase(const TUniformValues& u)
 {
     const auto flags = u.Value("uStackFlags"), base = u.Value("uBaseColor"), gray = u.Value("uGrayMode"),
-               shade = u.Value("uPaperShade"), background = u.Value("uBackground"), overlay = u.Value("uOverlay"),
-               tint = u.Value("uPaperTint");
-    if (!flags || !base || !gray || !shade || !background || !overlay || !tint) return std::nullopt;
+               background = u.Value("uBackground"), overlay = u.Value("uOverlay"), tint = u.Value("uPaperTint");
+    if (!flags || !base || !gray || !background || !overlay || !tint) return std::nullopt;
     const float alphaMode = gray->x;
     if (!(alphaMode == 0.0f || alphaMode == 1.0f || alphaMode == 2.0f || alphaMode == 3.0f)) return std::nullopt;
     return std::vector<std::string>{CaseDefine("QUILLORA_ABOVE", flags->x > 0.5f), CaseDefine("QUILLORA_ACTIVE", flags->y > 0.5f),
                                     CaseDefine("QUILLORA_TRANSPARENT", base->w <= 0.0f && gray->x > 0.5f),
-                                    CaseDefine("QUILLORA_PAPER_SHADE", shade->x > 0.5f),
                                     CaseDefine("QUILLORA_BACKGROUND", !(background->x <= 0.0f)),
                                     CaseDefine("QUILLORA_OVERLAY", !(overlay->x <= 0.0f)),
                                     CaseDefine("QUILLORA_RELIEF", tint->w != 0.0f),
                                     "QUILLORA_GRAY_ALPHA " + std::to_string(int(alphaMode))};
 }
+
+// A composite's case with one more condition: `uniform`.x above `above`.
+static TCaseDefines CompositeCaseWith(const TUniformValues& u, const char* uniform, const char* define, float above)
+{
+    TCaseDefines defines = CompositeCase(u);
+    const auto value = u.Value(uniform);
+    if (!defines || !value) return std::nullopt;
+    defines->push_back(CaseDefine(define, value->x > above));
+    return defines;
+}
+
+// The export composite adds the paper shade.
+TCaseDefines ExportCompositeCase(const TUniformValues& u) { return CompositeCaseWith(u, "uPaperShade", "QUILLORA_PAPER_SHADE", 0.5f); }
+
+// The composite on screen adds wet darkening (none at a darkening of 0).
+TCaseDefines ScreenCompositeCase(const TUniformValues& u) { return CompositeCaseWith(u, "uWetDark", "QUILLORA_WET_DARK", 0.0f); }
 
 bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
 {
@@ -115,7 +130,7 @@ bool TCasePrograms::Settled(const TGLTexture& map)
 }
 
 void TCasePrograms::Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap, const std::function<void()>& draw,
-                         bool settledOnly)
+                         bool settledOnly, const std::vector<std::string>& fixedExtras)
 {
     if (wetMap != nullptr && settledOnly && !Settled(*wetMap)) wetMap = nullptr;
     if (!Enabled || caseOf == nullptr) {
@@ -138,6 +153,7 @@ void TCasePrograms::Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMa
     }
     if (defines) {
         defines->insert(defines->end(), general.begin(), general.end());
+        defines->insert(defines->end(), fixedExtras.begin(), fixedExtras.end());
         defines->push_back("QUILLORA_CASE");
         program.SetDefines(std::move(*defines));
         ++FFixedPasses;

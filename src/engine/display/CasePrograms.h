@@ -5,7 +5,8 @@
 // read from the values the program's handler sets (the general variant applied without drawing),
 // so both variants take the same branches and draw the same pixels, up to the last bits of a
 // float where the compiler folds a known constant into the arithmetic (far below an 8-bit step).
-// The artwork renderer and the canvas's view caches draw their layer passes through it.
+// The artwork renderer and the canvas's view caches draw their layer passes and composites
+// through it.
 
 #include "gl/GLSLShader.h"
 #include "gl/GLTexture.h"
@@ -45,6 +46,9 @@ TCaseDefines ActiveLayerCase(const TUniformValues& u);
 // The export composite: the stacks present, transparent paper, paper shade, reference pictures,
 // relief and the render mode's alpha mode.
 TCaseDefines ExportCompositeCase(const TUniformValues& u);
+// The composite on screen: the stacks present, transparent paper, reference pictures, relief,
+// wet darkening and the render mode's alpha mode.
+TCaseDefines ScreenCompositeCase(const TUniformValues& u);
 
 class TCasePrograms {
 public:
@@ -57,9 +61,9 @@ public:
     // without wet paint. The program's own defines are put back afterwards.
     // settledOnly: wetMap is read back only once its content has stayed the same since the last
     // draw (a map rewritten every frame while painting is never read back; it takes the case
-    // with wet paint, which is always right).
+    // with wet paint, which is always right). fixedExtras: defines added to a fixed case only.
     void Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap, const std::function<void()>& draw,
-              bool settledOnly = false);
+              bool settledOnly = false, const std::vector<std::string>& fixedExtras = {});
 
     // Passes drawn with a program fixed to its case since the last ResetCount.
     int FixedPasses() const { return FFixedPasses; }

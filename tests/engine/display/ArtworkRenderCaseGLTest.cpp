@@ -2,9 +2,12 @@
 // texel for texel in a float target, within float rounding (a known constant folded into the
 // arithmetic moves a value by a few 1e-5, never an 8-bit step), over a table of documents (alpha modes, active layer,
 // shifted settled paint, layers hidden or half shown, flat paper, transparent paper, one layer,
-// dry layers whose paint maps hold nothing, then wet paint laid into them).
+// dry layers whose paint maps hold nothing, then wet paint laid into them; on screen, water with
+// and without wet darkening, an overlay picture).
 
 #include "DisplayTestFixture.h"
+
+#include "foundation/Finally.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,11 @@ struct TCaseDocument {
     float MiddleAlpha;      // opacity of layer 1 (0 hides it)
     float Blend;
     bool Dry;               // the paint maps hold nothing: settled paint only
+    // On screen: water under part of the paper, the wet darkening slider (negative: its
+    // default), an overlay picture at half alpha.
+    bool Water = false;
+    double WetDarkening = -1.0;
+    bool Overlay = false;
 };
 std::ostream& operator<<(std::ostream& os, const TCaseDocument& c) { return os << c.Name; }
 
@@ -45,6 +53,11 @@ const TCaseDocument CaseDocuments[] = {
     {"DryPremultiplied", 1, 3, 1, true, true, false, 0.8f, 1.0f, 0.5f, true},
     {"DryAlphaFromRGB", 0, 3, 0, false, true, false, 0.8f, 1.0f, 0.5f, true},
     {"DryOneLayerTransparent", 1, 1, 0, false, true, true, 0.8f, 1.0f, 0.5f, true},
+    {"ScreenWetBottomActive", 0, 3, 2, false, false, false, 0.8f, 1.0f, 0.5f, false, true},
+    {"ScreenNoWetDarkeningTopActive", 1, 3, 0, false, false, false, 0.8f, 1.0f, 0.0f, false, true, 0.0},
+    {"ScreenTransparentPaperWet", 1, 3, 1, true, false, true, 0.8f, 0.5f, 0.5f, false, true},
+    {"ScreenFlatOneLayerOverlay", 1, 1, 0, false, false, false, 0.0f, 1.0f, 0.5f, false, false, -1.0, true},
+    {"ScreenDryTransparentOverlay", 0, 3, 1, false, false, true, 0.8f, 1.0f, 0.5f, true, true, -1.0, true},
 };
 
 class ArtworkRenderCase : public test::TDisplaySuite, public ::testing::WithParamInterface<TCaseDocument> {
@@ -85,8 +98,8 @@ protected:
         const auto general = RenderFloats(c.Export);
         Renderer->FixedCasePrograms = true;
         const auto fixed = RenderFloats(c.Export);
-        // Every layer pass, the active layer's and the export composite took a fixed case.
-        EXPECT_EQ(Renderer->FixedCasePasses(), c.Layers - 1 + 1 + (c.Export ? 1 : 0));
+        // Every layer pass, the active layer's and the composite took a fixed case.
+        EXPECT_EQ(Renderer->FixedCasePasses(), c.Layers - 1 + 1 + 1);
         int differing = 0;
         constexpr float rounding = 1e-4f;  // under a tenth of an 8-bit step, under a half-float step
         for (std::size_t i = 0; i < general.size(); ++i) {
@@ -115,6 +128,16 @@ TEST_P(ArtworkRenderCase, FixedCaseProgramsDrawWhatTheGeneralProgramsDraw)
     Sim->Engine().SetRenderCacheMode(c.Shifted ? TRenderCacheMode::rmCache : TRenderCacheMode::rmRaw);
     ASSERT_EQ(Sim->Engine().GetApplyShiftedSettledPaintShader(false), c.Shifted);
     Paint(c, c.Dry);
+    if (c.Water) test::Fill(ActiveWater(), [](int x, int y) { return glm::vec4((x + y) % 17 > 6 ? 0.4f : 0.0f, 0.0f, 0.05f, 0.0f); });
+    if (c.WetDarkening >= 0.0) Model->SetValue(TSettingId::sFrameSlider_wetDarkening, c.WetDarkening);
+    TGLTexture overlay{8, 8, TGLTextureFormat::tfRGBAFloat32};
+    if (c.Overlay) {
+        test::Fill(overlay, [](int x, int y) { return (x + y) % 2 ? glm::vec4(0.9f, 0.6f, 0.1f, 1.0f) : glm::vec4(0.2f, 0.5f, 0.8f, 0.5f); });
+        Display->Overlay.Loaded = true;
+        Display->Overlay.Alpha = 0.5f;
+        Display->OverlayImage = &overlay;
+    }
+    TFinally noOverlay{[&] { Display->OverlayImage = nullptr; }};
     EXPECT_EQ(DifferingFromGeneral(c), 0);
     if (c.Dry) {
         // Wet paint laid into the maps a picture found empty is shown by the next picture.

@@ -32,6 +32,37 @@ uniform sampler2D tD0;     // Dist0Map ping (L): the active layer's water
 uniform vec2 uPaintVis;
 out vec4 FragColor;
 
+// The canvas draws this picture on every refresh: a renderer drawing many pixels of one case
+// compiles the program with the case's branches fixed (QUILLORA_CASE and the conditions' values,
+// read from what the handler set), so no pixel evaluates the branches the case never takes. Each
+// fixed branch leaves the arithmetic of the pixels it draws as it is: without relief (texture
+// degree 0) or wet darkening the factor they give is exactly 1.
+#ifdef QUILLORA_CASE
+#define STACK_ABOVE (QUILLORA_ABOVE != 0)
+#define STACK_ACTIVE (QUILLORA_ACTIVE != 0)
+#define TRANSPARENT_PAPER (QUILLORA_TRANSPARENT != 0)
+#define BACKGROUND_SHOWN (QUILLORA_BACKGROUND != 0)
+#define OVERLAY_SHOWN (QUILLORA_OVERLAY != 0)
+#define RELIEF_SHOWN (QUILLORA_RELIEF != 0)
+#define WET_DARKENING (QUILLORA_WET_DARK != 0)
+#define GRAY_ALPHA float(QUILLORA_GRAY_ALPHA)
+#ifdef QUILLORA_RELIEF_CACHE
+// The relief at each pixel, drawn once for the view by this program's QUILLORA_RELIEF_ONLY
+// variant through the same corners and viewport (the same paper positions, the same values).
+uniform sampler2D tRelief;
+#define RELIEF_AT_PIXEL() texelFetch(tRelief, ivec2(gl_FragCoord.xy), 0).r
+#endif
+#else
+#define STACK_ABOVE (uStackFlags.x > 0.5)
+#define STACK_ACTIVE (uStackFlags.y > 0.5)
+#define TRANSPARENT_PAPER (uBaseColor.a <= 0.0 && uGrayMode.x > 0.5)
+#define BACKGROUND_SHOWN (!(uBackground.x <= 0.0))
+#define OVERLAY_SHOWN (!(uOverlay.x <= 0.0))
+#define RELIEF_SHOWN true
+#define WET_DARKENING true
+#define GRAY_ALPHA uGrayMode.x
+#endif
+
 vec4 Finite(vec4 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -134,12 +165,15 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
 vec4 StackOverWhite()
 {
     vec4 c = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
-    if (uStackFlags.y > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
-    if (uStackFlags.x > 0.5) c = ComposeLayer(c, clamp(Finite(texelFetch(ToppLayer, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), 1.0, uLayerBlend.x);
+    if (STACK_ACTIVE) c = ComposeLayer(c, clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), uLayerBlend.w, uLayerBlend.x);
+    if (STACK_ABOVE) c = ComposeLayer(c, clamp(Finite(texelFetch(ToppLayer, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0), 1.0, uLayerBlend.x);
     return c;
 }
 
 float Relief() { return PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift)); }
+#ifndef RELIEF_AT_PIXEL
+#define RELIEF_AT_PIXEL() Relief()
+#endif
 
 // Light and dark squares behind transparent paper on screen.
 vec3 Checker()
@@ -167,7 +201,7 @@ vec4 RefPicture(sampler2D tex, vec2 fit, int flipped)
 // The background picture takes the paper's place under the paint (the paint glazes over it).
 vec3 OverBackground(vec3 rgb, vec4 stack)
 {
-    if (uBackground.x <= 0.0) return rgb;
+    if (!BACKGROUND_SHOWN) return rgb;
     vec4 b = RefPicture(tBackground, uBackgroundFit, ufB);
     vec3 shown = uBackground.w > 0.5 ? rgb * b.rgb : b.rgb * clamp(stack.rgb, 0.0, 1.0);
     return mix(rgb, shown, clamp(uBackground.x, 0.0, 1.0) * b.a);
@@ -177,20 +211,25 @@ vec3 OverBackground(vec3 rgb, vec4 stack)
 // ignored); multiplied in with blend mode 1.
 vec3 UnderOverlay(vec3 rgb)
 {
-    if (uOverlay.x <= 0.0) return rgb;
+    if (!OVERLAY_SHOWN) return rgb;
     vec4 o = RefPicture(tOverlay, uOverlayFit, ufO);
     vec3 top = uOverlay.w > 0.5 ? rgb * o.rgb : o.rgb;
     return mix(rgb, top, clamp(uOverlay.x, 0.0, 1.0) * (uOverlay.y > 0.5 ? o.a : 1.0));
 }
 
+#ifdef QUILLORA_RELIEF_ONLY
+void main() { FragColor = vec4(Relief(), 0.0, 0.0, 1.0); }
+#else
 void main()
 {
     vec4 stack = StackOverWhite();
-    bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;
-    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, Relief(), transparent);
+    bool transparent = TRANSPARENT_PAPER;
+    vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, RELIEF_SHOWN ? RELIEF_AT_PIXEL() : 0.0, transparent);
     rgb = OverBackground(rgb, stack);
-    rgb *= 1.0 - clamp(uWetDark.x, 0.0, 1.0) * Wetness(texture(tD0, vTex), uWetDark.y);
+    if (WET_DARKENING) rgb *= 1.0 - clamp(uWetDark.x, 0.0, 1.0) * Wetness(texture(tD0, vTex), uWetDark.y);
     rgb = UnderOverlay(rgb);
-    vec4 c = WithAlpha(DitherFaint(rgb, stack.a), uGrayMode.x, transparent);
-    FragColor = vec4(mix(Checker(), c.rgb, c.a), 1.0);
+    vec4 c = WithAlpha(DitherFaint(rgb, stack.a), GRAY_ALPHA, transparent);
+    // Opaque paper is the picture itself (no checker board mixed in at a coverage of 1).
+    FragColor = vec4(transparent ? mix(Checker(), c.rgb, c.a) : c.rgb, 1.0);
 }
+#endif
