@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -60,18 +61,23 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
     hud.MMBMenu.SetVisible(true);
     form.SetGeometricAidEnabled(true);
     form.RenderHUD();  // pictures made, layout at the canvas size
+    // The pointer over the eraser icon: the icon is hovered and the aid follows the pointer.
+    const QPointF pointer(eraser.Position.x, eraser.Position.y);
+    QMouseEvent move(QEvent::MouseMove, pointer, form.Canvas()->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(form.Canvas(), &move);
     form.IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
     form.IconManager().UpdateLabelPosition(glm::vec2(eraser.Position));
     hud.BrushHint.UpdatePosition({600, 500}, {600, 520}, form.Canvas()->height());
     const auto paint = form.Canvas()->OnPaint;
     for (int i = 0; i < 3; ++i) paint();  // programs built
-    // The pictures and texts the layer draws in a frame, each a draw of its own.
+    // The draws of the pictures and texts of a frame (gathered: one unless textures overflow).
     const int drawsBefore = hud.Renderer().DrawCalls();
     form.RenderHUD();
     state.counters["quad_draws"] = hud.Renderer().DrawCalls() - drawsBefore;
 
     for (auto _ : state) {
-        double canvas = 0, layer = 0;
+        double canvas = 0, layer = 0, issue = 0;
         std::vector<double> ratios;
         const auto start = TClock::now();
         while (Seconds(start, TClock::now()) < 3.0 || ratios.size() < 10) {
@@ -84,8 +90,10 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
             const auto c1 = TClock::now();
             form.HUDVisible = true;
             form.RenderHUD();
+            const auto issued = TClock::now();
             glFinish();
             const auto c2 = TClock::now();
+            issue += Seconds(c1, issued);
             canvas += Seconds(c0, c1);
             layer += Seconds(c1, c2);
             if (Seconds(c0, c1) > 0) ratios.push_back(Seconds(c1, c2) / Seconds(c0, c1));
@@ -95,6 +103,7 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
         std::sort(ratios.begin(), ratios.end());
         state.counters["ms_canvas"] = canvas / rounds * 1000;
         state.counters["ms_hud"] = layer / rounds * 1000;
+        state.counters["ms_hud_issue"] = issue / rounds * 1000;  // the layer's time before the GPU's share
         state.counters["pct_hud"] = ratios.empty() ? 0 : ratios[ratios.size() / 2] * 100;
     }
     // What each top item of the layer costs: the layer drawn whole and without the item, in turn

@@ -2,12 +2,15 @@
 
 #include "gl/HUDSprite.h"
 
+#include "foundation/Finally.h"
 #include "gl/GLTexture.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace quillora {
 
@@ -16,29 +19,164 @@ namespace {
 const char* QuadVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPixel;
 layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in int aSlot;
 uniform mat4 uMVP;
 out vec2 vUV;
+flat out vec4 vColor;
+flat out int vSlot;
 void main()
 {
     vUV = aUV;
+    vColor = aColor;
+    vSlot = aSlot;
     gl_Position = uMVP * vec4(aPixel, 0.0, 1.0);
 }
 )";
 
+// A quad's fragments all take the same branch, so each samples as a draw of its own texture would.
 const char* QuadFragment = R"(#version 330 core
 in vec2 vUV;
-uniform sampler2D TexMap;
-uniform int uTextured;
-uniform vec4 uColor;
+flat in vec4 vColor;
+flat in int vSlot;
+uniform sampler2D TexMap1;
+uniform sampler2D TexMap2;
+uniform sampler2D TexMap3;
 out vec4 FragColor;
 void main()
 {
-    vec4 t = uTextured != 0 ? texture(TexMap, vUV) : vec4(1.0);
-    FragColor = t * uColor;
+    vec4 t = vec4(1.0);
+    if (vSlot == 1) t = texture(TexMap1, vUV);
+    else if (vSlot == 2) t = texture(TexMap2, vUV);
+    else if (vSlot == 3) t = texture(TexMap3, vUV);
+    FragColor = t * vColor;
 }
 )";
 
+int NextPowerOfTwo(int v)
+{
+    int p = 1;
+    while (p < v) p *= 2;
+    return p;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- atlas
+
+THUDTextureAtlas::THUDTextureAtlas() = default;
+THUDTextureAtlas::~THUDTextureAtlas() = default;
+
+bool THUDTextureAtlas::Packable(const TGLTexture& t)
+{
+    return t.Width() > 0 && t.Height() > 0 && t.Format() == TGLTextureFormat::tfRGBA &&
+           t.MinFilter() == TGLMinFilter::miLinear && t.MagFilter() == TGLMagFilter::maLinear &&
+           t.Wrap() == TGLTextureWrap::twClampToEdge && !t.Disabled();
+}
+
+std::vector<THUDTextureAtlas::TSource> THUDTextureAtlas::Sources(const std::vector<TGLTexture*>& pictures)
+{
+    std::vector<TSource> out;
+    for (const TGLTexture* t : pictures)
+        if (t && Packable(*t)) out.push_back({t, t->Width(), t->Height(), t->StorageSerial(), t->ContentSerial()});
+    return out;
+}
+
+const THUDTextureAtlas::TCell* THUDTextureAtlas::Find(const TGLTexture* picture) const
+{
+    const auto it = FCells.find(picture);
+    return it == FCells.end() ? nullptr : &it->second;
+}
+
+bool THUDTextureAtlas::Update(const std::vector<TGLTexture*>& pictures)
+{
+    if (FBuilt && Sources(pictures) == FSources) return false;
+    Build(pictures);
+    return true;
+}
+
+void THUDTextureAtlas::Build(const std::vector<TGLTexture*>& pictures)
+{
+    FCells.clear();
+    // Set first: a build that fails is not retried every frame; what it left out draws unpacked.
+    FBuilt = true;
+    FSources = Sources(pictures);
+    std::vector<TGLTexture*> packed;
+    for (TGLTexture* t : pictures)
+        if (t && Packable(*t) && std::find(packed.begin(), packed.end(), t) == packed.end()) packed.push_back(t);
+    // Shelves of pictures, tallest first; a power-of-two atlas keeps the cells' coordinates exact.
+    std::stable_sort(packed.begin(), packed.end(), [](const TGLTexture* a, const TGLTexture* b) { return a->Height() > b->Height(); });
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    int atlasW = 1024;
+    for (const TGLTexture* t : packed) atlasW = std::max(atlasW, NextPowerOfTwo(t->Width() + 2 * Border));
+    atlasW = std::min(atlasW, int(maxSide));
+    struct TPlace {
+        TGLTexture* Texture;
+        int X, Y;
+    };
+    std::vector<TPlace> places;
+    int x = 0, y = 0, shelf = 0;
+    for (TGLTexture* t : packed) {
+        const int cw = t->Width() + 2 * Border, ch = t->Height() + 2 * Border;
+        if (x + cw > atlasW) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        if (cw > atlasW || y + ch > maxSide) continue;  // drawn from its own texture
+        places.push_back({t, x + Border, y + Border});
+        x += cw;
+        shelf = std::max(shelf, ch);
+    }
+    if (places.empty()) return;
+    const int atlasH = NextPowerOfTwo(y + shelf);
+    if (!FTexture) {
+        FTexture = std::make_unique<TGLTexture>();
+        FTexture->SetLabel("HUDIconAtlas");
+    }
+    FTexture->SetSize(atlasW, atlasH);
+    const GLuint atlasId = FTexture->Handle();
+
+    GLint previousRead = 0, previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const TFinally restore{[&] {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }};
+    const TGLFramebufferName readFbo = GenFramebuffer(), drawFbo = GenFramebuffer();
+    glDisable(GL_SCISSOR_TEST);  // blits and clears obey the scissor box
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo.Id());
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlasId, 0);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buffer);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo.Id());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const float aw = float(atlasW), ah = float(atlasH);
+    for (const TPlace& p : places) {
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.Texture->Handle(), 0);
+        if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
+        const int w = p.Texture->Width(), h = p.Texture->Height(), b = Border;
+        // Source span [s0, s1) to target span [d0, d1) on each axis: the picture, and its first
+        // and last texel stretched over the border (a nearest blit repeats them).
+        const int spans[3][4] = {{0, 1, -b, 0}, {0, w, 0, w}, {w - 1, w, w, w + b}};
+        const int rows[3][4] = {{0, 1, -b, 0}, {0, h, 0, h}, {h - 1, h, h, h + b}};
+        for (const auto& xr : spans)
+            for (const auto& yr : rows)
+                glBlitFramebuffer(xr[0], yr[0], xr[1], yr[1], p.X + xr[2], p.Y + yr[2], p.X + xr[3], p.Y + yr[3],
+                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        FCells[p.Texture] = {{float(p.X) / aw, float(p.Y) / ah}, {float(p.X + w) / aw, float(p.Y + h) / ah}};
+    }
+    FTexture->NoteContentChanged();
+}
 
 // ---------------------------------------------------------------- quads
 
@@ -54,14 +192,61 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
                             const glm::mat4& viewProjection)
 {
     if (quads.empty() || colour.a <= 0) return;
-    std::vector<float> v;
-    v.reserve(quads.size() * 24);
+    if (!FVertices.empty() && viewProjection != FViewProjection) Flush();
+    FViewProjection = viewProjection;
+    glm::vec2 uvOrigin(0.0f), uvScale(1.0f);
+    if (texture && texture->Width() <= 0) texture = nullptr;
+    if (texture && FAtlas)
+        if (const THUDTextureAtlas::TCell* cell = FAtlas->Find(texture)) {
+            texture = &FAtlas->Texture();
+            uvOrigin = cell->UV0;
+            uvScale = cell->UV1 - cell->UV0;
+        }
+    std::int32_t slot = 0;
+    if (texture) {
+        auto it = std::find(FTextures.begin(), FTextures.end(), texture);
+        if (it == FTextures.end()) {
+            if (int(FTextures.size()) == BatchTextures) Flush();
+            FTextures.push_back(texture);
+            it = FTextures.end() - 1;
+        }
+        slot = std::int32_t(it - FTextures.begin()) + 1;
+    }
     for (const TQuad& q : quads) {
-        const float c[4][4] = {{q.P0.x, q.P0.y, q.UV0.x, q.UV0.y},
-                               {q.P1.x, q.P0.y, q.UV1.x, q.UV0.y},
-                               {q.P0.x, q.P1.y, q.UV0.x, q.UV1.y},
-                               {q.P1.x, q.P1.y, q.UV1.x, q.UV1.y}};
-        for (int k : {0, 1, 2, 2, 1, 3}) v.insert(v.end(), c[k], c[k] + 4);
+        const glm::vec2 uv0 = uvOrigin + q.UV0 * uvScale, uv1 = uvOrigin + q.UV1 * uvScale;
+        const TVertex c[4] = {{q.P0.x, q.P0.y, uv0.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
+                              {q.P1.x, q.P0.y, uv1.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
+                              {q.P0.x, q.P1.y, uv0.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot},
+                              {q.P1.x, q.P1.y, uv1.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot}};
+        for (int k : {0, 1, 2, 2, 1, 3}) FVertices.push_back(c[k]);
+    }
+    if (!FBatching) Flush();
+}
+
+void THUDQuadRenderer::BeginBatch()
+{
+    Flush();
+    FBatching = true;
+}
+
+void THUDQuadRenderer::EndBatch()
+{
+    Flush();
+    FBatching = false;
+}
+
+void THUDQuadRenderer::CancelBatch()
+{
+    FVertices.clear();
+    FTextures.clear();
+    FBatching = false;
+}
+
+void THUDQuadRenderer::Flush()
+{
+    if (FVertices.empty()) {
+        FTextures.clear();
+        return;
     }
     if (FVao.IsEmpty()) {
         FVao = GenVertexArray();
@@ -69,17 +254,20 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
     }
     glBindVertexArray(FVao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, FVbo.Id());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(FVertices.size() * sizeof(TVertex)), FVertices.data(), GL_STREAM_DRAW);
+    const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex), at(offsetof(TVertex, X)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
-    const bool textured = texture != nullptr && texture->Width() > 0;
-    FShader.OnApply = [&](TGLSLShader& sh) {
-        sh.SetUniform("uMVP", viewProjection);
-        sh.SetUniform("uColor", colour);
-        sh.SetUniform("uTextured", textured ? 1 : 0);
-        if (textured) sh.SetSampler("TexMap", *texture);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex), at(offsetof(TVertex, U)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TVertex), at(offsetof(TVertex, R)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 1, GL_INT, sizeof(TVertex), at(offsetof(TVertex, Slot)));
+    FShader.OnApply = [this](TGLSLShader& sh) {
+        sh.SetUniform("uMVP", FViewProjection);
+        static const char* const names[BatchTextures] = {"TexMap1", "TexMap2", "TexMap3"};
+        for (std::size_t i = 0; i < FTextures.size(); ++i) sh.SetSampler(names[i], *FTextures[i]);
     };
     const GLboolean blend = glIsEnabled(GL_BLEND);
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
@@ -87,7 +275,7 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);
     if (FShader.Apply()) {
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 4));
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(FVertices.size()));
         ++FDrawCalls;
         FShader.UnApply();
     }
@@ -95,6 +283,8 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
     if (!blend) glDisable(GL_BLEND);
     if (depth) glEnable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    FVertices.clear();
+    FTextures.clear();
 }
 
 // ---------------------------------------------------------------- sprites

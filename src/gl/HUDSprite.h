@@ -26,7 +26,50 @@ namespace quillora {
 
 class TGLTexture;
 
-// Draws textured, colour-modulated quads given in the pixels of the current projection.
+// Pictures packed into one texture, so that the heads-up layer draws every icon with one texture
+// bound. Each picture sits in a cell of its own, bordered by copies of its edge texels: filtering
+// at a picture's edge then samples what it samples in the picture's own texture (clamp to edge).
+// Only RGBA8 pictures with linear filters and clamped edges are packed (the atlas's own sampling).
+class THUDTextureAtlas {
+public:
+    THUDTextureAtlas();
+    ~THUDTextureAtlas();
+    THUDTextureAtlas(const THUDTextureAtlas&) = delete;
+    THUDTextureAtlas& operator=(const THUDTextureAtlas&) = delete;
+
+    struct TCell {
+        glm::vec2 UV0{0}, UV1{1};  // the picture's corners in the atlas
+    };
+    static constexpr int Border = 2;  // texels of edge copies around each picture
+    static bool Packable(const TGLTexture& texture);
+    // Packs the pictures again when they differ from those it holds (another set, a new size or
+    // new texels); true when it did. Needs a current context.
+    bool Update(const std::vector<TGLTexture*>& pictures);
+    // Where the picture lies in the atlas; nullptr when it is not packed.
+    const TCell* Find(const TGLTexture* picture) const;
+    int Count() const { return int(FCells.size()); }
+    TGLTexture& Texture() { return *FTexture; }
+
+private:
+    struct TSource {
+        const TGLTexture* Texture;
+        int Width, Height;
+        std::uint64_t Storage, Content;
+        bool operator==(const TSource&) const = default;
+    };
+    static std::vector<TSource> Sources(const std::vector<TGLTexture*>& pictures);
+    void Build(const std::vector<TGLTexture*>& pictures);
+    std::unique_ptr<TGLTexture> FTexture;  // made when there is a picture to pack
+    bool FBuilt = false;
+    std::vector<TSource> FSources;
+    std::map<const TGLTexture*, TCell> FCells;
+};
+
+// Draws textured, colour-modulated quads given in the pixels of the current projection. Between
+// BeginBatch and EndBatch the draws are gathered into one vertex buffer (colour and texture per
+// quad) and drawn in one call for up to BatchTextures textures, in the order they were issued,
+// so blending gives the same picture as drawing them one by one. Pictures packed into the atlas
+// are drawn from it.
 class THUDQuadRenderer {
 public:
     THUDQuadRenderer();
@@ -38,17 +81,36 @@ public:
         glm::vec2 P0, P1;          // corners in pixels (top left, bottom right)
         glm::vec2 UV0{0}, UV1{1};  // texture coordinates of the corners
     };
+    static constexpr int BatchTextures = 3;
     // texture nullptr: plain colour. Blends with the framebuffer (straight alpha).
     void Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
               const glm::mat4& viewProjection);
+    void BeginBatch();
+    // Draws what was gathered; whoever draws otherwise in between flushes first.
+    void Flush();
+    void EndBatch();
+    // Drops what was gathered and ends the batch (a traversal that failed part-way).
+    void CancelBatch();
+    bool Batching() const { return FBatching; }
+    void SetAtlas(THUDTextureAtlas* atlas) { FAtlas = atlas; }
     // Pixels of a w x h view, origin top left.
     static glm::mat4 PixelProjection(float width, float height);
     int DrawCalls() const { return FDrawCalls; }
 
 private:
+    struct TVertex {
+        float X, Y, U, V;
+        float R, G, B, A;
+        std::int32_t Slot;  // 0: plain colour, k: the k-th texture of the batch
+    };
     TGLSLShader FShader{"HUDQuad"};
     TGLVertexArrayName FVao;
     TGLBufferName FVbo;
+    THUDTextureAtlas* FAtlas = nullptr;
+    bool FBatching = false;
+    std::vector<TVertex> FVertices;
+    std::vector<TGLTexture*> FTextures;
+    glm::mat4 FViewProjection{1.0f};
     int FDrawCalls = 0;
 };
 

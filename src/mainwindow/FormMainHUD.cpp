@@ -29,7 +29,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolButton>
@@ -82,8 +81,10 @@ void TFormMain::CreateHUD()
         if (FSession) FSession->Display().DrawInspectedTexture(texture, corner0, corner1);
     };
     h.OnGeometricAidRender = [this](const TSceneRenderInfo&) {
-        const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-        const QPointF mouse = FCanvas->mapFromGlobal(QCursor::pos());
+        // The pointer and the keys as the last events left them: asking the window system each
+        // frame waits for its answer, which on a busy machine costs milliseconds a frame.
+        const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+        const QPointF mouse = FHUDLastMove;
         const double dpr = FCanvas->devicePixelRatioF();
         TGeometricAid& aid = FHUD->GeometricAid;
         aid.Draw(FHUD->Lines(), {float(mouse.x()), float(mouse.y())}, FUserPanning || FCursorManager.AnySpaceCompKey(),
@@ -479,12 +480,10 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
         const int extras = FMLScreenCache->Count();
         rows.push_back(plain(row(*FMLScreenCache, TexturesOf(*FMLScreenCache), -6, -float(extras)), false));
     }
+    rows.push_back(plain(row(sim.MLThumbnails(), TexturesOf(sim.MLThumbnails()), -7, -1), cacheShader));
     if (FViewCaches) {
         TScreenCache& screen = *FViewCaches->ScreenCaching;
         rows.push_back(plain(row(screen.MatLib(), TexturesOf(screen.MatLib()), -6, 0), cacheShader));
-    }
-    rows.push_back(plain(row(sim.MLThumbnails(), TexturesOf(sim.MLThumbnails()), -7, -1), cacheShader));
-    if (FViewCaches) {
         TThumbnailViewCache& thumbs = *FViewCaches->Thumbnailing;
         TThumbnailViewCache& thumbs2 = *FViewCaches->Thumbnailing2;
         rows.push_back(plain(row(thumbs.MatLib(), TexturesOf(thumbs.MatLib()), -7, 0), cacheShader));

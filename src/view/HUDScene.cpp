@@ -2,6 +2,8 @@
 
 #include "view/HUDScene.h"
 
+#include "foundation/Console.h"
+
 #include <epoxy/gl.h>
 
 #include <stdexcept>
@@ -31,7 +33,9 @@ void THUDScene::Build()
     };
     // The geometric aid and its centre target.
     FRoot.Add<TGLDirectHook>("DGLRotateCircleHint", [this](const TSceneRenderInfo& info) {
-        if (GeometricAid.Enabled && OnGeometricAidRender) OnGeometricAidRender(info);
+        if (!GeometricAid.Enabled || !OnGeometricAidRender) return;
+        FRenderer.Flush();  // the aid's lines go over what is drawn before them
+        OnGeometricAidRender(info);
     });
     TGLHUDSprite& target = sprite(FRoot, "HUDTarget", "IconTarget", 32, 32);
     target.SetVisible(false);
@@ -103,7 +107,34 @@ void THUDScene::Render(glm::ivec2 viewportPx, float dpr)
     glViewport(0, 0, viewportPx.x, viewportPx.y);
     TSceneRenderInfo info;
     info.ViewProjection = THUDQuadRenderer::PixelProjection(float(viewportPx.x) / dpr, float(viewportPx.y) / dpr);
-    FRoot.Render(info);
+    if (!BatchedDrawing) {
+        FRenderer.SetAtlas(nullptr);
+        FRoot.Render(info);
+        return;
+    }
+    UpdateIconAtlas();
+    FRenderer.SetAtlas(&FIconAtlas);
+    FRenderer.BeginBatch();
+    try {
+        FRoot.Render(info);
+        FRenderer.EndBatch();
+    } catch (...) {
+        FRenderer.CancelBatch();
+        throw;
+    }
+}
+
+void THUDScene::UpdateIconAtlas()
+{
+    std::vector<TGLTexture*> pictures;
+    pictures.reserve(std::size_t(FMLIcons.Count()));
+    for (int i = 0; i < FMLIcons.Count(); ++i) pictures.push_back(&FMLIcons.At(i).Texture());
+    try {
+        FIconAtlas.Update(pictures);
+    } catch (const std::exception& e) {
+        // The pictures it could not pack draw from their own textures.
+        if (auto* c = Console()) c->DebugMsg(std::string("heads-up icon atlas: ") + e.what());
+    }
 }
 
 } // namespace quillora

@@ -18,6 +18,7 @@ class THUDScene {
     THUDQuadRenderer FRenderer;
     TGLLineRenderer FLines;
     TGLMaterialLibrary FMLIcons{"MLIcons"};
+    THUDTextureAtlas FIconAtlas;  // the pictures of MLIcons, packed
     TGLBitmapFont FGLWinFont{FRenderer}, FGLWinFont16{FRenderer};
     TGLSceneNode FRoot{"DCHUD"};
 
@@ -35,6 +36,10 @@ public:
     THUDQuadRenderer& Renderer() { return FRenderer; }
     TGLLineRenderer& Lines() { return FLines; }
     TGLMaterialLibrary& MLIcons() { return FMLIcons; }
+    THUDTextureAtlas& IconAtlas() { return FIconAtlas; }
+    // Off: every picture and text is a draw of its own texture, as the pictures were made (the
+    // reference the packed drawing is compared with).
+    bool BatchedDrawing = true;
     TGLBitmapFont& GLWinFont() { return FGLWinFont; }
     TGLBitmapFont& GLWinFont16() { return FGLWinFont16; }
     TGLHUDText& GLBrushLabel() { return *FBrushLabel; }
@@ -63,6 +68,7 @@ public:
 
 private:
     void Build();
+    void UpdateIconAtlas();
     TGLHUDText* FBrushLabel = nullptr;
     TGLHUDText* FLoadingLabel = nullptr;
     double FSceneTime = 0;

@@ -1,9 +1,10 @@
 // The heads-up widgets in the window, driven by synthesized mouse events: icons run once per
 // press (also held), a disabled icon shakes and returns to its place, the layout at 600 and 520
 // pixels on either side, the hint clamped at the edge, strokes over hidden and shown icons,
-// quick-stroke mode switched on after painting, a Shift stroke held to the geometric aid, and the
-// middle-button menu shown and hidden by releases, the brush fader on the brush and the system
-// cursor, and the texture inspector's rows and channels, picked in its caption button's menu.
+// quick-stroke mode switched on after painting, the layer drawn packed against each picture
+// drawn alone, a Shift stroke held to the geometric aid, and the middle-button menu shown and
+// hidden by releases, the brush fader on the brush and the system cursor, and the texture
+// inspector's rows and channels, picked in its caption button's menu.
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <span>
 
 namespace quillora {
@@ -247,6 +249,45 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
     EXPECT_GE(double(within) / double(n), 0.999);
     Form->HUDVisible = true;
     Form->PopPauseGPU();
+}
+
+// The layer with its real pictures and fonts, everything it can show at once, drawn packed and
+// gathered against each picture drawn from its own texture.
+TEST_F(HUDWindow, PackedLayerLooksAsEachPictureDrawnAlone)
+{
+    THUDScene& hud = Form->HUD();
+    THUDIcon& eraser = *Form->IconManager().FindIcon("IconEraser");
+    Move(IconPos("IconEraser"));
+    QTest::qWait(100);
+    Form->PushPauseGPU();
+    QTest::qWait(100);
+    hud.BrushHint.ShowLoadingHint(0.45f);
+    hud.MMBMenu.SetVisible(true);
+    Form->IconManager().FindIcon("IconRedo")->SetEnabled(false);
+    Form->IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
+    const auto grab = [&](bool shown, bool batched) {
+        Form->HUDVisible = shown;
+        hud.BatchedDrawing = batched;
+        return Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    };
+    const QImage none = grab(false, true), each = grab(true, false), packed = grab(true, true);
+    test::GrabToPng(*Form, "hud_packed_layer");
+    Form->HUDVisible = true;
+    Form->PopPauseGPU();
+    ASSERT_EQ(each.size(), packed.size());
+    int worst = 0;
+    long layer = 0;
+    for (int y = 0; y < each.height(); ++y) {
+        const uchar* a = each.constScanLine(y);
+        const uchar* b = packed.constScanLine(y);
+        const uchar* c = none.constScanLine(y);
+        for (int x = 0; x < each.width() * 4; ++x) {
+            worst = std::max(worst, std::abs(int(a[x]) - int(b[x])));
+            layer += x % 4 == 0 && std::memcmp(a + x, c + x, 3) != 0;
+        }
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(layer, 9 * 32 * 32) << "the icons, hints, indicator and menu over the canvas";
 }
 
 TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
