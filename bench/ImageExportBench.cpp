@@ -3,6 +3,7 @@
 // outside converter's share of its time.
 #include "engine/artwork/Paper.h"
 #include "engine/display/ArtworkRenderer.h"
+#include "engine/support/SimSupport.h"
 #include "files/ArtworkExport.h"
 #include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
@@ -184,9 +185,8 @@ BENCHMARK(BM_ExportTiledHQ4000)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 // ---- on-canvas aids: the snapshot export of a square paper at its own size (what the window's
 // export runs: the snapshot parameters' output record, SaveArtworkImageFile, written aside)
 // against the renderer's own PNG of the same paper in the same run. The goal's side is 4096, at
-// dry-mask ratio 1 (the smallest dry mask). The flow-mask maps are four times the paper's side
-// whatever that ratio, 16384 x 16384 half floats (2 GiB each) at 4096: where the GPU refuses
-// them the benchmark's error names the map, and the smaller size still gives the ratio.
+// dry-mask ratio 1 (the smallest dry mask). The label gives the paper's GPU memory as the
+// simulation reports it (active maps, inactive layers, undo).
 TBenchExport* SquarePaper(benchmark::State& state)
 {
     static bench::TBenchCache<int, TBenchExport> items([](const int& side) {
@@ -217,6 +217,7 @@ void BM_SnapshotExportPNGOwnSize(benchmark::State& state)
         if (b->Export->SaveArtworkImageFile(b->Folder + "snap.png", TImageFileType::ftPNG, params.OutputDim, out, false,
                                             nullptr) != TFileIOResult::srSuccess)
             state.SkipWithError(b->Export->LastExportError.c_str());
+    state.SetLabel(b->Session->Support().ReportArtworkMemoryUsage());
 }
 BENCHMARK(BM_SnapshotExportPNGOwnSize)->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quillora {
 
@@ -271,31 +272,19 @@ struct TPlannedTexture {
     TGLTextureFormat Format;
 };
 
-} // namespace
-
-bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
+// Both copies of every map of the set, at that size and format.
+void PlanSet(std::vector<TPlannedTexture>& plan, TGLMatLibPingPong& set, TDim2D dim, TGLTextureFormat format)
 {
-    const TDim2D P = dims.GetPaintMapDim(), L = dims.GetLBMDim(), D = dims.GetDryMaskDim(), F = dims.GetFlowMaskDim();
-    std::vector<TPlannedTexture> plan;
-    auto addSet = [&](TGLMatLibPingPong& set, TDim2D dim, TGLTextureFormat format) {
-        for (int i = 0; i < set.TextureCount(); ++i) {
-            plan.push_back({&set.RawPing().At(i).Texture(), dim, format});
-            plan.push_back({&set.RawPong().At(i).Texture(), dim, format});
-        }
-    };
-    addSet(*FLBMSet, L, tfRGBAFloat16);
-    addSet(*FWetMaskSet, P, tfRGBAFloat16);
-    addSet(*FDryPaintSet, D, tfRGBA);
-    addSet(*FFlowMaskSet, F, tfRGBAFloat16);
-    addSet(*FPaintMapSet, P, FPaintMapTexFormat);
-    plan.push_back({&SeepMap(), L, tfRGBA});
-    plan.push_back({&SupPaintMap(), P, tfRGBA});
-    plan.push_back({&FSupPaintScratch, P, tfRGBA});
-    plan.push_back({&PaintMapBar(), P, FPaintMapTexFormat});
-    for (int i = 0; i < FMLTempSDF.Count(); ++i) plan.push_back({&FMLTempSDF.At(i).Texture(), P, tfRGBAFloat16});
+    for (int i = 0; i < set.TextureCount(); ++i) {
+        plan.push_back({&set.RawPing().At(i).Texture(), dim, format});
+        plan.push_back({&set.RawPong().At(i).Texture(), dim, format});
+    }
+}
 
-    // Every new texture is made before any old one is given up: when the GPU refuses one, all
-    // maps keep their previous size and content.
+// Every new texture is made before any old one is given up: when the GPU refuses one, all
+// planned maps keep their previous size and content, and the driver's message is returned.
+std::optional<std::string> MakePlannedTextures(const std::vector<TPlannedTexture>& plan)
+{
     std::vector<TGLTexture> made;
     made.reserve(plan.size());
     try {
@@ -310,14 +299,69 @@ bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
             made.push_back(std::move(t));
         }
     } catch (const EGLError& e) {
-        Report(std::string("EGLError raised error: ") + e.what());
-        Report("The simulation maps keep their size " + FDims.GetPaintMapDim().AsText() + ".");
         made.clear();
         TakeGLError();
-        return false;
+        return std::string(e.what());
     }
     for (std::size_t i = 0; i < plan.size(); ++i) *plan[i].Texture = std::move(made[i]);
+    return std::nullopt;
+}
+
+// The flow-mask maps' size until the generator needs them.
+constexpr TDim2D SmallFlowMaskDim{1, 1};
+
+} // namespace
+
+bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
+{
+    const TDim2D P = dims.GetPaintMapDim(), L = dims.GetLBMDim(), D = dims.GetDryMaskDim();
+    std::vector<TPlannedTexture> plan;
+    PlanSet(plan, *FLBMSet, L, tfRGBAFloat16);
+    PlanSet(plan, *FWetMaskSet, P, tfRGBAFloat16);
+    PlanSet(plan, *FDryPaintSet, D, tfRGBA);
+    PlanSet(plan, *FFlowMaskSet, SmallFlowMaskDim, tfRGBAFloat16);
+    PlanSet(plan, *FPaintMapSet, P, FPaintMapTexFormat);
+    plan.push_back({&SeepMap(), L, tfRGBA});
+    plan.push_back({&SupPaintMap(), P, tfRGBA});
+    plan.push_back({&FSupPaintScratch, P, tfRGBA});
+    plan.push_back({&PaintMapBar(), P, FPaintMapTexFormat});
+    for (int i = 0; i < FMLTempSDF.Count(); ++i) plan.push_back({&FMLTempSDF.At(i).Texture(), P, tfRGBAFloat16});
+
+    if (const std::optional<std::string> error = MakePlannedTextures(plan)) {
+        Report("EGLError raised error: " + *error);
+        Report("The simulation maps keep their size " + FDims.GetPaintMapDim().AsText() + ".");
+        return false;
+    }
+    FFlowMaskMade = false;
+    FFlowMaskRefused = false;
     return true;
+}
+
+bool TModPaintSim::MakeFlowMaskMaps()
+{
+    if (FFlowMaskMade) return true;
+    if (FFlowMaskRefused) return false;
+    const TDim2D F = FDims.GetFlowMaskDim();
+    std::vector<TPlannedTexture> plan;
+    PlanSet(plan, *FFlowMaskSet, F, tfRGBAFloat16);
+    if (const std::optional<std::string> error = MakePlannedTextures(plan)) {
+        FFlowMaskRefused = true;
+        Report("The flow mask stays off: the GPU cannot make its maps of " + F.AsText() + " (" + *error + ").");
+        return false;
+    }
+    FFlowMaskMade = true;
+    FFlowMaskSet->ClearAllTextures();
+    return true;
+}
+
+void TModPaintSim::ReleaseFlowMaskMaps()
+{
+    if (FFlowMaskMade) {
+        std::vector<TPlannedTexture> plan;
+        PlanSet(plan, *FFlowMaskSet, SmallFlowMaskDim, tfRGBAFloat16);
+        if (!MakePlannedTextures(plan)) FFlowMaskMade = false;
+    }
+    FFlowMaskSet->ClearAllTextures();
 }
 
 TMargin4i LatticeMargins(const TMargin4i& paintMargins, int lbmRatio, TDim2D oldLattice, TDim2D newLattice)
@@ -343,7 +387,8 @@ void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExp
     tex.CropExpand(PaintMapBar(), d, paintClear);
     tex.CropExpand(SupPaintMap(), d);
     FSupPaintScratch.SetSize(SupPaintMap().Width(), SupPaintMap().Height());
-    FFlowMaskSet->CropExpand(d.Scaled(FlowMaskFactor));
+    if (FFlowMaskMade) FFlowMaskSet->CropExpand(d.Scaled(FlowMaskFactor));
+    FFlowMaskRefused = false;  // a new size may fit
     const TMargin4i dd = d.Scaled(dims.DryMaskRatio);
     FDryPaintSet->CropExpand("DryPaintMap", dd, paintClear);
     FDryPaintSet->CropExpand("DryAttribMap", dd, glm::vec4(FDefaultApartValue, 0.0f, 0.0f, 0.0f));

@@ -220,6 +220,16 @@ public:
     TGLMatLibPingPong& WetMaskSet() { return *FWetMaskSet; }
     TGLMatLibPingPong& DryPaintSet() { return *FDryPaintSet; }
     TGLMatLibPingPong& FlowMaskSet() { return *FFlowMaskSet; }
+    // The flow-mask maps are four times the paper along each side in half floats, four of them
+    // (ping and pong of two maps): 8 GiB at 4096 texels a side, for maps only the flow-mask
+    // generator writes. Until it asks for them they are blank 1 x 1 maps, which every program
+    // samples as zero, as it would blank maps of full size; a new paper size makes them blank
+    // and small again. MakeFlowMaskMaps gives them their full size (cleared); false, reported
+    // once per paper size, when the GPU refuses it, and the small blank maps stay.
+    bool FlowMaskMapsMade() const { return FFlowMaskMade; }
+    bool MakeFlowMaskMaps();
+    // Back to the small blank maps (the content is cleared in any case).
+    void ReleaseFlowMaskMaps();
     TGLMaterialLibrary& MLWetMask2() { return FMLWetMask2; }
     TGLMaterialLibrary& MLPaintMap2() { return FMLPaintMap2; }
     TGLMaterialLibrary& MLTempSDF() { return FMLTempSDF; }
@@ -498,6 +508,8 @@ private:
     TRenderPass FRenderPass;
     TPaintSimDimensons FDims;
     bool FInitialized = false;
+    bool FFlowMaskMade = false;     // the flow-mask maps have their full size
+    bool FFlowMaskRefused = false;  // the GPU refused that size for the present paper
     bool FHighPrecisionTexture = true;
     TGLTextureFormat FPaintMapTexFormat = TGLTextureFormat::tfRGBAFloat32;
     float FDefaultApartValue = 0.5f;

@@ -39,6 +39,7 @@ void TFlowMaskGenerator::RunSecondProgram()
 
 void TFlowMaskGenerator::GenerateFlowPattern(int count)
 {
+    if (count <= 0 || !FSim.MakeFlowMaskMaps()) return;
     for (int i = 0; i < count; ++i) {
         PushInputs();
         FSim.RenderPass(TSimPass::spFlowMask);  // FlowMaskMap, flipped
@@ -48,6 +49,7 @@ void TFlowMaskGenerator::GenerateFlowPattern(int count)
 
 void TFlowMaskGenerator::PadFlowMask(int count)
 {
+    if (count <= 0 || !FSim.MakeFlowMaskMaps()) return;
     PadFlag = 1.0f;
     TFinally reset{[this] {
         PadFlag = 0.0f;
@@ -62,7 +64,7 @@ void TFlowMaskGenerator::GenerateLICPattern()
     FSim.ProcessSetMap(FSim.DryPaintSet(), "DryAttribMap", FSim.Shader("ShFlowPattern"), false, true);
 }
 
-void TFlowMaskGenerator::ClearFlowMask() { FSim.FlowMaskSet().ClearAllTextures(); }
+void TFlowMaskGenerator::ClearFlowMask() { FSim.ReleaseFlowMaskMaps(); }
 
 void TFlowMaskGenerator::ApplySetting(const TSettingsModel& m, TSettingId id)
 {

@@ -33,14 +33,15 @@ public:
     bool IsStepDue(int step) const { return PatternFrames > 0 && step % PatternFrames == 0; }
     // Every full-mode step with its counter: PassCount rounds when enabled and due.
     void Progress(int step);
-    // count rounds of the two programs (each flips the map it wrote).
+    // count rounds of the two programs (each flips the map it wrote). Both give the flow-mask
+    // maps their full size first, and do nothing when the GPU cannot make it.
     void GenerateFlowPattern(int count);
     // count pad rounds of the second program. PadFlag is 0 again afterwards also when a round
     // failed, so that no later round pads by mistake.
     void PadFlowMask(int count);
     // The flow pattern into DryAttribMap (both copies agree afterwards).
     void GenerateLICPattern();
-    // Every texture of the active flow-mask set cleared, both copies.
+    // Every texture of the active flow-mask set cleared, both copies, and its memory given back.
     void ClearFlowMask();
 
     // The settings this generator follows: the pattern level, the pass count, the two

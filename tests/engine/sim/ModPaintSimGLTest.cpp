@@ -111,6 +111,8 @@ TEST_P(ModPaintSimSizes, EveryMapHasItsGridSizeAndFormatInBothCopies)
     expectSet(Sim->LBMSet(), L, tfRGBAFloat16);
     expectSet(Sim->WetMaskSet(), P, tfRGBAFloat16);
     expectSet(Sim->DryPaintSet(), D, tfRGBA);
+    expectSet(Sim->FlowMaskSet(), {1, 1}, tfRGBAFloat16);  // small until the flow mask is generated
+    ASSERT_TRUE(Sim->MakeFlowMaskMaps());
     expectSet(Sim->FlowMaskSet(), F, tfRGBAFloat16);
     expect(Sim->SeepMap(), L, tfRGBA);
     expect(Sim->SupPaintMap(), P, tfRGBA);
@@ -160,6 +162,7 @@ TEST_F(ModPaintSimGL, OddCropExpandKeepsTheLatticeAtItsGridSize)
 TEST_F(ModPaintSimGL, CropExpandKeepsContentAndScalesMarginsPerGrid)
 {
     InitSim(96, 64, 2, 2);
+    ASSERT_TRUE(Sim->MakeFlowMaskMaps());
     test::FillValue(Sim->PaintMapSet().Read("PaintMap"), {0.25f, 0.5f, 0.75f, 1.0f});
     test::FillValue(Sim->LBMSet().Read("Dist0Map"), {0.125f, 0.0f, 0.0f, 0.0f});
     TPaintSimDimensons d = Sim->Dimensons();
@@ -200,6 +203,54 @@ TEST_F(ModPaintSimGL, TextureFailureKeepsThePreviousMaps)
     EXPECT_EQ(Sim->LBMSet().Read("Dist0Map").AllocatedWidth(), 96);
     EXPECT_EQ(test::ReadFloats(Sim->PaintMapSet().Read("PaintMap"))[0], 0.25f);
     TakeGLError();  // the refused allocation's error was the point of the test
+}
+
+// The flow-mask maps (four times the paper along each side: 8 GiB at 4096 a side) take their
+// size only when made; a crop or expansion carries made maps with their content, a plain
+// resize gives the memory back, and small maps stay small through both.
+TEST_F(ModPaintSimGL, FlowMaskMapsHaveTheirSizeOnlyOnceMade)
+{
+    InitSim(96, 64, 1, 1);
+    auto sizes = [this] {
+        std::vector<TDim2D> s;
+        TGLMatLibPingPong& set = Sim->FlowMaskSet();
+        for (int i = 0; i < set.TextureCount(); ++i)
+            for (TGLTexture* t : {&set.RawPing().At(i).Texture(), &set.RawPong().At(i).Texture()})
+                s.push_back({t->AllocatedWidth(), t->AllocatedHeight()});
+        return s;
+    };
+    auto all = [](TDim2D d) { return std::vector<TDim2D>(4, d); };
+    EXPECT_EQ(sizes(), all({1, 1}));
+    EXPECT_FALSE(Sim->FlowMaskMapsMade());
+
+    TPaintSimDimensons d = Sim->Dimensons();
+    TCropExpandOp op;
+    op.ResizeFlag = true;
+    d.Assign(112, 64, 1, 1, 1.0f);
+    op.Delta = {8, 0, 8, 0};
+    ASSERT_TRUE(Sim->InitTextures(d, true, false, op));
+    EXPECT_EQ(sizes(), all({1, 1})) << "expanded while small";
+
+    ASSERT_TRUE(Sim->MakeFlowMaskMaps());
+    EXPECT_TRUE(Sim->FlowMaskMapsMade());
+    EXPECT_EQ(sizes(), all({448, 256}));
+    for (int i = 0; i < Sim->FlowMaskSet().TextureCount(); ++i)
+        for (TGLTexture* t : {&Sim->FlowMaskSet().Read(i), &Sim->FlowMaskSet().Write(i)}) {
+            const std::vector<float> v = test::ReadFloats(*t);
+            EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; })) << t->Label() << " made blank";
+        }
+    test::FillValue(Sim->FlowMaskSet().Read("FlowMaskVelMap"), {0.5f, 0.25f, 0.5f, 1.0f});
+    d.Assign(96, 64, 1, 1, 1.0f);
+    op.Delta = {-8, 0, -8, 0};
+    ASSERT_TRUE(Sim->InitTextures(d, true, false, op));
+    EXPECT_EQ(sizes(), all({384, 256})) << "cropped when made";
+    EXPECT_EQ(test::ReadFloats(Sim->FlowMaskSet().Read("FlowMaskVelMap"))[0], 0.5f);
+
+    d.Assign(128, 64, 1, 1, 1.0f);
+    ASSERT_TRUE(Sim->InitTextures(d, true, false));
+    EXPECT_EQ(sizes(), all({1, 1})) << "a plain resize";
+    EXPECT_FALSE(Sim->FlowMaskMapsMade());
+    EXPECT_TRUE(Console.empty()) << Console.front();
 }
 
 TEST_F(ModPaintSimGL, DistanceFieldPassRendersTheSourceIntoTheGeneratorsTarget)

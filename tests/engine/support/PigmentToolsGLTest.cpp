@@ -319,6 +319,7 @@ TEST_F(FlowMask, RoundsMakeAFiniteFieldAndClearEmptiesIt)
     Gen().ClearFlowMask();
     for (auto* t : {&Sim->FlowMaskSet().Read("FlowMaskVelMap"), &Sim->FlowMaskSet().Write("FlowMaskMap")})
         EXPECT_EQ(Totals(ReadFloats(*t))[2], 0.0);
+    EXPECT_FALSE(Sim->FlowMaskMapsMade()) << "clearing gives the maps' memory back";
 }
 
 TEST_F(FlowMask, ProgressUpdatesOnDueStepsOnlyWhenEnabled)
@@ -334,6 +335,42 @@ TEST_F(FlowMask, ProgressUpdatesOnDueStepsOnlyWhenEnabled)
     for (int step = 0; step <= 12; ++step) Gen().Progress(step);
     Sim->SetPassTrace(nullptr);
     EXPECT_EQ(FlowPasses(trace), 3) << "steps 0, 5 and 10";
+}
+
+// On a paper whose flow mask the GPU cannot make, generating and padding report it once and
+// run nothing; the maps stay small and blank, and a paper that fits makes them again.
+TEST_F(FlowMask, MapsTheGPURefusesAreReportedOnceAndNothingRuns)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const int savedMax = MaxSimTextureSize();
+    SetMaxSimTextureSize(maxSize * 8);  // let the flow-mask size through to the driver
+    TPaintSimDimensons wide = Sim->Dimensons();
+    wide.Assign(maxSize / 4 + 64, 64, 1, 1, 1.0f);
+    SetMaxSimTextureSize(savedMax);
+    ASSERT_TRUE(Sim->InitTextures(wide, true, false)) << "the paper itself fits";
+    Console.clear();
+
+    TPassTrace trace;
+    Sim->SetPassTrace(&trace);
+    Gen().GenerateFlowPattern(2);
+    Gen().PadFlowMask(2);
+    Model->SetChecked(sCheckBox_FlowMask_Enabled, true);
+    for (int step = 0; step <= 6; ++step) Gen().Progress(step);
+    Sim->SetPassTrace(nullptr);
+    TakeGLError();  // the refused allocation's error was the point of the test
+    EXPECT_EQ(FlowPasses(trace), 0);
+    ASSERT_EQ(Console.size(), 1u) << "reported once for this paper";
+    EXPECT_NE(Console[0].find("flow mask"), std::string::npos) << Console[0];
+    EXPECT_FALSE(Sim->FlowMaskMapsMade());
+    EXPECT_EQ(Sim->FlowMaskSet().Read("FlowMaskVelMap").AllocatedWidth(), 1);
+    EXPECT_EQ(Gen().PadFlag, 0.0f);
+
+    TPaintSimDimensons fits = Sim->Dimensons();
+    fits.Assign(PaperSide, PaperSide, 1, DryRatio, 1.0f);
+    ASSERT_TRUE(Sim->InitTextures(fits, true, false));
+    Gen().GenerateFlowPattern(1);
+    EXPECT_TRUE(Sim->FlowMaskMapsMade());
 }
 
 // A pad round that fails leaves the pad flag off, so the next generation does not pad.
@@ -363,6 +400,7 @@ TEST_F(FlowMask, PaddingGrowsTheFieldIntoEmptyTexels)
 {
     // A field in the left half of the flow-mask grid only.
     const int F = 4 * PaperSide;
+    ASSERT_TRUE(Sim->MakeFlowMaskMaps());
     WriteBoth(Sim->FlowMaskSet(), "FlowMaskVelMap", Texels(F, F, [&](int x, int) {
                   return x < F / 2 ? glm::vec4(0.5f, 0.25f, 0.56f, 1) : glm::vec4(0.0f);
               }));
