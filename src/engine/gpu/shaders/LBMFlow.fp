@@ -48,19 +48,13 @@ const float SurfaceSpread = 0.12;  // surface water spreads faster than water in
 const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
 const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in a wicked tendril
 const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
-const float WickRate = 0.2;        // capillary exchange along a fibre link, per step and face
-const float FeedAge = 64.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
+const float WickRate = 0.35;       // capillary exchange along a fibre link, per step and face
+const float FeedAge = 96.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
+const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
 
-// The nearest half float: stores into half-float maps may truncate, which would drain a little
-// water from every texel on every step; a value already representable is stored exactly.
-// Rounding the float's mantissa to the half's 10 bits, to nearest even, does it with a few
-// integer operations (below 2^-14 the half keeps fewer bits; what it drops there is < 2^-24).
-vec4 RoundHalf(vec4 v)
-{
-    uvec4 u = floatBitsToUint(v);
-    u = (u + 0xFFFu + ((u >> 13u) & 1u)) & 0xFFFFE000u;
-    return uintBitsToFloat(u);
-}
+// Stores into the half-float maps are rounded to nearest (a truncating store would drain a
+// little water from every texel on every step).
+#include "lib/HalfFloat.glsl"
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
@@ -189,7 +183,13 @@ void main()
     vec4 dE = Finite(texelFetch(tD0, cE, 0)), dN = Finite(texelFetch(tD0, cN, 0));
     vec4 sn = clamp(vec4(dW.z, dS.z, dE.z, dN.z), 0.0, MaxWater);
     vec4 faceOpen = wet ? vec4(WetOf(sW), WetOf(sS), WetOf(sE), WetOf(sN)) : vec4(0.0);
-    bool front = wet && any(lessThan(faceOpen, vec4(0.5)));
+    // A hair's link to paper that holds no more water (wet only while pinned) is an edge open to
+    // the air as much as one to dry paper: water a hair leaves next to the drained pool, or the
+    // pool leaves between hairs, evaporates there instead of staying wet for good (the bulk flow
+    // and the wicking are both shut on such links).
+    vec4 drainedN = step(vec4(dW.x + dW.z, dS.x + dS.z, dE.x + dE.z, dN.x + dN.z), vec4(DrainedWater)) *
+                    max(vec4(tendril), tendrilN);
+    bool front = wet && any(lessThan(faceOpen * (1.0 - drainedN), vec4(0.5)));
     vec4 v = -(Ex1 * g.x + Ey1 * g.y) * 4.0;  // drift speed from this cell towards W, S, E, N
     vec4 drift = mix(v * sn, v * s, greaterThan(v, vec4(0.0)));
     s = max(s - Sum(faceOpen * (SurfaceSpread * (s - sn) + drift)), 0.0);

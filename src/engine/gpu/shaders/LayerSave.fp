@@ -11,12 +11,15 @@ layout(location = 0) out vec4 FragColor;
 
 #include "lib/Finite.glsl"
 #include "lib/LayerPacking.glsl"
+#include "lib/HalfFloat.glsl"
 
 void main()
 {
     ivec2 p = ivec2(gl_FragCoord.xy);
     if (uGrid == 0) {
-        FragColor = max(Finite(texelFetch(tWp, p, 0)), 0.0);
+        // Rounded to the nearest half float: the copy's store may truncate, and the amount
+        // loaded back would then sit up to a whole step below what was stored away.
+        FragColor = RoundHalf(max(Finite(texelFetch(tWp, p, 0)), 0.0));
         return;
     }
     vec4 d0 = Finite(texelFetch(tD0, p, 0));

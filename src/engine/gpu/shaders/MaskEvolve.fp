@@ -60,7 +60,8 @@ const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre r
 const float FactoryPinning = 0.2;   // the pinning base the factory paper has
 const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
-const float FibreSteer = 0.4;       // how far a hair turns towards the fibre it meets
+const float RootSteer = 0.45;       // how far a hair's root turns from the way the water came to its fibre
+const float FibreSteer = 0.1;       // how far a hair turns, each step on, towards the fibre it meets
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
@@ -96,8 +97,9 @@ float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 
 // The direction a new tendril takes: along the fibre under it (the paper's ridges run along the
 // fibres, so the height changes least along them), the way the water came; where the fibres
-// lie every way, straight on the way the water came. A hair bends as the fibres it meets do.
-float FibreAngle(ivec2 p, float inAngle)
+// lie every way, straight on the way the water came. A hair bends as the fibres it meets do;
+// steer is how far it turns towards them at this texel.
+float FibreAngle(ivec2 p, float inAngle, float steer)
 {
     // Heights outside 0..1 (a paper map that met a fault) would overflow the tensor into NaN.
     float h[9];
@@ -123,7 +125,7 @@ float FibreAngle(ivec2 p, float inAngle)
     vec2 slope = vec2(sqrt(max(0.5 * (1.0 + twice.x), 0.0)), (twice.y < 0.0 ? -1.0 : 1.0) * sqrt(max(0.5 * (1.0 - twice.x), 0.0)));
     vec2 f = vec2(-slope.y, slope.x);   // the fibre runs across the steepest slope
     if (dot(f, w) < 0.0) f = -f;
-    vec2 d = mix(w, f, FibreSteer * smoothstep(0.2, 0.6, coherence));
+    vec2 d = mix(w, f, steer * smoothstep(0.2, 0.6, coherence));
     return dot(d, d) > 1e-4 ? atan(d.y, d.x) : inAngle;
 }
 
@@ -157,6 +159,7 @@ void main()
     // short. Only a texel on a fibre wicks, from a wet face neighbour; a flat paper has no
     // fibres, and a sized one (higher pinning base) needs more water to wick.
     float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAngle = 0.0, edgeAngle = 0.0;
+    bool wickRoot = false;  // the strongest feed comes straight from the pool: a hair's root
     float onFibre = step(WickRidge, Ridge(paper));
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
@@ -177,7 +180,7 @@ void main()
         bool ahead = !fromTendril || TendrilStep(n, nm.x) == -Nb[i];
         float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
         float inAngle = fromTendril ? TendrilAngle(nm.x) : InAngle[i];
-        if (feed > wick) { wick = feed; wickAngle = inAngle; }
+        if (feed > wick) { wick = feed; wickAngle = inAngle; wickRoot = !fromTendril; }
         float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
         if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAngle = inAngle; }
     }
@@ -200,7 +203,13 @@ void main()
     bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
     // A wet tendril keeps its state as stored: turning it into an angle and back is not exact, so
     // it would drift by a rounding step each pass (and jump across the full turn's seam).
-    float state = wasWet ? m.x : TendrilState(FibreAngle(p, drawn ? edgeAngle : wickAngle));
+    // A hair's root leaves the pool's edge between the way the water came (across the edge) and
+    // the fibre it enters, and the hair runs on nearly straight, bending only a little towards
+    // each fibre it meets: where the fibres run with the edge, hairs leave it at a slant, to
+    // either side as the fibres there tilt, instead of lying down along it.
+    bool root = drawn || wickRoot;
+    float inAngle = drawn ? edgeAngle : wickAngle;
+    float state = wasWet ? m.x : TendrilState(FibreAngle(p, inAngle, root ? RootSteer : FibreSteer));
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
