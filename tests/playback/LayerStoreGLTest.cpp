@@ -61,7 +61,8 @@ TEST_F(LayerStoreGL, StoredAndLoadedLayerLooksAsBefore)
     options.DryMaskRatio = 1;
     THeadlessPlayer player(options);
     player.PlayFile(file);
-    player.SettleUntilDry(3000);
+    // Everything dries, also where the fibres' hairs stand side by side along the strokes.
+    ASSERT_LT(player.SettleUntilDry(3000), 3000) << "the crossing strokes never dried";
     TPaintingSession& s = player.Session();
     const std::vector<TMapDump> before = s.ReadMaps();
     ASSERT_GT(LargestAmount(before), 1.05f) << "the strokes leave wet paint above an amount of 1";
