@@ -219,7 +219,9 @@ void TBrushPhysics::PhysicsUpdate(const TBrushPhysicsInput& input)
                 const int n = std::snprintf(line.data(), line.size(), "%d attempts for tuft %d", attempts, i);
                 Log(std::string_view(line.data(), std::size_t(std::clamp(n, 0, int(line.size()) - 1))));
             }
-            if (attempts > 2) {
+            // A shape a recovery run did settle is kept: straightening it would snap the tuft and
+            // its footprint mid-stroke (a pressed brush suddenly a third narrower).
+            if (attempts > 2 && !IsSQPSuccess(FSolver.Problem(i).LastStatus())) {
                 // The solver could not settle the shape: start the next frame from a straight tuft.
                 tuft.Skeleton.Straighten(true);
                 for (int k = 0; k <= tuft.Skeleton.Spine.ActRootIndex(); ++k) {

@@ -508,6 +508,47 @@ TEST(PhysicsStep, FailedSolveStraightensThatTuftOnly)
     EXPECT_GT(b.Tufts[0].Skeleton.GetCurvature(), 0.1f);
 }
 
+// A solve that fails at first but that a recovery run settles keeps the settled shape: a pressed
+// brush must not snap straight (and its footprint narrow) in mid-stroke.
+struct TRecoveryCase {
+    const char* Name;
+    bool ContUpdate;
+    const char* HealedBefore;   // the recovery whose run first sees a sound energy
+    int Attempts;
+};
+std::ostream& operator<<(std::ostream& os, const TRecoveryCase& c) { return os << c.Name; }
+
+const TRecoveryCase RecoveryCases[] = {
+    {"ResetProblemWithHessianKept", true, "; 2nd recovery attempt", 3},
+    {"ResetAllWithHessianKept", true, "; 3rd recovery attempt", 4},
+    {"ResetAllWithHessianRestarted", false, "; 3rd recovery attempt", 3},
+};
+
+class PhysicsRecovery : public testing::TestWithParam<TRecoveryCase> {};
+
+TEST_P(PhysicsRecovery, ASettledRecoveryKeepsTheTuftsShape)
+{
+    const TRecoveryCase& c = GetParam();
+    TScriptedBrush b(3);
+    b.Solver.SetContUpdate(c.ContUpdate);
+    b.Frame({0, 0.5f});
+    b.Frame({0, 0.6f});
+    TMainEnergyWeights& w = b.Tufts[2].EnergyEvaluator.MainEnergyWeights;
+    const float bend = w.BendWT;
+    w.BendWT = std::numeric_limits<float>::quiet_NaN();
+    b.Solver.OnLog = [&](std::string_view line) {
+        if (line.ends_with(c.HealedBefore)) w.BendWT = bend;
+    };
+    b.Frame({0.01f, 0.6f});
+    ASSERT_EQ(b.Physics.LastAttempts(2), c.Attempts);
+    ASSERT_TRUE(IsSQPSuccess(b.Solver.Problem(2).LastStatus()));
+    EXPECT_GT(b.Tufts[2].Skeleton.GetCurvature(), 0.1f) << "the settled bend is kept";
+    EXPECT_NE(b.Tufts[2].Skeleton.Spine.Nodes[1].OptData.Current, (TNodeOptVariables{0, 0, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PhysicsRecovery, ::testing::ValuesIn(RecoveryCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(PhysicsStep, TouchStateFollowsTheTufts)
 {
     TScriptedBrush b(1);

@@ -116,35 +116,33 @@ protected:
         Form->Session()->SettleUntilDry(900);
         QTest::qWait(150);
     }
-    // Extent of the stroke's dark body across it at scene x about depth z (device pixels): the
-    // widest column within a tenth of a scene unit (dried edges leave light streaks inside, the
-    // bristles a ripple along it) of the pixels darkened by at least half the column's deepest
-    // darkening. The fringe that wet ink feathers into the fibres is lighter than the body by
-    // design and ragged along the stroke, so it is not the brush's width.
-    int Width(const QImage& before, const QImage& after, float x, float z)
+    // The canvas without the brush over it: the tufts would read as paint where they hang.
+    QImage GrabPaper()
     {
-        const int drop = 40;
+        Form->OnBrushEnabledChange(false);
+        const QImage paper = Canvas()->grabFramebuffer();
+        Form->OnBrushEnabledChange(true);
+        return paper;
+    }
+    // Width of the ink across the stroke at scene x about depth z, in device pixels of full
+    // darkening: the darkening summed down each column, averaged over the columns within a tenth
+    // of a scene unit. One widest column would catch a single hair of the fringe or a dried-edge
+    // streak; the mean over the band follows the body, and a lighter fringe counts for its share.
+    double Width(const QImage& before, const QImage& after, float x, float z)
+    {
         const double dpr = Canvas()->devicePixelRatioF();
         const QPointF c = Form->GetCursorPosFromScenePos({x, z}) * dpr;
         const int reach = int(0.5 * Form->Camera().PixelsPerUnit());
-        int widest = 0;
         const int band = std::max(2, int(0.1 * Form->Camera().PixelsPerUnit()));
+        const int y0 = std::max(0, int(c.y()) - reach), y1 = std::min(after.height() - 1, int(c.y()) + reach);
+        double ink = 0;
+        int columns = 0;
         for (int col = int(c.x()) - band; col <= int(c.x()) + band; ++col) {
             if (col < 0 || col >= after.width()) continue;
-            const int y0 = std::max(0, int(c.y()) - reach), y1 = std::min(after.height() - 1, int(c.y()) + reach);
-            auto darkening = [&](int y) { return qGray(before.pixel(col, y)) - qGray(after.pixel(col, y)); };
-            int deepest = 0;
-            for (int y = y0; y <= y1; ++y) deepest = std::max(deepest, darkening(y));
-            const int body = std::max(drop, deepest / 2);
-            int first = -1, last = -1;
-            for (int y = y0; y <= y1; ++y)
-                if (darkening(y) > body) {
-                    if (first < 0) first = y;
-                    last = y;
-                }
-            if (first >= 0) widest = std::max(widest, last - first + 1);
+            for (int y = y0; y <= y1; ++y) ink += std::max(0, qGray(before.pixel(col, y)) - qGray(after.pixel(col, y))) / 255.0;
+            ++columns;
         }
-        return widest;
+        return columns > 0 ? ink / columns : 0;
     }
 
     std::unique_ptr<TFormMain> Form;
@@ -182,12 +180,12 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
     // A drier brush: the width then follows the brush's contact more than the water's spread.
     Canvas()->makeCurrent();
     Form->Session()->SetMasterWetness(0.5f, true);
-    const QImage before = Canvas()->grabFramebuffer();
+    const QImage before = GrabPaper();
     const float x0 = -3.8f, x1 = 3.8f;
     PenStroke(x0, x1, 0, [](double t) { return 0.1 + 0.8 * t; }, 60);
     EXPECT_GT(Form->InputManager().Stylus.LastTablet6DOF().Pressure, -1.0f);
     DryAndPaint();
-    const QImage after = Canvas()->grabFramebuffer();
+    const QImage after = GrabPaper();
     test::GrabToPng(*Form, "pen_pressure_ramp");
     std::vector<double> pressure, width;
     for (int i = 2; i <= 38; ++i) {
@@ -196,11 +194,12 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
         width.push_back(Width(before, after, float(x0 + (x1 - x0) * t), 0));
     }
     const double rho = RankCorrelation(pressure, width);
-    std::printf("    pen: width against pressure, rank correlation %.3f\n", rho);
     const double w02 = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
     const double w09 = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
     std::string widths;
-    for (double w : width) widths += std::to_string(int(w)) + " ";
+    for (double w : width) widths += std::to_string(std::lround(w)) + " ";
+    std::printf("    pen: width against pressure, rank correlation %.3f, end/start %.2f, widths %s\n", rho, w09 / w02,
+                widths.c_str());
     // The samples reach the brush in order, one per move, every frame: position and pressure
     // never step back along the stroke.
     ASSERT_GT(StrokePoses.size(), 100u);
@@ -208,8 +207,8 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
         ASSERT_GE(StrokePoses[i].Pos.x, StrokePoses[i - 1].Pos.x) << "frame " << i;
         ASSERT_GE(StrokePoses[i].Pressure, StrokePoses[i - 1].Pressure) << "frame " << i;
     }
-    // The width is flat while the tip alone touches and ripples where the water runs (measured
-    // 0.909); the ends differ by half again.
+    // The width is flat while the tip alone touches and ripples where the water runs and the
+    // fringe feathers (measured 0.91-0.94); the ends differ by half again (measured twice).
     EXPECT_GE(rho, 0.9) << widths;
     EXPECT_GT(w02, 0) << widths;
     EXPECT_GE(w09, 1.5 * w02) << widths;
