@@ -320,7 +320,8 @@ void TFormMain::InputStep()
     TPaintingSession& s = *FSession;
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
-    if (RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
+    FRecorderDroveFrame = RecorderStep();  // ---- playback and recording
+    if (FRecorderDroveFrame) return;        // the recording drives the brush
     FPointerStepSpan = TakePointerStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.

@@ -696,6 +696,8 @@ private:
     std::unique_ptr<TStrokePlayer> FRecorderBinding;
     QTimer FTimerMomentAfterStroke;
     bool FWithinMomentSinceStroking = false;
+    // The recorder drove the brush in the current frame (also the frame its playback ended in).
+    bool FRecorderDroveFrame = false;
     // ---- heads-up widgets
 public:
     // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke

@@ -593,8 +593,9 @@ void TFormMain::ApplyFaderAlpha(float alpha)
 
 void TFormMain::BrushIdle()
 {
-    // A recording or its playback owns the brush: straightening here would not be replayed.
-    if (!FSession || FStroking || (FRecorder && FRecorder->NeedProgress())) return;
+    // A recording or its playback owns the brush: straightening here would not be replayed. The
+    // frame a playback ends in is still the recording's: its step lays the stroke's last dab.
+    if (!FSession || FStroking || (FRecorder && FRecorder->NeedProgress()) || FRecorderDroveFrame) return;
     TBrushHead& head = FSession->Head();
     head.Straighten(!head.IsInSprayerMode());
     FSession->Paper().OnBrushIdle();

@@ -242,5 +242,49 @@ TEST(WindowRecording, CanvasStrokesRecordSaveLoadAndPlayBack)
     ExpectSameMaps(maps, HeadlessMaps(*again, saved, 256, 192));
 }
 
+// The pointer's idle report straightens a resting brush. The frame a playback ends in is still
+// the recording's: its step lays the stroke's last dab with the brush as played (the headless
+// player does not straighten it), so an idle report landing in that frame, as it does when the
+// playback runs longer than the idle time, must leave the brush alone.
+TEST(WindowRecording, IdleInTheFramePlaybackEndsInLeavesTheBrushAsPlayed)
+{
+    const TTempDir dir;
+    // Pressed as a held mouse button presses; the last frame lifts the pen as its release does.
+    TStrokeFrameList frames;
+    auto pose = [&](float x, float height, float pressure) {
+        TBrushPost p;
+        p.Pos = {x, height, 0.6f};
+        p.Pressure = pressure;
+        frames.Add(TStrokeFrame::Pose(p));
+    };
+    for (int i = 0; i < 3; ++i) pose(-2.7f, 0.01875f, 0);
+    for (int i = 0; i <= 20; ++i) pose(-2.7f + 0.27f * float(i), -0.16f, 0.79f);
+    pose(2.73f, 0.01875f, 0);
+    const std::string file = dir.Path() + "/lift.qst";
+    std::string text = "# Quillora Stroke File v0.6\r\n# Record time: 2026-01-01 00:00:00\r\n" + Line('w', {0.33f});
+    for (int i = 0; i < frames.Count(); ++i) text += frames[i].AsString() + "\r\n";
+    test::WriteBytes(file, text);
+    auto form = MakeWindow(256, 192);
+    ASSERT_TRUE(form) << "no painting";
+    TFormMain& f = *form;
+    f.Canvas()->makeCurrent();
+    TFormRecorder& recorder = EnsureRecorderForm(f, nullptr, true);
+    ASSERT_TRUE(recorder.LoadStrokeFile(file));
+    ASSERT_TRUE(f.Recorder().PlayLoadedStrokes());
+    bool reported = false;
+    for (int guard = 0; f.Recorder().IsInControl() && guard < 1000; ++guard) {
+        if (!reported && f.Recorder().StrokeFrameIndex() >= f.Recorder().GetFrameCount() - 1) {
+            // The pointer has rested past the idle time while the recording played.
+            f.HUD().ObjectFader.SetObjectIsIdle(false);
+            f.InputManager().SetNoInputForAWhile();
+            reported = true;
+        }
+        f.AdvanceSimAndVisual();
+    }
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(f.HUD().ObjectFader.ObjectIsIdle()) << "the idle report was taken";
+    EXPECT_FALSE(f.Session()->Head().Straightened()) << "the last played step ran with the brush as the stroke left it";
+}
+
 } // namespace
 } // namespace quillora
