@@ -829,7 +829,12 @@ public:
     // A pointer sample longer ago than this is a resting pointer: its time runs on with the clock.
     static constexpr int PointerRestMs = 50;
     static constexpr float MaxPointerStepSpan = 30.0f;
+    // The clock pointer samples are timed by, in nanoseconds (the window's monotonic clock when
+    // empty). A test that runs the frames itself gives one that moves on a frame per frame, so a
+    // busy machine reads the same brush speed.
+    std::function<qint64()> PointerClockNs;
 private:
+    qint64 PointerNowNs();
     void NotePointerSample();
     float TakePointerStepSpan();
     QElapsedTimer FPointerClock;

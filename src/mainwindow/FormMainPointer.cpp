@@ -551,17 +551,22 @@ void TFormMain::PollKeyboardFrame(float dt)
 // newest pointer sample; a step with no new sample holds the reading (the events may come slower
 // than the frames), unless the pointer has rested long enough to read as still.
 
+qint64 TFormMain::PointerNowNs()
+{
+    if (PointerClockNs) return PointerClockNs();
+    if (!FPointerClock.isValid()) FPointerClock.start();
+    return FPointerClock.nsecsElapsed();
+}
+
 void TFormMain::NotePointerSample()
 {
-    if (!FPointerClock.isValid()) FPointerClock.start();
-    FPointerSampleNs = FPointerClock.nsecsElapsed();
+    FPointerSampleNs = PointerNowNs();
     FPointerSampleNew = true;
 }
 
 float TFormMain::TakePointerStepSpan()
 {
-    if (!FPointerClock.isValid()) FPointerClock.start();
-    const qint64 now = FPointerClock.nsecsElapsed();
+    const qint64 now = PointerNowNs();
     if (FPointerStepNs < 0 || FPointerSampleNs < 0) {
         FPointerStepNs = now;
         FPointerSampleNew = false;

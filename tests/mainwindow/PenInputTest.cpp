@@ -59,6 +59,7 @@ protected:
         options.Width = 192;
         options.Height = 128;
         Form = std::make_unique<TFormMain>(options);
+        Form->PointerClockNs = [this] { return FrameClockNs; };
         Form->resize(900, 640);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
@@ -73,16 +74,19 @@ protected:
 
     TGLSceneViewer* Canvas() { return Form->Canvas(); }
     // Each sample gets exactly its frames whatever the machine's speed: the frame clock is held
-    // during a pen stroke and the test runs the frames itself, so a busy machine paints the same.
+    // during a pen stroke and the test runs the frames itself, and the pointer's clock moves on a
+    // frame per frame, so a busy machine paints the same.
     void WaitFrames(int n)
     {
         QCoreApplication::processEvents();
         for (int i = 0; i < n; ++i) {
+            FrameClockNs += qint64(TPaintingSession::FrameSec * 1e9);
             Form->AdvanceSimAndVisual();
             if (Form->Stroking()) StrokePoses.push_back(Form->Session()->BrushPose());
         }
     }
     std::vector<TBrushPose> StrokePoses;  // the brush at every frame of the strokes
+    qint64 FrameClockNs = 0;              // the pointer's time, a frame per frame run
     void Tablet(QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QTabletEvent e(type, TestPen(), pos, Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button,
