@@ -4,6 +4,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/Language.h"
+#include "foundation/ui/ModalAnswerer.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -88,13 +89,19 @@ int ReadConfigLanguage(const std::string& configFile)
 int ShowChooseLanguageDialog(int index, QWidget* parent)
 {
     TDialogChooseLanguage dialog(index, parent);
-    if (auto answer = TakeScriptedAnswer("language", "Please choose your language: " +
-                                                         std::string(LanguageNames[ValidIndex(index) ? index : 0]))) {
+    const std::string question =
+        "Please choose your language: " + std::string(LanguageNames[ValidIndex(index) ? index : 0]);
+    if (!TModalAnswerer::Answering()) {
+        dialog.exec();
+        return dialog.Chosen();
+    }
+    if (auto answer = TakeScriptedAnswer("language", question)) {
         if (*answer == "ok") return dialog.Chosen();
         const int chosen = std::atoi(answer->c_str());
         return ValidIndex(chosen) ? chosen : dialog.Chosen();
     }
-    dialog.exec();
+    // A test's handler answers it as every other dialog.
+    TModalAnswerer::Exec(dialog, QString::fromStdString(question));
     return dialog.Chosen();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The program's main routine: guard, folders, pre-run check, language, splash, the modules in
-// their fixed order, the message loop.
+// The program's main routine: the application, the single-instance guard, the program's start-up
+// through its assembly (TAssembly), the message loop.
 
 namespace quillora {
 

@@ -335,8 +335,11 @@ bool TFileIOManager::SaveArtworkToFile(const std::string& fileName, const TArtwo
         return r.Success;
     }
     const auto packStart = std::chrono::steady_clock::now();
+    TPackProgressEvent progress;
+    if (OnPackProgress)
+        progress = [report = OnPackProgress](const TPackProgress& p) { report(p.FilesDone, p.FilesTotal); };
     const bool ok = ZipManager.PackArtworkFolder(
-        temp, document, DoFinalPackCompress, UseExchangeFormat, {},
+        temp, document, DoFinalPackCompress, UseExchangeFormat, progress,
         [this, temp, document, previewName, previewBytes, autoSave = options.AutoSave](const TPackResult& r) {
             FinishSave(r, temp, document, previewName, previewBytes, autoSave);
         });

@@ -85,6 +85,9 @@ public:
     // were renamed into place (or the failure). Runs on the thread that collects the packer's end
     // (ZipManager.TakeFinished or PostToMainThread).
     std::function<void(const TPackResult&)> OnSaveFinished;
+    // Files packed of all (position, total) while a background packing runs; called on the
+    // packing thread.
+    std::function<void(int position, int total)> OnPackProgress;
     // Console lines of the save and load (also in the program's console).
     std::function<void(const std::string&)> OnLog;
 

@@ -62,6 +62,9 @@ TAutoSaver::TAutoSaver(TAutoSaverHost host) : FHost(std::move(host))
     FTimer.setObjectName(QStringLiteral("Timer_AutoSave"));
     FTimer.setInterval(FIntervalinMin * 60000);
     connect(&FTimer, &QTimer::timeout, this, [this] { TimerStep(); });
+    FRetry.setSingleShot(true);
+    FRetry.setInterval(PendingRetryMs);
+    connect(&FRetry, &QTimer::timeout, this, [this] { CheckAndDoPendingAutoSave(); });
 }
 
 TAutoSaver::~TAutoSaver() = default;
@@ -98,13 +101,27 @@ void TAutoSaver::TimerStep()
     if (!Ask(FHost.NeedPromptSave, true) || !Ask(FHost.Initialized, true)) return;
     if (!CanAutoSaveNow()) return;
     if (Ask(FHost.ShuttingDown, false)) return;
-    if (Ask(FHost.UserIdle, true)) DoAutoSave();
-    else FPendingAutoSave = true;  // the change flag stays set: the next step tries again
+    if (Ask(FHost.UserIdle, true)) {
+        FPendingAutoSave = false;
+        DoAutoSave();
+    } else {
+        // The save waits for the painter to rest (checked every second), not for the next step.
+        FPendingAutoSave = true;
+        FRetry.start();
+    }
 }
 
 void TAutoSaver::CheckAndDoPendingAutoSave()
 {
-    if (!FUnlocked || !FPendingAutoSave) return;
+    if (!FPendingAutoSave) return;
+    if (!FGotChangeSinceLastSave || Ask(FHost.ShuttingDown, false)) {
+        FPendingAutoSave = false;
+        return;
+    }
+    if (!FUnlocked || !CanAutoSaveNow() || !Ask(FHost.UserIdle, true)) {
+        FRetry.start();
+        return;
+    }
     FPendingAutoSave = false;
     DoAutoSave();
 }

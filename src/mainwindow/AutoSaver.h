@@ -67,7 +67,10 @@ public:
     void TimerStep();
     // Saves now whatever the state (developer use).
     void TestAutoSave() { DoAutoSave(); }
+    // A due save that waited for the painter: runs once the painting is unlocked, no file work
+    // or dialog is under way and the painter rests; otherwise looks again a second later.
     void CheckAndDoPendingAutoSave();
+    static constexpr int PendingRetryMs = 1000;
     bool CanAutoSaveNow() const;
     // Deletes old auto-saves (step above); the count goes to the console, and with
     // displayUserMsg also to a message box. Returns the count.
@@ -86,6 +89,7 @@ private:
 
     TAutoSaverHost FHost;
     QTimer FTimer;
+    QTimer FRetry;  // a pending save looks again
     int FIntervalinMin = 5;
     bool FEnabled = false;
     bool FAutoSavingInProgress = false;

@@ -3,39 +3,26 @@
 #include "files/FileIOManager.h"
 #include "foundation/Formatting.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace quillora {
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
-bool HexColorToRGB(std::string_view text, int& red, int& green, int& blue)
-{
-    if (text.size() != 6) return false;
-    int v[6];
-    for (int i = 0; i < 6; ++i)
-        if ((v[i] = HexDigit(text[std::size_t(i)])) < 0) return false;
-    red = v[0] * 16 + v[1];
-    green = v[2] * 16 + v[3];
-    blue = v[4] * 16 + v[5];
-    return true;
-}
 
 TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params)
 {
     TCommandLineRequest r;
     if (params.size() == 1) {
-        const std::string document = TFileIOManager::ArtworkBaseFileName(params[0]) + ".qaw";
+        std::string ext = std::filesystem::path(params[0]).extension().string();
+        for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
         std::error_code ec;
+        if (ext == ".QST" || ext == ".QPT") {
+            if (std::filesystem::is_regular_file(params[0], ec)) {
+                r.Kind = TCommandLineRequest::ckRecording;
+                r.Argument = params[0];
+            }
+            return r;
+        }
+        const std::string document = TFileIOManager::ArtworkBaseFileName(params[0]) + ".qaw";
         if (std::filesystem::is_regular_file(document, ec)) {
             r.Kind = TCommandLineRequest::ckLoadArtwork;
             r.Argument = params[0];

@@ -2,20 +2,20 @@
 // What a command line asks of the main window (the program's own parameters, or those a second
 // start forwarded), and the colour text it may carry. No widgets: tested without a display.
 
+#include "platform/HexColor.h"  // HexColorToRGB: the colour text of "-c"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillora {
 
-// Exactly six characters 0-9 and A-F (upper case) give red, green and blue from the three
-// pairs; anything else is refused (false) and the outputs are left as they were.
-bool HexColorToRGB(std::string_view text, int& red, int& green, int& blue);
 
 struct TCommandLineRequest {
     enum TKind {
         ckNone,          // nothing to do (no parameter, three parameters, "-C", ...)
         ckLoadArtwork,   // one parameter naming an artwork document
+        ckRecording,     // one parameter naming a stroke file or painting recording (.qst, .qpt)
         ckColor,         // "-c" and a colour text (not yet checked: see HexColorToRGB)
     };
     TKind Kind = ckNone;
@@ -23,7 +23,8 @@ struct TCommandLineRequest {
 };
 
 // One parameter P: a load when the document ArtworkBaseFileName(P) + ".qaw" exists (an unpacked
-// artwork folder alone loads nothing). Two parameters with the first exactly "-c": a colour.
+// artwork folder alone loads nothing); a recording (".qst" or ".qpt" in any case) when that file
+// exists. Two parameters with the first exactly "-c": a colour.
 TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params);
 
 // The switch "bench" ("-" or "/" before it, any case) is among the parameters.

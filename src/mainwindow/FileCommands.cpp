@@ -7,6 +7,7 @@
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
@@ -63,7 +65,12 @@ void TMainCommands::SessionCreated()
     TPaintingSession& s = *Session();
     FIO = MakeSessionFileIO(s, [this](const std::string& line) { Log(line); });
     FIO->ZipManager.UseThread = true;
-    FIO->OnSaveFinished = [this](const TPackResult& r) { OnSaveFinished(r); };
+    FIO->OnSaveFinished = [this](const TPackResult& r) {
+        FForm.OnSaveThreadTerminate();
+        OnSaveFinished(r);
+    };
+    // The caption shows how far a background packing got.
+    FIO->OnPackProgress = [form = &FForm](int position, int total) { form->OnSaveCompressThreadProgress(position, total); };
     // The packer's end is collected on this thread.
     FPackTimer.start();
     FForm.FrameSteps.push_back([this] { UpdateUndoRedoEnabled(); });
@@ -141,10 +148,25 @@ bool TMainCommands::PromptSaveArtwork(TPromptType type, const std::string& fileN
 
 // ---------------------------------------------------------------- new
 
+void TMainCommands::FinishPackingFirst()
+{
+    if (!FIO || !(FIO->ZipManager.ZipThreadIsRunning() || SaveInProgress())) return;
+    // The painting that comes next must not be taken for the one being written: the save ends
+    // first (its progress stays in the caption; input waits).
+    Log("Waiting for the background packing to end");
+    TWaitCursor wait;
+    while (FIO->ZipManager.ZipThreadIsRunning()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(5);
+    }
+    WaitForSave();
+}
+
 void TMainCommands::NewArtwork()
 {
     if (!CanUndoRedoNow()) return;
     if (!PromptSaveArtwork(TPromptType::ptPaperChange, "")) return;
+    FinishPackingFirst();
     TPaintingSession& s = *Session();
     MakeCurrent();
     s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
@@ -306,7 +328,8 @@ void TMainCommands::OnSaveFinished(const TPackResult& r)
 std::string TMainCommands::DefaultChooseSaveFileName(const std::string& folder, const std::string& proposal)
 {
     if (TModalAnswerer::Answering()) {
-        const auto a = TModalAnswerer::TakeEnvironmentAnswer();
+        const auto a = TModalAnswerer::AskChooser(QString::fromStdString(Translate("Save Artwork")),
+                                                  QString::fromStdString(proposal.empty() ? folder : proposal));
         return a ? a->toStdString() : std::string();
     }
     const QString name = QFileDialog::getSaveFileName(&FForm, QString::fromStdString(Translate("Save Artwork")),
@@ -321,7 +344,8 @@ std::string TMainCommands::DefaultChooseSaveFileName(const std::string& folder, 
 std::string TMainCommands::DefaultChooseLoadFileName(const std::string& folder, bool asFolder)
 {
     if (TModalAnswerer::Answering()) {
-        const auto a = TModalAnswerer::TakeEnvironmentAnswer();
+        const auto a = TModalAnswerer::AskChooser(QString::fromStdString(Translate("Load Artwork")),
+                                                  QString::fromStdString(folder));
         return a ? a->toStdString() : std::string();
     }
     const QString start = QString::fromStdString(folder);
@@ -364,6 +388,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     Log("LoadArtworkWithChecking : " + fileName);
     TPaintingSession* s = Session();
     if (!s || !FIO || FArtworkLoading) return false;
+    FinishPackingFirst();
     const std::string base = TFileIOManager::ArtworkBaseFileName(fileName);
     std::error_code ec;
     const bool isFolder = fs::is_directory(base, ec);
@@ -419,7 +444,7 @@ void TMainCommands::LoadGeneralFile(const std::string& fileName)
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ext == ".QPT" || ext == ".QST") {
         // ---- playback and recording: unsaved frames are offered for saving first
-        TFormRecorder& recorder = EnsureRecorderForm(FForm, nullptr, true);
+        TFormRecorder& recorder = ShowRecorderForm(FForm, nullptr, true);
         if (recorder.PromptSave()) recorder.LoadStrokeFile(fileName);
         return;
     }
@@ -448,6 +473,11 @@ void TMainCommands::UserClearPaper(bool activeLayerOnly, bool underlayToo, TPape
                                               TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0),
                              true);
         s->Paper().ClearContent(activeLayerOnly, flags);
+        // ---- playback and recording: a played recording clears where this clear did (the
+        // recorded clear takes every layer; the one layer is all of them)
+        const bool wholeArtwork = !activeLayerOnly || s->Layers().Count() == 1;
+        if (wholeArtwork && flags.Contains(TPaperClearFlag::pcWetPaint) && flags.Contains(TPaperClearFlag::pcSettledPaint))
+            FForm.Recorder().RecordCommand('c', {});
         // Paint removed is a change like paint added: the prompt follows.
         if (hadContent) NoteChange();
         Log((activeLayerOnly ? "Clear ClearActiveLayerOnly " : "Clear ") + std::to_string(watch.elapsed()) + " ms");
@@ -468,6 +498,9 @@ bool TMainCommands::HandleCommandLine(const std::vector<std::string>& params)
     case TCommandLineRequest::ckLoadArtwork:
         if (!PromptSaveArtwork(TPromptType::ptLoadNew, r.Argument)) return false;
         return LoadArtworkWithChecking(r.Argument, false, false);
+    case TCommandLineRequest::ckRecording:
+        LoadGeneralFile(r.Argument);  // opens the recorder window with it
+        return false;
     case TCommandLineRequest::ckColor:
         if (!InputHexColor(r.Argument))
             ShowError(Translate("Error accepting -c parameter: ") + Format1(Translate("\"%s\" is not a colour (six digits 0-9, A-F)"), r.Argument));

@@ -331,6 +331,7 @@ void TFormMain::InputStep()
         s.SetBrushPose(pose, false);
         FStroking = true;
         FCommands->NoteChange();
+        RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);

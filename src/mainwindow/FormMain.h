@@ -689,6 +689,7 @@ public:
     std::function<void(const TBrushPost&)> OnBrush6DOF;
 private:
     void BindRecorder();
+    void RecordColorLoadingAtStrokeStart();
     bool RecorderStep();
     void RecordStep();
     std::unique_ptr<TStrokeRecorder> FRecorder;

@@ -14,6 +14,7 @@
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
 #include "foundation/Console.h"
+#include "input/StrokeRecorder.h"
 #include "foundation/Language.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/MessageForm.h"
@@ -260,11 +261,11 @@ void TMainCommands::CreateActions()
     Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
     bindHook("Action_Cycle_Eraser", &TCommandHooks::CycleEraser);
     Bind("Action_Cycle_Brush", [this] {
-        if (Session() && !FForm.Stroking()) Session()->Head().Straighten(true);
+        if (Session() && !FForm.Stroking()) StraightenBrush();
         if (Hooks.CycleBrush) Hooks.CycleBrush();
     });
     Bind("Action_Brush_Straighten", [this] {
-        if (Session() && !FForm.Stroking()) Session()->Head().Straighten(true);
+        if (Session() && !FForm.Stroking()) StraightenBrush();
     });
     bindHook("Action_Cycle_Pigment_Adjuster", &TCommandHooks::CyclePigmentAdjuster);
     bindHook("Action_Toggle_NoColor", &TCommandHooks::ToggleNoColor);
@@ -289,6 +290,12 @@ void TMainCommands::CreateActions()
     bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
     // No handler: shown disabled.
     for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
+}
+
+void TMainCommands::StraightenBrush()
+{
+    Session()->Head().Straighten(true);
+    FForm.Recorder().RecordCommand('S', {});
 }
 
 void TMainCommands::Bind(const char* name, std::function<void()> handler) { FHandlers[QString::fromLatin1(name)] = std::move(handler); }
@@ -398,6 +405,8 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
         done = isUndo ? undo.UserUndo() : undo.UserRedo();
         if (done) {
             RestoreActiveLayer(op);
+            // ---- playback and recording: a played recording undoes what was undone
+            FForm.Recorder().RecordCommand(isUndo ? 'u' : 'r', {});
             Log((isUndo ? "Undo " : "Redo ") + std::to_string(watch.elapsed()) + " ms");
         }
     }

@@ -99,6 +99,9 @@ public:
     // The menu over the actions: File, Edit, Paper, Layers, Brush, View, Help.
     QMenu* MakeMenu(QWidget* parent);
     TCommandHooks Hooks;
+    // The handler of a row whose window the program's assembly makes (the recorder, the system
+    // information); it replaces an earlier one.
+    void BindAction(const char* name, std::function<void()> handler) { Bind(name, std::move(handler)); }
 
     // ---- the painting's life
     void SessionCreated();
@@ -142,6 +145,9 @@ public:
     bool SaveInProgress() const { return FSaveKind != TSaveKind::skNone; }
     // Waits for a running background packing and runs its end (tests, shutdown).
     void WaitForSave();
+    // New and load: a save still packing ends first, so the next painting never takes the
+    // saved file's name (and Ctrl+S never overwrites that file unasked).
+    void FinishPackingFirst();
     void UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromAutoSaveFolder);
     bool LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool skipAddMRU);
     void LoadGeneralFile(const std::string& fileName);
@@ -167,6 +173,8 @@ public:
     // True while the handler of an action runs because its shortcut was pressed.
     bool RunByShortcut() const { return FRunByShortcut; }
     void SettlePaint();
+    // The brush stands straight again (recorded while recording).
+    void StraightenBrush();
     void RewetStrokes();
     void WetWholePaper();
     // Hints shown on the canvas ("Layer added"); the last one, for tests.

@@ -7,6 +7,8 @@
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/Paper.h"
+#include "engine/support/PaperDryer.h"
+#include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
@@ -118,6 +120,23 @@ void TFormMain::BindRecorder()
         if (auto* c = Console()) c->Display(line);
     };
     FRecorderBinding = std::make_unique<TStrokePlayer>(*FRecorder, *FPlaybackTarget);
+    // The painting's own commands while recording: drying and wetting, layer cycles, moves and
+    // swaps.
+    TStrokeRecorder* recorder = FRecorder.get();
+    FSession->Dryer().IsRecording = [recorder] { return recorder->IsRecording(); };
+    FSession->Dryer().OnRecordCommand = [recorder](char command, double value) {
+        recorder->RecordCommand(command, {float(value)});
+    };
+    FSession->Support().OnRecordCommand = [recorder](char command, std::initializer_list<float> values) {
+        recorder->RecordCommand(command, std::span<const float>(values.begin(), values.size()));
+    };
+}
+
+void TFormMain::RecordColorLoadingAtStrokeStart()
+{
+    // A colour loaded since the last stroke is recorded before the stroke that paints with it.
+    if (FRecorder && FRecorder->IsRecording() && FColorPanel && FColorPanel->RecordingColorLoadingPending())
+        FColorPanel->RecordColorLoading();
 }
 
 bool TFormMain::RecorderInControl() const { return FRecorder && FRecorder->IsInControl(); }

@@ -9,6 +9,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
+#include "foundation/ui/UserConsole.h"
 #include "mainwindow/QtTabletSource.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "params/SettingsModel.h"
@@ -316,6 +317,24 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
 void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
 {
     ResetIdle();
+    // The stylus data stream, while its window exists: one line per pen reading, in the order
+    // its status line announces (Type Pos Sub-pixel-Pos Pressure Tilt Twist); a touching pen in
+    // blue, a hovering one in grey.
+    if (TUserConsole* stream = UserConsole()) {
+        const char* type = e->type() == QEvent::TabletPress ? "Down" : e->type() == QEvent::TabletRelease ? "Up" : "Move";
+        const QPointF p = e->position();
+        const QString line = QStringLiteral("%1 (%2,%3) (%4,%5) %6 (%7,%8) %9")
+                                 .arg(QLatin1String(type))
+                                 .arg(int(std::floor(p.x())))
+                                 .arg(int(std::floor(p.y())))
+                                 .arg(p.x() - std::floor(p.x()), 0, 'f', 2)
+                                 .arg(p.y() - std::floor(p.y()), 0, 'f', 2)
+                                 .arg(e->pressure(), 0, 'f', 3)
+                                 .arg(e->xTilt(), 0, 'f', 1)
+                                 .arg(e->yTilt(), 0, 'f', 1)
+                                 .arg(e->rotation(), 0, 'f', 1);
+        stream->Display(line.toStdString(), e->pressure() > 0 ? 3 : 5, false);
+    }
     const TShiftState pen = ssPen | ShiftOf({}, e->modifiers());
     switch (e->type()) {
     case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;

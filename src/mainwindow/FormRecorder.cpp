@@ -1139,8 +1139,9 @@ TFormRecorder& EnsureRecorderForm(TFormMain& main, TMemIniFile* storage, bool ad
     if (!TheForm()) {
         auto* form = new TFormRecorder(main);
         TheForm() = form;
-        form->Init(storage);
+        // The mode sizes the window to its rows; the stored placement then has the last word.
         form->SetMode(advanced);
+        form->Init(storage);
     }
     return *TheForm();
 }

@@ -56,9 +56,14 @@ void SplitForwardedArguments(const std::vector<std::string>& arguments, const st
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a.empty()) continue;
+        if (a == "-c" && i + 1 < arguments.size()) {
+            // The colour request goes as it stands: the running program sets the colour.
+            documents.push_back(a);
+            documents.push_back(arguments[++i]);
+            continue;
+        }
         if (a[0] == '-') {
             dropped.push_back(a);
-            if (a == "-c" && i + 1 < arguments.size()) dropped.push_back(arguments[++i]);
             continue;
         }
         if (IsCommandWord(a)) {
@@ -105,9 +110,14 @@ std::optional<std::vector<std::string>> DecodeInstancePayload(std::string_view p
         if (n == 0 || n > MaxInstancePathBytes || n > payload.size() - at) return std::nullopt;
         std::string_view d = payload.substr(at, n);
         at += n;
-        if (d.front() != '/' || d.find('\0') != std::string_view::npos || !IsUtf8(d)) return std::nullopt;
+        if (d.find('\0') != std::string_view::npos || !IsUtf8(d)) return std::nullopt;
+        // A document's absolute path, or a colour request: "-c" and then its text.
+        const bool colourText = !docs.empty() && docs.back() == "-c";
+        if (!colourText && d.front() != '/' && d != "-c") return std::nullopt;
+        if (colourText && d.size() > MaxInstanceColourBytes) return std::nullopt;
         docs.emplace_back(d);
     }
+    if (!docs.empty() && docs.back() == "-c") return std::nullopt;  // a colour request without its colour
     return docs;
 }
 

@@ -16,10 +16,12 @@ inline constexpr std::size_t InstanceMessageHeaderSize = 8;
 inline constexpr std::uint32_t MaxInstancePayload = 64 * 1024;
 inline constexpr std::size_t MaxInstanceDocuments = 256;
 inline constexpr std::size_t MaxInstancePathBytes = 4096;
+inline constexpr std::size_t MaxInstanceColourBytes = 64;  // the text after "-c"
 
-// The documents of a command line (parameters 1..n), made absolute against workingFolder;
-// everything else goes to dropped: switches ("-bench", "-c" with its value) and the command
-// words "debug", "comp", "testintel".
+// What a command line (parameters 1..n) hands to the running program: its documents, made
+// absolute against workingFolder, and "-c" with its colour as they stand, in their order;
+// everything else goes to dropped: the other switches ("-bench") and the command words "debug",
+// "comp", "testintel".
 void SplitForwardedArguments(const std::vector<std::string>& arguments, const std::string& workingFolder,
                              std::vector<std::string>& documents, std::vector<std::string>& dropped);
 
@@ -27,8 +29,9 @@ void SplitForwardedArguments(const std::vector<std::string>& arguments, const st
 std::string EncodeInstanceMessage(const std::vector<std::string>& documents);
 // The payload length a header announces; nullopt for a wrong magic or a payload above the cap.
 std::optional<std::uint32_t> InstancePayloadLength(std::string_view header);
-// The documents of a whole payload; nullopt when it is malformed (lengths that do not add up,
-// too many documents, a path that is not absolute, empty, too long, or not UTF-8, or holds NUL).
+// The documents (and a colour request "-c", colour) of a whole payload; nullopt when it is
+// malformed (lengths that do not add up, too many entries, a path that is not absolute, empty,
+// too long, or not UTF-8, or holds NUL; "-c" without a colour, or a colour text too long).
 std::optional<std::vector<std::string>> DecodeInstancePayload(std::string_view payload);
 
 } // namespace quillora

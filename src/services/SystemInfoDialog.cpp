@@ -3,6 +3,9 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UserConsole.h"
+#include "platform/SystemFeatures.h"
 #include "services/SimulationBenchmark.h"
 #include "services/SystemReport.h"
 
@@ -60,7 +63,8 @@ QString TabletName()
 
 } // namespace
 
-TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent) : QDialog(parent), FConsole(console)
+TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent, TMemIniFile* storage)
+    : QDialog(parent), FConsole(console), FStorage(storage)
 {
     setObjectName(QStringLiteral("DialogSystemInfo"));
     setWindowTitle(Tr("System Info"));
@@ -135,6 +139,13 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
     FEraser = Named(new QLabel(QStringLiteral("0"), FStylus), "Label_EraserTip");
     grid->addWidget(FEraser, 5, 1);
     layout->addWidget(FStylus);
+    // The stylus data stream: every pen reading as a line of the user console. Below the stylus
+    // group, so that it opens also when no pen is known yet (it then shows what arrives).
+    auto* stream = Named(new QPushButton(Tr("Stream"), page), "Button_ShowUserConsole");
+    stream->setToolTip(Tr("Show stylus data stream"));
+    stream->setVisible(Win8APIAvailable());
+    connect(stream, &QPushButton::clicked, this, [this] { OpenStylusDataStream(FStorage); });
+    layout->addWidget(stream, 0, Qt::AlignLeft);
 
     // No motion sensor and no game controller are read on this system.
     const QString unavailable = QStringLiteral(" (") + Tr("not available") + QStringLiteral(")");
@@ -204,10 +215,10 @@ void TDialogSystemInfo::tabletEvent(QTabletEvent* event)
     event->accept();
 }
 
-void ShowSystemInfoDialog(TConsole* console, QWidget* parent)
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent, TMemIniFile* storage)
 {
-    auto dialog = std::make_unique<TDialogSystemInfo>(console, parent);
-    dialog->exec();
+    auto dialog = std::make_unique<TDialogSystemInfo>(console, parent, storage);
+    TModalAnswerer::Exec(*dialog, dialog->windowTitle());
 }
 
 TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* parent) : QWidget(parent, Qt::Window)

@@ -19,10 +19,12 @@ namespace quillora {
 
 class IBenchmarkHost;
 class TConsole;
+class TMemIniFile;
 
 class TDialogSystemInfo : public QDialog {
 public:
-    explicit TDialogSystemInfo(TConsole* console, QWidget* parent = nullptr);
+    // storage: where the user console (the stylus data stream) keeps its placement.
+    explicit TDialogSystemInfo(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr);
     // The report from the console: the whole in the hidden memo, the extract in the visible one.
     void RefreshReport();
     // A pen packet while the dialog is open (the stylus handler hands them over; until the
@@ -41,6 +43,7 @@ private:
     QWidget* MakeDiagnosticsPage();
 
     TConsole* FConsole;
+    TMemIniFile* FStorage;
     QPlainTextEdit* FContent = nullptr;
     QPlainTextEdit* FUserView = nullptr;
     QLabel* FStatus = nullptr;
@@ -60,7 +63,7 @@ private:
 };
 
 // Shows the dialog modally and frees it, also when its run throws.
-void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr);
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr);
 
 class TFormBenchmarkInfo : public QWidget {
 public:

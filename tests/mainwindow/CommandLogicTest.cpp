@@ -1,4 +1,4 @@
-// The main window's commands that need no painting: colour texts and command lines, auto-save
+// The main window's commands that need no painting: command lines, auto-save
 // names and the folder cleaning that must never touch the user's own files, the auto-saver's
 // timer step and its release on failure, and the settings stores as other programs read them.
 #include "mainwindow/AutoSaver.h"
@@ -25,38 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::RunCommand;
 
-// ---------------------------------------------------------------- colours and command lines
-
-struct HexCase {
-    const char* Name;
-    const char* Text;
-    bool Accepted;
-    int R, G, B;
-};
-
-class HexColor : public testing::TestWithParam<HexCase> {};
-
-TEST_P(HexColor, OnlySixUpperCaseHexDigitsAreAColour)
-{
-    const HexCase& c = GetParam();
-    int r = 7, g = 7, b = 7;
-    EXPECT_EQ(HexColorToRGB(c.Text, r, g, b), c.Accepted);
-    // A refused text leaves the colour as it was (it never turns black).
-    EXPECT_EQ(r, c.Accepted ? c.R : 7);
-    EXPECT_EQ(g, c.Accepted ? c.G : 7);
-    EXPECT_EQ(b, c.Accepted ? c.B : 7);
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, HexColor,
-                         testing::Values(HexCase{"Orange", "FF8000", true, 255, 128, 0},
-                                         HexCase{"Black", "000000", true, 0, 0, 0},
-                                         HexCase{"LowerCase", "ff8000", false, 0, 0, 0},
-                                         HexCase{"Hash", "#FF8000", false, 0, 0, 0},
-                                         HexCase{"Short", "FF800", false, 0, 0, 0},
-                                         HexCase{"Long", "FF80001", false, 0, 0, 0},
-                                         HexCase{"NotHex", "GG0000", false, 0, 0, 0},
-                                         HexCase{"Empty", "", false, 0, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// ---------------------------------------------------------------- command lines
 
 struct CommandLineCase {
     const char* Name;
@@ -71,6 +40,7 @@ protected:
     {
         std::ofstream(Dir.Path() + "/Sketch.qaw") << "x";
         std::ofstream(Dir.Path() + "/Sketch_preview.jpg") << "x";
+        std::ofstream(Dir.Path() + "/Strokes.QST") << "x";
         fs::create_directories(Dir.Path() + "/Unpacked");
     }
     TTempDir Dir;
@@ -96,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CommandLineCase{"Document", {"@/Sketch.qaw"}, TCommandLineRequest::ckLoadArtwork, "@/Sketch.qaw"},
                     CommandLineCase{"Preview", {"@/Sketch_preview.jpg"}, TCommandLineRequest::ckLoadArtwork, "@/Sketch_preview.jpg"},
                     CommandLineCase{"Missing", {"@/Nothing.qaw"}, TCommandLineRequest::ckNone, ""},
+                    CommandLineCase{"Recording", {"@/Strokes.QST"}, TCommandLineRequest::ckRecording, "@/Strokes.QST"},
+                    CommandLineCase{"MissingRecording", {"@/Gone.qpt"}, TCommandLineRequest::ckNone, ""},
                     CommandLineCase{"FolderOnly", {"@/Unpacked"}, TCommandLineRequest::ckNone, ""},
                     CommandLineCase{"Colour", {"-c", "FF8000"}, TCommandLineRequest::ckColor, "FF8000"},
                     CommandLineCase{"ColourLower", {"-c", "ff8000"}, TCommandLineRequest::ckColor, "ff8000"},
@@ -248,13 +220,18 @@ TEST(AutoSaverStep, SavesOnlyAChangedIdlePaintingAndPendsWhileDrawing)
     EXPECT_EQ(p.Saves, 0);
     EXPECT_TRUE(saver.PendingAutoSave());
     p.Idle = true;
-    saver.TimerStep();
+    saver.SetUnlocked(true);
+    saver.CheckAndDoPendingAutoSave();  // the painter rests: the waiting save runs
     EXPECT_EQ(p.Saves, 1);
-    EXPECT_FALSE(saver.GotChangeSinceLastSave());
-    EXPECT_EQ(p.Pushes, 1);
-    EXPECT_EQ(p.Pops, 1);
+    EXPECT_FALSE(saver.PendingAutoSave());
+    saver.SetGotChangeSinceLastSave(true);
     saver.TimerStep();
-    EXPECT_EQ(p.Saves, 1) << "nothing changed since";
+    EXPECT_EQ(p.Saves, 2);
+    EXPECT_FALSE(saver.GotChangeSinceLastSave());
+    EXPECT_EQ(p.Pushes, 2);
+    EXPECT_EQ(p.Pops, 2);
+    saver.TimerStep();
+    EXPECT_EQ(p.Saves, 2) << "nothing changed since";
 }
 
 TEST(AutoSaverStep, AFailedSaveKeepsTheChangeAndReleasesThePause)

@@ -17,7 +17,7 @@ struct SplitCase {
 
 class ForwardedArguments : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(ForwardedArguments, KeepDocumentsOnly)
+TEST_P(ForwardedArguments, KeepDocumentsAndTheColour)
 {
     Strings docs, dropped;
     SplitForwardedArguments(GetParam().Arguments, "/home/u/art", docs, dropped);
@@ -29,13 +29,15 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ForwardedArguments,
     ::testing::Values(
         SplitCase{{"a.qaw", "b.qaw"}, {"/home/u/art/a.qaw", "/home/u/art/b.qaw"}, {}},
         SplitCase{{"-bench", "a.qaw"}, {"/home/u/art/a.qaw"}, {"-bench"}},
-        SplitCase{{"-c", "FF8000", "../x.qaw", "/abs/y.qaw"}, {"/home/u/x.qaw", "/abs/y.qaw"}, {"-c", "FF8000"}},
+        SplitCase{{"-c", "FF8000", "../x.qaw", "/abs/y.qaw"}, {"-c", "FF8000", "/home/u/x.qaw", "/abs/y.qaw"}, {}},
+        SplitCase{{"-c", "FF8000"}, {"-c", "FF8000"}, {}},
+        SplitCase{{"a.qaw", "-c"}, {"/home/u/art/a.qaw"}, {"-c"}},
         SplitCase{{"debug", "comp", "testintel", "Debug"}, {"/home/u/art/Debug"}, {"debug", "comp", "testintel"}},
         SplitCase{{}, {}, {}}));
 
 TEST(InstanceMessage, RoundTripsDocumentsInOrder)
 {
-    const Strings docs = {"/a b/c.qaw", "/ünï/cödé.qaw", "/x"};
+    const Strings docs = {"/a b/c.qaw", "-c", "FF8000", "/ünï/cödé.qaw", "/x"};
     const std::string msg = EncodeInstanceMessage(docs);
     auto length = InstancePayloadLength(msg);
     ASSERT_TRUE(length);
@@ -74,7 +76,8 @@ TEST_P(MalformedPayload, IsRefusedWhole)
 INSTANTIATE_TEST_SUITE_P(Payloads, MalformedPayload,
     ::testing::Values(Entry("/a", 3), Entry("/a", 1) + "x", std::string("\x02\x00", 2), Entry("", 0),
                       Entry("relative.qaw", 12), Entry(std::string("/a\0b", 4), 4), Entry("/\xff\xfe", 3),
-                      Entry("/ok", 3) + Entry("/\xc3", 2)));
+                      Entry("/ok", 3) + Entry("/\xc3", 2), Entry("-c", 2), Entry("-x", 2) + Entry("/a", 2),
+                      Entry("-c", 2) + Entry(std::string(MaxInstanceColourBytes + 1, 'A'), MaxInstanceColourBytes + 1)));
 
 } // namespace
 } // namespace quillora

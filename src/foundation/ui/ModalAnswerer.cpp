@@ -133,6 +133,17 @@ std::optional<QString> TModalAnswerer::TakeEnvironmentAnswer()
     return s.EnvAnswers[s.EnvNext++];
 }
 
+std::optional<QString> TModalAnswerer::AskChooser(const QString& caption, const QString& text)
+{
+    if (auto a = TakeEnvironmentAnswer()) return a;
+    TAnswererState& s = State();
+    if (!s.Handler) return std::nullopt;
+    const QString answer = s.Handler(TModalQuestion{caption, text, {}, {}});
+    s.Log << "modal: " + caption + " | " + text + " |  -> " + answer;
+    if (answer.isEmpty()) return std::nullopt;
+    return answer;
+}
+
 void TModalAnswerer::ResetEnvironmentAnswers() { State().EnvNext = 0; }
 
 } // namespace quillora

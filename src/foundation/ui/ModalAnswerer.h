@@ -49,6 +49,10 @@ public:
     // message dialogs (a chooser); none when the list is used up or not set. Shares its place
     // in the list with the dialogs, so one list answers every question in the order asked.
     static std::optional<QString> TakeEnvironmentAnswer();
+    // A question that is no dialog of buttons (a file chooser): the next answer of
+    // $QUILLORA_MODAL_ANSWERS, else the handler's answer to {caption, text, no buttons}; none
+    // when neither gives one (then the question counts as cancelled).
+    static std::optional<QString> AskChooser(const QString& caption, const QString& text);
     // Re-reads $QUILLORA_MODAL_ANSWERS from the start.
     static void ResetEnvironmentAnswers();
 };

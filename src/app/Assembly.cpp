@@ -1,0 +1,373 @@
+#include "app/Assembly.h"
+
+#include "app/LanguageChoice.h"
+#include "app/PreRunCheck.h"
+#include "app/Splash.h"
+#include "app/StartupFolders.h"
+#include "app/StartupPrompts.h"
+#include "foundation/Console.h"
+#include "foundation/ErrorDialog.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/Language.h"
+#include "foundation/QuilloraError.h"
+#include "foundation/ui/ConsoleWindow.h"
+#include "foundation/ui/ModGlyphs.h"
+#include "mainwindow/ConfigStores.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/CommandLine.h"
+#include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FormRecorder.h"
+#include "platform/Process.h"
+#include "platform/SystemFeatures.h"
+#include "platform/ui/SingleInstance.h"
+#include "platform/ui/SleepNotification.h"
+#include "platform/ui/Taskbar.h"
+#include "services/SimulationBenchmarkHost.h"
+#include "services/SystemInfoDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace quillora {
+
+namespace {
+
+void Say(const std::string& line)
+{
+    if (auto* c = quillora::Console()) c->Display(line);
+}
+
+// Whether the recorder window runs in its advanced mode (both rows of buttons). The settings
+// panel's user level sets it once that panel exists; until then every painter gets both rows.
+constexpr bool RecorderAdvanced = true;
+
+} // namespace
+
+// One module step: the caption it shows (none, shown, or appended; translated or not), then its
+// action. An action returning false ends start-up before the message loop.
+struct TAssembly::TStep {
+    enum TCaption { None, Show, Append } Caption;
+    const char* Text;
+    bool Translated;
+    std::function<bool()> Action;
+};
+
+TAssembly::TAssembly(std::vector<std::string> arguments) : FArguments(std::move(arguments))
+{
+    FDebug = !FArguments.empty() && FArguments[0] == "debug";
+}
+
+TAssembly::~TAssembly()
+{
+    // The tool windows go with the main window (its destroy list); then the shared routines let
+    // go of what they were given.
+    FBenchmarkWindow.reset();
+    FMainWindow.reset();
+    FSplash.reset();
+    FConsoleWindow.reset();
+    if (FGlobalsSet) {
+        SetSuspendResumeNotification(false);
+        FreeTaskbar();
+        ExecutePumpEvents() = nullptr;
+        SetErrorDialogHandler({});
+        SetConsole(nullptr);
+        SetSplash(nullptr);
+    }
+    FConsole.reset();
+}
+
+void TAssembly::EndRun(int status)
+{
+    FEndRequested = true;
+    FExitStatus = status;
+    // Only a running loop is told: an exit asked for outside it would end every later modal
+    // loop at once.
+    if (FInLoop) QTimer::singleShot(0, [status] { QApplication::exit(status); });
+}
+
+int TAssembly::Run()
+{
+    if (FEndRequested) return Finish(FExitStatus);
+    FInLoop = true;
+    const int status = QApplication::exec();
+    FInLoop = false;
+    return Finish(status);
+}
+
+bool TAssembly::Start(std::unique_ptr<TSingleInstanceGuard> guard)
+{
+    FGuard = std::move(guard);
+    InitSystemFeatures(FArguments);
+
+    // The console collects from the start; its window comes with the modules.
+    FConsole = std::make_unique<TConsole>();
+    FConsole->SetCopyToStderr(FDebug);
+    FConsole->SetInDebugMode(FDebug);
+    SetConsole(FConsole.get());
+    FGlobalsSet = true;
+    InstallStartupPrompts();
+    ExecutePumpEvents() = [] { QApplication::processEvents(); };
+
+    if (!PrepareFoldersAndDriver()) return false;
+    ShowSplash();
+    for (const TStep& step : ModuleSteps()) {
+        if (step.Caption != TStep::None) {
+            const std::string text = step.Translated ? Translate(step.Text) : step.Text;
+            if (step.Caption == TStep::Show) ShowSplashMessage(text);
+            else AppendSplashMessage(text);
+        }
+        if (!step.Action()) {
+            FExitStatus = 1;
+            return false;
+        }
+    }
+    JoinRunningProgram();
+    // (Settings persistence restores the program's stored choices here, before the window shows.)
+    FMainWindow->show();
+    return true;
+}
+
+bool TAssembly::PrepareFoldersAndDriver()
+{
+    TStartupFolders folders;
+    try {
+        folders = PrepareUserFolders();
+    } catch (const EQuilloraError& e) {
+        ShowErrorDialog(e.what(), Translate("Error Notice"));
+        FExitStatus = 1;
+        return false;
+    }
+    FFirstRun = !folders.SettingsExisted;
+    std::string openGLVersion;
+    if (!RunPreRunCheck(openGLVersion)) {
+        FExitStatus = 1;
+        return false;
+    }
+    InitTranslation("en_US");
+    const TStartLanguage start = DecideStartLanguage(folders.SettingsExisted, LoadLanguageIndexFromIni(),
+                                                     ReadConfigLanguage(GetConfigFilePath()), SystemLanguageIndex());
+    int index = start.Index;
+    if (start.ShowChooser) {
+        SetUILanguage(0);
+        index = ShowChooseLanguageDialog(0);
+        SaveLanguageIndexToIni(index);
+    }
+    SetUILanguage(index);
+    Say("Interface language: " + GetLanguageCode(index));
+    return true;
+}
+
+void TAssembly::ShowSplash()
+{
+    FSplash = std::make_unique<TFormSplash>();
+    SetSplash(FSplash.get());
+    ShowSplashMessage(Translate("Loading Application") + ".");
+    FSplash->show();
+    FSplash->repaint();
+    QApplication::processEvents();
+}
+
+// The modules and windows in the order they are made and initialised.
+std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
+{
+    using S = TStep;
+    return {
+        {S::None, "", false, [this] {  // the simulation module: the painting's make-up
+             // The painting itself needs the canvas's OpenGL context: the main window makes it
+             // in its first paint with these options, its engine host the window.
+             FPaintingOptions = TPaintingSessionOptions{};
+             return true;
+         }},
+        {S::None, "", false, [] {  // the glyph module, at the screen's scale
+             const QScreen* screen = QGuiApplication::primaryScreen();
+             TModGlyphs::Instance().Init(screen ? screen->logicalDotsPerInch() / 96.0 : 1.0);
+             return true;
+         }},
+        {S::None, "", false, [this] {  // the main window
+             FMainWindow = std::make_unique<TFormMain>(FPaintingOptions);
+             FMainWindow->FirstRun = FFirstRun;
+             FMainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
+             for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
+             CreateTaskbar();
+             return true;
+         }},
+        // The welcome window: on the list of windows still to be built.
+        {S::None, "", false, [this] {  // the debug console
+             FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
+             // The compatibility switch ("comp") shows it too.
+             if (FDebug || !Win8APIAvailable()) FConsoleWindow->show();
+             return true;
+         }},
+        // "Loading Shortcuts" (the shortcuts dialog) and the settings forms of "Loading Forms":
+        // on the list of windows still to be built. The message form is made on first use.
+        {S::Show, "Loading Forms", false, [this] {  // the tool windows over the main window
+             TFormRecorder& recorder = EnsureRecorderForm(*FMainWindow, &MainConfigStore().Ini(), RecorderAdvanced);
+             recorder.hide();
+             return true;
+         }},
+        {S::Show, "Initializing", true, [this] {  // the main window's first initialisation
+             FMainWindow->InitFirst();
+             return true;
+         }},
+        {S::Append, ".", false, [this] {  // the main window's initialisation
+             TFormMain* window = FMainWindow.get();
+             window->EnableColorPanel();
+             window->EnableBrushPanel();
+             if (FGuard)
+                 FGuard->SetReceiver(
+                     [this, window](const QStringList& documents) {
+                         std::vector<std::string> arguments;
+                         for (const QString& d : documents) {
+                             const bool colour = !arguments.empty() && arguments.back() == "-c";
+                             if (!colour && d != QStringLiteral("-c")) Say("Document handed over: " + d.toStdString());
+                             arguments.push_back(d.toStdString());
+                         }
+                         window->BringToFront();
+                         HandOver(arguments);
+                     },
+                     [window] { window->BringToFront(); });
+             if (!SetSuspendResumeNotification(true, [](bool sleeping) { Say(sleeping ? "Suspending" : "Resumed"); }) &&
+                 Win8APIAvailable())
+                 Say("Enable Win8 Suspend failed");
+             window->Init();
+             return !window->FatalError();
+         }},
+    };
+}
+
+void TAssembly::HandOver(const std::vector<std::string>& arguments)
+{
+    // A later start's command line: "debug" first is the start's own switch, the rest the same
+    // requests as this start's own parameters (a document, a recording, "-c" and a colour).
+    std::vector<std::string> params(arguments.begin() + (!arguments.empty() && arguments[0] == "debug" ? 1 : 0),
+                                    arguments.end());
+    QStringList list;
+    for (const std::string& p : params) list << QString::fromStdString(p);
+    FMainWindow->HandleCommandLine(list);
+}
+
+void TAssembly::JoinRunningProgram()
+{
+    TFormMain& window = *FMainWindow;
+    TGLSceneViewer* canvas = window.Canvas();
+    const bool probe = std::getenv("QUILLORA_STARTUP_PROBE") != nullptr;
+    canvas->OnContextChecked = [this](const std::string& problem) {
+        if (problem.empty()) return;
+        FCanvasProblem = problem;
+        EndRun(1);
+    };
+    canvas->OnFirstFrame = [this, probe] {
+        if (!probe) return;
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+        EndRun(0);
+    };
+    // The window's splash timer fades the splash out, one step a tick.
+    window.OnSplashCloseStep = [this] {
+        if (!FSplash) return true;
+        FSplash->AnimationProgress();
+        if (!FSplash->AnimatingClosing()) return false;
+        SetSplash(nullptr);
+        FSplash.reset();
+        return true;
+    };
+    window.OnTerminate = [this] { EndRun(0); };
+    window.OnFatalError = [this](const std::string& reason) {
+        FCanvasProblem = "the painting could not be made: " + reason;
+        EndRun(1);
+    };
+    // Without a context the canvas is never initialised: a window that cannot paint ends the run.
+    QTimer::singleShot(10000, &window, [this, canvas] {
+        if (!canvas->isValid() && FCanvasProblem.empty()) {
+            FCanvasProblem = "the canvas got no OpenGL context";
+            EndRun(1);
+        }
+    });
+    BindProgramActions();
+    StartServices();
+    // The program's own parameters, once the painting exists.
+    window.Commands().SetStartupCommandLine(
+        std::vector<std::string>(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end()));
+}
+
+void TAssembly::BindProgramActions()
+{
+    TFormMain& window = *FMainWindow;
+    TMainCommands& commands = window.Commands();
+    TMemIniFile* storage = &MainConfigStore().Ini();
+    commands.BindAction("Action_Show_Recorder", [&window, storage] {
+        ShowRecorderForm(window, storage, RecorderAdvanced);
+    });
+    // The record shortcut belongs to debug mode.
+    commands.BindAction("Action_Recorder_Hotkey", [this, &window, storage] {
+        if (FConsole->InDebugMode()) RecorderHotkey(window, storage, RecorderAdvanced);
+    });
+    commands.BindAction("Action_System_Info", [this, &window] {
+        window.SetPauseForDialogInteraction(true);
+        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
+        window.SetPauseForDialogInteraction(false);
+    });
+}
+
+void TAssembly::StartServices()
+{
+    TFormMain& window = *FMainWindow;
+    // The auto-saver runs with the system settings' factory choices (on, every 15 minutes,
+    // auto-saves kept a year) until that dialog keeps the painter's own.
+    TMainCommands& commands = window.Commands();
+    commands.AutoSaver().SetIntervalinMin(15);
+    commands.AutoSaver().SetEnabled(true);
+    commands.AutoSaveKeepPeriodInDays = 365;
+    // "-bench" runs the simulation benchmark once the program has started.
+    if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
+}
+
+void TAssembly::RunBenchmark()
+{
+    TFormMain& window = *FMainWindow;
+    TPaintingSession* session = window.Session();
+    if (!session) return;
+    Say("Benchmark mode");
+    if (!FBenchmarkWindow) FBenchmarkWindow = std::make_unique<TFormBenchmarkInfo>();
+    TGLSceneViewer* canvas = window.Canvas();
+    TSimulationBenchmarkHost host(
+        session->Sim(), session->Settings(), session->Engine(),
+        {[&window, canvas](int, int) {  // the frames stop, the view shows all the paper
+             window.PushPauseGPU();
+             window.BrushDrivingEnabled = false;
+             window.ResetView(0);
+             canvas->makeCurrent();
+         },
+         [&window] {
+             window.BrushDrivingEnabled = true;
+             window.PopPauseGPU();
+             window.ResetIdle();
+         },
+         {}, {},
+         [canvas] {
+             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+             canvas->makeCurrent();
+         }});
+    const int score = FBenchmarkWindow->PerformBenchmarking(host);
+    Say("Benchmark score: " + std::to_string(score));
+}
+
+int TAssembly::Finish(int loopStatus)
+{
+    // (Settings persistence stores the program's choices here, once the loop has ended.)
+    if (FCanvasProblem.empty()) return loopStatus;
+    const std::string msg = "Quillora cannot paint: " + FCanvasProblem + ".";
+    std::cerr << msg << "\n";
+    Say(msg);
+    ShowErrorDialog(msg, Translate("Error Notice"));
+    return 1;
+}
+
+} // namespace quillora

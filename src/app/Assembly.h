@@ -1,0 +1,92 @@
+#pragma once
+// TAssembly: the one place where the program's windows, tool windows and services are made, in
+// their start-up order, and joined to each other. The main routine and the tests of the whole
+// program run the same start-up through it:
+//
+//   console, user folders, pre-run graphics check, interface language, splash, then the module
+//   steps (glyphs, painting options, main window, debug console, shortcuts, forms, settings,
+//   "Initializing", the window's initialisation), then the joins of the running program
+//   (canvas checks, splash fade, end of the run, commands that open tool windows), and the
+//   main window shows.
+//
+// Steps whose windows are still to be built are listed in src/mainwindow/NotYet.txt. GUI thread
+// only; a QApplication must exist.
+
+#include "engine/session/PaintingSession.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+class TConsole;
+class TConsoleWindow;
+class TFormBenchmarkInfo;
+class TFormMain;
+class TFormSplash;
+class TSingleInstanceGuard;
+
+class TAssembly {
+public:
+    // arguments: the command line without the program's name ("debug" first: the console shows
+    // from the start and the program runs in debug mode).
+    explicit TAssembly(std::vector<std::string> arguments);
+    ~TAssembly();
+    TAssembly(const TAssembly&) = delete;
+    TAssembly& operator=(const TAssembly&) = delete;
+
+    // Runs the start-up up to the shown main window. False when the run ends before the message
+    // loop; ExitStatus() is then the program's status. guard: the single-instance guard of this
+    // (first) start, which then receives what later starts hand over; may be null.
+    bool Start(std::unique_ptr<TSingleInstanceGuard> guard);
+    // Runs the message loop until the run ends, then Finish with its status. (Tests turn the
+    // events themselves instead; an end asked for meanwhile is only recorded.)
+    int Run();
+    // The program's status once the message loop returned loopStatus: a canvas that could not
+    // paint is reported (console, standard error, error box) and ends it with 1.
+    int Finish(int loopStatus);
+    int ExitStatus() const { return FExitStatus; }
+    // Why the canvas cannot paint; empty while it can.
+    const std::string& CanvasProblem() const { return FCanvasProblem; }
+    // The run asked to end (the window's quit, a fatal error, the start-up probe), with status.
+    bool EndRequested() const { return FEndRequested; }
+
+    bool Debug() const { return FDebug; }
+    TConsole& Console() { return *FConsole; }
+    TFormMain& MainWindow() { return *FMainWindow; }
+    TConsoleWindow& ConsoleWindow() { return *FConsoleWindow; }
+    // The benchmark window once "-bench" (or "/bench") ran it; null before.
+    TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
+
+private:
+    struct TStep;
+    std::vector<TStep> ModuleSteps();
+    bool PrepareFoldersAndDriver();
+    void ShowSplash();
+    void JoinRunningProgram();
+    void BindProgramActions();
+    void HandOver(const std::vector<std::string>& arguments);
+    void StartServices();
+    void RunBenchmark();
+    void EndRun(int status);
+
+    std::vector<std::string> FArguments;
+    bool FDebug = false;
+    bool FFirstRun = false;
+    int FExitStatus = 0;
+    bool FEndRequested = false;
+    bool FInLoop = false;
+    std::string FCanvasProblem;
+    TPaintingSessionOptions FPaintingOptions;
+    std::unique_ptr<TSingleInstanceGuard> FGuard;
+    std::unique_ptr<TConsole> FConsole;
+    std::unique_ptr<TConsoleWindow> FConsoleWindow;
+    std::unique_ptr<TFormSplash> FSplash;
+    std::unique_ptr<TFormMain> FMainWindow;
+    std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
+    bool FGlobalsSet = false;
+};
+
+} // namespace quillora

@@ -1,0 +1,157 @@
+#pragma once
+// The whole program, started in the test's process through its assembly exactly as the main
+// routine starts it: user folders under a fresh $XDG_DATA_HOME (one per test executable: the
+// program's paths are fixed for a process), the pre-run check, the language question (answered
+// like every dialog through TModalAnswerer), the splash, the module steps and the shown window.
+// Tests then act as a painter does: keys on the canvas, menu items, dialogs answered.
+
+#include "app/Assembly.h"
+
+#include "UiTestSupport.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "platform/ui/SingleInstance.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+
+class TProgramFixture : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A home of the process's own: the first start of the suite is the program's first run.
+        static QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        // The single-instance socket of the process's own (the folder is private to the user).
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qunsetenv("QUILLORA_MODAL_ANSWERS");
+        TModalAnswerer::ResetEnvironmentAnswers();
+    }
+    static std::string Home() { return qgetenv("XDG_DATA_HOME").toStdString(); }
+
+    void SetUp() override
+    {
+        TModalAnswerer::SetHandler([this](const TModalQuestion& q) { return Answer(q); });
+    }
+    void TearDown() override
+    {
+        if (Program && Program->MainWindow().Session()) Program->MainWindow().Commands().WaitForSave();
+        Program.reset();
+        TModalAnswerer::SetHandler({});
+    }
+
+    // Starts the program with its command line (without the program's name); the test fails
+    // unless start-up reaches its end (the start-up timer's work done).
+    // With guard, the program is the first start of this user and receives what later starts
+    // hand over, as the main routine arranges it.
+    void StartProgram(std::vector<std::string> arguments = {}, bool guard = false)
+    {
+        std::unique_ptr<TSingleInstanceGuard> instance;
+        if (guard) {
+            ASSERT_EQ(TSingleInstanceGuard::Start(arguments, instance), TSingleInstanceGuard::TRole::First);
+            ASSERT_NE(instance, nullptr);
+        }
+        Program = std::make_unique<TAssembly>(std::move(arguments));
+        ASSERT_TRUE(Program->Start(std::move(instance))) << "start-up ended with " << Program->ExitStatus();
+        TFormMain& w = Window();
+        ASSERT_TRUE(WaitUntil([&] { return w.Session() != nullptr; }, 60000)) << "no painting";
+        // (A bound against a hang: start-up work such as "-bench" takes a while on a busy machine.)
+        ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+        w.activateWindow();
+        (void)QTest::qWaitForWindowActive(&w, 5000);
+        w.Canvas()->setFocus();
+        QTest::qWait(50);
+    }
+
+    TFormMain& Window() { return Program->MainWindow(); }
+    TMainCommands& Commands() { return Window().Commands(); }
+
+    // The main menu's item of that action, as the menu button shows it.
+    QAction* MenuItem(const QString& menu, const QString& actionName)
+    {
+        auto* button = Window().findChild<QToolButton*>(QStringLiteral("MenuButton"));
+        if (!button || !button->menu()) return nullptr;
+        auto* sub = button->menu()->findChild<QMenu*>(QStringLiteral("Menu_") + menu);
+        if (!sub) return nullptr;
+        for (QAction* a : sub->actions())
+            if (a->objectName() == actionName) return a;
+        return nullptr;
+    }
+    // Picks the menu item as a painter does (the menu triggers it); false when there is none.
+    bool ChooseMenuItem(const QString& menu, const QString& actionName)
+    {
+        QAction* a = MenuItem(menu, actionName);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Window().Canvas()->setFocus();
+        QTest::keyClick(Window().Canvas(), key, modifiers);
+    }
+
+    // A stroke of the mouse across the paper, through the window's frame loop.
+    void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {2.0f, 0.5f})
+    {
+        TFormMain& w = Window();
+        TGLSceneViewer* canvas = w.Canvas();
+        const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, 10000))
+            << "no stroke from (" << a.x() << ", " << a.y() << ") on a canvas of " << canvas->width() << " x "
+            << canvas->height() << "; may start: " << w.CursorCanStartStroke(a) << ", paused: " << w.SystemPaused()
+            << ", idle: " << w.Idling() << ", frames: " << w.CadencerCount();
+        for (int i = 0; i <= 12; ++i) {
+            const QPointF p = a + (b - a) * (i / 12.0);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, 10000));
+        QTest::qWait(50);
+    }
+
+    // Every question asked is kept. Reply answers first (a null answer: no opinion); otherwise a
+    // file chooser (no buttons) is cancelled, and a dialog takes "Cancel" when it offers it, else
+    // its default button, else its first (the language question's "OK").
+    QString Answer(const TModalQuestion& q)
+    {
+        Asked.push_back(q);
+        if (Reply)
+            if (QString a = Reply(q); !a.isNull()) return a;
+        if (q.Buttons.isEmpty()) return {};
+        if (q.Buttons.contains(QStringLiteral("Cancel"))) return QStringLiteral("Cancel");
+        return q.Default.isEmpty() ? q.Buttons.front() : q.Default;
+    }
+    bool WasAsked(const QString& captionOrText) const
+    {
+        for (const TModalQuestion& q : Asked)
+            if (q.Caption.contains(captionOrText) || q.Text.contains(captionOrText)) return true;
+        return false;
+    }
+
+    std::unique_ptr<TAssembly> Program;
+    std::vector<TModalQuestion> Asked;
+    std::function<QString(const TModalQuestion&)> Reply;
+};
+
+} // namespace quillora::test

@@ -1,0 +1,357 @@
+// The assembled program, started as the main routine starts it, used as a painter uses it: each
+// join the assembly makes is checked by what it does in the running program.
+#include "ProgramFixture.h"
+
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/ArtworkInfo.h"
+#include "engine/sim/ModPaintSim.h"
+#include "files/Snapshotter.h"
+#include "foundation/Bitmap32.h"
+#include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/ui/UserConsole.h"
+#include "foundation/ui/ConsoleWindow.h"
+#include "input/StrokeRecorder.h"
+#include "mainwindow/FormRecorder.h"
+#include "services/SystemInfoDialog.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTabletEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeProgram : public TProgramFixture {
+protected:
+    // The painting as the export renders it.
+    TBitmap32 Picture()
+    {
+        Window().Canvas()->makeCurrent();
+        TPaintingSession& s = *Window().Session();
+        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
+                                                           MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                           TSnapPartMode::smWhole);
+    }
+};
+
+// Pixels whose colour differs clearly between two pictures of one painting.
+std::vector<bool> Differs(const TBitmap32& a, const TBitmap32& b)
+{
+    std::vector<bool> out(a.Pixels().size(), false);
+    for (std::size_t i = 0; i < out.size() && i < b.Pixels().size(); ++i) {
+        const TColor32 p = a.Pixels()[i], q = b.Pixels()[i];
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
+        out[i] = d > 40;
+    }
+    return out;
+}
+
+// Of the pixels in mask, the share that also differ between a and b.
+double ShareDiffering(const std::vector<bool>& mask, const TBitmap32& a, const TBitmap32& b)
+{
+    const std::vector<bool> d = Differs(a, b);
+    int in = 0, both = 0;
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        if (mask[i]) {
+            ++in;
+            if (d[i]) ++both;
+        }
+    return in == 0 ? 0.0 : double(both) / in;
+}
+
+int Count(const std::vector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
+
+// The first start of this home asks the language once; every start shows a painting window
+// whose splash has gone, with the console made but hidden and the recorder window made but
+// hidden; quitting from the menu ends the run with status 0.
+TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
+{
+    const bool firstRun = !fs::exists(Home() + "/Quillora");
+    StartProgram();
+    EXPECT_EQ(WasAsked("Please choose your language"), firstRun);
+    TFormMain& w = Window();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Initialized());
+    EXPECT_GT(w.PaintedFrames(), 0);
+    EXPECT_FALSE(Program->ConsoleWindow().isVisible());
+    EXPECT_FALSE(Program->Console().InDebugMode());
+    ASSERT_NE(RecorderForm(), nullptr);
+    EXPECT_FALSE(RecorderForm()->isVisible());
+    EXPECT_TRUE(fs::is_directory(Home() + "/Quillora"));
+
+    EXPECT_FALSE(Program->EndRequested());
+    Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Quit") ? QString("Quit") : QString(); };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
+    EXPECT_EQ(Program->ExitStatus(), 0);
+    EXPECT_EQ(Program->Finish(0), 0);
+}
+
+// "debug" first: the console shows from the start, the program runs in debug mode, and R is the
+// record shortcut (it opens the recorder window and records; again, it stops and offers to save).
+// Without "debug", R records nothing.
+TEST_F(WholeProgram, DebugModeShowsTheConsoleAndRRecords)
+{
+    StartProgram({"debug"});
+    EXPECT_TRUE(Program->ConsoleWindow().isVisible());
+    EXPECT_TRUE(Program->Console().InDebugMode());
+    PressKey(Qt::Key_R);
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    EXPECT_TRUE(Window().Recorder().IsRecording());
+    PressKey(Qt::Key_R);  // the save dialog of the stop is cancelled
+    EXPECT_TRUE(WaitUntil([&] { return !Window().Recorder().IsRecording(); }, 5000));
+    EXPECT_TRUE(WasAsked("Save stroke recording"));
+    Program.reset();
+
+    StartProgram();
+    EXPECT_FALSE(Program->Console().InDebugMode());
+    PressKey(Qt::Key_R);
+    QTest::qWait(200);
+    EXPECT_FALSE(Window().Recorder().IsRecording());
+    EXPECT_FALSE(RecorderForm()->isVisible());
+}
+
+// View > Stroke Recorder shows the recorder window; the place it was left at and its recent
+// files are kept in the settings file and come back at the next start.
+TEST_F(WholeProgram, TheRecorderWindowOpensFromTheMenuAndKeepsItsPlace)
+{
+    StartProgram();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    TFormRecorder& recorder = *RecorderForm();
+    const QRect placed(140, 170, recorder.width() + 40, recorder.height());
+    recorder.setGeometry(placed);
+    QTest::qWait(100);
+    const QRect kept = recorder.geometry();
+    recorder.close();  // only hides it
+    EXPECT_FALSE(recorder.isVisible());
+    Program.reset();
+    const std::string settings = GetConfigFilePath();
+    std::ifstream in(settings);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[FormRecorder]"), std::string::npos) << settings;
+
+    StartProgram();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    EXPECT_EQ(RecorderForm()->size(), kept.size());
+}
+
+// A stroke recording named on the command line opens in the recorder window.
+TEST_F(WholeProgram, ARecordingOnTheCommandLineOpensTheRecorder)
+{
+    const std::string demo = std::string(QUILLORA_TEST_SOURCE_DIR) + "/../data/demo/demo.qst";
+    ASSERT_TRUE(fs::exists(demo));
+    StartProgram({demo});
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 10000));
+    EXPECT_GT(Window().Recorder().GetFrameCount(), 0);
+    EXPECT_TRUE(RecorderForm()->windowTitle().contains("demo")) << RecorderForm()->windowTitle().toStdString();
+}
+
+// "-c" and a colour from a later start of the program reach the running one: its brush takes
+// the colour; a colour that is no colour is refused with a message and the brush keeps its own.
+TEST_F(WholeProgram, ALaterStartsColourReachesTheRunningProgram)
+{
+    StartProgram({}, true);
+    auto secondStart = [&](const QStringList& args) {
+        QProcess second;
+        second.start(QStringLiteral(QUILLORA_BINARY), args);
+        const bool ended = WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 120000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended) << "the later start did not hand over and end";
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+    auto colour = [&] { return Window().Session()->Head().BrushLoading->DepositColorRGBA(); };
+    secondStart({"-c", "FF0000"});
+    ASSERT_TRUE(WaitUntil([&] { return colour().x > 0.9f && colour().y < 0.1f && colour().z < 0.1f; }, 10000))
+        << colour().x << " " << colour().y << " " << colour().z;
+
+    secondStart({"-c", "red"});
+    EXPECT_TRUE(WaitUntil([&] { return WasAsked("is not a colour"); }, 10000));
+    EXPECT_GT(colour().x, 0.9f);
+}
+
+// Help > System Info shows the report of this machine; closing it goes back to painting.
+TEST_F(WholeProgram, SystemInfoShowsTheReport)
+{
+    StartProgram();
+    QString report;
+    Reply = [&](const TModalQuestion&) {
+        if (auto* dialog = QApplication::activeModalWidget())
+            if (auto* view = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo_UserView"))) report = view->toPlainText();
+        return QStringLiteral("Cancel");
+    };
+    ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
+    EXPECT_TRUE(WasAsked("System Info"));
+    EXPECT_FALSE(report.isEmpty());
+    EXPECT_FALSE(Window().PauseForDialogInteraction());
+}
+
+// Recorded from the recorder window: two strokes, the second undone with Ctrl+Z. The recording,
+// saved and played into a new painting, paints the first stroke and not the undone one.
+TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
+{
+    StartProgram();
+    const TBitmap32 blank = Picture();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    TFormRecorder& recorder = *RecorderForm();
+    recorder.Action("ActRecord")->trigger();
+    ASSERT_TRUE(Window().Recorder().IsRecording());
+    Window().activateWindow();
+    MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
+    MouseStroke({1.0f, -0.3f}, {2.2f, 0.3f});
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    const TBitmap32 bothStrokes = Picture();
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return std::any_of(Commands().LogLines().begin(), Commands().LogLines().end(),
+                                                   [](const std::string& l) { return l.starts_with("Undo "); }); },
+                          10000)) << "Ctrl+Z undid nothing";
+    const TBitmap32 firstStroke = Picture();
+    const std::vector<bool> undone = Differs(bothStrokes, firstStroke), kept = Differs(firstStroke, blank);
+    ASSERT_GT(Count(undone), 50) << "the second stroke painted nothing";
+    ASSERT_GT(Count(kept), 50) << "the first stroke painted nothing";
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/TwoStrokes.qst";
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Caption.contains("Save stroke recording")) return file;
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        return QString();
+    };
+    recorder.Action("ActStop")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(Window().Recorder().IsRecording());
+
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) < 20; }, 10000)) << "New left paint";
+    recorder.Action("ActPlay")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Recorder().IsPlaying(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsPlaying(); }, 300000)) << "the playback did not end";
+    const TBitmap32 played = Picture();
+    EXPECT_GT(ShareDiffering(kept, played, blank), 0.5) << "the first stroke was not played";
+    EXPECT_LT(ShareDiffering(undone, played, blank), 0.1) << "the undone stroke came back";
+}
+
+// "-bench" on the command line runs the simulation benchmark once the program has started and
+// shows its score; the frames run again afterwards.
+TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)
+{
+    StartProgram({"-bench"});
+    TFormBenchmarkInfo* bench = Program->BenchmarkWindow();
+    ASSERT_NE(bench, nullptr);
+    EXPECT_TRUE(bench->isVisible());
+    EXPECT_GT(bench->LastBenchmarkScore(), 0);
+    EXPECT_EQ(bench->ScoreText(), QString("Score: %1").arg(bench->LastBenchmarkScore()));
+    EXPECT_FALSE(Window().SystemPaused());
+    EXPECT_TRUE(Window().BrushDrivingEnabled);
+}
+
+// The auto-saver's timer runs from the start, every 15 minutes; its step (also the "\" key)
+// keeps a changed painting in the auto-save folder.
+TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
+{
+    StartProgram();
+    EXPECT_TRUE(Commands().AutoSaver().Enabled());
+    EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
+    MouseStroke();
+    PressKey(Qt::Key_Backslash);
+    const fs::path folder = GetUserDataFolder() + "AutoSave";
+    EXPECT_TRUE(WaitUntil([&] {
+        Commands().WaitForSave();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.path().extension() == ".qaw") return true;
+        return false;
+    }, 30000)) << "nothing in " << folder;
+}
+
+// The System Info dialog's "Show stylus data stream" opens the user console; each pen reading
+// over the canvas then writes a line into it.
+TEST_F(WholeProgram, TheStylusDataStreamShowsPenReadings)
+{
+    StartProgram();
+    Reply = [&](const TModalQuestion&) {
+        // The painter turns to the "Diagnostics" page and presses the stream button.
+        if (auto* dialog = QApplication::activeModalWidget()) {
+            auto* page = dialog->findChild<QWidget*>(QStringLiteral("TabSheet_Diagnostics"));
+            auto* tabs = dialog->findChild<QTabWidget*>();
+            if (page && tabs) tabs->setCurrentWidget(page);
+            auto* b = dialog->findChild<QPushButton*>(QStringLiteral("Button_ShowUserConsole"));
+            if (b && b->isVisible()) b->click();
+        }
+        return QStringLiteral("Cancel");
+    };
+    ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
+    ASSERT_NE(UserConsole(), nullptr);
+    EXPECT_TRUE(UserConsole()->isVisible());
+    static QPointingDevice pen("test pen", 4243, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                               QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    const QPointF at(120.25, 80.5);
+    TGLSceneViewer* canvas = Window().Canvas();
+    for (QEvent::Type type : {QEvent::TabletPress, QEvent::TabletRelease}) {
+        const bool down = type == QEvent::TabletPress;
+        QTabletEvent e(type, &pen, at, canvas->mapToGlobal(at), down ? 0.5 : 0.0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                       Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton);
+        QApplication::sendEvent(canvas, &e);
+    }
+    EXPECT_TRUE(WaitUntil([] { return UserConsole()->Memo()->toPlainText().contains("Up ("); }, 5000));
+    EXPECT_TRUE(UserConsole()->Memo()->toPlainText().contains("Down (120,80) (0.25,0.50) 0.500"))
+        << UserConsole()->Memo()->toPlainText().toStdString();
+}
+
+// A new painting while the saved one still packs: the new one must not take the saved file's
+// name, so the next Ctrl+S asks for a name and the saved file stays as it was written.
+TEST_F(WholeProgram, NewWhileASavePacksNeverOverwritesTheSavedFile)
+{
+    StartProgram();
+    MouseStroke();
+    QTemporaryDir dir;
+    const QString saved = dir.path() + "/Kept.qaw";
+    // The first chooser saves as Kept.qaw, later ones are cancelled; unsaved work is discarded.
+    int choosers = 0;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return ++choosers == 1 ? saved : QString("");
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        return QString();
+    };
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    PressKey(Qt::Key_N, Qt::ControlModifier);  // at once, while the packing may still run
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 30000));
+    Commands().WaitForSave();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    MouseStroke({-1.0f, 0.5f}, {1.5f, -0.5f});
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(300);
+    Commands().WaitForSave();
+    EXPECT_EQ(choosers, 2) << "Ctrl+S saved the new painting under the old name without asking";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+} // namespace
+} // namespace quillora::test
