@@ -827,12 +827,19 @@ void TFormMain::CreateColorPanel()
         ResetIdle();  // held on a source: the loading goes on while the pen rests
         FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
     });
-    // ---- quick colour picker (F8): loads while its area is held and the pen presses
-    Commands().Hooks.ShowQuickColorPicker = [this] {
+    // ---- the panel's commands, keys and menu items
+    Commands().AttachColorPanel(*FColorPanel);
+    // The quick colour picker (F8): loads while its area is held and the pen presses.
+    Commands().Registry().Bind("Action_Quick_Color_Picker", "colour panel", [this] {
         if (!FColorPanel) return;
         if (FColorPanel->ColorSourceUI() == TColorSourceUI::csEyeDropper) FColorPanel->ToggleEyeDropper();
         CreateFormHUDColorPicker(*FColorPanel).ShowAsPopup(FColorPanel->Loading().DepositColor());
-    };
+    });
+    // F7 shows or hides the panel's window.
+    Commands().Registry().Bind("Action_Show_Colors_Window", "colour panel", [this] {
+        FFormColors->setVisible(!FFormColors->isVisible());
+        if (FFormColors->isVisible()) FFormColors->raise();
+    });
     FrameSteps.push_back([this] {
         TFormHUDColorPicker* picker = FormHUDColorPicker();
         if (!FColorPanel || !picker || !picker->isVisible() || FColorHost->CursorPressure() <= 0) return;
@@ -867,6 +874,13 @@ void TFormMain::CreateBrushPanel()
     FBrushPanel->Init(0);
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
     FFormBrush->show();
+    // ---- the panel's commands, keys and menu items
+    Commands().AttachBrushPanel(*FBrushPanel);
+    // F6 shows or hides the panel's window.
+    Commands().Registry().Bind("Action_Show_Brush_Window", "brush panel", [this] {
+        FFormBrush->setVisible(!FFormBrush->isVisible());
+        if (FFormBrush->isVisible()) FFormBrush->raise();
+    });
 }
 
 } // namespace quillora

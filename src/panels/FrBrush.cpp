@@ -1009,6 +1009,51 @@ void TFrBrush::SprayerRadiusDelta(float delta)
     FModel.SetValue(sFrameImageSlider_Sprayer_Dispersion, FModel.Value(sFrameImageSlider_Sprayer_Dispersion) + delta);
 }
 
+void TFrBrush::StepBrushSize(int step) { SetBrushSize(FModel.IntValue(sFrameSlider_Brush_Size) + step); }
+
+float TFrBrush::StepScratchiness(bool up)
+{
+    FModel.SetValue(sFrameImageSlider_Feibai_Easy, FModel.Value(sFrameImageSlider_Feibai_Easy) + (up ? 0.1 : -0.1));
+    return FModel.ValueF(sFrameImageSlider_Feibai_Easy);
+}
+
+void TFrBrush::WetnessStep(bool more)
+{
+    if (!FHead.BrushLoading) return;
+    if (more) FHead.BrushLoading->UserWetnessAddOneStep();
+    else FHead.BrushLoading->UserWetnessMinusOneStep();
+    BrushParamChanged();
+}
+
+bool TFrBrush::PusherOn() const { return FModel.Checked(sSpeedButton_Pusher); }
+
+bool TFrBrush::SprayerOn() const { return FHead.IsInSprayerMode(); }
+
+void TFrBrush::CycleEraser() { FModel.SetChecked(sSpeedButton_Eraser, !FModel.Checked(sSpeedButton_Eraser)); }
+
+bool TFrBrush::EraserOn() const { return FModel.Checked(sSpeedButton_Eraser); }
+
+void TFrBrush::CyclePigmentAdjuster()
+{
+    FHead.CyclePigmentAmountAdjuster();
+    const float params[] = {3.0f, float(int(FHead.PigmentAdjusterMode()))};
+    if (FHost.Recorder && FHost.Recorder->IsRecording()) FHost.Recorder->RecordCommand('h', params);
+    // The adjuster and the sprayer exclude each other.
+    if (FHead.PigmentAdjusterMode() != TPigmentAdjusterMode::paOff && FModel.Checked(sSpeedButton_Sprayer))
+        FModel.SetChecked(sSpeedButton_Sprayer, false);
+    UpdatePigmentAdjusterButton(FHead.PigmentAdjusterMode());
+    UpdateModeButtonStatus();
+}
+
+bool TFrBrush::PigmentAdjusterOn() const { return FHead.PigmentAdjusterMode() != TPigmentAdjusterMode::paOff; }
+
+void TFrBrush::DisablePigmentAdjuster()
+{
+    FHead.DisablePigmentAmountAdjuster();
+    UpdatePigmentAdjusterButton(FHead.PigmentAdjusterMode());
+    UpdateModeButtonStatus();
+}
+
 void TFrBrush::UpdateFeibai(float easyUI_Value, float masterWetness) { quillora::UpdateFeibai(FModel, easyUI_Value, masterWetness); }
 
 void TFrBrush::EnableEnergyPorportionsGUI(bool enabled)

@@ -20,6 +20,7 @@
 #include "params/BrushProfiles.h"
 #include "params/ProfileSet.h"
 #include "params/SettingsModel.h"
+#include "panels/PanelCommands.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -96,7 +97,7 @@ struct TEnergyBar {
 };
 TEnergyBar EnergyBarOf(double part, double whole);
 
-class TFrBrush : public QWidget {
+class TFrBrush : public QWidget, public TBrushPanelCommands {
 public:
     // rules may be null: the panel then runs the brush rules on the model itself.
     TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost host = {},
@@ -115,21 +116,32 @@ public:
     // ---- operations
     void SetBrushSize(int size);
     void UserSetBrushProfile(int profileIndex);
-    void CycleBrush();
+    void CycleBrush() override;
     float UserBrushStiffness() const;
     void SetUserBrushStiffness(float v);
     void SetBrushStiffness(int s);   // 0 plasticity 1, 1 plasticity 0, 2 nothing
     TEffectorType EffectorType() const;
     void SetEffectorType(TEffectorType t);
     void ApplyBrushType();
-    void TogglePusher();
-    void ToggleSprayer();
+    void TogglePusher() override;
+    void ToggleSprayer() override;
     void CommandBrushMode(int ctrl, float value);
     void ResetFromEraser();
     void UpdateModeButtonStatus();
     void UpdateUIMode();
     void UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode);
-    void SprayerRadiusDelta(float delta);
+    void SprayerRadiusDelta(float delta) override;
+    // ---- the commands of keys, menus and the heads-up layer
+    void StepBrushSize(int step) override;
+    float StepScratchiness(bool up) override;
+    void WetnessStep(bool more) override;
+    bool PusherOn() const override;
+    bool SprayerOn() const override;
+    void CycleEraser() override;
+    bool EraserOn() const override;
+    void CyclePigmentAdjuster() override;
+    bool PigmentAdjusterOn() const override;
+    void DisablePigmentAdjuster() override;
     void UpdateFeibai(float easyUI_Value, float masterWetness);
     void UpdateVisualFeedback(float normalizedSize, int size);
     void EnableEnergyPorportionsGUI(bool enabled);

@@ -1241,6 +1241,16 @@ void TFrColors::WireLoadingDrag(TGradientEditor& bar, std::function<void(int typ
 
 void TFrColors::ToggleNoColor() { FModel.SetChecked(sSpeedButton_NoColor, !FModel.Checked(sSpeedButton_NoColor)); }
 
+bool TFrColors::NoColorOn() const { return FModel.Checked(sSpeedButton_NoColor); }
+
+float TFrColors::DepositionBlendStep(float delta)
+{
+    FModel.SetValue(sFrameImageSlider_Color_Blend, FModel.Value(sFrameImageSlider_Color_Blend) + delta);
+    return FModel.ValueF(sFrameImageSlider_Color_Blend);
+}
+
+bool TFrColors::SelectColorPreset(int index) { return SelectColorProfile(index); }
+
 void TFrColors::UpdateAdjustmentLabel()
 {
     FLabelAdjustment->setText(QString::fromStdString(FLoading.ConsolidatedAdjustmentAsString()));
