@@ -18,6 +18,7 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "files/FileIOManager.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/GLMaterialLibrary.h"
@@ -50,7 +51,7 @@ using test::WaitUntil;
 using enum TSettingId;
 
 class ActionWalk : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
         TPaintingSessionOptions options;
@@ -231,8 +232,13 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
         LoadFolder = folder;
         cleared();
     };
+    // A new artwork has no file yet: the save asks for its name.
     auto saveTo = [this](const char* name) {
-        return [this, name] { SaveName = Dir.Path() + "/" + name; };
+        return [this, name] {
+            ASSERT_TRUE(Idle());
+            Cmd().NewArtwork();
+            SaveName = Dir.Path() + "/" + name;
+        };
     };
     auto saved = [this] {
         Cmd().WaitForSave();
@@ -281,11 +287,12 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_LayerDelete"] = {[this] { ASSERT_TRUE(Idle()); Cmd().UserAddLayer(); }, layers};
     e["Action_Layer_Merge"] = {[this] {
                                    ASSERT_TRUE(Idle());
-                                   Cmd().UserAddLayer();
+                                   if (S().Layers().Count() < 2) Cmd().UserAddLayer();
                                    ASSERT_TRUE(Idle());
                                    S().Support().SelectActiveLayer(0);
+                                   MouseStroke();
                                },
-                               layers};
+                               painting};
     e["Action_Layer_Swap"] = {[this] {
                                   ASSERT_TRUE(Idle());
                                   if (S().Layers().Count() < 2) Cmd().UserAddLayer();
@@ -306,7 +313,12 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
                              painting};
     // ---- brush
     e["Action_Cycle_Eraser"] = {nullptr, setting(sSpeedButton_Eraser)};
-    e["Action_Cycle_Brush"] = {nullptr, [this] { return std::to_string(S().Presets().Brush.CurrentProfile()); }};
+    e["Action_Cycle_Brush"] = {[this] {
+                                   TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+                                   while (presets.Set().ProfileCount() < 2)
+                                       presets.AddCurrentAs("Walk " + std::to_string(presets.Set().ProfileCount()));
+                               },
+                               [this] { return std::to_string(S().Presets().Brush.CurrentProfile()); }};
     e["Action_Brush_Straighten"] = {[this] {
                                         Form->PushPauseGPU();  // no idle frame straightens it first
                                         TBrushPose pose = S().BrushPose();
@@ -342,11 +354,11 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     for (int i = 0; i <= 9; ++i) {
         // The preset, or the painter told that there is none of that number.
         e["Action_Color_Preset_" + std::to_string(i)] = {
-            [this, i] { Form->ColorPanel()->SelectColorPreset(i == 0 ? 1 : 0); },
+            [this] { ASSERT_TRUE(Form->InputHexColor("123456")); },
             [this] {
                 int none = 0;
                 for (const std::string& l : Cmd().LogLines()) none += l.starts_with("No colour preset");
-                return std::to_string(Form->ColorPanel()->ColorSets().CurrentProfile()) + "/" + std::to_string(none);
+                return Colour() + "/" + std::to_string(none);
             }};
     }
     e["Action_Quick_Color_Picker"] = {nullptr, [] { return std::to_string(FormHUDColorPicker() && FormHUDColorPicker()->isVisible()); }};
@@ -435,6 +447,211 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         if (name == "Action_Cycle_Pigment_Adjuster") Form->BrushPanel()->DisablePigmentAdjuster();
         Form->activateWindow();
     }
+}
+
+// ---- Escape: one state ends per press, the first of the cascade that applies
+
+struct TEscapeCase {
+    const char* Name;
+    std::function<void(ActionWalk&)> Enter;
+    std::function<bool(ActionWalk&)> On;
+};
+
+class EscapeCascade : public ActionWalk, public testing::WithParamInterface<TEscapeCase> {
+public:
+    void Press()
+    {
+        Focus();
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+        QTest::qWait(30);
+    }
+    using ActionWalk::Form;
+    using ActionWalk::M;
+    using ActionWalk::Cmd;
+};
+
+TEST_P(EscapeCascade, EndsTheStateAndLeavesTheTurnedViewForTheNextPress)
+{
+    const TEscapeCase& c = GetParam();
+    Form->Camera().SetAngleDeg(30);
+    c.Enter(*this);
+    ASSERT_TRUE(c.On(*this)) << c.Name << " did not come on";
+    Press();
+    EXPECT_FALSE(c.On(*this)) << c.Name << " is still on after Escape";
+    EXPECT_EQ(Form->Camera().AngleDeg(), 30.0f) << "one state per press";
+    Press();
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f) << "the turned view comes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EscapeCascade,
+    testing::Values(
+        TEscapeCase{"QuickPicker", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Quick_Color_Picker"); },
+                    [](ActionWalk&) { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }},
+        TEscapeCase{"MiddleButtonMenu", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.SetVisible(true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.Visible(); }},
+        TEscapeCase{"GeometricAid",
+                    [](ActionWalk& t) {
+                        auto& e = static_cast<EscapeCascade&>(t);
+                        e.M().SetChecked(sSpdBtn_Show_Rotation_Hint, true);
+                        QTest::qWait(100);  // the heads-up layer takes the setting in its frame
+                    },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().GeometricAid.Enabled; }},
+        TEscapeCase{"Pusher", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Pusher, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_Pusher); }},
+        TEscapeCase{"NoColor", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_NoColor, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_NoColor); }},
+        TEscapeCase{"Sprayer", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Sprayer, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->Session()->Head().IsInSprayerMode(); }},
+        TEscapeCase{"PigmentAdjuster", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Cycle_Pigment_Adjuster"); },
+                    [](ActionWalk& t) {
+                        return static_cast<EscapeCascade&>(t).Form->Session()->Head().PigmentAdjusterMode() != TPigmentAdjusterMode::paOff;
+                    }},
+        TEscapeCase{"Eraser", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Cycle_Eraser"); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_Eraser); }},
+        TEscapeCase{"ViewRotateIcon", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->CursorManager().SetViewRotateIconDown(true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->CursorManager().RotateState(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ActionWalk, EscapeThenLeavesFullScreenThenShowsTheToolWindowsThenDoesNothing)
+{
+    auto esc = [&] {
+        Focus();
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+        QTest::qWait(30);
+    };
+    Form->showFullScreen();
+    ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
+    Cmd().RunAction("Action_Toggle_Tool_Windows");
+    ASSERT_TRUE(Cmd().ToolWindowsHidden());
+    esc();
+    EXPECT_TRUE(WaitUntil([&] { return !Form->isFullScreen(); }, 3000));
+    EXPECT_TRUE(Cmd().ToolWindowsHidden());
+    esc();
+    EXPECT_FALSE(Cmd().ToolWindowsHidden());
+    EXPECT_TRUE(Form->BrushPanel()->isVisible());
+    const std::string view = View();
+    esc();  // nothing left: nothing changes
+    EXPECT_EQ(View(), view);
+    EXPECT_FALSE(Form->isFullScreen());
+    EXPECT_FALSE(Cmd().ToolWindowsHidden());
+}
+
+TEST_F(ActionWalk, DuringFileInputOnlyEscapeActs)
+{
+    MouseStroke();
+    SaveName = Dir.Path() + "/Io";
+    Cmd().Action("Action_Save_Artwork")->trigger();
+    Cmd().WaitForSave();
+    const float wetness = S().Head().BrushLoading->MasterWetness().Value;
+    const std::string colour = Colour();
+    Form->Camera().SetAngleDeg(30);
+    bool sent = false;
+    // Keys arrive while the load runs (its log lines come from inside it).
+    Cmd().IO()->OnLog = [&](const std::string&) {
+        if (sent || !Cmd().FileIOBusy()) return;
+        sent = true;
+        for (char c : {'q', 'w', ',', '['}) QTest::keyClick(Form->Canvas(), c);
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+    };
+    ASSERT_TRUE(Cmd().LoadArtworkWithChecking(Dir.Path() + "/Io.qaw", false, false));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(S().Head().BrushLoading->MasterWetness().Value, wetness);
+    EXPECT_EQ(Colour(), colour);
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f) << "Escape acts";
+}
+
+// ---- the wheel applies the middle-button menu's selected item; over the shown menu it moves the selection
+
+struct TWheelCase {
+    const char* Name;
+    int Item;
+    int Delta;
+    Qt::MouseButtons Buttons;
+    std::function<std::string(ActionWalk&)> State;
+};
+
+class WheelItems : public ActionWalk, public testing::WithParamInterface<TWheelCase> {
+public:
+    using ActionWalk::Form;
+    using ActionWalk::M;
+    using ActionWalk::View;
+    using ActionWalk::Colour;
+    using ActionWalk::Setting;
+    using ActionWalk::S;
+};
+
+TEST_P(WheelItems, TheSelectedItemDecidesWhatTheWheelChanges)
+{
+    const TWheelCase& c = GetParam();
+    M().SetValue(sFrameSlider_Brush_Size, 4);
+    M().SetValue(sFrameImageSlider_Feibai_Easy, 0.5);
+    S().Head().SetMasterWetness(0.5f);
+    if (c.Item == 6) {
+        ASSERT_TRUE(Idle());
+        Cmd().UserAddLayer();
+        ASSERT_TRUE(Idle());
+    }
+    Form->HUD().MMBMenu.SetSelected(c.Item);
+    const std::string before = c.State(*this), view = View();
+    const QPointF pos(Form->Canvas()->width() / 2.0, Form->Canvas()->height() / 2.0);
+    QWheelEvent e(pos, Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, c.Delta), c.Buttons, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form->Canvas(), &e);
+    EXPECT_NE(c.State(*this), before);
+    if (c.Item < 4 || c.Item == 6) {
+        EXPECT_EQ(View(), view) << "only the selected item changes";
+    }
+    // Shown, the menu takes the wheel for its selection and nothing else changes.
+    Form->HUD().MMBMenu.SetVisible(true);
+    const int selected = Form->HUD().MMBMenu.Selected();
+    const std::string shown = c.State(*this);
+    QApplication::sendEvent(Form->Canvas(), &e);
+    EXPECT_NE(Form->HUD().MMBMenu.Selected(), selected);
+    EXPECT_EQ(c.State(*this), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WheelItems,
+    testing::Values(
+        TWheelCase{"BrushSize", 0, 120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).Setting(sFrameSlider_Brush_Size); }},
+        TWheelCase{"PaintLoad", 1, -120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).Colour(); }},
+        TWheelCase{"Wetness", 2, 120, Qt::NoButton,
+                   [](ActionWalk& t) { return std::to_string(static_cast<WheelItems&>(t).S().Head().BrushLoading->MasterWetness().Value); }},
+        TWheelCase{"Scratchiness", 3, -120, Qt::NoButton,
+                   [](ActionWalk& t) { return static_cast<WheelItems&>(t).Setting(sFrameImageSlider_Feibai_Easy); }},
+        TWheelCase{"Zoom", 4, 120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"ZoomWithRightButtonTurns", 4, 120, Qt::RightButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"Rotate", 5, -120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"UndoRedo", 6, -120, Qt::NoButton,
+                   [](ActionWalk& t) { return std::to_string(static_cast<WheelItems&>(t).S().Layers().Count()); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the heads-up icons "Switch Eraser" and "Switch Brush"
+
+TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
+{
+    TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+    while (presets.Set().ProfileCount() < 2) presets.AddCurrentAs("Icon " + std::to_string(presets.Set().ProfileCount()));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
+    auto click = [&](const char* icon) {
+        const glm::vec3 p = Form->IconManager().FindIcon(icon)->Position;
+        const QPoint at(int(p.x), int(p.y));
+        QMouseEvent move(QEvent::MouseMove, at, Form->Canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->Canvas(), &move);
+        QTest::qWait(100);
+        QTest::mouseClick(Form->Canvas(), Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+    };
+    ASSERT_FALSE(M().Checked(sSpeedButton_Eraser));
+    click("IconEraser");
+    EXPECT_TRUE(WaitUntil([&] { return M().Checked(sSpeedButton_Eraser); }, 3000)) << "\"Switch Eraser\" switches the eraser on";
+    click("IconEraser");
+    EXPECT_TRUE(WaitUntil([&] { return !M().Checked(sSpeedButton_Eraser); }, 3000));
+    const int profile = S().Presets().Brush.CurrentProfile();
+    click("IconBrush");
+    EXPECT_TRUE(WaitUntil([&] { return S().Presets().Brush.CurrentProfile() != profile; }, 3000)) << "\"Switch Brush\" cycles the brush";
+    EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
 }
 
 } // namespace
