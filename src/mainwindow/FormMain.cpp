@@ -31,6 +31,10 @@
 #include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
+#include "panels/curves/FormCurves.h"  // ---- the pressure curve
+#include "foundation/ui/ModalAnswerer.h"
+#include "gl/SceneShapes.h"
+#include "input/AdjustmentCurve.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -850,6 +854,71 @@ void TFormMain::CreateColorPanel()
 
 // ---- brush panel
 
+namespace {
+// The main window as the brush panel's host.
+class TMainBrushHost final : public TBrushPanelHost {
+public:
+    explicit TMainBrushHost(TFormMain& main) : FMain(main) {}
+    bool MainWindowInitialized() const override { return FMain.Session() != nullptr; }
+    void BrushParamChanged() override { FMain.ResetIdle(); }
+    void Interacted() override { FMain.ResetIdle(); }
+    void ShowToolSwitchHint(const QString& text) override
+    {
+        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowToolSwitchHint(text.toStdString());
+        FMain.ResetIdle();
+    }
+    void ShowSizeChangeHint(int size) override
+    {
+        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowSizeChangeHint(std::to_string(size));
+        FMain.ResetIdle();
+    }
+    void RewetStrokes() override { FMain.Commands().RewetStrokes(); }
+    void SetStylusShift(float shift) override { FMain.InputManager().Stylus.StylusShift = shift; }
+    void SetMinPressureThres(float threshold) override { FMain.InputManager().Stylus.MinPressureThres = threshold; }
+    void SetPressureAdjustmentSimple(float adjustment) override { AdjustmentCurve().SetPressureAdjustmentSimple(adjustment); }
+    void ShowPressureCurve() override { FMain.ShowPressureCurveDialog(); }
+    void NotifyAutoSettleChanged(bool on) override { Log(std::string("Auto settle ") + (on ? "on" : "off")); }
+    void ToggleHUDSettlePaintUI(bool) override { Log("Settling timer: not available yet"); }
+    void SetBrushRingColor(const QColor& color) override
+    {
+        TCanvasScene* scene = FMain.CanvasScene();
+        if (!scene) return;
+        for (const char* name : {"HandleColorTagSmall", "HandleColorTagMedium", "HandleColorTagLarge"})
+            if (auto* ring = dynamic_cast<TGLShapeNode*>(&scene->Node(name)))
+                ring->Color = {float(color.redF()), float(color.greenF()), float(color.blueF()), 1.0f};
+        FMain.ResetIdle();
+    }
+    void UpdateDepositColor() override
+    {
+        TBrushLoading& loading = *FMain.Session()->Head().BrushLoading;
+        if (loading.Working().StopCount() > 0) loading.UpdateDepositColor(loading.Working().GetColor(0), false);
+    }
+    double MasterWetness() const override { return FMain.Session()->Head().BrushLoading->MasterWetness().Value; }
+    TStrokeRecorder* Recorder() override { return &FMain.Recorder(); }
+
+private:
+    static void Log(const std::string& text)
+    {
+        if (auto* c = Console()) c->Display(text);
+    }
+    TFormMain& FMain;
+};
+} // namespace
+
+void TFormMain::ShowPressureCurveDialog()
+{
+    TfrmCurves dialog(this, &AdjustmentCurve(), &FInputManager->Stylus);
+    dialog.SetFolders(QString::fromStdString(GlobalPaths().INIFileCustomPath + "Curves/"),
+                      QString::fromStdString(GlobalPaths().DefaultPath + "Curves/"));
+    // A curve made straight again puts the panel's simple adjustment back to none.
+    dialog.OnPassThru = [this] {
+        if (FSession) FSession->Settings().SetValue(TSettingId::sFrameImageSlider_Pressure_Adj, 0);
+    };
+    SetPauseForDialogInteraction(true);
+    TModalAnswerer::Exec(dialog, dialog.windowTitle());
+    SetPauseForDialogInteraction(false);
+}
+
 void TFormMain::EnableBrushPanel()
 {
     FWantBrushPanel = true;
@@ -859,11 +928,8 @@ void TFormMain::EnableBrushPanel()
 void TFormMain::CreateBrushPanel()
 {
     if (FBrushPanel || !FSession) return;
-    TBrushPanelHost host;
-    host.OnBrushParamChange = [this] { ResetIdle(); };
-    host.OnInteraction = [this] { ResetIdle(); };
-    host.Recorder = &Recorder();  // ---- playback and recording
-    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, std::move(host));
+    FBrushHost = std::make_unique<TMainBrushHost>(*this);
+    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, *FBrushHost);
     FFormBrush = new TFormBrush(*FBrushPanel, this);
     // The window has no settings page to rejoin: closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };

@@ -560,9 +560,12 @@ public:
     // presets are the user's Brush.cfg.
     void EnableBrushPanel();
     TFrBrush* BrushPanel() const { return FBrushPanel; }
+    // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
+    void ShowPressureCurveDialog();
 private:
     void CreateBrushPanel();
     bool FWantBrushPanel = false;
+    std::unique_ptr<TBrushPanelHost> FBrushHost;
     TFrBrush* FBrushPanel = nullptr;  // owned by its window
     TFormBrush* FFormBrush = nullptr;
     // ---- commands

@@ -23,6 +23,9 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
+#include "input/AdjustmentCurve.h"
+#include "input/InputManager.h"
+#include "input/StylusHandler.h"
 #include "mainwindow/ActionTable.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/refimage/UIRefImage.h"
@@ -35,6 +38,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -652,6 +656,32 @@ TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
     click("IconBrush");
     EXPECT_TRUE(WaitUntil([&] { return S().Presets().Brush.CurrentProfile() != profile; }, 3000)) << "\"Switch Brush\" cycles the brush";
     EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
+}
+
+// ---- the brush panel's pen controls reach the pen input; "Adjustment Curve" opens its dialog
+
+TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve)
+{
+    TStylusHandler& stylus = Form->InputManager().Stylus;
+    M().SetValue(sFrameSlider_Cursor_Shift, 0.75);
+    EXPECT_FLOAT_EQ(stylus.StylusShift, float(M().Value(sFrameSlider_Cursor_Shift))) << "the cursor shift";
+    EXPECT_NE(stylus.StylusShift, 0.0f);
+    M().SetValue(sFrBarSpinEdit_Pressure_MinPoint, 0.2);
+    EXPECT_FLOAT_EQ(stylus.MinPressureThres, 0.2f) << "the minimum pressure";
+    // The simple adjustment bends the pressure curve: a middle pressure comes out otherwise.
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0);
+    const float straight = AdjustmentCurve().RemapCurve(0.5f);
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0.8);
+    EXPECT_NE(AdjustmentCurve().RemapCurve(0.5f), straight) << "the pressure adjustment";
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0);
+    // The button as a painter presses it.
+    auto* button = Form->BrushPanel()->findChild<QToolButton*>("SpdBtn_Pressure_Curve");
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->text(), "Adjustment Curve");
+    Asked.clear();
+    button->click();
+    ASSERT_EQ(Asked.size(), 1u) << "the pressure-curve dialog";
+    EXPECT_EQ(Asked[0].Caption, "Stylus Pressure Adjustment");
 }
 
 } // namespace
