@@ -4,6 +4,8 @@
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/LayerManager.h"
+#include "engine/artwork/Paper.h"
+#include "engine/support/SimSupport.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -791,14 +793,42 @@ void TFormMain::DrawCanvasComposite()
 
 namespace {
 // The main window as the colour panel's host.
-class TMainColorHost : public TColorPanelHost {
+class TMainColorHost final : public TColorPanelHost {
 public:
     explicit TMainColorHost(TFormMain& main) : FMain(main) {}
+    float CursorPressure() const override { return FPressure; }
+    void SetCursorPressure(float p) override { FPressure = p; }
+    void SetCursorLeftButton(bool down) override { FMain.SceneCursorRef().LeftMouseButtonDown = down; }
     void ResetIdle() override { FMain.ResetIdle(); }
+    void OnIntendToPaint() override
+    {
+        // Back to the canvas: the keys and the brush are the painter's again.
+        FMain.Canvas()->setFocus();
+        FMain.ResetIdle();
+    }
+    // A picked colour is for painting: the eraser and the pigment adjuster let go.
+    void ResetFromEraser() override
+    {
+        if (TFrBrush* brush = FMain.BrushPanel()) brush->ResetFromEraser();
+    }
+    void ResetFromPigmentAdjuster() override
+    {
+        if (TFrBrush* brush = FMain.BrushPanel(); brush && brush->PigmentAdjusterOn()) brush->DisablePigmentAdjuster();
+    }
+    // The canvas' keys are read only while it has the focus: a field of the panel keeps them.
+    void HotkeysSuspend() override {}
+    void HotkeysResume() override {}
     bool HUDPickerShowing() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
+    TArtworkAlphaMode ArtworkAlphaMode() const override
+    {
+        return FMain.Session() ? TArtworkAlphaMode(FMain.Session()->Paper().ArtworkInfo.ArtworkAlphaMode)
+                               : TArtworkAlphaMode::laPreMultipliedRGBA;
+    }
+    void RefreshViewCaches() override { FMain.UpdateAllCache(); }
+    TEyeDropper* EyeDropper() override { return FMain.Session() ? &FMain.Session()->Support().EyeDropper : nullptr; }
     void ReportProblem(const QString& text) override
     {
-        TColorPanelHost::ReportProblem(text);
+        if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
         // Shown once the current event is done: presets are read while the canvas starts.
         QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), text, false); });
     }
@@ -807,6 +837,7 @@ public:
     void RecordCommand(char command, std::span<const float> params) override { FMain.Recorder().RecordCommand(command, params); }
 private:
     TFormMain& FMain;
+    float FPressure = 0;  // of the press on a colour source
 };
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "input/InputManager.h"
 #include "input/StylusHandler.h"
 #include "mainwindow/ActionTable.h"
+#include "panels/colors/ColorPickers.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/refimage/UIRefImage.h"
 #include "params/PresetManagers.h"
@@ -682,6 +683,24 @@ TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve
     button->click();
     ASSERT_EQ(Asked.size(), 1u) << "the pressure-curve dialog";
     EXPECT_EQ(Asked[0].Caption, "Stylus Pressure Adjustment");
+}
+
+// ---- a colour picked in the colour panel is for painting: the eraser lets go
+
+TEST_F(ActionWalk, APickedColourReleasesTheEraser)
+{
+    Cmd().RunAction("Action_Cycle_Eraser");
+    ASSERT_TRUE(M().Checked(sSpeedButton_Eraser));
+    TFrColors& colours = *Form->ColorPanel();
+    colours.SetColorSourceUI(TColorSourceUI::csHex);
+    QApplication::processEvents();
+    auto* hexagon = colours.HexaColorPicker();
+    const auto cells = hexagon->Cells();
+    const QPoint at = cells[cells.size() / 2 + 4].Centre.toPoint();
+    QTest::mousePress(hexagon, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(hexagon, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(M().Checked(sSpeedButton_Eraser)) << "the pick released the eraser";
+    EXPECT_FALSE(S().Head().Eraser.IsErasing());
 }
 
 } // namespace

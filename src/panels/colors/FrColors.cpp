@@ -1,5 +1,7 @@
 #include "panels/colors/FrColors.h"
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -103,14 +105,10 @@ QString GradientBaseHint(bool withNodes)
     return hint;
 }
 
-void TColorPanelHost::ReportProblem(const QString& text)
-{
-    if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
-}
-
 TFrColors::TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent)
-    : QWidget(parent), FModel(model), FLoading(loading), FHost(host ? host : &FDefaultHost)
+    : QWidget(parent), FModel(model), FLoading(loading), FHost(host)
 {
+    if (!FHost) throw std::invalid_argument("the colour panel needs its host");
     setObjectName("FrColors");
     BuildUI();
     FBinder = std::make_unique<TWidgetBinder>(FModel, *this, "FrColors");

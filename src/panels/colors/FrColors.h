@@ -69,7 +69,8 @@ struct TColorPanelFolders {
 class TFrColors : public QWidget, public TColorPanelCommands {
 public:
     // The host may be null (a host of defaults is used). model and loading must outlive the panel.
-    TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host = nullptr, QWidget* parent = nullptr);
+    // host: the window around the panel (not owned; required).
+    TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent = nullptr);
     ~TFrColors() override;
 
     // One-time set-up: binds the loading bars, applies the ticked "Max Pan Count", reads the
@@ -207,7 +208,6 @@ private:
 
     TSettingsModel& FModel;
     TBrushLoading& FLoading;
-    TColorPanelHost FDefaultHost;
     TColorPanelHost* FHost;
     std::unique_ptr<TWidgetBinder> FBinder;
     std::uint32_t FModelToken = 0;
