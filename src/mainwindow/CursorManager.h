@@ -35,6 +35,15 @@ public:
     void SetViewPanIconDown(bool value) { FViewPanIconDown = value; ApplyCursor(); }
     void SetViewZoomIconDown(bool value) { FViewZoomIconDown = value; ApplyCursor(); }
     void SetViewRotateIconDown(bool value) { FViewRotateIconDown = value; ApplyCursor(); }
+    // Escape: releases the rotate icon, else the zoom icon, else the pan icon; false when none was down.
+    bool ReleaseOneViewIcon()
+    {
+        if (FViewRotateIconDown) SetViewRotateIconDown(false);
+        else if (FViewZoomIconDown) SetViewZoomIconDown(false);
+        else if (FViewPanIconDown) SetViewPanIconDown(false);
+        else return false;
+        return true;
+    }
     void SetActiveLayerNotVisible(bool value) { FActiveLayerNotVisible = value; ApplyCursor(); }
     bool ReadyToAcceptSingleAlt() const { return FReadyToAcceptSingleAlt; }
     void SetReadyToAcceptSingleAlt(bool value) { FReadyToAcceptSingleAlt = value; }

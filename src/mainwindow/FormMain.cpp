@@ -4,6 +4,8 @@
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/LayerManager.h"
+#include "engine/artwork/Paper.h"
+#include "engine/support/SimSupport.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -31,6 +33,10 @@
 #include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
+#include "panels/curves/FormCurves.h"  // ---- the pressure curve
+#include "foundation/ui/ModalAnswerer.h"
+#include "gl/SceneShapes.h"
+#include "input/AdjustmentCurve.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -788,14 +794,42 @@ void TFormMain::DrawCanvasComposite()
 
 namespace {
 // The main window as the colour panel's host.
-class TMainColorHost : public TColorPanelHost {
+class TMainColorHost final : public TColorPanelHost {
 public:
     explicit TMainColorHost(TFormMain& main) : FMain(main) {}
+    float CursorPressure() const override { return FPressure; }
+    void SetCursorPressure(float p) override { FPressure = p; }
+    void SetCursorLeftButton(bool down) override { FMain.SceneCursorRef().LeftMouseButtonDown = down; }
     void ResetIdle() override { FMain.ResetIdle(); }
+    void OnIntendToPaint() override
+    {
+        // Back to the canvas: the keys and the brush are the painter's again.
+        FMain.Canvas()->setFocus();
+        FMain.ResetIdle();
+    }
+    // A picked colour is for painting: the eraser and the pigment adjuster let go.
+    void ResetFromEraser() override
+    {
+        if (TFrBrush* brush = FMain.BrushPanel()) brush->ResetFromEraser();
+    }
+    void ResetFromPigmentAdjuster() override
+    {
+        if (TFrBrush* brush = FMain.BrushPanel(); brush && brush->PigmentAdjusterOn()) brush->DisablePigmentAdjuster();
+    }
+    // The canvas' keys are read only while it has the focus: a field of the panel keeps them.
+    void HotkeysSuspend() override {}
+    void HotkeysResume() override {}
     bool HUDPickerShowing() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
+    TArtworkAlphaMode ArtworkAlphaMode() const override
+    {
+        return FMain.Session() ? TArtworkAlphaMode(FMain.Session()->Paper().ArtworkInfo.ArtworkAlphaMode)
+                               : TArtworkAlphaMode::laPreMultipliedRGBA;
+    }
+    void RefreshViewCaches() override { FMain.UpdateAllCache(); }
+    TEyeDropper* EyeDropper() override { return FMain.Session() ? &FMain.Session()->Support().EyeDropper : nullptr; }
     void ReportProblem(const QString& text) override
     {
-        TColorPanelHost::ReportProblem(text);
+        if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
         // Shown once the current event is done: presets are read while the canvas starts.
         QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), text, false); });
     }
@@ -804,6 +838,7 @@ public:
     void RecordCommand(char command, std::span<const float> params) override { FMain.Recorder().RecordCommand(command, params); }
 private:
     TFormMain& FMain;
+    float FPressure = 0;  // of the press on a colour source
 };
 } // namespace
 
@@ -828,12 +863,19 @@ void TFormMain::CreateColorPanel()
         ResetIdle();  // held on a source: the loading goes on while the pen rests
         FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
     });
-    // ---- quick colour picker (F8): loads while its area is held and the pen presses
-    Commands().Hooks.ShowQuickColorPicker = [this] {
+    // ---- the panel's commands, keys and menu items
+    Commands().AttachColorPanel(*FColorPanel);
+    // The quick colour picker (F8): loads while its area is held and the pen presses.
+    Commands().Registry().Bind("Action_Quick_Color_Picker", "colour panel", [this] {
         if (!FColorPanel) return;
         if (FColorPanel->ColorSourceUI() == TColorSourceUI::csEyeDropper) FColorPanel->ToggleEyeDropper();
         CreateFormHUDColorPicker(*FColorPanel).ShowAsPopup(FColorPanel->Loading().DepositColor());
-    };
+    });
+    // F7 shows or hides the panel's window.
+    Commands().Registry().Bind("Action_Show_Colors_Window", "colour panel", [this] {
+        FFormColors->setVisible(!FFormColors->isVisible());
+        if (FFormColors->isVisible()) FFormColors->raise();
+    });
     FrameSteps.push_back([this] {
         TFormHUDColorPicker* picker = FormHUDColorPicker();
         if (!FColorPanel || !picker || !picker->isVisible() || FColorHost->CursorPressure() <= 0) return;
@@ -844,6 +886,71 @@ void TFormMain::CreateColorPanel()
 
 // ---- brush panel
 
+namespace {
+// The main window as the brush panel's host.
+class TMainBrushHost final : public TBrushPanelHost {
+public:
+    explicit TMainBrushHost(TFormMain& main) : FMain(main) {}
+    bool MainWindowInitialized() const override { return FMain.Session() != nullptr; }
+    void BrushParamChanged() override { FMain.ResetIdle(); }
+    void Interacted() override { FMain.ResetIdle(); }
+    void ShowToolSwitchHint(const QString& text) override
+    {
+        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowToolSwitchHint(text.toStdString());
+        FMain.ResetIdle();
+    }
+    void ShowSizeChangeHint(int size) override
+    {
+        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowSizeChangeHint(std::to_string(size));
+        FMain.ResetIdle();
+    }
+    void RewetStrokes() override { FMain.Commands().RewetStrokes(); }
+    void SetStylusShift(float shift) override { FMain.InputManager().Stylus.StylusShift = shift; }
+    void SetMinPressureThres(float threshold) override { FMain.InputManager().Stylus.MinPressureThres = threshold; }
+    void SetPressureAdjustmentSimple(float adjustment) override { AdjustmentCurve().SetPressureAdjustmentSimple(adjustment); }
+    void ShowPressureCurve() override { FMain.ShowPressureCurveDialog(); }
+    void NotifyAutoSettleChanged(bool on) override { Log(std::string("Auto settle ") + (on ? "on" : "off")); }
+    void ToggleHUDSettlePaintUI(bool) override { Log("Settling timer: not available yet"); }
+    void SetBrushRingColor(const QColor& color) override
+    {
+        TCanvasScene* scene = FMain.CanvasScene();
+        if (!scene) return;
+        for (const char* name : {"HandleColorTagSmall", "HandleColorTagMedium", "HandleColorTagLarge"})
+            if (auto* ring = dynamic_cast<TGLShapeNode*>(&scene->Node(name)))
+                ring->Color = {float(color.redF()), float(color.greenF()), float(color.blueF()), 1.0f};
+        FMain.ResetIdle();
+    }
+    void UpdateDepositColor() override
+    {
+        TBrushLoading& loading = *FMain.Session()->Head().BrushLoading;
+        if (loading.Working().StopCount() > 0) loading.UpdateDepositColor(loading.Working().GetColor(0), false);
+    }
+    double MasterWetness() const override { return FMain.Session()->Head().BrushLoading->MasterWetness().Value; }
+    TStrokeRecorder* Recorder() override { return &FMain.Recorder(); }
+
+private:
+    static void Log(const std::string& text)
+    {
+        if (auto* c = Console()) c->Display(text);
+    }
+    TFormMain& FMain;
+};
+} // namespace
+
+void TFormMain::ShowPressureCurveDialog()
+{
+    TfrmCurves dialog(this, &AdjustmentCurve(), &FInputManager->Stylus);
+    dialog.SetFolders(QString::fromStdString(GlobalPaths().INIFileCustomPath + "Curves/"),
+                      QString::fromStdString(GlobalPaths().DefaultPath + "Curves/"));
+    // A curve made straight again puts the panel's simple adjustment back to none.
+    dialog.OnPassThru = [this] {
+        if (FSession) FSession->Settings().SetValue(TSettingId::sFrameImageSlider_Pressure_Adj, 0);
+    };
+    SetPauseForDialogInteraction(true);
+    TModalAnswerer::Exec(dialog, dialog.windowTitle());
+    SetPauseForDialogInteraction(false);
+}
+
 void TFormMain::EnableBrushPanel()
 {
     FWantBrushPanel = true;
@@ -853,11 +960,8 @@ void TFormMain::EnableBrushPanel()
 void TFormMain::CreateBrushPanel()
 {
     if (FBrushPanel || !FSession) return;
-    TBrushPanelHost host;
-    host.OnBrushParamChange = [this] { ResetIdle(); };
-    host.OnInteraction = [this] { ResetIdle(); };
-    host.Recorder = &Recorder();  // ---- playback and recording
-    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, std::move(host));
+    FBrushHost = std::make_unique<TMainBrushHost>(*this);
+    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, *FBrushHost);
     FFormBrush = new TFormBrush(*FBrushPanel, this);
     // The window has no settings page to rejoin: closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
@@ -868,6 +972,13 @@ void TFormMain::CreateBrushPanel()
     FBrushPanel->Init(0);
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
     FFormBrush->show();
+    // ---- the panel's commands, keys and menu items
+    Commands().AttachBrushPanel(*FBrushPanel);
+    // F6 shows or hides the panel's window.
+    Commands().Registry().Bind("Action_Show_Brush_Window", "brush panel", [this] {
+        FFormBrush->setVisible(!FFormBrush->isVisible());
+        if (FFormBrush->isVisible()) FFormBrush->raise();
+    });
 }
 
 } // namespace quillora

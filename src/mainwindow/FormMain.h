@@ -383,6 +383,8 @@ public:
     // ---- layout
     // First layout: the settings window (OnLayoutSettingsForm gives its width) beside the window.
     void InitLayout(bool useWorkAreaHeight, QScreen* screen, bool alignToRight);
+    // F12: leaves full screen and lays the window out again on the screen that holds it.
+    void AlignWindows();
     std::function<int(int defaultHeight, bool alignToRight, const QRect& workArea)> OnLayoutSettingsForm;
     int LayoutDefaultHeight() const { return FLayoutDefaultHeight; }
     void FitClientArea(const QRect& clientRect, int margin, bool alignRight);
@@ -558,9 +560,12 @@ public:
     // presets are the user's Brush.cfg.
     void EnableBrushPanel();
     TFrBrush* BrushPanel() const { return FBrushPanel; }
+    // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
+    void ShowPressureCurveDialog();
 private:
     void CreateBrushPanel();
     bool FWantBrushPanel = false;
+    std::unique_ptr<TBrushPanelHost> FBrushHost;
     TFrBrush* FBrushPanel = nullptr;  // owned by its window
     TFormBrush* FFormBrush = nullptr;
     // ---- commands
@@ -648,6 +653,8 @@ public:
 private:
     void CreateOnCanvasAids();
     void CreateRefImagePanels();
+    // ` and ~: the overlay picture to 0 (backward: to 1) and back to its last partial alpha.
+    void ToggleOverlayVisible(bool backward);
     void FreeOnCanvasAids();
     void SyncRefImagesToDisplay();
     bool CommonImportStep(TGLTexture& picture, int expandFlag);
@@ -704,6 +711,7 @@ public:
     // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
     // mode and the display snap-down (made with the window).
     THUDScene& HUD() { return *FHUD; }
+    bool HasHUD() const { return FHUD != nullptr; }
     TIconManager& IconManager() { return FHUD->IconManager; }
     // Rebuilds the icon bar: the full set, or undo and clear only.
     void CreateIcons(bool simpleMode);
@@ -754,6 +762,8 @@ private:
     // The system cursor over the canvas: hidden while the brush stands in for it.
     void UpdateSystemCursor();
     std::unique_ptr<THUDScene> FHUD;
+    float FSavedOverlayAlpha = 0;  // the overlay's last partial alpha, for its toggle
+    std::unique_ptr<THeadsUpCommands> FHUDCommands;  // the heads-up layer's part of the commands
     bool FHUDSettingsBound = false;
     bool FHUDPicturesMade = false;
     bool FQSMShaderPreloaded = false;

@@ -18,7 +18,11 @@
 #include "foundation/Language.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/MessageForm.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/ActionTable.h"
+#include "mainwindow/NotYetWindows.h"
+#include "engine/sim/SimStepper.h"
+#include "input/StrokeRecorder.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/MainWindowRules.h"
@@ -32,7 +36,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <cstdio>
 #include <iostream>
+#include <stdexcept>
 
 namespace quillora {
 
@@ -156,34 +162,69 @@ void TMainCommands::ShowError(const std::string& text)
 
 // ---------------------------------------------------------------- the table
 
+namespace {
+
+// A hint with one value, as "Sc = %.1f" shows it.
+std::string FormatHint(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, Translate(format).c_str(), value);
+    return text;
+}
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A key and its modifiers as one number; the keypad does not count.
+int KeyCode(int key, Qt::KeyboardModifiers mods)
+{
+    mods &= Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
+    return key | int(mods.toInt());
+}
+
+} // namespace
+
 void TMainCommands::CreateActions()
 {
     QWidget* canvas = FForm.Canvas();
     for (const TActionRow& row : ActionRows()) {
-        auto* a = new QAction(QString::fromUtf8(row.Caption.data(), qsizetype(row.Caption.size())), &FForm);
-        a->setObjectName(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
-        a->setStatusTip(QString::fromUtf8(row.Hint.data(), qsizetype(row.Hint.size())));  // the hint as stored
+        TActionEntry entry;
+        entry.Name = std::string(row.Name);
+        entry.Caption = std::string(row.Caption);
+        entry.Hint = std::string(row.Hint);
+        entry.Menu = std::string(row.Menu);
+        entry.Tag = row.Tag;
+        auto* a = new QAction(ToQ(row.Caption), &FForm);
+        a->setObjectName(ToQ(row.Name));
+        a->setStatusTip(ToQ(row.Hint));  // the hint as stored
         a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
         a->setData(row.Tag);
         QList<QKeySequence> keys;
-        if (!row.Shortcut.empty()) keys << QKeySequence(QString::fromUtf8(row.Shortcut.data(), qsizetype(row.Shortcut.size())));
-        for (const QString& k : QString::fromUtf8(row.Secondary.data(), qsizetype(row.Secondary.size())).split(';', Qt::SkipEmptyParts))
-            keys << QKeySequence(k);
+        if (!row.Shortcut.empty()) keys << QKeySequence(ToQ(row.Shortcut));
+        for (const QString& k : ToQ(row.Secondary).split(';', Qt::SkipEmptyParts)) keys << QKeySequence(k);
+        for (const QKeySequence& k : keys) entry.Shortcuts.push_back(k.toString().toStdString());
         a->setShortcuts(keys);
         // Only while the canvas (or a child of it) has the focus.
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         canvas->addAction(a);
         const QString name = a->objectName();
+        // The keys the canvas reads itself, and the characters typed on it.
+        for (const QString& k : ToQ(row.Keys).split(';', Qt::SkipEmptyParts)) {
+            const QKeySequence seq(k);
+            if (seq.isEmpty()) throw std::logic_error("action row " + entry.Name + ": no key \"" + k.toStdString() + "\"");
+            const QKeyCombination c = seq[0];
+            FKeyRows[KeyCode(int(c.key()), c.keyboardModifiers())] = name;
+            entry.Keys.push_back(k.toStdString());
+        }
+        for (const std::string& ch : SplitWords(row.Chars)) {
+            FCharRows[QString::fromStdString(ch)] = name;
+            entry.Chars.push_back(ch);
+        }
         connect(a, &QAction::triggered, this, [this, name] { Run(name); });
         a->installEventFilter(this);  // tells a shortcut's trigger from a menu's
         FActions.push_back(a);
         FByName[name] = a;
+        FRegistry.Add(std::move(entry));
     }
-    auto bindHook = [this](const char* name, std::function<void()> TCommandHooks::*hook) {
-        Bind(name, [this, hook] {
-            if (Hooks.*hook) (Hooks.*hook)();
-        });
-    };
     Bind("ActionNew", [this] { NewArtwork(); });
     Bind("Action_Load_Artwork", [this] { UserLoadArtWork(false, false, false); });
     Bind("Action_Load_ArtworkOld", [this] { UserLoadArtWork(false, false, false); });
@@ -193,14 +234,9 @@ void TMainCommands::CreateActions()
     Bind("Action_Save_Artwork", [this] { SaveArtworkCommand(false, false, false); });
     Bind("Action_SaveAs", [this] { SaveArtworkCommand(false, true, false); });
     Bind("Action_SaveAsFolder", [this] { SaveArtworkCommand(false, true, true); });
-    bindHook("Action_Export_Snapshot", &TCommandHooks::ExportSnapshot);
-    bindHook("Action_Import_To_Artwork", &TCommandHooks::ImportToArtwork);
-    bindHook("Action_ImportAsReference", &TCommandHooks::ImportAsReference);
     Bind("Action_Exit", [this] { FForm.close(); });
     Bind("Action_Undo", [this] { DoUserUndo(); });
     Bind("Action_Redo", [this] { DoUserRedo(); });
-    bindHook("Action_Copy", &TCommandHooks::Copy);
-    bindHook("Action_Paste", &TCommandHooks::Paste);
     Bind("Action_Clear_Artwork", [this] {
         if (CanUndoRedoNow()) UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
         else if (FForm.Stroking()) Log("Action_Clear blocked as BrushHead.IsStroking = true");
@@ -248,7 +284,18 @@ void TMainCommands::CreateActions()
         NoteChange();
         ShowHint(Translate("Paint lifted for whole paper"));
     });
-    bindHook("Action_LockWetArea", &TCommandHooks::LockWetArea);
+    Bind("Action_LockWetArea", [this] {
+        if (!Session()) return;
+        TSimStepper& stepper = Session()->Sim().Stepper();
+        const bool on = stepper.WetAreaLock == 0;
+        stepper.SetWetAreaLock(on ? 1 : 0);
+        if (FForm.Recorder().IsRecording()) {
+            const float params[] = {float(stepper.WetAreaLock)};
+            FForm.Recorder().RecordCommand('k', params);
+        }
+        ShowBrushHint(Translate("Wet Area Lock: ") + (on ? "ON" : "OFF"));
+        FForm.ResetIdle();
+    });
     Bind("ActionFlipH", [this] { UserFlip(); });
     Bind("Action_SnapDown", [this] { SnapDownCommand(); });
     Bind("Action_LayerAdd", [this] { UserAddLayer(); });
@@ -259,46 +306,173 @@ void TMainCommands::CreateActions()
         if (Session() && !Session()->Layers().SelectActiveLayerMode()) UserLayerSwap(0, 1);
     });
     Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
-    bindHook("Action_Cycle_Eraser", &TCommandHooks::CycleEraser);
-    Bind("Action_Cycle_Brush", [this] {
-        if (Session() && !FForm.Stroking()) StraightenBrush();
-        if (Hooks.CycleBrush) Hooks.CycleBrush();
-    });
-    Bind("Action_Brush_Straighten", [this] {
-        if (Session() && !FForm.Stroking()) StraightenBrush();
-    });
-    bindHook("Action_Cycle_Pigment_Adjuster", &TCommandHooks::CyclePigmentAdjuster);
-    bindHook("Action_Toggle_NoColor", &TCommandHooks::ToggleNoColor);
-    Bind("Action_Deposition_Blend_less", [this] { if (Hooks.DepositionBlendStep) Hooks.DepositionBlendStep(-0.1f); });
-    Bind("Action_Deposition_Blend_More", [this] { if (Hooks.DepositionBlendStep) Hooks.DepositionBlendStep(0.1f); });
-    Bind("Action_MasterAlpha_Dec", [this] { if (Hooks.UserMasterAlphaAdjust) Hooks.UserMasterAlphaAdjust(-0.1f); });
-    Bind("Action_MasterAlpha_Inc", [this] { if (Hooks.UserMasterAlphaAdjust) Hooks.UserMasterAlphaAdjust(0.1f); });
+    Bind("Action_Brush_Straighten", [this] { StraightenBrush(); });
     Bind("Action_View_Rotate_Left", [this] { PendingCameraRotateAngle += RotateAngleStep; FForm.ResetIdle(); });
     Bind("Action_View_Rotate_Right", [this] { PendingCameraRotateAngle -= RotateAngleStep; FForm.ResetIdle(); });
     Bind("Action_View_Reset", [this] {
-        if (Hooks.ResetViewCycle) Hooks.ResetViewCycle();
-        else FForm.Camera().Reset();
+        FForm.ResetViewCycle();
         FForm.Canvas()->update();
     });
     Bind("Action_View_Fullscreen", [this] {
         if (FForm.isFullScreen()) FForm.showNormal();
         else FForm.showFullScreen();
     });
-    bindHook("Action_AlignWindows", &TCommandHooks::AlignWindows);
-    bindHook("Action_Reset_Screen_Cache", &TCommandHooks::ResetScreenCache);
-    bindHook("Action_Help", &TCommandHooks::Help);
-    bindHook("Action_Check_Update", &TCommandHooks::CheckUpdate);
-    // No handler: shown disabled.
-    for (const char* name : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"}) Action(name)->setEnabled(false);
+    Bind("Action_AlignWindows", [this] { FForm.AlignWindows(); });
+    Bind("Action_Reset_Screen_Cache", [this] {
+        FForm.UpdateAllCache();
+        FForm.Canvas()->update();
+    });
+    Bind("Action_ZoomIn", [this] { ZoomIn(); });
+    Bind("Action_ZoomOut", [this] { ZoomOut(); });
+    Bind("Action_Escape", [this] { EscapeCascade(); });
+    Bind("Action_Toggle_Tool_Windows", [this] {
+        ToolWinToggler().Toggle();
+        FForm.activateWindow();
+        FForm.Canvas()->setFocus();
+    });
+    Bind("Action_AutoSave_Now", [this] { FAutoSaver->TimerStep(); });
+    // ---- windows still to be built answer through their stand-ins
+    auto standIn = [this](const char* name, const TNotYetWindow& stub, std::function<void()> handler) {
+        FRegistry.BindStandIn(name, stub.ClassName(), std::move(handler));
+    };
+    auto settings = std::make_unique<TSettingsWindowStub>([this](const std::string& t) { Log(t); });
+    auto paper = std::make_unique<TPaperPanelsStub>([this](const std::string& t) { Log(t); });
+    auto layers = std::make_unique<TLayersPanelStub>([this](const std::string& t) { Log(t); });
+    auto help = std::make_unique<THelpWindowStub>([this](const std::string& t) { Log(t); });
+    auto update = std::make_unique<TUpdateServiceStub>([this](const std::string& t) { Log(t); });
+    auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
+    Hooks.Settings = settings.get();
+    Hooks.Paper = paper.get();
+    Hooks.Layers = layers.get();
+    Hooks.Help = help.get();
+    Hooks.Update = update.get();
+    Hooks.Peripherals = devices.get();
+    standIn("Action_Show_Menu_Page", *settings, [this] { Hooks.Settings->ToggleMenuPage(); });
+    standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
+    standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
+    standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
+    standIn("Action_Show_Layers", *layers, [this] { Hooks.Layers->ToggleLayersPage(); });
+    standIn("Action_Help", *help, [this] { Hooks.Help->ShowHelp(); });
+    standIn("Action_Check_Update", *update, [this] { Hooks.Update->CheckUpdate(); });
+    standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
+    standIn("Action_Pen_Top_Double_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(1); });
+    standIn("Action_Pen_Top_Hold", *devices, [this] { Hooks.Peripherals->PenTopButton(2); });
+    for (const TActionEntry& row : FRegistry.Rows())
+        if (row.Name.starts_with("Action_App_")) {
+            const int command = row.Tag;
+            standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
+        }
+    for (auto* stub : std::initializer_list<TNotYetWindow*>{settings.get(), paper.get(), layers.get(), help.get(), update.get(), devices.get()})
+        stub->Register(FRegistry);
+    FStandIns.push_back(std::move(settings));
+    FStandIns.push_back(std::move(paper));
+    FStandIns.push_back(std::move(layers));
+    FStandIns.push_back(std::move(help));
+    FStandIns.push_back(std::move(update));
+    FStandIns.push_back(std::move(devices));
 }
+
+void TMainCommands::Bind(const char* name, std::function<void()> handler) { FRegistry.Bind(name, "main window", std::move(handler)); }
 
 void TMainCommands::StraightenBrush()
 {
+    if (!Session() || FForm.Stroking()) return;
     Session()->Head().Straighten(true);
-    FForm.Recorder().RecordCommand('S', {});
+    if (FForm.Recorder().IsRecording()) FForm.Recorder().RecordCommand('S', {});
 }
 
-void TMainCommands::Bind(const char* name, std::function<void()> handler) { FHandlers[QString::fromLatin1(name)] = std::move(handler); }
+void TMainCommands::ShowBrushHint(const std::string& text)
+{
+    Log(text);
+    if (Hooks.HeadsUp) Hooks.HeadsUp->ShowBrushHint(text);
+}
+
+void TMainCommands::AttachColorPanel(TColorPanelCommands& colors)
+{
+    Hooks.Colors = &colors;
+    auto bind = [this](const char* name, std::function<void(TColorPanelCommands&)> f) {
+        FRegistry.Bind(name, "colour panel", [this, f] { f(*Hooks.Colors); });
+    };
+    bind("Action_Toggle_NoColor", [](TColorPanelCommands& c) { c.ToggleNoColor(); });
+    bind("Action_Deposition_Blend_less", [this](TColorPanelCommands& c) {
+        ShowBrushHint(FormatHint("Dep. Blend: %.1f", c.DepositionBlendStep(-0.1f)));
+    });
+    bind("Action_Deposition_Blend_More", [this](TColorPanelCommands& c) {
+        ShowBrushHint(FormatHint("Dep. Blend: %.1f", c.DepositionBlendStep(0.1f)));
+    });
+    bind("Action_MasterAlpha_Dec", [](TColorPanelCommands& c) { c.UserMasterAlphaAdjust(-0.1f); });
+    bind("Action_MasterAlpha_Inc", [](TColorPanelCommands& c) { c.UserMasterAlphaAdjust(0.1f); });
+    bind("Action_Lightness_Less", [](TColorPanelCommands& c) { c.UserLightnessAdjust(-0.1f); });
+    bind("Action_Lightness_More", [](TColorPanelCommands& c) { c.UserLightnessAdjust(0.1f); });
+    bind("Action_Saturation_Less", [](TColorPanelCommands& c) { c.UserSaturationAdjust(-0.1f); });
+    bind("Action_Saturation_More", [](TColorPanelCommands& c) { c.UserSaturationAdjust(0.1f); });
+    bind("Action_Hue_Less", [](TColorPanelCommands& c) { c.UserHueAdjust(-0.1f); });
+    bind("Action_Hue_More", [](TColorPanelCommands& c) { c.UserHueAdjust(0.1f); });
+    bind("Action_Shift_Less", [](TColorPanelCommands& c) { c.UserShiftAdjust(-0.1f); });
+    bind("Action_Shift_More", [](TColorPanelCommands& c) { c.UserShiftAdjust(0.1f); });
+    bind("Action_Reset_Adjustment", [](TColorPanelCommands& c) { c.UserResetAdjustment(); });
+    for (int i = 0; i <= 9; ++i) {
+        const std::string name = "Action_Color_Preset_" + std::to_string(i);
+        bind(name.c_str(), [this, i](TColorPanelCommands& c) {
+            if (!c.SelectColorPreset(i)) Log("No colour preset " + std::to_string(i));
+        });
+    }
+}
+
+void TMainCommands::AttachBrushPanel(TBrushPanelCommands& brush)
+{
+    Hooks.Brush = &brush;
+    auto bind = [this](const char* name, std::function<void(TBrushPanelCommands&)> f) {
+        FRegistry.Bind(name, "brush panel", [this, f] { f(*Hooks.Brush); });
+    };
+    bind("Action_Cycle_Eraser", [](TBrushPanelCommands& b) { b.CycleEraser(); });
+    bind("Action_Cycle_Brush", [this](TBrushPanelCommands& b) {
+        StraightenBrush();
+        b.CycleBrush();
+    });
+    bind("Action_Cycle_Pigment_Adjuster", [this](TBrushPanelCommands& b) {
+        if (FInPigmentAdjuster) return;
+        FInPigmentAdjuster = true;
+        struct TReset {
+            bool& F;
+            ~TReset() { F = false; }
+        } reset{FInPigmentAdjuster};
+        b.CyclePigmentAdjuster();
+    });
+    bind("Action_Brush_Size_Less", [](TBrushPanelCommands& b) { b.StepBrushSize(-1); });
+    bind("Action_Brush_Size_More", [](TBrushPanelCommands& b) { b.StepBrushSize(1); });
+    bind("Action_Scratchiness_Less", [this](TBrushPanelCommands& b) { ShowBrushHint(FormatHint("Sc = %.1f", b.StepScratchiness(false))); });
+    bind("Action_Scratchiness_More", [this](TBrushPanelCommands& b) { ShowBrushHint(FormatHint("Sc = %.1f", b.StepScratchiness(true))); });
+    bind("Action_Wetness_More", [](TBrushPanelCommands& b) { b.WetnessStep(true); });
+    bind("Action_Wetness_Less", [](TBrushPanelCommands& b) { b.WetnessStep(false); });
+    bind("Action_Sprayer_Radius_More", [](TBrushPanelCommands& b) { b.SprayerRadiusDelta(0.1f); });
+    bind("Action_Sprayer_Radius_Less", [](TBrushPanelCommands& b) { b.SprayerRadiusDelta(-0.1f); });
+    bind("Action_Toggle_Pusher", [](TBrushPanelCommands& b) { b.TogglePusher(); });
+}
+
+void TMainCommands::AttachHeadsUp(THeadsUpCommands& headsUp) { Hooks.HeadsUp = &headsUp; }
+
+std::vector<std::string> TCommandHooks::Missing() const
+{
+    std::vector<std::string> missing;
+    if (!Colors) missing.emplace_back("the colour panel's commands");
+    if (!Brush) missing.emplace_back("the brush panel's commands");
+    if (!HeadsUp) missing.emplace_back("the heads-up layer's commands");
+    if (!Settings) missing.emplace_back("the settings window's commands");
+    if (!Paper) missing.emplace_back("the paper panels' commands");
+    if (!Layers) missing.emplace_back("the layers panel's commands");
+    if (!Help) missing.emplace_back("the help window's commands");
+    if (!Update) missing.emplace_back("the update service's commands");
+    if (!Peripherals) missing.emplace_back("the peripheral devices' commands");
+    return missing;
+}
+
+std::vector<std::string> TMainCommands::VerifyAssembly() const
+{
+    std::vector<std::string> problems = VerifyActions(FRegistry, NotYetListText());
+    for (const std::string& m : Hooks.Missing()) problems.push_back(m + " are not bound");
+    return problems;
+}
 
 QAction* TMainCommands::Action(const QString& name) const
 {
@@ -306,14 +480,18 @@ QAction* TMainCommands::Action(const QString& name) const
     return it == FByName.end() ? nullptr : it->second;
 }
 
-void TMainCommands::Run(const QString& name)
+bool TMainCommands::Run(const QString& name)
 {
     // The gate: shortcuts reach here only with the canvas focused; menus and buttons always.
-    const auto it = FHandlers.find(name);
-    if (it == FHandlers.end()) return;
+    const TActionEntry* row = FRegistry.Find(name.toStdString());
+    if (!row || !row->Handler) {
+        Log(name.toStdString() + ": no handler");
+        return false;
+    }
     FForm.ResetIdle();
-    it->second();
+    row->Handler();
     if (OnActionRun) OnActionRun(name);
+    return true;
 }
 
 QMenu* TMainCommands::MakeMenu(QWidget* parent)

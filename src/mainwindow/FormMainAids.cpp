@@ -63,15 +63,19 @@ void TFormMain::CreateOnCanvasAids()
         ResetIdle();
     };
 
-    TCommandHooks& hooks = FCommands->Hooks;
-    hooks.ExportSnapshot = [this] { ShowSnapshotExportDialog(true, false); };
-    hooks.ImportToArtwork = [this] { ImportImage(-1); };
-    hooks.ImportAsReference = [this] {
+    // ---- the commands of pictures in and out
+    TActionRegistry& actions = FCommands->Registry();
+    actions.Bind("Action_Export_Snapshot", "picture aids", [this] { ShowSnapshotExportDialog(true, false); });
+    actions.Bind("Action_Import_To_Artwork", "picture aids", [this] { ImportImage(-1); });
+    actions.Bind("Action_ImportAsReference", "picture aids", [this] {
         const std::string file = AskPictureFile(Translate("Import as Reference"));
         if (!file.empty()) ImportImageFileWithOptions(file);
-    };
-    hooks.Copy = [this] { CopyCommand(); };
-    hooks.Paste = [this] { PasteFromClipboard(); };
+    });
+    actions.Bind("Action_Copy", "picture aids", [this] { CopyCommand(); });
+    actions.Bind("Action_Paste", "picture aids", [this] { PasteFromClipboard(); });
+    // The overlay picture on and off (` and ~): a partial alpha is kept for the way back.
+    actions.Bind("Action_Overlay_Toggle", "picture aids", [this] { ToggleOverlayVisible(false); });
+    actions.Bind("Action_Overlay_Toggle_Backward", "picture aids", [this] { ToggleOverlayVisible(true); });
 
     FCanvas->setAcceptDrops(true);
     auto* drops = new TDropFilter(this);

@@ -13,7 +13,9 @@
 
 #include "engine/artwork/Paper.h"
 #include "files/ZipManager.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/AutoSaver.h"
+#include "mainwindow/CommandContracts.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,6 +41,7 @@ class TFileIOManager;
 struct TUndoOperation;
 enum class TIsUndoRedo : std::uint8_t;
 class TFormMain;
+class TNotYetWindow;
 class TPaintingSession;
 
 enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
@@ -46,44 +49,21 @@ enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
 // down), all of them, or all of them after saving the artwork as a file.
 enum class TSnapDownMode { sdOneLayer, sdAllLayers, sdAllLayersAsFile };
 
-// What panels and windows outside the main window do for its commands. They bind these when
-// they exist; an unbound one does nothing.
+// The parts outside the main window that its commands drive, each through its pure interface
+// (CommandContracts.h). The panels and the heads-up layer bind theirs when they are made; the
+// windows still to be built are answered by their stand-ins from the start. Missing() names
+// the ones not bound: the start-up check and the tests refuse them.
 struct TCommandHooks {
-    // Colour panel (amounts are the panel's steps).
-    std::function<void(float)> UserLightnessAdjust, UserSaturationAdjust, UserHueAdjust, UserShiftAdjust,
-        UserMasterAlphaAdjust, DepositionBlendStep;
-    std::function<void()> UserResetAdjustment, ToggleNoColor;
-    std::function<void(int preset)> SelectColorPreset;
-    // Brush panel and brush loading.
-    std::function<void(bool more)> WetnessStep;
-    std::function<void(bool up)> StepScratchiness;
-    std::function<void(float)> SprayerRadiusDelta;
-    std::function<void()> TogglePusher, ToggleFreezeFlow, CycleEraser, CycleBrush, CyclePigmentAdjuster, LockWetArea;
-    std::function<void()> ToggleOverlayVisible, ToggleOverlayVisibleBackward;
-    // Settings window: F2..F7 show or hide a page (0 menu, 1 paper material, 2 paper operations,
-    // 3 layers, 4 brush, 5 colours); F8 the quick colour picker.
-    std::function<void(int page)> HotkeyToggleForm;
-    std::function<void()> ShowQuickColorPicker;
-    // Services of other windows.
-    std::function<void()> ExportSnapshot, ImportToArtwork, ImportAsReference, Copy, Paste, Help, CheckUpdate,
-        AlignWindows, ResetScreenCache, ResetViewCycle;
-    std::function<void(int step)> StepBrushSize;
-    // The escape cascade's steps owned elsewhere, in order: each reports whether it applies and,
-    // when it does, ends that state. (The view turn, full screen and the tool windows follow.)
-    struct TEscapeStep {
-        std::string Name;
-        std::function<bool()> Applies;
-        std::function<void()> Run;
-    };
-    std::vector<TEscapeStep> EscapeSteps;
-    // The middle-button menu (the heads-up widgets own it): visible, hide; selected item.
-    std::function<bool()> MMBMenuVisible;
-    std::function<void()> HideMMBMenu;
-    std::function<void(int wheelDelta)> MMBMenuMoveSelection;
-    // The application-command keys (media and browser keys; 1 back ... 15 mail) and the pen's
-    // top-button tasks (0 click, 1 double click, 2 press and hold).
-    std::function<void(int command)> AppCommand;
-    std::function<void(int button)> PenTopButton;
+    TColorPanelCommands* Colors = nullptr;
+    TBrushPanelCommands* Brush = nullptr;
+    THeadsUpCommands* HeadsUp = nullptr;
+    TSettingsWindowCommands* Settings = nullptr;
+    TPaperPanelsCommands* Paper = nullptr;
+    TLayersPanelCommands* Layers = nullptr;
+    THelpCommands* Help = nullptr;
+    TUpdateCommands* Update = nullptr;
+    TPeripheralCommands* Peripherals = nullptr;
+    std::vector<std::string> Missing() const;
 };
 
 class TMainCommands : public QObject {
@@ -92,6 +72,19 @@ public:
     ~TMainCommands() override;
 
     // ---- the action table
+    // Every command as a row with its handler; the menu actions, the keys the canvas reads, the
+    // heads-up icons and the middle-button menu all run rows of it.
+    TActionRegistry& Registry() { return FRegistry; }
+    const TActionRegistry& Registry() const { return FRegistry; }
+    // Runs a row as its menu item does; false when it has no handler (said on the console).
+    bool RunAction(const QString& name) { return Run(name); }
+    // The panels and the heads-up layer bind their rows and contracts as they are made.
+    void AttachColorPanel(TColorPanelCommands& colors);
+    void AttachBrushPanel(TBrushPanelCommands& brush);
+    void AttachHeadsUp(THeadsUpCommands& headsUp);
+    // Everything wrong with the table against the checked-in not-yet list, and contracts not
+    // bound; empty when the program is whole.
+    std::vector<std::string> VerifyAssembly() const;
     QAction* Action(const QString& name) const;
     const std::vector<QAction*>& Actions() const { return FActions; }
     // Runs when an action was triggered and its handler ran (name), for the console and tests.
@@ -217,7 +210,14 @@ private:
     std::string DefaultChooseLoadFileName(const std::string& folder, bool asFolder);
     void CreateActions();
     void Bind(const char* name, std::function<void()> handler);
-    void Run(const QString& name);
+    bool Run(const QString& name);
+    // The rows of keys and typed characters the canvas reads; true when one ran.
+    bool RunKeyRow(QKeyEvent* e);
+    bool RunCharRow(QKeyEvent* e);
+    // The brush straightened (not while a stroke paints), recorded while the recorder records.
+    void StraightenBrush();
+    // A short note beside the brush ("Dep. Blend: 0.4"), also on the console.
+    void ShowBrushHint(const std::string& text);
     TPaintingSession* Session() const;
     void MakeCurrent() const;
     bool SaveDocument(const std::string& fileName, bool autoSave, bool asFolder, bool hqPreview, std::string& error);
@@ -234,7 +234,10 @@ private:
     TFormMain& FForm;
     std::vector<QAction*> FActions;
     std::map<QString, QAction*> FByName;
-    std::map<QString, std::function<void()>> FHandlers;
+    TActionRegistry FRegistry;
+    std::map<int, QString> FKeyRows;        // key with modifiers -> row
+    std::map<QString, QString> FCharRows;   // typed character ("q", "Shift+,") -> row
+    std::vector<std::unique_ptr<TNotYetWindow>> FStandIns;
     QElapsedTimer FClearClock, FPointerClock;
     std::unique_ptr<TFileIOManager> FIO;
     std::unique_ptr<TAutoSaver> FAutoSaver;
@@ -252,6 +255,7 @@ private:
     bool FWheelBusy = false;
     bool FProgressHint = false;
     bool FRunByShortcut = false;
+    bool FInPigmentAdjuster = false;
     std::string FLastHint;
     std::vector<std::string> FLog;
     // ---- a paper command waiting for the stroke's end

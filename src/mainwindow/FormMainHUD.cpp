@@ -22,6 +22,7 @@
 #include "gl/GLTexture.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/HUDPictures.h"
+#include "panels/colors/HUDColorPicker.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "view/CacheManager.h"
@@ -62,6 +63,46 @@ std::vector<TTextureVisTexture> TexturesOf(const TMemBuffer& buffer)
     }
     return out;
 }
+
+// The heads-up layer's part of the main window's commands.
+class THUDCommands final : public THeadsUpCommands {
+public:
+    explicit THUDCommands(TFormMain& main) : FMain(main) {}
+    bool MMBMenuVisible() const override { return Has() && FMain.HUD().MMBMenu.Visible(); }
+    void HideMMBMenu() override
+    {
+        if (!Has()) return;
+        FMain.HUD().MMBMenu.SetVisible(false);
+        FMain.Canvas()->update();
+    }
+    void MMBMenuMoveSelection(int wheelDelta) override
+    {
+        if (Has()) FMain.HUD().MMBMenu.OnWheelRotate(wheelDelta, {0, 0}, false);
+    }
+    int MMBMenuSelected() const override { return Has() ? FMain.HUD().MMBMenu.Selected() : 4; }
+    bool QuickPickerVisible() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
+    void HideQuickPicker() override
+    {
+        if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
+    }
+    bool GeometricAidOn() const override { return Has() && FMain.HUD().GeometricAid.Enabled; }
+    void SwitchGeometricAidOff() override
+    {
+        // As the aid's button released: the setting follows, and the aid with it.
+        if (FMain.Session()) FMain.Session()->Settings().SetChecked(TSettingId::sSpdBtn_Show_Rotation_Hint, false);
+        FMain.SetGeometricAidEnabled(false);
+    }
+    void ShowBrushHint(const std::string& text) override
+    {
+        if (!Has()) return;
+        FMain.HUD().BrushHint.ShowHUDHint(text);
+        FMain.ResetIdle();
+    }
+
+private:
+    bool Has() const { return FMain.HasHUD(); }
+    TFormMain& FMain;
+};
 
 } // namespace
 
@@ -121,6 +162,8 @@ void TFormMain::CreateHUD()
 
     CreateDebugTexMenu();
 
+    FHUDCommands = std::make_unique<THUDCommands>(*this);
+    FCommands->AttachHeadsUp(*FHUDCommands);
     RenderHooks.push_back([this] { RenderHUD(); });
     FrameSteps.push_back([this] { HUDFrameStep(); });
     FHUDClock.setInterval(HUDClockMs);
@@ -253,17 +296,6 @@ void TFormMain::BindHUDSettings()
             if (id == TSettingId::sComboBox_Debug_Texture_Show_Channel) apply(id);
         },
         true);
-    // The middle-button menu for the wheel and the escape cascade.
-    TCommandHooks& hooks = FCommands->Hooks;
-    if (!hooks.MMBMenuVisible) hooks.MMBMenuVisible = [this] { return FHUD && FHUD->MMBMenu.Visible(); };
-    if (!hooks.HideMMBMenu)
-        hooks.HideMMBMenu = [this] {
-            if (FHUD) FHUD->MMBMenu.SetVisible(false);
-        };
-    if (!hooks.MMBMenuMoveSelection)
-        hooks.MMBMenuMoveSelection = [this](int delta) {
-            if (FHUD) FHUD->MMBMenu.OnWheelRotate(delta, {0, 0}, false);
-        };
 }
 
 void TFormMain::HUDFrameStep()

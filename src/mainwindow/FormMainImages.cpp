@@ -605,6 +605,20 @@ void TFormMain::SyncRefImagesToDisplay()
     d.UnderlayFlipped = s.Underlay.Flipped;
 }
 
+void TFormMain::ToggleOverlayVisible(bool backward)
+{
+    if (!FOverlayPanel) CreateRefImagePanels();
+    if (!FOverlayPanel) return;
+    const float target = backward ? 1.0f : 0.0f;
+    const float alpha = FOverlayPanel->Alpha();
+    if (alpha != target) {
+        if (alpha > 0 && alpha < 1) FSavedOverlayAlpha = alpha;
+        FOverlayPanel->SetAlpha(target);
+    } else {
+        FOverlayPanel->SetAlpha(FSavedOverlayAlpha);
+    }
+}
+
 void TFormMain::CreateRefImagePanels()
 {
     if (FOverlayPanel || !FSession) return;

@@ -17,32 +17,6 @@
 
 namespace quillora {
 
-namespace {
-
-// The application-command numbers of the media and browser keys.
-int AppCommandOf(int key)
-{
-    switch (key) {
-    case Qt::Key_Back: return 1;
-    case Qt::Key_Forward: return 2;
-    case Qt::Key_Refresh: return 3;
-    case Qt::Key_Stop: return 4;
-    case Qt::Key_Search: return 5;
-    case Qt::Key_Favorites: return 6;
-    case Qt::Key_HomePage: return 7;
-    case Qt::Key_VolumeMute: return 8;
-    case Qt::Key_VolumeDown: return 9;
-    case Qt::Key_VolumeUp: return 10;
-    case Qt::Key_MediaNext: return 11;
-    case Qt::Key_MediaPrevious: return 12;
-    case Qt::Key_MediaStop: return 13;
-    case Qt::Key_MediaPlay: case Qt::Key_MediaTogglePlayPause: return 14;
-    case Qt::Key_LaunchMail: return 15;
-    default: return 0;
-    }
-}
-
-} // namespace
 
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
 {
@@ -60,7 +34,7 @@ bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* e = static_cast<QKeyEvent*>(event);
         const bool down = FormKeyDown(e);
-        const bool press = FormKeyPress(e);
+        const bool press = !down && FormKeyPress(e);
         return down || press;
     }
     case QEvent::Wheel: return FormMouseWheel(static_cast<QWheelEvent*>(event));
@@ -88,131 +62,87 @@ bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+// Keys the canvas reads as rows of the action table: a key with its modifiers first ("PgUp",
+// "Alt+,", "F8"), then the character typed ("q", "Shift+,", "<"). Characters that are shortcuts
+// of menu actions reach those first.
 bool TMainCommands::FormKeyDown(QKeyEvent* e)
 {
-    const int key = e->key();
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    bool handled = true;
-    switch (key) {
-    case Qt::Key_Tab: case Qt::Key_Backtab:
-        // Tab never moves the focus: it hides or shows the tool windows.
-        if (!(mods & Qt::AltModifier)) {
-            ToolWinToggler().Toggle();
-            FForm.activateWindow();
-            FForm.Canvas()->setFocus();
-        }
-        return true;
-    case Qt::Key_PageUp: Run(QStringLiteral("Action_View_Rotate_Left")); break;
-    case Qt::Key_PageDown: Run(QStringLiteral("Action_View_Rotate_Right")); break;
-    case Qt::Key_Home: Run(QStringLiteral("Action_View_Reset")); break;
-    case Qt::Key_Delete: Run(QStringLiteral("Action_Clear_Active_Layer")); break;
-    case Qt::Key_F2: case Qt::Key_F3: case Qt::Key_F4: case Qt::Key_F5: case Qt::Key_F6: case Qt::Key_F7:
-        if (Hooks.HotkeyToggleForm) Hooks.HotkeyToggleForm(key - Qt::Key_F2);
-        break;
-    case Qt::Key_F8:
-        if (Hooks.ShowQuickColorPicker) Hooks.ShowQuickColorPicker();
-        break;
-    case Qt::Key_F13:
-        if (mods & Qt::AltModifier) Run(QStringLiteral("Action_View_Rotate_Right"));
-        break;
-    case Qt::Key_F14:
-        if (mods & Qt::AltModifier) Run(QStringLiteral("Action_View_Rotate_Left"));
-        break;
-    case Qt::Key_F18: case Qt::Key_F19: case Qt::Key_F20:
-        // The pen's top-button keys (click, double click, press and hold), with Meta.
-        if ((mods & Qt::MetaModifier) && Hooks.PenTopButton) Hooks.PenTopButton(Qt::Key_F20 - key);
-        break;
-    default: handled = false;
-    }
-    if (const int command = AppCommandOf(key); command > 0) {
-        if (Hooks.AppCommand) Hooks.AppCommand(command);
-        handled = true;
-    }
-    const bool comma = key == Qt::Key_Comma, period = key == Qt::Key_Period;
-    if (mods == Qt::ControlModifier) {
-        if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
-            ZoomIn();
-            handled = true;
-        } else if (key == Qt::Key_Minus || key == Qt::Key_Underscore) {
-            ZoomOut();
-            handled = true;
-        } else if ((comma || period) && Hooks.UserShiftAdjust) {
-            Hooks.UserShiftAdjust(comma ? -0.1f : 0.1f);
-        }
-        if (comma || period) handled = true;
-    } else if (mods == Qt::AltModifier && (comma || period)) {
-        if (Hooks.UserSaturationAdjust) Hooks.UserSaturationAdjust(comma ? -0.1f : 0.1f);
-        handled = true;
-    } else if (mods == (Qt::ControlModifier | Qt::AltModifier) && (comma || period)) {
-        if (Hooks.UserHueAdjust) Hooks.UserHueAdjust(comma ? -0.1f : 0.1f);
-        handled = true;
-    }
     FForm.ResetIdle();
-    return handled;
+    return RunKeyRow(e);
+}
+
+bool TMainCommands::RunKeyRow(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const auto it = FKeyRows.find(e->key() | int(mods.toInt()));
+    if (it == FKeyRows.end()) return false;
+    Run(it->second);
+    return true;
 }
 
 bool TMainCommands::FileIOBusy() const { return FArtworkLoading || (FIO && FIO->BusyOnFileIO()); }
 
 bool TMainCommands::FormKeyPress(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        EscapeCascade();
-        return true;
-    }
-    // During file input or output only Escape acts.
-    if (FileIOBusy()) return true;
-    // With Ctrl or Alt the key-down branch above acted: one change per key press.
+    // During file input or output only Escape acts (a key row above).
+    if (FileIOBusy()) return !e->text().isEmpty();
+    return RunCharRow(e);
+}
+
+bool TMainCommands::RunCharRow(QKeyEvent* e)
+{
+    // With Ctrl, Alt or Meta the key rows acted: one change per key press.
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const QString text = e->text();
     if (text.size() != 1) return false;
-    const QChar ch = text.at(0);
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    auto call = [](const std::function<void(float)>& f, float v) {
-        if (f) f(v);
-    };
-    auto run0 = [](const std::function<void()>& f) {
-        if (f) f();
-    };
-    switch (ch.toUpper().unicode()) {
-    case '+': case '=': ZoomIn(); return true;
-    case '-': case '_': ZoomOut(); return true;
-    case ',': call(shift ? Hooks.UserSaturationAdjust : Hooks.UserLightnessAdjust, -0.1f); return true;
-    case '.': call(shift ? Hooks.UserSaturationAdjust : Hooks.UserLightnessAdjust, 0.1f); return true;
-    case '/': run0(Hooks.UserResetAdjustment); return true;
-    case '<': Run(QStringLiteral("Action_Deposition_Blend_less")); return true;
-    case '>': Run(QStringLiteral("Action_Deposition_Blend_More")); return true;
-    case 'A': if (Hooks.StepScratchiness) Hooks.StepScratchiness(false); return true;
-    case 'S': if (Hooks.StepScratchiness) Hooks.StepScratchiness(true); return true;
-    case 'F': run0(Hooks.ToggleFreezeFlow); return true;
-    case 'M': call(Hooks.SprayerRadiusDelta, 0.1f); return true;
-    case 'N': call(Hooks.SprayerRadiusDelta, -0.1f); return true;
-    // Q: upper case more wetness, lower case less; W the other way round.
-    case 'Q': if (Hooks.WetnessStep) Hooks.WetnessStep(ch == QLatin1Char('Q')); return true;
-    case 'W': if (Hooks.WetnessStep) Hooks.WetnessStep(ch == QLatin1Char('w')); return true;
-    case '[': if (Hooks.StepBrushSize) Hooks.StepBrushSize(-1); return true;
-    case ']': if (Hooks.StepBrushSize) Hooks.StepBrushSize(1); return true;
-    case 'U': run0(Hooks.TogglePusher); return true;
-    case '\\': FAutoSaver->TimerStep(); return true;
-    case '`': run0(Hooks.ToggleOverlayVisible); return true;
-    case '~': run0(Hooks.ToggleOverlayVisibleBackward); return true;
-    case '{': Run(QStringLiteral("Action_MasterAlpha_Dec")); return true;
-    case '}': Run(QStringLiteral("Action_MasterAlpha_Inc")); return true;
-    default: break;
-    }
-    if (ch.isDigit()) {
-        if (Hooks.SelectColorPreset) Hooks.SelectColorPreset(ch.digitValue());
-        return true;
-    }
-    return false;
+    auto it = FCharRows.end();
+    if (e->modifiers() & Qt::ShiftModifier) it = FCharRows.find(QStringLiteral("Shift+") + text);
+    if (it == FCharRows.end()) it = FCharRows.find(text);
+    if (it == FCharRows.end()) return false;
+    Run(it->second);
+    return true;
 }
 
 void TMainCommands::EscapeCascade()
 {
-    for (const TCommandHooks::TEscapeStep& step : Hooks.EscapeSteps)
-        if (step.Applies && step.Applies()) {
-            if (step.Run) step.Run();
-            return;
-        }
+    // The first state that applies ends; the others wait for the next Escape.
+    THeadsUpCommands* hud = Hooks.HeadsUp;
+    TBrushPanelCommands* brush = Hooks.Brush;
+    TColorPanelCommands* colors = Hooks.Colors;
+    if (hud && hud->QuickPickerVisible()) {
+        hud->HideQuickPicker();
+        return;
+    }
+    if (hud && hud->MMBMenuVisible()) {
+        hud->HideMMBMenu();
+        return;
+    }
+    if (hud && hud->GeometricAidOn()) {
+        hud->SwitchGeometricAidOff();
+        return;
+    }
+    if (brush && brush->PusherOn()) {
+        brush->TogglePusher();
+        return;
+    }
+    if (colors && colors->NoColorOn()) {
+        colors->ToggleNoColor();
+        return;
+    }
+    if (brush && brush->SprayerOn()) {
+        brush->ToggleSprayer();
+        return;
+    }
+    if (brush && brush->PigmentAdjusterOn()) {
+        brush->DisablePigmentAdjuster();
+        return;
+    }
+    if (brush && brush->EraserOn()) {
+        brush->CycleEraser();
+        return;
+    }
+    if (FForm.CursorManager().ReleaseOneViewIcon()) return;
     if (FForm.Camera().AngleDeg() != 0 || PendingCameraRotateAngle != 0) {
         PendingCameraRotateAngle = 0;
         FForm.Camera().SetAngleDeg(0);
@@ -246,8 +176,8 @@ bool TMainCommands::FormMouseWheel(QWheelEvent* e)
     } clear{FWheelBusy};
     const bool alternate = e->buttons() & (Qt::MiddleButton | Qt::RightButton);
     const int delta = e->angleDelta().y();
-    if (Hooks.MMBMenuVisible && Hooks.MMBMenuVisible() && Hooks.MMBMenuMoveSelection) Hooks.MMBMenuMoveSelection(delta);
-    else OnMMBMenuRotate(delta, e->position().toPoint(), MMBMenuItem, alternate);
+    if (Hooks.HeadsUp && Hooks.HeadsUp->MMBMenuVisible()) Hooks.HeadsUp->MMBMenuMoveSelection(delta);
+    else OnMMBMenuRotate(delta, e->position().toPoint(), Hooks.HeadsUp ? Hooks.HeadsUp->MMBMenuSelected() : MMBMenuItem, alternate);
     FForm.ResetIdle();
     FForm.Canvas()->update();
     return true;
@@ -257,10 +187,10 @@ void TMainCommands::OnMMBMenuRotate(int wheelDelta, QPoint mousePos, int menuIte
 {
     const bool up = wheelDelta > 0;
     switch (menuItem) {
-    case 0: if (Hooks.StepBrushSize) Hooks.StepBrushSize(up ? 1 : -1); break;
-    case 1: if (Hooks.UserLightnessAdjust) Hooks.UserLightnessAdjust(up ? 0.1f : -0.1f); break;
-    case 2: if (Hooks.WetnessStep) Hooks.WetnessStep(up); break;
-    case 3: if (Hooks.StepScratchiness) Hooks.StepScratchiness(up); break;
+    case 0: Run(up ? QStringLiteral("Action_Brush_Size_More") : QStringLiteral("Action_Brush_Size_Less")); break;
+    case 1: Run(up ? QStringLiteral("Action_Lightness_More") : QStringLiteral("Action_Lightness_Less")); break;
+    case 2: Run(up ? QStringLiteral("Action_Wetness_More") : QStringLiteral("Action_Wetness_Less")); break;
+    case 3: Run(up ? QStringLiteral("Action_Scratchiness_More") : QStringLiteral("Action_Scratchiness_Less")); break;
     case 4:
         if (!alternateMode) {
             ZoomAtPoint(mousePos, wheelDelta);

@@ -44,6 +44,13 @@ void TFormMain::InitLayout(bool useWorkAreaHeight, QScreen* screen, bool alignTo
     FitClientArea(work, margin, alignToRight);
 }
 
+void TFormMain::AlignWindows()
+{
+    if (isFullScreen()) showNormal();
+    if (isMaximized()) showNormal();
+    InitLayout(true, screen(), false);
+}
+
 void TFormMain::FitClientArea(const QRect& clientRect, int margin, bool alignRight)
 {
     Say("FitClientArea");

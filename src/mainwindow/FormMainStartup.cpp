@@ -169,6 +169,18 @@ void TFormMain::Timer_StartupShortlyAfter()
 void TFormMain::AfterAppStart()
 {
     if (FShutDownCount > 0) return;
+#ifndef NDEBUG
+    // A development build refuses to start as a program with a command that does nothing: every
+    // action row has its handler or is answered by a window's stand-in on the not-yet list.
+    if (FWantColorPanel && FWantBrushPanel) {
+        const std::vector<std::string> problems = FCommands->VerifyAssembly();
+        for (const std::string& p : problems) std::cerr << "Quillora: " << p << "\n";
+        if (!problems.empty()) {
+            std::cerr << "Quillora: the action table is incomplete (see above); stopping.\n";
+            std::abort();
+        }
+    }
+#endif
     const bool artworkLoaded = OnHandleCommandLine ? OnHandleCommandLine() : false;
     if (OnWelcome) OnWelcome(artworkLoaded);
     // The update check, the last files, the file association and the brush pen are their own

@@ -203,9 +203,9 @@ public:
 
 } // namespace
 
-TFrBrush::TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost host,
+TFrBrush::TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost& host,
                    TBrushRuleBinding* rules, QWidget* parent)
-    : QWidget(parent), FModel(model), FHead(head), FHost(std::move(host))
+    : QWidget(parent), FModel(model), FHead(head), FHost(host)
 {
     setObjectName("FrBrush");
     if (!rules) FOwnRules = std::make_unique<TBrushRuleBinding>(model, [this] { return MasterWetnessNow(); });
@@ -339,7 +339,7 @@ void TFrBrush::BuildLayout()
         g->addWidget(FBlend, 2, 2);
         connect(FBlower, &QToolButton::clicked, this, [this](bool down) {
             BrushParamChanged();
-            if (!down && FHost.UpdateDepositColor) FHost.UpdateDepositColor();
+            if (!down) FHost.UpdateDepositColor();
         });
         connect(FRewet, &QToolButton::clicked, this, [this](bool down) { FHead.SetRewetting(down); });
         connect(FBlend, &QToolButton::clicked, this, [this](bool down) { FHead.SetBlenderMode(down); });
@@ -407,7 +407,7 @@ void TFrBrush::BuildLayout()
         controls->ContentLayout()->addWidget(settleBar);
         QToolButton* timer = MakeToggle(controls->Content(), "Button_Toggle_HUDSettlePaintTimer", "Settling Timer");
         connect(timer, &QToolButton::toggled, this, [this](bool on) {
-            if (FHost.ToggleHUDSettlePaintUI) FHost.ToggleHUDSettlePaintUI(on);
+            FHost.ToggleHUDSettlePaintUI(on);
         });
         controls->ContentLayout()->addWidget(timer);
         auto* wet = new QGroupBox(tr("Wetness Modulation"), controls->Content());
@@ -560,7 +560,7 @@ void TFrBrush::BuildAdvancedPages()
         FPressureCurveButton->setText(tr("Adjustment Curve"));
         FPressureCurveButton->setToolTip(tr("Adjustment Curve"));
         connect(FPressureCurveButton, &QToolButton::clicked, this, [this] {
-            if (FHost.ShowPressureCurve) FHost.ShowPressureCurve();
+            FHost.ShowPressureCurve();
         });
         pressing->ContentLayout()->addWidget(FPressureCurveButton);
         TKitOptions adj;
@@ -666,24 +666,24 @@ void TFrBrush::SetDPIScale(double v)
 
 double TFrBrush::MasterWetnessNow() const
 {
-    return FHost.MasterWetness ? FHost.MasterWetness() : double(FHead.BrushLoading->MasterWetness().Value);
+    return FHost.MasterWetness();
 }
 
 void TFrBrush::PhysicsRefresh()
 {
-    if (!FHost.MainWindowInitialized) return;
+    if (!FHost.MainWindowInitialized()) return;
     FHead.PhysicsUpdate(false);
-    if (FHost.OnInteraction) FHost.OnInteraction();
+    FHost.Interacted();
 }
 
 void TFrBrush::BrushParamChanged()
 {
-    if (FHost.OnBrushParamChange) FHost.OnBrushParamChange();
+    FHost.BrushParamChanged();
 }
 
 void TFrBrush::Record(char command, float value)
 {
-    if (FHost.Recorder && FHost.Recorder->IsRecording()) FHost.Recorder->RecordCommand(command, {value});
+    if (TStrokeRecorder* r = FHost.Recorder(); r && r->IsRecording()) r->RecordCommand(command, {value});
 }
 
 void TFrBrush::OnSettingChange(TSettingId id, double value)
@@ -738,17 +738,17 @@ void TFrBrush::OnSettingChange(TSettingId id, double value)
     case sFrameColorButton_Brush_Tag_Color:
         FTagColorButton->setStyleSheet(QString("background: %1;").arg(ColorFromSetting(value).name()));
         RefreshThumbnail(FProfiles->Set().CurrentProfile());
-        if (FHost.SetBrushRingColor) FHost.SetBrushRingColor(ColorFromSetting(value));
+        FHost.SetBrushRingColor(ColorFromSetting(value));
         return;
     case sFrameSlider_Cursor_Shift:
-        if (FHost.SetStylusShift) FHost.SetStylusShift(float(value));
+        FHost.SetStylusShift(float(value));
         UpdateCursorDot();
         return;
     case sFrameImageSlider_Pressure_Adj:
-        if (FHost.SetPressureAdjustmentSimple) FHost.SetPressureAdjustmentSimple(float(value));
+        FHost.SetPressureAdjustmentSimple(float(value));
         return;
     case sFrBarSpinEdit_Pressure_MinPoint:
-        if (FHost.SetMinPressureThres) FHost.SetMinPressureThres(float(value));
+        FHost.SetMinPressureThres(float(value));
         return;
     case sFrameSlider_Press_Range: case sFrameSlider_Press_Range_High: case sFrameSlider_Press_Range_LowPt:
         FHead.ApplyPressRange(FModel);
@@ -761,7 +761,7 @@ void TFrBrush::OnSettingChange(TSettingId id, double value)
         return;
     case sSwitch_AutoSettle:
         FHead.AutoSettleEnabled = value != 0;
-        if (FHost.OnAutoSettleChange) FHost.OnAutoSettleChange(value != 0);
+        FHost.NotifyAutoSettleChanged(value != 0);
         return;
     case sCheckBox_Show_Realtime_EnergyPorportions:
         EnableEnergyPorportionsGUI(value != 0);
@@ -814,13 +814,13 @@ void TFrBrush::UpdateVisualFeedback(float normalizedSize, int size)
     const int side = std::max(1, int(std::lround(parent->height() * std::clamp(normalizedSize, 0.0f, 1.0f))));
     FSizeSample->setGeometry((parent->width() - side) / 2, (parent->height() - side) / 2, side, side);
     RefreshThumbnail(FProfiles->Set().CurrentProfile());
-    if (!FHost.MainWindowInitialized) return;
+    if (!FHost.MainWindowInitialized()) return;
     const QString hint = tr("Size ") + QString::number(size);
     if (QWidget* slider = findChild<QWidget*>("FrameSlider_Brush_Size"); slider && FInitialized) slider->setToolTip(hint);
     FSizeSample->setToolTip(hint);
     FSizeLabel->setText(QString::number(size));
     FSizeLabel->setToolTip(hint);
-    if (FHost.ShowSizeChangeHint) FHost.ShowSizeChangeHint(size);
+    if (!FSizeHintSuppressed) FHost.ShowSizeChangeHint(size);
     BrushParamChanged();
 }
 
@@ -877,7 +877,7 @@ void TFrBrush::AfterProfileChange(int index)
     PhysicsRefresh();
     RefreshThumbnail(index);
     if (index >= 0 && index < FProfiles->Set().ProfileCount()) {
-        if (FHost.ShowToolSwitchHint) FHost.ShowToolSwitchHint(QString::fromStdString(FProfiles->Set().ProfileName(index)));
+        FHost.ShowToolSwitchHint(QString::fromStdString(FProfiles->Set().ProfileName(index)));
         if (FQuickAccess->count() > index) FQuickAccess->setCurrentRow(index);
     }
     Record('T', float(index));
@@ -887,9 +887,12 @@ void TFrBrush::CycleBrush()
 {
     const int n = FProfiles->Set().ProfileCount();
     if (n == 0) return;
-    const auto hint = std::exchange(FHost.ShowSizeChangeHint, nullptr);
+    FSizeHintSuppressed = true;
+    struct TRestore {
+        bool& F;
+        ~TRestore() { F = false; }
+    } restore{FSizeHintSuppressed};
     UserSetBrushProfile((FProfiles->Set().CurrentProfile() + 1) % n);
-    FHost.ShowSizeChangeHint = hint;
 }
 
 float TFrBrush::UserBrushStiffness() const { return FModel.ValueF(sFrameImageSlider_Brush_Stiffness); }
@@ -945,7 +948,7 @@ void TFrBrush::ModeRowChanged(TSettingId id, bool down)
     FInModeButtons = false;
     UpdateModeButtonStatus();
     if (id == sSpeedButton_Eraser && OnUserEraserChange) OnUserEraserChange();
-    if (id == sSpeedButton_Pusher && FHost.ShowToolSwitchHint) FHost.ShowToolSwitchHint(down ? tr("Pusher") : tr("Paint"));
+    if (id == sSpeedButton_Pusher) FHost.ShowToolSwitchHint(down ? tr("Pusher") : tr("Paint"));
 }
 
 bool TFrBrush::PusherGoesOn()
@@ -954,7 +957,7 @@ bool TFrBrush::PusherGoesOn()
     TPusherHintDialog dialog(this);
     const int answer = TModalAnswerer::Exec(dialog, tr("Pusher Mode"));
     DontShowPusherHelpInfo = dialog.CheckBox->isChecked();
-    if (answer == 1 && FHost.RewetStrokes) FHost.RewetStrokes();
+    if (answer == 1) FHost.RewetStrokes();
     return answer == 1 || answer == 2;
 }
 
@@ -963,7 +966,7 @@ void TFrBrush::UpdateModeButtonStatus()
     ApplyTipOnlyRule(FModel, FModel.Checked(sSpeedButton_Brush_Tip_Only));
     FHead.ApplyModeButtons(FModel);
     BrushParamChanged();
-    if (!FModel.Checked(sSpeedButton_Sprayer) && FHost.UpdateDepositColor) FHost.UpdateDepositColor();
+    if (!FModel.Checked(sSpeedButton_Sprayer)) FHost.UpdateDepositColor();
     UpdateUIMode();
 }
 
@@ -1007,6 +1010,51 @@ void TFrBrush::UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode)
 void TFrBrush::SprayerRadiusDelta(float delta)
 {
     FModel.SetValue(sFrameImageSlider_Sprayer_Dispersion, FModel.Value(sFrameImageSlider_Sprayer_Dispersion) + delta);
+}
+
+void TFrBrush::StepBrushSize(int step) { SetBrushSize(FModel.IntValue(sFrameSlider_Brush_Size) + step); }
+
+float TFrBrush::StepScratchiness(bool up)
+{
+    FModel.SetValue(sFrameImageSlider_Feibai_Easy, FModel.Value(sFrameImageSlider_Feibai_Easy) + (up ? 0.1 : -0.1));
+    return FModel.ValueF(sFrameImageSlider_Feibai_Easy);
+}
+
+void TFrBrush::WetnessStep(bool more)
+{
+    if (!FHead.BrushLoading) return;
+    if (more) FHead.BrushLoading->UserWetnessAddOneStep();
+    else FHead.BrushLoading->UserWetnessMinusOneStep();
+    BrushParamChanged();
+}
+
+bool TFrBrush::PusherOn() const { return FModel.Checked(sSpeedButton_Pusher); }
+
+bool TFrBrush::SprayerOn() const { return FHead.IsInSprayerMode(); }
+
+void TFrBrush::CycleEraser() { FModel.SetChecked(sSpeedButton_Eraser, !FModel.Checked(sSpeedButton_Eraser)); }
+
+bool TFrBrush::EraserOn() const { return FModel.Checked(sSpeedButton_Eraser); }
+
+void TFrBrush::CyclePigmentAdjuster()
+{
+    FHead.CyclePigmentAmountAdjuster();
+    const float params[] = {3.0f, float(int(FHead.PigmentAdjusterMode()))};
+    if (TStrokeRecorder* r = FHost.Recorder(); r && r->IsRecording()) r->RecordCommand('h', params);
+    // The adjuster and the sprayer exclude each other.
+    if (FHead.PigmentAdjusterMode() != TPigmentAdjusterMode::paOff && FModel.Checked(sSpeedButton_Sprayer))
+        FModel.SetChecked(sSpeedButton_Sprayer, false);
+    UpdatePigmentAdjusterButton(FHead.PigmentAdjusterMode());
+    UpdateModeButtonStatus();
+}
+
+bool TFrBrush::PigmentAdjusterOn() const { return FHead.PigmentAdjusterMode() != TPigmentAdjusterMode::paOff; }
+
+void TFrBrush::DisablePigmentAdjuster()
+{
+    FHead.DisablePigmentAmountAdjuster();
+    UpdatePigmentAdjusterButton(FHead.PigmentAdjusterMode());
+    UpdateModeButtonStatus();
 }
 
 void TFrBrush::UpdateFeibai(float easyUI_Value, float masterWetness) { quillora::UpdateFeibai(FModel, easyUI_Value, masterWetness); }
@@ -1143,7 +1191,7 @@ bool TFrBrush::eventFilter(QObject* watched, QEvent* e)
         default: break;
         }
     }
-    if (e->type() == QEvent::MouseMove && FHost.OnInteraction) FHost.OnInteraction();
+    if (e->type() == QEvent::MouseMove) FHost.Interacted();
     return QWidget::eventFilter(watched, e);
 }
 

@@ -20,6 +20,7 @@
 #include "params/BrushProfiles.h"
 #include "params/ProfileSet.h"
 #include "params/SettingsModel.h"
+#include "panels/PanelCommands.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -39,24 +40,29 @@ class TStrokeRecorder;
 class TTuftShapeGraph;
 class TWidgetBinder;
 
-// What the panel drives beyond the brush head and the model. Unset hooks do nothing.
-struct TBrushPanelHost {
-    std::function<void()> OnBrushParamChange;           // the main window's brush-parameter notification
-    std::function<void()> OnInteraction;                // raises the canvas' interaction flag
-    std::function<void(const QString&)> ShowToolSwitchHint;
-    std::function<void(int size)> ShowSizeChangeHint;
-    std::function<void()> RewetStrokes;
-    std::function<void(float)> SetStylusShift;          // the stylus handler's StylusShift
-    std::function<void(float)> SetMinPressureThres;     // the stylus handler's FMinPressureThres
-    std::function<void(float)> SetPressureAdjustmentSimple;
-    std::function<void()> ShowPressureCurve;
-    std::function<void(bool)> OnAutoSettleChange;       // the settle heads-up window's switch
-    std::function<void(bool)> ToggleHUDSettlePaintUI;
-    std::function<void(const QColor&)> SetBrushRingColor;
-    std::function<void()> UpdateDepositColor;           // from the start of the loading gradient
-    std::function<double()> MasterWetness;              // of the brush loading; the head's when unset
-    TStrokeRecorder* Recorder = nullptr;
-    bool MainWindowInitialized = true;
+// What the panel drives beyond the brush head and the model: the window it sits in. Pure: the
+// window implements all of it.
+class TBrushPanelHost {
+public:
+    virtual ~TBrushPanelHost() = default;
+    // False while the window starts: the panel's changes reach nothing yet.
+    virtual bool MainWindowInitialized() const = 0;
+    virtual void BrushParamChanged() = 0;               // the window's brush-parameter notification
+    virtual void Interacted() = 0;                      // raises the canvas' interaction flag
+    virtual void ShowToolSwitchHint(const QString& text) = 0;
+    virtual void ShowSizeChangeHint(int size) = 0;
+    virtual void RewetStrokes() = 0;
+    virtual void SetStylusShift(float shift) = 0;       // the stylus handler's cursor shift
+    virtual void SetMinPressureThres(float threshold) = 0;
+    virtual void SetPressureAdjustmentSimple(float adjustment) = 0;  // the pressure curve's simple bend
+    virtual void ShowPressureCurve() = 0;               // the pressure-curve dialog
+    // Observer: the auto-settle switch changed.
+    virtual void NotifyAutoSettleChanged(bool on) = 0;
+    virtual void ToggleHUDSettlePaintUI(bool on) = 0;   // the settling timer beside the brush
+    virtual void SetBrushRingColor(const QColor& color) = 0;
+    virtual void UpdateDepositColor() = 0;              // from the start of the loading gradient
+    virtual double MasterWetness() const = 0;           // of the brush loading
+    virtual TStrokeRecorder* Recorder() = 0;            // commands are written while it records
 };
 
 // The "Brush" preset set of the panel: loading (damaged sets refused whole), applying with the
@@ -96,10 +102,10 @@ struct TEnergyBar {
 };
 TEnergyBar EnergyBarOf(double part, double whole);
 
-class TFrBrush : public QWidget {
+class TFrBrush : public QWidget, public TBrushPanelCommands {
 public:
     // rules may be null: the panel then runs the brush rules on the model itself.
-    TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost host = {},
+    TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSet, TBrushPanelHost& host,
              TBrushRuleBinding* rules = nullptr, QWidget* parent = nullptr);
     ~TFrBrush() override;
 
@@ -115,21 +121,32 @@ public:
     // ---- operations
     void SetBrushSize(int size);
     void UserSetBrushProfile(int profileIndex);
-    void CycleBrush();
+    void CycleBrush() override;
     float UserBrushStiffness() const;
     void SetUserBrushStiffness(float v);
     void SetBrushStiffness(int s);   // 0 plasticity 1, 1 plasticity 0, 2 nothing
     TEffectorType EffectorType() const;
     void SetEffectorType(TEffectorType t);
     void ApplyBrushType();
-    void TogglePusher();
-    void ToggleSprayer();
+    void TogglePusher() override;
+    void ToggleSprayer() override;
     void CommandBrushMode(int ctrl, float value);
     void ResetFromEraser();
     void UpdateModeButtonStatus();
     void UpdateUIMode();
     void UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode);
-    void SprayerRadiusDelta(float delta);
+    void SprayerRadiusDelta(float delta) override;
+    // ---- the commands of keys, menus and the heads-up layer
+    void StepBrushSize(int step) override;
+    float StepScratchiness(bool up) override;
+    void WetnessStep(bool more) override;
+    bool PusherOn() const override;
+    bool SprayerOn() const override;
+    void CycleEraser() override;
+    bool EraserOn() const override;
+    void CyclePigmentAdjuster() override;
+    bool PigmentAdjusterOn() const override;
+    void DisablePigmentAdjuster() override;
     void UpdateFeibai(float easyUI_Value, float masterWetness);
     void UpdateVisualFeedback(float normalizedSize, int size);
     void EnableEnergyPorportionsGUI(bool enabled);
@@ -190,7 +207,8 @@ private:
 
     TSettingsModel& FModel;
     TBrushHead& FHead;
-    TBrushPanelHost FHost;
+    TBrushPanelHost& FHost;
+    bool FSizeHintSuppressed = false;  // while a preset cycles, its name shows instead
     std::unique_ptr<TBrushRuleBinding> FOwnRules;
     std::unique_ptr<TBrushProfileManager> FProfiles;
     std::unique_ptr<TWidgetBinder> FBinder;

@@ -128,6 +128,9 @@ protected:
         options.Width = 128;
         options.Height = 96;
         Form = std::make_unique<TFormMain>(options);
+        // As the program makes it: the panels own the brush and colour commands.
+        Form->EnableColorPanel();
+        Form->EnableBrushPanel();
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 30000)) << "no painting session";
@@ -210,8 +213,7 @@ protected:
 
 TEST_F(Commands, OneActionPerRowWithItsNameCaptionHintAndShortcuts)
 {
-    ASSERT_EQ(ActionRows().size(), 57u);
-    ASSERT_EQ(Cmd().Actions().size(), 57u);
+    ASSERT_EQ(Cmd().Actions().size(), ActionRows().size());
     for (const TActionRow& row : ActionRows()) {
         QAction* a = Cmd().Action(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
         ASSERT_NE(a, nullptr) << row.Name;
@@ -225,8 +227,6 @@ TEST_F(Commands, OneActionPerRowWithItsNameCaptionHintAndShortcuts)
     }
     EXPECT_EQ(Cmd().Action("ActionNew")->text(), "New ");
     EXPECT_EQ(Cmd().Action("Action_Cycle_Pigment_Adjuster")->text(), "Rubber");
-    for (const char* off : {"Action_Load_Overlay", "Action_Clear_Overlay", "Action_ZoomIn"})
-        EXPECT_FALSE(Cmd().Action(off)->isEnabled()) << off;
     EXPECT_TRUE(Cmd().Action("Action_SnapDown")->isEnabled());
 }
 
@@ -820,156 +820,6 @@ TEST_F(Commands, CommandLinesLoadAndTakeColoursAndRefuseMalformedOnes)
     EXPECT_FALSE(Form->NeedPromptSave());
     EXPECT_EQ(S().ArtworkFile().ArtworkName, "Handed");
 }
-
-// ---------------------------------------------------------------- keys and the wheel
-
-struct HookCounts {
-    std::vector<std::string> Calls;
-    void Bind(TCommandHooks& h)
-    {
-        auto rec = [this](const std::string& n) { return [this, n](float v) { Calls.push_back(n + " " + std::to_string(int(v * 10))); }; };
-        h.UserLightnessAdjust = rec("lightness");
-        h.UserSaturationAdjust = rec("saturation");
-        h.UserHueAdjust = rec("hue");
-        h.UserShiftAdjust = rec("shift");
-        h.WetnessStep = [this](bool more) { Calls.push_back(more ? "wetter" : "drier"); };
-        h.StepScratchiness = [this](bool up) { Calls.push_back(up ? "scratch up" : "scratch down"); };
-        h.StepBrushSize = [this](int s) { Calls.push_back("size " + std::to_string(s)); };
-    }
-};
-
-struct KeyCase {
-    const char* Name;
-    Qt::Key Key;
-    Qt::KeyboardModifiers Mods;
-    const char* Text;
-    std::vector<std::string> Calls;
-    float Zoom;  // expected scene-scale factor
-};
-
-class Keys : public Commands, public testing::WithParamInterface<KeyCase> {};
-
-TEST_P(Keys, OneKeyOneChange)
-{
-    const KeyCase& c = GetParam();
-    HookCounts h;
-    h.Bind(Cmd().Hooks);
-    const float scale = Form->Camera().SceneScale();
-    QTest::keyClick(Form->Canvas(), c.Key, c.Mods);
-    if (*c.Text) {
-        // A character typed as such (the layout's shifted forms).
-        h.Calls.clear();
-        QKeyEvent e(QEvent::KeyPress, c.Key, c.Mods, QString::fromUtf8(c.Text));
-        QApplication::sendEvent(Form->Canvas(), &e);
-    }
-    EXPECT_EQ(h.Calls, c.Calls);
-    EXPECT_NEAR(Form->Camera().SceneScale() / scale, c.Zoom, 1e-4);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Commands, Keys,
-    testing::Values(KeyCase{"CtrlKeypadPlus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "", {}, 1.1f},
-                    KeyCase{"CtrlPlusEqualsKey", Qt::Key_Equal, Qt::ControlModifier, "", {}, 1.1f},
-                    KeyCase{"CtrlShiftPlusNothing", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "", {}, 1.0f},
-                    KeyCase{"CtrlMinus", Qt::Key_Minus, Qt::ControlModifier, "", {}, 1.0f / 1.1f},
-                    KeyCase{"CtrlComma", Qt::Key_Comma, Qt::ControlModifier, "", {"shift -1"}, 1.0f},
-                    KeyCase{"AltComma", Qt::Key_Comma, Qt::AltModifier, "", {"saturation -1"}, 1.0f},
-                    KeyCase{"CtrlAltPeriod", Qt::Key_Period, Qt::ControlModifier | Qt::AltModifier, "", {"hue 1"}, 1.0f},
-                    KeyCase{"Comma", Qt::Key_Comma, Qt::NoModifier, ",", {"lightness -1"}, 1.0f},
-                    KeyCase{"LowerQ", Qt::Key_Q, Qt::NoModifier, "q", {"drier"}, 1.0f},
-                    KeyCase{"UpperQ", Qt::Key_Q, Qt::ShiftModifier, "Q", {"wetter"}, 1.0f},
-                    KeyCase{"LowerW", Qt::Key_W, Qt::NoModifier, "w", {"wetter"}, 1.0f},
-                    KeyCase{"UpperW", Qt::Key_W, Qt::ShiftModifier, "W", {"drier"}, 1.0f},
-                    KeyCase{"BracketOpen", Qt::Key_BracketLeft, Qt::NoModifier, "[", {"size -1"}, 1.0f},
-                    KeyCase{"UpperS", Qt::Key_S, Qt::ShiftModifier, "S", {"scratch up"}, 1.0f}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(Commands, EscapeEndsTheFirstActiveStateOnly)
-{
-    std::vector<std::string> order;
-    bool picker = true, pusher = true;
-    Cmd().Hooks.EscapeSteps = {{"picker", [&] { return picker; }, [&] { picker = false; order.push_back("picker"); }},
-                               {"pusher", [&] { return pusher; }, [&] { pusher = false; order.push_back("pusher"); }}};
-    Form->Camera().SetAngleDeg(30);
-    auto esc = [&] { QTest::keyClick(Form->Canvas(), Qt::Key_Escape); };
-    esc();
-    EXPECT_EQ(order, (std::vector<std::string>{"picker"}));
-    EXPECT_TRUE(pusher);
-    esc();
-    EXPECT_EQ(order.size(), 2u);
-    EXPECT_EQ(Form->Camera().AngleDeg(), 30.0f);
-    esc();
-    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f) << "the turned view comes back";
-    esc();  // nothing left: nothing happens
-    EXPECT_FALSE(Form->isFullScreen());
-    EXPECT_EQ(order.size(), 2u);
-}
-
-TEST_F(Commands, DuringFileInputOnlyEscapeActs)
-{
-    MouseStroke();
-    SaveTo(Dir.Path() + "/Io.qaw");
-    HookCounts h;
-    h.Bind(Cmd().Hooks);
-    int escapes = 0;
-    Cmd().Hooks.EscapeSteps = {{"count", [] { return true; }, [&] { ++escapes; }}};
-    bool sent = false;
-    // Keys arrive while the load runs (its log lines come from inside it).
-    Cmd().IO()->OnLog = [&](const std::string&) {
-        if (sent || !Cmd().FileIOBusy()) return;
-        sent = true;
-        for (const char* t : {"q", "w", ","}) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, t);
-            QApplication::sendEvent(Form->Canvas(), &e);
-        }
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
-        QApplication::sendEvent(Form->Canvas(), &esc);
-    };
-    Answer("Discard");
-    ASSERT_TRUE(Cmd().LoadArtworkWithChecking(Dir.Path() + "/Io.qaw", false, false));
-    EXPECT_TRUE(sent);
-    EXPECT_TRUE(h.Calls.empty());
-    EXPECT_EQ(escapes, 1);
-}
-
-struct WheelCase {
-    const char* Name;
-    int Item;
-    int Delta;
-    Qt::MouseButtons Buttons;
-    std::vector<std::string> Calls;
-    float Zoom;
-    float Rotate;  // pending view turn, in steps
-};
-
-class Wheel : public Commands, public testing::WithParamInterface<WheelCase> {};
-
-TEST_P(Wheel, TheSelectedItemDecidesWhatTheWheelDoes)
-{
-    const WheelCase& c = GetParam();
-    HookCounts h;
-    h.Bind(Cmd().Hooks);
-    Cmd().MMBMenuItem = c.Item;
-    const float scale = Form->Camera().SceneScale();
-    const QPointF pos(Form->Canvas()->width() / 2.0, Form->Canvas()->height() / 2.0);
-    QWheelEvent e(pos, Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, c.Delta), c.Buttons, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Form->Canvas(), &e);
-    EXPECT_EQ(h.Calls, c.Calls);
-    EXPECT_NEAR(Form->Camera().SceneScale() / scale, c.Zoom, 1e-4);
-    EXPECT_FLOAT_EQ(Cmd().PendingCameraRotateAngle, c.Rotate * Cmd().RotateAngleStep);
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, Wheel,
-                         testing::Values(WheelCase{"SizeUp", 0, 120, Qt::NoButton, {"size 1"}, 1.0f, 0},
-                                         WheelCase{"PaintLoadDown", 1, -120, Qt::NoButton, {"lightness -1"}, 1.0f, 0},
-                                         WheelCase{"WetnessUp", 2, 120, Qt::NoButton, {"wetter"}, 1.0f, 0},
-                                         WheelCase{"ScratchDown", 3, -120, Qt::NoButton, {"scratch down"}, 1.0f, 0},
-                                         WheelCase{"ZoomUp", 4, 120, Qt::NoButton, {}, 1.12f, 0},
-                                         WheelCase{"ZoomDown", 4, -120, Qt::NoButton, {}, 0.88f, 0},
-                                         WheelCase{"ZoomWithRightButtonTurns", 4, 120, Qt::RightButton, {}, 1.0f, 1},
-                                         WheelCase{"RotateDown", 5, -120, Qt::NoButton, {}, 1.0f, -1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
@@ -45,6 +46,11 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
+        // The switch icons run the brush panel's commands.
+        Form->EnableColorPanel();
+        Form->EnableBrushPanel();
+        // Their windows out of the way: the canvas keeps the window's whole width.
+        for (QDockWidget* dock : Form->findChildren<QDockWidget*>()) dock->hide();
         Form->Commands().OnActionRun = [this](const QString& name) { Runs.push_back(name.toStdString()); };
         ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
     }

@@ -15,18 +15,17 @@
 #include <vector>
 
 #include "foundation/TestTempDir.h"
+#include "TestColorPanelHost.h"
 #include "panels/colors/FrColors.h"
 #include "params/SettingsModel.h"
 
 namespace quillora {
 
-struct TRecordingHost : TColorPanelHost {
+struct TRecordingHost : TTestColorHost {
     bool Recording = false;
     std::vector<std::pair<char, std::vector<float>>> Commands;
-    QStringList Problems;
     bool IsRecording() const override { return Recording; }
     void RecordCommand(char c, std::span<const float> p) override { Commands.push_back({c, {p.begin(), p.end()}}); }
-    void ReportProblem(const QString& t) override { Problems << t; }
 };
 
 inline std::string ReadBytes(const std::filesystem::path& p)

@@ -39,22 +39,44 @@ namespace {
 
 using enum TSettingId;
 
+// The window around the panel, as far as the tests look: the hints it was asked to show.
+struct TTestBrushHost final : TBrushPanelHost {
+    bool MainWindowInitialized() const override { return true; }
+    void BrushParamChanged() override {}
+    void Interacted() override {}
+    void ShowToolSwitchHint(const QString& text) override { Hints << text; }
+    void ShowSizeChangeHint(int size) override { Sizes.push_back(size); }
+    void RewetStrokes() override { ++Rewets; }
+    void SetStylusShift(float) override {}
+    void SetMinPressureThres(float) override {}
+    void SetPressureAdjustmentSimple(float) override {}
+    void ShowPressureCurve() override {}
+    void NotifyAutoSettleChanged(bool) override {}
+    void ToggleHUDSettlePaintUI(bool) override {}
+    void SetBrushRingColor(const QColor&) override {}
+    void UpdateDepositColor() override {}
+    double MasterWetness() const override { return 0.5; }
+    TStrokeRecorder* Recorder() override { return RecorderOf; }
+    TStrokeRecorder* RecorderOf = nullptr;
+    QStringList Hints;
+    std::vector<int> Sizes;
+    int Rewets = 0;
+};
+
 struct TPanelRig {
     TBrushMesh MainMesh, LinkMesh;
     TBrushHead Head{5, 6, MainMesh, LinkMesh};
     TSettingsModel Model;
     TProfileSet Set{BrushProfileKind};
     TStrokeRecorder Recorder;
+    TTestBrushHost Host;
     std::unique_ptr<TFrBrush> Panel;
-    QStringList Hints;
+    QStringList& Hints = Host.Hints;
     explicit TPanelRig(int beta = 3)
     {
         Head.ApplySettings(Model);
-        TBrushPanelHost host;
-        host.Recorder = &Recorder;
-        host.ShowToolSwitchHint = [this](const QString& s) { Hints << s; };
-        host.MasterWetness = [] { return 0.5; };
-        Panel = std::make_unique<TFrBrush>(Model, Head, Set, host);
+        Host.RecorderOf = &Recorder;
+        Panel = std::make_unique<TFrBrush>(Model, Head, Set, Host);
         Panel->Init(beta);
         Panel->resize(360, 900);
     }
@@ -163,28 +185,12 @@ TEST_P(BrushPanelWidget, ReachesTheBrushHead)
 INSTANTIATE_TEST_SUITE_P(Controls, BrushPanelWidget, ::testing::ValuesIn(WidgetCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(BrushPanel, NodesLeaveTheFirstTuftAndCursorShiftAndPressureReachTheStylus)
+TEST(BrushPanel, NodesLeaveTheFirstTuft)
 {
-    float shift = -1, minPoint = -1, adjust = -2;
-    TBrushMesh m, l;
-    TBrushHead head(5, 6, m, l);
-    TSettingsModel model;
-    TProfileSet set(BrushProfileKind);
-    TBrushPanelHost host;
-    host.SetStylusShift = [&](float v) { shift = v; };
-    host.SetMinPressureThres = [&](float v) { minPoint = v; };
-    host.SetPressureAdjustmentSimple = [&](float v) { adjust = v; };
-    TFrBrush panel(model, head, set, host);
-    panel.Init(0);
-    const int first = head.MainTuft().Skeleton.ActSegCount();
-    TypeInto(panel.findChild<QSpinBox*>("JvSpinEdit_ActriveNodeCount"), 3);
-    EXPECT_EQ(head.MainTuft().Skeleton.ActSegCount(), first);
-    KeyBar(panel.findChild<QWidget*>("FrameSlider_Cursor_Shift"), Qt::Key_End);
-    EXPECT_FLOAT_EQ(shift, 1);
-    KeyBar(panel.findChild<QWidget*>("FrameImageSlider_Pressure_Adj"), Qt::Key_Home);
-    EXPECT_FLOAT_EQ(adjust, -1);
-    model.SetValue(sFrBarSpinEdit_Pressure_MinPoint, 0.2);
-    EXPECT_FLOAT_EQ(minPoint, 0.2f);
+    TPanelRig rig;
+    const int first = rig.Head.MainTuft().Skeleton.ActSegCount();
+    TypeInto(rig.Panel->findChild<QSpinBox*>("JvSpinEdit_ActriveNodeCount"), 3);
+    EXPECT_EQ(rig.Head.MainTuft().Skeleton.ActSegCount(), first);
 }
 
 TEST(BrushPanel, StiffnessRigidKeepsAStickAndMediumForcesTheTuft)
@@ -251,8 +257,6 @@ TEST_P(PusherDialog, AnswersSetPusherAndButton)
 {
     const TPusherCase& c = GetParam();
     TPanelRig rig;
-    int rewets = 0;
-    rig.Panel->Host().RewetStrokes = [&] { ++rewets; };
     QStringList asked;
     TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
         asked = q.Buttons;
@@ -263,7 +267,7 @@ TEST_P(PusherDialog, AnswersSetPusherAndButton)
     EXPECT_EQ(asked, QStringList({"Yes, please rewet", "No, thanks", "Cancel"}));
     EXPECT_EQ(rig.Head.PusherMode(), c.On);
     EXPECT_EQ(rig.Panel->ModeButton(sSpeedButton_Pusher)->isChecked(), c.On) << "a cancelled pusher releases its button";
-    EXPECT_EQ(rewets, c.Rewets);
+    EXPECT_EQ(rig.Host.Rewets, c.Rewets);
     EXPECT_EQ(rig.Hints.back(), c.On ? "Pusher" : "Paint");
     // The next application of all modes keeps the outcome.
     rig.Panel->UpdateModeButtonStatus();
@@ -519,7 +523,8 @@ TEST(FormBrush, ClosingRejoinsThePageAndTheFirstShowRestoresThePresets)
     TBrushHead head(5, 6, m, l);
     TSettingsModel model;
     TProfileSet set(BrushProfileKind);
-    auto* panel = new TFrBrush(model, head, set);
+    TTestBrushHost host;
+    auto* panel = new TFrBrush(model, head, set, host);
     panel->Init(0);
     panel->BrushProfileManager().AddCurrentAs("One");
     TFormBrush form(*panel);

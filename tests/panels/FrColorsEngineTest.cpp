@@ -16,6 +16,7 @@
 #include "foundation/TestTempDir.h"
 #include "gl/GLTestContext.h"
 #include "input/StrokeFile.h"
+#include "TestColorPanelHost.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "playback/HeadlessPlayer.h"
@@ -86,7 +87,7 @@ TEST_F(FrColorsEngine, PickedColourIsWhatTheNextStrokeLays)
     options.Width = 128;
     options.Height = 96;
     THeadlessPlayer player(options);
-    TColorPanelHost host;
+    TTestColorHost host;
     TFrColors panel(player.Session().Settings(), *player.Session().Head().BrushLoading, &host);
     panel.Init({(fs::path(dir.Path()) / "Config").string(), ""});
     panel.resize(320, 900);

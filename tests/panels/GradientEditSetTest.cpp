@@ -10,6 +10,7 @@
 #include "foundation/TestTempDir.h"
 #include "panels/GradientEditor.h"
 #include "panels/colors/ColorPickers.h"
+#include "TestColorPanelHost.h"
 #include "panels/colors/GradientEditSet.h"
 #include "params/ProfileSetTestUtil.h"
 
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct THost : TColorPanelHost {
-    QStringList Problems;
-    void ReportProblem(const QString& t) override { Problems << t; }
-};
+using THost = TTestColorHost;
 
 std::string Bytes(const fs::path& p)
 {

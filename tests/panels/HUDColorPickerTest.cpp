@@ -19,6 +19,7 @@
 #include "UiTestSupport.h"
 #include "foundation/IniFile.h"
 #include "panels/GradientEditor.h"
+#include "TestColorPanelHost.h"
 #include "panels/colors/ColorLoadingUI.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/GradientEditSet.h"
@@ -338,7 +339,8 @@ TEST(PresetThumbnails, PaletteProfilesFollowAnEditOnRelease)
 {
     const TTempDir dir;
     const TColorPanelFolders folders{(fs::path(dir.Path()) / "Config").string(), ""};
-    TFrGradientEditSet set;
+    TTestColorHost host;
+    TFrGradientEditSet set(&host);
     set.Init(folders);
     set.resize(300, 300);
     set.show();
@@ -355,7 +357,7 @@ TEST(PresetThumbnails, PaletteProfilesFollowAnEditOnRelease)
     EXPECT_EQ(set.Thumbnail(0).pixel(32, 6), qRgb(0, 255, 0));
     test::GrabToPng(set, "palette-editor");
     set.Finalize();
-    TFrGradientEditSet again;
+    TFrGradientEditSet again(&host);
     again.Init(folders);
     EXPECT_EQ(again.Thumbnail(0).pixel(32, 6), qRgb(0, 255, 0)) << "read back from the stored palette";
 }

@@ -12,6 +12,7 @@
 #include "foundation/TestTempDir.h"
 #include "gl/GLTestContext.h"
 #include "panels/GradientEditor.h"
+#include "TestColorPanelHost.h"
 #include "panels/colors/GradientEditSet.h"
 
 namespace quillora {
@@ -45,7 +46,7 @@ TEST_F(PaletteLUT, EditsReachTheEffectTexture)
     const std::byte blank[4] = {};
     WriteTextureRect(lut, {0, 0, 1, 1}, GL_UNSIGNED_BYTE, blank);
 
-    TColorPanelHost host;
+    TTestColorHost host;
     TFrGradientEditSet set(&host);
     set.Init({(std::filesystem::path(dir.Path()) / "Config").string(), ""});
     set.SetTargetTexture(&lut);

@@ -1,6 +1,6 @@
 #pragma once
-// What the colour panel needs of the windows around it, through one interface whose defaults do
-// nothing (or keep the value locally), so the panel also runs beside a headless engine in tests.
+// What the colour panel needs of the window around it. Pure: the window implements all of it
+// (and a test gives its own host), so no request of the panel silently does nothing.
 
 #include <QString>
 #include <span>
@@ -14,28 +14,28 @@ class TEyeDropper;
 class TColorPanelHost {
 public:
     virtual ~TColorPanelHost() = default;
-    // The scene cursor: the pen's pressure (picks load by it) and its left-button state.
-    virtual float CursorPressure() const { return Pressure; }
-    virtual void SetCursorPressure(float p) { Pressure = p; }
-    virtual void SetCursorLeftButton(bool) {}
-    virtual void ResetIdle() {}
-    virtual void OnIntendToPaint() {}
-    virtual void ResetFromEraser() {}
-    virtual void ResetFromPigmentAdjuster() {}
-    virtual void HotkeysSuspend() {}
-    virtual void HotkeysResume() {}
-    virtual bool HUDPickerShowing() const { return false; }
-    virtual TArtworkAlphaMode ArtworkAlphaMode() const { return TArtworkAlphaMode::laPreMultipliedRGBA; }
-    virtual void RefreshViewCaches() {}
-    virtual TEyeDropper* EyeDropper() { return nullptr; }
+    // The pressure of a press on a colour source (picks load by it) and its left-button state.
+    virtual float CursorPressure() const = 0;
+    virtual void SetCursorPressure(float p) = 0;
+    virtual void SetCursorLeftButton(bool down) = 0;
+    virtual void ResetIdle() = 0;
+    virtual void OnIntendToPaint() = 0;
+    // A colour was picked: the eraser and the pigment adjuster give way to paint.
+    virtual void ResetFromEraser() = 0;
+    virtual void ResetFromPigmentAdjuster() = 0;
+    // The window's keys rest while a field of the panel is edited.
+    virtual void HotkeysSuspend() = 0;
+    virtual void HotkeysResume() = 0;
+    virtual bool HUDPickerShowing() const = 0;
+    virtual TArtworkAlphaMode ArtworkAlphaMode() const = 0;
+    virtual void RefreshViewCaches() = 0;
+    // The painting's eye-dropper, driven by the panel's eye-dropper page.
+    virtual TEyeDropper* EyeDropper() = 0;
     // The stroke recorder: commands are kept only while it records.
-    virtual bool IsRecording() const { return false; }
-    virtual void RecordCommand(char, std::span<const float>) {}
-    // A problem the painter should know of (a refused preset); the default writes it to the console.
-    virtual void ReportProblem(const QString& text);
-
-protected:
-    float Pressure = 0;
+    virtual bool IsRecording() const = 0;
+    virtual void RecordCommand(char command, std::span<const float> params) = 0;
+    // A problem the painter should know of (a refused preset).
+    virtual void ReportProblem(const QString& text) = 0;
 };
 
 } // namespace quillora

@@ -1,5 +1,7 @@
 #include "panels/colors/FrColors.h"
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -103,14 +105,10 @@ QString GradientBaseHint(bool withNodes)
     return hint;
 }
 
-void TColorPanelHost::ReportProblem(const QString& text)
-{
-    if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
-}
-
 TFrColors::TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent)
-    : QWidget(parent), FModel(model), FLoading(loading), FHost(host ? host : &FDefaultHost)
+    : QWidget(parent), FModel(model), FLoading(loading), FHost(host)
 {
+    if (!FHost) throw std::invalid_argument("the colour panel needs its host");
     setObjectName("FrColors");
     BuildUI();
     FBinder = std::make_unique<TWidgetBinder>(FModel, *this, "FrColors");
@@ -1240,6 +1238,16 @@ void TFrColors::WireLoadingDrag(TGradientEditor& bar, std::function<void(int typ
 }
 
 void TFrColors::ToggleNoColor() { FModel.SetChecked(sSpeedButton_NoColor, !FModel.Checked(sSpeedButton_NoColor)); }
+
+bool TFrColors::NoColorOn() const { return FModel.Checked(sSpeedButton_NoColor); }
+
+float TFrColors::DepositionBlendStep(float delta)
+{
+    FModel.SetValue(sFrameImageSlider_Color_Blend, FModel.Value(sFrameImageSlider_Color_Blend) + delta);
+    return FModel.ValueF(sFrameImageSlider_Color_Blend);
+}
+
+bool TFrColors::SelectColorPreset(int index) { return SelectColorProfile(index); }
 
 void TFrColors::UpdateAdjustmentLabel()
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "brush/BrushLoading.h"
+#include "panels/PanelCommands.h"
 #include "panels/colors/ColorPanelHost.h"
 #include "panels/colors/PanSet.h"
 #include "foundation/ui/FormDockable.h"
@@ -65,10 +66,11 @@ struct TColorPanelFolders {
     std::string Default;  // the factory presets, read when the user has none
 };
 
-class TFrColors : public QWidget {
+class TFrColors : public QWidget, public TColorPanelCommands {
 public:
     // The host may be null (a host of defaults is used). model and loading must outlive the panel.
-    TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host = nullptr, QWidget* parent = nullptr);
+    // host: the window around the panel (not owned; required).
+    TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent = nullptr);
     ~TFrColors() override;
 
     // One-time set-up: binds the loading bars, applies the ticked "Max Pan Count", reads the
@@ -123,18 +125,21 @@ public:
     int AddPanSetProfile(const std::string& name);
 
     // ---- adjustments, loading, recording
-    void UserLightnessAdjust(float delta);
-    void UserSaturationAdjust(float delta);
-    void UserHueAdjust(float delta);
-    void UserShiftAdjust(float delta);
-    void UserResetAdjustment();
-    void UserMasterAlphaAdjust(float delta);
+    void UserLightnessAdjust(float delta) override;
+    void UserSaturationAdjust(float delta) override;
+    void UserHueAdjust(float delta) override;
+    void UserShiftAdjust(float delta) override;
+    void UserResetAdjustment() override;
+    void UserMasterAlphaAdjust(float delta) override;
     void UserClearLoading();
+    float DepositionBlendStep(float delta) override;
+    bool NoColorOn() const override;
+    bool SelectColorPreset(int index) override;
     // Applies the current "Colors" profile again and hides the revert button.
     void RevertLoading();
     bool RevertLoadingEnabled() const;
     void SetRevertLoadingEnabled(bool v);
-    void ToggleNoColor();
+    void ToggleNoColor() override;
     void UpdateAdjustmentLabel();
     void RecordColorLoading();
     void RecordAdjustments();
@@ -203,7 +208,6 @@ private:
 
     TSettingsModel& FModel;
     TBrushLoading& FLoading;
-    TColorPanelHost FDefaultHost;
     TColorPanelHost* FHost;
     std::unique_ptr<TWidgetBinder> FBinder;
     std::uint32_t FModelToken = 0;

@@ -2,6 +2,8 @@
 #include "gl/GLError.h"
 #include "panels/colors/GradientEditSet.h"
 
+#include <stdexcept>
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QIcon>
@@ -25,8 +27,9 @@ constexpr int FirstPaletteStops = 4;
 }
 
 TFrGradientEditSet::TFrGradientEditSet(TColorPanelHost* host, QWidget* parent)
-    : QWidget(parent), FHost(host ? host : &FDefaultHost), FLUT(LUTWidth, 1, QImage::Format_ARGB32)
+    : QWidget(parent), FHost(host), FLUT(LUTWidth, 1, QImage::Format_ARGB32)
 {
+    if (!FHost) throw std::invalid_argument("the gradient set needs its host");
     setObjectName("FrGradientEditSet");
     auto* column = new QVBoxLayout(this);
     FCombo = new QComboBox(this);

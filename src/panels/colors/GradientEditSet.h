@@ -26,7 +26,8 @@ inline constexpr TProfileKind PaletteProfileKind{"Palette", "FrSFX", false};
 
 class TFrGradientEditSet : public QWidget {
 public:
-    explicit TFrGradientEditSet(TColorPanelHost* host = nullptr, QWidget* parent = nullptr);
+    // host: the window around the panel (not owned; required).
+    explicit TFrGradientEditSet(TColorPanelHost* host, QWidget* parent = nullptr);
     ~TFrGradientEditSet() override;
     void Init(const TColorPanelFolders& folders);
     // Writes an edit not yet saved into "Palette.cfg".
@@ -56,7 +57,6 @@ private:
     void UpdateThumbnail(int index, const TColorGradient* shown);
     std::string UserFile() const;
 
-    TColorPanelHost FDefaultHost;
     TColorPanelHost* FHost;
     TColorPanelFolders FFolders;
     TProfileSet FSet{PaletteProfileKind};

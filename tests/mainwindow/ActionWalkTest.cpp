@@ -1,0 +1,707 @@
+// Every row of the action table, run in the window as a painter runs it (its key, its typed
+// character, its shortcut or its menu item), with the colour and brush panels made as the program
+// makes them; each must change what it is for: the painting, the view, the brush, the colour or
+// a window. Rows of windows still to be built must reach their stand-in. Also the Escape cascade,
+// the wheel under the middle-button menu and the heads-up icons.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "UiTestSupport.h"
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/artwork/ExtraImage.h"
+#include "engine/artwork/LayerManager.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "files/FileIOManager.h"
+#include "foundation/TestTempDir.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "gl/GLMaterialLibrary.h"
+#include "gl/GLTextureTransfer.h"
+#include "input/AdjustmentCurve.h"
+#include "input/InputManager.h"
+#include "input/StylusHandler.h"
+#include "mainwindow/ActionTable.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/HUDColorPicker.h"
+#include "panels/refimage/UIRefImage.h"
+#include "params/PresetManagers.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WaitUntil;
+using enum TSettingId;
+
+class ActionWalk : public testing::Test {
+public:
+    void SetUp() override
+    {
+        TPaintingSessionOptions options;
+        options.Width = 128;
+        options.Height = 96;
+        Form = std::make_unique<TFormMain>(options);
+        // As the program starts it: with its colour and brush panels.
+        Form->EnableColorPanel();
+        Form->EnableBrushPanel();
+        Form->resize(800, 560);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->BrushPanel() && Form->ColorPanel(); }, 30000));
+        Form->activateWindow();
+        (void)QTest::qWaitForWindowActive(Form.get(), 5000);
+        Focus();
+        Cmd().ChooseSaveFileName = [this](const std::string&, const std::string&) { return SaveName; };
+        Cmd().ChooseLoadFileName = [this](const std::string&, bool asFolder) { return asFolder ? LoadFolder : LoadName; };
+        Cmd().AutoSaver().AutoSaveFolder = Dir.Path() + "/auto";
+        fs::create_directories(Cmd().AutoSaver().AutoSaveFolder);
+        Form->BrushPanel()->DontShowPusherHelpInfo = true;
+        TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            Asked.push_back(q);
+            if (q.Buttons.contains("Discard")) return QStringLiteral("Discard");
+            return QStringLiteral("Cancel");
+        });
+    }
+    void TearDown() override
+    {
+        TModalAnswerer::SetHandler({});
+        if (Form) Form->Commands().WaitForSave();
+        Form.reset();
+    }
+    TMainCommands& Cmd() { return Form->Commands(); }
+    TPaintingSession& S() { return *Form->Session(); }
+    TSettingsModel& M() { return S().Settings(); }
+    void Focus()
+    {
+        Form->Canvas()->setFocus();
+        (void)WaitUntil([&] { return Form->Canvas()->hasFocus(); }, 2000);
+    }
+    bool Idle() { return WaitUntil([&] { return Cmd().CanUndoRedoNow(); }, 10000); }
+
+    void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {1.0f, 0.8f})
+    {
+        TGLSceneViewer* canvas = Form->Canvas();
+        const QPointF a = Form->GetCursorPosFromScenePos(from), b = Form->GetCursorPosFromScenePos(to);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+        for (int i = 0; i <= 12; ++i) {
+            const QPointF p = a + (b - a) * (i / 12.0);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Stroking(); }, 5000));
+        ASSERT_TRUE(Idle());
+    }
+
+    // Every layer's maps, the list's shape and the underlay, as one fingerprint.
+    std::string Painting()
+    {
+        Form->Canvas()->makeCurrent();
+        TLayerManager& m = S().Layers();
+        m.AssignInactiveBufferFromActiveLayer();
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](std::span<const std::byte> bytes) {
+            for (std::byte b : bytes) h = (h ^ std::uint64_t(b)) * 1099511628211ull;
+        };
+        for (int i = 0; i < m.Count(); ++i) {
+            TGLMaterialLibrary& lib = m.Layer(i).MatLib();
+            for (int j = 0; j < lib.Count(); ++j) {
+                TGLTexture& t = lib.At(j).Texture();
+                if (t.Width() == 0 || t.Height() == 0 || t.Handle() == 0) continue;
+                std::vector<float> data(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+                ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(data)));
+                mix(std::as_bytes(std::span(data)));
+            }
+        }
+        for (TMapDump& d : S().ReadMaps())
+            if (d.Name != "SupPaintMap") mix(std::as_bytes(std::span(d.Texels)));
+        std::ostringstream out;
+        out << m.Count() << "/" << m.ActiveLayerIndex() << "/" << S().Support().Underlay.Loaded << "/" << h;
+        return out.str();
+    }
+    std::string Setting(TSettingId id) { return std::to_string(M().Value(id)); }
+    std::string Colour()
+    {
+        const TBrushLoading& l = *S().Head().BrushLoading;
+        return l.ConsolidatedAdjustmentAsString() + "/" + std::to_string(l.MasterAlpha) + "/" +
+               std::to_string(l.DepositColor32());
+    }
+    std::string View()
+    {
+        return std::to_string(Form->Camera().SceneScale()) + "/" + std::to_string(Form->Camera().AngleDeg()) + "/" +
+               std::to_string(Cmd().PendingCameraRotateAngle);
+    }
+    int NotAvailableLines()
+    {
+        int n = 0;
+        for (const std::string& l : Cmd().LogLines()) n += l.find("not available yet") != std::string::npos;
+        return n;
+    }
+    std::string FilesIn(const std::string& folder)
+    {
+        std::error_code ec;
+        int n = 0;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+        return std::to_string(n);
+    }
+
+    // Runs the row as a painter does: its first key, else its first character, else its
+    // shortcut, else its menu item.
+    std::string Trigger(const TActionRow& row)
+    {
+        Focus();
+        const QString name = QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size()));
+        const QString keys = QString::fromUtf8(row.Keys.data(), qsizetype(row.Keys.size()));
+        if (!keys.isEmpty()) {
+            const QKeyCombination c = QKeySequence(keys.split(';').front())[0];
+            QTest::keyClick(Form->Canvas(), c.key(), c.keyboardModifiers());
+            return "key " + keys.split(';').front().toStdString();
+        }
+        const std::vector<std::string> chars = SplitWords(row.Chars);
+        if (!chars.empty()) {
+            std::string ch = chars.front();
+            Qt::KeyboardModifiers mods;
+            if (ch.starts_with("Shift+")) {
+                mods = Qt::ShiftModifier;
+                ch = ch.substr(6);
+            }
+            QTest::keyClick(Form->Canvas(), ch[0], mods);
+            return "character " + chars.front();
+        }
+        if (!row.Shortcut.empty()) {
+            QTest::keySequence(Form->Canvas(), QKeySequence(QString::fromUtf8(row.Shortcut.data(), qsizetype(row.Shortcut.size()))));
+            return "shortcut " + std::string(row.Shortcut);
+        }
+        Cmd().Action(name)->trigger();  // its menu item
+        return "menu item";
+    }
+
+    struct TEffect {
+        std::function<void()> Prepare;
+        std::function<std::string()> State;
+    };
+    std::map<std::string, TEffect> Effects();
+
+    TTempDir Dir;
+    std::unique_ptr<TFormMain> Form;
+    std::string SaveName, LoadName, LoadFolder;
+    std::vector<TModalQuestion> Asked;
+};
+
+std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
+{
+    std::map<std::string, TEffect> e;
+    auto painting = [this] { return Painting(); };
+    auto stroke = [this] { MouseStroke(); };
+    auto setting = [this](TSettingId id) { return [this, id] { return Setting(id); }; };
+    auto colour = [this] { return Colour(); };
+    auto view = [this] { return View(); };
+    auto standIn = [this] { return std::to_string(NotAvailableLines()); };
+    auto asked = [this] { return std::to_string(Asked.size()); };
+    auto layers = [this] { return std::to_string(S().Layers().Count()); };
+    auto cleared = [this] {
+        ASSERT_TRUE(Idle());
+        Cmd().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    };
+    auto settled = [this] {
+        MouseStroke();
+        Cmd().SettlePaint();
+    };
+    // ---- files: a saved artwork with a stroke, packed and as a folder
+    const std::string doc = Dir.Path() + "/Walk.qaw", folder = Dir.Path() + "/WalkFolder";
+    auto load = [this, cleared, doc, folder] {
+        LoadName = doc;
+        LoadFolder = folder;
+        cleared();
+    };
+    // A new artwork has no file yet: the save asks for its name.
+    auto saveTo = [this](const char* name) {
+        return [this, name] {
+            ASSERT_TRUE(Idle());
+            Cmd().NewArtwork();
+            SaveName = Dir.Path() + "/" + name;
+        };
+    };
+    auto saved = [this] {
+        Cmd().WaitForSave();
+        return std::to_string(fs::exists(SaveName) || fs::exists(SaveName + ".qaw"));
+    };
+    e["ActionNew"] = {stroke, [this] { return Painting() + S().ArtworkFile().ArtworkName; }};
+    for (const char* n : {"Action_Load_Artwork", "Action_Load_ArtworkOld", "Action_LoadFromAutoSaveFolder",
+                          "Action_Load_Artwork_ActiveLayer", "Action_LoadAsFolder"})
+        e[n] = {load, painting};
+    e["Action_Save_Artwork"] = {saveTo("Saved"), saved};
+    e["Action_SaveAs"] = {saveTo("SavedAs"), saved};
+    e["Action_SaveAsFolder"] = {saveTo("SavedFolder"), saved};
+    e["Action_Export_Snapshot"] = {nullptr, asked};
+    e["Action_Import_To_Artwork"] = {nullptr, asked};
+    e["Action_ImportAsReference"] = {nullptr, asked};
+    e["Action_Exit"] = {nullptr, [this] { return std::to_string(Form->isVisible()); }};
+    // ---- edit
+    e["Action_Undo"] = {[this] { ASSERT_TRUE(Idle()); Cmd().UserAddLayer(); }, layers};
+    e["Action_Redo"] = {[this] {
+                            ASSERT_TRUE(Idle());
+                            Cmd().UserAddLayer();
+                            ASSERT_TRUE(Idle());
+                            Cmd().DoUserUndo();
+                        },
+                        layers};
+    e["Action_Copy"] = {[] { QGuiApplication::clipboard()->clear(); },
+                        [this] {
+                            const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+                            return std::to_string(Asked.size()) + (d ? d->formats().join(',').toStdString() : "");
+                        }};
+    e["Action_Paste"] = {[] { QGuiApplication::clipboard()->setText("00C0FF"); }, colour};
+    // ---- paper and paint
+    for (const char* n : {"Action_Clear_Artwork", "Action_Clear_Active_Layer", "Action_ClearActiveLayerWetPaintOnly",
+                          "Action_Reset_ActiveLayer", "Action_Rewet_Strokes", "Action_SettlePaint", "ActionFlipH",
+                          "Action_SnapDown"})
+        e[n] = {stroke, painting};
+    e["Action_ClearActiveLayerSettledPaintOnly"] = {settled, painting};
+    e["Action_LiftPaint"] = {settled, painting};
+    e["Action_WetWholePaper"] = {nullptr, painting};
+    e["Action_DryPaper"] = {[this] { ASSERT_TRUE(Idle()); Cmd().WetWholePaper(); }, painting};
+    e["Action_DryCompletely"] = {[this] { ASSERT_TRUE(Idle()); Cmd().WetWholePaper(); }, painting};
+    e["Action_LockWetArea"] = {nullptr, [this] { return std::to_string(S().Sim().Stepper().WetAreaLock); }};
+    // ---- layers
+    e["Action_LayerAdd"] = {nullptr, layers};
+    e["Action_Layer_Duplicate"] = {nullptr, layers};
+    e["Action_LayerDelete"] = {[this] { ASSERT_TRUE(Idle()); Cmd().UserAddLayer(); }, layers};
+    e["Action_Layer_Merge"] = {[this] {
+                                   ASSERT_TRUE(Idle());
+                                   if (S().Layers().Count() < 2) Cmd().UserAddLayer();
+                                   ASSERT_TRUE(Idle());
+                                   S().Support().SelectActiveLayer(0);
+                                   MouseStroke();
+                               },
+                               painting};
+    e["Action_Layer_Swap"] = {[this] {
+                                  ASSERT_TRUE(Idle());
+                                  if (S().Layers().Count() < 2) Cmd().UserAddLayer();
+                                  MouseStroke();
+                              },
+                              painting};
+    e["ActionLayerCycle"] = {[this] {
+                                 while (S().Layers().Count() < 3) {
+                                     ASSERT_TRUE(Idle());
+                                     Cmd().UserAddLayer();
+                                 }
+                                 while (S().Layers().Count() > 3) {
+                                     ASSERT_TRUE(Idle());
+                                     Cmd().UserDeleteLayer();
+                                 }
+                                 MouseStroke();
+                             },
+                             painting};
+    // ---- brush
+    e["Action_Cycle_Eraser"] = {nullptr, setting(sSpeedButton_Eraser)};
+    e["Action_Cycle_Brush"] = {[this] {
+                                   TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+                                   while (presets.Set().ProfileCount() < 2)
+                                       presets.AddCurrentAs("Walk " + std::to_string(presets.Set().ProfileCount()));
+                               },
+                               [this] { return std::to_string(S().Presets().Brush.CurrentProfile()); }};
+    e["Action_Brush_Straighten"] = {[this] {
+                                        Form->PushPauseGPU();  // no idle frame straightens it first
+                                        TBrushPose pose = S().BrushPose();
+                                        pose.Pos = {0.0f, S().Head().GetHeightFromPressure(1.0f, 0, 0), 0.0f};
+                                        pose.Pressure = 1.0f;
+                                        Form->Canvas()->makeCurrent();
+                                        S().SetBrushPose(pose, false);
+                                        S().Step();
+                                    },
+                                    [this] { return std::to_string(S().Head().Straightened()); }};
+    e["Action_Cycle_Pigment_Adjuster"] = {nullptr, [this] { return std::to_string(int(S().Head().PigmentAdjusterMode())); }};
+    e["Action_Brush_Size_Less"] = {[this] { M().SetValue(sFrameSlider_Brush_Size, 4); }, setting(sFrameSlider_Brush_Size)};
+    e["Action_Brush_Size_More"] = e["Action_Brush_Size_Less"];
+    e["Action_Scratchiness_Less"] = {[this] { M().SetValue(sFrameImageSlider_Feibai_Easy, 0.5); }, setting(sFrameImageSlider_Feibai_Easy)};
+    e["Action_Scratchiness_More"] = e["Action_Scratchiness_Less"];
+    e["Action_Wetness_More"] = {[this] { S().Head().SetMasterWetness(0.5f); },
+                                [this] { return std::to_string(S().Head().BrushLoading->MasterWetness().Value); }};
+    e["Action_Wetness_Less"] = e["Action_Wetness_More"];
+    e["Action_Sprayer_Radius_More"] = {[this] { M().SetValue(sFrameImageSlider_Sprayer_Dispersion, 0.5); },
+                                       setting(sFrameImageSlider_Sprayer_Dispersion)};
+    e["Action_Sprayer_Radius_Less"] = e["Action_Sprayer_Radius_More"];
+    e["Action_Toggle_Pusher"] = {nullptr, setting(sSpeedButton_Pusher)};
+    // ---- colour
+    e["Action_Toggle_NoColor"] = {nullptr, setting(sSpeedButton_NoColor)};
+    e["Action_Deposition_Blend_less"] = {[this] { M().SetValue(sFrameImageSlider_Color_Blend, 0.5); },
+                                         setting(sFrameImageSlider_Color_Blend)};
+    e["Action_Deposition_Blend_More"] = e["Action_Deposition_Blend_less"];
+    for (const char* n : {"Action_MasterAlpha_Dec", "Action_MasterAlpha_Inc", "Action_Lightness_Less", "Action_Lightness_More",
+                          "Action_Saturation_Less", "Action_Saturation_More", "Action_Hue_Less", "Action_Hue_More",
+                          "Action_Shift_Less", "Action_Shift_More"})
+        e[n] = {[this] { Form->ColorPanel()->UserResetAdjustment(); S().Head().BrushLoading->MasterAlpha = 0.5f; }, colour};
+    e["Action_Reset_Adjustment"] = {[this] { Form->ColorPanel()->UserLightnessAdjust(0.3f); }, colour};
+    for (int i = 0; i <= 9; ++i) {
+        // The preset, or the painter told that there is none of that number.
+        e["Action_Color_Preset_" + std::to_string(i)] = {
+            [this] { ASSERT_TRUE(Form->InputHexColor("123456")); },
+            [this] {
+                int none = 0;
+                for (const std::string& l : Cmd().LogLines()) none += l.starts_with("No colour preset");
+                return Colour() + "/" + std::to_string(none);
+            }};
+    }
+    e["Action_Quick_Color_Picker"] = {nullptr, [] { return std::to_string(FormHUDColorPicker() && FormHUDColorPicker()->isVisible()); }};
+    // ---- view and window
+    for (const char* n : {"Action_View_Rotate_Left", "Action_View_Rotate_Right", "Action_ZoomIn", "Action_ZoomOut"})
+        e[n] = {nullptr, view};
+    e["Action_View_Reset"] = {[this] {
+                                  Form->Camera().SetSceneScale(2.5f);
+                                  Form->Camera().SetAngleDeg(30);
+                              },
+                              view};
+    e["Action_Escape"] = {[this] { Form->Camera().SetAngleDeg(30); }, view};
+    e["Action_View_Fullscreen"] = {nullptr, [this] { return std::to_string(Form->isFullScreen()); }};
+    e["Action_AlignWindows"] = {[this] { Form->showFullScreen(); }, [this] { return std::to_string(Form->isFullScreen()); }};
+    e["Action_Reset_Screen_Cache"] = {nullptr, [this] {
+                                          (void)WaitUntil([] { return false; }, 200);
+                                          return std::to_string(Form->CadencerCount());
+                                      }};
+    e["Action_Toggle_Tool_Windows"] = {nullptr, [this] { return std::to_string(Cmd().ToolWindowsHidden()); }};
+    e["Action_AutoSave_Now"] = {[this] {
+                                    MouseStroke();
+                                    QTest::qWait(1100);  // the painter rests a second before an auto-save
+                                },
+                                [this] {
+                                    (void)WaitUntil([this] { return !Cmd().AutoSaver().AutoSavingInProgress(); }, 10000);
+                                    Cmd().WaitForSave();
+                                    return FilesIn(Cmd().AutoSaver().AutoSaveFolder);
+                                }};
+    e["Action_Overlay_Toggle"] = {[this] { Form->OverlayPanel()->SetAlpha(0.4f); },
+                                  [this] { return std::to_string(Form->OverlayPanel()->Alpha()); }};
+    e["Action_Overlay_Toggle_Backward"] = e["Action_Overlay_Toggle"];
+    e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
+    e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
+    // ---- windows still to be built: their stand-ins answer
+    for (const TActionEntry& row : Cmd().Registry().Rows())
+        if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};
+    return e;
+}
+
+TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
+{
+    const std::vector<std::string> problems = Cmd().VerifyAssembly();
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << all;
+}
+
+TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
+{
+    // The artwork the load rows open: a stroke, saved packed and as a folder.
+    MouseStroke();
+    SaveName = Dir.Path() + "/Walk";
+    Cmd().Action("Action_Save_Artwork")->trigger();
+    Cmd().WaitForSave();
+    SaveName = Dir.Path() + "/WalkFolder";
+    Cmd().Action("Action_SaveAsFolder")->trigger();
+    Cmd().WaitForSave();
+    ASSERT_TRUE(fs::exists(Dir.Path() + "/Walk.qaw"));
+    ASSERT_TRUE(fs::exists(Dir.Path() + "/WalkFolder"));
+
+    std::map<std::string, TEffect> effects = Effects();
+    std::vector<const TActionRow*> rows;
+    for (const TActionRow& row : ActionRows())
+        if (row.Name != "Action_Exit") rows.push_back(&row);
+    rows.push_back(FindActionRow("Action_Exit"));  // last: it closes the window
+    for (const TActionRow* row : rows) {
+        const std::string name(row->Name);
+        SCOPED_TRACE(name);
+        const auto it = effects.find(name);
+        ASSERT_NE(it, effects.end()) << name << " has no effect to check: add it to the walk";
+        ASSERT_TRUE(Idle());
+        if (it->second.Prepare) it->second.Prepare();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string before = it->second.State();
+        const std::string how = Trigger(*row);
+        const bool changed = WaitUntil([&] { return it->second.State() != before; }, 5000);
+        EXPECT_TRUE(changed) << name << " run by its " << how << " left " << before;
+        if (name == "Action_Brush_Straighten") Form->PopPauseGPU();
+        if (name == "Action_Quick_Color_Picker" && FormHUDColorPicker()) FormHUDColorPicker()->hide();
+        if (name == "Action_View_Fullscreen" || name == "Action_AlignWindows") Form->showNormal();
+        if (name == "Action_Toggle_Tool_Windows" && Cmd().ToolWindowsHidden()) Cmd().RunAction("Action_Toggle_Tool_Windows");
+        if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window") Cmd().RunAction(QString::fromStdString(name));
+        if (name == "Action_Toggle_Pusher" && M().Checked(sSpeedButton_Pusher)) M().SetChecked(sSpeedButton_Pusher, false);
+        if (name == "Action_Cycle_Eraser") M().SetChecked(sSpeedButton_Eraser, false);
+        if (name == "Action_Toggle_NoColor") M().SetChecked(sSpeedButton_NoColor, false);
+        if (name == "Action_Cycle_Pigment_Adjuster") Form->BrushPanel()->DisablePigmentAdjuster();
+        Form->activateWindow();
+    }
+}
+
+// ---- Escape: one state ends per press, the first of the cascade that applies
+
+struct TEscapeCase {
+    const char* Name;
+    std::function<void(ActionWalk&)> Enter;
+    std::function<bool(ActionWalk&)> On;
+};
+
+class EscapeCascade : public ActionWalk, public testing::WithParamInterface<TEscapeCase> {
+public:
+    void Press()
+    {
+        Focus();
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+        QTest::qWait(30);
+    }
+    using ActionWalk::Form;
+    using ActionWalk::M;
+    using ActionWalk::Cmd;
+};
+
+TEST_P(EscapeCascade, EndsTheStateAndLeavesTheTurnedViewForTheNextPress)
+{
+    const TEscapeCase& c = GetParam();
+    Form->Camera().SetAngleDeg(30);
+    c.Enter(*this);
+    ASSERT_TRUE(c.On(*this)) << c.Name << " did not come on";
+    Press();
+    EXPECT_FALSE(c.On(*this)) << c.Name << " is still on after Escape";
+    EXPECT_EQ(Form->Camera().AngleDeg(), 30.0f) << "one state per press";
+    Press();
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f) << "the turned view comes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EscapeCascade,
+    testing::Values(
+        TEscapeCase{"QuickPicker", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Quick_Color_Picker"); },
+                    [](ActionWalk&) { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }},
+        TEscapeCase{"MiddleButtonMenu", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.SetVisible(true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.Visible(); }},
+        TEscapeCase{"GeometricAid",
+                    [](ActionWalk& t) {
+                        auto& e = static_cast<EscapeCascade&>(t);
+                        e.M().SetChecked(sSpdBtn_Show_Rotation_Hint, true);
+                        QTest::qWait(100);  // the heads-up layer takes the setting in its frame
+                    },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().GeometricAid.Enabled; }},
+        TEscapeCase{"Pusher", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Pusher, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_Pusher); }},
+        TEscapeCase{"NoColor", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_NoColor, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_NoColor); }},
+        TEscapeCase{"Sprayer", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Sprayer, true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->Session()->Head().IsInSprayerMode(); }},
+        TEscapeCase{"PigmentAdjuster", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Cycle_Pigment_Adjuster"); },
+                    [](ActionWalk& t) {
+                        return static_cast<EscapeCascade&>(t).Form->Session()->Head().PigmentAdjusterMode() != TPigmentAdjusterMode::paOff;
+                    }},
+        TEscapeCase{"Eraser", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Cycle_Eraser"); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_Eraser); }},
+        TEscapeCase{"ViewRotateIcon", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->CursorManager().SetViewRotateIconDown(true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->CursorManager().RotateState(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ActionWalk, EscapeThenLeavesFullScreenThenShowsTheToolWindowsThenDoesNothing)
+{
+    auto esc = [&] {
+        Focus();
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+        QTest::qWait(30);
+    };
+    Form->showFullScreen();
+    ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
+    Cmd().RunAction("Action_Toggle_Tool_Windows");
+    ASSERT_TRUE(Cmd().ToolWindowsHidden());
+    esc();
+    EXPECT_TRUE(WaitUntil([&] { return !Form->isFullScreen(); }, 3000));
+    EXPECT_TRUE(Cmd().ToolWindowsHidden());
+    esc();
+    EXPECT_FALSE(Cmd().ToolWindowsHidden());
+    EXPECT_TRUE(Form->BrushPanel()->isVisible());
+    const std::string view = View();
+    esc();  // nothing left: nothing changes
+    EXPECT_EQ(View(), view);
+    EXPECT_FALSE(Form->isFullScreen());
+    EXPECT_FALSE(Cmd().ToolWindowsHidden());
+}
+
+TEST_F(ActionWalk, DuringFileInputOnlyEscapeActs)
+{
+    MouseStroke();
+    SaveName = Dir.Path() + "/Io";
+    Cmd().Action("Action_Save_Artwork")->trigger();
+    Cmd().WaitForSave();
+    const float wetness = S().Head().BrushLoading->MasterWetness().Value;
+    const std::string colour = Colour();
+    Form->Camera().SetAngleDeg(30);
+    bool sent = false;
+    // Keys arrive while the load runs (its log lines come from inside it).
+    Cmd().IO()->OnLog = [&](const std::string&) {
+        if (sent || !Cmd().FileIOBusy()) return;
+        sent = true;
+        for (char c : {'q', 'w', ',', '['}) QTest::keyClick(Form->Canvas(), c);
+        QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+    };
+    ASSERT_TRUE(Cmd().LoadArtworkWithChecking(Dir.Path() + "/Io.qaw", false, false));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(S().Head().BrushLoading->MasterWetness().Value, wetness);
+    EXPECT_EQ(Colour(), colour);
+    EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f) << "Escape acts";
+}
+
+// ---- the wheel applies the middle-button menu's selected item; over the shown menu it moves the selection
+
+struct TWheelCase {
+    const char* Name;
+    int Item;
+    int Delta;
+    Qt::MouseButtons Buttons;
+    std::function<std::string(ActionWalk&)> State;
+};
+
+class WheelItems : public ActionWalk, public testing::WithParamInterface<TWheelCase> {
+public:
+    using ActionWalk::Form;
+    using ActionWalk::M;
+    using ActionWalk::View;
+    using ActionWalk::Colour;
+    using ActionWalk::Setting;
+    using ActionWalk::S;
+};
+
+TEST_P(WheelItems, TheSelectedItemDecidesWhatTheWheelChanges)
+{
+    const TWheelCase& c = GetParam();
+    M().SetValue(sFrameSlider_Brush_Size, 4);
+    M().SetValue(sFrameImageSlider_Feibai_Easy, 0.5);
+    S().Head().SetMasterWetness(0.5f);
+    if (c.Item == 6) {
+        ASSERT_TRUE(Idle());
+        Cmd().UserAddLayer();
+        ASSERT_TRUE(Idle());
+    }
+    Form->HUD().MMBMenu.SetSelected(c.Item);
+    const std::string before = c.State(*this), view = View();
+    const QPointF pos(Form->Canvas()->width() / 2.0, Form->Canvas()->height() / 2.0);
+    QWheelEvent e(pos, Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, c.Delta), c.Buttons, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form->Canvas(), &e);
+    EXPECT_NE(c.State(*this), before);
+    if (c.Item < 4 || c.Item == 6) {
+        EXPECT_EQ(View(), view) << "only the selected item changes";
+    }
+    // Shown, the menu takes the wheel for its selection and nothing else changes.
+    Form->HUD().MMBMenu.SetVisible(true);
+    const int selected = Form->HUD().MMBMenu.Selected();
+    const std::string shown = c.State(*this);
+    QApplication::sendEvent(Form->Canvas(), &e);
+    EXPECT_NE(Form->HUD().MMBMenu.Selected(), selected);
+    EXPECT_EQ(c.State(*this), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WheelItems,
+    testing::Values(
+        TWheelCase{"BrushSize", 0, 120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).Setting(sFrameSlider_Brush_Size); }},
+        TWheelCase{"PaintLoad", 1, -120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).Colour(); }},
+        TWheelCase{"Wetness", 2, 120, Qt::NoButton,
+                   [](ActionWalk& t) { return std::to_string(static_cast<WheelItems&>(t).S().Head().BrushLoading->MasterWetness().Value); }},
+        TWheelCase{"Scratchiness", 3, -120, Qt::NoButton,
+                   [](ActionWalk& t) { return static_cast<WheelItems&>(t).Setting(sFrameImageSlider_Feibai_Easy); }},
+        TWheelCase{"Zoom", 4, 120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"ZoomWithRightButtonTurns", 4, 120, Qt::RightButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"Rotate", 5, -120, Qt::NoButton, [](ActionWalk& t) { return static_cast<WheelItems&>(t).View(); }},
+        TWheelCase{"UndoRedo", 6, -120, Qt::NoButton,
+                   [](ActionWalk& t) { return std::to_string(static_cast<WheelItems&>(t).S().Layers().Count()); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the heads-up icons "Switch Eraser" and "Switch Brush"
+
+TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
+{
+    TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+    while (presets.Set().ProfileCount() < 2) presets.AddCurrentAs("Icon " + std::to_string(presets.Set().ProfileCount()));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
+    auto click = [&](const char* icon) {
+        const glm::vec3 p = Form->IconManager().FindIcon(icon)->Position;
+        const QPoint at(int(p.x), int(p.y));
+        QMouseEvent move(QEvent::MouseMove, at, Form->Canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->Canvas(), &move);
+        QTest::qWait(100);
+        QTest::mouseClick(Form->Canvas(), Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+    };
+    ASSERT_FALSE(M().Checked(sSpeedButton_Eraser));
+    click("IconEraser");
+    EXPECT_TRUE(WaitUntil([&] { return M().Checked(sSpeedButton_Eraser); }, 3000)) << "\"Switch Eraser\" switches the eraser on";
+    click("IconEraser");
+    EXPECT_TRUE(WaitUntil([&] { return !M().Checked(sSpeedButton_Eraser); }, 3000));
+    const int profile = S().Presets().Brush.CurrentProfile();
+    click("IconBrush");
+    EXPECT_TRUE(WaitUntil([&] { return S().Presets().Brush.CurrentProfile() != profile; }, 3000)) << "\"Switch Brush\" cycles the brush";
+    EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
+}
+
+// ---- the brush panel's pen controls reach the pen input; "Adjustment Curve" opens its dialog
+
+TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve)
+{
+    TStylusHandler& stylus = Form->InputManager().Stylus;
+    M().SetValue(sFrameSlider_Cursor_Shift, 0.75);
+    EXPECT_FLOAT_EQ(stylus.StylusShift, float(M().Value(sFrameSlider_Cursor_Shift))) << "the cursor shift";
+    EXPECT_NE(stylus.StylusShift, 0.0f);
+    M().SetValue(sFrBarSpinEdit_Pressure_MinPoint, 0.2);
+    EXPECT_FLOAT_EQ(stylus.MinPressureThres, 0.2f) << "the minimum pressure";
+    // The simple adjustment bends the pressure curve: a middle pressure comes out otherwise.
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0);
+    const float straight = AdjustmentCurve().RemapCurve(0.5f);
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0.8);
+    EXPECT_NE(AdjustmentCurve().RemapCurve(0.5f), straight) << "the pressure adjustment";
+    M().SetValue(sFrameImageSlider_Pressure_Adj, 0);
+    // The button as a painter presses it.
+    auto* button = Form->BrushPanel()->findChild<QToolButton*>("SpdBtn_Pressure_Curve");
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->text(), "Adjustment Curve");
+    Asked.clear();
+    button->click();
+    ASSERT_EQ(Asked.size(), 1u) << "the pressure-curve dialog";
+    EXPECT_EQ(Asked[0].Caption, "Stylus Pressure Adjustment");
+}
+
+// ---- a colour picked in the colour panel is for painting: the eraser lets go
+
+TEST_F(ActionWalk, APickedColourReleasesTheEraser)
+{
+    Cmd().RunAction("Action_Cycle_Eraser");
+    ASSERT_TRUE(M().Checked(sSpeedButton_Eraser));
+    TFrColors& colours = *Form->ColorPanel();
+    colours.SetColorSourceUI(TColorSourceUI::csHex);
+    QApplication::processEvents();
+    auto* hexagon = colours.HexaColorPicker();
+    const auto cells = hexagon->Cells();
+    const QPoint at = cells[cells.size() / 2 + 4].Centre.toPoint();
+    QTest::mousePress(hexagon, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(hexagon, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(M().Checked(sSpeedButton_Eraser)) << "the pick released the eraser";
+    EXPECT_FALSE(S().Head().Eraser.IsErasing());
+}
+
+} // namespace
+} // namespace quillora

@@ -1,0 +1,38 @@
+#pragma once
+// A window around the colour panel for its tests: the pressure of a press is kept, problems and
+// recorded commands are collected, everything else is noted as done.
+
+#include "panels/colors/ColorPanelHost.h"
+
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace quillora {
+
+struct TTestColorHost : TColorPanelHost {
+    float CursorPressure() const override { return Pressure; }
+    void SetCursorPressure(float p) override { Pressure = p; }
+    void SetCursorLeftButton(bool down) override { LeftButton = down; }
+    void ResetIdle() override {}
+    void OnIntendToPaint() override {}
+    void ResetFromEraser() override { ++EraserResets; }
+    void ResetFromPigmentAdjuster() override {}
+    void HotkeysSuspend() override {}
+    void HotkeysResume() override {}
+    bool HUDPickerShowing() const override { return false; }
+    TArtworkAlphaMode ArtworkAlphaMode() const override { return TArtworkAlphaMode::laPreMultipliedRGBA; }
+    void RefreshViewCaches() override {}
+    TEyeDropper* EyeDropper() override { return nullptr; }
+    bool IsRecording() const override { return false; }
+    void RecordCommand(char, std::span<const float>) override {}
+    void ReportProblem(const QString& text) override { Problems << text; }
+
+    float Pressure = 0;
+    bool LeftButton = false;
+    int EraserResets = 0;
+    QStringList Problems;
+};
+
+} // namespace quillora
