@@ -82,6 +82,9 @@ std::vector<TStartupStep> ModuleTable()
              r.MainWindow = std::make_unique<TFormMain>();
              r.MainWindow->FirstRun = r.FirstRun;
              r.MainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
+             r.MainWindow->CasualStorage = &CasualConfigStore();
+             for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})
+                 store->OnError = [](const std::string& error) { Say(error); };
              for (const std::string& a : r.Arguments) r.MainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              return true;
