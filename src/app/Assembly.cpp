@@ -194,6 +194,9 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FMainWindow = std::make_unique<TFormMain>(FPaintingOptions);
              FMainWindow->FirstRun = FFirstRun;
              FMainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
+             FMainWindow->CasualStorage = &CasualConfigStore();
+             for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})
+                 store->OnError = [](const std::string& error) { Say(error); };
              for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              return true;

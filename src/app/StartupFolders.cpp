@@ -100,6 +100,10 @@ TStartupFolders PrepareUserFolders()
         !factory.empty())
         CopyFileChecked(factory + paper, config + paper);
 
+    // The factory brush presets, once: afterwards the file is the painter's own.
+    if (!factory.empty() && !fs::exists(config + "Brush.cfg", ec) && fs::is_regular_file(factory + "Brush.cfg", ec))
+        CopyFileChecked(factory + "Brush.cfg", config + "Brush.cfg");
+
     f.SettingsExisted = fs::exists(GetConfigFilePath(), ec);
     return f;
 }

@@ -5,11 +5,15 @@
 #include "foundation/Formatting.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
+#include "params/SettingsStore.h"
 
 #include <QWidget>
 
 #include <cassert>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace quillora {
 
@@ -27,8 +31,22 @@ void TConfigStore::Fail(const std::string& what) const
 void TConfigStore::Reload()
 {
     try {
-        FIni = TMemIniFile(FFileName);
+        TMemIniFile ini;
+        ini.SetFileName(FFileName);
+        std::error_code ec;
+        if (std::filesystem::exists(FFileName, ec)) {
+            // Read as bytes first: a settings file an editor saved as UTF-16 without a mark
+            // still reads whole.
+            ini.LoadFromFile(FFileName);  // throws for what cannot be read (a folder, no access)
+            std::ifstream in(FFileName, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string marked = MarkUnmarkedUtf16(bytes);
+            if (marked.size() != bytes.size()) ini.SetText(marked);
+        }
+        FIni = std::move(ini);
+        FReadProblem.clear();
     } catch (const std::exception& e) {
+        FReadProblem = e.what();
         Fail(e.what());
     }
 }
@@ -36,6 +54,11 @@ void TConfigStore::Reload()
 void TConfigStore::Flush()
 {
     if (!FIni.Modified()) return;
+    if (!FReadProblem.empty()) {
+        if (!FRefusalReported) Fail(FFileName + " is not written in this run: it could not be read (" + FReadProblem + ")");
+        FRefusalReported = true;
+        return;
+    }
     try {
         std::filesystem::create_directories(std::filesystem::path(FFileName).parent_path());
         FIni.SaveToFile(FFileName);
@@ -130,7 +153,22 @@ void TMainFormValues::Save(TConfigStore& s) const
     s.WriteInteger(Section, "ClientHeight", ClientHeight);
     s.WriteBool(Section, "Fullscreen", Fullscreen);
     s.WriteBool(Section, "CacheUseVisShader1.Checked", CacheUseVisShader);
+    s.WriteString(Section, "GLCameraUser.SceneScale", TMemIniFile::FormatFloat(SceneScale));
+    s.WriteString(Section, "DCCameraFocus.Position", TMemIniFile::FormatFloat(CenterX) + "," + TMemIniFile::FormatFloat(CenterY));
+    s.WriteString(Section, "DCBrushPosAndViewAdjust.TurnAngle", TMemIniFile::FormatFloat(TurnAngle));
 }
+
+namespace {
+
+bool ReadFinite(const TConfigStore& s, const char* key, float& value)
+{
+    double v = 0;
+    if (!ParseDecimal(s.ReadString(TMainFormValues::Section, key, ""), v) || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
+    value = float(v);
+    return true;
+}
+
+} // namespace
 
 void TMainFormValues::Restore(const TConfigStore& s)
 {
@@ -145,6 +183,16 @@ void TMainFormValues::Restore(const TConfigStore& s)
     if (const int h = s.ReadInteger(Section, "ClientHeight", 0); h > 50) ClientHeight = h;
     Fullscreen = s.ReadBool(Section, "Fullscreen", false);
     CacheUseVisShader = s.ReadBool(Section, "CacheUseVisShader1.Checked", false);
+    ReadFinite(s, "GLCameraUser.SceneScale", SceneScale);
+    ReadFinite(s, "DCBrushPosAndViewAdjust.TurnAngle", TurnAngle);
+    const std::string center = s.ReadString(Section, "DCCameraFocus.Position", "");
+    double x = 0, y = 0;
+    if (const auto comma = center.find(','); comma != std::string::npos && ParseDecimal(center.substr(0, comma), x) &&
+                                             ParseDecimal(center.substr(comma + 1), y) && std::isfinite(x) && std::isfinite(y) &&
+                                             std::fabs(x) < 1e6 && std::fabs(y) < 1e6) {
+        CenterX = float(x);
+        CenterY = float(y);
+    }
 }
 
 bool EnsureSettingsFile(TConfigStore& store)

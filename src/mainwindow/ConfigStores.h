@@ -36,7 +36,11 @@ public:
     void WriteBool(const std::string& section, const std::string& name, bool value);
     // Re-reads the file (after it was replaced).
     void Reload();
+    // Writes the store aside and renames it over the file. A file that exists but could not be
+    // read in this run is never written over: what it holds may still be the user's.
     void Flush();
+    // Why the file could not be read ("" when it was read or did not exist).
+    const std::string& ReadProblem() const { return FReadProblem; }
 
     // "UILanguage" becomes its scrambled form; every other name passes unchanged.
     static std::string TranslatePropertyName(const std::string& name);
@@ -56,6 +60,8 @@ private:
     std::string FFileName;
     bool FTranslate;
     TMemIniFile FIni;
+    std::string FReadProblem;
+    bool FRefusalReported = false;
 };
 
 // GetConfigFilePath() and GetExtraConfigFilePath().
@@ -73,6 +79,9 @@ struct TMainFormValues {
     int ClientWidth = 0, ClientHeight = 0;
     bool Fullscreen = false;
     bool CacheUseVisShader = false;  // the inspector's "Use Vis Shader" tick
+    // The view: zoom relative to the fitted paper (0: never stored), the centre in scene units
+    // and the turn in degrees. Unreadable or non-finite stored values keep these.
+    float SceneScale = 0, CenterX = 0, CenterY = 0, TurnAngle = 0;
 
     void Save(TConfigStore& store) const;
     // Unset or unreadable values keep what the record holds; a stored client size of 50 or

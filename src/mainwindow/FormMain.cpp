@@ -198,7 +198,13 @@ void TFormMain::CreateSimulationObjects()
     FGLContext->OnDisplayFramebuffer = [this] { return GLuint(FCanvas->defaultFramebufferObject()); };
     FGLContext->MakeCurrent();
     try {
-        FSession = std::make_unique<TPaintingSession>(FOptions);
+        TPaintingSessionOptions options = FOptions;
+        // The stored settings are in the model before the painting's programs and maps are made.
+        options.BeforeInit = [this, before = FOptions.BeforeInit](TModPaintSim& sim) {
+            if (before) before(sim);
+            RestoreStoredSettings(sim.Settings());
+        };
+        FSession = std::make_unique<TPaintingSession>(options);
     } catch (const std::exception& e) {
         FFatalError = true;
         Log(std::string("Cannot create the painting: ") + e.what());
@@ -216,6 +222,7 @@ void TFormMain::CreateSimulationObjects()
     if (FWantColorPanel) CreateColorPanel();
     if (FWantBrushPanel) CreateBrushPanel();
     CreateRefImagePanels();  // ---- on-canvas aids
+    ReplayStoredSettings();
     if (FShownOnce) FormShow();
 }
 
@@ -592,6 +599,7 @@ void TFormMain::DoShutDown()
         delete FFormBrush;
         FFormBrush = nullptr;
         FBrushPanel = nullptr;
+        if (FormStorage) FormStorage->Flush();  // the tool windows stored their placement going
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
@@ -857,6 +865,7 @@ void TFormMain::CreateColorPanel()
     FFormColors->MagnetTarget = this;
     FColorPanel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath});
     addDockWidget(Qt::RightDockWidgetArea, FFormColors);
+    FFormColors->Init(FormStorage ? &FormStorage->Ini() : nullptr);  // placement, roll-up, fade
     FFormColors->show();
     FrameSteps.push_back([this] {
         if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
@@ -966,11 +975,13 @@ void TFormMain::CreateBrushPanel()
     // The window has no settings page to rejoin: closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
     const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
+    if (FormStorage) FBrushPanel->BrushProfileManager().SetFileName(presets);  // kept between runs
     std::error_code ec;
     if (std::filesystem::is_regular_file(presets, ec) && !FBrushPanel->BrushProfileManager().LoadFromFile(presets))
         Log("Brush presets not read: " + FBrushPanel->BrushProfileManager().LastError());
     FBrushPanel->Init(0);
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
+    FFormBrush->Init(FormStorage ? &FormStorage->Ini() : nullptr);  // placement, roll-up, fade
     FFormBrush->show();
     // ---- the panel's commands, keys and menu items
     Commands().AttachBrushPanel(*FBrushPanel);

@@ -61,6 +61,7 @@ class QTouchEvent;
 
 namespace quillora {
 
+class TSettingsModel;
 class TExternalGLContext;
 class TGLCadencer;
 class TGLMaterialLibrary;
@@ -828,7 +829,16 @@ public:
     // Where the window keeps its own values between runs (the program gives it the main settings
     // file; without one nothing is kept). Init restores them; the shutdown stores them once.
     TConfigStore* FormStorage = nullptr;
+    // The casual settings file; the settings model is kept in both (none: only in the main one).
+    TConfigStore* CasualStorage = nullptr;
 private:
+    // The settings model from the two settings files, before the painting's programs are made;
+    // ReplayStoredSettings hands the values on once every part of the window exists.
+    void RestoreStoredSettings(TSettingsModel& model);
+    void ReplayStoredSettings();
+    void SaveStoredSettings();
+    bool FSettingsRestored = false;
+    bool FLastUsedRead = false;  // "Files.cfg" was read (or did not exist): it may be written
     void RestoreFormValues();
     void ApplyRestoredFormValues();
     void StoreFormValues();

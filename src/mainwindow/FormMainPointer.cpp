@@ -163,6 +163,9 @@ void TFormMain::InitPointerInput()
     };
     FCanvas->OnMouseMove = [this](QMouseEvent* e) {
         ResetIdle();
+        // Tool windows floating over the canvas fade while the pointer works elsewhere.
+        for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
+            if (w) w->AutoSemiHide(this);
         CatchAllPointerMove(ShiftOf(e->buttons(), e->modifiers()), e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {

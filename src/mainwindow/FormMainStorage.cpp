@@ -1,15 +1,93 @@
 // The window's own values between runs: the view's reset level, the stylus notice, the heads-up
-// list menus' items, the client size, full screen and the inspector's "Use Vis Shader" tick.
+// list menus' items, the client size, full screen and the inspector's "Use Vis Shader" tick;
+// and the settings model, kept in the two settings files.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
 #include "mainwindow/FormMain.h"
+#include "mainwindow/FormRecorder.h"
+
+#include "engine/session/PaintingSession.h"
+#include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/LastUsed.h"
+#include "params/SettingsStore.h"
+
+#include "engine/sim/ModPaintSim.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QMenu>
 
 namespace quillora {
 
+namespace {
+
+void Say(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+}
+
+} // namespace
+
+void TFormMain::RestoreStoredSettings(TSettingsModel& model)
+{
+    if (!FormStorage) return;
+    const std::pair<TConfigStore*, TSettingsFile> stores[] = {{FormStorage, TSettingsFile::sfMain},
+                                                              {CasualStorage, TSettingsFile::sfCasual}};
+    for (const auto& [store, file] : stores) {
+        if (!store) continue;
+        if (!store->ReadProblem().empty()) {
+            Say(store->FileName() + " could not be read; its settings start from the defaults and the file is kept as it is: " +
+                store->ReadProblem());
+            continue;
+        }
+        const TSettingsFileLoad load = RestoreSettingsFile(model, store->Ini(), file);
+        for (const TSettingsFileProblem& p : load.Problems) Say(p.ConsoleLine());
+        if (load.OlderFormat) {
+            // Read once in the older form, kept from now on in today's.
+            SaveSettingsFile(model, store->Ini(), file);
+            store->Flush();
+        }
+    }
+    FSettingsRestored = true;
+}
+
+void TFormMain::ReplayStoredSettings()
+{
+    if (FSettingsRestored && FSession) ReplayRestoredSettings(FSession->Settings());
+}
+
+void TFormMain::SaveStoredSettings()
+{
+    // Only what was restored in this run is written back: a model that never read the files
+    // holds defaults, not the user's settings.
+    if (!FSettingsRestored || !FSession) return;
+    if (FormStorage) {
+        SaveSettingsFile(FSession->Settings(), FormStorage->Ini(), TSettingsFile::sfMain);
+        FormStorage->Flush();
+    }
+    if (CasualStorage) {
+        SaveSettingsFile(FSession->Settings(), CasualStorage->Ini(), TSettingsFile::sfCasual);
+        CasualStorage->Flush();
+    }
+}
+
+namespace {
+
+std::string LastUsedFile() { return GlobalPaths().INIFileCustomPath + "Files.cfg"; }
+
+} // namespace
+
 void TFormMain::RestoreFormValues()
 {
     if (!FormStorage) return;
+    // The dialogs' last folders and files.
+    try {
+        LastUsed().LoadFromFile(LastUsedFile());
+        FLastUsedRead = true;
+    } catch (const std::exception& e) {
+        Say(std::string("Last used folders not read; Files.cfg is kept as it is: ") + e.what());
+    }
     FFormValues.Restore(*FormStorage);
     const TMainFormValues& v = FFormValues;
     WarnStylus = v.WarnStylus;
@@ -30,6 +108,14 @@ void TFormMain::ApplyRestoredFormValues()
     // The camera itself is not kept: a free zoom comes back as the fit.
     const int level = FFormValues.InZoomToAll;
     if (level == 1 || level == 2) ResetView(level);
+    else if (v.SceneScale > 0 && FSession) {
+        // A free view comes back where it was, its centre kept on the paper.
+        const glm::vec2 half = FSession->Sim().PaperSize() * 0.5f;
+        FCamera.SetSceneScale(v.SceneScale);
+        FCamera.SetCenter({std::clamp(v.CenterX, -half.x, half.x), std::clamp(v.CenterY, -half.y, half.y)});
+        FCamera.SetAngleDeg(v.TurnAngle);
+        FCanvas->update();
+    }
     if (FFormValues.Fullscreen) SetFullScreen(true);
 }
 
@@ -50,8 +136,21 @@ void TFormMain::StoreFormValues()
         v.ClientHeight = FCanvas->height();
     }
     v.Fullscreen = FFullScreen;
+    v.SceneScale = FCamera.SceneScale();
+    v.CenterX = FCamera.Center().x;
+    v.CenterY = FCamera.Center().y;
+    v.TurnAngle = FCamera.AngleDeg();
     v.Save(*FormStorage);
+    if (TFormRecorder* recorder = RecorderForm()) recorder->SaveSettings();
     FormStorage->Flush();  // a write error goes to the store's own report
+    SaveStoredSettings();
+    if (FLastUsedRead) {
+        try {
+            LastUsed().SaveToFile(LastUsedFile());
+        } catch (const std::exception& e) {
+            Say(std::string("Last used folders not written: ") + e.what());
+        }
+    }
 }
 
 } // namespace quillora

@@ -56,6 +56,8 @@ public:
     // Works the main window's recorder; owned by the main window (a tool window over it).
     explicit TFormRecorder(TFormMain& main);
     ~TFormRecorder() override;
+    // Writes the window's placement and options into its store (also at closing and at its end).
+    void SaveSettings() const;
 
     // Restores the placement and the stored options from storage (section "FormRecorder"; none:
     // nothing is kept) and enables what the recorder's frames allow.
@@ -138,7 +140,6 @@ private:
     QAction* AddAction(const char* name, const QString& caption, const QString& hint, std::function<void()> handler);
     void UpdateControls();
     void SetSuffix(const QString& suffix);
-    void SaveSettings() const;
     void ShowFrameNumber(int index);
     void SetSliderQuietly(int index);
     std::string SaveThroughDialog(bool selection);

@@ -1,5 +1,6 @@
 #include "panels/FrBrush.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -23,8 +25,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "brush/BrushPresets.h"
+#include "foundation/Console.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/StrokeRecorder.h"
@@ -56,8 +60,10 @@ bool TBrushProfileManager::LoadFromFile(const std::string& fileName)
         CheckBrushProfileSet(fresh, fileName);
     } catch (const EQuilloraError& e) {
         FLastError = e.what();
+        if (fileName == FFileName) FFileRefused = true;
         return false;
     }
+    if (fileName == FFileName) FFileRefused = false;
     FSet.TakeProfiles(std::move(fresh));
     return true;
 }
@@ -107,6 +113,43 @@ int TBrushProfileManager::AddCurrentAs(const std::string& name)
 void TBrushProfileManager::SaveCurrent()
 {
     if (FSet.CurrentProfile() >= 0) SaveBrushProfile(FSet, FSet.CurrentProfile(), FModel, FHead);
+}
+
+bool TBrushProfileManager::WriteFile()
+{
+    if (FFileName.empty()) return true;
+    if (FFileRefused) {
+        FLastError = FFileName + " is not written: it could not be read in this run";
+        return false;
+    }
+    return SaveToFile(FFileName);
+}
+
+int TBrushProfileManager::AddCurrentAsPreset(const std::string& name)
+{
+    const int index = AddCurrentAs(name);
+    WriteFile();
+    return index;
+}
+
+bool TBrushProfileManager::RenamePreset(int index, const std::string& name)
+{
+    FLastError.clear();
+    if (name.empty() || !FSet.RenameProfile(index, name)) {
+        FLastError = "No preset " + std::to_string(index) + " to rename";
+        return false;
+    }
+    return WriteFile();
+}
+
+bool TBrushProfileManager::DeletePreset(int index)
+{
+    FLastError.clear();
+    if (!FSet.DeleteProfile(index)) {
+        FLastError = "No preset " + std::to_string(index) + " to delete";
+        return false;
+    }
+    return WriteFile();
 }
 
 TEnergyBar EnergyBarOf(double part, double whole)
@@ -264,6 +307,17 @@ void TFrBrush::BuildLayout()
     connect(FQuickAccess, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         UserSetBrushProfile(FQuickAccess->row(item));
     });
+    // The list's own menu (right button): add, rename, delete.
+    FQuickAccess->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto presetAction = [this](const char* name, const QString& caption, void (TFrBrush::*run)()) {
+        auto* a = new QAction(caption, FQuickAccess);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, run);
+        FQuickAccess->addAction(a);
+    };
+    presetAction("ActionBrushPresetAdd", tr("Add Current Brush as Preset..."), &TFrBrush::UserAddPreset);
+    presetAction("ActionBrushPresetRename", tr("Rename Preset..."), &TFrBrush::UserRenamePreset);
+    presetAction("ActionBrushPresetDelete", tr("Delete Preset"), &TFrBrush::UserDeletePreset);
 
     FScroll = new QScrollArea(FSplitter);
     FScroll->setObjectName("scScrollBox_Brush");
@@ -639,12 +693,22 @@ void TFrBrush::MyOnAfterShow()
     FMyOnAfterShowCalled = true;
     FScroll->verticalScrollBar()->setValue(FSavedScrollPos);
     FProfiles->Updating = false;
+    // The preset the painter used last comes back with the brush it held at the end.
+    if (const int last = FProfiles->Set().StoredLastUsed(); last >= 0 && FProfiles->Set().CurrentProfile() < 0)
+        UserSetBrushProfile(last);
     RefreshThumbnails();
+    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
 }
 
 void TFrBrush::MyOnRollUp() { FScroll->verticalScrollBar()->setValue(FSavedScrollPos); }
 
-void TFrBrush::Finalize() { FProfiles->SaveCurrent(); }
+void TFrBrush::Finalize()
+{
+    // The current preset keeps the brush as it is now (size and all), written aside.
+    FProfiles->SaveCurrent();
+    if (!FProfiles->WriteFile())
+        if (auto* c = Console()) c->Display("Brush presets not written: " + FProfiles->LastError());
+}
 
 void TFrBrush::SetBetaFeature(int v)
 {
@@ -865,6 +929,58 @@ void TFrBrush::UserSetBrushProfile(int profileIndex)
                                                                  keys.join(", ")),
                         false);
     }
+}
+
+namespace {
+
+// Asks a preset's name; none when cancelled or left empty.
+std::optional<QString> AskPresetName(QWidget* parent, const QString& title, const QString& start)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QObject::tr("Name"));
+    dialog.setTextValue(start);
+    if (TModalAnswerer::Exec(dialog, title) != QDialog::Accepted) return std::nullopt;
+    const QString name = dialog.textValue().trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+} // namespace
+
+void TFrBrush::UserAddPreset()
+{
+    const auto name = AskPresetName(this, tr("Add Brush Preset"),
+                                    tr("Brush %1").arg(FProfiles->Set().ProfileCount() + 1));
+    if (!name) return;
+    FProfiles->AddCurrentAsPreset(name->toStdString());
+    RefreshThumbnails();
+    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
+    if (!FProfiles->LastError().empty()) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
+}
+
+void TFrBrush::UserRenamePreset()
+{
+    const int index = FQuickAccess->currentRow();
+    if (index < 0) return;
+    const auto name = AskPresetName(this, tr("Rename Brush Preset"), QString::fromStdString(FProfiles->Set().ProfileName(index)));
+    if (!name) return;
+    const bool written = FProfiles->RenamePreset(index, name->toStdString());
+    RefreshThumbnails();
+    FQuickAccess->setCurrentRow(index);
+    if (!written) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
+}
+
+void TFrBrush::UserDeletePreset()
+{
+    const int index = FQuickAccess->currentRow();
+    if (index < 0) return;
+    const QString text = tr("Delete the preset \"%1\"?").arg(QString::fromStdString(FProfiles->Set().ProfileName(index)));
+    if (ShowOKCancelDialog(tr("Brush preset"), text, false) != mrOK) return;
+    const bool written = FProfiles->DeletePreset(index);
+    RefreshThumbnails();
+    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
+    if (!written) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
 }
 
 void TFrBrush::AfterProfileChange(int index)

@@ -82,6 +82,17 @@ public:
     int AddCurrentAs(const std::string& name);
     // Writes the current brush into the current profile.
     void SaveCurrent();
+    // The user's preset file: read by LoadFromFile, written aside by every change of the list
+    // (add, rename, delete) and at the end of the run. A file that exists but could not be read
+    // in this run is never written over.
+    void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
+    const std::string& FileName() const { return FFileName; }
+    bool WriteFile();
+    // The list's changes, each written to the file at once; false with LastError when the
+    // change was refused or the file could not be written (the list keeps the change).
+    int AddCurrentAsPreset(const std::string& name);
+    bool RenamePreset(int index, const std::string& name);
+    bool DeletePreset(int index);
     const std::string& LastError() const { return FLastError; }
     const TRestoreReport& LastReport() const { return FLastReport; }
     bool Updating = false;
@@ -93,6 +104,8 @@ private:
     TBrushHead& FHead;
     std::string FLastError;
     TRestoreReport FLastReport;
+    std::string FFileName;
+    bool FFileRefused = false;  // the file exists but was not read in this run
 };
 
 // Position 0..100 of an energy bar and its hint: part of whole.
@@ -121,6 +134,11 @@ public:
     // ---- operations
     void SetBrushSize(int size);
     void UserSetBrushProfile(int profileIndex);
+    // The preset list's menu: the current brush as a new preset, renaming and deleting the
+    // selected one (names asked in a dialog), each saved to the preset file at once.
+    void UserAddPreset();
+    void UserRenamePreset();
+    void UserDeletePreset();
     void CycleBrush() override;
     float UserBrushStiffness() const;
     void SetUserBrushStiffness(float v);

@@ -179,6 +179,23 @@ bool TProfileSet::RenameProfile(int index, const std::string& name)
     return true;
 }
 
+bool TProfileSet::DeleteProfile(int index)
+{
+    if (index < 0 || index >= ProfileCount()) return false;
+    // The later profiles move up one section each, their keys in their order.
+    for (int i = index; i + 1 < ProfileCount(); ++i) {
+        const auto entries = FStorage.ReadSectionEntries(SectionName(i + 1));
+        FStorage.EraseSection(SectionName(i));
+        for (const auto& [key, value] : entries) FStorage.WriteString(SectionName(i), key, value);
+    }
+    FStorage.EraseSection(SectionName(ProfileCount() - 1));
+    FNames.erase(FNames.begin() + index);
+    FStorage.WriteInteger(MainSection, CountKey, ProfileCount());
+    if (FCurrent == index) FCurrent = -1;
+    else if (FCurrent > index) --FCurrent;
+    return true;
+}
+
 int TProfileSet::StoredLastUsed() const
 {
     const int last = FStorage.ReadInteger(MainSection, LastUsedKey, -1);

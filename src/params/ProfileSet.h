@@ -103,6 +103,9 @@ public:
     int AddProfile(const std::string& name);
     // False for an index outside the list.
     bool RenameProfile(int index, const std::string& name);
+    // Removes the profile; the later ones move up. A current profile that goes leaves none
+    // current. False for an index outside the list.
+    bool DeleteProfile(int index);
     // The store the profiles live in; a profile's values go to section SectionName(index).
     TMemIniFile& EditStorage() { return FStorage; }
     // The profile stored as last used, when it is one of the list; else -1.

@@ -52,6 +52,14 @@ double NormalizeSettingValue(TSettingId id, double v)
     return RoundHalfEven(std::clamp(v, row.Min, row.Max), row.Decimals);
 }
 
+bool StoredValueInRange(TSettingId id, double v)
+{
+    const TSettingInfo& row = SettingInfo(id);
+    // Half a unit of the last decimal: a value that rounds onto the limit was written from it.
+    const double slack = 0.5 * std::pow(10.0, -row.Decimals) + 1e-12 * std::max(std::fabs(row.Min), std::fabs(row.Max));
+    return std::isfinite(v) && v >= row.Min - slack && v <= row.Max + slack;
+}
+
 bool ParseSettingText(std::string_view text, double& value)
 {
     const std::string trimmed = Trim(text);
@@ -170,6 +178,11 @@ TRestoreReport TSettingsModel::RestoreFromPairs(std::span<const std::pair<std::s
         if (convert) value = convert(value);
         if (!std::isfinite(value)) {
             report.Skipped.push_back({key, text, "not a number"});
+            continue;
+        }
+        // A stored value outside the range is a damaged file, not a wish for the limit.
+        if (!StoredValueInRange(*id, value)) {
+            report.Skipped.push_back({key, text, "out of range"});
             continue;
         }
         Store(*id, Normalize(*id, value), false);

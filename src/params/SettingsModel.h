@@ -89,8 +89,9 @@ public:
     void ReplayPushed();  // every pushed setting in table order
 
     // Restores "Form/Control" = text pairs without notifying (run ReplayPushed
-    // afterwards). An unknown key or a text that is not a number is skipped and
-    // reported; the other entries still apply. Old keys go through renames.
+    // afterwards). An unknown key, a text that is not a number and a value outside the
+    // row's range are skipped and reported (the setting keeps its current value); the
+    // other entries still apply. Old keys go through renames.
     TRestoreReport RestoreFromPairs(std::span<const std::pair<std::string, std::string>> pairs,
                                     std::span<const TRenamedSetting> renames = RenamedSettings);
 
@@ -113,6 +114,10 @@ private:
     std::vector<TSubscription> FObservers;
     TObserverToken FNextToken = 1;
 };
+
+// Whether a stored value may be restored into the row: finite and within its range (a value
+// that rounds onto a limit at the row's decimals counts as within).
+bool StoredValueInRange(TSettingId id, double v);
 
 // Parses a stored text as a setting's value: a number with "." as decimal separator
 // (a "," is accepted too, as older files wrote it), or "true"/"false" for switches.

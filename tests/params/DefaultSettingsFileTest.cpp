@@ -1,7 +1,9 @@
 #include "params/DefaultSettingsFile.h"
 
 #include "foundation/IniFile.h"
+#include "params/ProfileSet.h"
 #include "params/SettingsModel.h"
+#include "params/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +23,44 @@ TEST(DefaultSettingsFile, CommittedFileIsTheModelsOutput)
         << "data/Default/Norvik.cfg is out of date: build/bin/quillora-defaultcfg data/Default/Norvik.cfg";
 }
 
-TEST(DefaultSettingsFile, ReadsBackAsTheDefaults)
+TEST(DefaultSettingsFile, CommittedBrushPresetsAreTheFactoryBrushes)
+{
+    std::ifstream in(QUILLORA_TEST_SOURCE_DIR "/../data/Default/Brush.cfg", std::ios::binary);
+    ASSERT_TRUE(in) << "data/Default/Brush.cfg is missing: build/bin/quillora-defaultcfg data/Default/Norvik.cfg data/Default/Brush.cfg";
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str() == FactoryBrushSetText())
+        << "data/Default/Brush.cfg is out of date: build/bin/quillora-defaultcfg data/Default/Norvik.cfg data/Default/Brush.cfg";
+    TProfileSet set(BrushProfileKind);
+    const std::string copy = ::testing::TempDir() + "/FactoryBrush.cfg";
+    std::ofstream(copy, std::ios::binary) << text.str();
+    set.LoadFromFile(copy);
+    ASSERT_GE(set.ProfileCount(), 2);
+    EXPECT_EQ(set.StoredLastUsed(), 0);
+    TSettingsModel m;
+    const TRestoreReport report = ApplyProfileToModel(set, 1, m);
+    EXPECT_TRUE(report.Skipped.empty());
+    EXPECT_NE(m.Value(TSettingId::sFrameSlider_Brush_Size), SettingInfo(TSettingId::sFrameSlider_Brush_Size).Default);
+}
+
+TEST(DefaultSettingsFile, ReadsBackAsTheDefaultsThroughTheStore)
 {
     TMemIniFile ini;
     ini.SetText(DefaultSettingsFileText());
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const auto& section : ini.ReadSections())
-        for (const auto& key : ini.ReadSection(section))
-            pairs.emplace_back(section + "/" + key, ini.ReadString(section, key, ""));
-    TSettingsModel model;
-    model.ResetToDefaults();
-    const auto expected = model.SaveToPairs(TSettingStorage::ssMain);
-    EXPECT_EQ(pairs.size(), expected.size());
     TSettingsModel restored;
-    restored.RestoreFromPairs(pairs);
-    EXPECT_EQ(restored.SaveToPairs(TSettingStorage::ssMain), expected);
+    for (const TSettingInfo& row : SettingsTable)  // away from the defaults, so the file must set them
+        restored.SetValue(row.Id, row.Default == row.Min ? row.Max : row.Min);
+    const TSettingsFileLoad load = RestoreSettingsFile(restored, ini, TSettingsFile::sfMain);
+    EXPECT_TRUE(load.Problems.empty());
+    EXPECT_FALSE(load.OlderFormat);
+    int kept = 0;
+    for (const TSettingInfo& row : SettingsTable)
+        if (KeptInSettingsFile(row.Id, TSettingsFile::sfMain)) {
+            ++kept;
+            EXPECT_EQ(restored.Value(row.Id), row.Default) << SettingKey(row.Id);
+            EXPECT_TRUE(ini.ValueExists(row.Form, StoredSettingKey(row.Id))) << SettingKey(row.Id);
+        }
+    EXPECT_EQ(load.Applied, kept);
 }
 
 } // namespace

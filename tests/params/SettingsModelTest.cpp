@@ -558,7 +558,8 @@ TEST(SettingsRestore, BadEntriesAreSkippedAndTheRestApplies)
         {"FormSettings/FrameSlider_NoSuchControl", "1"},     // unknown key
         {"FormSettings/SpinEdit_Blur_Pass_Count", "6"},
         {"FrPaperMat/FrameSlider_AdvectMod", "nan"},         // not a number either
-        {"FrPaperMat/FrameSlider_Rougher_Scale", "9"},       // clamps, as the widget would
+        {"FrPaperMat/FrameSlider_Rougher_Scale", "9"},       // out of range: kept, not clamped into use
+        {"FormSettings/ComboBox_UndoLevel", "1e39"},         // out of range as well
         {"OldForm/Slider_Omega_Percent", "30"},              // renamed, scale changed
     };
     const TRenamedSetting renames[] = {{"OldForm/Slider_Omega_Percent", sFrameSlider_AdvectMod, &Percent}};
@@ -566,16 +567,18 @@ TEST(SettingsRestore, BadEntriesAreSkippedAndTheRestApplies)
 
     EXPECT_EQ(m.Value(sFrameSlider_Omega), 0.8);
     EXPECT_EQ(m.Value(sSpinEdit_Blur_Pass_Count), 6);
-    EXPECT_EQ(m.Value(sFrameSlider_Rougher_Scale), 4.5);
+    EXPECT_EQ(m.Value(sFrameSlider_Rougher_Scale), SettingInfo(sFrameSlider_Rougher_Scale).Default);
+    EXPECT_EQ(m.Value(sComboBox_UndoLevel), SettingInfo(sComboBox_UndoLevel).Default);
     EXPECT_EQ(m.Value(sFrameSlider_AdvectMod), 0.3);
     EXPECT_EQ(m.Value(sComboBox_Blur_Mode), 4) << "an unconvertible value leaves the setting as it was";
-    const std::vector<TSettingId> applied{sFrameSlider_Omega, sSpinEdit_Blur_Pass_Count, sFrameSlider_Rougher_Scale,
-                                          sFrameSlider_AdvectMod};
+    const std::vector<TSettingId> applied{sFrameSlider_Omega, sSpinEdit_Blur_Pass_Count, sFrameSlider_AdvectMod};
     EXPECT_EQ(report.Applied, applied);
     const std::vector<TRestoreProblem> skipped{
         {"FormSettings/ComboBox_Blur_Mode", "seven", "not a number"},
         {"FormSettings/FrameSlider_NoSuchControl", "1", "unknown setting"},
         {"FrPaperMat/FrameSlider_AdvectMod", "nan", "not a number"},
+        {"FrPaperMat/FrameSlider_Rougher_Scale", "9", "out of range"},
+        {"FormSettings/ComboBox_UndoLevel", "1e39", "out of range"},
     };
     EXPECT_EQ(report.Skipped, skipped);
     EXPECT_TRUE(heard.empty()) << "a restore is quiet; the load replays pushed values afterwards";

@@ -1,0 +1,122 @@
+// The program's settings files across runs, under Xvfb as a user starts it: stored values come
+// back, damaged files start the program with the defaults of the bad keys only (a console line
+// each), and a file that cannot be read is never written over.
+#include "foundation/IniFile.h"
+#include "foundation/TestTempDir.h"
+#include "platform/ui/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+namespace fs = std::filesystem;
+using TLines = std::vector<std::string>;
+
+class SettingsBinary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Run());
+        fs::permissions(Run(), fs::perms::owner_all);
+        fs::create_directories(Dir.Path() + "/work");
+        // The first start lays out the user folder (and asks the language once).
+        TLines lines;
+        ASSERT_EQ(RunToEnd("ok", lines), 0);
+        ASSERT_TRUE(fs::is_directory(Config()));
+    }
+    std::string Run() const { return Dir.Path() + "/run"; }
+    std::string Config() const { return Dir.Path() + "/data/Quillora/Quillora x64/Config/"; }
+
+    // Runs with the console copied to stderr until the first frame, then quits as the program does.
+    int RunToEnd(const std::string& answers, TLines& lines)
+    {
+        const std::vector<std::pair<std::string, std::string>> env{{"XDG_DATA_HOME", Dir.Path() + "/data"},
+                                                                   {"XDG_RUNTIME_DIR", Run()},
+                                                                   {"QUILLORA_MODAL_ANSWERS", answers},
+                                                                   {"QUILLORA_STARTUP_PROBE", "1"}};
+        TChildProcess p(QUILLORA_BINARY, {"debug"}, env, Dir.Path() + "/work", true);
+        while (auto line = p.ReadLine(60s)) lines.push_back(*line);
+        return p.WaitExit(20s).value_or(-99);
+    }
+    static int Count(const TLines& lines, const std::string& text)
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    static std::string Value(const std::string& file, const std::string& section, const std::string& key)
+    {
+        return TMemIniFile(file).ReadString(section, key, "<missing>");
+    }
+    static void Write(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    TTempDir Dir;
+};
+
+TEST_F(SettingsBinary, StoredValuesComeBackAndBadOnesKeepTheirDefaults)
+{
+    // The program wrote every stored setting at its first exit, in today's keys.
+    ASSERT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", "FrameSlider_wetDarkening.Value"), "0.2");
+    ASSERT_EQ(Value(Config() + "Norvik_extra.cfg", "FormSettings", "ComboBox_UndoLevel.ItemIndex"), "0");
+
+    std::string main = "[FormSettings]\n"
+                       "FrameSlider_wetDarkening.Value=0.35\n"
+                       "SpinEdit_vis_scale.Value=nan\n"
+                       "FrameSlider_Cursor_Size.Value=1e39\n"
+                       "FrameSlider_FPSMod.Value=" + std::string(10 << 20, '9') + "\n"
+                       "CheckBox_Shadow.Checked=0\n"
+                       "FrameSlider_Stripe_Mul.Va";  // cut off while it was written
+    Write(Config() + "Norvik.cfg", main);
+    // The casual file saved as UTF-16 without a byte-order mark.
+    std::string casual;
+    for (char c : std::string("[FormSettings]\r\nComboBox_UndoLevel.ItemIndex=7\r\n")) casual += std::string{c, '\0'};
+    Write(Config() + "Norvik_extra.cfg", casual);
+
+    TLines lines;
+    ASSERT_EQ(RunToEnd("", lines), 0);
+    EXPECT_EQ(Count(lines, "first-frame"), 1);
+    for (const char* key : {"SpinEdit_vis_scale.Value = \"nan\": not a number",
+                            "FrameSlider_Cursor_Size.Value = \"1e39\": out of range",
+                            "FrameSlider_FPSMod.Value = \"999"})
+        EXPECT_EQ(Count(lines, std::string("Norvik.cfg: [FormSettings] ") + key), 1) << key;
+    EXPECT_EQ(Count(lines, "(10485760 bytes)"), 1) << "the long value is cut on the console";
+
+    // What the program held at its exit: the good values, and the defaults of the bad ones.
+    const std::string file = Config() + "Norvik.cfg";
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.35");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "SpinEdit_vis_scale.Value"), "1");
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_Cursor_Size.Value"), "1");
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_FPSMod.Value"), "1");
+    EXPECT_LT(fs::file_size(file), 100000u);
+    EXPECT_EQ(Value(Config() + "Norvik_extra.cfg", "FormSettings", "ComboBox_UndoLevel.ItemIndex"), "7");
+}
+
+TEST_F(SettingsBinary, AFileThatCannotBeReadIsLeftAsItIs)
+{
+    // A folder where the casual file should be, and an older main file to be read once.
+    fs::remove(Config() + "Norvik_extra.cfg");
+    fs::create_directory(Config() + "Norvik_extra.cfg");
+    Write(Config() + "Norvik.cfg", "[FormSettings]\nFrameSlider_wetDarkening=0.45\n");
+
+    TLines lines;
+    ASSERT_EQ(RunToEnd("", lines), 0);
+    EXPECT_EQ(Count(lines, "first-frame"), 1);
+    EXPECT_GE(Count(lines, "Norvik_extra.cfg could not be read"), 1);
+    EXPECT_TRUE(fs::is_directory(Config() + "Norvik_extra.cfg"));
+    EXPECT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", "FrameSlider_wetDarkening.Value"), "0.45");
+    EXPECT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", "FrameSlider_wetDarkening"), "<missing>");
+}
+
+} // namespace
+} // namespace quillora

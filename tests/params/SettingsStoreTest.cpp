@@ -1,0 +1,252 @@
+// The settings model in the two settings files: keys, the round trip, hostile values, the
+// older key form, the casual file's precedence and the replay after a restore.
+#include "params/SettingsStore.h"
+
+#include "foundation/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+using enum TSettingId;
+
+struct TKeyCase {
+    const char* Name;
+    TSettingId Id;
+    const char* Key;
+};
+std::ostream& operator<<(std::ostream& os, const TKeyCase& c) { return os << c.Name; }
+
+const TKeyCase KeyCases[] = {
+    {"CheckBox", sCheckBox_Shadow, "CheckBox_Shadow.Checked"},
+    {"Slider", sFrameSlider_wetDarkening, "FrameSlider_wetDarkening.Value"},
+    {"ComboBox", sComboBox_UndoLevel, "ComboBox_UndoLevel.ItemIndex"},
+    {"Switch", sscGPSwitch_BlackAndWhite, "scGPSwitch_BlackAndWhite.State"},
+    {"SpeedButton", sSpdBtn_Sprayer_Gaussian, "SpdBtn_Sprayer_Gaussian.Down"},
+    {"ColorButton", sFrLayers_FrColorButton_PaperBaseColor, "FrColorButton_PaperBaseColor.SelectedColor"},
+    {"NamedValue", sGeometricAidAngle, "GeometricAidAngle"},
+};
+
+class SettingsStoreKey : public ::testing::TestWithParam<TKeyCase> {};
+
+TEST_P(SettingsStoreKey, IsControlDotProperty)
+{
+    EXPECT_EQ(StoredSettingKey(GetParam().Id), GetParam().Key);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsStoreKey, ::testing::ValuesIn(KeyCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Every stored row away from its default, in its range.
+void MoveEveryStoredRow(TSettingsModel& m)
+{
+    for (const TSettingInfo& row : SettingsTable)
+        if (KeptInSettingsFile(row.Id, TSettingsFile::sfCasual)) m.SetValue(row.Id, row.Default == row.Max ? row.Min : row.Max);
+}
+
+TEST(SettingsStore, BothFilesReadBackEveryStoredValue)
+{
+    TSettingsModel saved;
+    MoveEveryStoredRow(saved);
+    saved.SetValue(sFrameSlider_wetDarkening, 0.37);
+    TMemIniFile main, casual;
+    main.WriteString("FormMain", "ClientWidth", "900");  // another window's section stays
+    SaveSettingsFile(saved, main, TSettingsFile::sfMain);
+    SaveSettingsFile(saved, casual, TSettingsFile::sfCasual);
+    EXPECT_EQ(main.ReadString("FormMain", "ClientWidth", ""), "900");
+    EXPECT_EQ(main.ReadString("FormSettings", "FrameSlider_wetDarkening.Value", ""), "0.37");
+    EXPECT_FALSE(main.ValueExists("FormSettings", "ComboBox_UndoLevel.ItemIndex")) << "a casual row stays out of the main file";
+    EXPECT_TRUE(casual.ValueExists("FormSettings", "ComboBox_UndoLevel.ItemIndex"));
+
+    // Written and read as text, as the files are.
+    TMemIniFile mainRead, casualRead;
+    mainRead.SetText(main.Text());
+    casualRead.SetText(casual.Text());
+    TSettingsModel loaded;
+    EXPECT_TRUE(RestoreSettingsFile(loaded, mainRead, TSettingsFile::sfMain).Problems.empty());
+    EXPECT_TRUE(RestoreSettingsFile(loaded, casualRead, TSettingsFile::sfCasual).Problems.empty());
+    for (const TSettingInfo& row : SettingsTable) {
+        const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
+        EXPECT_EQ(loaded.Value(row.Id), stored ? saved.Value(row.Id) : row.Default) << SettingKey(row.Id);
+    }
+}
+
+TEST(SettingsStore, TheCasualFileIsRestoredLast)
+{
+    TMemIniFile main, casual;
+    main.WriteString("FormSettings", "FrameSlider_wetDarkening.Value", "0.4");
+    casual.WriteString("FormSettings", "FrameSlider_wetDarkening.Value", "0.6");
+    TSettingsModel m;
+    RestoreSettingsFile(m, main, TSettingsFile::sfMain);
+    RestoreSettingsFile(m, casual, TSettingsFile::sfCasual);
+    EXPECT_EQ(m.Value(sFrameSlider_wetDarkening), 0.6);
+}
+
+struct THostileCase {
+    const char* Name;
+    std::string Text;
+    const char* Reason;
+};
+std::ostream& operator<<(std::ostream& os, const THostileCase& c) { return os << c.Name; }
+
+const THostileCase HostileCases[] = {
+    {"NaN", "nan", "not a number"},
+    {"Infinity", "inf", "not a number"},
+    {"TooLargeForAFloat", "1e39", "out of range"},
+    {"BeyondTheRange", "7", "out of range"},
+    {"BelowTheRange", "-0.5", "out of range"},
+    {"Word", "darker", "not a number"},
+    {"Empty", "", "not a number"},
+    {"TenMegabytes", std::string(10 << 20, '7'), "not a number"},
+    {"ControlBytes", std::string("0\x01\x02.3", 5), "not a number"},
+};
+
+class SettingsStoreHostile : public ::testing::TestWithParam<THostileCase> {};
+
+// One bad value keeps that setting as it was and is reported with file and key; the values
+// after it in the same file still apply.
+TEST_P(SettingsStoreHostile, KeepsTheValueAndRestoresTheRest)
+{
+    const THostileCase& c = GetParam();
+    TMemIniFile ini;
+    ini.WriteString("FormSettings", "CheckBox_Shadow.Checked", "0");
+    ini.WriteString("FormSettings", "FrameSlider_wetDarkening.Value", c.Text);
+    ini.WriteString("FormSettings", "SpinEdit_vis_scale.Value", "2.5");
+    ini.WriteString("FrLayers", "FrameImageSlider_Layer_Overall_Blend.Value", "0.25");
+    TSettingsModel m;
+    m.SetValue(sFrameSlider_wetDarkening, 0.45);
+    const TSettingsFileLoad load = RestoreSettingsFile(m, ini, TSettingsFile::sfMain);
+
+    EXPECT_EQ(m.Value(sFrameSlider_wetDarkening), 0.45);
+    EXPECT_EQ(m.Value(sCheckBox_Shadow), 0);
+    EXPECT_EQ(m.Value(sSpinEdit_vis_scale), 2.5);
+    EXPECT_EQ(m.Value(sFrameImageSlider_Layer_Overall_Blend), 0.25);
+    ASSERT_EQ(load.Problems.size(), 1u);
+    const TSettingsFileProblem& p = load.Problems[0];
+    EXPECT_EQ(p.Reason, c.Reason);
+    const std::string line = p.ConsoleLine();
+    EXPECT_NE(line.find("Norvik.cfg"), std::string::npos) << line;
+    EXPECT_NE(line.find("[FormSettings] FrameSlider_wetDarkening.Value"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 300u) << "the console line repeats only the start of a long value";
+    EXPECT_EQ(line.find('\x01'), std::string::npos);
+}
+INSTANTIATE_TEST_SUITE_P(Values, SettingsStoreHostile, ::testing::ValuesIn(HostileCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Whole files damaged on disk: nothing crashes, and every key that still reads applies.
+TEST(SettingsStore, DamagedFilesRestoreWhatStillReads)
+{
+    TSettingsModel saved;
+    MoveEveryStoredRow(saved);
+    TMemIniFile good;
+    SaveSettingsFile(saved, good, TSettingsFile::sfMain);
+    const std::string bytes = good.Text();
+
+    auto restore = [](std::string_view fileBytes, TSettingsModel& m) {
+        TMemIniFile ini;
+        ini.SetText(fileBytes);
+        return RestoreSettingsFile(m, ini, TSettingsFile::sfMain);
+    };
+    int stored = 0;
+    for (const TSettingInfo& row : SettingsTable) stored += KeptInSettingsFile(row.Id, TSettingsFile::sfMain);
+
+    {   // cut in the middle: the values before the cut apply, the rest keep the defaults
+        TSettingsModel m;
+        const TSettingsFileLoad load = restore(bytes.substr(0, bytes.size() / 2), m);
+        EXPECT_GT(load.Applied, stored / 4);
+        EXPECT_LT(load.Applied, stored);
+    }
+    {   // flipped bits: at most the touched keys are lost
+        std::string flipped = bytes;
+        for (std::size_t i : {bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) flipped[i] = char(flipped[i] ^ 0x55);
+        TSettingsModel m;
+        const TSettingsFileLoad load = restore(flipped, m);
+        EXPECT_GE(load.Applied, stored - 3);
+    }
+    for (bool bigEndian : {false, true}) {  // UTF-16 without a byte-order mark reads whole
+        std::string utf16;
+        for (char c : bytes) {
+            if (bigEndian) utf16 += '\0';
+            utf16 += c;
+            if (!bigEndian) utf16 += '\0';
+        }
+        TSettingsModel m;
+        const TSettingsFileLoad load = restore(MarkUnmarkedUtf16(utf16), m);
+        EXPECT_EQ(load.Applied, stored) << (bigEndian ? "big-endian" : "little-endian");
+        EXPECT_TRUE(load.Problems.empty());
+        EXPECT_EQ(m.Value(sCheckBox_Shadow), saved.Value(sCheckBox_Shadow));
+    }
+}
+
+TEST(SettingsStore, OnlyUnmarkedUtf16GetsAMark)
+{
+    EXPECT_EQ(MarkUnmarkedUtf16(std::string("[\0A\0]\0", 6)), std::string("\xFF\xFE[\0A\0]\0", 8));
+    EXPECT_EQ(MarkUnmarkedUtf16(std::string("\0[\0A\0]", 6)), std::string("\xFE\xFF\0[\0A\0]", 8));
+    for (const std::string& bytes : {std::string("[Main]\nA=1\n"), std::string("\xFF\xFE[\0A\0", 6),
+                                    std::string("[M]\nA=\0\0\n\n", 10), std::string("ab")})
+        EXPECT_EQ(MarkUnmarkedUtf16(bytes), bytes);
+}
+
+// The factory file of earlier versions kept "<Control>=value": read once, then written in
+// today's keys with the older ones gone.
+TEST(SettingsStore, AnOlderFileIsReadAndRewritten)
+{
+    TMemIniFile ini;
+    ini.SetText("[FormSettings]\nFrameSlider_wetDarkening=0.55\nCheckBox_Shadow=0\n[FormMain]\nClientWidth=800\n");
+    TSettingsModel m;
+    const TSettingsFileLoad load = RestoreSettingsFile(m, ini, TSettingsFile::sfMain);
+    EXPECT_TRUE(load.OlderFormat);
+    EXPECT_EQ(m.Value(sFrameSlider_wetDarkening), 0.55);
+    EXPECT_EQ(m.Value(sCheckBox_Shadow), 0);
+
+    SaveSettingsFile(m, ini, TSettingsFile::sfMain);
+    EXPECT_FALSE(ini.ValueExists("FormSettings", "FrameSlider_wetDarkening"));
+    EXPECT_EQ(ini.ReadString("FormSettings", "FrameSlider_wetDarkening.Value", ""), "0.55");
+    EXPECT_EQ(ini.ReadString("FormMain", "ClientWidth", ""), "800");
+    TSettingsModel again;
+    EXPECT_FALSE(RestoreSettingsFile(again, ini, TSettingsFile::sfMain).OlderFormat);
+    EXPECT_EQ(again.Value(sFrameSlider_wetDarkening), 0.55);
+}
+
+TEST(SettingsStore, SavingUnchangedValuesLeavesTheStoreUnmodified)
+{
+    TSettingsModel m;
+    TMemIniFile ini;
+    SaveSettingsFile(m, ini, TSettingsFile::sfCasual);
+    TMemIniFile reread;
+    reread.SetText(ini.Text());
+    SaveSettingsFile(m, reread, TSettingsFile::sfCasual);
+    EXPECT_FALSE(reread.Modified());
+}
+
+// After a restore the objects that keep their own copies hear every pushed setting, those the
+// settings window hands on first and in its order, so a value whose default differs from the
+// objects' initial state (interactive lifting) takes effect at start.
+TEST(SettingsStore, ReplayHandsOnEveryPushedSettingInOrder)
+{
+    const std::vector<TSettingId> order = RestoreReplayOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], sComboBoxEx_Advection_Scheme);
+    EXPECT_EQ(order[1], sCheckBox_Display_Handle);
+    for (const TSettingInfo& row : SettingsTable) {
+        const bool pushed = row.Use == TSettingUse::suPushOnChange;
+        EXPECT_EQ(std::count(order.begin(), order.end(), row.Id) > 0, pushed) << SettingKey(row.Id);
+    }
+
+    TSettingsModel m;
+    TMemIniFile casual;
+    casual.WriteString("FormSettings", "ComboBox_UndoLevel.ItemIndex", "7");
+    RestoreSettingsFile(m, casual, TSettingsFile::sfCasual);
+    std::vector<std::pair<TSettingId, double>> heard;
+    m.Subscribe([&](TSettingId id, double v) { heard.emplace_back(id, v); });
+    ReplayRestoredSettings(m);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::pair{sComboBox_UndoLevel, 7.0}), 1);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::pair{sComboBox_InteractiveLift, 3.0}), 1);
+}
+
+} // namespace
+} // namespace quillora
