@@ -1,6 +1,6 @@
 #include "mainwindow/CommandLine.h"
 
-#include "files/FileIOManager.h"
+#include "files/DocumentPolicy.h"
 #include "foundation/Formatting.h"
 
 #include <filesystem>
@@ -34,7 +34,7 @@ TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params)
 {
     TCommandLineRequest r;
     if (params.size() == 1) {
-        const std::string document = TFileIOManager::ArtworkBaseFileName(params[0]) + ".qaw";
+        const std::string document = ArtworkBaseName(params[0]) + ".qaw";
         std::error_code ec;
         if (std::filesystem::is_regular_file(document, ec)) {
             r.Kind = TCommandLineRequest::ckLoadArtwork;
