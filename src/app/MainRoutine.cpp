@@ -7,6 +7,7 @@
 #include "app/StartupPrompts.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
+#include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
@@ -186,6 +187,10 @@ int RunMainRoutine(int argc, char** argv)
         return 1;
     }
 
+    // What saves and loads killed half-way left in the temporary folder; a running program's
+    // folders stay (each process holds the lock of its own).
+    if (const int stale = RemoveStaleTempFolders())
+        run.Console->Display("Removed " + std::to_string(stale) + " stale temporary folders");
     run.FirstRun = !folders.SettingsExisted;
     run.Arguments = arguments;
     std::string openGLVersion;
