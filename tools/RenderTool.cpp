@@ -24,6 +24,7 @@
 
 #include "files/FileIOManager.h"
 #include "playback/HeadlessPlayer.h"
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "gl/GLContext.h"
@@ -306,6 +307,8 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        // Temporary folders that saves and loads of ended runs left; running ones keep theirs.
+        RemoveStaleTempFolders();
         return Run(*args);
     } catch (const EUsage& e) {
         std::fprintf(stderr, "quillora-render: %s\n\n", e.what());

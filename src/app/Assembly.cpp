@@ -7,6 +7,7 @@
 #include "app/StartupPrompts.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
+#include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
@@ -144,6 +145,9 @@ bool TAssembly::PrepareFoldersAndDriver()
         FExitStatus = 1;
         return false;
     }
+    // What saves and loads killed half-way left in the temporary folder; a running program's
+    // folders stay (each process holds the lock of its own).
+    if (const int stale = RemoveStaleTempFolders()) Say("Removed " + std::to_string(stale) + " stale temporary folders");
     FFirstRun = !folders.SettingsExisted;
     std::string openGLVersion;
     if (!RunPreRunCheck(openGLVersion)) {

@@ -1,6 +1,6 @@
 #include "files/BmpFile.h"
 
-#include "engine/gpu/GPUTextureBuffer.h"
+#include "engine/gpu/DumpHeader.h"
 
 #include <bit>
 #include <cstring>
@@ -67,15 +67,19 @@ std::string EncodeBmp32(int width, int height, std::span<const std::uint8_t> rgb
     return s;
 }
 
-std::vector<std::uint8_t> DecodeBmp32(std::string_view b, int& width, int& height)
+namespace {
+
+std::vector<std::uint8_t> DecodeBmpOf(std::string_view b, int& width, int& height, bool rgbToo)
 {
     if (b.size() < FileHeaderBytes + 40 || b[0] != 'B' || b[1] != 'M') throw EBadDumpError("not a BMP picture");
     const std::uint32_t offset = Get32(b, 10), infoBytes = Get32(b, 14);
     const std::int32_t w = std::int32_t(Get32(b, 18)), hSigned = std::int32_t(Get32(b, 22));
     const std::uint16_t bits = Get16(b, 28);
     const std::uint32_t compression = Get32(b, 30);
-    if (infoBytes < 40 || bits != 32 || (compression != 0 && compression != 3))
-        throw EBadDumpError("only 32-bit BMP pictures hold a map");
+    if (rgbToo && infoBytes >= 40 && bits == 24 && compression != 0)
+        throw EBadDumpError("compressed 24-bit BMP pictures are not read");
+    if (infoBytes < 40 || !(bits == 32 || (rgbToo && bits == 24)) || (compression != 0 && compression != 3))
+        throw EBadDumpError(rgbToo ? "only 24-bit and 32-bit BMP pictures are read" : "only 32-bit BMP pictures hold a map");
     const bool bottomUp = hSigned > 0;
     const std::int64_t h = bottomUp ? hSigned : -std::int64_t(hSigned);
     if (w < 1 || h < 1 || w > MaxDumpSide || h > MaxDumpSide)
@@ -86,21 +90,33 @@ std::vector<std::uint8_t> DecodeBmp32(std::string_view b, int& width, int& heigh
         for (int i = 0; i < 3; ++i) masks[i] = Get32(b, FileHeaderBytes + 40 + 4 * std::size_t(i));
         if (infoBytes >= 56 && b.size() >= FileHeaderBytes + 56) masks[3] = Get32(b, FileHeaderBytes + 52);
     }
-    int shifts[4];
-    for (int i = 0; i < 4; ++i) {
+    if (bits == 24) masks[3] = 0;  // no alpha: opaque
+    int shifts[4] = {0, 0, 0, 0};
+    for (int i = 0; i < (bits == 24 ? 3 : 4); ++i) {
         // A mask of 0 would shift by 32: test it first.
         if (masks[i] == 0 || masks[i] != 0xFFu << (8 * (std::countr_zero(masks[i]) / 8)))
             throw EBadDumpError("the BMP's channel masks are not whole bytes");
         shifts[i] = std::countr_zero(masks[i]);
     }
-    const std::uint64_t pixelBytes = std::uint64_t(w) * std::uint64_t(h) * 4;
+    // 24-bit rows are padded to whole 4-byte words.
+    const std::uint64_t pixel = bits / 8, rowBytes = (std::uint64_t(w) * pixel + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = rowBytes * std::uint64_t(h);
     if (offset < FileHeaderBytes + infoBytes || offset > b.size() || b.size() - offset < pixelBytes)
         throw EBadDumpError("the BMP ends inside its pixels");
-    std::vector<std::uint8_t> out(pixelBytes);
+    std::vector<std::uint8_t> out(std::uint64_t(w) * std::uint64_t(h) * 4);
     for (std::int64_t y = 0; y < h; ++y) {
         const std::int64_t srcRow = bottomUp ? y : h - 1 - y;
-        const char* p = b.data() + offset + std::size_t(srcRow) * std::size_t(w) * 4;
+        const char* p = b.data() + offset + std::size_t(srcRow) * std::size_t(rowBytes);
         std::uint8_t* q = out.data() + std::size_t(y) * std::size_t(w) * 4;
+        if (bits == 24) {
+            for (std::int32_t x = 0; x < w; ++x, p += 3, q += 4) {
+                q[0] = std::uint8_t(p[2]);
+                q[1] = std::uint8_t(p[1]);
+                q[2] = std::uint8_t(p[0]);
+                q[3] = 255;
+            }
+            continue;
+        }
         for (std::int32_t x = 0; x < w; ++x, p += 4, q += 4) {
             std::uint32_t v;
             std::memcpy(&v, p, 4);  // little-endian machine
@@ -111,5 +127,11 @@ std::vector<std::uint8_t> DecodeBmp32(std::string_view b, int& width, int& heigh
     height = int(h);
     return out;
 }
+
+} // namespace
+
+std::vector<std::uint8_t> DecodeBmp32(std::string_view b, int& width, int& height) { return DecodeBmpOf(b, width, height, false); }
+
+std::vector<std::uint8_t> DecodeBmpPicture(std::string_view b, int& width, int& height) { return DecodeBmpOf(b, width, height, true); }
 
 } // namespace quillora

@@ -548,7 +548,8 @@ void PackFolderToZip(const std::string& folder, const std::string& archive)
 
 std::unique_ptr<TArchiveReader> TArchiveReader::Open(const std::string& path, std::size_t maxEntries)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would wait here for a writer; it is refused below instead.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw EBadContainerError("Cannot open " + path + ": " + std::strerror(errno));
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

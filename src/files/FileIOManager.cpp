@@ -10,6 +10,7 @@
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
 #include "foundation/Console.h"
+#include "files/DocumentPolicy.h"
 #include "foundation/Files.h"
 
 #include <algorithm>
@@ -26,39 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* InfoFileAnsi = "ArtworkInfo.ini";
-constexpr const char* InfoFileUTF8 = "ArtworkInfoUTF8.ini";
-constexpr const char* InfoFileText = "ArtworkInfo.txt";
-constexpr std::uint64_t MaxInfoBytes = 1u << 20;
-constexpr std::string_view LayerMapNames[] = {"Ly0FlowMap", "Ly0PaintMap", "Ly0DryMaskMap", "Ly0DryPaintMap"};
-
 std::string ReadFileText(const std::string& path, std::uint64_t maxBytes)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) throw EQuilloraError("Cannot read " + path + ": " + ec.message());
-    if (size > maxBytes) throw EBadContainerError(path + " holds " + std::to_string(size) + " bytes, more than expected");
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A regular file of at most maxBytes: a pipe or device put in its place is never read.
+    return ReadRegularFile(path, maxBytes);
 }
-
-// The grid a layer map lives on.
-TDim2D LayerMapDim(const TPaintSimDimensons& d, std::string_view name)
-{
-    if (name == "Ly0FlowMap") return d.GetLBMDim();
-    if (name == "Ly0PaintMap") return d.GetPaintMapDim();
-    return d.GetDryMaskDim();
-}
-
-bool IsInfoName(std::string_view name) { return name == InfoFileAnsi || name == InfoFileUTF8 || name == InfoFileText; }
-
-bool HasDumpExtension(std::string_view name, std::string_view stem, bool bmpToo)
-{
-    return name == std::string(stem) + ".raw" || name == std::string(stem) + ".z" || (bmpToo && name == std::string(stem) + ".bmp");
-}
-
-// "Ly07\" for 7.
-std::string LayerFolderField(int index) { return TCustomPaintLayer::GetFolderName(index) + "\\"; }
 
 // The information of a document: which file, and what it says (checked, nothing applied).
 struct TDocumentInfo {
@@ -186,20 +159,7 @@ void TFileIOManager::Log(const std::string& line)
     if (OnLog) OnLog(line);
 }
 
-std::string TFileIOManager::ArtworkBaseFileName(const std::string& fileName)
-{
-    std::string s = fileName;
-    for (const char* ext : {".qaw", ".jpg", ".png"}) {
-        const std::size_t n = std::strlen(ext);
-        if (s.size() >= n && std::equal(s.end() - std::ptrdiff_t(n), s.end(), ext,
-                                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
-            s.resize(s.size() - n);
-            break;
-        }
-    }
-    for (std::size_t p; (p = s.find("_preview")) != std::string::npos;) s.erase(p, 8);
-    return s;
-}
+std::string TFileIOManager::ArtworkBaseFileName(const std::string& fileName) { return ArtworkBaseName(fileName); }
 
 bool TFileIOManager::RenderPreview(const std::string& baseName, const TArtworkSaveOptions& o, std::string& bytes,
                                    std::string& previewName)
@@ -404,31 +364,7 @@ bool TFileIOManager::LoadArtworkFromFile(const std::string& fileName, bool topLa
         // Only the names a document of this information holds, each no larger than its map.
         const int layers = info.LayerCount();
         const TPaintSimDimensons dims = info.Content.Dimensions;
-        const int texelBytes = 16;  // floats: the largest any map can be stored as
-        TUnpackPolicy policy;
-        policy.MaxEntries = 3 + 4 + std::size_t(layers) * 4;
-        policy.Accept = [layers](std::string_view folder, std::string_view n) {
-            if (folder.empty())
-                return IsInfoName(n) || HasDumpExtension(n, "Underlay", false) || HasDumpExtension(n, "Overlay", false);
-            bool folderOk = false;
-            for (int i = 0; i < layers && !folderOk; ++i) folderOk = folder == LayerFolderField(i);
-            if (!folderOk) return false;
-            for (std::string_view m : LayerMapNames)
-                if (HasDumpExtension(n, m, true)) return true;
-            return false;
-        };
-        policy.MaxSize = [dims](std::string_view folder, std::string_view n) -> std::uint64_t {
-            if (folder.empty()) {
-                if (IsInfoName(n)) return MaxInfoBytes;
-                return 8 + std::uint64_t(MaxDumpSide) * std::uint64_t(MaxDumpSide) * 16;
-            }
-            for (std::string_view m : LayerMapNames)
-                if (n.starts_with(m)) {
-                    const TDim2D d = LayerMapDim(dims, m);
-                    return 1024 + 8 + std::uint64_t(d.Width) * std::uint64_t(d.Height) * texelBytes;
-                }
-            return 0;
-        };
+        const TUnpackPolicy policy = DocumentUnpackPolicy(layers, dims);
         temp = CreateTempFolder("qld");
         UnpackArchive(*reader, temp, policy);
         Log(std::string(ArchiveFormName(reader->Form())) + " Unpacking: " +

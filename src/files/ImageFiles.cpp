@@ -2,6 +2,7 @@
 
 #include "files/BmpFile.h"
 #include "files/Container.h"
+#include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
 
 #include <jpeglib.h>
@@ -296,7 +297,7 @@ TBitmap32 DecodeImage(std::string_view bytes, int maxSide)
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         int w = 0, h = 0;
-        const std::vector<std::uint8_t> rgba = DecodeBmp32(bytes, w, h);
+        const std::vector<std::uint8_t> rgba = DecodeBmpPicture(bytes, w, h);
         CheckPictureSize(w, h, maxSide, "The BMP picture");
         b.SetSize(w, h);
         for (int y = 0; y < h; ++y)
@@ -318,6 +319,18 @@ TBitmap32 DecodeImage(std::string_view bytes, int maxSide)
         return b;
     }
     throw EQuilloraError("Unknown image file format.");
+}
+
+std::uint64_t MaxPictureFileBytes(int maxSide)
+{
+    const std::uint64_t side = std::uint64_t(std::max(maxSide, 1));
+    const std::uint64_t raw = side * side * 4;
+    return raw + raw / 50 + (std::uint64_t(1) << 20);
+}
+
+TBitmap32 ReadPictureFile(const std::string& fileName, int maxSide)
+{
+    return DecodeImage(ReadRegularFile(fileName, MaxPictureFileBytes(maxSide), "The picture"), maxSide);
 }
 
 TBitmap32 ShrinkBitmap(const TBitmap32& src, int width, int height)

@@ -94,17 +94,19 @@ bool TFileIOManager::SaveTextureToImageFile(TGLTexture& tex, const std::string& 
 
 namespace {
 
-// The picture of a file, or a message and code (1 size, 2 not a picture).
+// The picture of a file, or a message and code (1 size, 2 not a picture). The file is checked
+// before it is read: a regular file no larger than the largest picture the GPU takes could be
+// stored in (32-bit pixels, uncompressed, with room for headers); a pipe, a device or a file of
+// gigabytes is refused with a message instead of being read into memory.
 bool ReadPicture(const std::string& fileName, bool checkMultipleOf4, TBitmap32& picture, std::string& message, int& code)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
         GLint maxSide = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-        picture = DecodeImage(bytes, int(maxSide));
-    } catch (const EQuilloraError&) {
-        message = "Unknown image file format.";
+        picture = ReadPictureFile(fileName, int(maxSide));
+    } catch (const EQuilloraError& e) {
+        // Each decoder says what is wrong with the file; an unknown kind says so itself.
+        message = e.what();
         code = 2;
         return false;
     }

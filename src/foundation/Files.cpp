@@ -12,7 +12,10 @@
 #include <fnmatch.h>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -353,14 +356,32 @@ std::string FolderOrDot(const std::string& fileName)
     return folder.empty() ? std::string(".") : folder;
 }
 
+// The file a write of fileName replaces. A symbolic link is followed to the file it names (links
+// to links too): the new content is written beside that file and renamed over it, as editors do,
+// so the link stays a link and every other name of the file sees the new content. Renaming over
+// the link itself would turn it into a private copy and leave the file it pointed to as it was.
+std::string WriteTarget(const std::string& fileName)
+{
+    std::string target = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)) || ec) return target;
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) return target;
+        target = (link.is_absolute() ? link : fs::path(FolderOrDot(target)) / link).lexically_normal().string();
+    }
+    return target;  // a loop of links: the rename fails with the system's reason
+}
+
 } // namespace
 
 int TFileAside::CountTemporaries(const std::string& fileName)
 {
-    const std::string prefix = TemporaryPrefix(fileName);
+    const std::string target = WriteTarget(fileName);
+    const std::string prefix = TemporaryPrefix(target);
     int n = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(FolderOrDot(fileName), ec))
+    for (const auto& e : fs::directory_iterator(FolderOrDot(target), ec))
         if (IsTemporaryOf(e, prefix)) ++n;
     return n;
 }
@@ -368,19 +389,20 @@ int TFileAside::CountTemporaries(const std::string& fileName)
 TFileAside::TFileAside(std::string fileName, TAsideOptions options)
     : FFileName(std::move(fileName)), FDurable(options.Durable)
 {
-    const std::string folder = ExtractFilePath(FFileName);
     const std::string name = ExtractFileNameAnySlash(FFileName);
     if (name.empty() || name == "." || name == ".." || name.back() == '/')
         throw EFileWriteError("Cannot write " + FFileName + ": not a file name");
+    FTargetName = WriteTarget(FFileName);
+    const std::string folder = ExtractFilePath(FTargetName);
     if (options.RemoveLeftovers) {
         // An earlier write killed before its rename left its temporary: it is never the file.
-        const std::string prefix = TemporaryPrefix(FFileName);
+        const std::string prefix = TemporaryPrefix(FTargetName);
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(FolderOrDot(FFileName), ec))
+        for (const auto& e : fs::directory_iterator(FolderOrDot(FTargetName), ec))
             if (IsTemporaryOf(e, prefix)) fs::remove(e.path(), ec);
     }
     // A hidden name beside the target: a crash leaves no file that looks like the real one.
-    FTempName = folder + TemporaryPrefix(FFileName) + "XXXXXX";
+    FTempName = folder + TemporaryPrefix(FTargetName) + "XXXXXX";
     FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
     if (FFd < 0) {
         const int err = errno;
@@ -430,7 +452,7 @@ void TFileAside::Commit()
     struct stat st;
     if (FMode) {
         mode = *FMode;
-    } else if (::stat(FFileName.c_str(), &st) == 0) {
+    } else if (::stat(FTargetName.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -454,16 +476,81 @@ void TFileAside::Commit()
     }
     FFd = -1;
     err = TFileFaultSeam::Check(TFaultPoint::fpRename);
-    if (err == 0 && ::rename(FTempName.c_str(), FFileName.c_str()) != 0) err = errno;
+    // Over the file a link names, not over the link (see WriteTarget).
+    if (err == 0 && ::rename(FTempName.c_str(), FTargetName.c_str()) != 0) err = errno;
     if (err) Fail(err);
     FCommitted = true;
     // The rename itself reaches the disk with the folder.
     if (!FDurable || TFileFaultSeam::Check(TFaultPoint::fpFsync) != 0) return;
-    const int dir = ::open(FolderOrDot(FFileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOrDot(FTargetName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+namespace {
+
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes >= (std::uint64_t(1) << 30)) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes >= (std::uint64_t(1) << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (std::uint64_t(1) << 10)) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
+std::uint64_t CheckRegularFile(const std::string& path, std::uint64_t maxBytes, std::string_view what)
+{
+    const std::string name = std::string(what) + " " + path;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) throw EQuilloraError("Cannot read " + name + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EQuilloraError(name + " is a folder, not a file.");
+    if (!S_ISREG(st.st_mode)) throw EQuilloraError(name + " is not a regular file (a pipe, device or socket); it is not read.");
+    if (std::uint64_t(st.st_size) > maxBytes)
+        throw EQuilloraError(name + " is too large (" + SizeText(std::uint64_t(st.st_size)) + "; at most " + SizeText(maxBytes) +
+                             " is read).");
+    return std::uint64_t(st.st_size);
+}
+
+std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes, std::string_view what)
+{
+    const std::string name = std::string(what) + " " + path;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw EQuilloraError("Cannot read " + name + ": " + std::strerror(errno));
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) throw EQuilloraError("Cannot read " + name + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EQuilloraError(name + " is a folder, not a file.");
+    if (!S_ISREG(st.st_mode)) throw EQuilloraError(name + " is not a regular file (a pipe, device or socket); it is not read.");
+    if (std::uint64_t(st.st_size) > maxBytes)
+        throw EQuilloraError(name + " is too large (" + SizeText(std::uint64_t(st.st_size)) + "; at most " + SizeText(maxBytes) +
+                             " is read).");
+    std::string bytes(std::size_t(st.st_size), '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            // The file may have grown since its size was read: one byte more tells.
+            if (bytes.size() > maxBytes) throw EQuilloraError(name + " grew past " + SizeText(maxBytes) + " while being read.");
+            bytes.resize(std::min<std::uint64_t>(maxBytes + 1, std::uint64_t(bytes.size()) + 65536));
+            if (done == bytes.size()) break;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EQuilloraError("Cannot read " + name + ": " + std::strerror(errno));
+        }
+        if (n == 0) break;
+        done += std::size_t(n);
+    }
+    if (done > maxBytes) throw EQuilloraError(name + " grew past " + SizeText(maxBytes) + " while being read.");
+    bytes.resize(done);
+    return bytes;
 }
 
 void WriteFileAside(const std::string& fileName, std::string_view bytes, TAsideOptions options)
@@ -547,11 +634,118 @@ std::string RandomString(int length)
     return out;
 }
 
+namespace {
+
+constexpr const char* OwnerLockName = ".owner";
+
+// GetTempFolder() + "quillora-<uid>/", made private to the user. In a shared folder such as /tmp
+// another user could have planted the name: it must be our own folder, not a link.
+std::string ProgramTempRoot(bool create)
+{
+    const std::string root = GetTempFolder() + "quillora-" + std::to_string(::getuid()) + "/";
+    if (create && ::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
+        throw EQuilloraError("Cannot create the temporary folder " + root + ": " + std::strerror(errno));
+    struct stat st{};
+    if (::lstat(root.c_str(), &st) != 0) {
+        if (!create) return {};
+        throw EQuilloraError("Cannot use the temporary folder " + root + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) {
+        if (!create) return {};
+        throw EQuilloraError("Cannot use the temporary folder " + root + ": it is not a private folder of this user");
+    }
+    return root;
+}
+
+// The run folders made in this process, by the temporary folder they were made in (tests
+// change it); their locks stay held until the process ends.
+std::mutex GRunFoldersLock;
+std::map<std::string, std::string>& RunFolders()
+{
+    static auto* folders = new std::map<std::string, std::string>;  // never destroyed: threads may still use it
+    return *folders;
+}
+
+} // namespace
+
+std::string ProgramTempFolder()
+{
+    const std::string base = GetTempFolder();
+    std::lock_guard lock(GRunFoldersLock);
+    auto& folders = RunFolders();
+    if (const auto it = folders.find(base); it != folders.end()) {
+        std::error_code ec;
+        if (fs::is_directory(it->second, ec)) return it->second;
+    }
+    const std::string root = ProgramTempRoot(true);
+    std::string templ = root + "run-XXXXXX";
+    if (!::mkdtemp(templ.data()))
+        throw EQuilloraError("Cannot create a temporary folder in " + root + ": " + std::strerror(errno));
+    const std::string folder = templ + "/";
+    // The lock on the owner file says the folder is in use; the system drops it when this process
+    // ends, however it ends, so a later start knows the folder is stale. The descriptor is kept
+    // open for the whole run (and not handed to child programs).
+    const int fd = ::open((folder + OwnerLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        fs::remove_all(templ, ec);
+        throw EQuilloraError("Cannot lock the temporary folder " + folder + ": " + std::strerror(err));
+    }
+    if (folders.empty()) {
+        // A run that ends normally leaves nothing behind; a killed one leaves its folder to the
+        // next start (RemoveStaleTempFolders).
+        std::atexit([] {
+            std::lock_guard exitLock(GRunFoldersLock);
+            std::error_code ec;
+            for (const auto& [b, f] : RunFolders()) fs::remove_all(f, ec);
+        });
+    }
+    folders[base] = folder;
+    return folder;
+}
+
+int RemoveStaleTempFolders()
+{
+    const std::string root = ProgramTempRoot(false);
+    if (root.empty()) return 0;
+    std::set<std::string> own;
+    {
+        std::lock_guard lock(GRunFoldersLock);
+        for (const auto& [base, folder] : RunFolders()) own.insert(folder);
+    }
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("run-") || !e.is_directory(ec) || e.is_symlink(ec)) continue;
+        const std::string folder = e.path().string() + "/";
+        if (own.count(folder)) continue;
+        // A folder whose owner lock we can take has no running owner. A folder without its owner
+        // file is one whose process was killed between making it and locking it, unless it was
+        // made a moment ago by a process starting now.
+        const int fd = ::open((folder + OwnerLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st{};
+        if (fd < 0 && (::lstat(folder.c_str(), &st) != 0 || std::time(nullptr) - st.st_mtime < 60)) continue;
+        std::error_code rec;
+        fs::remove_all(e.path(), rec);
+        if (fd >= 0) ::close(fd);
+        if (!rec) ++removed;
+    }
+    return removed;
+}
+
 std::string CreateTempFolder(std::string_view prefix)
 {
-    std::string templ = GetTempFolder() + std::string(prefix) + "XXXXXX";
+    const std::string parent = ProgramTempFolder();
+    std::string templ = parent + std::string(prefix) + "XXXXXX";
     if (!::mkdtemp(templ.data()))
-        throw EQuilloraError("Cannot create a temporary folder in " + GetTempFolder() + ": " + std::strerror(errno));
+        throw EQuilloraError("Cannot create a temporary folder in " + parent + ": " + std::strerror(errno));
     return IncludeTrailingPathDelimiter(templ);
 }
 

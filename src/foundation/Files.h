@@ -99,7 +99,8 @@ struct TAsideOptions {
 // followed or overwritten); Commit flushes it to the disk, renames it over the target and
 // flushes the folder. Until Commit, and whenever it fails, the target is as it was; the
 // temporary file is removed by a failed Commit and by the destructor. Every failure throws
-// EFileWriteError "Cannot write <FileName>: <cause>".
+// EFileWriteError "Cannot write <FileName>: <cause>". A target that is a symbolic link stays
+// one: the file it names is replaced.
 class TFileAside {
 public:
     explicit TFileAside(std::string fileName, TAsideOptions options = {});   // creates the temporary file; throws
@@ -131,7 +132,7 @@ private:
     // Appends (offset < 0) or overwrites at offset, through the fault seam.
     void Put(const void* data, std::size_t size, std::int64_t offset);
 
-    std::string FFileName, FTempName;
+    std::string FFileName, FTargetName, FTempName;
     int FFd = -1;
     std::uint64_t FSize = 0;
     bool FCommitted = false;
@@ -151,6 +152,14 @@ void ReplaceFolderAside(const std::string& source, const std::string& target,
 // Hidden folders a replacement of target left (for tests and clean-up).
 int CountFolderTemporaries(const std::string& target);
 
+// The whole content of a regular file of at most maxBytes. A FIFO, device, socket or folder is
+// refused without being read (a FIFO is opened without waiting for a writer), and so is a file
+// larger than maxBytes (also one that grows past it while being read). what names the file in
+// the message ("The picture"). Throws EQuilloraError "<what> <path> ...".
+std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes, std::string_view what = "The file");
+// The same checks without reading: the file's size, or EQuilloraError as ReadRegularFile throws.
+std::uint64_t CheckRegularFile(const std::string& path, std::uint64_t maxBytes, std::string_view what = "The file");
+
 // Writes bytes to fileName through a TFileAside. Throws EFileWriteError naming the file.
 void WriteFileAside(const std::string& fileName, std::string_view bytes, TAsideOptions options = {});
 
@@ -166,7 +175,16 @@ bool MatchesAnyMask(std::string_view fileName, std::string_view masks);
 std::string TimeStampString();  // local time "yyyymmdd_hhnn"
 // Letters a-z and A-Z from a generator seeded once per thread; "" for length < 1.
 std::string RandomString(int length);
-// Makes a new private folder (mode 0700) GetTempFolder() + prefix + six random characters,
+// The program's temporary files live in one place of its own: GetTempFolder() +
+// "quillora-<uid>/", where each running process has its folder "run-<six characters>/", owned
+// through a lock it holds on the file ".owner" inside while it runs. This process's folder, made
+// on first use (mode 0700; throws when it cannot be made).
+std::string ProgramTempFolder();
+// Removes the run folders under GetTempFolder() whose process has ended (a save or load killed
+// half-way leaves its folder): only folders of ours, and only those no running process owns.
+// Returns how many were removed.
+int RemoveStaleTempFolders();
+// Makes a new private folder (mode 0700) ProgramTempFolder() + prefix + six random characters,
 // returned with a trailing delimiter; the caller deletes it with DeleteFolder. Throws.
 std::string CreateTempFolder(std::string_view prefix);
 

@@ -112,6 +112,8 @@ public:
     TIterator begin() const { return {this, 0}; }
     TIterator end() const { return {this, FCount}; }
 
+    // The letter of frame i alone (no numbers copied).
+    char CommandAt(int i) const { return FItems[ItemOf(i)].Command; }
     void Add(const TStrokeFrame& frame);
     void AddBrushConfig(const TSpineConfig& config) { Add(TStrokeFrame::BrushConfig(config)); }
     void AddCommand(char command, std::span<const float> params) { Add(TStrokeFrame::CommandFrame(command, params)); }

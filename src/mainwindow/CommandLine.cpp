@@ -1,6 +1,6 @@
 #include "mainwindow/CommandLine.h"
 
-#include "files/FileIOManager.h"
+#include "files/DocumentPolicy.h"
 #include "foundation/Formatting.h"
 
 #include <cctype>
@@ -22,7 +22,7 @@ TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params)
             }
             return r;
         }
-        const std::string document = TFileIOManager::ArtworkBaseFileName(params[0]) + ".qaw";
+        const std::string document = ArtworkBaseName(params[0]) + ".qaw";
         if (std::filesystem::is_regular_file(document, ec)) {
             r.Kind = TCommandLineRequest::ckLoadArtwork;
             r.Argument = params[0];

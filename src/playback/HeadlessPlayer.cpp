@@ -44,12 +44,22 @@ int THeadlessPlayer::PlayFile(const std::string& fileName)
     if (total == 0) throw EStrokeFileError(fileName + ": the recording holds no frames");
     TStrokePlayer player(recorder, *FTarget);
     FSession->SetPlayingRecording(true);
-    const int before = StepCount();
+    int played = 0;
     bool ok = false;
     try {
         ok = player.PlayToEnd([&] {
-            Step();
-            if (OnProgress) OnProgress(StepCount() - before, total);
+            // A blank line is a frame with nothing in it. While nothing is wet and the brush is
+            // lifted such a frame needs no simulation pass: a recording of millions of them
+            // plays in seconds. The recorder never writes one, so what it records plays as it did.
+            const int frame = recorder.StrokeFrameIndex() - 1;
+            const bool blank = frame >= 0 && frame < total &&
+                               recorder.StrokeFrameList().CommandAt(frame) == TStrokeFrame::EmptyLineCommand;
+            if (blank && FSession->Quiet())
+                FSession->PassQuietFrame();
+            else
+                Step();
+            ++played;
+            if (OnProgress) OnProgress(played, total);
         });
     } catch (...) {
         FSession->SetPlayingRecording(false);
@@ -60,7 +70,7 @@ int THeadlessPlayer::PlayFile(const std::string& fileName)
         const std::string why = recorder.PlaybackError().empty() ? "playback ended early" : recorder.PlaybackError();
         throw EQuilloraError("Playing " + fileName + " failed at " + why);
     }
-    return StepCount() - before;
+    return played;
 }
 
 void THeadlessPlayer::Step() { FTarget->Step(); }

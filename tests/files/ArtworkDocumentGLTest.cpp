@@ -372,7 +372,7 @@ TEST_P(BadArtworkDocument, FailsNamingTheProblemAndLeavesTheArtwork)
     TTempDir privateTmp;
     const std::string oldCustom = CustomTempFolder();
     SetCustomTempFolder(privateTmp.Path());
-    const fs::path tmp = GetTempFolder();
+    const fs::path tmp = ProgramTempFolder();
     std::size_t tmpEntries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++tmpEntries;
     EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("bad")));

@@ -4,6 +4,7 @@
 
 #include "FilesTestUtil.h"
 
+#include "files/BmpFile.h"
 #include "files/ImageFiles.h"
 #include "foundation/Files.h"
 #include "foundation/TestTempDir.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 namespace quillora {
 namespace {
@@ -176,6 +178,88 @@ TEST(PNGWriterSize, AKeptRowBufferWritesTheSameFiles)
 TEST(PNGWriterSize, AnEmptyPictureIsRefused)
 {
     EXPECT_THROW(EncodePNG(TBitmap32(), true), EQuilloraError);
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// A plain 24-bit BMP of 3 x 2 (rows padded to 12 bytes, bottom row first), as image editors
+// write them.
+std::string Bmp24()
+{
+    auto put32 = [](std::string& s, std::uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF)); };
+    auto put16 = [](std::string& s, std::uint16_t v) { s.push_back(char(v & 0xFF)); s.push_back(char(v >> 8)); };
+    std::string s = "BM";
+    put32(s, 14 + 40 + 24);
+    put32(s, 0);
+    put32(s, 14 + 40);
+    put32(s, 40);
+    put32(s, 3);
+    put32(s, 2);
+    put16(s, 1);
+    put16(s, 24);
+    for (int i = 0; i < 6; ++i) put32(s, 0);
+    // Bottom row: red, green, blue; top row: white, black, grey (B, G, R bytes), then padding.
+    const std::uint8_t rows[2][9] = {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 255, 255, 0, 0, 0, 128, 128, 128}};
+    for (const auto& row : rows) {
+        s.append(reinterpret_cast<const char*>(row), 9);
+        s.append(3, '\0');
+    }
+    return s;
+}
+
+TEST(PictureFiles, PlainBmpsOf24BitsAreReadOpaque)
+{
+    const TBitmap32 b = DecodeImage(Bmp24(), 4096);
+    ASSERT_EQ(b.Width(), 3);
+    ASSERT_EQ(b.Height(), 2);
+    // Row 0 of the bitmap is the top row of the picture.
+    EXPECT_EQ(b.Pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(b.Pixel(1, 0), 0xFF000000u);
+    EXPECT_EQ(b.Pixel(2, 0), 0xFF808080u);
+    EXPECT_EQ(b.Pixel(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(b.Pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(b.Pixel(2, 1), 0xFF0000FFu);
+    // A map's exchange form stays 32-bit only.
+    int w = 0, h = 0;
+    EXPECT_THROW(DecodeBmp32(Bmp24(), w, h), EQuilloraError);
+    // Cut inside its pixels, it is refused with the reader's own reason.
+    try {
+        (void)DecodeImage(Bmp24().substr(0, 14 + 40 + 20), 4096);
+        ADD_FAILURE() << "accepted";
+    } catch (const EQuilloraError& e) {
+        EXPECT_NE(std::string(e.what()).find("ends inside its pixels"), std::string::npos) << e.what();
+    }
+}
+
+// A picture file is read with the decoder's own message when it is damaged, and not read at all
+// when it is no regular file or larger than any picture the GPU takes.
+TEST(PictureFiles, FilesAreCheckedBeforeTheyAreRead)
+{
+    TTempDir dir;
+    const std::string bmp = dir.Path() + "/rgb.bmp", cut = dir.Path() + "/cut.png", huge = dir.Path() + "/huge.png";
+    WriteFileAside(bmp, Bmp24());
+    EXPECT_EQ(ReadPictureFile(bmp, 4096).Width(), 3);
+    TBitmap32 picture(8, 8);
+    WriteFileAside(cut, EncodePNG(picture, true).substr(0, 40));
+    try {
+        (void)ReadPictureFile(cut, 4096);
+        ADD_FAILURE() << "a damaged PNG was read";
+    } catch (const EQuilloraError& e) {
+        EXPECT_EQ(std::string(e.what()).find("Unknown image file format"), std::string::npos) << e.what();
+    }
+    WriteFileAside(huge, EncodePNG(picture, true));
+    std::filesystem::resize_file(huge, MaxPictureFileBytes(64) + 1);
+    try {
+        (void)ReadPictureFile(huge, 64);
+        ADD_FAILURE() << "a file larger than any picture was read";
+    } catch (const EQuilloraError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW((void)ReadPictureFile("/dev/zero", 64), EQuilloraError);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "foundation/ErrorDialog.h"
@@ -129,13 +132,16 @@ TEST(Files, TemporaryFoldersMadeBackToBackDifferAndArePrivate)
     TTempDir dir;
     SetCustomTempFolder(dir.Path());
     const std::string a = CreateTempFolder("qaw"), b = CreateTempFolder("qaw");
+    const std::string own = ProgramTempFolder();
     SetCustomTempFolder("");
     EXPECT_NE(a, b);
     for (const std::string& f : {a, b}) {
         struct stat st;
         ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
-        EXPECT_TRUE(f.starts_with(dir.Path() + "/qaw")) << f;
+        EXPECT_TRUE(f.starts_with(dir.Path() + "/quillora-")) << f;
+        EXPECT_EQ(fs::path(f).parent_path().parent_path().string() + "/", own) << f;
+        EXPECT_TRUE(fs::path(f).parent_path().filename().string().starts_with("qaw")) << f;
     }
     EXPECT_TRUE(DeleteFolder(a));
     EXPECT_TRUE(fs::is_directory(b));  // deleting one leaves the other
@@ -143,6 +149,66 @@ TEST(Files, TemporaryFoldersMadeBackToBackDifferAndArePrivate)
     EXPECT_EQ(RandomString(0), "");
     EXPECT_EQ(RandomString(-3), "");
     for (char c : RandomString(64)) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
+}
+
+namespace {
+
+// A process that makes a temporary folder of the program's and says where; it ends at once or
+// waits until it is killed.
+std::pair<pid_t, std::string> TempFolderProcess(bool stay)
+{
+    int p[2];
+    if (::pipe(p) != 0) return {-1, {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        const std::string f = CreateTempFolder("qsave");
+        if (::write(p[1], f.data(), f.size()) < 0) ::_exit(1);
+        ::close(p[1]);
+        if (stay) ::pause();
+        ::_exit(0);  // killed or ended, it leaves its folder as a killed save does
+    }
+    ::close(p[1]);
+    std::string f;
+    char buf[256];
+    for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) f.append(buf, std::size_t(n));
+    ::close(p[0]);
+    return {pid, f};
+}
+
+} // namespace
+
+// A start removes the folders of processes that ended, and only those: a running program's
+// folder, this process's own and anything not ours stay.
+TEST(Files, StaleTemporaryFoldersGoOnlyWhenNoRunningProcessOwnsThem)
+{
+    TTempDir dir;
+    SetCustomTempFolder(dir.Path());
+    // Made before this process has a folder for this place: the children have their own.
+    const auto [ended, endedFolder] = TempFolderProcess(false);
+    const auto [running, runningFolder] = TempFolderProcess(true);
+    ASSERT_GT(ended, 0);
+    ASSERT_GT(running, 0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    ASSERT_TRUE(fs::is_directory(endedFolder)) << endedFolder;
+    ASSERT_TRUE(fs::is_directory(runningFolder)) << runningFolder;
+    const std::string own = CreateTempFolder("qld");
+    const fs::path root = fs::path(ProgramTempFolder()).parent_path().parent_path();
+    fs::create_directory(root / "notes");  // not a run folder: never ours to remove
+
+    EXPECT_EQ(RemoveStaleTempFolders(), 1);
+    EXPECT_FALSE(fs::exists(fs::path(endedFolder).parent_path().parent_path())) << "the ended process's folder goes";
+    EXPECT_TRUE(fs::is_directory(runningFolder));
+    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_TRUE(fs::is_directory(root / "notes"));
+
+    ::kill(running, SIGKILL);
+    ::waitpid(running, &status, 0);
+    EXPECT_EQ(RemoveStaleTempFolders(), 1);
+    EXPECT_FALSE(fs::exists(fs::path(runningFolder).parent_path().parent_path())) << "a killed process's folder goes at the next start";
+    EXPECT_TRUE(fs::is_directory(own));
+    SetCustomTempFolder("");
 }
 
 TEST(Files, FolderCreationDeletionAndCounting)
@@ -464,6 +530,74 @@ TEST(Files, WritersThroughATemporaryFileNeverFollowPlantedLinks)
     EXPECT_EQ(ReadFile(d / "a.cfg"), "written");
     ExpectPlantedLinksUntouched(d / "b.bin", [&] { CopyFileByStream((d / "src.bin").string(), (d / "b.bin").string()); });
     EXPECT_EQ(ReadFile(d / "b.bin"), "copied");
+}
+
+// Readers of outside files: a pipe, a device or a folder is refused unread (a pipe without a
+// writer would otherwise wait for ever), and so is a file past the limit.
+TEST(Files, ReadRegularFileRefusesWhatIsNoFileOrTooLarge)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    WriteFile(d / "small.bin", "12345");
+    EXPECT_EQ(ReadRegularFile((d / "small.bin").string(), 5), "12345");
+    EXPECT_EQ(CheckRegularFile((d / "small.bin").string(), 5), 5u);
+    ASSERT_EQ(::mkfifo((d / "pipe.png").c_str(), 0600), 0);
+    struct TRow {
+        std::string Path;
+        std::uint64_t Limit;
+        const char* Says;
+    };
+    const TRow rows[] = {{(d / "small.bin").string(), 4, "too large"},
+                         {(d / "pipe.png").string(), 1 << 20, "not a regular file"},
+                         {"/dev/zero", 1 << 20, "not a regular file"},
+                         {d.string(), 1 << 20, "is a folder"},
+                         {(d / "missing.png").string(), 1 << 20, "No such file"}};
+    for (const TRow& r : rows) {
+        for (const bool read : {true, false}) {
+            try {
+                if (read) (void)ReadRegularFile(r.Path, r.Limit, "The picture");
+                else (void)CheckRegularFile(r.Path, r.Limit, "The picture");
+                ADD_FAILURE() << r.Path << " accepted";
+            } catch (const EQuilloraError& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find(r.Says), std::string::npos) << m;
+                EXPECT_NE(m.find(r.Path), std::string::npos) << m;
+            }
+        }
+    }
+    // A sparse file of 5 GiB is refused by its size, without reading.
+    {
+        std::ofstream(d / "huge.png") << "x";
+    }
+    fs::resize_file(d / "huge.png", std::uint64_t(5) << 30);
+    EXPECT_THROW((void)ReadRegularFile((d / "huge.png").string(), std::uint64_t(1) << 30), EQuilloraError);
+}
+
+// A save over a symbolic link (a relative one, and a link to it) keeps the link and gives the
+// file it names the new content, with that file's permissions.
+TEST(Files, WritingOverALinkReplacesTheFileItNames)
+{
+    TTempDir dir;
+    const fs::path d = dir.Path();
+    fs::create_directory(d / "real");
+    WriteFile(d / "real" / "doc.cfg", "old");
+    fs::permissions(d / "real" / "doc.cfg", fs::perms(0640));
+    fs::create_symlink("real/doc.cfg", d / "link.cfg");
+    fs::create_symlink("link.cfg", d / "link2.cfg");
+    for (const char* name : {"link.cfg", "link2.cfg"}) {
+        WriteFileAside((d / name).string(), std::string("new through ") + name);
+        EXPECT_TRUE(fs::is_symlink(d / "link.cfg"));
+        EXPECT_TRUE(fs::is_symlink(d / "link2.cfg"));
+        EXPECT_EQ(ReadFile(d / "real" / "doc.cfg"), std::string("new through ") + name);
+        EXPECT_EQ(fs::status(d / "real" / "doc.cfg").permissions(), fs::perms(0640));
+        EXPECT_EQ(FolderNames(d / "real"), (std::set<std::string>{"doc.cfg"}));
+        EXPECT_EQ(FolderNames(d), (std::set<std::string>{"real", "link.cfg", "link2.cfg"}));
+    }
+    // A link to a file not there yet makes that file.
+    fs::create_symlink("real/later.cfg", d / "later.cfg");
+    WriteFileAside((d / "later.cfg").string(), "made");
+    EXPECT_TRUE(fs::is_symlink(d / "later.cfg"));
+    EXPECT_EQ(ReadFile(d / "real" / "later.cfg"), "made");
 }
 
 TEST(Files, AWriteThatFailsPartWayLeavesTheTargetAndNoTemporaryFile)

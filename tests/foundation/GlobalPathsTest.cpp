@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "foundation/Files.h"
 
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
@@ -38,8 +41,15 @@ TEST(GlobalPaths, BuildDateAndQuitting)
 
 TEST(GlobalPaths, FactoryDataIsFound)
 {
-    // The tests run from <build>/tests, where only $QUILLORA_DATA_DIR points at the data.
-    if (!std::getenv("QUILLORA_DATA_DIR")) GTEST_SKIP() << "QUILLORA_DATA_DIR is not set";
+    // Beside the test program in the build tree, with or without $QUILLORA_DATA_DIR: a test run
+    // by hand paints on the same paper as under CTest.
+    const char* env = std::getenv("QUILLORA_DATA_DIR");
+    const std::string saved = env ? env : "";
+    ::unsetenv("QUILLORA_DATA_DIR");
+    const std::string found = FindDefaultDataFolder();
+    if (env) ::setenv("QUILLORA_DATA_DIR", saved.c_str(), 1);
+    ASSERT_FALSE(found.empty()) << "no factory data beside " << ProgramFolder();
+    EXPECT_TRUE(std::filesystem::is_regular_file(found + "Norvik.cfg")) << found;
     EXPECT_FALSE(FindDefaultDataFolder().empty());
     EXPECT_EQ(FindDefaultDataFolder().back(), '/');
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <csignal>
+#include <thread>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +107,44 @@ TEST_F(HeadlessPlayerGL, SameRecordingGivesBitIdenticalMaps)
         if (m.Name == "PaintMap" || m.Name == "SupPaintMap")
             for (std::size_t i = 3; i < m.Texels.size(); i += 4) pigment += m.Texels[i];
     EXPECT_GT(pigment, 0.0) << "the stroke laid pigment";
+}
+
+// Blank lines are frames with nothing in them. While the paper is wet they step as any frame
+// does (the paint flows on); once nothing is wet and the brush is lifted they need no pass, so
+// two million of them end at once.
+TEST_F(HeadlessPlayerGL, BlankFramesStepOnlyWhileSomethingIsWet)
+{
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
+    // Wet: the same maps as the stroke followed by as many lifted steps.
+    WriteText(dir / "wet.qst", SmallRecordingText() + std::string(300, '\n'));
+    WriteText(dir / "stroke.qst", SmallRecordingText());
+    std::vector<TMapDump> blank, settled;
+    {
+        THeadlessPlayer player(SmallPaper());
+        EXPECT_EQ(player.PlayFile((dir / "wet.qst").string()), 53 + 300);
+        EXPECT_EQ(player.StepCount(), 53 + 300) << "a wet paper steps every frame";
+        blank = player.ReadMaps();
+    }
+    {
+        THeadlessPlayer player(SmallPaper());
+        player.PlayFile((dir / "stroke.qst").string());
+        player.Settle(300);
+        settled = player.ReadMaps();
+    }
+    ASSERT_EQ(blank.size(), settled.size());
+    for (std::size_t m = 0; m < blank.size(); ++m) EXPECT_TRUE(blank[m] == settled[m]) << blank[m].Name;
+
+    // Nothing wet (the brush only hovers): the blank frames are played without passes.
+    const int blankLines = 2'000'000;
+    WriteText(dir / "idle.qst", SmallRecordingText(false) + std::string(blankLines, '\n'));
+    THeadlessPlayer player(SmallPaper());
+    int reports = 0, last = 0;
+    player.OnProgress = [&](int played, int) { ++reports, last = played; };
+    EXPECT_EQ(player.PlayFile((dir / "idle.qst").string()), 53 + blankLines);
+    EXPECT_EQ(last, 53 + blankLines) << "the progress counts every frame";
+    EXPECT_EQ(reports, 53 + blankLines);
+    EXPECT_LT(player.StepCount(), 53 + 1000) << "frames with nothing to do ran simulation passes";
 }
 
 // The paint a recorded stroke leaves: the loading's colour premultiplied by the alpha it derives
@@ -503,6 +544,91 @@ TEST_P(RenderToolBadRecording, FailsAndWritesNoPicture)
 INSTANTIATE_TEST_SUITE_P(Files, RenderToolBadRecording, ::testing::ValuesIn(BadRecordingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The render tool started with the temporary folder tmp; its process id.
+pid_t StartTool(const std::vector<std::string>& arguments, const fs::path& tmp)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(QUILLORA_RENDER_TOOL)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(QUILLORA_RENDER_TOOL, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Whether a save's or load's working folder exists under the program's temporary folder.
+bool WorkingFolderExists(const fs::path& root)
+{
+    std::error_code ec;
+    for (const auto& run : fs::directory_iterator(root, ec))
+        for (const auto& e : fs::directory_iterator(run.path(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("qsave") || name.starts_with("qld")) return true;
+        }
+    return false;
+}
+
+// Twenty saves and twenty loads, each killed while its working folder exists: the next start
+// removes every folder they left, and a run that ends normally leaves none of its own.
+TEST(RenderTool, KilledSavesAndLoadsLeaveNoTemporaryFolderAfterTheNextStart)
+{
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path(), tmp = dir / "tmp";
+    fs::create_directory(tmp);
+    const fs::path input = dir / "stroke.qst", doc = dir / "doc.qaw";
+    WriteText(input, SmallRecordingText());
+    const std::vector<std::string> render = {input.string(), "-o", (dir / "out.png").string(), "--size", "128x96", "--settle-steps", "2"};
+    std::vector<std::string> save = render;
+    save.insert(save.end(), {"--save-qaw", doc.string()});
+    int status = 0;
+    ::waitpid(StartTool(save, tmp), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the document to load is written";
+    const fs::path root = tmp / ("quillora-" + std::to_string(::getuid()));
+    EXPECT_TRUE(fs::is_empty(root)) << "a run that ends leaves no folder";
+
+    int killed = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<std::string> load = {doc.string(), "-o", (dir / "loaded.png").string(), "--settle-steps", "1"};
+        std::vector<std::string> resave = render;
+        resave.insert(resave.end(), {"--save-qaw", (dir / "again.qaw").string()});
+        const pid_t pid = StartTool(i < 20 ? resave : load, tmp);
+        ASSERT_GT(pid, 0);
+        // Killed once it works in its folder; one that ends first is simply waited for. The
+        // bound guards against a hang only.
+        bool ended = false;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             !ended && std::chrono::steady_clock::now() < until;) {
+            if (WorkingFolderExists(root)) {
+                ::kill(pid, SIGKILL);
+                ++killed;
+                break;
+            }
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    EXPECT_GT(killed, 0) << "no save or load was caught half-way";
+    EXPECT_TRUE(WorkingFolderExists(root) || killed == 0) << "killed runs leave their folders";
+
+    // The next start: its own run ends normally, and nothing is left.
+    ::waitpid(StartTool(render, tmp), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec)) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left.front());
+}
+
 TEST(RenderTool, WrongCommandLinesAreRefused)
 {
     const char* lines[] = {"", "a.qst", "a.qst -o", "a.qst -o b.png --size 0x10", "a.qst -o b.png --size 64",
@@ -549,7 +675,7 @@ TEST(RenderTool, SmallRecordingPaintsAPicture)
         const int status = RunTool("\"" + input.string() + "\" -o \"" + output.string() + "\" --size 128x96 --settle-steps 10" +
                                    (k == 0 ? " --dump-maps \"" + maps.string() + "\" --save-qaw \"" + (dir / "stroke.qaw").string() + "\""
                                            : std::string()));
-        if (status == 1 && !fs::exists(output)) GTEST_SKIP() << "the tool could not run (no headless GL context?)";
+        if (status == 1 && !fs::exists(output)) QUILLORA_NO_GL("the tool could not run (no headless GL context?)");
         ASSERT_EQ(status, 0);
         bool alpha = false;
         LoadPNGFileIntoBitmap32(pictures[k], output.string(), alpha, MaxSimTextureSize());
@@ -616,7 +742,7 @@ TEST(RenderTool, QuietRunPrintsNothing)
     };
     const std::string common = "\"" + input.string() + "\" --size 128x96 --settle-steps 2 -o ";
     const int quiet = RunTool(common + "\"" + (dir / "quiet.png").string() + "\" --quiet", out, err);
-    if (quiet == 1 && !fs::exists(dir / "quiet.png")) GTEST_SKIP() << "the tool could not run (no headless GL context?): " << text(err);
+    if (quiet == 1 && !fs::exists(dir / "quiet.png")) QUILLORA_NO_GL("the tool could not run (no headless GL context?): " << text(err));
     ASSERT_EQ(quiet, 0);
     EXPECT_EQ(text(out), "");
     EXPECT_EQ(text(err), "");

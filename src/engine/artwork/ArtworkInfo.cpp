@@ -435,8 +435,8 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
 
     int count = 3;
     if (v >= 14) {
-        count = StrictInteger(ini, "LayerCount", -1);
-        if (count == -1) count = int(c.Layers.size());
+        // Only a missing count takes the open painting's; a stored one, -1 included, is checked.
+        count = ini.ValueExists(Main, "LayerCount") ? StrictInteger(ini, "LayerCount", 0) : int(c.Layers.size());
     }
     CheckLayerCount(count);
     ResizeLayers(c, count);

@@ -168,10 +168,10 @@ std::vector<std::pair<int, int>> TGPUTextureBuffer::DumpPieces() const
 
 std::int64_t TGPUTextureBuffer::DumpFileBytes(int width, int height, GLenum pixelType) const
 {
-    const bool quarters = FTiled && !FUseStrips && FOptions.QuarterTilesOnly;
-    const std::int64_t texels = quarters ? 16 * std::int64_t(width / 4) * std::int64_t(height / 4)
-                                         : std::int64_t(width) * std::int64_t(height);
-    return DumpHeaderBytes + texels * 4 * GLPixelTypeBytes(pixelType);
+    TDumpExpectation e;
+    e.TexelBytes = 4 * GLPixelTypeBytes(pixelType);
+    e.QuarterTiles = FTiled && !FUseStrips && FOptions.QuarterTilesOnly;
+    return quillora::DumpFileBytes(width, height, e);
 }
 
 namespace {
@@ -181,12 +181,6 @@ void PutInt32LE(std::ostream& stream, std::int32_t v)
     const std::uint32_t u = std::uint32_t(v);
     const char b[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
     stream.write(b, 4);
-}
-
-std::int32_t GetInt32LE(const unsigned char* b)
-{
-    return std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-                        (std::uint32_t(b[3]) << 24));
 }
 
 } // namespace
@@ -208,27 +202,21 @@ void TGPUTextureBuffer::SaveDump(std::ostream& stream, TGLTexture& texture)
 void TGPUTextureBuffer::LoadDump(std::istream& stream, std::int64_t fileBytes, TGLTexture& texture, bool setSize,
                                  const float* clearColor)
 {
-    unsigned char head[DumpHeaderBytes];
-    stream.read(reinterpret_cast<char*>(head), DumpHeaderBytes);
-    if (stream.gcount() != DumpHeaderBytes || fileBytes < DumpHeaderBytes)
-        throw EBadDumpError("the dump ends inside its " + std::to_string(DumpHeaderBytes) + "-byte header");
-    const int w = GetInt32LE(head), h = GetInt32LE(head + 4);
-    const std::string size = std::to_string(w) + " x " + std::to_string(h);
-    if (setSize) {
-        if (w < 1 || h < 1 || w > MaxDumpSide || h > MaxDumpSide)
-            throw EBadDumpError("the dump's size " + size + " lies outside 1.." + std::to_string(MaxDumpSide));
-    } else if (w != texture.Width() || h != texture.Height()) {
-        throw EBadDumpError("the dump holds " + size + " texels, the map " + texture.Label() + " is " +
-                            std::to_string(texture.Width()) + " x " + std::to_string(texture.Height()));
-    }
+    char head[DumpHeaderBytes];
+    stream.read(head, DumpHeaderBytes);
     const GLenum uploadType = TransferPixelType(texture.Format(), FOptions);
     const bool signedBytes = FOptions.SignedBytes && uploadType == GL_UNSIGNED_BYTE;
-    const std::int64_t want = DumpFileBytes(w, h, uploadType);
-    if (fileBytes != want)
-        throw EBadDumpError("the dump of " + size + " texels holds " + std::to_string(fileBytes) + " bytes instead of " +
-                            std::to_string(want));
-    if (FTiled && !FUseStrips && !FOptions.QuarterTilesOnly && (w % 4 != 0 || h % 4 != 0))
-        throw EBadDumpError("a dump of " + size + " texels cannot be laid out in tiles");
+    TDumpExpectation expect;
+    if (!setSize) {
+        expect.Width = texture.Width();
+        expect.Height = texture.Height();
+        expect.MapLabel = texture.Label();
+    }
+    expect.TexelBytes = 4 * GLPixelTypeBytes(uploadType);
+    expect.QuarterTiles = FTiled && !FUseStrips && FOptions.QuarterTilesOnly;
+    expect.WholeTiles = FTiled && !FUseStrips && !FOptions.QuarterTilesOnly;
+    const TDumpSize dumped = CheckDumpHeader(std::string_view(head, std::size_t(stream.gcount())), fileBytes, expect);
+    const int w = dumped.Width, h = dumped.Height;
     MakeCurrent();
     if (setSize && (texture.Width() != w || texture.Height() != h)) texture.SetSize(w, h);
     texture.Handle();

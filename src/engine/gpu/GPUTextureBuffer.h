@@ -3,6 +3,7 @@
 // or a 4 x 4 grid of tiles), and to and from streams. Artwork files save and load every map
 // this way.
 
+#include "engine/gpu/DumpHeader.h"
 #include "gl/GLContext.h"
 #include "gl/GLTextureTransfer.h"
 
@@ -35,15 +36,6 @@ struct TReadBackOptions {
     bool AsBytes = false;
 };
 
-// A texture dump that does not fit the map it is loaded into: wrong size in its header, a file
-// length other than the header promises.
-class EBadDumpError : public EQuilloraError {
-public:
-    using EQuilloraError::EQuilloraError;
-};
-
-// The largest side a dump may give a texture of its own size (the underlay and overlay).
-inline constexpr int MaxDumpSide = 16384;
 
 // The pixel type a texture format travels as: GL_UNSIGNED_BYTE for 8-bit maps (all eight bits;
 // signed bytes would drop the low bit of every value), GL_HALF_FLOAT, GL_FLOAT; GL_FLOAT when
@@ -84,7 +76,7 @@ public:
     // piece in order (whole; strips 0..3; tiles column block by column block, rows 0..3 in
     // each). The component type is the transfer type (bytes, halves, floats; floats whatever
     // the format with AsFloat). Init chooses whole or pieces first.
-    static constexpr int DumpHeaderBytes = 8;
+    static constexpr int DumpHeaderBytes = DumpHeaderSize;
     // The pieces in file order as (column, row).
     std::vector<std::pair<int, int>> DumpPieces() const;
     // Bytes of the dump file of a width x height texture travelling as pixelType.

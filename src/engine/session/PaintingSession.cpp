@@ -17,6 +17,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/GPURecovery.h"
+#include "engine/support/PaperDryer.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
@@ -269,6 +270,21 @@ void TPaintingSession::Step()
     ++F->StepCount;
     if (OnStepPhase) OnStepPhase(TStepPhase::spSimDone);
 }
+
+bool TPaintingSession::Quiet()
+{
+    TBrushHead& head = *F->Head;
+    if (F->Pose.Pressure > 0 || head.IsStroking() || head.IsTouching()) return false;
+    if (head.IsInSprayerMode() || head.IsInDripperMode()) return false;
+    if (head.Sprayer.PFXMan().Count() > 0 || head.Dripper.PFXMan().Count() > 0) return false;
+    if (F->Support->FixLastDabRequest() || Dryer().DryingInProgress() || Dryer().IsApplyingMoistureDelta()) return false;
+    const TSimStepper& stepper = F->Sim.Stepper();
+    if (stepper.StrokeTailPending() || stepper.StraightenRequest || stepper.SkipFrames > 0) return false;
+    const TActiveRegion& active = stepper.Active;
+    return active.Known() && !active.ProbePending() && active.Box().IsEmpty();
+}
+
+void TPaintingSession::PassQuietFrame() { F->Support->FrameProgress(FrameSec); }
 
 void TPaintingSession::Settle(int count)
 {

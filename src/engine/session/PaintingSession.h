@@ -117,6 +117,13 @@ public:
     // FrameSec (0: no new pointer sample); the brush's speed is read against it. Steps without
     // it (recordings, headless work) read one step each.
     void SetPointerStepSpan(float span);
+    // Whether a step now would change nothing on the paper: no stroke and no pressure, no drop
+    // flying or emitted, no drying, nothing waiting in the stepper, and no wet texel (the
+    // simulation's active region known and empty). Reads no map back.
+    bool Quiet();
+    // A frame in which nothing happens, without a simulation pass: the timers that follow the
+    // frames move on as a step would move them. Only when Quiet().
+    void PassQuietFrame();
     // Steps count frames with the brush lifted.
     void Settle(int count);
     // Steps with the brush lifted until the paper holds no more water than DryWaterLimit, at

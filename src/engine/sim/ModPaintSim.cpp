@@ -255,8 +255,17 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
         UploadRGBA8(FMLSFX.At(i).Texture(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
     UploadRGBA8(DryPaintMapFloat(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
 
-    // The factory paper when it is installed; the flat blank paper otherwise.
-    if (!factoryPaper || !LoadFactoryPaper(FindDefaultDataFolder())) PrepPaperTextureMap();
+    // The factory paper when asked for; a missing or broken one stops here, never a silent
+    // change to another paper (a painting would look different and nobody would know why).
+    if (factoryPaper) {
+        const std::string folder = FindDefaultDataFolder();
+        if (folder.empty())
+            throw EQuilloraError("The factory data (the folder \"Default\" with the paper) is not found beside the program, in "
+                                 "share/quillora or in $QUILLORA_DATA_DIR");
+        if (!LoadFactoryPaper(folder)) throw EQuilloraError("The factory paper in " + folder + " cannot be loaded");
+    } else {
+        PrepPaperTextureMap();
+    }
 
     if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
     ClearMaps();

@@ -1,6 +1,8 @@
 #include "files/ui/DialogImportOptions.h"
 
+#include "files/ImageFiles.h"
 #include "files/ui/Checkerboard.h"
+#include "foundation/Files.h"
 #include "foundation/ui/FormStorage.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -117,7 +119,7 @@ void TDialogImportOptions::Prepare(bool underlayUI)
                                                                               : FUnderlay;
     active->setDefault(true);
     active->setFocus();
-    setWindowTitle(tr("Image Import") + " (" + tr("%1 x %2 px").arg(FPicture.width()).arg(FPicture.height()) + ")");
+    setWindowTitle(tr("Image Import") + " (" + tr("%1 x %2 px").arg(FPictureSize.width()).arg(FPictureSize.height()) + ")");
 }
 
 bool TDialogImportOptions::Init(const QImage& source, bool underlayUIEnabled)
@@ -128,6 +130,7 @@ bool TDialogImportOptions::Init(const QImage& source, bool underlayUIEnabled)
         return false;
     }
     FPicture = source.convertToFormat(QImage::Format_ARGB32);
+    FPictureSize = FPicture.size();
     if (FPicture.isNull()) {
         Fail("Error importing image : out of memory (image size " + std::to_string(source.width()) + " x " +
              std::to_string(source.height()) + ")");
@@ -139,15 +142,30 @@ bool TDialogImportOptions::Init(const QImage& source, bool underlayUIEnabled)
 
 bool TDialogImportOptions::Init(const std::string& imageFilename, bool underlayUIEnabled)
 {
-    const QString name = QString::fromStdString(imageFilename);
-    // ".png" in any case goes to the PNG reader; everything else by its content.
-    QImageReader reader(name, QFileInfo(name).suffix().compare("png", Qt::CaseInsensitive) == 0 ? "png" : QByteArray());
-    QImage image = reader.read();
-    if (image.isNull()) {
-        Fail("Error loading image : " + reader.errorString().toStdString());
+    try {
+        CheckRegularFile(imageFilename, MaxPictureFileBytes(MaxPictureSide), "The picture");
+    } catch (const std::exception& e) {
+        Fail(std::string("Error loading image : ") + e.what());
         return false;
     }
-    FPicture = image.convertToFormat(QImage::Format_ARGB32);
+    const QString name = QString::fromStdString(imageFilename);
+    // ".png" in any case goes to the PNG reader; everything else by its content.
+    const QByteArray format = QFileInfo(name).suffix().compare("png", Qt::CaseInsensitive) == 0 ? "png" : QByteArray();
+    // The size comes from the header alone: the dialog never needs the whole picture in memory.
+    QImageReader header(name, format);
+    const QSize size = header.size();
+    if (!size.isValid() || size.isEmpty()) {
+        Fail("Error loading image : " + header.errorString().toStdString());
+        return false;
+    }
+    FPictureSize = size;
+    // The preview is decoded at the size it is shown at, where the reader can; a picture too
+    // large to preview leaves the preview empty but is still offered for import.
+    QImageReader reader(name, format);
+    const QSize shown = size.scaled(QSize(PreviewSide, PreviewSide), Qt::KeepAspectRatio).boundedTo(size);
+    reader.setScaledSize(shown);
+    const QImage image = reader.read();
+    FPicture = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
     Prepare(underlayUIEnabled);
     return true;
 }

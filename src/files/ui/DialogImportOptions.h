@@ -37,7 +37,10 @@ public:
     bool UnderlayUIEnabled() const { return FUnderlayUIEnabled; }
     void SetUnderlayUIEnabled(bool b);
     int DimLimitIndex() const;
+    // The preview (a file's picture at most PreviewSide a side) and the picture's own size.
     const QImage& Picture() const { return FPicture; }
+    QSize PictureSize() const { return FPictureSize; }
+    static constexpr int PreviewSide = 1024;
 
     // Shows it modally; on closing (whatever the answer) OnShowDialogSettingChange gets whether
     // the dialog should ask next time.
@@ -61,6 +64,7 @@ private:
     TImportDestination FDestination = TImportDestination::idOverlay;
     bool FUnderlayUIEnabled = false;
     QImage FPicture;
+    QSize FPictureSize;
     QWidget* FPreview;
     QPushButton *FOverlay, *FSettledPaint, *FUnderlay, *FCancel;
     QCheckBox *FDontAsk, *FExpand;

@@ -1,5 +1,6 @@
 #include "files/ui/FrameImageLoader.h"
 
+#include "files/ImageFiles.h"
 #include "files/ui/Checkerboard.h"
 #include "foundation/Files.h"
 #include "foundation/ui/MessageForm.h"
@@ -50,6 +51,13 @@ TFrameImageLoader::TFrameImageLoader(QWidget* parent) : QWidget(parent)
 
 bool TFrameImageLoader::ReadFile(const std::string& name, QImage& out, std::string& error) const
 {
+    // A pipe, a device or a file larger than any picture is refused before it is read.
+    try {
+        CheckRegularFile(name, MaxPictureFileBytes(MaxPictureSide), "The picture");
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
     const QString qname = QString::fromStdString(name);
     QImageReader reader(qname, QFileInfo(qname).suffix().compare("png", Qt::CaseInsensitive) == 0 ? "png" : QByteArray());
     out = reader.read();
@@ -102,10 +110,8 @@ bool TFrameImageLoader::LoadImageFile(const std::string& afilename, const std::s
         const std::string copy = (fs::path(DataFolder) / (ImageFileCopyFilename + ext)).string();
         // Loading the copy onto itself: nothing to copy (a copy would truncate it first).
         if (!fs::exists(copy, ec) || !fs::equivalent(afilename, copy, ec)) {
-            std::ifstream in(afilename, std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             try {
-                WriteFileAside(copy, bytes);
+                WriteFileAside(copy, ReadRegularFile(afilename, MaxPictureFileBytes(MaxPictureSide), "The picture"));
             } catch (const std::exception& e) {
                 return fail(e.what());
             }

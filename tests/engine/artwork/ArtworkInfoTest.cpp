@@ -402,6 +402,7 @@ const TDamagedCase DamagedCases[] = {
     {"HugeHeight", "Height", "2147483647"},
     {"WidthNotANumber", "Width", "wide"},
     {"LayerCountZero", "LayerCount", "0"},
+    {"LayerCountMinusOne", "LayerCount", "-1"},
     {"LayerCountTenThousand", "LayerCount", "10000"},
     {"LayerCountNotANumber", "LayerCount", "three"},
     {"LBMRatioZero", "LBMRatio", "0"},

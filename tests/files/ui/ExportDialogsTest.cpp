@@ -38,6 +38,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 namespace quillora {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(SnapshotDialog, ScreenshotShowsThePreviewOverTheCheckerboard)
 {
     Combo("ComboBox_AlphaMode")->setCurrentIndex(1);
     D.SetOutputScale(1.5);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the preview follows the scale
     const std::string path = test::GrabToPng(D, "DialogSnapshot");
     EXPECT_TRUE(fs::exists(path));
     const QImage shot(QString::fromStdString(path));
@@ -252,14 +253,14 @@ TEST(Screenshots, SnapshotDialogAndBatchFormLookAsTheirReferences)
     dialog.resize(954, 608);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     ExpectLooksLikeReference(dialog, "DialogSnapshotReference");
 
     TFormBatchProcess form;
     form.resize(640, 480);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     ExpectLooksLikeReference(form, "FormBatchProcessReference");
 }
 
@@ -488,6 +489,43 @@ TEST(ImportOptions, DestinationsDontAskAgainAndTheHiddenBackground)
     std::ofstream(temp.Path() + "/bad.PNG") << "not a picture";
     EXPECT_FALSE(bad.Init(temp.Path() + "/bad.PNG", true));
     EXPECT_TRUE(error.starts_with("Error loading image : ")) << error;
+}
+
+// Large pictures show their size from the header; the preview is a small one.
+TEST(ImportOptions, LargePicturesShowTheirSize)
+{
+    TTempDir temp;
+    for (const int side : {7000, 8000}) {
+        const std::string file = temp.Path() + "/big" + std::to_string(side) + ".png";
+        // 16 bits a channel with alpha, as photographs come: the whole picture would be 8 bytes a pixel.
+        QProcess convert;
+        convert.start("convert", {"-size", QString("%1x%1").arg(side), "xc:#2040C080", "-depth", "16",
+                                  QString::fromStdString("PNG64:" + file)});
+        ASSERT_TRUE(convert.waitForFinished(120000) && convert.exitCode() == 0) << "ImageMagick's convert makes the picture";
+        TDialogImportOptions d;
+        std::string error;
+        d.OnError = [&](const std::string& e) { error = e; };
+        ASSERT_TRUE(d.Init(file, true)) << error;
+        EXPECT_EQ(d.windowTitle(), QString("Image Import (%1 x %1 px)").arg(side));
+        EXPECT_EQ(d.PictureSize(), QSize(side, side));
+        EXPECT_LE(std::max(d.Picture().width(), d.Picture().height()), TDialogImportOptions::PreviewSide);
+    }
+}
+
+// A pipe, a device and a folder are refused with a message, without being read.
+TEST(ImportOptions, NoPictureFilesAreRefusedUnread)
+{
+    TTempDir temp;
+    const std::string fifo = temp.Path() + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero"), temp.Path()}) {
+        TDialogImportOptions d;
+        std::string error;
+        d.OnError = [&](const std::string& e) { error = e; };
+        EXPECT_FALSE(d.Init(file, true)) << file;
+        EXPECT_TRUE(error.starts_with("Error loading image : ")) << error;
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+    }
 }
 
 // ---- image loader -------------------------------------------------------------------------------

@@ -1,0 +1,36 @@
+#pragma once
+// What a document's archive may hold, decided before anything is unpacked: the names of its
+// entries and the most bytes each may hold, from what its artwork information says (the layer
+// count and the maps' dimensions). No GL here: the policy is tried on any bytes on its own.
+
+#include "engine/sim/PaintSimDimensions.h"
+#include "files/Container.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillora {
+
+inline constexpr const char* InfoFileAnsi = "ArtworkInfo.ini";
+inline constexpr const char* InfoFileUTF8 = "ArtworkInfoUTF8.ini";
+inline constexpr const char* InfoFileText = "ArtworkInfo.txt";
+inline constexpr std::uint64_t MaxInfoBytes = 1u << 20;
+inline constexpr std::string_view LayerMapNames[] = {"Ly0FlowMap", "Ly0PaintMap", "Ly0DryMaskMap", "Ly0DryPaintMap"};
+
+// The grid a layer map lives on.
+TDim2D LayerMapDim(const TPaintSimDimensons& d, std::string_view name);
+bool IsInfoName(std::string_view name);
+// name is stem + ".raw" or ".z" (or ".bmp" with bmpToo).
+bool HasDumpExtension(std::string_view name, std::string_view stem, bool bmpToo);
+// "Ly07\" for 7: a layer's folder as the archive names it.
+std::string LayerFolderField(int index);
+// The document's file name without ".qaw", ".jpg" or ".png" (any case) and without "_preview".
+std::string ArtworkBaseName(const std::string& fileName);
+
+// The entries a document of that many layers and those dimensions may hold: the information,
+// the underlay and overlay dumps at the top, and each layer's four maps in its folder, each no
+// larger than its map can be stored as (floats).
+TUnpackPolicy DocumentUnpackPolicy(int layers, const TPaintSimDimensons& dims);
+
+} // namespace quillora
