@@ -221,6 +221,7 @@ void TMainCommands::CreateActions()
         Session()->Undo().SaveToUndo(false, WholeStep(TUndoAction::uaActiveLayer), true);
         Session()->Paper().ClearContent(true, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
         NoteChange();
+        ShowPaintChanged();
     });
     Bind("Action_Rewet_Strokes", [this] { RewetStrokes(); });
     Bind("Action_WetWholePaper", [this] { WetWholePaper(); });
@@ -228,6 +229,7 @@ void TMainCommands::CreateActions()
         WhenUndoRedoPossible("Action_DryPaper", [this] {
             MakeCurrent();
             Session()->Dryer().UserClickDryButton();
+            ShowPaintChanged();
             FForm.ResetIdle();
         });
     });
@@ -235,6 +237,7 @@ void TMainCommands::CreateActions()
         WhenUndoRedoPossible("Action_DryCompletely", [this] {
             MakeCurrent();
             Session()->Dryer().UserDryCompletely();
+            ShowPaintChanged();
             FForm.ResetIdle();
         });
     });
@@ -245,6 +248,7 @@ void TMainCommands::CreateActions()
         ShowHint(Translate("Lifting paint..."), true);
         Session()->Support().PaintLifter().Rewet(true, 0.5f, true);
         NoteChange();
+        ShowPaintChanged();
         ShowHint(Translate("Paint lifted for whole paper"));
     });
     bindHook("Action_LockWetArea", &TCommandHooks::LockWetArea);
@@ -276,7 +280,7 @@ void TMainCommands::CreateActions()
     Bind("Action_View_Rotate_Right", [this] { PendingCameraRotateAngle -= RotateAngleStep; FForm.ResetIdle(); });
     Bind("Action_View_Reset", [this] {
         if (Hooks.ResetViewCycle) Hooks.ResetViewCycle();
-        else FForm.Camera().Reset();
+        else FForm.ResetViewCycle();  // fit, 1:1, 2:1, as the heads-up icon does
         FForm.Canvas()->update();
     });
     Bind("Action_View_Fullscreen", [this] {
@@ -386,6 +390,7 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
             ~TEnd()
             {
                 C.FIsUserUndoRedoing = false;
+                C.ShowPaintChanged();
                 C.UpdateUndoRedoEnabled();
                 C.FForm.ResetIdle();
                 C.FForm.Canvas()->update();
@@ -420,9 +425,14 @@ void TMainCommands::RestoreActiveLayer(const TUndoOperation& op)
 
 // ---------------------------------------------------------------- layers and paint
 
+// The view caches recompose every layer at the next frame: a command changed the paint outside
+// the simulation's steps, whose changed region is all the canvas would redraw otherwise.
+void TMainCommands::ShowPaintChanged() { FForm.UpdateAllCache(); }
+
 void TMainCommands::AfterPaintChange(bool)
 {
     NoteChange();
+    ShowPaintChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
     FForm.Canvas()->update();
