@@ -7,20 +7,27 @@
 //
 // Beside it, the same circle painted headlessly by the same painting session on an offscreen
 // surface: the rate without a window. Goals: 30 frames per second at 768 x 512, 15 at
-// 1920 x 1080; a missed goal names the costliest phase.
+// 1920 x 1080; a missed goal names the costliest phase. Last, a minute without input on a dried
+// painting: the CPU the idle window takes.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
 #include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -160,6 +167,50 @@ BENCHMARK(BM_MainWindowCircle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
+
+// A minute of a painter's pause: the window open on a dried painting, no input, the event loop
+// waiting as it does in the program. Reports the CPU the whole process used in that minute (the
+// software renderer's threads included) as a share of one core, and the frames stepped. Arg 1:
+// power saving as the program starts with it (on); arg 0: off, the frame loop running on.
+// Goal: 2 % of one core with power saving on.
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_MainWindowIdleMinute(benchmark::State& state)
+{
+    std::string error;
+    const auto window = bench::OpenPaintingWindow(768, 512, error);
+    if (!window) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TFormMain& form = *window;
+    ProcessEventsFor(300);
+    form.Canvas()->makeCurrent();
+    form.Session()->Engine().SetUserOptionPowerSavingMode(state.range(0) != 0);
+    form.Commands().Action(QStringLiteral("Action_DryCompletely"))->trigger();  // "Dry all"
+    auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    wait(3000);  // the last input's second passes
+    for (auto _ : state) {
+        const int frames = form.CadencerCount();
+        const double cpu = ProcessCpuSeconds();
+        const auto start = TClock::now();
+        wait(60000);
+        const double seconds = Seconds(start, TClock::now());
+        state.SetIterationTime(seconds);
+        state.counters["cpu_pct_of_core"] = 100.0 * (ProcessCpuSeconds() - cpu) / seconds;
+        state.counters["frames"] = form.CadencerCount() - frames;
+    }
+}
+BENCHMARK(BM_MainWindowIdleMinute)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 // The same circle without a window: the session's frames on an offscreen surface.
 void BM_HeadlessCircle(benchmark::State& state)

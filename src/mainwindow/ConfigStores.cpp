@@ -151,6 +151,8 @@ void TMainFormValues::Save(TConfigStore& s) const
     s.WriteInteger(Section, "DialMenuItem", DialMenuItem + 1);
     s.WriteInteger(Section, "ClientWidth", ClientWidth);
     s.WriteInteger(Section, "ClientHeight", ClientHeight);
+    s.WriteInteger(Section, "WindowWidth", WindowWidth);
+    s.WriteInteger(Section, "WindowHeight", WindowHeight);
     s.WriteBool(Section, "Fullscreen", Fullscreen);
     s.WriteBool(Section, "CacheUseVisShader1.Checked", CacheUseVisShader);
     s.WriteString(Section, "GLCameraUser.SceneScale", TMemIniFile::FormatFloat(SceneScale));
@@ -181,6 +183,8 @@ void TMainFormValues::Restore(const TConfigStore& s)
     DialMenuItem = s.ReadInteger(Section, "DialMenuItem", 0) - 1;
     if (const int w = s.ReadInteger(Section, "ClientWidth", 0); w > 50) ClientWidth = w;
     if (const int h = s.ReadInteger(Section, "ClientHeight", 0); h > 50) ClientHeight = h;
+    if (const int w = s.ReadInteger(Section, "WindowWidth", 0); w > 50) WindowWidth = w;
+    if (const int h = s.ReadInteger(Section, "WindowHeight", 0); h > 50) WindowHeight = h;
     Fullscreen = s.ReadBool(Section, "Fullscreen", false);
     CacheUseVisShader = s.ReadBool(Section, "CacheUseVisShader1.Checked", false);
     ReadFinite(s, "GLCameraUser.SceneScale", SceneScale);

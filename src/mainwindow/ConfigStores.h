@@ -76,7 +76,8 @@ struct TMainFormValues {
     bool MultiPen = false;
     int MMBMenuItem = -1;   // selected items, stored one-based
     int DialMenuItem = -1;
-    int ClientWidth = 0, ClientHeight = 0;
+    int ClientWidth = 0, ClientHeight = 0;  // the canvas's size
+    int WindowWidth = 0, WindowHeight = 0;  // the window's own size, panels included
     bool Fullscreen = false;
     bool CacheUseVisShader = false;  // the inspector's "Use Vis Shader" tick
     // The view: zoom relative to the fitted paper (0: never stored), the centre in scene units
@@ -85,7 +86,7 @@ struct TMainFormValues {
 
     void Save(TConfigStore& store) const;
     // Unset or unreadable values keep what the record holds; a stored client size of 50 or
-    // less is ignored; "LastCheckUpdate" that does not parse keeps the time.
+    // less is ignored (the window's size alike); "LastCheckUpdate" that does not parse keeps the time.
     void Restore(const TConfigStore& store);
     static constexpr const char* Section = "FormMain";
 };

@@ -484,6 +484,7 @@ void TMainCommands::UserClearPaper(bool activeLayerOnly, bool underlayToo, TPape
     }
     LastUsed().LastArtworkFile.clear();
     FClearClock.restart();
+    ShowPaintChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
     FForm.Canvas()->update();

@@ -212,6 +212,20 @@ void TFormMain::CreateSimulationObjects()
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FInitialized = true;
+    // The pen turned round erases while its eraser end is down, then the brush does again what
+    // it did before.
+    FSession->Head().Eraser.EraserTipModeChange = [this](bool tipOn) {
+        TEraser& eraser = FSession->Head().Eraser;
+        if (tipOn) {
+            FControlBeforeEraserTip = eraser.Control;
+            eraser.SetControl(TEraserControl::ecErase);
+        } else {
+            eraser.SetControl(FControlBeforeEraserTip);
+        }
+    };
+    // "Save power on idle" is on unless the painter turns it off: with nothing wet, moving or
+    // coming in, the frame loop stops until the next input wakes it.
+    FSession->Engine().SetUserOptionPowerSavingMode(true);
     FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
@@ -321,6 +335,9 @@ void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
         if (!FSession->Undo().IsBusy()) {
             FSession->SetPointerStepSpan(FPointerStepSpan);  // ---- pointer time
             FSession->Step();
+            // The eraser and the other tools change settled paint where no water moves: the
+            // simulation's changed region misses it, so the whole view is recomposed.
+            if (FStroking && FSession->Head().ToolMode() != TToolMode::tmPaint) FWholeViewStale = true;
         }
         ++FCadencerCount;
     } catch (const std::exception& e) {
@@ -506,11 +523,12 @@ void TFormMain::UpdateFPSOrZoomDisplay()
     TCaptionInfo info;
     info.ArtworkName = FArtworkName;
     if (FSession) {
-        const TDim2D d = FSession->Sim().GridDim(TSimGrid::sgDryMask);
-        info.DryMaskWidth = d.Width;
-        info.DryMaskHeight = d.Height;
+        // The picture's own pixels (the size of a one-to-one export), not the finer dry mask's.
+        const TDim2D d = FSession->Sim().GridDim(TSimGrid::sgPaint);
+        info.PictureWidth = d.Width;
+        info.PictureHeight = d.Height;
     }
-    info.PixelScaling = FFitSceneScale;
+    info.PixelScaling = GetPixelScaling();  // the zoom in effect: screen pixels per picture pixel
     info.CaptionMsg = FCaptionMsg;
     info.FrameCount = FCadencerCount;
     info.Idling = FIdling;
@@ -757,6 +775,7 @@ void TFormMain::RefreshCanvasView()
         cache.SetActiveLayerIndex(lm.ActiveLayerIndex());
         FViewCaches->CacheManager->SetDirtyByContent(true);
     }
+    if (FWholeViewStale) FViewCaches->CacheManager->SetDirtyByContent(true);
     // A new zoom, turn or pan recomposes what the user camera sees.
     const glm::mat4 vp = FCamera.ViewProjection();
     if (vp != FViewProjection) {
@@ -786,6 +805,7 @@ void TFormMain::RefreshCanvasView()
         cache.SetActiveRegion(std::nullopt);
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
+        if (!FStroking) FWholeViewStale = false;
     }
 }
 

@@ -11,6 +11,7 @@
 // while any pause source holds it (GPU work, a modal dialog, shutdown). A frame that throws is
 // logged, shown once in a message box, ends a stroke in progress, and the next frame runs.
 
+#include "brush/BrushModes.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FormMainCommands.h"
@@ -328,6 +329,9 @@ private:
     int FMiscTicks = 0;
     float FNonIdleFPS = 0;
     float FFitSceneScale = 1;
+    TEraserControl FControlBeforeEraserTip = TEraserControl::ecOff;  // what the pen's eraser end replaced
+    bool FWholeViewStale = false;
+    bool FPointerOutside = false;  // the pointer left the canvas: it is over no heads-up icon  // a stroke changed paint outside the simulation's changed region
     TAverageFPS FAverageFPS;
     std::string FArtworkName;
     std::string FCaptionMsg;

@@ -258,6 +258,7 @@ void TMainCommands::CreateActions()
         Session()->Undo().SaveToUndo(false, WholeStep(TUndoAction::uaActiveLayer), true);
         Session()->Paper().ClearContent(true, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
         NoteChange();
+        ShowPaintChanged();
     });
     Bind("Action_Rewet_Strokes", [this] { RewetStrokes(); });
     Bind("Action_WetWholePaper", [this] { WetWholePaper(); });
@@ -265,6 +266,7 @@ void TMainCommands::CreateActions()
         WhenUndoRedoPossible("Action_DryPaper", [this] {
             MakeCurrent();
             Session()->Dryer().UserClickDryButton();
+            ShowPaintChanged();
             FForm.ResetIdle();
         });
     });
@@ -272,6 +274,7 @@ void TMainCommands::CreateActions()
         WhenUndoRedoPossible("Action_DryCompletely", [this] {
             MakeCurrent();
             Session()->Dryer().UserDryCompletely();
+            ShowPaintChanged();
             FForm.ResetIdle();
         });
     });
@@ -282,6 +285,7 @@ void TMainCommands::CreateActions()
         ShowHint(Translate("Lifting paint..."), true);
         Session()->Support().PaintLifter().Rewet(true, 0.5f, true);
         NoteChange();
+        ShowPaintChanged();
         ShowHint(Translate("Paint lifted for whole paper"));
     });
     Bind("Action_LockWetArea", [this] {
@@ -571,6 +575,7 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
             ~TEnd()
             {
                 C.FIsUserUndoRedoing = false;
+                C.ShowPaintChanged();
                 C.UpdateUndoRedoEnabled();
                 C.FForm.ResetIdle();
                 C.FForm.Canvas()->update();
@@ -607,9 +612,14 @@ void TMainCommands::RestoreActiveLayer(const TUndoOperation& op)
 
 // ---------------------------------------------------------------- layers and paint
 
+// The view caches recompose every layer at the next frame: a command changed the paint outside
+// the simulation's steps, whose changed region is all the canvas would redraw otherwise.
+void TMainCommands::ShowPaintChanged() { FForm.UpdateAllCache(); }
+
 void TMainCommands::AfterPaintChange(bool)
 {
     NoteChange();
+    ShowPaintChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
     FForm.Canvas()->update();

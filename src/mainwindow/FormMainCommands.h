@@ -122,6 +122,7 @@ public:
     void SetNeedPromptSave(bool v);
     // Something changed the painting (a stroke, a command): it needs saving.
     void NoteChange();
+    void ShowPaintChanged();
     // True when the command may go on: no unsaved changes, or the user saved (and the save
     // completed) or discarded them; false on Cancel or a failed save.
     bool PromptSaveArtwork(TPromptType type, const std::string& fileName);

@@ -323,7 +323,7 @@ void TFormMain::HUDFrameStep()
     if (THUDIcon* dry = m.FindIcon("IconDry"); dry && FLiteMode) dry->SetVisible(false);
     // The bar rests while a stroke runs and while the view is being changed.
     m.SetTempDisabled(FStroking || FUserPanning || FZoomDrag || FRotateDrag || FManipulating);
-    FHUDCursor.Pos = {float(FSceneCursor.Pos.x()), float(FSceneCursor.Pos.y())};
+    FHUDCursor.Pos = FPointerOutside ? glm::vec2(-1.0e6f) : glm::vec2(float(FSceneCursor.Pos.x()), float(FSceneCursor.Pos.y()));
     m.ProcessInteraction(FHUDCursor);
     if (m.GotInput()) {
         m.ResetInputRecord();

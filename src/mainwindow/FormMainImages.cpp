@@ -356,12 +356,13 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     if (showDialog) {
         {
             TWaitCursorScope wait;
-            dialog.Init(paint, 4 * maxTex, maxTex);
+            // The preview's source first: Init draws the preview with the stored choices.
             dialog.Snapshotter = &snap;
             dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
                 FCanvas->makeCurrent();
                 return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
             };
+            dialog.Init(paint, 4 * maxTex, maxTex);
         }
         SetPauseForDialogInteraction(true);
         result = TModalAnswerer::Exec(dialog, Tr("Snapshot Export"));
@@ -373,6 +374,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     }
     const TSnapshotParams params = dialog.GetSnapshotParams();
     if (result == QDialog::Accepted) {
+        FArtworkExport->IncludePaperLayer = dialog.IncludePaperLayer();
         LastUsed().SnapshotFormat = int(params.FormatIndex) + 1;
         UserSaveArtWorkSnapshot(params, LastUsed(), params.OneFilePerLayer);
     } else if (result == TDialogSnapshot::CopyResult) {
@@ -404,8 +406,11 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
         dialog.selectFile(QString::fromStdString(FArtworkName + "_Snap_" + TimeStampString()));
         if (TModalAnswerer::Exec(dialog, Tr("Snapshot Export")) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             std::string file = dialog.selectedFiles().first().toStdString();
-            const int byExt = FormatOfExtension(file);
-            lastUsed.SnapshotFormat = byExt ? byExt : int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            const int byFilter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            int byExt = FormatOfExtension(file);
+            // ".webp" in any case names both kinds of WEBP: the chosen filter tells which.
+            if ((byExt == 5 || byExt == 6) && (byFilter == 5 || byFilter == 6)) byExt = byFilter;
+            lastUsed.SnapshotFormat = byExt ? byExt : byFilter;
             TSnapshotParams p = params;
             p.FormatIndex = TOutputFormat(std::clamp(lastUsed.SnapshotFormat, 1, 6) - 1);
             const bool folder = AsciiLowerCase(fs::path(file).extension().string()) == ".psd" && uiCheckedOutAsFolder;

@@ -162,6 +162,7 @@ void TFormMain::InitPointerInput()
         CatchAllPointerDown(shift, e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnMouseMove = [this](QMouseEvent* e) {
+        FPointerOutside = false;
         ResetIdle();
         // Tool windows floating over the canvas fade while the pointer works elsewhere.
         for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
@@ -191,8 +192,16 @@ void TFormMain::InitPointerInput()
         FTouchContacts = 0;
         FIsMultiTouch = false;
     };
-    FCanvas->OnMouseEnter = [this] { FInputManager->Stylus.SetCursorOnSubPixelAccuracy(true); };
-    FCanvas->OnMouseLeave = [this] { FInputManager->Stylus.SetCursorOnSubPixelAccuracy(false); };
+    FCanvas->OnMouseEnter = [this] {
+        FPointerOutside = false;
+        FInputManager->Stylus.SetCursorOnSubPixelAccuracy(true);
+    };
+    FCanvas->OnMouseLeave = [this] {
+        // The pointer is over no icon now: the next frame takes the icon's hint away.
+        FPointerOutside = true;
+        FInputManager->Stylus.SetCursorOnSubPixelAccuracy(false);
+        ResetIdle();
+    };
     FManipulator.OnManipulate = [this](TManipulator&, const TManipulationValues& v) { GLSceneViewerManipulate(v); };
 }
 

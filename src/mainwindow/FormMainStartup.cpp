@@ -142,6 +142,10 @@ void TFormMain::WMAfterShow()
     if (FShutDownCount > 0) return;
     ViewReady = true;
     RelayoutWindow();
+    // An older settings file: only the canvas's size was kept, given back around the laid-out panels.
+    if (FormStorage && FFormValues.WindowWidth <= 0 && FFormValues.ClientWidth > 0 && FFormValues.ClientHeight > 0 &&
+        !FFormValues.Fullscreen)
+        SetClientDimensions(FFormValues.ClientWidth, FFormValues.ClientHeight);
     UpdateFPSOrZoomDisplay();
     FAfterFormShow = true;
 }

@@ -1,5 +1,5 @@
 // The window's own values between runs: the view's reset level, the stylus notice, the heads-up
-// list menus' items, the client size, full screen and the inspector's "Use Vis Shader" tick;
+// list menus' items, the window's size, full screen and the inspector's "Use Vis Shader" tick;
 // and the settings model, kept in the two settings files.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
@@ -102,9 +102,11 @@ void TFormMain::RestoreFormValues()
 void TFormMain::ApplyRestoredFormValues()
 {
     if (!FormStorage) return;
-    // The client size once the window is laid out: before, the canvas has no size to add to.
+    // The window's own size, panels included: the canvas is whatever the panels leave of it.
+    // A settings file from before the window's size was kept has only the canvas's size; that
+    // one is given back once the panels are laid out (WMAfterShow).
     const TMainFormValues& v = FFormValues;
-    if (v.ClientWidth > 0 && v.ClientHeight > 0 && !v.Fullscreen) SetClientDimensions(v.ClientWidth, v.ClientHeight);
+    if (v.WindowWidth > 0 && v.WindowHeight > 0 && !v.Fullscreen) resize(v.WindowWidth, v.WindowHeight);
     // The camera itself is not kept: a free zoom comes back as the fit.
     const int level = FFormValues.InZoomToAll;
     if (level == 1 || level == 2) ResetView(level);
@@ -134,6 +136,8 @@ void TFormMain::StoreFormValues()
     if (!FFullScreen && FCanvas) {
         v.ClientWidth = FCanvas->width();
         v.ClientHeight = FCanvas->height();
+        v.WindowWidth = width();
+        v.WindowHeight = height();
     }
     v.Fullscreen = FFullScreen;
     v.SceneScale = FCamera.SceneScale();

@@ -879,6 +879,11 @@ void TFormRecorder::OnBufferChange()
     GPStrokeIndex->setMaximum(std::max(0, count - 1));
     FSettingSlider = false;
     LabelMax->setText(QString::asprintf(" / %d", std::max(0, count - 1)));
+    // The position shown lies within the new frames: after a recording the counter held the
+    // number of frames recorded, one past the last frame's index.
+    const int at = std::clamp(FRecorder.StrokeFrameIndex(), 0, std::max(0, count - 1));
+    SetSliderQuietly(at);
+    ShowFrameNumber(at);
     GPStrokeIndex->setEnabled(true);
     Edit_CurrentFrame->setEnabled(true);
     SetSuffix({});

@@ -10,8 +10,8 @@ namespace quillora {
 std::string BuildWindowCaption(const TCaptionInfo& info)
 {
     const std::string sep = " - ";
-    std::string s = info.ArtworkName + " (" + std::to_string(info.DryMaskWidth) + " x " +
-                    std::to_string(info.DryMaskHeight) + ")";
+    std::string s = info.ArtworkName + " (" + std::to_string(info.PictureWidth) + " x " +
+                    std::to_string(info.PictureHeight) + ")";
     if (info.ShowFileVersion) s += " (v" + std::to_string(info.FileVersion) + ")";
     s += " Zoom " + FormatFixed(info.PixelScaling, 1) + "x";
     if (!info.CaptionMsg.empty()) s += sep + info.CaptionMsg;

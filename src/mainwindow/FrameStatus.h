@@ -12,7 +12,7 @@ namespace quillora {
 
 struct TCaptionInfo {
     std::string ArtworkName = "New Artwork";
-    int DryMaskWidth = 0, DryMaskHeight = 0;
+    int PictureWidth = 0, PictureHeight = 0;
     bool ShowFileVersion = false;  // precise or developer user level
     int FileVersion = 0;
     float PixelScaling = 1.0f;

@@ -267,6 +267,7 @@ TFrBrush::TFrBrush(TSettingsModel& model, TBrushHead& head, TProfileSet& brushSe
     Section("scExPanel_Pressing")->SetRollUpState(true);
     Section("scExPanel_Controls")->SetRollUpState(true);
     Section("scExPanel_Sprayer")->SetRollUpState(false);
+    GuardWheel();
 }
 
 TFrBrush::~TFrBrush() { FModel.Unsubscribe(FToken); }
@@ -656,6 +657,18 @@ void TFrBrush::BuildAdvancedPages()
         AddControls(AddPage(tabs, "Hair"), {{kcSlider, "FrameSlider_HairMap_Scale", "Projected Scale"},
                                             {kcCombo, "scGPComboBox_Footprint", "Streak mode", streak},
                                             {kcBarSpin, "FrBarSpinEdit_FootprintScale", "Footprint scale"}});
+    }
+    GuardWheel();
+}
+
+void TFrBrush::GuardWheel()
+{
+    // Every control in the scrolled box: the wheel scrolls the panel unless the control has the
+    // focus, so scrolling past a control never changes it.
+    for (QWidget* w : FScroll->widget()->findChildren<QWidget*>()) {
+        w->installEventFilter(this);
+        // A wheel passing over a control does not give it the focus either.
+        if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
     }
 }
 
@@ -1294,6 +1307,14 @@ void TFrBrush::RefreshThumbnails()
 
 bool TFrBrush::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Wheel && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || (focus != w && !w->isAncestorOf(focus))) {
+            QCoreApplication::sendEvent(FScroll->verticalScrollBar(), e);  // the panel scrolls instead
+            return true;
+        }
+    }
     if (watched == FModeLabel && e->type() == QEvent::MouseButtonRelease) {
         FModel.SetItemIndex(sComboBoxEx_DepositionMode, (FModel.ItemIndex(sComboBoxEx_DepositionMode) + 1) % 2);
         return true;

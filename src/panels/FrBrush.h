@@ -206,6 +206,7 @@ protected:
 private:
     void BuildLayout();
     void BuildAdvancedPages();
+    void GuardWheel();
     void OnSettingChange(TSettingId id, double value);
     void PhysicsRefresh();
     void ApplyBrushSize();

@@ -22,6 +22,8 @@
 #include "panels/refimage/UIRefImage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -373,6 +375,73 @@ TEST_F(Aids, ExportThroughTheDialogsCountsAndRemembersTheFolder)
     EXPECT_EQ(Form->SnapshotsSaved(), 1);
     ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the ready dialog
 }
+
+// The export dialog as a painter meets it (File menu, "Save..."): its preview shows the
+// painting, the chosen WEBP kind decides the file's whatever the name's case, and a layered PSD
+// carries the paper's layer when "Paper texture layer" is ticked. Read back by ImageMagick.
+struct TDialogExportRow {
+    const char* Name;
+    const char* Format;  // the dialog's "Save as" item
+    const char* File;
+    bool PaperLayer;
+};
+std::ostream& operator<<(std::ostream& os, const TDialogExportRow& r) { return os << r.Name; }
+class AidsDialogExport : public Aids, public testing::WithParamInterface<TDialogExportRow> {};
+
+TEST_P(AidsDialogExport, WritesWhatTheDialogShowsAndChose)
+{
+    const TDialogExportRow& row = GetParam();
+    Answer({"Settled Paint"});
+    Form->ImportImageFileWithOptions(Pic);  // something to see
+    const std::string file = Dir.filePath(row.File).toStdString();
+    QImage preview;
+    std::vector<QString> asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) -> QString {
+        asked.push_back(q.Caption);
+        if (q.Caption == "Snapshot Export" && asked.size() == 1) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return "Cancel ";
+            auto* saveAs = dialog->findChild<QComboBox*>("ComboBox_SaveAs");
+            saveAs->setCurrentIndex(saveAs->findText(row.Format));
+            if (auto* paper = dialog->findChild<QCheckBox*>("CheckBox_IncludePaperLayer")) paper->setChecked(row.PaperLayer);
+            QApplication::processEvents();
+            if (QWidget* thumb = dialog->findChild<QWidget*>("GLSceneViewer_Thumb")) preview = thumb->grab().toImage();
+            return "Save...";
+        }
+        if (q.Caption == "Snapshot Export") return QString::fromStdString(file);  // the file dialog
+        return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default;
+    });
+    Form->Commands().Action("Action_Export_Snapshot")->trigger();
+    TModalAnswerer::SetHandler({});
+    ASSERT_TRUE(fs::exists(file)) << "asked: " << asked.size();
+
+    // The preview: the imported blue shows in the middle of the sprite, not only the checkerboard.
+    ASSERT_FALSE(preview.isNull());
+    const QColor mid = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+    EXPECT_GT(mid.blue(), mid.red() + 40) << "preview centre " << mid.name().toStdString();
+    if (std::getenv("QUILLORA_TEST_GRABS")) preview.save(QString::fromStdString("/tmp/quillora_export_preview_" + std::string(row.Name) + ".png"));
+
+    int status = 0;
+    const std::string verbose = RunTool("identify", {"-verbose", QString::fromStdString(file)}, &status);
+    ASSERT_EQ(status, 0) << verbose;
+    const std::string fmt = std::string(row.Format);
+    if (fmt == "WEBPLL" || fmt == "WEBP") {
+        const std::string bytes = ReadBytes(file);
+        const bool lossless = bytes.size() > 16 && bytes.compare(12, 4, "VP8L") == 0;
+        EXPECT_EQ(lossless, fmt == "WEBPLL") << bytes.substr(12, 4);
+        EXPECT_EQ(verbose.find("Quality: 100") != std::string::npos, fmt == "WEBPLL");
+    } else if (fmt == "PSD") {
+        EXPECT_EQ(verbose.find("label: Paper Shade") != std::string::npos, row.PaperLayer) << verbose.substr(0, 400);
+        EXPECT_NE(verbose.find("label: Paint 1"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AidsDialogExport,
+                         testing::Values(TDialogExportRow{"LosslessWebpLowerCase", "WEBPLL", "x.webp", false},
+                                         TDialogExportRow{"LossyWebp", "WEBP", "y.webp", false},
+                                         TDialogExportRow{"PsdWithPaper", "PSD", "layered.psd", true},
+                                         TDialogExportRow{"PsdWithoutPaper", "PSD", "bare.psd", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
 {

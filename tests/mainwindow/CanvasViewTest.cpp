@@ -14,14 +14,19 @@
 #include "foundation/TestTempDir.h"
 #include "input/InputTestUtil.h"
 #include "input/StrokeFile.h"
+#include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "view/CacheManager.h"
 
 #include <QDir>
+#include <QAction>
 #include <QImage>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QProcess>
 #include <QTest>
 
@@ -31,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace quillora {
@@ -95,6 +101,7 @@ protected:
     }
     void TearDown() override
     {
+        TModalAnswerer::SetHandler({});
         Form->PopPauseGPU();
         Form.reset();
     }
@@ -266,6 +273,125 @@ TEST_F(CanvasView, AFrozenCanvasKeepsItsLastPicture)
     EXPECT_FALSE(after == before) << "melted: the stroke shows";
     const glm::ivec2 tl = PaperTopLeft();
     EXPECT_LE(Compare(after, tl.x, tl.y, Reference()).Mean, 1.0);
+}
+
+// ---- the canvas after commands
+
+QPointingDevice* TestEraserPen()
+{
+    static QPointingDevice* pen = new QPointingDevice(
+        "test eraser", 4343, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3, QString(),
+        QPointingDeviceUniqueId::fromNumericId(78));
+    return pen;
+}
+
+// Each command of the Paper and Layers menus, an import and a stroke of the pen's eraser end,
+// one after another on a painting: the canvas's next frame is the renderer's picture of what the
+// command made, without any other change of the view to refresh it.
+class CanvasAfterCommands : public CanvasView {
+protected:
+    void Run(const char* action)
+    {
+        QAction* a = Form->Commands().Action(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
+    void Tablet(QEvent::Type type, glm::vec2 scene, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        const QPointF pos = Form->GetCursorPosFromScenePos(scene);
+        QTabletEvent e(type, TestEraserPen(), pos, Form->Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, button, buttons);
+        QApplication::sendEvent(Form->Canvas(), &e);
+    }
+    void Frames(int n)
+    {
+        QCoreApplication::processEvents();
+        for (int i = 0; i < n; ++i) {
+            ClockNs += qint64(TPaintingSession::FrameSec * 1e9);
+            Form->AdvanceSimAndVisual();
+        }
+    }
+    // The pen turned round: a stroke of its eraser end across the middle of the paper.
+    void EraserStroke(float z)
+    {
+        Tablet(QEvent::TabletEnterProximity, {-3, z}, 0, Qt::NoButton, Qt::NoButton);
+        Tablet(QEvent::TabletPress, {-3, z}, 0.9, Qt::LeftButton, Qt::LeftButton);
+        Frames(3);
+        for (int i = 1; i <= 30; ++i) {
+            Tablet(QEvent::TabletMove, {-3.0f + 6.0f * float(i) / 30, z}, 0.9, Qt::NoButton, Qt::LeftButton);
+            Frames(2);
+        }
+        Tablet(QEvent::TabletRelease, {3, z}, 0, Qt::LeftButton, Qt::NoButton);
+        Frames(3);
+        Tablet(QEvent::TabletLeaveProximity, {3, z}, 0, Qt::NoButton, Qt::NoButton);
+    }
+    // What the canvas's next frame shows against the renderer: the frame is asked for as the
+    // program asks for one after a command, no cache refreshed by the test.
+    TDiff Shown(const std::string& name)
+    {
+        const QImage canvas = Form->Canvas()->grabFramebuffer();
+        const glm::ivec2 tl = PaperTopLeft();
+        if (Grabs) canvas.save(QDir::temp().filePath(QString::fromStdString("quillora_after_" + name + ".png")));
+        return Compare(canvas, tl.x, tl.y, Reference());
+    }
+    qint64 ClockNs = 0;
+    bool Grabs = std::getenv("QUILLORA_TEST_GRABS") != nullptr;
+};
+
+TEST_F(CanvasAfterCommands, EachCommandShowsWhatItMadeAtTheNextFrame)
+{
+    Form->PointerClockNs = [this] { return ClockNs; };
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+    Form->Camera().SetPixelScale(1.0f);
+    Form->Camera().SetAngleDeg(0);
+    Paint(-1.0f);
+    Paint(1.2f);
+    (void)Grab();  // the view caches start from the painting
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    const std::string pic = QDir::temp().filePath("quillora_canvas_import.png").toStdString();
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "96x64", "xc:#2040C0", QString::fromStdString(pic)}), 0);
+    const std::vector<TStep> steps = {
+        {"settle paint", [&] { Run("Action_SettlePaint"); }},
+        {"fresh stroke", [&] { Paint(0.2f); }},
+        {"lift paint", [&] { Run("Action_LiftPaint"); }},
+        {"dry all", [&] { Run("Action_DryCompletely"); }},
+        {"flip", [&] { Run("ActionFlipH"); }},
+        {"clear settled paint only", [&] { Run("Action_ClearActiveLayerSettledPaintOnly"); }},
+        {"undo", [&] { Run("Action_Undo"); }},
+        {"add layer", [&] { Run("Action_LayerAdd"); }},
+        {"paint on the new layer", [&] { Paint(-2.0f); S().SettleUntilDry(600); }},
+        {"cycle layers", [&] { Run("ActionLayerCycle"); }},
+        {"swap layers", [&] { Run("Action_Layer_Swap"); }},
+        {"duplicate layer", [&] { Run("Action_Layer_Duplicate"); }},
+        {"merge layers", [&] { Run("Action_Layer_Merge"); }},
+        {"delete layer", [&] { Run("Action_LayerDelete"); }},
+        {"import as settled paint",
+         [&] {
+             TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+                 return q.Caption.startsWith("Image Import") ? QStringLiteral("Settled Paint") : QString::fromStdString(pic);
+             });
+             Run("Action_ImportAsReference");
+             TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+         }},
+        {"eraser stroke", [&] { EraserStroke(0.0f); }},
+        {"clear active layer", [&] { Run("Action_Clear_Active_Layer"); }},
+        {"redo", [&] { Run("Action_Undo"); Run("Action_Redo"); }},
+        {"clear all layers", [&] { Run("Action_Clear_Artwork"); }},
+    };
+    for (const TStep& step : steps) {
+        const TBitmap32 before = Reference();
+        Form->Canvas()->makeCurrent();
+        step.Do();
+        const bool changed = !(Reference() == before);
+        const TDiff d = Shown(step.Name);
+        EXPECT_LE(d.Mean, 1.0) << step.Name << (changed ? "" : " (the painting did not change)");
+        EXPECT_GE(d.WithinThree, 0.999) << step.Name;
+    }
 }
 
 // ---- the render tool's picture of a played recording

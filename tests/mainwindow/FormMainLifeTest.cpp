@@ -11,13 +11,23 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/SCFormBase.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -248,6 +258,125 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
     EXPECT_TRUE(WaitUntil([&] { return Form->Canvas()->size() == canvas; }, 3000))
         << Form->Canvas()->width() << " x " << Form->Canvas()->height() << " against " << canvas.width() << " x " << canvas.height();
     EXPECT_TRUE(AFrameRuns());
+}
+
+// With the colour and brush panels docked beside the canvas, the window comes back at the size
+// it was closed at, start after start: the panels' width is not lost at each start.
+TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
+{
+    TTempDir dir;
+    const std::string file = dir.Path() + "/Config/Norvik.cfg";
+    std::unique_ptr<TConfigStore> store;
+    struct TCloseFirst {
+        std::unique_ptr<TFormMain>& F;
+        ~TCloseFirst() { F.reset(); }
+    } closeFirst{Form};
+    auto open = [&] {
+        store = std::make_unique<TConfigStore>(file, true);
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = std::make_unique<TFormMain>(options);
+        Form->OnTerminate = [this] { ++Terminations; };
+        Form->FormStorage = store.get();
+        Form->InitFirst();
+        Form->EnableColorPanel();
+        Form->EnableBrushPanel();
+        Form->Init();
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
+        QTest::qWait(200);  // the panels' layout settles
+    };
+    ASSERT_NO_FATAL_FAILURE(open());
+    Form->resize(1000, 640);
+    ASSERT_TRUE(WaitUntil([&] { return Form->size() == QSize(1000, 640); }, 3000));
+    ASSERT_LT(Form->Canvas()->width(), 1000) << "the panels take part of the window";
+    const QSize canvas = Form->Canvas()->size();
+    Form.reset();
+    for (int start = 2; start <= 4; ++start) {
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_TRUE(WaitUntil([&] { return Form->size() == QSize(1000, 640); }, 3000))
+            << "start " << start << ": " << Form->width() << " x " << Form->height();
+        EXPECT_EQ(Form->Canvas()->size(), canvas) << "start " << start;
+        Form.reset();
+    }
+}
+
+// The caption names the picture's own size (what a one-to-one export writes) and the zoom in
+// effect as the view resets step through fit, 1:1 and 2:1.
+TEST_F(FormMainLife, TheCaptionShowsThePicturesSizeAndTheZoomInEffect)
+{
+    MakeForm(true);
+    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
+    auto title = [&] { return Form->windowTitle().toStdString(); };
+    EXPECT_NE(title().find("(192 x 128)"), std::string::npos) << title();
+    for (const char* zoom : {"Zoom 1.0x", "Zoom 2.0x"}) {
+        QTest::keyClick(Form->Canvas(), Qt::Key_Home);
+        EXPECT_TRUE(WaitUntil([&] { return title().find(zoom) != std::string::npos; }, 3000)) << title();
+    }
+    QTest::keyClick(Form->Canvas(), Qt::Key_Home);  // back to the fit
+    char fit[32];
+    std::snprintf(fit, sizeof fit, "Zoom %.1fx", double(Form->GetPixelScaling()));
+    EXPECT_TRUE(WaitUntil([&] { return title().find(fit) != std::string::npos; }, 3000)) << title() << " against " << fit;
+}
+
+// The wheel over the brush panel scrolls the panel: a control the pointer passes over keeps its
+// value; only the control with the focus takes the wheel.
+TEST_F(FormMainLife, TheWheelOverTheBrushPanelScrollsItAndLeavesItsControls)
+{
+    TPaintingSessionOptions options;
+    options.Width = 192;
+    options.Height = 128;
+    Form = std::make_unique<TFormMain>(options);
+    Form->InitFirst();
+    Form->EnableBrushPanel();
+    Form->Init();
+    Form->resize(900, 420);
+    Form->show();
+    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
+    auto* scroll = Form->findChild<QScrollArea*>(QStringLiteral("scScrollBox_Brush"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 3000)) << "the panel has nothing to scroll";
+    // A plain slider, spin box or list box in view: these take the wheel when they have it.
+    QWidget* control = nullptr;
+    auto value = [&]() -> QString {
+        if (auto* b = qobject_cast<QAbstractSpinBox*>(control)) return b->text();
+        if (auto* l = qobject_cast<QAbstractSlider*>(control)) return QString::number(l->value());
+        return QString::number(qobject_cast<QComboBox*>(control)->currentIndex());
+    };
+    const QRect view = scroll->viewport()->rect();
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        const QString kind = QString::fromLatin1(w->metaObject()->className());
+        if (kind != "QSlider" && kind != "QSpinBox" && kind != "QDoubleSpinBox" && kind != "QComboBox") continue;
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        const QPoint at = w->mapTo(scroll->viewport(), w->rect().center());
+        if (!view.contains(at)) continue;
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() < 2) continue;
+        control = w;
+        break;
+    }
+    ASSERT_NE(control, nullptr) << "no slider, list or spin box in view";
+    if (auto* c = qobject_cast<QComboBox*>(control)) c->setCurrentIndex(c->count() / 2);
+    if (auto* b = qobject_cast<QSpinBox*>(control)) b->setValue((b->minimum() + b->maximum()) / 2);
+    if (auto* b = qobject_cast<QDoubleSpinBox*>(control)) b->setValue((b->minimum() + b->maximum()) / 2);
+    if (auto* l = qobject_cast<QAbstractSlider*>(control)) l->setValue((l->minimum() + l->maximum()) / 2);
+    auto wheel = [&](int delta) {
+        const QPointF at = QPointF(control->rect().center());
+        QWheelEvent e(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);  // as from the window system: it may travel to the parents
+        QApplication::sendEvent(control, &e);
+    };
+    Form->Canvas()->setFocus();
+    const QString before = value();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    wheel(-120);
+    EXPECT_EQ(value(), before) << control->metaObject()->className() << " " << control->parentWidget()->objectName().toStdString()
+                               << " changed under the passing wheel";
+    EXPECT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the panel did not scroll";
+    control->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return control->hasFocus(); }, 2000));
+    wheel(-120);
+    EXPECT_NE(value(), before) << "the focused control takes the wheel";
 }
 
 TEST_F(FormMainLife, BrushQuarterOnTheCentreLineIsLeft)

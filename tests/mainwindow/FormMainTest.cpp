@@ -39,20 +39,20 @@ protected:
 
 };
 
-TEST_F(FormMainTest, CaptionNamesArtworkDryMaskSizeAndRate)
+TEST_F(FormMainTest, CaptionNamesArtworkPictureSizeAndRate)
 {
     ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("FPS"); }, 5000)) << Form->windowTitle().toStdString();
     const QRegularExpression pattern(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
     const auto m = pattern.match(Form->windowTitle());
     ASSERT_TRUE(m.hasMatch()) << Form->windowTitle().toStdString();
-    EXPECT_EQ(m.captured(1), "384");  // the dry mask: paint map x 2
-    EXPECT_EQ(m.captured(2), "256");
+    EXPECT_EQ(m.captured(1), "192");  // the picture's own pixels, not the finer dry mask's
+    EXPECT_EQ(m.captured(2), "128");
     EXPECT_EQ(Form->Chrome()->Caption(), Form->windowTitle());
 }
 
+// Power saving is on from the start: nothing to tell the window.
 TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
 {
-    Form->Session()->Engine().SetUserOptionPowerSavingMode(true);
     ASSERT_TRUE(WaitUntil([&] { return Form->Idling(); }, 5000)) << "never went idle";
     const std::clock_t cpu0 = std::clock();
     EXPECT_EQ(FramesDuring(2000), 0);
@@ -69,6 +69,7 @@ TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
 
 TEST_F(FormMainTest, WithoutPowerSavingItNeverIdles)
 {
+    Form->Session()->Engine().SetUserOptionPowerSavingMode(false);
     EXPECT_GT(FramesDuring(1500), 5);
     EXPECT_FALSE(Form->Idling());
 }

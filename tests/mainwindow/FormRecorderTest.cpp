@@ -133,6 +133,18 @@ const TRecorderCase RecorderCases[] = {
          EXPECT_TRUE(t.Main->Recorder().NeedPromptSave);
          EXPECT_EQ(t.FilesIn(t.Dir.Path()), 0);
      }},
+    {"SavedRecordingShowsAPositionWithinItsFrames",
+     [](FormRecorderUi& t) {
+         t.RecordStrokes(2);
+         QTest::qWait(400);  // the counter follows the recording
+         t.FileAnswers << QString::fromStdString(t.Dir.Path() + "/counted.qst");
+         QTest::mouseClick(t.Form->TBRecord, Qt::LeftButton);  // stop and save
+         ASSERT_TRUE(fs::exists(t.Dir.Path() + "/counted.qst"));
+         const QString total = t.Form->LabelMax->text().section('/', 1).trimmed();
+         ASSERT_EQ(total.toInt(), t.Main->Recorder().GetFrameCount() - 1) << t.Form->LabelMax->text().toStdString();
+         EXPECT_LE(t.Form->Edit_CurrentFrame->text().toInt(), total.toInt())
+             << t.Form->Edit_CurrentFrame->text().toStdString() << " " << t.Form->LabelMax->text().toStdString();
+     }},
     {"UnansweredCloseKeepsTheWindow",
      [](FormRecorderUi& t) {
          t.RecordStrokes(1);

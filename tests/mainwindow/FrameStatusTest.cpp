@@ -19,8 +19,8 @@ struct TCaptionCase {
 TCaptionInfo BaseInfo()
 {
     TCaptionInfo info;
-    info.DryMaskWidth = 1536;
-    info.DryMaskHeight = 1024;
+    info.PictureWidth = 1536;
+    info.PictureHeight = 1024;
     info.PixelScaling = 1.5f;
     info.FPS = 59.6f;
     return info;

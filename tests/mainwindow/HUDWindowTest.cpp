@@ -182,6 +182,23 @@ TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
     test::GrabToPng(*Form, "hud_hint_right_edge");
 }
 
+// The icon's hint goes with the pointer: leaving the canvas takes it away at once.
+TEST_F(HUDWindow, AnIconsHintGoesWhenThePointerLeavesTheCanvas)
+{
+    Setting(TSettingId::sComboBox_ScreenIconDisplay, 1);
+    Canvas()->update();
+    QTest::qWait(100);
+    Move(IconPos("IconEraser"));
+    THUDIcon& icon = *Form->IconManager().FindIcon("IconEraser");
+    ASSERT_TRUE(WaitUntil([&] {
+        Canvas()->update();
+        return icon.IsCursorOnRect();
+    })) << "the hint never showed";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(Canvas(), &leave);
+    EXPECT_TRUE(WaitUntil([&] { return !icon.IsCursorOnRect(); }, 3000)) << "the hint stays after the pointer left";
+}
+
 struct TStrokeRow {
     const char* Name;
     const char* Icon;

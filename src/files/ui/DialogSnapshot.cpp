@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <charconv>
 #include <cmath>
 
@@ -32,6 +33,7 @@ public:
     }
     QImage Picture;
     QSize OutputSize{1, 1};
+    std::function<void()> OnResize;  // the picture is drawn again at the new size
 
     // The sprite: the output size fitted into the widget less 8 pixels each way, centred.
     QRect SpriteRect() const
@@ -42,6 +44,10 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (OnResize) OnResize();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -93,6 +99,7 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     resize(954, 608);
     auto* root = new QHBoxLayout(this);
     FPreview = new TSnapshotPreview(this);
+    FPreview->OnResize = [this] { RefreshThumbnail(); };
     root->addWidget(FPreview, 1);
     auto* side = new QVBoxLayout;
     root->addLayout(side);
@@ -452,6 +459,8 @@ void TDialogSnapshot::OnFormatChanged()
     FGranulation->setVisible(layered);
     FSeparateLayers->setVisible(!psd);
 }
+
+bool TDialogSnapshot::IncludePaperLayer() const { return FIncludePaperLayer->isEnabled() && FIncludePaperLayer->isChecked(); }
 
 TSnapshotParams TDialogSnapshot::GetSnapshotParams() const
 {

@@ -47,6 +47,8 @@ public:
     TTilingMode TilingMode() const;
     bool AutoHQ() const;
     bool HQ() const;
+    // A layered export (PSD or a file per layer) with the paper's texture and colour as a layer.
+    bool IncludePaperLayer() const;
     bool LargeOutputSize() const { return FLargeOutputSize; }
     bool OutAsPSD() const { return FOutAsPSD; }
     // Result code of "Copy".
