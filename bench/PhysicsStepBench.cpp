@@ -6,6 +6,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "BenchSim.h"
+#include "PassBreakdown.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <benchmark/benchmark.h>
@@ -61,10 +62,12 @@ TWetSim* RunIdleSteps(benchmark::State& state, bench::TBenchCache<std::pair<int,
     b->Sim->Stepper().LimitToActiveRegion = state.range(2) != 0;
     for (int i = 0; i < 3; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);  // programs built, region known
     glFinish();
+    bench::TCpuPerIteration cpu;
     for (auto _ : state) {
         b->Sim->Stepper().Step(1.0 / 60.0, false);
         glFinish();
     }
+    cpu.Report(state);
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     return b;
 }
@@ -125,10 +128,12 @@ void BM_PhysicsCopyFloor(benchmark::State& state)
     op.ClearTexture(x, glm::vec4(0.5f));
     op.CopyTexture(y, x);
     glFinish();
+    bench::TCpuPerIteration cpu;
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) op.CopyTexture(i % 2 ? x : y, i % 2 ? y : x);
         glFinish();
     }
+    cpu.Report(state);
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhysicsCopyFloor)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -154,6 +159,31 @@ void BM_PhysicsPass(benchmark::State& state)
     state.SetLabel(r.Name());
 }
 BENCHMARK(BM_PhysicsPass)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One idle-wet step pass by pass (bench/PassBreakdown.h): arguments as BM_PhysicsIdleWetStep.
+void BM_PhysicsStepPasses(benchmark::State& state)
+{
+    TWetSim* b = WetSims().Get({int(state.range(0)), int(state.range(1))});
+    if (!b) {
+        state.SkipWithError(WetSims().Error().c_str());
+        return;
+    }
+    TModPaintSim& sim = *b->Sim;
+    sim.Stepper().LimitToActiveRegion = state.range(2) != 0;
+    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
+    bench::TPassBreakdown breakdown;
+    for (auto _ : state) breakdown.Run(sim, [&] { sim.Stepper().Step(1.0 / 60.0, false); });
+    breakdown.Report(state);
+    sim.Stepper().LimitToActiveRegion = true;
+}
+BENCHMARK(BM_PhysicsStepPasses)
+    ->Args({768, 512, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->ArgNames({"w", "h", "limited"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace quillora

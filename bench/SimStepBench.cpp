@@ -4,6 +4,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "BenchSim.h"
+#include "PassBreakdown.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>
@@ -72,6 +73,7 @@ void BM_SimStep(benchmark::State& state)
     PlaceBrush(*b, stroke, frame);
     b->Sim->Stepper().Step(1.0 / 60.0, false);
     glFinish();
+    bench::TCpuPerIteration cpu;
     for (auto _ : state) {
         if (stroke) {
             // Moving the disc re-uploads 72 vertices: negligible next to the passes.
@@ -81,6 +83,7 @@ void BM_SimStep(benchmark::State& state)
         b->Sim->Stepper().Step(1.0 / 60.0, false);
         glFinish();  // a step is done only when the GPU is
     }
+    cpu.Report(state);
     // Passes of a typical step (the aggregate update adds one pass every fifth step).
     TPassTrace trace;
     b->Sim->SetPassTrace(&trace);
@@ -107,10 +110,12 @@ void BM_SimStepCopyFloor(benchmark::State& state)
     op.ClearTexture(a, glm::vec4(0.5f));
     op.CopyTexture(c, a);
     glFinish();
+    bench::TCpuPerIteration cpu;
     for (auto _ : state) {
         for (int i = 0; i < passes; ++i) op.CopyTexture(i % 2 ? a : c, i % 2 ? c : a);
         glFinish();
     }
+    cpu.Report(state);
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -131,7 +136,33 @@ void FloorSizes(benchmark::internal::Benchmark* b)
     b->ArgNames({"w", "h", "passes"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// One step pass by pass (bench/PassBreakdown.h); arguments as BM_SimStep.
+void BM_SimStepPasses(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const bool stroke = state.range(2) != 0;
+    TBenchSim* b = BenchSims().Get({w, h});
+    if (!b) {
+        state.SkipWithError(BenchSims().Error().c_str());
+        return;
+    }
+    int frame = 0;
+    PlaceBrush(*b, stroke, frame);
+    b->Sim->Stepper().Step(1.0 / 60.0, false);
+    bench::TPassBreakdown breakdown;
+    for (auto _ : state) {
+        if (stroke) {
+            b->Disc.reset();
+            PlaceBrush(*b, stroke, ++frame);
+        }
+        breakdown.Run(*b->Sim, [&] { b->Sim->Stepper().Step(1.0 / 60.0, false); });
+    }
+    PlaceBrush(*b, false, 0);
+    breakdown.Report(state);
+}
+
 BENCHMARK(BM_SimStep)->Apply(StepSizes);
+BENCHMARK(BM_SimStepPasses)->Apply(StepSizes);
 BENCHMARK(BM_SimStepCopyFloor)->Apply(FloorSizes);
 
 } // namespace

@@ -74,6 +74,11 @@ bool TModPaintSim::BrushIsDry()
     return !Brush.EraserOrPigmentAdjuster() && !Brush.SprayerMode && NewStrokeWetnessOf(*this) < WetBrushWetness;
 }
 
+bool TModPaintSim::DryMaskPassIsIdle()
+{
+    return !Brush.EraserOn() && (Brush.SprayerMode || NewStrokeWetnessOf(*this) >= WetBrushWetness);
+}
+
 void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
 {
     if (!FInitialized) return;

@@ -560,7 +560,7 @@ void TModPaintSim::DrawPass()
 {
     if (FPlan == nullptr) return;
     // A component without a program (not written yet, or inert) draws nothing of its own.
-    if (TGLSLShader* paper = FPlan->PaperProgram; paper && paper->HasProgram() && paper->Apply()) {
+    if (TGLSLShader* paper = FPartProgram ? FPartProgram : FPlan->PaperProgram; paper && paper->HasProgram() && paper->Apply()) {
         ApplyPassUniforms(*paper);
         FSimPaper.Render();
         paper->UnApply();
@@ -704,7 +704,14 @@ void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std:
     FPlan = &plan;
     struct TReset {
         TModPaintSim& M;
-        ~TReset() { M.FPlan = nullptr; M.FGroup = nullptr; M.FTraceEntry = nullptr; M.FRegionScissored = false; }
+        ~TReset()
+        {
+            M.FPlan = nullptr;
+            M.FGroup = nullptr;
+            M.FTraceEntry = nullptr;
+            M.FRegionScissored = false;
+            M.FPartProgram = nullptr;
+        }
     } reset{*this};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         TPassPart& p = parts[i];
@@ -713,12 +720,16 @@ void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std:
         FOutSelect = p.Out;
         FRegion = p.Region;
         FRegionScissored = p.Scissored;
+        FPartProgram = p.Out > 0 && std::size_t(p.Out) <= plan.GroupPrograms.size() ? plan.GroupPrograms[std::size_t(p.Out - 1)]
+                                                                                   : nullptr;
+        TGLSLShader* paper = FPartProgram ? FPartProgram : plan.PaperProgram;
         if (FTrace) {
             TPassTraceEntry e;
             e.Pass = fbo.Name() + (parts.size() > 1 ? "#" + std::to_string(i + 1) : std::string());
-            e.Program = plan.PaperProgram ? plan.PaperProgram->Name() : std::string();
+            e.Program = paper ? paper->Name() : std::string();
             if (plan.TuftProgram) e.Program += "/" + plan.TuftProgram->Name();
             for (const TSimTarget& t : p.Targets) e.Targets.push_back(t.WriteTex().Label());
+            e.Region = p.Region;
             p.TraceIndex = FTrace->size();
             FTrace->push_back(std::move(e));
             FTraceEntry = &FTrace->back();

@@ -66,6 +66,7 @@ struct TPassTraceEntry {
     std::vector<std::string> Targets;   // texture labels in colour-target order
     std::vector<std::string> Flips;     // maps whose roles exchanged after the pass
     std::vector<std::string> CopiedBack;  // maps whose scissored result was copied into the read copy
+    TMyRect Region;                     // texels drawn, on the targets' grid
 };
 using TPassTrace = std::vector<TPassTraceEntry>;
 
@@ -98,6 +99,9 @@ struct TSimPassPlan {
     // A spraying brush hovers and only its landed drops deposit: the deposit scissor is their
     // rectangle (Brush.ParticleRect), empty when none landed.
     bool ScissorToParticles = false;
+    // A group drawn as a part of its own may have a program of its own (by group index; null or
+    // missing: the paper program), which computes that group alone.
+    std::vector<TGLSLShader*> GroupPrograms;
 };
 
 
@@ -332,6 +336,11 @@ public:
     static constexpr float WetBrushWetness = 0.074f;
     // The brush is below the dry-brush wetness (neither erasing, adjusting nor spraying).
     bool BrushIsDry();
+    // The dry-mask program leaves the dry mask and the settled paint as they are: for a brush
+    // at or above the dry-brush wetness (no streaks to lay) and for a spraying one (its drops
+    // deposit through the footprint); the eraser's program always works. The pass then draws
+    // nothing at all.
+    bool DryMaskPassIsIdle();
     // A dry brush lays its pigment into the settled paint (DryPaintMap) in the dry-mask pass, as
     // long as the running stroke's undo step keeps the settled paint: a brush that runs dry in a
     // stroke begun wet lays no settled paint that undo could not take back.
@@ -397,6 +406,10 @@ public:
     void SmoothenAggreMap(int passCount);
     // Dist1Map and Dist2Map from Dist0Map alone (ShUndoDist): after undo or a layer load.
     void RebuildDistributions();
+    // The way the prepared paper's fibres run at each of its texels, made again whenever the
+    // paper changed (the wet-front pass turns new hairs with it). Needs the context; never call
+    // it while a pass draws.
+    TGLTexture& FibreField();
     int PrepPaperTextureMode = 0;
     void ShOpPaperTextureApply(TGLSLShader& sh);
     void ShClearSupPaintApply(TGLSLShader& sh);
@@ -542,6 +555,17 @@ private:
     // region flips instead of copying its result back when this lies inside the region. No
     // entry: anywhere.
     std::map<std::pair<const TGLMatLibPingPong*, int>, TMyRect> FCopiesDiffer;
+
+    // The paper's fibres (FibreField) and the content of the paper they were made from.
+    TGLTexture FFibreField;
+    // The water pass's slow aggregate alone (drawn as the water pass's own part on the steps that
+    // update it, so that part does not run the whole lattice step).
+    TGLSLShader FLBMAggregateProgram{"ShLBMAggregate"};
+    TGLSLShader* LBMAggregateProgram();
+    // The program the part being drawn uses instead of the plan's paper program (or null).
+    TGLSLShader* FPartProgram = nullptr;
+    TGLSLShader FFibreProgram{"ShFibreField"};
+    std::uint64_t FFibreFieldOf = 0;
 
     // Footprint colour easing (position along the bristles, colour).
     float FFootprintColorPos = 0.0f;

@@ -7,6 +7,7 @@
 #include "foundation/GlobalPaths.h"
 #include "engine/gpu/UniformGroups.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillora {
@@ -27,6 +28,25 @@ void TModPaintSim::PrepPaperTextureMap()
     TextureOp().ProcessTexture(paper, Shader("ShOpPaperTexture"), true);
     // The display samples the prepared paper at every scale.
     paper.GenerateMipmaps();
+}
+
+TGLTexture& TModPaintSim::FibreField()
+{
+    TGLTexture& paper = InputTexture("PaperHeightField");
+    const int w = std::max(1, paper.Width()), h = std::max(1, paper.Height());
+    if (FFibreFieldOf == paper.ContentSerial() && FFibreField.Width() == w && FFibreField.Height() == h)
+        return FFibreField;
+    if (!FFibreProgram.HasProgram()) LoadGLSLShader(FFibreProgram, "TexSimple.vp", "FibreField.fp");
+    if (FFibreField.Width() != w || FFibreField.Height() != h) {
+        FFibreField.InitFormatSize(w, h, TGLTextureFormat::tfRGBAFloat32);
+        FFibreField.SetLabel("FibreField");
+    }
+    FFibreProgram.OnApply = [&paper](TGLSLShader& sh) { sh.SetSampler("uPf", paper); };
+    TGLTexture* target[1] = {&FFibreField};
+    TextureOp().ProcessTexture(target, FFibreProgram);
+    FFibreProgram.OnApply = nullptr;
+    FFibreFieldOf = paper.ContentSerial();
+    return FFibreField;
 }
 
 void TModPaintSim::ResetSimTextureMap()

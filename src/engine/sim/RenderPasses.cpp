@@ -186,6 +186,7 @@ TSimPassPlan TModPaintSim::FootprintPlan()
 TSimPassPlan TModPaintSim::DryMaskPlan()
 {
     TSimPassPlan p;
+    if (DryMaskPassIsIdle()) return p;  // nothing to draw: the maps stay as they are
     p.Scissor = TPassScissor::psDeposit;
     p.ScissorToParticles = Brush.SprayerMode || Brush.DripperMode;
     if (FullMode() && Brush.PigmentAdjusterMode) {
@@ -224,6 +225,7 @@ TSimPassPlan TModPaintSim::WetMaskPlan()
         return p;
     }
     p.PaperProgram = &Shader(ExtendedMaskRule() ? "ShMaskEvolveEx" : "ShMaskEvolve");
+    FibreField();  // current before the pass binds it
     p.Groups = {{SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}, {SingleTarget(SeepMap(), "SeepMap", sgLBM)}};
     return p;
 }
@@ -246,12 +248,25 @@ TSimPassPlan TModPaintSim::LBMPlan()
     p.PaperProgram = &Shader(ex ? "ShLBMFlowEx" : "ShLBMFlow");
     p.Groups = {{SetTarget(*FLBMSet, "Dist0Map", sgLBM), SetTarget(*FLBMSet, "Dist1Map", sgLBM),
                  SetTarget(*FLBMSet, "Dist2Map", sgLBM)}};
-    if (AggregationUpdate()) p.Groups.push_back({SetTarget(*FLBMSet, "AggreMap", sgLBM)});
+    if (AggregationUpdate()) {
+        p.Groups.push_back({SetTarget(*FLBMSet, "AggreMap", sgLBM)});
+        // The aggregate never shares a part with the three distribution maps (four targets).
+        p.GroupPrograms = {nullptr, LBMAggregateProgram()};
+    }
     return p;
 }
 
 // Schemes 0 and 2 (single pass). Scheme 2 renders like scheme 0: drawing into the map the pass
 // samples would give undefined results, so it too writes the other copy and flips.
+TGLSLShader* TModPaintSim::LBMAggregateProgram()
+{
+    if (!FLBMAggregateProgram.HasProgram()) {
+        LoadGLSLShader(FLBMAggregateProgram, "LBMFlow.vp", "LBMAggregate.fp");
+        FLBMAggregateProgram.OnApply = [this](TGLSLShader& sh) { ShLBMFlowApply(sh); };
+    }
+    return &FLBMAggregateProgram;
+}
+
 TSimPassPlan TModPaintSim::ColorUpdatePlan()
 {
     TSimPassPlan p;

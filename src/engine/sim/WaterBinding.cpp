@@ -27,6 +27,7 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
     BindSampler(sh, "tDd", InputTexture("DisorderMap"));
     BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // pinning, blocking and grain of the paper
+    BindSampler(sh, "tFibre", FFibreField);  // the way its fibres run (made by the pass's plan)
     ApplyTexelSizes(sh, GridSizes());
     ApplyDisorderGroup(sh, DisorderGroup(m, GridSizes().PaintMap, SizeOf(InputTexture("DisorderMap"))), DisorderNames);
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, 0.0f));

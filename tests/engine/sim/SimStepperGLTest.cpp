@@ -43,6 +43,7 @@ struct TOrderCase {
     bool Stroke;
     int Scheme;
     std::vector<std::string> Step0, Step1;  // pass names of the first two steps
+    float Wetness = 1.0f;                     // the stroking brush's
 };
 std::ostream& operator<<(std::ostream& os, const TOrderCase& c) { return os << c.Name; }
 
@@ -65,7 +66,10 @@ protected:
         });
         Sim->Stepper().ReadSettings();
         WholePaperPasses();
-        if (c.Stroke) StartStroke();
+        if (c.Stroke) {
+            StartStroke();
+            Sim->Brush.WetnessOrStrength = c.Wetness;
+        }
     }
 };
 
@@ -125,11 +129,20 @@ const std::vector<std::string> FullWater1Aggre = {"FBOWetMaskUpdate", "FBOAdvect
 const std::vector<std::string> FullWater0 = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate"};
 const std::vector<std::string> FullWater0Aggre = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate#1",
                                                   "FBOLBMUpdate#2"};
+// A wet brush lays no dry-brush streaks, so its dry-mask pass would leave the maps as they are
+// and is not drawn; a dry brush's is, before the footprint.
 std::vector<std::string> Deposit(std::vector<std::string> water)
 {
-    water.insert(water.begin(), {"FBODryMaskUpdate", "FBOFootprintUpdate"});
+    water.insert(water.begin(), "FBOFootprintUpdate");
     return water;
 }
+std::vector<std::string> DryDeposit(std::vector<std::string> water)
+{
+    water = Deposit(water);
+    water.insert(water.begin(), "FBODryMaskUpdate");
+    return water;
+}
+constexpr float DryWetness = 0.1f;  // below the dry-brush wetness at the default surface capacity
 
 const TOrderCase OrderCases[] = {
     {"FullIdleSecondOrder", TMode::Full, false, 1, FullWater1Aggre, FullWater1},
@@ -138,6 +151,7 @@ const TOrderCase OrderCases[] = {
     {"FullStrokeSecondOrder", TMode::Full, true, 1, Deposit(FullWater1Aggre), Deposit(FullWater1)},
     {"FullStrokeFirstOrder", TMode::Full, true, 0, Deposit(FullWater0Aggre), Deposit(FullWater0)},
     {"FullStrokeNoAdvection", TMode::Full, true, 2, Deposit(FullWater0Aggre), Deposit(FullWater0)},
+    {"FullDryStrokeSecondOrder", TMode::Full, true, 1, DryDeposit(FullWater1Aggre), DryDeposit(FullWater1), DryWetness},
     // Lite: no water flow or advection; the wet mask evolves only while the brush carries water.
     {"LiteIdle", TMode::Lite, false, 1, {}, {}},
     {"LiteStroke", TMode::Lite, true, 1, Deposit({"FBOWetMaskUpdate"}), Deposit({"FBOWetMaskUpdate"})},
@@ -216,7 +230,7 @@ TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
     Sim->Stepper().Step(0.0, false);
     Sim->SetPassTrace(nullptr);
     const std::vector<std::string> names = PassNames(trace);
-    EXPECT_EQ(Joined(names), Joined({"FBODryMaskUpdate", "FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
+    EXPECT_EQ(Joined(names), Joined({"FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
                                      "FBOWetMaskUpdate#1", "FBOWetMaskUpdate#2", "FBOAdvectPass1", "FBOAdvectPass2",
                                      "FBOLBMUpdate#1", "FBOLBMUpdate#2"}));
     EXPECT_EQ(Find(trace, "FBOFootprintUpdate#1")->Targets, (std::vector<std::string>{"MLLBM_.Dist0Map"}));
@@ -240,11 +254,12 @@ TEST_F(SimStepperGL, EconomyFramesSkipWaterAndExtras)
 {
     InitSim();
     StartStroke();
+    Sim->Brush.WetnessOrStrength = DryWetness;
     Sim->Env.QuickStrokeMode = true;
     Sim->Stepper().BlurKernel.Mode = 2;
     Sim->Stepper().BlurKernel.RemainingPasses = 5;
     const auto economy = Run(1);
-    // A wet-enough brush lays its dry mask in two passes (back, then front surfaces).
+    // A dry brush lays its dry mask in two passes (back, then front surfaces).
     EXPECT_EQ(Joined(economy[0]), Joined({"FBODryMaskUpdate", "FBODryMaskUpdate", "FBOFootprintUpdate"}));
     // A frame the brush's speed smoothing marks is not an economy frame.
     Sim->Stepper().SetSpeedModulus(true);

@@ -11,7 +11,7 @@
 // Every link is computed the same way from both of its cells, so water is conserved exactly up
 // to rounding.
 in vec2 vTex;
-uniform int uOut;          // 0 or 1: group 1 (three maps); 2: AggreMap alone, from location 0
+uniform int uOut;          // the group drawn (the aggregate, group 2, is LBMAggregate.fp's alone)
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho (water held in the paper), y u_x, z s (surface water), w u_y
 uniform sampler2D tD1;     // ping Dist1Map: f1 E, f2 N, f3 W, f4 S
 uniform sampler2D tD2;     // ping Dist2Map: f5 NE, f6 NW, f7 SW, f8 SE
@@ -98,8 +98,9 @@ float Sum(vec4 v) { return dot(v, vec4(1.0)); }
 vec4 MaskOf(ivec2 c) { return texelFetch(tMk, ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim), 0); }
 // Whether the current stroke laid water on a cell (MaskMap z).
 float Painted(ivec2 c) { return step(0.5, MaskOf(c).z); }
-// Whether a cell is a tendril: paper only the fibres' wicking reached (its wet state in MaskMap x, lib/Tendril.glsl).
-float Tendril(ivec2 c) { return IsTendril(MaskOf(c).x) ? 1.0 : 0.0; }
+// Whether a cell is a tendril: paper only the fibres' wicking reached (its wet state, as the
+// wet-front pass left it in SeepMap x for this step, lib/Tendril.glsl).
+float SeepTendrilOf(vec4 seep) { return IsSeepTendril(seep.x) ? 1.0 : 0.0; }
 // Whether a cell lets its fibre's water through the face towards its neighbour u: the pool and
 // the felt do every way, a tendril only along its own line (lib/Tendril.glsl).
 // The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
@@ -112,22 +113,29 @@ float Opens(ivec2 c, ivec2 u)
     return TendrilOpens(MaskTexel(c), m.x, MaskTexel(u), MaskOf(u).x) ? 1.0 : 0.0;
 }
 
+#ifdef QUILLORA_LBM_AGGREGATE
+// The aggregate is a program of its own: a part of the pass that ran the lattice step only to
+// keep this would cost a whole step.
 void main()
 {
     ivec2 c = ivec2(gl_FragCoord.xy);
     vec4 d0 = Finite(texelFetch(tD0, c, 0));
     vec4 seep = Seep(c);
-    if (uOut == 2) {
-        // Slow aggregate of the flow (speed, direction, share along x), from the velocity the
-        // step starts with: the aggregate is slow anyway, and this keeps its pass cheap. A dry
-        // cell keeps the history its water left (the passes then leave dry cells as they are).
-        vec4 ag = Finite(texelFetch(tAg, c, 0));
-        vec2 u = LimitSpeed(d0.yw);
-        float speed = length(u);
-        vec4 now = vec4(speed, u, speed > 1e-6 ? abs(u.x) / speed : ag.w);
-        Out0 = clamp(mix(ag, now, 0.2 * WetOf(seep)), vec4(0.0, -1.0, -1.0, 0.0), vec4(1.0));
-        return;
-    }
+    // Slow aggregate of the flow (speed, direction, share along x), from the velocity the
+    // step starts with: the aggregate is slow anyway, and this keeps its pass cheap. A dry
+    // cell keeps the history its water left (the passes then leave dry cells as they are).
+    vec4 ag = Finite(texelFetch(tAg, c, 0));
+    vec2 u = LimitSpeed(d0.yw);
+    float speed = length(u);
+    vec4 now = vec4(speed, u, speed > 1e-6 ? abs(u.x) / speed : ag.w);
+    Out0 = clamp(mix(ag, now, 0.2 * WetOf(seep)), vec4(0.0, -1.0, -1.0, 0.0), vec4(1.0));
+}
+#else
+void main()
+{
+    ivec2 c = ivec2(gl_FragCoord.xy);
+    vec4 d0 = Finite(texelFetch(tD0, c, 0));
+    vec4 seep = Seep(c);
     // Every fetch is made once and unconditionally, the lattice four directions at a time: a
     // software rasteriser runs both sides of a branch and spills arrays, so a short straight
     // program is the fast one.
@@ -160,9 +168,9 @@ void main()
 
     // Stream with partial bounce-back: share k of a link's population returns to its cell as
     // the opposite population.
-    float tendril = Tendril(c);
-    vec4 tendrilN = vec4(Tendril(cW), Tendril(cS), Tendril(cE), Tendril(cN));
-    vec4 tendrilD = vec4(Tendril(cSW), Tendril(cSE), Tendril(cNE), Tendril(cNW));
+    float tendril = SeepTendrilOf(seep);
+    vec4 tendrilN = vec4(SeepTendrilOf(sW), SeepTendrilOf(sS), SeepTendrilOf(sE), SeepTendrilOf(sN));
+    vec4 tendrilD = vec4(SeepTendrilOf(sSW), SeepTendrilOf(sSE), SeepTendrilOf(sNE), SeepTendrilOf(sNW));
     vec4 k1 = Blocking(seep, sW, sS, sE, sN, vec4(1.0, -1.0, 1.0, -1.0), tendril, tendrilN);
     vec4 k2 = Blocking(seep, sSW, sSE, sNE, sNW, vec4(0.0), tendril, tendrilD);
     vec4 f1 = (1.0 - k1) * in1 + k1 * own1.zwxy;
@@ -250,3 +258,4 @@ void main()
     Out1 = RoundHalf(post1);
     Out2 = RoundHalf(post2);
 }
+#endif

@@ -1,5 +1,6 @@
 #version 330 core
-// Wet front. Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid, 8 bit: x wet, y paper grain,
+// Wet front. Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid, 8 bit: x wet (1 the pool,
+// SeepTendril a tendril, lib/Tendril.glsl), y paper grain,
 // z on a fibre (wicks), w paper blocking; the water pass reads its cells' paper from it).
 // A dry texel wets only when a wet neighbour holds more water than the texel's pinning
 // threshold (paper and disorder decide it), so the front advances in ragged jumps and stops when
@@ -20,6 +21,7 @@ uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
 uniform sampler2D tWp;     // ping PaintMap (P)
 uniform sampler2D tDd;     // DisorderMap (repeat): r cloudy, g fine, b fibre grain
 uniform sampler2D uPf;     // prepared paper (repeat): r height, g blocking, b pinning, a grain along x
+uniform sampler2D tFibre;  // the paper's fibres (its grid): x, y the way a fibre runs, z how clearly, w 1 where flat
 uniform vec2 uPp;          // 1 / paint-map size
 uniform vec2 uDisorderScale;
 uniform vec2 uPinningScale;
@@ -74,10 +76,10 @@ float Held(vec4 d) { return max(d.x, 0.0) + max(d.z, 0.0); }
 
 // The paper repeats over the paint map. The wrap is done in floats: an integer remainder has no
 // vector instruction on the CPU driver and costs a scalar division per lane.
-vec4 PaperAt(ivec2 p)
+ivec2 PaperTexel(ivec2 p)
 {
     ivec2 size = textureSize(uPf, 0);
-    return texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
+    return p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size)));
 }
 
 float Pinning(ivec2 p, vec4 paper)
@@ -96,36 +98,17 @@ float Ridge(vec4 paper) { return clamp((0.75 - paper.b) / 0.45, 0.0, 1.0); }
 // lib/Tendril.glsl) holds that direction.
 
 // The direction a new tendril takes: along the fibre under it (the paper's ridges run along the
-// fibres, so the height changes least along them), the way the water came; where the fibres
-// lie every way, straight on the way the water came. A hair bends as the fibres it meets do;
-// steer is how far it turns towards them at this texel.
-float FibreAngle(ivec2 p, float inAngle, float steer)
+// fibres, so the height changes least along them; tFibre holds that way per paper texel), the
+// way the water came; where the fibres lie every way, straight on the way the water came. A hair
+// bends as the fibres it meets do; steer is how far it turns towards them at this texel.
+float FibreAngle(vec4 fibre, float inAngle, float steer)
 {
-    // Heights outside 0..1 (a paper map that met a fault) would overflow the tensor into NaN.
-    float h[9];
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) h[j * 3 + i] = clamp(Finite(PaperAt(p + ivec2(i - 1, j - 1))).r, 0.0, 1.0);
-    float jxx = 0.0, jyy = 0.0, jxy = 0.0;
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            float a = h[j * 3 + i], b = h[j * 3 + i + 1], c = h[j * 3 + i + 3], d = h[j * 3 + i + 4];
-            float gx = 0.5 * (b - a + d - c), gy = 0.5 * (c - a + d - b);
-            jxx += gx * gx;
-            jyy += gy * gy;
-            jxy += gx * gy;
-        }
+    // Without a way (flat paper, or fibres lying every way) the hair runs straight on.
+    if (fibre.w > 0.5) return inAngle;
     vec2 w = vec2(cos(inAngle), sin(inAngle));
-    // The steepest slope's direction doubled is (jxx - jyy, 2 jxy); without one (flat paper, or
-    // fibres lying every way) the hair runs straight on.
-    vec2 twice = vec2(jxx - jyy, 2.0 * jxy);
-    float spread = length(twice);
-    if (spread < 1e-8) return inAngle;
-    float coherence = spread / (jxx + jyy + 1e-6);
-    twice /= spread;
-    vec2 slope = vec2(sqrt(max(0.5 * (1.0 + twice.x), 0.0)), (twice.y < 0.0 ? -1.0 : 1.0) * sqrt(max(0.5 * (1.0 - twice.x), 0.0)));
-    vec2 f = vec2(-slope.y, slope.x);   // the fibre runs across the steepest slope
+    vec2 f = fibre.xy;
     if (dot(f, w) < 0.0) f = -f;
-    vec2 d = mix(w, f, steer * smoothstep(0.2, 0.6, coherence));
+    vec2 d = mix(w, f, steer * fibre.z);
     return dot(d, d) > 1e-4 ? atan(d.y, d.x) : inAngle;
 }
 
@@ -142,7 +125,8 @@ void main()
     vec4 m = Finite(texelFetch(tMk, p, 0));
     vec4 d0 = WaterCell(p);
     float w = Held(d0);
-    vec4 paper = PaperAt(p);
+    ivec2 paperTexel = PaperTexel(p);
+    vec4 paper = texelFetch(uPf, paperTexel, 0);
     float sigma = Pinning(p, paper);
     float grain = (paper.a - 0.5) * 2.0;
     bool locked = false;
@@ -209,13 +193,15 @@ void main()
     // either side as the fibres there tilt, instead of lying down along it.
     bool root = drawn || wickRoot;
     float inAngle = drawn ? edgeAngle : wickAngle;
-    float state = wasWet ? m.x : TendrilState(FibreAngle(p, inAngle, root ? RootSteer : FibreSteer));
+    float state = wasWet ? m.x : TendrilState(FibreAngle(Finite(texelFetch(tFibre, paperTexel, 0)), inAngle, root ? RootSteer : FibreSteer));
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
     float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
     vec4 mask = wet ? vec4(tendril ? state : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
-    vec4 seep = vec4(mask.x, paper.a, onFibre, paper.g);
+    // SeepMap holds 8 bits: a tendril's state is kept there as its own level of wet, so the water
+    // pass tells tendrils from the pool without reading the mask of every neighbour.
+    vec4 seep = vec4(tendril ? SeepTendril : mask.x, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;
         return;

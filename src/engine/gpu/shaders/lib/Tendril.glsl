@@ -6,6 +6,9 @@ const float TendrilBase = 1.25;    // direction 0 (along +x); a full turn adds T
 const float TendrilTurn = 0.25;
 const float Tau = 6.2831853;
 bool IsTendril(float x) { return x > 1.125 && x < 1.75; }
+// In SeepMap (8 bits, where the state would read as 1) a tendril is wet at this level instead.
+const float SeepTendril = 0.75;
+bool IsSeepTendril(float seepX) { return seepX > 0.625 && seepX < 0.875; }
 float TendrilAngle(float x) { return (x - TendrilBase) / TendrilTurn * Tau; }
 float TendrilState(float angle) { return TendrilBase + TendrilTurn * fract(angle / Tau); }
 vec2 TendrilDir(float x) { float a = TendrilAngle(x); return vec2(cos(a), sin(a)); }
