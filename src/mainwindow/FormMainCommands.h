@@ -167,8 +167,6 @@ public:
     // True while the handler of an action runs because its shortcut was pressed.
     bool RunByShortcut() const { return FRunByShortcut; }
     void SettlePaint();
-    // The brush stands straight again (recorded while recording).
-    void StraightenBrush();
     void RewetStrokes();
     void WetWholePaper();
     // Hints shown on the canvas ("Layer added"); the last one, for tests.
