@@ -21,9 +21,16 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -72,6 +79,46 @@ void Say(const std::string& line)
 
 // The modules and windows in the order they are created and initialised. Parts of the program
 // that do not exist yet keep their place as Pending.
+// The start-up's timed trace on the console (on standard error with `quillora debug`): each step
+// with the time since the program was executed and since the step before.
+class TStartupTrace {
+public:
+    TStartupTrace() : FStart(std::chrono::steady_clock::now()), FExecMs(MsSinceExec()) {}
+    void Mark(const std::string& step)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double sinceStart = std::chrono::duration<double, std::milli>(now - FStart).count();
+        const double total = FExecMs + sinceStart;
+        char line[160];
+        std::snprintf(line, sizeof line, "Start-up: %.0f ms since exec (+%.0f ms): ", total, total - FLastMs);
+        FLastMs = total;
+        Say(line + step);
+    }
+
+private:
+    // Milliseconds the process had run before the trace began: its start time (clock ticks since
+    // boot, /proc/self/stat) against the time since boot; 0 where the system does not tell.
+    static double MsSinceExec()
+    {
+        std::ifstream f("/proc/self/stat");
+        const std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) return 0.0;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        for (int i = 3; i < 22 && fields >> field; ++i) {}  // the start time is field 22
+        unsigned long long startTicks = 0;
+        timespec now{};
+        const long ticks = sysconf(_SC_CLK_TCK);
+        if (!(fields >> startTicks) || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0.0;
+        const double ms = (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / double(ticks)) * 1000.0;
+        return ms > 0.0 ? ms : 0.0;
+    }
+
+    std::chrono::steady_clock::time_point FStart;
+    double FExecMs = 0.0, FLastMs = 0.0;
+};
+
 std::vector<TStartupStep> ModuleTable()
 {
     using S = TStartupStep;
@@ -152,6 +199,7 @@ int RunMainRoutine(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillora"));
     QApplication::setDesktopFileName(QStringLiteral("quillora"));
 
+    TStartupTrace trace;
     TRun run;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     run.Debug = !arguments.empty() && arguments[0] == "debug";
@@ -164,6 +212,7 @@ int RunMainRoutine(int argc, char** argv)
     run.Console = std::make_unique<TConsole>();
     run.Console->SetCopyToStderr(run.Debug);
     SetConsole(run.Console.get());
+    trace.Mark("Qt application and console");
     InstallStartupPrompts();
     ExecutePumpEvents() = [] { QApplication::processEvents(); };
     struct TCleanUp {
@@ -186,11 +235,14 @@ int RunMainRoutine(int argc, char** argv)
         return 1;
     }
 
+    trace.Mark("user folders");
     run.FirstRun = !folders.SettingsExisted;
     run.Arguments = arguments;
     std::string openGLVersion;
     if (!RunPreRunCheck(openGLVersion)) return 1;
+    trace.Mark("graphics check");
     ApplyInterfaceLanguage(folders.SettingsExisted);
+    trace.Mark("interface language");
 
     run.SplashForm = std::make_unique<TFormSplash>();
     SetSplash(run.SplashForm.get());
@@ -198,10 +250,18 @@ int RunMainRoutine(int argc, char** argv)
     run.SplashForm->show();
     run.SplashForm->repaint();
     QApplication::processEvents();
+    trace.Mark("splash shown");
 
+    const char* moduleNames[] = {"simulation module", "glyph module", "main window made", "welcome window",
+                                 "debug console", "shortcuts", "forms", "settings", "main window's first initialisation",
+                                 "system settings' placement", "settings panel", "main window initialised"};
+    std::size_t module = 0;
     for (const TStartupStep& step : ModuleTable()) {
         Caption(step);
         if (!step.Action(run)) return 1;
+        const auto* action = step.Action.target<bool (*)(TRun&)>();
+        if (!(action && *action == &Pending) && module < std::size(moduleNames)) trace.Mark(moduleNames[module]);
+        ++module;
     }
 
     TGLSceneViewer* canvas = run.MainWindow->Canvas();
@@ -211,7 +271,8 @@ int RunMainRoutine(int argc, char** argv)
         run.CanvasProblem = problem;
         QTimer::singleShot(0, [] { QApplication::exit(1); });
     };
-    canvas->OnFirstFrame = [&run, probe] {
+    canvas->OnFirstFrame = [&run, &trace, probe] {
+        trace.Mark("first frame painted");
         if (probe) {
             std::printf("first-frame\n");
             std::fflush(stdout);
@@ -243,6 +304,7 @@ int RunMainRoutine(int argc, char** argv)
     // ---- commands: the program's own parameters, once the painting exists.
     run.MainWindow->Commands().SetStartupCommandLine(
         std::vector<std::string>(arguments.begin() + (run.Debug ? 1 : 0), arguments.end()));
+    trace.Mark("main window ready to show");  // its first frame is painted as it shows
     run.MainWindow->show();
     const int status = app.exec();
     if (!run.CanvasProblem.empty()) {
