@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +114,35 @@ TEST_F(StartupBinary, TheUsersLanguageFileWinsOverTheSettings)
     lines.clear();
     ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
     EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
+}
+
+// `quillora debug` traces the start-up: every step once, with the time since the program was
+// executed, in the order the steps run, up to the first painted frame.
+TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
+{
+    TLines lines;
+    ASSERT_EQ(RunToEnd({}, "ok", lines), 0);
+    lines.clear();
+    ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
+    std::vector<std::string> steps;
+    double last = 0.0;
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find("Start-up: ");
+        if (at == std::string::npos) continue;
+        double total = -1.0, delta = -1.0;
+        int used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, "Start-up: %lf ms since exec (+%lf ms): %n", &total, &delta, &used), 2) << line;
+        EXPECT_GE(total, last) << line;
+        EXPECT_GE(delta, 0.0) << line;
+        last = total;
+        steps.push_back(line.substr(at + std::size_t(used)));
+    }
+    const std::vector<std::string> expected = {"Qt application and console", "user folders", "graphics check",
+                                               "interface language", "splash shown", "main window made",
+                                               "debug console", "main window's first initialisation",
+                                               "main window initialised", "main window ready to show", "first frame painted"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_GT(last, 0.0);
 }
 
 TEST_F(StartupBinary, OnlyTheExactWordDebugShowsTheConsole)
