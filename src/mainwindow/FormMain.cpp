@@ -442,6 +442,8 @@ void TFormMain::WakeUp()
     FFPSClock.restart();
     FFramesAtMeasure = FPaintedFrames;
     ArmFrameTimer();
+    // The heads-up clock slowed while idle ticks at once and takes its own pace again.
+    if (FHUDClock.isActive() && FHUDClock.interval() >= 1000) FHUDClock.start(0);
     FCanvas->update();
 }
 

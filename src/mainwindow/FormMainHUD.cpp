@@ -350,6 +350,10 @@ void TFormMain::HUDClockTick()
     TIconManager& m = FHUD->IconManager;
     for (int i = 0; i < m.Count(); ++i) animating = animating || m.Icon(i).Rattling();
     if (animating || FHUD->Node("DCBrushHint").Visible()) FCanvas->update();
+    // An idle window with nothing moving over it looks once a second (the snap-down's pace); the
+    // next input brings the clock's pace back.
+    const int pace = FIdling && !animating ? 1000 : HUDClockMs;
+    if (FHUDClock.interval() != pace) FHUDClock.setInterval(pace);
     // The snap-down looks once a second.
     if (int(now) != int(FHUDLastTime) && FSession)
         FHUD->AADisplaySnapDown.TimerTick(PauseForDialogInteraction(), FInputManager->NoInputForAWhile(),

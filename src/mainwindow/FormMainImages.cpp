@@ -112,7 +112,10 @@ bool IsColourText(const std::string& text)
 }
 
 const QString SnapshotFilter = QStringLiteral(
-    "PNG images (*.png);;PSD Photoshop files (*.psd);;JPEG files (*.jpg *.jpeg);;BMP files (*.bmp);;WEBP files (*.webp);;WEBP (Loseless) files (*.WEBP)");
+    "PNG images (*.png);;PSD Photoshop files (*.psd);;JPEG files (*.jpg *.jpeg);;BMP files (*.bmp);;WEBP files (*.webp);;WEBP (Loseless) files (*.WEBP);;TIFF files (*.tif *.tiff)");
+
+// The TIFF entry of the save dialog: the export dialog's own formats are 1 to 6.
+constexpr int SnapshotFormatTIFF = 7;
 
 // The format a chosen name asks for by its extension (1-based like SnapshotFormat); 0 none.
 int FormatOfExtension(const std::string& name)
@@ -126,6 +129,7 @@ int FormatOfExtension(const std::string& name)
     if (e == ".jpg" || e == ".jpeg") return 3;
     if (e == ".bmp") return 4;
     if (e == ".webp") return 5;
+    if (e == ".tif" || e == ".tiff") return SnapshotFormatTIFF;
     return 0;
 }
 
@@ -412,7 +416,9 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
             if ((byExt == 5 || byExt == 6) && (byFilter == 5 || byFilter == 6)) byExt = byFilter;
             lastUsed.SnapshotFormat = byExt ? byExt : byFilter;
             TSnapshotParams p = params;
-            p.FormatIndex = TOutputFormat(std::clamp(lastUsed.SnapshotFormat, 1, 6) - 1);
+            // A TIFF is written flat, as a PNG would be.
+            p.FormatIndex = lastUsed.SnapshotFormat == SnapshotFormatTIFF ? TOutputFormat::ofPNG
+                                                                           : TOutputFormat(std::clamp(lastUsed.SnapshotFormat, 1, 6) - 1);
             const bool folder = AsciiLowerCase(fs::path(file).extension().string()) == ".psd" && uiCheckedOutAsFolder;
             if (folder) file = fs::path(file).replace_extension().string();
             TStopWatch watch;
@@ -471,7 +477,9 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
         snap.SnapshotParams = params;
         const TOutputParam out = params.AsOutputParam(snap.LayerCount());
         const int format = lastUsed.SnapshotFormat >= 1 && lastUsed.SnapshotFormat <= 6 ? lastUsed.SnapshotFormat - 1 : int(params.FormatIndex);
-        ok = FArtworkExport->SaveArtworkImageFile(fileName, ImageFileTypeOf(TOutputFormat(format)), params.OutputDim, out,
+        const TImageFileType type =
+            lastUsed.SnapshotFormat == SnapshotFormatTIFF ? TImageFileType::ftTIFF : ImageFileTypeOf(TOutputFormat(format));
+        ok = FArtworkExport->SaveArtworkImageFile(fileName, type, params.OutputDim, out,
                                                   params.OneFilePerLayer, progress) == TFileIOResult::srSuccess;
     } catch (const std::exception& e) {
         FArtworkExport->LastExportError = e.what();

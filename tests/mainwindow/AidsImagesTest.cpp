@@ -430,6 +430,8 @@ TEST_P(AidsDialogExport, WritesWhatTheDialogShowsAndChose)
         const bool lossless = bytes.size() > 16 && bytes.compare(12, 4, "VP8L") == 0;
         EXPECT_EQ(lossless, fmt == "WEBPLL") << bytes.substr(12, 4);
         EXPECT_EQ(verbose.find("Quality: 100") != std::string::npos, fmt == "WEBPLL");
+    } else if (std::string(row.File).ends_with(".tiff")) {
+        EXPECT_NE(verbose.find("Format: TIFF"), std::string::npos) << verbose.substr(0, 200);
     } else if (fmt == "PSD") {
         EXPECT_EQ(verbose.find("label: Paper Shade") != std::string::npos, row.PaperLayer) << verbose.substr(0, 400);
         EXPECT_NE(verbose.find("label: Paint 1"), std::string::npos);
@@ -439,6 +441,7 @@ TEST_P(AidsDialogExport, WritesWhatTheDialogShowsAndChose)
 INSTANTIATE_TEST_SUITE_P(Formats, AidsDialogExport,
                          testing::Values(TDialogExportRow{"LosslessWebpLowerCase", "WEBPLL", "x.webp", false},
                                          TDialogExportRow{"LossyWebp", "WEBP", "y.webp", false},
+                                         TDialogExportRow{"TiffByItsName", "PNG", "flat.tiff", false},
                                          TDialogExportRow{"PsdWithPaper", "PSD", "layered.psd", true},
                                          TDialogExportRow{"PsdWithoutPaper", "PSD", "bare.psd", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
