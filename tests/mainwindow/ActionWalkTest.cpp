@@ -21,6 +21,7 @@
 #include "files/FileIOManager.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/SCFormBase.h"
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
 #include "input/AdjustmentCurve.h"
@@ -683,6 +684,65 @@ TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve
     button->click();
     ASSERT_EQ(Asked.size(), 1u) << "the pressure-curve dialog";
     EXPECT_EQ(Asked[0].Caption, "Stylus Pressure Adjustment");
+}
+
+// ---- zoom: limited on every path, the reset cycle, and the caption tells it
+
+struct TZoomPath {
+    const char* Name;
+    std::function<void(ActionWalk&, bool in)> Step;
+};
+
+class ZoomLimits : public ActionWalk, public testing::WithParamInterface<TZoomPath> {};
+
+TEST_P(ZoomLimits, StopAtTheLimitsAndTheCaptionShowsTheZoom)
+{
+    const TZoomPath& c = GetParam();
+    for (int i = 0; i < 120 && Form->GetPixelScaling() < Form->MaxPixelScale(); ++i) c.Step(*this, true);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "zoomed in to the limit";
+    c.Step(*this, true);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "and no further";
+    EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 40.0x")) << Form->Chrome()->Caption().toStdString();
+    for (int i = 0; i < 200 && Form->GetPixelScaling() > Form->MinPixelScale(); ++i) c.Step(*this, false);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "zoomed out to the limit";
+    c.Step(*this, false);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "and no further";
+    EXPECT_EQ(Form->InZoomToAll(), -1) << "a free zoom";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ZoomLimits,
+    testing::Values(TZoomPath{"Characters", [](ActionWalk& t, bool in) { QTest::keyClick(t.Form->Canvas(), in ? '+' : '-'); }},
+                    TZoomPath{"CtrlKeys",
+                              [](ActionWalk& t, bool in) {
+                                  QTest::keyClick(t.Form->Canvas(), in ? Qt::Key_Equal : Qt::Key_Minus, Qt::ControlModifier);
+                              }},
+                    TZoomPath{"Wheel",
+                              [](ActionWalk& t, bool in) {
+                                  t.Form->HUD().MMBMenu.SetSelected(4);  // "Zoom"
+                                  const QPointF pos(t.Form->Canvas()->width() / 2.0, t.Form->Canvas()->height() / 2.0);
+                                  QWheelEvent e(pos, t.Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, in ? 360 : -360),
+                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                                  QApplication::sendEvent(t.Form->Canvas(), &e);
+                              }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ActionWalk, ViewResetCyclesFitThenOneToOneThenTwoToOne)
+{
+    Focus();
+    QTest::keyClick(Form->Canvas(), '+');
+    ASSERT_EQ(Form->InZoomToAll(), -1);
+    const std::vector<int> levels{0, 1, 2, 0};
+    for (int level : levels) {
+        QTest::keyClick(Form->Canvas(), Qt::Key_F10);
+        EXPECT_EQ(Form->InZoomToAll(), level);
+        if (level > 0) {
+            EXPECT_FLOAT_EQ(Form->GetPixelScaling(), float(level));
+        }
+    }
+    QTest::keyClick(Form->Canvas(), Qt::Key_Home);  // the same by Home
+    EXPECT_EQ(Form->InZoomToAll(), 1);
+    EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 1.0x")) << Form->Chrome()->Caption().toStdString();
 }
 
 // ---- a colour picked in the colour panel is for painting: the eraser lets go
