@@ -745,6 +745,39 @@ TEST_F(ActionWalk, ViewResetCyclesFitThenOneToOneThenTwoToOne)
     EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 1.0x")) << Form->Chrome()->Caption().toStdString();
 }
 
+// ---- a right drag tilts the brush, with Shift twists it
+
+TEST_F(ActionWalk, ARightDragTiltsTheBrushAndWithShiftTwistsIt)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPoint start(canvas->width() / 2, canvas->height() / 2);
+    auto drag = [&](QPoint by, Qt::KeyboardModifiers mods) {
+        QTest::mousePress(canvas, Qt::RightButton, mods, start);
+        for (int i = 1; i <= 5; ++i) {
+            const QPointF p = QPointF(start) + QPointF(by) * (i / 5.0);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, mods);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(canvas, Qt::RightButton, mods, start + by);
+    };
+    const TBrushPose before = S().BrushPose();
+    drag(QPoint(-20, -30), Qt::NoModifier);
+    const TBrushPose tilted = S().BrushPose();
+    EXPECT_NEAR(tilted.Pitch, std::clamp(before.Pitch + 30.0f, -90.0f, 90.0f), 0.01f) << "up: pitch";
+    EXPECT_NEAR(tilted.Roll, std::clamp(before.Roll + 20.0f, -90.0f, 90.0f), 0.01f) << "left: roll";
+    EXPECT_EQ(tilted.Turn, before.Turn);
+    EXPECT_FALSE(Form->HUD().ObjectFader.IsHidden()) << "a drag that tilted is no click that fades the brush";
+    drag(QPoint(-15, 0), Qt::ShiftModifier);
+    EXPECT_NEAR(S().BrushPose().Turn, tilted.Turn + 15.0f, 0.01f) << "with Shift: twist";
+    EXPECT_NEAR(S().BrushPose().Pitch, tilted.Pitch, 0.01f);
+    // Plain moves afterwards leave the tilt.
+    QMouseEvent move(QEvent::MouseMove, QPointF(start) + QPointF(30, 10), canvas->mapToGlobal(QPointF(start) + QPointF(30, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    EXPECT_NEAR(S().BrushPose().Pitch, tilted.Pitch, 0.01f);
+}
+
 // ---- a colour picked in the colour panel is for painting: the eraser lets go
 
 TEST_F(ActionWalk, APickedColourReleasesTheEraser)
