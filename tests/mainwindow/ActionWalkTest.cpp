@@ -745,6 +745,31 @@ TEST_F(ActionWalk, ViewResetCyclesFitThenOneToOneThenTwoToOne)
     EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 1.0x")) << Form->Chrome()->Caption().toStdString();
 }
 
+// ---- the brush hint tells what a key changed
+
+TEST_F(ActionWalk, KeysShowWhatTheyChangedBesideTheBrush)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
+    M().SetValue(sFrameImageSlider_Color_Blend, 0.5);
+    M().SetValue(sFrameImageSlider_Feibai_Easy, 0.5);
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPoint centre(canvas->width() / 2, canvas->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, centre, canvas->mapToGlobal(QPointF(centre)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const struct {
+        char Key;
+        const char* Hint;
+    } cases[] = {{'>', "Dep. Blend: 0.6"}, {'a', "Sc = 0.4"}, {'k', "Wet Area Lock: ON"}};
+    for (const auto& c : cases) {
+        Focus();
+        QTest::keyClick(canvas, c.Key);
+        EXPECT_EQ(Form->HUD().GLBrushLabel().Text, c.Hint) << c.Key;
+        EXPECT_TRUE(Form->HUD().Node("DCBrushHint").Visible()) << c.Key;
+    }
+    QTest::qWait(100);
+    test::GrabToPng(*Form, "walk_brush_hint");
+}
+
 // ---- a right drag tilts the brush, with Shift twists it
 
 TEST_F(ActionWalk, ARightDragTiltsTheBrushAndWithShiftTwistsIt)
