@@ -992,7 +992,8 @@ void TFormMain::CreateBrushPanel()
 {
     if (FBrushPanel || !FSession) return;
     FBrushHost = std::make_unique<TMainBrushHost>(*this);
-    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, *FBrushHost);
+    // One binding of the brush rules: the painting's.
+    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, *FBrushHost, &FSession->BrushRules());
     FFormBrush = new TFormBrush(*FBrushPanel, this);
     // The window has no settings page to rejoin: closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };

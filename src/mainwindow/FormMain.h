@@ -278,6 +278,7 @@ public:
     void PanViewByScreenDelta(QPointF delta);
     void SnapToRightAngles(float thresDeg);
     int InZoomToAll() const { return FInZoomToAll; }
+    bool RightDragRotatedBrush() const { return FRightDragRotatedBrush; }
     void ResetView(int level);
     void ResetViewCycle();
     void GLSceneViewerManipulate(const TManipulationValues& v);
@@ -595,6 +596,8 @@ private:
     float FPendingPressure = 0;
     bool FUserPanning = false;
     bool FRightMouseButtonDown = false;
+    bool FRightDragRotatedBrush = false;  // the right drag tilted or twisted the brush
+    QPoint FRightDragStartScreenPos;
     bool FZoomDrag = false, FRotateDrag = false;
     bool FIsMultiTouch = false;
     int FTouchContacts = 0;

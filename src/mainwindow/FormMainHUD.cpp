@@ -608,7 +608,8 @@ void TFormMain::HUDPointerUp(TShiftState shift)
 {
     if (!FHUD) return;
     FHUD->GeometricAid.PointerUp();
-    if (!(shift & ssRight) || !FRightMouseButtonDown || (shift & ssCtrl)) return;
+    // A right click that tilted nothing fades the brush out or back in.
+    if (!(shift & ssRight) || !FRightMouseButtonDown || FRightDragRotatedBrush || (shift & ssCtrl)) return;
     if (FInputManager->Stylus.TabletInProximity() || FMouseControlMode != TMouseControlMode::mcScreenSpace) return;
     TGLObjectFader& fader = FHUD->ObjectFader;
     if (fader.IsHidden()) {

@@ -206,25 +206,23 @@ void TMainCommands::OnMMBMenuRotate(int wheelDelta, QPoint mousePos, int menuIte
     }
 }
 
+// Zooming by key and wheel goes through the window's view: within its limits, with the caption's
+// zoom and the zoom state (fit, 1:1, 2:1 or free) kept.
 void TMainCommands::ZoomIn()
 {
-    FForm.Camera().SetSceneScale(FForm.Camera().SceneScale() * 1.1f);
-    FForm.ResetIdle();
+    FForm.ZoomViewAbout(QPointF(FForm.Canvas()->width() / 2.0, FForm.Canvas()->height() / 2.0), 1.1f);
     FForm.Canvas()->update();
 }
 
 void TMainCommands::ZoomOut()
 {
-    FForm.Camera().SetSceneScale(FForm.Camera().SceneScale() / 1.1f);
-    FForm.ResetIdle();
+    FForm.ZoomViewAbout(QPointF(FForm.Canvas()->width() / 2.0, FForm.Canvas()->height() / 2.0), 1.0f / 1.1f);
     FForm.Canvas()->update();
 }
 
 void TMainCommands::ZoomAtPoint(QPoint clientPoint, int delta)
 {
-    const double dpr = FForm.Canvas()->devicePixelRatioF();
-    FForm.Camera().ZoomAbout({float(clientPoint.x() * dpr), float(clientPoint.y() * dpr)}, float(delta + 1000) / 1000.0f);
-    FForm.ResetIdle();
+    FForm.ZoomByWheelDelta(QPointF(clientPoint), float(delta));
     FForm.Canvas()->update();
 }
 

@@ -250,6 +250,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     }
     FPanningLastPos = pos;
     FRightMouseButtonDown = shift & ssRight;
+    FRightDragRotatedBrush = false;
+    if (FRightMouseButtonDown) FRightDragStartScreenPos = QCursor::pos();
     FZoomDrag = FRotateDrag = false;
     if (FCursorManager.ZoomState()) {
         FZoomDrag = left;
@@ -293,6 +295,24 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
         FRotateAnchorLastPos = pos;
         return;
     }
+    // A right drag tilts the brush where it stands (up and down: pitch, left and right: roll),
+    // with Shift twists it; a degree per pixel.
+    if (FRightMouseButtonDown && FSession && pointerType != TPointerType::ptTouch) {
+        const QPointF d = pos - FPanningLastPos;
+        FPanningLastPos = pos;
+        if (d.isNull()) return;
+        TBrushPose pose = FSession->BrushPose();
+        if (shift & ssShift) {
+            pose.Turn -= float(d.x());
+        } else {
+            pose.Pitch = std::clamp(pose.Pitch - float(d.y()), -90.0f, 90.0f);
+            pose.Roll = std::clamp(pose.Roll - float(d.x()), -90.0f, 90.0f);
+        }
+        FSession->SetBrushPose(pose, true);
+        FRightDragRotatedBrush = true;
+        ResetIdle();
+        return;
+    }
     // The touch that pans moves nothing else.
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.IsPaintingTouch()) return;
     UpdateSceneCursor(pos);
@@ -317,9 +337,12 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
         }
     }
     if (FRotateDrag) SnapToRightAngles(1.0f);
+    // After a tilt the pointer goes back to where the drag began, over the brush.
+    if (FRightMouseButtonDown && FRightDragRotatedBrush) QCursor::setPos(FRightDragStartScreenPos);
     FUserPanning = false;
     FZoomDrag = FRotateDrag = false;
     FRightMouseButtonDown = false;
+    FRightDragRotatedBrush = false;
     FInputManager->Mouse2D.MouseDragging = false;
     FInputManager->SetNoInputForAWhile();
 }

@@ -21,6 +21,7 @@
 #include "files/FileIOManager.h"
 #include "foundation/TestTempDir.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/SCFormBase.h"
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
 #include "input/AdjustmentCurve.h"
@@ -683,6 +684,123 @@ TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve
     button->click();
     ASSERT_EQ(Asked.size(), 1u) << "the pressure-curve dialog";
     EXPECT_EQ(Asked[0].Caption, "Stylus Pressure Adjustment");
+}
+
+// ---- zoom: limited on every path, the reset cycle, and the caption tells it
+
+struct TZoomPath {
+    const char* Name;
+    std::function<void(ActionWalk&, bool in)> Step;
+};
+
+class ZoomLimits : public ActionWalk, public testing::WithParamInterface<TZoomPath> {};
+
+TEST_P(ZoomLimits, StopAtTheLimitsAndTheCaptionShowsTheZoom)
+{
+    const TZoomPath& c = GetParam();
+    for (int i = 0; i < 120 && Form->GetPixelScaling() < Form->MaxPixelScale(); ++i) c.Step(*this, true);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "zoomed in to the limit";
+    c.Step(*this, true);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "and no further";
+    EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 40.0x")) << Form->Chrome()->Caption().toStdString();
+    for (int i = 0; i < 200 && Form->GetPixelScaling() > Form->MinPixelScale(); ++i) c.Step(*this, false);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "zoomed out to the limit";
+    c.Step(*this, false);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "and no further";
+    EXPECT_EQ(Form->InZoomToAll(), -1) << "a free zoom";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ZoomLimits,
+    testing::Values(TZoomPath{"Characters", [](ActionWalk& t, bool in) { QTest::keyClick(t.Form->Canvas(), in ? '+' : '-'); }},
+                    TZoomPath{"CtrlKeys",
+                              [](ActionWalk& t, bool in) {
+                                  QTest::keyClick(t.Form->Canvas(), in ? Qt::Key_Equal : Qt::Key_Minus, Qt::ControlModifier);
+                              }},
+                    TZoomPath{"Wheel",
+                              [](ActionWalk& t, bool in) {
+                                  t.Form->HUD().MMBMenu.SetSelected(4);  // "Zoom"
+                                  const QPointF pos(t.Form->Canvas()->width() / 2.0, t.Form->Canvas()->height() / 2.0);
+                                  QWheelEvent e(pos, t.Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, in ? 360 : -360),
+                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                                  QApplication::sendEvent(t.Form->Canvas(), &e);
+                              }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ActionWalk, ViewResetCyclesFitThenOneToOneThenTwoToOne)
+{
+    Focus();
+    QTest::keyClick(Form->Canvas(), '+');
+    ASSERT_EQ(Form->InZoomToAll(), -1);
+    const std::vector<int> levels{0, 1, 2, 0};
+    for (int level : levels) {
+        QTest::keyClick(Form->Canvas(), Qt::Key_F10);
+        EXPECT_EQ(Form->InZoomToAll(), level);
+        if (level > 0) {
+            EXPECT_FLOAT_EQ(Form->GetPixelScaling(), float(level));
+        }
+    }
+    QTest::keyClick(Form->Canvas(), Qt::Key_Home);  // the same by Home
+    EXPECT_EQ(Form->InZoomToAll(), 1);
+    EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 1.0x")) << Form->Chrome()->Caption().toStdString();
+}
+
+// ---- the brush hint tells what a key changed
+
+TEST_F(ActionWalk, KeysShowWhatTheyChangedBesideTheBrush)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
+    M().SetValue(sFrameImageSlider_Color_Blend, 0.5);
+    M().SetValue(sFrameImageSlider_Feibai_Easy, 0.5);
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPoint centre(canvas->width() / 2, canvas->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, centre, canvas->mapToGlobal(QPointF(centre)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const struct {
+        char Key;
+        const char* Hint;
+    } cases[] = {{'>', "Dep. Blend: 0.6"}, {'a', "Sc = 0.4"}, {'k', "Wet Area Lock: ON"}};
+    for (const auto& c : cases) {
+        Focus();
+        QTest::keyClick(canvas, c.Key);
+        EXPECT_EQ(Form->HUD().GLBrushLabel().Text, c.Hint) << c.Key;
+        EXPECT_TRUE(Form->HUD().Node("DCBrushHint").Visible()) << c.Key;
+    }
+    QTest::qWait(100);
+    test::GrabToPng(*Form, "walk_brush_hint");
+}
+
+// ---- a right drag tilts the brush, with Shift twists it
+
+TEST_F(ActionWalk, ARightDragTiltsTheBrushAndWithShiftTwistsIt)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPoint start(canvas->width() / 2, canvas->height() / 2);
+    auto drag = [&](QPoint by, Qt::KeyboardModifiers mods) {
+        QTest::mousePress(canvas, Qt::RightButton, mods, start);
+        for (int i = 1; i <= 5; ++i) {
+            const QPointF p = QPointF(start) + QPointF(by) * (i / 5.0);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, mods);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(canvas, Qt::RightButton, mods, start + by);
+    };
+    const TBrushPose before = S().BrushPose();
+    drag(QPoint(-20, -30), Qt::NoModifier);
+    const TBrushPose tilted = S().BrushPose();
+    EXPECT_NEAR(tilted.Pitch, std::clamp(before.Pitch + 30.0f, -90.0f, 90.0f), 0.01f) << "up: pitch";
+    EXPECT_NEAR(tilted.Roll, std::clamp(before.Roll + 20.0f, -90.0f, 90.0f), 0.01f) << "left: roll";
+    EXPECT_EQ(tilted.Turn, before.Turn);
+    EXPECT_FALSE(Form->HUD().ObjectFader.IsHidden()) << "a drag that tilted is no click that fades the brush";
+    drag(QPoint(-15, 0), Qt::ShiftModifier);
+    EXPECT_NEAR(S().BrushPose().Turn, tilted.Turn + 15.0f, 0.01f) << "with Shift: twist";
+    EXPECT_NEAR(S().BrushPose().Pitch, tilted.Pitch, 0.01f);
+    // Plain moves afterwards leave the tilt.
+    QMouseEvent move(QEvent::MouseMove, QPointF(start) + QPointF(30, 10), canvas->mapToGlobal(QPointF(start) + QPointF(30, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    EXPECT_NEAR(S().BrushPose().Pitch, tilted.Pitch, 0.01f);
 }
 
 // ---- a colour picked in the colour panel is for painting: the eraser lets go

@@ -210,6 +210,7 @@ TPaintingSession::~TPaintingSession()
 TSettingsModel& TPaintingSession::Settings() { return F->Model; }
 const TSettingsModel& TPaintingSession::Settings() const { return F->Model; }
 TPresetManagers& TPaintingSession::Presets() { return F->Presets; }
+TBrushRuleBinding& TPaintingSession::BrushRules() { return *F->Rules; }
 TEngineSettings& TPaintingSession::Engine() { return F->Engine; }
 TCurrentArtworkFile& TPaintingSession::ArtworkFile() { return F->ArtworkFile; }
 TModPaintSim& TPaintingSession::Sim() { return F->Sim; }

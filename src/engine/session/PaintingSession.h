@@ -24,6 +24,7 @@ namespace quillora {
 class TArtworkRenderer;
 class TBrushHead;
 class TBrushMesh;
+class TBrushRuleBinding;
 class TBrushSimLink;
 class TCurrentArtworkFile;
 class TEngineHost;
@@ -88,6 +89,9 @@ public:
     TSettingsModel& Settings();
     const TSettingsModel& Settings() const;
     TPresetManagers& Presets();
+    // The brush rules bound to the settings model: the only binding, which the brush panel
+    // shares rather than making its own.
+    TBrushRuleBinding& BrushRules();
     TEngineSettings& Engine();
     TModPaintSim& Sim();
     TPaper& Paper();
