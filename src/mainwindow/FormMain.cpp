@@ -620,6 +620,7 @@ void TFormMain::DoShutDown()
         FFormBrush = nullptr;
         FBrushPanel = nullptr;
         if (FormStorage) FormStorage->Flush();  // the tool windows stored their placement going
+        if (CasualStorage) CasualStorage->Flush();  // and the colour panel its own state
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
@@ -885,9 +886,10 @@ void TFormMain::CreateColorPanel()
     FColorPanel = new TFrColors(FSession->Settings(), *FSession->Head().BrushLoading, FColorHost.get());
     FFormColors = new TFormColors(*FColorPanel, this);
     FFormColors->MagnetTarget = this;
-    FColorPanel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath});
+    FColorPanel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
+                      CasualStorage ? &CasualStorage->Ini() : nullptr);  // the panel's own state
     addDockWidget(Qt::RightDockWidgetArea, FFormColors);
-    FFormColors->Init(FormStorage ? &FormStorage->Ini() : nullptr);  // placement, roll-up, fade
+    RestoreToolWindow(*FFormColors);
     FFormColors->show();
     FrameSteps.push_back([this] {
         if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
@@ -1004,7 +1006,7 @@ void TFormMain::CreateBrushPanel()
         Log("Brush presets not read: " + FBrushPanel->BrushProfileManager().LastError());
     FBrushPanel->Init(0);
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
-    FFormBrush->Init(FormStorage ? &FormStorage->Ini() : nullptr);  // placement, roll-up, fade
+    RestoreToolWindow(*FFormBrush);
     FFormBrush->show();
     // ---- the panel's commands, keys and menu items
     Commands().AttachBrushPanel(*FBrushPanel);

@@ -63,6 +63,7 @@ class QTouchEvent;
 namespace quillora {
 
 class TSettingsModel;
+class TFormDockable;
 class TExternalGLContext;
 class TGLCadencer;
 class TGLMaterialLibrary;
@@ -844,6 +845,9 @@ private:
     void RestoreStoredSettings(TSettingsModel& model);
     void ReplayStoredSettings();
     void SaveStoredSettings();
+    // A tool window back where the painter left it: docked or floating (the window's dock
+    // layout), then its own placement, roll-up and fade.
+    void RestoreToolWindow(TFormDockable& window);
     bool FSettingsRestored = false;
     bool FLastUsedRead = false;  // "Files.cfg" was read (or did not exist): it may be written
     void RestoreFormValues();

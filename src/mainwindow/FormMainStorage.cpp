@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
+#include "foundation/ui/FormDockable.h"
 #include "params/SettingsStore.h"
 
 #include "engine/sim/ModPaintSim.h"
@@ -50,6 +51,16 @@ void TFormMain::RestoreStoredSettings(TSettingsModel& model)
         }
     }
     FSettingsRestored = true;
+}
+
+void TFormMain::RestoreToolWindow(TFormDockable& window)
+{
+    if (!FormStorage) {
+        window.Init(nullptr);
+        return;
+    }
+    RestoreDockHostState(*this, FormStorage->Ini());
+    window.Init(&FormStorage->Ini());
 }
 
 void TFormMain::ReplayStoredSettings()
@@ -110,7 +121,7 @@ void TFormMain::ApplyRestoredFormValues()
     // The camera itself is not kept: a free zoom comes back as the fit.
     const int level = FFormValues.InZoomToAll;
     if (level == 1 || level == 2) ResetView(level);
-    else if (v.SceneScale > 0 && FSession) {
+    else if (level < 0 && v.SceneScale > 0 && FSession) {
         // A free view comes back where it was, its centre kept on the paper.
         const glm::vec2 half = FSession->Sim().PaperSize() * 0.5f;
         FCamera.SetSceneScale(v.SceneScale);
@@ -146,6 +157,7 @@ void TFormMain::StoreFormValues()
     v.TurnAngle = FCamera.AngleDeg();
     v.Save(*FormStorage);
     if (TFormRecorder* recorder = RecorderForm()) recorder->SaveSettings();
+    SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     FormStorage->Flush();  // a write error goes to the store's own report
     SaveStoredSettings();
     if (FLastUsedRead) {

@@ -4,17 +4,27 @@
 
 #include "brush/BrushHead.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/LastUsed.h"
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FormRecorder.h"
 #include "foundation/TestTempDir.h"
 #include "mainwindow/ConfigStores.h"
 #include "panels/FrBrush.h"
+#include "panels/colors/FrColors.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <filesystem>
 
@@ -35,6 +45,7 @@ protected:
     {
         TFormMainFixture::TearDown();
         GlobalPaths() = SavedPaths;
+        LastUsed() = {};
     }
     // A start of the program: fresh stores read from the files, the panels wanted before the
     // painting exists, the initialisation, the first show.
@@ -109,8 +120,62 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
     ASSERT_EQ(Brush()->QuickAccess()->count(), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(GlobalPaths().INIFileCustomPath + "Brush.cfg")) << "written at once";
 
+    // A recording opened in the recorder window, whose options menu skips undo during playback.
+    const QString recording = QStringLiteral(QUILLORA_TEST_SOURCE_DIR "/../data/demo/demo.qst");
+    auto openRecording = [&] {  // its name pasted into the window opens it
+        QApplication::clipboard()->setText(recording);
+        Form->Commands().Action("Action_Paste")->trigger();
+    };
+    openRecording();
+    ASSERT_TRUE(RecorderForm());
+    QAction* skipUndo = RecorderForm()->findChild<QAction*>("Skipundoforstrokeplayback1");
+    ASSERT_TRUE(skipUndo && !skipUndo->isChecked());
+    skipUndo->trigger();
+
+    // The colour panel's source page: the wheel.
+    QTabWidget* sources = Form->ColorPanel()->PageControl_Color_Source();
+    QTest::mouseClick(sources->tabBar(), Qt::LeftButton, {}, sources->tabBar()->tabRect(2).center());
+    ASSERT_EQ(sources->currentIndex(), 2);
+
+    // The brush window dragged off the main window, set to roll up by itself and to fade less.
+    auto* brushWindow = dynamic_cast<TFormDockable*>(Form->findChild<QWidget*>("FormBrush"));
+    ASSERT_TRUE(brushWindow);
+    brushWindow->setFloating(true);
+    brushWindow->move(310, 140);
+    QTest::qWait(50);
+    brushWindow->AutoRollup1()->trigger();
+    brushWindow->FadeItem(1)->trigger();
+    const QPoint placed = brushWindow->pos();
+
+    // A picture imported through the file dialog: the dialog starts in its folder next time.
+    const QString pictures = QString::fromStdString(Dir.Path() + "/pictures");
+    std::filesystem::create_directories(pictures.toStdString());
+    QImage dot(16, 16, QImage::Format_RGB32);
+    dot.fill(Qt::darkBlue);
+    ASSERT_TRUE(dot.save(pictures + "/dot.png"));
+    TModalAnswerer::SetHandler([&](const TModalQuestion&) {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? pictures + "/dot.png" : QStringLiteral("OK");
+    });
+    Form->Commands().Action("Action_Import_To_Artwork")->trigger();
+    TModalAnswerer::SetHandler({});
+    ASSERT_EQ(LastUsed().LastOverlayPath, pictures.toStdString());
+
     Quit();
+    LastUsed() = {};  // a new process starts without it
     ASSERT_NO_FATAL_FAILURE(Start());
+
+    EXPECT_EQ(LastUsed().LastOverlayPath, pictures.toStdString());
+    EXPECT_EQ(Form->ColorPanel()->PageControl_Color_Source()->currentIndex(), 2);
+    openRecording();
+    ASSERT_TRUE(RecorderForm());
+    EXPECT_TRUE(RecorderForm()->findChild<QAction*>("Skipundoforstrokeplayback1")->isChecked());
+    brushWindow = dynamic_cast<TFormDockable*>(Form->findChild<QWidget*>("FormBrush"));
+    ASSERT_TRUE(brushWindow);
+    EXPECT_TRUE(brushWindow->isFloating());
+    EXPECT_EQ(brushWindow->pos(), placed);
+    EXPECT_TRUE(brushWindow->AutoRollUp());
+    EXPECT_TRUE(brushWindow->AutoRollup1()->isChecked());
+    EXPECT_EQ(brushWindow->FadeAlphaDegree(), 1);
 
     EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeSet);
     EXPECT_EQ(Model().Value(sFrameSlider_Eraser_Strength), eraserSet);

@@ -1,0 +1,100 @@
+// The row table against the program's sources: every setting is used by what it names (its id
+// appears in the code beside the table), or is listed in SettingsWaiting.rows as waiting for a
+// window still to come. The list only shrinks: a listed row that is now used fails too.
+#include "params/SettingsTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Sources = fs::path(QUILLORA_TEST_SOURCE_DIR) / ".." / "src";
+
+// Words of a row file, one vector a row; comments, headings and blank lines skipped.
+std::vector<std::vector<std::string>> RowWords(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.starts_with("==")) continue;
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string w; words >> w;) row.push_back(w);
+        if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every identifier of the program's sources (the settings table's own files aside).
+std::set<std::string> SourceIdentifiers()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : fs::recursive_directory_iterator(Sources)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string name = entry.path().filename().string();
+        if (name == "SettingsTable.h" || name == "SettingsTable.cpp") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string word;
+        for (char c : text + ' ') {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') word += c;
+            else if (!word.empty()) ids.insert(std::exchange(word, {}));
+        }
+    }
+    return ids;
+}
+
+// The windows rows may wait for, with the open issue that builds each.
+const std::map<std::string, int> Windows{
+    {"settings window", 50}, {"system settings", 51}, {"paper panels", 49}, {"layers panel", 48}, {"presets", 51},
+    {"shortcut manager", 52}, {"network", 53}, {"cloud and welcome", 54}, {"devices", 55},
+};
+
+// Rows of panels that exist whose use is still missing. Not waiting for anything: each is a
+// gap to close, and the list only shrinks.
+const std::set<std::string> NotReachedYet{
+    "FrBrush/FrameSlider_Brush_HF_Range", "FrBrush/FrameSlider_BrushHF_Remap", "FrColors/CheckBox_Consumption",
+    "FrColors/EyeDropperToggleSwitch",    "FrColors/Switch_RGBAMode",
+};
+
+TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)
+{
+    const std::set<std::string> used = SourceIdentifiers();
+    std::map<std::string, std::string> waiting;  // "Form/Control" -> window
+    for (const auto& row : RowWords(Sources / "params" / "SettingsWaiting.rows")) {
+        ASSERT_GE(row.size(), 3u);
+        std::string window = row[2];
+        for (std::size_t i = 3; i < row.size(); ++i) window += " " + row[i];
+        EXPECT_TRUE(Windows.contains(window)) << row[0] << "/" << row[1] << " waits for \"" << window
+                                              << "\", which no open issue builds";
+        EXPECT_TRUE(FindSetting(row[0], row[1])) << row[0] << "/" << row[1] << " is no row of the table";
+        waiting.emplace(row[0] + "/" + row[1], window);
+    }
+    int rows = 0;
+    for (const auto& row : RowWords(Sources / "params" / "Settings.rows")) {
+        ASSERT_GE(row.size(), 9u);
+        ++rows;
+        const std::string key = row[0] + "/" + row[1];
+        const std::string id = row.size() > 9 ? row[9] : "s" + row[1];
+        const bool isUsed = used.contains(id);
+        const bool listed = waiting.contains(key) || NotReachedYet.contains(key);
+        if (isUsed) EXPECT_FALSE(listed) << key << " is used now: take it off the waiting list";
+        else EXPECT_TRUE(listed) << key << " reaches nothing and waits for no window";
+    }
+    EXPECT_EQ(rows, int(SettingsTable.size()));
+}
+
+} // namespace
+} // namespace quillora
