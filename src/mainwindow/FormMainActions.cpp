@@ -305,7 +305,8 @@ void TMainCommands::Run(const QString& name)
     const auto it = FHandlers.find(name);
     if (it == FHandlers.end()) return;
     FForm.ResetIdle();
-    it->second();
+    // The edge of every user command: a failure is told, never the end of the program.
+    FForm.RunUserCommand(name.toStdString(), it->second);
     if (OnActionRun) OnActionRun(name);
 }
 
