@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -53,6 +56,29 @@ inline void WhenModalShows(std::function<void(QDialog&)> act, int nth = 1)
 std::string ScreenshotPath(const std::string& name);
 // Grabs the widget (its window when it is one) to <ScreenshotPath(name)>.png; returns the path.
 std::string GrabToPng(QWidget& widget, const std::string& name);
+
+// What a grabbed picture shows, for tests that look at it: the pixels within tolerance (per
+// channel) of a colour, and the number of distinct colours (a blank or flat picture has few).
+inline int PixelsNear(const QImage& image, const QColor& colour, int tolerance = 24)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                 std::abs(c.blue() - colour.blue()) <= tolerance;
+        }
+    return n;
+}
+inline int DistinctColours(const QImage& image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFFu);
+    return int(seen.size());
+}
+// The picture GrabToPng wrote.
+inline QImage GrabImage(QWidget& widget, const std::string& name) { return QImage(QString::fromStdString(GrabToPng(widget, name))); }
 
 // Runs the child test DISABLED_<Test> of suite Suite of this executable in a process of its own,
 // on the same display, with the extra environment ("NAME=value"). Returns the exit code (-1 for

@@ -630,6 +630,9 @@ public:
     // A picture (file or clipboard) to the destination the import-options dialog chooses.
     void ImportImageFileWithOptions(const std::string& fileName);
     void PasteImageWithOptions();
+    // Runs a command the user gave (an action, a drop): whatever it throws is told to the user
+    // and logged, and the program goes on with the painting as the command left it.
+    void RunUserCommand(std::string_view what, const std::function<void()>& command);
     // Ctrl+V: a picture, a file name, or a colour of exactly six digits 0-9, A-F.
     void PasteFromClipboard();
     // Ctrl+C: the copy choice (settled paint, artwork, export options).

@@ -493,7 +493,8 @@ bool TMainCommands::Run(const QString& name)
         return false;
     }
     FForm.ResetIdle();
-    row->Handler();
+    // The edge of every user command: a failure is told, never the end of the program.
+    FForm.RunUserCommand(name.toStdString(), row->Handler);
     if (OnActionRun) OnActionRun(name);
     return true;
 }

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 namespace quillora {
 
@@ -102,6 +103,22 @@ bool IsPictureFile(const std::string& name)
     std::string ext = fs::path(name).extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+// A path the user handed over (pasted or dropped) that names a pipe, a device or a socket: the
+// message saying so, before anything opens it (a pipe would keep the reader waiting); empty for
+// a file, a folder or a name that is not there.
+std::string UnreadableReason(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st) || fs::is_directory(st)) return {};
+    try {
+        CheckRegularFile(path, std::numeric_limits<std::uint64_t>::max());
+    } catch (const EQuilloraError& e) {
+        return e.what();
+    }
+    return {};
 }
 
 // Only text made of the digits 0-9 and the capitals A-F is a colour; its length is checked by
@@ -275,9 +292,16 @@ bool TFormMain::ImportToReference(bool overlay, const std::string& fileName, boo
 
 void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
 {
-    std::error_code ec;
     const bool fromClipboard = fileName.empty();
-    if (!fromClipboard && !fs::is_regular_file(fileName, ec)) return;
+    if (!fromClipboard) {
+        // A pipe, a device or a file too large for any picture is refused before anything reads it.
+        try {
+            CheckRegularFile(fileName, MaxPictureFileBytes(MaxPictureSide), "The picture");
+        } catch (const EQuilloraError& e) {
+            ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(e.what()), false);
+            return;
+        }
+    }
     TDialogImportOptions dialog(this);
     dialog.SetShouldAskUser(ShowImageImportDialog);
     dialog.SetImportDestination(TImportDestination(std::clamp(ImportDestination, 0, 2)));
@@ -323,7 +347,9 @@ void TFormMain::PasteFromClipboard()
     if (text.empty()) return;
     std::error_code ec;
     if (fs::exists(text, ec) || fs::is_regular_file(text + ".qaw", ec)) {
-        if (IsPictureFile(text)) ImportImageFileWithOptions(text);
+        if (const std::string why = UnreadableReason(text); !why.empty() && !IsPictureFile(text))
+            ShowErrorDialog(Tr("Error"), QString::fromStdString(why), false);
+        else if (IsPictureFile(text)) ImportImageFileWithOptions(text);
         else FCommands->LoadGeneralFile(text);
     } else if (IsColourText(text)) {
         InputHexColor(text);  // exactly six digits set a colour; other lengths change nothing
@@ -332,14 +358,34 @@ void TFormMain::PasteFromClipboard()
 
 // ---------------------------------------------------------------- drops
 
+void TFormMain::RunUserCommand(std::string_view what, const std::function<void()>& command)
+{
+    std::string failure;
+    try {
+        command();
+        return;
+    } catch (const std::bad_alloc&) {
+        failure = "there was not enough memory for it";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unexpected error";
+    }
+    Say(std::string(what) + " failed: " + failure);
+    ShowErrorDialog(Tr("Error"), QString::fromStdString(std::string(what) + " failed: " + failure), false);
+}
+
 void TFormMain::DropEvent(QDropEvent* e)
 {
     const auto urls = e->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     const std::string file = urls.first().toLocalFile().toStdString();
     Say("WMDropFfiles: " + std::to_string(urls.size()));
-    if (IsPictureFile(file)) ImportImageFileWithOptions(file);
-    else FCommands->LoadGeneralFile(file);
+    RunUserCommand("Dropping " + file, [&] {
+        if (IsPictureFile(file)) ImportImageFileWithOptions(file);
+        else if (const std::string why = UnreadableReason(file); !why.empty()) ShowErrorDialog(Tr("Error"), QString::fromStdString(why), false);
+        else FCommands->LoadGeneralFile(file);
+    });
 }
 
 // ---------------------------------------------------------------- export

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QUrl>
 #include <QWheelEvent>
@@ -33,8 +34,11 @@ bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* e = static_cast<QKeyEvent*>(event);
-        const bool down = FormKeyDown(e);
-        const bool press = !down && FormKeyPress(e);
+        bool down = false, press = false;
+        FForm.RunUserCommand("The key " + QKeySequence(e->keyCombination()).toString().toStdString(), [&] {
+            down = FormKeyDown(e);
+            press = !down && FormKeyPress(e);
+        });
         return down || press;
     }
     case QEvent::Wheel: return FormMouseWheel(static_cast<QWheelEvent*>(event));
@@ -54,7 +58,8 @@ bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
         if (!urls.isEmpty() && urls.front().isLocalFile()) {
             e->acceptProposedAction();
             FForm.BringToFront();
-            LoadGeneralFile(urls.front().toLocalFile().toStdString());
+            const std::string file = urls.front().toLocalFile().toStdString();
+            FForm.RunUserCommand("Dropping " + file, [&] { LoadGeneralFile(file); });
         }
         return true;
     }

@@ -56,7 +56,7 @@ protected:
     }
     // Reads lines until one contains text; false when none came in time.
     static bool WaitLine(TChildProcess& p, const std::string& text, std::vector<std::string>& seen,
-                         std::chrono::seconds limit = 60s)
+                         std::chrono::seconds limit = 180s)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
@@ -75,7 +75,8 @@ protected:
     static TWin FindWindow(pid_t pid)
     {
         TWin w;
-        for (int i = 0; i < 100 && w.Id.empty(); ++i) {
+        // Bounded for hangs only: a loaded machine may take long to map the window.
+        for (const auto until = std::chrono::steady_clock::now() + 120s; w.Id.empty() && std::chrono::steady_clock::now() < until;) {
             std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Zoom' 2>/dev/null"));
             for (std::string id; ids >> id;) w.Id = id;  // the last one made
             if (w.Id.empty()) std::this_thread::sleep_for(200ms);
@@ -140,9 +141,9 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     const int rate = std::regex_search(caption, fps, std::regex("([0-9]+) FPS")) ? std::stoi(fps[1]) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(4000 + (rate > 0 ? std::min(60000, 150000 / rate) : 30000)));
     Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
-    ASSERT_TRUE(WaitLine(*first, "AutoSave: ", lines, 30s)) << "no auto-save; the program said:\n" << Tail(lines);
+    ASSERT_TRUE(WaitLine(*first, "AutoSave: ", lines, 120s)) << "no auto-save; the program said:\n" << Tail(lines);
     std::string doc;
-    for (int i = 0; i < 200 && doc.empty(); ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + 120s; doc.empty() && std::chrono::steady_clock::now() < until;) {
         for (const auto& [name, hash] : AutoSaves())
             if (name.ends_with("_preview.jpg")) doc = AutoSaveFolder() + "/" + name.substr(0, 13) + ".qaw";
         if (doc.empty()) std::this_thread::sleep_for(50ms);
@@ -164,7 +165,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     // No window manager here: the window takes the keyboard as a click would give it.
     Shell("xdotool windowfocus --sync " + w2.Id + " mousemove " + std::to_string(w2.X + w2.W / 2) + " " +
           std::to_string(w2.Y + w2.H / 2) + " key ctrl+shift+s");
-    for (int i = 0; i < 200 && !fs::exists(resaved); ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + 120s; !fs::exists(resaved) && std::chrono::steady_clock::now() < until;) {
         if (auto line = second->ReadLine(50ms)) lines.push_back(*line);
     }
     ASSERT_TRUE(fs::exists(resaved)) << "Save As did not write; the program said:\n" << Tail(lines);

@@ -69,13 +69,15 @@ protected:
         if (probe) env.emplace_back("QUILLORA_STARTUP_PROBE", "1");
         return std::make_unique<TChildProcess>(QUILLORA_BINARY, args, env, Work(), true);
     }
-    // Runs to its end; the lines it wrote and its status.
+    // Runs to its end; the lines it wrote and its status. The bounds only guard against a hang:
+    // a start on a loaded machine may be slow.
     int RunToEnd(const std::vector<std::string>& args, const std::string& answers, TLines& lines, TEnv env = {})
     {
         auto p = Start(args, answers, std::move(env));
-        while (auto line = p->ReadLine(20s)) lines.push_back(*line);
-        return p->WaitExit(20s).value_or(-99);
+        while (auto line = p->ReadLine(HangBound)) lines.push_back(*line);
+        return p->WaitExit(HangBound).value_or(-99);
     }
+    static constexpr std::chrono::seconds HangBound{180};
     static int Count(const TLines& lines, const std::string& text)
     {
         return int(std::count_if(lines.begin(), lines.end(),
@@ -195,14 +197,16 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 {
     auto p = Start({"debug"}, "ok,Discard",
                    {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
-    ASSERT_TRUE(p->WaitForLine("Painting ready"));
+    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
     std::string name;
-    for (int i = 0; i < 50 && !std::regex_match(name, caption); ++i) {
+    // The caption tells the frame rate once the first frames ran: a wait on that, bounded for hangs only.
+    for (const auto until = std::chrono::steady_clock::now() + HangBound;
+         !std::regex_match(name, caption) && std::chrono::steady_clock::now() < until;) {
         name = Shell("xdotool getwindowname " + id);
-        std::this_thread::sleep_for(100ms);
+        if (!std::regex_match(name, caption)) std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(std::regex_match(name, caption)) << name;
     EXPECT_EQ(name.find("New Artwork (1536 x 1024)"), 0u) << name;
@@ -219,31 +223,31 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 
     Shell("xdotool mousemove " + std::to_string(x + w - 23) + " " + std::to_string(y + 15) + " click 1");
     TLines seen;
-    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen));
-    EXPECT_EQ(p->WaitExit(5s).value_or(-99), 0);
+    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen, HangBound));
+    EXPECT_EQ(p->WaitExit(HangBound).value_or(-99), 0);
 }
 
 TEST_F(StartupBinary, ASecondStartHandsItsDocumentsToTheFirst)
 {
     std::ofstream(Dir.Path() + "/Language.ini");  // not in the user folder: no effect
     auto first = Start({"debug"}, "ok", {}, false);
-    ASSERT_TRUE(first->WaitForLine("Interface language"));
+    ASSERT_TRUE(first->WaitForLine("Interface language", nullptr, HangBound));
     // The hand-over is timed once the first has its painting (making it keeps its loop busy).
-    ASSERT_TRUE(first->WaitForLine("Painting ready"));
+    ASSERT_TRUE(first->WaitForLine("Painting ready", nullptr, HangBound));
     const auto start = std::chrono::steady_clock::now();
     TLines second;
     EXPECT_EQ(RunToEnd({"a.qaw", "-bench", "b.qaw"}, "", second), 0);
     // Only a hang bound: a loaded machine takes many seconds to start a process. That the second
     // start handed over rather than painting alone is told by the lines below.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 90s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, HangBound);
     EXPECT_EQ(Count(second, "first-frame"), 0);
     EXPECT_EQ(Count(second, "not handed to the running program: -bench"), 1);
     TLines seen;
-    ASSERT_TRUE(first->WaitForLine("Document handed over: " + Work() + "/b.qaw", &seen));
+    ASSERT_TRUE(first->WaitForLine("Document handed over: " + Work() + "/b.qaw", &seen, HangBound));
     EXPECT_EQ(Count(seen, "Document handed over: " + Work() + "/a.qaw"), 1);
     EXPECT_EQ(Count(seen, "-bench"), 0);
     first->Kill(SIGTERM);
-    EXPECT_TRUE(first->WaitExit(5s).has_value());
+    EXPECT_TRUE(first->WaitExit(HangBound).has_value());
 }
 
 } // namespace

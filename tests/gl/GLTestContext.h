@@ -6,8 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+
+namespace quillora::test {
+
+// A continuous-integration run ($CI set, and not "false" or "0"): there a GL test without a GL
+// context fails instead of skipping, so a machine that lost its driver cannot pass unseen.
+inline bool RunningInCI()
+{
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+} // namespace quillora::test
+
+// Skips the test for want of GL, or fails it in CI. Use in a test body or SetUp.
+#define QUILLORA_NO_GL(why)                                                                                  \
+    do {                                                                                                     \
+        if (::quillora::test::RunningInCI()) GTEST_FAIL() << why << " (CI is set: the GL tests must run)";   \
+        GTEST_SKIP() << why;                                                                                 \
+    } while (0)
 
 namespace quillora::test {
 
@@ -24,7 +44,7 @@ protected:
     static void TearDownTestSuite() { Context.reset(); }
     void SetUp() override
     {
-        if (!Context) GTEST_SKIP() << "no headless GL context: " << SkipReason;
+        if (!Context) QUILLORA_NO_GL("no headless GL context: " << SkipReason);
         Context->MakeCurrent();
         SetGLErrorChecking(true);
         SetStrictUniformNames(true);

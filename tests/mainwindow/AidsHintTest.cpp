@@ -48,7 +48,7 @@ TEST_F(ScreenHintTest, AutoHidingHintHides1250msAfterTheLastOne)
     Hint.DisplayHint("first", true);
     clock.start();
     EXPECT_TRUE(Hint.Visible());
-    QTest::qWait(600);
+    QTest::qWait(600);  // part of the hint's time: what is measured is time itself
     // A second auto-hiding hint restarts the time.
     Hint.DisplayHint("second", true);
     const qint64 second = clock.elapsed();
@@ -63,7 +63,7 @@ TEST_F(ScreenHintTest, AutoHidingHintHides1250msAfterTheLastOne)
 TEST_F(ScreenHintTest, HintWithoutAutoHideStaysAndEmptyTextHides)
 {
     Hint.DisplayHint("Copying image to Clipboard", false);
-    QTest::qWait(TScreenHint::AutoHideMs + 300);
+    QTest::qWait(TScreenHint::AutoHideMs + 300);  // past the time it must not hide in
     EXPECT_TRUE(Hint.Visible());
     Hint.DisplayHint("", true);  // empty hides even when auto-hide is asked
     EXPECT_FALSE(Hint.Visible());
@@ -116,7 +116,7 @@ TEST(ViewManipulationFlags, ZoomClearsAfter250msAndAPanStepExtendsAll)
     clock.start();
     flags.SetZooming(true);
     EXPECT_TRUE(flags.Zooming());
-    QTest::qWait(150);
+    QTest::qWait(150);  // within the settle time: what is measured is time itself
     flags.SetPanning(true);
     const qint64 panAt = clock.elapsed();
     // A wait stretched by a loaded machine lets the zoom time run out first: then this run
@@ -143,7 +143,7 @@ TEST(Notifications, WithoutAServiceTheAlertShowsStackedAndClosesAfter5s)
     clock.start();
     EXPECT_TRUE(n.ShowNotification("Saved", "The artwork was saved."));
     EXPECT_FALSE(n.LastWasToast());
-    QTest::qWait(300);
+    QTest::qWait(300);  // the first alert's age when the second comes: time itself
     n.ShowNotification("Second", "Another message");
     ASSERT_EQ(n.Alerts().size(), 2u);
     TDesktopAlert* first = n.Alerts()[0];

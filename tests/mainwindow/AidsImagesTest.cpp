@@ -14,6 +14,7 @@
 #include "files/ArtworkExport.h"
 #include "files/ImageFiles.h"
 #include "files/Snapshotter.h"
+#include "files/ui/DialogImportOptions.h"
 #include "foundation/Files.h"
 #include "foundation/LastUsed.h"
 #include "gl/GLTextureTransfer.h"
@@ -33,6 +34,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,6 +277,79 @@ TEST_F(Aids, FailedPasteKeepsTheOverlayPicture)
     ASSERT_EQ(Asked.size(), 2u);
     EXPECT_TRUE(Asked[1].Text.contains("Error pasting image from clipboard")) << Asked[1].Text.toStdString();
 }
+
+// ---- files that are no pictures to read
+
+struct THostileRow {
+    const char* Name;
+    const char* Kind;  // "huge" (a valid picture made 5 GiB long), "fifo", "zero" (/dev/zero)
+    const char* Way;   // "paste" (the file's name on the clipboard), "drop" (on the canvas) or "menu"
+    bool Dialog;       // the import dialog shown (else the settled paint goes straight in)
+};
+
+class AidsHostile : public Aids, public testing::WithParamInterface<THostileRow> {};
+
+// Each is refused with a message naming the file; the program runs on and the painting, its
+// undo steps and the reference pictures are as they were.
+TEST_P(AidsHostile, IsRefusedAndThePaintingStaysAsItWas)
+{
+    const THostileRow& r = GetParam();
+    const std::string kind = r.Kind;
+    std::string file;
+    if (kind == "huge") {
+        file = Dir.filePath("huge.png").toStdString();
+        fs::copy_file(Pic, file);
+        fs::resize_file(file, std::uint64_t(5) << 30);  // sparse: no disk used
+    } else if (kind == "fifo") {
+        file = Dir.filePath("pipe.png").toStdString();
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+        file = "/dev/zero";
+    }
+    Form->ShowImageImportDialog = r.Dialog;
+    Form->ImportDestination = int(TImportDestination::idSettledPaint);
+    TModalAnswerer::SetHandler([this, file](const TModalQuestion& q) {
+        Asked.push_back(q);
+        if (q.Caption == "Import to Artwork") return QString::fromStdString(file);  // the open dialog
+        return q.Caption.startsWith("Image Import") ? QString("Settled Paint") : QString("OK");
+    });
+    const TBitmap32 before = Snapshot();
+    const int undos = S().Undo().UndoCount();
+    if (std::string(r.Way) == "menu") {
+        Form->Commands().Action("Action_Import_To_Artwork")->trigger();
+    } else if (std::string(r.Way) == "paste") {
+        QApplication::clipboard()->setText(QString::fromStdString(file));
+        Form->Commands().Action("Action_Paste")->trigger();
+    } else {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->Canvas(), &enter);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->Canvas(), &drop);
+        delete data;
+    }
+    ASSERT_FALSE(Asked.empty()) << "the user is told";
+    const QString said = Asked.back().Text;
+    EXPECT_TRUE(said.contains(QString::fromStdString(file))) << said.toStdString();
+    EXPECT_TRUE(said.contains("too large") || said.contains("not a regular file")) << said.toStdString();
+    // The program runs on: its frames step again once the test lets them.
+    Form->PopPauseGPU();
+    EXPECT_TRUE(AFrameRuns()) << "the program runs on";
+    Form->PushPauseGPU();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(S().Undo().UndoCount(), undos);
+    EXPECT_FALSE(S().Support().Overlay.Loaded);
+    EXPECT_FALSE(Form->NeedPromptSave());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AidsHostile,
+    testing::Values(THostileRow{"HugePasted", "huge", "paste", true}, THostileRow{"HugePastedNoDialog", "huge", "paste", false},
+                    THostileRow{"HugeDropped", "huge", "drop", true}, THostileRow{"FifoPasted", "fifo", "paste", true},
+                    THostileRow{"FifoDroppedNoDialog", "fifo", "drop", false}, THostileRow{"ZeroPasted", "zero", "paste", true},
+                    THostileRow{"ZeroDropped", "zero", "drop", false}, THostileRow{"HugeImportedFromTheMenu", "huge", "menu", true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- the paste command
 
@@ -612,7 +687,7 @@ TEST_F(Aids, WindowWithOverlayHintAndReferencePanel)
     Form->ImportImageFileWithOptions(Pic);
     Form->OverlayPanel()->SetAlpha(0.5f);
     Form->ScreenHint().DisplayHint("Copying image to Clipboard (192 x 128 pixels)...", false);
-    QTest::qWait(300);
+    ASSERT_TRUE(RunFrames(3));  // the overlay and the hint are drawn
     test::GrabToPng(*Form, "window_overlay_hint");
     EXPECT_TRUE(Form->ScreenHint().Visible());
     EXPECT_FLOAT_EQ(S().Support().Overlay.Alpha(), 0.5f);

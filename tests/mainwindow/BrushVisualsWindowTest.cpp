@@ -36,7 +36,7 @@ protected:
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-        QTest::qWait(100);
+        ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 1; }, 20000)) << "the first frames ran";
         Form->HUDVisible = false;
         // Large enough that the tufts cover many pixels.
         Form->SetPixelScale(Form->GetPixelScaling() * 3);

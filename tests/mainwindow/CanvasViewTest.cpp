@@ -97,7 +97,7 @@ protected:
         Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
         // The frames stop: the test paints the painting itself.
         Form->PushPauseGPU();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // what was queued before the pause has run
     }
     void TearDown() override
     {
@@ -184,7 +184,7 @@ TEST_P(CanvasViewMatch, CanvasIsTheRenderersPicture)
         if (r.Layers == 3 && r.ThreeStack && a == 1) {
             test::GrabToPng(*Form, "canvas_view_match");
             // What X shows is what the grab holds.
-            QTest::qWait(300);  // the frame asked for by the grab reaches the screen
+            QTest::qWait(300);  // the frame asked for by the grab reaches the X screen, which tells no one
             const QString file = QDir::temp().filePath("quillora_canvas_root.png");
             if (QProcess::execute("import", {"-window", "root", file}) == 0) {
                 QImage root(file);
@@ -244,7 +244,7 @@ TEST_F(CanvasView, AfterAResizeTheNextFrameIsComplete)
 {
     Paint(0.0f);
     Form->resize(700, 620);
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitUntil([&] { return Form->size() == QSize(700, 620); }, 5000));
     Form->Camera().Reset();
     Form->Camera().SetPixelScale(1.0f);
     const QImage canvas = Form->Canvas()->grabFramebuffer();
@@ -481,7 +481,7 @@ TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
                 test::GrabToPng(*Form, "canvas_view_recording");
                 // What X shows is what the grab holds, once the window has drawn its next frame.
                 Form->Canvas()->update();
-                QTest::qWait(300);
+                QTest::qWait(300);  // as above: the X screen tells no one when it shows the frame
                 const QString file = QDir::temp().filePath("quillora_canvas_recording_root.png");
                 if (QProcess::execute("import", {"-window", "root", file}) == 0) {
                     const QImage root(file);

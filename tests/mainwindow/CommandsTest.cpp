@@ -139,13 +139,20 @@ protected:
         // grants late.
         (void)QTest::qWaitForWindowActive(Form.get(), 5000);
         Form->Canvas()->setFocus();
-        QTest::qWait(50);
+        (void)WaitUntil([&] { return Form->Canvas()->hasFocus(); }, 5000);
         Cmd().ChooseSaveFileName = [this](const std::string&, const std::string&) { return SaveName; };
         Cmd().ChooseLoadFileName = [this](const std::string&, bool) { return LoadName; };
         Cmd().OnActionRun = [this](const QString& name) { Ran.push_back(name); };
     }
     TMainCommands& Cmd() { return Form->Commands(); }
     TPaintingSession& S() { return *Form->Session(); }
+    // Waits until count more frames ran (the window woken first); the bound guards hangs only.
+    bool RunFrames(int count)
+    {
+        Form->ResetIdle();
+        const int before = Form->CadencerCount();
+        return WaitUntil([&] { return Form->CadencerCount() >= before + count; }, 20000);
+    }
 
     // Answers every dialog with answer, recording what was asked.
     void Answer(const QString& answer)
@@ -167,11 +174,11 @@ protected:
             const QPointF p = a + (b - a) * (i / 12.0);
             QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(canvas, &move);
-            QTest::qWait(20);
+            RunFrames(1);  // a frame between pointer moves
         }
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
         ASSERT_TRUE(WaitUntil([&] { return !Form->Stroking(); }, 5000));
-        QTest::qWait(50);
+        RunFrames(2);
     }
 
     // A stroke through the painting alone (frames paused by the caller).
@@ -247,14 +254,14 @@ TEST_F(Commands, EveryShortcutRunsOnTheCanvasAndNothingRunsFromAPanelsTextField)
             ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 2000));
             a->setEnabled(true);  // undo and redo follow the stacks; their keys are what is tested
             QTest::keySequence(edit, k);
-            QTest::qWait(10);
+            QCoreApplication::processEvents();
             EXPECT_TRUE(Ran.empty()) << k.toString().toStdString() << " ran " << (Ran.empty() ? "" : Ran[0].toStdString())
                                      << " from the panel";
             Form->Canvas()->setFocus();
             ASSERT_TRUE(WaitUntil([&] { return Form->Canvas()->hasFocus(); }, 2000));
             a->setEnabled(true);
             QTest::keySequence(Form->Canvas(), k);
-            QTest::qWait(10);
+            QCoreApplication::processEvents();
             ASSERT_EQ(Ran.size(), 1u) << k.toString().toStdString();
             EXPECT_EQ(Ran[0], a->objectName()) << k.toString().toStdString();
             Cmd().WaitForSave();
@@ -279,9 +286,9 @@ TEST_F(Commands, TheMenuRunsItsActionsAndShowsEveryMenu)
     EXPECT_EQ(Cmd().LastHint(), "Layer added");
     // The window with its menu open, for a look.
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
     layers->popup(menu->mapToGlobal(menu->actionGeometry(layers->menuAction()).topRight()));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(layers));
     test::GrabToPng(*menu, "commands_menu");
     test::GrabToPng(*layers, "commands_menu_layers");
     test::GrabToPng(*Form, "commands_window");
@@ -409,7 +416,7 @@ TEST_F(Commands, DryAllPressedAsTheStrokeEndsRunsOnceItHasEnded)
     const QPointF p = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
     QTest::mousePress(canvas, Qt::LeftButton, {}, p.toPoint());
     ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(3));  // held over frames
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, p.toPoint());
     QTest::keyClick(canvas, Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(Form->Stroking()) << "no frame may run between the release and the key";
@@ -551,7 +558,7 @@ TEST_F(Commands, ATruncatedDocumentIsRefusedAndNothingChanges)
         std::ofstream(bad, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
     Form->PushPauseGPU();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // what was queued before the pause has run
     const TLayersState before = ReadLayers(*Form);
     const int undos = S().Undo().UndoCount();
     const std::string file = S().ArtworkFile().FilenameWithFullPath;

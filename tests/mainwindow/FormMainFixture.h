@@ -45,6 +45,17 @@ protected:
         QTest::qWait(ms);
         return Form->CadencerCount() - before;
     }
+    // Waits until count more frames were stepped (the window woken first, so an idle one steps
+    // again): what needs frames to pass (a held press, a fade's steps, a change reaching the
+    // picture) waits on them, not on the clock. The bound guards against a stopped loop only.
+    bool RunFrames(int count, int boundMs = 20000)
+    {
+        Form->ResetIdle();
+        const int before = Form->CadencerCount();
+        return test::WaitUntil([&] { return Form->CadencerCount() >= before + count; }, boundMs);
+    }
+    // Waits until the events already queued (paints, timers due now) have run.
+    static void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
     // Whether a frame is stepped within the bound: a loaded machine may take a while to step one,
     // but a stopped frame loop never does.
     bool AFrameRuns(int boundMs = 10000)

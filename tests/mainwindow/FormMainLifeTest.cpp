@@ -155,7 +155,7 @@ TEST_F(FormMainLife, LeavingFullScreenReturnsTheWindowAsItWas)
     // From a normal window, back to its bounds.
     Form->showNormal();
     Form->setGeometry(40, 50, 600, 420);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitUntil([&] { return Form->geometry().size() == QSize(600, 420); }, 5000)) << "the bounds are taken";
     const QRect before = Form->geometry();
     Form->SetFullScreen(true);
     ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
@@ -187,7 +187,7 @@ TEST_F(FormMainLife, InitLayoutFillsTheWorkAreaBesideTheSettingsWindow)
 TEST_F(FormMainLife, TheResizeHandlerRelaysOutOncePerChange)
 {
     MakeForm(true);
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(2));
     const int before = Form->RelayoutCount();
     std::vector<int> widths;
     Form->RelayoutHooks.push_back([&](int w, int) { widths.push_back(w); });
@@ -461,7 +461,7 @@ TEST_F(FormMainLife, ATouchContactIsOutlinedAndABrushPenIsNot)
     c.TouchWidth = 120;
     c.TouchHeight = 80;
     Form->LastPointerIsTouch = true;
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));  // the outline is drawn
     const QImage with = Form->Canvas()->grabFramebuffer();
     test::GrabToPng(*Form, "mainwindow_touch_outline");
     // As the window shows it: blue over the paper, the canvas still opaque.
@@ -475,7 +475,7 @@ TEST_F(FormMainLife, ATouchContactIsOutlinedAndABrushPenIsNot)
         return qBlue(px) - (qRed(px) + qGreen(px)) / 2;
     };
     c.IsBrushPen = true;
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));
     const QImage without = Form->Canvas()->grabFramebuffer();
     const QPointF onRing = centre + QPointF(60, 0), onRingTop = centre - QPointF(0, 40);
     EXPECT_GT(blueExcess(with, onRing), blueExcess(without, onRing) + 20);

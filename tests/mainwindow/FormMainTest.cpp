@@ -142,7 +142,7 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     // The speed effects stay at their defaults: the brush's speed is read in the pointer's time,
     // so the few frames of a loaded machine do not break the stroke into dry-brush patches.
     TGLSceneViewer* canvas = Form->Canvas();
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));  // the first frames are on the canvas
     const QImage before = canvas->grabFramebuffer();
     const double dpr = canvas->devicePixelRatioF();
     // Off the centre line and slanted, so a mirrored picture or cursor shows.
@@ -154,10 +154,10 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
         const QPointF p = a + (b - a) * (i / 40.0);
         QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);
-        QTest::qWait(30);
+        RunFrames(1);  // a frame between pointer moves, as a user's hand gives
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
-    QTest::qWait(300);
+    ASSERT_TRUE(RunFrames(10));  // the stroke's end reaches the picture
     const QImage after = canvas->grabFramebuffer();
     test::GrabToPng(*Form, "mainwindow_stroke");
 
@@ -198,7 +198,7 @@ TEST_F(FormMainTest, TheBrushSpeedOfAMouseStrokeDoesNotDependOnTheFrameRate)
             const QPointF p = a + (b - a) * t;
             QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(canvas, &move);
-            QTest::qWait(8);
+            QTest::qWait(8);  // the pointer's own pace: its samples are what is measured
         }
         sampling = false;
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
@@ -254,7 +254,7 @@ TEST(FormMainFatal, APaintingThatCannotBeMadeIsReportedAndNoFrameRuns)
     EXPECT_TRUE(form.FatalError());
     EXPECT_TRUE(form.SystemPaused());
     EXPECT_EQ(form.Session(), nullptr);
-    QTest::qWait(300);
+    QTest::qWait(300);  // a stretch in which no frame may run
     EXPECT_EQ(form.CadencerCount(), 0);
 }
 
@@ -276,9 +276,9 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
         QTest::mousePress(Form->Canvas(), Qt::LeftButton, {}, p);
         // Held until a frame has started the stroke, however long frames take.
         ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 10000));
-        QTest::qWait(100);
+        ASSERT_TRUE(RunFrames(3));  // held over frames
         QTest::mouseRelease(Form->Canvas(), Qt::LeftButton, {}, p);
-        QTest::qWait(100);
+        ASSERT_TRUE(RunFrames(2));
         ASSERT_TRUE(Form->NeedPromptSave());
     }
     QStringList asked;

@@ -340,7 +340,7 @@ TEST_F(FormRecorderUi, ShowsItsRows)
     ASSERT_TRUE(Form->LoadStrokeFile(WriteStrokes(Dir.Path(), 3)));
     Form->SetCurrentFrameIndex(20);
     Form->Action("ActSelectNextStroke")->trigger();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the selection is drawn
     const QImage shot = Form->grab().toImage();
     EXPECT_GT(shot.width(), 200);
     if (const char* dir = std::getenv("QUILLORA_RECORDER_SHOT")) shot.save(QString::fromLatin1(dir));

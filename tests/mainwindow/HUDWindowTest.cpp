@@ -60,7 +60,7 @@ protected:
     void Setting(TSettingId id, double v)
     {
         Form->Session()->Settings().SetValue(id, v);
-        QTest::qWait(50);
+        Settle();  // the setting reaches its observers
     }
     void Move(QPointF p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -77,10 +77,10 @@ protected:
             QPointF p = a + (b - a) * (double(i) / steps);
             if (wobble) p += wobble(i);
             Move(p, Qt::LeftButton, mods);
-            QTest::qWait(25);
+            RunFrames(1);  // the brush steps between the pointer moves
         }
         QTest::mouseRelease(Canvas(), Qt::LeftButton, mods, b.toPoint());
-        QTest::qWait(100);
+        RunFrames(2);
     }
     // Resizes the window so that the canvas is w x h.
     void CanvasSize(int w, int h)
@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Canvas()->width() == w && Canvas()->height() == h; }, 5000))
             << Canvas()->width() << " x " << Canvas()->height();
         Canvas()->update();
-        QTest::qWait(100);
+        RunFrames(2);
     }
     int RunsOf(const std::string& name) const { return int(std::count(Runs.begin(), Runs.end(), name)); }
     std::vector<std::string> Runs;
@@ -101,11 +101,11 @@ TEST_F(HUDWindow, HeldPressRunsTheIconOnceAndANewPressAgain)
     ASSERT_TRUE(Form->IconManager().FindIcon("IconEraser")->Visible());
     Move(eraser);
     QTest::mousePress(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
-    QTest::qWait(300);  // held over many frames
+    RunFrames(10);  // held over many frames
     QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
     EXPECT_EQ(RunsOf("Action_Cycle_Eraser"), 1);
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
-    QTest::qWait(100);
+    RunFrames(3);
     EXPECT_EQ(RunsOf("Action_Cycle_Eraser"), 2);
     EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
     test::GrabToPng(*Form, "hud_icons_hover");
@@ -167,7 +167,7 @@ TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
 {
     Setting(TSettingId::sComboBox_ScreenIconDisplay, 1);
     Canvas()->update();
-    QTest::qWait(100);
+    RunFrames(2);
     const QPointF eraser = IconPos("IconEraser");
     Move(eraser);
     THUDIcon& icon = *Form->IconManager().FindIcon("IconEraser");
@@ -175,7 +175,7 @@ TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
         Canvas()->update();
         return icon.IsCursorOnRect() && Form->IconManager().IconLabel()->Text == "Switch Eraser";
     }));
-    QTest::qWait(100);
+    RunFrames(2);
     const float half = float(icon.HUDWidth / 2);
     ASSERT_GT(half, 42.0f) << "the hint is wider than the icon's reach to the edge";
     EXPECT_FLOAT_EQ(Form->IconManager().IconLabel()->Position.x, float(Canvas()->width()) - half);
@@ -220,7 +220,7 @@ TEST_P(HUDWindowStroke, StartingOverAnIcon)
     CanvasSize(700, 600);
     // The paper fills the view, so every icon lies over it.
     Form->SetPixelScale(Form->GetPixelScaling() * 4);
-    QTest::qWait(100);
+    RunFrames(2);
     Setting(TSettingId::sComboBox_ScreenIconDisplay, r.Display);
     const QPointF at = IconPos(r.Icon);
     glm::vec2 scene;
@@ -240,7 +240,7 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
     ASSERT_FALSE(Form->QSMShaderPreloaded());
     // Frames stop, so the paint holds still while the mode is switched on.
     Form->PushPauseGPU();
-    QTest::qWait(100);
+    Settle();
     Canvas()->makeCurrent();
     const std::vector<TMapDump> before = Form->Session()->ReadMaps();
     const int undo = Form->Session()->Undo().UndoCount(), redo = Form->Session()->Undo().RedoCount();
@@ -281,9 +281,9 @@ TEST_F(HUDWindow, PackedLayerLooksAsEachPictureDrawnAlone)
     THUDScene& hud = Form->HUD();
     THUDIcon& eraser = *Form->IconManager().FindIcon("IconEraser");
     Move(IconPos("IconEraser"));
-    QTest::qWait(100);
+    RunFrames(2);
     Form->PushPauseGPU();
-    QTest::qWait(100);
+    Settle();
     hud.BrushHint.ShowLoadingHint(0.45f);
     hud.MMBMenu.SetVisible(true);
     Form->IconManager().FindIcon("IconRedo")->SetEnabled(false);
@@ -327,7 +327,7 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     const QPointF rest = centre + dir * 230 + across * 10;  // where the brush rests for the pictures
     auto grab = [&] {
         Move(rest);
-        QTest::qWait(150);
+        RunFrames(3);
         Form->HUDVisible = false;
         const QImage img = Canvas()->grabFramebuffer();
         Form->HUDVisible = true;
@@ -400,7 +400,7 @@ TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
     menu.SetVisible(r.MenuShown);
     dial.SetVisible(r.DialShown);
     Canvas()->update();
-    QTest::qWait(50);
+    RunFrames(2);
     const QPointF inside((menu.BoxLeft() + menu.BoxRight()) / 2, (menu.BoxTop() + menu.BoxBottom()) / 2);
     const QPointF outside(Canvas()->width() / 2.0, Canvas()->height() * 0.85);
     ASSERT_TRUE(menu.PosInsideMenuRect(int(inside.x()), int(inside.y())));
@@ -411,7 +411,7 @@ TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
     QTest::mousePress(Canvas(), r.Button, {}, at.toPoint());
     for (int i = 1; i <= 4 && r.Travel > 0; ++i) Move(at + (to - at) * (i / 4.0), r.Button);
     QTest::mouseRelease(Canvas(), r.Button, {}, to.toPoint());
-    QTest::qWait(50);
+    RunFrames(2);
     EXPECT_EQ(menu.Visible(), r.MenuAfter);
     EXPECT_EQ(dial.Visible(), r.DialAfter);
     EXPECT_FALSE(Form->NeedPromptSave()) << "a click on the menu never paints";
@@ -465,7 +465,7 @@ protected:
     {
         for (int i = 1; i <= 4; ++i) {
             QCursor::setPos(Canvas()->mapToGlobal((Centre + QPointF(4 * i, 0)).toPoint()));
-            QTest::qWait(40);
+            RunFrames(1);  // the window polls the pointer once a frame
         }
     }
     void RightClick() { QTest::mouseClick(Canvas(), Qt::RightButton, {}, Centre.toPoint()); }
@@ -502,7 +502,7 @@ TEST_F(HUDWindowFader, ForceHiddenStaysHiddenAndClearingShowsAtOnce)
     EXPECT_EQ(Form->BrushOpacity(), 0.0f);
     ExpectCursor(Qt::ArrowCursor, __LINE__);
     Wiggle();  // fading in is asked for, and its steps change nothing
-    QTest::qWait(400);
+    QTest::qWait(400);  // the time of a whole fade: none of its steps may change the alpha
     EXPECT_EQ(Fader().Alpha(), 0.0f);
     Alphas.clear();
     Setting(TSettingId::sCheckBox_Force_Hidden_Brush, 0);
@@ -516,13 +516,13 @@ TEST_F(HUDWindowFader, RightClickTogglesTheFadeAndDisablingStopsIt)
     EXPECT_THAT(AlphasUntil(0.0f, 3000, [this] { RightClick(); }), Pointwise(FloatNear(1e-5f), FadeOut));
     EXPECT_THAT(AlphasUntil(1.0f, 3000, [this] { RightClick(); }), ::testing::Each(1.0f));
     RightClick();
-    QTest::qWait(100);  // fading out again
+    ASSERT_TRUE(WaitUntil([&] { return Fader().FadeState() != TGLObjectFadeState::fsNone; }, 5000)) << "fading out again";
     Setting(TSettingId::sCheckBox_Brush_AutoHide, 0);
     EXPECT_EQ(Fader().Alpha(), 1.0f);
     EXPECT_EQ(Fader().FadeState(), TGLObjectFadeState::fsNone);
     EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
     RightClick();  // a disabled fader takes no steps
-    QTest::qWait(400);
+    QTest::qWait(400);  // the time of a whole fade: a disabled fader takes no step in it
     EXPECT_EQ(Fader().Alpha(), 1.0f);
     EXPECT_FALSE(Form->NeedPromptSave()) << "right clicks never paint";
 }
@@ -545,7 +545,7 @@ TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
     EXPECT_FALSE(vis.UndoPlanes().empty()) << "the stroke's undo slot";
     EXPECT_EQ(vis.UndoPlanes().front().LibName.rfind("Undo ", 0), 0u);
     Canvas()->update();
-    QTest::qWait(300);
+    RunFrames(3);
     test::GrabToPng(*Form, "hud_texture_inspector");
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);
     EXPECT_FALSE(Form->TextureInspectorVisible());
@@ -666,7 +666,7 @@ TEST_F(HUDInspector, PickedChannelShowsThatChannelsValues)
     EXPECT_TRUE((first == 4 && second == 0) || (first == 0 && second == 4)) << first << " then " << second;
     ASSERT_TRUE(WaitUntil([&] { return Form->Session()->Display().DebugTexChannel == first; }, 4000));
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 2);
-    QTest::qWait(3200);
+    QTest::qWait(3200);  // longer than a period of the alternation, which must not come
     EXPECT_EQ(Form->Session()->Display().DebugTexChannel, 2) << "a chosen channel stops the alternation";
 }
 
@@ -694,7 +694,7 @@ void PickMenuItem(QMenu& menu, const char* name)
     }
     QTest::mouseClick(owner, Qt::LeftButton, {}, owner->actionGeometry(item).center());
     EXPECT_TRUE(WaitUntil([&] { return !menu.isVisible(); }, 2000)) << "a pick closes the menu";
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)

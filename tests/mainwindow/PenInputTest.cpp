@@ -63,7 +63,7 @@ protected:
         Form->resize(900, 640);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-        QTest::qWait(100);
+        LiveFrames(1);
     }
     void TearDown() override
     {
@@ -76,6 +76,14 @@ protected:
     // Each sample gets exactly its frames whatever the machine's speed: the frame clock is held
     // during a pen stroke and the test runs the frames itself, and the pointer's clock moves on a
     // frame per frame, so a busy machine paints the same.
+    // Waits until the window's own frame loop ran n more frames (woken first); the bound
+    // guards against a stopped loop only.
+    void LiveFrames(int n)
+    {
+        Form->ResetIdle();
+        const int before = Form->CadencerCount();
+        EXPECT_TRUE(WaitUntil([&] { return Form->CadencerCount() >= before + n; }, 20000)) << "the frame loop stopped";
+    }
     void WaitFrames(int n)
     {
         QCoreApplication::processEvents();
@@ -112,13 +120,13 @@ protected:
         Tablet(QEvent::TabletRelease, Form->GetCursorPosFromScenePos({x1, z}), 0, Qt::LeftButton, Qt::NoButton);
         WaitFrames(3);
         Form->PopPauseGPU();
-        QTest::qWait(80);
+        LiveFrames(1);
     }
     void DryAndPaint()
     {
         Canvas()->makeCurrent();
         Form->Session()->SettleUntilDry(900);
-        QTest::qWait(150);
+        LiveFrames(2);  // the dried paper reaches the canvas
     }
     // The canvas without the brush over it: the tufts would read as paint where they hang.
     QImage GrabPaper()
@@ -261,11 +269,11 @@ TEST_F(PenInputTest, TheCurveActsOnPacketsAndPointerEventsAndTheMouseMatchesTheP
         const QPointF p = a + (b - a) * (i / 30.0);
         QMouseEvent move(QEvent::MouseMove, p, Canvas()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Canvas(), &move);
-        QTest::qWait(35);
+        LiveFrames(1);
         if (i == 15) sample(mouse)();
     }
     QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, b.toPoint());
-    QTest::qWait(80);
+    LiveFrames(2);
     PenStroke(x0, x1, 2.4f, [&](double) { return double(downPressure); }, 30,
               sample(pen));
     EXPECT_NEAR(mouse.Pressure, pen.Pressure, 0.01f);
@@ -408,7 +416,7 @@ TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
     QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, p);
     for (int i = 1; i <= 8; ++i) {
         QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, p + QPoint(6 * i, 2 * i));
-        QTest::qWait(35);
+        LiveFrames(1);
     }
     ASSERT_TRUE(Form->Stroking()) << "the finger paints";
     const QPoint f1 = p + QPoint(48, 16), f2 = f1 + QPoint(120, 40);
@@ -416,10 +424,10 @@ TEST_F(PenInputTest, ATwoFingerGestureDuringAStrokeTakesItBackWhole)
     EXPECT_FALSE(Form->Stroking());
     for (int i = 1; i <= 5; ++i) {
         QTest::touchEvent(Canvas(), TestTouchScreen()).move(0, f1 - QPoint(4 * i, 0)).move(1, f2 + QPoint(4 * i, 3 * i));
-        QTest::qWait(20);
+        LiveFrames(1);
     }
     QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, f1 - QPoint(20, 0)).release(1, f2 + QPoint(20, 15));
-    QTest::qWait(200);
+    LiveFrames(3);
     EXPECT_FALSE(Form->Stroking());
     Canvas()->makeCurrent();
     // The paint the stroke laid is taken back with its undo step: the dry paint is as before,
@@ -489,7 +497,7 @@ TEST_F(PenInputTest, AGestureOnAWetPaperPutsEveryMapBackExactly)
 
 TEST_F(PenInputTest, TheSettingsTiltSlidersAndQueuingReachTheStylus)
 {
-    QTest::qWait(100);  // a frame binds them
+    LiveFrames(1);  // a frame binds them
     TSettingsModel& m = Form->Session()->Settings();
     TStylusHandler& s = Form->InputManager().Stylus;
     EXPECT_FLOAT_EQ(s.FilteredTiltLerp, TiltLerpFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Stabilizer)));

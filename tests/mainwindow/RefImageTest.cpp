@@ -200,7 +200,7 @@ TEST_F(RefImagePanel, AutoReloadIgnoresAHalfWrittenFileAndFollowsAReplacement)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(next.left(next.size() / 3));
     }
-    QTest::qWait(800);
+    QTest::qWait(800);  // longer than the auto reload's look at the file: the half-written file is not taken
     EXPECT_EQ(Panel.Picture(), before);
     EXPECT_TRUE(Errors.empty()) << "an auto reload reports nothing: " << Errors.front();
     EXPECT_EQ(Panel.AutoReloads(), 0);

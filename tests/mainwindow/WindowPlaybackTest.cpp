@@ -43,7 +43,7 @@ std::unique_ptr<TFormMain> MakeWindow(int width, int height)
     form->show();
     if (!WaitUntil([&] { return form->Session() != nullptr; }, 30000)) return nullptr;
     form->PushPauseGPU();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // what was queued before the pause has run
     return form;
 }
 

@@ -432,13 +432,16 @@ TEST(FrColorsLook, PanelPicture)
     r.Make();
     r.Panel->resize(330, 1100);
     QApplication::processEvents();
-    test::GrabToPng(*r.Panel, "colour-panel");
+    const int plain = test::DistinctColours(test::GrabImage(*r.Panel, "colour-panel"));
+    // The hexagon and the ring each show a whole range of hues: hundreds of colours more than
+    // the panel's own controls.
     r.Panel->SetColorSourceUI(TColorSourceUI::csHex);
     QApplication::processEvents();
-    test::GrabToPng(*r.Panel, "colour-panel-hexagon");
+    EXPECT_GT(test::DistinctColours(test::GrabImage(*r.Panel, "colour-panel-hexagon")), 500);
     r.Panel->SetColorSourceUI(TColorSourceUI::csWheel);
     QApplication::processEvents();
-    test::GrabToPng(*r.Panel, "colour-panel-ring");
+    EXPECT_GT(test::DistinctColours(test::GrabImage(*r.Panel, "colour-panel-ring")), 500);
+    EXPECT_GT(plain, 16) << "the panel is drawn";
 }
 
 } // namespace

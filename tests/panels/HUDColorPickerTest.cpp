@@ -300,7 +300,8 @@ TEST(HUDColorPicker, ShownOnScreen)
     QApplication::processEvents();
     r.Hold({0.8, 0.45}, 1.0f, 10);
     QApplication::processEvents();
-    test::GrabToPng(*r.Picker, "quick-color-picker");
+    // The picker shows a range of colours to pick from, not an empty window.
+    EXPECT_GT(test::DistinctColours(test::GrabImage(*r.Picker, "quick-color-picker")), 200);
 }
 
 // ---- preset pictures ------------------------------------------------------------------------------

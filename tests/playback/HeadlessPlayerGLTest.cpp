@@ -629,6 +629,26 @@ TEST(RenderTool, KilledSavesAndLoadsLeaveNoTemporaryFolderAfterTheNextStart)
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left.front());
 }
 
+// Run where no factory data can be found, the tool says so and stops: it never paints on another
+// paper than the one asked for.
+TEST(RenderTool, WithoutTheFactoryDataItSaysSoAndPaintsNothing)
+{
+    const TTempDir tempDir;
+    const fs::path dir = tempDir.Path();
+    const fs::path tool = dir / "quillora-render";
+    fs::copy_file(QUILLORA_RENDER_TOOL, tool);  // nothing beside it
+    fs::permissions(tool, fs::perms::owner_all);
+    WriteText(dir / "stroke.qst", SmallRecordingText());
+    const std::string command = "env -u QUILLORA_DATA_DIR \"" + tool.string() + "\" \"" + (dir / "stroke.qst").string() + "\" -o \"" +
+                                (dir / "out.png").string() + "\" --size 128x96 >/dev/null 2>\"" + (dir / "err.txt").string() + "\"";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream in(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(err.find("factory data"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
 TEST(RenderTool, WrongCommandLinesAreRefused)
 {
     const char* lines[] = {"", "a.qst", "a.qst -o", "a.qst -o b.png --size 0x10", "a.qst -o b.png --size 64",

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace quillora {
 
 namespace {
@@ -159,12 +162,18 @@ bool TDialogImportOptions::Init(const std::string& imageFilename, bool underlayU
         return false;
     }
     FPictureSize = size;
-    // The preview is decoded at the size it is shown at, where the reader can; a picture too
-    // large to preview leaves the preview empty but is still offered for import.
+    // The preview is decoded at the size it is shown at. Readers that cannot scale while decoding
+    // decode the whole picture first: the reader's memory cap is raised for that one picture (up
+    // to 16 bytes a pixel, within the largest picture the program takes) and put back after. A
+    // picture that cannot be previewed leaves the preview empty but is still offered for import.
     QImageReader reader(name, format);
     const QSize shown = size.scaled(QSize(PreviewSide, PreviewSide), Qt::KeepAspectRatio).boundedTo(size);
     reader.setScaledSize(shown);
+    const int oldLimit = QImageReader::allocationLimit();
+    if (size.width() <= MaxPictureSide && size.height() <= MaxPictureSide)
+        QImageReader::setAllocationLimit(std::max(oldLimit, int(std::int64_t(size.width()) * size.height() * 16 / (1 << 20)) + 1));
     const QImage image = reader.read();
+    QImageReader::setAllocationLimit(oldLimit);
     FPicture = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
     Prepare(underlayUIEnabled);
     return true;

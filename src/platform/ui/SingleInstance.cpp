@@ -26,7 +26,10 @@ namespace quillora {
 namespace {
 
 constexpr int ConnectTimeoutMs = 500;
-constexpr int ForwardDeadlineMs = 2000;
+// How long a later start waits for the running program to take its documents. That program holds
+// the lock, so it is alive, but it answers from its event loop, which a loaded machine or a long
+// frame can keep busy for seconds: giving up early would start a second painting beside it.
+constexpr int ForwardDeadlineMs = 30000;
 constexpr int ReadDeadlineMs = 2000;
 constexpr char Ack = 'A';
 

@@ -509,6 +509,12 @@ TEST(ImportOptions, LargePicturesShowTheirSize)
         EXPECT_EQ(d.windowTitle(), QString("Image Import (%1 x %1 px)").arg(side));
         EXPECT_EQ(d.PictureSize(), QSize(side, side));
         EXPECT_LE(std::max(d.Picture().width(), d.Picture().height()), TDialogImportOptions::PreviewSide);
+        if (side == 8000) {
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            test::GrabToPng(d, "import_dialog_8000");
+            d.hide();
+        }
     }
 }
 

@@ -152,8 +152,16 @@ TEST(ConsoleWindow, Screenshot)
     console.Display("Undo step saved: 12 ms", 3);
     console.Display("Pen pressure out of range, clamped", 1);
     console.SlotDisplay(0, "FPS 60");
-    QTest::qWait(100);
-    test::GrabToPng(window, "debug-console");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Each line shows in its colour: the red, green and blue ones are all on the picture.
+    QImage picture;
+    for (const std::uint8_t code : {1, 2, 3}) {
+        const TConsoleRGB c = ConsoleColorRGB(code);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            picture = test::GrabImage(window, "debug-console");
+            return test::PixelsNear(picture, QColor(c.R, c.G, c.B), 40) > 5;
+        })) << "no text of colour code " << int(code);
+    }
 }
 
 } // namespace

@@ -272,8 +272,14 @@ TEST(DialogProgress, Screenshot)
     dialog.SetDetailText("Layer 2 of 5: wet paint");
     dialog.IncrementProgress(6);
     dialog.ShowProgressSecondary(0.35f);
-    QTest::qWait(100);
-    test::GrabToPng(dialog, "progress");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The bar is drawn filled in its green, and the texts beside it.
+    const QColor fill(0, 183, 46);
+    QImage picture;
+    EXPECT_TRUE(test::WaitUntil([&] {
+        picture = test::GrabImage(dialog, "progress");
+        return test::PixelsNear(picture, fill, 30) > 100 && test::DistinctColours(picture) > 16;
+    })) << "green pixels " << test::PixelsNear(picture, fill, 30);
 }
 
 } // namespace

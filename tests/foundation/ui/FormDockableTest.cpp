@@ -132,7 +132,7 @@ TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
     w.SetRolledUp(true);
     const QPoint below = w.geometry().topLeft() + QPoint(100, TFormDockable::CaptionBarHeight + 30);
     QCursor::setPos(below);
-    QTest::qWait(700);
+    QTest::qWait(700);  // longer than the pointer's rest that would unroll it: nothing may happen
     EXPECT_TRUE(w.RolledUp());
     stroking = false;
     QCursor::setPos(1500, 900);
@@ -292,7 +292,7 @@ TEST(DockLayoutChild, DISABLED_Save)
     l.Layers->SetAutoRollUp(true);
     l.Layers->SetFadeAlphaDegree(2);
     l.Layers->SetRolledUp(true);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     for (TFormDockableRollUp* w : {l.Brush, l.Color, l.Layers}) w->SaveState(ini);
     SaveDockHostState(l.Host, ini);
     ini.SaveToFile(LayoutFile().toStdString());
@@ -304,7 +304,7 @@ TEST(DockLayoutChild, DISABLED_Restore)
     TLayout l;
     ASSERT_TRUE(RestoreDockHostState(l.Host, ini));
     for (TFormDockableRollUp* w : {l.Brush, l.Color, l.Layers}) w->Init(20, &ini, 265);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(l.Host.tabifiedDockWidgets(l.Brush).contains(l.Color));
     EXPECT_FALSE(l.Brush->isFloating());
     ASSERT_TRUE(l.Layers->isFloating());
@@ -374,12 +374,18 @@ TEST(FormDockable, Screenshot)
     text->setPlainText("Tuft length 1.00\nBristle stiffness 0.45\nWetness 0.80");
     w.SetContentFrame(text);
     FloatAt(w, QRect(1200, 200, 300, 360));
-    QTest::qWait(100);
-    test::GrabToPng(w, "tool-window");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage open = test::GrabImage(w, "tool-window");
+    EXPECT_GE(open.height(), 300) << "the content shows";
+    EXPECT_GT(test::DistinctColours(open), 16) << "its caption and text are drawn";
     w.SetAutoRollUp(true);
     w.SetRolledUp(true);
-    QTest::qWait(50);
-    test::GrabToPng(w, "tool-window-rolled-up");
+    // Rolled up, only the caption is left.
+    QImage rolled;
+    EXPECT_TRUE(test::WaitUntil([&] {
+        rolled = test::GrabImage(w, "tool-window-rolled-up");
+        return rolled.height() < open.height() / 3;
+    })) << rolled.height() << " of " << open.height();
 }
 
 } // namespace

@@ -208,14 +208,13 @@ TEST(MessageForm, ReportsTheFoundationsErrorsOnceInstalled)
 TEST(MessageForm, Screenshot)
 {
     WhenModalShows([](QDialog& d) {
-        QTest::qWait(100);
-        test::GrabToPng(d, "message-save-discard-cancel");
+        // The question and its three buttons are drawn: text and frames, not a flat box.
+        EXPECT_TRUE(test::WaitUntil([&] { return test::DistinctColours(test::GrabImage(d, "message-save-discard-cancel")) > 16; }));
         d.reject();
     });
     ShowSaveDiscardCancelDialog(GetConfirmCaption(), "Save changes to \"Plum blossom.qaw\" before closing?", false);
     WhenModalShows([](QDialog& d) {
-        QTest::qWait(100);
-        test::GrabToPng(d, "message-error");
+        EXPECT_TRUE(test::WaitUntil([&] { return test::DistinctColours(test::GrabImage(d, "message-error")) > 16; }));
         d.reject();
     });
     ShowErrorDialog("Quillora", "The file could not be opened: it is not a painting.", false);

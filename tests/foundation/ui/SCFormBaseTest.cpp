@@ -19,10 +19,10 @@ TEST(SCFormBase, RunsTheAfterShowFixOnceForTwoShows)
     form.Chrome().OnAfterShow = [&] { ++afterShow; };
     form.show();
     EXPECT_EQ(afterShow, 0);  // queued, not called from inside the show
-    QTest::qWait(50);
+    ASSERT_TRUE(test::WaitUntil([&] { return afterShow == 1; }));
     form.hide();
     form.show();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // a queued second call would have run now
     EXPECT_EQ(afterShow, 1);
 }
 
@@ -32,11 +32,11 @@ TEST(SCFormBase, MaximiseAndRestoreEachQueueOneLayoutFix)
     int fixes = 0;
     form.Chrome().OnClientMaximizeRestore = [&] { ++fixes; };
     form.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.showMaximized();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::WaitUntil([&] { return fixes == 1; }));
     form.showNormal();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::WaitUntil([&] { return fixes == 2; }));
     EXPECT_EQ(fixes, 2);
 }
 

@@ -114,7 +114,7 @@ TEST(UserConsole, TwentyThousandLinesKeepA16msTimerFiring)
     pen.start(1);
     last = ThreadCpuMs();
     ASSERT_TRUE(test::WaitUntil([&] { return written == 20000; }, 240000));  // a loaded machine is slow
-    QTest::qWait(2 * TUserConsole::AppendTickMs + 20);
+    QTest::qWait(2 * TUserConsole::AppendTickMs + 20);  // two append ticks: the timer that is measured
     RecordProperty("worst_frame_gap_cpu_ms", std::to_string(worstGapMs));
     EXPECT_LE(worstGapMs, 100.0);
     EXPECT_EQ(console.Memo()->document()->blockCount(), 20000);
@@ -133,8 +133,13 @@ TEST(UserConsole, Screenshot)
     console.Display("[Move stylus in main window to log stylus data]", 3);
     for (int i = 0; i < 6; ++i) console.Display("Pen  512, " + std::to_string(300 + i * 7) + "  0.25, 0.75  0.41  12, -7  0", i % 2 ? 5 : 3);
     console.Flush();
-    QTest::qWait(100);
-    test::GrabToPng(console, "user-console");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    // The lines in their colours (codes 3 and 5) are on the picture.
+    for (const std::uint8_t code : {3, 5}) {
+        const TConsoleRGB c = ConsoleColorRGB(code);
+        EXPECT_TRUE(test::WaitUntil([&] { return test::PixelsNear(test::GrabImage(console, "user-console"), QColor(c.R, c.G, c.B), 40) > 5; }))
+            << "no text of colour code " << int(code);
+    }
 }
 
 } // namespace
