@@ -210,8 +210,8 @@ protected:
 
 TEST_F(Commands, OneActionPerRowWithItsNameCaptionHintAndShortcuts)
 {
-    ASSERT_EQ(ActionRows().size(), 57u);
-    ASSERT_EQ(Cmd().Actions().size(), 57u);
+    ASSERT_EQ(ActionRows().size(), 60u);
+    ASSERT_EQ(Cmd().Actions().size(), 60u);
     for (const TActionRow& row : ActionRows()) {
         QAction* a = Cmd().Action(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
         ASSERT_NE(a, nullptr) << row.Name;
@@ -242,6 +242,8 @@ TEST_F(Commands, EveryShortcutRunsOnTheCanvasAndNothingRunsFromAPanelsTextField)
     for (QAction* a : Cmd().Actions()) {
         for (const QKeySequence& k : a->shortcuts()) {
             if (a->objectName() == "Action_View_Fullscreen") continue;  // the window manager's part
+            // The program's assembly binds the record key (its test starts the whole program).
+            if (a->objectName() == "Action_Recorder_Hotkey") continue;
             Ran.clear();
             edit->setFocus();
             ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 2000));
