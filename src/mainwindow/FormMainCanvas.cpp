@@ -119,8 +119,10 @@ public:
     void WetWholePaper() override { FMain.Commands().WetWholePaper(); }
     void FreezeViewer() override { FMain.FreezeViewBuffer(); }
     void MeltViewer() override { FMain.MeltViewBuffer(); }
-    void PushPauseGPU() override { FMain.PushPauseGPU(); }
-    void PopPauseGPU() override { FMain.PopPauseGPU(); }
+    // The undo store's GPU copies run on the GUI thread inside a frame or a command: no frame
+    // can come between, and pausing the window there would also stop the pen mid-stroke.
+    void PushPauseGPU() override {}
+    void PopPauseGPU() override {}
     void ShowNotification(std::string_view title, std::string_view message) override
     {
         FMain.Notificator().ShowNotification(std::string(title), std::string(message));

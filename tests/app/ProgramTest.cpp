@@ -2,6 +2,8 @@
 // join the assembly makes is checked by what it does in the running program.
 #include "ProgramFixture.h"
 
+#include "app/Splash.h"
+
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/ArtworkInfo.h"
@@ -84,8 +86,8 @@ double ShareDiffering(const std::vector<bool>& mask, const TBitmap32& a, const T
 int Count(const std::vector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
 
 // The first start of this home asks the language once; every start shows a painting window
-// whose splash has gone, with the console made but hidden and the recorder window made but
-// hidden; quitting from the menu ends the run with status 0.
+// whose splash has gone, with its colour and brush panels, the console made but hidden and the
+// recorder window made but hidden; quitting from the menu ends the run with status 0.
 TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
 {
     const bool firstRun = !fs::exists(Home() + "/Quillora");
@@ -95,6 +97,10 @@ TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Initialized());
     EXPECT_GT(w.PaintedFrames(), 0);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TFormSplash*>(top) && top->isVisible()) << "the splash stayed";
+    EXPECT_NE(w.ColorPanel(), nullptr);
+    EXPECT_NE(w.BrushPanel(), nullptr);
     EXPECT_FALSE(Program->ConsoleWindow().isVisible());
     EXPECT_FALSE(Program->Console().InDebugMode());
     ASSERT_NE(RecorderForm(), nullptr);
