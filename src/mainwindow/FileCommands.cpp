@@ -466,7 +466,6 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     if (topLayerOnly) s->Undo().SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayer, TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0), true);
     bool ok = false;
     try {
-        TFileProgress progress(&FForm, *FIO, "Artwork Loading", [this] { MakeCurrent(); });
         ok = isFolder ? FIO->LoadArtworkFromFolder(base, topLayerOnly) : FIO->LoadArtworkFromFile(base + ".qaw", topLayerOnly);
     } catch (const std::exception& e) {
         FIO->LastErrorMsg = e.what();
