@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 
@@ -189,9 +190,13 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FPaintingOptions = TPaintingSessionOptions{};
              return true;
          }},
-        {S::None, "", false, [] {  // the glyph module, at the screen's scale
-             const QScreen* screen = QGuiApplication::primaryScreen();
-             TModGlyphs::Instance().Init(screen ? screen->logicalDotsPerInch() / 96.0 : 1.0);
+        {S::None, "", false, [] {  // the glyph module, scaled once to the screen (shared by every run)
+             static bool scaled = false;
+             if (!scaled) {
+                 const QScreen* screen = QGuiApplication::primaryScreen();
+                 TModGlyphs::Instance().Init(screen ? screen->logicalDotsPerInch() / 96.0 : 1.0);
+                 scaled = true;
+             }
              return true;
          }},
         {S::None, "", false, [this] {  // the main window
@@ -286,6 +291,14 @@ void TAssembly::JoinRunningProgram()
         return true;
     };
     window.OnTerminate = [this] { EndRun(0); };
+    // A restart: this run lets go of being the first start, starts the next and ends.
+    window.OnRestart = [this, &window] {
+        if (FGuard) FGuard->Close();
+        QStringList arguments;
+        for (const std::string& a : FArguments) arguments << QString::fromStdString(a);
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        window.AppExit(true, true);
+    };
     window.OnFatalError = [this](const std::string& reason) {
         FCanvasProblem = "the painting could not be made: " + reason;
         EndRun(1);

@@ -12,17 +12,21 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
+#include "files/Progress.h"
 #include "foundation/Files.h"
 #include "foundation/Language.h"
 #include "foundation/LastUsed.h"
+#include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "gl/GLFBORenderer.h"
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormRecorder.h"
 #include "playback/MapDump.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -30,12 +34,63 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 
 namespace quillora {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The progress window of a save's dumps or a load, with its abort button, shown for as long as
+// this lives; the file manager reports to it and stops at its next check after an abort.
+class TFileProgress final : public IDialogProgress {
+public:
+    // backToWork runs whenever the window's events ran: they may have drawn with another context
+    // current; the framebuffers, viewport and scissor of the work in progress are put back too.
+    TFileProgress(QWidget* owner, TFileIOManager& io, const std::string& caption, std::function<void()> backToWork)
+        : FDialog(owner), FIO(io), FBackToWork(std::move(backToWork))
+    {
+        Live([&] {
+            FDialog.SetCustomCaption(QString::fromStdString(Translate(caption.c_str())));
+            FDialog.show();
+        });
+        FIO.DialogProgress = this;
+    }
+    ~TFileProgress() override
+    {
+        FIO.DialogProgress = nullptr;
+        Live([&] { FDialog.close(); });
+    }
+    void SetCaption(const std::string& c) override
+    {
+        Live([&] { FDialog.SetCustomCaption(QString::fromStdString(Translate(c.c_str()))); });
+    }
+    void SetMessage(const std::string& m) override { Live([&] { FDialog.ShowMessage(QString::fromStdString(m)); }); }
+    void SetDetail(const std::string& d) override
+    {
+        Live([&] {
+            FDialog.SetDetailText(QString::fromStdString(d));
+            QCoreApplication::processEvents();  // the abort button answers between items
+        });
+    }
+    void SetStepCount(int n) override { FDialog.SetStepCount(n); }
+    void Step() override { Live([&] { FDialog.IncrementProgress(); }); }
+    void SetSecondary(double f) override { Live([&] { FDialog.ShowProgressSecondary(float(f)); }); }
+    bool Aborted() const override { return FDialog.UserAbort; }
+
+private:
+    template <class F>
+    void Live(F&& update)
+    {
+        const TFramebufferRestore keep;
+        update();
+        FBackToWork();
+    }
+    TDialogProgress FDialog;
+    TFileIOManager& FIO;
+    std::function<void()> FBackToWork;
+};
 
 struct TWaitCursor {
     TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -280,6 +335,9 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     FInSaveCall = true;
     bool ok = false;
     try {
+        // A painter's save shows its progress and can be aborted; an auto-save stays quiet.
+        std::optional<TFileProgress> progress;
+        if (!autoSave) progress.emplace(&FForm, *FIO, "Artwork Saving", [this] { MakeCurrent(); });
         ok = FIO->SaveArtworkToFile(FSaveName, o);
     } catch (const std::exception& e) {
         FIO->LastErrorMsg = e.what();

@@ -825,6 +825,12 @@ public:
     // target size (the paint map scaled by its snap-down scale when no picture set one), then
     // empties them; snapping one layer first moves it to the bottom.
     void ShiftLayersToUnderlay(bool allLayers);
+    // ---- restart
+public:
+    // A new run of the program in place of this one (a GPU recovery that failed). The program's
+    // assembly binds how (it lets a new start be the first); without it the program only ends.
+    std::function<void()> OnRestart;
+    void RestartProgram();
     // ---- frozen view buffer
 public:
     // The canvas keeps its last picture while the painting is rebuilt (layer delete and merge,

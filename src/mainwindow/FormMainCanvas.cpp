@@ -7,7 +7,16 @@
 
 #include "gl/GLFBORenderer.h"
 #include "gl/GLTexture.h"
+#include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
+#include "mainwindow/FormMainCommands.h"
+#include "mainwindow/Notificator.h"
 #include "params/EngineHost.h"
+#include "params/EngineSettings.h"
+
+#include <QColor>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -15,15 +24,144 @@ namespace quillora {
 
 namespace {
 
-// The window as the engine's host: only what the window does differently from a headless run.
+// Windows still to be built answer their share of the engine's calls through these stand-ins
+// (src/mainwindow/NotYet.txt names them): nothing is shown, and every question is answered No
+// so that nothing is converted unasked.
+class TSettingsPanelStandIn {
+public:
+    void OnUndoBufferStackChange(bool, bool) {}
+    void RefreshThumbnails(bool, bool) {}
+    void ReportMemoryUsage(int) {}
+    void SetSystemMode(TSystemMode) {}
+    void UpdateButtonStates(bool) {}
+    void OnStrokeDown() {}
+    void OnStrokeUp() {}
+    void OnViewAngleChange(float) {}
+    void OnMasterWetnessChange(int) {}
+    void DisplayWetnessInSimpleUI(float, float) {}
+    bool ConfirmLiteToFullConversion() { return false; }
+    bool AskSwitchToRGBAMode(std::string_view) { return false; }
+    void ConvertLiteToFull() {}
+    void SetArtworkSystemMode(TSystemMode) {}
+    void SetCacheSimplifiedMode(bool) {}
+    void SetMasterWetnessLiteMode(bool) {}
+    void LoadShadersForLiteMode() {}
+    void PreloadShaders(bool) {}
+    void SetCacheCompositeProgram(std::string_view) {}
+    void SetPaperDisplayProgram(std::string_view) {}
+    void SetProxyCachedObjectsVisible(bool) {}
+    void SetScreenViewCacheEnabled(bool) {}
+    void SetBoundaryPlanesVisible(bool, bool, bool, bool) {}
+    void RecreateSimTextures() {}
+    void SetIgnoreIdlePenPackets(bool) {}
+};
+
+class TPaperPanelStandIn {
+public:
+    void RefreshRendering() {}
+};
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The window as the engine's host: the window answers what it shows itself (the frozen view,
+// GPU pauses, notices, questions, the view after a recovery); the settings and paper panels'
+// shares go to their stand-ins until those panels exist.
 class TMainEngineHost final : public TEngineHost {
 public:
     explicit TMainEngineHost(TFormMain& main) : FMain(main) {}
+
+    // ---- the settings panel's
+    void OnUndoBufferStackChange(bool isPart2, bool needRecreateUndoBuffer) override
+    {
+        FSettings.OnUndoBufferStackChange(isPart2, needRecreateUndoBuffer);
+        if (!isPart2) FMain.Commands().UpdateUndoRedoEnabled();
+    }
+    void RefreshThumbnails(bool layersOnly, bool force) override { FSettings.RefreshThumbnails(layersOnly, force); }
+    void ReportMemoryUsage(int freeMB) override { FSettings.ReportMemoryUsage(freeMB); }
+    void SetSystemMode(TSystemMode mode) override { FSettings.SetSystemMode(mode); }
+    void UpdateButtonStates(bool paperCleared) override { FSettings.UpdateButtonStates(paperCleared); }
+    void OnStrokeDown() override { FSettings.OnStrokeDown(); }
+    void OnStrokeUp() override { FSettings.OnStrokeUp(); }
+    void OnViewAngleChange(float angleInDeg) override { FSettings.OnViewAngleChange(angleInDeg); }
+    void OnMasterWetnessChange(int level) override { FSettings.OnMasterWetnessChange(level); }
+    void DisplayWetnessInSimpleUI(float reloadWetness, float wetness) override
+    {
+        FSettings.DisplayWetnessInSimpleUI(reloadWetness, wetness);
+    }
+    bool ConfirmLiteToFullConversion() override { return FSettings.ConfirmLiteToFullConversion(); }
+    bool AskSwitchToRGBAMode(std::string_view featureName) override { return FSettings.AskSwitchToRGBAMode(featureName); }
+    void ConvertLiteToFull() override { FSettings.ConvertLiteToFull(); }
+    void SetArtworkSystemMode(TSystemMode mode) override { FSettings.SetArtworkSystemMode(mode); }
+    void SetCacheSimplifiedMode(bool liteMode) override { FSettings.SetCacheSimplifiedMode(liteMode); }
+    void SetMasterWetnessLiteMode(bool liteMode) override { FSettings.SetMasterWetnessLiteMode(liteMode); }
+    void LoadShadersForLiteMode() override { FSettings.LoadShadersForLiteMode(); }
+    void PreloadShaders(bool force) override { FSettings.PreloadShaders(force); }
+    void SetCacheCompositeProgram(std::string_view program) override { FSettings.SetCacheCompositeProgram(program); }
+    void SetPaperDisplayProgram(std::string_view program) override { FSettings.SetPaperDisplayProgram(program); }
+    void SetProxyCachedObjectsVisible(bool visible) override { FSettings.SetProxyCachedObjectsVisible(visible); }
+    void SetScreenViewCacheEnabled(bool enabled) override { FSettings.SetScreenViewCacheEnabled(enabled); }
+    void SetBoundaryPlanesVisible(bool group, bool lbm, bool mask, bool paintMap) override
+    {
+        FSettings.SetBoundaryPlanesVisible(group, lbm, mask, paintMap);
+    }
+    void RecreateSimTextures() override { FSettings.RecreateSimTextures(); }
+    void SetIgnoreIdlePenPackets(bool ignore) override { FSettings.SetIgnoreIdlePenPackets(ignore); }
+    // ---- the paper panel's
+    void RefreshRendering() override
+    {
+        FPaperPanel.RefreshRendering();
+        FMain.Canvas()->update();
+    }
+
+    // ---- the window's own
+    void MarkAllCachesDirtyByContent() override { FMain.UpdateAllCache(); }
+    void SetFrameLoopPaused(bool paused) override { FMain.SetSimulationPausedByUser(paused); }
+    void WetWholePaper() override { FMain.Commands().WetWholePaper(); }
     void FreezeViewer() override { FMain.FreezeViewBuffer(); }
     void MeltViewer() override { FMain.MeltViewBuffer(); }
+    // The undo store's GPU copies run on the GUI thread inside a frame or a command: no frame
+    // can come between, and pausing the window there would also stop the pen mid-stroke.
+    void PushPauseGPU() override {}
+    void PopPauseGPU() override {}
+    void ShowNotification(std::string_view title, std::string_view message) override
+    {
+        FMain.Notificator().ShowNotification(std::string(title), std::string(message));
+    }
+    void SetBrushHintShowForEyeDropper(bool on) override { FMain.HUD().BrushHint.SetShowForEyeDropper(on); }
+    void Display(std::string_view message) override
+    {
+        if (auto* c = Console()) c->Display(message);
+    }
+    bool AskExpandPaperForImport(std::string_view question) override { return AskYesNo(Tr("Import"), Q(question)); }
+    // A GPU fault: the user is told once the frame that met it has ended; recovery goes on.
+    void ReportError(std::string_view message, std::string_view tip) override
+    {
+        const QString text = Q(message) + QStringLiteral("\n\n") + Q(tip);
+        Display(std::string(message));
+        QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(Tr("Error Notice"), text, false); });
+    }
+    void RecoverFromBrushDown() override { FMain.RecoverFromBrushDown(); }
+    void ResetView() override { FMain.ResetView(0); }
+    bool AskRestartApp(std::string_view question) override { return AskYesNo(Tr("Error Notice"), Q(question)); }
+    void RestartApp() override { FMain.RestartProgram(); }
 
 private:
+    static QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+    // Asked in the middle of the engine's GL work: while the question is up the window draws
+    // with its own state, which is put back for the work to go on.
+    bool AskYesNo(const QString& caption, const QString& question)
+    {
+        const TFramebufferRestore keep;
+        FMain.SetPauseForDialogInteraction(true);
+        const int answer = ShowMessageDialog(caption, question, mbYes | mbNo, 89, QColor(0, 120, 215), false);
+        FMain.SetPauseForDialogInteraction(false);
+        FMain.Canvas()->makeCurrent();
+        return answer == mrYes;
+    }
+
     TFormMain& FMain;
+    TSettingsPanelStandIn FSettings;
+    TPaperPanelStandIn FPaperPanel;
 };
 
 // Copies the colour of framebuffer `from` into `to`, texel for texel, size w x h from the origin.
@@ -59,6 +197,13 @@ private:
 };
 
 } // namespace
+
+void TFormMain::RestartProgram()
+{
+    if (auto* c = Console()) c->Display("Restarting the program");
+    if (OnRestart) OnRestart();
+    else AppExit(true, true);
+}
 
 TGLSceneViewer::~TGLSceneViewer()
 {

@@ -8,9 +8,9 @@ namespace quillora {
 
 using enum TSettingId;
 
-TEngineHost& NullEngineHost()
+TEngineHost& HeadlessEngineHost()
 {
-    static TEngineHost host;
+    static THeadlessEngineHost host;
     return host;
 }
 

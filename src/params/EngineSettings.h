@@ -48,7 +48,7 @@ public:
     // The switches that settings rows drive follow the model from then on: the
     // cached-rendering, texture-precision, debug-visualisation and system-mode lists
     // and the black-and-white switch.
-    explicit TEngineSettings(TSettingsModel& model, TEngineHost& host = NullEngineHost());
+    explicit TEngineSettings(TSettingsModel& model, TEngineHost& host = HeadlessEngineHost());
     ~TEngineSettings();
     TEngineSettings(const TEngineSettings&) = delete;
     TEngineSettings& operator=(const TEngineSettings&) = delete;

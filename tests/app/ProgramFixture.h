@@ -74,6 +74,11 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return w.Session() != nullptr; }, 60000)) << "no painting";
         // (A bound against a hang: start-up work such as "-bench" takes a while on a busy machine.)
         ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+        // The painter gives the window room (an earlier start of this process may have left it
+        // narrow beside its panels) and brings it to the front.
+        w.resize(1600, 1000);
+        ASSERT_TRUE(WaitUntil([&] { return w.Canvas()->width() >= 800; }, 10000))
+            << "canvas " << w.Canvas()->width() << " x " << w.Canvas()->height();
         w.activateWindow();
         (void)QTest::qWaitForWindowActive(&w, 5000);
         w.Canvas()->setFocus();

@@ -2,21 +2,28 @@
 // join the assembly makes is checked by what it does in the running program.
 #include "ProgramFixture.h"
 
+#include "app/Splash.h"
+
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/GPURecovery.h"
+#include "engine/support/SimSupport.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/UserConsole.h"
 #include "foundation/ui/ConsoleWindow.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTabletEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,8 +86,8 @@ double ShareDiffering(const std::vector<bool>& mask, const TBitmap32& a, const T
 int Count(const std::vector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
 
 // The first start of this home asks the language once; every start shows a painting window
-// whose splash has gone, with the console made but hidden and the recorder window made but
-// hidden; quitting from the menu ends the run with status 0.
+// whose splash has gone, with its colour and brush panels, the console made but hidden and the
+// recorder window made but hidden; quitting from the menu ends the run with status 0.
 TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
 {
     const bool firstRun = !fs::exists(Home() + "/Quillora");
@@ -89,6 +97,10 @@ TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Initialized());
     EXPECT_GT(w.PaintedFrames(), 0);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TFormSplash*>(top) && top->isVisible()) << "the splash stayed";
+    EXPECT_NE(w.ColorPanel(), nullptr);
+    EXPECT_NE(w.BrushPanel(), nullptr);
     EXPECT_FALSE(Program->ConsoleWindow().isVisible());
     EXPECT_FALSE(Program->Console().InDebugMode());
     ASSERT_NE(RecorderForm(), nullptr);
@@ -151,6 +163,7 @@ TEST_F(WholeProgram, TheRecorderWindowOpensFromTheMenuAndKeepsItsPlace)
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
     ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
     EXPECT_EQ(RecorderForm()->size(), kept.size());
+    GrabToPng(*RecorderForm(), "program-recorder");
 }
 
 // A stroke recording named on the command line opens in the recorder window.
@@ -196,8 +209,10 @@ TEST_F(WholeProgram, SystemInfoShowsTheReport)
     StartProgram();
     QString report;
     Reply = [&](const TModalQuestion&) {
-        if (auto* dialog = QApplication::activeModalWidget())
+        if (auto* dialog = QApplication::activeModalWidget()) {
             if (auto* view = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo_UserView"))) report = view->toPlainText();
+            GrabToPng(*dialog, "program-system-info");
+        }
         return QStringLiteral("Cancel");
     };
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
@@ -262,6 +277,7 @@ TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)
     EXPECT_TRUE(bench->isVisible());
     EXPECT_GT(bench->LastBenchmarkScore(), 0);
     EXPECT_EQ(bench->ScoreText(), QString("Score: %1").arg(bench->LastBenchmarkScore()));
+    GrabToPng(*bench, "program-benchmark");
     EXPECT_FALSE(Window().SystemPaused());
     EXPECT_TRUE(Window().BrushDrivingEnabled);
 }
@@ -297,6 +313,7 @@ TEST_F(WholeProgram, TheStylusDataStreamShowsPenReadings)
             auto* tabs = dialog->findChild<QTabWidget*>();
             if (page && tabs) tabs->setCurrentWidget(page);
             auto* b = dialog->findChild<QPushButton*>(QStringLiteral("Button_ShowUserConsole"));
+            GrabToPng(*dialog, "program-system-info-diagnostics");
             if (b && b->isVisible()) b->click();
         }
         return QStringLiteral("Cancel");
@@ -317,6 +334,75 @@ TEST_F(WholeProgram, TheStylusDataStreamShowsPenReadings)
     EXPECT_TRUE(WaitUntil([] { return UserConsole()->Memo()->toPlainText().contains("Up ("); }, 5000));
     EXPECT_TRUE(UserConsole()->Memo()->toPlainText().contains("Down (120,80) (0.25,0.50) 0.500"))
         << UserConsole()->Memo()->toPlainText().toStdString();
+    GrabToPng(*UserConsole(), "program-stylus-data-stream");
+}
+
+// A GPU fault while painting: the painter is told what happened and what comes next, and the
+// frames go on.
+TEST_F(WholeProgram, AGPUFaultIsReportedToThePainter)
+{
+    StartProgram();
+    Window().Canvas()->makeCurrent();
+    Window().Session()->Support().GPURecovery().DoOnGPUException("texture lost (injected)");
+    EXPECT_TRUE(WaitUntil([&] { return WasAsked("texture lost (injected)"); }, 10000));
+    const int before = Window().CadencerCount();
+    EXPECT_TRUE(WaitUntil([&] { return Window().CadencerCount() > before; }, 10000));
+}
+
+// File > Import to Artwork with a picture larger than the paper asks whether to expand the
+// paper; Yes makes the paper large enough for the picture.
+TEST_F(WholeProgram, ImportingALargerPictureAsksToExpandThePaper)
+{
+    StartProgram();
+    QTemporaryDir dir;
+    const QString big = dir.path() + "/Big.png";
+    // Larger than the paper's finest map (the dry mask, twice the paint map's side).
+    QImage picture(2000, 1400, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(picture.save(big));
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Caption.contains("Import to Artwork")) return big;  // the picture chooser
+        if (q.Text.contains("Expand paper")) return QString("Yes");
+        return QString();
+    };
+    const TDim2D before = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Import_To_Artwork"));
+    EXPECT_TRUE(WasAsked("Expand paper to accommodate import image?"));
+    const TDim2D after = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_FALSE(WasAsked("Error importing image"));
+    EXPECT_GT(after.Width, before.Width);
+    EXPECT_GE(after.Width, 1000);  // a picture texel per dry-mask texel
+    EXPECT_GE(after.Height, 700);
+}
+
+// Ctrl+S shows the save's progress in a window whose Abort stops it: nothing is written and the
+// painting still counts as unsaved.
+TEST_F(WholeProgram, ASaveShowsItsProgressAndAbortStopsIt)
+{
+    StartProgram();
+    MouseStroke();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Aborted.qaw";
+    Reply = [&](const TModalQuestion& q) { return q.Buttons.isEmpty() ? file : QString(); };
+    bool sawProgress = false;
+    QTimer abort;
+    abort.setInterval(5);
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TDialogProgress*>(w); d && d->isVisible() && !d->UserAbort) {
+                if (!sawProgress) GrabToPng(*d, "program-save-progress");
+                sawProgress = true;
+                d->ButtonAbort()->click();
+            }
+    });
+    abort.start();
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 60000));
+    Commands().WaitForSave();
+    abort.stop();
+    EXPECT_TRUE(sawProgress) << "no progress window";
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(Commands().NeedPromptSave());
 }
 
 // A new painting while the saved one still packs: the new one must not take the saved file's

@@ -83,7 +83,7 @@ inline void FillWith(TGLTexture& t, const std::function<glm::vec4(int, int)>& va
 }
 
 // The window side as a log: what the engine asked of it, one line a call.
-class TRecordingEngineHost : public TEngineHost {
+class TRecordingEngineHost : public THeadlessEngineHost {
 public:
     std::vector<std::string> Calls;
     void OnUndoBufferStackChange(bool isPart2, bool recreate) override

@@ -283,6 +283,7 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
     }
     QStringList asked;
     TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return QString();  // the save's file chooser: cancelled
         asked << q.Buttons.join(",");
         return QString(c.Answer);
     });

@@ -16,7 +16,7 @@ using enum TSystemMode;
 using enum TRenderCacheMode;
 
 // Writes every host call it gets as one line.
-class TRecordingHost : public TEngineHost {
+class TRecordingHost : public THeadlessEngineHost {
 public:
     std::vector<std::string> Calls;
     bool AnswerYes = false;

@@ -103,7 +103,7 @@ struct TPaintingSession::TImpl {
 };
 
 TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
-    : F(std::make_unique<TImpl>(options.Host ? *options.Host : NullEngineHost()))
+    : F(std::make_unique<TImpl>(options.Host ? *options.Host : HeadlessEngineHost()))
 {
     TModPaintSim& sim = F->Sim;
     if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)

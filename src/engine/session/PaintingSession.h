@@ -50,8 +50,8 @@ struct TPaintingSessionOptions {
     bool FactoryPaper = true;        // false: the flat blank paper even where the data folder is found
     int ArtworkAlphaMode = 1;        // 1 premultiplied paint (the simulation's own), 0 alpha from RGB
     float TextureDegree = 0.4f;      // how much of the paper's relief the picture shows
-    // The window side the engine asks (notifications, GPU pauses, undo-stack changes); none when
-    // null. Must outlive the session.
+    // The window side the engine asks (notifications, GPU pauses, undo-stack changes); the
+    // headless host when null. Must outlive the session.
     TEngineHost* Host = nullptr;
     // Runs before the simulation is initialised: settings and engine switches changed here are
     // the ones its programs and maps are made with.
