@@ -33,7 +33,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <cstdlib>
 #include <iostream>
 
@@ -52,6 +59,46 @@ constexpr bool RecorderAdvanced = true;
 
 } // namespace
 
+// The start-up's timed trace on the console (on standard error with `quillora debug`): each step
+// with the time since the program was executed and since the step before.
+class TStartupTrace {
+public:
+    TStartupTrace() : FStart(std::chrono::steady_clock::now()), FExecMs(MsSinceExec()) {}
+    void Mark(const std::string& step)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double sinceStart = std::chrono::duration<double, std::milli>(now - FStart).count();
+        const double total = FExecMs + sinceStart;
+        char line[160];
+        std::snprintf(line, sizeof line, "Start-up: %.0f ms since exec (+%.0f ms): ", total, total - FLastMs);
+        FLastMs = total;
+        Say(line + step);
+    }
+
+private:
+    // Milliseconds the process had run before the trace began: its start time (clock ticks since
+    // boot, /proc/self/stat) against the time since boot; 0 where the system does not tell.
+    static double MsSinceExec()
+    {
+        std::ifstream f("/proc/self/stat");
+        const std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) return 0.0;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        for (int i = 3; i < 22 && fields >> field; ++i) {}  // the start time is field 22
+        unsigned long long startTicks = 0;
+        timespec now{};
+        const long ticks = sysconf(_SC_CLK_TCK);
+        if (!(fields >> startTicks) || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0.0;
+        const double ms = (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / double(ticks)) * 1000.0;
+        return ms > 0.0 ? ms : 0.0;
+    }
+
+    std::chrono::steady_clock::time_point FStart;
+    double FExecMs = 0.0, FLastMs = 0.0;
+};
+
 // One module step: the caption it shows (none, shown, or appended; translated or not), then its
 // action. An action returning false ends start-up before the message loop.
 struct TAssembly::TStep {
@@ -64,6 +111,7 @@ struct TAssembly::TStep {
 TAssembly::TAssembly(std::vector<std::string> arguments) : FArguments(std::move(arguments))
 {
     FDebug = !FArguments.empty() && FArguments[0] == "debug";
+    FTrace = std::make_unique<TStartupTrace>();
 }
 
 TAssembly::~TAssembly()
@@ -114,11 +162,13 @@ bool TAssembly::Start(std::unique_ptr<TSingleInstanceGuard> guard)
     FConsole->SetInDebugMode(FDebug);
     SetConsole(FConsole.get());
     FGlobalsSet = true;
+    FTrace->Mark("Qt application and console");
     InstallStartupPrompts();
     ExecutePumpEvents() = [] { QApplication::processEvents(); };
 
     if (!PrepareFoldersAndDriver()) return false;
     ShowSplash();
+    FTrace->Mark("splash shown");
     for (const TStep& step : ModuleSteps()) {
         if (step.Caption != TStep::None) {
             const std::string text = step.Translated ? Translate(step.Text) : step.Text;
@@ -131,6 +181,7 @@ bool TAssembly::Start(std::unique_ptr<TSingleInstanceGuard> guard)
         }
     }
     JoinRunningProgram();
+    FTrace->Mark("main window ready to show");  // its first frame is painted as it shows
     // (Settings persistence restores the program's stored choices here, before the window shows.)
     FMainWindow->show();
     return true;
@@ -148,6 +199,7 @@ bool TAssembly::PrepareFoldersAndDriver()
     }
     // What saves and loads killed half-way left in the temporary folder; a running program's
     // folders stay (each process holds the lock of its own).
+    FTrace->Mark("user folders");
     if (const int stale = RemoveStaleTempFolders()) Say("Removed " + std::to_string(stale) + " stale temporary folders");
     FFirstRun = !folders.SettingsExisted;
     std::string openGLVersion;
@@ -155,6 +207,7 @@ bool TAssembly::PrepareFoldersAndDriver()
         FExitStatus = 1;
         return false;
     }
+    FTrace->Mark("graphics check");
     InitTranslation("en_US");
     const TStartLanguage start = DecideStartLanguage(folders.SettingsExisted, LoadLanguageIndexFromIni(),
                                                      ReadConfigLanguage(GetConfigFilePath()), SystemLanguageIndex());
@@ -166,6 +219,7 @@ bool TAssembly::PrepareFoldersAndDriver()
     }
     SetUILanguage(index);
     Say("Interface language: " + GetLanguageCode(index));
+    FTrace->Mark("interface language");
     return true;
 }
 
@@ -208,6 +262,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
                  store->OnError = [](const std::string& error) { Say(error); };
              for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
+             FTrace->Mark("main window made");
              return true;
          }},
         // The welcome window: on the list of windows still to be built.
@@ -215,6 +270,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
              // The compatibility switch ("comp") shows it too.
              if (FDebug || !Win8APIAvailable()) FConsoleWindow->show();
+             FTrace->Mark("debug console");
              return true;
          }},
         // "Loading Shortcuts" (the shortcuts dialog) and the settings forms of "Loading Forms":
@@ -226,6 +282,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
          }},
         {S::Show, "Initializing", true, [this] {  // the main window's first initialisation
              FMainWindow->InitFirst();
+             FTrace->Mark("main window's first initialisation");
              return true;
          }},
         {S::Append, ".", false, [this] {  // the main window's initialisation
@@ -249,6 +306,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
                  Win8APIAvailable())
                  Say("Enable Win8 Suspend failed");
              window->Init();
+             FTrace->Mark("main window initialised");
              return !window->FatalError();
          }},
     };
@@ -276,6 +334,7 @@ void TAssembly::JoinRunningProgram()
         EndRun(1);
     };
     canvas->OnFirstFrame = [this, probe] {
+        FTrace->Mark("first frame painted");
         if (!probe) return;
         std::printf("first-frame\n");
         std::fflush(stdout);

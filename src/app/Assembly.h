@@ -27,6 +27,7 @@ class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
 class TSingleInstanceGuard;
+class TStartupTrace;
 
 class TAssembly {
 public:
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
     bool FGlobalsSet = false;
+    std::unique_ptr<TStartupTrace> FTrace;
 };
 
 } // namespace quillora
