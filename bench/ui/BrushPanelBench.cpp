@@ -15,6 +15,26 @@ namespace {
 
 using namespace quillora;
 
+// The window around the panel, reduced to what a slider change asks of it: nothing to show.
+struct TBenchBrushHost final : TBrushPanelHost {
+    bool MainWindowInitialized() const override { return true; }
+    void BrushParamChanged() override {}
+    void Interacted() override {}
+    void ShowToolSwitchHint(const QString&) override {}
+    void ShowSizeChangeHint(int) override {}
+    void RewetStrokes() override {}
+    void SetStylusShift(float) override {}
+    void SetMinPressureThres(float) override {}
+    void SetPressureAdjustmentSimple(float) override {}
+    void ShowPressureCurve() override {}
+    void NotifyAutoSettleChanged(bool) override {}
+    void ToggleHUDSettlePaintUI(bool) override {}
+    void SetBrushRingColor(const QColor&) override {}
+    void UpdateDepositColor() override {}
+    double MasterWetness() const override { return 0.5; }
+    TStrokeRecorder* Recorder() override { return nullptr; }
+};
+
 void BM_BrushPanelSliderChange(benchmark::State& state)
 {
     TBrushMesh mainMesh, linkMesh;
@@ -23,7 +43,8 @@ void BM_BrushPanelSliderChange(benchmark::State& state)
     model.SetValue(TSettingId::sJvSpinEdit_Tuft_Count, double(state.range(0)));
     head.ApplySettings(model);
     TProfileSet set(BrushProfileKind);
-    TFrBrush panel(model, head, set);
+    TBenchBrushHost host;
+    TFrBrush panel(model, head, set, host);
     panel.Init(0);
     auto* slider = panel.findChild<TFrameSlider*>("FrameSlider_SideBendWT");
     const double values[2] = {5, 10};
