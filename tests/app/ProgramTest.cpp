@@ -106,6 +106,11 @@ TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
     ASSERT_NE(RecorderForm(), nullptr);
     EXPECT_FALSE(RecorderForm()->isVisible());
     EXPECT_TRUE(fs::is_directory(Home() + "/Quillora"));
+    // Every command row of the assembled program has its handler, or its stand-in on the
+    // not-yet list.
+    std::string problems;
+    for (const std::string& p : Commands().VerifyAssembly()) problems += p + "\n";
+    EXPECT_TRUE(problems.empty()) << problems;
 
     EXPECT_FALSE(Program->EndRequested());
     Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Quit") ? QString("Quit") : QString(); };

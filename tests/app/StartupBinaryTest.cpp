@@ -209,7 +209,7 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
         if (!std::regex_match(name, caption)) std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(std::regex_match(name, caption)) << name;
-    EXPECT_EQ(name.find("New Artwork (1536 x 1024)"), 0u) << name;
+    EXPECT_EQ(name.find("New Artwork (768 x 512)"), 0u) << name;  // the picture's own size
 
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QUILLORA_FUZZ_CHECK(request.Argument.size() == 6);
             QUILLORA_FUZZ_CHECK(r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255);
         } else {
-            QUILLORA_FUZZ_CHECK(r == -1 && g == -1 && b == -1);  // a refused text changes nothing
+            QUILLORA_FUZZ_CHECK(r == 0 && g == 0 && b == 0);  // a refused text reads as black, never as a colour
         }
     }
     return 0;

@@ -404,12 +404,24 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     return e;
 }
 
+// Rows the program's assembly binds (the recorder and System Info windows are made there, not
+// by the main window): tests/app/ProgramTest.cpp verifies and walks them in the whole program.
+static bool BoundByTheAssembly(std::string_view name)
+{
+    return name == "Action_Show_Recorder" || name == "Action_Recorder_Hotkey" || name == "Action_System_Info";
+}
+
 TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
 {
     const std::vector<std::string> problems = Cmd().VerifyAssembly();
     std::string all;
-    for (const std::string& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
+    for (const std::string& p : problems) {
+        bool assemblyRow = false;
+        for (const char* row : {"Action_Show_Recorder ", "Action_Recorder_Hotkey ", "Action_System_Info "})
+            assemblyRow = assemblyRow || p == "action row " + std::string(row) + "has no handler";
+        if (!assemblyRow) all += p + "\n";
+    }
+    EXPECT_TRUE(all.empty()) << all;
 }
 
 TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
@@ -428,7 +440,7 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
     std::map<std::string, TEffect> effects = Effects();
     std::vector<const TActionRow*> rows;
     for (const TActionRow& row : ActionRows())
-        if (row.Name != "Action_Exit") rows.push_back(&row);
+        if (row.Name != "Action_Exit" && !BoundByTheAssembly(row.Name)) rows.push_back(&row);
     rows.push_back(FindActionRow("Action_Exit"));  // last: it closes the window
     for (const TActionRow* row : rows) {
         const std::string name(row->Name);
