@@ -22,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> documents, dropped;
     SplitForwardedArguments(args, "/work/folder", documents, dropped);
     QUILLORA_FUZZ_CHECK(documents.size() + dropped.size() <= args.size() + 1);
-    for (const std::string& d : documents) QUILLORA_FUZZ_CHECK(!d.empty() && d.front() == '/');
+    // Every document goes over as an absolute path; "-c" goes with its colour text as it stands.
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        if (documents[i] == "-c" && i + 1 < documents.size()) {
+            ++i;
+            continue;
+        }
+        QUILLORA_FUZZ_CHECK(!documents[i].empty() && documents[i].front() == '/');
+    }
     (void)HasBenchSwitch(args);
     const TCommandLineRequest request = ParseCommandLine(args);
     if (request.Kind == TCommandLineRequest::ckColor) {
