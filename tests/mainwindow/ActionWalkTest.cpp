@@ -565,8 +565,10 @@ TEST_F(ActionWalk, DuringFileInputOnlyEscapeActs)
     const std::string colour = Colour();
     Form->Camera().SetAngleDeg(30);
     bool sent = false;
-    // Keys arrive while the load runs (its log lines come from inside it).
-    Cmd().IO()->OnLog = [&](const std::string&) {
+    // Keys arrive while the load runs (its log lines come from inside it). The program's own
+    // console line still goes out first: the test only listens beside it.
+    Cmd().IO()->OnLog = [&, programLog = Cmd().IO()->OnLog](const std::string& line) {
+        if (programLog) programLog(line);
         if (sent || !Cmd().FileIOBusy()) return;
         sent = true;
         for (char c : {'q', 'w', ',', '['}) QTest::keyClick(Form->Canvas(), c);
