@@ -34,6 +34,7 @@
 #include "mainwindow/ScreenHint.h"
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 #include "panels/curves/FormCurves.h"  // ---- the pressure curve
+#include "panels/layers/FrLayers.h"  // ---- the layers panel
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/SceneShapes.h"
 #include "input/AdjustmentCurve.h"

@@ -80,6 +80,8 @@ class TScreenHint;
 class TNotificator;
 struct TViewManipulationFlags;
 class TUIRefImage;
+class TFrLayers;
+class TLayersPanelHost;
 class TSnapshotter;
 class TArtworkExport;
 struct TSnapshotParams;
@@ -681,9 +683,20 @@ private:
     std::unique_ptr<TGLTexture> FImportTexture;
     TUIRefImage* FOverlayPanel = nullptr;  // owned by its window
     TUIRefImage* FUnderlayPanel = nullptr;
-    QWidget* FRefImageForm = nullptr;
     int FSnapshotsSaved = 0;
     bool FSnapshotExportRunning = false;
+    // ---- the layers panel: its tool window hosts the overlay and underlay pictures
+public:
+    TFrLayers* LayersPanel() const { return FLayersPanel; }
+    TFormDockable* LayersWindow() const { return FFormLayers; }
+    // The layers window shown and raised (F5 toggles it).
+    void ShowLayersWindow();
+private:
+    void CreateLayersPanel();
+    void FreeLayersPanel();
+    std::unique_ptr<TLayersPanelHost> FLayersHost;
+    TFrLayers* FLayersPanel = nullptr;   // owned by its window
+    TFormDockable* FFormLayers = nullptr;
     // ---- playback and recording
 public:
     // The stroke recorder the frame step records into and plays from; its pose, configuration,

@@ -341,13 +341,11 @@ void TMainCommands::CreateActions()
     };
     auto settings = std::make_unique<TSettingsWindowStub>([this](const std::string& t) { Log(t); });
     auto paper = std::make_unique<TPaperPanelsStub>([this](const std::string& t) { Log(t); });
-    auto layers = std::make_unique<TLayersPanelStub>([this](const std::string& t) { Log(t); });
     auto help = std::make_unique<THelpWindowStub>([this](const std::string& t) { Log(t); });
     auto update = std::make_unique<TUpdateServiceStub>([this](const std::string& t) { Log(t); });
     auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
     Hooks.Settings = settings.get();
     Hooks.Paper = paper.get();
-    Hooks.Layers = layers.get();
     Hooks.Help = help.get();
     Hooks.Update = update.get();
     Hooks.Peripherals = devices.get();
@@ -355,7 +353,6 @@ void TMainCommands::CreateActions()
     standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
     standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
     standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
-    standIn("Action_Show_Layers", *layers, [this] { Hooks.Layers->ToggleLayersPage(); });
     standIn("Action_Help", *help, [this] { Hooks.Help->ShowHelp(); });
     standIn("Action_Check_Update", *update, [this] { Hooks.Update->CheckUpdate(); });
     standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
@@ -366,11 +363,10 @@ void TMainCommands::CreateActions()
             const int command = row.Tag;
             standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
-    for (auto* stub : std::initializer_list<TNotYetWindow*>{settings.get(), paper.get(), layers.get(), help.get(), update.get(), devices.get()})
+    for (auto* stub : std::initializer_list<TNotYetWindow*>{settings.get(), paper.get(), help.get(), update.get(), devices.get()})
         stub->Register(FRegistry);
     FStandIns.push_back(std::move(settings));
     FStandIns.push_back(std::move(paper));
-    FStandIns.push_back(std::move(layers));
     FStandIns.push_back(std::move(help));
     FStandIns.push_back(std::move(update));
     FStandIns.push_back(std::move(devices));

@@ -37,6 +37,7 @@
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ScreenHint.h"
+#include "panels/layers/FrLayers.h"
 #include "panels/refimage/UIRefImage.h"
 
 #include <QApplication>
@@ -633,8 +634,7 @@ void TFormMain::CopyCommand()
 void TFormMain::FreeOnCanvasAids()
 {
     // With the context current: the pictures and the snapshotter hold GL objects of the painting.
-    delete FRefImageForm;
-    FRefImageForm = nullptr;
+    FreeLayersPanel();  // the picture panels live in the layers window
     FOverlayPanel = FUnderlayPanel = nullptr;
     if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;
     if (FSession)
@@ -671,23 +671,23 @@ void TFormMain::ToggleOverlayVisible(bool backward)
     const float target = backward ? 1.0f : 0.0f;
     const float alpha = FOverlayPanel->Alpha();
     if (alpha != target) {
-        if (alpha > 0 && alpha < 1) FSavedOverlayAlpha = alpha;
+        // Any visible alpha is remembered (an overlay at 1 switched off comes back at 1).
+        if (alpha > 0) FSavedOverlayAlpha = alpha;
         FOverlayPanel->SetAlpha(target);
     } else {
-        FOverlayPanel->SetAlpha(FSavedOverlayAlpha);
+        FOverlayPanel->SetAlpha(FSavedOverlayAlpha > 0 ? FSavedOverlayAlpha : 1.0f);
     }
 }
 
 void TFormMain::CreateRefImagePanels()
 {
     if (FOverlayPanel || !FSession) return;
-    auto* dock = new QDockWidget(Tr("Reference Images"), this);
-    dock->setObjectName("FormRefImages");
-    auto* host = new QWidget(dock);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto make = [this, host, layout](const char* name, TExtraImage& image) {
-        layout->addWidget(new QLabel(Tr(name), host));
+    CreateLayersPanel();
+    if (!FLayersPanel) return;
+    auto make = [this](const char* name, TExtraImage& image) {
+        QWidget* host = std::string(name) == "Overlay" ? FLayersPanel->OverlayHost() : FLayersPanel->UnderlayHost();
+        auto* layout = host->layout() ? static_cast<QVBoxLayout*>(host->layout()) : new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
         // Undo and redo change the pictures too: the display follows whoever changed them.
         image.OnChange = [this] {
             SyncRefImagesToDisplay();
@@ -726,12 +726,11 @@ void TFormMain::CreateRefImagePanels()
     };
     FOverlayPanel = make("Overlay", FSession->Support().Overlay);
     FUnderlayPanel = make("Underlay", FSession->Support().Underlay);
-    layout->addStretch(1);
-    dock->setWidget(host);
-    FRefImageForm = dock;
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->hide();  // shown when a picture arrives or from the menu
-    auto show = [dock] { dock->show(); };
+    // A picture arriving shows its section of the layers window.
+    auto show = [this] {
+        if (FLayersPanel) FLayersPanel->ShowPictureSections();
+        ShowLayersWindow();
+    };
     for (TUIRefImage* p : {FOverlayPanel, FUnderlayPanel}) {
         auto previous = p->OnAfterLoading;
         p->OnAfterLoading = [previous, show] {

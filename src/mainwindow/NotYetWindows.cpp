@@ -30,12 +30,6 @@ void TPaperPanelsStub::TogglePaperMaterialPage() { NotAvailable("Paper material 
 void TPaperPanelsStub::TogglePaperOperationsPage() { NotAvailable("Paper operations page"); }
 void TPaperPanelsStub::ToggleFreezeFlow() { NotAvailable("Hold tilt flow"); }
 
-TLayersPanelStub::TLayersPanelStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TLayersPanelStub", "layers panel", std::move(log))
-{
-}
-void TLayersPanelStub::ToggleLayersPage() { NotAvailable("Layers page"); }
-
 THelpWindowStub::THelpWindowStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("THelpWindowStub", "cloud, welcome and help", std::move(log))
 {

@@ -43,12 +43,6 @@ public:
     void ToggleFreezeFlow() override;
 };
 
-class TLayersPanelStub final : public TNotYetWindow, public TLayersPanelCommands {
-public:
-    explicit TLayersPanelStub(std::function<void(const std::string&)> log);
-    void ToggleLayersPage() override;
-};
-
 class THelpWindowStub final : public TNotYetWindow, public THelpCommands {
 public:
     explicit THelpWindowStub(std::function<void(const std::string&)> log);

@@ -1,0 +1,531 @@
+// The layers window as the main window makes it: four layers painted red, green, blue and grey,
+// then driven through its own widgets (sliders, the list's eyes, rows and drops, the buttons,
+// the properties dialog, the base colour) and checked on the layers and on the picture.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "FormMainFixture.h"
+#include "engine/artwork/LayerManager.h"
+#include "engine/artwork/Paper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "files/Snapshotter.h"
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/colors/ColorWindows.h"
+#include "panels/layers/FrLayers.h"
+#include "panels/RollUpPanel.h"
+#include "panels/refimage/UIRefImage.h"
+#include "panels/widgets/Buttons.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+int Channel(TColor32 c, int shift) { return int((c >> shift) & 0xFF); }
+QColor ToQColor(TColor32 c) { return QColor(Channel(c, 16), Channel(c, 8), Channel(c, 0)); }
+
+// The mean difference of two pictures of one size, per channel, 0..255.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return 255.0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+class LayersPanel : public test::TFormMainFixture {
+protected:
+    // The colours of layers 0..3 and where each lies: a vertical band of the paper.
+    static constexpr QRgb Colours[4] = {qRgb(220, 30, 30), qRgb(30, 170, 40), qRgb(30, 50, 210), qRgb(110, 110, 110)};
+    // Where each band shows, as a part of the width (found in the painted picture: the import
+    // places the picture as it sees fit), and a place of bare paper.
+    double Bands[4] = {};
+    double BandCentre(int layer) const { return Bands[layer]; }
+    static double BareCentre() { return 0.02; }
+
+    void SetUp() override
+    {
+        MakeForm(false);
+        ASSERT_TRUE(Panel()) << "the layers panel is made with the painting";
+        TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            Asked.push_back(q);
+            if (!Answers.empty()) {
+                const QString a = Answers.front();
+                Answers.erase(Answers.begin());
+                return a;
+            }
+            return q.Buttons.contains("Cancel") ? QString("Cancel") : q.Default;
+        });
+        // Room for every step a test takes.
+        S().Undo().SetAutoUndoLevel(false);
+        S().Undo().SetLevelOfUndo(20);
+        Form->Commands().Action("Action_Show_Layers")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Form->LayersWindow()->isVisible(); }));
+    }
+    TFrLayers* Panel() const { return Form->LayersPanel(); }
+    TPaintingSession& S() { return *Form->Session(); }
+    TLayerManager& L() { return S().Layers(); }
+    TDim2D PaintDim() { return S().Sim().GridDim(TSimGrid::sgPaint); }
+
+    void SetLayerCount(int n)
+    {
+        while (L().Count() < n) Form->Commands().Action("Action_LayerAdd")->trigger();
+        while (L().Count() > n) Form->Commands().Action("Action_LayerDelete")->trigger();
+        Panel()->SyncFromLayers();
+        ASSERT_EQ(Panel()->LayerCount(), n);
+    }
+    // A click on the row's name, as a painter picks a layer.
+    void ClickRow(int row)
+    {
+        TThumbLayers* list = Panel()->LayerList();
+        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
+        const QRect r = list->visualRect(list->Model().index(row, TThumbLayers::ColName));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Four layers, each with its band of settled paint (imported as a picture into it).
+    void PaintFourLayers()
+    {
+        SetLayerCount(4);
+        const TDim2D d = PaintDim();
+        for (int i = 0; i < 4; ++i) {
+            QImage picture(d.Width, d.Height, QImage::Format_ARGB32);
+            picture.fill(Qt::transparent);
+            const int centre = int((0.5 + i) / 4.5 * d.Width), half = d.Width / 14;
+            for (int y = 0; y < d.Height; ++y)
+                for (int x = centre - half; x < centre + half; ++x) picture.setPixel(x, y, Colours[i]);
+            const QString path = Dir.filePath(QStringLiteral("band%1.png").arg(i));
+            ASSERT_TRUE(picture.save(path));
+            ClickRow(i);
+            ASSERT_EQ(L().ActiveLayerIndex(), i);
+            Answers = {"Settled Paint"};
+            Form->ImportImageFileWithOptions(path.toStdString());
+        }
+        ClickRow(0);
+        ASSERT_TRUE(RunFrames(3));
+        // Each band where its colour is nearest.
+        const TBitmap32 b = Render();
+        for (int i = 0; i < 4; ++i) {
+            int best = 1 << 30;
+            for (int x = 0; x < b.Width(); ++x) {
+                const TColor32 p = b.Pixel(x, b.Height() / 2);
+                const int e = std::abs(Channel(p, 16) - qRed(Colours[i])) + std::abs(Channel(p, 8) - qGreen(Colours[i])) +
+                              std::abs(Channel(p, 0) - qBlue(Colours[i]));
+                if (e < best) {
+                    best = e;
+                    Bands[i] = (x + 0.5) / b.Width();
+                }
+            }
+            ASSERT_LT(best, 60) << "layer " << i << " shows its colour";
+        }
+    }
+    TBitmap32 Render()
+    {
+        Form->Canvas()->makeCurrent();
+        return Form->Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                        TSnapPartMode::smWhole);
+    }
+    static TColor32 At(const TBitmap32& b, double part) { return b.Pixel(int(part * b.Width()), b.Height() / 2); }
+    QImage Grab()
+    {
+        EXPECT_TRUE(RunFrames(3));
+        return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+    // Whether the picture at part of the width is near the bare paper's colour.
+    static bool LooksBare(const TBitmap32& b, double part)
+    {
+        const TColor32 p = At(b, part), bare = At(b, BareCentre());
+        return std::abs(Channel(p, 16) - Channel(bare, 16)) + std::abs(Channel(p, 8) - Channel(bare, 8)) +
+                   std::abs(Channel(p, 0) - Channel(bare, 0)) <
+               45;
+    }
+    bool RowChecked(int row) { return Panel()->LayerList()->Model().item(row, 0)->checkState() == Qt::Checked; }
+    QToolButton* ButtonNamed(const char* name) { return Panel()->findChild<QToolButton*>(name); }
+    QAction* ActionNamed(const char* name) { return Panel()->findChild<QAction*>(name); }
+
+    QTemporaryDir Dir;
+    std::vector<QString> Answers;
+    std::vector<TModalQuestion> Asked;
+};
+
+TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
+{
+    TFormDockable* w = Form->LayersWindow();
+    EXPECT_EQ(w->Caption(), "Layers");
+    EXPECT_TRUE(Panel()->OverlayHost()->isAncestorOf(Form->OverlayPanel()));
+    EXPECT_TRUE(Panel()->UnderlayHost()->isAncestorOf(Form->UnderlayPanel()));
+    Form->Commands().Action("Action_Show_Layers")->trigger();
+    EXPECT_FALSE(w->isVisible());
+    Form->Canvas()->setFocus();
+    QTest::keyClick(Form->Canvas(), Qt::Key_F5);
+    EXPECT_TRUE(WaitUntil([&] { return w->isVisible(); }));
+}
+
+TEST_F(LayersPanel, SliderAtZeroHidesTheLayerAndItsEyeAndTheCanvasShowsItGone)
+{
+    PaintFourLayers();
+    const TBitmap32 before = Render();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(LooksBare(before, BandCentre(i))) << "layer " << i << " is painted";
+    const QImage shown = Grab();
+    QSlider* slider = Panel()->LayerControl(1)->Slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);  // the track to its bottom, as a drag there
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_FLOAT_EQ(L().Layer(1).PaintLayerInfo.LayerAlpha, 0.0f);
+    EXPECT_FALSE(RowChecked(1));
+    EXPECT_TRUE(RowChecked(0));
+    const TBitmap32 without = Render();
+    EXPECT_TRUE(LooksBare(without, BandCentre(1)));
+    for (int i : {0, 2, 3}) EXPECT_FALSE(LooksBare(without, BandCentre(i))) << "layer " << i;
+    const QImage hidden = Grab();
+    EXPECT_GT(MeanDifference(shown, hidden), 0.5);
+    // The same layer hidden through its eye instead: the canvas shows the same picture.
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_TRUE(RowChecked(1));
+    EXPECT_LE(MeanDifference(shown, Grab()), 1.0);
+    auto* eye = Panel()->LayerList()->Model().item(1, TThumbLayers::ColEye);
+    eye->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(slider->value(), 0) << "the eye moves the slider without it reporting back";
+    EXPECT_FALSE(L().Layer(1).PaintLayerInfo.LayerVisible);
+    EXPECT_LE(MeanDifference(hidden, Grab()), 1.0);
+    test::GrabToPng(*Form, "layers_slider_zero");
+}
+
+TEST_F(LayersPanel, AlphaTrackAndItsHint)
+{
+    TUILayerCtrl* c = Panel()->LayerControl(0);
+    c->Slider()->setValue(13);
+    EXPECT_FLOAT_EQ(c->Alpha(), 0.65f);
+    EXPECT_EQ(c->Slider()->toolTip(), "Alpha = 0.65");
+    EXPECT_FLOAT_EQ(L().Layer(0).PaintLayerInfo.LayerAlpha, 0.65f);
+    c->SetAlpha(0.33f);
+    EXPECT_EQ(c->Slider()->value(), 7);
+    EXPECT_FLOAT_EQ(c->Alpha(), 0.35f);
+    EXPECT_FLOAT_EQ(L().Layer(0).PaintLayerInfo.LayerAlpha, 0.65f) << "writing Alpha reports nothing";
+}
+
+TEST_F(LayersPanel, BaseColourTintsBarePaperTheEyeAndRevertUndoIt)
+{
+    Panel()->Section("scExPanel_Underlay")->SetRollUpState(false);
+    const TBitmap32 plain = Render();
+    const QImage plainGrab = Grab();
+    const QColor tint(200, 150, 90);  // hue 30
+    Panel()->BaseColorButton()->SetSelectedColor(TColor(tint.blue() << 16 | tint.green() << 8 | tint.red()));
+    EXPECT_TRUE(Panel()->RevertAction()->isVisible());
+    const QColor bare = ToQColor(At(Render(), BareCentre()));
+    EXPECT_NEAR(bare.hsvHue(), tint.hsvHue(), 10) << bare.name().toStdString();
+    EXPECT_GT(MeanDifference(plainGrab, Grab()), 2.0);
+    test::GrabToPng(*Form, "layers_base_colour");
+    Panel()->BaseColorEye()->BtnToggle()->click();
+    EXPECT_FALSE(Panel()->BaseColorEye()->EyeVisible());
+    EXPECT_LE(MeanDifference(plainGrab, Grab()), 1.0);
+    Panel()->BaseColorEye()->BtnToggle()->click();
+    Panel()->RevertAction()->trigger();
+    EXPECT_FALSE(Panel()->RevertAction()->isVisible());
+    EXPECT_EQ(ToQColor(At(Render(), BareCentre())), ToQColor(At(plain, BareCentre())));
+}
+
+TEST_F(LayersPanel, SwapSecondButtonShowsWithThreeLayersOrMore)
+{
+    SetLayerCount(2);
+    EXPECT_TRUE(ButtonNamed("Button_Layer_Swap2")->isHidden());
+    SetLayerCount(3);
+    EXPECT_FALSE(ButtonNamed("Button_Layer_Swap2")->isHidden());
+}
+
+TEST_F(LayersPanel, SwapButtonExchangesTheTopTwoLayersPaint)
+{
+    PaintFourLayers();
+    const int steps = S().Undo().UndoCount();
+    ButtonNamed("Button_Layer_Swap")->click();
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 1);
+    // Layer 0 now holds the green band: hiding it leaves the red one.
+    QTest::keyClick(Panel()->LayerControl(0)->Slider(), Qt::Key_Home);
+    const TBitmap32 b = Render();
+    EXPECT_TRUE(LooksBare(b, BandCentre(1)));
+    EXPECT_FALSE(LooksBare(b, BandCentre(0)));
+}
+
+// The merge question: its buttons, its box, and what each answer leaves.
+struct TMergeRow {
+    const char* Name;
+    bool Settle;           // "Settle paint on merge" before
+    QString Answer;        // the button pressed
+    bool Verify;           // "Don't ask again" ticked
+    bool Merged;
+    bool SettleAfter;
+    bool ShowHintAfter;
+};
+
+class LayersMerge : public LayersPanel, public testing::WithParamInterface<TMergeRow> {};
+
+TEST_P(LayersMerge, AnswerDecidesMergeSettleAndTheNextQuestion)
+{
+    const TMergeRow& r = GetParam();
+    SetLayerCount(3);
+    ClickRow(0);
+    Panel()->SetSettleBeforeMerge(r.Settle);
+    Answers = {r.Answer};
+    auto* handler = &Asked;
+    TModalAnswerer::SetHandler([this, handler, r](const TModalQuestion& q) {
+        handler->push_back(q);
+        // The box is ticked as the painter would, then the button pressed.
+        if (r.Verify)
+            if (auto* box = QApplication::activeModalWidget()->findChild<QCheckBox*>()) box->setChecked(true);
+        return r.Answer;
+    });
+    const int steps = S().Undo().UndoCount();
+    ButtonNamed("Button_Layer_Merge")->click();
+    ASSERT_EQ(Asked.size(), 1u);
+    const TModalQuestion& q = Asked[0];
+    EXPECT_TRUE(q.Text.contains("Do you want to proceed?"));
+    EXPECT_EQ(q.Buttons.contains("Settle and Merge"), !r.Settle);
+    EXPECT_EQ(S().Undo().UndoCount(), steps + (r.Merged ? 1 : 0)) << "a merge is one step";
+    EXPECT_EQ(Panel()->SettleBeforeMerge(), r.SettleAfter);
+    EXPECT_EQ(ActionNamed("ShowHintForAction_LayerMerge")->isChecked(), r.ShowHintAfter);
+    // The next merge asks again unless "Don't ask again" was ticked with a merge.
+    ButtonNamed("Button_Layer_Merge")->click();
+    EXPECT_EQ(Asked.size(), r.ShowHintAfter ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LayersMerge,
+    testing::Values(TMergeRow{"SettledMerge", true, "Merge", false, true, true, true},
+                    TMergeRow{"Cancelled", true, "Cancel", false, false, true, true},
+                    TMergeRow{"CancelledWithBoxKeepsAsking", false, "Cancel", true, false, false, true},
+                    TMergeRow{"SettleAndMergeKeepsTheChoice", false, "Settle and Merge", false, true, true, true},
+                    TMergeRow{"DontAskAgain", true, "Merge", true, true, true, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LayersPanel, ShowHintBringsTheQuestionBack)
+{
+    SetLayerCount(4);
+    ClickRow(0);
+    Panel()->SetDontWarnLayerMerge(true);
+    EXPECT_FALSE(ActionNamed("ShowHintForAction_LayerMerge")->isChecked());
+    const int steps = S().Undo().UndoCount();
+    ButtonNamed("Button_Layer_Merge")->click();
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 1);
+    ActionNamed("ShowHintForAction_LayerMerge")->trigger();
+    EXPECT_FALSE(Panel()->DontWarnLayerMerge());
+    ButtonNamed("Button_Layer_Merge")->click();
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 1) << "cancelled";
+}
+
+TEST_F(LayersPanel, SnapDownHintUsesTheLocalesThousandsSeparator)
+{
+    const TDim2D d = PaintDim();
+    ASSERT_GE(d.Width * 6, 1000);
+    const QLocale saved;
+    for (const char* name : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        Panel()->SetSnapDownScale(5);
+        Panel()->SetSnapDownScale(6);
+        const QString expected = QLocale().toString(d.Width * 6) + " x " + QLocale().toString(d.Height * 6);
+        EXPECT_TRUE(Panel()->SnapDownHint().contains(expected)) << Panel()->SnapDownHint().toStdString();
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_TRUE(Panel()->SnapDownHint().contains(QString::number(d.Width * 6 / 1000) + ","));
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    EXPECT_TRUE(Panel()->SnapDownHint().contains(QString::number(d.Width * 6 / 1000) + "."));
+    QLocale::setDefault(saved);
+    EXPECT_EQ(S().Settings().IntValue(TSettingId::sFrameSlider_Underlay_Scale), 6);
+    ActionNamed("AllLayers1")->trigger();
+    EXPECT_EQ(S().Settings().ItemIndex(TSettingId::sSnapDownMode), 1);
+    ActionNamed("ShiftbyOne1")->trigger();
+    EXPECT_EQ(S().Settings().ItemIndex(TSettingId::sSnapDownMode), 0);
+}
+
+// ` switches the overlay off and back; an overlay at full alpha comes back at full alpha.
+struct TOverlayRow {
+    const char* Name;
+    float Start;
+    float Off, Back;
+};
+
+class LayersOverlayToggle : public LayersPanel, public testing::WithParamInterface<TOverlayRow> {};
+
+TEST_P(LayersOverlayToggle, KeyTwiceGivesZeroThenTheAlphaBack)
+{
+    const TOverlayRow& r = GetParam();
+    Form->OverlayPanel()->SetAlpha(r.Start);
+    Form->Commands().Action("Action_Overlay_Toggle")->trigger();
+    EXPECT_FLOAT_EQ(Form->OverlayPanel()->Alpha(), r.Off);
+    Form->Commands().Action("Action_Overlay_Toggle")->trigger();
+    EXPECT_FLOAT_EQ(Form->OverlayPanel()->Alpha(), r.Back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LayersOverlayToggle,
+                         testing::Values(TOverlayRow{"Partial", 0.4f, 0.0f, 0.4f}, TOverlayRow{"Full", 1.0f, 0.0f, 1.0f},
+                                         TOverlayRow{"OffComesOnAtFull", 0.0f, 1.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the list
+
+class LayersList : public LayersPanel {
+protected:
+    // A drop of the list's own rows (the selected one) at the row's upper or lower half.
+    void DropSelectedAt(int row, bool lowerHalf)
+    {
+        TThumbLayers* list = Panel()->LayerList();
+        const QModelIndexList rows{list->currentIndex()};
+        std::unique_ptr<QMimeData> data(list->Model().mimeData(rows));
+        const QRect r = list->visualRect(list->Model().index(row, TThumbLayers::ColName));
+        const QPoint at(r.center().x(), lowerHalf ? r.bottom() - 2 : r.top() + 2);
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &drop);
+        Panel()->SyncFromLayers();
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> n;
+        for (int i = 0; i < L().Count(); ++i) n.push_back(L().Layer(i).PaintLayerInfo.LayerName);
+        return n;
+    }
+};
+
+TEST_F(LayersList, DropsMoveLayersAndNoOpDropsSaveNoUndoStep)
+{
+    PaintFourLayers();
+    const std::vector<std::string> start = Names();
+    const TBitmap32 before = Render();
+    // Row 3 (grey) after row 1: grey at index 2, its paint with it.
+    ClickRow(3);
+    const int steps = S().Undo().UndoCount();
+    DropSelectedAt(1, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{start[0], start[1], start[3], start[2]}));
+    EXPECT_EQ(Panel()->LayerList()->Model().item(2, TThumbLayers::ColName)->text().toStdString(), start[3]);
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 1);
+    EXPECT_EQ(ToQColor(At(Render(), BandCentre(3))), ToQColor(At(before, BandCentre(3))))
+        << "the paint moved with its layer: the same picture";
+    // Drops that leave the row where it is: on itself, right after the row before it, right
+    // before the row after it.
+    ClickRow(2);
+    const std::vector<std::string> now = Names();
+    for (auto [row, lower] : {std::pair{2, true}, std::pair{1, true}, std::pair{3, false}}) {
+        DropSelectedAt(row, lower);
+        EXPECT_EQ(Names(), now) << "row " << row;
+        EXPECT_EQ(S().Undo().UndoCount(), steps + 1) << "row " << row;
+    }
+    // Row 0 before row 3: to index 2.
+    ClickRow(0);
+    DropSelectedAt(3, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{now[1], now[2], now[0], now[3]}));
+}
+
+TEST_F(LayersList, OneLayerDisablesTheButtons)
+{
+    SetLayerCount(1);
+    for (const char* name : {"Button_Layer_Delete", "Button_Layer_MoveUp", "Button_Layer_MoveDown", "Button_Layer_Merge"})
+        EXPECT_FALSE(ButtonNamed(name)->isEnabled()) << name;
+    EXPECT_TRUE(ButtonNamed("Button_Layer_Add")->isEnabled());
+    ButtonNamed("Button_Layer_Add")->click();
+    Panel()->SyncFromLayers();
+    EXPECT_EQ(L().Count(), 2);
+    ClickRow(0);
+    EXPECT_TRUE(ButtonNamed("Button_Layer_Delete")->isEnabled());
+    EXPECT_TRUE(ButtonNamed("Button_Layer_MoveDown")->isEnabled());
+    EXPECT_FALSE(ButtonNamed("Button_Layer_MoveUp")->isEnabled());
+}
+
+TEST_F(LayersList, RowsShowTheirLayersThumbnails)
+{
+    PaintFourLayers();
+    Panel()->RefreshThumbnails();
+    for (int i = 0; i < 4; ++i) {
+        const QPixmap p = Panel()->LayerList()->Model().item(i, TThumbLayers::ColThumb)->data(Qt::DecorationRole).value<QPixmap>();
+        ASSERT_FALSE(p.isNull()) << "row " << i;
+        const QImage image = p.toImage();
+        EXPECT_EQ(std::max(image.width(), image.height()), TThumbLayers::ThumbSide);
+        // The layer's own band has its colour; the others' bands are bare paper.
+        const QColor own = image.pixelColor(int(BandCentre(i) * image.width()), image.height() / 2);
+        const QColor target = QColor(Colours[i]);
+        EXPECT_LT(std::abs(own.hsvHue() - target.hsvHue()) % 360, i == 3 ? 360 : 25) << "row " << i << " " << own.name().toStdString();
+        const QColor other = image.pixelColor(int(BandCentre((i + 1) % 4) * image.width()), image.height() / 2);
+        const QColor bare = image.pixelColor(int(BareCentre() * image.width()), image.height() / 2);
+        EXPECT_LT(std::abs(other.lightness() - bare.lightness()), 20) << "row " << i;
+    }
+    test::GrabToPng(*Form->LayersWindow(), "layers_window");
+}
+
+// ---- properties
+
+TEST_F(LayersList, PropertiesVisibleActsAtOnceCancelRestoresOkSetsTheSlider)
+{
+    PaintFourLayers();
+    const QImage shown = Grab();
+    // Double-click on the name: the dialog with the whole name selected; "Visible" unticked
+    // hides the layer at once; Cancel restores everything.
+    bool checked = false;
+    test::WhenModalShows([&](QDialog& d) {
+        auto& dialog = static_cast<TDialogLayerProperties&>(d);
+        EXPECT_EQ(dialog.NameEdit()->selectedText(), dialog.NameEdit()->text());
+        EXPECT_FALSE(dialog.NameEdit()->text().isEmpty());
+        dialog.NameEdit()->setText("Renamed");
+        dialog.OpacityEdit()->setValue(0.2);
+        dialog.VisibleBox()->click();
+        EXPECT_FALSE(L().Layer(1).PaintLayerInfo.LayerVisible);
+        EXPECT_TRUE(LooksBare(Render(), BandCentre(1)));
+        checked = true;
+        dialog.reject();
+    });
+    TModalAnswerer::SetHandler({});
+    const std::string name = L().Layer(1).PaintLayerInfo.LayerName;
+    TThumbLayers* list = Panel()->LayerList();
+    const QRect r = list->visualRect(list->Model().index(1, TThumbLayers::ColName));
+    ClickRow(1);  // a double-click's first press and release, then its second
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(L().Layer(1).PaintLayerInfo.LayerName, name);
+    EXPECT_TRUE(L().Layer(1).PaintLayerInfo.LayerVisible);
+    EXPECT_FLOAT_EQ(L().Layer(1).PaintLayerInfo.LayerAlpha, 1.0f);
+    EXPECT_LE(MeanDifference(shown, Grab()), 1.0);
+    // OK at opacity 0.5: the layer, its slider (10) and its row agree.
+    checked = false;
+    test::WhenModalShows([&](QDialog& d) {
+        auto& dialog = static_cast<TDialogLayerProperties&>(d);
+        dialog.NameEdit()->setText("Half");
+        dialog.OpacityEdit()->setValue(0.5);
+        checked = true;
+        dialog.accept();
+    });
+    ClickRow(1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(checked);
+    EXPECT_FLOAT_EQ(L().Layer(1).PaintLayerInfo.LayerAlpha, 0.5f);
+    EXPECT_EQ(Panel()->LayerControl(1)->Slider()->value(), 10);
+    EXPECT_EQ(L().Layer(1).PaintLayerInfo.LayerName, "Half");
+    EXPECT_EQ(list->Model().item(1, TThumbLayers::ColName)->text(), "Half");
+    // The slider's next touch starts from there: a step down is 0.45, not a reset.
+    QTest::keyClick(Panel()->LayerControl(1)->Slider(), Qt::Key_Down);
+    EXPECT_FLOAT_EQ(L().Layer(1).PaintLayerInfo.LayerAlpha, 0.45f);
+}
+
+} // namespace
+} // namespace quillora
