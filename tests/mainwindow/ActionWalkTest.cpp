@@ -398,6 +398,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Overlay_Toggle_Backward"] = e["Action_Overlay_Toggle"];
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
+    e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};

@@ -127,6 +127,7 @@ TThumbLayers::TThumbLayers(QWidget* parent) : QTreeView(parent)
     setDragDropMode(QAbstractItemView::InternalMove);
     setIconSize(QSize(ThumbSide, ThumbSide));
     setUniformRowHeights(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 int TThumbLayers::SelectedRow() const
@@ -335,6 +336,7 @@ QWidget* TFrLayers::MakeLayersSection()
     FControlColumn = new QVBoxLayout(left);
     FControlColumn->setContentsMargins(0, 0, 0, 0);
     FControlColumn->setSpacing(0);
+    FControlColumn->addStretch(1);
     grid->addWidget(left, 0, 0);
     // Column 1: the list and its toolbar.
     auto* middle = new QWidget(section->Content());
@@ -584,7 +586,7 @@ void TFrLayers::AddLayerControl()
     auto* c = new TUILayerCtrl(int(FControls.size()), FControlColumn->parentWidget());
     c->OnAlphaSliderChange = [this](float alpha, int id) { OnLayerAlphaSliderChange(alpha, id); };
     FControls.push_back(c);
-    FControlColumn->addWidget(c);
+    FControlColumn->insertWidget(int(FControls.size()) - 1, c);
 }
 
 void TFrLayers::SyncFromLayers()
@@ -661,7 +663,16 @@ void TFrLayers::RebuildRows()
     FList->resizeColumnToContents(TThumbLayers::ColEye);
     FList->setColumnWidth(TThumbLayers::ColThumb, TThumbLayers::ThumbSide + 8);
     FList->viewport()->update();
+    AlignControls();
     FSyncing = was;
+}
+
+void TFrLayers::AlignControls()
+{
+    // Each slider beside its row: as high as a row, from the list's first row down.
+    const int row = FList->Model().rowCount() > 0 ? std::max(24, FList->sizeHintForRow(0)) : 24;
+    FControlColumn->setContentsMargins(0, FList->frameWidth(), 0, 0);
+    for (TUILayerCtrl* c : FControls) c->setFixedHeight(row);
 }
 
 void TFrLayers::RefreshThumbnails()

@@ -194,6 +194,7 @@ private:
     void ApplyBlendSliders();
     void BaseColorChanged(TColor previous);
     void RebuildRows();
+    void AlignControls();
     void ItemChanged(QStandardItem* item);
     void Log(const std::string& line) const;
 
