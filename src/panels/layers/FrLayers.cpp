@@ -298,6 +298,7 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     column->addWidget(MakeUnderlaySection());
     column->addStretch(1);
     scroll->setWidget(content);
+    BindRows();
     SyncFromLayers();
     // Undo, redo, loads and the keys change layers too: the panel follows whoever changed them.
     FSyncTimer.setInterval(250);
@@ -305,7 +306,72 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     FSyncTimer.start();
 }
 
-TFrLayers::~TFrLayers() = default;
+TFrLayers::~TFrLayers() { FSession.Settings().Unsubscribe(FRowsToken); }
+
+namespace {
+
+struct TSliderRow {
+    TSettingId Id;
+    const char* Name;
+};
+
+} // namespace
+
+void TFrLayers::BindRows()
+{
+    // The blend sliders, the stain slider and the base colour keep their values in the settings
+    // rows (so they come back after a restart); the painting reads them from the artwork.
+    TSettingsModel& m = FSession.Settings();
+    const std::pair<QSlider*, TSettingId> sliders[] = {
+        {FOverallBlend, TSettingId::sFrameImageSlider_Layer_Overall_Blend},
+        {FGouache, TSettingId::sFrameImageSlider_Layer_Pale_Transparency},
+        {FGouacheTrans, TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres},
+        {FStain, TSettingId::sFrameImageSlider_Stain_fr_Bottom}};
+    for (auto [slider, id] : sliders) {
+        {
+            const QSignalBlocker block(slider);
+            slider->setValue(int(std::lround(m.Value(id) * 100)));
+        }
+        QObject::connect(slider, &QSlider::valueChanged, this,
+                         [this, id](int v) { FSession.Settings().SetValue(id, double(v) / 100.0); });
+    }
+    SetDontWarnLayerMerge(m.Checked(TSettingId::sWarnLayerMerge));
+    SetSettleBeforeMerge(m.Checked(TSettingId::sSettlePaintOnMerge));
+    QObject::connect(FSettleOnMerge, &QAction::toggled, this,
+                     [this](bool on) { FSession.Settings().SetChecked(TSettingId::sSettlePaintOnMerge, on); });
+    FRowsToken = m.Subscribe([this, sliders](TSettingId id, double value) {
+        for (auto [slider, sid] : sliders)
+            if (sid == id && slider->value() != int(std::lround(value * 100))) {
+                const QSignalBlocker block(slider);
+                slider->setValue(int(std::lround(value * 100)));
+            }
+        switch (id) {
+        case TSettingId::sFrameImageSlider_Layer_Overall_Blend:
+        case TSettingId::sFrameImageSlider_Layer_Pale_Transparency:
+        case TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres: ApplyBlendSliders(); break;
+        case TSettingId::sFrameImageSlider_Stain_fr_Bottom: ApplyStain(); break;
+        case TSettingId::sFrLayers_FrColorButton_PaperBaseColor:
+            if (FBaseColor->SelectedColor() != TColor(value)) FBaseColor->SetSelectedColor(TColor(value));
+            break;
+        case TSettingId::sWarnLayerMerge:
+            if (FDontWarnLayerMerge != (value != 0)) SetDontWarnLayerMerge(value != 0);
+            break;
+        case TSettingId::sSettlePaintOnMerge:
+            if (SettleBeforeMerge() != (value != 0)) SetSettleBeforeMerge(value != 0);
+            break;
+        default: break;
+        }
+    }, true);
+    ApplyBlendSliders();
+    ApplyStain();
+}
+
+void TFrLayers::ApplyStain()
+{
+    // Stain from settled paint 0..1 is the source multiplier 0.5..1.
+    const double x = double(FStain->value()) / 100.0;
+    FSession.Settings().SetValue(TSettingId::sFrameSlider_Stain_Src_Multiplier, (x - 0.5) * 2 * 0.25 + 0.75);
+}
 
 TRollUpPanel* TFrLayers::Section(const char* objectName) const
 {
@@ -397,7 +463,7 @@ QWidget* TFrLayers::MakeLayersSection()
     FShowHint->setObjectName(QStringLiteral("ShowHintForAction_LayerMerge"));
     FShowHint->setCheckable(true);
     FShowHint->setChecked(true);
-    QObject::connect(FShowHint, &QAction::toggled, this, [this](bool on) { FDontWarnLayerMerge = !on; });
+    QObject::connect(FShowHint, &QAction::toggled, this, [this](bool on) { SetDontWarnLayerMerge(!on); });
     FMerge->setMenu(mergeMenu);
     FMerge->setPopupMode(QToolButton::MenuButtonPopup);
     QObject::connect(FMerge, &QToolButton::clicked, this, [this] { MergeClick(); });
@@ -456,12 +522,6 @@ QWidget* TFrLayers::MakeControlsSection()
     form->addRow(Tr("Overall Blend"), FOverallBlend);
     form->addRow(Tr("Gouache"), FGouache);
     form->addRow(Tr("Gouache Transparency"), FGouacheTrans);
-    const auto& blend = FSession.Paper().ArtworkInfo.LayerBlend;
-    FOverallBlend->setValue(int(std::lround(blend[0] * 100)));
-    FGouache->setValue(int(std::lround(blend[1] * 100)));
-    FGouacheTrans->setValue(int(std::lround(blend[2] * 100)));
-    for (QSlider* s : {FOverallBlend, FGouache, FGouacheTrans})
-        QObject::connect(s, &QSlider::valueChanged, this, [this] { ApplyBlendSliders(); });
     FActivePaint = new QCheckBox(Tr("Active paint"), section->Content());
     FActivePaint->setObjectName(QStringLiteral("Switch_Layer_VisibleActivePaint"));
     FActivePaint->setToolTip(Tr("Press Shift to temporarily toggle"));
@@ -483,7 +543,6 @@ QWidget* TFrLayers::MakeControlsSection()
         FHost.LayerLookChanged();
         RefreshThumbnails();
     });
-    ApplyBlendSliders();
     section->SetRollUpState(true);
     return section;
 }
@@ -589,8 +648,30 @@ void TFrLayers::AddLayerControl()
     FControlColumn->insertWidget(int(FControls.size()) - 1, c);
 }
 
+void TFrLayers::SyncArtworkValues()
+{
+    // A document opened brings its own blend and base colour: the controls show them.
+    const TArtworkInfo& a = FSession.Paper().ArtworkInfo;
+    TSettingsModel& m = FSession.Settings();
+    const std::pair<QSlider*, TSettingId> blend[] = {{FOverallBlend, TSettingId::sFrameImageSlider_Layer_Overall_Blend},
+                                                     {FGouache, TSettingId::sFrameImageSlider_Layer_Pale_Transparency},
+                                                     {FGouacheTrans, TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres}};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (blend[k].first->value() != int(std::lround(a.LayerBlend[k] * 100))) m.SetValue(blend[k].second, double(a.LayerBlend[k]));
+    if (FBaseColor->SelectedColor() != a.BaseColor.UserColor()) {
+        const QSignalBlocker block(FBaseColor);
+        FBaseColor->SetSelectedColor(a.BaseColor.UserColor());
+        FClearColor->setEnabled(a.BaseColor.UserColor() != 0xFFFFFF);
+    }
+    if (FBaseColorEye->EyeVisible() != a.BaseColor.BaseColorEnabled) {
+        const QSignalBlocker block(FBaseColorEye);
+        FBaseColorEye->SetBoundValue(a.BaseColor.BaseColorEnabled ? 1 : 0);
+    }
+}
+
 void TFrLayers::SyncFromLayers()
 {
+    SyncArtworkValues();
     TLayerManager& layers = FSession.Layers();
     std::vector<TRowState> now;
     for (int i = 0; i < layers.Count(); ++i) {
@@ -757,6 +838,7 @@ void TFrLayers::BaseColorChanged(TColor previous)
     if (picked == c.UserColor()) return;
     FSaveBaseColor = previous == picked ? c.UserColor() : c.UserColor();
     c.SetBaseColor(picked);
+    FSession.Settings().SetValue(TSettingId::sFrLayers_FrColorButton_PaperBaseColor, double(picked));
     FRevert->setVisible(true);
     FClearColor->setEnabled(picked != 0xFFFFFF);
     // A colour picked shows: the eye opens.
@@ -782,6 +864,8 @@ void TFrLayers::SetSettleBeforeMerge(bool v) { FSettleOnMerge->setChecked(v); }
 void TFrLayers::SetDontWarnLayerMerge(bool v)
 {
     FDontWarnLayerMerge = v;
+    // Stored as "WarnLayerMerge", in this sense: true means the question is not asked.
+    FSession.Settings().SetChecked(TSettingId::sWarnLayerMerge, v);
     const QSignalBlocker block(FShowHint);
     FShowHint->setChecked(!v);
 }
@@ -800,7 +884,7 @@ int TFrLayers::ConfirmLayerMerge(bool settle)
     const int cancel = int(buttons.size()) - 1;
     if (r < 0 || r == cancel) return -1;
     // The box counts only with a merge: a cancelled question changes nothing.
-    FDontWarnLayerMerge = verified;
+    SetDontWarnLayerMerge(verified);
     return r;
 }
 

@@ -192,6 +192,9 @@ private:
     void OnLayerAlphaSliderChange(float alpha, int layerId);
     void UpdateButtons();
     void ApplyBlendSliders();
+    void BindRows();
+    void SyncArtworkValues();
+    void ApplyStain();
     void BaseColorChanged(TColor previous);
     void RebuildRows();
     void AlignControls();
@@ -228,6 +231,7 @@ private:
     std::vector<TRowState> FShown;
     int FShownActive = -1;
     QTimer FSyncTimer;
+    std::uint32_t FRowsToken = 0;
 };
 
 } // namespace quillora
