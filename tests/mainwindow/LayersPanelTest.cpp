@@ -226,6 +226,35 @@ TEST_F(LayersPanel, AlphaTrackAndItsHint)
     EXPECT_FLOAT_EQ(L().Layer(0).PaintLayerInfo.LayerAlpha, 0.65f) << "writing Alpha reports nothing";
 }
 
+TEST_F(LayersPanel, StainSliderSetsTheSettledPaintSourceMultiplier)
+{
+    auto* stain = Panel()->findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom");
+    ASSERT_TRUE(stain);
+    for (auto [value, multiplier] : {std::pair{50, 0.75}, std::pair{100, 1.0}, std::pair{0, 0.5}}) {
+        stain->setValue(value);
+        EXPECT_DOUBLE_EQ(S().Settings().Value(TSettingId::sFrameSlider_Stain_Src_Multiplier), multiplier) << value;
+    }
+}
+
+TEST_F(LayersPanel, BlendSlidersWriteTheArtworksBlend)
+{
+    auto* overall = Panel()->findChild<QSlider*>("FrameImageSlider_Layer_Overall_Blend");
+    auto* gouache = Panel()->findChild<QSlider*>("FrameImageSlider_Layer_Pale_Transparency");
+    ASSERT_TRUE(overall && gouache);
+    overall->setValue(30);
+    gouache->setValue(60);
+    const auto& b = S().Paper().ArtworkInfo.LayerBlend;
+    EXPECT_FLOAT_EQ(b[0], 0.3f);
+    EXPECT_FLOAT_EQ(b[1], 0.6f);
+    overall->setValue(100);
+    EXPECT_FALSE(gouache->isEnabled()) << "gouache only while the overall blend is below 1";
+    // A document's own blend comes into the sliders.
+    S().Paper().ArtworkInfo.LayerBlend = {0.2f, 0.0f, 0.0f};
+    Panel()->SyncFromLayers();
+    EXPECT_EQ(overall->value(), 20);
+    EXPECT_TRUE(gouache->isEnabled());
+}
+
 TEST_F(LayersPanel, BaseColourTintsBarePaperTheEyeAndRevertUndoIt)
 {
     Panel()->Section("scExPanel_Underlay")->SetRollUpState(false);

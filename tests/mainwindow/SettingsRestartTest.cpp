@@ -195,19 +195,18 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
 }
 
 // Renaming and deleting presets from the list's menu reach the file at once.
-// The layers window's blend sliders, base colour, merge choices and snap-down scale come back,
-// in the widgets and in what the painting draws with.
+// The layers window's stain slider, merge choices and snap-down scale come back. (The blend and
+// the base colour belong to the artwork: a new painting starts from its own.)
 TEST_F(SettingsRestart, LayersPanelValuesComeBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     TFrLayers* panel = Form->LayersPanel();
     ASSERT_TRUE(panel);
-    auto* blend = panel->findChild<QSlider*>("FrameImageSlider_Layer_Overall_Blend");
+    auto* stain = panel->findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom");
     auto* scale = panel->findChild<QSlider*>("FrameSlider_Underlay_Scale");
-    ASSERT_TRUE(blend && scale);
-    QTest::keyClick(blend, Qt::Key_End);
+    ASSERT_TRUE(stain && scale);
+    QTest::keyClick(stain, Qt::Key_End);
     QTest::keyClick(scale, Qt::Key_Home);
-    panel->BaseColorButton()->SetSelectedColor(0x4080C0);
     panel->findChild<QAction*>("ShowHintForAction_LayerMerge")->trigger();
     panel->findChild<QAction*>("SettlePaintOnMerge")->trigger();
     ASSERT_TRUE(panel->DontWarnLayerMerge());
@@ -216,11 +215,8 @@ TEST_F(SettingsRestart, LayersPanelValuesComeBack)
 
     ASSERT_NO_FATAL_FAILURE(Start());
     panel = Form->LayersPanel();
-    EXPECT_EQ(panel->findChild<QSlider*>("FrameImageSlider_Layer_Overall_Blend")->value(), 100);
-    EXPECT_FLOAT_EQ(Form->Session()->Paper().ArtworkInfo.LayerBlend[0], 1.0f);
+    EXPECT_EQ(panel->findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom")->value(), 100);
     EXPECT_EQ(panel->findChild<QSlider*>("FrameSlider_Underlay_Scale")->value(), 1);
-    EXPECT_EQ(panel->BaseColorButton()->SelectedColor(), 0x4080C0);
-    EXPECT_EQ(Form->Session()->Paper().ArtworkInfo.BaseColor.UserColor(), 0x4080C0);
     EXPECT_TRUE(panel->DontWarnLayerMerge());
     EXPECT_FALSE(panel->findChild<QAction*>("ShowHintForAction_LayerMerge")->isChecked());
     EXPECT_FALSE(panel->SettleBeforeMerge());

@@ -160,12 +160,13 @@ TEST(SettingsStore, DamagedFilesRestoreWhatStillReads)
         EXPECT_GT(load.Applied, stored / 4);
         EXPECT_LT(load.Applied, stored);
     }
-    {   // flipped bits: at most the touched keys are lost
+    {   // flipped bits: at most the touched keys are lost (a flipped line break joins two lines,
+        // so one byte can touch two keys)
         std::string flipped = bytes;
         for (std::size_t i : {bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) flipped[i] = char(flipped[i] ^ 0x55);
         TSettingsModel m;
         const TSettingsFileLoad load = restore(flipped, m);
-        EXPECT_GE(load.Applied, stored - 3);
+        EXPECT_GE(load.Applied, stored - 6);
     }
     for (bool bigEndian : {false, true}) {  // UTF-16 without a byte-order mark reads whole
         std::string utf16;

@@ -319,14 +319,13 @@ struct TSliderRow {
 
 void TFrLayers::BindRows()
 {
-    // The blend sliders, the stain slider and the base colour keep their values in the settings
-    // rows (so they come back after a restart); the painting reads them from the artwork.
+    // The blend sliders and the base colour edit the artwork's own values (saved with the
+    // document, and what every renderer of it reads, the window's and the headless one alike).
+    // The stain slider and the merge choices are the panel's and kept in their settings rows.
     TSettingsModel& m = FSession.Settings();
-    const std::pair<QSlider*, TSettingId> sliders[] = {
-        {FOverallBlend, TSettingId::sFrameImageSlider_Layer_Overall_Blend},
-        {FGouache, TSettingId::sFrameImageSlider_Layer_Pale_Transparency},
-        {FGouacheTrans, TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres},
-        {FStain, TSettingId::sFrameImageSlider_Stain_fr_Bottom}};
+    for (QSlider* s : {FOverallBlend, FGouache, FGouacheTrans})
+        QObject::connect(s, &QSlider::valueChanged, this, [this] { ApplyBlendSliders(); });
+    const std::pair<QSlider*, TSettingId> sliders[] = {{FStain, TSettingId::sFrameImageSlider_Stain_fr_Bottom}};
     for (auto [slider, id] : sliders) {
         {
             const QSignalBlocker block(slider);
@@ -346,13 +345,7 @@ void TFrLayers::BindRows()
                 slider->setValue(int(std::lround(value * 100)));
             }
         switch (id) {
-        case TSettingId::sFrameImageSlider_Layer_Overall_Blend:
-        case TSettingId::sFrameImageSlider_Layer_Pale_Transparency:
-        case TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres: ApplyBlendSliders(); break;
         case TSettingId::sFrameImageSlider_Stain_fr_Bottom: ApplyStain(); break;
-        case TSettingId::sFrLayers_FrColorButton_PaperBaseColor:
-            if (FBaseColor->SelectedColor() != TColor(value)) FBaseColor->SetSelectedColor(TColor(value));
-            break;
         case TSettingId::sWarnLayerMerge:
             if (FDontWarnLayerMerge != (value != 0)) SetDontWarnLayerMerge(value != 0);
             break;
@@ -362,8 +355,8 @@ void TFrLayers::BindRows()
         default: break;
         }
     }, true);
-    ApplyBlendSliders();
-    ApplyStain();
+    // The stain reaches the simulation when the painter moves it (its multiplier keeps the
+    // simulation's own start value until then).
 }
 
 void TFrLayers::ApplyStain()
@@ -652,12 +645,14 @@ void TFrLayers::SyncArtworkValues()
 {
     // A document opened brings its own blend and base colour: the controls show them.
     const TArtworkInfo& a = FSession.Paper().ArtworkInfo;
-    TSettingsModel& m = FSession.Settings();
-    const std::pair<QSlider*, TSettingId> blend[] = {{FOverallBlend, TSettingId::sFrameImageSlider_Layer_Overall_Blend},
-                                                     {FGouache, TSettingId::sFrameImageSlider_Layer_Pale_Transparency},
-                                                     {FGouacheTrans, TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres}};
+    QSlider* const blend[] = {FOverallBlend, FGouache, FGouacheTrans};
     for (std::size_t k = 0; k < 3; ++k)
-        if (blend[k].first->value() != int(std::lround(a.LayerBlend[k] * 100))) m.SetValue(blend[k].second, double(a.LayerBlend[k]));
+        if (blend[k]->value() != int(std::lround(a.LayerBlend[k] * 100))) {
+            const QSignalBlocker block(blend[k]);
+            blend[k]->setValue(int(std::lround(a.LayerBlend[k] * 100)));
+        }
+    FGouache->setEnabled(a.LayerBlend[0] < 1.0f);
+    FGouacheTrans->setEnabled(a.LayerBlend[1] > 0.0f && FGouache->isEnabled());
     if (FBaseColor->SelectedColor() != a.BaseColor.UserColor()) {
         const QSignalBlocker block(FBaseColor);
         FBaseColor->SetSelectedColor(a.BaseColor.UserColor());
@@ -838,7 +833,6 @@ void TFrLayers::BaseColorChanged(TColor previous)
     if (picked == c.UserColor()) return;
     FSaveBaseColor = previous == picked ? c.UserColor() : c.UserColor();
     c.SetBaseColor(picked);
-    FSession.Settings().SetValue(TSettingId::sFrLayers_FrColorButton_PaperBaseColor, double(picked));
     FRevert->setVisible(true);
     FClearColor->setEnabled(picked != 0xFFFFFF);
     // A colour picked shows: the eye opens.
