@@ -15,6 +15,10 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/DialogProgress.h"
+#include "foundation/ui/FormDockable.h"
+#include "engine/artwork/LayerManager.h"
+#include "panels/layers/FrLayers.h"
+#include "panels/refimage/UIRefImage.h"
 #include "foundation/ui/UserConsole.h"
 #include "foundation/ui/ConsoleWindow.h"
 #include "input/StrokeRecorder.h"
@@ -169,6 +173,35 @@ TEST_F(WholeProgram, TheRecorderWindowOpensFromTheMenuAndKeepsItsPlace)
     ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
     EXPECT_EQ(RecorderForm()->size(), kept.size());
     GrabToPng(*RecorderForm(), "program-recorder");
+}
+
+// The layers window: F5 on the canvas and View > Layers show it; its picture panels and its
+// layer rows are the painting's; ` switches the overlay off and back.
+TEST_F(WholeProgram, TheLayersWindowOpensByItsKeyAndMenu)
+{
+    StartProgram();
+    TFormDockable* layers = Window().LayersWindow();
+    ASSERT_TRUE(layers);
+    const bool shown = layers->isVisible();
+    PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layers->isVisible() != shown; }, 5000));
+    if (!layers->isVisible()) PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layers->isVisible(); }, 5000));
+    TFrLayers* panel = Window().LayersPanel();
+    EXPECT_EQ(panel->LayerCount(), Window().Session()->Layers().Count());
+    EXPECT_EQ(panel->LayerList()->Model().rowCount(), Window().Session()->Layers().Count());
+    EXPECT_TRUE(panel->OverlayHost()->isAncestorOf(Window().OverlayPanel()));
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Layers"));
+    EXPECT_FALSE(layers->isVisible());
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Layers"));
+    EXPECT_TRUE(layers->isVisible());
+    GrabToPng(Window(), "program-layers");
+    // The overlay at full alpha goes off with ` and comes back at full alpha.
+    Window().OverlayPanel()->SetAlpha(1.0f);
+    QTest::keyClick(Window().Canvas(), '`');
+    EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 0.0f; }, 5000));
+    QTest::keyClick(Window().Canvas(), '`');
+    EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 1.0f; }, 5000));
 }
 
 // A stroke recording named on the command line opens in the recorder window.
