@@ -162,8 +162,13 @@ void TFormMain::CreateLayersPanel()
 void TFormMain::ShowLayersWindow()
 {
     if (!FFormLayers) return;
-    FFormLayers->show();
-    FFormLayers->raise();
+    // Docked, it takes a tab beside the other tool windows (a full height for its rows).
+    if (FFormLayers->isFloating()) {
+        FFormLayers->show();
+        FFormLayers->raise();
+    } else {
+        FFormLayers->DockToPageControl(this);
+    }
     if (FLayersPanel) {
         FLayersPanel->SyncFromLayers();
         FLayersPanel->RefreshThumbnails();
