@@ -21,6 +21,7 @@
 #include "platform/Manipulator.h"
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
+#include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
@@ -150,8 +151,10 @@ private:
 
 class TFormMain : public QMainWindow {
 public:
-    // The painting is made with options once the canvas has its context.
-    explicit TFormMain(const TPaintingSessionOptions& options = {});
+    // The painting is made with options once the canvas has its context. parts makes the
+    // window's commands as it is made and its tool panels once the painting exists; a window is
+    // made by MakeMainWindow (WindowParts.h), as the program and its tests make it.
+    TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMainWindowParts> parts);
     ~TFormMain() override;
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
@@ -315,6 +318,7 @@ private:
     TGLSceneViewer* FCanvas = nullptr;
     std::unique_ptr<TExternalGLContext> FGLContext;
     TPaintingSessionOptions FOptions;
+    std::unique_ptr<TMainWindowParts> FParts;
     std::unique_ptr<TPaintingSession> FSession;
     std::unique_ptr<TGLCadencer> FCadencer;
     std::unique_ptr<TGLTexture> FPicture;
@@ -551,27 +555,23 @@ private:
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
     // ---- colour panel
 public:
-    // The colour panel in its dockable window "Paint Load", made as soon as the painting exists;
-    // its paint loading runs in the frame loop while a colour source is held.
-    void EnableColorPanel();
+    // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
+    // the painting exists; its paint loading runs in the frame loop while a colour source is held.
+    void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
     TFrColors* ColorPanel() const { return FColorPanel; }
 private:
-    void CreateColorPanel();
-    bool FWantColorPanel = false;
     std::unique_ptr<TColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
     TFormColors* FFormColors = nullptr;
     // ---- brush panel
 public:
-    // The brush panel in its dockable window "Brush", made as soon as the painting exists; its
-    // presets are the user's Brush.cfg.
-    void EnableBrushPanel();
+    // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
+    // painting exists; its presets are the user's Brush.cfg.
+    void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
     TFrBrush* BrushPanel() const { return FBrushPanel; }
     // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
     void ShowPressureCurveDialog();
 private:
-    void CreateBrushPanel();
-    bool FWantBrushPanel = false;
     std::unique_ptr<TBrushPanelHost> FBrushHost;
     TFrBrush* FBrushPanel = nullptr;  // owned by its window
     TFormBrush* FFormBrush = nullptr;

@@ -22,6 +22,9 @@
 #include "services/SystemInfoDialog.h"
 
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -442,6 +445,76 @@ TEST_F(WholeProgram, NewWhileASavePacksNeverOverwritesTheSavedFile)
     EXPECT_EQ(choosers, 2) << "Ctrl+S saved the new painting under the old name without asking";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The window's own values are kept between runs: the 1:1 view chosen with Home comes back at
+// the next start.
+TEST_F(WholeProgram, TheChosenViewComesBackAtTheNextStart)
+{
+    auto title = [&] { return Window().windowTitle().toStdString(); };
+    auto shows = [&](const char* zoom) { return WaitUntil([&] { return title().find(zoom) != std::string::npos; }, 5000); };
+    StartProgram();
+    ASSERT_FALSE(shows("Zoom 1.0x")) << "the fit of this window is 1:1 already: " << title();
+    PressKey(Qt::Key_Home);
+    ASSERT_TRUE(shows("Zoom 1.0x")) << title();
+    Program.reset();
+
+    StartProgram();
+    EXPECT_TRUE(shows("Zoom 1.0x")) << title();
+    // Back to the fit (2:1, then the fit) for the starts that follow.
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Home);
+    EXPECT_FALSE(shows("Zoom 1.0x")) << title();
+}
+
+// A restart (what the program offers when a GPU fault cannot be recovered from) lets go of
+// being the first start, starts the program again with this run's command line and ends this
+// run.
+TEST_F(WholeProgram, ARestartStartsTheProgramAgainAndEndsThisRun)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("quillora"), arguments = dir.filePath("arguments");
+    {
+        // Stands for the program: writes the command line it was given.
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    StartProgram({"debug"}, true);
+    Program->SetRestartFile(program.toStdString());
+    Window().RestartProgram();
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(Program->ExitStatus(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(arguments).size() > 0; }, 10000)) << "the program was not started again";
+    QFile written(arguments);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("debug\n"));
+    // The next start is the first one now.
+    std::unique_ptr<TSingleInstanceGuard> next;
+    EXPECT_EQ(TSingleInstanceGuard::Start({}, next), TSingleInstanceGuard::TRole::First);
+}
+
+// The machine going to sleep and waking again (the system's PrepareForSleep signal) is noted
+// on the console.
+TEST_F(WholeProgram, SleepAndWakeAreNoted)
+{
+    ASSERT_FALSE(SystemBusAddress().isEmpty()) << "no bus could be started for the test";
+    StartProgram();
+    EXPECT_FALSE(ConsoleShows("Enable Win8 Suspend failed"));
+    QDBusConnection system = QDBusConnection::connectToBus(SystemBusAddress(), QStringLiteral("sleep-test"));
+    ASSERT_TRUE(system.isConnected());
+    for (const bool sleeping : {true, false}) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        ASSERT_TRUE(system.send(signal));
+        const char* line = sleeping ? "Suspending" : "Resumed";
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleShows(line); }, 10000)) << line;
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("sleep-test"));
 }
 
 } // namespace
