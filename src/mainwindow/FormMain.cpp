@@ -6,6 +6,7 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
+#include "engine/brushlink/PaperSampler.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -233,6 +234,7 @@ void TFormMain::CreateSimulationObjects()
     FCadencer->SetEnabled(!SystemPaused());
     FTimerMisc.start();
     UpdateFPSOrZoomDisplay();
+    FrameSteps.push_back([this] { EyeDropperFrameStep(); });
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     ReplayStoredSettings();
@@ -624,6 +626,7 @@ void TFormMain::DoShutDown()
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
         FreeCanvasView();
+        FPaperSampler.reset();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);

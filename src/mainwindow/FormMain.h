@@ -62,6 +62,7 @@ class QTabletEvent;
 class QTouchEvent;
 
 namespace quillora {
+class TPaperSampler;
 
 class TSettingsModel;
 class TFormDockable;
@@ -586,6 +587,15 @@ private:
     void GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
     void GLSceneViewerTouchUp(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
     void ApplySceneCursor(TSceneCursorId id);
+    // The eye-dropper, while on, follows the pointer and samples the painting under it.
+    void EyeDropperOnMouseMove();
+    // While the press lasts, the sampled colour loads onto the brush.
+    void EyeDropperFrameStep();
+    // A left press while the eye-dropper is on belongs to it (true); its release ends it.
+    bool EyeDropperPress(QPointF pos);
+    void EyeDropperRelease();
+    float FEyeDropperPressure = 0;
+    std::unique_ptr<TPaperSampler> FPaperSampler;
     glm::vec2 DevicePoint(QPointF pos) const;
     std::unique_ptr<TInputManager> FInputManager;
     std::unique_ptr<QObject> FTabletSource;

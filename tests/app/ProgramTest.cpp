@@ -6,6 +6,7 @@
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
+#include "brush/EyeDropper.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/support/GPURecovery.h"
@@ -33,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTabletEvent>
 #include <QTimer>
@@ -515,6 +517,49 @@ TEST_F(WholeProgram, SleepAndWakeAreNoted)
         EXPECT_TRUE(WaitUntil([&] { return ConsoleShows(line); }, 10000)) << line;
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("sleep-test"));
+}
+
+// The colour panel's eye-dropper page picks colour from the canvas: over a stroke of ink the
+// dropper samples the ink, and a press there loads it onto a clean brush and paints nothing.
+TEST_F(WholeProgram, TheEyeDropperPicksColourFromTheCanvas)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    TBrushLoading& loading = *w.Session()->Head().BrushLoading;
+    TEyeDropper& dropper = w.Session()->Support().EyeDropper;
+    MouseStroke();  // the brush's own ink
+    // The page as a painter picks it: a click on its tab.
+    auto* pages = w.ColorPanel()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    const int page = pages->indexOf(pages->findChild<QWidget*>(QStringLiteral("TabSheet_EyeDropper")));
+    ASSERT_GE(page, 0);
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
+    ASSERT_TRUE(WaitUntil([&] { return dropper.Enabled(); }, 5000)) << "the eye-dropper page did not turn it on";
+
+    TGLSceneViewer* canvas = w.Canvas();
+    auto moveTo = [&](glm::vec2 scene) {
+        const QPointF at = w.GetCursorPosFromScenePos(scene);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        return at;
+    };
+    auto dark = [](const TVector4f& c) { return c.a > 0.1f && c.r + c.g + c.b < 1.5f; };
+    auto text = [](const TVector4f& c) {
+        return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " + std::to_string(c.a);
+    };
+    moveTo({0.0f, 1.5f});  // empty paper
+    EXPECT_FALSE(dark(dropper.CurrentColor())) << text(dropper.CurrentColor());
+    const QPointF over = moveTo({0.0f, 0.0f});  // on the stroke
+    EXPECT_TRUE(dark(dropper.CurrentColor())) << text(dropper.CurrentColor());
+    GrabToPng(w, "program-eyedropper");
+
+    loading.Clear();  // a clean brush
+    ASSERT_FALSE(dark(loading.GetColorAt(0.0f))) << text(loading.GetColorAt(0.0f));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, over.toPoint());
+    EXPECT_TRUE(WaitUntil([&] { return dark(loading.GetColorAt(0.0f)); }, 10000)) << text(loading.GetColorAt(0.0f));
+    EXPECT_FALSE(w.Stroking()) << "the press painted";
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, over.toPoint());
+    EXPECT_FALSE(dropper.StrokeDown());
 }
 
 } // namespace
