@@ -238,6 +238,15 @@ void TFormMain::CreateSimulationObjects()
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     ReplayStoredSettings();
+    // From now on (the stored wetness is in), a change of the brush's wetness shows its level
+    // beside the brush with the loading indicator.
+    FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
+        if (!FHUD || !FSession) return;
+        const TMasterWetness& wetness = FSession->Head().BrushLoading->MasterWetness();
+        FHUD->BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
+        FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
+        ResetIdle();
+    };
     if (FShownOnce) FormShow();
 }
 
@@ -281,7 +290,8 @@ void TFormMain::PaintCanvas()
     glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ++FPaintedFrames;
-    if (!FSession) return;
+    // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
+    if (!FSession || FCommands->ArtworkLoading()) return;
     try {
         RenderCanvasScene();
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next

@@ -19,6 +19,8 @@
 #include "foundation/ui/UserConsole.h"
 #include "foundation/ui/ConsoleWindow.h"
 #include "input/StrokeRecorder.h"
+#include "gl/HUDSprite.h"
+#include "view/HUDScene.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 
@@ -560,6 +562,93 @@ TEST_F(WholeProgram, TheEyeDropperPicksColourFromTheCanvas)
     EXPECT_FALSE(w.Stroking()) << "the press painted";
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, over.toPoint());
     EXPECT_FALSE(dropper.StrokeDown());
+}
+
+// File > Load shows the load's progress in a window whose Abort leaves the painting as it was,
+// without an error; while it shows, the canvas keeps its picture and draws nothing from the
+// maps being rebuilt. Loaded to its end, the saved stroke is back.
+TEST_F(WholeProgram, ALoadShowsItsProgressAndAbortLeavesThePainting)
+{
+    StartProgram();
+    MouseStroke();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Loaded.qaw";
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file choosers
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        return QString();
+    };
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 60000));
+    Commands().WaitForSave();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const TBitmap32 painted = Picture();
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(painted, Picture())) > 0; }, 10000)) << "the new painting kept the stroke";
+    const TBitmap32 blank = Picture();
+    const std::vector<bool> stroke = Differs(painted, blank);
+
+    bool sawProgress = false, frozenMeanwhile = true, abortIt = true;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TDialogProgress*>(top); d && d->isVisible() && !d->UserAbort) {
+                if (!sawProgress && !abortIt) GrabToPng(*d, "program-load-progress");
+                sawProgress = true;
+                frozenMeanwhile = frozenMeanwhile && Window().Canvas()->Frozen();
+                if (abortIt) d->ButtonAbort()->click();
+            }
+    });
+    watch.start();
+    const std::size_t asked = Asked.size();
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().ArtworkLoading(); }, 60000));
+    EXPECT_TRUE(sawProgress) << "no progress window";
+    EXPECT_TRUE(frozenMeanwhile) << "the canvas drew while the load ran";
+    EXPECT_FALSE(Window().Canvas()->Frozen());
+    for (std::size_t i = asked; i < Asked.size(); ++i)
+        EXPECT_FALSE(Asked[i].Text.contains("Unable to load")) << Asked[i].Text.toStdString();
+    EXPECT_LT(ShareDiffering(stroke, blank, Picture()), 0.1) << "the aborted load changed the painting";
+
+    abortIt = false;
+    sawProgress = false;
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().ArtworkLoading(); }, 60000));
+    watch.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(frozenMeanwhile);
+    EXPECT_GT(ShareDiffering(stroke, blank, Picture()), 0.5) << "the loaded painting lacks its stroke";
+}
+
+// A change of the brush's wetness (its key) shows the new level beside the brush, with the
+// loading indicator and its water drop.
+TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
+{
+    StartProgram();
+    THUDScene& hud = Window().HUD();
+    auto& label = dynamic_cast<TGLHUDText&>(hud.Node("GLLoadingLabel"));
+    ASSERT_FALSE(hud.BrushHint.LoadingIndicator.ShowWater());
+    const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();
+    const float before = wetness.Value;
+    // The pointer over the canvas, as a painter's is: the brush shows.
+    TGLSceneViewer* canvas = Window().Canvas();
+    for (const QPointF at : {QPointF(400, 400), QPointF(420, 410)}) {
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::qWait(50);
+    }
+    PressKey(Qt::Key_W);
+    ASSERT_TRUE(WaitUntil([&] { return wetness.Value != before; }, 5000)) << "the key did not change the wetness";
+    // The easy levels show their number, the fine wetness its percentage.
+    char expected[16];
+    if (wetness.UseEasyLevel) std::snprintf(expected, sizeof expected, "%d", wetness.EasyLevel);
+    else std::snprintf(expected, sizeof expected, "%d%%", int(std::lround(wetness.Value * 100)));
+    EXPECT_TRUE(WaitUntil([&] { return hud.BrushHint.LoadingIndicator.ShowWater(); }, 5000));
+    EXPECT_EQ(label.Text, expected);
+    const int frames = Window().PaintedFrames();
+    EXPECT_TRUE(WaitUntil([&] { return Window().PaintedFrames() > frames + 2; }, 10000));  // the hint drawn
+    GrabToPng(Window(), "program-wetness-hint");
 }
 
 } // namespace
