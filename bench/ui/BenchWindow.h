@@ -29,7 +29,7 @@ inline std::unique_ptr<TFormMain> OpenPaintingWindow(int width, int height, std:
     TPaintingSessionOptions options;
     options.Width = width;
     options.Height = height;
-    auto form = std::make_unique<TFormMain>(options);
+    auto form = MakeMainWindow(options, TWindowPanels::None());
     form->OnTerminate = [] {};
     form->show();
     form->SetClientDimensions(width, height);

@@ -35,7 +35,7 @@ TFormMain* Window()
         TPaintingSessionOptions o;
         o.Width = 1920;
         o.Height = 1080;
-        auto f = std::make_unique<TFormMain>(o);
+        auto f = MakeMainWindow(o, TWindowPanels::None());
         f->resize(1280, 800);
         f->show();
         QElapsedTimer t;

@@ -48,7 +48,8 @@ void BM_PenDownLatency(benchmark::State& state)
     TPaintingSessionOptions options;
     options.Width = 192;
     options.Height = 128;
-    TFormMain form(options);
+    std::unique_ptr<TFormMain> window = MakeMainWindow(options, TWindowPanels::None());
+    TFormMain& form = *window;
     form.resize(900, 640);
     form.show();
     QElapsedTimer wait;

@@ -254,7 +254,8 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              return true;
          }},
         {S::None, "", false, [this] {  // the main window
-             FMainWindow = std::make_unique<TFormMain>(FPaintingOptions);
+             // Its commands and auto-saver with it, its colour and brush panels with its painting.
+             FMainWindow = MakeMainWindow(FPaintingOptions, TWindowPanels{});
              FMainWindow->FirstRun = FFirstRun;
              FMainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
              FMainWindow->CasualStorage = &CasualConfigStore();
@@ -287,8 +288,6 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
          }},
         {S::Append, ".", false, [this] {  // the main window's initialisation
              TFormMain* window = FMainWindow.get();
-             window->EnableColorPanel();
-             window->EnableBrushPanel();
              if (FGuard)
                  FGuard->SetReceiver(
                      [this, window](const QStringList& documents) {
@@ -355,7 +354,8 @@ void TAssembly::JoinRunningProgram()
         if (FGuard) FGuard->Close();
         QStringList arguments;
         for (const std::string& a : FArguments) arguments << QString::fromStdString(a);
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        const QString program = FRestartFile.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(FRestartFile);
+        if (!QProcess::startDetached(program, arguments)) Say("The program could not be started again: " + program.toStdString());
         window.AppExit(true, true);
     };
     window.OnFatalError = [this](const std::string& reason) {

@@ -58,6 +58,8 @@ public:
     TConsole& Console() { return *FConsole; }
     TFormMain& MainWindow() { return *FMainWindow; }
     TConsoleWindow& ConsoleWindow() { return *FConsoleWindow; }
+    // The program a restart starts: this process's own executable unless set.
+    void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
 
@@ -80,6 +82,7 @@ private:
     bool FEndRequested = false;
     bool FInLoop = false;
     std::string FCanvasProblem;
+    std::string FRestartFile;
     TPaintingSessionOptions FPaintingOptions;
     std::unique_ptr<TSingleInstanceGuard> FGuard;
     std::unique_ptr<TConsole> FConsole;

@@ -464,16 +464,41 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         }
     } end{*this};
     if (topLayerOnly) s->Undo().SaveToUndo(false, NewUndoOperation(TUndoAction::uaActiveLayer, TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0), true);
-    bool ok = false;
+    bool ok = false, aborted = false;
     try {
+        // The maps are rebuilt while the progress window's events run: the canvas keeps showing
+        // the picture it had, draws nothing from the maps and keeps its size (a new size would
+        // replace its framebuffer under the load's GL work) until the load has ended; the keys
+        // meanwhile are gated as for every file operation.
+        struct TFrozen {
+            TFormMain& F;
+            QSize Min, Max;
+            explicit TFrozen(TFormMain& f)
+                : F(f), Min(f.Canvas()->minimumSize()), Max(f.Canvas()->maximumSize())
+            {
+                F.Canvas()->setFixedSize(F.Canvas()->size());
+                F.FreezeViewBuffer();
+            }
+            ~TFrozen()
+            {
+                F.MeltViewBuffer();
+                F.Canvas()->setMinimumSize(Min);
+                F.Canvas()->setMaximumSize(Max);
+            }
+        } frozen(FForm);
+        TFileProgress progress(&FForm, *FIO, "Artwork Loading", [this] { MakeCurrent(); });
         ok = isFolder ? FIO->LoadArtworkFromFolder(base, topLayerOnly) : FIO->LoadArtworkFromFile(base + ".qaw", topLayerOnly);
+        aborted = !ok && progress.Aborted();
     } catch (const std::exception& e) {
         FIO->LastErrorMsg = e.what();
     }
+    MakeCurrent();
     if (!ok) {
         // The loader replaces nothing until everything was read: the painting is as it was.
         if (topLayerOnly) s->Undo().CancelLastSaveUndo();
-        ShowError(Format1(Translate("Unable to load artwork file: %s"), FIO->LastErrorMsg));
+        if (aborted) Log("Loading aborted: " + fileName);
+        else ShowError(Format1(Translate("Unable to load artwork file: %s"), FIO->LastErrorMsg));
+        FForm.Canvas()->update();
         return false;
     }
     if (topLayerOnly) {

@@ -6,6 +6,7 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
+#include "engine/brushlink/PaperSampler.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -119,8 +120,8 @@ void TGLSceneViewer::mouseReleaseEvent(QMouseEvent* e)
 
 // ---------------------------------------------------------------- creation
 
-TFormMain::TFormMain(const TPaintingSessionOptions& options)
-    : FOptions(options), FCadencer(std::make_unique<TGLCadencer>()), FPicture(std::make_unique<TGLTexture>())
+TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMainWindowParts> parts)
+    : FOptions(options), FParts(std::move(parts)), FCadencer(std::make_unique<TGLCadencer>()), FPicture(std::make_unique<TGLTexture>())
 {
     setObjectName(QStringLiteral("FormMain"));
     FChrome = new TSCFormChrome(this, CaptionBarHeight);
@@ -147,7 +148,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options)
     FSinceInput.start();
     FFPSClock.start();
     // ---- commands
-    FCommands = new TMainCommands(*this);
+    FCommands = &FParts->MakeCommands(*this);
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
@@ -234,10 +235,19 @@ void TFormMain::CreateSimulationObjects()
     FCadencer->SetEnabled(!SystemPaused());
     FTimerMisc.start();
     UpdateFPSOrZoomDisplay();
-    if (FWantColorPanel) CreateColorPanel();
-    if (FWantBrushPanel) CreateBrushPanel();
+    FrameSteps.push_back([this] { EyeDropperFrameStep(); });
+    FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     ReplayStoredSettings();
+    // From now on (the stored wetness is in), a change of the brush's wetness shows its level
+    // beside the brush with the loading indicator.
+    FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
+        if (!FHUD || !FSession) return;
+        const TMasterWetness& wetness = FSession->Head().BrushLoading->MasterWetness();
+        FHUD->BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
+        FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
+        ResetIdle();
+    };
     if (FShownOnce) FormShow();
 }
 
@@ -281,7 +291,8 @@ void TFormMain::PaintCanvas()
     glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ++FPaintedFrames;
-    if (!FSession) return;
+    // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
+    if (!FSession || FCommands->ArtworkLoading()) return;
     try {
         RenderCanvasScene();
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
@@ -626,6 +637,7 @@ void TFormMain::DoShutDown()
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
         FreeCanvasView();
+        FPaperSampler.reset();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
@@ -824,71 +836,13 @@ void TFormMain::DrawCanvasComposite()
 
 // ---- colour panel
 
-namespace {
-// The main window as the colour panel's host.
-class TMainColorHost final : public TColorPanelHost {
-public:
-    explicit TMainColorHost(TFormMain& main) : FMain(main) {}
-    float CursorPressure() const override { return FPressure; }
-    void SetCursorPressure(float p) override { FPressure = p; }
-    void SetCursorLeftButton(bool down) override { FMain.SceneCursorRef().LeftMouseButtonDown = down; }
-    void ResetIdle() override { FMain.ResetIdle(); }
-    void OnIntendToPaint() override
-    {
-        // Back to the canvas: the keys and the brush are the painter's again.
-        FMain.Canvas()->setFocus();
-        FMain.ResetIdle();
-    }
-    // A picked colour is for painting: the eraser and the pigment adjuster let go.
-    void ResetFromEraser() override
-    {
-        if (TFrBrush* brush = FMain.BrushPanel()) brush->ResetFromEraser();
-    }
-    void ResetFromPigmentAdjuster() override
-    {
-        if (TFrBrush* brush = FMain.BrushPanel(); brush && brush->PigmentAdjusterOn()) brush->DisablePigmentAdjuster();
-    }
-    // The canvas' keys are read only while it has the focus: a field of the panel keeps them.
-    void HotkeysSuspend() override {}
-    void HotkeysResume() override {}
-    bool HUDPickerShowing() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
-    TArtworkAlphaMode ArtworkAlphaMode() const override
-    {
-        return FMain.Session() ? TArtworkAlphaMode(FMain.Session()->Paper().ArtworkInfo.ArtworkAlphaMode)
-                               : TArtworkAlphaMode::laPreMultipliedRGBA;
-    }
-    void RefreshViewCaches() override { FMain.UpdateAllCache(); }
-    TEyeDropper* EyeDropper() override { return FMain.Session() ? &FMain.Session()->Support().EyeDropper : nullptr; }
-    void ReportProblem(const QString& text) override
-    {
-        if (TConsole* c = Console()) c->Display(text.toStdString(), 1);
-        // Shown once the current event is done: presets are read while the canvas starts.
-        QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(QString::fromStdString(Translate("Presets")), text, false); });
-    }
-    // ---- playback and recording
-    bool IsRecording() const override { return FMain.Recorder().IsRecording(); }
-    void RecordCommand(char command, std::span<const float> params) override { FMain.Recorder().RecordCommand(command, params); }
-private:
-    TFormMain& FMain;
-    float FPressure = 0;  // of the press on a colour source
-};
-} // namespace
 
-void TFormMain::EnableColorPanel()
+void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form)
 {
-    FWantColorPanel = true;
-    if (FSession) CreateColorPanel();
-}
-
-void TFormMain::CreateColorPanel()
-{
-    if (FColorPanel || !FSession) return;
-    FColorHost = std::make_unique<TMainColorHost>(*this);
-    FColorPanel = new TFrColors(FSession->Settings(), *FSession->Head().BrushLoading, FColorHost.get());
-    FFormColors = new TFormColors(*FColorPanel, this);
+    FColorHost = std::move(host);
+    FColorPanel = &panel;
+    FFormColors = &form;
     FFormColors->MagnetTarget = this;
-    FColorPanel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
-                      CasualStorage ? &CasualStorage->Ini() : nullptr);  // the panel's own state
     addDockWidget(Qt::RightDockWidgetArea, FFormColors);
     RestoreToolWindow(*FFormColors);
     FFormColors->show();
@@ -920,56 +874,6 @@ void TFormMain::CreateColorPanel()
 
 // ---- brush panel
 
-namespace {
-// The main window as the brush panel's host.
-class TMainBrushHost final : public TBrushPanelHost {
-public:
-    explicit TMainBrushHost(TFormMain& main) : FMain(main) {}
-    bool MainWindowInitialized() const override { return FMain.Session() != nullptr; }
-    void BrushParamChanged() override { FMain.ResetIdle(); }
-    void Interacted() override { FMain.ResetIdle(); }
-    void ShowToolSwitchHint(const QString& text) override
-    {
-        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowToolSwitchHint(text.toStdString());
-        FMain.ResetIdle();
-    }
-    void ShowSizeChangeHint(int size) override
-    {
-        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowSizeChangeHint(std::to_string(size));
-        FMain.ResetIdle();
-    }
-    void RewetStrokes() override { FMain.Commands().RewetStrokes(); }
-    void SetStylusShift(float shift) override { FMain.InputManager().Stylus.StylusShift = shift; }
-    void SetMinPressureThres(float threshold) override { FMain.InputManager().Stylus.MinPressureThres = threshold; }
-    void SetPressureAdjustmentSimple(float adjustment) override { AdjustmentCurve().SetPressureAdjustmentSimple(adjustment); }
-    void ShowPressureCurve() override { FMain.ShowPressureCurveDialog(); }
-    void NotifyAutoSettleChanged(bool on) override { Log(std::string("Auto settle ") + (on ? "on" : "off")); }
-    void ToggleHUDSettlePaintUI(bool) override { Log("Settling timer: not available yet"); }
-    void SetBrushRingColor(const QColor& color) override
-    {
-        TCanvasScene* scene = FMain.CanvasScene();
-        if (!scene) return;
-        for (const char* name : {"HandleColorTagSmall", "HandleColorTagMedium", "HandleColorTagLarge"})
-            if (auto* ring = dynamic_cast<TGLShapeNode*>(&scene->Node(name)))
-                ring->Color = {float(color.redF()), float(color.greenF()), float(color.blueF()), 1.0f};
-        FMain.ResetIdle();
-    }
-    void UpdateDepositColor() override
-    {
-        TBrushLoading& loading = *FMain.Session()->Head().BrushLoading;
-        if (loading.Working().StopCount() > 0) loading.UpdateDepositColor(loading.Working().GetColor(0), false);
-    }
-    double MasterWetness() const override { return FMain.Session()->Head().BrushLoading->MasterWetness().Value; }
-    TStrokeRecorder* Recorder() override { return &FMain.Recorder(); }
-
-private:
-    static void Log(const std::string& text)
-    {
-        if (auto* c = Console()) c->Display(text);
-    }
-    TFormMain& FMain;
-};
-} // namespace
 
 void TFormMain::ShowPressureCurveDialog()
 {
@@ -985,27 +889,13 @@ void TFormMain::ShowPressureCurveDialog()
     SetPauseForDialogInteraction(false);
 }
 
-void TFormMain::EnableBrushPanel()
+void TFormMain::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form)
 {
-    FWantBrushPanel = true;
-    if (FSession) CreateBrushPanel();
-}
-
-void TFormMain::CreateBrushPanel()
-{
-    if (FBrushPanel || !FSession) return;
-    FBrushHost = std::make_unique<TMainBrushHost>(*this);
-    // One binding of the brush rules: the painting's.
-    FBrushPanel = new TFrBrush(FSession->Settings(), FSession->Head(), FSession->Presets().Brush, *FBrushHost, &FSession->BrushRules());
-    FFormBrush = new TFormBrush(*FBrushPanel, this);
+    FBrushHost = std::move(host);
+    FBrushPanel = &panel;
+    FFormBrush = &form;
     // The window has no settings page to rejoin: closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
-    const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
-    if (FormStorage) FBrushPanel->BrushProfileManager().SetFileName(presets);  // kept between runs
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(presets, ec) && !FBrushPanel->BrushProfileManager().LoadFromFile(presets))
-        Log("Brush presets not read: " + FBrushPanel->BrushProfileManager().LastError());
-    FBrushPanel->Init(0);
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
     RestoreToolWindow(*FFormBrush);
     FFormBrush->show();

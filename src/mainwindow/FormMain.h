@@ -21,6 +21,7 @@
 #include "platform/Manipulator.h"
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
+#include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
@@ -61,6 +62,7 @@ class QTabletEvent;
 class QTouchEvent;
 
 namespace quillora {
+class TPaperSampler;
 
 class TSettingsModel;
 class TFormDockable;
@@ -152,8 +154,10 @@ private:
 
 class TFormMain : public QMainWindow {
 public:
-    // The painting is made with options once the canvas has its context.
-    explicit TFormMain(const TPaintingSessionOptions& options = {});
+    // The painting is made with options once the canvas has its context. parts makes the
+    // window's commands as it is made and its tool panels once the painting exists; a window is
+    // made by MakeMainWindow (WindowParts.h), as the program and its tests make it.
+    TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMainWindowParts> parts);
     ~TFormMain() override;
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
@@ -317,6 +321,7 @@ private:
     TGLSceneViewer* FCanvas = nullptr;
     std::unique_ptr<TExternalGLContext> FGLContext;
     TPaintingSessionOptions FOptions;
+    std::unique_ptr<TMainWindowParts> FParts;
     std::unique_ptr<TPaintingSession> FSession;
     std::unique_ptr<TGLCadencer> FCadencer;
     std::unique_ptr<TGLTexture> FPicture;
@@ -553,27 +558,23 @@ private:
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
     // ---- colour panel
 public:
-    // The colour panel in its dockable window "Paint Load", made as soon as the painting exists;
-    // its paint loading runs in the frame loop while a colour source is held.
-    void EnableColorPanel();
+    // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
+    // the painting exists; its paint loading runs in the frame loop while a colour source is held.
+    void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
     TFrColors* ColorPanel() const { return FColorPanel; }
 private:
-    void CreateColorPanel();
-    bool FWantColorPanel = false;
     std::unique_ptr<TColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
     TFormColors* FFormColors = nullptr;
     // ---- brush panel
 public:
-    // The brush panel in its dockable window "Brush", made as soon as the painting exists; its
-    // presets are the user's Brush.cfg.
-    void EnableBrushPanel();
+    // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
+    // painting exists; its presets are the user's Brush.cfg.
+    void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
     TFrBrush* BrushPanel() const { return FBrushPanel; }
     // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
     void ShowPressureCurveDialog();
 private:
-    void CreateBrushPanel();
-    bool FWantBrushPanel = false;
     std::unique_ptr<TBrushPanelHost> FBrushHost;
     TFrBrush* FBrushPanel = nullptr;  // owned by its window
     TFormBrush* FFormBrush = nullptr;
@@ -588,6 +589,15 @@ private:
     void GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
     void GLSceneViewerTouchUp(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
     void ApplySceneCursor(TSceneCursorId id);
+    // The eye-dropper, while on, follows the pointer and samples the painting under it.
+    void EyeDropperOnMouseMove();
+    // While the press lasts, the sampled colour loads onto the brush.
+    void EyeDropperFrameStep();
+    // A left press while the eye-dropper is on belongs to it (true); its release ends it.
+    bool EyeDropperPress(QPointF pos);
+    void EyeDropperRelease();
+    float FEyeDropperPressure = 0;
+    std::unique_ptr<TPaperSampler> FPaperSampler;
     glm::vec2 DevicePoint(QPointF pos) const;
     std::unique_ptr<TInputManager> FInputManager;
     std::unique_ptr<QObject> FTabletSource;

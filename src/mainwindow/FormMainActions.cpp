@@ -80,26 +80,6 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("MainCommands"));
     CreateActions();
-    TAutoSaverHost host;
-    host.NeedPromptSave = [this] { return FNeedPromptSave; };
-    host.Initialized = [this] { return Session() != nullptr; };
-    host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
-    host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
-    host.ShuttingDown = [this] { return FForm.ShutDownCount() > 0; };
-    host.UserIdle = [this] {
-        TPaintingSession* s = Session();
-        return s && !FForm.Stroking() && !s->Undo().IsBusy() && (!FPointerClock.isValid() || FPointerClock.elapsed() >= 1000);
-    };
-    host.PushPause = [this] { FForm.PushPauseGPU(); };
-    host.PopPause = [this] { FForm.PopPauseGPU(); };
-    host.Save = [this](const std::string& name) {
-        std::string error;
-        if (!SaveDocument(name, true, false, false, error)) throw std::runtime_error(error);
-    };
-    host.ShowError = [this](const std::string& text) { ShowError(text); };
-    host.Log = [this](const std::string& text) { Log(text); };
-    FAutoSaver = std::make_unique<TAutoSaver>(std::move(host));
-    FAutoSaver->setParent(this);
     // The view turn asked by keys and the wheel is applied by the next frame.
     FForm.FrameSteps.push_back([this] {
         if (PendingCameraRotateAngle == 0) return;
@@ -133,6 +113,36 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
 }
 
 TMainCommands::~TMainCommands() = default;
+
+TAutoSaverHost TMainCommands::AutoSaverHost()
+{
+    TAutoSaverHost host;
+    host.NeedPromptSave = [this] { return FNeedPromptSave; };
+    host.Initialized = [this] { return Session() != nullptr; };
+    host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
+    host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
+    host.ShuttingDown = [this] { return FForm.ShutDownCount() > 0; };
+    host.UserIdle = [this] {
+        TPaintingSession* s = Session();
+        return s && !FForm.Stroking() && !s->Undo().IsBusy() && (!FPointerClock.isValid() || FPointerClock.elapsed() >= 1000);
+    };
+    host.PushPause = [this] { FForm.PushPauseGPU(); };
+    host.PopPause = [this] { FForm.PopPauseGPU(); };
+    host.Save = [this](const std::string& name) {
+        std::string error;
+        if (!SaveDocument(name, true, false, false, error)) throw std::runtime_error(error);
+    };
+    host.ShowError = [this](const std::string& text) { ShowError(text); };
+    host.Log = [this](const std::string& text) { Log(text); };
+    return host;
+}
+
+void TMainCommands::ReceiveAutoSaver(std::unique_ptr<TAutoSaver> saver)
+{
+    FAutoSaver = std::move(saver);
+    FAutoSaver->setParent(this);
+}
+
 
 TPaintingSession* TMainCommands::Session() const { return FForm.Session(); }
 

@@ -194,6 +194,10 @@ public:
 
     // ---- auto-save
     TAutoSaver& AutoSaver() { return *FAutoSaver; }
+    // What the auto-saver asks of the commands, and the auto-saver made on it (the window's
+    // parts make it with the commands).
+    TAutoSaverHost AutoSaverHost();
+    void ReceiveAutoSaver(std::unique_ptr<TAutoSaver> saver);
 
     // Console lines of the commands ("UNDO blocked", "Undo 3 ms", ...), also in the console.
     const std::vector<std::string>& LogLines() const { return FLog; }

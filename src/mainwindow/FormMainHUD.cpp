@@ -228,6 +228,8 @@ bool TFormMain::CursorCanStartStroke(QPointF pos) const
     const glm::vec2 p{float(pos.x()), float(pos.y())};
     if (FHUD->IconManager.IsCursorOnShownIcon(p)) return false;
     if (const_cast<TCursorManager&>(FCursorManager).InInteractState()) return false;
+    // With the eye-dropper on, a press loads the sampled colour onto the brush instead.
+    if (FSession && FSession->Support().EyeDropper.Enabled()) return false;
     return !FHUD->MMBMenu.Visible();
 }
 

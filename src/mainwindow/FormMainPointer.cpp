@@ -6,7 +6,12 @@
 #include "mainwindow/FormMain.h"
 
 #include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/Paper.h"
+#include "engine/brushlink/EyeDropperProbes.h"
+#include "engine/brushlink/PaperSampler.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
 #include "foundation/ui/UserConsole.h"
@@ -32,6 +37,7 @@ namespace {
 
 constexpr float TableMargin = 50.0f;  // the table reaches this far beyond the paper
 constexpr int MiddleClickTravel = 2;  // Manhattan pixels of a middle click
+constexpr float EyeDropperMousePressure = 0.8f;  // a mouse press on the eye-dropper loads as firmly as it paints
 
 TShiftState ShiftOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
@@ -239,6 +245,7 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     if (!FSession) return;
     HUDPointerDown(shift, pos);  // icons, geometric aid
     const bool left = shift & ssLeft;
+    if (left && EyeDropperPress(pos)) return;
     if (left && !FManipulating && !FUserPanning && CursorCanStartStroke(pos)) {
         if (FStroking) RecoverFromBrushDown();
         UpdateSceneCursor(pos);
@@ -316,6 +323,67 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
     // The touch that pans moves nothing else.
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.IsPaintingTouch()) return;
     UpdateSceneCursor(pos);
+    EyeDropperOnMouseMove();
+}
+
+void TFormMain::EyeDropperOnMouseMove()
+{
+    if (!FSession) return;
+    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    if (!dropper.Enabled()) return;
+    const glm::vec2 at = FSceneCursor.Point;
+    dropper.UpdatePosition({at.x, at.y}, FCamera.SceneScale());
+    // Sampling half way, the colour taken at the press stays for the stroke.
+    if (dropper.SampleHalfWay() && dropper.StrokeDown()) return;
+    FCanvas->makeCurrent();
+    if (!FPaperSampler) FPaperSampler = std::make_unique<TPaperSampler>(FSession->Sim().TextureOp());
+    TEyeDropperSources sources;
+    sources.IncludePaintLayers = dropper.EyeDropperInclude().PaintLayers;
+    const std::vector<TEyeDropperProbe> probes =
+        MakeEyeDropperProbes(*FPaperSampler, FSession->Sim(), &FSession->Layers(), sources, at);
+    const bool alphaFromRGB =
+        TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode) == TArtworkAlphaMode::laAlphaFromRGB;
+    // Nothing accepted: the empty paper's white.
+    dropper.SampleColor(probes, TVector4f{1.0f, 1.0f, 1.0f, 1.0f}, alphaFromRGB);
+    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+}
+
+bool TFormMain::EyeDropperPress(QPointF pos)
+{
+    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    if (!dropper.Enabled()) return false;
+    // The press is the eye-dropper's: the brush does not come down; the colour under the pointer
+    // loads onto it while the press lasts.
+    UpdateSceneCursor(pos);
+    EyeDropperOnMouseMove();
+    if (FSceneCursor.Hit) {
+        dropper.SetStrokeDown(true);
+        FEyeDropperPressure = FPenDriving ? FSession->Head().Pressure() : EyeDropperMousePressure;
+        FSession->Head().BrushLoading->OnStrokeDown(dropper.CurrentColor(), dropper.SampleHalfWay() ? 0.5f : 1.0f);
+        ResetIdle();
+    }
+    return true;
+}
+
+void TFormMain::EyeDropperRelease()
+{
+    if (!FSession) return;
+    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    if (!dropper.StrokeDown()) return;
+    dropper.SetStrokeDown(false);
+    FSession->Head().BrushLoading->OnStrokeUp();
+}
+
+void TFormMain::EyeDropperFrameStep()
+{
+    if (!FSession) return;
+    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    if (!dropper.Enabled() || !dropper.StrokeDown()) return;
+    // Held on the canvas: the longer and firmer the press, the more of the sampled colour loads.
+    TBrushLoading& loading = *FSession->Head().BrushLoading;
+    dropper.PickColor(FEyeDropperPressure, TPaintingSession::FrameSec, loading.MasterAlpha, loading,
+                      TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode));
+    ResetIdle();
 }
 
 bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
@@ -326,7 +394,10 @@ bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
 
 void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
-    if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) FSceneCursor.Pressed = false;
+    if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) {
+        FSceneCursor.Pressed = false;
+        EyeDropperRelease();
+    }
     HUDPointerUp(shift);
     if ((shift & ssMiddle) && FMMBDown) {
         const bool click = MiddleReleaseIsClick(pos);

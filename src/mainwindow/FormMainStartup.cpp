@@ -176,7 +176,7 @@ void TFormMain::AfterAppStart()
 #ifndef NDEBUG
     // A development build refuses to start as a program with a command that does nothing: every
     // action row has its handler or is answered by a window's stand-in on the not-yet list.
-    if (FWantColorPanel && FWantBrushPanel) {
+    if (FParts->Whole()) {
         const std::vector<std::string> problems = FCommands->VerifyAssembly();
         for (const std::string& p : problems) std::cerr << "Quillora: " << p << "\n";
         if (!problems.empty()) {

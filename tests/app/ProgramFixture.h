@@ -9,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
+#include "foundation/Console.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QProcess>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +49,33 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         qunsetenv("QUILLORA_MODAL_ANSWERS");
         TModalAnswerer::ResetEnvironmentAnswers();
+        StartSystemBus();
+    }
+    // A bus of the process's own stands for the system bus (where the machine announces that it
+    // goes to sleep): started once, before the program first looks for the system bus, and ended
+    // with the process. Empty when no bus could be started.
+    static QString& SystemBusAddress()
+    {
+        static QString address;
+        return address;
+    }
+    static void StartSystemBus()
+    {
+        static bool started = false;
+        if (started) return;
+        started = true;
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        if (!daemon.waitForFinished(20000) || daemon.exitCode() != 0) return;
+        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() < 2) return;
+        static pid_t pid = 0;
+        pid = pid_t(lines[1].trimmed().toInt());
+        if (pid <= 0) return;
+        std::atexit([] { ::kill(pid, SIGTERM); });
+        SystemBusAddress() = lines[0].trimmed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", SystemBusAddress().toUtf8());
     }
     static std::string Home() { return qgetenv("XDG_DATA_HOME").toStdString(); }
 
@@ -86,6 +119,13 @@ protected:
     }
 
     TFormMain& Window() { return Program->MainWindow(); }
+    // Whether the program's console shows a line containing text.
+    bool ConsoleShows(const std::string& text) const
+    {
+        for (const TConsoleLine& line : Program->Console().Lines())
+            if (line.Text.find(text) != std::string::npos) return true;
+        return false;
+    }
     TMainCommands& Commands() { return Window().Commands(); }
 
     // The main menu's item of that action, as the menu button shows it.

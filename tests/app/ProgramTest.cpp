@@ -6,6 +6,7 @@
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
+#include "brush/EyeDropper.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/support/GPURecovery.h"
@@ -22,10 +23,15 @@
 #include "foundation/ui/UserConsole.h"
 #include "foundation/ui/ConsoleWindow.h"
 #include "input/StrokeRecorder.h"
+#include "gl/HUDSprite.h"
+#include "view/HUDScene.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -34,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTabletEvent>
 #include <QTimer>
@@ -475,6 +482,206 @@ TEST_F(WholeProgram, NewWhileASavePacksNeverOverwritesTheSavedFile)
     EXPECT_EQ(choosers, 2) << "Ctrl+S saved the new painting under the old name without asking";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The window's own values are kept between runs: the 1:1 view chosen with Home comes back at
+// the next start.
+TEST_F(WholeProgram, TheChosenViewComesBackAtTheNextStart)
+{
+    auto title = [&] { return Window().windowTitle().toStdString(); };
+    auto shows = [&](const char* zoom) { return WaitUntil([&] { return title().find(zoom) != std::string::npos; }, 5000); };
+    StartProgram();
+    ASSERT_FALSE(shows("Zoom 1.0x")) << "the fit of this window is 1:1 already: " << title();
+    PressKey(Qt::Key_Home);
+    ASSERT_TRUE(shows("Zoom 1.0x")) << title();
+    Program.reset();
+
+    StartProgram();
+    EXPECT_TRUE(shows("Zoom 1.0x")) << title();
+    // Back to the fit (2:1, then the fit) for the starts that follow.
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Home);
+    EXPECT_FALSE(shows("Zoom 1.0x")) << title();
+}
+
+// A restart (what the program offers when a GPU fault cannot be recovered from) lets go of
+// being the first start, starts the program again with this run's command line and ends this
+// run.
+TEST_F(WholeProgram, ARestartStartsTheProgramAgainAndEndsThisRun)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("quillora"), arguments = dir.filePath("arguments");
+    {
+        // Stands for the program: writes the command line it was given.
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    StartProgram({"debug"}, true);
+    Program->SetRestartFile(program.toStdString());
+    Window().RestartProgram();
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(Program->ExitStatus(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(arguments).size() > 0; }, 10000)) << "the program was not started again";
+    QFile written(arguments);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("debug\n"));
+    // The next start is the first one now.
+    std::unique_ptr<TSingleInstanceGuard> next;
+    EXPECT_EQ(TSingleInstanceGuard::Start({}, next), TSingleInstanceGuard::TRole::First);
+}
+
+// The machine going to sleep and waking again (the system's PrepareForSleep signal) is noted
+// on the console.
+TEST_F(WholeProgram, SleepAndWakeAreNoted)
+{
+    ASSERT_FALSE(SystemBusAddress().isEmpty()) << "no bus could be started for the test";
+    StartProgram();
+    EXPECT_FALSE(ConsoleShows("Enable Win8 Suspend failed"));
+    QDBusConnection system = QDBusConnection::connectToBus(SystemBusAddress(), QStringLiteral("sleep-test"));
+    ASSERT_TRUE(system.isConnected());
+    for (const bool sleeping : {true, false}) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        ASSERT_TRUE(system.send(signal));
+        const char* line = sleeping ? "Suspending" : "Resumed";
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleShows(line); }, 10000)) << line;
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("sleep-test"));
+}
+
+// The colour panel's eye-dropper page picks colour from the canvas: over a stroke of ink the
+// dropper samples the ink, and a press there loads it onto a clean brush and paints nothing.
+TEST_F(WholeProgram, TheEyeDropperPicksColourFromTheCanvas)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    TBrushLoading& loading = *w.Session()->Head().BrushLoading;
+    TEyeDropper& dropper = w.Session()->Support().EyeDropper;
+    MouseStroke();  // the brush's own ink
+    // The page as a painter picks it: a click on its tab.
+    auto* pages = w.ColorPanel()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    const int page = pages->indexOf(pages->findChild<QWidget*>(QStringLiteral("TabSheet_EyeDropper")));
+    ASSERT_GE(page, 0);
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
+    ASSERT_TRUE(WaitUntil([&] { return dropper.Enabled(); }, 5000)) << "the eye-dropper page did not turn it on";
+
+    TGLSceneViewer* canvas = w.Canvas();
+    auto moveTo = [&](glm::vec2 scene) {
+        const QPointF at = w.GetCursorPosFromScenePos(scene);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        return at;
+    };
+    auto dark = [](const TVector4f& c) { return c.a > 0.1f && c.r + c.g + c.b < 1.5f; };
+    auto text = [](const TVector4f& c) {
+        return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " + std::to_string(c.a);
+    };
+    moveTo({0.0f, 1.5f});  // empty paper
+    EXPECT_FALSE(dark(dropper.CurrentColor())) << text(dropper.CurrentColor());
+    const QPointF over = moveTo({0.0f, 0.0f});  // on the stroke
+    EXPECT_TRUE(dark(dropper.CurrentColor())) << text(dropper.CurrentColor());
+    GrabToPng(w, "program-eyedropper");
+
+    loading.Clear();  // a clean brush
+    ASSERT_FALSE(dark(loading.GetColorAt(0.0f))) << text(loading.GetColorAt(0.0f));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, over.toPoint());
+    EXPECT_TRUE(WaitUntil([&] { return dark(loading.GetColorAt(0.0f)); }, 10000)) << text(loading.GetColorAt(0.0f));
+    EXPECT_FALSE(w.Stroking()) << "the press painted";
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, over.toPoint());
+    EXPECT_FALSE(dropper.StrokeDown());
+}
+
+// File > Load shows the load's progress in a window whose Abort leaves the painting as it was,
+// without an error; while it shows, the canvas keeps its picture and draws nothing from the
+// maps being rebuilt. Loaded to its end, the saved stroke is back.
+TEST_F(WholeProgram, ALoadShowsItsProgressAndAbortLeavesThePainting)
+{
+    StartProgram();
+    MouseStroke();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Loaded.qaw";
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file choosers
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        return QString();
+    };
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 60000));
+    Commands().WaitForSave();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const TBitmap32 painted = Picture();
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(painted, Picture())) > 0; }, 10000)) << "the new painting kept the stroke";
+    const TBitmap32 blank = Picture();
+    const std::vector<bool> stroke = Differs(painted, blank);
+
+    bool sawProgress = false, frozenMeanwhile = true, abortIt = true;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TDialogProgress*>(top); d && d->isVisible() && !d->UserAbort) {
+                if (!sawProgress && !abortIt) GrabToPng(*d, "program-load-progress");
+                sawProgress = true;
+                frozenMeanwhile = frozenMeanwhile && Window().Canvas()->Frozen();
+                if (abortIt) d->ButtonAbort()->click();
+            }
+    });
+    watch.start();
+    const std::size_t asked = Asked.size();
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().ArtworkLoading(); }, 60000));
+    EXPECT_TRUE(sawProgress) << "no progress window";
+    EXPECT_TRUE(frozenMeanwhile) << "the canvas drew while the load ran";
+    EXPECT_FALSE(Window().Canvas()->Frozen());
+    for (std::size_t i = asked; i < Asked.size(); ++i)
+        EXPECT_FALSE(Asked[i].Text.contains("Unable to load")) << Asked[i].Text.toStdString();
+    EXPECT_LT(ShareDiffering(stroke, blank, Picture()), 0.1) << "the aborted load changed the painting";
+
+    abortIt = false;
+    sawProgress = false;
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().ArtworkLoading(); }, 60000));
+    watch.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(frozenMeanwhile);
+    EXPECT_GT(ShareDiffering(stroke, blank, Picture()), 0.5) << "the loaded painting lacks its stroke";
+}
+
+// A change of the brush's wetness (its key) shows the new level beside the brush, with the
+// loading indicator and its water drop.
+TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
+{
+    StartProgram();
+    THUDScene& hud = Window().HUD();
+    auto& label = dynamic_cast<TGLHUDText&>(hud.Node("GLLoadingLabel"));
+    ASSERT_FALSE(hud.BrushHint.LoadingIndicator.ShowWater());
+    const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();
+    const float before = wetness.Value;
+    // The pointer over the canvas, as a painter's is: the brush shows.
+    TGLSceneViewer* canvas = Window().Canvas();
+    for (const QPointF at : {QPointF(400, 400), QPointF(420, 410)}) {
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::qWait(50);
+    }
+    PressKey(Qt::Key_W);
+    ASSERT_TRUE(WaitUntil([&] { return wetness.Value != before; }, 5000)) << "the key did not change the wetness";
+    // The easy levels show their number, the fine wetness its percentage.
+    char expected[16];
+    if (wetness.UseEasyLevel) std::snprintf(expected, sizeof expected, "%d", wetness.EasyLevel);
+    else std::snprintf(expected, sizeof expected, "%d%%", int(std::lround(wetness.Value * 100)));
+    EXPECT_TRUE(WaitUntil([&] { return hud.BrushHint.LoadingIndicator.ShowWater(); }, 5000));
+    EXPECT_EQ(label.Text, expected);
+    const int frames = Window().PaintedFrames();
+    EXPECT_TRUE(WaitUntil([&] { return Window().PaintedFrames() > frames + 2; }, 10000));  // the hint drawn
+    GrabToPng(Window(), "program-wetness-hint");
 }
 
 } // namespace

@@ -63,10 +63,8 @@ public:
         TPaintingSessionOptions options;
         options.Width = 128;
         options.Height = 96;
-        Form = std::make_unique<TFormMain>(options);
-        // As the program starts it: with its colour and brush panels.
-        Form->EnableColorPanel();
-        Form->EnableBrushPanel();
+        // As the program makes it: with its colour and brush panels.
+        Form = MakeMainWindow(options, TWindowPanels{});
         Form->resize(800, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->BrushPanel() && Form->ColorPanel(); }, 30000));

@@ -32,7 +32,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels::None());
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";

@@ -88,7 +88,7 @@ protected:
         options.Width = 512;
         options.Height = 384;
         options.DryMaskRatio = 1;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels::None());
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->ScreenCaching() != nullptr; }, 30000));

@@ -127,10 +127,8 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 128;
         options.Height = 96;
-        Form = std::make_unique<TFormMain>(options);
         // As the program makes it: the panels own the brush and colour commands.
-        Form->EnableColorPanel();
-        Form->EnableBrushPanel();
+        Form = MakeMainWindow(options, TWindowPanels{});
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 30000)) << "no painting session";

@@ -17,13 +17,14 @@ namespace quillora::test {
 
 class TFormMainFixture : public testing::Test {
 protected:
-    // With init, the program's initialisation runs before the window shows.
-    void MakeForm(bool init)
+    // With init, the program's initialisation runs before the window shows. Without its panels
+    // the canvas has the window's whole width.
+    void MakeForm(bool init, TWindowPanels panels = TWindowPanels::None())
     {
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, panels);
         Form->OnTerminate = [this] { ++Terminations; };
         if (init) {
             Form->InitFirst();

@@ -46,7 +46,7 @@ TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
     TPaintingSessionOptions options;
     options.Width = 192;
     options.Height = 128;
-    Form = std::make_unique<TFormMain>(options);
+    Form = MakeMainWindow(options, TWindowPanels::None());
     int splashSteps = 0;
     Form->OnSplashCloseStep = [&] {
         if (splashSteps++ == 0) order.push_back("splash");
@@ -75,7 +75,7 @@ TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
 
 TEST_F(FormMainLife, AFatalErrorBeforeInitEndsTheProgramAtOnce)
 {
-    Form = std::make_unique<TFormMain>();
+    Form = MakeMainWindow({}, TWindowPanels::None());
     Form->OnTerminate = [this] { ++Terminations; };
     Form->SetFatalError();
     Form->Init();
@@ -219,7 +219,7 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels::None());
         Form->OnTerminate = [this] { ++Terminations; };
         Form->FormStorage = &store;
         Form->InitFirst();
@@ -276,12 +276,10 @@ TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels{});
         Form->OnTerminate = [this] { ++Terminations; };
         Form->FormStorage = store.get();
         Form->InitFirst();
-        Form->EnableColorPanel();
-        Form->EnableBrushPanel();
         Form->Init();
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
@@ -327,9 +325,8 @@ TEST_F(FormMainLife, TheWheelOverTheBrushPanelScrollsItAndLeavesItsControls)
     TPaintingSessionOptions options;
     options.Width = 192;
     options.Height = 128;
-    Form = std::make_unique<TFormMain>(options);
+    Form = MakeMainWindow(options, TWindowPanels{.Colors = false, .Brush = true});
     Form->InitFirst();
-    Form->EnableBrushPanel();
     Form->Init();
     Form->resize(900, 420);
     Form->show();

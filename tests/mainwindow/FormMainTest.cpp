@@ -245,7 +245,8 @@ TEST(FormMainFatal, APaintingThatCannotBeMadeIsReportedAndNoFrameRuns)
 {
     TPaintingSessionOptions options;
     options.Width = 1 << 20;  // no texture is that wide
-    TFormMain form(options);
+    std::unique_ptr<TFormMain> window = MakeMainWindow(options, TWindowPanels::None());
+    TFormMain& form = *window;
     std::string reason;
     form.OnFatalError = [&](const std::string& r) { reason = r; };
     form.resize(320, 240);

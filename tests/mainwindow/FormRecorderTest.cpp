@@ -49,7 +49,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 128;
         options.Height = 96;
-        Main = std::make_unique<TFormMain>(options);
+        Main = MakeMainWindow(options, TWindowPanels::None());
         Main->resize(640, 480);
         Main->show();
         ASSERT_TRUE(WaitUntil([&] { return Main->Session() != nullptr; }, 30000)) << "no painting";

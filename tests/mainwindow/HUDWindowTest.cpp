@@ -45,10 +45,9 @@ class HUDWindow : public test::TFormMainFixture {
 protected:
     void SetUp() override
     {
-        MakeForm(false);
         // The switch icons run the brush panel's commands.
-        Form->EnableColorPanel();
-        Form->EnableBrushPanel();
+        MakeForm(false, TWindowPanels{});
+        ASSERT_TRUE(WaitUntil([&] { return Form->ColorPanel() && Form->BrushPanel(); }, 10000));
         // Their windows out of the way: the canvas keeps the window's whole width.
         for (QDockWidget* dock : Form->findChildren<QDockWidget*>()) dock->hide();
         Form->Commands().OnActionRun = [this](const QString& name) { Runs.push_back(name.toStdString()); };

@@ -58,7 +58,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels::None());
         Form->PointerClockNs = [this] { return FrameClockNs; };
         Form->resize(900, 640);
         Form->show();

@@ -60,12 +60,10 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = std::make_unique<TFormMain>(options);
+        Form = MakeMainWindow(options, TWindowPanels{});
         Form->FormStorage = Main.get();
         Form->CasualStorage = Casual.get();
         Form->OnTerminate = [this] { ++Terminations; };
-        Form->EnableColorPanel();
-        Form->EnableBrushPanel();
         Form->InitFirst();
         Form->Init();
         Form->resize(640, 480);

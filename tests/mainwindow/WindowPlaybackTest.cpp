@@ -38,7 +38,7 @@ std::unique_ptr<TFormMain> MakeWindow(int width, int height)
     TPaintingSessionOptions options;
     options.Width = width;
     options.Height = height;
-    auto form = std::make_unique<TFormMain>(options);
+    auto form = MakeMainWindow(options, TWindowPanels::None());
     form->resize(480, 360);  // a small canvas: each played frame is drawn
     form->show();
     if (!WaitUntil([&] { return form->Session() != nullptr; }, 30000)) return nullptr;

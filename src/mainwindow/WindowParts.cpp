@@ -1,0 +1,91 @@
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/WindowParts.h"
+
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
+#include "mainwindow/AutoSaver.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "mainwindow/PanelHosts.h"
+#include "params/PresetManagers.h"
+#include "panels/FrBrush.h"
+#include "panels/colors/FrColors.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace quillora {
+
+namespace {
+
+void Log(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+    std::cerr << line << std::endl;
+}
+
+// The program's parts of the main window.
+class TProgramWindowParts final : public TMainWindowParts {
+public:
+    explicit TProgramWindowParts(TWindowPanels panels) : FPanels(panels) {}
+
+    TMainCommands& MakeCommands(TFormMain& window) override
+    {
+        auto* commands = new TMainCommands(window);  // owned by the window
+        commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(commands->AutoSaverHost()));
+        return *commands;
+    }
+
+    void MakePanels(TFormMain& window) override
+    {
+        if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
+        if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
+    }
+
+    bool Whole() const override { return FPanels.Colors && FPanels.Brush; }
+
+private:
+    static void MakeColorPanel(TFormMain& window)
+    {
+        TPaintingSession& session = *window.Session();
+        std::unique_ptr<TColorPanelHost> host = MakeMainColorHost(window);
+        auto* panel = new TFrColors(session.Settings(), *session.Head().BrushLoading, host.get());
+        auto* form = new TFormColors(*panel, &window);  // owns the panel
+        // The panel's own state (its page, its swatches) is kept between runs.
+        panel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
+                    window.CasualStorage ? &window.CasualStorage->Ini() : nullptr);
+        window.ReceiveColorPanel(std::move(host), *panel, *form);
+    }
+
+    static void MakeBrushPanel(TFormMain& window)
+    {
+        TPaintingSession& session = *window.Session();
+        std::unique_ptr<TBrushPanelHost> host = MakeMainBrushHost(window);
+        // One binding of the brush rules: the painting's.
+        auto* panel = new TFrBrush(session.Settings(), session.Head(), session.Presets().Brush, *host, &session.BrushRules());
+        auto* form = new TFormBrush(*panel, &window);  // owns the panel
+        const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
+        if (window.FormStorage) panel->BrushProfileManager().SetFileName(presets);  // kept between runs
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
+            Log("Brush presets not read: " + panel->BrushProfileManager().LastError());
+        panel->Init(0);
+        window.ReceiveBrushPanel(std::move(host), *panel, *form);
+    }
+
+    TWindowPanels FPanels;
+};
+
+} // namespace
+
+std::unique_ptr<TFormMain> MakeMainWindow(const TPaintingSessionOptions& options, TWindowPanels panels)
+{
+    return std::make_unique<TFormMain>(options, std::make_unique<TProgramWindowParts>(panels));
+}
+
+} // namespace quillora
