@@ -254,13 +254,17 @@ TPictureDiff Difference(const TBitmap32& a, const TBitmap32& b)
     return d;
 }
 
-// A wet painting saved and opened again through the File menu is the same picture, and it goes
-// on drying as it would have: a few simulation steps after the save and after the opening give
-// the same picture too.
+// A wet painting saved and opened again through the File menu is the same picture, within 3/255,
+// and it goes on drying as it would have: a few simulation steps after the save and after the
+// opening give the same picture too. The painting is two crossing wet strokes played in the
+// recorder, with their feathered edges and hairs still wet, and a mouse stroke.
 TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
 {
-    StartProgram({"-c", "203080"});
-    MouseStroke();
+    QTemporaryDir recordingDir;
+    StartProgram({WriteRecording(recordingDir.path())});
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 10000));
+    RecorderForm()->Action(QStringLiteral("ActPlay"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsInControl(); }, 300000)) << "the recording did not play";
     MouseStroke({-1.5f, 1.0f}, {1.0f, -1.2f});
     TFormMain& w = Window();
     w.PushPauseGPU();  // from here the test runs the frames
@@ -297,16 +301,16 @@ TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
     const TBitmap32 after = Picture();
     Save(after, "wet_opened");
     const TPictureDiff opened = Difference(before, after);
-    EXPECT_LE(opened.Off, 0.0005) << "max " << opened.Max;
-    EXPECT_LE(opened.Max, 12);
+    std::cerr << "opened: " << opened.Off * 100 << " % off by more than 3, max " << opened.Max << "\n";
+    EXPECT_LE(opened.Max, 3) << opened.Off * 100 << " % off";
 
     steps(8);
     const TBitmap32 afterLater = Picture();
     Save(beforeLater, "wet_steps_saved");
     Save(afterLater, "wet_steps_opened");
     const TPictureDiff later = Difference(beforeLater, afterLater);
-    EXPECT_LE(later.Off, 0.0005) << "max " << later.Max;
-    EXPECT_LE(later.Max, 12);
+    std::cerr << "steps later: " << later.Off * 100 << " % off by more than 3, max " << later.Max << "\n";
+    EXPECT_LE(later.Max, 3) << later.Off * 100 << " % off";
     w.PopPauseGPU();
 }
 

@@ -166,8 +166,9 @@ TEST_F(PaintSettling, SettlingAndLiftingByHalfAreInverse)
     // Nothing is lost; the split is half and half up to the 8-bit rounding of the settled paint.
     ExpectRelativelyNear(WetPigment() + SettledPigment(), wet, 0.005, "wet and settled after settling");
     ExpectRelativelyNear(SettledPigment(), {wet[0] / 2, wet[1] / 2, wet[2] / 2, wet[3] / 2}, 0.03, "settled");
-    // The supplement's level falls with the paint, so the release does not make the share up.
-    ExpectRelativelyNear(Supplement(), {supplement[0] / 2, supplement[1] / 2, supplement[2] / 2, supplement[3] / 2}, 0.05,
+    // The supplement's level falls with the paint, so the release does not make the share up
+    // (within the 8-bit rounding of its faint colour channels).
+    ExpectRelativelyNear(Supplement(), {supplement[0] / 2, supplement[1] / 2, supplement[2] / 2, supplement[3] / 2}, 0.1,
                          "supplement");
     Lifter().Rewet(true, 0.5f, false);
     ExpectRelativelyNear(WetPigment(), wet, 0.05, "wet after lifting");

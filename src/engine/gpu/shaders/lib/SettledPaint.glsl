@@ -37,3 +37,9 @@ vec4 Stored8(vec4 q)
 {
     return floor(clamp(FromAbsorbance(q), 0.0, 1.0) * 255.0 + 0.5) / 255.0;
 }
+
+// What leaves an 8-bit texel of absorbance q that keeps `keep` of it.
+vec4 Leaving8(vec4 q, float keep)
+{
+    return max(q - ToAbsorbance(Stored8(keep * q)), vec4(0.0));
+}
