@@ -1,14 +1,18 @@
 // What a painter meets in a session of the assembled program: the colour named on the command
-// line, settling wet paint, capturing the painting window to a video and a wet painting saved
-// and opened again.
+// line, settling wet paint, capturing the painting window to a video, a wet painting saved
+// and opened again, and a fault of the graphics driver while painting.
 #include "ProgramFixture.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/support/GPURecovery.h"
+#include "engine/support/SimSupport.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
+#include "gl/GLError.h"
+#include "gl/GLScene.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
 
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <span>
+#include <utility>
 
 namespace quillora::test {
 namespace {
@@ -312,6 +317,55 @@ TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
     std::cerr << "steps later: " << later.Off * 100 << " % off by more than 3, max " << later.Max << "\n";
     EXPECT_LE(later.Max, 3) << later.Off * 100 << " % off";
     w.PopPauseGPU();
+}
+
+// A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.
+class TFailingOnceMesh final : public TGLSceneObject {
+public:
+    bool Fail = true;
+
+protected:
+    void DoDraw() override
+    {
+        if (std::exchange(Fail, false)) throw EGLError("framebuffer incomplete (injected)");
+    }
+};
+
+// A GPU fault in a stroke whose maps cannot be made anew: the painter is told, the paper is
+// made anew at the painting's own size and grids (not a safe size of other grids), and painting
+// goes on: frames run and the next stroke paints.
+TEST_F(PainterSession, AGPUFaultWhilePaintingKeepsThePaperSizeAndPaintingGoesOn)
+{
+    StartProgram();
+    TPaintingSession& s = *Window().Session();
+    const TDim2D paper = s.Sim().GridDim(TSimGrid::sgPaint), dryMask = s.Sim().GridDim(TSimGrid::sgDryMask);
+    const TDim2D water = s.Sim().GridDim(TSimGrid::sgLBM);
+    static TFailingOnceMesh failing;  // the simulation keeps it for the program's life
+    failing.Fail = true;
+    s.Sim().AddBrushMesh(failing);
+    QTemporaryDir dumps;
+    s.Support().GPURecovery().RecoveryRoot = dumps.path().toStdString();
+    s.Support().GPURecovery().OnBeforeRecreate = [] { throw EGLError("no texture can be made (injected)"); };
+    MouseStroke();
+    s.Support().GPURecovery().OnBeforeRecreate = nullptr;
+    ASSERT_FALSE(failing.Fail) << "the stroke drew no brush";
+    EXPECT_TRUE(WaitUntil([&] { return WasAsked("framebuffer incomplete (injected)"); }, 10000)) << "the painter was not told";
+    EXPECT_EQ(s.Support().GPURecovery().ErrorCount(), 1);
+    ASSERT_EQ(Window().Session(), &s);
+    const TDim2D after = s.Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_EQ(after.Width, paper.Width);
+    EXPECT_EQ(after.Height, paper.Height);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgDryMask).Width, dryMask.Width);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgDryMask).Height, dryMask.Height);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgLBM).Width, water.Width);
+    const int frames = Window().CadencerCount();
+    EXPECT_TRUE(WaitUntil([&] { return Window().CadencerCount() > frames + 3; }, 10000)) << "the frames stopped";
+    MouseStroke({-2.0f, 0.5f}, {2.0f, -0.5f});
+    Frames(300);
+    const TBitmap32 picture = Picture();
+    Save(picture, "after_gpu_recovery");
+    EXPECT_EQ(picture.Width(), paper.Width);
+    EXPECT_GT(Count(PaintedMask(picture)), 500) << "the stroke after the recovery left no mark";
 }
 
 } // namespace
