@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace quillora {
 
@@ -14,6 +15,13 @@ TDim2D LayerMapDim(const TPaintSimDimensons& d, std::string_view name)
     if (name == "Ly0FlowMap") return d.GetLBMDim();
     if (name == "Ly0PaintMap") return d.GetPaintMapDim();
     return d.GetDryMaskDim();
+}
+
+TDim2D WetStateMapDim(const TPaintSimDimensons& d, const TWetStateMap& m)
+{
+    if (m.Grid == 'L') return d.GetLBMDim();
+    if (m.Grid == 'D') return d.GetDryMaskDim();
+    return d.GetPaintMapDim();
 }
 
 bool IsInfoName(std::string_view name) { return name == InfoFileAnsi || name == InfoFileUTF8 || name == InfoFileText; }
@@ -50,7 +58,7 @@ TUnpackPolicy DocumentUnpackPolicy(int layers, const TPaintSimDimensons& dims)
 {
     constexpr int texelBytes = 16;  // floats: the largest any map can be stored as
     TUnpackPolicy policy;
-    policy.MaxEntries = 3 + 4 + std::size_t(std::max(layers, 0)) * 4;
+    policy.MaxEntries = 3 + 4 + std::size_t(std::max(layers, 0)) * 4 + std::size(WetStateMaps);
     policy.Accept = [layers](std::string_view folder, std::string_view n) {
         if (folder.empty()) return IsInfoName(n) || HasDumpExtension(n, "Underlay", false) || HasDumpExtension(n, "Overlay", false);
         bool folderOk = false;
@@ -58,6 +66,8 @@ TUnpackPolicy DocumentUnpackPolicy(int layers, const TPaintSimDimensons& dims)
         if (!folderOk) return false;
         for (std::string_view m : LayerMapNames)
             if (HasDumpExtension(n, m, true)) return true;
+        for (const TWetStateMap& m : WetStateMaps)
+            if (HasDumpExtension(n, m.FileName, false)) return true;
         return false;
     };
     policy.MaxSize = [dims](std::string_view folder, std::string_view n) -> std::uint64_t {
@@ -69,6 +79,11 @@ TUnpackPolicy DocumentUnpackPolicy(int layers, const TPaintSimDimensons& dims)
             if (n.starts_with(m)) {
                 const TDim2D d = LayerMapDim(dims, m);
                 return 1024 + 8 + std::uint64_t(d.Width) * std::uint64_t(d.Height) * std::uint64_t(texelBytes);
+            }
+        for (const TWetStateMap& m : WetStateMaps)
+            if (HasDumpExtension(n, m.FileName, false)) {
+                const TDim2D d = WetStateMapDim(dims, m);
+                return 1024 + 8 + std::uint64_t(d.Width) * std::uint64_t(d.Height) * std::uint64_t(m.TexelBytes);
             }
         return 0;
     };

@@ -74,6 +74,62 @@ void ConvertOlderLayout(TFormatConverter& converter, TLayerManager& layers, int 
     }
 }
 
+// The active map a wet-state dump holds: the effective read copy of a ping-pong set, or the
+// single map.
+TGLTexture& WetStateTexture(TModPaintSim& sim, const TWetStateMap& m, bool write)
+{
+    auto ofSet = [&](TGLMatLibPingPong& set) -> TGLTexture& { return write ? set.Write(m.MapName) : set.Read(m.MapName); };
+    if (m.MapName == "PaintMap") return ofSet(sim.PaintMapSet());
+    if (m.MapName == "MaskMap") return ofSet(sim.WetMaskSet());
+    if (m.MapName == "SupPaintMap") return sim.SupPaintMap();
+    if (m.MapName == "SeepMap") return sim.SeepMap();
+    if (m.Grid == 'D') return ofSet(sim.DryPaintSet());
+    return ofSet(sim.LBMSet());
+}
+
+// The dump switches of one wet-state map: whole, floats for the float maps, bytes as they are.
+TReadBackOptions WetStateSwitches(const TWetStateMap& m) { return TReadBackOptions{.AsFloat = m.TexelBytes == 16}; }
+
+// Sets the program's dump switches for a while, giving the previous ones back after.
+class TSwitchesFor {
+public:
+    explicit TSwitchesFor(const TReadBackOptions& o) : FSaved(TextureDumpSwitches()) { TextureDumpSwitches() = o; }
+    ~TSwitchesFor() { TextureDumpSwitches() = FSaved; }
+    TSwitchesFor(const TSwitchesFor&) = delete;
+    TSwitchesFor& operator=(const TSwitchesFor&) = delete;
+
+private:
+    TReadBackOptions FSaved;
+};
+
+// Writes the active layer's wet state into its folder.
+void SaveWetState(TModPaintSim& sim, TGLContext* context, const std::string& folder, bool compress)
+{
+    for (const TWetStateMap& m : WetStateMaps) {
+        TSwitchesFor switches(WetStateSwitches(m));
+        SaveTextureRawToFile(WetStateTexture(sim, m, false), (fs::path(folder) / std::string(m.FileName)).string(), context,
+                             compress, false);
+    }
+}
+
+// Loads a wet state checked before into the active maps; both copies of a ping-pong set end equal.
+void LoadWetState(TModPaintSim& sim, TGLContext* context, const std::string& folder)
+{
+    for (const TWetStateMap& m : WetStateMaps) {
+        TSwitchesFor switches(WetStateSwitches(m));
+        const std::string base = (fs::path(folder) / std::string(m.FileName)).string();
+        if (!LoadTextureRawWithRetry(WetStateTexture(sim, m, true), base, context, false, false))
+            throw EBadDumpError("The map " + std::string(m.FileName) + " could not be loaded");
+        TGLMatLibPingPong* set = m.MapName == "PaintMap"      ? &sim.PaintMapSet()
+                                 : m.MapName == "MaskMap"     ? &sim.WetMaskSet()
+                                 : m.MapName == "SupPaintMap" ? nullptr
+                                 : m.MapName == "SeepMap"     ? nullptr
+                                 : m.Grid == 'D'              ? &sim.DryPaintSet()
+                                                              : &sim.LBMSet();
+        if (set) set->CopyPongToPing(set->IndexOf(m.MapName));
+    }
+}
+
 // Bytes per texel of an 8-bit layer map's dump in a document of that data format.
 int LayerTexelBytes(int dataFormat) { return dataFormat == ArtworkDataFormatFloats ? 16 : 4; }
 
@@ -233,6 +289,10 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
         if (!SaveLibraryTextures(layer.MatLib(), F.Context, DialogProgress, showDetail, true, sub, UseExchangeFormat,
                                  DoIndividualCompress))
             throw EUserAbort();
+        // The compact copies do not give back wet paint as it is: the active layer keeps its
+        // simulation maps too.
+        if (i == active && F.Sim && version >= WetStateVersion && !UseExchangeFormat)
+            SaveWetState(*F.Sim, F.Context, sub, DoIndividualCompress);
     }
     for (auto [image, name] : {std::pair{F.Underlay, "Underlay"}, std::pair{F.Overlay, "Overlay"}})
         if (image && image->Loaded) SaveExtraTextureDump(image->Texture, name, folder, DialogProgress, DoIndividualCompress);
@@ -421,11 +481,20 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
 
     // 2. Every dump, checked against the information before anything changes.
     if (DialogProgress) DialogProgress->SetMessage("Loading [" + itemName + "]");
+    int wetLayer = -1;
     for (int i = 0; i < layerCount; ++i) {
         const fs::path sub = fs::path(folder) / TCustomPaintLayer::GetFolderName(i);
         for (std::string_view m : LayerMapNames)
             if (!CheckDumpAgainst((sub / std::string(m)).string(), LayerMapDim(dims, m), LayerTexelBytes(dataFormat), true))
                 throw EBadDumpError("The map " + TCustomPaintLayer::GetFolderName(i) + "/" + std::string(m) + " is missing");
+        // The wet state of the layer that was active, whole or not at all.
+        if (version < WetStateVersion || topLayerOnly || wetLayer >= 0 || !F.Sim) continue;
+        int present = 0;
+        for (const TWetStateMap& m : WetStateMaps)
+            if (CheckDumpAgainst((sub / std::string(m.FileName)).string(), WetStateMapDim(dims, m), m.TexelBytes, false)) ++present;
+        if (present == int(std::size(WetStateMaps))) wetLayer = i;
+        else if (present > 0)
+            throw EBadDumpError("The wet paint of " + TCustomPaintLayer::GetFolderName(i) + " is incomplete");
     }
     std::vector<std::pair<TExtraImage*, std::string>> extras;
     if (!topLayerOnly)
@@ -492,6 +561,11 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
     if (version < TFileIOManager::OldestUnconvertedVersion) ConvertOlderLayout(*F.Converter, layers, version);
     layers.ConvertLayerToActive(0);
     layers.MakeSureOnlyOneActiveLayer(0, true);
+    if (wetLayer >= 0) {
+        // The layer that was active is again, with its wet paint and water as they were.
+        if (wetLayer != 0) layers.SetActiveLayerIndex(wetLayer);
+        LoadWetState(*F.Sim, F.Context, (fs::path(folder) / TCustomPaintLayer::GetFolderName(wetLayer)).string());
+    }
     F.ArtworkFile->SetFileVersion(version);
     if (F.Sim) F.Sim->Stepper().SkipEarlyExit = true;
 }

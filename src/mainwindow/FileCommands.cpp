@@ -603,7 +603,9 @@ bool TMainCommands::InputHexColor(const std::string& hex)
     if (!s) return false;
     MakeCurrent();
     const TColor32 c = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
-    s->Head().BrushLoading->UpdateDepositColor(c, true);
+    // The brush paints what the colour panel loads into it: the colour becomes the panel's.
+    if (TFrColors* panel = FForm.ColorPanel()) panel->ChooseColor(Color32ToColor(c));
+    else s->Head().BrushLoading->UpdateDepositColor(c, true);
     FForm.ResetIdle();
     return true;
 }

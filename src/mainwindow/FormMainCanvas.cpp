@@ -143,7 +143,12 @@ public:
     void RecoverFromBrushDown() override { FMain.RecoverFromBrushDown(); }
     void ResetView() override { FMain.ResetView(0); }
     bool AskRestartApp(std::string_view question) override { return AskYesNo(Tr("Error Notice"), Q(question)); }
-    void RestartApp() override { FMain.RestartProgram(); }
+    // Asked in the middle of a frame's recovery: the painting ends only once that frame has
+    // left the painting's code.
+    void RestartApp() override
+    {
+        QTimer::singleShot(0, &FMain, [main = &FMain] { main->RestartProgram(); });
+    }
 
 private:
     static QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }

@@ -8,6 +8,7 @@
 #include "foundation/ui/ModalAnswerer.h"
 
 #include <QFileDialog>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
 
@@ -85,7 +86,13 @@ void TGLAVIRecorder::OpenAVIFile(const std::string& fileName)
 void TGLAVIRecorder::ReadCanvas()
 {
     QOpenGLWidget& viewer = *FGLSceneViewer;
+    // A frame is taken in the middle of the painting's step, whose passes go on in the context
+    // current now: that context and its framebuffer bindings are given back afterwards.
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
     viewer.makeCurrent();
+    GLint readBinding = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
     // The window's top-left Width x Height, in the rows' stored order: GL reads bottom-up and
     // pads rows to 4 bytes, as the stored frames are.
     const qreal dpr = viewer.devicePixelRatioF();
@@ -103,7 +110,9 @@ void TGLAVIRecorder::ReadCanvas()
                      FBitmapBits.data() + std::size_t(skip) * TAVIFileWriter::RowBytes(FWidth));
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     }
-    viewer.doneCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
+    if (!previous) viewer.doneCurrent();
+    else if (previous != viewer.context()) previous->makeCurrent(previousSurface);
 }
 
 void TGLAVIRecorder::ImageToBits(const QImage& image)

@@ -9,6 +9,7 @@
 #include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "files/Container.h"
+#include "files/DocumentPolicy.h"
 #include "files/ImageConverter.h"
 #include "files/ImageFiles.h"
 #include "files/TextureDump.h"
@@ -147,11 +148,15 @@ TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
     for (const auto& [n, bytes] : saved) names.push_back(n);
     const std::vector<std::string> want = {
         "ArtworkInfo.ini", "ArtworkInfoUTF8.ini", "Ly00\\Ly0DryMaskMap.raw", "Ly00\\Ly0DryPaintMap.raw",
-        "Ly00\\Ly0FlowMap.raw", "Ly00\\Ly0PaintMap.raw", "Ly01\\Ly0DryMaskMap.raw", "Ly01\\Ly0DryPaintMap.raw",
+        "Ly00\\Ly0FlowMap.raw", "Ly00\\Ly0PaintMap.raw",
+        // The active layer's wet state in its own precision.
+        "Ly00\\WsAggreMap.raw", "Ly00\\WsDist0Map.raw", "Ly00\\WsDist1Map.raw", "Ly00\\WsDist2Map.raw",
+        "Ly00\\WsDryAttribMap.raw", "Ly00\\WsDryMaskMap.raw", "Ly00\\WsMaskMap.raw", "Ly00\\WsPaintMap.raw",
+        "Ly00\\WsSeepMap.raw", "Ly00\\WsSupPaintMap.raw", "Ly01\\Ly0DryMaskMap.raw", "Ly01\\Ly0DryPaintMap.raw",
         "Ly01\\Ly0FlowMap.raw", "Ly01\\Ly0PaintMap.raw", "Ly02\\Ly0DryMaskMap.raw", "Ly02\\Ly0DryPaintMap.raw",
         "Ly02\\Ly0FlowMap.raw", "Ly02\\Ly0PaintMap.raw", "Overlay.raw", "Underlay.raw"};
     EXPECT_EQ(names, want);
-    EXPECT_NE(saved.at("ArtworkInfoUTF8.ini").find("FileVersion=28"), std::string::npos);
+    EXPECT_NE(saved.at("ArtworkInfoUTF8.ini").find("FileVersion=29"), std::string::npos);
     EXPECT_NE(saved.at("ArtworkInfo.ini").find("FileVersion=11"), std::string::npos);
     EXPECT_NE(saved.at("ArtworkInfoUTF8.ini").find("DataFormat=2"), std::string::npos);
     EXPECT_EQ(saved.at("Ly01\\Ly0PaintMap.raw").size(), 8u + 96u * 64u * 4u);
@@ -162,13 +167,10 @@ TEST_F(ArtworkDocument, SavedDocumentHoldsEveryMapAndLoadsBackBitIdentical)
     ASSERT_NE(State(), before);
     ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("a"))) << IO->LastErrorMsg;
     TState after = State();
-    // The active layer's wet paint travels through its 8-bit copy: compare the stored copies
-    // and the document instead.
-    after.Maps[4] = before.Maps[4];
     after.Name = before.Name;
     EXPECT_TRUE(after == before);
     EXPECT_EQ(Session->ArtworkFile().FilenameWithFullPath, Doc("a.qaw"));
-    EXPECT_EQ(Session->ArtworkFile().FileVersion, 28);
+    EXPECT_EQ(Session->ArtworkFile().FileVersion, 29);
     EXPECT_EQ(Paper->LayerManager.Layer(0).PaintLayerInfo.LayerName, "Top");
 
     // Saving the loaded artwork again writes the same entries, byte for byte.
@@ -252,7 +254,7 @@ TEST_F(ArtworkDocument, PythonReaderListsAndInflatesTheDocument)
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Ly02\\Ly0DryMaskMap.raw 24584"), std::string::npos) << out;  // 8 + 96 x 64 x 4
     EXPECT_NE(out.find("Underlay.raw 4808"), std::string::npos) << out;
-    EXPECT_NE(out.find("16 entries"), std::string::npos) << out;
+    EXPECT_NE(out.find("26 entries"), std::string::npos) << out;  // with the active layer's wet state
 }
 
 TEST_F(ArtworkDocument, ExchangeDocumentHoldsBmpMapsAndLoadsBack)
@@ -585,6 +587,8 @@ TEST_P(DocumentDataFormat, LoadsWithItsComponentType)
     Paint(30);
     ASSERT_TRUE(IO->SaveArtworkToFile(Doc("new")));
     auto entries = DocumentEntries(Doc("new.qaw"));
+    // Documents of the older data formats hold no wet state.
+    std::erase_if(entries, [](const auto& e) { return e.first.find("\\Ws") != std::string::npos; });
     for (auto& [name, bytes] : entries) {
         if (name.starts_with("Ly") || name.ends_with(".raw")) bytes = RewriteDump(bytes, format);
         if (name.ends_with(".ini")) bytes.replace(bytes.find("DataFormat=2"), 12, "DataFormat=" + std::to_string(format));
@@ -666,7 +670,7 @@ TEST_F(ArtworkDocument, OlderVersionsLoadThroughTheFormatConverter)
     ASSERT_TRUE(IO->SaveArtworkToFile(Doc("new"))) << IO->LastErrorMsg;
     auto entries = DocumentEntries(Doc("new.qaw"));
     std::string ini = entries.at("ArtworkInfoUTF8.ini");
-    ini.replace(ini.find("FileVersion=28"), 14, "FileVersion=18");
+    ini.replace(ini.find("FileVersion=29"), 14, "FileVersion=18");
     WriteBytes(Doc("old.qaw"), WithEntry(entries, "ArtworkInfoUTF8.ini", ini));
 
     Paint(4);
@@ -690,6 +694,33 @@ TEST_F(ArtworkDocument, OlderVersionsLoadThroughTheFormatConverter)
     }
     // A document before version 20 keeps colour over white.
     EXPECT_EQ(Session->Support().AlphaModeMan().GetMode(), 0);
+}
+
+// The active layer's wet state is optional: a document that holds none (as version 28 wrote
+// them) opens from the compact copies as before, while a document holding only part of it is
+// refused and leaves the painting as it was.
+TEST_F(ArtworkDocument, TheWetStateIsWholeOrAbsent)
+{
+    Paint(5);
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("wet"))) << IO->LastErrorMsg;
+    const auto entries = DocumentEntries(Doc("wet.qaw"));
+    auto without = entries, partial = entries;
+    for (const auto& [name, bytes] : entries)
+        if (name.starts_with("Ly00\\Ws")) without.erase(name);
+    ASSERT_EQ(without.size() + std::size(WetStateMaps), entries.size());
+    std::string ini = without.at("ArtworkInfoUTF8.ini");
+    ini.replace(ini.find("FileVersion=29"), 14, "FileVersion=28");
+    WriteBytes(Doc("v28.qaw"), WithEntry(without, "ArtworkInfoUTF8.ini", ini));
+    partial.erase("Ly00\\WsDist1Map.raw");
+    WriteBytes(Doc("partial.qaw"), Pack(partial));
+
+    Paint(6);
+    const TState before = State();
+    EXPECT_FALSE(IO->LoadArtworkFromFile(Doc("partial")));
+    EXPECT_NE(IO->LastErrorMsg.find("incomplete"), std::string::npos) << IO->LastErrorMsg;
+    EXPECT_TRUE(State() == before);
+    ASSERT_TRUE(IO->LoadArtworkFromFile(Doc("v28"))) << IO->LastErrorMsg;
+    EXPECT_EQ(Session->ArtworkFile().FileVersion, 28);
 }
 
 } // namespace

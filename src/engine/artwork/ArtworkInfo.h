@@ -234,7 +234,7 @@ inline constexpr float MaxLegacyTextureLevel = 100.0f;
 // The artwork information file: a fixed INI layout written by one version of the format and
 // read by all of them. Version 11 files are written in code page 1252, later ones in UTF-8 with
 // a byte-order mark.
-inline constexpr int ArtworkInfoNewestVersion = 28;
+inline constexpr int ArtworkInfoNewestVersion = 29;
 inline constexpr int ArtworkInfoAnsiVersion = 11;
 // The most layers an artwork may hold: each inactive layer keeps four textures of the paper's
 // size, so a damaged count must not be able to ask for thousands.

@@ -14,7 +14,7 @@ enum class TArtworkFileStatus : std::uint8_t { fsNewBlank, fsUnSaved, fsSaved, f
 class TCurrentArtworkFile {
 public:
     static constexpr int NewArtworkVersion = -1;
-    static constexpr int NewestVersion = 28;
+    static constexpr int NewestVersion = 29;
     // Older artworks keep this version when saved, so older readers still open them.
     static constexpr int LegacySaveVersion = 19;
     // From this version on a layer's dry mask and its attributes are packed into one copy.

@@ -97,9 +97,14 @@ void TPaper::CropExpand(int left, int top, int right, int bottom)
 
 void TPaper::RecoverToValidDim()
 {
-    TPaintSimDimensons d;
-    d.Assign(768, 512, 1, 4, 4.0f);
-    PaintSimDimensons.Assign(d);
+    // The painting's own size when it is a valid one; else the safe size with the usual grids.
+    const TPaintSimDimensons& p = PaintSimDimensons;
+    try {
+        TPaintSimDimensons::CheckValues(p.TargetPaintMapDim.Width, p.TargetPaintMapDim.Height, p.LBMRatio, p.DryMaskRatio,
+                                        p.OutputScale);
+    } catch (const EBadDimensionsError&) {
+        PaintSimDimensons.Assign(SafePaperWidth, SafePaperHeight, 1, 2, 1.0f);
+    }
     ApplyPaintSimDimensons();
 }
 

@@ -102,6 +102,8 @@ public:
     // changes nothing, so sizes and textures always agree.
     void CropExpand(int left, int top, int right, int bottom);
     void CropExpand(const TMargin4i& d) { CropExpand(d.Left, d.Top, d.Right, d.Bottom); }
+    // After a GPU fault: keeps the paper's size when it is valid, else makes it the safe size
+    // (SafePaperWidth x SafePaperHeight, water and dry-mask grids at their usual ratios).
     void RecoverToValidDim();
     // The margins that make the paper square (the shorter side grows on both ends); none for a
     // square paper.

@@ -17,6 +17,8 @@ public:
 
 // The smallest paper side in paint-map texels (one 64-texel tile: crops never go below it).
 inline constexpr int MinPaperSide = 64;
+// The paper a GPU recovery falls back to when the painting's own size is not a valid one.
+inline constexpr int SafePaperWidth = 768, SafePaperHeight = 512;
 inline constexpr int MinRatio = 1, MaxRatio = 4;
 inline constexpr float MinOutputScale = 1.0f, MaxOutputScale = 4.0f;
 inline constexpr int PaperTileSize = 64;

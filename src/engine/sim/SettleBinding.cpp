@@ -25,11 +25,10 @@ glm::vec4 SettleVector(const TSettleLiftInputs& s)
     return {s.SettleProportion, s.Regional ? 1.0f : 0.0f, s.SettleDegree, s.SettledOnly ? 1.0f : 0.0f};
 }
 
-// Both settle passes: the wet pigment (paint and stroke supplement) and the settle values.
+// Both settle passes: the wet pigment and the settle values.
 void BindSettleInputs(TModPaintSim& m, TGLSLShader& sh)
 {
     m.BindSampler(sh, "tWp", m.PaintMapSet().Read("PaintMap"));
-    m.BindSampler(sh, "tSp", m.SupPaintMap());
     sh.SetUniform("uSettle", SettleVector(m.SettleLift));
     sh.SetUniform("uAlphaMode", AlphaModeValue(m.Env.ArtworkAlphaMode));
 }
@@ -54,6 +53,7 @@ void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
 void TModPaintSim::ShPaintSettleFrApply(TGLSLShader& sh)
 {
     BindSettleInputs(*this, sh);
+    BindSampler(sh, "tSp", SupPaintMap());  // lowered with the paint
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
 }

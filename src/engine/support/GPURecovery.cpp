@@ -145,8 +145,10 @@ void TGPURecovery::DoOnGPUException(const std::string& errorMsg)
     host.ResetView();
     const std::string where = FLastDumpFolder.empty() ? std::string("The maps could not be saved.")
                                                       : "The maps of every layer were saved in " + FLastDumpFolder + ".";
-    host.ShowNotification("GPU recovery", "The paper was made anew at 768 x 512. " + where);
-    if (sim.OnConsole) sim.OnConsole("GPU recovery: paper made anew at 768 x 512. " + where);
+    const TDim2D size = sim.Dimensons().TargetPaintMapDim;
+    const std::string made = "The paper was made anew at " + std::to_string(size.Width) + " x " + std::to_string(size.Height) + ". ";
+    host.ShowNotification("GPU recovery", made + where);
+    if (sim.OnConsole) sim.OnConsole("GPU recovery: " + made + where);
 }
 
 } // namespace quillora

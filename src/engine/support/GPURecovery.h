@@ -2,9 +2,10 @@
 // Recovery from a fault of a GPU pass (a driver error, exhausted memory, a failed program). The
 // painting is what matters: every map of every layer is read back into main memory first, the
 // textures are made anew at the same size and the maps written back, bit for bit, so the
-// painting goes on as the last completed pass left it. Only when that fails does the paper fall
-// back to the safe size (768 x 512), after the maps read back have been written as texture
-// dumps into a recovery folder, which the host is told about.
+// painting goes on as the last completed pass left it. Only when that fails does the paper go
+// to a cleared paper of the painting's size (the safe size when that is not a valid one), after
+// the maps read back have been written as texture dumps into a recovery folder, which the host
+// is told about.
 //
 // A stroke running when the fault came is ended first (its undo step completed, the brush
 // up), without any further pass over the maps.

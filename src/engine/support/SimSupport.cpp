@@ -134,8 +134,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FPreviousGPUException = stepper.OnGPUException;
     stepper.OnGPUException = [this](const std::string& message) {
+        // Taken before the recovery runs: nothing of this object is read once it has run.
+        const std::function<void(const std::string&)> previous = FPreviousGPUException;
         FRecovery->DoOnGPUException(message);
-        if (FPreviousGPUException) FPreviousGPUException(message);
+        if (previous) previous(message);
     };
     FPreviousDryCompletely = stepper.OnDryCompletely;
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
@@ -210,8 +212,14 @@ void TSimSupport::RecoverToValidDim()
             throw EQuilloraError("The maps of the safe paper size cannot be made");
         FPaper->LayerManager.UpdateDimensions();
     } else {
-        TPaintSimDimensons d;
-        d.Assign(768, 512, 1, 4, 4.0f);
+        // The simulation's own size when it is a valid one, else the safe size.
+        TPaintSimDimensons d = FSim.Dimensons();
+        try {
+            TPaintSimDimensons::CheckValues(d.TargetPaintMapDim.Width, d.TargetPaintMapDim.Height, d.LBMRatio, d.DryMaskRatio,
+                                            d.OutputScale);
+        } catch (const EBadDimensionsError&) {
+            d.Assign(SafePaperWidth, SafePaperHeight, 1, 2, 1.0f);
+        }
         if (!FSim.InitTextures(d, true, true)) throw EQuilloraError("The maps of the safe paper size cannot be made");
     }
     FSim.ClearMaps();

@@ -98,7 +98,8 @@ public:
     // A stroke ends where a fault stopped it: its undo step is completed with the whole dry
     // mask, the brush is up; no pass runs.
     void EndStrokeWithoutPainting();
-    // The safe paper size, 768 x 512: the maps are made anew and cleared, the undo history goes.
+    // The maps are made anew at the painting's size (the safe size when that is not a valid
+    // one) and cleared; the undo history goes.
     void RecoverToValidDim();
     // "Act: ... Inact: ... Cch: ... Thm: ... Undo: ... Free: ...", each in MB or GB; the
     // sizes of the view cache and the thumbnails' own caches come from the window.

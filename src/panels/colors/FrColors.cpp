@@ -1066,6 +1066,17 @@ void TFrColors::ShowPickPressure(float pressure)
     if (FLoadingWindow) FLoadingWindow->PB_Pressure_Indicator()->setValue(v);
 }
 
+void TFrColors::ChooseColor(TColor color)
+{
+    const float alpha = FModel.ValueF(sFrameSlider_Alpha);
+    AssignColorToUI(ColorToVector(color, alpha));
+    constexpr float FullPress = 2.0f;  // every stop takes the colour at once
+    DabLoadColor(color, alpha, FullPress, 1.0);
+    FLoading.UpdateDepositColor(0xFF000000u | (ColorToColor32(color) & 0xFFFFFFu), true);
+    SaveCurrentColorProfile();
+    FHost->ResetIdle();
+}
+
 void TFrColors::MakeSimpleDipLoading(TCaptureMode mode)
 {
     static const std::vector<std::pair<int, float>> dips[] = {{}, {{0, 0.6f}}, {{1, 0.65f}, {0, 0.5f}}, {{2, 0.8f}, {1, 0.65f}, {0, 0.5f}}};

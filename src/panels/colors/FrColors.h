@@ -103,6 +103,10 @@ public:
     // The pressure indicator under the working bar (here and in the loading window), 0..1.
     void ShowPickPressure(float pressure);
     void MakeSimpleDipLoading(TCaptureMode mode);
+    // The painter's colour given whole (a colour typed or named on the command line): the panel
+    // shows it as its chosen colour and the brush is loaded with it alone, as a full press on
+    // the colour does, so the next stroke paints it.
+    void ChooseColor(TColor color);
     void AssignColorToUI(const TVector4f& c);
     TColor FirstColorSwatch() const;
 

@@ -501,7 +501,7 @@ TEST(CurrentArtworkFile, VersionToSaveAndDryMaskPacking)
 {
     TCurrentArtworkFile f;
     EXPECT_TRUE(f.PacksDryMask());
-    EXPECT_EQ(f.FileVersionToSave(false), 28);
+    EXPECT_EQ(f.FileVersionToSave(false), 29);
     f.FileVersion = 14;
     EXPECT_FALSE(f.PacksDryMask());
     EXPECT_EQ(f.FileVersionToSave(false), 19);
@@ -510,7 +510,7 @@ TEST(CurrentArtworkFile, VersionToSaveAndDryMaskPacking)
     EXPECT_EQ(f.FileVersion, 19);
     EXPECT_TRUE(f.PacksDryMask());
     f.FileVersion = 20;
-    EXPECT_EQ(f.FileVersionToSave(false), 28);
+    EXPECT_EQ(f.FileVersionToSave(false), 29);
 }
 
 } // namespace

@@ -196,8 +196,27 @@ TEST(Paper, ApplyingUnchangedDimensionsFiresNothing)
     same.LBMRatio = 2;
     EXPECT_TRUE(p.ApplyPaintSimDimensons(same));
     EXPECT_EQ(calls, 1);
+}
+
+// After a GPU fault the paper keeps a valid size and its grids; a size no map could be made at
+// becomes the safe size with the usual grids.
+TEST(Paper, RecoveryKeepsAValidSizeElseTakesTheSafeOne)
+{
+    TPaper p;
+    p.PaintSimDimensons.Assign(1000, 700, 2, 3, 1.5f);
+    const TPaintSimDimensons valid = p.PaintSimDimensons;
+    int calls = 0;
+    p.OnUpdateSimDimensons = [&](const TPaintSimDimensons&, const TCropExpandOp&) { ++calls; };
     p.RecoverToValidDim();
-    EXPECT_EQ(p.PaintSimDimensons, (TPaintSimDimensons{{768, 512}, 1, 4, 4.0f}));
+    EXPECT_EQ(p.PaintSimDimensons, valid);
+    EXPECT_EQ(calls, 1);
+    for (TDim2D bad : {TDim2D{0, 0}, TDim2D{10, 512}, TDim2D{768, 1 << 20}}) {
+        p.PaintSimDimensons.TargetPaintMapDim = bad;
+        p.RecoverToValidDim();
+        EXPECT_EQ(p.PaintSimDimensons, (TPaintSimDimensons{{SafePaperWidth, SafePaperHeight}, 1, 2, 1.0f}))
+            << bad.Width << " x " << bad.Height;
+    }
+    EXPECT_EQ(calls, 4);
 }
 
 TEST(Paper, DefaultsAndDerivedValues)

@@ -109,7 +109,9 @@ TEST_F(GPURecovery, AFaultMidStrokeEndsItKeepsEveryMapAndLaterStrokesPaint)
     EXPECT_GE(Session->Undo().UndoCount(), 2);
 }
 
-TEST_F(GPURecovery, AFailedRecreationFallsBackToTheSafeSizeAfterLoadableDumps)
+// When the maps cannot be kept, the paper is made anew cleared at the painting's own size and
+// grids, after dumps of every layer that load back as they were.
+TEST_F(GPURecovery, AFailedRecreationClearsThePaperAtItsSizeAfterLoadableDumps)
 {
     // Not in the temporary folder: other suites count its entries while they run.
     const char* home = std::getenv("XDG_DATA_HOME");
@@ -118,13 +120,19 @@ TEST_F(GPURecovery, AFailedRecreationFallsBackToTheSafeSizeAfterLoadableDumps)
     Support().GPURecovery().OnBeforeRecreate = [] { throw EGLError("injected: no texture can be made"); };
     const std::vector<TMapDump> atFault = StrokeWithFault(25);
     ASSERT_FALSE(atFault.empty());
-    EXPECT_EQ(Sim->Dimensons().GetPaintMapDim().Width, 768);
-    EXPECT_EQ(Sim->Dimensons().GetPaintMapDim().Height, 512);
+    EXPECT_EQ(Sim->Dimensons().GetPaintMapDim().Width, 64);
+    EXPECT_EQ(Sim->Dimensons().GetPaintMapDim().Height, 64);
+    EXPECT_EQ(Sim->Dimensons().GetDryMaskDim().Width, 128);
+    EXPECT_EQ(Sim->Dimensons().LBMRatio, 1);
+    EXPECT_EQ(Sim->DryPaintSet().Read("DryMaskMap").Width(), 128);
     EXPECT_EQ(Session->Undo().UndoCount(), 0);
     const std::string folder = Support().GPURecovery().LastDumpFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::any_of(Host.Calls.begin(), Host.Calls.end(),
-                            [&](const std::string& c) { return c.find("notify GPU recovery") == 0 && c.find(folder) != std::string::npos; }));
+                            [&](const std::string& c) {
+                                return c.find("notify GPU recovery") == 0 && c.find("64 x 64") != std::string::npos &&
+                                       c.find(folder) != std::string::npos;
+                            }));
     // Every layer's maps are there and load back as they were.
     int checked = 0;
     for (const TMapDump& m : atFault) {

@@ -95,11 +95,10 @@ protected:
         WriteTextureRect(sup, {0, 0, P, P}, GL_FLOAT, std::as_bytes(std::span(s)));
         Session->Support().RebuildDistMaps();
     }
-    // Pigment in the wet maps (paint and stroke supplement), in paint-map texel units.
-    std::array<double, 4> WetPigment()
-    {
-        return Totals(ReadFloats(Sim->PaintMapSet().Read("PaintMap"))) + Totals(ReadFloats(Sim->SupPaintMap()));
-    }
+    // Pigment of the wet paint, in paint-map texel units. The stroke's supplement is no pigment
+    // on the paper: only the level its water may still bring the paint up to.
+    std::array<double, 4> WetPigment() { return Totals(ReadFloats(Sim->PaintMapSet().Read("PaintMap"))); }
+    std::array<double, 4> Supplement() { return Totals(ReadFloats(Sim->SupPaintMap())); }
     std::array<double, 4> SettledPigment()
     {
         return Totals(ReadFloats(Sim->DryPaintSet().Read("DryPaintMap")), 1.0 / double(DryRatio * DryRatio));
@@ -124,8 +123,9 @@ TEST(SettleLiftProportion, FollowsTheTwoSlopes)
     EXPECT_FLOAT_EQ(SettleLiftProportion(1.0f), 10.01f);
 }
 
-// Degree 1 empties the wet maps and puts all their pigment, amount and colour, into the settled
-// paint, texel for texel once the dry-mask grid is reduced to the paint grid; nothing is asked.
+// Degree 1 empties the wet maps and puts all the wet paint's pigment, amount and colour, into the
+// settled paint, texel for texel once the dry-mask grid is reduced to the paint grid, and nothing
+// of the stroke's supplement on top (a translucent wash stays as translucent); nothing is asked.
 TEST_F(PaintSettling, SettlingAllMovesEveryWetPigmentIntoTheSettledPaint)
 {
     PaintWash();
@@ -148,7 +148,7 @@ TEST_F(PaintSettling, SettlingAllMovesEveryWetPigmentIntoTheSettledPaint)
                         mean += dp[((std::size_t(y) * DryRatio + j) * PaperSide * DryRatio + std::size_t(x) * DryRatio + i) * 4 + k];
                 mean /= DryRatio * DryRatio;
                 const std::size_t at = (std::size_t(y) * PaperSide + std::size_t(x)) * 4 + std::size_t(k);
-                worst = std::max(worst, std::abs(mean - double(before["PaintMap"][at]) - double(before["SupPaintMap"][at])));
+                worst = std::max(worst, std::abs(mean - double(before["PaintMap"][at])));
             }
     EXPECT_LE(worst, 1.5 / 255.0);
     EXPECT_EQ(Asked(), 0);
@@ -160,12 +160,16 @@ TEST_F(PaintSettling, SettlingAndLiftingByHalfAreInverse)
 {
     PaintWash();
     const auto wet = WetPigment();
+    const auto supplement = Supplement();
     const auto before = Maps();
     ASSERT_TRUE(Settler().SettlePaint(0.5f, false, false));
-    // Nothing is lost; the split is half and half up to the 8-bit rounding of the supplement,
-    // whose faint colour channels round by a larger share.
+    // Nothing is lost; the split is half and half up to the 8-bit rounding of the settled paint.
     ExpectRelativelyNear(WetPigment() + SettledPigment(), wet, 0.005, "wet and settled after settling");
     ExpectRelativelyNear(SettledPigment(), {wet[0] / 2, wet[1] / 2, wet[2] / 2, wet[3] / 2}, 0.03, "settled");
+    // The supplement's level falls with the paint, so the release does not make the share up
+    // (within the 8-bit rounding of its faint colour channels).
+    ExpectRelativelyNear(Supplement(), {supplement[0] / 2, supplement[1] / 2, supplement[2] / 2, supplement[3] / 2}, 0.1,
+                         "supplement");
     Lifter().Rewet(true, 0.5f, false);
     ExpectRelativelyNear(WetPigment(), wet, 0.05, "wet after lifting");
     const auto after = Maps();

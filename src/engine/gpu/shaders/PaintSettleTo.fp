@@ -13,7 +13,6 @@
 in vec2 vTex;
 uniform int uOut;          // 0 or 1: both outputs
 uniform sampler2D tWp;     // ping PaintMap (P)
-uniform sampler2D tSp;     // SupPaintMap (P): the stroke's pigment not yet in the water
 uniform sampler2D tDp;     // ping DryPaintMap (D, 8 bits)
 uniform sampler2D tDa;     // ping DryAttribMap (D)
 uniform sampler2D tDm;     // ping DryMaskMap (D): x apart, y dry-brush coverage
@@ -64,9 +63,10 @@ void main()
     }
     ivec2 dSize = textureSize(tDp, 0), pSize = textureSize(tWp, 0);
     ivec2 p = CoarseTexel(d, dSize, pSize);
-    // The supplement is an 8-bit map: its settled part is what its rounded remainder leaves.
-    vec4 wet = share * PaintAbsorbance(texelFetch(tWp, p, 0)) +
-               Leaving8(PaintAbsorbance(texelFetch(tSp, p, 0)), 1.0 - share);
+    // Only the paint map's pigment is on the paper. The stroke's supplement is the level its
+    // standing water may still bring the paint up to, not pigment of its own: it drains away
+    // with the water unreleased, and settling lowers it with the paint (the wet pass).
+    vec4 wet = share * PaintAbsorbance(texelFetch(tWp, p, 0));
     wet *= CoverageWeight(d, p, dSize, pSize);
     // Glazing over a settled patch inside the wet area.
     float inside = step(0.5, Finite(texelFetch(tMk, p, 0)).x);

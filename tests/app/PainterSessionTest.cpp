@@ -1,0 +1,372 @@
+// What a painter meets in a session of the assembled program: the colour named on the command
+// line, settling wet paint, capturing the painting window to a video, a wet painting saved
+// and opened again, and a fault of the graphics driver while painting.
+#include "ProgramFixture.h"
+
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/support/GPURecovery.h"
+#include "engine/support/SimSupport.h"
+#include "files/Snapshotter.h"
+#include "foundation/Bitmap32.h"
+#include "gl/GLError.h"
+#include "gl/GLScene.h"
+#include "input/StrokeFile.h"
+#include "mainwindow/FormRecorder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <span>
+#include <utility>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRGB {
+    double R = 0, G = 0, B = 0;
+};
+
+class PainterSession : public TProgramFixture {
+protected:
+    // The painting as the export renders it.
+    TBitmap32 Picture()
+    {
+        Window().Canvas()->makeCurrent();
+        TPaintingSession& s = *Window().Session();
+        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
+                                                           MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                           TSnapPartMode::smWhole);
+    }
+    void Save(const TBitmap32& b, const std::string& name)
+    {
+        if (!Grabs) return;
+        QImage image(b.Width(), b.Height(), QImage::Format_ARGB32);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) image.setPixel(x, y, b.Pixels()[std::size_t(y) * b.Width() + x] | 0xFF000000u);
+        image.save(QDir::temp().filePath(QString::fromStdString("quillora_session_" + name + ".png")));
+    }
+    // The stroke's body: pixels darker than white paper by more than the paper's texture does.
+    static std::vector<bool> PaintedMask(const TBitmap32& b, int threshold = 90)
+    {
+        std::vector<bool> m(b.Pixels().size(), false);
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            const TColor32 p = b.Pixels()[i];
+            const int sum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+            m[i] = 765 - sum > threshold;
+        }
+        return m;
+    }
+    static TRGB MeanOver(const TBitmap32& b, const std::vector<bool>& mask)
+    {
+        TRGB m;
+        int n = 0;
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            if (mask[i]) {
+                const TColor32 p = b.Pixels()[i];
+                m.R += (p >> 16) & 0xFF;
+                m.G += (p >> 8) & 0xFF;
+                m.B += p & 0xFF;
+                ++n;
+            }
+        if (n > 0) m = {m.R / n, m.G / n, m.B / n};
+        return m;
+    }
+    static int Count(const std::vector<bool>& m) { return int(std::count(m.begin(), m.end(), true)); }
+    void Frames(int ms) { QTest::qWait(ms); }
+
+    bool Grabs = std::getenv("QUILLORA_TEST_GRABS") != nullptr;
+};
+
+// "-c FF0000" on the first start makes the colour panel's colour red, and the first stroke
+// paints red.
+TEST_F(PainterSession, TheCommandLineColourIsWhatTheFirstStrokePaints)
+{
+    StartProgram({"-c", "FF0000"});
+    MouseStroke();
+    Frames(300);
+    const TBitmap32 picture = Picture();
+    Save(picture, "command_line_red");
+    const std::vector<bool> painted = PaintedMask(picture);
+    ASSERT_GT(Count(painted), 500) << "the stroke left no mark";
+    const TRGB c = MeanOver(picture, painted);
+    EXPECT_GT(c.R, c.G + 60) << c.R << " " << c.G << " " << c.B;
+    EXPECT_GT(c.R, c.B + 60) << c.R << " " << c.G << " " << c.B;
+    EXPECT_LT(std::abs(c.G - c.B), 25) << c.R << " " << c.G << " " << c.B;
+}
+
+// A translucent wet stroke keeps its colour when it settles: settling moves the pigment onto the
+// paper, it does not turn a light wash into flat full colour.
+TEST_F(PainterSession, SettlingKeepsATranslucentStrokesColour)
+{
+    StartProgram({"-c", "3060C0"});
+    MouseStroke();
+    Frames(300);
+    const TBitmap32 wet = Picture();
+    Save(wet, "settle_before");
+    PressKey(Qt::Key_V);
+    Frames(300);
+    const TBitmap32 settled = Picture();
+    Save(settled, "settle_after");
+    const std::vector<bool> painted = PaintedMask(wet);
+    ASSERT_GT(Count(painted), 500);
+    const TRGB a = MeanOver(wet, painted), b = MeanOver(settled, painted);
+    std::cerr << "wet " << a.R << " " << a.G << " " << a.B << " settled " << b.R << " " << b.G << " " << b.B << "\n";
+    EXPECT_NEAR(a.R, b.R, 12);
+    EXPECT_NEAR(a.G, b.G, 12);
+    EXPECT_NEAR(a.B, b.B, 12);
+}
+
+// Two crossing brushed strokes, a dark blue and then a red, as a stroke file in dir.
+std::string WriteRecording(const QString& dir)
+{
+    TStrokeFrameList frames;
+    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
+    auto stroke = [&](float x0, float x1, float z, float pressure) {
+        auto pose = [&](float x, float press) {
+            TBrushPost p;
+            p.Pos = {x, 0.05f - 0.45f * press, z};
+            p.Pitch = -12;
+            p.Pressure = press;
+            frames.Add(TStrokeFrame::Pose(p));
+        };
+        for (int i = 0; i < 8; ++i) pose(x0, 0);
+        for (int i = 0; i <= 30; ++i) pose(x0 + (x1 - x0) * float(i) / 30.0f, pressure);
+        for (int i = 0; i < 10; ++i) pose(x1, 0);
+    };
+    command('w', {1});
+    command('l', {0, 20, 20, 40});
+    command('l', {1, 20, 20, 40});
+    stroke(-3.5f, 1.5f, -0.8f, 0.8f);
+    command('l', {0, 190, 40, 30});
+    command('l', {1, 190, 40, 30});
+    stroke(-1.0f, 3.5f, 0.6f, 0.6f);
+    const std::string file = QDir(dir).filePath("crossing.qst").toStdString();
+    std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
+    return file;
+}
+
+// The recorder window's "Play & Capture" item of that text.
+QAction* CaptureItem(TFormRecorder& recorder, const QString& text)
+{
+    auto* menu = recorder.findChild<QMenu*>(QStringLiteral("PMPlayStrokes"));
+    if (!menu) return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text().contains(QStringLiteral("Capture")))
+            for (QAction* item : a->menu()->actions())
+                if (item->text() == text) return item;
+    return nullptr;
+}
+
+// What ffprobe says of a video's first stream: "width,height,frames".
+std::string ProbeVideo(const std::string& file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                        "stream=width,height,nb_read_frames", "-of", "csv=p=0", QString::fromStdString(file)});
+    if (!p.waitForFinished(120000)) return {};
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+// "Play & Capture -> Painting Window..." records what the window shows, at the canvas's size:
+// the paper keeps its size, the painting plays onto it, and the video's last frame shows it.
+TEST_F(PainterSession, CapturingThePaintingWindowRecordsTheCanvasAndLeavesThePaper)
+{
+    QTemporaryDir dir;
+    const std::string recording = WriteRecording(dir.path());
+    StartProgram({recording});
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 10000));
+    TFormRecorder& recorder = *RecorderForm();
+    TPaintingSession& s = *Window().Session();
+    const TDim2D paper = s.Sim().GridDim(TSimGrid::sgPaint);
+    const std::string video = QDir(dir.path()).filePath("window.avi").toStdString();
+    Reply = [&](const TModalQuestion& q) { return q.Text == QLatin1String("AVI file") ? QString::fromStdString(video) : QString(); };
+    QAction* item = CaptureItem(recorder, QStringLiteral("Painting Window..."));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    const QSize canvas = Window().Canvas()->size() * Window().Canvas()->devicePixelRatioF();
+    item->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsInControl() && !recorder.AVIRecorder().Recording(); }, 300000))
+        << "the capture did not end";
+    EXPECT_FALSE(WasAsked("Error")) << "the capture reported a failure";
+    const TDim2D after = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_EQ(after.Width, paper.Width);
+    EXPECT_EQ(after.Height, paper.Height);
+    ASSERT_TRUE(fs::exists(video));
+    const std::string probe = ProbeVideo(video);
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(std::sscanf(probe.c_str(), "%d,%d,%d", &w, &h, &n), 3) << probe;
+    EXPECT_LE(w, canvas.width());
+    EXPECT_GT(w, canvas.width() - 8);
+    EXPECT_LE(h, canvas.height());
+    EXPECT_GT(h, canvas.height() - 8);
+    EXPECT_GT(n, 20);
+    // The last frame shows the painting: the two strokes darken a part of it.
+    const QString last = QDir(dir.path()).filePath("last.png");
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-sseof", "-0.5", "-i", QString::fromStdString(video),
+                                           "-update", "1", "-frames:v", "1", last}),
+              0);
+    QImage frame(last);
+    ASSERT_FALSE(frame.isNull());
+    if (Grabs) frame.save(QDir::temp().filePath("quillora_session_capture_last.png"));
+    int dark = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qGray(frame.pixel(x, y)) < 120) ++dark;
+    EXPECT_GT(dark, 2000) << "the last frame shows no painting";
+    // A new painting still has the paper's size.
+    Reply = [](const TModalQuestion& q) { return q.Buttons.contains("No") ? QString("No") : QString(); };
+    ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Session() != nullptr; }, 10000));
+    const TDim2D fresh = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_EQ(fresh.Width, paper.Width);
+    EXPECT_EQ(fresh.Height, paper.Height);
+}
+
+// How far two pictures of one painting are apart: the share of pixels with a channel off by
+// more than 3/255, and the largest difference.
+struct TPictureDiff {
+    double Off = 1.0;
+    int Max = 255;
+};
+TPictureDiff Difference(const TBitmap32& a, const TBitmap32& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Pixels().empty()) return {};
+    TPictureDiff d{0.0, 0};
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < a.Pixels().size(); ++i) {
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((a.Pixels()[i] >> shift) & 0xFF) - int((b.Pixels()[i] >> shift) & 0xFF)));
+        if (worst > 3) ++off;
+        d.Max = std::max(d.Max, worst);
+    }
+    d.Off = double(off) / double(a.Pixels().size());
+    return d;
+}
+
+// A wet painting saved and opened again through the File menu is the same picture, within 3/255,
+// and it goes on drying as it would have: a few simulation steps after the save and after the
+// opening give the same picture too. The painting is two crossing wet strokes played in the
+// recorder, with their feathered edges and hairs still wet, and a mouse stroke.
+TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
+{
+    QTemporaryDir recordingDir;
+    StartProgram({WriteRecording(recordingDir.path())});
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 10000));
+    RecorderForm()->Action(QStringLiteral("ActPlay"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsInControl(); }, 300000)) << "the recording did not play";
+    MouseStroke({-1.5f, 1.0f}, {1.0f, -1.2f});
+    TFormMain& w = Window();
+    w.PushPauseGPU();  // from here the test runs the frames
+    Frames(200);
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) w.AdvanceSimAndVisual();
+    };
+    steps(5);
+    const TBitmap32 before = Picture();
+    Save(before, "wet_saved");
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Wet.qaw";
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        if (q.Buttons.contains("No")) return QString("No");
+        return QString();
+    };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+    ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 60000));
+    Commands().WaitForSave();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    steps(8);
+    const TBitmap32 beforeLater = Picture();
+    EXPECT_GT(Difference(before, beforeLater).Off, 0.0) << "the painting was no longer wet: nothing moved";
+
+    ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    QTest::qWait(100);
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+        << "the painting was not opened";
+    QTest::qWait(100);
+    const TBitmap32 after = Picture();
+    Save(after, "wet_opened");
+    const TPictureDiff opened = Difference(before, after);
+    std::cerr << "opened: " << opened.Off * 100 << " % off by more than 3, max " << opened.Max << "\n";
+    EXPECT_LE(opened.Max, 3) << opened.Off * 100 << " % off";
+
+    steps(8);
+    const TBitmap32 afterLater = Picture();
+    Save(beforeLater, "wet_steps_saved");
+    Save(afterLater, "wet_steps_opened");
+    const TPictureDiff later = Difference(beforeLater, afterLater);
+    std::cerr << "steps later: " << later.Off * 100 << " % off by more than 3, max " << later.Max << "\n";
+    EXPECT_LE(later.Max, 3) << later.Off * 100 << " % off";
+    w.PopPauseGPU();
+}
+
+// A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.
+class TFailingOnceMesh final : public TGLSceneObject {
+public:
+    bool Fail = true;
+
+protected:
+    void DoDraw() override
+    {
+        if (std::exchange(Fail, false)) throw EGLError("framebuffer incomplete (injected)");
+    }
+};
+
+// A GPU fault in a stroke whose maps cannot be made anew: the painter is told, the paper is
+// made anew at the painting's own size and grids (not a safe size of other grids), and painting
+// goes on: frames run and the next stroke paints.
+TEST_F(PainterSession, AGPUFaultWhilePaintingKeepsThePaperSizeAndPaintingGoesOn)
+{
+    StartProgram();
+    TPaintingSession& s = *Window().Session();
+    const TDim2D paper = s.Sim().GridDim(TSimGrid::sgPaint), dryMask = s.Sim().GridDim(TSimGrid::sgDryMask);
+    const TDim2D water = s.Sim().GridDim(TSimGrid::sgLBM);
+    static TFailingOnceMesh failing;  // the simulation keeps it for the program's life
+    failing.Fail = true;
+    s.Sim().AddBrushMesh(failing);
+    QTemporaryDir dumps;
+    s.Support().GPURecovery().RecoveryRoot = dumps.path().toStdString();
+    s.Support().GPURecovery().OnBeforeRecreate = [] { throw EGLError("no texture can be made (injected)"); };
+    MouseStroke();
+    s.Support().GPURecovery().OnBeforeRecreate = nullptr;
+    ASSERT_FALSE(failing.Fail) << "the stroke drew no brush";
+    EXPECT_TRUE(WaitUntil([&] { return WasAsked("framebuffer incomplete (injected)"); }, 10000)) << "the painter was not told";
+    EXPECT_EQ(s.Support().GPURecovery().ErrorCount(), 1);
+    ASSERT_EQ(Window().Session(), &s);
+    const TDim2D after = s.Sim().GridDim(TSimGrid::sgPaint);
+    EXPECT_EQ(after.Width, paper.Width);
+    EXPECT_EQ(after.Height, paper.Height);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgDryMask).Width, dryMask.Width);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgDryMask).Height, dryMask.Height);
+    EXPECT_EQ(s.Sim().GridDim(TSimGrid::sgLBM).Width, water.Width);
+    const int frames = Window().CadencerCount();
+    EXPECT_TRUE(WaitUntil([&] { return Window().CadencerCount() > frames + 3; }, 10000)) << "the frames stopped";
+    MouseStroke({-2.0f, 0.5f}, {2.0f, -0.5f});
+    Frames(300);
+    const TBitmap32 picture = Picture();
+    Save(picture, "after_gpu_recovery");
+    EXPECT_EQ(picture.Width(), paper.Width);
+    EXPECT_GT(Count(PaintedMask(picture)), 500) << "the stroke after the recovery left no mark";
+}
+
+} // namespace
+} // namespace quillora::test
