@@ -91,9 +91,13 @@ TEST_P(LookColourPassGL, OneWetPassDriesToTheChosenColour)
     const double median = Median(Values(p.L, inside));
     Figure(std::string(c.Name) + " pass: colour difference from the chosen", DeltaE(dried, chosen));
     Figure(std::string(c.Name) + " pass: median luminance", median);
-    if (c.RGB[0] + c.RGB[1] + c.RGB[2] == 0)
+    if (c.RGB[0] + c.RGB[1] + c.RGB[2] == 0) {
+        // Full-strength ink: near-black, and even inside (no relief of paper lines in the black).
+        const std::vector<float> l = Values(p.L, inside);
+        Figure("black pass: luminance CV", StdDev(l) / Mean(l));
         EXPECT_LE(median, 0.2) << "black ink is not near-black";
-    else
+        EXPECT_LE(StdDev(l) / Mean(l), 0.2) << "uneven black";
+    } else
         EXPECT_LE(DeltaE(dried, chosen), 10.0) << "dried to L* " << dried.L << ", chosen " << chosen.L;
 }
 
