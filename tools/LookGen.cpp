@@ -28,6 +28,12 @@ int main(int argc, char** argv)
             d.Write((dir / (std::string(scene.Name) + ".qst")).string());
             list << scene.Name << '\t' << scene.Label << '\n';
         }
+        // Single passes of chosen colours, measured by the look tests, not shown in the gallery.
+        for (const look::TChosenColour& c : look::ChosenColours) {
+            std::ofstream pass(dir / (std::string("pass-") + c.Name + ".qst"), std::ios::binary);
+            pass << look::ColourPassText(c);
+            if (!pass) throw std::runtime_error("cannot write the pass of " + std::string(c.Name));
+        }
         if (!list) throw std::runtime_error("cannot write " + (dir / "scenes.txt").string());
         return 0;
     } catch (const std::exception& e) {

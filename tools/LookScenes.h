@@ -119,6 +119,36 @@ inline void Glazing(TRecordingWriter& d)
         50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
 }
 
+// One straight wet pass of a chosen colour at full wetness, pressed as a wash is: the body of
+// the band shows what a single layer of that paint dries to.
+inline void ColourPass(TRecordingWriter& d, const int (&rgb)[3])
+{
+    d.Size(7);
+    d.Wetness(1.0f);
+    d.Color(rgb[0], rgb[1], rgb[2]);
+    d.Stroke(
+        60, [](float t) { return std::pair{-2.5f + 5.0f * t, 0.0f}; }, [](float) { return 0.95f; });
+}
+
+// Chosen colours for single passes: black, a mid grey, a light blue and a dark plum.
+struct TChosenColour {
+    const char* Name;
+    int RGB[3];
+};
+inline constexpr TChosenColour ChosenColours[] = {
+    {"black", {0, 0, 0}},
+    {"grey", {120, 118, 126}},
+    {"light", {110, 150, 205}},
+    {"dark", {70, 40, 60}},
+};
+
+inline std::string ColourPassText(const TChosenColour& c)
+{
+    TRecordingWriter d;
+    ColourPass(d, c.RGB);
+    return d.Text();
+}
+
 inline const std::vector<TScene>& Scenes()
 {
     static const std::vector<TScene> scenes = {

@@ -385,14 +385,18 @@ fs::path PackRecording(const fs::path& dir, const TRecordingPresetCase& c)
     return file;
 }
 
-// Texels where the pigment (alpha of the wet and the settled paint) differs by more than a trace.
+// Texels where the pigment (colour or amount of the wet and the settled paint) differs by more
+// than a trace: two dark colours are laid at the same full amount and differ in colour alone.
 int PigmentTexelsDiffering(const std::vector<TMapDump>& a, const std::vector<TMapDump>& b)
 {
     int differing = 0;
     for (std::size_t m = 0; m < a.size() && m < b.size(); ++m) {
         if (a[m].Name != "PaintMap" && a[m].Name != "SupPaintMap") continue;
-        for (std::size_t i = 3; i < a[m].Texels.size() && i < b[m].Texels.size(); i += 4)
-            if (std::abs(a[m].Texels[i] - b[m].Texels[i]) > 1e-3f) ++differing;
+        for (std::size_t i = 0; i + 3 < a[m].Texels.size() && i + 3 < b[m].Texels.size(); i += 4) {
+            bool differs = false;
+            for (std::size_t k = 0; k < 4; ++k) differs = differs || std::abs(a[m].Texels[i + k] - b[m].Texels[i + k]) > 1e-3f;
+            differing += differs ? 1 : 0;
+        }
     }
     return differing;
 }

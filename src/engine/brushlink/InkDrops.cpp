@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "brush/CubicSpline.h"
+#include "engine/sim/LaidPigment.h"
 #include "engine/sim/ModPaintSim.h"
 #include "gl/GLSLShader.h"
 
@@ -119,7 +120,7 @@ void TInkDrops::RenderDrops(TGLSLShader& program, TSprayer& owner, bool eraserCo
         owner.RenderingSprayerParticle = true;
         program.SetUniform("uEffector", InkDropMatrix(p, DrawnSize(p)));
         program.SetUniform("uParticle", 1.0f);
-        program.SetUniform("uDepositColor", color);
+        program.SetUniform("uDepositColor", eraserColor ? color : LaidPigment(color, FSim.Env.ArtworkAlphaMode));
         FMesh.Render();
         owner.RenderingSprayerParticle = false;
         ++FDrawn;

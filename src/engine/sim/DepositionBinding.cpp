@@ -2,6 +2,7 @@
 // each time the program is bound and read the brush state of this frame, the pings of the maps
 // and the tuning values of the settings model.
 
+#include "engine/sim/LaidPigment.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 
@@ -94,12 +95,12 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     if (!base) return;
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
     BindSampler(sh, "tSp", SupPaintMap());
-    if (Brush.SprayerMode || Brush.UseStripe) sh.SetUniform("uDepositColor", Brush.DepositColorPM);
+    if (Brush.SprayerMode || Brush.UseStripe) sh.SetUniform("uDepositColor", LaidPigment(Brush.DepositColorPM, Env.ArtworkAlphaMode));
     // The drop renderer switches it on for each ink drop it draws.
     sh.SetUniform("uParticle", 0.0f);
-    sh.SetUniform("uFootprintColor", UpdateFootprintColor());
+    sh.SetUniform("uFootprintColor", LaidPigment(UpdateFootprintColor(), Env.ArtworkAlphaMode));
     sh.SetUniform("uSideSpread", glm::vec2(Brush.SideStrokeDegree, Brush.TipSpread * 0.8f + 0.2f));
-    sh.SetUniform("uTipColor", Brush.ColorAt ? Brush.ColorAt(0.0f) : Brush.TipColor);
+    sh.SetUniform("uTipColor", LaidPigment(Brush.ColorAt ? Brush.ColorAt(0.0f) : Brush.TipColor, Env.ArtworkAlphaMode));
     sh.SetUniform("uPush", PushDirection(Brush.MotionVector, Brush.Pressure, Brush.PusherMode));
 }
 
@@ -174,7 +175,7 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
         // A dry brush lays its pigment into the settled paint here (the footprint colour of the
         // last footprint bind: the dry-mask pass runs first in a step and must not ease it again).
         BindSampler(sh, "tDp", FDryPaintSet->Read("DryPaintMap"));
-        sh.SetUniform("uFootprintColor", PeekFootprintColor());
+        sh.SetUniform("uFootprintColor", LaidPigment(PeekFootprintColor(), Env.ArtworkAlphaMode));
         // The paper's relief decides which fibres the bristles reach, placed as the display
         // places it by default: one height-field texel on one paint-map texel.
         TGLTexture& hf = InputTexture("PaperHeightField");

@@ -13,6 +13,7 @@
 
 #include "BrushStrokeRig.h"
 #include "SimTestFixture.h"
+#include "engine/sim/LaidPigment.h"
 #include "engine/brushlink/BrushSimLink.h"
 #include "engine/brushlink/EyeDropperProbes.h"
 #include "engine/brushlink/PaperSampler.h"
@@ -342,10 +343,11 @@ TEST_P(BrushInkingGL, PressedBrushDepositsAtFullStrength)
     const TPainted p = Pigment();
     const TMyRect box = SceneRectToTexels(rig.StrokeRect(), Sim->PaperSize(), {p.W, p.H});
     ASSERT_FALSE(box.IsEmpty());
-    const glm::vec4 colour = Sim->Brush.ColorAt(0.5f);
+    // The pigment that dries to the loading's colour in one pass.
+    const glm::vec4 colour = LaidPigment(Sim->Brush.ColorAt(0.5f), Sim->Env.ArtworkAlphaMode);
     const glm::vec4 centre = p.At((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
     // The footprint colour eases in by 15 % a frame; after 40 frames and 8-bit storage it is
-    // within two steps of the colour.
+    // within two steps of that pigment.
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], colour[c], 2.0f / 255) << "channel " << c;
 
     const std::vector<float> after = ReadBack(Sim->LBMSet().Read("Dist0Map"));
@@ -391,7 +393,8 @@ TEST_F(BrushStrokeGL, FootprintOnARaisedGroundDepositsFully)
     Sim->Render(Sim->FBOFootprintUpdate);
     const TPainted p = Pigment();
     const glm::vec4 centre = p.At(p.W / 2, p.H / 2);
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], state.TipColor[c], 1.0f / 255) << "channel " << c;
+    const glm::vec4 laid = LaidPigment(state.TipColor, Sim->Env.ArtworkAlphaMode);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(centre[c], laid[c], 1.0f / 255) << "channel " << c;
 }
 
 // The eye-dropper is made with the simulation's support objects and rides on its stroke begin

@@ -2,6 +2,7 @@
 // stand-in that declares exactly the uniforms of the component's own programs and uses them all.
 #include "SimTestFixture.h"
 
+#include "engine/sim/LaidPigment.h"
 #include "engine/gpu/ShaderResources.h"
 
 #include <gtest/gtest.h>
@@ -105,18 +106,20 @@ TEST_F(BindingRules, WetMaskSynchronisationIsConsumedByOneBind)
 TEST_F(BindingRules, FootprintColourEasesAlongTheBristles)
 {
     InitSim();
-    Sim->Brush.ColorAt = [](float p) { return glm::vec4(p); };
+    // Black of an amount that rises along the bristles; the programs get the pigment laid for it.
+    Sim->Brush.ColorAt = [](float p) { return glm::vec4(0.0f, 0.0f, 0.0f, p); };
     Sim->Brush.LowestPtColorIndex = 0.0f;  // toward position 0.5
     Sim->FootprintColorResetRequest = true;
+    auto laid = [&](float amount) { return LaidPigment(glm::vec4(0.0f, 0.0f, 0.0f, amount), Sim->Env.ArtworkAlphaMode).w; };
     Bind("ShFootprint");
     const float p1 = 0.5f * 0.15f;
-    EXPECT_NEAR(Uniform("uFootprintColor").x, p1, 1e-6f);
+    EXPECT_NEAR(Uniform("uFootprintColor").w, laid(p1), 1e-6f);
     // The dry-mask pass, which runs first in a step, lays the colour as it stands.
     Bind("ShDryMask");
-    EXPECT_NEAR(Uniform("uFootprintColor").x, p1, 1e-6f);
+    EXPECT_NEAR(Uniform("uFootprintColor").w, laid(p1), 1e-6f);
     Bind("ShFootprint");
     const float p2 = p1 + (0.5f - p1) * 0.15f;
-    EXPECT_NEAR(Uniform("uFootprintColor").x, p1 + (p2 - p1) * 0.15f, 1e-6f);
+    EXPECT_NEAR(Uniform("uFootprintColor").w, laid(p1 + (p2 - p1) * 0.15f), 1e-6f);
 }
 
 struct TWetnessCase { const char* Name; float Wetness; bool Eraser, Lite; float Expected; };

@@ -490,8 +490,8 @@ TEST_F(SimStepperGL, StrokeDepositsInsideTheFootprintOnly)
     EXPECT_GT(at(w, lw, lw / 2, lh / 2, 0) + at(w, lw, lw / 2, lh / 2, 2), 0.0f);
     EXPECT_EQ(at(w, lw, 1, 1, 0) + at(w, lw, 1, 1, 2), 0.0f);
     const std::vector<float> s = test::ReadFloats(Sim->SupPaintMap());
-    EXPECT_GT(at(s, 96, 48, 32, 2), 0.5f);
-    EXPECT_EQ(at(s, 96, 2, 2, 2), 0.0f);
+    EXPECT_GT(at(s, 96, 48, 32, 3), 0.5f);  // the amount of pigment
+    EXPECT_EQ(at(s, 96, 2, 2, 3), 0.0f);
 }
 
 } // namespace

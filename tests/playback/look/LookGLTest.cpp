@@ -2,11 +2,13 @@
 // gallery's scenes, played on the factory paper and left to dry: ink dries near-black and even,
 // diluted ink an even grey, no dots of another tone inside paint, anti-aliased edges, washes keep
 // their colour inside with a moderately darker rim, a held drop dries dark with a fringe, wet ink
-// feathers into the paper (less when drier), clear water blooms in a damp wash, and blank paper
-// stays quiet. QUILLORA_TEST_PICTURES=<folder> keeps the pictures.
+// feathers into the paper (less when drier), clear water blooms in a damp wash, blank paper stays
+// quiet, one wet pass dries to the colour chosen, and a yellow band over a dried blue one glazes
+// to green. QUILLORA_TEST_PICTURES=<folder> keeps the pictures.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -75,6 +77,72 @@ const TLineCase LineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lines, LookLineGL, ::testing::ValuesIn(LineCases),
                          [](const ::testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Scene); });
 
+// One wet pass at full wetness dries to the colour the painter chose: the body of the band
+// (three pixels in from its edge) within CIE76 10 of the chosen colour, black near-black.
+class LookColourPassGL : public LookGL, public ::testing::WithParamInterface<look::TChosenColour> {};
+
+TEST_P(LookColourPassGL, OneWetPassDriesToTheChosenColour)
+{
+    const look::TChosenColour& c = GetParam();
+    const TLookPicture p = PlayLookRecording(std::string("pass-") + c.Name, look::ColourPassText(c));
+    const TMask inside = Erode(Body(p), 3);
+    ASSERT_GT(Count(inside), 1000.0) << "the pass left too little paint to measure";
+    const TLab chosen = SRGBToLab(c.RGB[0] / 255.0, c.RGB[1] / 255.0, c.RGB[2] / 255.0), dried = MedianLab(p, inside);
+    const double median = Median(Values(p.L, inside));
+    Figure(std::string(c.Name) + " pass: colour difference from the chosen", DeltaE(dried, chosen));
+    Figure(std::string(c.Name) + " pass: median luminance", median);
+    if (c.RGB[0] + c.RGB[1] + c.RGB[2] == 0) {
+        // Full-strength ink: near-black, and even inside (no relief of paper lines in the black).
+        const std::vector<float> l = Values(p.L, inside);
+        Figure("black pass: luminance CV", StdDev(l) / Mean(l));
+        EXPECT_LE(median, 0.2) << "black ink is not near-black";
+        EXPECT_LE(StdDev(l) / Mean(l), 0.2) << "uneven black";
+    } else
+        EXPECT_LE(DeltaE(dried, chosen), 10.0) << "dried to L* " << dried.L << ", chosen " << chosen.L;
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, LookColourPassGL, ::testing::ValuesIn(look::ChosenColours),
+                         [](const ::testing::TestParamInfo<look::TChosenColour>& i) { return std::string(i.param.Name); });
+
+// A yellow band across a dried blue one glazes: where they cross the blue's light and the
+// yellow's absorb together, so the crossing is green, darker than the yellow alone and far less
+// blue than the blue alone (not lighter than either, as a mix would be).
+TEST_F(LookGL, YellowOverDriedBlueGlazesToGreen)
+{
+    const TLookPicture& p = Scene("glaze");
+    // The yellow band's column and the blue band's row: where each colour is found most.
+    auto yellow = [&](int x, int y) { return p.R.At(x, y) > 0.6f && p.B.At(x, y) < 0.5f; };
+    auto blue = [&](int x, int y) { return p.B.At(x, y) > p.R.At(x, y) + 0.2f; };
+    int column = 0, row = 0, most = 0;
+    for (int x = 0; x < p.L.W; ++x) {
+        int n = 0;
+        for (int y = 0; y < p.L.H; ++y) n += yellow(x, y) ? 1 : 0;
+        if (n > most) most = n, column = x;
+    }
+    most = 0;
+    for (int y = 0; y < p.L.H; ++y) {
+        int n = 0;
+        for (int x = 0; x < p.L.W; ++x) n += blue(x, y) ? 1 : 0;
+        if (n > most) most = n, row = y;
+    }
+    ASSERT_GT(most, 50) << "no blue band";
+    auto around = [&](const TImageF& f, int x0, int y0) {
+        std::vector<float> v;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) v.push_back(f.At(std::clamp(x0 + dx, 0, f.W - 1), std::clamp(y0 + dy, 0, f.H - 1)));
+        return Median(v);
+    };
+    const int yellowOnly = row > p.L.H / 2 ? row - 40 : row + 40, blueOnly = column > p.L.W / 2 ? column - 60 : column + 60;
+    const double crossL = around(p.L, column, row), yellowL = around(p.L, column, yellowOnly);
+    const double crossB = around(p.B, column, row), blueB = around(p.B, blueOnly, row);
+    Figure("glaze crossing luminance", crossL);
+    Figure("glaze yellow luminance", yellowL);
+    Figure("glaze crossing blue / blue band's blue", crossB / blueB);
+    EXPECT_LT(crossL, yellowL - 0.05) << "the crossing is not darker than the yellow";
+    EXPECT_LT(crossB, 0.6 * blueB) << "the yellow did not take the blue's blue light away";
+    EXPECT_GT(around(p.G, column, row), around(p.B, column, row) + 0.15) << "the crossing is not green";
+}
+
 // A diagonal line's edge at 1:1: an anti-aliased edge passes through intermediate tones where it
 // crosses a pixel; a staircase jumps from paper to paint. Along each row the line crosses, the
 // edge pixels (between paper and paint tone) are counted.
@@ -124,6 +192,11 @@ TEST_F(LookGL, WashKeepsItsColourInsideAndDriesWithAModerateRim)
         if (inside.V[i] > 0.5f) n += 1, kept += coloured.V[i] > 0.5f ? 1 : 0;
     Figure("wash inside coloured", kept / n);
     EXPECT_GE(kept / n, 0.95) << "the inside lost its colour";
+    // Its rows overlap while wet, which may darken it a little, not far beyond the chosen colour.
+    const TLab chosen = SRGBToLab(look::WashRGB[0] / 255.0, look::WashRGB[1] / 255.0, look::WashRGB[2] / 255.0);
+    const double lightness = MedianLab(p, inside).L;
+    Figure("wash inside L* - chosen L*", lightness - chosen.L);
+    EXPECT_LE(std::abs(lightness - chosen.L), 15.0);
     std::vector<float> rimDark = Values(p.L, rim), insideDark = Values(p.L, inside);
     for (float& v : rimDark) v = p.Paper - v;
     for (float& v : insideDark) v = p.Paper - v;

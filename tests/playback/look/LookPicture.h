@@ -244,20 +244,22 @@ inline double SpeckleShare(const TImageF& l, const TMask& mask, float by)
 // and the stroke's footprint (texels the brush laid pigment on), both rows from the top.
 struct TLookPicture {
     TImageF L;
+    TImageF R, G, B;  // the stored values 0..1
     TMask Footprint;
     float Paper = 1.0f;  // median luminance of the picture's border, clean paper
 };
 
 inline constexpr int LookWidth = 384, LookHeight = 256;
 
-// Plays the scene with the player's options; needs a current context.
-inline TLookPicture PlayLookScene(const look::TScene& scene, THeadlessPlayerOptions options = {})
+// Plays a recording (the text of a .qst) with the player's options; needs a current context.
+// QUILLORA_TEST_PICTURES=<folder> keeps the picture as look-<name>.png there.
+inline TLookPicture PlayLookRecording(const std::string& name, const std::string& text, THeadlessPlayerOptions options = {})
 {
     options.Width = LookWidth;
     options.Height = LookHeight;
     const TTempDir dir;
     const std::filesystem::path qst = std::filesystem::path(dir.Path()) / "scene.qst", png = std::filesystem::path(dir.Path()) / "scene.png";
-    std::ofstream(qst, std::ios::binary) << look::SceneText(scene);
+    std::ofstream(qst, std::ios::binary) << text;
     THeadlessPlayer player(options);
     player.PlayFile(qst.string());
     player.SettleUntilDry(3000);
@@ -267,6 +269,14 @@ inline TLookPicture PlayLookScene(const look::TScene& scene, THeadlessPlayerOpti
     LoadPNGFileIntoBitmap32(bitmap, png.string(), alpha, MaxSimTextureSize());
     TLookPicture p;
     p.L = Luminance(bitmap);
+    p.R = p.G = p.B = p.L;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const TColor32 c = bitmap.Pixel(x, y);
+            p.R.At(x, y) = float((c >> 16) & 255) / 255.0f;
+            p.G.At(x, y) = float((c >> 8) & 255) / 255.0f;
+            p.B.At(x, y) = float(c & 255) / 255.0f;
+        }
     p.Footprint = TMask{p.L.W, p.L.H, std::vector<float>(p.L.V.size(), 0.0f)};
     // Touched by a wet stroke (the wet mask's z) or by a dry brush (the dry mask's coverage, on
     // its finer grid).
@@ -285,9 +295,36 @@ inline TLookPicture PlayLookScene(const look::TScene& scene, THeadlessPlayerOpti
             if (x < 12 || y < 12 || x >= p.L.W - 12 || y >= p.L.H - 12) border.push_back(p.L.At(x, y));
     p.Paper = float(Median(border));
     const char* keep = std::getenv("QUILLORA_TEST_PICTURES");
-    if (keep && *keep) std::filesystem::copy_file(png, std::filesystem::path(keep) / (std::string("look-") + scene.Name + ".png"),
+    if (keep && *keep) std::filesystem::copy_file(png, std::filesystem::path(keep) / (std::string("look-") + name + ".png"),
                                                   std::filesystem::copy_options::overwrite_existing);
     return p;
+}
+
+inline TLookPicture PlayLookScene(const look::TScene& scene, THeadlessPlayerOptions options = {})
+{
+    return PlayLookRecording(scene.Name, look::SceneText(scene), options);
+}
+
+// CIE L*a*b* (D65) of a colour given as stored sRGB values 0..1.
+struct TLab {
+    double L, A, B;
+};
+inline TLab SRGBToLab(double r, double g, double b)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double lr = linear(r), lg = linear(g), lb = linear(b);
+    const double x = (0.4124 * lr + 0.3576 * lg + 0.1805 * lb) / 0.95047, y = 0.2126 * lr + 0.7152 * lg + 0.0722 * lb,
+                 z = (0.0193 * lr + 0.1192 * lg + 0.9505 * lb) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+// CIE76 colour difference.
+inline double DeltaE(const TLab& a, const TLab& b) { return std::hypot(a.L - b.L, a.A - b.A, a.B - b.B); }
+
+// The median colour of the picture where the mask holds, channel by channel.
+inline TLab MedianLab(const TLookPicture& p, const TMask& mask)
+{
+    return SRGBToLab(Median(Values(p.R, mask)), Median(Values(p.G, mask)), Median(Values(p.B, mask)));
 }
 
 } // namespace quillora::test

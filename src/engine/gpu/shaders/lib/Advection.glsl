@@ -108,7 +108,11 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
         TSite nb = Site(p + d);
         if (!nb.Wet) continue;
-        float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * (me.Height - nb.Height);
+        vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
+        // Thick paint hardly granulates: its particles crowd the valleys full and lie on the
+        // ridges too (as both texels see the face, so the flux stays one).
+        float crowd = 1.0 - 0.85 * smoothstep(0.25, 0.6, 0.5 * (qp.a + qn.a));
+        float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * crowd * (me.Height - nb.Height);
         // Along a hair's own line only (as both texels see the link).
         float ahead = TendrilOpens(p, me.State, p + d, nb.State) && TendrilOpens(p + d, nb.State, p, me.State) ? 1.0 : 0.0;
         float link = ahead * max(me.Tendril, nb.Tendril);
@@ -118,7 +122,6 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         // tendril the capillaries filter the particles out of the water altogether; only the
         // dispersion below spreads some into the tendril.
         float passage = me.Touched != nb.Touched ? FringePassage : 1.0;
-        vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
         float mn = Mobility(nb);
         out_ += (me.Tendril != nb.Tendril ? 0.0 : passage) * (v > 0.0 ? v * mp * qp : v * mn * qn);
         // Dispersion: the water moving to and fro in the fibres' capillaries spreads the pigment

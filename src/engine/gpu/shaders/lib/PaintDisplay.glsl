@@ -25,10 +25,10 @@ float PaperRelief(sampler2D pf, vec2 t)
 
 // Pigment is shown subtractively: a paint texel becomes the share of light it lets through, per
 // channel (Beer-Lambert), so absorbances add and mixtures darken instead of averaging.
-// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing: a stroke
-// of full-strength ink (reflecting 8 %) lays about six tenths of an amount, and e^-(3.2 x 0.55)
-// leaves a sixth of the light, a deep matte near-black; the same ink diluted (a pigment
-// reflecting six tenths, laid thinner) stays a clear mid grey.
+// PigmentDensity is the absorbance of a full amount of a pigment that reflects nothing. The brush
+// lays a chosen colour as the pigment whose single wet pass lets through that colour
+// (engine/sim/LaidPigment.h keeps the same figure); black is laid at a full amount, of which a
+// pass's body keeps about 0.7: e^-(3.2 x 0.7) lets a tenth of the light through, a deep matte black.
 const float PigmentDensity = 3.2;
 
 // Alpha from RGB (mode 0): the map holds the colour seen over white, which is the transmittance

@@ -2,11 +2,19 @@
 // The stroke's pigment comes with the brush's standing water: it enters while surface water
 // stands on the texel, up to the share that water carries. Once the surface water has soaked
 // in, none follows, so pigment that flows or settles away is not made up again.
+// "Up to" is per channel of absorbance: where pigment of another colour already lies (a dry
+// wash glazed over), each channel keeps the stronger of the two, so yellow over blue turns green
+// and never lighter than the blue was. (Premultiplied amounts hold colour x amount, the light a
+// pigment gives back, which must not be raised to the new pigment's.)
 vec4 Release(ivec2 p, TSite me, vec4 q)
 {
     if (!me.Wet) return q;
     vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
-    vec4 src = AlphaMode() < 0.5 ? vec4(max(sup.a - sup.rgb, 0.0), sup.a) : sup;
-    vec4 target = src * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
-    return q + max(target - q, 0.0) * 0.5;
+    bool premultiplied = AlphaMode() >= 0.5;  // colour x amount, amount
+    vec4 target = vec4(max(sup.a - sup.rgb, 0.0), sup.a) * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
+    vec4 held = premultiplied ? vec4(max(q.a - q.rgb, 0.0), q.a) : q;  // absorbance, amount
+    vec4 next = held + max(target - held, 0.0) * 0.5;
+    if (!premultiplied) return next;
+    next.a = max(next.a, max(next.r, max(next.g, next.b)));
+    return vec4(next.a - next.rgb, next.a);
 }
