@@ -5,6 +5,8 @@
 #include "brush/BrushHead.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/support/AlphaModeMan.h"
 #include "engine/support/SimSupport.h"
 #include "engine/brushlink/PaperSampler.h"
 #include "engine/display/ArtworkRenderer.h"
@@ -836,6 +838,33 @@ void TFormMain::DrawCanvasComposite()
 
 // ---- colour panel
 
+bool TFormMain::ApplyArtworkAlphaMode(TArtworkAlphaMode mode)
+{
+    if (!FSession) return false;
+    TAlphaModeMan& man = FSession->Support().AlphaModeMan();
+    if (man.Mode() == mode) return true;
+    TCurrentArtworkFile& file = FSession->ArtworkFile();
+    // A new artwork is saved in the newest format, as one of version 20 or later is.
+    const bool recent = file.FileVersion == TCurrentArtworkFile::NewArtworkVersion || file.FileVersion >= 20;
+    FCanvas->makeCurrent();
+    if (recent || mode == TArtworkAlphaMode::laAlphaFromRGB) {
+        man.SetMode(mode);
+        UpdateAllCache();
+        return true;
+    }
+    // An artwork of an older format keeps colour without alpha: it is converted, not reinterpreted.
+    auto Tr = [](const char* text) { return QString::fromStdString(Translate(text)); };
+    const QString question = Tr("We need to upgrade your artwork format in order to use this new features.") +
+                             "\r\n\r\n" + Tr("The conversion is not reversible.") + "\r\n\r\n" +
+                             Tr("Do you want to proceed?");
+    if (ShowOKCancelDialog(GetConfirmCaption(), question, false) != mrOK) return false;
+    FCanvas->makeCurrent();  // the dialog's window may have taken the context
+    file.UpdateToLatestVesion();
+    man.ConvertToRGBAMode(0.0f);
+    man.SetMode(mode);
+    UpdateAllCache();
+    return true;
+}
 
 void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form)
 {
@@ -843,6 +872,12 @@ void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColo
     FColorPanel = &panel;
     FFormColors = &form;
     FFormColors->MagnetTarget = this;
+    // The RGBA switch shows the artwork's alpha mode, whoever changes it.
+    FColorPanel->FollowArtworkAlphaMode(FSession->Support().AlphaModeMan().Mode());
+    FSession->Support().OnArtworkAlphaModeChange = [this, before = FSession->Support().OnArtworkAlphaModeChange](int mode) {
+        if (before) before(mode);
+        if (FColorPanel) FColorPanel->FollowArtworkAlphaMode(TArtworkAlphaMode(mode));
+    };
     addDockWidget(Qt::RightDockWidgetArea, FFormColors);
     RestoreToolWindow(*FFormColors);
     FFormColors->show();

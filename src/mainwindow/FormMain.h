@@ -634,6 +634,10 @@ public:
     void NoteViewChange(bool zooming, bool rotating, bool panning);
     // The overlay and underlay picture panels (made with the painting; null before).
     TUIRefImage* OverlayPanel() const { return FOverlayPanel; }
+    // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one
+    // of a recent format, or the mode without alpha, at once; an older artwork is converted after
+    // the painter agrees, one undo step). False when it stays as it was.
+    bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode);
     TUIRefImage* UnderlayPanel() const { return FUnderlayPanel; }
     // A picture file as settled paint of the active layer (the open dialog first).
     void ImportImage(int expandToAccomodateFlag);

@@ -38,6 +38,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ScreenHint.h"
 #include "panels/layers/FrLayers.h"
+#include "panels/refimage/RefImageChoices.h"
 #include "panels/refimage/UIRefImage.h"
 
 #include <QApplication>
@@ -721,6 +722,9 @@ void TFormMain::CreateRefImagePanels()
         panel->OnClear = changed;
         panel->OnLightBoxedChange = changed;
         panel->OnFlipButtonClick = [changed](bool) { changed(); };
+        // Its own choices of the last run, under its own name (whichever window hosts it).
+        RestoreRefImageChoices(*panel, FSession->Settings(), std::string("UIRefImage") + name,
+                               FormStorage ? &FormStorage->Ini() : nullptr);
         layout->addWidget(panel);
         return panel;
     };

@@ -11,6 +11,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/FormDockable.h"
+#include "panels/refimage/RefImageChoices.h"
 #include "params/SettingsStore.h"
 
 #include "engine/sim/ModPaintSim.h"
@@ -157,6 +158,8 @@ void TFormMain::StoreFormValues()
     v.TurnAngle = FCamera.AngleDeg();
     v.Save(*FormStorage);
     if (TFormRecorder* recorder = RecorderForm()) recorder->SaveSettings();
+    if (FOverlayPanel) SaveRefImageFolders(*FOverlayPanel, "UIRefImageOverlay", FormStorage->Ini());
+    if (FUnderlayPanel) SaveRefImageFolders(*FUnderlayPanel, "UIRefImageUnderlay", FormStorage->Ini());
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     FormStorage->Flush();  // a write error goes to the store's own report
     SaveStoredSettings();

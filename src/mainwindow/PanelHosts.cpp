@@ -59,6 +59,7 @@ public:
                                : TArtworkAlphaMode::laPreMultipliedRGBA;
     }
     void RefreshViewCaches() override { FMain.UpdateAllCache(); }
+    bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode) override { return FMain.ApplyArtworkAlphaMode(mode); }
     TEyeDropper* EyeDropper() override { return FMain.Session() ? &FMain.Session()->Support().EyeDropper : nullptr; }
     void ReportProblem(const QString& text) override
     {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -704,7 +705,24 @@ void TFrBrush::MyOnAfterShow()
 {
     if (FMyOnAfterShowCalled) return;
     FMyOnAfterShowCalled = true;
-    FScroll->verticalScrollBar()->setValue(FSavedScrollPos);
+    // The scroll position of the last run, applied once the content is laid out (the range may
+    // still grow after the first show); from then on the painter's scrolling is kept.
+    FSavedScrollPos = FModel.IntValue(sFrBrush_ScrollPos);
+    QScrollBar* bar = FScroll->verticalScrollBar();
+    auto apply = [this, bar] {
+        if (FScrollPosApplied) return;
+        bar->setValue(FSavedScrollPos);
+        FScrollPosApplied = bar->value() == FSavedScrollPos;
+    };
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, apply);
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!FScrollPosApplied) return;
+        FSavedScrollPos = v;
+        FModel.SetValue(sFrBrush_ScrollPos, v);
+    });
+    apply();
+    // A window too short for the stored position keeps what it can show.
+    QTimer::singleShot(1000, this, [this] { FScrollPosApplied = true; });
     FProfiles->Updating = false;
     // The preset the painter used last comes back with the brush it held at the end.
     if (const int last = FProfiles->Set().StoredLastUsed(); last >= 0 && FProfiles->Set().CurrentProfile() < 0)

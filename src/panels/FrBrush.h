@@ -235,6 +235,7 @@ private:
 
     bool FInitialized = false, FMyOnAfterShowCalled = false, FApplyingProfile = false, FInModeButtons = false;
     int FSavedScrollPos = 0;
+    bool FScrollPosApplied = false;
     int FBetaFeature = 0;
     double FDPIScale = 1;
     bool FUISPApplyTargetVisible = false;

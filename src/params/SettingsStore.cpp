@@ -86,6 +86,7 @@ std::string_view StoredSettingProperty(TSettingId id)
     if (IsNamedValue(c)) return "";
     switch (row.Kind) {
     case TSettingKind::skBool:
+        if (StartsWith(c, "scExPanel")) return "RollUpState";
         if (StartsWith(c, "CheckBox") || StartsWith(c, "RadioButton") || IsMenuItem(c)) return "Checked";
         if (c.find("Switch") != std::string_view::npos) return "State";
         return "Down";

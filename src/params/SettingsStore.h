@@ -25,8 +25,8 @@ enum class TSettingsFile : std::uint8_t { sfMain, sfCasual };
 
 // "Control.Property", or the name alone for a named value.
 std::string StoredSettingKey(TSettingId id);
-// The property a control keeps its value in: "Checked", "State", "Down", "ItemIndex",
-// "TabIndex", "SelectedColor" or "Value"; "" for a named value.
+// The property a control keeps its value in: "Checked", "State", "Down", "RollUpState",
+// "ItemIndex", "TabIndex", "SelectedColor" or "Value"; "" for a named value.
 std::string_view StoredSettingProperty(TSettingId id);
 bool KeptInSettingsFile(TSettingId id, TSettingsFile file);
 

@@ -9,6 +9,8 @@
 #include "brush/EyeDropper.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/support/AlphaModeMan.h"
 #include "engine/support/GPURecovery.h"
 #include "engine/support/SimSupport.h"
 #include "files/Snapshotter.h"
@@ -28,10 +30,12 @@
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -329,6 +333,79 @@ TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)
 
 // The auto-saver's timer runs from the start, every 15 minutes; its step (also the "\" key)
 // keeps a changed painting in the auto-save folder.
+// The colour panel's switches do what they say in the running program: the eye-dropper samples
+// only while its switch is on, "Consume" reaches the brush's very-easy wetness, and the RGBA
+// switch shows the artwork's alpha mode and puts an artwork without alpha into RGBA mode (an
+// older artwork only after the painter agrees to convert it).
+TEST_F(WholeProgram, TheColourPanelsSwitchesReachThePainting)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    TFrColors* panel = w.ColorPanel();
+    ASSERT_TRUE(panel);
+    TPaintingSession& s = *w.Session();
+    TSettingsModel& m = s.Settings();
+    using enum TSettingId;
+
+    // Eye-dropper: its page picked, then its switch turned off and on again.
+    QTabWidget* sources = panel->PageControl_Color_Source();
+    QTest::mouseClick(sources->tabBar(), Qt::LeftButton, {}, sources->tabBar()->tabRect(1).center());
+    ASSERT_EQ(panel->ColorSourceUI(), TColorSourceUI::csEyeDropper);
+    EXPECT_TRUE(s.Support().EyeDropper.Enabled());
+    auto* dropperSwitch = panel->findChild<QCheckBox*>("EyeDropperToggleSwitch");
+    ASSERT_TRUE(dropperSwitch && dropperSwitch->isChecked());
+    dropperSwitch->click();
+    EXPECT_FALSE(s.Support().EyeDropper.Enabled()) << "the switch is off";
+    EXPECT_FALSE(panel->EyeDropperAllowed());
+    dropperSwitch->click();
+    EXPECT_TRUE(s.Support().EyeDropper.Enabled());
+    QTest::mouseClick(sources->tabBar(), Qt::LeftButton, {}, sources->tabBar()->tabRect(0).center());
+    EXPECT_FALSE(s.Support().EyeDropper.Enabled());
+
+    // Ink consumption of the very-easy wetness (its switch shows with the brush-pen panel).
+    EXPECT_FALSE(s.Head().VeryEasyWetness.UseConsumption);
+    m.SetChecked(sCheckBox_Consumption, true);
+    EXPECT_TRUE(s.Head().VeryEasyWetness.UseConsumption);
+    m.SetChecked(sCheckBox_Consumption, false);
+
+    // RGBA: a new artwork paints with alpha; the switch is on and cannot be turned off.
+    auto* rgba = panel->findChild<QCheckBox*>("Switch_RGBAMode");
+    ASSERT_TRUE(rgba);
+    TAlphaModeMan& alpha = s.Support().AlphaModeMan();
+    EXPECT_NE(alpha.Mode(), TArtworkAlphaMode::laAlphaFromRGB);
+    EXPECT_TRUE(rgba->isChecked());
+    EXPECT_FALSE(rgba->isEnabled());
+    // An artwork without alpha (as an older document opens): the switch follows and may be
+    // turned on; the master alpha rests at 1.
+    Window().Canvas()->makeCurrent();
+    alpha.SetMode(TArtworkAlphaMode::laAlphaFromRGB);
+    EXPECT_FALSE(rgba->isChecked());
+    EXPECT_TRUE(rgba->isEnabled());
+    EXPECT_EQ(m.Value(sFrameSlider_MasterAlpha), 1.0);
+    rgba->click();  // a blank new artwork: at once
+    EXPECT_EQ(alpha.Mode(), TArtworkAlphaMode::laPreMultipliedRGBA);
+    EXPECT_FALSE(rgba->isEnabled());
+
+    // With paint, in an older format: the painter is asked; Cancel keeps the artwork as it is.
+    MouseStroke();
+    Window().Canvas()->makeCurrent();
+    alpha.SetMode(TArtworkAlphaMode::laAlphaFromRGB);
+    s.ArtworkFile().SetFileVersion(19);
+    Reply = [](const TModalQuestion& q) { return q.Text.contains("upgrade your artwork format") ? QString("Cancel") : QString(); };
+    rgba->click();
+    EXPECT_TRUE(WasAsked("upgrade your artwork format"));
+    EXPECT_EQ(alpha.Mode(), TArtworkAlphaMode::laAlphaFromRGB);
+    EXPECT_FALSE(rgba->isChecked()) << "the switch shows the mode that stayed";
+    EXPECT_EQ(s.ArtworkFile().FileVersion, 19);
+    // OK converts it: the newest format, RGBA mode, one undo step.
+    Reply = [](const TModalQuestion& q) { return q.Text.contains("upgrade your artwork format") ? QString("OK") : QString(); };
+    rgba->click();
+    EXPECT_EQ(alpha.Mode(), TArtworkAlphaMode::laPreMultipliedRGBA);
+    EXPECT_TRUE(rgba->isChecked());
+    EXPECT_EQ(s.ArtworkFile().FileVersion, TCurrentArtworkFile::NewestVersion);
+    Reply = nullptr;
+}
+
 TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
 {
     StartProgram();

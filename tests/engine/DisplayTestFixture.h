@@ -9,6 +9,8 @@
 #include "foundation/GlobalPaths.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/artwork/Paper.h"
+#include "engine/sim/ModPaintSim.h"
+#include "params/SettingsModel.h"
 
 #include <cmath>
 #include <functional>
@@ -73,7 +75,11 @@ protected:
     {
         TPaintingSessionOptions options = Options(w, h);
         options.ArtworkAlphaMode = artworkAlphaMode;
-        options.TextureDegree = 0.8f;
+        // The paper the reference pictures were drawn on: a strong relief, no granulation bias.
+        options.BeforeInit = [](TModPaintSim& sim) {
+            sim.Settings().SetValue(TSettingId::sFrameImageSlider_Paper_Texture, 0.8);
+            sim.Settings().SetValue(TSettingId::sFrameImageSlider_GranulationBias, 0.0);
+        };
         InitSim(options);
         const std::string data = FindDefaultDataFolder();
         if (!data.empty()) {

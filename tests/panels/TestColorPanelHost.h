@@ -22,13 +22,19 @@ struct TTestColorHost : TColorPanelHost {
     void HotkeysSuspend() override {}
     void HotkeysResume() override {}
     bool HUDPickerShowing() const override { return false; }
-    TArtworkAlphaMode ArtworkAlphaMode() const override { return TArtworkAlphaMode::laPreMultipliedRGBA; }
+    TArtworkAlphaMode ArtworkAlphaMode() const override { return AlphaMode; }
+    bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode) override
+    {
+        AlphaMode = mode;
+        return true;
+    }
     void RefreshViewCaches() override {}
     TEyeDropper* EyeDropper() override { return nullptr; }
     bool IsRecording() const override { return false; }
     void RecordCommand(char, std::span<const float>) override {}
     void ReportProblem(const QString& text) override { Problems << text; }
 
+    TArtworkAlphaMode AlphaMode = TArtworkAlphaMode::laPreMultipliedRGBA;
     float Pressure = 0;
     bool LeftButton = false;
     int EraserResets = 0;

@@ -64,9 +64,15 @@ const std::map<std::string, int> Windows{
 
 // Rows of panels that exist whose use is still missing. Not waiting for anything: each is a
 // gap to close, and the list only shrinks.
-const std::set<std::string> NotReachedYet{
-    "FrBrush/FrameSlider_Brush_HF_Range", "FrBrush/FrameSlider_BrushHF_Remap", "FrColors/CheckBox_Consumption",
-    "FrColors/EyeDropperToggleSwitch",    "FrColors/Switch_RGBAMode",
+const std::set<std::string> NotReachedYet{};
+
+// Rows a built panel shows (and, where the row says so, keeps) that act on nothing else by
+// design: the panel's control is their whole use, so its name must appear in the panel's code.
+const std::set<std::string> PanelOnly{
+    "FrBrush/FrameSlider_Brush_HF_Range",
+    "FrBrush/FrameSlider_BrushHF_Remap",
+    "FrBrush/PageControl_Brush_Advanced_Params",    // the page shown
+    "FrBrush/PageControl_Brush_Structure_Advanced",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)
@@ -88,6 +94,11 @@ TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)
         ++rows;
         const std::string key = row[0] + "/" + row[1];
         const std::string id = row.size() > 9 ? row[9] : "s" + row[1];
+        if (PanelOnly.contains(key)) {
+            EXPECT_TRUE(used.contains(row[1])) << key << " is shown by no panel";
+            EXPECT_FALSE(used.contains(id)) << key << " is read now: take it off the panel-only list";
+            continue;
+        }
         const bool isUsed = used.contains(id);
         const bool listed = waiting.contains(key) || NotReachedYet.contains(key);
         if (isUsed) EXPECT_FALSE(listed) << key << " is used now: take it off the waiting list";

@@ -375,6 +375,7 @@ void TPaper::ApplyInfoContent(const TArtworkInfoContent& c)
     if (ArtworkInfo.OnTextureDegreeChange) ArtworkInfo.OnTextureDegreeChange();
     if (ArtworkInfo.OnAlphaModeChange) ArtworkInfo.OnAlphaModeChange();
     if (q.OnQuarterModeChange) ArtworkInfo.QuarterModeMan.OnQuarterModeChange();
+    if (OnInfoContentApplied) OnInfoContentApplied();
 }
 
 bool TPaper::LoadInfoFromINIFile(const std::string& filename, TPaintSimDimensons& dimensons, int& readVersion)

@@ -71,6 +71,8 @@ public:
     // step run in full.
     std::function<void()> OnClearPaintMap2;
     std::function<void()> OnSkipEarlyExit;
+    // An artwork's information was read into ArtworkInfo (a load); the panels show its values.
+    std::function<void()> OnInfoContentApplied;
     // The user-level crop or expand (with its undo step) that ExpandToSquare runs, and the view
     // refit after it.
     std::function<void(const TMargin4i&)> OnUserCropExpand;

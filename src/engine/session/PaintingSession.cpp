@@ -46,6 +46,7 @@ std::vector<float> ReadBackFloats(TGLTexture& t)
 } // namespace
 
 struct TPaintingSession::TImpl {
+    using enum TSettingId;
     explicit TImpl(TEngineHost& host) : Engine(Model, host) {}
     TSettingsModel Model;
     TPresetManagers Presets{Model};
@@ -64,6 +65,7 @@ struct TPaintingSession::TImpl {
     std::unique_ptr<TBrushRuleBinding> Rules;   // the brush panel's derived rules on the model
     std::unique_ptr<TInkDrops> Drops;           // the sprayer's and dripper's drops in the footprint pass
     std::uint64_t StrokeNumber = 0;             // strokes begun: the drops' random sequence per stroke
+    TSettingsModel::TObserverToken PaperRowsToken = 0;
 
     TBrushPose Pose;              // the pen's last pose
     bool PoseDeforms = true;      // the next frame runs the brush physics
@@ -71,6 +73,65 @@ struct TPaintingSession::TImpl {
     int StepCount = 0;
 
     glm::vec2 PaperSize() const { return Sim.PaperSize(); }
+    // The paper panel's rows of which the paper and the simulation keep their own copies: the
+    // value goes to its copy at start and on every change, and a loaded artwork's own values come
+    // back into the rows (the model stays the one place the values are read from).
+    bool ApplyPaperRow(TSettingId id, double value)
+    {
+        TArtworkInfo& info = Paper.ArtworkInfo;
+        const bool on = value != 0.0;
+        switch (id) {
+        case sFrameImageSlider_Paper_Texture: info.SetTextureDegree(float(value)); break;
+        case sFrameImageSlider_Granulation: info.GranulationParam.SetUserGranulation(float(value)); break;
+        case sFrameImageSlider_GranulationBias: info.GranulationParam.SetTexBias(float(value)); break;
+        case sFrameSlider_HighLight_Alpha: info.SetNominalHighlightDegree(float(value)); break;
+        case sFrameSlider_Paper_Texture_Scale: Sim.PaperTexMapping.SetTextureScale(float(value)); break;
+        case sCheckBox_Paper_Wrap_Around:
+            Paper.SetWrapAround(on);
+            Engine.SetPaperWrapAround(on);
+            break;
+        case sSwitch_DrySampleRemap:
+            Model.SetChecked(sCheckBox_DrySampleRemap, on);
+            info.SetPaperDryTouchRemap(on ? 1.0f : 0.0f);
+            break;
+        case sSwitch_BoundaryPigment: Model.SetChecked(sCheckBox_PatchEdgeColor, on); break;
+        default: return false;
+        }
+        return true;
+    }
+    static constexpr TSettingId PaperRows[] = {
+        sFrameImageSlider_Paper_Texture,   sFrameImageSlider_Granulation, sFrameImageSlider_GranulationBias,
+        sFrameSlider_HighLight_Alpha,      sFrameSlider_Paper_Texture_Scale, sCheckBox_Paper_Wrap_Around,
+        sSwitch_DrySampleRemap,            sSwitch_BoundaryPigment,
+    };
+    void LinkPaperRows()
+    {
+        for (TSettingId id : PaperRows) ApplyPaperRow(id, Model.Value(id));
+        PaperRowsToken = Model.Subscribe(
+            [this](TSettingId id, double value) {
+                // The very-easy wetness's ink consumption (the colour panel's "Consume").
+                if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
+                if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
+                    Engine.Host().MarkAllCachesDirtyByContent();
+            },
+            true);
+    }
+    // A loaded artwork brings its own paper: its values become the rows' (their copies already
+    // hold them, so writing them back changes nothing else).
+    void PaperRowsFromArtwork()
+    {
+        const TArtworkInfo& info = Paper.ArtworkInfo;
+        // The artwork keeps its values as read (a texture degree above the slider's range, too).
+        PaperRowsFollowArtwork = true;
+        Model.SetValue(sFrameImageSlider_Paper_Texture, info.TextureDegree());
+        Model.SetValue(sFrameImageSlider_Granulation, info.GranulationParam.UserGranulation);
+        Model.SetValue(sFrameImageSlider_GranulationBias, info.GranulationParam.TexBias);
+        Model.SetChecked(sSwitch_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
+        Model.SetChecked(sCheckBox_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
+        PaperRowsFollowArtwork = false;
+    }
+    bool PaperRowsFollowArtwork = false;
+
     bool Spraying() const { return Head->IsInSprayerMode() || Head->IsInDripperMode(); }
     TVector3f BasePos() const
     {
@@ -128,7 +189,8 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
-    F->Paper.ArtworkInfo.SetTextureDegree(options.TextureDegree);
+    F->LinkPaperRows();
+    F->Paper.OnInfoContentApplied = [this] { F->PaperRowsFromArtwork(); };
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
     F->Display->Wire();
     F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);
@@ -196,6 +258,7 @@ TPaintingSession::~TPaintingSession()
 {
     if (!F) return;
     // The link and the stroke host point into the simulation and its support: they go first.
+    F->Model.Unsubscribe(F->PaperRowsToken);
     F->Drops.reset();
     F->Link.reset();
     F->Head.reset();

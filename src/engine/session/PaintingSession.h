@@ -49,7 +49,6 @@ struct TPaintingSessionOptions {
     int PaperSheet = 1;              // factory paper sheet, 1..FactoryPaperSheetCount
     bool FactoryPaper = true;        // false: the flat blank paper even where the data folder is found
     int ArtworkAlphaMode = 1;        // 1 premultiplied paint (the simulation's own), 0 alpha from RGB
-    float TextureDegree = 0.4f;      // how much of the paper's relief the picture shows
     // The window side the engine asks (notifications, GPU pauses, undo-stack changes); the
     // headless host when null. Must outlive the session.
     TEngineHost* Host = nullptr;

@@ -28,6 +28,9 @@ public:
     virtual void HotkeysResume() = 0;
     virtual bool HUDPickerShowing() const = 0;
     virtual TArtworkAlphaMode ArtworkAlphaMode() const = 0;
+    // Puts the artwork into that alpha mode; an artwork of an older format is converted only
+    // with the painter's consent. False when the mode stays as it was.
+    virtual bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode) = 0;
     virtual void RefreshViewCaches() = 0;
     // The painting's eye-dropper, driven by the panel's eye-dropper page.
     virtual TEyeDropper* EyeDropper() = 0;

@@ -486,10 +486,7 @@ void TFrColors::BuildUI()
         FHost->ResetFromEraser();
     });
     QObject::connect(FPanSetCombo, &QComboBox::activated, this, [this](int i) { SelectPanSet(i); });
-    QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int) {
-        if (TEyeDropper* d = FHost->EyeDropper())
-            d->SetEnabled(ColorSourceUI() == TColorSourceUI::csEyeDropper && !FHost->HUDPickerShowing());
-    });
+    QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int) { UpdateEyeDropperEnabled(); });
 }
 
 void TFrColors::WireModel()
@@ -575,6 +572,8 @@ void TFrColors::ModelChanged(TSettingId id, double value)
     case sSpeedButton_EyeDropper_Sample_Halfway:
         if (TEyeDropper* d = FHost->EyeDropper()) d->SetSampleHalfWay(value != 0);
         break;
+    case sEyeDropperToggleSwitch: UpdateEyeDropperEnabled(); break;
+    case sSwitch_RGBAMode: SwitchRGBAMode(value != 0); break;
     case sSpdBtn_EyeDropper_To_PanSet:
         if (QWidget* w = FBinder->WidgetOf(sSpdBut_Feed_And_Shift_Samples)) w->setVisible(value != 0);
         break;
@@ -643,6 +642,10 @@ void TFrColors::MyOnAfterShow()
 
 void TFrColors::Finalize()
 {
+    // The selected presets keep what the panel holds now (the paint load, the pans), so the next
+    // start loads the brush as it was left.
+    SaveCurrentColorProfile();
+    SaveCurrentPans();
     if (!FCasual) return;
     FCasual->WriteBool(CasualSection, "ShownPressureSensitiveLoading", FShownOncePressureSensitiveLoading);
     FCasual->WriteInteger(CasualSection, "ColorSourceIndex", FPages->currentIndex());
@@ -939,6 +942,45 @@ bool TFrColors::EditPanSet()
 }
 
 // ---- sources and dab loading --------------------------------------------------------------------
+
+void TFrColors::SwitchRGBAMode(bool on)
+{
+    if (!FFollowingAlphaMode) {
+        const TArtworkAlphaMode mode = on ? DefaultRGBAMode : TArtworkAlphaMode::laAlphaFromRGB;
+        if (!FHost->ApplyArtworkAlphaMode(mode)) {
+            // Refused (or the conversion was cancelled): the switch shows the mode as it is.
+            FollowArtworkAlphaMode(FHost->ArtworkAlphaMode());
+            return;
+        }
+        // Deposition blending is a way of the mode without alpha only.
+        if (FHost->ArtworkAlphaMode() != TArtworkAlphaMode::laAlphaFromRGB) FModel.SetValue(sFrameImageSlider_Color_Blend, 0);
+    }
+    // The source alpha is the painter's only in RGBA mode, and RGBA mode is never left.
+    if (QWidget* w = FBinder->WidgetOf(sSwitch_RGBAMode)) w->setEnabled(!on);
+    if (QWidget* w = FBinder->WidgetOf(sComboBox_SourceAlphaMode)) w->setEnabled(on);
+    if (QWidget* w = FBinder->WidgetOf(sFrameSlider_Alpha))
+        w->setEnabled(on && FModel.ItemIndex(sComboBox_SourceAlphaMode) == int(TSourceAlphaMode::aaUserAlpha));
+    if (QWidget* w = FBinder->WidgetOf(sFrameSlider_MasterAlpha)) w->setEnabled(on);
+    if (!on) FModel.SetValue(sFrameSlider_MasterAlpha, 1);
+}
+
+void TFrColors::FollowArtworkAlphaMode(TArtworkAlphaMode mode)
+{
+    FFollowingAlphaMode = true;
+    const bool on = mode != TArtworkAlphaMode::laAlphaFromRGB;
+    if (!FModel.SetChecked(sSwitch_RGBAMode, on)) SwitchRGBAMode(on);  // unchanged: the controls still follow
+    FFollowingAlphaMode = false;
+}
+
+void TFrColors::UpdateEyeDropperEnabled()
+{
+    // The dropper samples while its page is the colour source, its switch is on and the heads-up
+    // picker is not in the way.
+    if (TEyeDropper* d = FHost->EyeDropper())
+        d->SetEnabled(ColorSourceUI() == TColorSourceUI::csEyeDropper && EyeDropperAllowed() && !FHost->HUDPickerShowing());
+}
+
+bool TFrColors::EyeDropperAllowed() const { return FModel.Checked(sEyeDropperToggleSwitch); }
 
 TColorSourceUI TFrColors::ColorSourceUI() const { return TColorSourceUI(std::clamp(FPages->currentIndex(), 0, 3)); }
 

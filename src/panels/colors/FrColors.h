@@ -86,6 +86,13 @@ public:
     TColorSourceUI ColorSourceUI() const;
     void SetColorSourceUI(TColorSourceUI s);
     void ToggleEyeDropper();
+    // The eye-dropper switch of the "Dropper" page: off, the dropper never samples.
+    bool EyeDropperAllowed() const;
+    // The artwork's alpha mode changed elsewhere (a load, undo, a conversion): the RGBA switch and
+    // the alpha controls show it.
+    void FollowArtworkAlphaMode(TArtworkAlphaMode mode);
+    // The mode the RGBA switch turns on.
+    static constexpr TArtworkAlphaMode DefaultRGBAMode = TArtworkAlphaMode::laPreMultipliedRGBA;
     // One frame of dab loading while a source is held.
     void DabLoadingOnProgress(double deltaTime);
     // The main window's heads-up step: one frame of loading, whole at once when "Color pickup
@@ -190,6 +197,11 @@ public:
     bool ShownPressureNotice() const { return FShownOncePressureSensitiveLoading; }
 
 private:
+    void UpdateEyeDropperEnabled();
+    // The RGBA switch turned (by the painter, or restored): the artwork's mode follows, or the
+    // switch goes back when it cannot.
+    void SwitchRGBAMode(bool on);
+    bool FFollowingAlphaMode = false;
     enum class TSource { Hexagon, Ring, Palette, SliderPalette };
     void BuildUI();
     void WireModel();

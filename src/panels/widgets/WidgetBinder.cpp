@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <cmath>
 
 #include "panels/widgets/ValueWidget.h"
@@ -78,6 +79,10 @@ void TWidgetBinder::Bind(QWidget& w, TSettingId id)
         b.Get = [c] { return double(c->currentIndex()); };
         b.Set = [c](double x) { c->setCurrentIndex(int(std::lround(x))); };
         b.Connection = QObject::connect(c, &QComboBox::currentIndexChanged, c, changed);
+    } else if (auto* t = qobject_cast<QTabWidget*>(&w)) {
+        b.Get = [t] { return double(t->currentIndex()); };
+        b.Set = [t](double x) { t->setCurrentIndex(int(std::lround(x))); };
+        b.Connection = QObject::connect(t, &QTabWidget::currentChanged, t, changed);
     } else if (auto* s = qobject_cast<QDoubleSpinBox*>(&w)) {
         s->setRange(row.Min, row.Max);
         s->setDecimals(row.Decimals);

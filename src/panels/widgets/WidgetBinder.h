@@ -2,8 +2,9 @@
 // Binds a panel's widgets to the settings model: every descendant whose objectName has a row of
 // the panel's form takes range, decimals and value from the row, writes user changes through
 // SetValue and follows model changes (comparing first, so no update loops). Value widgets
-// (TValueWidget) and plain Qt check boxes, toggle buttons, combo boxes, spin boxes and sliders
-// are bound. The model must outlive the binder; the binder may outlive widgets.
+// (TValueWidget) and plain Qt check boxes, toggle buttons, combo boxes, spin boxes, sliders and
+// tab widgets (the page shown) are bound. The model must outlive the binder; the binder may
+// outlive widgets.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,0 +1,278 @@
+// The assembled program quit by the painter and started again in the same user folder: what the
+// painter set in the first run is back in the second, in the painting as well as in the widgets.
+// (An executable of its own: its user folder starts fresh and no other test's choices meet it.)
+#include "ProgramFixture.h"
+
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/Paper.h"
+#include "files/ui/FrameImageLoader.h"
+#include "foundation/LastUsed.h"
+#include "foundation/ui/FormDockable.h"
+#include "gl/CanvasCamera.h"
+#include "mainwindow/FormRecorder.h"
+#include "panels/FrBrush.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/FrColors.h"
+#include "panels/refimage/UIRefImage.h"
+#include "panels/widgets/FrameSlider.h"
+#include "params/SettingsModel.h"
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <filesystem>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TSettingId;
+
+class ProgramRestart : public TProgramFixture {
+protected:
+    TSettingsModel& Model() { return Window().Session()->Settings(); }
+    TBrushHead& Head() { return Window().Session()->Head(); }
+    TFrameSlider* Slider(const char* name) { return dynamic_cast<TFrameSlider*>(Window().findChild<QWidget*>(name)); }
+    // Quits from the File menu as the painter does, and ends the run.
+    void Quit()
+    {
+        // The picture imported is not kept: the painter quits without saving.
+        Reply = [](const TModalQuestion& q) {
+            if (q.Buttons.contains("Quit")) return QString("Quit");
+            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+        };
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
+        EXPECT_EQ(Program->Finish(0), 0);
+        Reply = nullptr;
+        Program.reset();
+        LastUsed() = {};  // a new process starts without it
+    }
+};
+
+TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    ASSERT_TRUE(WaitUntil([&] { return w.BrushPanel() && w.BrushPanel()->Initialized(); }, 20000));
+
+    // Brush size and the eraser's strength by keys on their sliders, the colour panel's master
+    // opacity, the brush panel's advanced page.
+    TFrameSlider* size = Slider("FrameSlider_Brush_Size");
+    TFrameSlider* eraser = Slider("FrameSlider_Eraser_Strength");
+    TFrameSlider* alpha = Slider("FrameSlider_MasterAlpha");
+    ASSERT_TRUE(size && eraser && alpha);
+    const int sizeDefault = Head().Size();
+    QTest::keyClick(size->GaugeBar(), Qt::Key_PageDown);
+    QTest::keyClick(eraser->GaugeBar(), Qt::Key_End);
+    QTest::keyClick(alpha->GaugeBar(), Qt::Key_PageDown);
+    const double sizeSet = Model().Value(sFrameSlider_Brush_Size);
+    const double eraserSet = Model().Value(sFrameSlider_Eraser_Strength);
+    const double alphaSet = Model().Value(sFrameSlider_MasterAlpha);
+    ASSERT_NE(Head().Size(), sizeDefault);
+    auto* params = w.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params");
+    ASSERT_TRUE(params);
+    QTest::mouseClick(params->tabBar(), Qt::LeftButton, {}, params->tabBar()->tabRect(2).center());
+    ASSERT_EQ(params->currentIndex(), 2);
+    auto* structure = w.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced");
+    QTest::mouseClick(structure->tabBar(), Qt::LeftButton, {}, structure->tabBar()->tabRect(1).center());
+    ASSERT_EQ(structure->currentIndex(), 1);
+    // The panel scrolled a page down (its window as tall as the test's screen allows).
+    QScrollBar* bar = w.BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 40; }, 5000)) << "nothing to scroll";
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+
+    // A paper setting the painter's settings file keeps (its panel is still to come, so it is
+    // set in the model the panel will show).
+    ASSERT_TRUE(Model().SetValue(sFrameSlider_Dry_Thin_Focus, 7.5));
+    // A colour loaded into the brush: the pen held on a pan of the colour panel.
+    TFrColors& colours = *w.ColorPanel();
+    colours.ShowPans();
+    TmbColorPalette& pans = *colours.mbColorPalette();
+    const TColor32 before = Head().BrushLoading->Working().GetColor(0);
+    const QPointF at = pans.CellRect(2).center();
+    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+    QTabletEvent press(QEvent::TabletPress, pen, at, pans.mapToGlobal(at), 1.0, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::LeftButton);
+    QApplication::sendEvent(&pans, &press);
+    for (int i = 0; i < 30; ++i) colours.HeadsUpStep(0.05);
+    QTabletEvent release(QEvent::TabletRelease, pen, at, pans.mapToGlobal(at), 0, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::NoButton);
+    QApplication::sendEvent(&pans, &release);
+    const TColor32 loaded = Head().BrushLoading->Working().GetColor(0);
+    ASSERT_NE(loaded, before) << "the pan's colour was not loaded";
+
+    // The current brush as a new preset, named in the dialog.
+    Reply = [](const TModalQuestion&) {
+        if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("My Round");
+        return QStringLiteral("OK");
+    };
+    const int presets = w.BrushPanel()->QuickAccess()->count();  // the factory brushes
+    w.BrushPanel()->findChild<QAction*>("ActionBrushPresetAdd")->trigger();
+    Reply = nullptr;
+    ASSERT_EQ(w.BrushPanel()->QuickAccess()->count(), presets + 1);
+    const int added = w.BrushPanel()->BrushProfileManager().Set().CurrentProfile();
+    ASSERT_EQ(w.BrushPanel()->QuickAccess()->item(added)->text(), "My Round");
+
+    // The recorder window's option to skip undo during playback.
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    QAction* skipUndo = RecorderForm()->findChild<QAction*>("Skipundoforstrokeplayback1");
+    ASSERT_TRUE(skipUndo && !skipUndo->isChecked());
+    skipUndo->trigger();
+
+    // The brush window dragged off the main window and set to roll up by itself.
+    auto* brushWindow = dynamic_cast<TFormDockable*>(w.findChild<QWidget*>("FormBrush"));
+    ASSERT_TRUE(brushWindow);
+    brushWindow->setFloating(true);
+    brushWindow->move(310, 140);
+    QTest::qWait(50);
+    brushWindow->AutoRollup1()->trigger();
+    const QPoint placed = brushWindow->pos();
+
+    // A picture imported as the overlay through the file dialog; the overlay panel's flip.
+    const QString pictures = QString::fromStdString(Home() + "/pictures");
+    fs::create_directories(pictures.toStdString());
+    QImage dot(16, 16, QImage::Format_RGB32);
+    dot.fill(Qt::darkBlue);
+    ASSERT_TRUE(dot.save(pictures + "/dot.png"));
+    Reply = [&](const TModalQuestion&) {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? pictures + "/dot.png" : QStringLiteral("OK");
+    };
+    Commands().Action("Action_Import_To_Artwork")->trigger();
+    Reply = nullptr;
+    ASSERT_EQ(LastUsed().LastOverlayPath, pictures.toStdString());
+    TUIRefImage* overlay = w.OverlayPanel();
+    ASSERT_TRUE(overlay);
+    overlay->findChild<QToolButton*>("SpdBtn_Flip")->click();
+    overlay->MenuAction("Autoreload1")->trigger();
+    overlay->SetSeqPanelRolledUp(false);
+    ASSERT_TRUE(overlay->Flipped() && overlay->AutoReload());
+    // Another picture loaded from the panel's own menu: its dialog starts in that folder next time.
+    const QString refs = QString::fromStdString(Home() + "/refs");
+    fs::create_directories(refs.toStdString());
+    ASSERT_TRUE(dot.save(refs + "/dot2.png"));
+    Reply = [&](const TModalQuestion&) {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? refs + "/dot2.png" : QStringLiteral("OK");
+    };
+    overlay->MenuAction("Load1")->trigger();
+    Reply = nullptr;
+    ASSERT_EQ(overlay->Loader()->InitDir, refs.toStdString()) << "the picture's folder";
+
+    // The view zoomed in and turned.
+    const float scaleBefore = w.Camera().SceneScale();
+    Commands().Action("Action_View_Rotate_Left")->trigger();
+    Commands().Action("Action_ZoomIn")->trigger();
+    // The frame loop turns and zooms the view; it is read once it has come to rest.
+    ASSERT_TRUE(WaitUntil([&] { return w.Camera().AngleDeg() != 0.0f && w.Camera().SceneScale() != scaleBefore; }, 10000))
+        << "the view did not turn and zoom";
+    TCanvasCamera camera = w.Camera();
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(50);
+        const TCanvasCamera now = w.Camera();
+        if (now.SceneScale() == camera.SceneScale() && now.AngleDeg() == camera.AngleDeg() && now.Center() == camera.Center()) break;
+        camera = now;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& again = Window();
+    ASSERT_TRUE(WaitUntil([&] { return again.BrushPanel() && again.BrushPanel()->Initialized(); }, 20000));
+
+    EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeSet);
+    EXPECT_EQ(Model().Value(sFrameSlider_Eraser_Strength), eraserSet);
+    EXPECT_EQ(Model().Value(sFrameSlider_MasterAlpha), alphaSet);
+    EXPECT_EQ(Slider("FrameSlider_Brush_Size")->Value(), sizeSet);
+    EXPECT_EQ(Slider("FrameSlider_Eraser_Strength")->Value(), eraserSet);
+    EXPECT_EQ(Slider("FrameSlider_MasterAlpha")->Value(), alphaSet);
+    EXPECT_NE(Head().Size(), sizeDefault) << "the brush itself has the size back";
+    EXPECT_FLOAT_EQ(Head().Eraser.Strength, float(eraserSet));
+    EXPECT_EQ(again.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params")->currentIndex(), 2);
+    EXPECT_EQ(again.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced")->currentIndex(), 1);
+    EXPECT_EQ(Model().ItemIndex(sPageControl_Brush_Advanced_Params), 2);
+    bar = again.BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
+    EXPECT_TRUE(WaitUntil([&] { return bar->value() == scrolled; }, 5000)) << bar->value() << " against " << scrolled;
+
+    EXPECT_EQ(Model().Value(sFrameSlider_Dry_Thin_Focus), 7.5);
+    EXPECT_EQ(Head().BrushLoading->Working().GetColor(0), loaded) << "the brush carries the colour it was left with";
+
+    ASSERT_EQ(again.BrushPanel()->QuickAccess()->count(), presets + 1);
+    EXPECT_EQ(again.BrushPanel()->QuickAccess()->item(added)->text(), "My Round");
+    EXPECT_EQ(again.BrushPanel()->BrushProfileManager().Set().CurrentProfile(), added) << "the preset in use";
+
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    EXPECT_TRUE(RecorderForm()->findChild<QAction*>("Skipundoforstrokeplayback1")->isChecked());
+
+    brushWindow = dynamic_cast<TFormDockable*>(again.findChild<QWidget*>("FormBrush"));
+    ASSERT_TRUE(brushWindow);
+    EXPECT_TRUE(brushWindow->isFloating());
+    EXPECT_EQ(brushWindow->pos(), placed);
+    EXPECT_TRUE(brushWindow->AutoRollUp());
+
+    EXPECT_EQ(LastUsed().LastOverlayPath, refs.toStdString()) << "the last picture's folder";
+    overlay = again.OverlayPanel();
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->Flipped());
+    EXPECT_TRUE(overlay->AutoReload());
+    EXPECT_FALSE(overlay->SeqPanelRolledUp());
+    EXPECT_TRUE(Model().Checked(sUIRefImageOverlay_SpdBtn_Flip));
+    EXPECT_EQ(overlay->Loader()->InitDir, refs.toStdString());
+    EXPECT_FALSE(again.UnderlayPanel()->Flipped()) << "each panel keeps its own";
+    EXPECT_FALSE(again.UnderlayPanel()->AutoReload());
+
+    EXPECT_FLOAT_EQ(again.Camera().SceneScale(), camera.SceneScale());
+    EXPECT_FLOAT_EQ(again.Camera().AngleDeg(), camera.AngleDeg());
+    EXPECT_FLOAT_EQ(again.Camera().Center().x, camera.Center().x);
+    EXPECT_FLOAT_EQ(again.Camera().Center().y, camera.Center().y);
+    GrabToPng(again, "program-restarted");
+}
+
+// The paper panel's main values are the paper's: they reach the artwork's information at start and
+// on change, and an opened artwork's own paper comes back into them.
+TEST_F(ProgramRestart, PaperValuesReachThePaperAndFollowAnOpenedArtwork)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TArtworkInfo& info = Window().Session()->Paper().ArtworkInfo;
+    EXPECT_FLOAT_EQ(info.TextureDegree(), Model().ValueF(sFrameImageSlider_Paper_Texture));
+    EXPECT_FLOAT_EQ(info.GranulationParam.UserGranulation, Model().ValueF(sFrameImageSlider_Granulation));
+    Model().SetValue(sFrameImageSlider_Paper_Texture, 0.9);
+    Model().SetValue(sFrameImageSlider_Granulation, 0.25);
+    Model().SetValue(sFrameImageSlider_GranulationBias, 0.75);
+    Model().SetChecked(sSwitch_DrySampleRemap, false);
+    EXPECT_FLOAT_EQ(info.TextureDegree(), 0.9f);
+    EXPECT_FLOAT_EQ(info.GranulationParam.UserGranulation, 0.25f);
+    EXPECT_FLOAT_EQ(info.GranulationParam.TexBias, 0.75f);
+    EXPECT_EQ(info.PaperDryTouchRemap, 0.0f);
+    EXPECT_FALSE(Model().Checked(sCheckBox_DrySampleRemap));
+
+    // Saved with these values, the paper changed again, the artwork opened: its paper is back.
+    const std::string file = Home() + "/paper.qaw";
+    Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    ASSERT_TRUE(Commands().UserSaveArtWork(false, true, false));
+    Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file));
+    Model().SetValue(sFrameImageSlider_Paper_Texture, 0.1);
+    Model().SetValue(sFrameImageSlider_Granulation, 0.6);
+    ASSERT_FLOAT_EQ(info.TextureDegree(), 0.1f);
+    Commands().ChooseLoadFileName = [&](const std::string&, bool) { return file; };
+    Commands().UserLoadArtWork(false, false, false);
+    ASSERT_TRUE(WaitUntil([&] { return Model().Value(sFrameImageSlider_Granulation) == 0.25; }, 20000));
+    EXPECT_EQ(Model().Value(sFrameImageSlider_Paper_Texture), 0.9);
+    EXPECT_FLOAT_EQ(Window().Session()->Paper().ArtworkInfo.TextureDegree(), 0.9f);
+    EXPECT_FALSE(Model().Checked(sSwitch_DrySampleRemap));
+}
+
+} // namespace
+} // namespace quillora::test
