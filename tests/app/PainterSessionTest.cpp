@@ -43,15 +43,6 @@ struct TRGB {
 
 class PainterSession : public TProgramFixture {
 protected:
-    // The painting as the export renders it.
-    TBitmap32 Picture()
-    {
-        Window().Canvas()->makeCurrent();
-        TPaintingSession& s = *Window().Session();
-        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
-                                                           MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
-                                                           TSnapPartMode::smWhole);
-    }
     void Save(const TBitmap32& b, const std::string& name)
     {
         if (!Grabs) return;

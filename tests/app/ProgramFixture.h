@@ -8,7 +8,9 @@
 #include "app/Assembly.h"
 
 #include "UiTestSupport.h"
+#include "engine/artwork/ArtworkInfo.h"
 #include "engine/session/PaintingSession.h"
+#include "files/Snapshotter.h"
 #include "foundation/Console.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "mainwindow/FormMain.h"
@@ -119,6 +121,15 @@ protected:
     }
 
     TFormMain& Window() { return Program->MainWindow(); }
+    // The painting as the export renders it.
+    TBitmap32 Picture()
+    {
+        Window().Canvas()->makeCurrent();
+        TPaintingSession& s = *Window().Session();
+        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
+                                                           MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                           TSnapPartMode::smWhole);
+    }
     // Whether the program's console shows a line containing text.
     bool ConsoleShows(const std::string& text) const
     {

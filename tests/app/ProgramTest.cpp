@@ -59,18 +59,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WholeProgram : public TProgramFixture {
-protected:
-    // The painting as the export renders it.
-    TBitmap32 Picture()
-    {
-        Window().Canvas()->makeCurrent();
-        TPaintingSession& s = *Window().Session();
-        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
-                                                           MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
-                                                           TSnapPartMode::smWhole);
-    }
-};
+using WholeProgram = TProgramFixture;
 
 // Pixels whose colour differs clearly between two pictures of one painting.
 std::vector<bool> Differs(const TBitmap32& a, const TBitmap32& b)
