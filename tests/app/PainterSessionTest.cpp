@@ -2,6 +2,7 @@
 // line, settling wet paint, capturing the painting window to a video, a wet painting saved
 // and opened again, and a fault of the graphics driver while painting.
 #include "ProgramFixture.h"
+#include "input/InputTestUtil.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
@@ -126,26 +127,13 @@ TEST_F(PainterSession, SettlingKeepsATranslucentStrokesColour)
 std::string WriteRecording(const QString& dir)
 {
     TStrokeFrameList frames;
-    auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
-    auto stroke = [&](float x0, float x1, float z, float pressure) {
-        auto pose = [&](float x, float press) {
-            TBrushPost p;
-            p.Pos = {x, 0.05f - 0.45f * press, z};
-            p.Pitch = -12;
-            p.Pressure = press;
-            frames.Add(TStrokeFrame::Pose(p));
-        };
-        for (int i = 0; i < 8; ++i) pose(x0, 0);
-        for (int i = 0; i <= 30; ++i) pose(x0 + (x1 - x0) * float(i) / 30.0f, pressure);
-        for (int i = 0; i < 10; ++i) pose(x1, 0);
-    };
-    command('w', {1});
-    command('l', {0, 20, 20, 40});
-    command('l', {1, 20, 20, 40});
-    stroke(-3.5f, 1.5f, -0.8f, 0.8f);
-    command('l', {0, 190, 40, 30});
-    command('l', {1, 190, 40, 30});
-    stroke(-1.0f, 3.5f, 0.6f, 0.6f);
+    frames.Add(Cmd('w', {1}));
+    frames.Add(Cmd('l', {0, 20, 20, 40}));
+    frames.Add(Cmd('l', {1, 20, 20, 40}));
+    AddStrokeAlongX(frames, -3.5f, 1.5f, -0.8f, 0.8f, 30, 8, 10);
+    frames.Add(Cmd('l', {0, 190, 40, 30}));
+    frames.Add(Cmd('l', {1, 190, 40, 30}));
+    AddStrokeAlongX(frames, -1.0f, 3.5f, 0.6f, 0.6f, 30, 8, 10);
     const std::string file = QDir(dir).filePath("crossing.qst").toStdString();
     std::ofstream(file, std::ios::binary) << StrokeFileText(frames, 0, frames.Count() - 1, "2026-01-01 00:00:00");
     return file;
