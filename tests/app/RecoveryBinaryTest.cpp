@@ -170,9 +170,10 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     }
     ASSERT_TRUE(fs::exists(resaved)) << "Save As did not write; the program said:\n" << Tail(lines);
     for (const std::string& l : lines) EXPECT_EQ(l.find("Unable to load"), std::string::npos) << l;
-    // Every map entry of both documents, byte for byte, but the active layer's flow map and the
-    // wet state's mask and seep maps: the frames rewrite them from the water whatever was loaded
-    // (the other maps of a dry paper stay).
+    // Every map entry of both documents, byte for byte, but the active layer's flow map and its
+    // wet state (its water, wet paint and masks): the frames go on from the water whatever was
+    // loaded (the other maps of a dry paper stay). A wet state kept as saved is tested where no
+    // frame runs between loading and saving.
     int status = 0;
     const std::string diff = Shell("python3 - '" + doc + "' '" + resaved + "' <<'EOF'\n"
                                    "import sys, importlib.util\n"
@@ -180,8 +181,8 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
                                    "rd = importlib.util.module_from_spec(spec); spec.loader.exec_module(rd)\n"
                                    "a = dict(rd.entries(open(sys.argv[1], 'rb').read()))\n"
                                    "b = dict(rd.entries(open(sys.argv[2], 'rb').read()))\n"
-                                   "rewritten = ('Ly00\\\\Ly0FlowMap.raw', 'Ly00\\\\WsMaskMap.raw', 'Ly00\\\\WsSeepMap.raw')\n"
-                                   "maps = [n for n in a if n.endswith('.raw') and not n.endswith(rewritten)]\n"
+                                   "live = lambda n: n.endswith('Ly00\\\\Ly0FlowMap.raw') or n.split('\\\\')[-1].startswith('Ws')\n"
+                                   "maps = [n for n in a if n.endswith('.raw') and not live(n)]\n"
                                    "print(len(maps), 'maps')\n"
                                    "for n in maps:\n"
                                    "    if a[n] != b.get(n): print('differs', n)\n"
@@ -190,7 +191,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     EXPECT_EQ(status, 0) << diff;
     EXPECT_EQ(diff.find("differs"), std::string::npos) << diff << "the first program said:\n" << Tail(firstLines)
                                                        << "the second said:\n" << Tail(lines);
-    EXPECT_NE(diff.find("19 maps"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("11 maps"), std::string::npos) << diff;
 
     // A kill while the next auto-save is packed.
     const auto before = AutoSaves();
