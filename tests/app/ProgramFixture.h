@@ -8,6 +8,7 @@
 #include "app/Assembly.h"
 
 #include "UiTestSupport.h"
+#include "mainwindow/CanvasStroke.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/session/PaintingSession.h"
 #include "files/Snapshotter.h"
@@ -167,22 +168,7 @@ protected:
     // A stroke of the mouse across the paper, through the window's frame loop.
     void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {2.0f, 0.5f})
     {
-        TFormMain& w = Window();
-        TGLSceneViewer* canvas = w.Canvas();
-        const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
-        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
-        ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, 10000))
-            << "no stroke from (" << a.x() << ", " << a.y() << ") on a canvas of " << canvas->width() << " x "
-            << canvas->height() << "; may start: " << w.CursorCanStartStroke(a) << ", paused: " << w.SystemPaused()
-            << ", idle: " << w.Idling() << ", frames: " << w.CadencerCount();
-        for (int i = 0; i <= 12; ++i) {
-            const QPointF p = a + (b - a) * (i / 12.0);
-            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
-            QTest::qWait(20);
-        }
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
-        ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(MouseStrokeOnCanvas(Window(), from, to, 10000));
         QTest::qWait(50);
     }
 

@@ -8,6 +8,7 @@
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
+#include "mainwindow/CanvasStroke.h"
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/CurrentArtworkFile.h"
@@ -100,18 +101,7 @@ public:
 
     void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {1.0f, 0.8f})
     {
-        TGLSceneViewer* canvas = Form->Canvas();
-        const QPointF a = Form->GetCursorPosFromScenePos(from), b = Form->GetCursorPosFromScenePos(to);
-        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
-        ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
-        for (int i = 0; i <= 12; ++i) {
-            const QPointF p = a + (b - a) * (i / 12.0);
-            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
-            QTest::qWait(20);
-        }
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
-        ASSERT_TRUE(WaitUntil([&] { return !Form->Stroking(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(quillora::test::MouseStrokeOnCanvas(*Form, from, to, 5000));
         ASSERT_TRUE(Idle());
     }
 
