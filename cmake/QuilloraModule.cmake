@@ -8,6 +8,45 @@ function(quillora_core_library module)
   set_property(GLOBAL APPEND PROPERTY QUILLORA_CORE_LIBRARIES quillora_${module})
 endfunction()
 
+# quillora_add_test(NAME <name> [SHARDS <n>] [TIMEOUT <s>] [ENVIRONMENT <list>]
+#                   [ENVIRONMENT_MODIFICATION <list>] COMMAND <command...>):
+# one CTest test <name>, or with SHARDS n > 1 the GoogleTest shards <name>.0 .. <name>.<n-1>,
+# each running its share of the suite, so a long suite spreads over the cores.
+function(quillora_add_test)
+  cmake_parse_arguments(ARG "" "NAME;SHARDS;TIMEOUT" "ENVIRONMENT;ENVIRONMENT_MODIFICATION;COMMAND" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(ARG_SHARDS EQUAL 1)
+    set(names ${ARG_NAME})
+  else()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    set(names "")
+    foreach(index RANGE ${last})
+      list(APPEND names ${ARG_NAME}.${index})
+    endforeach()
+  endif()
+  set(index 0)
+  foreach(name IN LISTS names)
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    set(environment ${ARG_ENVIRONMENT})
+    if(NOT ARG_SHARDS EQUAL 1)
+      list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(environment)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    if(ARG_ENVIRONMENT_MODIFICATION)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # quillora_module_tests(<module> SOURCES <files...> LIBS <targets...>):
 # the test executable <module>_tests, registered with CTest as <module>.
 function(quillora_module_tests module)
@@ -22,19 +61,9 @@ function(quillora_module_tests module)
   if(DEFINED QUILLORA_TEST_SHARDS_${module})
     set(shards ${QUILLORA_TEST_SHARDS_${module}})
   endif()
-  set(environment "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home")
-  if(shards EQUAL 1)
-    add_test(NAME ${module} COMMAND ${module}_tests --gtest_brief=1)
-    set_tests_properties(${module} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
-  else()
-    math(EXPR last "${shards} - 1")
-    foreach(index RANGE ${last})
-      add_test(NAME ${module}.${index} COMMAND ${module}_tests --gtest_brief=1)
-      set_tests_properties(${module}.${index} PROPERTIES
-        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-        TIMEOUT 600)
-    endforeach()
-  endif()
+  quillora_add_test(NAME ${module} SHARDS ${shards} TIMEOUT 600
+    ENVIRONMENT "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home"
+    COMMAND ${module}_tests --gtest_brief=1)
 endfunction()
 
 # quillora_test_comma_locale(<test target>): a locale with a decimal comma, made once at build
@@ -61,13 +90,15 @@ function(quillora_test_comma_locale target)
 endfunction()
 
 # quillora_ui_tests(<name> SOURCES <files...> LIBS <targets...> [SCALES <factors...>]
-#                   [SCALE_FILTER <gtest filter>]):
+#                   [SCALE_FILTER <gtest filter>] [FILTER <gtest filter>] [SHARDS <n>]
+#                   [TIMEOUT <seconds>]):
 # the test executable <name>_tests of windows, with the shared main of tests/UiTestMain.cpp
-# (its watchdog fails a test that leaves a modal dialog open). CTest runs it as <name> on a private
-# X server of its own, so windowed tests need no display and run in parallel. With SCALES, the
-# tests matching SCALE_FILTER run again as <name>.scale<factor> under that QT_SCALE_FACTOR.
+# (its watchdog fails a test that leaves a modal dialog open). CTest runs it as <name> (or as
+# SHARDS parallel shards <name>.0 ..) on a private X server of its own, so windowed tests need no
+# display and run in parallel; FILTER narrows the tests it runs. With SCALES, the tests matching
+# SCALE_FILTER run again as <name>.scale<factor> under that QT_SCALE_FACTOR.
 function(quillora_ui_tests name)
-  cmake_parse_arguments(ARG "" "SCALE_FILTER" "SOURCES;LIBS;SCALES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCALE_FILTER;FILTER;SHARDS;TIMEOUT" "SOURCES;LIBS;SCALES" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
   find_program(QUILLORA_XVFB Xvfb REQUIRED)
   find_program(QUILLORA_XAUTH xauth REQUIRED)
@@ -82,11 +113,17 @@ function(quillora_ui_tests name)
   set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} quillora_ui_test_main)
   target_compile_definitions(${name}_tests PRIVATE QUILLORA_TEST_SOURCE_DIR="${QUILLORA_SOURCE_DIR}/tests")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   set(run ${QUILLORA_SOURCE_DIR}/cmake/run-on-xvfb.sh $<TARGET_FILE:${name}_tests> --gtest_brief=1)
   set(environment "QUILLORA_DATA_DIR=${QUILLORA_SOURCE_DIR}/data/Default;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home")
-  add_test(NAME ${name} COMMAND ${run})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300
-    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb;QT_SCALE_FACTOR=unset:;QUILLORA_MODAL_ANSWERS=unset:")
+  set(modification "QT_QPA_PLATFORM=set:xcb;QT_SCALE_FACTOR=unset:;QUILLORA_MODAL_ANSWERS=unset:")
+  if(ARG_FILTER)
+    string(APPEND modification ";GTEST_FILTER=set:${ARG_FILTER}")
+  endif()
+  quillora_add_test(NAME ${name} SHARDS "${ARG_SHARDS}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${modification}" COMMAND ${run})
   foreach(factor IN LISTS ARG_SCALES)
     add_test(NAME ${name}.scale${factor} COMMAND ${run} --gtest_filter=${ARG_SCALE_FILTER})
     set_tests_properties(${name}.scale${factor} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300
