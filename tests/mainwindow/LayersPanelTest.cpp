@@ -501,6 +501,31 @@ TEST_F(LayersList, RowsShowTheirLayersThumbnails)
     test::GrabToPng(*Form->LayersWindow(), "layers_window");
 }
 
+// Each layer's alpha slider sits beside its own row, also once the pictures make rows taller,
+// and the list's toolbar stays in sight.
+TEST_F(LayersList, SlidersSitBesideTheirRowsAndTheToolbarShows)
+{
+    PaintFourLayers();
+    TThumbLayers* list = Panel()->LayerList();
+    // As at start: the rows come before their pictures.
+    for (int i = 0; i < list->Model().rowCount(); ++i)
+        list->Model().item(i, TThumbLayers::ColThumb)->setData(QVariant(), Qt::DecorationRole);
+    Panel()->SyncFromLayers();
+    Panel()->RefreshThumbnails();
+    ASSERT_TRUE(RunFrames(2));
+    for (int i = 0; i < Panel()->LayerCount(); ++i) {
+        const QRect row = list->visualRect(list->Model().index(i, TThumbLayers::ColName));
+        const int rowTop = list->viewport()->mapToGlobal(row.topLeft()).y();
+        const int rowBottom = list->viewport()->mapToGlobal(row.bottomLeft()).y();
+        TUILayerCtrl* c = Panel()->LayerControl(i);
+        const int centre = c->mapToGlobal(c->rect().center()).y();
+        EXPECT_GE(centre, rowTop) << "slider " << i;
+        EXPECT_LE(centre, rowBottom) << "slider " << i;
+        EXPECT_GE(c->height(), row.height() - 2) << "slider " << i;
+    }
+    EXPECT_LE(list->minimumHeight(), 3 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+}
+
 // ---- properties
 
 TEST_F(LayersList, PropertiesVisibleActsAtOnceCancelRestoresOkSetsTheSlider)

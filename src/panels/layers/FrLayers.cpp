@@ -403,7 +403,6 @@ QWidget* TFrLayers::MakeLayersSection()
     auto* ml = new QVBoxLayout(middle);
     ml->setContentsMargins(0, 0, 0, 0);
     FList = new TThumbLayers(middle);
-    FList->setMinimumHeight(4 * (TThumbLayers::ThumbSide + 8));
     ml->addWidget(FList);
     auto* toolbar = new QWidget(middle);
     toolbar->setObjectName(QStringLiteral("PanelToolbar"));
@@ -749,6 +748,8 @@ void TFrLayers::AlignControls()
     const int row = FList->Model().rowCount() > 0 ? std::max(24, FList->sizeHintForRow(0)) : 24;
     FControlColumn->setContentsMargins(0, FList->frameWidth(), 0, 0);
     for (TUILayerCtrl* c : FControls) c->setFixedHeight(row);
+    // The list shows three rows at least, so its toolbar stays in sight in a short window.
+    FList->setMinimumHeight(3 * row + 2 * FList->frameWidth());
 }
 
 void TFrLayers::RefreshThumbnails()
@@ -761,6 +762,8 @@ void TFrLayers::RefreshThumbnails()
         thumb->setData(image.isNull() ? QVariant() : QVariant(QPixmap::fromImage(image)), Qt::DecorationRole);
     }
     FList->viewport()->update();
+    // The pictures make the rows taller: the sliders follow.
+    AlignControls();
 }
 
 void TFrLayers::UpdateButtons()
