@@ -4,6 +4,7 @@
 // with the snapshot options into the output folder, and the run reports what it skipped and why.
 // The processor talks to a IBatchHost, so the window and a headless player run the same batches.
 
+#include "engine/support/SpecialEffects.h"  // TColorMapMode
 #include "files/ArtworkExport.h"
 #include "files/ImageConverter.h"
 #include "files/Progress.h"
@@ -16,7 +17,6 @@
 namespace quillora {
 
 enum class TSrcFileMode : std::uint8_t { sfArtwork, sfDryStrokeMap, sfStrokeFile, sfSFX };
-enum class TColorMapMode : std::uint8_t { cmLoop, cmFirstOnly };
 
 // What a batch needs of the painting. Load and play calls return false with error set for an
 // input that cannot be used (the run skips it); they must leave the painting usable.

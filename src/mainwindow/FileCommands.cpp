@@ -450,7 +450,10 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     const std::string base = TFileIOManager::ArtworkBaseFileName(fileName);
     std::error_code ec;
     const bool isFolder = fs::is_directory(base, ec);
-    if (!isFolder && !fs::is_regular_file(base + ".qaw", ec)) return false;  // no artwork: nothing happens
+    if (!isFolder && !fs::is_regular_file(base + ".qaw", ec)) {  // no artwork: nothing happens
+        if (FLoadErrorSink) *FLoadErrorSink = "File not exist: " + fileName;
+        return false;
+    }
     TWaitCursor wait;
     MakeCurrent();
     FForm.PushPauseGPU();
@@ -497,6 +500,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         // The loader replaces nothing until everything was read: the painting is as it was.
         if (topLayerOnly) s->Undo().CancelLastSaveUndo();
         if (aborted) Log("Loading aborted: " + fileName);
+        else if (FLoadErrorSink) *FLoadErrorSink = FIO->LastErrorMsg;
         else ShowError(Format1(Translate("Unable to load artwork file: %s"), FIO->LastErrorMsg));
         FForm.Canvas()->update();
         return false;
@@ -519,6 +523,15 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     FForm.ResetIdle();
     FForm.Canvas()->update();
     return true;
+}
+
+bool TMainCommands::LoadArtworkQuietly(const std::string& fileName, std::string& error)
+{
+    FLoadErrorSink = &error;
+    const bool ok = LoadArtworkWithChecking(fileName, false, true);
+    FLoadErrorSink = nullptr;
+    if (!ok && error.empty()) error = "Cannot load " + fileName;
+    return ok;
 }
 
 void TMainCommands::LoadGeneralFile(const std::string& fileName)

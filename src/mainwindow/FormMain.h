@@ -668,6 +668,8 @@ public:
     bool CopyTexToClipboard(TGLTexture& tex, bool includePNG);
     TSnapshotter& Snapshotter();
     TArtworkExport& ArtworkExporter();
+    // What recordings played in the window act on (the panels follow them).
+    TEnginePlaybackTarget& PlaybackTarget();
     int SnapshotsSaved() const { return FSnapshotsSaved; }
     bool SnapshotExportRunning() const { return FSnapshotExportRunning; }
     // The import dialog is shown (the settings' "CheckBox_Show_Image_Import_Dialog").

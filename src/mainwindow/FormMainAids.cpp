@@ -65,7 +65,10 @@ void TFormMain::CreateOnCanvasAids()
 
     // ---- the commands of pictures in and out
     TActionRegistry& actions = FCommands->Registry();
-    actions.Bind("Action_Export_Snapshot", "picture aids", [this] { ShowSnapshotExportDialog(true, false); });
+    actions.Bind("Action_Export_Snapshot", "picture aids", [this] {
+        // Beta features add the batch output to the dialog.
+        ShowSnapshotExportDialog(true, FSession && FSession->Settings().ItemIndex(TSettingId::sComboBox_Beta_Level) > 0);
+    });
     actions.Bind("Action_Import_To_Artwork", "picture aids", [this] { ImportImage(-1); });
     actions.Bind("Action_ImportAsReference", "picture aids", [this] {
         const std::string file = AskPictureFile(Translate("Import as Reference"));

@@ -144,6 +144,8 @@ public:
     void FinishPackingFirst();
     void UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromAutoSaveFolder);
     bool LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool skipAddMRU);
+    // The same load without a message: why it failed goes to error (batch runs).
+    bool LoadArtworkQuietly(const std::string& fileName, std::string& error);
     void LoadGeneralFile(const std::string& fileName);
     void UserClearPaper(bool activeLayerOnly, bool underlayToo, TPaperClearFlagSet flags);
     bool ArtworkLoading() const { return FArtworkLoading; }
@@ -250,6 +252,7 @@ private:
     TSaveKind FSaveKind = TSaveKind::skNone;
     std::string FSaveName;
     bool FArtworkLoading = false;
+    std::string* FLoadErrorSink = nullptr;  // set while a quiet load runs
     bool FLoadCommandRunning = false;
     bool FInSaveCall = false;
     TPackResult FLastPackResult;

@@ -23,6 +23,7 @@
 #include "files/ui/Clipboard.h"
 #include "files/ui/DialogImportOptions.h"
 #include "files/ui/DialogSnapshot.h"
+#include "mainwindow/WindowBatchHost.h"
 #include "files/ui/DialogSnapshotReady.h"
 #include "foundation/Console.h"
 #include "foundation/Files.h"
@@ -394,7 +395,6 @@ void TFormMain::DropEvent(QDropEvent* e)
 
 void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
 {
-    (void)betaFeature;
     if (!FSession) return;
     TSnapshotter& snap = Snapshotter();
     TDialogSnapshot dialog(this);
@@ -405,6 +405,9 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     dialog.Storage = &MainConfigStore().Ini();
+    TWindowBatchHost batchHost(*this, [&dialog] { return dialog.GetSnapshotParams(); });
+    dialog.BatchHost = &batchHost;
+    dialog.SetBetaFeature(betaFeature);
     if (showDialog) {
         {
             TWaitCursorScope wait;

@@ -113,6 +113,13 @@ TStrokeRecorder& TFormMain::Recorder()
     return *FRecorder;
 }
 
+TEnginePlaybackTarget& TFormMain::PlaybackTarget()
+{
+    Recorder();
+    if (!FPlaybackTarget) throw EQuilloraError("No painting to play into");
+    return *FPlaybackTarget;
+}
+
 void TFormMain::BindRecorder()
 {
     FPlaybackTarget = std::make_unique<TWindowPlaybackTarget>(*this);

@@ -6,6 +6,7 @@
 #include "input/StrokeRecorder.h"
 #include "params/PresetManagers.h"
 #include "playback/MapDump.h"
+#include "playback/RecordingPlay.h"
 
 namespace quillora {
 
@@ -30,47 +31,7 @@ TPresetManagers& THeadlessPlayer::Presets() { return FSession->Presets(); }
 
 int THeadlessPlayer::PlayFile(const std::string& fileName)
 {
-    TStrokeRecorder recorder;
-    bool settingsRefused = false;
-    recorder.OnLoadConfigFromFolder = [&](const std::string& folder) {
-        settingsRefused = !Presets().LoadConfigFromFolder(folder);
-        return !settingsRefused;
-    };
-    if (!recorder.LoadRecordingFromFile(fileName)) {
-        if (settingsRefused) throw EStrokeFileError(fileName + ": its settings cannot be applied: " + Presets().LastError());
-        throw EStrokeFileError("Not a stroke file or painting recording (.qst, .qpt): " + fileName);
-    }
-    const int total = recorder.GetFrameCount();
-    if (total == 0) throw EStrokeFileError(fileName + ": the recording holds no frames");
-    TStrokePlayer player(recorder, *FTarget);
-    FSession->SetPlayingRecording(true);
-    int played = 0;
-    bool ok = false;
-    try {
-        ok = player.PlayToEnd([&] {
-            // A blank line is a frame with nothing in it. While nothing is wet and the brush is
-            // lifted such a frame needs no simulation pass: a recording of millions of them
-            // plays in seconds. The recorder never writes one, so what it records plays as it did.
-            const int frame = recorder.StrokeFrameIndex() - 1;
-            const bool blank = frame >= 0 && frame < total &&
-                               recorder.StrokeFrameList().CommandAt(frame) == TStrokeFrame::EmptyLineCommand;
-            if (blank && FSession->Quiet())
-                FSession->PassQuietFrame();
-            else
-                Step();
-            ++played;
-            if (OnProgress) OnProgress(played, total);
-        });
-    } catch (...) {
-        FSession->SetPlayingRecording(false);
-        throw;
-    }
-    FSession->SetPlayingRecording(false);
-    if (!ok) {
-        const std::string why = recorder.PlaybackError().empty() ? "playback ended early" : recorder.PlaybackError();
-        throw EQuilloraError("Playing " + fileName + " failed at " + why);
-    }
-    return played;
+    return PlayRecordingToEnd(*FSession, *FTarget, fileName, OnProgress);
 }
 
 void THeadlessPlayer::Step() { FTarget->Step(); }

@@ -28,6 +28,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace quillora {
 namespace {
@@ -520,6 +524,109 @@ INSTANTIATE_TEST_SUITE_P(Formats, AidsDialogExport,
                                          TDialogExportRow{"PsdWithPaper", "PSD", "layered.psd", true},
                                          TDialogExportRow{"PsdWithoutPaper", "PSD", "bare.psd", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Batch output from the export dialog (a beta feature): each input of a folder is loaded into the
+// window, played when it is a recording, and written with the dialog's choices; a broken input
+// is skipped and the run goes on.
+class AidsBatch : public Aids {
+protected:
+    struct TBatchRun {
+        bool ButtonShown = false;
+        std::vector<QString> Asked;
+        QString Skipped;  // the batch form's skipped count
+    };
+    // Opens the export dialog, presses "Batch output...", runs the batch over inDir's inputs of a
+    // kind (the batch form's source list index) into outDir, and closes both windows.
+    TBatchRun RunBatch(int beta, int kind, const std::string& inDir, const std::string& outDir)
+    {
+        S().Settings().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
+        TBatchRun run;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) -> QString {
+            run.Asked.push_back(q.Caption);
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (q.Caption == "Snapshot Export" && dialog && dialog->findChild<QPushButton*>("Button_BatchOutput")) {
+                auto* button = dialog->findChild<QPushButton*>("Button_BatchOutput");
+                run.ButtonShown = button->isVisible();
+                if (run.ButtonShown) button->click();
+                return "Cancel ";
+            }
+            if (q.Caption.startsWith("Batch Process") && dialog && dialog->objectName() == "FormBatchProcess") {
+                dialog->findChild<QComboBox*>("ComboBox_SrcFileType")->setCurrentIndex(kind);
+                dialog->findChild<QCheckBox*>("CheckBox_IncludeTimeStampInFilename")->setChecked(false);
+                dialog->findChild<QLineEdit*>("JvDirectoryEdit_OutputFolder")->setText(QString::fromStdString(outDir));
+                dialog->findChild<QLineEdit*>("JvDirectoryEdit_InputFolder")->setText(QString::fromStdString(inDir));
+                dialog->findChild<QPushButton*>("Button_BatchProcess")->click();
+                run.Skipped = dialog->findChild<QLabel*>("Label_Skipped")->text();
+                return "Cancel ";
+            }
+            return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default;
+        });
+        Form->Commands().Action("Action_Export_Snapshot")->trigger();
+        TModalAnswerer::SetHandler({});
+        return run;
+    }
+    static std::set<std::string> Files(const std::string& folder)
+    {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+        return out;
+    }
+};
+
+TEST_F(AidsBatch, DocumentsAreWrittenAndABrokenOneIsSkipped)
+{
+    const std::string in = Dir.filePath("in").toStdString(), out = Dir.filePath("out").toStdString();
+    fs::create_directories(in);
+    Answer({"Settled Paint"});
+    Form->ImportImageFileWithOptions(Pic);  // a blue painting
+    SaveName = in + "/blue.qaw";
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(SaveName));
+    std::ofstream(in + "/broken.qaw") << "not a document";
+    Form->Commands().Action("ActionNew")->trigger();  // the window shows a blank painting meanwhile
+    TModalAnswerer::SetHandler({});
+
+    // Without beta features the dialog has no batch output.
+    EXPECT_FALSE(RunBatch(0, 0, in, out).ButtonShown);
+    EXPECT_FALSE(fs::exists(out));
+
+    const TBatchRun run = RunBatch(1, 0, in, out);
+    ASSERT_TRUE(run.ButtonShown);
+    const std::set<std::string> written = Files(out);
+    ASSERT_EQ(written, (std::set<std::string>{"blue.png"})) << "asked " << run.Asked.size();
+    QImage picture(QString::fromStdString(out + "/blue.png"));
+    ASSERT_FALSE(picture.isNull());
+    const QColor mid = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(mid.blue(), mid.red() + 40) << mid.name().toStdString();
+    // The skipped input was named to the user, not asked about.
+    EXPECT_NE(std::find(run.Asked.begin(), run.Asked.end(), QString("Batch Process")), run.Asked.end());
+}
+
+TEST_F(AidsBatch, ARecordingIsPlayedInTheWindowAndWritten)
+{
+    const std::string in = Dir.filePath("rec").toStdString(), out = Dir.filePath("out").toStdString();
+    fs::create_directories(in);
+    {
+        // One stroke across the middle, written as the recorder writes it.
+        std::ofstream f(in + "/head.qst");
+        f << "# Quillora Stroke File v0.6\n# Record time: 2026-01-01 00:00:00\nB 7\nw 1\nl 0 20 18 24\nl 1 20 18 24\n";
+        f << "s -1.5 0 0.05 -12 0 0 0\n";
+        for (int i = 0; i <= 40; ++i) f << "s " << -1.5 + 3.0 * i / 40 << " 0 -0.2 -12 0 0 0.6\n";
+        f << "s 1.5 0 0.05 -12 0 0 0\n";
+    }
+    const TBitmap32 before = Snapshot();
+    const TBatchRun run = RunBatch(1, 2, in, out);
+    ASSERT_TRUE(run.ButtonShown);
+    ASSERT_EQ(Files(out), (std::set<std::string>{"head.png"})) << run.Skipped.toStdString() << " " << run.Asked.size();
+    // The recording painted into the window's painting: the picture is no longer the blank one.
+    const TBitmap32 after = Snapshot();
+    int changed = 0;
+    for (int y = 0; y < after.Height(); y += 2)
+        for (int x = 0; x < after.Width(); x += 2) changed += after.Pixel(x, y) != before.Pixel(x, y);
+    EXPECT_GT(changed, 20);
+}
 
 TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
 {

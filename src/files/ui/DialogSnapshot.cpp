@@ -2,8 +2,11 @@
 
 #include "files/ui/Checkerboard.h"
 #include "files/ui/Clipboard.h"
+#include "files/ui/FormBatchProcess.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/FormStorage.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -194,6 +197,10 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     buttons->addWidget(FSave);
     buttons->addWidget(FCopy);
     buttons->addWidget(FCancel);
+    FBatchOutput = new QPushButton(tr("Batch output..."), this);
+    FBatchOutput->setObjectName("Button_BatchOutput");
+    FBatchOutput->setVisible(false);
+    side->addWidget(FBatchOutput);
     side->addLayout(buttons);
     FCancel->setFocus();
 
@@ -205,6 +212,11 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     connect(FSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCopy, &QPushButton::clicked, this, [this] { done(CopyResult); });
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* batch = new QAction(tr("Batch Process..."), this);
+    batch->setObjectName("Action_BatchProcess");
+    addAction(batch);
+    connect(batch, &QAction::triggered, this, [this] { BatchProcess(); });
+    connect(FBatchOutput, &QPushButton::clicked, batch, &QAction::trigger);
     connect(FEditRelay, &QTimer::timeout, this, [this] { CommitTypedSize(); });
     connect(FScale, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (FChangingValue) return;
@@ -430,6 +442,23 @@ void TDialogSnapshot::ApplyLargeOutputRule()
         if (FTiling->currentIndex() == int(TTilingMode::tmNoTiled)) FTiling->setCurrentIndex(int(TTilingMode::tmAuto));
     }
     if (pixels > 16777216) FHQ->setChecked(false);
+}
+
+void TDialogSnapshot::SetBetaFeature(bool on)
+{
+    FBetaFeature = on;
+    FBatchOutput->setVisible(on && BatchHost);
+}
+
+void TDialogSnapshot::BatchProcess()
+{
+    if (!BatchHost) return;
+    TFormBatchProcess form(this);
+    form.Host = BatchHost;
+    form.Format = FormatIndex();
+    if (Storage) form.RestoreSettings(*Storage);
+    TModalAnswerer::Exec(form, form.windowTitle());
+    if (Storage) form.SaveSettings(*Storage);
 }
 
 TOutputFormat TDialogSnapshot::FormatIndex() const { return TOutputFormat(FSaveAs->currentIndex()); }

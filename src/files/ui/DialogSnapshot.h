@@ -5,6 +5,7 @@
 // choices into TSnapshotParams. Needs no main window: the caller gives the map size, the limits
 // and the preview source.
 
+#include "files/BatchProcess.h"
 #include "files/Snapshotter.h"
 #include "foundation/IniFile.h"
 
@@ -63,6 +64,15 @@ public:
     // Runs the typed-size step now (what Enter, leaving the field or the relay timer do).
     void CommitTypedSize();
 
+    // ---- batch output
+    // With beta features "Batch output..." shows: it runs the batch form over BatchHost with the
+    // format chosen here (the host takes the other choices from GetSnapshotParams).
+    void SetBetaFeature(bool on);
+    bool BetaFeature() const { return FBetaFeature; }
+    IBatchHost* BatchHost = nullptr;
+    // "Batch Process...": the batch form, shown modally, owned by the dialog while it runs.
+    void BatchProcess();
+
     // ---- stored settings
     // The store the dialog keeps its choices in: Init restores them, closing saves them.
     TMemIniFile* Storage = nullptr;
@@ -86,13 +96,14 @@ private:
     bool FOutAsPSD = false, FLargeOutputSize = false;
     TInputType FInputType = TInputType::itNone;
     bool FDontWarnAlpha = false, FDontWarnIntelGPU = false;  // kept as stored
+    bool FBetaFeature = false;
 
     QDoubleSpinBox* FScale;
     QComboBox *FComboScale, *FPaperTexMode, *FAlphaModeCombo, *FHQMode, *FSaveAs, *FTiling;
     QSpinBox *FWidth, *FHeight;
     QToolButton* FLock;
     QCheckBox *FHQ, *FWetDarkening, *FGranulation, *FSeparateLayers, *FIncludeOverlay, *FIncludeBigRef, *FIncludePaperLayer;
-    QPushButton *FSave, *FCopy, *FCancel;
+    QPushButton *FSave, *FCopy, *FCancel, *FBatchOutput;
     QTimer* FEditRelay;
     TSnapshotPreview* FPreview;
 };

@@ -1,0 +1,110 @@
+#include "mainwindow/WindowBatchHost.h"
+
+#include "engine/session/PaintingSession.h"
+#include "engine/support/PaperDryer.h"
+#include "files/ImageConverter.h"
+#include "foundation/LastUsed.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "playback/RecordingPlay.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <filesystem>
+
+namespace quillora {
+
+TWindowBatchHost::TWindowBatchHost(TFormMain& form, std::function<TSnapshotParams()> params)
+    : FForm(form), FParams(std::move(params))
+{
+}
+
+bool TWindowBatchHost::LoadDocument(const std::string& path, std::string& error)
+{
+    return FForm.Commands().LoadArtworkQuietly(path, error);
+}
+
+bool TWindowBatchHost::LoadDryStrokeMap(const std::string& path, std::string& error)
+{
+    error = "Dry stroke maps cannot be loaded in a batch: " + path;
+    return false;
+}
+
+bool TWindowBatchHost::LoadRecording(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "File not exist: " + path;
+        return false;
+    }
+    FRecording = path;
+    return true;
+}
+
+bool TWindowBatchHost::PlayRecording(const std::function<bool()>& aborted, std::string& error)
+{
+    TPaintingSession* session = FForm.Session();
+    if (!session) {
+        error = "No painting";
+        return false;
+    }
+    // The frame loop rests while the recording plays here, frame by frame; the window's events
+    // run between frames so the progress shows and Abort is heard.
+    struct TAborted {};
+    FForm.PushPauseGPU();
+    bool ok = false;
+    try {
+        FForm.Canvas()->makeCurrent();
+        PlayRecordingToEnd(*session, FForm.PlaybackTarget(), FRecording, [&](int played, int) {
+            if (played % 8 == 0) {
+                QApplication::processEvents();
+                FForm.Canvas()->makeCurrent();
+            }
+            if (aborted && aborted()) throw TAborted{};
+        });
+        ok = true;
+    } catch (const TAborted&) {
+        error = "User Aborted";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    FForm.PopPauseGPU();
+    FForm.Canvas()->update();
+    return ok;
+}
+
+bool TWindowBatchHost::LoadEffectFrames(int, const std::string& controlMap, const std::string&, std::string& error)
+{
+    error = "Effect frames cannot be loaded in a batch: " + controlMap;
+    return false;
+}
+
+TFileIOResult TWindowBatchHost::Export(const std::string& fileSansExt, TOutputFormat format, IDialogProgress* progress,
+                                       std::string& error)
+{
+    TSnapshotParams params = FParams();
+    params.FormatIndex = format;
+    TLastUsed lastUsed = LastUsed();
+    lastUsed.SnapshotFormat = int(format) + 1;
+    if (FForm.UserSaveArtWorkSnapshot(fileSansExt + BatchOutputExtension(format), params, lastUsed, true, progress))
+        return TFileIOResult::srSuccess;
+    error = FForm.ArtworkExporter().LastExportError;
+    return TFileIOResult::srFail;
+}
+
+bool TWindowBatchHost::ConverterPresent(std::string& message) { return CheckConverterPresent(&message); }
+
+bool TWindowBatchHost::DryingInProgress()
+{
+    TPaintingSession* session = FForm.Session();
+    return session && session->Dryer().DryingInProgress();
+}
+
+void TWindowBatchHost::AdvanceDrying()
+{
+    FForm.Canvas()->makeCurrent();
+    FForm.PlaybackTarget().Step();
+}
+
+} // namespace quillora
