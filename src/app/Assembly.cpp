@@ -5,6 +5,7 @@
 #include "app/Splash.h"
 #include "app/StartupFolders.h"
 #include "app/StartupPrompts.h"
+#include "app/WelcomeHost.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
@@ -119,6 +120,8 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    if (FWelcome) FWelcome->SaveRecentFiles();
+    FWelcome.reset();
     FMainWindow.reset();
     FSplash.reset();
     FConsoleWindow.reset();
@@ -266,7 +269,12 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FTrace->Mark("main window made");
              return true;
          }},
-        // The welcome window: on the list of windows still to be built.
+        {S::None, "", false, [this] {  // the welcome window with the recent-artwork list
+             FWelcomeHost = std::make_unique<TWelcomeHost>(*FMainWindow);
+             FWelcome = MakeWelcomeWindow(*FMainWindow, *FWelcomeHost);
+             FTrace->Mark("welcome window");
+             return true;
+         }},
         {S::None, "", false, [this] {  // the debug console
              FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
              // The compatibility switch ("comp") shows it too.

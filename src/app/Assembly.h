@@ -26,6 +26,8 @@ class TConsoleWindow;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
+class TFormWelcome;
+class TWelcomeHost;
 class TSingleInstanceGuard;
 class TStartupTrace;
 
@@ -62,6 +64,8 @@ public:
     void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
+    // The welcome window, made with the main window; keeps the recent-artwork list.
+    TFormWelcome& Welcome() { return *FWelcome; }
 
 private:
     struct TStep;
@@ -90,6 +94,8 @@ private:
     std::unique_ptr<TFormSplash> FSplash;
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
+    std::unique_ptr<TWelcomeHost> FWelcomeHost;
+    std::unique_ptr<TFormWelcome> FWelcome;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

@@ -16,6 +16,7 @@
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/CommandContracts.h"
+#include "mainwindow/RecentArtworks.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -143,7 +144,11 @@ public:
     // saved file's name (and Ctrl+S never overwrites that file unasked).
     void FinishPackingFirst();
     void UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromAutoSaveFolder);
+    // skipAddMRU: the document is not added to the recent list (it is its first entry already).
     bool LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool skipAddMRU);
+    // The program's recent-artwork list, told of every document saved or wholly opened; a window
+    // made without the program's list keeps none.
+    void SetRecentArtworksOptional(IRecentArtworks* list) { FRecentArtworksOptional = list; }
     void LoadGeneralFile(const std::string& fileName);
     void UserClearPaper(bool activeLayerOnly, bool underlayToo, TPaperClearFlagSet flags);
     bool ArtworkLoading() const { return FArtworkLoading; }
@@ -249,6 +254,7 @@ private:
     std::uint64_t FChangeCount = 0, FSaveChangeStamp = 0;
     TSaveKind FSaveKind = TSaveKind::skNone;
     std::string FSaveName;
+    IRecentArtworks* FRecentArtworksOptional = nullptr;
     bool FArtworkLoading = false;
     bool FLoadCommandRunning = false;
     bool FInSaveCall = false;
