@@ -24,6 +24,8 @@
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/SleepNotification.h"
 #include "platform/ui/Taskbar.h"
+#include "services/FormHelp.h"
+#include "services/FormWelcome.h"
 #include "services/SimulationBenchmarkHost.h"
 #include "services/SystemInfoDialog.h"
 
@@ -120,6 +122,7 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    FHelp.reset();
     if (FWelcome) FWelcome->SaveRecentFiles();
     FWelcome.reset();
     FMainWindow.reset();
@@ -396,11 +399,23 @@ void TAssembly::BindProgramActions()
     commands.BindAction("Action_Recorder_Hotkey", [this, &window, storage] {
         if (FConsole->InDebugMode()) RecorderHotkey(window, storage, RecorderAdvanced);
     });
+    // F1: the help window with the shortcut page.
+    commands.Hooks.Help = &Help();
+    commands.BindAction("Action_Help", [this] { Help().ShowHelp(); });
     commands.BindAction("Action_System_Info", [this, &window] {
         window.SetPauseForDialogInteraction(true);
         ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
         window.SetPauseForDialogInteraction(false);
     });
+}
+
+TFormHelp& TAssembly::Help()
+{
+    if (!FHelp) {
+        FHelp = std::make_unique<TFormHelp>(FMainWindow.get(), HelpDocFolder(), GetUserDataFolder());
+        ToolWinToggler().RegisterWindow(FHelp.get());
+    }
+    return *FHelp;
 }
 
 void TAssembly::StartServices()

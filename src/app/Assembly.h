@@ -26,6 +26,7 @@ class TConsoleWindow;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
+class TFormHelp;
 class TFormWelcome;
 class TWelcomeHost;
 class TSingleInstanceGuard;
@@ -66,6 +67,8 @@ public:
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
     // The welcome window, made with the main window; keeps the recent-artwork list.
     TFormWelcome& Welcome() { return *FWelcome; }
+    // The help window (F1), made with the program's actions.
+    TFormHelp& Help();
 
 private:
     struct TStep;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
     std::unique_ptr<TWelcomeHost> FWelcomeHost;
     std::unique_ptr<TFormWelcome> FWelcome;
+    std::unique_ptr<TFormHelp> FHelp;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

@@ -7,6 +7,8 @@
 #include "platform/ui/Desktop.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 namespace quillora {
 
@@ -47,6 +49,13 @@ std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost&
     window.OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
     ToolWinToggler().Welcome = w;
     return welcome;
+}
+
+std::string HelpDocFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Doc/");
+    if (QFileInfo(beside).isDir()) return beside.toStdString();
+    return FindDefaultDataFolder() + "Doc/";
 }
 
 } // namespace quillora

@@ -27,4 +27,8 @@ private:
 // tool-window toggler hides and restores it.
 std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost& host);
 
+// Where the help window's shortcut pages lie, with a trailing "/": "Doc/" beside the program
+// when it exists (the build writes them there), else in the factory data folder.
+std::string HelpDocFolder();
+
 } // namespace quillora

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QHideEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -295,6 +297,7 @@ void TFormWelcome::SetThumbSizeIndex(int index)
     if (QMenu* thumbs = FBackgroundMenu->findChild<QMenu*>(QStringLiteral("MI_Thumbnail")))
         for (QAction* a : thumbs->actions()) a->setChecked(a->data().toInt() == index);
     if (FInitialized) UpdateMRUTree();
+    StoreValues();
 }
 
 void TFormWelcome::SetMaxMRUCount(int count)
@@ -303,6 +306,24 @@ void TFormWelcome::SetMaxMRUCount(int count)
     if (QMenu* counts = FBackgroundMenu->findChild<QMenu*>(QStringLiteral("MI_MaxCount")))
         for (QAction* a : counts->actions()) a->setChecked(a->data().toInt() == FRecent->MaxEntries());
     if (FInitialized) UpdateMRUTree();
+    StoreValues();
+}
+
+void TFormWelcome::StoreValues()
+{
+    if (FStorage && FInitialized) SaveValues(*FStorage);
+}
+
+void TFormWelcome::hideEvent(QHideEvent* e)
+{
+    StoreValues();
+    TSCFormBase::hideEvent(e);
+}
+
+void TFormWelcome::resizeEvent(QResizeEvent* e)
+{
+    TSCFormBase::resizeEvent(e);
+    StoreValues();
 }
 
 void TFormWelcome::RestoreValues(const TMemIniFile& ini)

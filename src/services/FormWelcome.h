@@ -90,6 +90,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildUI();
@@ -97,6 +99,9 @@ private:
     void SetMRUListIsBlank(bool blank);
     void InitNode(TTreeData& data);
     void ShowMenuAt(const QPoint& pos);
+    // Writes the stored values into the settings store once the window is initialised (the
+    // store goes to its file when the program ends).
+    void StoreValues();
 
     IWelcomeHost& FHost;
     QString FRecentFilesPath;

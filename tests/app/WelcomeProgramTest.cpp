@@ -9,9 +9,11 @@
 #include "foundation/ui/UIHelpers.h"
 #include "panels/FrameImageTree.h"
 #include "params/SettingsModel.h"
+#include "services/FormHelp.h"
 #include "services/FormWelcome.h"
 
 #include <QCheckBox>
+#include <QTextBrowser>
 #include <QTreeView>
 
 #include <filesystem>
@@ -140,8 +142,10 @@ TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
     EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, one, two}));
 
     // "Don't show again": the system settings' choice follows, and the next start shows no
-    // welcome window but still knows the list.
+    // welcome window but still knows the list and the thumbnail size chosen from its menu.
     Welcome().show();
+    Welcome().BackgroundMenu().findChild<QAction*>("MI_Thumb_Medium")->trigger();
+    EXPECT_EQ(Welcome().Tree().ThumbSize(), 100);
     ASSERT_TRUE(WaitUntil([&] { return Welcome().isVisible(); }, 5000));
     EXPECT_FALSE(Welcome().DontShowAgain().isChecked());
     QTest::mouseClick(&Welcome().DontShowAgain(), Qt::LeftButton, {},
@@ -152,8 +156,28 @@ TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
     QTest::qWait(200);
     EXPECT_FALSE(Welcome().isVisible());
     EXPECT_TRUE(Welcome().Initialized());
+    EXPECT_EQ(Welcome().ThumbSizeIndex(), 1);
     EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, one, two}));
     EXPECT_EQ(MenuItem("File", "MRUItem1")->text(), "&1 " + three);
+}
+
+// F1 shows the help window with the shortcut page the build made from the action table.
+TEST_F(WelcomeProgram, F1ShowsTheShortcutPage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Welcome().hide();
+    PressKey(Qt::Key_F1);
+    TFormHelp& help = Program->Help();
+    ASSERT_TRUE(WaitUntil([&] { return help.isVisible(); }, 5000)) << "F1 showed no help window";
+    EXPECT_TRUE(help.Source().toLocalFile().endsWith("/Doc/Hotkeys English.htm")) << help.Source().toString().toStdString();
+    const QString text = help.Browser().toPlainText();
+    EXPECT_TRUE(text.contains("Keyboard shortcuts"));
+    EXPECT_TRUE(text.contains("Ctrl+S")) << "the save shortcut is listed";
+    EXPECT_TRUE(text.contains("Save artwork"));
+    QTest::qWait(100);
+    GrabToPng(help, "help_shortcuts");
+    QTest::keyClick(&help, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !help.isVisible(); }, 5000)) << "Escape closes it";
 }
 
 } // namespace
