@@ -5,6 +5,7 @@
 #include "app/Splash.h"
 #include "app/StartupFolders.h"
 #include "app/StartupPrompts.h"
+#include "app/WelcomeHost.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/SleepNotification.h"
 #include "platform/ui/Taskbar.h"
+#include "services/FormHelp.h"
+#include "services/FormWelcome.h"
 #include "services/SimulationBenchmarkHost.h"
 #include "services/SystemInfoDialog.h"
 
@@ -119,6 +122,9 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    FHelp.reset();
+    if (FWelcome) FWelcome->SaveRecentFiles();
+    FWelcome.reset();
     FMainWindow.reset();
     FSplash.reset();
     FConsoleWindow.reset();
@@ -266,7 +272,12 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FTrace->Mark("main window made");
              return true;
          }},
-        // The welcome window: on the list of windows still to be built.
+        {S::None, "", false, [this] {  // the welcome window with the recent-artwork list
+             FWelcomeHost = std::make_unique<TWelcomeHost>(*FMainWindow);
+             FWelcome = MakeWelcomeWindow(*FMainWindow, *FWelcomeHost);
+             FTrace->Mark("welcome window");
+             return true;
+         }},
         {S::None, "", false, [this] {  // the debug console
              FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
              // The compatibility switch ("comp") shows it too.
@@ -388,11 +399,23 @@ void TAssembly::BindProgramActions()
     commands.BindAction("Action_Recorder_Hotkey", [this, &window, storage] {
         if (FConsole->InDebugMode()) RecorderHotkey(window, storage, RecorderAdvanced);
     });
+    // F1: the help window with the shortcut page.
+    commands.Hooks.Help = &Help();
+    commands.BindAction("Action_Help", [this] { Help().ShowHelp(); });
     commands.BindAction("Action_System_Info", [this, &window] {
         window.SetPauseForDialogInteraction(true);
         ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
         window.SetPauseForDialogInteraction(false);
     });
+}
+
+TFormHelp& TAssembly::Help()
+{
+    if (!FHelp) {
+        FHelp = std::make_unique<TFormHelp>(FMainWindow.get(), HelpDocFolder(), GetUserDataFolder());
+        ToolWinToggler().RegisterWindow(FHelp.get());
+    }
+    return *FHelp;
 }
 
 void TAssembly::StartServices()

@@ -26,6 +26,9 @@ class TConsoleWindow;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
+class TFormHelp;
+class TFormWelcome;
+class TWelcomeHost;
 class TSingleInstanceGuard;
 class TStartupTrace;
 
@@ -62,6 +65,10 @@ public:
     void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
+    // The welcome window, made with the main window; keeps the recent-artwork list.
+    TFormWelcome& Welcome() { return *FWelcome; }
+    // The help window (F1), made with the program's actions.
+    TFormHelp& Help();
 
 private:
     struct TStep;
@@ -90,6 +97,9 @@ private:
     std::unique_ptr<TFormSplash> FSplash;
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
+    std::unique_ptr<TWelcomeHost> FWelcomeHost;
+    std::unique_ptr<TFormWelcome> FWelcome;
+    std::unique_ptr<TFormHelp> FHelp;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

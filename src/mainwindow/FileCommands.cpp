@@ -376,6 +376,7 @@ void TMainCommands::OnSaveFinished(const TPackResult& r)
         LastUsed().LastArtworkPath = ExtractFilePath(FSaveName);
         FForm.SetArtworkName(af.ArtworkName);
         Log("Saved " + FSaveName);
+        if (FRecentArtworksOptional) FRecentArtworksOptional->AddMRU(FSaveName);
         ResumeSaveFunctions(true);
     } else {
         if (!FInSaveCall) ShowError(Translate("Error in saving artwork:") + " " + r.Message);
@@ -441,7 +442,7 @@ void TMainCommands::UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromA
     LastUsed().LastArtworkPath = ExtractFilePath(file);
 }
 
-bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool /*skipAddMRU*/)
+bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool skipAddMRU)
 {
     Log("LoadArtworkWithChecking : " + fileName);
     TPaintingSession* s = Session();
@@ -517,6 +518,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         FForm.SetArtworkName(af.ArtworkName);
         SetNeedPromptSave(false);
         FAutoSaver->SetGotChangeSinceLastSave(false);
+        if (FRecentArtworksOptional && !skipAddMRU) FRecentArtworksOptional->AddMRU(base);
     }
     FForm.PaperSizeChanged();
     UpdateUndoRedoEnabled();

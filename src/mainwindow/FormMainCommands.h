@@ -16,6 +16,7 @@
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/CommandContracts.h"
+#include "mainwindow/RecentArtworks.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -143,9 +144,13 @@ public:
     // saved file's name (and Ctrl+S never overwrites that file unasked).
     void FinishPackingFirst();
     void UserLoadArtWork(bool topLayerOnly, bool asFolder, bool fromAutoSaveFolder);
+    // skipAddMRU: the document is not added to the recent list (it is its first entry already).
     bool LoadArtworkWithChecking(const std::string& fileName, bool topLayerOnly, bool skipAddMRU);
     // The same load without a message: why it failed goes to error (batch runs).
     bool LoadArtworkQuietly(const std::string& fileName, std::string& error);
+    // The program's recent-artwork list, told of every document saved or wholly opened; a window
+    // made without the program's list keeps none.
+    void SetRecentArtworksOptional(IRecentArtworks* list) { FRecentArtworksOptional = list; }
     void LoadGeneralFile(const std::string& fileName);
     void UserClearPaper(bool activeLayerOnly, bool underlayToo, TPaperClearFlagSet flags);
     bool ArtworkLoading() const { return FArtworkLoading; }
@@ -251,6 +256,7 @@ private:
     std::uint64_t FChangeCount = 0, FSaveChangeStamp = 0;
     TSaveKind FSaveKind = TSaveKind::skNone;
     std::string FSaveName;
+    IRecentArtworks* FRecentArtworksOptional = nullptr;
     bool FArtworkLoading = false;
     std::string* FLoadErrorSink = nullptr;  // set while a quiet load runs
     bool FLoadCommandRunning = false;

@@ -30,12 +30,6 @@ void TPaperPanelsStub::TogglePaperMaterialPage() { NotAvailable("Paper material 
 void TPaperPanelsStub::TogglePaperOperationsPage() { NotAvailable("Paper operations page"); }
 void TPaperPanelsStub::ToggleFreezeFlow() { NotAvailable("Hold tilt flow"); }
 
-THelpWindowStub::THelpWindowStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("THelpWindowStub", "cloud, welcome and help", std::move(log))
-{
-}
-void THelpWindowStub::ShowHelp() { NotAvailable("Help"); }
-
 TUpdateServiceStub::TUpdateServiceStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("TUpdateServiceStub", "network and update", std::move(log))
 {

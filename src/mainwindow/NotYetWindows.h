@@ -43,12 +43,6 @@ public:
     void ToggleFreezeFlow() override;
 };
 
-class THelpWindowStub final : public TNotYetWindow, public THelpCommands {
-public:
-    explicit THelpWindowStub(std::function<void(const std::string&)> log);
-    void ShowHelp() override;
-};
-
 class TUpdateServiceStub final : public TNotYetWindow, public TUpdateCommands {
 public:
     explicit TUpdateServiceStub(std::function<void(const std::string&)> log);

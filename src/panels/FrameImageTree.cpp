@@ -71,7 +71,7 @@ public:
     {
         const TTreeData* d = FOwner.NodeData(index);
         const int w = index.column() == 0 && d ? d->Image.width() : 0;
-        return {w, FOwner.NodeHeight()};
+        return {w, d && d->NodeHeight > 0 ? d->NodeHeight : FOwner.NodeHeight()};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -177,9 +177,23 @@ QPersistentModelIndex TFrameImageTree::AddNode(const TTreeData& data)
 void TFrameImageTree::InitNode(int row)
 {
     TTreeData& d = *FNodes[std::size_t(row)];
+    d.Image = QImage();
     if (OnInitNode) OnInitNode(d);
-    FNodeHeight = RoundPx(68 * FDPIScale);
+    const int least = RoundPx(68 * FDPIScale);
+    if (!d.Image.isNull()) {
+        d.NodeHeight = std::max(least, d.Image.height() + RoundPx(4 * FDPIScale));
+        return;
+    }
+    FNodeHeight = least;
+    d.NodeHeight = 0;
     d.Image = CreateNoPreviewBitmap(ThumbSize(), FontSize(0));
+}
+
+void TFrameImageTree::Clear()
+{
+    FHotNode = QPersistentModelIndex();
+    FModel->removeRows(0, FModel->rowCount());
+    FNodes.clear();
 }
 
 void TFrameImageTree::ReinitNode(const QModelIndex& node)

@@ -24,6 +24,7 @@ struct TTreeData {
     std::string Filename;   // full path
     int Index = 0;          // the host's own number
     QImage Image;           // the thumbnail, owned by the node
+    int NodeHeight = 0;     // the row's height; 0: the tree's node height
     std::int64_t FileSize = 0;
     QDateTime ModifiedDate;
 };
@@ -37,8 +38,13 @@ public:
     void Init();
     bool Initialized() const { return FInitialized; }
     // Adds a top-level node with a copy of the record's file name, number, size and date, and
-    // initialises it: OnInitNode, node height 68 x scale, the no-preview placeholder.
+    // initialises it: OnInitNode, which may give the node its picture (the node is then as high
+    // as the picture + 4, at least 68, x scale); without one, height 68 x scale and the
+    // no-preview placeholder.
     QPersistentModelIndex AddNode(const TTreeData& data);
+    // Removes every node.
+    void Clear();
+    int NodeCount() const { return int(FNodes.size()); }
     TTreeData* NodeData(const QModelIndex& node);
     // Runs the node's initialisation again and repaints it (nothing for an invalid node).
     void ReinitNode(const QModelIndex& node);

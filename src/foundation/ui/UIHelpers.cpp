@@ -262,6 +262,29 @@ QImage LoadPreviewBitmap(const QString& fileName, int maxSize, bool square)
     return MakeThumbnail(image, maxSize, square, QGuiApplication::palette().color(QPalette::Window));
 }
 
+QImage LoadPreviewThumbnail(const QString& fileName, int maxSize, int allocationLimitMB)
+{
+    if (maxSize < 1) return {};
+    QImageReader reader(fileName);
+    reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty()) return {};
+    QSize fit = full;
+    if (full.width() > maxSize || full.height() > maxSize) fit = full.scaled(maxSize, maxSize, Qt::KeepAspectRatio);
+    fit = fit.expandedTo(QSize(1, 1));
+    // The JPEG decoder shrinks while decoding; other readers that offer a scaled size decode the
+    // whole picture first.
+    const bool scalesWhileDecoding = reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize);
+    const QSize decoded = scalesWhileDecoding ? fit : full;
+    const double bytes = double(decoded.width()) * double(decoded.height()) * 4.0;
+    if (bytes > double(allocationLimitMB) * 1024.0 * 1024.0) return {};
+    if (scalesWhileDecoding) reader.setScaledSize(fit);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (image.size() != fit) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 void FrameBitmap(QImage& image, const QColor& color, const QColor& fill)
 {
     if (image.isNull()) return;

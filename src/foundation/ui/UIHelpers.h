@@ -94,6 +94,11 @@ QImage MakeThumbnail(const QImage& src, int maxSize, bool square, const QColor& 
 // The picture file shrunk by MakeThumbnail (filled with the window colour when square); a null
 // image when the file cannot be read.
 QImage LoadPreviewBitmap(const QString& fileName, int maxSize, bool square);
+// The picture file decoded straight at the size that fits maxSize (never enlarged, not squared):
+// a reader that can scale while decoding (JPEG) never holds the whole picture. A null image when
+// the file cannot be read, declares no size, or its decoding would take more than
+// allocationLimitMB of memory.
+QImage LoadPreviewThumbnail(const QString& fileName, int maxSize, int allocationLimitMB = 64);
 // A one-pixel frame in color around the whole picture; with a valid fill the inside is filled too.
 void FrameBitmap(QImage& image, const QColor& color, const QColor& fill = QColor());
 // White square with a silver frame and "No preview" in grey; size >= 1.

@@ -1,0 +1,61 @@
+#include "app/WelcomeHost.h"
+
+#include "foundation/GlobalPaths.h"
+#include "mainwindow/ConfigStores.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "platform/ui/Desktop.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace quillora {
+
+bool TWelcomeHost::OpenRecentArtwork(const std::string& entry, bool skipAddMRU)
+{
+    TMainCommands& commands = FWindow.Commands();
+    if (commands.ArtworkLoading() || !FWindow.Session()) return false;
+    if (!commands.PromptSaveArtwork(TPromptType::ptPaperChange, "")) return false;
+    return commands.LoadArtworkWithChecking(entry + ".qaw", false, skipAddMRU);
+}
+
+void TWelcomeHost::ShowInFileBrowser(const std::string& path) { ShowInExplorer(path, true); }
+
+bool TWelcomeHost::ShowWelcomeAtStart() const
+{
+    const TPaintingSession* s = FWindow.Session();
+    return s ? s->Settings().Checked(TSettingId::sCheckBox_Show_Welcome) : true;
+}
+
+void TWelcomeHost::SetShowWelcomeAtStart(bool show)
+{
+    if (TPaintingSession* s = FWindow.Session()) s->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, show);
+}
+
+std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost& host)
+{
+    auto welcome = std::make_unique<TFormWelcome>(&window, host, QString::fromStdString(GetUserDataFolder() + "RecentFiles.txt"),
+                                                  &MainConfigStore().Ini());
+    TFormWelcome* w = welcome.get();
+    TMainCommands& commands = window.Commands();
+    commands.SetRecentArtworksOptional(w);
+    TMRUFiles& recent = w->RecentFiles();
+    recent.SetMenuItem(commands.Action(QStringLiteral("Action_ImportAsReference")));
+    recent.OnClick = [w, &host](const QString& entry) {
+        const bool first = !w->RecentFiles().Files().isEmpty() && w->RecentFiles().Files().first() == entry;
+        host.OpenRecentArtwork(entry.toStdString(), first);
+    };
+    window.OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
+    ToolWinToggler().Welcome = w;
+    return welcome;
+}
+
+std::string HelpDocFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Doc/");
+    if (QFileInfo(beside).isDir()) return beside.toStdString();
+    return FindDefaultDataFolder() + "Doc/";
+}
+
+} // namespace quillora

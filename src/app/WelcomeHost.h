@@ -1,0 +1,34 @@
+#pragma once
+// The welcome window's view of the program: opening a recent artwork through the main window's
+// commands, the desktop's file browser, and the system settings' choice to show the window at
+// start-up. The assembly makes it with the welcome window.
+
+#include "services/FormWelcome.h"
+
+namespace quillora {
+
+class TFormMain;
+
+class TWelcomeHost : public IWelcomeHost {
+public:
+    explicit TWelcomeHost(TFormMain& window) : FWindow(window) {}
+    bool OpenRecentArtwork(const std::string& entry, bool skipAddMRU) override;
+    void ShowInFileBrowser(const std::string& path) override;
+    bool ShowWelcomeAtStart() const override;
+    void SetShowWelcomeAtStart(bool show) override;
+
+private:
+    TFormMain& FWindow;
+};
+
+// Makes the welcome window over the main window with its recent list in the user folder, and
+// joins it to the window: the commands tell it of saved and opened documents, the File menu
+// lists the recent artworks after "Import as Reference...", the start-up step shows it, and the
+// tool-window toggler hides and restores it.
+std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost& host);
+
+// Where the help window's shortcut pages lie, with a trailing "/": "Doc/" beside the program
+// when it exists (the build writes them there), else in the factory data folder.
+std::string HelpDocFolder();
+
+} // namespace quillora

@@ -1,0 +1,207 @@
+#include "services/FormHelp.h"
+
+#include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace quillora {
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+constexpr std::array<const char*, 12> LanguageNames = {"English", "Chinese",  "Japanese", "French",
+                                                       "Spanish", "Finnish",  "Croatian", "Korean",
+                                                       "German",  "Italian",  "Portuguese", "Arabic"};
+
+void Message(const char* text) { ShowInfoDialog(Tr("Help"), Tr(text), false); }
+
+} // namespace
+
+TFormHelp::TFormHelp(QWidget* owner, std::string docFolder, std::string userFolder)
+    : TSCFormBase(owner), FDocFolder(std::move(docFolder)), FUserFolder(std::move(userFolder))
+{
+    setObjectName(QStringLiteral("FormHelp"));
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setModal(false);
+    SetCaption(Tr("Help"));
+    OnOpenURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    auto* root = new QVBoxLayout(ClientPanel());
+    root->setContentsMargins(4, 4, 4, 4);
+    FBrowser = new QTextBrowser(ClientPanel());
+    FBrowser->setObjectName(QStringLiteral("WebBrowser1"));
+    FBrowser->setOpenLinks(false);
+    FBrowser->setOpenExternalLinks(false);
+    FBaseFont = FBrowser->document()->defaultFont();
+    connect(FBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
+    connect(FBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl&) { ApplyZoom(); });
+    root->addWidget(FBrowser, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* support = new QToolButton(ClientPanel());
+    support->setObjectName(QStringLiteral("Button_Support"));
+    support->setText(Tr("Support"));
+    support->setToolTip(Tr("Visit Online Support Page"));
+    connect(support, &QToolButton::clicked, this, [this] {
+        if (SupportURL.empty()) Message("No address of the support page is configured.");
+        else OnOpenURL(QUrl(QString::fromStdString(SupportURL)));
+    });
+    FGuide = new QToolButton(ClientPanel());
+    FGuide->setObjectName(QStringLiteral("Button_UserGuide"));
+    FGuide->setText(Tr("Guide"));
+    FGuide->setToolTip(Tr("Quick User Guide"));
+    FGuide->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(FGuide);
+    QAction* update = menu->addAction(Tr("Update"));
+    update->setObjectName(QStringLiteral("MI_Guide_Update"));
+    connect(update, &QAction::triggered, this, [this] {
+        QFile::remove(QString::fromStdString(FUserFolder + GuideFileName(FLanguage)));
+        OpenUserGuide(FLanguage);
+    });
+    QAction* online = menu->addAction(Tr("Open online version"));
+    online->setObjectName(QStringLiteral("MI_Guide_Online"));
+    connect(online, &QAction::triggered, this, [this] {
+        if (GuideBaseURL.empty()) Message("No address of the user guide is configured.");
+        else OnOpenURL(QUrl(QString::fromStdString(GuideBaseURL + GuideFileName(FLanguage))));
+    });
+    FGuide->setMenu(menu);
+    connect(FGuide, &QToolButton::clicked, this, [this] { OpenUserGuide(FLanguage); });
+    buttons->addStretch(1);
+    buttons->addWidget(support);
+    buttons->addWidget(FGuide);
+    root->addLayout(buttons);
+    resize(422, 492 + 33);
+}
+
+std::string TFormHelp::PageName(int language)
+{
+    const bool known = language >= 0 && language < int(LanguageNames.size());
+    return std::string("Hotkeys ") + LanguageNames[known ? std::size_t(language) : 0] + ".htm";
+}
+
+std::string TFormHelp::GuideFileName(int language)
+{
+    const char* suffix = language == int(TUILanguage::uiChinese)   ? "-zh_CN"
+                         : language == int(TUILanguage::uiFinnish) ? "-fi"
+                                                                   : "";
+    return std::string("QuilloraUserGuide") + suffix + ".pdf";
+}
+
+double TFormHelp::ZoomFor(int width, double dpi)
+{
+    if (dpi <= 0) dpi = 96;
+    return double(width) / (dpi * 450.0 / 96.0);
+}
+
+bool TFormHelp::LoadFile(int language)
+{
+    FLanguage = language;
+    std::string page = FDocFolder + PageName(language);
+    if (!QFileInfo::exists(QString::fromStdString(page))) {
+        if (auto* c = Console()) c->Display(page + " not found", 1);
+        page = FDocFolder + PageName(0);
+        if (!QFileInfo::exists(QString::fromStdString(page))) {
+            if (auto* c = Console()) c->Display(page + " not found", 1);
+            return false;
+        }
+    }
+    FBrowser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+    FDocumentLoaded = true;
+    ApplyZoom();
+    return true;
+}
+
+QUrl TFormHelp::Source() const { return FBrowser->source(); }
+
+void TFormHelp::ShowHelp() { ShowHelp(UILanguageSetting().Index); }
+
+void TFormHelp::ShowHelp(int language)
+{
+    LoadFile(language);
+    show();
+    raise();
+}
+
+void TFormHelp::UpdateTranslation(int language)
+{
+    SetCaption(Tr("Help"));
+    if (FDocumentDisplayed) LoadFile(language);
+}
+
+bool TFormHelp::FollowLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        OnOpenURL(url);
+        return true;
+    }
+    // A page beside the shortcut page: relative, or a local file in the same folder.
+    const QUrl target = url.isRelative() ? FBrowser->source().resolved(url) : url;
+    if (target.isLocalFile()) {
+        const QFileInfo file(target.toLocalFile());
+        const QString folder = QFileInfo(QString::fromStdString(FDocFolder)).canonicalFilePath();
+        if (file.exists() && file.canonicalPath() == folder && file.suffix().toLower().startsWith(QLatin1String("htm"))) {
+            FBrowser->setSource(target);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFormHelp::OpenUserGuide(int language)
+{
+    const QString local = QString::fromStdString(FUserFolder + GuideFileName(language));
+    if (!QFileInfo::exists(local)) {
+        Message("The user guide is not here, and no address for downloading it is configured.");
+        return false;
+    }
+    OnOpenURL(QUrl::fromLocalFile(local));
+    return true;
+}
+
+void TFormHelp::ApplyZoom()
+{
+    if (!FDocumentDisplayed) return;
+    const QScreen* s = screen();
+    FZoom = ZoomFor(width(), s ? s->logicalDotsPerInch() : 96.0);
+    QFont f = FBaseFont;
+    f.setPointSizeF(std::max(1.0, FBaseFont.pointSizeF() * FZoom));
+    FBrowser->document()->setDefaultFont(f);
+}
+
+void TFormHelp::showEvent(QShowEvent* e)
+{
+    TSCFormBase::showEvent(e);
+    FDocumentDisplayed = true;
+    ApplyZoom();
+}
+
+void TFormHelp::resizeEvent(QResizeEvent* e)
+{
+    TSCFormBase::resizeEvent(e);
+    ApplyZoom();
+}
+
+void TFormHelp::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TSCFormBase::keyPressEvent(e);
+}
+
+} // namespace quillora

@@ -1,0 +1,126 @@
+#pragma once
+// TFormWelcome: the window that greets the painter after start. It lists the recently used
+// artworks with their preview thumbnails (one click reopens one), and keeps the program-wide
+// recent-files list ("RecentFiles.txt" in the user folder). Made once by the assembly after the
+// main window; lives until exit. GUI thread only.
+
+#include "foundation/ui/SCFormBase.h"
+#include "mainwindow/RecentArtworks.h"
+#include "services/MRUFiles.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace quillora {
+
+class TFrameImageTree;
+class TMemIniFile;
+struct TTreeData;
+
+// What the welcome window needs of the program.
+class IWelcomeHost {
+public:
+    virtual ~IWelcomeHost() = default;
+    // Opens the document entry (its path without ".qaw") as the whole artwork, after the painter
+    // agreed to leave unsaved work; skipAddMRU: the recent list is left as it is. False when the
+    // document was not opened (the reason already told, or the painter cancelled).
+    virtual bool OpenRecentArtwork(const std::string& entry, bool skipAddMRU) = 0;
+    // Shows the file selected in the desktop's file browser.
+    virtual void ShowInFileBrowser(const std::string& path) = 0;
+    // The system settings' choice to show the welcome window at start-up.
+    virtual bool ShowWelcomeAtStart() const = 0;
+    virtual void SetShowWelcomeAtStart(bool show) = 0;
+};
+
+class TFormWelcome : public TSCFormBase, public IRecentArtworks {
+public:
+    // recentFilesPath: "RecentFiles.txt" in the user folder. storage: the main settings store
+    // (its section "FormWelcome" keeps the window's values); may be null.
+    TFormWelcome(QWidget* owner, IWelcomeHost& host, QString recentFilesPath, TMemIniFile* storage);
+    ~TFormWelcome() override;
+
+    // Once: loads the recent list and builds the tree (showing runs it when it has not run).
+    void Init();
+    bool Initialized() const { return FInitialized; }
+    // The start-up step after the command line: shows the window when the command line opened
+    // nothing and the system settings ask for it; otherwise only Init.
+    void StartUp(bool artworkLoaded);
+
+    // IRecentArtworks: the document goes to the top of the list, the list file is written at once,
+    // a shown window rebuilds its tree (a hidden one when next shown).
+    void AddMRU(const std::string& fileNameSansExt) override;
+    TMRUFiles& RecentFiles() { return *FRecent; }
+    const QString& RecentFilesPath() const { return FRecentFilesPath; }
+    // Writes the list file (also at exit).
+    void SaveRecentFiles();
+    // entry + "_preview.jpg" when that file exists, else entry + "_preview.png".
+    static QString GetPreviewImageFileName(const QString& entry);
+
+    // Rebuilds the tree from the list: entries whose document is gone are dropped (with a console
+    // line), one row per entry in list order.
+    void UpdateMRUTree();
+    bool MRUListIsBlank() const { return FMRUListIsBlank; }
+    int ThumbSizeIndex() const { return FThumbSizeIndex; }
+    // 0 Small, 1 Medium, 2 Large; anything else is 0. Rebuilds the tree.
+    void SetThumbSizeIndex(int index);
+    // Sets the list's MaxEntries (1..255) and rebuilds the tree.
+    void SetMaxMRUCount(int count);
+
+    // The stored values: "Thumbsize" and "MaxMRUCount" (keyed), "ClientWidth", "ClientHeight"
+    // (applied above 50). Restore runs from Init; Save from the assembly at exit.
+    void RestoreValues(const TMemIniFile& ini);
+    void SaveValues(TMemIniFile& ini) const;
+
+    TFrameImageTree& Tree() { return *FTree; }
+    QCheckBox& DontShowAgain() { return *FDontShowAgain; }
+    // The menus of the list: on an entry (the last one asked for) and on the background.
+    QMenu& EntryMenu() { return *FEntryMenu; }
+    QMenu& BackgroundMenu() { return *FBackgroundMenu; }
+    // The entry the mouse was over when a menu opened or the row was clicked.
+    const QString& MenuEntry() const { return FMenuEntry; }
+    // Runs what a click on the row does (the window closes, the document opens).
+    void OpenEntry(const QString& entry);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void BuildUI();
+    void BuildMenus();
+    void SetMRUListIsBlank(bool blank);
+    void InitNode(TTreeData& data);
+    void ShowMenuAt(const QPoint& pos);
+    // Writes the stored values into the settings store once the window is initialised (the
+    // store goes to its file when the program ends).
+    void StoreValues();
+
+    IWelcomeHost& FHost;
+    QString FRecentFilesPath;
+    TMemIniFile* FStorage;
+    std::unique_ptr<TMRUFiles> FRecent;
+    TFrameImageTree* FTree = nullptr;
+    QWidget* FPanelMRU = nullptr;
+    QWidget* FPanelWelcome = nullptr;
+    QLabel* FLabelVersion = nullptr;
+    QCheckBox* FDontShowAgain = nullptr;
+    QMenu* FEntryMenu = nullptr;
+    QMenu* FBackgroundMenu = nullptr;
+    QString FMenuEntry;
+    bool FInitialized = false;
+    bool FPendingUpdateMRU = false;
+    bool FIsUpdatingMRU = false;
+    bool FMRUListIsBlank = true;
+    int FThumbSizeIndex = 0;
+    int FRestoredMaxCount = 0;
+};
+
+} // namespace quillora

@@ -1,0 +1,184 @@
+// The welcome window in the assembled program: the recent artworks a painter saved come back as
+// rows with their previews, a document gone from the disk is dropped, a click opens one, the
+// File menu lists them, and "Don't show again" holds over a restart. (An executable of its own:
+// its user folder starts fresh.)
+#include "ProgramFixture.h"
+
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "foundation/LastUsed.h"
+#include "foundation/ui/UIHelpers.h"
+#include "panels/FrameImageTree.h"
+#include "params/SettingsModel.h"
+#include "services/FormHelp.h"
+#include "services/FormWelcome.h"
+
+#include <QCheckBox>
+#include <QTextBrowser>
+#include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WelcomeProgram : public TProgramFixture {
+protected:
+    TFormWelcome& Welcome() { return Program->Welcome(); }
+    std::string Docs() { return Home() + "/docs"; }
+    std::string RecentFilesTxt() { return Home() + "/Quillora/Quillora x64/RecentFiles.txt"; }
+
+    // Saves the painting as the painter does through "Save As...", into docs/<name>.qaw.
+    void SaveAs(const std::string& name)
+    {
+        const std::string file = Docs() + "/" + name + ".qaw";
+        Commands().ChooseSaveFileName = [file](const std::string&, const std::string&) { return file; };
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        Commands().WaitForSave();
+        ASSERT_TRUE(fs::exists(file)) << file;
+    }
+    void Quit()
+    {
+        Reply = [](const TModalQuestion& q) {
+            if (q.Buttons.contains("Quit")) return QString("Quit");
+            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+        };
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
+        EXPECT_EQ(Program->Finish(0), 0);
+        Reply = nullptr;
+        Program.reset();
+        LastUsed() = {};
+    }
+    const TTreeData* Row(int row)
+    {
+        QTreeView* view = Welcome().Tree().VST();
+        return Welcome().Tree().NodeData(view->model()->index(row, 0));
+    }
+    // The mean difference per channel of two pictures of one size; 255 when the sizes differ.
+    static double MeanDifference(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.isNull()) return 255;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * a.width() * a.height());
+    }
+};
+
+TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // A first start greets with the welcome panel: nothing has been saved yet.
+    ASSERT_TRUE(WaitUntil([&] { return Welcome().isVisible(); }, 10000)) << "the welcome window did not show";
+    EXPECT_TRUE(Welcome().MRUListIsBlank());
+    Welcome().hide();
+
+    // Three documents saved: each goes to the top of the list, its file and the File menu.
+    fs::create_directories(Docs());
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    ASSERT_NO_FATAL_FAILURE(SaveAs("one"));
+    ASSERT_NO_FATAL_FAILURE(MouseStroke({-1.5f, 0.8f}, {1.5f, 0.8f}));
+    ASSERT_NO_FATAL_FAILURE(SaveAs("two & more"));
+    ASSERT_NO_FATAL_FAILURE(SaveAs("three"));
+    const QString one = QString::fromStdString(Docs() + "/one"), two = QString::fromStdString(Docs() + "/two & more"),
+                  three = QString::fromStdString(Docs() + "/three"), missing = QString::fromStdString(Docs() + "/missing");
+    EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, two, one}));
+    TMRUFiles back;
+    ASSERT_TRUE(back.LoadFromFile(QString::fromStdString(RecentFilesTxt())));
+    EXPECT_EQ(back.Files(), QStringList({three, two, one})) << "written at once";
+    QAction* menuFirst = MenuItem("File", "MRUItem1");
+    QAction* menuSecond = MenuItem("File", "MRUItem2");
+    ASSERT_TRUE(menuFirst && menuSecond);
+    EXPECT_EQ(menuFirst->text(), "&1 " + three);
+    EXPECT_EQ(menuSecond->text(), QString("&2 ") + Docs().c_str() + "/two && more");
+    // Choosing one from the File menu opens it and moves it to the top.
+    menuSecond->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().ArtworkName == "two & more"; }, 30000));
+    EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({two, three, one}));
+    Quit();
+
+    // The next start: a list naming the three and one document that is gone; the second has
+    // lost its preview.
+    ASSERT_TRUE(fs::remove(two.toStdString() + "_preview.jpg"));
+    {
+        std::ofstream list(RecentFilesTxt(), std::ios::binary | std::ios::trunc);
+        for (const QString& e : {one, missing, two, three}) list << e.toStdString() << "\r\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitUntil([&] { return Welcome().isVisible(); }, 10000));
+    ASSERT_EQ(Welcome().Tree().NodeCount(), 3);
+    EXPECT_TRUE(ConsoleShows("Removing MRU entry: " + missing.toStdString()));
+    EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({one, two, three}));
+    const int thumb = Welcome().Tree().ThumbSize();
+    for (int row : {0, 2}) {
+        const QString preview = TFormWelcome::GetPreviewImageFileName(Welcome().RecentFiles().Files()[row]);
+        const QImage scaled = QImage(preview).scaled(thumb, thumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        ASSERT_NE(Row(row), nullptr);
+        EXPECT_LT(MeanDifference(Row(row)->Image.convertToFormat(QImage::Format_RGB32),
+                                 scaled.convertToFormat(QImage::Format_RGB32)), 12.0)
+            << "row " << row << ": its thumbnail is its preview";
+    }
+    EXPECT_EQ(Row(1)->Image, CreateNoPreviewBitmap(thumb, 7));
+    // The window as the painter sees it: the rows show their thumbnails.
+    QTest::qWait(100);
+    const QImage grab = Welcome().grab().toImage();
+    GrabToPng(Welcome(), "welcome_recent");
+    QTreeView* view = Welcome().Tree().VST();
+    const QRect thumbCell = view->visualRect(view->model()->index(0, 0)).translated(view->viewport()->mapTo(&Welcome(), QPoint()));
+    const QImage cell = grab.copy(thumbCell);
+    EXPECT_GT(DistinctColours(cell), 20) << "the first row shows a picture, not a flat cell";
+
+    // A click on the third row closes the window and opens the document, which then comes first.
+    const QRect third = view->visualRect(view->model()->index(2, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
+    ASSERT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().ArtworkName == "three"; }, 30000));
+    EXPECT_FALSE(Welcome().isVisible());
+    EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, one, two}));
+
+    // "Don't show again": the system settings' choice follows, and the next start shows no
+    // welcome window but still knows the list and the thumbnail size chosen from its menu.
+    Welcome().show();
+    Welcome().BackgroundMenu().findChild<QAction*>("MI_Thumb_Medium")->trigger();
+    EXPECT_EQ(Welcome().Tree().ThumbSize(), 100);
+    ASSERT_TRUE(WaitUntil([&] { return Welcome().isVisible(); }, 5000));
+    EXPECT_FALSE(Welcome().DontShowAgain().isChecked());
+    QTest::mouseClick(&Welcome().DontShowAgain(), Qt::LeftButton, {},
+                      QPoint(6, Welcome().DontShowAgain().height() / 2));
+    EXPECT_FALSE(Window().Session()->Settings().Checked(TSettingId::sCheckBox_Show_Welcome));
+    Quit();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QTest::qWait(200);
+    EXPECT_FALSE(Welcome().isVisible());
+    EXPECT_TRUE(Welcome().Initialized());
+    EXPECT_EQ(Welcome().ThumbSizeIndex(), 1);
+    EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, one, two}));
+    EXPECT_EQ(MenuItem("File", "MRUItem1")->text(), "&1 " + three);
+}
+
+// F1 shows the help window with the shortcut page the build made from the action table.
+TEST_F(WelcomeProgram, F1ShowsTheShortcutPage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Welcome().hide();
+    PressKey(Qt::Key_F1);
+    TFormHelp& help = Program->Help();
+    ASSERT_TRUE(WaitUntil([&] { return help.isVisible(); }, 5000)) << "F1 showed no help window";
+    EXPECT_TRUE(help.Source().toLocalFile().endsWith("/Doc/Hotkeys English.htm")) << help.Source().toString().toStdString();
+    const QString text = help.Browser().toPlainText();
+    EXPECT_TRUE(text.contains("Keyboard shortcuts"));
+    EXPECT_TRUE(text.contains("Ctrl+S")) << "the save shortcut is listed";
+    EXPECT_TRUE(text.contains("Save artwork"));
+    QTest::qWait(100);
+    GrabToPng(help, "help_shortcuts");
+    QTest::keyClick(&help, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !help.isVisible(); }, 5000)) << "Escape closes it";
+}
+
+} // namespace
+} // namespace quillora::test
