@@ -905,11 +905,17 @@ public:
     std::function<qint64()> PointerClockNs;
 private:
     qint64 PointerNowNs();
+    // The time the input system gave the pointer event being handled (milliseconds, 0 when it
+    // gave none); a press starts reading the event times afresh.
+    void NotePointerEventTime(quint64 ms, bool press);
     void NotePointerSample();
     float TakePointerStepSpan();
     QElapsedTimer FPointerClock;
-    qint64 FPointerSampleNs = -1, FPointerStepNs = -1;
+    qint64 FPointerSampleNs = -1, FPointerStepNs = -1, FPointerMovedNs = -1;
     bool FPointerSampleNew = false;
+    quint64 FPointerEventMs = 0, FPointerLastEventMs = 0;
+    bool FPointerEventFresh = false, FPointerOffsetKnown = false;
+    qint64 FPointerEventOffsetNs = 0;
     float FPointerStepSpan = 1.0f;
 };
 

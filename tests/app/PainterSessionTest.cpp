@@ -14,6 +14,7 @@
 #include "foundation/Bitmap32.h"
 #include "gl/GLError.h"
 #include "gl/GLScene.h"
+#include "gl/GLTextureTransfer.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
 
@@ -345,6 +346,82 @@ TEST_F(PainterSession, AGPUFaultWhilePaintingKeepsThePaperSizeAndPaintingGoesOn)
     Save(picture, "after_gpu_recovery");
     EXPECT_EQ(picture.Width(), paper.Width);
     EXPECT_GT(Count(PaintedMask(picture)), 500) << "the stroke after the recovery left no mark";
+}
+
+// Square-window dilation (grow) or erosion of a mask of w x h by r pixels, one axis at a time.
+std::vector<bool> Morph(const std::vector<bool>& m, int w, int h, int r, bool grow)
+{
+    std::vector<bool> across(m.size()), out(m.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool v = !grow;
+            for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r) && v != grow; ++k) v = m[std::size_t(y) * w + k];
+            across[std::size_t(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool v = !grow;
+            for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r) && v != grow; ++k) v = across[std::size_t(k) * w + x];
+            out[std::size_t(y) * w + x] = v;
+        }
+    return out;
+}
+
+// Pixels inside the body of the strokes on a picture that are as light as the bare paper: the
+// painted pixels closed over gaps up to twice `closing` wide and drawn in by a few pixels more
+// (the ragged rim and the corners the closing fills then give none), against the paper well away
+// from the strokes, less the dips its texture makes.
+struct TBodyGaps {
+    int Body = 0, Light = 0;
+    int PaperLevel = 255;
+    int FirstX = -1, FirstY = -1;
+};
+TBodyGaps LightInStrokeBodies(const TBitmap32& b, int closing)
+{
+    const int w = b.Width(), h = b.Height();
+    std::vector<int> light(b.Pixels().size());
+    std::vector<bool> painted(light.size());
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        const TColor32 p = b.Pixels()[i];
+        light[i] = (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3;
+        painted[i] = light[i] < 225;
+    }
+    const std::vector<bool> body = Morph(Morph(painted, w, h, closing, true), w, h, closing + 6, false);
+    const std::vector<bool> near = Morph(painted, w, h, 2 * closing, true);
+    std::vector<int> paper;
+    for (std::size_t i = 0; i < light.size(); ++i)
+        if (!near[i]) paper.push_back(light[i]);
+    TBodyGaps g;
+    if (paper.empty()) return g;
+    // The paper's texture darkens some of it: all but its darkest 2 % is bare paper's lightness.
+    std::nth_element(paper.begin(), paper.begin() + std::ptrdiff_t(paper.size() / 50), paper.end());
+    g.PaperLevel = paper[paper.size() / 50];
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        if (!body[i]) continue;
+        ++g.Body;
+        if (light[i] < g.PaperLevel) continue;
+        if (g.Light++ == 0) g.FirstX = int(i % std::size_t(w)), g.FirstY = int(i / std::size_t(w));
+    }
+    return g;
+}
+
+// A steady hand's mouse strokes, received as a busy window receives them (bunches of moves
+// between frames of varying length), paint wet strokes with no gap in their bodies as light as
+// the bare paper, fresh and dried.
+TEST_F(PainterSession, ASteadyMouseStrokeHasNoPaperLightGapsInItsBody)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    for (float z : {-1.5f, 0.0f, 1.5f})
+        ASSERT_NO_FATAL_FAILURE(SteadyMouseStrokeOnCanvas(w, {-2.5f, z - 0.3f}, {2.5f, z + 0.3f}, 60, 10000));
+    Frames(300);
+    const TBitmap32 fresh = Picture();
+    Save(fresh, "steady_strokes_fresh");
+    const TBodyGaps g = LightInStrokeBodies(fresh, 16);
+    std::cerr << "body " << g.Body << " px, paper level " << g.PaperLevel << ", light " << g.Light << " (first at "
+              << g.FirstX << ", " << g.FirstY << ")\n";
+    ASSERT_GT(g.Body, 8000) << "the strokes left too little paint";
+    EXPECT_EQ(g.Light, 0) << "first at " << g.FirstX << ", " << g.FirstY;
 }
 
 } // namespace

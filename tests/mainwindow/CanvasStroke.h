@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -32,6 +33,40 @@ inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int 
         QTest::qWait(20);
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, timeoutMs));
+}
+
+// A steady hand's stroke as a busy program receives it: the mouse makes a move every 16 ms along
+// the line (each event carries the time it was made, as the input system gives it), and the
+// window takes the moves made so far between its frames, a bunch at a time, however long its
+// frames take. Pressed at from, released at to after `moves` moves.
+inline void SteadyMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, int timeoutMs)
+{
+    TGLSceneViewer* canvas = w.Canvas();
+    const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
+    QElapsedTimer hand;
+    hand.start();
+    // The input system's clock: milliseconds since some start of its own.
+    const quint64 base = 5000000;
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons, qint64 madeMs) {
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        e.setTimestamp(base + quint64(madeMs));
+        QApplication::sendEvent(canvas, &e);
+    };
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, 0);
+    ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, timeoutMs)) << "no stroke";
+    const qint64 startMs = hand.elapsed();  // the hand moves on once the brush is down
+    int sent = 0;
+    while (sent < moves) {
+        const int frames = w.CadencerCount();
+        ASSERT_TRUE(WaitUntil([&] { return w.CadencerCount() > frames; }, timeoutMs)) << "the frames stopped";
+        const qint64 now = hand.elapsed();
+        for (; sent < moves && startMs + 16 * (sent + 1) <= now; ++sent) {
+            const QPointF p = a + (b - a) * (double(sent + 1) / moves);
+            send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, startMs + 16 * (sent + 1));
+        }
+    }
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, startMs + 16 * (moves + 1));
     ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, timeoutMs));
 }
 

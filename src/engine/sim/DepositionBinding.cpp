@@ -75,9 +75,10 @@ bool TModPaintSim::BrushIsDry()
     return !Brush.EraserOrPigmentAdjuster() && !Brush.SprayerMode && NewStrokeWetnessOf(*this) < WetBrushWetness;
 }
 
+// A wet brush runs the pass too: it fills the coverage of the dry-brush marks it passes over.
 bool TModPaintSim::DryMaskPassIsIdle()
 {
-    return !Brush.EraserOn() && (Brush.SprayerMode || NewStrokeWetnessOf(*this) >= WetBrushWetness);
+    return !Brush.EraserOn() && (Brush.SprayerMode || (Brush.PigmentAdjusterMode && NewStrokeWetnessOf(*this) >= WetBrushWetness));
 }
 
 void TModPaintSim::ShFootprintApply(TGLSLShader& sh)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace quillora {
 namespace {
@@ -129,19 +130,15 @@ const std::vector<std::string> FullWater1Aggre = {"FBOWetMaskUpdate", "FBOAdvect
 const std::vector<std::string> FullWater0 = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate"};
 const std::vector<std::string> FullWater0Aggre = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate#1",
                                                   "FBOLBMUpdate#2"};
-// A wet brush lays no dry-brush streaks, so its dry-mask pass would leave the maps as they are
-// and is not drawn; a dry brush's is, before the footprint.
+// The dry-mask pass runs before the footprint for every brush: a dry brush lays its streaks
+// there, a wet one fills the coverage of dry-brush marks it passes over.
 std::vector<std::string> Deposit(std::vector<std::string> water)
 {
     water.insert(water.begin(), "FBOFootprintUpdate");
-    return water;
-}
-std::vector<std::string> DryDeposit(std::vector<std::string> water)
-{
-    water = Deposit(water);
     water.insert(water.begin(), "FBODryMaskUpdate");
     return water;
 }
+std::vector<std::string> DryDeposit(std::vector<std::string> water) { return Deposit(std::move(water)); }
 constexpr float DryWetness = 0.1f;  // below the dry-brush wetness at the default surface capacity
 
 const TOrderCase OrderCases[] = {
@@ -230,7 +227,7 @@ TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
     Sim->Stepper().Step(0.0, false);
     Sim->SetPassTrace(nullptr);
     const std::vector<std::string> names = PassNames(trace);
-    EXPECT_EQ(Joined(names), Joined({"FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
+    EXPECT_EQ(Joined(names), Joined({"FBODryMaskUpdate", "FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
                                      "FBOWetMaskUpdate#1", "FBOWetMaskUpdate#2", "FBOAdvectPass1", "FBOAdvectPass2",
                                      "FBOLBMUpdate#1", "FBOLBMUpdate#2"}));
     EXPECT_EQ(Find(trace, "FBOFootprintUpdate#1")->Targets, (std::vector<std::string>{"MLLBM_.Dist0Map"}));

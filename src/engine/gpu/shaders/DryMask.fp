@@ -4,7 +4,8 @@
 // low on water does not wet the paper evenly: each bristle either touches or skips, so the mark
 // is a set of streaks along the path. The bristle a fragment belongs to is the tuft surface
 // coordinate across the tuft (vTuft.x): the same bristle marks the same line as the brush moves,
-// which is what draws the streaks. A wet brush marks nothing here.
+// which is what draws the streaks. A wet brush only fills the coverage of dry-brush marks it
+// passes over.
 //
 // A dry brush lays no water, so its pigment has nothing to travel in: the bristles that touch
 // leave it on the paper at once, as settled paint, on the paper's fibres they reach: the peaks
@@ -130,7 +131,17 @@ void main()
     vec4 dp = texture(tDp, vPaper);
     dp = any(isnan(dp)) || any(isinf(dp)) ? empty : dp;
     float dryness = 1.0 - smoothstep(0.04, 0.074, isnan(ws) ? 1.0 : ws);
-    if (dryness <= 0.0 || uSprayerOn != 0) {
+    if (uSprayerOn != 0) {
+        Out0 = dm;
+        Out1 = dp;
+        return;
+    }
+    if (dryness <= 0.0) {
+        // A wet brush wets all it touches: its water and pigment reach the fibres an earlier dry
+        // brush skipped, so where it inks, the dry brush's partial coverage becomes full (its
+        // pigment already lies on the peaks it reached). Paper no dry brush passed stays 0.
+        float inking = InkingStrength() * StampStrength();
+        if (dm.y > 0.0 && inking > 0.0) dm.y = clamp(max(dm.y, inking), 0.0, max(uMax, GapCoverage));
         Out0 = dm;
         Out1 = dp;
         return;
