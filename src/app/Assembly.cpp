@@ -15,6 +15,7 @@
 #include "foundation/ui/ModGlyphs.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/SettingsArchiveCommands.h"
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
@@ -393,6 +394,7 @@ void TAssembly::BindProgramActions()
         ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
         window.SetPauseForDialogInteraction(false);
     });
+    BindSettingsArchiveActions(window);
 }
 
 void TAssembly::StartServices()

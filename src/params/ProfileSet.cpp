@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "foundation/Formatting.h"
+#include "foundation/GlobalPaths.h"
 
 namespace quillora {
 
@@ -190,6 +191,8 @@ void TProfileSet::TakeProfiles(TProfileSet&& other)
 
 void TProfileSet::SaveToFile(const std::string& fileName)
 {
+    // The settings folder was replaced in this run: the next start reads it as it is now.
+    if (SettingsFolderWriteStopped(fileName)) return;
     TMemIniFile out = FStorage;
     out.WriteInteger(MainSection, CountKey, ProfileCount());
     out.WriteInteger(MainSection, LastUsedKey, FCurrent);

@@ -84,7 +84,8 @@ public:
     void TakeProfiles(TProfileSet&& other);
     // Writes the set through a temporary file renamed over fileName, in the encoding it was
     // read in, with "Profile Count" and "Profile Last Used" (the current profile) in "Main".
-    // Throws EQuilloraError on failure; the target is then as it was.
+    // Throws EQuilloraError on failure; the target is then as it was. Nothing is written into
+    // the settings folder once it was imported or reset in this run (StopSettingsFolderWrites).
     void SaveToFile(const std::string& fileName);
 
     // Replaces the set by a whole set file and applies its first profile. False when the file

@@ -365,6 +365,21 @@ TEST(BrushPresetManagerFrame, RefusedNamesOnTheBrushOwnNoFolder)
     EXPECT_TRUE(fs::exists(rig.Config + "Data/Brush/Bold/tip.png"));
 }
 
+TEST(BrushPresetManagerFrame, ListAndTreeShowEachPresetsPicture)
+{
+    TPresetRig rig({{"Fine", 2}, {"Broad", 9}, {"Huge", 20}});
+    rig.Frame().SelectProfile(1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(rig.Frame().ProfileCombo()->itemIcon(i).isNull()) << i;
+        EXPECT_FALSE(rig.Tree()->topLevelItem(i)->icon(0).isNull()) << i;
+    }
+    // The presets' pictures differ: each is drawn from its own values.
+    const QImage fine = rig.Panel->Thumbnail(0), huge = rig.Panel->Thumbnail(2);
+    EXPECT_NE(fine, huge);
+    const QImage grab = GrabImage(*rig.Panel->Presets(), "brush-preset-manager");
+    EXPECT_GT(DistinctColours(grab), 8);
+}
+
 TEST(BrushPresetManagerFrame, ScaleChangeRedrawsPicturesAndKeepsTheSelection)
 {
     TPresetRig rig(ABC);
