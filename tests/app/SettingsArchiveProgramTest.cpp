@@ -68,7 +68,7 @@ TEST_F(SettingsArchiveProgram, ExportImportAndFactoryResetReachTheNextStart)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const double sizeDefault = Model().Value(sFrameSlider_Brush_Size);
-    QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageDown);
+    QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageUp);
     const double sizeExported = Model().Value(sFrameSlider_Brush_Size);
     ASSERT_NE(sizeExported, sizeDefault);
 
@@ -91,8 +91,7 @@ TEST_F(SettingsArchiveProgram, ExportImportAndFactoryResetReachTheNextStart)
     EXPECT_EQ(QString::fromLatin1(python.readAllStandardOutput()).toStdString(), exportedMain) << "the main settings file as exported";
 
     // A later change, then the import (asked first) brings the exported settings back at the next start.
-    QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageDown);
-    ASSERT_NE(Model().Value(sFrameSlider_Brush_Size), sizeExported);
+    ASSERT_TRUE(Model().SetValue(sFrameSlider_Brush_Size, sizeDefault));
     ASSERT_NO_FATAL_FAILURE(Run("Action_Settings_Import", zip, "Yes"));
     EXPECT_TRUE(WasAsked("Please restart app to take effect."));
     ASSERT_NO_FATAL_FAILURE(Quit());

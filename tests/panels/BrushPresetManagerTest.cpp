@@ -376,8 +376,8 @@ TEST(BrushPresetManagerFrame, ListAndTreeShowEachPresetsPicture)
     // The presets' pictures differ: each is drawn from its own values.
     const QImage fine = rig.Panel->Thumbnail(0), huge = rig.Panel->Thumbnail(2);
     EXPECT_NE(fine, huge);
-    const QImage grab = GrabImage(*rig.Panel->Presets(), "brush-preset-manager");
-    EXPECT_GT(DistinctColours(grab), 8);
+    const QImage grab = test::GrabImage(*rig.Panel->Presets(), "brush-preset-manager");
+    EXPECT_GT(test::DistinctColours(grab), 8);
 }
 
 TEST(BrushPresetManagerFrame, ScaleChangeRedrawsPicturesAndKeepsTheSelection)
