@@ -16,6 +16,7 @@
 #include "foundation/ui/ModGlyphs.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/SettingsArchiveCommands.h"
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
@@ -407,6 +408,7 @@ void TAssembly::BindProgramActions()
         ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
         window.SetPauseForDialogInteraction(false);
     });
+    BindSettingsArchiveActions(window);
 }
 
 TFormHelp& TAssembly::Help()

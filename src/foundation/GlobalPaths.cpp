@@ -20,6 +20,19 @@ TGlobalPaths& GlobalPaths()
 }
 
 std::string GetConfigFileName() { return "Norvik.cfg"; }
+namespace {
+std::atomic<bool> SettingsWritesStopped{false};
+} // namespace
+
+void StopSettingsFolderWrites() { SettingsWritesStopped = true; }
+
+bool SettingsFolderWriteStopped(const std::string& path)
+{
+    if (!SettingsWritesStopped) return false;
+    const std::string& folder = GlobalPaths().INIFileCustomPath;
+    return folder.empty() || path.rfind(folder, 0) == 0 || path + "/" == folder || path == folder;
+}
+
 std::string GetConfigFilePath() { return GlobalPaths().INIFileCustomPath + GetConfigFileName(); }
 std::string GetExtraConfigFilePath() { return GlobalPaths().INIFileCustomPath + "Norvik" + "_extra" + ".cfg"; }
 

@@ -28,6 +28,12 @@ std::string FindDefaultDataFolder();
 std::chrono::sys_days BuildDate();
 std::string BuildDateText();
 
+// After the settings folder was imported or reset, nothing of this run may write into it: the
+// next start reads what is there now. Stopping lasts until the process ends.
+void StopSettingsFolderWrites();
+// True when writes are stopped and path lies in the settings folder (INIFileCustomPath).
+bool SettingsFolderWriteStopped(const std::string& path);
+
 // Set once by the main window when the application begins to quit.
 bool AppQuitting();
 void SetAppQuitting(bool value);

@@ -510,6 +510,27 @@ void TMemIniFile::EraseSection(std::string_view section)
     if (FSections.size() != before) Changed();
 }
 
+void TMemIniFile::RenameSections(const std::vector<std::pair<std::string, std::string>>& renames)
+{
+    std::unordered_map<std::string, std::string> to;
+    for (const auto& [from, name] : renames) {
+        if (name.find_first_of("\r\n") != std::string::npos || TrimBlanks(name) != name)
+            throw EQuilloraError("Section name \"" + name + "\" would not read back as itself");
+        to.emplace(Fold(TrimBlanks(from)), name);
+    }
+    bool changed = false;
+    for (TSection& s : FSections) {
+        const auto it = to.find(s.NameFold);
+        if (it == to.end()) continue;
+        s.Name = it->second;
+        s.NameFold = Fold(s.Name);
+        s.Header.Text = "[" + s.Name + "]";
+        changed = true;
+    }
+    FSectionIndexValid = false;
+    if (changed) Changed();
+}
+
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
     const std::string kf = Fold(TrimBlanks(key));

@@ -85,6 +85,10 @@ public:
     // file order; one pass, however many keys the section holds.
     std::vector<std::pair<std::string, std::string>> ReadSectionEntries(std::string_view section) const;
     void EraseSection(std::string_view section);
+    // Renames sections all at once, each pair (from, to) matched by name as lookups match: the
+    // header line becomes "[to]", the section keeps its place and its lines. Renaming "A" to "B"
+    // and "B" to "A" in one call exchanges them.
+    void RenameSections(const std::vector<std::pair<std::string, std::string>>& renames);
     void DeleteKey(std::string_view section, std::string_view key);
 
     static std::string FormatFloat(double value);  // the text WriteFloat writes

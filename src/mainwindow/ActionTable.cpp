@@ -20,6 +20,9 @@ constexpr std::array Rows = {
     TActionRow{"Action_Export_Snapshot", "Export", "Export Snapshot", "", "", 0, "File"},
     TActionRow{"Action_Import_To_Artwork", "Import to Artwork...", "", "", "", 0, "File"},
     TActionRow{"Action_ImportAsReference", "Import as Reference...", "", "", "", 0, "File"},
+    TActionRow{"Action_Settings_Export", "Export Settings...", "Export all settings as one ZIP file", "", "", 0, "File"},
+    TActionRow{"Action_Settings_Import", "Import Settings...", "Replace all settings by a ZIP file's", "", "", 0, "File"},
+    TActionRow{"Action_Settings_Factory_Reset", "Factory Reset...", "Start from the factory settings next time", "", "", 0, "File"},
     TActionRow{"Action_Exit", "Exit", "Exit this app", "", "", 0, "File"},
     // Edit
     TActionRow{"Action_Undo", "Undo", "Undo last action", "Ctrl+Z", "Z", 0, "Edit"},

@@ -53,7 +53,7 @@ void TConfigStore::Reload()
 
 void TConfigStore::Flush()
 {
-    if (!FIni.Modified()) return;
+    if (!FIni.Modified() || SettingsFolderWriteStopped(FFileName)) return;
     if (!FReadProblem.empty()) {
         if (!FRefusalReported) Fail(FFileName + " is not written in this run: it could not be read (" + FReadProblem + ")");
         FRefusalReported = true;

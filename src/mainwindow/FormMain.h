@@ -877,6 +877,11 @@ public:
     TConfigStore* FormStorage = nullptr;
     // The casual settings file; the settings model is kept in both (none: only in the main one).
     TConfigStore* CasualStorage = nullptr;
+    // Writes what the window keeps between runs now, as quitting does (the settings folder is
+    // then what the painter sees).
+    void WriteSettingsNow();
+    // The settings folder was imported or reset in this run: nothing is written into it again.
+    bool SettingsReplaced = false;
 private:
     // The settings model from the two settings files, before the painting's programs are made;
     // ReplayStoredSettings hands the values on once every part of the window exists.

@@ -517,6 +517,7 @@ QMenu* TMainCommands::MakeMenu(QWidget* parent)
         QAction* a = Action(QString::fromUtf8(row.Name.data(), qsizetype(row.Name.size())));
         if (a->text().isEmpty()) a->setText(a->statusTip());
         if (row.Name == "Action_Exit" || row.Name == "Action_Export_Snapshot" || row.Name == "Action_Save_Artwork" ||
+            row.Name == "Action_Settings_Export" ||
             row.Name == "ActionFlipH" || row.Name == "Action_Layer_Duplicate")
             m->addSeparator();
         m->addAction(a);

@@ -11,6 +11,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/FormDockable.h"
+#include "panels/FrBrush.h"
 #include "panels/refimage/RefImageChoices.h"
 #include "params/SettingsStore.h"
 
@@ -133,6 +134,15 @@ void TFormMain::ApplyRestoredFormValues()
     if (FFormValues.Fullscreen) SetFullScreen(true);
 }
 
+void TFormMain::WriteSettingsNow()
+{
+    StoreFormValues();
+    if (FBrushPanel) {
+        FBrushPanel->BrushProfileManager().SaveCurrent();
+        if (!FBrushPanel->BrushProfileManager().WriteFile()) Say("Brush presets not written: " + FBrushPanel->BrushProfileManager().LastError());
+    }
+}
+
 void TFormMain::StoreFormValues()
 {
     if (!FormStorage || !FInitRan) return;
@@ -163,7 +173,7 @@ void TFormMain::StoreFormValues()
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     FormStorage->Flush();  // a write error goes to the store's own report
     SaveStoredSettings();
-    if (FLastUsedRead) {
+    if (FLastUsedRead && !SettingsFolderWriteStopped(LastUsedFile())) {
         try {
             LastUsed().SaveToFile(LastUsedFile());
         } catch (const std::exception& e) {

@@ -70,7 +70,10 @@ private:
         auto* panel = new TFrBrush(session.Settings(), session.Head(), session.Presets().Brush, *host, &session.BrushRules());
         auto* form = new TFormBrush(*panel, &window);  // owns the panel
         const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
-        if (window.FormStorage) panel->BrushProfileManager().SetFileName(presets);  // kept between runs
+        if (window.FormStorage) {  // kept between runs, each change written at once
+            panel->BrushProfileManager().SetFileName(presets);
+            session.Presets().Brush.Bind(GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath, "Data/Brush");
+        }
         std::error_code ec;
         if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
             Log("Brush presets not read: " + panel->BrushProfileManager().LastError());

@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +37,7 @@
 #include "panels/BrushThumbs.h"
 #include "panels/RollUpPanel.h"
 #include "panels/TuftShapeGraph.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/BrushRules.h"
@@ -62,9 +63,11 @@ bool TBrushProfileManager::LoadFromFile(const std::string& fileName)
     } catch (const EQuilloraError& e) {
         FLastError = e.what();
         if (fileName == FFileName) FFileRefused = true;
+        if (fileName == FSet.FilePath()) FSet.SetWriteRefused(true);
         return false;
     }
     if (fileName == FFileName) FFileRefused = false;
+    if (fileName == FSet.FilePath()) FSet.SetWriteRefused(false);
     FSet.TakeProfiles(std::move(fresh));
     return true;
 }
@@ -119,6 +122,17 @@ void TBrushProfileManager::SaveCurrent()
 bool TBrushProfileManager::WriteFile()
 {
     if (FFileName.empty()) return true;
+    if (FFileName == FSet.FilePath()) {
+        // The bound set writes itself once per change; here what is left (the current brush).
+        FLastError.clear();
+        try {
+            FSet.Flush();
+        } catch (const EQuilloraError& e) {
+            FLastError = e.what();
+            return false;
+        }
+        return true;
+    }
     if (FFileRefused) {
         FLastError = FFileName + " is not written: it could not be read in this run";
         return false;
@@ -296,30 +310,19 @@ void TFrBrush::BuildLayout()
     FSplitter->setToolTip(tr("Drag to Resize Quick Access Panel"));
     outer->addWidget(FSplitter);
 
-    // Presets: the quick-access list of thumbnails.
-    auto* presets = new QWidget(FSplitter);
-    presets->setObjectName("BrushProfileManager");
-    auto* pv = new QVBoxLayout(presets);
-    pv->setContentsMargins(2, 2, 2, 2);
-    pv->addWidget(new QLabel(tr("Preset"), presets));
-    FQuickAccess = new QListWidget(presets);
-    FQuickAccess->setObjectName("VILBrushAvatar");
-    FQuickAccess->setIconSize(QSize(93, 16));
-    pv->addWidget(FQuickAccess);
-    connect(FQuickAccess, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        UserSetBrushProfile(FQuickAccess->row(item));
-    });
-    // The list's own menu (right button): add, rename, delete.
-    FQuickAccess->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto presetAction = [this](const char* name, const QString& caption, void (TFrBrush::*run)()) {
-        auto* a = new QAction(caption, FQuickAccess);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, run);
-        FQuickAccess->addAction(a);
+    // Presets: the preset manager, its list and quick-access tree showing each brush's picture.
+    FPresets = new TFrameProfileManager(FProfiles->Set(), FSplitter);
+    FPresets->setObjectName("BrushProfileManager");
+    FPresets->SetCaption(tr("Preset"));
+    // New presets go to the end: the list keeps the order the painter's file has.
+    FPresets->AddToBottom = true;
+    FPresets->OnApplyProfile = [this](int index) {
+        UserSetBrushProfile(index);
+        return FProfiles->Set().CurrentProfile() == index;
     };
-    presetAction("ActionBrushPresetAdd", tr("Add Current Brush as Preset..."), &TFrBrush::UserAddPreset);
-    presetAction("ActionBrushPresetRename", tr("Rename Preset..."), &TFrBrush::UserRenamePreset);
-    presetAction("ActionBrushPresetDelete", tr("Delete Preset"), &TFrBrush::UserDeletePreset);
+    FPresets->OnSaveProfile = [this](int index) { SaveBrushProfile(FProfiles->Set(), index, FModel, FHead); };
+    FPresets->OnThumbnail = [this](int index) { return Thumbnail(index); };
+    FPresets->QuickAccess()->setIconSize(QSize(93, 16));
 
     FScroll = new QScrollArea(FSplitter);
     FScroll->setObjectName("scScrollBox_Brush");
@@ -728,7 +731,6 @@ void TFrBrush::MyOnAfterShow()
     if (const int last = FProfiles->Set().StoredLastUsed(); last >= 0 && FProfiles->Set().CurrentProfile() < 0)
         UserSetBrushProfile(last);
     RefreshThumbnails();
-    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
 }
 
 void TFrBrush::MyOnRollUp() { FScroll->verticalScrollBar()->setValue(FSavedScrollPos); }
@@ -753,7 +755,7 @@ void TFrBrush::SetDPIScale(double v)
 {
     if (v == FDPIScale) return;
     FDPIScale = v;
-    FQuickAccess->setIconSize(QSize(int(std::lround(93 * v)), int(std::lround(16 * v))));
+    FPresets->QuickAccess()->setIconSize(QSize(int(std::lround(93 * v)), int(std::lround(16 * v))));
     if (FInitialized) RefreshThumbnails();
 }
 
@@ -826,8 +828,6 @@ void TFrBrush::OnSettingChange(TSettingId id, double value)
     case sComboBoxEx_BrushAspect:
         FHead.ApplySettings(FModel);
         RefreshThumbnail(FProfiles->Set().CurrentProfile());
-        FQuickAccess->setEnabled(false);
-        FQuickAccess->setEnabled(true);
         BrushParamChanged();
         return;
     case sFrameColorButton_Brush_Tag_Color:
@@ -962,57 +962,11 @@ void TFrBrush::UserSetBrushProfile(int profileIndex)
     }
 }
 
-namespace {
+void TFrBrush::UserAddPreset() { FPresets->AddProfile(); }
 
-// Asks a preset's name; none when cancelled or left empty.
-std::optional<QString> AskPresetName(QWidget* parent, const QString& title, const QString& start)
-{
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(QObject::tr("Name"));
-    dialog.setTextValue(start);
-    if (TModalAnswerer::Exec(dialog, title) != QDialog::Accepted) return std::nullopt;
-    const QString name = dialog.textValue().trimmed();
-    if (name.isEmpty()) return std::nullopt;
-    return name;
-}
+void TFrBrush::UserRenamePreset() { FPresets->RenameProfile(); }
 
-} // namespace
-
-void TFrBrush::UserAddPreset()
-{
-    const auto name = AskPresetName(this, tr("Add Brush Preset"),
-                                    tr("Brush %1").arg(FProfiles->Set().ProfileCount() + 1));
-    if (!name) return;
-    FProfiles->AddCurrentAsPreset(name->toStdString());
-    RefreshThumbnails();
-    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
-    if (!FProfiles->LastError().empty()) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
-}
-
-void TFrBrush::UserRenamePreset()
-{
-    const int index = FQuickAccess->currentRow();
-    if (index < 0) return;
-    const auto name = AskPresetName(this, tr("Rename Brush Preset"), QString::fromStdString(FProfiles->Set().ProfileName(index)));
-    if (!name) return;
-    const bool written = FProfiles->RenamePreset(index, name->toStdString());
-    RefreshThumbnails();
-    FQuickAccess->setCurrentRow(index);
-    if (!written) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
-}
-
-void TFrBrush::UserDeletePreset()
-{
-    const int index = FQuickAccess->currentRow();
-    if (index < 0) return;
-    const QString text = tr("Delete the preset \"%1\"?").arg(QString::fromStdString(FProfiles->Set().ProfileName(index)));
-    if (ShowOKCancelDialog(tr("Brush preset"), text, false) != mrOK) return;
-    const bool written = FProfiles->DeletePreset(index);
-    RefreshThumbnails();
-    FQuickAccess->setCurrentRow(FProfiles->Set().CurrentProfile());
-    if (!written) ShowErrorDialog(tr("Brush preset"), QString::fromStdString(FProfiles->LastError()), false);
-}
+void TFrBrush::UserDeletePreset() { FPresets->DeleteProfile(); }
 
 void TFrBrush::AfterProfileChange(int index)
 {
@@ -1025,7 +979,7 @@ void TFrBrush::AfterProfileChange(int index)
     RefreshThumbnail(index);
     if (index >= 0 && index < FProfiles->Set().ProfileCount()) {
         FHost.ShowToolSwitchHint(QString::fromStdString(FProfiles->Set().ProfileName(index)));
-        if (FQuickAccess->count() > index) FQuickAccess->setCurrentRow(index);
+        FPresets->SyncSelection();
     }
     Record('T', float(index));
 }
@@ -1308,20 +1262,12 @@ QImage TFrBrush::Thumbnail(int profileIndex) const
 void TFrBrush::RefreshThumbnail(int index)
 {
     if (index < 0 || FProfiles->Updating || index >= FProfiles->Set().ProfileCount()) return;
-    // The list is padded with copies until it has an image at the index.
-    while (int(FThumbs.size()) <= index) FThumbs.push_back(FThumbs.empty() ? QImage() : FThumbs.back());
-    FThumbs[std::size_t(index)] = Thumbnail(index);
-    while (FQuickAccess->count() < FProfiles->Set().ProfileCount())
-        FQuickAccess->addItem(QString::fromStdString(FProfiles->Set().ProfileName(FQuickAccess->count())));
-    FQuickAccess->item(index)->setIcon(QIcon(QPixmap::fromImage(FThumbs[std::size_t(index)])));
+    FPresets->RefreshThumbnail(index);
 }
 
-void TFrBrush::RefreshThumbnails()
-{
-    FQuickAccess->clear();
-    FThumbs.clear();
-    for (int i = 0; i < FProfiles->Set().ProfileCount(); ++i) RefreshThumbnail(i);
-}
+void TFrBrush::RefreshThumbnails() { FPresets->RebuildList(); }
+
+QTreeWidget* TFrBrush::QuickAccess() const { return FPresets->QuickAccess(); }
 
 bool TFrBrush::eventFilter(QObject* watched, QEvent* e)
 {

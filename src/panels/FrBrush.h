@@ -25,7 +25,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QTreeWidget;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
@@ -35,6 +35,7 @@ class QToolButton;
 namespace quillora {
 
 class TBrushRuleBinding;
+class TFrameProfileManager;
 class TRollUpPanel;
 class TStrokeRecorder;
 class TTuftShapeGraph;
@@ -190,7 +191,8 @@ public:
     TWidgetBinder& Binder() { return *FBinder; }
     TRollUpPanel* Section(const char* objectName) const;
     TTuftShapeGraph* TuftGraph() const { return FGraph; }
-    QListWidget* QuickAccess() const { return FQuickAccess; }
+    QTreeWidget* QuickAccess() const;
+    TFrameProfileManager* Presets() const { return FPresets; }
     QLabel* SizeLabel() const { return FSizeLabel; }
     QWidget* SizeSample() const { return FSizeSample; }
     QProgressBar* EnergyBar(int i) const { return FEnergyBars[std::size_t(i)]; }
@@ -245,7 +247,7 @@ private:
     bool FDragging = false;
 
     QSplitter* FSplitter = nullptr;
-    QListWidget* FQuickAccess = nullptr;
+    TFrameProfileManager* FPresets = nullptr;
     QScrollArea* FScroll = nullptr;
     std::vector<TRollUpPanel*> FSections;
     std::vector<std::pair<TSettingId, QToolButton*>> FModeButtons;
@@ -264,7 +266,6 @@ private:
     QLabel* FCursorDot = nullptr;
     TTuftShapeGraph* FGraph = nullptr;
     std::vector<QProgressBar*> FEnergyBars;
-    std::vector<QImage> FThumbs;   // ILBrushThumbs
 };
 
 class TFormBrush : public TFormDockable {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "foundation/Formatting.h"
+#include "foundation/GlobalPaths.h"
 
 namespace quillora {
 
@@ -87,6 +88,48 @@ int ReadProfileCount(const TMemIniFile& ini, const std::string& fileName)
 
 } // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A real folder: a symbolic link, even to a folder, is not one.
+bool IsRealFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::symlink_status(path, ec).type() == fs::file_type::directory;
+}
+
+// The data root has no symbolic link below the set's folder: a link there could lead a
+// profile's folder anywhere.
+bool DataRootIsPlain(const std::string& folder, const std::string& subPath)
+{
+    fs::path at(folder);
+    for (const fs::path& part : fs::path(subPath)) {
+        if (part.empty()) continue;
+        at /= part;
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(at, ec).type();
+        if (type == fs::file_type::not_found) return true;
+        if (type != fs::file_type::directory) return false;
+    }
+    return true;
+}
+
+// Copies the regular files below from into to (folders made as needed); links and other kinds
+// are passed over, never followed.
+void CopyRegularFiles(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        const fs::file_type type = e.symlink_status().type();
+        if (type == fs::file_type::directory) CopyRegularFiles(e.path(), to / e.path().filename());
+        else if (type == fs::file_type::regular)
+            fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
+
 std::string TProfileSet::ProfileName(int index) const
 {
     if (index < 0 || index >= ProfileCount()) return "";
@@ -133,6 +176,7 @@ void TProfileSet::LoadFromFile(const std::string& fileName)
     FStorage = std::move(ini);
     FNames = std::move(names);
     FCurrent = -1;
+    FDirty = false;
 }
 
 void TProfileSet::TakeProfiles(TProfileSet&& other)
@@ -140,17 +184,21 @@ void TProfileSet::TakeProfiles(TProfileSet&& other)
     FStorage = std::move(other.FStorage);
     FNames = std::move(other.FNames);
     FCurrent = -1;
+    FDirty = true;
     other.FNames.clear();
     other.FCurrent = -1;
 }
 
 void TProfileSet::SaveToFile(const std::string& fileName)
 {
+    // The settings folder was replaced in this run: the next start reads it as it is now.
+    if (SettingsFolderWriteStopped(fileName)) return;
     TMemIniFile out = FStorage;
     out.WriteInteger(MainSection, CountKey, ProfileCount());
     out.WriteInteger(MainSection, LastUsedKey, FCurrent);
     out.SaveToFile(fileName);
     FStorage = std::move(out);
+    if (fileName == FilePath()) FDirty = false;
 }
 
 bool TProfileSet::LoadWholeSetFromFile(const std::string& fileName)
@@ -158,42 +206,256 @@ bool TProfileSet::LoadWholeSetFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return false;
     LoadFromFile(fileName);
+    if (IsDataHost() && !FFolder.empty()) {
+        // The profiles' data folders, exported beside the file, come back with them.
+        const fs::path dataIn = fs::path(fileName).replace_extension().string() + "_Data";
+        try {
+            for (int i = 0; i < ProfileCount(); ++i) {
+                const std::string folder = ProfileDataFolder(i);
+                const fs::path from = dataIn / FNames[std::size_t(i)];
+                if (!folder.empty() && IsRealFolder(from.string())) CopyRegularFiles(from, folder);
+            }
+        } catch (const fs::filesystem_error& e) {
+            throw EProfileSetError("Cannot copy the data folders of " + fileName + ": " + e.code().message());
+        }
+    }
+    FDirty = true;
+    Flush();
     if (ProfileCount() > 0) SetCurrentProfile(0);
     return true;
 }
 
+
+void TProfileSet::Bind(std::string folder, std::string factoryFolder, std::string dataSubPath)
+{
+    FFolder = std::move(folder);
+    FFactoryFolder = std::move(factoryFolder);
+    FDataSubPath = std::move(dataSubPath);
+    std::replace(FDataSubPath.begin(), FDataSubPath.end(), '\\', '/');
+    while (!FDataSubPath.empty() && FDataSubPath.back() == '/') FDataSubPath.pop_back();
+}
+
+std::string TProfileSet::FilePath() const
+{
+    return FFolder.empty() ? std::string() : (fs::path(FFolder) / FileName()).string();
+}
+
+std::string TProfileSet::FactoryFilePath() const
+{
+    return FFactoryFolder.empty() ? std::string() : (fs::path(FFactoryFolder) / FileName()).string();
+}
+
+std::string TProfileSet::DataRoot() const
+{
+    if (!IsDataHost() || FFolder.empty()) return "";
+    return (fs::path(FFolder) / FDataSubPath).string() + "/";
+}
+
+bool TProfileSet::IsSafeFolderName(std::string_view name)
+{
+    if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+    if (SameTextIgnoreCase(name, "Data")) return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string TProfileSet::ProfileDataFolder(int index) const
+{
+    if (!IsDataHost() || index < 0 || index >= ProfileCount()) return "";
+    const std::string& name = FNames[std::size_t(index)];
+    if (!IsSafeFolderName(name) || !DataRootIsPlain(FFolder, FDataSubPath)) return "";
+    return DataRoot() + name + "/";
+}
+
+bool TProfileSet::HasDataFolder(int index) const
+{
+    const std::string folder = ProfileDataFolder(index);
+    return !folder.empty() && IsRealFolder(folder.substr(0, folder.size() - 1));
+}
+
+std::string TProfileSet::NameRefusal(const std::string& name, int index) const
+{
+    if (Trim(name).empty()) return "A preset needs a name.";
+    if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        return "A preset's name cannot hold a line break or a NUL character.";
+    if (IsDataHost() && !IsSafeFolderName(name))
+        return "\"" + name + "\" cannot name the preset's data folder: use no \"/\" or \"\\\", and not \".\", \"..\" or \"Data\".";
+    for (int i = 0; i < ProfileCount(); ++i)
+        if (i != index && FNames[std::size_t(i)] == name && (index < 0 || IsDataHost()))
+            return "The name \"" + name + "\" is taken. Please try another.";
+    return "";
+}
+
+void TProfileSet::Flush()
+{
+    if (FFolder.empty() || FPauseFlush || FUpdateDepth > 0 || !FDirty) return;
+    if (FWriteRefused) throw EProfileSetError(FilePath() + " is not written: it could not be read in this run");
+    SaveToFile(FilePath());
+}
+
+void TProfileSet::EndUpdate()
+{
+    if (FUpdateDepth > 0) --FUpdateDepth;
+    Flush();
+}
+
 int TProfileSet::AddProfile(const std::string& name)
 {
+    if (IsDataHost())
+        if (const std::string why = NameRefusal(name, -1); !why.empty()) throw EProfileSetError(why);
+    std::string copyFrom;
+    if (FCurrent >= 0 && HasDataFolder(FCurrent)) copyFrom = ProfileDataFolder(FCurrent);
     const int index = ProfileCount();
+    if (!copyFrom.empty()) {
+        const std::string folder = DataRoot() + name;
+        try {
+            CopyRegularFiles(copyFrom, folder);
+        } catch (const fs::filesystem_error& e) {
+            throw EProfileSetError("Cannot create " + folder + ": " + e.code().message());
+        }
+    }
     FStorage.EraseSection(SectionName(index));
     FStorage.WriteString(SectionName(index), NameKey, name);
     FNames.push_back(name);
+    FDirty = true;
+    Flush();
     return index;
 }
 
 bool TProfileSet::RenameProfile(int index, const std::string& name)
 {
     if (index < 0 || index >= ProfileCount()) return false;
+    if (IsDataHost())
+        if (const std::string why = NameRefusal(name, index); !why.empty()) throw EProfileSetError(why);
+    const std::string oldFolder = HasDataFolder(index) ? ProfileDataFolder(index) : std::string();
     FStorage.WriteString(SectionName(index), NameKey, name);
     FNames[std::size_t(index)] = name;
+    FDirty = true;
+    Flush();
+    if (!oldFolder.empty()) {
+        const std::string from = oldFolder.substr(0, oldFolder.size() - 1), to = DataRoot() + name;
+        std::error_code ec;
+        if (from != to && (fs::exists(fs::symlink_status(to, ec)) || (fs::rename(from, to, ec), ec)))
+            throw EProfileSetError("Failed renaming data folder '" + from + "' -> '" + to + "'." +
+                                   (ec ? " " + ec.message() : std::string(" The target exists.")));
+    }
     return true;
 }
 
-bool TProfileSet::DeleteProfile(int index)
+bool TProfileSet::DeleteProfile(int index, bool withDataFolder)
 {
     if (index < 0 || index >= ProfileCount()) return false;
-    // The later profiles move up one section each, their keys in their order.
-    for (int i = index; i + 1 < ProfileCount(); ++i) {
-        const auto entries = FStorage.ReadSectionEntries(SectionName(i + 1));
-        FStorage.EraseSection(SectionName(i));
-        for (const auto& [key, value] : entries) FStorage.WriteString(SectionName(i), key, value);
-    }
-    FStorage.EraseSection(SectionName(ProfileCount() - 1));
+    const std::string folder = withDataFolder && HasDataFolder(index) ? ProfileDataFolder(index) : std::string();
+    // The profile's section goes; each later one is renamed one place up, staying where it
+    // stands in the file.
+    const int count = ProfileCount();
+    FStorage.EraseSection(SectionName(index));
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (int i = index + 1; i < count; ++i) renames.emplace_back(SectionName(i), SectionName(i - 1));
+    FStorage.RenameSections(renames);
     FNames.erase(FNames.begin() + index);
     FStorage.WriteInteger(MainSection, CountKey, ProfileCount());
     if (FCurrent == index) FCurrent = -1;
     else if (FCurrent > index) --FCurrent;
+    FDirty = true;
+    Flush();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder.substr(0, folder.size() - 1), ec);  // removes links, never what they name
+        if (ec) throw EProfileSetError("Cannot remove " + folder + ": " + ec.message());
+    }
     return true;
+}
+
+bool TProfileSet::SwapProfiles(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= ProfileCount() || b >= ProfileCount()) return false;
+    if (a == b) return true;
+    std::vector<int> order(static_cast<std::size_t>(ProfileCount()));
+    for (int i = 0; i < ProfileCount(); ++i) order[std::size_t(i)] = i;
+    std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    Rearrange(order);
+    return true;
+}
+
+void TProfileSet::Rearrange(const std::vector<int>& newOrder)
+{
+    const int count = ProfileCount();
+    if (int(newOrder.size()) != count)
+        throw EProfileSetError("Rearrange: " + std::to_string(newOrder.size()) + " places for " + std::to_string(count) + " profiles");
+    std::vector<bool> seen(static_cast<std::size_t>(count), false);
+    for (const int old : newOrder) {
+        if (old < 0 || old >= count || seen[std::size_t(old)]) throw EProfileSetError("Rearrange: not an order of the profiles");
+        seen[std::size_t(old)] = true;
+    }
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::string> names(static_cast<std::size_t>(count));
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        const int old = newOrder[std::size_t(i)];
+        if (old != i) renames.emplace_back(SectionName(old), SectionName(i));
+        names[std::size_t(i)] = FNames[std::size_t(old)];
+        if (old == FCurrent) current = i;
+    }
+    if (renames.empty()) return;
+    FStorage.RenameSections(renames);
+    FNames = std::move(names);
+    FCurrent = current;
+    FDirty = true;
+    Flush();
+}
+
+bool TProfileSet::MoveProfile(int from, int to)
+{
+    const int count = ProfileCount();
+    if (from < 0 || to < 0 || from >= count || to >= count) return false;
+    std::vector<int> order;
+    for (int i = 0; i < count; ++i)
+        if (i != from) order.push_back(i);
+    order.insert(order.begin() + to, from);
+    Rearrange(order);
+    return true;
+}
+
+bool TProfileSet::RestoreFactoryDefault()
+{
+    const std::string factory = FactoryFilePath();
+    if (factory.empty()) return false;
+    TProfileSet fresh(FKind);
+    fresh.LoadFromFile(factory);
+    if (IsDataHost() && !FFolder.empty()) {
+        const fs::path factoryData = fs::path(FFactoryFolder) / FDataSubPath;
+        if (IsRealFolder(factoryData.string())) {
+            if (!DataRootIsPlain(FFolder, FDataSubPath)) throw EProfileSetError(DataRoot() + " is not a plain folder");
+            try {
+                CopyRegularFiles(factoryData, DataRoot());
+            } catch (const fs::filesystem_error& e) {
+                throw EProfileSetError("Cannot copy " + factoryData.string() + ": " + e.code().message());
+            }
+        }
+    }
+    TakeProfiles(std::move(fresh));
+    FDirty = true;
+    Flush();
+    return true;
+}
+
+void TProfileSet::ExportWholeSet(const std::string& fileName)
+{
+    TMemIniFile out = FStorage;
+    out.WriteInteger(MainSection, CountKey, ProfileCount());
+    out.WriteInteger(MainSection, LastUsedKey, FCurrent);
+    out.SaveToFile(fileName);
+    if (!IsDataHost()) return;
+    const fs::path dataOut = fs::path(fileName).replace_extension().string() + "_Data";
+    try {
+        for (int i = 0; i < ProfileCount(); ++i)
+            if (HasDataFolder(i)) {
+                const std::string folder = ProfileDataFolder(i);
+                CopyRegularFiles(folder, dataOut / FNames[std::size_t(i)]);
+            }
+    } catch (const fs::filesystem_error& e) {
+        throw EQuilloraError("Cannot write " + dataOut.string() + ": " + e.code().message());
+    }
 }
 
 int TProfileSet::StoredLastUsed() const

@@ -84,7 +84,8 @@ public:
     void TakeProfiles(TProfileSet&& other);
     // Writes the set through a temporary file renamed over fileName, in the encoding it was
     // read in, with "Profile Count" and "Profile Last Used" (the current profile) in "Main".
-    // Throws EQuilloraError on failure; the target is then as it was.
+    // Throws EQuilloraError on failure; the target is then as it was. Nothing is written into
+    // the settings folder once it was imported or reset in this run (StopSettingsFolderWrites).
     void SaveToFile(const std::string& fileName);
 
     // Replaces the set by a whole set file and applies its first profile. False when the file
@@ -98,16 +99,88 @@ public:
     // Applies profile index: the owner writes its values where they belong.
     std::function<void(const TProfileSet& set, int index)> OnApplyProfile;
 
-    // ---- editing: panels that keep named values of their own (pan sets) write them here
-    // Appends an empty profile of that name and returns its index (not made current).
+    // ---- the set's file and its profiles' data folders
+    // Binds the set to its file, folder + Type + ".cfg": every edit below is then written to it
+    // at once (see Flush). factoryFolder holds the factory copy of the file ("" disables the
+    // factory reset); dataSubPath ("Data/Brush") makes this a data host, whose profiles may
+    // own a folder DataRoot() + name + "/" of files (textures, pictures).
+    void Bind(std::string folder, std::string factoryFolder = "", std::string dataSubPath = "");
+    // The bound file; "" when unbound.
+    std::string FilePath() const;
+    bool IsDataHost() const { return !FDataSubPath.empty(); }
+    // folder + dataSubPath + "/" for a data host; "" for every other set.
+    std::string DataRoot() const;
+    // The folder profile index may own: "" for other hosts, an index outside the list, and a
+    // name that is not one safe path component (such a profile, hand-edited in, owns nothing).
+    std::string ProfileDataFolder(int index) const;
+    // The profile owns data: its folder is a real folder (a symbolic link is never one).
+    bool HasDataFolder(int index) const;
+    // A name that can name a folder by itself: not "", ".", "..", "Data", no "/", "\" or NUL,
+    // at most 200 bytes.
+    static bool IsSafeFolderName(std::string_view name);
+    // Why the profile at index (-1: a new profile) cannot take the name; "" when it can. Every
+    // set refuses "" and a new profile with another's name; a data host also refuses names
+    // that are no safe folder name and renames to another profile's name.
+    std::string NameRefusal(const std::string& name, int index) const;
+
+    // Writes the bound set through a temporary file renamed over it (SaveToFile), unless
+    // unbound, paused, inside BeginUpdate/EndUpdate, or nothing changed since the last write.
+    // A file refused (SetWriteRefused) is never written: EProfileSetError. Throws
+    // EQuilloraError when the file cannot be written (the file is then as it was).
+    void Flush();
+    // Stops every write of the bound file until cleared (the settings are being replaced).
+    void SetPauseFlush(bool pause) { FPauseFlush = pause; }
+    bool PauseFlush() const { return FPauseFlush; }
+    // The bound file exists but could not be read in this run: it is never written over.
+    void SetWriteRefused(bool refused) { FWriteRefused = refused; }
+    bool WriteRefused() const { return FWriteRefused; }
+    // Edits between these are written once, by the EndUpdate that closes the outermost pair.
+    void BeginUpdate() { ++FUpdateDepth; }
+    void EndUpdate();
+    // Closes a BeginUpdate without writing (an edit failed half-way).
+    void AbandonUpdate() { --FUpdateDepth; }
+    bool Changed() const { return FDirty; }
+
+    // ---- editing. Each edit checks first (EProfileSetError, nothing changed), then changes the
+    // set and writes it once (Flush). Panels that keep named values of their own (pan sets)
+    // write them through EditStorage().
+    // Appends an empty profile of that name and returns its index (not made current). A data
+    // host refuses what NameRefusal refuses (the preset manager asks NameRefusal for every
+    // set before it adds or renames). On a data host, when the current profile owns data, the new
+    // profile's folder is made and the current one's files copied into it.
     int AddProfile(const std::string& name);
-    // False for an index outside the list.
+    // False for an index outside the list; a data host refuses what NameRefusal refuses and
+    // the profile's folder moves with its name; when that fails the new name stays and
+    // EProfileSetError names both paths (the file is written first).
     bool RenameProfile(int index, const std::string& name);
     // Removes the profile; the later ones move up. A current profile that goes leaves none
-    // current. False for an index outside the list.
-    bool DeleteProfile(int index);
+    // current. With withDataFolder the profile's own folder goes too (links are removed, never
+    // followed). False for an index outside the list.
+    bool DeleteProfile(int index, bool withDataFolder = false);
+    // Exchanges the two profiles' places: their section headers swap, their values and names
+    // stay together. False for an index outside the list.
+    bool SwapProfiles(int a, int b);
+    // Entry i of newOrder is the old index of the profile that becomes profile i; it must be a
+    // permutation of 0 .. count - 1 (EProfileSetError otherwise). The current profile stays
+    // the same profile at its new index.
+    void Rearrange(const std::vector<int>& newOrder);
+    // Moves profile from to index to, the others shifting; false for indexes outside the list.
+    bool MoveProfile(int from, int to);
+    // The set's factory copy: FactoryFilePath() loaded as a set (refused whole as LoadFromFile)
+    // replaces the profiles; with a data host the factory data folder's files are copied into
+    // DataRoot(). False when no factory copy is bound. Writes once; no profile is current.
+    bool RestoreFactoryDefault();
+    std::string FactoryFilePath() const;
+    // Copies the set's file to fileName (aside) and the profiles' data folders into
+    // "<fileName without extension>_Data/<name>/". Throws EQuilloraError.
+    void ExportWholeSet(const std::string& fileName);
     // The store the profiles live in; a profile's values go to section SectionName(index).
-    TMemIniFile& EditStorage() { return FStorage; }
+    // The store the profiles live in; a profile's values go to section SectionName(index).
+    TMemIniFile& EditStorage()
+    {
+        FDirty = true;
+        return FStorage;
+    }
     // The profile stored as last used, when it is one of the list; else -1.
     int StoredLastUsed() const;
 
@@ -116,6 +189,31 @@ private:
     TMemIniFile FStorage;
     std::vector<std::string> FNames;
     int FCurrent = -1;
+    std::string FFolder, FFactoryFolder, FDataSubPath;
+    bool FPauseFlush = false, FWriteRefused = false, FDirty = false;
+    int FUpdateDepth = 0;
+};
+
+// BeginUpdate and EndUpdate of a set for a scope; an exception leaves the edits unwritten.
+class TProfileSetUpdate {
+public:
+    explicit TProfileSetUpdate(TProfileSet& set) : FSet(set) { FSet.BeginUpdate(); }
+    ~TProfileSetUpdate()
+    {
+        if (!FDone) FSet.AbandonUpdate();
+    }
+    TProfileSetUpdate(const TProfileSetUpdate&) = delete;
+    TProfileSetUpdate& operator=(const TProfileSetUpdate&) = delete;
+    // Ends the scope's update: writes once when it was the outermost.
+    void Commit()
+    {
+        FDone = true;
+        FSet.EndUpdate();
+    }
+
+private:
+    TProfileSet& FSet;
+    bool FDone = false;
 };
 
 // Writes the profile's stored control values into the settings model: a key

@@ -24,7 +24,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -118,12 +118,12 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
         if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("My Round");
         return QStringLiteral("OK");
     };
-    const int presets = w.BrushPanel()->QuickAccess()->count();  // the factory brushes
-    w.BrushPanel()->findChild<QAction*>("ActionBrushPresetAdd")->trigger();
+    const int presets = w.BrushPanel()->QuickAccess()->topLevelItemCount();  // the factory brushes
+    w.BrushPanel()->findChild<QAction*>("AddNewProfile1")->trigger();
     Reply = nullptr;
-    ASSERT_EQ(w.BrushPanel()->QuickAccess()->count(), presets + 1);
+    ASSERT_EQ(w.BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
     const int added = w.BrushPanel()->BrushProfileManager().Set().CurrentProfile();
-    ASSERT_EQ(w.BrushPanel()->QuickAccess()->item(added)->text(), "My Round");
+    ASSERT_EQ(w.BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
 
     // The recorder window's option to skip undo during playback.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
@@ -207,8 +207,8 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     EXPECT_EQ(Model().Value(sFrameSlider_Dry_Thin_Focus), 7.5);
     EXPECT_EQ(Head().BrushLoading->Working().GetColor(0), loaded) << "the brush carries the colour it was left with";
 
-    ASSERT_EQ(again.BrushPanel()->QuickAccess()->count(), presets + 1);
-    EXPECT_EQ(again.BrushPanel()->QuickAccess()->item(added)->text(), "My Round");
+    ASSERT_EQ(again.BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
+    EXPECT_EQ(again.BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
     EXPECT_EQ(again.BrushPanel()->BrushProfileManager().Set().CurrentProfile(), added) << "the preset in use";
 
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));

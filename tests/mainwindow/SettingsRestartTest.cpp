@@ -11,6 +11,7 @@
 #include "foundation/TestTempDir.h"
 #include "mainwindow/ConfigStores.h"
 #include "panels/FrBrush.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/colors/FrColors.h"
 #include "panels/layers/FrLayers.h"
@@ -25,7 +26,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -115,11 +116,11 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
         if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("My Round");
         return QStringLiteral("OK");
     });
-    QAction* add = Brush()->findChild<QAction*>("ActionBrushPresetAdd");
+    QAction* add = Brush()->findChild<QAction*>("AddNewProfile1");
     ASSERT_TRUE(add);
     add->trigger();
     TModalAnswerer::SetHandler({});
-    ASSERT_EQ(Brush()->QuickAccess()->count(), 1);
+    ASSERT_EQ(Brush()->QuickAccess()->topLevelItemCount(), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(GlobalPaths().INIFileCustomPath + "Brush.cfg")) << "written at once";
 
     // A recording opened in the recorder window, whose options menu skips undo during playback.
@@ -187,8 +188,8 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
     EXPECT_EQ(Slider("FrameSlider_MasterAlpha")->Value(), alphaSet);
     EXPECT_NE(Form->Session()->Head().Size(), sizeDefault) << "the brush itself has the size back";
     EXPECT_FLOAT_EQ(Form->Session()->Head().Eraser.Strength, float(eraserSet));
-    ASSERT_EQ(Brush()->QuickAccess()->count(), 1);
-    EXPECT_EQ(Brush()->QuickAccess()->item(0)->text(), "My Round");
+    ASSERT_EQ(Brush()->QuickAccess()->topLevelItemCount(), 1);
+    EXPECT_EQ(Brush()->QuickAccess()->topLevelItem(0)->text(0), "My Round");
     EXPECT_EQ(Brush()->BrushProfileManager().Set().CurrentProfile(), 0);
 }
 
@@ -229,12 +230,12 @@ TEST_F(SettingsRestart, PresetsAreRenamedAndDeletedInTheFile)
         return QStringLiteral("OK");
     });
     auto run = [&](const char* action) { Brush()->findChild<QAction*>(action)->trigger(); };
-    run("ActionBrushPresetAdd");
+    run("AddNewProfile1");
     name = "Second";
-    run("ActionBrushPresetAdd");
+    run("AddNewProfile1");
     name = "Renamed";
-    Brush()->QuickAccess()->setCurrentRow(0);
-    run("ActionBrushPresetRename");
+    Brush()->Presets()->SelectProfile(0);
+    run("Rename1");
     const std::string file = GlobalPaths().INIFileCustomPath + "Brush.cfg";
     TProfileSet onDisk(BrushProfileKind);
     onDisk.LoadFromFile(file);
@@ -242,13 +243,13 @@ TEST_F(SettingsRestart, PresetsAreRenamedAndDeletedInTheFile)
     EXPECT_EQ(onDisk.ProfileName(0), "Renamed");
     EXPECT_EQ(onDisk.ProfileName(1), "Second");
 
-    Brush()->QuickAccess()->setCurrentRow(0);
-    run("ActionBrushPresetDelete");
+    Brush()->Presets()->SelectProfile(0);
+    run("DeleteCurrentProfile1");
     TModalAnswerer::SetHandler({});
     onDisk.LoadFromFile(file);
     ASSERT_EQ(onDisk.ProfileCount(), 1);
     EXPECT_EQ(onDisk.ProfileName(0), "Second");
-    EXPECT_EQ(Brush()->QuickAccess()->count(), 1);
+    EXPECT_EQ(Brush()->QuickAccess()->topLevelItemCount(), 1);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -387,10 +387,10 @@ TEST(BrushPanel, TwoBrushesGoIntoBrushCfgAndANewPanelReadsThemBack)
     TPanelRig fresh;
     ASSERT_TRUE(fresh.Panel->BrushProfileManager().LoadFromFile(file)) << fresh.Panel->BrushProfileManager().LastError();
     fresh.Panel->MyOnAfterShow();
-    ASSERT_EQ(fresh.Panel->QuickAccess()->count(), 2);
+    ASSERT_EQ(fresh.Panel->QuickAccess()->topLevelItemCount(), 2);
     for (int k = 0; k < 2; ++k) {
         QTest::mouseClick(fresh.Panel->QuickAccess()->viewport(), Qt::LeftButton, {},
-                          fresh.Panel->QuickAccess()->visualItemRect(fresh.Panel->QuickAccess()->item(k)).center());
+                          fresh.Panel->QuickAccess()->visualItemRect(fresh.Panel->QuickAccess()->topLevelItem(k)).center());
         EXPECT_EQ(fresh.Set.CurrentProfile(), k);
         EXPECT_EQ(fresh.Head.Size(), k == 0 ? 2 : 6);
         EXPECT_EQ(fresh.Control<QComboBox>("ComboBoxEx_BrushAspect")->currentIndex(), k == 0 ? 0 : 3);
@@ -532,7 +532,7 @@ TEST(FormBrush, ClosingRejoinsThePageAndTheFirstShowRestoresThePresets)
     form.OnRejoin = [&] { ++rejoins; };
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(panel->QuickAccess()->count(), 1) << "the first show lists the presets";
+    EXPECT_EQ(panel->QuickAccess()->topLevelItemCount(), 1) << "the first show lists the presets";
     form.close();
     EXPECT_EQ(rejoins, 1);
     EXPECT_TRUE(form.isVisible()) << "closing is refused";
