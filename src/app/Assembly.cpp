@@ -25,6 +25,9 @@
 #include "platform/ui/Taskbar.h"
 #include "services/SimulationBenchmarkHost.h"
 #include "services/SystemInfoDialog.h"
+#include "services/NetworkManager.h"
+#include "services/UpdateDialogs.h"
+#include "services/UserData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +122,10 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    // A running update check ends first; the network manager waits for its mails (bounded).
+    FUpdates.reset();
+    FUserData.reset();
+    FNetwork.reset();
     FMainWindow.reset();
     FSplash.reset();
     FConsoleWindow.reset();
@@ -390,7 +397,7 @@ void TAssembly::BindProgramActions()
     });
     commands.BindAction("Action_System_Info", [this, &window] {
         window.SetPauseForDialogInteraction(true);
-        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
+        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini(), FUserData.get());
         window.SetPauseForDialogInteraction(false);
     });
 }
@@ -404,6 +411,18 @@ void TAssembly::StartServices()
     commands.AutoSaver().SetIntervalinMin(15);
     commands.AutoSaver().SetEnabled(true);
     commands.AutoSaveKeepPeriodInDays = 365;
+    // The network services, with the accounts and addresses of the user's private services file
+    // (empty at first: then nothing connects, and the update command is hidden).
+    SetServicesConfig(LoadServicesConfig(ServicesConfigPath()));
+    FNetwork = std::make_unique<TNetworkManager>();
+    FUserData = std::make_unique<TModUserData>(*FNetwork, FConsole.get());
+    FUpdates = std::make_unique<TUpdateController>(&window);
+    FUpdates->OnBeforeInstall = [this](const std::string& file, const std::string& host, const std::string& date) {
+        FUserData->SendInstallUpdateNotice(file, host, date);
+    };
+    commands.Hooks.Update = FUpdates.get();
+    commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });
+    if (QAction* check = commands.Action(QStringLiteral("Action_Check_Update"))) check->setVisible(FUpdates->Available());
     // "-bench" runs the simulation benchmark once the program has started.
     if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
 }

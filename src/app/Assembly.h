@@ -26,6 +26,9 @@ class TConsoleWindow;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
+class TModUserData;
+class TNetworkManager;
+class TUpdateController;
 class TSingleInstanceGuard;
 class TStartupTrace;
 
@@ -62,6 +65,10 @@ public:
     void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
+    // The network services (report mails, update checks), made by StartServices.
+    TNetworkManager* Network() const { return FNetwork.get(); }
+    TModUserData* UserData() const { return FUserData.get(); }
+    TUpdateController* Updates() const { return FUpdates.get(); }
 
 private:
     struct TStep;
@@ -90,6 +97,9 @@ private:
     std::unique_ptr<TFormSplash> FSplash;
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
+    std::unique_ptr<TNetworkManager> FNetwork;
+    std::unique_ptr<TModUserData> FUserData;
+    std::unique_ptr<TUpdateController> FUpdates;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

@@ -36,12 +36,6 @@ THelpWindowStub::THelpWindowStub(std::function<void(const std::string&)> log)
 }
 void THelpWindowStub::ShowHelp() { NotAvailable("Help"); }
 
-TUpdateServiceStub::TUpdateServiceStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TUpdateServiceStub", "network and update", std::move(log))
-{
-}
-void TUpdateServiceStub::CheckUpdate() { NotAvailable("Check for update"); }
-
 TPeripheralDevicesStub::TPeripheralDevicesStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("TPeripheralDevicesStub", "peripheral devices", std::move(log))
 {

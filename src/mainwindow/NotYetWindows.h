@@ -49,12 +49,6 @@ public:
     void ShowHelp() override;
 };
 
-class TUpdateServiceStub final : public TNotYetWindow, public TUpdateCommands {
-public:
-    explicit TUpdateServiceStub(std::function<void(const std::string&)> log);
-    void CheckUpdate() override;
-};
-
 class TPeripheralDevicesStub final : public TNotYetWindow, public TPeripheralCommands {
 public:
     explicit TPeripheralDevicesStub(std::function<void(const std::string&)> log);

@@ -3,6 +3,7 @@
 // between the mail thread and the GUI thread, and quitting.
 #include "services/NetworkManager.h"
 #include "services/SecureFetch.h"
+#include "services/AutoUpdater.h"
 
 #include "NetTestServers.h"
 #include "foundation/Console.h"
@@ -406,6 +407,101 @@ TEST_F(Network, MemoryFetchIsCappedAndRefusesForeignCertificates)
     r = FetchHttps(Servers->Https("/big.txt"), 80 * 1024, options);
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.Error.find("certificate"), std::string::npos) << r.Error;
+}
+
+// --- the update check ---
+
+std::string InfoDate(std::chrono::sys_seconds t)
+{
+    const auto day = std::chrono::floor<std::chrono::days>(t);
+    const std::chrono::year_month_day ymd(day);
+    const std::chrono::hh_mm_ss hms(t - day);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04d %02d:%02d", unsigned(ymd.day()), unsigned(ymd.month()), int(ymd.year()),
+                  int(hms.hours().count()), int(hms.minutes().count()));
+    return buf;
+}
+
+TEST_F(Network, UpdateCheckOutcomes)
+{
+    TAutoUpdater updater;
+    const auto build = updater.BuildTime;
+    struct Case {
+        const char* Name;
+        std::string Folder;     // under the web root, or a special path
+        std::string Info;       // the served "updateinfo64.ini"; none for special paths
+        int Result;
+        long Status;
+        bool ShowError;
+    };
+    const Case cases[] = {
+        {"an hour after the build", "/u1/", "[default]\ndate=" + InfoDate(build + std::chrono::seconds(3600)) + "\nupdater=get.html\n", 0, 0, true},
+        {"a minute later", "/u2/", "[default]\ndate=" + InfoDate(build + std::chrono::seconds(3660)) + "\nupdater=get.html\n", 1, 0, true},
+        {"no date", "/u3/", "[default]\nupdater=get.html\n", 0, 0, true},
+        {"empty body", "/u4/", "", -1, 0, false},
+        {"missing", "/u5/", "-", -1, 404, true},
+        {"silent server", "/special/silent/", "-", -1, 0, true},
+        {"redirect to http", "/special/to-http/", "-", -1, 0, true},
+        {"redirect to file", "/special/to-file/", "-", -1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Info != "-") Servers->Serve(c.Folder.substr(1) + "updateinfo64.ini", c.Info);
+        TServicesConfig config;
+        config.UpdateServer1 = Servers->Https(c.Folder);
+        config.UpdateServer2 = Servers->Https("/elsewhere/");
+        config.CAFile = Servers->CAFile();
+        updater.SetConfig(config);
+        const auto start = Clock::now();
+        const TUpdateCheck check = updater.CheckForNewUpdate(0);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(check.Result, c.Result) << check.Error;
+        EXPECT_EQ(check.HttpStatus, c.Status);
+        if (c.Result == -1) {
+            EXPECT_EQ(check.ShowError, c.ShowError);
+        }
+    }
+    // The page "Update" opens: the server's own https folder and nothing else.
+    const std::pair<const char*, bool> names[] = {{"get.html", true}, {"beta/get.html", true}, {"../x", false},
+                                                  {"https://evil.example/x", false}, {"/etc/passwd", false}, {"a b", false}};
+    for (const auto& [name, ok] : names) {
+        Servers->Serve("u6/updateinfo64.ini", std::string("[default]\ndate=01-01-2000 00:00\nupdater=") + name + "\n");
+        TServicesConfig config;
+        config.UpdateServer1 = Servers->Https("/u6/");
+        config.CAFile = Servers->CAFile();
+        updater.SetConfig(config);
+        ASSERT_EQ(updater.CheckForNewUpdate(0).Result, 0);
+        EXPECT_EQ(updater.UpdaterPageURL(), ok ? Servers->Https("/u6/") + name : std::string()) << name;
+    }
+}
+
+TEST(UpdateServers, IndexOnePicksServerTwoAndTheRestServerOne)
+{
+    TServicesConfig config;
+    config.UpdateServer1 = "https://one.example.org/rudo";
+    config.UpdateServer2 = "https://two.example.org/files/rudo/";
+    TAutoUpdater updater(config);
+    for (const auto& [index, folder] : std::vector<std::pair<int, std::string>>{
+             {0, "https://one.example.org/rudo/"}, {1, "https://two.example.org/files/rudo/"}, {2, "https://one.example.org/rudo/"}, {-3, "https://one.example.org/rudo/"}}) {
+        updater.SetServerIndex(index);
+        EXPECT_EQ(updater.HostServer().Folder, folder) << index;
+    }
+    TServicesConfig local;
+    local.UpdateLocalFolder = "/srv/update";
+    updater.SetConfig(local);
+    EXPECT_EQ(updater.HostServer().Folder, "/srv/update/");
+    EXPECT_EQ(updater.HostServer().ServerType, TServerType::stLocal);
+    updater.SetConfig({});
+    EXPECT_FALSE(updater.Available());
+    EXPECT_EQ(updater.CheckForNewUpdate(0).Result, -1);
+}
+
+TEST(UpdateDate, ParsesDayMonthYearHourMinute)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(ParseUpdateDate("13-12-2026 19:05"), sys_days(2026y / 12 / 13) + hours(19) + minutes(5));
+    for (const char* bad : {"", "2026-12-13 19:05", "32-01-2026 10:00", "13-12-2026 25:00", "13-12-2026", "13-12-2026 10:00x"})
+        EXPECT_FALSE(ParseUpdateDate(bad).has_value()) << bad;
 }
 
 } // namespace

@@ -19,7 +19,8 @@ Every message delivered goes to WORKDIR/mail/<server>-<n>.eml; every command a s
 
 The web server (https, test CA) serves WORKDIR/www, plus /special/silent (never answers),
 /special/truncated (promises more than it sends), /special/slow (a byte every 50 ms),
-/special/to-http and /special/to-file (redirects), /special/to-www/PATH (an https redirect).
+/special/to-http... and /special/to-file... (redirects), /special/to-www/PATH (an https redirect);
+each special path also answers with anything after it.
 """
 import asyncio
 import warnings
@@ -51,13 +52,13 @@ def run(*args):
 
 
 def make_ca(name):
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.pem",
+    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.pem",
         "-days", "2", "-subj", f"/CN={name} test authority", "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
 
 def make_cert(name, ca, san, start=None, end=None):
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.csr",
+    run("openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.csr",
         "-subj", f"/CN={name}")
     with open(os.path.join(work, f"{name}.ext"), "w") as f:
         f.write(f"subjectAltName={san}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
@@ -227,10 +228,10 @@ class Web(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         p = self.path
-        if p == "/special/silent":
+        if p.startswith("/special/silent"):
             time.sleep(30)
             return
-        if p == "/special/truncated":
+        if p.startswith("/special/truncated"):
             self.send_response(200)
             self.send_header("Content-Length", "100000")
             self.end_headers()
@@ -248,11 +249,16 @@ class Web(http.server.SimpleHTTPRequestHandler):
             except OSError:
                 pass
             return
-        redirects = {"/special/to-http": f"http://127.0.0.1:{web.server_port}/",
-                     "/special/to-file": "file:///etc/hostname"}
-        if p in redirects or p.startswith("/special/to-www/"):
+        target = None
+        if p.startswith("/special/to-http"):
+            target = f"http://localhost:{web.server_port}/"
+        elif p.startswith("/special/to-file"):
+            target = "file:///etc/hostname"
+        elif p.startswith("/special/to-www/"):
+            target = f"https://localhost:{web.server_port}/" + p[len("/special/to-www/"):]
+        if target:
             self.send_response(302)
-            self.send_header("Location", redirects.get(p) or f"https://localhost:{web.server_port}/" + p[len("/special/to-www/"):])
+            self.send_header("Location", target)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
