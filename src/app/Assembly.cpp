@@ -28,6 +28,8 @@
 #include "services/NetworkManager.h"
 #include "services/UpdateDialogs.h"
 #include "services/UserData.h"
+#include "services/UsageLog.h"
+#include "services/ErrorReporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,11 +124,16 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    // The session is written and an agreed error report sent while the window is still whole.
+    EndSession();
+    FMainWindow.reset();
     // A running update check ends first; the network manager waits for its mails (bounded).
+    if (FErrors) SetErrorDialogHandler({});
     FUpdates.reset();
+    FErrors.reset();
+    FUsageLog.reset();
     FUserData.reset();
     FNetwork.reset();
-    FMainWindow.reset();
     FSplash.reset();
     FConsoleWindow.reset();
     if (FGlobalsSet) {
@@ -138,6 +145,14 @@ TAssembly::~TAssembly()
         SetSplash(nullptr);
     }
     FConsole.reset();
+}
+
+void TAssembly::EndSession()
+{
+    if (FSessionEnded || !FUsageLog || !FMainWindow) return;
+    FSessionEnded = true;
+    FUsageLog->SessionEnd(FMainWindow->AverageFPS());
+    FErrors->DoOnQuit();
 }
 
 void TAssembly::EndRun(int status)
@@ -421,6 +436,14 @@ void TAssembly::StartServices()
         FUserData->SendInstallUpdateNotice(file, host, date);
     };
     commands.Hooks.Update = FUpdates.get();
+    // The usage log and the program's error reporter: every error the painter must see from now
+    // on goes through it; the session is written, and an agreed error report mailed, at quitting.
+    FUsageLog = std::make_unique<TUsageLog>(GetUserDataFolder() + "Usage.log");
+    FUsageLog->SessionStart();
+    FErrors = std::make_unique<TErrorReporter>(*FUserData, *FNetwork, [&window] { window.AppExit(true, true); });
+    SetErrorDialogHandler([this](const std::string& msg, const std::string&) { FErrors->ErrorMessage(msg); });
+    auto endSession = [this] { EndSession(); };
+    window.OnEmergencyExit = endSession;
     commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });
     if (QAction* check = commands.Action(QStringLiteral("Action_Check_Update"))) check->setVisible(FUpdates->Available());
     // "-bench" runs the simulation benchmark once the program has started.

@@ -26,7 +26,9 @@ class TConsoleWindow;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
+class TErrorReporter;
 class TModUserData;
+class TUsageLog;
 class TNetworkManager;
 class TUpdateController;
 class TSingleInstanceGuard;
@@ -69,6 +71,8 @@ public:
     TNetworkManager* Network() const { return FNetwork.get(); }
     TModUserData* UserData() const { return FUserData.get(); }
     TUpdateController* Updates() const { return FUpdates.get(); }
+    TUsageLog* UsageLog() const { return FUsageLog.get(); }
+    TErrorReporter* Errors() const { return FErrors.get(); }
 
 private:
     struct TStep;
@@ -81,6 +85,8 @@ private:
     void StartServices();
     void RunBenchmark();
     void EndRun(int status);
+    // At quitting: the usage log's session written, an agreed error report mailed; once.
+    void EndSession();
 
     std::vector<std::string> FArguments;
     bool FDebug = false;
@@ -100,6 +106,9 @@ private:
     std::unique_ptr<TNetworkManager> FNetwork;
     std::unique_ptr<TModUserData> FUserData;
     std::unique_ptr<TUpdateController> FUpdates;
+    std::unique_ptr<TUsageLog> FUsageLog;
+    std::unique_ptr<TErrorReporter> FErrors;
+    bool FSessionEnded = false;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

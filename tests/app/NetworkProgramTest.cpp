@@ -9,6 +9,8 @@
 #include "foundation/Version.h"
 #include "services/AutoUpdater.h"
 #include "services/UpdateDialogs.h"
+#include "foundation/ErrorDialog.h"
+#include "foundation/IniFile.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -158,6 +160,7 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
     // Nothing was downloaded or written, and the program runs on.
     EXPECT_EQ(FilesUnder(Home()), filesBefore);
     EXPECT_FALSE(Program->EndRequested());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)
@@ -188,6 +191,61 @@ TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)
     std::ifstream in(eml, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("Subject: SysInfo"), std::string::npos);
+    EXPECT_EQ(text.find(mail.InApp.Password), std::string::npos);
+}
+
+TEST_F(NetworkProgram, ErrorsEscalateAndOfferNoReportWithoutAnAccount)
+{
+    ASSERT_TRUE(Servers->Ready());
+    WriteServices("");
+    StartProgram();
+    Reply = [](const TModalQuestion& q) -> QString { return q.Text.contains("Quit app?") ? QStringLiteral("No") : QString(); };
+    for (int i = 1; i <= 3; ++i) ShowErrorDialog("Test fault " + std::to_string(i), "");
+    int errorBoxes = 0, quitQuestions = 0;
+    for (const auto& q : Asked) {
+        errorBoxes += q.Text.contains("Test fault");
+        quitQuestions += q.Text.contains("Too many errors occurred. Quit app?");
+    }
+    EXPECT_EQ(errorBoxes, 3);
+    EXPECT_EQ(quitQuestions, 1);
+    EXPECT_FALSE(WasAsked("Send error report?"));
+    EXPECT_FALSE(Program->EndRequested());
+    // Quitting writes this session into Usage.log.
+    const std::string usage = Home() + "/Quillora/Quillora x64/Usage.log";
+    const int sessionsBefore = fs::exists(usage) ? TMemIniFile(usage).ReadInteger("Main", "SessionCount", 0) : 0;
+    Program.reset();
+    ASSERT_TRUE(fs::exists(usage));
+    TMemIniFile log(usage);
+    EXPECT_EQ(log.ReadInteger("Main", "SessionCount", 0), sessionsBefore + 1);
+    EXPECT_TRUE(log.ValueExists(std::to_string(sessionsBefore + 1), "Time"));
+}
+
+TEST_F(NetworkProgram, AnAgreedErrorReportIsMailedAtQuitting)
+{
+    ASSERT_TRUE(Servers->Ready());
+    const TServicesConfig mail = Servers->MailConfig("starttls");
+    WriteServices("[Mail]\nHost=localhost\nPort=" + std::to_string(mail.MailPort) + "\nReportMailbox=reports@test.invalid\n[InApp]\nUser=" +
+                  mail.InApp.User + "\nPassword=" + mail.InApp.Password + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    StartProgram();
+    int reportQuestions = 0;
+    Reply = [&](const TModalQuestion& q) -> QString {
+        if (q.Text.contains("Send error report?")) {
+            ++reportQuestions;
+            return QStringLiteral("Yes");
+        }
+        return QString();
+    };
+    ShowErrorDialog("Test fault for the report", "");
+    ShowErrorDialog("Second test fault", "");
+    EXPECT_EQ(reportQuestions, 1);  // asked once, until answered Yes
+    const std::size_t before = Servers->Delivered("starttls").size();
+    Program.reset();  // quitting sends the report
+    ASSERT_TRUE(Servers->Delivered("starttls").size() > before);
+    std::ifstream in(Servers->Delivered("starttls").back(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Subject: Error Report"), std::string::npos);
+    EXPECT_NE(text.find("@@Test fault for the report"), std::string::npos);  // the console's line
+    EXPECT_NE(text.find("\nSecond test fault"), std::string::npos);          // the message log's line
     EXPECT_EQ(text.find(mail.InApp.Password), std::string::npos);
 }
 
