@@ -179,6 +179,7 @@ TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)
             auto* dialog = QApplication::activeModalWidget();
             auto* send = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("Button_Send")) : nullptr;
             EXPECT_TRUE(send && send->isVisible());
+            if (dialog) GrabToPng(*dialog, "system-info-send");
             if (send) send->click();
             return QStringLiteral("Cancel");
         }
@@ -231,6 +232,7 @@ TEST_F(NetworkProgram, AnAgreedErrorReportIsMailedAtQuitting)
     Reply = [&](const TModalQuestion& q) -> QString {
         if (q.Text.contains("Send error report?")) {
             ++reportQuestions;
+            if (auto* box = QApplication::activeModalWidget()) GrabToPng(*box, "send-error-report");
             return QStringLiteral("Yes");
         }
         return QString();
