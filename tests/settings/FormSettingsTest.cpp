@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -194,6 +196,22 @@ TEST_F(SettingsWindow, F2ShowsTheMenuPageThenRollsTheWindow)
     EXPECT_EQ(Settings->PageControlMain()->currentWidget()->objectName(), "TabSheet_App");
     EXPECT_EQ(Settings->Caption(), "App Menu");
     Settings->SetUserLevel(0);
+}
+
+TEST_F(SettingsWindow, TheViewMenusItemShowsAndHidesTheWindow)
+{
+    Settings->hide();
+    auto* view = Form->findChild<QMenu*>("Menu_View");
+    ASSERT_TRUE(view);
+    QAction* item = nullptr;
+    for (QAction* a : view->actions())
+        if (a->text() == "Menu Page") item = a;
+    ASSERT_TRUE(item) << "View > Menu Page";
+    item->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Settings->isVisible(); }));
+    EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
+    item->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return !Settings->isVisible(); }));
 }
 
 TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
