@@ -8,6 +8,7 @@
 #include "settings/SettingsPageBuilder.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -230,6 +231,9 @@ void TFormSettings::HotkeyToggleForm(TMainTabs tab)
 {
     if (!TabVisible(tab)) return;
     if (!isVisible()) {
+        // Docked, it takes a tab beside the other tool windows (a full height for its pages).
+        auto* host = qobject_cast<QMainWindow*>(parentWidget());
+        if (host && !isFloating()) DockToPageControl(host);
         show();
         SetActiveTab(tab);
         if (RolledUp()) ShowUnrolled();

@@ -29,9 +29,13 @@
 #include "view/HUDScene.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
+#include "settings/FormSettings.h"
+#include "app/LanguageChoice.h"
+#include "foundation/Language.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTemporaryDir>
@@ -202,6 +206,40 @@ TEST_F(WholeProgram, TheLayersWindowOpensByItsKeyAndMenu)
     EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 0.0f; }, 5000));
     QTest::keyClick(Window().Canvas(), '`');
     EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 1.0f; }, 5000));
+}
+
+// F2 shows the settings window on its menu page; the language picked in its list is what
+// "Language.ini" holds after quitting.
+TEST_F(WholeProgram, TheSettingsWindowOpensByF2AndTheLanguagePickedIsKeptAtExit)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings) << "the program makes the settings window";
+    if (settings->isVisible()) PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return !settings->isVisible(); }, 5000));
+    PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    EXPECT_EQ(settings->ActiveTab(), mtAppMenu);
+    GrabToPng(Window(), "program-settings");
+
+    QFile file(QString::fromStdString(LanguageIniPath()));
+    const bool existed = file.exists();
+    QByteArray before;
+    if (existed && file.open(QIODevice::ReadOnly)) before = file.readAll();
+    file.close();
+    const int language = UILanguageSetting().Index;
+    const int other = language == 8 ? 3 : 8;
+    settings->LanguageList()->setCurrentIndex(other);  // as the painter picks it
+    EXPECT_EQ(UILanguageSetting().Index, other);
+    Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Quit") ? QString("Quit") : QString(); };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
+    EXPECT_EQ(Program->Finish(0), 0);
+    EXPECT_EQ(LoadLanguageIndexFromIni(), other);
+    // The process's later tests start as before.
+    SetUILanguage(language);
+    if (existed && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(before);
+    else if (!existed) file.remove();
 }
 
 // A stroke recording named on the command line opens in the recorder window.
