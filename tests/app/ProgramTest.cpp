@@ -242,6 +242,50 @@ TEST_F(WholeProgram, TheSettingsWindowOpensByF2AndTheLanguagePickedIsKeptAtExit)
     else if (!existed) file.remove();
 }
 
+// What the painter sets in the settings window comes back at the next start: a row kept in the
+// main file, one kept in the casual file; a row kept in neither starts from its default.
+TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
+{
+    struct TRow {
+        const char* Control;
+        TSettingId Id;
+        double Set;
+        bool Kept;
+    };
+    const TRow rows[] = {{"CheckBox_Shadow", TSettingId::sCheckBox_Shadow, 0, true},
+                         {"ComboBox_UndoLevel", TSettingId::sComboBox_UndoLevel, 3, true},
+                         {"CheckBox_Dotted_Line", TSettingId::sCheckBox_Dotted_Line, 1, false}};
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); };
+    StartProgram();
+    ASSERT_TRUE(settings());
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Control);
+        QWidget* w = settings()->findChild<QWidget*>(r.Control);
+        ASSERT_TRUE(w);
+        // Through the control, as the painter sets it.
+        if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(r.Set != 0);
+        else if (auto* list = qobject_cast<QComboBox*>(w)) list->setCurrentIndex(int(r.Set));
+        EXPECT_EQ(Window().Session()->Settings().Value(r.Id), r.Set);
+    }
+    Program.reset();
+
+    StartProgram();
+    ASSERT_TRUE(settings());
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Control);
+        const double expected = r.Kept ? r.Set : SettingInfo(r.Id).Default;
+        EXPECT_EQ(Window().Session()->Settings().Value(r.Id), expected);
+        QWidget* w = settings()->findChild<QWidget*>(r.Control);
+        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_EQ(box->isChecked(), expected != 0);
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(list->currentIndex(), int(expected));
+        }
+        // Back to the default for the starts that follow.
+        Window().Session()->Settings().SetValue(r.Id, SettingInfo(r.Id).Default);
+    }
+}
+
 // A stroke recording named on the command line opens in the recorder window.
 TEST_F(WholeProgram, ARecordingOnTheCommandLineOpensTheRecorder)
 {
