@@ -114,7 +114,7 @@ QScrollArea* TFormSettings::BuildSectionPage(const char* objectName, const char*
     auto* area = new QScrollArea(FPageControlMain);
     area->setObjectName(objectName);
     area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a narrow window clips nothing
     auto* inner = new QWidget(area);
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(2, 2, 2, 2);

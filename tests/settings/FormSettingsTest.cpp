@@ -230,7 +230,10 @@ TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
         EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), c.Level);
         EXPECT_EQ(Form->UserLevel(), c.Level);
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Debug);
-        if (c.Debug) Settings->SetActiveTab(mtDebug);  // left on the Debug page when the level drops
+        if (c.Debug) {
+            Settings->SetActiveTab(mtDebug);  // left on the Debug page when the level drops
+            test::GrabToPng(*Settings, "settings-debug");
+        }
         else EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
     }
 }
