@@ -238,13 +238,16 @@ bool TAssembly::PrepareFoldersAndDriver()
     }
     FTrace->Mark("graphics check");
     InitTranslation("en_US");
-    const TStartLanguage start = DecideStartLanguage(folders.SettingsExisted, LoadLanguageIndexFromIni(),
+    FLanguageIniIndex = LoadLanguageIndexFromIni();
+    FLanguageIniRead = true;
+    const TStartLanguage start = DecideStartLanguage(folders.SettingsExisted, FLanguageIniIndex,
                                                      ReadConfigLanguage(GetConfigFilePath()), SystemLanguageIndex());
     int index = start.Index;
     if (start.ShowChooser) {
         SetUILanguage(0);
         index = ShowChooseLanguageDialog(0);
         SaveLanguageIndexToIni(index);
+        FLanguageIniIndex = index;
     }
     SetUILanguage(index);
     Say("Interface language: " + GetLanguageCode(index));
@@ -508,6 +511,9 @@ void TAssembly::RunBenchmark()
 int TAssembly::Finish(int loopStatus)
 {
     // (Settings persistence stores the program's choices here, once the loop has ended.)
+    // The language the painter picked in the settings window is kept for the next start.
+    if (FLanguageIniRead && FMainWindow && UILanguageSetting().Index != FLanguageIniIndex)
+        SaveLanguageIndexToIni(UILanguageSetting().Index);
     if (FCanvasProblem.empty()) return loopStatus;
     const std::string msg = "Quillora cannot paint: " + FCanvasProblem + ".";
     std::cerr << msg << "\n";

@@ -120,6 +120,10 @@ private:
     std::unique_ptr<TErrorReporter> FErrors;
     bool FSessionEnded = false;
     bool FGlobalsSet = false;
+    // "Lang" of "Language.ini" as read at start (-1: none); read at all only once the folders
+    // are there, and written at exit only then and only when the language in force differs.
+    bool FLanguageIniRead = false;
+    int FLanguageIniIndex = -1;
     std::unique_ptr<TStartupTrace> FTrace;
 };
 

@@ -83,7 +83,7 @@ constexpr std::array Rows = {
     TActionRow{"Action_Overlay_Toggle", "Toggle Overlay", "Overlay on and off", "", "", 0, "", "", "`"},
     TActionRow{"Action_Overlay_Toggle_Backward", "Toggle Overlay Backward", "", "", "", 0, "", "", "~"},
     // Panels and windows (F2 to F8)
-    TActionRow{"Action_Show_Menu_Page", "Menu Page", "", "", "", 0, "", "F2"},
+    TActionRow{"Action_Show_Menu_Page", "Menu Page", "Show or hide the settings window", "", "", 0, "View", "F2"},
     TActionRow{"Action_Show_Paper_Material", "Paper Material", "", "", "", 0, "", "F3"},
     TActionRow{"Action_Show_Paper_Operations", "Paper Operations", "", "", "", 0, "", "F4"},
     TActionRow{"Action_Show_Layers", "Layers", "Show or hide the layers window", "", "", 0, "View", "F5"},

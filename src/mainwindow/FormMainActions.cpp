@@ -349,13 +349,10 @@ void TMainCommands::CreateActions()
     auto standIn = [this](const char* name, const TNotYetWindow& stub, std::function<void()> handler) {
         FRegistry.BindStandIn(name, stub.ClassName(), std::move(handler));
     };
-    auto settings = std::make_unique<TSettingsWindowStub>([this](const std::string& t) { Log(t); });
     auto paper = std::make_unique<TPaperPanelsStub>([this](const std::string& t) { Log(t); });
     auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
-    Hooks.Settings = settings.get();
     Hooks.Paper = paper.get();
     Hooks.Peripherals = devices.get();
-    standIn("Action_Show_Menu_Page", *settings, [this] { Hooks.Settings->ToggleMenuPage(); });
     standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
     standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
     standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
@@ -367,8 +364,8 @@ void TMainCommands::CreateActions()
             const int command = row.Tag;
             standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
+    for (auto* stub : std::initializer_list<TNotYetWindow*>{paper.get(), devices.get()})
         stub->Register(FRegistry);
-    FStandIns.push_back(std::move(settings));
     FStandIns.push_back(std::move(paper));
     FStandIns.push_back(std::move(devices));
 }

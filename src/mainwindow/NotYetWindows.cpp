@@ -16,12 +16,6 @@ void TNotYetWindow::NotAvailable(const std::string& command) const
     if (FLog) FLog(command + ": not available yet (the " + FWindow + ")");
 }
 
-TSettingsWindowStub::TSettingsWindowStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TSettingsWindowStub", "settings window", std::move(log))
-{
-}
-void TSettingsWindowStub::ToggleMenuPage() { NotAvailable("Menu page"); }
-
 TPaperPanelsStub::TPaperPanelsStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("TPaperPanelsStub", "paper panels", std::move(log))
 {

@@ -29,12 +29,6 @@ private:
     std::function<void(const std::string&)> FLog;
 };
 
-class TSettingsWindowStub final : public TNotYetWindow, public TSettingsWindowCommands {
-public:
-    explicit TSettingsWindowStub(std::function<void(const std::string&)> log);
-    void ToggleMenuPage() override;
-};
-
 class TPaperPanelsStub final : public TNotYetWindow, public TPaperPanelsCommands {
 public:
     explicit TPaperPanelsStub(std::function<void(const std::string&)> log);

@@ -14,6 +14,7 @@
 #include "params/PresetManagers.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
+#include "settings/FormSettings.h"
 
 #include <filesystem>
 #include <iostream>
@@ -45,9 +46,10 @@ public:
     {
         if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
+        if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
     }
 
-    bool Whole() const override { return FPanels.Colors && FPanels.Brush; }
+    bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }
 
 private:
     static void MakeColorPanel(TFormMain& window)
@@ -80,6 +82,28 @@ private:
         panel->Init(0);
         window.ReceiveBrushPanel(std::move(host), *panel, *form);
     }
+
+    // The settings window, hidden until F2 (or View > Menu Page) shows it.
+    static void MakeSettingsWindow(TFormMain& window)
+    {
+        auto* host = new TMainSettingsHost(window);
+        auto* form = new TFormSettings(window.Session()->Settings(), *host, &window);
+        host->setParent(form);  // goes with the window
+        form->MagnetTarget = &window;
+        window.addDockWidget(Qt::RightDockWidgetArea, form);
+        form->hide();
+        window.Commands().Hooks.Settings = form;
+        window.Commands().Registry().Bind("Action_Show_Menu_Page", "settings window", [form] { form->ToggleMenuPage(); });
+    }
+
+    // The level the settings window sets reaches the main window.
+    class TMainSettingsHost final : public QObject, public TSettingsWindowHost {
+    public:
+        explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
+        void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+    private:
+        TFormMain& FWindow;
+    };
 
     TWindowPanels FPanels;
 };

@@ -29,7 +29,8 @@ public:
 struct TWindowPanels {
     bool Colors = true;
     bool Brush = true;
-    static TWindowPanels None() { return {false, false}; }
+    bool Settings = true;
+    static TWindowPanels None() { return {false, false, false}; }
 };
 
 std::unique_ptr<TFormMain> MakeMainWindow(const TPaintingSessionOptions& options, TWindowPanels panels);

@@ -29,9 +29,13 @@
 #include "view/HUDScene.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
+#include "settings/FormSettings.h"
+#include "app/LanguageChoice.h"
+#include "foundation/Language.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTemporaryDir>
@@ -202,6 +206,84 @@ TEST_F(WholeProgram, TheLayersWindowOpensByItsKeyAndMenu)
     EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 0.0f; }, 5000));
     QTest::keyClick(Window().Canvas(), '`');
     EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 1.0f; }, 5000));
+}
+
+// F2 shows the settings window on its menu page; the language picked in its list is what
+// "Language.ini" holds after quitting.
+TEST_F(WholeProgram, TheSettingsWindowOpensByF2AndTheLanguagePickedIsKeptAtExit)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings) << "the program makes the settings window";
+    if (settings->isVisible()) PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return !settings->isVisible(); }, 5000));
+    PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    EXPECT_EQ(settings->ActiveTab(), mtAppMenu);
+    GrabToPng(Window(), "program-settings");
+
+    QFile file(QString::fromStdString(LanguageIniPath()));
+    const bool existed = file.exists();
+    QByteArray before;
+    if (existed && file.open(QIODevice::ReadOnly)) before = file.readAll();
+    file.close();
+    const int language = UILanguageSetting().Index;
+    const int other = language == 8 ? 3 : 8;
+    settings->LanguageList()->setCurrentIndex(other);  // as the painter picks it
+    EXPECT_EQ(UILanguageSetting().Index, other);
+    Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Quit") ? QString("Quit") : QString(); };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
+    EXPECT_EQ(Program->Finish(0), 0);
+    EXPECT_EQ(LoadLanguageIndexFromIni(), other);
+    // The process's later tests start as before.
+    SetUILanguage(language);
+    if (existed && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(before);
+    else if (!existed) file.remove();
+}
+
+// What the painter sets in the settings window comes back at the next start: a row kept in the
+// main file, one kept in the casual file; a row kept in neither starts from its default.
+TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
+{
+    struct TRow {
+        const char* Control;
+        TSettingId Id;
+        double Set;
+        bool Kept;
+    };
+    const TRow rows[] = {{"CheckBox_Shadow", TSettingId::sCheckBox_Shadow, 0, true},
+                         {"ComboBox_UndoLevel", TSettingId::sComboBox_UndoLevel, 3, true},
+                         {"CheckBox_Dotted_Line", TSettingId::sCheckBox_Dotted_Line, 1, false}};
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); };
+    StartProgram();
+    ASSERT_TRUE(settings());
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Control);
+        QWidget* w = settings()->findChild<QWidget*>(r.Control);
+        ASSERT_TRUE(w);
+        // Through the control, as the painter sets it.
+        if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(r.Set != 0);
+        else if (auto* list = qobject_cast<QComboBox*>(w)) list->setCurrentIndex(int(r.Set));
+        EXPECT_EQ(Window().Session()->Settings().Value(r.Id), r.Set);
+    }
+    Program.reset();
+
+    StartProgram();
+    ASSERT_TRUE(settings());
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Control);
+        const double expected = r.Kept ? r.Set : SettingInfo(r.Id).Default;
+        EXPECT_EQ(Window().Session()->Settings().Value(r.Id), expected);
+        QWidget* w = settings()->findChild<QWidget*>(r.Control);
+        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_EQ(box->isChecked(), expected != 0);
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(list->currentIndex(), int(expected));
+        }
+        // Back to the default for the starts that follow.
+        Window().Session()->Settings().SetValue(r.Id, SettingInfo(r.Id).Default);
+    }
 }
 
 // A stroke recording named on the command line opens in the recorder window.

@@ -387,6 +387,10 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
+    e["Action_Show_Menu_Page"] = {nullptr, [this] {
+        const auto* settings = dynamic_cast<const QWidget*>(Cmd().Hooks.Settings);
+        return std::to_string(settings && settings->isVisible());
+    }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};
@@ -452,7 +456,8 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         if (name == "Action_Quick_Color_Picker" && FormHUDColorPicker()) FormHUDColorPicker()->hide();
         if (name == "Action_View_Fullscreen" || name == "Action_AlignWindows") Form->showNormal();
         if (name == "Action_Toggle_Tool_Windows" && Cmd().ToolWindowsHidden()) Cmd().RunAction("Action_Toggle_Tool_Windows");
-        if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window") Cmd().RunAction(QString::fromStdString(name));
+        if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window" || name == "Action_Show_Menu_Page")
+            Cmd().RunAction(QString::fromStdString(name));
         if (name == "Action_Toggle_Pusher" && M().Checked(sSpeedButton_Pusher)) M().SetChecked(sSpeedButton_Pusher, false);
         if (name == "Action_Cycle_Eraser") M().SetChecked(sSpeedButton_Eraser, false);
         if (name == "Action_Toggle_NoColor") M().SetChecked(sSpeedButton_NoColor, false);

@@ -1,0 +1,41 @@
+#pragma once
+// How the settings window lays out the rows of its form: roll-up sections on two pages, each
+// holding controls made from rows of the settings table. The layout is the text of
+// SettingsPages.rows, built into the program; parsing it checks that every row of the form has
+// exactly one control and that every control names a row of the form, with a widget that fits
+// the row's kind, so a row and its control cannot drift apart.
+
+#include "params/SettingsTable.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor };
+
+struct TSettingsPageControl {
+    TSettingId Id;
+    TSettingsWidgetKind Widget;
+    std::string Caption;             // beside the control, and its accessible name
+    std::vector<std::string> Items;  // a list's item texts (empty: the item numbers)
+};
+
+struct TSettingsPageSection {
+    std::string Page;     // "AppMenu" or "Debug"
+    std::string Name;     // the section's objectName
+    std::string Caption;
+    std::vector<TSettingsPageControl> Controls;
+};
+
+// Parses a layout text for the rows of form. Throws EQuilloraError naming the line on a
+// malformed line, an unknown page or widget, a control that names no row of the form or a row
+// twice, a widget that does not fit its row's kind, a list whose items do not match its range,
+// and (at the end) a row of the form that has no control.
+std::vector<TSettingsPageSection> ParseSettingsPages(std::string_view text, std::string_view form);
+
+// The program's layout of the "FormSettings" rows, parsed once.
+const std::vector<TSettingsPageSection>& SettingsWindowPages();
+
+} // namespace quillora

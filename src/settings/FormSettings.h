@@ -1,0 +1,99 @@
+#pragma once
+// The settings window: a tool window whose tab strip ("ChromeTabs") picks a page of its page
+// stack ("PageControlMain"). The first five pages are slots for the tool panels (paper
+// material, paper operation, layers, brush, paint load); a slot with no panel keeps its tab
+// hidden. The "App Menu" and "Debug" pages are scroll areas of roll-up sections whose controls
+// are made from the rows of the "FormSettings" form (SettingsPages.rows) and bound to the
+// settings model by objectName. The user level ("ComboBox_User_Mode") decides what shows: the
+// Debug page at the developer level only; the level reaches the main window through the host.
+
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/CommandContracts.h"
+#include "params/SettingsModel.h"
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+
+namespace quillora {
+
+class TRollUpPanel;
+class TSettingsWindowRules;
+class TWidgetBinder;
+
+// What the settings window asks of the main window.
+class TSettingsWindowHost {
+public:
+    virtual ~TSettingsWindowHost() = default;
+    // The user level (0 Normal .. 3 Developer) changed.
+    virtual void SetUserLevel(int level) = 0;
+};
+
+enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOilPaint, mtAppMenu, mtDebug };
+
+class TFormSettings final : public TFormDockableRollUp, public TSettingsWindowCommands {
+public:
+    TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, QWidget* parent = nullptr);
+    ~TFormSettings() override;
+
+    QTabBar* ChromeTabs() const { return FChromeTabs; }
+    QStackedWidget* PageControlMain() const { return FPageControlMain; }
+    // The page of a main tab (nullptr for the effects and oil-paint windows, which have none).
+    QWidget* Page(TMainTabs tab) const;
+    TRollUpPanel* Section(const std::string& name) const;
+    TWidgetBinder& Binder() const { return *FBinder; }
+
+    // Puts a panel into its slot: the slot's tab shows.
+    void SetPanel(TMainTabs tab, QWidget* panel);
+    TMainTabs ActiveTab() const;
+    void SetActiveTab(TMainTabs tab);
+    bool TabVisible(TMainTabs tab) const;
+
+    int UserLevel() const;
+    void SetUserLevel(int level);
+
+    // A function key of the main window: activates the tab's page; when that page already
+    // shows, a floating window rolls up or down and a docked one hides. A hidden window shows.
+    void HotkeyToggleForm(TMainTabs tab);
+    // F2: the "App Menu" page.
+    void ToggleMenuPage() override { HotkeyToggleForm(mtAppMenu); }
+
+    // The caption: the active page's hint.
+    QString NormalCaption() const;
+
+    // The interface language's list (native names, never translated): picking an item switches
+    // the language, and every change of language re-translates this window.
+    QComboBox* LanguageList() const { return FLanguageList; }
+    void OnSetLanguage();
+    int Retranslations() const { return FRetranslations; }
+
+private:
+    void BuildPages();
+    void BuildLanguageList();
+    QScrollArea* BuildSectionPage(const char* objectName, const char* page);
+    void ApplyLevel();
+    void PageChanged(int index);
+
+    TSettingsModel& FModel;
+    TSettingsWindowHost& FHost;
+    QTabBar* FChromeTabs = nullptr;
+    QStackedWidget* FPageControlMain = nullptr;
+    std::array<QWidget*, 9> FPages{};
+    std::array<int, 9> FTabOfPage{};
+    std::map<std::string, TRollUpPanel*> FSections;
+    std::unique_ptr<TWidgetBinder> FBinder;
+    std::unique_ptr<TSettingsWindowRules> FRules;
+    TSettingsModel::TObserverToken FToken = 0;
+    QComboBox* FLanguageList = nullptr;
+    int FRetranslations = 0;
+};
+
+} // namespace quillora

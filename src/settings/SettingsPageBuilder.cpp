@@ -1,0 +1,133 @@
+#include "settings/SettingsPageBuilder.h"
+
+#include "foundation/Language.h"
+#include "panels/RollUpPanel.h"
+#include "panels/colors/ColorWindows.h"
+#include "panels/widgets/BarSpinEdit.h"
+#include "panels/widgets/FrameSlider.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QAbstractButton>
+#include <QVariant>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillora {
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromStdString(Translate(s.c_str())); }
+
+// The untranslated text a widget shows, kept for a language change.
+constexpr const char* MsgIdProperty = "quilloraMsgId";
+constexpr const char* ItemMsgIdsProperty = "quilloraItemMsgIds";
+
+void KeepMsgId(QWidget& w, const std::string& msgid) { w.setProperty(MsgIdProperty, QString::fromStdString(msgid)); }
+
+// A label beside the control, on one row.
+QWidget* Labelled(QWidget& parent, const QString& caption, QWidget* control)
+{
+    auto* row = new QWidget(&parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(caption, row);
+    label->setBuddy(control);
+    label->setProperty(MsgIdProperty, control->property(MsgIdProperty));
+    control->setParent(row);
+    layout->addWidget(label, 1);
+    layout->addWidget(control, 1);
+    return row;
+}
+
+} // namespace
+
+QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& c)
+{
+    const TSettingInfo& row = SettingInfo(c.Id);
+    const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
+    const QString caption = Text(c.Caption);
+    QWidget* control = nullptr;
+    switch (c.Widget) {
+    case TSettingsWidgetKind::swCheck: control = new QCheckBox(caption, &parent); break;
+    case TSettingsWidgetKind::swCombo: {
+        auto* box = new QComboBox(&parent);
+        QStringList msgids;
+        if (c.Items.empty())
+            for (int i = int(row.Min); i <= int(row.Max); ++i) box->addItem(QString::number(i));
+        else
+            for (const std::string& item : c.Items) {
+                box->addItem(Text(item));
+                msgids << QString::fromStdString(item);
+            }
+        if (!msgids.isEmpty()) box->setProperty(ItemMsgIdsProperty, msgids);
+        control = box;
+        break;
+    }
+    case TSettingsWidgetKind::swSlider: {
+        auto* slider = new TFrameSlider(&parent);
+        slider->SetCaption(caption);
+        slider->SetShowCaption(true);
+        control = slider;
+        break;
+    }
+    case TSettingsWidgetKind::swBar: control = new TFrBarSpinEdit(&parent); break;
+    case TSettingsWidgetKind::swSpin:
+        if (row.Kind == TSettingKind::skInt) control = new QSpinBox(&parent);
+        else control = new QDoubleSpinBox(&parent);
+        break;
+    case TSettingsWidgetKind::swColor: control = new TFrameColorButton(&parent); break;
+    }
+    KeepMsgId(*control, c.Caption);
+    // A check box and a slider carry their caption; the others get a label beside them.
+    const bool captioned = c.Widget == TSettingsWidgetKind::swCheck || c.Widget == TSettingsWidgetKind::swSlider;
+    QWidget* shown = captioned ? control : Labelled(parent, caption, control);
+    control->setObjectName(name);
+    control->setAccessibleName(caption);
+    control->setToolTip(caption);
+    return shown;
+}
+
+std::map<std::string, TRollUpPanel*> BuildSettingsSections(QWidget& parent, QVBoxLayout& layout,
+                                                           const std::vector<TSettingsPageSection>& sections,
+                                                           std::string_view page)
+{
+    std::map<std::string, TRollUpPanel*> made;
+    for (const TSettingsPageSection& s : sections) {
+        if (s.Page != page) continue;
+        auto* section = new TRollUpPanel(&parent, s.Name.c_str(), Text(s.Caption));
+        section->CaptionButton()->setAccessibleName(Text(s.Caption));
+        KeepMsgId(*section->CaptionButton(), s.Caption);
+        for (const TSettingsPageControl& c : s.Controls)
+            section->ContentLayout()->addWidget(BuildSettingsControl(*section->Content(), c));
+        layout.addWidget(section);
+        made[s.Name] = section;
+    }
+    return made;
+}
+
+void RetranslateSettingsWidgets(QWidget& root)
+{
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        const QVariant msgid = w->property(MsgIdProperty);
+        if (msgid.isValid()) {
+            const QString text = Text(msgid.toString().toStdString());
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+            else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+            else if (auto* s = dynamic_cast<TFrameSlider*>(w)) s->SetCaption(text);
+            if (!w->accessibleName().isEmpty()) w->setAccessibleName(text);
+            if (!w->toolTip().isEmpty()) w->setToolTip(text);
+        }
+        // List items change their text; the selection stays.
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QStringList items = box->property(ItemMsgIdsProperty).toStringList();
+            for (int i = 0; i < items.size() && i < box->count(); ++i) box->setItemText(i, Text(items[i].toStdString()));
+        }
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,315 @@
+// The settings window as the program makes it: every row of its form has one control with the
+// row's range showing the model's value; a key or click on the control writes the model once and
+// a model write moves the control; F2 shows its menu page and rolls it; the user level shows the
+// Debug page and reaches the main window.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "FormMainFixture.h"
+#include "engine/session/PaintingSession.h"
+#include "foundation/Language.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/RollUpPanel.h"
+#include "panels/colors/ColorWindows.h"
+#include "panels/widgets/BarSpinEdit.h"
+#include "panels/widgets/FrameSlider.h"
+#include "params/SettingsPages.h"
+#include "settings/FormSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QAction>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+// One program for the whole suite: the window and its settings window are made once.
+class SettingsWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = MakeMainWindow(options, TWindowPanels{}).release();
+        Form->resize(900, 700);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
+    }
+    static void TearDownTestSuite()
+    {
+        delete Form;
+        Form = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Form && Form->Session());
+        Settings = dynamic_cast<TFormSettings*>(Form->Commands().Hooks.Settings);
+        ASSERT_TRUE(Settings) << "the program makes the settings window";
+    }
+    TSettingsModel& Model() { return Form->Session()->Settings(); }
+    void PressF2() { QTest::keyClick(Form->Canvas(), Qt::Key_F2); }
+    // F2 shows a hidden window on its menu page (and would hide a shown one).
+    void ShowWindow()
+    {
+        if (!Settings->isVisible()) PressF2();
+        ASSERT_TRUE(WaitUntil([&] { return Settings->isVisible(); }));
+    }
+
+    static TFormMain* Form;
+    TFormSettings* Settings = nullptr;
+};
+TFormMain* SettingsWindow::Form = nullptr;
+
+// The range a control offers and the value it shows, whatever its kind.
+struct TShown {
+    double Min = 0, Max = 0, Value = 0;
+    bool Known = false;
+};
+
+TShown Shown(QWidget* w)
+{
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return {0, 1, c->isChecked() ? 1.0 : 0.0, true};
+    if (auto* c = qobject_cast<QComboBox*>(w)) return {0, double(c->count() - 1), double(c->currentIndex()), true};
+    if (auto* s = qobject_cast<QSpinBox*>(w)) return {double(s->minimum()), double(s->maximum()), double(s->value()), true};
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) return {s->minimum(), s->maximum(), s->value(), true};
+    if (auto* s = dynamic_cast<TFrameSlider*>(w)) return {s->Min(), s->Max(), s->Value(), true};
+    if (auto* s = dynamic_cast<TFrBarSpinEdit*>(w)) return {s->MinValue(), s->MaxValue(), s->Value(), true};
+    if (auto* c = dynamic_cast<TFrameColorButton*>(w)) return {0, double(0xFFFFFF), double(c->SelectedColor()), true};
+    return {};
+}
+
+// A key a painter presses on the control to move it one step towards up (or down).
+bool Nudge(QWidget* w, bool up)
+{
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
+        return true;
+    }
+    const Qt::Key key = up ? Qt::Key_Up : Qt::Key_Down;
+    if (qobject_cast<QComboBox*>(w)) {
+        QTest::keyClick(w, up ? Qt::Key_Down : Qt::Key_Up);  // a list's next item lies below
+        return true;
+    }
+    if (qobject_cast<QAbstractSpinBox*>(w)) {
+        QTest::keyClick(w, key);
+        return true;
+    }
+    if (auto* s = dynamic_cast<TFrameSlider*>(w)) {
+        QTest::keyClick(s->GaugeBar(), up ? Qt::Key_PageUp : Qt::Key_PageDown);
+        return true;
+    }
+    if (auto* s = dynamic_cast<TFrBarSpinEdit*>(w)) {
+        QTest::keyClick(s->SpinEdit(), key);
+        return true;
+    }
+    return false;  // the colour button opens its picker
+}
+
+TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
+{
+    ShowWindow();
+    // Every section open and the Debug page shown, so that each control is on screen.
+    Settings->SetUserLevel(3);
+    for (const TSettingsPageSection& s : SettingsWindowPages()) Settings->Section(s.Name)->SetRollUpState(false);
+    int checked = 0;
+    for (const TSettingsPageSection& s : SettingsWindowPages()) {
+        Settings->SetActiveTab(s.Page == "Debug" ? mtDebug : mtAppMenu);
+        for (const TSettingsPageControl& c : s.Controls) {
+            const TSettingInfo& row = SettingInfo(c.Id);
+            const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
+            SCOPED_TRACE(name.toStdString());
+            const QList<QWidget*> found = Settings->findChildren<QWidget*>(name);
+            ASSERT_EQ(found.size(), 1);
+            QWidget* w = found.front();
+            EXPECT_EQ(w->accessibleName(), QString::fromStdString(c.Caption));
+            const TShown shown = Shown(w);
+            ASSERT_TRUE(shown.Known);
+            const double before = Model().Value(c.Id);
+            EXPECT_NEAR(shown.Value, before, 1e-6);
+            if (row.Kind != TSettingKind::skColor) {
+                EXPECT_NEAR(shown.Min, row.Min, 1e-9);
+                EXPECT_NEAR(shown.Max, row.Max, 1e-9);
+            }
+            // A step by the painter: one write of the model, which the control shows.
+            int writes = 0;
+            const auto token = Model().Subscribe([&](TSettingId id, double) { writes += id == c.Id; }, true);
+            if (c.Id != TSettingId::sComboBox_User_Mode && Nudge(w, before < row.Max)) {
+                EXPECT_EQ(writes, 1);
+                EXPECT_NE(Model().Value(c.Id), before);
+                EXPECT_NEAR(Shown(w).Value, Model().Value(c.Id), 1e-6);
+            }
+            // A write of the model moves the control.
+            const double other = before == row.Max ? row.Min : row.Max;
+            Model().SetValue(c.Id, other);
+            EXPECT_NEAR(Shown(w).Value, Model().Value(c.Id), 1e-6);
+            Model().SetValue(c.Id, before);
+            EXPECT_NEAR(Shown(w).Value, before, 1e-6);
+            Model().Unsubscribe(token);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    Settings->SetUserLevel(0);
+}
+
+TEST_F(SettingsWindow, F2ShowsTheMenuPageThenRollsTheWindow)
+{
+    Settings->hide();
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    struct TStep {
+        const char* What;
+        bool Floating, Visible, RolledUp;
+    };
+    // Docked: from hidden, shown on the menu page, then hidden again; floating: shown, rolled
+    // up to its caption bar, then down again.
+    const TStep steps[] = {{"docked shows", false, true, false},  {"docked hides", false, false, false},
+                           {"floating shows", true, true, false}, {"floating rolls up", true, true, true},
+                           {"floating rolls down", true, true, false}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Floating != Settings->isFloating()) Settings->setFloating(step.Floating);
+        PressF2();
+        EXPECT_TRUE(WaitUntil([&] { return Settings->isVisible() == step.Visible; }));
+        EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
+        EXPECT_EQ(Settings->RolledUp(), step.RolledUp);
+    }
+    Settings->setFloating(false);
+    // From another page F2 activates the menu page without rolling.
+    Settings->SetActiveTab(mtDebug);
+    PressF2();
+    EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
+    EXPECT_FALSE(Settings->RolledUp());
+    EXPECT_EQ(Settings->PageControlMain()->currentWidget()->objectName(), "TabSheet_App");
+    EXPECT_EQ(Settings->Caption(), "App Menu");
+    Settings->SetUserLevel(0);
+}
+
+TEST_F(SettingsWindow, TheViewMenusItemShowsAndHidesTheWindow)
+{
+    Settings->hide();
+    auto* view = Form->findChild<QMenu*>("Menu_View");
+    ASSERT_TRUE(view);
+    QAction* item = nullptr;
+    for (QAction* a : view->actions())
+        if (a->text() == "Menu Page") item = a;
+    ASSERT_TRUE(item) << "View > Menu Page";
+    item->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Settings->isVisible(); }));
+    EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
+    item->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return !Settings->isVisible(); }));
+}
+
+TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
+{
+    ShowWindow();
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_User_Mode");
+    ASSERT_TRUE(list);
+    struct TCase {
+        int Level;
+        bool Debug;
+    };
+    for (const TCase& c : {TCase{3, true}, TCase{1, false}, TCase{2, false}, TCase{3, true}, TCase{0, false}}) {
+        SCOPED_TRACE(c.Level);
+        if (c.Debug) Settings->SetActiveTab(mtAppMenu);
+        list->setCurrentIndex(c.Level);  // as the painter picks an item
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), c.Level);
+        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(Settings->TabVisible(mtDebug), c.Debug);
+        if (c.Debug) {
+            Settings->SetActiveTab(mtDebug);  // left on the Debug page when the level drops
+            test::GrabToPng(*Settings, "settings-debug");
+        }
+        else EXPECT_EQ(Settings->ActiveTab(), mtAppMenu);
+    }
+}
+
+TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
+{
+    for (TMainTabs tab : {mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors}) {
+        SCOPED_TRACE(int(tab));
+        EXPECT_FALSE(Settings->TabVisible(tab));
+        Settings->SetActiveTab(tab);
+        EXPECT_NE(Settings->ActiveTab(), tab);
+    }
+    EXPECT_TRUE(Settings->TabVisible(mtAppMenu));
+    EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("ScrollBox_AppMenu")));
+    EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("scScrollBox_Debug")));
+}
+
+// Picking a language in the list re-translates the window's captions, composed list items and
+// tabs; selections and the list's own native names stay.
+TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
+{
+    ShowWindow();
+    Settings->SetActiveTab(mtAppMenu);
+    // Made in the language in force, the window has translated nothing yet.
+    EXPECT_EQ(Settings->Retranslations(), 0);
+    const std::string folder = TranslationFolder();
+    SetTranslationFolder(QUILLORA_TEST_LOCALE);
+    Model().SetItemIndex(TSettingId::sComboBox_GrayScaleMode, 1);
+    auto* gray = Settings->findChild<QComboBox*>("ComboBox_GrayScaleMode");
+    auto* shadow = Settings->findChild<QCheckBox*>("CheckBox_Shadow");
+    auto* cursor = dynamic_cast<TFrameSlider*>(Settings->findChild<QWidget*>("FrameSlider_Cursor_Size"));
+    ASSERT_TRUE(gray && shadow && cursor);
+    QLabel* grayLabel = nullptr;
+    for (QLabel* l : Settings->findChildren<QLabel*>())
+        if (l->buddy() == gray) grayLabel = l;
+    ASSERT_TRUE(grayLabel);
+    QComboBox* list = Settings->LanguageList();
+    ASSERT_TRUE(list);
+    const int appTab = [&] {
+        for (int i = 0; i < Settings->ChromeTabs()->count(); ++i)
+            if (Settings->ChromeTabs()->tabData(i).toInt() == mtAppMenu) return i;
+        return -1;
+    }();
+
+    struct TLanguage {
+        int Index;
+        const char *System, *Shadow, *Cursor, *Gray, *Item0, *Item1, *AppMenu;
+    };
+    const TLanguage languages[] = {
+        {8, "Systemeinstellungen", "Schatten", "Zeigergröße", "Graustufenmodus", "Helligkeit", "Mittelwert", "App-Menü"},
+        {0, "System", "Shadow", "Cursor Size", "Gray Scale Mode", "Lightness", "Average", "App Menu"},
+    };
+    int switches = 0;
+    for (const TLanguage& l : languages) {
+        SCOPED_TRACE(l.Index);
+        list->setCurrentIndex(l.Index);  // as the painter picks it
+        EXPECT_EQ(UILanguageSetting().Index, l.Index);
+        EXPECT_EQ(Settings->Retranslations(), ++switches);
+        EXPECT_EQ(Settings->Section("scExPanel_System")->CaptionButton()->text(), QString::fromUtf8(l.System));
+        EXPECT_EQ(shadow->text(), QString::fromUtf8(l.Shadow));
+        EXPECT_EQ(shadow->accessibleName(), QString::fromUtf8(l.Shadow));
+        EXPECT_EQ(cursor->Caption(), QString::fromUtf8(l.Cursor));
+        EXPECT_EQ(grayLabel->text(), QString::fromUtf8(l.Gray));
+        EXPECT_EQ(gray->itemText(0), QString::fromUtf8(l.Item0));
+        EXPECT_EQ(gray->itemText(1), QString::fromUtf8(l.Item1));
+        EXPECT_EQ(gray->currentIndex(), 1);  // the selection stays
+        EXPECT_EQ(Settings->ChromeTabs()->tabText(appTab), QString::fromUtf8(l.AppMenu));
+        EXPECT_EQ(Settings->Caption(), QString::fromUtf8(l.AppMenu));
+        // The language list keeps its native names and shows the language in force.
+        EXPECT_EQ(list->itemText(0), "English");
+        EXPECT_EQ(list->itemText(8), "Deutsch");
+        EXPECT_EQ(list->currentIndex(), l.Index);
+    }
+    SetTranslationFolder(folder);
+    Model().SetItemIndex(TSettingId::sComboBox_GrayScaleMode, int(SettingInfo(TSettingId::sComboBox_GrayScaleMode).Default));
+}
+
+} // namespace
+} // namespace quillora
