@@ -360,7 +360,6 @@ void TMainCommands::CreateActions()
     Hooks.Update = update.get();
     Hooks.Peripherals = devices.get();
     standIn("Action_Show_Menu_Page", *settings, [this] { Hooks.Settings->ToggleMenuPage(); });
-    standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
     standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
     standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
     standIn("Action_Help", *help, [this] { Hooks.Help->ShowHelp(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <numbers>
 #include <span>
 
@@ -561,6 +562,14 @@ TBrushHead& TPaintingSession::ResetBrush()
     MakeBrush();
     HangBrushAtRest();
     return *F->Head;
+}
+
+bool TPaintingSession::SetPaperTextureShift(float dx, float dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+    F->Model.SetValue(TSettingId::sFrameSlider_PaperTexShiftX, dx);
+    F->Model.SetValue(TSettingId::sFrameSlider_PaperTexShiftY, dy);
+    return true;
 }
 
 } // namespace quillora
