@@ -346,6 +346,9 @@ void TFrPaperMat::BuildControls()
             if (std::string(c.Name) == "ComboBox_Streak_Mode")
                 options.Items = {"Visualize tc", "Visualize flow", "Along flow", "tangent to flow ", "Full uv"};
             QWidget* w = MakeKitControl(page, c.Kind, c.Name, Tr(c.Caption), options);
+            // Screen readers say the control's caption.
+            if (auto* control = w->objectName() == c.Name ? w : w->findChild<QWidget*>(c.Name))
+                if (control->accessibleName().isEmpty()) control->setAccessibleName(Tr(c.Caption));
             if (tabs) page->layout()->addWidget(w);
             else panel->ContentLayout()->addWidget(w);
         }
