@@ -387,6 +387,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
+    e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};

@@ -20,6 +20,7 @@
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -154,6 +155,13 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
     EXPECT_TRUE(Panel()->DefaultPaperTexture());
     EXPECT_FALSE(Panel()->DefaultButton()->isVisible()) << "the factory paper has nothing to go back to";
+    // "Scale Adj" fines the streak scale down, and back.
+    auto* scaleAdj = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(sCheckBox_Enhancement_ScaleAdjusted));
+    ASSERT_TRUE(scaleAdj);
+    for (const auto& [checked, scale] : {std::pair{true, 0.01}, std::pair{false, 0.2}}) {
+        scaleAdj->setChecked(checked);
+        EXPECT_DOUBLE_EQ(S().Settings().Value(sFrameSlider_Enhancement_Streak_Scale), scale) << checked;
+    }
     window->resize(360, 900);
     test::GrabToPng(*window, "papermat_window");
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);

@@ -222,6 +222,9 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
         }
         if (id == sFrameImageSlider_Boundary_Roughness) FSession.Paper().ArtworkInfo.EdgeRoughness = float(value);
         if (id == sFrameImageSlider_Boundary_Darkening) FSession.Paper().ArtworkInfo.EdgeDarkening = float(value);
+        // The scale-adjusted streak mode fines the streak scale down.
+        if (id == sCheckBox_Enhancement_ScaleAdjusted)
+            FSession.Settings().SetValue(sFrameSlider_Enhancement_Streak_Scale, value != 0.0 ? 0.01 : 0.2);
         if (id == sFrameImageSlider_Granulation)
             if (QWidget* bias = FBinder ? FBinder->WidgetOf(sFrameImageSlider_GranulationBias) : nullptr)
                 bias->setEnabled(value > 0.0);
