@@ -439,11 +439,10 @@ bool TFrPaperMat::SelectPreset(int index)
         FSession.Paper().ArtworkInfo.PaperProfileName = set.ProfileName(index);
         ok = LoadPaperTextures(CurrentPresetFolder(), index);
         SelectTintCell(FTintCell);
-        // The values that the paper keeps copies of run their rules once.
-        TSettingsModel& m = FSession.Settings();
-        ApplyAbsorbanceRule(m, m.Value(sFrameImageSlider_Absorbance));
-        ApplyRoughnessRule(m, m.Value(sFrameImageSlider_Boundary_Roughness));
-        ApplyDarkeningRule(m, m.Value(sFrameImageSlider_Boundary_Darkening));
+        // The values that the paper keeps copies of follow the preset. The fine controls the main
+        // sliders set are stored with the preset as they were left, so the rules do not run here:
+        // a painting plays back alike in the window and headless.
+        const TSettingsModel& m = FSession.Settings();
         FSession.Paper().SetColorSeepDegreeUserInput(m.ValueF(sFrameImageSlider_Color_Deposit_On_Saturated_Paper));
         FSession.Paper().ArtworkInfo.EdgeRoughness = m.ValueF(sFrameImageSlider_Boundary_Roughness);
         FSession.Paper().ArtworkInfo.EdgeDarkening = m.ValueF(sFrameImageSlider_Boundary_Darkening);
