@@ -9,6 +9,7 @@
 #include "engine/sim/PaintSimDimensions.h"
 #include "files/ui/FrameImageLoader.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "params/PaperMaterial.h"
 #include "params/PresetManagers.h"
 #include "params/ProfileSet.h"
@@ -266,10 +267,13 @@ void TFrPaperMat::BuildControls()
         if (!FFillingPresets && index >= 0 && index != CurrentPreset()) SelectPreset(index);
     });
     connect(add, &QToolButton::clicked, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, Tr("Paper Material"), Tr("Preset name"), QLineEdit::Normal,
-                                                   QString(), &ok);
-        if (ok && !name.trimmed().isEmpty()) AddPreset(name.trimmed().toStdString());
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(Tr("Paper Material"));
+        dialog.setLabelText(Tr("Preset name"));
+        const QString name = TModalAnswerer::Exec(dialog, Tr("Preset name")) == QDialog::Accepted
+                                 ? dialog.textValue().trimmed()
+                                 : QString();
+        if (!name.isEmpty()) AddPreset(name.toStdString());
     });
 
     FScroll = new QScrollArea(this);
