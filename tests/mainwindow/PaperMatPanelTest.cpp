@@ -15,11 +15,13 @@
 #include "files/ui/FrameImageLoader.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/widgets/ValueWidget.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsTable.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -309,6 +311,28 @@ TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
     EXPECT_TRUE(Asked[0].Text.contains("Custom")) << Asked[0].Text.toStdString();
     EXPECT_FALSE(Form->SimulationPausedByUser());
     EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5);
+}
+
+// An opened artwork shows its own paper: its tint cell and its roughness and darkening.
+TEST_F(PaperMatPanel, AnOpenedArtworkShowsItsPaperInThePanel)
+{
+    QTest::mouseClick(Panel()->TintButton(7), Qt::LeftButton);
+    SetControl(sFrameImageSlider_Boundary_Roughness, 0.8);
+    SetControl(sFrameImageSlider_Boundary_Darkening, 0.3);
+    const std::string file = (fs::path(Home.path().toStdString()) / "Tinted").string();
+    Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file + ".qaw"));
+    QTest::mouseClick(Panel()->TintButton(0), Qt::LeftButton);
+    SetControl(sFrameImageSlider_Boundary_Roughness, 0.1);
+    SetControl(sFrameImageSlider_Boundary_Darkening, 0.9);
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file + ".qaw", false, false));
+    EXPECT_EQ(Panel()->SelectedTintCell(), 7);
+    EXPECT_TRUE(Panel()->TintButton(7)->isChecked());
+    EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Roughness), 0.8, 1e-6);
+    EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Darkening), 0.3, 1e-6);
+    EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
 }
 
 } // namespace

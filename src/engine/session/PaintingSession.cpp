@@ -191,7 +191,10 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->LinkPaperRows();
-    F->Paper.OnInfoContentApplied = [this] { F->PaperRowsFromArtwork(); };
+    F->Paper.OnInfoContentApplied = [this] {
+        F->PaperRowsFromArtwork();
+        if (OnArtworkPaperApplied) OnArtworkPaperApplied();
+    };
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
     F->Display->Wire();
     F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);

@@ -214,6 +214,7 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
     BuildControls();
     FBinder = std::make_unique<TWidgetBinder>(session.Settings(), *this, "FrPaperMat");
     // Every change of the panel's rows shows at once (the views re-render once a frame).
+    session.OnArtworkPaperApplied = [this] { ApplyArtworkInfo(); };
     FRowsToken = session.Settings().Subscribe([this](TSettingId id, double value) {
         const TSettingInfo& row = SettingsTable[std::size_t(id)];
         if (row.Form != "FrPaperMat") return;
@@ -241,6 +242,7 @@ TFrPaperMat::~TFrPaperMat()
         SavePresets();
     }
     FSession.Settings().Unsubscribe(FRowsToken);
+    FSession.OnArtworkPaperApplied = nullptr;
 }
 
 void TFrPaperMat::BuildControls()
@@ -577,14 +579,18 @@ void TFrPaperMat::ApplyArtworkInfo()
     const TArtworkInfo& info = FSession.Paper().ArtworkInfo;
     const int version = info.ArtworkFileVersion;
     TProfileSet& set = FSession.Presets().Paper;
-    int preset = 0;
-    if (version >= 9)
+    if (version < 9) {
+        // Older artworks name no preset: the custom one, with its stored values.
+        if (CurrentPreset() != 0) SelectPreset(0);
+    } else {
+        int preset = 0;
         for (int i = 0; i < set.ProfileCount(); ++i)
             if (set.ProfileName(i) == info.PaperProfileName) preset = i;
-    // The preset is shown without its stored values: the artwork's own paper stays.
-    FFillingPresets = true;
-    FPresetBox->setCurrentIndex(preset);
-    FFillingPresets = false;
+        // The preset is shown without its stored values: the artwork's own paper stays.
+        FFillingPresets = true;
+        FPresetBox->setCurrentIndex(preset);
+        FFillingPresets = false;
+    }
     TSettingsModel& m = FSession.Settings();
     if (version >= 6) {
         m.SetValue(sFrameImageSlider_Boundary_Darkening, info.EdgeDarkening);
