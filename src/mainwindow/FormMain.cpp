@@ -38,6 +38,7 @@
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 #include "panels/curves/FormCurves.h"  // ---- the pressure curve
 #include "panels/layers/FrLayers.h"  // ---- the layers panel
+#include "panels/papermat/FrPaperMat.h"  // ---- the paper material panel
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/SceneShapes.h"
 #include "input/AdjustmentCurve.h"
@@ -240,6 +241,7 @@ void TFormMain::CreateSimulationObjects()
     FrameSteps.push_back([this] { EyeDropperFrameStep(); });
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
+    CreatePaperMatPanel();   // ---- the paper material panel
     ReplayStoredSettings();
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
     // beside the brush with the loading indicator.
@@ -633,6 +635,7 @@ void TFormMain::DoShutDown()
         delete FFormBrush;
         FFormBrush = nullptr;
         FBrushPanel = nullptr;
+        FreePaperMatPanel();  // ---- the paper material panel (keeps its preset going)
         if (FormStorage) FormStorage->Flush();  // the tool windows stored their placement going
         if (CasualStorage) CasualStorage->Flush();  // and the colour panel its own state
         FCanvas->makeCurrent();

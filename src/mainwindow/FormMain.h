@@ -84,6 +84,8 @@ struct TViewManipulationFlags;
 class TUIRefImage;
 class TFrLayers;
 class TLayersPanelHost;
+class TFrPaperMat;
+class TPaperMatPanelHost;
 class TSnapshotter;
 class TArtworkExport;
 struct TSnapshotParams;
@@ -713,6 +715,17 @@ private:
     std::unique_ptr<TLayersPanelHost> FLayersHost;
     TFrLayers* FLayersPanel = nullptr;   // owned by its window
     TFormDockable* FFormLayers = nullptr;
+    // ---- the paper material panel
+public:
+    TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }
+    TFormDockable* PaperMatWindow() const { return FFormPaperMat; }
+    void ShowPaperMatWindow();  // F3 toggles it
+private:
+    void CreatePaperMatPanel();
+    void FreePaperMatPanel();
+    std::unique_ptr<TPaperMatPanelHost> FPaperMatHost;
+    TFrPaperMat* FPaperMatPanel = nullptr;  // owned by its window
+    TFormDockable* FFormPaperMat = nullptr;
     // ---- playback and recording
 public:
     // The stroke recorder the frame step records into and plays from; its pose, configuration,

@@ -353,7 +353,6 @@ void TMainCommands::CreateActions()
     auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
     Hooks.Paper = paper.get();
     Hooks.Peripherals = devices.get();
-    standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
     standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
     standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
     standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });

@@ -97,6 +97,9 @@ void TEnginePlaybackTarget::Redo() { FSession.Undo().UserRedo(); }
 void TEnginePlaybackTarget::Undo() { FSession.Undo().UserUndo(); }
 void TEnginePlaybackTarget::CommandTilt(float tiltX, float tiltY) { FSession.Support().SetTilt({tiltX, tiltY}); }
 void TEnginePlaybackTarget::SetMasterWetness(float wetness, bool applyToEasyLevel) { FSession.SetMasterWetness(wetness, applyToEasyLevel); }
-void TEnginePlaybackTarget::SetPaperTextureShift(float, float) { Skipped('x', "the paper texture shift belongs to the paper panel"); }
+void TEnginePlaybackTarget::SetPaperTextureShift(float dx, float dy)
+{
+    if (!FSession.SetPaperTextureShift(dx, dy)) Skipped('x', "the paper texture shift is not a number");
+}
 
 } // namespace quillora

@@ -391,6 +391,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
         const auto* settings = dynamic_cast<const QWidget*>(Cmd().Hooks.Settings);
         return std::to_string(settings && settings->isVisible());
     }};
+    e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};

@@ -15,6 +15,10 @@
 #include "panels/colors/ColorWindows.h"
 #include "panels/colors/FrColors.h"
 #include "panels/layers/FrLayers.h"
+#include "panels/papermat/FrPaperMat.h"
+#include "panels/widgets/ValueWidget.h"
+#include "panels/widgets/WidgetBinder.h"
+#include <QComboBox>
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "panels/widgets/FrameSlider.h"
@@ -250,6 +254,23 @@ TEST_F(SettingsRestart, PresetsAreRenamedAndDeletedInTheFile)
     ASSERT_EQ(onDisk.ProfileCount(), 1);
     EXPECT_EQ(onDisk.ProfileName(0), "Second");
     EXPECT_EQ(Brush()->QuickAccess()->topLevelItemCount(), 1);
+}
+
+TEST_F(SettingsRestart, PaperPresetKeepsWhatThePainterSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TFrPaperMat* panel = Form->PaperMatPanel();
+    ASSERT_TRUE(panel);
+    auto* roughness = dynamic_cast<TValueWidget*>(panel->Binder().WidgetOf(sFrameImageSlider_Boundary_Roughness));
+    ASSERT_TRUE(roughness);
+    roughness->SetBoundValue(0.9);
+    const double pinning = Model().Value(sFrameSlider_EvaporBoundary);  // the roughness rule's
+    Quit();
+    EXPECT_TRUE(std::filesystem::is_regular_file(GlobalPaths().INIFileCustomPath + "Paper.cfg"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_DOUBLE_EQ(Model().Value(sFrameImageSlider_Boundary_Roughness), 0.9);
+    EXPECT_DOUBLE_EQ(Model().Value(sFrameSlider_EvaporBoundary), pinning);
+    EXPECT_EQ(Form->PaperMatPanel()->PresetBox()->currentText(), "Custom");
 }
 
 } // namespace

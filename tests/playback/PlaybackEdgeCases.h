@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 
 namespace quillora::test {
@@ -86,6 +87,23 @@ inline std::ostream& operator<<(std::ostream& os, const TPlaybackEdgeCase& c) { 
 inline const std::vector<TPlaybackEdgeCase>& PlaybackEdgeCases()
 {
     static const std::vector<TPlaybackEdgeCase> cases = {
+        // 'x' shifts the paper texture, held to the shifts' range (a recording holds no NaN: its
+        // reader refuses one).
+        {"PaperTextureShiftFollowsTheRecording",
+         [](TEdgeRun& r) {
+             TStrokeFrameList f;
+             f.Add(Cmd('x', {0.25f, 0.5f}));
+             r.Play(f);
+             EXPECT_DOUBLE_EQ(r.Session.Settings().Value(TSettingId::sFrameSlider_PaperTexShiftX), 0.25);
+             EXPECT_DOUBLE_EQ(r.Session.Settings().Value(TSettingId::sFrameSlider_PaperTexShiftY), 0.5);
+             TStrokeFrameList g;
+             g.Add(Cmd('x', {2.0f, -1.0f}));
+             r.Play(g);
+             EXPECT_DOUBLE_EQ(r.Session.Settings().Value(TSettingId::sFrameSlider_PaperTexShiftX), 1.0);
+             EXPECT_DOUBLE_EQ(r.Session.Settings().Value(TSettingId::sFrameSlider_PaperTexShiftY), 0.0);
+             EXPECT_FALSE(r.Session.SetPaperTextureShift(std::numeric_limits<float>::quiet_NaN(), 0.5f));
+             EXPECT_DOUBLE_EQ(r.Session.Settings().Value(TSettingId::sFrameSlider_PaperTexShiftX), 1.0);
+         }},
         {"ClearWhileStrokingClearsNothing",
          [](TEdgeRun& r) {
              r.Play(StrokeWithClear(true));

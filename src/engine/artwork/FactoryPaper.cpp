@@ -16,6 +16,7 @@
 
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace quillora {
 
@@ -27,6 +28,7 @@ struct TJPEGError {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    bool EndedEarly;  // the data stopped before the picture did (libjpeg fills the rest in grey)
 };
 
 void OnJPEGError(j_common_ptr cinfo)
@@ -36,7 +38,12 @@ void OnJPEGError(j_common_ptr cinfo)
     std::longjmp(e->Jump, 1);
 }
 
-void OnJPEGMessage(j_common_ptr, int) {}  // warnings (corrupt-but-decodable data) stay quiet
+// Warnings (corrupt-but-decodable data) stay quiet; a picture whose data ends early is noted: its
+// missing part would be decoded as flat grey.
+void OnJPEGMessage(j_common_ptr cinfo, int level)
+{
+    if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJPEGError*>(cinfo->err)->EndedEarly = true;
+}
 
 std::vector<std::uint8_t> ReadAll(const std::string& fileName)
 {
@@ -104,6 +111,7 @@ TRGBAImage DecodeJPEG(std::span<const std::uint8_t> data, const std::string& fil
         }
     }
     if (image.Width <= 0 || image.Height <= 0) throw EPaperFileError("\"" + fileName + "\" has no pixels");
+    if (err.EndedEarly) throw EPaperFileError("\"" + fileName + "\" is not a whole JPEG picture: its data ends early");
     return image;
 }
 

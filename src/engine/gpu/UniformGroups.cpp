@@ -133,7 +133,8 @@ TBoundaryGroup BoundaryGroup(const TSettingsModel& m, float cameraSceneScale, gl
 {
     TBoundaryGroup g;
     g.Bt = {m.Checked(sCheckBox_boundaryTrimming) ? m.ValueF(sFrameSlider_Boundary_Threshold) : 0.0f,
-            float(m.Value(sFrameSlider_Boundary_Softness) * 0.4 + 0.5 / double(cameraSceneScale)), 0.0f,
+            float(m.Value(sFrameSlider_Boundary_Softness) * 0.4 + 0.5 / double(cameraSceneScale)),
+            m.ValueF(sFrameSlider_SDF_Usage_sample_delta),  // the distance field's sampling delta
             m.Checked(sCheckBox_Fibrous_Edge) ? m.ValueF(sFrameSlider_Fibrous_Min_Cut) : 0.0f};
     g.Br = {m.ValueF(sFrameSlider_Rougher_Bias), m.Checked(sCheckBox_Edge_Rougher) ? m.ValueF(sFrameSlider_Rougher_Degree) : 0.0f,
             m.ValueF(sFrameSlider_Rougher_Scale)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <numbers>
 #include <span>
 
@@ -190,7 +191,10 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->LinkPaperRows();
-    F->Paper.OnInfoContentApplied = [this] { F->PaperRowsFromArtwork(); };
+    F->Paper.OnInfoContentApplied = [this] {
+        F->PaperRowsFromArtwork();
+        if (OnArtworkPaperApplied) OnArtworkPaperApplied();
+    };
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
     F->Display->Wire();
     F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);
@@ -561,6 +565,14 @@ TBrushHead& TPaintingSession::ResetBrush()
     MakeBrush();
     HangBrushAtRest();
     return *F->Head;
+}
+
+bool TPaintingSession::SetPaperTextureShift(float dx, float dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+    F->Model.SetValue(TSettingId::sFrameSlider_PaperTexShiftX, dx);
+    F->Model.SetValue(TSettingId::sFrameSlider_PaperTexShiftY, dy);
+    return true;
 }
 
 } // namespace quillora

@@ -178,6 +178,12 @@ public:
     void ClearPaper();
     // -2 dry completely, -1 dry gradually, 1 re-wet the painted area, 2 wet the whole paper.
     bool Moisten(int code);
+    // The paper texture's shift across and down the paper (each 0..1, the recorded 'x'); values
+    // that are not finite change nothing and give false.
+    bool SetPaperTextureShift(float dx, float dy);
+    // After an opened artwork's own paper values reached the settings (the paper panel shows
+    // its preset and tint then). Optional observer.
+    std::function<void()> OnArtworkPaperApplied;
 
     // Notes about presets applied in part (also what could not be applied and why).
     std::function<void(const std::string&)> OnNote;

@@ -44,7 +44,8 @@ TFrameImageLoader::TFrameImageLoader(QWidget* parent) : QWidget(parent)
         }
         if (file.empty()) return;
         InitDir = fs::path(file).parent_path().string();
-        LoadImageFile(file, CustomExt);
+        if (LoadRequest) LoadRequest(file);
+        else LoadImageFile(file, CustomExt);
     });
     UpdateHintAndCaption();
 }
@@ -186,7 +187,11 @@ void TFrameImageLoader::dragEnterEvent(QDragEnterEvent* e)
 void TFrameImageLoader::dropEvent(QDropEvent* e)
 {
     const auto urls = e->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) LoadImageFile(urls.first().toLocalFile().toStdString(), CustomExt);
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        const std::string file = urls.first().toLocalFile().toStdString();
+        if (LoadRequest) LoadRequest(file);
+        else LoadImageFile(file, CustomExt);
+    }
     e->acceptProposedAction();
 }
 

@@ -44,6 +44,9 @@ public:
     std::function<void()> OnAfterLoading;
     std::function<void(const std::string&)> OnError;
     std::function<std::string()> AskFile;  // the open-picture dialog; "" when cancelled
+    // A picture chosen by a click or a drop goes here instead of LoadImageFile when set (an
+    // owner that checks and stores its pictures itself, then shows them with SetPicture).
+    std::function<void(const std::string& file)> LoadRequest;
 
 protected:
     void paintEvent(QPaintEvent*) override;

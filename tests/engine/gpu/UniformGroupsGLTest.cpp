@@ -144,7 +144,7 @@ TEST_F(UniformGroupsGL, KnownSettingsReadBackFromTheProgram)
     EXPECT_EQ(ReadInt("uTrimWet"), 1);
     EXPECT_EQ(ReadInt("uSoakNew"), 0);
     ExpectVec(Read("uDrySampling", 3), {1.5f, 0.05f, 1.0f, 0}, "uDrySampling");
-    ExpectVec(Read("uBt", 4), {0.3f, 0.65f, 0.0f, 0.15f}, "uBt");
+    ExpectVec(Read("uBt", 4), {0.3f, 0.65f, 0.8f, 0.15f}, "uBt");
     ExpectVec(Read("uBr", 3), {0.02f, 0.25f, 3.5f, 0}, "uBr");
     ExpectVec(Read("uDry4", 4), {1.1f / 1024, 1.4f / 768, 0.9f / 1024, 0.7f / 768}, "uDry4");
     ExpectVec(Read("uDry4x", 4), {1.2f, 0.8f, 0.7f, 1.3f}, "uDry4x");
@@ -188,7 +188,7 @@ TEST_F(UniformGroupsGL, BoundaryStopEarlySetsOnlyTheEdge)
                            {{"uDry4", "uDry4x"}, "uBDark", "uEdgeThres"});
     };
     ASSERT_TRUE(Shader.Apply());
-    ExpectVec(Read("uBt", 4), {0.3f, 0.9f, 0.0f, 0.15f}, "uBt");
+    ExpectVec(Read("uBt", 4), {0.3f, 0.9f, 0.8f, 0.15f}, "uBt");
     ExpectVec(Read("uDry4x", 4), {0, 0, 0, 0}, "uDry4x");
     ExpectVec(Read("uBDark", 3), {0, 0, 0, 0}, "uBDark");
 }

@@ -73,7 +73,7 @@ TEST(BoundaryGroup, SwitchesZeroTheirTerms)
     m.SetChecked(sCheckBox_Fibrous_Edge, false);
     m.SetChecked(sCheckBox_Edge_Rougher, false);
     const TBoundaryGroup g = BoundaryGroup(m, 0.5f, {100, 100});
-    EXPECT_EQ(g.Bt, glm::vec4(0.0f, 1.4f, 0.0f, 0.0f));
+    EXPECT_EQ(g.Bt, glm::vec4(0.0f, 1.4f, 0.8f, 0.0f));
     EXPECT_EQ(g.Br, glm::vec3(0.02f, 0.0f, 3.5f));
     EXPECT_EQ(g.Darkening.x, 0.0f) << "no darkening without trimming";
 }

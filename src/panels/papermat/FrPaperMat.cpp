@@ -1,0 +1,606 @@
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "panels/papermat/FrPaperMat.h"
+
+#include "engine/artwork/ArtworkInfo.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/artwork/Paper.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/PaintSimDimensions.h"
+#include "files/ui/FrameImageLoader.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "params/PaperMaterial.h"
+#include "params/PresetManagers.h"
+#include "params/ProfileSet.h"
+#include "params/SettingsTable.h"
+#include "panels/BrushPanelKit.h"
+#include "panels/RollUpPanel.h"
+#include "panels/widgets/WidgetBinder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <map>
+
+namespace quillora {
+
+namespace {
+
+using enum TSettingId;
+namespace fs = std::filesystem;
+
+QString Tr(const char* text) { return QCoreApplication::translate("TFrPaperMat", text); }
+
+// One control of a section: its tab ("" for the section itself), kind, row and caption.
+struct TPaperControl {
+    const char* Tab;
+    TKitControl Kind;
+    const char* Name;
+    const char* Caption;
+};
+
+struct TPaperSection {
+    const char* Name;
+    const char* Caption;
+    const char* PageControl;  // "" when the section has no tabs
+    std::vector<TPaperControl> Controls;
+};
+
+constexpr TKitControl Sl = TKitControl::kcSlider, Im = TKitControl::kcImageSlider, Bs = TKitControl::kcBarSpin,
+                      Ck = TKitControl::kcCheck, Sw = TKitControl::kcSwitch, Cb = TKitControl::kcCombo;
+
+const std::vector<TPaperSection>& Sections()
+{
+    static const std::vector<TPaperSection> s{
+        {"scExPanel_Controls", "Controls", "", {
+            {"", Im, "FrameImageSlider_Paper_Texture", "Paper Texture"},
+            {"", Im, "FrameImageSlider_Granulation", "Granulation"},
+            {"", Im, "FrameImageSlider_GranulationBias", "Granulation Bias"},
+            {"", Im, "FrameImageSlider_Boundary_Roughness", "Roughness"},
+            {"", Im, "FrameImageSlider_Absorbance", "Absorbency"},
+            {"", Im, "FrameImageSlider_Boundary_Darkening", "Boundary Darkening"},
+            {"", Im, "FrameImageSlider_Pigment_Hindrance", "Pigment Hindrance"},
+            {"", Im, "FrameImageSlider_Viscosity", "Viscosity"},
+            {"", Im, "FrameImageSlider_Color_Deposit_On_Saturated_Paper", "Deposition on Saturated Paper"},
+            {"", Sw, "Switch_GranulationPerLayer", "Per-layer granulation"},
+            {"", Sw, "Switch_DrySampleRemap", "Reduces dry touch amount"},
+            {"", Sw, "Switch_BoundaryPigment", "Easy pigment getting to stroke boundary"},
+        }},
+        {"scExPanel_Tint", "Tint", "", {}},
+        {"scExPanel_Paper_Texture_Adv", "Texture (Advanced)", "PageControl_Paper_Texture", {
+            {"Texture Map", Sl, "FrameSlider_PaperTexShiftX", "Shift X"},
+            {"Texture Map", Sl, "FrameSlider_PaperTexShiftY", "Shift Y"},
+            {"Texture Map", Sw, "scSwitch_PaperTextue_FlipXY", "Flip X/Y"},
+            {"Texture Map", Sl, "FrameSlider_Paper_Texture_Scale", "Tiling"},
+            {"Details", Sl, "FrameSlider_DisorderMap_Scale", "Alum Scale"},
+            {"Details", Sl, "FrameSlider_PinningTextureScale", "Toe Scale"},
+            {"HiLt", Sl, "FrameSlider_HighLight_Alpha", "Alpha"},
+            {"HiLt", Sl, "FrameSlider_Hightlight_Threshold", "Threshold"},
+        }},
+        {"scExPanel_Boundary", "Boundary", "PageControl_Rendering_Boundary", {
+            {"Dry", Sl, "FrameSlider_Graininess", "Grainiess"},
+            {"Dry", Sl, "FrameSlider_Imprint_Fill", "Fill"},
+            {"Dry", Sl, "FrameSlider_Softness", "Softness"},
+            {"Wet", Ck, "CheckBox_boundaryTrimming", "Trimming"},
+            {"Wet", Sl, "FrameSlider_Boundary_Softness", "Softness"},
+            {"Wet", Sl, "FrameSlider_Boundary_Threshold", "Threshold"},
+            {"Wet", Ck, "CheckBox_Fibrous_Edge", "Min Cut"},
+            {"Wet", Sl, "FrameSlider_Fibrous_Min_Cut", "Min Cut"},
+            {"Rgh", Ck, "CheckBox_Edge_Rougher", "Rougher"},
+            {"Rgh", Sl, "FrameSlider_Rougher_Bias", "Bias"},
+            {"Rgh", Sl, "FrameSlider_Rougher_Degree", "Degree"},
+            {"Rgh", Sl, "FrameSlider_Rougher_Scale", "Scale"},
+            {"Drk", Ck, "CheckBox_BoundaryDarkening", "Darkening"},
+            {"Drk", Sl, "FrameSlider_BoundaryDarkening", "Darkening"},
+            {"Drk", Sl, "FrameSlider_BoundaryDarkeningWidth", "Width"},
+            {"Drk", Sl, "FrameSlider_Darken_Thres", "Threshold"},
+            {"Drk", Ck, "CheckBox_Darken_Gradual", "Gradual"},
+            {"Drk", Bs, "FrBarSpinEdit_EdgeDarken_Thres0", "Dry remap thres"},
+            {"Drk", Bs, "FrBarSpinEdit_EdgeDarken_Thres1", "Dry remap thres"},
+        }},
+        {"scExPanel_Edge", "Edge (Advanced 2)", "PageControl_Edge_Adv", {
+            {"Gen", Ck, "CheckBox_GSampleDelta_Diagonal", "Diagonal"},
+            {"Gen", Sl, "FrameSlider_SDF_Gen_sample_delta", "Delta"},
+            {"Gen", Ck, "CheckBox_SDF_Soak_New", "New SDF.x"},
+            {"Sampl", Sl, "FrameSlider_SDF_Usage_sample_delta", "Delta"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry0", "Delta 0"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry1", "Delta 1"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry2", "Delta 2"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry3", "Delta 3"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry0x", "Weight 0"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry1x", "Weight 1"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry2x", "Weight 2"},
+            {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry3x", "Weight 3"},
+            {"Dry Sampl", Ck, "CheckBox_SDF_Dry_Sample_Vary", "Vary"},
+            {"Dry Sampl", Sl, "FrameSlider_Dry_Thin_Focus", "Center Focus"},
+            {"Dry Sampl", Ck, "CheckBox_FB_SDF_Sample_Delta", "Enabled"},
+            {"Dry Sampl Remap", Bs, "FrBarSpinEdit_DrySampleRemap0", "Remap from"},
+            {"Dry Sampl Remap", Bs, "FrBarSpinEdit_DrySampleRemap1", "Remap to"},
+            {"Dry Sampl Remap", Ck, "CheckBox_DrySampleRemap", "Remap"},
+        }},
+        {"scExPanel_Rendering", "Rendering", "PageControl9", {
+            {"Wet-Dry", Sl, "FrameSlider_FeiBai_Mask_Thres", "Mask Thres"},
+            {"Wet-Dry", Sl, "FrameSlider_FeiBai_Wet_Mod_Dry", "Wet Mod Dry"},
+            {"Wet-Dry", Sl, "FrameSlider_FeiBai_Wet_Dry_Transit", "W-D Transit"},
+            {"Debug", Ck, "CheckBox_Trim_Wet", "Trim Weak Wet"},
+        }},
+        {"scExPanel_WaterFlow", "Water Flow", "PageControl_WaterFlow", {
+            {"Pin", Sl, "FrameSlider_Pinning_Base", "Base"},
+            {"Pin", Sl, "FrameSlider_Pinning_Disorder", "Disorder"},
+            {"Hndrn", Sl, "FrameSlider_Hindrance_Base", "Base"},
+            {"Hndrn", Sl, "FrameSlider_Hindrance_Disorder", "Disorder"},
+            {"Hndrn", Sl, "FrameSlider_Hindrance_Upper_Limit", "Upper Limit"},
+            {"Hndrn", Sl, "FrameSlider_Hindrance_Pigment", "Pigment"},
+            {"Moist", Sl, "FrameSlider_Surf_Capacity", "Surf. Capacity"},
+            {"Moist", Sl, "FrameSlider_evapor_Surf", "Surf. Evapor."},
+            {"Moist", Sl, "FrameSlider_EvaporBoundary", "Bound. Evapor."},
+            {"Adv", Sl, "FrameSlider_AdvectMod", "Adv. Mod."},
+            {"Adv", Sl, "FrameSlider_Omega", "Equalizing"},
+            {"Adv", Ck, "CheckBox_Paper_Wrap_Around", "Wrap around"},
+            {"Mask rho", Ck, "CheckBox_MaskmrhoRemap", "Remap"},
+            {"Mask rho", Bs, "FrBarSpinEdit_Mask_MaxRho_Remap0", "Max rho 0"},
+            {"Mask rho", Bs, "FrBarSpinEdit_Mask_MaxRho_Remap1", "Max rho 1"},
+        }},
+        {"scExPanel_Wet_Enhancement", "Wet Enhancement", "PageControl_Rendering_Enhancement", {
+            {"Feathering", Ck, "CheckBox_Streak_Enhancement", "Perturb"},
+            {"Feathering", Cb, "ComboBox_Streak_Mode", "Streak Mode"},
+            {"Feathering", Sl, "FrameSlider_Streak_Perturb_Factor", "Perturb"},
+            {"Feathering", Sl, "FrameSlider_Streak_Perturb_Factor2", "Perturb"},
+            {"Feathering", Sl, "FrameSlider_Enhancement_Streak_Scale", "Scale"},
+            {"Dithering", Sl, "FrameSlider_Flow_Dither_Factor", "Dither"},
+            {"Dithering", Ck, "CheckBox_AdvectWithNoise", "Dithering"},
+            {"Dithering", Sl, "FrameSlider_Flow_Dither_Factor2", "Dither"},
+            {"Extra", Sl, "FrameSlider_Render_Enhance_Master", "Manual"},
+            {"Extra", Sl, "FrameSlider_Render_Enhance_Master2", "Manual"},
+            {"Extra", Ck, "CheckBox_Render_Enhance_Auto_Feather", "Ani. Feather"},
+            {"Extra", Ck, "CheckBox_Render_Enhance_Auto_Dither", "Dither"},
+            {"Extra", Ck, "CheckBox_Enhancement_ScaleAdjusted", "Scale Adj"},
+            {"Extra", Ck, "CheckBox_Enhancement_ScaleAdjusted_Enabled", "Enabled"},
+            {"BackTrace", Sl, "FrameSlider_BacktraceDryThres", "Thres"},
+        }},
+    };
+    return s;
+}
+
+// The texture controls "Default" returns to their defaults.
+constexpr TSettingId TextureDefaults[] = {sFrameSlider_Paper_Texture_Scale, sFrameSlider_DisorderMap_Scale,
+                                          sFrameSlider_PinningTextureScale, sFrameImageSlider_GranulationBias,
+                                          sFrameSlider_Hightlight_Threshold, sFrameSlider_HighLight_Alpha,
+                                          sFrameSlider_PaperTexShiftX,  sFrameSlider_PaperTexShiftY};
+
+TColor ToTColor(TColor32 rgb) { return TColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); }
+
+// The named value of a profile that keeps its tint cell.
+constexpr const char* TintCellKey = "mbColorPalette_Paper_Tint_SelectedCell";
+
+// The panel's "Texture Map" tab takes dropped pictures.
+class TDropTab : public QWidget {
+public:
+    std::function<void(const std::string&)> OnDrop;
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        const auto urls = e->mimeData()->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile() && OnDrop) OnDrop(urls.first().toLocalFile().toStdString());
+        e->acceptProposedAction();
+    }
+};
+
+} // namespace
+
+TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, std::string paperRoot,
+                         std::string presetsFile, QWidget* parent)
+    : QWidget(parent), FSession(session), FHost(host), FPaperRoot(std::move(paperRoot)), FPresetsFile(std::move(presetsFile))
+{
+    setObjectName("FrPaperMat");
+    FRules = std::make_unique<TPaperMaterialRules>(session.Settings());
+    BuildControls();
+    FBinder = std::make_unique<TWidgetBinder>(session.Settings(), *this, "FrPaperMat");
+    // Every change of the panel's rows shows at once (the views re-render once a frame).
+    session.OnArtworkPaperApplied = [this] { ApplyArtworkInfo(); };
+    FRowsToken = session.Settings().Subscribe([this](TSettingId id, double value) {
+        const TSettingInfo& row = SettingsTable[std::size_t(id)];
+        if (row.Form != "FrPaperMat") return;
+        if (id == sFrameImageSlider_Color_Deposit_On_Saturated_Paper) {
+            FSession.Paper().SetColorSeepDegreeUserInput(float(value));
+            FHost.RecordCommand('d', 1.0f, float(value));
+        }
+        if (id == sFrameImageSlider_Boundary_Roughness) FSession.Paper().ArtworkInfo.EdgeRoughness = float(value);
+        if (id == sFrameImageSlider_Boundary_Darkening) FSession.Paper().ArtworkInfo.EdgeDarkening = float(value);
+        // The scale-adjusted streak mode fines the streak scale down.
+        if (id == sCheckBox_Enhancement_ScaleAdjusted)
+            FSession.Settings().SetValue(sFrameSlider_Enhancement_Streak_Scale, value != 0.0 ? 0.01 : 0.2);
+        if (id == sFrameImageSlider_Granulation)
+            if (QWidget* bias = FBinder ? FBinder->WidgetOf(sFrameImageSlider_GranulationBias) : nullptr)
+                bias->setEnabled(value > 0.0);
+        FHost.PaperLookChanged();
+    });
+}
+
+TFrPaperMat::~TFrPaperMat()
+{
+    // The current preset keeps the values it was left with.
+    if (CurrentPreset() >= 0) {
+        StoreCurrentPreset();
+        SavePresets();
+    }
+    FSession.Settings().Unsubscribe(FRowsToken);
+    FSession.OnArtworkPaperApplied = nullptr;
+}
+
+void TFrPaperMat::BuildControls()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    // The preset row.
+    auto* presetRow = new QHBoxLayout;
+    auto* presetLabel = new QLabel(Tr("Paper"), this);
+    FPresetBox = new QComboBox(this);
+    FPresetBox->setObjectName("ComboBox_Paper_Profile");
+    FPresetBox->setAccessibleName(Tr("Paper"));
+    presetLabel->setBuddy(FPresetBox);
+    auto* add = new QToolButton(this);
+    add->setObjectName("Button_Paper_Profile_Add");
+    add->setText("+");
+    add->setToolTip(Tr("Add a paper preset of the current values"));
+    add->setAccessibleName(Tr("Add paper preset"));
+    presetRow->addWidget(presetLabel);
+    presetRow->addWidget(FPresetBox, 1);
+    presetRow->addWidget(add);
+    outer->addLayout(presetRow);
+    connect(FPresetBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFillingPresets && index >= 0 && index != CurrentPreset()) SelectPreset(index);
+    });
+    connect(add, &QToolButton::clicked, this, [this] {
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(Tr("Paper Material"));
+        dialog.setLabelText(Tr("Preset name"));
+        const QString name = TModalAnswerer::Exec(dialog, Tr("Preset name")) == QDialog::Accepted
+                                 ? dialog.textValue().trimmed()
+                                 : QString();
+        if (!name.isEmpty()) AddPreset(name.toStdString());
+    });
+
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName("ScrollBox_PaperMat");
+    FScroll->setWidgetResizable(true);
+    FSections = new QWidget(FScroll);
+    auto* layout = new QVBoxLayout(FSections);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const TPaperSection& section : Sections()) {
+        auto* panel = new TRollUpPanel(FSections, section.Name, Tr(section.Caption));
+        layout->addWidget(panel);
+        QWidget* body = panel->Content();
+        QTabWidget* tabs = nullptr;
+        std::map<std::string, QWidget*> pages;
+        if (*section.PageControl) {
+            tabs = new QTabWidget(body);
+            tabs->setObjectName(section.PageControl);
+            panel->ContentLayout()->addWidget(tabs);
+        }
+        auto pageOf = [&](const char* tab) -> QWidget* {
+            if (!tabs) return body;
+            auto it = pages.find(tab);
+            if (it != pages.end()) return it->second;
+            QWidget* page = std::string(tab) == "Texture Map" ? new TDropTab : new QWidget;
+            page->setObjectName(QString("TabSheet_") + tab);
+            new QVBoxLayout(page);
+            tabs->addTab(page, Tr(tab));
+            pages.emplace(tab, page);
+            return page;
+        };
+        if (std::string(section.Name) == "scExPanel_Paper_Texture_Adv") {
+            // The two pictures and "Default" lead the "Texture Map" tab.
+            QWidget* page = pageOf("Texture Map");
+            auto* drop = static_cast<TDropTab*>(page);
+            drop->setAcceptDrops(true);
+            drop->OnDrop = [this](const std::string& file) { LoadTexturePicture(file); };
+            auto* row = new QHBoxLayout;
+            FTextureLoader = new TFrameImageLoader(page);
+            FTextureLoader->setObjectName("FrameImageLoaderPaperTexture");
+            FTextureLoader->setAccessibleName(Tr("Paper texture"));
+            FTextureLoader->LoadRequest = [this](const std::string& file) { LoadTexturePicture(file); };
+            FDisorderLoader = new TFrameImageLoader(page);
+            FDisorderLoader->setObjectName("FrameImageLoader_DisorderMap");
+            FDisorderLoader->setAccessibleName(Tr("Disorder map"));
+            FDisorderLoader->LoadRequest = [this](const std::string& file) { LoadDisorderPicture(file); };
+            row->addWidget(FTextureLoader);
+            row->addWidget(FDisorderLoader);
+            static_cast<QVBoxLayout*>(page->layout())->addLayout(row);
+            FDefaultButton = new QPushButton(Tr("Default"), page);
+            FDefaultButton->setObjectName("Button_Paper_Texture_Default");
+            FDefaultButton->setAccessibleName(Tr("Default paper texture"));
+            connect(FDefaultButton, &QPushButton::clicked, this, [this] { UseDefaultTexture(); });
+            page->layout()->addWidget(FDefaultButton);
+        }
+        if (std::string(section.Name) == "scExPanel_Tint") {
+            auto* grid = new QGridLayout;
+            for (std::size_t i = 0; i < TintColors.size(); ++i) {
+                auto* b = new QToolButton(body);
+                b->setObjectName(QString("TintCell%1").arg(i));
+                b->setCheckable(true);
+                b->setFixedSize(40, 40);
+                const QColor c = QColor::fromRgb(QRgb(TintColors[i]));
+                b->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid #c0c0c0; }"
+                                         "QToolButton:checked { border: 3px solid #303030; }")
+                                     .arg(c.name()));
+                b->setAccessibleName(Tr("Paper tint") + QString(" %1").arg(c.name()));
+                b->setToolTip(c.name());
+                connect(b, &QToolButton::clicked, this, [this, i] { SelectTintCell(int(i)); });
+                grid->addWidget(b, int(i / 5), int(i % 5));
+                FTintButtons[i] = b;
+            }
+            panel->ContentLayout()->addLayout(grid);
+        }
+        for (const TPaperControl& c : section.Controls) {
+            QWidget* page = pageOf(c.Tab);
+            TKitOptions options;
+            if (std::string(c.Name) == "ComboBox_Streak_Mode")
+                options.Items = {"Visualize tc", "Visualize flow", "Along flow", "tangent to flow ", "Full uv"};
+            QWidget* w = MakeKitControl(page, c.Kind, c.Name, Tr(c.Caption), options);
+            // Screen readers say the control's caption.
+            if (auto* control = w->objectName() == c.Name ? w : w->findChild<QWidget*>(c.Name))
+                if (control->accessibleName().isEmpty()) control->setAccessibleName(Tr(c.Caption));
+            if (tabs) page->layout()->addWidget(w);
+            else panel->ContentLayout()->addWidget(w);
+        }
+        // Hidden controls of the model.
+        for (const char* hidden : {"FrameSlider_Surf_Capacity", "CheckBox_Paper_Wrap_Around"})
+            if (auto* w = FSections->findChild<QWidget*>(hidden)) w->setVisible(false);
+        for (auto& [name, page] : pages) static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    }
+    layout->addStretch(1);
+    FScroll->setWidget(FSections);
+    outer->addWidget(FScroll, 1);
+}
+
+void TFrPaperMat::Init()
+{
+    TProfileSet& set = FSession.Presets().Paper;
+    std::error_code ec;
+    if (!FPresetsFile.empty() && fs::is_regular_file(FPresetsFile, ec)) {
+        try {
+            set.LoadFromFile(FPresetsFile);
+        } catch (const std::exception& e) {
+            Refuse(std::string("The paper presets were not read: ") + e.what());
+            FPresetsFile.clear();  // a file that could not be read is never written over
+        }
+    }
+    if (set.ProfileCount() == 0) {
+        const int index = set.AddProfile("Custom");
+        SaveModelToProfile(set, index, FSession.Settings());
+    }
+    FillPresetBox();
+    const int last = set.StoredLastUsed();
+    SelectPreset(last >= 0 ? last : 0);
+}
+
+void TFrPaperMat::FillPresetBox()
+{
+    FFillingPresets = true;
+    const TProfileSet& set = FSession.Presets().Paper;
+    FPresetBox->clear();
+    for (int i = 0; i < set.ProfileCount(); ++i) FPresetBox->addItem(QString::fromStdString(set.ProfileName(i)));
+    FPresetBox->setCurrentIndex(set.CurrentProfile());
+    FFillingPresets = false;
+}
+
+int TFrPaperMat::CurrentPreset() const { return FSession.Presets().Paper.CurrentProfile(); }
+
+std::string TFrPaperMat::CurrentPresetFolder() const
+{
+    const TProfileSet& set = FSession.Presets().Paper;
+    return PaperPresetFolder(FPaperRoot, set.ProfileName(set.CurrentProfile()));
+}
+
+void TFrPaperMat::StoreCurrentPreset()
+{
+    TProfileSet& set = FSession.Presets().Paper;
+    const int index = set.CurrentProfile();
+    if (index < 0) return;
+    SaveModelToProfile(set, index, FSession.Settings());
+    set.EditStorage().WriteInteger(TProfileSet::SectionName(index), TintCellKey, FTintCell);
+}
+
+void TFrPaperMat::SavePresets()
+{
+    if (FPresetsFile.empty()) return;
+    try {
+        FSession.Presets().Paper.SaveToFile(FPresetsFile);
+    } catch (const std::exception& e) {
+        FLastError = std::string("The paper presets were not saved: ") + e.what();
+    }
+}
+
+bool TFrPaperMat::SelectPreset(int index)
+{
+    TProfileSet& set = FSession.Presets().Paper;
+    if (index < 0 || index >= set.ProfileCount()) return false;
+    if (set.CurrentProfile() >= 0 && set.CurrentProfile() != index) StoreCurrentPreset();
+    // The simulation rests while the preset's values and pictures arrive, and is left as the
+    // painter had it on every path.
+    const bool paused = FHost.SimulationPausedByUser();
+    FHost.SetSimulationPausedByUser(true);
+    bool ok = set.SetCurrentProfile(index);
+    if (ok) {
+        FTintCell = set.Storage().ReadInteger(TProfileSet::SectionName(index), TintCellKey, 0);
+        if (FTintCell < 0 || FTintCell >= int(TintColors.size())) FTintCell = 0;
+        FSession.Paper().ArtworkInfo.PaperProfileName = set.ProfileName(index);
+        ok = LoadPaperTextures(CurrentPresetFolder(), index);
+        SelectTintCell(FTintCell);
+        // The values that the paper keeps copies of follow the preset. The fine controls the main
+        // sliders set are stored with the preset as they were left, so the rules do not run here:
+        // a painting plays back alike in the window and headless.
+        const TSettingsModel& m = FSession.Settings();
+        FSession.Paper().SetColorSeepDegreeUserInput(m.ValueF(sFrameImageSlider_Color_Deposit_On_Saturated_Paper));
+        FSession.Paper().ArtworkInfo.EdgeRoughness = m.ValueF(sFrameImageSlider_Boundary_Roughness);
+        FSession.Paper().ArtworkInfo.EdgeDarkening = m.ValueF(sFrameImageSlider_Boundary_Darkening);
+    }
+    FHost.SetSimulationPausedByUser(paused);
+    FFillingPresets = true;
+    FPresetBox->setCurrentIndex(set.CurrentProfile());
+    FFillingPresets = false;
+    SavePresets();
+    return ok;
+}
+
+int TFrPaperMat::AddPreset(const std::string& name)
+{
+    TProfileSet& set = FSession.Presets().Paper;
+    StoreCurrentPreset();
+    const int index = set.AddProfile(name);
+    SaveModelToProfile(set, index, FSession.Settings());
+    set.EditStorage().WriteInteger(TProfileSet::SectionName(index), TintCellKey, FTintCell);
+    FillPresetBox();
+    SelectPreset(index);
+    return index;
+}
+
+void TFrPaperMat::Refuse(const std::string& error)
+{
+    FLastError = error;
+    FHost.ShowError(QString::fromStdString(error));
+}
+
+bool TFrPaperMat::LoadPaperTextures(const std::string& folder, int id)
+{
+    TPaperTexturesLoaded loaded;
+    std::string error;
+    if (!FHost.LoadPaperTextures(folder, FLOD, loaded, error)) {
+        const std::string preset = FSession.Presets().Paper.ProfileName(id);
+        Refuse("The paper of preset \"" + preset + "\" was not loaded: " + error);
+        return false;
+    }
+    FDefaultPaperTexture = loaded.DefaultTexture;
+    FAspectRatio = loaded.AspectRatio;
+    const std::string factory = FindDefaultDataFolder();
+    FTextureLoader->SetImageFilename(loaded.DefaultTexture ? FactoryPaperFile(factory, FLOD) : loaded.TextureFile);
+    const std::string disorder = FindPaperSource(folder, DisorderMapName);
+    FDisorderLoader->SetImageFilename(disorder.empty() ? FactoryDisorderFile(factory) : disorder);
+    ShowDefaultState();
+    FHost.PaperLookChanged();
+    return true;
+}
+
+void TFrPaperMat::ShowDefaultState() { FDefaultButton->setVisible(!FDefaultPaperTexture); }
+
+void TFrPaperMat::ReloadPaperTexture(int lod)
+{
+    if (lod < 1 || lod > int(PaperDataNames.size())) return;
+    const int previous = FLOD;
+    FLOD = lod;
+    if (!LoadPaperTextures(CurrentPresetFolder(), CurrentPreset())) FLOD = previous;
+}
+
+void TFrPaperMat::SetPaperTextureShift(float dx, float dy) { FSession.SetPaperTextureShift(dx, dy); }
+
+bool TFrPaperMat::LoadTexturePicture(const std::string& file)
+{
+    const std::string folder = CurrentPresetFolder();
+    if (folder.empty()) {
+        Refuse("The preset's name is no folder name; the picture is not stored");
+        return false;
+    }
+    try {
+        StorePaperPicture(file, folder, PaperDataNames[std::size_t(FLOD - 1)], MaxSimTextureSize());
+    } catch (const std::exception& e) {
+        Refuse(std::string("The paper texture was not loaded: ") + e.what());
+        return false;
+    }
+    return LoadPaperTextures(folder, CurrentPreset());
+}
+
+bool TFrPaperMat::LoadDisorderPicture(const std::string& file)
+{
+    const std::string folder = CurrentPresetFolder();
+    if (folder.empty()) {
+        Refuse("The preset's name is no folder name; the picture is not stored");
+        return false;
+    }
+    try {
+        StorePaperPicture(file, folder, DisorderMapName, MaxSimTextureSize());
+    } catch (const std::exception& e) {
+        Refuse(std::string("The disorder map was not loaded: ") + e.what());
+        return false;
+    }
+    return LoadPaperTextures(folder, CurrentPreset());
+}
+
+void TFrPaperMat::UseDefaultTexture()
+{
+    const TProfileSet& set = FSession.Presets().Paper;
+    const std::string name = set.ProfileName(set.CurrentProfile());
+    if (!FHost.AskYesNo(Tr("Remove the pictures of the paper preset \"%1\" and use the factory paper?")
+                            .arg(QString::fromStdString(name))))
+        return;
+    if (!RemovePaperPresetPictures(FPaperRoot, name)) {
+        Refuse("The pictures of preset \"" + name + "\" are not in a folder of their own; nothing was removed");
+        return;
+    }
+    TSettingsModel& m = FSession.Settings();
+    for (TSettingId id : TextureDefaults) m.SetValue(id, SettingsTable[std::size_t(id)].Default);
+    LoadPaperTextures(CurrentPresetFolder(), CurrentPreset());
+}
+
+void TFrPaperMat::SelectTintCell(int index)
+{
+    if (index < 0 || index >= int(TintColors.size())) return;
+    FTintCell = index;
+    FSession.Paper().ArtworkInfo.PaperTint_ = ToTColor(TintColors[std::size_t(index)]);
+    UpdateTintButtons();
+    FHost.PaperLookChanged();
+}
+
+void TFrPaperMat::UpdateTintButtons()
+{
+    for (std::size_t i = 0; i < FTintButtons.size(); ++i)
+        if (FTintButtons[i]) FTintButtons[i]->setChecked(int(i) == FTintCell);
+}
+
+void TFrPaperMat::ApplyArtworkInfo()
+{
+    const TArtworkInfo& info = FSession.Paper().ArtworkInfo;
+    const int version = info.ArtworkFileVersion;
+    TProfileSet& set = FSession.Presets().Paper;
+    if (version < 9) {
+        // Older artworks name no preset: the custom one, with its stored values.
+        if (CurrentPreset() != 0) SelectPreset(0);
+    } else {
+        int preset = 0;
+        for (int i = 0; i < set.ProfileCount(); ++i)
+            if (set.ProfileName(i) == info.PaperProfileName) preset = i;
+        // The preset is shown without its stored values: the artwork's own paper stays.
+        FFillingPresets = true;
+        FPresetBox->setCurrentIndex(preset);
+        FFillingPresets = false;
+    }
+    TSettingsModel& m = FSession.Settings();
+    if (version >= 6) {
+        m.SetValue(sFrameImageSlider_Boundary_Darkening, info.EdgeDarkening);
+        m.SetValue(sFrameImageSlider_Boundary_Roughness, info.EdgeRoughness);
+    }
+    FTintCell = -1;
+    const TColor32 tint = ColorToColor32(info.PaperTint()) & 0xFFFFFFu;
+    for (std::size_t i = 0; i < TintColors.size(); ++i)
+        if (TintColors[i] == tint) FTintCell = int(i);
+    UpdateTintButtons();
+}
+
+} // namespace quillora

@@ -1,0 +1,339 @@
+// The paper material window as the main window makes it (F3), driven through its own widgets:
+// the main sliders and the tint change the picture of bare paper the way a painter expects, a
+// stripe picture dropped on the texture slot becomes the paper and stays with its preset,
+// "Default" asks before it removes anything, and pictures that are no whole JPEG are refused
+// without touching the paper, its files or the simulation's run.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "FormMainFixture.h"
+#include "engine/artwork/Paper.h"
+#include "engine/artwork/PaperFolder.h"
+#include "engine/sim/ModPaintSim.h"
+#include "files/Snapshotter.h"
+#include "files/ui/FrameImageLoader.h"
+#include "foundation/GlobalPaths.h"
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/papermat/FrPaperMat.h"
+#include "panels/widgets/ValueWidget.h"
+#include "panels/widgets/WidgetBinder.h"
+#include "params/SettingsTable.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TSettingId;
+
+std::string Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Mean and standard deviation of a picture's luminance, and its mean colour.
+struct TStats {
+    double Mean = 0, StdDev = 0, R = 0, G = 0, B = 0;
+};
+TStats Stats(const TBitmap32& b)
+{
+    TStats s;
+    double sum2 = 0;
+    const double n = double(b.Width()) * b.Height();
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor32 c = b.Pixel(x, y);
+            const double r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, bl = c & 0xFF;
+            const double l = (r + g + bl) / 3.0;
+            s.Mean += l;
+            sum2 += l * l;
+            s.R += r;
+            s.G += g;
+            s.B += bl;
+        }
+    s.Mean /= n;
+    s.R /= n;
+    s.G /= n;
+    s.B /= n;
+    s.StdDev = std::sqrt(std::max(0.0, sum2 / n - s.Mean * s.Mean));
+    return s;
+}
+
+class PaperMatPanel : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        // The presets' folders of this test alone.
+        qputenv("XDG_DATA_HOME", Home.path().toUtf8());
+        TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            Asked.push_back(q);
+            if (!Answers.empty()) return Answers.takeFirst();
+            return q.Buttons.contains("OK") ? QString("OK") : QString("No");
+        });
+        MakeForm(false);
+        ASSERT_TRUE(Panel()) << "the paper material panel is made with the painting";
+    }
+    TFrPaperMat* Panel() const { return Form->PaperMatPanel(); }
+    TPaintingSession& S() { return *Form->Session(); }
+    fs::path PresetFolder() const { return fs::path(Panel()->CurrentPresetFolder()); }
+    // The picture of the paper as an export renders it.
+    TBitmap32 Render()
+    {
+        EXPECT_TRUE(RunFrames(2));
+        Form->Canvas()->makeCurrent();
+        return Form->Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
+                                                        MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                        TSnapPartMode::smWhole);
+    }
+    // A control of the panel set as the painter sets it.
+    void SetControl(TSettingId id, double value)
+    {
+        auto* w = dynamic_cast<TValueWidget*>(Panel()->Binder().WidgetOf(id));
+        ASSERT_TRUE(w) << SettingsTable[std::size_t(id)].Control << " has no value widget";
+        w->SetBoundValue(value);
+        EXPECT_NEAR(S().Settings().Value(id), value, 1e-6) << SettingsTable[std::size_t(id)].Control;
+    }
+    void Drop(QWidget& target, const std::string& file)
+    {
+        Form->ShowPaperMatWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return target.isVisible(); }));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &drop);
+    }
+    // A JPEG of vertical stripes 16 px wide, made by ImageMagick.
+    std::string StripeJpeg()
+    {
+        const std::string file = (fs::path(Home.path().toStdString()) / "stripes.jpg").string();
+        const int rc = QProcess::execute("convert", {"-size", "256x256", "xc:", "-fx", "floor(i/16)%2", "-colorspace",
+                                                     "Gray", "-quality", "95", QString::fromStdString(file)});
+        EXPECT_EQ(rc, 0) << "convert made no stripes";
+        return file;
+    }
+
+    QTemporaryDir Home;
+    QStringList Answers;
+    std::vector<TModalQuestion> Asked;
+};
+
+TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
+{
+    TFormDockable* window = Form->PaperMatWindow();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    QTest::keyClick(Form->Canvas(), Qt::Key_F3);
+    ASSERT_TRUE(test::WaitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(Panel()->Binder().Unbound().empty()) << Panel()->Binder().Unbound().front();
+    // Every row of the panel's form has its control, and every control a name screen readers say.
+    for (const TSettingInfo& row : SettingsTable)
+        if (row.Form == "FrPaperMat") {
+            QWidget* w = Panel()->Binder().WidgetOf(row.Id);
+            ASSERT_TRUE(w) << row.Control << " has no control";
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << row.Control;
+        }
+    EXPECT_EQ(Panel()->PresetBox()->count(), 1) << "a first start has the one preset made of the defaults";
+    EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
+    EXPECT_TRUE(Panel()->DefaultPaperTexture());
+    EXPECT_FALSE(Panel()->DefaultButton()->isVisible()) << "the factory paper has nothing to go back to";
+    // "Scale Adj" fines the streak scale down, and back.
+    auto* scaleAdj = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(sCheckBox_Enhancement_ScaleAdjusted));
+    ASSERT_TRUE(scaleAdj);
+    for (const auto& [checked, scale] : {std::pair{true, 0.01}, std::pair{false, 0.2}}) {
+        scaleAdj->setChecked(checked);
+        EXPECT_DOUBLE_EQ(S().Settings().Value(sFrameSlider_Enhancement_Streak_Scale), scale) << checked;
+    }
+    window->resize(360, 900);
+    test::GrabToPng(*window, "papermat_window");
+    QTest::keyClick(Form->Canvas(), Qt::Key_F3);
+    EXPECT_TRUE(test::WaitUntil([&] { return !window->isVisible(); }));
+}
+
+// The main sliders and the tint, each set through its control, measured on the bare paper.
+TEST_F(PaperMatPanel, TextureAndTintMoveBarePaperTheWayTheySay)
+{
+    SetControl(sFrameImageSlider_Paper_Texture, 0.0);
+    const TStats flat = Stats(Render());
+    SetControl(sFrameImageSlider_Paper_Texture, 1.0);
+    const TStats relief = Stats(Render());
+    EXPECT_GT(relief.StdDev, flat.StdDev * 1.5 + 0.2) << "texture 1 shows more relief than 0 (" << flat.StdDev << " -> "
+                                                      << relief.StdDev << ")";
+    // A tint cell moves the bare paper's mean colour to it.
+    SetControl(sFrameImageSlider_Paper_Texture, 0.0);
+    const std::size_t cell = 9;
+    QTest::mouseClick(Panel()->TintButton(int(cell)), Qt::LeftButton);
+    EXPECT_EQ(Panel()->SelectedTintCell(), int(cell));
+    const TStats tinted = Stats(Render());
+    const TColor32 tint = TFrPaperMat::TintColors[cell];
+    const double want[3] = {double((tint >> 16) & 0xFF), double((tint >> 8) & 0xFF), double(tint & 0xFF)};
+    const double scale = flat.Mean / 255.0;  // what the plain paper itself shows of white
+    EXPECT_NEAR(tinted.R, want[0] * scale, 3.0);
+    EXPECT_NEAR(tinted.G, want[1] * scale, 3.0);
+    EXPECT_NEAR(tinted.B, want[2] * scale, 3.0);
+    QTest::mouseClick(Panel()->TintButton(0), Qt::LeftButton);
+    EXPECT_NEAR(Stats(Render()).Mean, flat.Mean, 1.0) << "white again";
+}
+
+TEST_F(PaperMatPanel, StripePictureBecomesThePaperAndStaysWithItsPreset)
+{
+    const std::string stripes = StripeJpeg();
+    SetControl(sFrameImageSlider_Paper_Texture, 1.0);
+    const TStats factory = Stats(Render());
+    QTest::keyClick(Form->Canvas(), Qt::Key_F3);
+    ASSERT_NO_FATAL_FAILURE(Drop(*Panel()->TextureLoader(), stripes));
+    EXPECT_TRUE(Asked.empty()) << Asked.front().Text.toStdString();
+    const fs::path stored = PresetFolder() / "PaperData1.qim";
+    ASSERT_TRUE(fs::exists(stored));
+    EXPECT_TRUE(Bytes(stored) == Bytes(stripes)) << "stored byte for byte";
+    EXPECT_FALSE(Panel()->DefaultPaperTexture());
+    EXPECT_TRUE(Panel()->DefaultButton()->isVisible());
+    const TBitmap32 striped = Render();
+    // Bare paper now follows the stripes: columns differ far more than rows do.
+    double colSpread = 0, rowSpread = 0;
+    {
+        std::vector<double> cols(std::size_t(striped.Width()), 0.0), rows(std::size_t(striped.Height()), 0.0);
+        for (int y = 0; y < striped.Height(); ++y)
+            for (int x = 0; x < striped.Width(); ++x) {
+                const double l = (striped.Pixel(x, y) >> 8) & 0xFF;
+                cols[std::size_t(x)] += l / striped.Height();
+                rows[std::size_t(y)] += l / striped.Width();
+            }
+        auto spread = [](const std::vector<double>& v) {
+            double m = 0, m2 = 0;
+            for (double a : v) m += a / double(v.size()), m2 += a * a / double(v.size());
+            return std::sqrt(std::max(0.0, m2 - m * m));
+        };
+        colSpread = spread(cols);
+        rowSpread = spread(rows);
+    }
+    EXPECT_GT(colSpread, 4.0 * rowSpread + 0.5) << "columns " << colSpread << ", rows " << rowSpread
+                                                << " (factory paper: " << factory.StdDev << ")";
+    test::GrabToPng(*Form->Canvas(), "papermat_stripes");
+    // A restarted window's panel finds the preset's picture again.
+    Form.reset();
+    MakeForm(false);
+    ASSERT_TRUE(Panel());
+    EXPECT_FALSE(Panel()->DefaultPaperTexture());
+    EXPECT_EQ(Panel()->TextureLoader()->ImageFilename(), stored.string());
+}
+
+TEST_F(PaperMatPanel, DefaultAsksAndNoKeepsEveryFileYesRestoresTheFactoryPaper)
+{
+    const TStats fresh = Stats(Render());
+    const std::string stripes = StripeJpeg();
+    Panel()->LoadTexturePicture(stripes);
+    Panel()->LoadDisorderPicture(stripes);
+    SetControl(sFrameSlider_PaperTexShiftX, 0.3);
+    SetControl(sFrameSlider_Paper_Texture_Scale, 20.0);
+    const fs::path folder = PresetFolder();
+    const std::string texture = Bytes(folder / "PaperData1.qim"), disorder = Bytes(folder / "DisorderMap.qim");
+    ASSERT_FALSE(texture.empty());
+    ASSERT_FALSE(disorder.empty());
+    std::ofstream(folder / "notes.txt") << "mine";
+    Answers = {"No"};
+    QTest::mouseClick(Panel()->DefaultButton(), Qt::LeftButton);
+    ASSERT_EQ(Asked.size(), 1u) << "Default asks first";
+    EXPECT_TRUE(Asked[0].Text.contains("Custom")) << Asked[0].Text.toStdString();
+    EXPECT_TRUE(Bytes(folder / "PaperData1.qim") == texture);
+    EXPECT_TRUE(Bytes(folder / "DisorderMap.qim") == disorder);
+    EXPECT_DOUBLE_EQ(S().Settings().Value(sFrameSlider_PaperTexShiftX), 0.3);
+    Answers = {"Yes"};
+    QTest::mouseClick(Panel()->DefaultButton(), Qt::LeftButton);
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / "PaperData1.qim"));
+    EXPECT_FALSE(fs::exists(folder / "DisorderMap.qim"));
+    EXPECT_EQ(Bytes(folder / "notes.txt"), "mine") << "only the preset's pictures go";
+    EXPECT_TRUE(Panel()->DefaultPaperTexture());
+    for (TSettingId id : {sFrameSlider_PaperTexShiftX, sFrameSlider_Paper_Texture_Scale})
+        EXPECT_DOUBLE_EQ(S().Settings().Value(id), SettingsTable[std::size_t(id)].Default);
+    EXPECT_NEAR(Stats(Render()).Mean, fresh.Mean, 1.0) << "the factory paper as at a fresh start";
+    EXPECT_NEAR(Stats(Render()).StdDev, fresh.StdDev, 1.0);
+}
+
+TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
+{
+    const std::string stripes = StripeJpeg();
+    ASSERT_TRUE(Panel()->LoadTexturePicture(stripes));
+    const fs::path stored = PresetFolder() / "PaperData1.qim";
+    const std::string before = Bytes(stored);
+    const TStats painted = Stats(Render());
+    const fs::path dir = Home.path().toStdString();
+    const std::string good = Bytes(stripes);
+    struct TCase {
+        const char* Name;
+        std::string Content;
+    } cases[] = {
+        {"truncated.jpg", good.substr(0, good.size() / 2)},
+        {"picture.png", Bytes(FactoryDisorderFile(FindDefaultDataFolder()))},
+        {"empty.qim", ""},
+        {"folder.jpg", ""},
+    };
+    fs::create_directories(dir / "folder.jpg");
+    for (const TCase& c : cases) {
+        const fs::path file = dir / c.Name;
+        if (std::string(c.Name) != "folder.jpg") std::ofstream(file, std::ios::binary) << c.Content;
+        Asked.clear();
+        ASSERT_NO_FATAL_FAILURE(Drop(*Panel()->TextureLoader(), file.string()));
+        ASSERT_EQ(Asked.size(), 1u) << c.Name << " is refused with an error box";
+        EXPECT_TRUE(Asked[0].Text.contains(QString::fromStdString(file.string()))) << Asked[0].Text.toStdString();
+        EXPECT_TRUE(Bytes(stored) == before) << c.Name;
+        EXPECT_FALSE(Form->SimulationPausedByUser()) << c.Name;
+        EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5) << c.Name << ": the paper stays";
+    }
+    // A damaged picture already in the preset's folder: the preset's paper is refused naming
+    // it and the preset, and the paper shown stays as it was.
+    std::ofstream(PresetFolder() / "DisorderMap.qim", std::ios::binary) << good.substr(0, 300);
+    Asked.clear();
+    Panel()->ReloadPaperTexture(1);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(Asked[0].Text.contains("DisorderMap.qim")) << Asked[0].Text.toStdString();
+    EXPECT_TRUE(Asked[0].Text.contains("Custom")) << Asked[0].Text.toStdString();
+    EXPECT_FALSE(Form->SimulationPausedByUser());
+    EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5);
+}
+
+// An opened artwork shows its own paper: its tint cell and its roughness and darkening.
+TEST_F(PaperMatPanel, AnOpenedArtworkShowsItsPaperInThePanel)
+{
+    QTest::mouseClick(Panel()->TintButton(7), Qt::LeftButton);
+    SetControl(sFrameImageSlider_Boundary_Roughness, 0.8);
+    SetControl(sFrameImageSlider_Boundary_Darkening, 0.3);
+    const std::string file = (fs::path(Home.path().toStdString()) / "Tinted").string();
+    Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file + ".qaw"));
+    QTest::mouseClick(Panel()->TintButton(0), Qt::LeftButton);
+    SetControl(sFrameImageSlider_Boundary_Roughness, 0.1);
+    SetControl(sFrameImageSlider_Boundary_Darkening, 0.9);
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file + ".qaw", false, false));
+    EXPECT_EQ(Panel()->SelectedTintCell(), 7);
+    EXPECT_TRUE(Panel()->TintButton(7)->isChecked());
+    EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Roughness), 0.8, 1e-6);
+    EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Darkening), 0.3, 1e-6);
+    EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
+}
+
+} // namespace
+} // namespace quillora
