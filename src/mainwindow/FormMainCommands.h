@@ -60,6 +60,7 @@ struct TCommandHooks {
     TSettingsWindowCommands* Settings = nullptr;
     TPaperPanelsCommands* Paper = nullptr;
     TLayersPanelCommands* Layers = nullptr;
+    TPaperOperationsCommands* PaperOp = nullptr;
     THelpCommands* Help = nullptr;
     TUpdateCommands* Update = nullptr;
     TPeripheralCommands* Peripherals = nullptr;
@@ -168,6 +169,11 @@ public:
     bool RunByShortcut() const { return FRunByShortcut; }
     void SettlePaint();
     void RewetStrokes();
+    // The paper operations window's settle and lift at its degrees (each one undo step), and
+    // its wet-area lock (recorded as 'k' while recording).
+    void SettlePaintAt(float degree);
+    void LiftPaintAt(bool global, float degree);
+    void ApplyWetAreaLock(int mode);
     void WetWholePaper();
     // Hints shown on the canvas ("Layer added"); the last one, for tests.
     const std::string& LastHint() const { return FLastHint; }

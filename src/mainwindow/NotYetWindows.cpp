@@ -27,8 +27,6 @@ TPaperPanelsStub::TPaperPanelsStub(std::function<void(const std::string&)> log)
 {
 }
 void TPaperPanelsStub::TogglePaperMaterialPage() { NotAvailable("Paper material page"); }
-void TPaperPanelsStub::TogglePaperOperationsPage() { NotAvailable("Paper operations page"); }
-void TPaperPanelsStub::ToggleFreezeFlow() { NotAvailable("Hold tilt flow"); }
 
 THelpWindowStub::THelpWindowStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("THelpWindowStub", "cloud, welcome and help", std::move(log))

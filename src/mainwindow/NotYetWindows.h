@@ -39,8 +39,6 @@ class TPaperPanelsStub final : public TNotYetWindow, public TPaperPanelsCommands
 public:
     explicit TPaperPanelsStub(std::function<void(const std::string&)> log);
     void TogglePaperMaterialPage() override;
-    void TogglePaperOperationsPage() override;
-    void ToggleFreezeFlow() override;
 };
 
 class THelpWindowStub final : public TNotYetWindow, public THelpCommands {

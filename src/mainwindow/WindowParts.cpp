@@ -45,6 +45,8 @@ public:
     {
         if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
+        // The paper operations window starts hidden (F4), so every window has it.
+        if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
     }
 
     bool Whole() const override { return FPanels.Colors && FPanels.Brush; }

@@ -387,6 +387,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
+    e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
+    e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};
