@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QStackedLayout>
@@ -52,10 +53,16 @@ TFormHUDSettlePaint::TFormHUDSettlePaint(TSettingsModel& model, TAutoSettler& se
 
     // The button sits inside the countdown's circle.
     auto* middle = new QWidget(content);
-    middle->setMinimumSize(96, 96);
-    auto* stack = new QStackedLayout(middle);
+    auto* centre = new QHBoxLayout(middle);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* square = new QWidget(middle);
+    square->setFixedSize(96, 96);
+    centre->addStretch(1);
+    centre->addWidget(square);
+    centre->addStretch(1);
+    auto* stack = new QStackedLayout(square);
     stack->setStackingMode(QStackedLayout::StackAll);
-    FButton = new QToolButton(middle);
+    FButton = new QToolButton(square);
     FButton->setObjectName(QStringLiteral("Button_SettlePaint"));
     FButton->setText(QStringLiteral("-"));
     FButton->setToolTip(tr("Settle paint now"));
@@ -67,7 +74,7 @@ TFormHUDSettlePaint::TFormHUDSettlePaint(TSettingsModel& model, TAutoSettler& se
         FSettler.ReStartTimer(true);
         Follow();
     });
-    FCircle = new TCircularProgressBar(middle);
+    FCircle = new TCircularProgressBar(square);
     FCircle->setObjectName(QStringLiteral("scGPCircledProgressBar"));
     FCircle->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(FButton);

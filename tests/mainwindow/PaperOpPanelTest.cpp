@@ -10,14 +10,19 @@
 #include "engine/display/PaintDisplay.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/PaintSettler.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/ui/FormDockable.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/FormMainCommands.h"
+#include "panels/FrBrush.h"
+#include "panels/HUDSettlePaint.h"
 #include "panels/paper/FrPaperOp.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QProgressBar>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -271,6 +276,54 @@ TEST_F(PaperOpWindow, RecordedLockReplaysIntoTheButtons)
     EXPECT_EQ(S().Sim().Stepper().WetAreaLock, 1);
     EXPECT_TRUE(Button("SpdBtn_WetArea_Lock")->isChecked());
     EXPECT_TRUE(Item("MILockWetArea")->isChecked());
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// The settling timer with every panel: the brush panel's timer button shows it, its switch turns
+// automatic settling on, and after a stroke its countdown counts the frames down to a settle.
+class SettlingTimer : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        MakeForm(false, TWindowPanels{});
+        ASSERT_TRUE(Form->BrushPanel() && Form->SettleTimerWindow());
+    }
+};
+
+TEST_F(SettlingTimer, BrushPanelButtonShowsItAndItsCountdownSettles)
+{
+    auto* toggle = Form->BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    ASSERT_TRUE(WaitUntil([&] { return Form->SettleTimerWindow()->isVisible(); }));
+    auto* autoSwitch = Form->SettleTimerWindow()->findChild<QCheckBox*>("Switch_AutoSettle");
+    ASSERT_TRUE(autoSwitch);
+    autoSwitch->click();
+    TPaintingSession& s = *Form->Session();
+    const TAutoSettler& settler = s.Support().AutoSettler();
+    ASSERT_TRUE(settler.AutoSettleEnabled()) << "an artwork with alpha settles automatically without asking";
+    EXPECT_TRUE(s.Settings().Checked(TSettingId::sSwitch_AutoSettle)) << "the brush panel's switch follows";
+
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.6f, 0.0f}, {-0.1f, 0.1f}, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return settler.IsCounting(); }));
+    ASSERT_TRUE(WaitUntil([&] { return settler.Progress() > 0; }, 20000));
+    ASSERT_TRUE(RunFrames(1));
+    EXPECT_EQ(Form->SettleTimerWindow()->SettleButton()->text(), QString::number(settler.Progress()));
+    EXPECT_EQ(Form->PaperOpPanel()->findChild<QProgressBar*>("ProgressBar_AutoSettle")->maximum(), settler.ProgressMax());
+    const float settledBefore = s.Support().PaintSettler().LastUsedSettleDegree();
+    ASSERT_TRUE(WaitUntil([&] { Form->ResetIdle(); return !settler.IsCounting(); }, 60000)) << "the countdown ends";
+    EXPECT_NE(s.Support().PaintSettler().LastUsedSettleDegree(), settledBefore);
+    ASSERT_TRUE(RunFrames(1));
+    EXPECT_EQ(Form->SettleTimerWindow()->SettleButton()->text(), QStringLiteral("-"));
+
+    // Closing the window releases the brush panel's button.
+    Form->SettleTimerWindow()->close();
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 } // namespace
