@@ -37,13 +37,15 @@ public:
     virtual void ToggleMenuPage() = 0;
 };
 
-class TPaperPanelsCommands {
+class TPaperOperationsCommands {
 public:
-    virtual ~TPaperPanelsCommands() = default;
-    virtual void TogglePaperMaterialPage() = 0;
+    virtual ~TPaperOperationsCommands() = default;
+    // F4: the paper operations window shown or hidden.
     virtual void TogglePaperOperationsPage() = 0;
-    // Holds the flow the paper's tilt drives.
+    // Holds the flow the paper's tilt drives, or releases it.
     virtual void ToggleFreezeFlow() = 0;
+    // K: the wet area locked (with the kind the window's menu chose) or released.
+    virtual void ToggleWetAreaLock() = 0;
 };
 
 class TLayersPanelCommands {

@@ -35,6 +35,8 @@
 #include "files/Snapshotter.h"
 #include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
+#include "panels/paper/FrPaperOp.h"
+#include "panels/HUDSettlePaint.h"
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 #include "panels/curves/FormCurves.h"  // ---- the pressure curve
 #include "panels/layers/FrLayers.h"  // ---- the layers panel
@@ -429,6 +431,7 @@ bool TFormMain::CanGoIdle()
 {
     if (!FSession || FStroking || FSceneCursor.Pressed) return false;
     if (FRecorder && FRecorder->NeedProgress()) return false;  // ---- playback and recording
+    if (!FSession->Support().AutoSettler().CanGoIdle()) return false;  // the settle countdown counts steps
     if (FSinceInput.elapsed() < NoInputIdleMs) return false;
     if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
     return PaperDry();

@@ -86,6 +86,9 @@ class TFrLayers;
 class TLayersPanelHost;
 class TFrPaperMat;
 class TPaperMatPanelHost;
+class TPaperOpPanelHost;
+class TFrPaperOp;
+class TFormHUDSettlePaint;
 class TSnapshotter;
 class TArtworkExport;
 struct TSnapshotParams;
@@ -705,6 +708,15 @@ private:
     bool FSnapshotExportRunning = false;
     // ---- the layers panel: its tool window hosts the overlay and underlay pictures
 public:
+    // ---- paper operations window
+    TFrPaperOp* PaperOpPanel() const { return FPaperOpPanel; }
+    TFormDockable* PaperOpWindow() const { return FFormPaperOp; }
+    void CreatePaperOpPanel();
+    void ShowPaperOpWindow();
+    void FreePaperOpPanel();
+    // The settling timer (the brush panel's timer button shows and hides it).
+    TFormHUDSettlePaint* SettleTimerWindow() const { return FSettleTimer; }
+    void ShowSettleTimer(bool on);
     TFrLayers* LayersPanel() const { return FLayersPanel; }
     TFormDockable* LayersWindow() const { return FFormLayers; }
     // The layers window shown and raised (F5 toggles it).
@@ -726,6 +738,10 @@ private:
     std::unique_ptr<TPaperMatPanelHost> FPaperMatHost;
     TFrPaperMat* FPaperMatPanel = nullptr;  // owned by its window
     TFormDockable* FFormPaperMat = nullptr;
+    std::unique_ptr<TPaperOpPanelHost> FPaperOpHost;
+    TFrPaperOp* FPaperOpPanel = nullptr;  // owned by its window
+    TFormDockable* FFormPaperOp = nullptr;
+    TFormHUDSettlePaint* FSettleTimer = nullptr;
     // ---- playback and recording
 public:
     // The stroke recorder the frame step records into and plays from; its pose, configuration,

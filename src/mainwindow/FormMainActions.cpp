@@ -289,27 +289,10 @@ void TMainCommands::CreateActions()
         });
     });
     Bind("Action_SettlePaint", [this] { SettlePaint(); });
-    Bind("Action_LiftPaint", [this] {
-        if (!CanUndoRedoNow()) return;
-        MakeCurrent();
-        ShowHint(Translate("Lifting paint..."), true);
-        Session()->Support().PaintLifter().Rewet(true, 0.5f, true);
-        NoteChange();
-        ShowPaintChanged();
-        ShowHint(Translate("Paint lifted for whole paper"));
-    });
-    Bind("Action_LockWetArea", [this] {
-        if (!Session()) return;
-        TSimStepper& stepper = Session()->Sim().Stepper();
-        const bool on = stepper.WetAreaLock == 0;
-        stepper.SetWetAreaLock(on ? 1 : 0);
-        if (FForm.Recorder().IsRecording()) {
-            const float params[] = {float(stepper.WetAreaLock)};
-            FForm.Recorder().RecordCommand('k', params);
-        }
-        ShowBrushHint(Translate("Wet Area Lock: ") + (on ? "ON" : "OFF"));
-        FForm.ResetIdle();
-    });
+    Bind("Action_LiftPaint", [this] { LiftPaintAt(true, Session() ? Session()->Support().PaintLifter().LiftDegree : 0.5f); });
+    Bind("Action_LockWetArea", [this] { if (Hooks.PaperOp) Hooks.PaperOp->ToggleWetAreaLock(); });
+    Bind("Action_Show_Paper_Operations", [this] { if (Hooks.PaperOp) Hooks.PaperOp->TogglePaperOperationsPage(); });
+    Bind("Action_Freeze_Flow", [this] { if (Hooks.PaperOp) Hooks.PaperOp->ToggleFreezeFlow(); });
     Bind("ActionFlipH", [this] { UserFlip(); });
     Bind("Action_SnapDown", [this] { SnapDownCommand(); });
     Bind("Action_LayerAdd", [this] { UserAddLayer(); });
@@ -349,12 +332,8 @@ void TMainCommands::CreateActions()
     auto standIn = [this](const char* name, const TNotYetWindow& stub, std::function<void()> handler) {
         FRegistry.BindStandIn(name, stub.ClassName(), std::move(handler));
     };
-    auto paper = std::make_unique<TPaperPanelsStub>([this](const std::string& t) { Log(t); });
     auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
-    Hooks.Paper = paper.get();
     Hooks.Peripherals = devices.get();
-    standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
-    standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
     standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
     standIn("Action_Pen_Top_Double_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(1); });
     standIn("Action_Pen_Top_Hold", *devices, [this] { Hooks.Peripherals->PenTopButton(2); });
@@ -363,9 +342,7 @@ void TMainCommands::CreateActions()
             const int command = row.Tag;
             standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
-    for (auto* stub : std::initializer_list<TNotYetWindow*>{paper.get(), devices.get()})
-        stub->Register(FRegistry);
-    FStandIns.push_back(std::move(paper));
+    devices->Register(FRegistry);
     FStandIns.push_back(std::move(devices));
 }
 
@@ -458,6 +435,7 @@ std::vector<std::string> TCommandHooks::Missing() const
     if (!Settings) missing.emplace_back("the settings window's commands");
     if (!Paper) missing.emplace_back("the paper panels' commands");
     if (!Layers) missing.emplace_back("the layers panel's commands");
+    if (!PaperOp) missing.emplace_back("the paper operations window's commands");
     if (!Help) missing.emplace_back("the help window's commands");
     if (!Update) missing.emplace_back("the update service's commands");
     if (!Peripherals) missing.emplace_back("the peripheral devices' commands");
@@ -780,14 +758,44 @@ void TMainCommands::SnapDownCommand()
     ShowHint(snapped ? Translate("Layers snapped down") : std::string());
 }
 
-void TMainCommands::SettlePaint()
+void TMainCommands::SettlePaint() { SettlePaintAt(1.0f); }
+
+void TMainCommands::SettlePaintAt(float degree)
 {
     if (!CanUndoRedoNow()) return;
     MakeCurrent();
     ShowHint(Translate("Settling paint..."), true);
-    Session()->Support().PaintSettler().SettlePaint(1.0f, true, false);
+    Session()->Support().PaintSettler().SettlePaint(degree, true, false);
     AfterPaintChange(false);
     ShowHint(Translate("Paint settled"));
+}
+
+void TMainCommands::LiftPaintAt(bool global, float degree)
+{
+    if (!CanUndoRedoNow()) return;
+    MakeCurrent();
+    ShowHint(Translate("Lifting paint..."), true);
+    Session()->Support().AutoSettler().ReStartTimer(true);
+    Session()->Support().PaintLifter().Rewet(global, degree, true);
+    NoteChange();
+    ShowPaintChanged();
+    ShowHint(Translate(global ? "Paint lifted for whole paper" : "Paint lifted where the paper is wet"));
+}
+
+void TMainCommands::ApplyWetAreaLock(int mode)
+{
+    if (!Session()) return;
+    MakeCurrent();
+    TSimStepper& stepper = Session()->Sim().Stepper();
+    const bool wasOn = stepper.WetAreaLock > 0;
+    stepper.SetWetAreaLock(mode);
+    if (FForm.Recorder().IsRecording()) {
+        const float params[] = {float(stepper.WetAreaLock)};
+        FForm.Recorder().RecordCommand('k', params);
+    }
+    if (wasOn != (mode > 0)) ShowBrushHint(Translate("Wet Area Lock: ") + (mode > 0 ? "ON" : "OFF"));
+    if (wasOn && mode <= 0) ShowPaintChanged();  // releasing the lock dried the paper
+    FForm.ResetIdle();
 }
 
 void TMainCommands::RewetStrokes()

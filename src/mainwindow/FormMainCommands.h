@@ -59,8 +59,8 @@ struct TCommandHooks {
     TBrushPanelCommands* Brush = nullptr;
     THeadsUpCommands* HeadsUp = nullptr;
     TSettingsWindowCommands* Settings = nullptr;
-    TPaperPanelsCommands* Paper = nullptr;
     TLayersPanelCommands* Layers = nullptr;
+    TPaperOperationsCommands* PaperOp = nullptr;
     THelpCommands* Help = nullptr;
     TUpdateCommands* Update = nullptr;
     TPeripheralCommands* Peripherals = nullptr;
@@ -175,6 +175,11 @@ public:
     bool RunByShortcut() const { return FRunByShortcut; }
     void SettlePaint();
     void RewetStrokes();
+    // The paper operations window's settle and lift at its degrees (each one undo step), and
+    // its wet-area lock (recorded as 'k' while recording).
+    void SettlePaintAt(float degree);
+    void LiftPaintAt(bool global, float degree);
+    void ApplyWetAreaLock(int mode);
     void WetWholePaper();
     // Hints shown on the canvas ("Layer added"); the last one, for tests.
     const std::string& LastHint() const { return FLastHint; }

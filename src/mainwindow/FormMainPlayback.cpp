@@ -4,6 +4,7 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
+#include "panels/paper/FrPaperOp.h"
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/Paper.h"
@@ -32,6 +33,12 @@ public:
     bool CanUndoRedoNow() const override { return FForm.CanUndoRedoNow(); }
     void Undo() override { FForm.DoUserUndo(); }
     void Redo() override { FForm.DoUserRedo(); }
+    // 'k' through the paper operations window, so its lock button and menu follow.
+    void SetLockAreaMode(int mode) override
+    {
+        if (TFrPaperOp* panel = FForm.PaperOpPanel()) panel->SetLockAreaMode(mode);
+        else TEnginePlaybackTarget::SetLockAreaMode(mode);
+    }
     void ClearPaper() override
     {
         FForm.Commands().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});

@@ -16,14 +16,6 @@ void TNotYetWindow::NotAvailable(const std::string& command) const
     if (FLog) FLog(command + ": not available yet (the " + FWindow + ")");
 }
 
-TPaperPanelsStub::TPaperPanelsStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TPaperPanelsStub", "paper panels", std::move(log))
-{
-}
-void TPaperPanelsStub::TogglePaperMaterialPage() { NotAvailable("Paper material page"); }
-void TPaperPanelsStub::TogglePaperOperationsPage() { NotAvailable("Paper operations page"); }
-void TPaperPanelsStub::ToggleFreezeFlow() { NotAvailable("Hold tilt flow"); }
-
 TPeripheralDevicesStub::TPeripheralDevicesStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("TPeripheralDevicesStub", "peripheral devices", std::move(log))
 {

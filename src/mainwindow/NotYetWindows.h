@@ -29,14 +29,6 @@ private:
     std::function<void(const std::string&)> FLog;
 };
 
-class TPaperPanelsStub final : public TNotYetWindow, public TPaperPanelsCommands {
-public:
-    explicit TPaperPanelsStub(std::function<void(const std::string&)> log);
-    void TogglePaperMaterialPage() override;
-    void TogglePaperOperationsPage() override;
-    void ToggleFreezeFlow() override;
-};
-
 class TPeripheralDevicesStub final : public TNotYetWindow, public TPeripheralCommands {
 public:
     explicit TPeripheralDevicesStub(std::function<void(const std::string&)> log);

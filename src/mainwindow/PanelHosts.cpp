@@ -14,6 +14,7 @@
 #include "input/AdjustmentCurve.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/TaskDialog.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "view/CanvasScene.h"
 
@@ -97,8 +98,25 @@ public:
     void SetMinPressureThres(float threshold) override { FMain.InputManager().Stylus.MinPressureThres = threshold; }
     void SetPressureAdjustmentSimple(float adjustment) override { AdjustmentCurve().SetPressureAdjustmentSimple(adjustment); }
     void ShowPressureCurve() override { FMain.ShowPressureCurveDialog(); }
-    void NotifyAutoSettleChanged(bool on) override { Log(std::string("Auto settle ") + (on ? "on" : "off")); }
-    void ToggleHUDSettlePaintUI(bool) override { Log("Settling timer: not available yet"); }
+    void NotifyAutoSettleChanged(bool on) override
+    {
+        TPaintingSession* s = FMain.Session();
+        if (!s) return;
+        // Settling part of the paint needs an artwork with alpha: asked once; No keeps it off.
+        if (on && s->Sim().Env.ArtworkAlphaMode == 0) {
+            const TTaskDialogResult r = ShowTaskDialog(
+                &FMain, QStringLiteral("Quillora"), QString::fromStdString(Translate("Auto settle needs the RGBA mode.")),
+                QString::fromStdString(Translate("Switch the artwork to RGBA mode?")), {QStringLiteral("Yes"), QStringLiteral("No")}, 1);
+            if (r.Button == 0) s->Settings().SetChecked(TSettingId::sSwitch_RGBAMode, true);
+            if (s->Sim().Env.ArtworkAlphaMode == 0) {
+                s->Settings().SetChecked(TSettingId::sSwitch_AutoSettle, false);
+                return;
+            }
+        }
+        s->Support().AutoSettler().SetAutoSettleEnabled(on);
+        FMain.ResetIdle();
+    }
+    void ToggleHUDSettlePaintUI(bool on) override { FMain.ShowSettleTimer(on); }
     void SetBrushRingColor(const QColor& color) override
     {
         TCanvasScene* scene = FMain.CanvasScene();

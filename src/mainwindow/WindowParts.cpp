@@ -47,6 +47,8 @@ public:
         if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
+        // The paper operations window starts hidden (F4), so every window has it.
+        if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
     }
 
     bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }

@@ -95,7 +95,10 @@ void TEnginePlaybackTarget::CommandMoist(int code)
 
 void TEnginePlaybackTarget::Redo() { FSession.Undo().UserRedo(); }
 void TEnginePlaybackTarget::Undo() { FSession.Undo().UserUndo(); }
-void TEnginePlaybackTarget::CommandTilt(float tiltX, float tiltY) { FSession.Support().SetTilt({tiltX, tiltY}); }
+void TEnginePlaybackTarget::CommandTilt(float tiltX, float tiltY)
+{
+    if (!FSession.Support().SetUserTilt(tiltX, tiltY)) Skipped('t', "the tilt is not a number");
+}
 void TEnginePlaybackTarget::SetMasterWetness(float wetness, bool applyToEasyLevel) { FSession.SetMasterWetness(wetness, applyToEasyLevel); }
 void TEnginePlaybackTarget::SetPaperTextureShift(float dx, float dy)
 {

@@ -392,6 +392,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
         return std::to_string(settings && settings->isVisible());
     }};
     e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
+    e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
+    e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};

@@ -19,6 +19,8 @@
 #include "panels/widgets/ValueWidget.h"
 #include "panels/widgets/WidgetBinder.h"
 #include <QComboBox>
+#include "panels/paper/FrPaperOp.h"
+#include "engine/support/SimSupport.h"
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "panels/widgets/FrameSlider.h"
@@ -34,6 +36,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -223,6 +226,41 @@ TEST_F(SettingsRestart, LayersPanelValuesComeBack)
     EXPECT_TRUE(panel->DontWarnLayerMerge());
     EXPECT_FALSE(panel->findChild<QAction*>("ShowHintForAction_LayerMerge")->isChecked());
     EXPECT_FALSE(panel->SettleBeforeMerge());
+}
+
+// The paper operations window's degrees, lift scope, the wet and dry buttons' choices and "Apply
+// to all layers" come back, and so do their effects on the settler and the lifter.
+TEST_F(SettingsRestart, PaperOperationsValuesComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TFrPaperOp* panel = Form->PaperOpPanel();
+    ASSERT_TRUE(panel);
+    auto* settle = panel->findChild<QSlider*>("scGPTrackBar_SettleDegree");
+    auto* lift = panel->findChild<QSlider*>("scGPTrackBar_LiftDegree");
+    ASSERT_TRUE(settle && lift);
+    QTest::keyClick(settle, Qt::Key_End);
+    QTest::keyClick(lift, Qt::Key_Home);
+    QTest::keyClick(lift, Qt::Key_Right);
+    QTest::mouseClick(panel->findChild<QToolButton*>("Button_GlobalLift"), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QToolButton*>("SpdBtn_Apply_All_Layers"), Qt::LeftButton);
+    panel->findChild<QAction*>("W1")->trigger();
+    panel->findChild<QAction*>("MI_DryAll")->trigger();
+    ASSERT_FLOAT_EQ(Form->Session()->Support().PaintLifter().LiftDegree, 0.05f);
+    Quit();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    panel = Form->PaperOpPanel();
+    EXPECT_EQ(panel->findChild<QSlider*>("scGPTrackBar_SettleDegree")->value(), 20);
+    EXPECT_EQ(panel->findChild<QSlider*>("scGPTrackBar_LiftDegree")->value(), 1);
+    EXPECT_FLOAT_EQ(panel->SettleDegree(), 1.0f);
+    EXPECT_FLOAT_EQ(Form->Session()->Support().AutoSettler().SettleDegree(), 1.0f);
+    EXPECT_FLOAT_EQ(Form->Session()->Support().PaintLifter().LiftDegree, 0.05f);
+    EXPECT_TRUE(panel->findChild<QToolButton*>("Button_GlobalLift")->isChecked());
+    EXPECT_FALSE(panel->findChild<QToolButton*>("SpdBtn_Apply_All_Layers")->isChecked()) << "down by default";
+    EXPECT_TRUE(panel->findChild<QAction*>("W1")->isChecked());
+    EXPECT_TRUE(panel->findChild<QAction*>("MI_DryAll")->isChecked());
+    EXPECT_EQ(panel->findChild<QToolButton*>("scButton_WetPaper")->defaultAction(), Form->Commands().Action("Action_WetWholePaper"));
+    EXPECT_EQ(panel->findChild<QToolButton*>("scButton_DryPaper")->defaultAction(), Form->Commands().Action("Action_DryCompletely"));
 }
 
 TEST_F(SettingsRestart, PresetsAreRenamedAndDeletedInTheFile)

@@ -83,11 +83,11 @@ std::string MakeFullRecording(const std::string& dir)
             Line('k', {0}) + Line('l', {1, 40, 30, 160}) + Line('a', {0, 0.1f}) + Line('d', {0, 0.3f}) + Line('S', {}) +
             Line('c', {}) + Line('t', {0.2f, -0.1f});
     text += Stroke(-3, 1, -1.5f);
-    text += Line('u', {}) + Line('r', {}) + Line('m', {1});
+    text += Line('u', {}) + Line('r', {}) + Line('m', {1}) + Line('k', {1});
     text += Line('p', {100, 0}) + Line('p', {0.5f, 0.25f}) + Line('p', {0, 100});
     text += Line('L', {0, 0, 1}) + Line('P', {100, 0}) + Line('P', {-0.25f, 0.5f}) + Line('P', {0, 100});
     text += Stroke(-2, 3, 1.0f);
-    text += Line('m', {-1});
+    text += Line('m', {-1}) + Line('k', {2}) + Line('t', {5.0f, 0.3f}) + Line('k', {0});
     text += Stroke(3, 3, 1.0f);
     const std::string file = (fs::path(dir) / "Everything.qpt").string();
     WritePaintingRecording(file, config.string(), text);

@@ -346,6 +346,8 @@ bool TPaintingSession::Quiet()
     if (head.IsInSprayerMode() || head.IsInDripperMode()) return false;
     if (head.Sprayer.PFXMan().Count() > 0 || head.Dripper.PFXMan().Count() > 0) return false;
     if (F->Support->FixLastDabRequest() || Dryer().DryingInProgress() || Dryer().IsApplyingMoistureDelta()) return false;
+    // The settle countdown counts steps.
+    if (!F->Support->AutoSettler().CanGoIdle()) return false;
     const TSimStepper& stepper = F->Sim.Stepper();
     if (stepper.StrokeTailPending() || stepper.StraightenRequest || stepper.SkipFrames > 0) return false;
     const TActiveRegion& active = stepper.Active;

@@ -15,6 +15,7 @@
 #include "foundation/Formatting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FLifter->OnAfterLiftPaint = [this] { if (OnCachesDirty) OnCachesDirty(); };
     FUndo->OnPerformTempQuarterRender = [this](TQuarter quarter) { RemapActiveMapsToQuarter(quarter); };
     FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
+    // The countdown ends inside a step; its settle waits for the step to be over.
+    FAutoSettler.OnSettle = [this](bool saveUndo, float degree) {
+        FPendingSettle = {true, saveUndo, degree};
+    };
     FUndo->OnDoLiftPaint = [this](float degree) { FLifter->Rewet(true, degree, false); };
     WireConversions();
 
@@ -319,6 +324,7 @@ void TSimSupport::StepFinished()
     PaperDryer.OnStepFinished(FSim.Stepper().DeltaTime);
     SFXMan.Tick();
     UpdateEnvironment();
+    FAutoSettler.Tick();
 }
 
 void TSimSupport::UpdateEnvironment()
@@ -334,6 +340,27 @@ void TSimSupport::SetTilt(glm::vec2 userVector)
     SurfaceGravity.ApplyTo(FSim.Env);
 }
 
+bool TSimSupport::SetUserTilt(float nx, float ny)
+{
+    if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
+    nx = std::clamp(nx, -1.0f, 1.0f);
+    ny = std::clamp(ny, -1.0f, 1.0f);
+    if (OnRecordCommand) OnRecordCommand('t', {nx, ny});
+    SetTilt({UserTiltScale * nx, UserTiltScale * ny});
+    return true;
+}
+
+void TSimSupport::FrameProgress(double deltaTimeSec)
+{
+    FUndo->ProgressTimers(deltaTimeSec);
+    if (!std::exchange(FPendingSettle.Pending, false)) return;
+    // A stroke or an open undo step since the countdown ended: no settle under it.
+    if (FSim.Brush.Stroking || FUndo->StrokeInProgress()) return;
+    if (FPendingSettle.SaveUndo) FSettler->SettlePaint(FPendingSettle.Degree, true, false);
+    else FSettler->SettlePaint(FPendingSettle.Degree, false, false);
+    if (OnCachesDirty) OnCachesDirty();
+}
+
 // ---- strokes ----
 
 void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
@@ -343,6 +370,8 @@ void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
         if (FSim.Brush.MasterWetnessOrStrength > 0.0f) FPaper->SomePartIsWet = true;
     }
     FUndo->SetStrokeInProgress(cursorCanStartStroke);
+    if (BrushLoading) FAutoSettler.UpdateBrushStatus(BrushLoading->MasterWetness().Value);
+    FAutoSettler.SetBrushIsUp(false);
     // A new stroke starts with none of the last stroke's unreleased pigment: its water would
     // otherwise carry that paint out again (clear water dropped into a wash would tint itself
     // instead of pushing the wash aside).
@@ -364,6 +393,7 @@ void TSimSupport::DoStrokeUp()
     // The brush completes the stroke's undo step; undo is allowed again once it has.
     FUndo->SetStrokeInProgress(false);
     if (OnBrushStrokeUp) OnBrushStrokeUp(scissoring);
+    FAutoSettler.SetBrushIsUp(true);
     if (FPaper) FPaper->OnStrokeUp();
     TSimStepper& stepper = FSim.Stepper();
     if (FSim.FullMode() && stepper.BlurKernel.Mode == 1)
@@ -725,6 +755,7 @@ void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
 
 void TSimSupport::BeforeUndoRestore(const TUndoOperation& op)
 {
+    FAutoSettler.ReStartTimer(true);
     if (op.ActionType == TUndoAction::uaLayerDeleteRev && Layers()) {
         // The layer that follows the one about to be deleted becomes active first.
         int newActive = 0;

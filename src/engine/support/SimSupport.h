@@ -11,6 +11,7 @@
 
 #include "brush/EyeDropper.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/AutoSettler.h"
 #include "engine/support/PaintSettler.h"
 #include "engine/support/PaperDryer.h"
 #include "engine/support/SpecialEffects.h"
@@ -61,6 +62,10 @@ public:
     // the undo manager redoes a global lift and settles through them.
     TPaintSettler& PaintSettler() { return *FSettler; }
     TPaintLifter& PaintLifter() { return *FLifter; }
+    // Settling after each stroke: its countdown counts the steps that ran; strokes start and
+    // stop it, undo and redo stop it. Its settle runs after the step that ends the countdown
+    // (through the settler, unless the window binds its own command to OnSettle).
+    TAutoSettler& AutoSettler() { return FAutoSettler; }
 
     // Format conversions and the holder of the artwork's alpha mode. The mode's followers (the
     // simulation's environment, the artwork information, the brush loading) are kept by the
@@ -204,12 +209,18 @@ public:
     void SelectActiveLayer(int index);
     // The frame clock's time passing, every frame whether or not the simulation steps (the undo
     // manager's busy tail runs on it).
-    void FrameProgress(double deltaTimeSec) { FUndo->ProgressTimers(deltaTimeSec); }
+    // A settle the countdown asked for runs here, after the step.
+    void FrameProgress(double deltaTimeSec);
 
     // Dryer, effects and tilt into the module's environment (also done at every step's end).
     void UpdateEnvironment();
     // The tilt gizmo: a user vector (x right, y up on screen), rotated with the view.
     void SetTilt(glm::vec2 userVector);
+    // The painter's tilt, each axis -1..1 (clamped; 1 is the steepest), as the tilt view, a
+    // controller and playback of 't' give it: the gravity is 0.05 of it. Not finite values keep
+    // the tilt and return false. Recorded as 't' with the clamped values.
+    bool SetUserTilt(float nx, float ny);
+    static constexpr float UserTiltScale = 0.05f;
 
     // The settings window's undo controls reach the undo manager when they change: the undo
     // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
@@ -252,6 +263,11 @@ private:
     bool FFixLastDabRequest = false;
     bool FRecoveringWetMask = false;
     bool FBoundUserCropExpand = false;
+    TAutoSettler FAutoSettler;
+    struct TPendingSettle {
+        bool Pending = false, SaveUndo = false;
+        float Degree = 1.0f;
+    } FPendingSettle;
 };
 
 } // namespace quillora

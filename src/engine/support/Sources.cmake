@@ -2,6 +2,7 @@
 list(APPEND QUILLORA_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlphaModeMan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApartGenerator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AutoSettler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowMaskGenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormatConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GPURecovery.cpp

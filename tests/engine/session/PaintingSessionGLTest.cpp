@@ -3,15 +3,19 @@
 #include "SimTestFixture.h"
 
 #include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
 #include "brush/BrushMesh.h"
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,77 @@ TEST_F(SessionGL, ResetBrushIsTheBrushTheSessionStartedWith)
     const double dry = Session->TotalWater();
     stroke();
     EXPECT_GT(Session->TotalWater(), dry + 1e-3) << "the fresh brush paints";
+}
+
+
+// The painter's tilt: clamped to -1..1, a twentieth of it becomes the gravity, and it is recorded
+// as clamped; values that are not numbers keep the tilt there was.
+TEST_F(SessionGL, UserTiltIsClampedScaledAndRecorded)
+{
+    InitSim(64, 64);
+    TSimSupport& support = Session->Support();
+    std::vector<std::vector<float>> recorded;
+    support.OnRecordCommand = [&](char command, std::initializer_list<float> values) {
+        if (command == 't') recorded.emplace_back(values);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct TCase {
+        const char* Name;
+        float X, Y;
+        bool Taken;
+        glm::vec2 Gravity;  // the user vector after the call
+    };
+    const TCase cases[] = {
+        {"Within", 0.2f, -0.1f, true, {0.01f, -0.005f}},
+        {"Clamped", 2.0f, -3.0f, true, {0.05f, -0.05f}},
+        {"NotANumberKeeps", nan, 0.5f, false, {0.05f, -0.05f}},
+        {"InfinityKeeps", 0.5f, -inf, false, {0.05f, -0.05f}},
+        {"Level", 0.0f, 0.0f, true, {0.0f, 0.0f}},
+    };
+    for (const TCase& c : cases) {
+        const std::size_t before = recorded.size();
+        EXPECT_EQ(support.SetUserTilt(c.X, c.Y), c.Taken) << c.Name;
+        EXPECT_NEAR(support.SurfaceGravity.UserVector().x, c.Gravity.x, 1e-6f) << c.Name;
+        EXPECT_NEAR(support.SurfaceGravity.UserVector().y, c.Gravity.y, 1e-6f) << c.Name;
+        EXPECT_EQ(recorded.size(), before + (c.Taken ? 1 : 0)) << c.Name;
+        EXPECT_TRUE(std::isfinite(Session->Sim().Env.ViewRotatedGravity.x) && std::isfinite(Session->Sim().Env.ViewRotatedGravity.y)) << c.Name;
+    }
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded[1], (std::vector<float>{1.0f, -1.0f}));
+}
+
+// Automatic settling counts the steps that ran after a stroke: a brush of wetness 0.5 waits
+// 17 x 17 steps, then its paint settles fully as one undo step; the paper is not quiet meanwhile.
+TEST_F(SessionGL, AutoSettleCountsSteps)
+{
+    InitSim(96, 64);
+    Session->Undo().SetAutoUndoLevel(false);
+    Session->Undo().SetLevelOfUndo(20);
+    Session->Head().BrushLoading->MasterWetness().Value = 0.5f;
+    TAutoSettler& settler = Session->Support().AutoSettler();
+    settler.SetAutoSettleEnabled(true);
+    Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+    Session->StrokeDown();
+    for (int f = 0; f < 20; ++f) {
+        Session->SetBrushPose({{-1.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+        Session->Step();
+        EXPECT_FALSE(settler.IsCounting()) << "no countdown while the brush paints";
+    }
+    Session->SetBrushPose({{1.0f, 0.5f, 0.0f}, 0, 0, 0, 0.0f}, true);
+    Session->StrokeUp();
+    ASSERT_TRUE(settler.IsCounting());
+    EXPECT_EQ(settler.ProgressMax(), 17);
+    const TPaintSettler& paintSettler = Session->Support().PaintSettler();
+    Session->Settle(288);
+    EXPECT_TRUE(settler.IsCounting());
+    EXPECT_FALSE(Session->Quiet());
+    EXPECT_EQ(paintSettler.LastUsedSettleDegree(), 0.0f) << "nothing settled one step before";
+    const int steps = Session->Undo().UndoCount();
+    Session->Step();
+    EXPECT_FALSE(settler.IsCounting());
+    EXPECT_EQ(paintSettler.LastUsedSettleDegree(), 1.0f) << "settled at step 289";
+    EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
+    EXPECT_LE(Session->TotalWater(), TPaintingSession::DryWaterLimit);
 }
 
 } // namespace

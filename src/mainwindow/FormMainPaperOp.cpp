@@ -1,0 +1,144 @@
+// The paper operations panel in its tool window: made with the painting, reached by F4, and the
+// owner of the wet-area lock (K) and the flow hold (F). Its settle progress follows the settle
+// countdown every frame, as the brush panel's does.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
+#include "foundation/Language.h"
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/FrBrush.h"
+#include "panels/HUDSettlePaint.h"
+#include "panels/paper/FrPaperOp.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace quillora {
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+class TFormPaperOp final : public TFormDockable {
+public:
+    TFormPaperOp(TFrPaperOp& frame, QWidget* parent) : TFormDockable(parent)
+    {
+        setObjectName(QStringLiteral("FormPaperOp"));
+        SetCaption(Tr("Paper Operation"));
+        SetContentFrame(&frame);
+    }
+};
+
+} // namespace
+
+// The main window as the paper operations panel's host.
+class TMainPaperOpHost final : public TPaperOpPanelHost, public TPaperOperationsCommands {
+public:
+    explicit TMainPaperOpHost(TFormMain& main) : FMain(main) {}
+    QAction* Action(const std::string& name) override { return FMain.Commands().Action(QString::fromStdString(name)); }
+    void SettlePaint(float degree) override { FMain.Commands().SettlePaintAt(degree); }
+    void LiftPaint(bool global, float degree) override { FMain.Commands().LiftPaintAt(global, degree); }
+    void ApplyWetAreaLock(int mode) override { FMain.Commands().ApplyWetAreaLock(mode); }
+    void Wake() override
+    {
+        FMain.ResetIdle();
+        FMain.UpdateAllCache();
+        if (FMain.Canvas()) FMain.Canvas()->update();
+    }
+    void TogglePaperOperationsPage() override
+    {
+        if (FMain.PaperOpWindow() && FMain.PaperOpWindow()->isVisible()) FMain.PaperOpWindow()->hide();
+        else FMain.ShowPaperOpWindow();
+    }
+    void ToggleFreezeFlow() override
+    {
+        if (FMain.PaperOpPanel()) FMain.PaperOpPanel()->ToggleFreezeFlow();
+    }
+    void ToggleWetAreaLock() override
+    {
+        if (FMain.PaperOpPanel()) FMain.PaperOpPanel()->ToggleWetAreaLock();
+    }
+
+private:
+    TFormMain& FMain;
+};
+
+void TFormMain::CreatePaperOpPanel()
+{
+    if (FPaperOpPanel || !FSession) return;
+    auto host = std::make_unique<TMainPaperOpHost>(*this);
+    FPaperOpPanel = new TFrPaperOp(*FSession, *host, nullptr);
+    FFormPaperOp = new TFormPaperOp(*FPaperOpPanel, this);
+    FFormPaperOp->MagnetTarget = this;
+    addDockWidget(Qt::RightDockWidgetArea, FFormPaperOp);
+    RestoreToolWindow(*FFormPaperOp);
+    FFormPaperOp->hide();  // F4 shows it
+    Commands().Hooks.PaperOp = host.get();
+    FPaperOpHost = std::move(host);
+    // The settling timer: a floating tool window, hidden until the brush panel's button asks.
+    FSettleTimer = new TFormHUDSettlePaint(FSession->Settings(), FSession->Support().AutoSettler(),
+                                           [this](float degree) { Commands().SettlePaintAt(degree); }, this);
+    FSettleTimer->MagnetTarget = this;
+    addDockWidget(Qt::RightDockWidgetArea, FSettleTimer);
+    FSettleTimer->setFloating(true);
+    RestoreToolWindow(*FSettleTimer);
+    FSettleTimer->hide();
+    FSettleTimer->OnClosedByUser = [this] {
+        if (FBrushPanel)
+            if (auto* b = FBrushPanel->findChild<QToolButton*>(QStringLiteral("Button_Toggle_HUDSettlePaintTimer"))) b->setChecked(false);
+    };
+    // The settle countdown's progress, in this panel, the brush panel and the settling timer.
+    FrameSteps.push_back([this] {
+        if (!FSession || !FPaperOpPanel) return;
+        const TAutoSettler& settler = FSession->Support().AutoSettler();
+        FPaperOpPanel->ShowSettleProgress(settler.Progress(), settler.ProgressMax());
+        if (FSettleTimer && FSettleTimer->isVisible()) FSettleTimer->Follow();
+        if (FBrushPanel)
+            if (auto* bar = FBrushPanel->findChild<QProgressBar*>(QStringLiteral("ProgressBar_AutoSettle"))) {
+                if (bar->maximum() != settler.ProgressMax()) bar->setMaximum(settler.ProgressMax());
+                if (bar->value() != settler.Progress()) bar->setValue(settler.Progress());
+            }
+    });
+}
+
+void TFormMain::ShowPaperOpWindow()
+{
+    if (!FFormPaperOp) return;
+    if (FFormPaperOp->isFloating()) {
+        FFormPaperOp->show();
+        FFormPaperOp->raise();
+    } else {
+        FFormPaperOp->DockToPageControl(this);
+    }
+    if (FPaperOpPanel) FPaperOpPanel->UpdatePaperDimensonsDisplay();
+}
+
+void TFormMain::ShowSettleTimer(bool on)
+{
+    if (!FSettleTimer) return;
+    if (!on) {
+        FSettleTimer->hide();
+        return;
+    }
+    FSettleTimer->show();
+    FSettleTimer->raise();
+    FSettleTimer->Follow();
+}
+
+void TFormMain::FreePaperOpPanel()
+{
+    delete FSettleTimer;
+    FSettleTimer = nullptr;
+    delete FFormPaperOp;  // and the panel in it
+    FFormPaperOp = nullptr;
+    FPaperOpPanel = nullptr;
+    if (FCommands) FCommands->Hooks.PaperOp = nullptr;
+    FPaperOpHost.reset();
+}
+
+} // namespace quillora

@@ -1,0 +1,111 @@
+#pragma once
+// The paper operations panel: acts on the sheet as a whole. Wetting and drying (split buttons
+// whose menus choose which of the window's actions they run), the wet-area lock and its show
+// switch, freezing the flow a tilt drives, settling and lifting paint at the painter's degrees,
+// and the paper's size.
+//
+// Every control is a settings row of "FrPaperOp" bound by the widget binder; the panel applies
+// a row when it changes (the lock to the simulation's stepper through the host, so that it is
+// recorded; the flow hold to the surface gravity; the degrees to the settler and the lifter),
+// and the stored ones come back after a restart.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "params/SettingsModel.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+
+namespace quillora {
+
+class TPaintingSession;
+class TRollUpPanel;
+class TWidgetBinder;
+
+// What the panel drives in the window that holds it. Pure: the window implements all of it.
+class TPaperOpPanelHost {
+public:
+    virtual ~TPaperOpPanelHost() = default;
+    // The window's action of that name (the wet and dry buttons run them), or nullptr.
+    virtual QAction* Action(const std::string& name) = 0;
+    // Settle and lift now, each one undo step.
+    virtual void SettlePaint(float degree) = 0;
+    virtual void LiftPaint(bool global, float degree) = 0;
+    // The stepper's wet-area lock (0 off, 1 the wet area, 2 the stroke alpha), recorded as 'k'.
+    virtual void ApplyWetAreaLock(int mode) = 0;
+    // Something on the paper changed that the canvas should show.
+    virtual void Wake() = 0;
+};
+
+class TFrPaperOp : public QWidget {
+public:
+    TFrPaperOp(TPaintingSession& session, TPaperOpPanelHost& host, QWidget* parent = nullptr);
+    ~TFrPaperOp() override;
+
+    TRollUpPanel* Section(const char* objectName) const;
+
+    // ---- commands of the window and of playback
+    // 'k': 0 off, 1 lock the wet area, 2 lock the stroke alpha; the buttons follow.
+    int LockAreaMode() const;
+    void SetLockAreaMode(int mode);
+    // K: the lock on (with the chosen kind) or off.
+    void ToggleWetAreaLock();
+    // F: the flow held or released.
+    void ToggleFreezeFlow();
+    // Released at stroke start when asked; only when held.
+    void UnfreezeFlow();
+
+    float SettleDegree() const;
+    float LiftDegree() const;
+
+    // The size labels and the shape follow the paper's size (pixels when it is not whole tiles).
+    void UpdatePaperDimensonsDisplay();
+    bool RawUnit() const { return FRawUnit; }
+    // The settle countdown's progress mirrored (value out of maximum).
+    void ShowSettleProgress(int value, int maximum);
+
+    // The paper's size labels, for the window's tests and hints.
+    QString SizeText() const;
+
+private:
+    void Build();
+    void SettingChanged(TSettingId id, double value);
+    void ApplyLock();
+    void ApplyWetChoice();
+    void ApplyDryChoice();
+
+    TPaintingSession& FSession;
+    TSettingsModel& FModel;
+    TPaperOpPanelHost& FHost;
+    std::unique_ptr<TWidgetBinder> FBinder;
+    TSettingsModel::TObserverToken FToken = 0;
+    bool FApplyingLock = false;
+    bool FRawUnit = false;
+
+    QToolButton* FWetButton = nullptr;
+    QToolButton* FDryButton = nullptr;
+    QMenu* FWetMenu = nullptr;
+    QMenu* FDryMenu = nullptr;
+    QMenu* FLockMenu = nullptr;
+    QAction* FW1 = nullptr;  // "Wet whole paper"
+    QAction* FW2 = nullptr;  // "Rewet strokes"
+    QAction* FMIDry = nullptr;
+    QAction* FMIDryAll = nullptr;
+    QAction* FMILockWetArea = nullptr;
+    QAction* FMILockAlpha = nullptr;
+    QToolButton* FLiftButton = nullptr;
+    QLabel* FSettleLabel = nullptr;
+    QLabel* FLiftLabel = nullptr;
+    QLabel* FSizeW = nullptr;
+    QLabel* FSizeH = nullptr;
+    QLabel* FUnits = nullptr;
+    QWidget* FShape = nullptr;
+    QProgressBar* FSettleProgress = nullptr;
+};
+
+} // namespace quillora
