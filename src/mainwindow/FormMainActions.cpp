@@ -433,7 +433,6 @@ std::vector<std::string> TCommandHooks::Missing() const
     if (!Brush) missing.emplace_back("the brush panel's commands");
     if (!HeadsUp) missing.emplace_back("the heads-up layer's commands");
     if (!Settings) missing.emplace_back("the settings window's commands");
-    if (!Paper) missing.emplace_back("the paper panels' commands");
     if (!Layers) missing.emplace_back("the layers panel's commands");
     if (!PaperOp) missing.emplace_back("the paper operations window's commands");
     if (!Help) missing.emplace_back("the help window's commands");
