@@ -28,6 +28,11 @@
 #include "services/FormWelcome.h"
 #include "services/SimulationBenchmarkHost.h"
 #include "services/SystemInfoDialog.h"
+#include "services/NetworkManager.h"
+#include "services/UpdateDialogs.h"
+#include "services/UserData.h"
+#include "services/UsageLog.h"
+#include "services/ErrorReporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,10 +127,19 @@ TAssembly::~TAssembly()
     // The tool windows go with the main window (its destroy list); then the shared routines let
     // go of what they were given.
     FBenchmarkWindow.reset();
+    // The session is written and an agreed error report sent while the window is still whole.
+    EndSession();
     FHelp.reset();
     if (FWelcome) FWelcome->SaveRecentFiles();
     FWelcome.reset();
     FMainWindow.reset();
+    // A running update check ends first; the network manager waits for its mails (bounded).
+    if (FErrors) SetErrorDialogHandler({});
+    FUpdates.reset();
+    FErrors.reset();
+    FUsageLog.reset();
+    FUserData.reset();
+    FNetwork.reset();
     FSplash.reset();
     FConsoleWindow.reset();
     if (FGlobalsSet) {
@@ -137,6 +151,14 @@ TAssembly::~TAssembly()
         SetSplash(nullptr);
     }
     FConsole.reset();
+}
+
+void TAssembly::EndSession()
+{
+    if (FSessionEnded || !FUsageLog || !FMainWindow) return;
+    FSessionEnded = true;
+    FUsageLog->SessionEnd(FMainWindow->AverageFPS());
+    FErrors->DoOnQuit();
 }
 
 void TAssembly::EndRun(int status)
@@ -404,7 +426,7 @@ void TAssembly::BindProgramActions()
     commands.BindAction("Action_Help", [this] { Help().ShowHelp(); });
     commands.BindAction("Action_System_Info", [this, &window] {
         window.SetPauseForDialogInteraction(true);
-        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini());
+        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini(), FUserData.get());
         window.SetPauseForDialogInteraction(false);
     });
 }
@@ -427,6 +449,26 @@ void TAssembly::StartServices()
     commands.AutoSaver().SetIntervalinMin(15);
     commands.AutoSaver().SetEnabled(true);
     commands.AutoSaveKeepPeriodInDays = 365;
+    // The network services, with the accounts and addresses of the user's private services file
+    // (empty at first: then nothing connects, and the update command is hidden).
+    SetServicesConfig(LoadServicesConfig(ServicesConfigPath()));
+    FNetwork = std::make_unique<TNetworkManager>();
+    FUserData = std::make_unique<TModUserData>(*FNetwork, FConsole.get());
+    FUpdates = std::make_unique<TUpdateController>(&window);
+    FUpdates->OnBeforeInstall = [this](const std::string& file, const std::string& host, const std::string& date) {
+        FUserData->SendInstallUpdateNotice(file, host, date);
+    };
+    commands.Hooks.Update = FUpdates.get();
+    // The usage log and the program's error reporter: every error the painter must see from now
+    // on goes through it; the session is written, and an agreed error report mailed, at quitting.
+    FUsageLog = std::make_unique<TUsageLog>(GetUserDataFolder() + "Usage.log");
+    FUsageLog->SessionStart();
+    FErrors = std::make_unique<TErrorReporter>(*FUserData, *FNetwork, [&window] { window.AppExit(true, true); });
+    SetErrorDialogHandler([this](const std::string& msg, const std::string&) { FErrors->ErrorMessage(msg); });
+    auto endSession = [this] { EndSession(); };
+    window.OnEmergencyExit = endSession;
+    commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });
+    if (QAction* check = commands.Action(QStringLiteral("Action_Check_Update"))) check->setVisible(FUpdates->Available());
     // "-bench" runs the simulation benchmark once the program has started.
     if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
 }

@@ -29,6 +29,11 @@ class TFormSplash;
 class TFormHelp;
 class TFormWelcome;
 class TWelcomeHost;
+class TErrorReporter;
+class TModUserData;
+class TUsageLog;
+class TNetworkManager;
+class TUpdateController;
 class TSingleInstanceGuard;
 class TStartupTrace;
 
@@ -69,6 +74,12 @@ public:
     TFormWelcome& Welcome() { return *FWelcome; }
     // The help window (F1), made with the program's actions.
     TFormHelp& Help();
+    // The network services (report mails, update checks), made by StartServices.
+    TNetworkManager* Network() const { return FNetwork.get(); }
+    TModUserData* UserData() const { return FUserData.get(); }
+    TUpdateController* Updates() const { return FUpdates.get(); }
+    TUsageLog* UsageLog() const { return FUsageLog.get(); }
+    TErrorReporter* Errors() const { return FErrors.get(); }
 
 private:
     struct TStep;
@@ -81,6 +92,8 @@ private:
     void StartServices();
     void RunBenchmark();
     void EndRun(int status);
+    // At quitting: the usage log's session written, an agreed error report mailed; once.
+    void EndSession();
 
     std::vector<std::string> FArguments;
     bool FDebug = false;
@@ -100,6 +113,12 @@ private:
     std::unique_ptr<TWelcomeHost> FWelcomeHost;
     std::unique_ptr<TFormWelcome> FWelcome;
     std::unique_ptr<TFormHelp> FHelp;
+    std::unique_ptr<TNetworkManager> FNetwork;
+    std::unique_ptr<TModUserData> FUserData;
+    std::unique_ptr<TUpdateController> FUpdates;
+    std::unique_ptr<TUsageLog> FUsageLog;
+    std::unique_ptr<TErrorReporter> FErrors;
+    bool FSessionEnded = false;
     bool FGlobalsSet = false;
     std::unique_ptr<TStartupTrace> FTrace;
 };

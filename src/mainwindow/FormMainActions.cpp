@@ -351,17 +351,14 @@ void TMainCommands::CreateActions()
     };
     auto settings = std::make_unique<TSettingsWindowStub>([this](const std::string& t) { Log(t); });
     auto paper = std::make_unique<TPaperPanelsStub>([this](const std::string& t) { Log(t); });
-    auto update = std::make_unique<TUpdateServiceStub>([this](const std::string& t) { Log(t); });
     auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
     Hooks.Settings = settings.get();
     Hooks.Paper = paper.get();
-    Hooks.Update = update.get();
     Hooks.Peripherals = devices.get();
     standIn("Action_Show_Menu_Page", *settings, [this] { Hooks.Settings->ToggleMenuPage(); });
     standIn("Action_Show_Paper_Material", *paper, [this] { Hooks.Paper->TogglePaperMaterialPage(); });
     standIn("Action_Show_Paper_Operations", *paper, [this] { Hooks.Paper->TogglePaperOperationsPage(); });
     standIn("Action_Freeze_Flow", *paper, [this] { Hooks.Paper->ToggleFreezeFlow(); });
-    standIn("Action_Check_Update", *update, [this] { Hooks.Update->CheckUpdate(); });
     standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
     standIn("Action_Pen_Top_Double_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(1); });
     standIn("Action_Pen_Top_Hold", *devices, [this] { Hooks.Peripherals->PenTopButton(2); });
@@ -370,11 +367,9 @@ void TMainCommands::CreateActions()
             const int command = row.Tag;
             standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
-    for (auto* stub : std::initializer_list<TNotYetWindow*>{settings.get(), paper.get(), update.get(), devices.get()})
         stub->Register(FRegistry);
     FStandIns.push_back(std::move(settings));
     FStandIns.push_back(std::move(paper));
-    FStandIns.push_back(std::move(update));
     FStandIns.push_back(std::move(devices));
 }
 

@@ -30,12 +30,6 @@ void TPaperPanelsStub::TogglePaperMaterialPage() { NotAvailable("Paper material 
 void TPaperPanelsStub::TogglePaperOperationsPage() { NotAvailable("Paper operations page"); }
 void TPaperPanelsStub::ToggleFreezeFlow() { NotAvailable("Hold tilt flow"); }
 
-TUpdateServiceStub::TUpdateServiceStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TUpdateServiceStub", "network and update", std::move(log))
-{
-}
-void TUpdateServiceStub::CheckUpdate() { NotAvailable("Check for update"); }
-
 TPeripheralDevicesStub::TPeripheralDevicesStub(std::function<void(const std::string&)> log)
     : TNotYetWindow("TPeripheralDevicesStub", "peripheral devices", std::move(log))
 {

@@ -43,12 +43,6 @@ public:
     void ToggleFreezeFlow() override;
 };
 
-class TUpdateServiceStub final : public TNotYetWindow, public TUpdateCommands {
-public:
-    explicit TUpdateServiceStub(std::function<void(const std::string&)> log);
-    void CheckUpdate() override;
-};
-
 class TPeripheralDevicesStub final : public TNotYetWindow, public TPeripheralCommands {
 public:
     explicit TPeripheralDevicesStub(std::function<void(const std::string&)> log);

@@ -8,6 +8,9 @@
 #include "platform/SystemFeatures.h"
 #include "services/SimulationBenchmark.h"
 #include "services/SystemReport.h"
+#include "services/UserData.h"
+#include "foundation/ui/MessageForm.h"
+#include "services/NetworkManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,8 +66,8 @@ QString TabletName()
 
 } // namespace
 
-TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent, TMemIniFile* storage)
-    : QDialog(parent), FConsole(console), FStorage(storage)
+TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent, TMemIniFile* storage, TModUserData* reports)
+    : QDialog(parent), FConsole(console), FStorage(storage), FReports(reports)
 {
     setObjectName(QStringLiteral("DialogSystemInfo"));
     setWindowTitle(Tr("System Info"));
@@ -96,7 +99,8 @@ QWidget* TDialogSystemInfo::MakeInfoPage()
     auto* buttons = new QHBoxLayout;
     auto* copy = Named(new QPushButton(Tr("Copy"), page), "Button_Copy");
     FSend = Named(new QPushButton(Tr("Send"), page), "Button_Send");
-    FSend->hide();  // no report service yet
+    FSend->setVisible(FReports && FReports->CanSendReports());
+    connect(FSend, &QPushButton::clicked, this, [this] { SendInfo(); });
     buttons->addWidget(FStatus, 1);
     buttons->addWidget(copy);
     buttons->addWidget(FSend);
@@ -215,9 +219,35 @@ void TDialogSystemInfo::tabletEvent(QTabletEvent* event)
     event->accept();
 }
 
-void ShowSystemInfoDialog(TConsole* console, QWidget* parent, TMemIniFile* storage)
+bool TDialogSystemInfo::SendInfo()
 {
-    auto dialog = std::make_unique<TDialogSystemInfo>(console, parent, storage);
+    if (!FReports || !FReports->CanSendReports()) return false;
+    const QString noConnection = Tr("No internet connection detected.");
+    if (!TNetworkManager::IsInternetConnected()) {
+        ShowErrorDialog(Tr("Error Notice"), noConnection + QStringLiteral("\r\r") + Tr("Please connect to the internet and try again."), false);
+        return false;
+    }
+    FSend->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool sent = FReports->SendUserSystemData(
+        [this](const std::string& status) {
+            FStatus->setText(QString::fromStdString(status));
+            FStatus->repaint();
+        },
+        "SysInfo");
+    QApplication::restoreOverrideCursor();
+    FSend->setEnabled(true);
+    if (sent)
+        ShowInfoDialog(QStringLiteral("Quillora"), Tr("System Info Sent. Thank you!"), false);
+    else
+        ShowErrorDialog(Tr("Error Notice"), Tr("The report could not be sent.") + QStringLiteral("\r") +
+                                                 Tr("The console names the reason."), false);
+    return sent;
+}
+
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent, TMemIniFile* storage, TModUserData* reports)
+{
+    auto dialog = std::make_unique<TDialogSystemInfo>(console, parent, storage, reports);
     TModalAnswerer::Exec(*dialog, dialog->windowTitle());
 }
 

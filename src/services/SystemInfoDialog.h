@@ -1,8 +1,8 @@
 #pragma once
 // "System Info": the build, the user's extract of the system report with Copy, and a live
 // "Diagnostics" page of pen readings; and "Benchmark", the window that runs the simulation
-// benchmark and shows its score. Sending reports comes with the report services: until then
-// the Send buttons stay hidden.
+// benchmark and shows its score. "Send" mails the report, shown only when the services file sets
+// up the report account.
 
 #include <QDialog>
 #include <QWidget>
@@ -20,11 +20,16 @@ namespace quillora {
 class IBenchmarkHost;
 class TConsole;
 class TMemIniFile;
+class TModUserData;
 
 class TDialogSystemInfo : public QDialog {
 public:
     // storage: where the user console (the stylus data stream) keeps its placement.
-    explicit TDialogSystemInfo(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr);
+    // reports: the report mails ("Send" is hidden without them or their account).
+    explicit TDialogSystemInfo(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr,
+                               TModUserData* reports = nullptr);
+    // "Send": mails the report titled "SysInfo"; true when it went.
+    bool SendInfo();
     // The report from the console: the whole in the hidden memo, the extract in the visible one.
     void RefreshReport();
     // A pen packet while the dialog is open (the stylus handler hands them over; until the
@@ -44,6 +49,7 @@ private:
 
     TConsole* FConsole;
     TMemIniFile* FStorage;
+    TModUserData* FReports;
     QPlainTextEdit* FContent = nullptr;
     QPlainTextEdit* FUserView = nullptr;
     QLabel* FStatus = nullptr;
@@ -63,7 +69,8 @@ private:
 };
 
 // Shows the dialog modally and frees it, also when its run throws.
-void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr);
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr,
+                          TModUserData* reports = nullptr);
 
 class TFormBenchmarkInfo : public QWidget {
 public:

@@ -397,8 +397,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
 // by the main window): tests/app/ProgramTest.cpp verifies and walks them in the whole program.
 static bool BoundByTheAssembly(std::string_view name)
 {
-    return name == "Action_Show_Recorder" || name == "Action_Recorder_Hotkey" || name == "Action_System_Info" ||
-           name == "Action_Help";
+    return name == "Action_Show_Recorder" || name == "Action_Recorder_Hotkey" || name == "Action_System_Info"
+        || name == "Action_Help" || name == "Action_Check_Update";
 }
 
 TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
@@ -407,9 +407,12 @@ TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
     std::string all;
     for (const std::string& p : problems) {
         bool assemblyRow = false;
-        for (const char* row : {"Action_Show_Recorder ", "Action_Recorder_Hotkey ", "Action_System_Info ", "Action_Help "})
+        for (const char* row : {"Action_Show_Recorder ", "Action_Recorder_Hotkey ", "Action_System_Info ", "Action_Help ",
+                                "Action_Check_Update "})
             assemblyRow = assemblyRow || p == "action row " + std::string(row) + "has no handler";
+        // The help window and the update service are made by the program's assembly too.
         assemblyRow = assemblyRow || p == "the help window's commands are not bound";
+        assemblyRow = assemblyRow || p == "the update service's commands are not bound";
         if (!assemblyRow) all += p + "\n";
     }
     EXPECT_TRUE(all.empty()) << all;

@@ -1,0 +1,104 @@
+#pragma once
+// The updater's windows: "Update Available" (TDialogNewUpdate), the "Update" button with its
+// choice of server (TFrameUpdateButton), and the controller that runs a check for the Help menu's
+// "Check for update" and for the buttons: the check on a worker, its outcome on the GUI thread.
+
+#include "mainwindow/CommandContracts.h"
+#include "services/AutoUpdater.h"
+#include "foundation/ui/SCFormBase.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace quillora {
+
+class TDialogNewUpdate : public TSCFormBase {
+public:
+    explicit TDialogNewUpdate(QWidget* owner = nullptr);
+    // Shows the dialog modally (through TModalAnswerer); QDialog::Accepted for "Update".
+    int ShowDialog(const QString& newVersion, const QString& currentVersion);
+    // Hides the versions and "What's New" (a store build that updates itself).
+    void SetAPPXMode(bool value);
+    QString NewVersionText() const;
+    QString CurrentVersionText() const;
+    // The page "What's New" opens; hidden while empty.
+    void SetWhatsNewURL(const std::string& url);
+
+private:
+    QLabel* FMsg = nullptr;
+    QWidget* FDates = nullptr;
+    QLabel* FCurrent = nullptr;
+    QLabel* FNew = nullptr;
+    QLabel* FWhatsNew = nullptr;
+    QPushButton* FLater = nullptr;
+    QPushButton* FUpdate = nullptr;
+    QGridLayout* FGrid = nullptr;
+    std::string FWhatsNewURL;
+};
+
+class TFrameUpdateButton : public QWidget {
+public:
+    explicit TFrameUpdateButton(QWidget* parent = nullptr);
+    QToolButton* Button() const { return FButton; }
+    // The checked server: 0 "Server 1", 1 "Server 2"; written values are clamped.
+    int ServerOption() const;
+    void SetServerOption(int option);
+    int OptionCount() const { return 2; }
+    bool UseAlternateServer() const { return ServerOption() == 1; }
+    void CycleServerOption();
+    void UpdateTranslation();
+    // Runs on a click; the button is disabled until it returns.
+    std::function<void()> OnClick;
+
+private:
+    void Clicked();
+    QToolButton* FButton = nullptr;
+    QMenu* FMenu = nullptr;
+    QAction* FServer1 = nullptr;
+    QAction* FServer2 = nullptr;
+};
+
+class TUpdateController : public QObject, public TUpdateCommands {
+public:
+    explicit TUpdateController(QWidget* window, TServicesConfig config = ServicesConfig());
+    ~TUpdateController() override;
+
+    TAutoUpdater& Updater() { return FUpdater; }
+    bool Available() const { return FUpdater.Available(); }
+    // "Check for update": a check of the current server, answered with a box in every case.
+    void CheckUpdate() override;
+    // Starts a check of server option (silent: no box unless an update is found); false while
+    // one runs.
+    bool Execute(int option, bool silent);
+    // A button whose server choice the checks use and whose choice a download error cycles.
+    void AttachButton(TFrameUpdateButton* button);
+    int ServerOption() const { return FServerOption; }
+
+    // Before "Update" opens the page: the page's file name, the server and the release date.
+    std::function<void(const std::string& file, const std::string& host, const std::string& date)> OnBeforeInstall;
+    // Each finished check, on the GUI thread, after its boxes (for the caption and tests).
+    std::function<void(const TUpdateCheck&)> OnCheckFinishedObserver;
+
+private:
+    void Finish(const TUpdateCheck& check, bool silent);
+    void DownloadError();
+
+    QWidget* FWindow;
+    int FServerOption = 0;
+    std::vector<TFrameUpdateButton*> FButtons;
+    TAutoUpdater FUpdater;  // last: its worker ends before the rest goes
+};
+
+} // namespace quillora
