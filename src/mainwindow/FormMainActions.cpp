@@ -367,6 +367,7 @@ void TMainCommands::CreateActions()
             const int command = row.Tag;
             standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
+    for (auto* stub : std::initializer_list<TNotYetWindow*>{settings.get(), paper.get(), devices.get()})
         stub->Register(FRegistry);
     FStandIns.push_back(std::move(settings));
     FStandIns.push_back(std::move(paper));
