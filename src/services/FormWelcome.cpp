@@ -154,12 +154,17 @@ void TFormWelcome::BuildUI()
     root->addWidget(FPanelWelcome, 1);
     FPanelWelcome->hide();
 
-    auto* feeds = new QHBoxLayout;
+    // The news feeds side by side; the row takes no room while neither feed has an address.
+    FPanelFeeds = new QWidget(ClientPanel());
+    FPanelFeeds->setObjectName(QStringLiteral("Panel_Feeds"));
+    auto* feeds = new QHBoxLayout(FPanelFeeds);
+    feeds->setContentsMargins(0, 0, 0, 0);
     BuildFeedPanel(*FForum, Tr("Forum"), Tr("Latest Topics"), "Forum");
     BuildFeedPanel(*FBlog, Tr("Blog"), Tr("Latest Entries"), "Blog");
     feeds->addWidget(FForum->Panel, 1);
     feeds->addWidget(FBlog->Panel, 1);
-    root->addLayout(feeds, 1);
+    root->addWidget(FPanelFeeds, 1);
+    FPanelFeeds->hide();
 
     FDontShowAgain = new QCheckBox(Tr("Don't show again"), ClientPanel());
     FDontShowAgain->setObjectName(QStringLiteral("CheckBox_DontShowAgain"));
@@ -173,7 +178,7 @@ void TFormWelcome::BuildUI()
 void TFormWelcome::BuildFeedPanel(TFeedView& view, const QString& title, const QString& caption, const char* name)
 {
     const QString n = QString::fromLatin1(name);
-    view.Panel = new QWidget(ClientPanel());
+    view.Panel = new QWidget(FPanelFeeds);
     view.Panel->setObjectName(QStringLiteral("Panel_") + n);
     auto* box = new QVBoxLayout(view.Panel);
     box->setContentsMargins(0, 4, 0, 0);
@@ -243,6 +248,7 @@ void TFormWelcome::ShowFeedAddresses()
     FBlog->URL = config.BlogFeed;
     // A feed without an address is not offered at all.
     for (TFeedView* view : {FForum.get(), FBlog.get()}) view->Panel->setVisible(!view->URL.empty());
+    FPanelFeeds->setVisible(!FForum->URL.empty() || !FBlog->URL.empty());
 }
 
 void TFormWelcome::SetForumBlogEnabled(bool enabled)

@@ -146,6 +146,7 @@ private:
     TFrameImageTree* FTree = nullptr;
     QWidget* FPanelMRU = nullptr;
     QWidget* FPanelWelcome = nullptr;
+    QWidget* FPanelFeeds = nullptr;
     QLabel* FLabelVersion = nullptr;
     QCheckBox* FDontShowAgain = nullptr;
     QMenu* FEntryMenu = nullptr;
