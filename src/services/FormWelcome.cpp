@@ -8,14 +8,23 @@
 #include "foundation/ui/FormStorage.h"
 #include "foundation/ui/UIHelpers.h"
 #include "panels/FrameImageTree.h"
+#include "services/NetworkManager.h"
+#include "services/RSSFeed.h"
+#include "services/ServicesConfig.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QScreen>
 #include <QHideEvent>
 #include <QResizeEvent>
@@ -50,10 +59,27 @@ std::vector<std::string> StoredProperties() { return {}; }
 
 } // namespace
 
+// One news feed's panel and its running refresh.
+struct TFormWelcome::TFeedView {
+    TNewsFeed Which = TNewsFeed::Forum;
+    QWidget* Panel = nullptr;
+    QPushButton* Caption = nullptr;
+    QProgressBar* Indicator = nullptr;
+    QLabel* Message = nullptr;
+    QTreeWidget* List = nullptr;
+    std::string URL;
+    int State = -1;
+    bool Running = false;
+    std::unique_ptr<TRSSFeedThread> Thread;
+};
+
 TFormWelcome::TFormWelcome(QWidget* owner, IWelcomeHost& host, QString recentFilesPath, TMemIniFile* storage)
     : TSCFormBase(owner), FHost(host), FRecentFilesPath(std::move(recentFilesPath)), FStorage(storage),
-      FRecent(std::make_unique<TMRUFiles>())
+      FRecent(std::make_unique<TMRUFiles>()), FForum(std::make_unique<TFeedView>()), FBlog(std::make_unique<TFeedView>())
 {
+    FForum->Which = TNewsFeed::Forum;
+    FBlog->Which = TNewsFeed::Blog;
+    OnOpenURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     setObjectName(QStringLiteral("FormWelcome"));
     setWindowFlags(windowFlags() | Qt::Tool);
     setModal(false);
@@ -66,7 +92,11 @@ TFormWelcome::TFormWelcome(QWidget* owner, IWelcomeHost& host, QString recentFil
     resize(560, 460);
 }
 
-TFormWelcome::~TFormWelcome() = default;
+TFormWelcome::~TFormWelcome()
+{
+    // A running refresh is aborted and waited for before the window goes.
+    for (TFeedView* view : {FForum.get(), FBlog.get()}) view->Thread.reset();
+}
 
 void TFormWelcome::BuildUI()
 {
@@ -124,6 +154,18 @@ void TFormWelcome::BuildUI()
     root->addWidget(FPanelWelcome, 1);
     FPanelWelcome->hide();
 
+    // The news feeds side by side; the row takes no room while neither feed has an address.
+    FPanelFeeds = new QWidget(ClientPanel());
+    FPanelFeeds->setObjectName(QStringLiteral("Panel_Feeds"));
+    auto* feeds = new QHBoxLayout(FPanelFeeds);
+    feeds->setContentsMargins(0, 0, 0, 0);
+    BuildFeedPanel(*FForum, Tr("Forum"), Tr("Latest Topics"), "Forum");
+    BuildFeedPanel(*FBlog, Tr("Blog"), Tr("Latest Entries"), "Blog");
+    feeds->addWidget(FForum->Panel, 1);
+    feeds->addWidget(FBlog->Panel, 1);
+    root->addWidget(FPanelFeeds, 1);
+    FPanelFeeds->hide();
+
     FDontShowAgain = new QCheckBox(Tr("Don't show again"), ClientPanel());
     FDontShowAgain->setObjectName(QStringLiteral("CheckBox_DontShowAgain"));
     FDontShowAgain->setAccessibleName(FDontShowAgain->text());
@@ -131,6 +173,160 @@ void TFormWelcome::BuildUI()
         if (FHost.ShowWelcomeAtStart() == dontShow) FHost.SetShowWelcomeAtStart(!dontShow);
     });
     root->addWidget(FDontShowAgain);
+}
+
+void TFormWelcome::BuildFeedPanel(TFeedView& view, const QString& title, const QString& caption, const char* name)
+{
+    const QString n = QString::fromLatin1(name);
+    view.Panel = new QWidget(FPanelFeeds);
+    view.Panel->setObjectName(QStringLiteral("Panel_") + n);
+    auto* box = new QVBoxLayout(view.Panel);
+    box->setContentsMargins(0, 4, 0, 0);
+    auto* header = new QHBoxLayout;
+    auto* label = new QLabel(title, view.Panel);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    header->addWidget(label);
+    view.Caption = new QPushButton(caption, view.Panel);
+    view.Caption->setObjectName(QStringLiteral("Button_Latest_") + n);
+    view.Caption->setFlat(true);
+    view.Caption->setCursor(Qt::PointingHandCursor);
+    view.Caption->setContextMenuPolicy(Qt::CustomContextMenu);
+    const TNewsFeed which = view.Which;
+    connect(view.Caption, &QPushButton::clicked, this, [this, which] { RefreshFeed(which); });
+    auto* menu = new QMenu(view.Caption);
+    menu->setObjectName(QStringLiteral("PopupMenu_") + n);
+    QAction* refresh = menu->addAction(Tr("Refresh"));
+    refresh->setObjectName(QStringLiteral("MI_Refresh_") + n);
+    connect(refresh, &QAction::triggered, this, [this, which] { RefreshFeed(which); });
+    connect(view.Caption, &QWidget::customContextMenuRequested, this,
+            [menu, button = view.Caption](const QPoint& pos) { menu->popup(button->mapToGlobal(pos)); });
+    header->addWidget(view.Caption);
+    header->addStretch(1);
+    view.Indicator = new QProgressBar(view.Panel);
+    view.Indicator->setObjectName(QStringLiteral("ActivityIndicator_") + n);
+    view.Indicator->setRange(0, 0);
+    view.Indicator->setTextVisible(false);
+    view.Indicator->setMaximumSize(60, 10);
+    view.Indicator->hide();
+    header->addWidget(view.Indicator);
+    box->addLayout(header);
+    view.Message = new QLabel(view.Panel);
+    view.Message->setObjectName(QStringLiteral("Label_Message_") + n);
+    view.Message->setTextFormat(Qt::PlainText);
+    view.Message->hide();
+    box->addWidget(view.Message);
+    // The title is the visible column; the link is kept in a hidden one.
+    view.List = new QTreeWidget(view.Panel);
+    view.List->setObjectName(QStringLiteral("ListView_") + n);
+    view.List->setColumnCount(2);
+    view.List->setColumnHidden(1, true);
+    view.List->setHeaderHidden(true);
+    view.List->setRootIsDecorated(false);
+    view.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.List->setMouseTracking(true);
+    connect(view.List, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { OpenFeedItem(item); });
+    view.List->hide();
+    box->addWidget(view.List, 1);
+    view.Panel->hide();
+}
+
+TFormWelcome::TFeedView& TFormWelcome::Feed(TNewsFeed feed) { return feed == TNewsFeed::Forum ? *FForum : *FBlog; }
+const TFormWelcome::TFeedView& TFormWelcome::Feed(TNewsFeed feed) const { return feed == TNewsFeed::Forum ? *FForum : *FBlog; }
+int TFormWelcome::FeedState(TNewsFeed feed) const { return Feed(feed).State; }
+QTreeWidget& TFormWelcome::FeedList(TNewsFeed feed) { return *Feed(feed).List; }
+QWidget& TFormWelcome::FeedPanel(TNewsFeed feed) { return *Feed(feed).Panel; }
+QLabel& TFormWelcome::FeedMessage(TNewsFeed feed) { return *Feed(feed).Message; }
+
+void TFormWelcome::ShowFeedAddresses()
+{
+    const TServicesConfig config = ServicesConfig();
+    FForum->URL = config.ForumFeed;
+    FBlog->URL = config.BlogFeed;
+    // A feed without an address is not offered at all.
+    for (TFeedView* view : {FForum.get(), FBlog.get()}) view->Panel->setVisible(!view->URL.empty());
+    FPanelFeeds->setVisible(!FForum->URL.empty() || !FBlog->URL.empty());
+}
+
+void TFormWelcome::SetForumBlogEnabled(bool enabled)
+{
+    FForumBlogEnabled = enabled;
+    if (enabled) RefreshFeeds();
+}
+
+void TFormWelcome::RefreshFeeds()
+{
+    if (!FForumBlogEnabled) return;
+    RefreshFeed(TNewsFeed::Forum);
+    RefreshFeed(TNewsFeed::Blog);
+}
+
+void TFormWelcome::RefreshFeed(TNewsFeed feed)
+{
+    ShowFeedAddresses();
+    TFeedView& view = Feed(feed);
+    if (view.URL.empty() || view.Running) return;
+    if (!TNetworkManager::IsInternetConnected()) {
+        view.State = -1;
+        view.Indicator->hide();
+        view.Message->setText(Tr("No connection"));
+        view.Message->show();
+        return;
+    }
+    try {
+        view.Thread.reset();
+        view.State = 0;
+        view.Running = true;
+        view.Indicator->show();
+        view.Message->hide();
+        TFetchOptions options;
+        options.CAFile = ServicesConfig().CAFile;
+        options.Timeouts = {10, 30};
+        // The rows are handed to this window's thread; the window waits for the worker when it
+        // goes, so the call never outlives it.
+        view.Thread = std::make_unique<TRSSFeedThread>(view.URL, 10, options, [this, feed](TFeedResult result) {
+            QMetaObject::invokeMethod(
+                this, [this, feed, result = std::move(result)] { FeedFinished(feed, result); }, Qt::QueuedConnection);
+        });
+    } catch (const std::exception& e) {
+        view.Running = false;
+        view.State = -1;
+        view.Indicator->hide();
+        Say(std::string(feed == TNewsFeed::Forum ? "Error in RefreshForumFeed: " : "Error in RefreshBlogFeed: ") + e.what(), 1);
+    }
+}
+
+void TFormWelcome::FeedFinished(TNewsFeed feed, const TFeedResult& result)
+{
+    TFeedView& view = Feed(feed);
+    view.Running = false;
+    view.Indicator->hide();
+    if (!result.Ok) {
+        // The rows of the last good refresh stay.
+        view.State = -1;
+        view.Message->setText(Tr("Error loading"));
+        view.Message->show();
+        Say("Error in GetRSSFeed: " + result.Error.toStdString(), 1);
+        return;
+    }
+    view.State = 1;
+    view.Message->hide();
+    view.List->clear();
+    for (const TFeedItem& item : result.Items) {
+        auto* row = new QTreeWidgetItem(view.List, QStringList{item.Title, item.Link});
+        row->setToolTip(0, item.Link.isEmpty() ? item.Title : item.Link);
+    }
+    view.List->show();
+}
+
+void TFormWelcome::OpenFeedItem(QTreeWidgetItem* item)
+{
+    if (!item) return;
+    const QString link = item->text(1);
+    if (IsWebLink(link) && OnOpenURL) OnOpenURL(QUrl(link));
 }
 
 void TFormWelcome::BuildMenus()
@@ -231,7 +427,10 @@ void TFormWelcome::showEvent(QShowEvent* e)
     Init();
     FDontShowAgain->setChecked(!FHost.ShowWelcomeAtStart());
     if (FPendingUpdateMRU) UpdateMRUTree();
+    ShowFeedAddresses();
     TSCFormBase::showEvent(e);
+    // Once shown, the feeds refresh.
+    QTimer::singleShot(0, this, [this] { RefreshFeeds(); });
 }
 
 void TFormWelcome::AddMRU(const std::string& fileNameSansExt)

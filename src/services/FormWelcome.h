@@ -10,19 +10,30 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
+
+class QUrl;
 
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace quillora {
 
 class TFrameImageTree;
 class TMemIniFile;
+class TRSSFeedThread;
+struct TFeedResult;
 struct TTreeData;
+
+enum class TNewsFeed { Forum, Blog };
 
 // What the welcome window needs of the program.
 class IWelcomeHost {
@@ -88,6 +99,25 @@ public:
     // Runs what a click on the row does (the window closes, the document opens).
     void OpenEntry(const QString& entry);
 
+    // News feeds: the forum's and the blog's newest 10 items, each refresh on a worker of its own
+    // (a refresh already running is left to finish). The addresses come from the services file;
+    // a feed without one is hidden and never fetched. A failed refresh shows "Error loading" and
+    // keeps the rows it had.
+    void RefreshFeed(TNewsFeed feed);
+    // Both feeds, when ForumBlogEnabled and a connection exists (also after the window shows).
+    void RefreshFeeds();
+    bool ForumBlogEnabled() const { return FForumBlogEnabled; }
+    void SetForumBlogEnabled(bool enabled);
+    // 0 loading, 1 loaded, -1 failed or offline.
+    int FeedState(TNewsFeed feed) const;
+    QTreeWidget& FeedList(TNewsFeed feed);
+    QWidget& FeedPanel(TNewsFeed feed);
+    QLabel& FeedMessage(TNewsFeed feed);
+    // What a click on a feed row does: its link opens in the browser when it is http or https.
+    void OpenFeedItem(QTreeWidgetItem* item);
+    // Where the feeds' links go (the desktop's browser; tests put a recorder there).
+    std::function<void(const QUrl&)> OnOpenURL;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -102,6 +132,12 @@ private:
     // Writes the stored values into the settings store once the window is initialised (the
     // store goes to its file when the program ends).
     void StoreValues();
+    struct TFeedView;
+    TFeedView& Feed(TNewsFeed feed);
+    const TFeedView& Feed(TNewsFeed feed) const;
+    void BuildFeedPanel(TFeedView& view, const QString& title, const QString& caption, const char* name);
+    void FeedFinished(TNewsFeed feed, const TFeedResult& result);
+    void ShowFeedAddresses();
 
     IWelcomeHost& FHost;
     QString FRecentFilesPath;
@@ -110,6 +146,7 @@ private:
     TFrameImageTree* FTree = nullptr;
     QWidget* FPanelMRU = nullptr;
     QWidget* FPanelWelcome = nullptr;
+    QWidget* FPanelFeeds = nullptr;
     QLabel* FLabelVersion = nullptr;
     QCheckBox* FDontShowAgain = nullptr;
     QMenu* FEntryMenu = nullptr;
@@ -121,6 +158,9 @@ private:
     bool FMRUListIsBlank = true;
     int FThumbSizeIndex = 0;
     int FRestoredMaxCount = 0;
+    bool FForumBlogEnabled = true;
+    std::unique_ptr<TFeedView> FForum;
+    std::unique_ptr<TFeedView> FBlog;
 };
 
 } // namespace quillora

@@ -131,6 +131,8 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
     c.WelcomePage = https("Links", "Welcome");
     c.HelpPage = https("Links", "Help");
     c.SupportPage = https("Links", "Support");
+    c.ForumFeed = https("Links", "ForumFeed");
+    c.BlogFeed = https("Links", "BlogFeed");
     return c;
 }
 

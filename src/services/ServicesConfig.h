@@ -15,7 +15,8 @@
 //   [Lookup]  Page1..Page3 (https pages naming the caller's address), Marker1..Marker3 (the text
 //             in front of the address on each page)
 //   [TLS]     CAFile: certificate authorities to trust instead of the system's store
-//   [Links]   Welcome, Help, Support: pages the welcome, help and error windows open
+//   [Links]   Welcome, Help, Support: pages the welcome, help and error windows open;
+//             ForumFeed, BlogFeed: the news feeds (RSS) the welcome window lists
 
 #include <array>
 #include <string>
@@ -53,6 +54,8 @@ struct TServicesConfig {
     std::string WelcomePage;
     std::string HelpPage;
     std::string SupportPage;
+    std::string ForumFeed;
+    std::string BlogFeed;
 
     const TMailAccount& Account(TEmailAccount account) const;
     // A mail of this account can be sent to this mailbox: host, account and mailbox all set.

@@ -66,7 +66,8 @@ TEST_F(ServicesFile, ReadsEveryKeyAndTightensAWideFileWithoutNamingValues)
           "[Update]\nServer1=https://one.example.org/rudo/\nServer2=https://two.example.org/files/rudo/\n"
           "LocalFolder=/srv/update/\nLogPage=https://example.org/log\n"
           "[Lookup]\nPage1=https://ip.example.org/\nMarker1=IP Address: \nPage2=https://ip2.example.org/\nMarker2=IP：\n"
-          "[TLS]\nCAFile=/etc/test-ca.pem\n[Links]\nWelcome=https://example.org/w\nHelp=https://example.org/h\nSupport=https://example.org/s\n",
+          "[TLS]\nCAFile=/etc/test-ca.pem\n[Links]\nWelcome=https://example.org/w\nHelp=https://example.org/h\nSupport=https://example.org/s\n"
+          "ForumFeed=https://forum.example.org/rss\nBlogFeed=https://example.org/1/feed\n",
           0644);
     const TServicesConfig c = LoadServicesConfig(Path);
     EXPECT_EQ(ModeOf(Path), 0600u);
@@ -90,6 +91,8 @@ TEST_F(ServicesFile, ReadsEveryKeyAndTightensAWideFileWithoutNamingValues)
     EXPECT_EQ(c.WelcomePage, "https://example.org/w");
     EXPECT_EQ(c.HelpPage, "https://example.org/h");
     EXPECT_EQ(c.SupportPage, "https://example.org/s");
+    EXPECT_EQ(c.ForumFeed, "https://forum.example.org/rss");
+    EXPECT_EQ(c.BlogFeed, "https://example.org/1/feed");
     EXPECT_TRUE(c.CanSendReports());
     EXPECT_TRUE(c.CanSendUsage());
     EXPECT_TRUE(c.CanMail(TEmailAccount::Install, c.UsageMailbox));
@@ -103,7 +106,7 @@ TEST_F(ServicesFile, AddressesThatAreNotHttpsAndBadPortsTurnTheirServiceOff)
 {
     Write("[Mail]\nHost=mail.example.org\nPort=99999\nReportMailbox=r@example.org\n[InApp]\nUser=u\nPassword=p\n"
           "[Update]\nServer1=http://one.example.org/\nServer2=file:///tmp/x/\nLogPage=ftp://example.org/\n"
-          "[Lookup]\nPage1=http://ip.example.org/\n",
+          "[Lookup]\nPage1=http://ip.example.org/\n[Links]\nForumFeed=http://forum.example.org/rss\nBlogFeed=file:///etc/hostname\n",
           0600);
     const TServicesConfig c = LoadServicesConfig(Path);
     EXPECT_FALSE(c.CanSendReports());
@@ -111,6 +114,8 @@ TEST_F(ServicesFile, AddressesThatAreNotHttpsAndBadPortsTurnTheirServiceOff)
     EXPECT_TRUE(c.UpdateServer2.empty());
     EXPECT_TRUE(c.UpdateLogPage.empty());
     EXPECT_TRUE(c.Lookup[0].URL.empty());
+    EXPECT_TRUE(c.ForumFeed.empty());
+    EXPECT_TRUE(c.BlogFeed.empty());
     EXPECT_FALSE(c.CanCheckUpdates());
     const std::string console = ConsoleText(*FConsole);
     EXPECT_NE(console.find("Update/Server1 is not an https address"), std::string::npos);
