@@ -3,6 +3,7 @@
 #include "mainwindow/FormMain.h"
 
 #include "engine/session/PaintingSession.h"
+#include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/InputManager.h"
@@ -100,7 +101,7 @@ void TFormMain::ShowSmartDeviceTiltDialog()
     const TTiltSensorTarget target = RemoteSensorTiltTarget(FSession->Settings());
     FSmartDeviceTilt->Init(target == TTiltSensorTarget::stBrush, target == TTiltSensorTarget::stSurface);
     FSmartDeviceTilt->SetShowLevelRange(FUserLevel >= int(TUserLevel::ulAdvanced));
-    FSmartDeviceTilt->InitPositionFlag = true;
+    FSmartDeviceTilt->SetInitPositionFlag(true);
     SetPauseForDialogInteraction(true);
     TModalAnswerer::Exec(*FSmartDeviceTilt, FSmartDeviceTilt->windowTitle());
     SetPauseForDialogInteraction(false);
