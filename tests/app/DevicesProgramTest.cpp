@@ -105,9 +105,11 @@ TEST_F(DevicesProgram, ThePhoneTiltsTheBrushThenThePaperAndStopsListening)
         // "Set Vertical" makes the current reading the upright one.
         d.findChild<QPushButton*>("Button_SetVertical")->click();
         EXPECT_EQ(Sensor().TiltDataZeroShift(), Sensor().TiltData());
-        d.findChild<QPushButton*>("Button_SetVertical")->click();
+        GrabToPng(d, "smart-device-tilt");
+        // The level range is for advanced users.
+        EXPECT_FALSE(d.findChild<QWidget*>("TrackBar_LevelRange")->isVisible());
     });
-    // Back to no zero shift: the upright phone reads (0, 0, 0) on the settled value.
+    // Readings taken as they come from here on (no filtering), against the vertical just set.
     Sensor().SetFiltering(0);
 
     // A reading becomes the brush's pitch and roll, converted as the settings say.

@@ -174,13 +174,12 @@ TDialogSmartDeviceTilt::TDialogSmartDeviceTilt(QWidget* owner, TSettingsModel& s
     auto* axes = Named(new QComboBox(this), "ComboBox_AxisPair", Tr("Axes"));
     axes->addItems({"XY", "XZ", "YZ"});
     grid->addWidget(axes, 0, 2);
-    grid->addWidget(new QLabel(Tr("Magnification"), this), 1, 0);
     auto* magnification = Named(new TFrameSlider(this), "TrackBar_Magnification", Tr("Magnification"));
-    grid->addWidget(magnification, 1, 1, 1, 2);
-    FLevelRangeLabel = new QLabel(Tr("Level Range"), this);
-    grid->addWidget(FLevelRangeLabel, 2, 0);
+    magnification->SetCaption(Tr("Magnification"));
+    grid->addWidget(magnification, 1, 0, 1, 3);
     FLevelRangeSlider = Named(new TFrameSlider(this), "TrackBar_LevelRange", Tr("Level Range"));
-    grid->addWidget(FLevelRangeSlider, 2, 1, 1, 2);
+    FLevelRangeSlider->SetCaption(Tr("Level Range"));
+    grid->addWidget(FLevelRangeSlider, 2, 0, 1, 3);
     layout->addLayout(grid);
 
     auto* status = new QHBoxLayout;
@@ -251,7 +250,6 @@ void TDialogSmartDeviceTilt::DisplayTilt(float x, float y)
 void TDialogSmartDeviceTilt::SetShowLevelRange(bool value)
 {
     FLevelRangeSlider->setVisible(value);
-    FLevelRangeLabel->setVisible(value);
 }
 
 QColor TDialogSmartDeviceTilt::LampColor() const { return FSensor.Active() ? QColor(Qt::green) : QColor(128, 0, 0); }

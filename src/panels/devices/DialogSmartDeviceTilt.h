@@ -86,7 +86,6 @@ private:
     QComboBox* FTargetList;
     QLabel* FLamp;
     TFrameSlider* FLevelRangeSlider;
-    QLabel* FLevelRangeLabel;
     TFrJoystickIndicator* FIndicator;
     std::unique_ptr<TWidgetBinder> FBinder;
     TSettingsModel::TObserverToken FToken = 0;
