@@ -63,7 +63,17 @@ bool TTouchManager::AllowMutiTouchGesture() const
 
 TInputManager::TInputManager(TInputClock clock) : Touch(clock), FClock(std::move(clock)) {}
 
-void TInputManager::Initialize(bool useMouseMode, bool forceEmulator) { Stylus.Initialize(useMouseMode, forceEmulator); }
+void TInputManager::Initialize(bool useMouseMode, bool forceEmulator)
+{
+    Stylus.Initialize(useMouseMode, forceEmulator);
+    RemoteTiltSensor.Init();
+}
+
+void TInputManager::Finalize()
+{
+    if (RemoteTiltSensor.Active()) RemoteTiltSensor.StopServer();
+    Stylus.Finalize();
+}
 
 bool TInputManager::ProcessBrushControllerInput(const TMouseState& mouse, bool isPanning)
 {

@@ -5,6 +5,7 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/RemoteTiltSensor.h"
 
 #include <functional>
 #include <memory>
@@ -70,7 +71,7 @@ public:
     explicit TInputManager(TInputClock clock = SteadyInputClock());
 
     void Initialize(bool useMouseMode, bool forceEmulator);
-    void Finalize() { Stylus.Finalize(); }
+    void Finalize();
     // The per-frame step: true when any device gave input this frame.
     bool ProcessBrushControllerInput(const TMouseState& mouse, bool isPanning);
     void AcknowledgeOtherInput();
@@ -91,6 +92,8 @@ public:
     TStylusHandler Stylus;
     TMouseHandler Mouse2D;
     TTouchManager Touch;
+    // The phone used as a tilt controller (listens only while it drives something).
+    TRemoteTiltSensor RemoteTiltSensor;
 
 private:
     TInputClock FClock;

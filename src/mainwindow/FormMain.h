@@ -65,6 +65,8 @@ namespace quillora {
 class TPaperSampler;
 
 class TSettingsModel;
+class TDialogSmartDeviceTilt;
+class TRemoteTiltSensor;
 class TFormDockable;
 class TExternalGLContext;
 class TGLCadencer;
@@ -579,6 +581,19 @@ public:
     TFrBrush* BrushPanel() const { return FBrushPanel; }
     // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
     void ShowPressureCurveDialog();
+    // ---- peripheral devices
+    // The phone tilt set-up ("Smart Device Tilt"), modal; made at its first showing.
+    void ShowSmartDeviceTiltDialog();
+    TDialogSmartDeviceTilt* SmartDeviceTiltDialog() const { return FSmartDeviceTilt; }
+    TRemoteTiltSensor& RemoteTiltSensor();
+private:
+    void BindDevices();
+    void DevicesStep();
+    void OnRemoteSensorTiltReadData(float x, float y, float z);
+    bool FDevicesBound = false;
+    bool FBrushAngleUpdatePending = false;
+    float FPendingRemotePitch = 0, FPendingRemoteRoll = 0;
+    TDialogSmartDeviceTilt* FSmartDeviceTilt = nullptr;  // a child of the window
 private:
     std::unique_ptr<TBrushPanelHost> FBrushHost;
     TFrBrush* FBrushPanel = nullptr;  // owned by its window

@@ -149,6 +149,9 @@ void TFormMain::InitPointerInput()
     stylus.OnLog = [](const std::string& line) {
         if (auto* c = Console()) c->DebugMsg(line);
     };
+    FInputManager->RemoteTiltSensor.OnLog = [](const std::string& line) {
+        if (auto* c = Console()) c->Display(line);
+    };
     FInputManager->Initialize(true, false);
     stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
@@ -489,6 +492,7 @@ void TFormMain::PenInputStep()
     m.Left = b & Qt::LeftButton;
     m.Middle = b & Qt::MiddleButton;
     FInputManager->ProcessBrushControllerInput(m, FUserPanning);
+    DevicesStep();
     FInputManager->PollIdleTimer();
     // The pressure FeedPressure left for this frame.
     if (FPressurePending) {
