@@ -405,7 +405,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
 static bool BoundByTheAssembly(std::string_view name)
 {
     return name == "Action_Show_Recorder" || name == "Action_Recorder_Hotkey" || name == "Action_System_Info"
-        || name == "Action_Help" || name == "Action_Check_Update";
+        || name == "Action_Help" || name == "Action_Check_Update" || name == "Action_Settings_Export"
+        || name == "Action_Settings_Import" || name == "Action_Settings_Factory_Reset";
 }
 
 TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
@@ -415,7 +416,8 @@ TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
     for (const std::string& p : problems) {
         bool assemblyRow = false;
         for (const char* row : {"Action_Show_Recorder ", "Action_Recorder_Hotkey ", "Action_System_Info ", "Action_Help ",
-                                "Action_Check_Update "})
+                                "Action_Check_Update ", "Action_Settings_Export ", "Action_Settings_Import ",
+                                "Action_Settings_Factory_Reset "})
             assemblyRow = assemblyRow || p == "action row " + std::string(row) + "has no handler";
         // The help window and the update service are made by the program's assembly too.
         assemblyRow = assemblyRow || p == "the help window's commands are not bound";

@@ -247,8 +247,8 @@ TEST_F(Commands, EveryShortcutRunsOnTheCanvasAndNothingRunsFromAPanelsTextField)
     for (QAction* a : Cmd().Actions()) {
         for (const QKeySequence& k : a->shortcuts()) {
             if (a->objectName() == "Action_View_Fullscreen") continue;  // the window manager's part
-            // The program's assembly binds the record key (its test starts the whole program).
-            if (a->objectName() == "Action_Recorder_Hotkey") continue;
+            // The program's assembly binds the record key and F1 (their tests start the whole program).
+            if (a->objectName() == "Action_Recorder_Hotkey" || a->objectName() == "Action_Help") continue;
             Ran.clear();
             edit->setFocus();
             ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 2000));
