@@ -14,6 +14,14 @@ namespace quillora {
 
 namespace fs = std::filesystem;
 
+bool CheckBatchInputFile(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+    error = "File not exist: " + path;
+    return false;
+}
+
 std::string BatchOutputExtension(TOutputFormat f) { return ImageFileExtension(ImageFileTypeOf(f)); }
 
 std::vector<std::string> SourceExtensions(TSrcFileMode mode)

@@ -41,6 +41,8 @@ public:
     virtual void AdvanceDrying() = 0;
 };
 
+// Whether an input of the run is a file that can be opened; false with error "File not exist: ...".
+bool CheckBatchInputFile(const std::string& path, std::string& error);
 // The extension the export writes for the format (".png", ".psd", ".jpg", ".bmp", ".webp").
 std::string BatchOutputExtension(TOutputFormat f);
 // The extensions of a kind of input, lower case with the dot.

@@ -33,11 +33,7 @@ bool TWindowBatchHost::LoadDryStrokeMap(const std::string& path, std::string& er
 
 bool TWindowBatchHost::LoadRecording(const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "File not exist: " + path;
-        return false;
-    }
+    if (!CheckBatchInputFile(path, error)) return false;
     FRecording = path;
     return true;
 }

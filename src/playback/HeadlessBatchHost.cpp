@@ -32,11 +32,7 @@ bool THeadlessBatchHost::LoadDryStrokeMap(const std::string& path, std::string& 
 
 bool THeadlessBatchHost::LoadRecording(const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "File not exist: " + path;
-        return false;
-    }
+    if (!CheckBatchInputFile(path, error)) return false;
     FRecording = path;
     return true;
 }

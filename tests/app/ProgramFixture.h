@@ -6,6 +6,7 @@
 // Tests then act as a painter does: keys on the canvas, menu items, dialogs answered.
 
 #include "app/Assembly.h"
+#include "foundation/LastUsed.h"
 
 #include "UiTestSupport.h"
 #include "mainwindow/CanvasStroke.h"
@@ -158,6 +159,21 @@ protected:
         if (!a || !a->isEnabled()) return false;
         a->trigger();
         return true;
+    }
+    // Quits from the File menu as the painter does, without saving, and ends the run; the
+    // process-wide last-used record goes too, as a new process starts without it.
+    void QuitFromTheFileMenu()
+    {
+        Reply = [](const TModalQuestion& q) {
+            if (q.Buttons.contains("Quit")) return QString("Quit");
+            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+        };
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
+        EXPECT_EQ(Program->Finish(0), 0);
+        Reply = nullptr;
+        Program.reset();
+        LastUsed() = {};
     }
     void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

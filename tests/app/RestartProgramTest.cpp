@@ -45,20 +45,7 @@ protected:
     TBrushHead& Head() { return Window().Session()->Head(); }
     TFrameSlider* Slider(const char* name) { return dynamic_cast<TFrameSlider*>(Window().findChild<QWidget*>(name)); }
     // Quits from the File menu as the painter does, and ends the run.
-    void Quit()
-    {
-        // The picture imported is not kept: the painter quits without saving.
-        Reply = [](const TModalQuestion& q) {
-            if (q.Buttons.contains("Quit")) return QString("Quit");
-            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
-        };
-        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
-        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
-        EXPECT_EQ(Program->Finish(0), 0);
-        Reply = nullptr;
-        Program.reset();
-        LastUsed() = {};  // a new process starts without it
-    }
+    void Quit() { QuitFromTheFileMenu(); }
 };
 
 TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)

@@ -40,18 +40,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
     }
-    void Quit()
-    {
-        Reply = [](const TModalQuestion& q) {
-            if (q.Buttons.contains("Quit")) return QString("Quit");
-            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
-        };
-        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
-        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
-        EXPECT_EQ(Program->Finish(0), 0);
-        Reply = nullptr;
-        Program.reset();
-    }
+    void Quit() { QuitFromTheFileMenu(); }
     // Answers the dialogs of one command: file choosers with file, the rest with button.
     void Run(const char* action, const QString& file, const QString& button)
     {

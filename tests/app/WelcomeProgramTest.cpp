@@ -39,19 +39,7 @@ protected:
         Commands().WaitForSave();
         ASSERT_TRUE(fs::exists(file)) << file;
     }
-    void Quit()
-    {
-        Reply = [](const TModalQuestion& q) {
-            if (q.Buttons.contains("Quit")) return QString("Quit");
-            return q.Buttons.contains("Discard") ? QString("Discard") : QString();
-        };
-        ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
-        ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000)) << "quitting did not end the run";
-        EXPECT_EQ(Program->Finish(0), 0);
-        Reply = nullptr;
-        Program.reset();
-        LastUsed() = {};
-    }
+    void Quit() { QuitFromTheFileMenu(); }
     const TTreeData* Row(int row)
     {
         QTreeView* view = Welcome().Tree().VST();
