@@ -91,6 +91,20 @@ protected:
         }
         return w;
     }
+    // The welcome window greets a start over the canvas: the painter closes it (Escape).
+    static void CloseWelcome(pid_t pid)
+    {
+        for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Welcome' 2>/dev/null"));
+            bool shown = false;
+            for (std::string id; ids >> id;) {
+                shown = true;
+                Shell("xdotool windowfocus --sync " + id + " key Escape");
+            }
+            if (!shown) break;
+            std::this_thread::sleep_for(300ms);
+        }
+    }
     static void Stroke(const TWin& w, int dy)
     {
         const int cx = w.X + w.W / 2, cy = w.Y + w.H / 2 + dy;
@@ -130,6 +144,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     std::this_thread::sleep_for(2500ms);  // the splash has faded
     const TWin w = FindWindow(first->Pid());
     ASSERT_FALSE(w.Id.empty());
+    CloseWelcome(first->Pid());
     Shell("xdotool windowfocus --sync " + w.Id);
     Stroke(w, -40);
     Stroke(w, 40);
@@ -161,10 +176,23 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     ASSERT_TRUE(WaitLine(*second, "LoadArtworkWithChecking", lines, 120s)) << "the auto-save was not loaded; the program said:\n"
                                                                            << Tail(lines);
     std::this_thread::sleep_for(2500ms);
-    const TWin w2 = FindWindow(second->Pid());
-    // No window manager here: the window takes the keyboard as a click would give it.
-    Shell("xdotool windowfocus --sync " + w2.Id + " mousemove " + std::to_string(w2.X + w2.W / 2) + " " +
-          std::to_string(w2.Y + w2.H / 2) + " key ctrl+shift+s");
+    // No window manager here: the window takes the keyboard as a click would give it. On a loaded
+    // machine a key sent while the window is still settling can be lost: until the save's file
+    // question shows on the console, the key is sent again now and then.
+    bool asked = false;
+    for (int attempt = 0; attempt < 5 && !asked && !fs::exists(resaved); ++attempt) {
+        CloseWelcome(second->Pid());
+        const TWin w2 = FindWindow(second->Pid());
+        Shell("xdotool windowfocus --sync " + w2.Id + " mousemove " + std::to_string(w2.X + w2.W / 2) + " " +
+              std::to_string(w2.Y + w2.H / 2) + " key ctrl+shift+s");
+        for (const auto until = std::chrono::steady_clock::now() + 20s;
+             !asked && !fs::exists(resaved) && std::chrono::steady_clock::now() < until;) {
+            if (auto line = second->ReadLine(50ms)) {
+                asked = line->find("modal:") != std::string::npos;
+                lines.push_back(*line);
+            }
+        }
+    }
     for (const auto until = std::chrono::steady_clock::now() + 120s; !fs::exists(resaved) && std::chrono::steady_clock::now() < until;) {
         if (auto line = second->ReadLine(50ms)) lines.push_back(*line);
     }
@@ -195,6 +223,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
 
     // A kill while the next auto-save is packed.
     const auto before = AutoSaves();
+    const TWin w2 = FindWindow(second->Pid());
     Stroke(w2, 0);
     std::this_thread::sleep_for(2s);
     Shell("xdotool windowfocus --sync " + w2.Id + " key backslash");
