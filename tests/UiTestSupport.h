@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -78,6 +80,12 @@ inline int DistinctColours(const QImage& image)
     return int(seen.size());
 }
 // The picture GrabToPng wrote.
+// The text colour of a memo's line.
+inline QColor BlockColor(const QPlainTextEdit* memo, int block)
+{
+    return memo->document()->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+}
+
 inline QImage GrabImage(QWidget& widget, const std::string& name) { return QImage(QString::fromStdString(GrabToPng(widget, name))); }
 
 // Runs the child test DISABLED_<Test> of suite Suite of this executable in a process of its own,

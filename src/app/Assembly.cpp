@@ -57,11 +57,6 @@ namespace quillora {
 
 namespace {
 
-void Say(const std::string& line)
-{
-    if (auto* c = quillora::Console()) c->Display(line);
-}
-
 // Whether the recorder window runs in its advanced mode (both rows of buttons). The settings
 // panel's user level sets it once that panel exists; until then every painter gets both rows.
 constexpr bool RecorderAdvanced = true;
@@ -81,7 +76,7 @@ public:
         char line[160];
         std::snprintf(line, sizeof line, "Start-up: %.0f ms since exec (+%.0f ms): ", total, total - FLastMs);
         FLastMs = total;
-        Say(line + step);
+        ConsoleSay(line + step);
     }
 
 private:
@@ -229,7 +224,7 @@ bool TAssembly::PrepareFoldersAndDriver()
     // What saves and loads killed half-way left in the temporary folder; a running program's
     // folders stay (each process holds the lock of its own).
     FTrace->Mark("user folders");
-    if (const int stale = RemoveStaleTempFolders()) Say("Removed " + std::to_string(stale) + " stale temporary folders");
+    if (const int stale = RemoveStaleTempFolders()) ConsoleSay("Removed " + std::to_string(stale) + " stale temporary folders");
     FFirstRun = !folders.SettingsExisted;
     std::string openGLVersion;
     if (!RunPreRunCheck(openGLVersion)) {
@@ -250,7 +245,7 @@ bool TAssembly::PrepareFoldersAndDriver()
         FLanguageIniIndex = index;
     }
     SetUILanguage(index);
-    Say("Interface language: " + GetLanguageCode(index));
+    ConsoleSay("Interface language: " + GetLanguageCode(index));
     FTrace->Mark("interface language");
     return true;
 }
@@ -292,7 +287,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FMainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
              FMainWindow->CasualStorage = &CasualConfigStore();
              for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})
-                 store->OnError = [](const std::string& error) { Say(error); };
+                 store->OnError = [](const std::string& error) { ConsoleSay(error); };
              for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              FTrace->Mark("main window made");
@@ -331,16 +326,16 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
                          std::vector<std::string> arguments;
                          for (const QString& d : documents) {
                              const bool colour = !arguments.empty() && arguments.back() == "-c";
-                             if (!colour && d != QStringLiteral("-c")) Say("Document handed over: " + d.toStdString());
+                             if (!colour && d != QStringLiteral("-c")) ConsoleSay("Document handed over: " + d.toStdString());
                              arguments.push_back(d.toStdString());
                          }
                          window->BringToFront();
                          HandOver(arguments);
                      },
                      [window] { window->BringToFront(); });
-             if (!SetSuspendResumeNotification(true, [](bool sleeping) { Say(sleeping ? "Suspending" : "Resumed"); }) &&
+             if (!SetSuspendResumeNotification(true, [](bool sleeping) { ConsoleSay(sleeping ? "Suspending" : "Resumed"); }) &&
                  Win8APIAvailable())
-                 Say("Enable Win8 Suspend failed");
+                 ConsoleSay("Enable Win8 Suspend failed");
              window->Init();
              FTrace->Mark("main window initialised");
              return !window->FatalError();
@@ -392,7 +387,7 @@ void TAssembly::JoinRunningProgram()
         QStringList arguments;
         for (const std::string& a : FArguments) arguments << QString::fromStdString(a);
         const QString program = FRestartFile.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(FRestartFile);
-        if (!QProcess::startDetached(program, arguments)) Say("The program could not be started again: " + program.toStdString());
+        if (!QProcess::startDetached(program, arguments)) ConsoleSay("The program could not be started again: " + program.toStdString());
         window.AppExit(true, true);
     };
     window.OnFatalError = [this](const std::string& reason) {
@@ -483,7 +478,7 @@ void TAssembly::RunBenchmark()
     TFormMain& window = *FMainWindow;
     TPaintingSession* session = window.Session();
     if (!session) return;
-    Say("Benchmark mode");
+    ConsoleSay("Benchmark mode");
     if (!FBenchmarkWindow) FBenchmarkWindow = std::make_unique<TFormBenchmarkInfo>();
     TGLSceneViewer* canvas = window.Canvas();
     TSimulationBenchmarkHost host(
@@ -505,7 +500,7 @@ void TAssembly::RunBenchmark()
              canvas->makeCurrent();
          }});
     const int score = FBenchmarkWindow->PerformBenchmarking(host);
-    Say("Benchmark score: " + std::to_string(score));
+    ConsoleSay("Benchmark score: " + std::to_string(score));
 }
 
 int TAssembly::Finish(int loopStatus)
@@ -517,7 +512,7 @@ int TAssembly::Finish(int loopStatus)
     if (FCanvasProblem.empty()) return loopStatus;
     const std::string msg = "Quillora cannot paint: " + FCanvasProblem + ".";
     std::cerr << msg << "\n";
-    Say(msg);
+    ConsoleSay(msg);
     ShowErrorDialog(msg, Translate("Error Notice"));
     return 1;
 }

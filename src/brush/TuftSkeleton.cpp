@@ -4,12 +4,11 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace quillora {
 
 namespace {
-
-constexpr double PiD = 3.14159265358979323846;
 
 // p + s v, each component evaluated in double and rounded once.
 TVector3f AddScaled(const TVector3f& p, double s, const TVector3f& v)
@@ -36,9 +35,9 @@ float ClampAbs(float v, float limit)
 float NormalizeAngle(float a)
 {
     double v = a;
-    v -= std::trunc(v / (2 * PiD)) * (2 * PiD);
-    if (v > PiD) v -= 2 * PiD;
-    if (v < -PiD) v += 2 * PiD;
+    v -= std::trunc(v / (2 * std::numbers::pi)) * (2 * std::numbers::pi);
+    if (v > std::numbers::pi) v -= 2 * std::numbers::pi;
+    if (v < -std::numbers::pi) v += 2 * std::numbers::pi;
     return float(v);
 }
 

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <limits>
 
@@ -11,7 +12,6 @@ namespace quillora {
 
 namespace {
 
-constexpr double PiD = 3.14159265358979323846;
 constexpr float MaxSingle = 3.40282347e38f;
 
 double Dot(const TVector3f& a, const TVector3f& b)
@@ -44,7 +44,7 @@ TVector3f AnyPerpendicular(const TVector3f& d)
 double ExpansionProfile(double d)
 {
     if (d <= 0.96) return std::sqrt(d);
-    return std::cos((d - 0.96) * 12.5 * PiD) * 0.9797959;
+    return std::cos((d - 0.96) * 12.5 * std::numbers::pi) * 0.9797959;
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void TVertexRows::SetSliceCount(int count)
     FSinCache.resize(std::size_t(count + 1));
     FCosCache.resize(std::size_t(count + 1));
     for (int i = 0; i <= count; ++i) {
-        const double a = 2 * PiD * i / count;
+        const double a = 2 * std::numbers::pi * i / count;
         FSinCache[std::size_t(i)] = float(std::sin(a));
         FCosCache[std::size_t(i)] = float(std::cos(a));
     }

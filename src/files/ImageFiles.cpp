@@ -200,18 +200,18 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
     std::memcpy(out + 1, chosen, n);
 }
 
-void Put32(std::string& out, std::uint32_t v)
+void PutBigEndian32(std::string& out, std::uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
 }
 
 void AppendChunk(std::string& out, const char* type, const void* data, std::size_t size)
 {
-    Put32(out, std::uint32_t(size));
+    PutBigEndian32(out, std::uint32_t(size));
     const std::size_t start = out.size();
     out.append(type, 4);
     if (size > 0) out.append(static_cast<const char*>(data), size);
-    Put32(out, std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(out.data() + start), size + 4)));
+    PutBigEndian32(out, std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(out.data() + start), size + 4)));
 }
 
 } // namespace
@@ -247,8 +247,8 @@ std::string EncodePNG(const TBitmap32& bitmap, bool withAlpha, std::vector<std::
     std::string out("\x89PNG\r\n\x1a\n", 8);
     out.reserve(z.size() + z.size() / 1000 + 64);
     std::string header;
-    Put32(header, std::uint32_t(w));
-    Put32(header, std::uint32_t(h));
+    PutBigEndian32(header, std::uint32_t(w));
+    PutBigEndian32(header, std::uint32_t(h));
     header += char(8);                  // bits a channel
     header += char(withAlpha ? 6 : 2);  // RGBA or RGB
     header.append(3, char(0));          // deflate, adaptive filters, no interlace

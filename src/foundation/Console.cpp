@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iostream>
 
 #include "foundation/Formatting.h"
 #include "foundation/GlobalPaths.h"
@@ -26,6 +27,28 @@ TConsoleRGB ConsoleColorRGB(std::uint8_t colorCode)
 
 TConsole* Console() { return GConsole.load(std::memory_order_acquire); }
 void SetConsole(TConsole* console) { GConsole.store(console, std::memory_order_release); }
+
+void ConsoleSay(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+}
+
+void ConsoleNote(const std::string& line)
+{
+    if (auto* c = Console()) c->DisplayThreadSafe(line);
+}
+
+void ConsoleSayOrStderr(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+    else std::cerr << line << std::endl;
+}
+
+void ConsoleSayAndStderr(const std::string& line)
+{
+    if (auto* c = Console()) c->Display(line);
+    std::cerr << line << std::endl;
+}
 
 TConsole::TConsole()
 {

@@ -135,4 +135,12 @@ private:
 TConsole* Console();
 void SetConsole(TConsole* console);
 
+// A line on the program's console, when there is one: `ConsoleSay` from the GUI thread,
+// `ConsoleNote` from any thread. `ConsoleSayOrStderr` falls back to standard error;
+// `ConsoleSayAndStderr` writes both.
+void ConsoleSay(const std::string& line);
+void ConsoleNote(const std::string& line);
+void ConsoleSayOrStderr(const std::string& line);
+void ConsoleSayAndStderr(const std::string& line);
+
 } // namespace quillora

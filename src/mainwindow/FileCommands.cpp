@@ -2,6 +2,7 @@
 // life as the commands see it.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormMainCommands.h"
 
 #include "brush/BrushHead.h"
@@ -90,11 +91,6 @@ private:
     TDialogProgress FDialog;
     TFileIOManager& FIO;
     std::function<void()> FBackToWork;
-};
-
-struct TWaitCursor {
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
 std::string Format1(std::string text, const std::string& value)

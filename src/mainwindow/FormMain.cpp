@@ -67,12 +67,6 @@ constexpr float MousePressure = 0.8f;         // the pressure a held mouse butto
 constexpr float PressRate = 0.2f;             // share of the way to the target height per frame
 constexpr int CaptionBarHeight = 30;
 
-void Log(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-    std::cerr << line << std::endl;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- canvas
@@ -214,7 +208,7 @@ void TFormMain::CreateSimulationObjects()
         FSession = std::make_unique<TPaintingSession>(options);
     } catch (const std::exception& e) {
         FFatalError = true;
-        Log(std::string("Cannot create the painting: ") + e.what());
+        ConsoleSayAndStderr(std::string("Cannot create the painting: ") + e.what());
         throw;
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
@@ -303,7 +297,7 @@ void TFormMain::PaintCanvas()
         RenderCanvasScene();
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
-        if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) Log("Canvas frame left GL error " + GLErrorName(e));
+        if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));
     } catch (const std::exception& e) {
         FrameFailed(e.what());
     }
@@ -413,7 +407,7 @@ void TFormMain::RecoverFromBrushDown()
     try {
         FSession->StrokeUp();
     } catch (const std::exception& e) {
-        Log(std::string("Ending the stroke failed: ") + e.what());
+        ConsoleSayAndStderr(std::string("Ending the stroke failed: ") + e.what());
     }
 }
 
@@ -486,7 +480,7 @@ void TFormMain::PushPauseGPU()
 
 void TFormMain::PopPauseGPU()
 {
-    if (!FPause.PopGPU()) Log("PopPauseGPU without PushPauseGPU");
+    if (!FPause.PopGPU()) ConsoleSayAndStderr("PopPauseGPU without PushPauseGPU");
     SetPauseSystem(FPause.GPUDepth() > 0, true, false);
 }
 
@@ -514,7 +508,7 @@ void TFormMain::FrameFailed(const std::string& message)
 {
     const std::string text = "CadencerProgress: " + message;
     FFrameErrors.push_back(text);
-    Log(text);
+    ConsoleSayAndStderr(text);
     RecoverFromBrushDown();
     // One box per message; frames wait while it shows and run again once it is answered.
     if (!FShownFrameErrors.insert(text).second) return;
@@ -690,7 +684,7 @@ void TFormMain::CreateCanvasView()
     cache.Init(o);
     cache.BackgroundColorExtra = WorkspaceColor;
     cache.SetActiveLayerIndex(FSession->Layers().ActiveLayerIndex());
-    cache.OnConsole = [](const std::string& line) { Log(line); };
+    cache.OnConsole = [](const std::string& line) { ConsoleSayAndStderr(line); };
     cache.CurrentFPS = [this] { return FNonIdleFPS; };
     // An export renders the caches at another size and camera: the canvas keeps its picture.
     cache.OnBeforeRenderToBitmap = [this](TScreenCache&, bool freeze) {

@@ -2,6 +2,7 @@
 // commands of TMainCommands.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormMainCommands.h"
 
 #include "brush/BrushHead.h"
@@ -69,11 +70,6 @@ int MaxTextureSize()
 }
 
 // The hourglass for the duration of a command.
-struct TWaitCursor {
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)

@@ -2,6 +2,7 @@
 // question, the artwork file filter, the background packing progress, the system pause and
 // the display and mode setters.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 #include "mainwindow/MainWindowRules.h"
@@ -19,8 +20,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // copies. A failed import, paste or export leaves the painting, the pictures and any existing
 // file as they were, and says so; only a written file counts as an export.
 #include "gl/GLError.h"
+#include "foundation/ui/UIHelpers.h"
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
@@ -65,24 +66,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-}
-
 // printf-style text; the formats are this file's own.
 template <class... A>
 std::string Format(const char* format, A... args)
 {
     return QString::asprintf(format, args...).toStdString();
 }
-
-struct TWaitCursorScope {
-    TWaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursorScope() { QApplication::restoreOverrideCursor(); }
-};
 
 // The progress dialog as the export reports to it.
 struct TProgressReport : IDialogProgress {
@@ -163,15 +152,15 @@ TSnapshotter& TFormMain::Snapshotter()
         FSnapshotter = std::make_unique<TSnapshotter>(*FSession);
         FSnapshotter->Context = FGLContext.get();
         WireSnapshotterClipboard(*FSnapshotter);
-        FSnapshotter->OnError = [](const std::string& e) { Say(e); };
-        FSnapshotter->OnLog = [](const std::string& e) { Say(e); };
+        FSnapshotter->OnError = [](const std::string& e) { ConsoleSay(e); };
+        FSnapshotter->OnLog = [](const std::string& e) { ConsoleSay(e); };
         FArtworkExport = std::make_unique<TArtworkExport>(*FSnapshotter);
-        FArtworkExport->OnLog = [](const std::string& e) { Say(e); };
-        FArtworkExport->OnErrorReport = [](const std::string& e) { Say(e); };
+        FArtworkExport->OnLog = [](const std::string& e) { ConsoleSay(e); };
+        FArtworkExport->OnErrorReport = [](const std::string& e) { ConsoleSay(e); };
         // The overlay's and underlay's pictures and thumbnails render through the snapshotter.
         for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
             BindExtraImageRendering(*image, *FSnapshotter, FArtworkExport.get());
-            image->OnConsole = [](const std::string& e) { Say(e); };
+            image->OnConsole = [](const std::string& e) { ConsoleSay(e); };
         }
     }
     return *FSnapshotter;
@@ -225,8 +214,8 @@ void TFormMain::ImportImage(int expandToAccomodateFlag)
 bool TFormMain::DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag)
 {
     if (!FSession) return false;
-    TWaitCursorScope wait;
-    Say("Importing " + fileName);
+    TWaitCursor wait;
+    ConsoleSay("Importing " + fileName);
     FCanvas->makeCurrent();
     if (!FImportTexture) FImportTexture = std::make_unique<TGLTexture>();
     if (!FCommands->IO()->LoadGLTextureFromFile(*FImportTexture, fileName, true)) {
@@ -239,7 +228,7 @@ bool TFormMain::DoImportImageFromFile(const std::string& fileName, int expandToA
 bool TFormMain::DoImportImageFromClipboard(int expandToAccomodateFlag)
 {
     if (!FSession) return false;
-    TWaitCursorScope wait;
+    TWaitCursor wait;
     const QImage picture = ClipboardImage();
     if (picture.isNull()) {
         ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + Tr("the clipboard holds no picture"), false);
@@ -374,7 +363,7 @@ void TFormMain::RunUserCommand(std::string_view what, const std::function<void()
     } catch (...) {
         failure = "an unexpected error";
     }
-    Say(std::string(what) + " failed: " + failure);
+    ConsoleSay(std::string(what) + " failed: " + failure);
     ShowErrorDialog(Tr("Error"), QString::fromStdString(std::string(what) + " failed: " + failure), false);
 }
 
@@ -383,7 +372,7 @@ void TFormMain::DropEvent(QDropEvent* e)
     const auto urls = e->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     const std::string file = urls.first().toLocalFile().toStdString();
-    Say("WMDropFfiles: " + std::to_string(urls.size()));
+    ConsoleSay("WMDropFfiles: " + std::to_string(urls.size()));
     RunUserCommand("Dropping " + file, [&] {
         if (IsPictureFile(file)) ImportImageFileWithOptions(file);
         else if (const std::string why = UnreadableReason(file); !why.empty()) ShowErrorDialog(Tr("Error"), QString::fromStdString(why), false);
@@ -410,7 +399,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     dialog.SetBetaFeature(betaFeature);
     if (showDialog) {
         {
-            TWaitCursorScope wait;
+            TWaitCursor wait;
             // The preview's source first: Init draws the preview with the stored choices.
             dialog.Snapshotter = &snap;
             dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
@@ -496,7 +485,7 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
             }
         }
     } catch (const std::bad_alloc& e) {
-        Say(std::string("Error: ") + e.what());
+        ConsoleSay(std::string("Error: ") + e.what());
         ShowErrorDialog(Tr("Warning"), QString::fromStdString(std::string(" error saving artwork snapshot: ") + e.what()), false);
         saved = false;
     } catch (const std::exception& e) {
@@ -515,7 +504,7 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
     FCanvas->makeCurrent();
     // An error left by other drawing in this context is not the export's: taken and logged here,
     // it cannot fail the snapshot's first pass.
-    if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) Say("GL error " + GLErrorName(e) + " before the snapshot");
+    if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSay("GL error " + GLErrorName(e) + " before the snapshot");
     SyncRefImagesToDisplay();
     FSnapshotExportRunning = true;
     TArtworkInfo& info = FSession->Paper().ArtworkInfo;
@@ -589,13 +578,13 @@ bool TFormMain::CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode)
             set.CopyPingToPong(index);
         ok = CopyTexToClipboard(set.Write(index), Snapshotter().IncludePNGForCopyToClipboard);
     } catch (const std::exception& e) {
-        Say(Translate("Error copying settled paint to clipboard: ") + e.what());
+        ConsoleSay(Translate("Error copying settled paint to clipboard: ") + e.what());
         ok = false;
     }
     try {
         set.CopyPingToPong(index);
     } catch (const std::exception& e) {
-        Say(e.what());
+        ConsoleSay(e.what());
     }
     return ok;
 }
@@ -614,7 +603,7 @@ bool TFormMain::CopyTexToClipboard(TGLTexture& tex, bool includePNG)
         PutPictureOnClipboard(picture);
     }
     watch.Stop();
-    Say(Format("CopyTexToClipboard() (%d x %d) %lld ms", tex.Width(), tex.Height(), (long long)watch.ElapsedMilliseconds()));
+    ConsoleSay(Format("CopyTexToClipboard() (%d x %d) %lld ms", tex.Width(), tex.Height(), (long long)watch.ElapsedMilliseconds()));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // The layers panel in its tool window: made with the painting, it hosts the overlay and
 // underlay picture panels and reaches the layer commands through the action table.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -26,8 +27,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // The layers panel's window: docked beside the canvas; closing a floating one docks it back.
 class TFormLayers final : public TFormDockable {

@@ -23,18 +23,13 @@ namespace quillora {
 
 namespace {
 
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- placement
 
 void TFormMain::InitLayout(bool useWorkAreaHeight, QScreen* screen, bool alignToRight)
 {
-    Say(alignToRight ? "InitLayout R" : "InitLayout L");
+    ConsoleSay(alignToRight ? "InitLayout R" : "InitLayout L");
     if (!screen) screen = this->screen();
     if (!screen) return;
     const QRect work = screen->availableGeometry();
@@ -53,7 +48,7 @@ void TFormMain::AlignWindows()
 
 void TFormMain::FitClientArea(const QRect& clientRect, int margin, bool alignRight)
 {
-    Say("FitClientArea");
+    ConsoleSay("FitClientArea");
     const int left = alignRight ? clientRect.left() : clientRect.left() + margin;
     // The re-layout below is the one for this change: the resize handler leaves it alone.
     FDoOnResizePending = true;
@@ -92,7 +87,7 @@ void TFormMain::RelayoutWindow()
         }
     } finally{*this};
     const int w = FCanvas->width(), h = FCanvas->height();
-    Say("Window resize to " + std::to_string(w) + " x " + std::to_string(h));
+    ConsoleSay("Window resize to " + std::to_string(w) + " x " + std::to_string(h));
     UpdateBrandnamePosition(false, w, h);
     UpdateFitSceneScale();
     for (const auto& hook : RelayoutHooks) hook(w, h);
@@ -198,7 +193,7 @@ void TFormMain::ApplyDebugContext(bool value)
     FCanvas->makeCurrent();
     // The context's format is fixed once made; debug output is switched on the live context.
     if (!epoxy_has_gl_extension("GL_KHR_debug") && epoxy_gl_version() < 43) {
-        Say("OpenGL Debug Context: not offered by the driver");
+        ConsoleSay("OpenGL Debug Context: not offered by the driver");
         return;
     }
     if (value) {
@@ -212,7 +207,7 @@ void TFormMain::ApplyDebugContext(bool value)
         glDisable(GL_DEBUG_OUTPUT);
     }
     FDebugContextOn = value;
-    Say(std::string(value ? "Enabling" : "Disabling") + " OpenGL Debug Context");
+    ConsoleSay(std::string(value ? "Enabling" : "Disabling") + " OpenGL Debug Context");
 }
 
 } // namespace quillora

@@ -1,6 +1,7 @@
 // The paper material panel in its tool window: made with the painting, F3 shows and hides it.
 // Its pictures load into the painting with the canvas's context current.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -19,8 +20,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // The paper material panel's window: docked beside the canvas; closing a floating one docks it
 // back.

@@ -2,6 +2,7 @@
 // owner of the wet-area lock (K) and the flow hold (F). Its settle progress follows the settle
 // countdown every frame, as the brush panel's does.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -21,8 +22,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 class TFormPaperOp final : public TFormDockable {
 public:

@@ -2,6 +2,7 @@
 // switch): it refuses while a file is being written, asks to save or to confirm, then shuts down
 // once. EmergencyExit ends the program without questions.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -18,14 +19,6 @@ namespace quillora {
 
 namespace {
 
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-    else std::cerr << line << std::endl;
-}
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 } // namespace
 
 bool TFormMain::AppExit(bool noNeedPromptSave, bool noNeedConfirm)
@@ -35,7 +28,7 @@ bool TFormMain::AppExit(bool noNeedPromptSave, bool noNeedConfirm)
     if (Packing() || (FileSavingInProgress && FileSavingInProgress())) {
         const std::string title = Translate("File saving is in progress."), text = Translate("Please wait for it to finish.");
         if (OnNotify) OnNotify(title, text);
-        else Say(title + " " + text);
+        else ConsoleSayOrStderr(title + " " + text);
         SetPauseForDialogInteraction(false);
         return false;
     }
@@ -68,7 +61,7 @@ void TFormMain::EmergencyExit()
     try {
         if (OnEmergencyExit) OnEmergencyExit();
     } catch (const std::exception& e) {
-        Say(std::string("Quitting: ") + e.what());
+        ConsoleSayOrStderr(std::string("Quitting: ") + e.what());
     }
     if (OnTerminate) OnTerminate();
 }

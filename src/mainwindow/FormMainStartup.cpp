@@ -35,11 +35,6 @@ constexpr int StartupShortlyAfterMs = 1000;
 constexpr int CmdLineTestSaveMs = 20000;
 constexpr int PauseDepositionMs = 500;
 
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-}
-
 // The view-ready flag: the paper was checked after the first show; shutdown clears it.
 bool ViewReady = false;
 
@@ -81,7 +76,7 @@ void TFormMain::InitFirst()
     if (QScreen* s = screen()) {
         const QSize size = s->size() * s->devicePixelRatio();
         const int scalePercent = int(std::lround(s->logicalDotsPerInch() / 96.0 * 100.0));
-        Say("Screen resolution: " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+        ConsoleSay("Screen resolution: " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
             " (DPI Scale " + std::to_string(scalePercent) + "%)");
     }
     bool touch = false, multiTouch = false;
@@ -90,7 +85,7 @@ void TFormMain::InitFirst()
         touch = true;
         if (const auto* p = qobject_cast<const QPointingDevice*>(d); p && p->maximumPoints() > 1) multiTouch = true;
     }
-    if (touch && multiTouch) Say("Multitouch detected");
+    if (touch && multiTouch) ConsoleSay("Multitouch detected");
 }
 
 void TFormMain::Init()
@@ -130,7 +125,7 @@ void TFormMain::FormShow()
     // made blank within this same paint, and a clear would keep the GPU busy at start-up.
     FCanvas->makeCurrent();
     FSession->Undo().Clear();
-    Say("Sys lang = " + QLocale::system().uiLanguages().value(0).toStdString() + " UI lang = " +
+    ConsoleSay("Sys lang = " + QLocale::system().uiLanguages().value(0).toStdString() + " UI lang = " +
         QLocale().name().toStdString());
     BringToFront();
     ApplyRestoredFormValues();  // ---- stored window values

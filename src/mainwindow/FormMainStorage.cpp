@@ -25,11 +25,6 @@ namespace quillora {
 
 namespace {
 
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-}
-
 } // namespace
 
 void TFormMain::RestoreStoredSettings(TSettingsModel& model)
@@ -40,12 +35,12 @@ void TFormMain::RestoreStoredSettings(TSettingsModel& model)
     for (const auto& [store, file] : stores) {
         if (!store) continue;
         if (!store->ReadProblem().empty()) {
-            Say(store->FileName() + " could not be read; its settings start from the defaults and the file is kept as it is: " +
+            ConsoleSay(store->FileName() + " could not be read; its settings start from the defaults and the file is kept as it is: " +
                 store->ReadProblem());
             continue;
         }
         const TSettingsFileLoad load = RestoreSettingsFile(model, store->Ini(), file);
-        for (const TSettingsFileProblem& p : load.Problems) Say(p.ConsoleLine());
+        for (const TSettingsFileProblem& p : load.Problems) ConsoleSay(p.ConsoleLine());
         if (load.OlderFormat) {
             // Read once in the older form, kept from now on in today's.
             SaveSettingsFile(model, store->Ini(), file);
@@ -99,7 +94,7 @@ void TFormMain::RestoreFormValues()
         LastUsed().LoadFromFile(LastUsedFile());
         FLastUsedRead = true;
     } catch (const std::exception& e) {
-        Say(std::string("Last used folders not read; Files.cfg is kept as it is: ") + e.what());
+        ConsoleSay(std::string("Last used folders not read; Files.cfg is kept as it is: ") + e.what());
     }
     FFormValues.Restore(*FormStorage);
     const TMainFormValues& v = FFormValues;
@@ -139,7 +134,7 @@ void TFormMain::WriteSettingsNow()
     StoreFormValues();
     if (FBrushPanel) {
         FBrushPanel->BrushProfileManager().SaveCurrent();
-        if (!FBrushPanel->BrushProfileManager().WriteFile()) Say("Brush presets not written: " + FBrushPanel->BrushProfileManager().LastError());
+        if (!FBrushPanel->BrushProfileManager().WriteFile()) ConsoleSay("Brush presets not written: " + FBrushPanel->BrushProfileManager().LastError());
     }
 }
 
@@ -177,7 +172,7 @@ void TFormMain::StoreFormValues()
         try {
             LastUsed().SaveToFile(LastUsedFile());
         } catch (const std::exception& e) {
-            Say(std::string("Last used folders not written: ") + e.what());
+            ConsoleSay(std::string("Last used folders not written: ") + e.what());
         }
     }
 }

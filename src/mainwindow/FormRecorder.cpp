@@ -1,5 +1,6 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormRecorder.h"
 
 #include "engine/artwork/Paper.h"
@@ -60,7 +61,6 @@ namespace {
 const char* const Section = "FormRecorder";
 constexpr int MaxRecent = 10;
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPointer<TFormRecorder>& TheForm()

@@ -24,12 +24,6 @@ namespace quillora {
 
 namespace {
 
-void Log(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-    std::cerr << line << std::endl;
-}
-
 // The program's parts of the main window.
 class TProgramWindowParts final : public TMainWindowParts {
 public:
@@ -80,7 +74,7 @@ private:
         }
         std::error_code ec;
         if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
-            Log("Brush presets not read: " + panel->BrushProfileManager().LastError());
+            ConsoleSayAndStderr("Brush presets not read: " + panel->BrushProfileManager().LastError());
         panel->Init(0);
         window.ReceiveBrushPanel(std::move(host), *panel, *form);
     }

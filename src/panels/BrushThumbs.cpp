@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ui/UIHelpers.h"
 #include "params/BrushRules.h"
 
 namespace quillora {
 
 namespace {
-int RoundPx(double v) { return int(std::lround(v)); }
 } // namespace
 
 TBrushThumbGeometry BrushThumbGeometry(double normalizedSize, double scale)

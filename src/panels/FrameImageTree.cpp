@@ -17,7 +17,6 @@ namespace quillora {
 
 namespace {
 constexpr int RowRole = Qt::UserRole + 1;
-int RoundPx(double v) { return int(std::lround(v)); }
 } // namespace
 
 std::vector<QString> WrapAtBreaks(const QString& text, int columns)

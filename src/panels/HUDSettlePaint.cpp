@@ -2,6 +2,7 @@
 
 #include "engine/support/AutoSettler.h"
 #include "foundation/ui/DialogProgress.h"
+#include "panels/SettleDegree.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,7 +20,6 @@ using enum TSettingId;
 
 namespace {
 
-constexpr double DegreeSteps = 20.0;
 constexpr double SpeedSteps = 8.0;
 
 QSlider* Bar(QWidget* parent, const char* name, int min, int max, const QString& hint)
@@ -70,7 +70,7 @@ TFormHUDSettlePaint::TFormHUDSettlePaint(TSettingsModel& model, TAutoSettler& se
     FButton->setAutoRaise(true);
     FButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(FButton, &QToolButton::clicked, this, [this] {
-        if (FSettle) FSettle(float(FModel.Value(sscGPTrackBar_SettleDegree) / DegreeSteps));
+        if (FSettle) FSettle(float(FModel.Value(sscGPTrackBar_SettleDegree) / SettleDegreeSteps));
         FSettler.ReStartTimer(true);
         Follow();
     });
@@ -91,7 +91,7 @@ TFormHUDSettlePaint::TFormHUDSettlePaint(TSettingsModel& model, TAutoSettler& se
     g->addWidget(new QLabel(tr("Time"), grid), 0, 0);
     g->addWidget(FSpeed, 0, 1);
     g->addWidget(FSpeedLabel, 0, 2);
-    FDegree = Bar(grid, "scGPTrackBar_SettleDegree", 0, int(DegreeSteps), tr("Drying portion"));
+    FDegree = Bar(grid, "scGPTrackBar_SettleDegree", 0, int(SettleDegreeSteps), tr("Drying portion"));
     FDegreeLabel = new QLabel(tr("Degree"), grid);
     FDegreeLabel->setObjectName(QStringLiteral("scGPLabel_Degree"));
     connect(FDegree, &QSlider::valueChanged, this, [this](int v) { FModel.SetValue(sscGPTrackBar_SettleDegree, v); });
@@ -133,8 +133,8 @@ void TFormHUDSettlePaint::SettingChanged(TSettingId id, double value)
     case sscGPTrackBar_SettleDegree: {
         const QSignalBlocker block(FDegree);
         FDegree->setValue(int(value));
-        FDegree->setToolTip(QString::asprintf("Settling degree = %.2f", value / DegreeSteps));
-        FDegreeLabel->setText(QString::asprintf("Degree = %.2f", value / DegreeSteps));
+        FDegree->setToolTip(QString::asprintf("Settling degree = %.2f", value / SettleDegreeSteps));
+        FDegreeLabel->setText(QString::asprintf("Degree = %.2f", value / SettleDegreeSteps));
         break;
     }
     case sscGPCheckBox_SettlePaintSaveUndo: {

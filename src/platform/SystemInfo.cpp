@@ -68,11 +68,6 @@ std::string Unquote(std::string value)
     return out;
 }
 
-void Log(const std::string& msg)
-{
-    if (auto* c = Console()) c->Display(msg, 0);
-}
-
 std::string GLString(GLenum name)
 {
     const GLubyte* s = glGetString(name);
@@ -157,7 +152,7 @@ bool TGPUInfo::CheckRequirement(std::string_view openGLVersion, int major, int m
     bool ok = false;
     OpenGLVerAsInt = ParseGLVersion(openGLVersion, &ok);  // before the assignment: the text may be ours
     OpenGLVersion = std::string(openGLVersion);
-    if (!ok) Log("OpenGL version \"" + OpenGLVersion + "\" not understood; taken as 0");
+    if (!ok) ConsoleSay("OpenGL version \"" + OpenGLVersion + "\" not understood; taken as 0");
     RequirementMet = OpenGLVerAsInt >= 10 * major + minor;
     // There is no reduced shader path: the program's shaders need 3.3 core whatever the user
     // answered, so the reduced mode is never switched on.
@@ -196,13 +191,13 @@ void TGPUInfo::UpdateFromStrings(const TGLDriverStrings& d)
         TotalMemoryMB = d.TotalMemoryKB / 1024;
         AvailMemoryMB = GPUDetected == TGPU::gpIntel ? int(TSystemInfo::GetMemorySizeFree() / (1024 * 1024))
                                                      : d.AvailMemoryKB / 1024;
-        Log("GPU: " + Renderer + "; GL " + OpenGLVersion + (OpenGL21Mode ? " [OpenGL 2.1 Mode]" : ""));
-        Log("Max Texture Size: " + std::to_string(MaxTextureSize) +
+        ConsoleSay("GPU: " + Renderer + "; GL " + OpenGLVersion + (OpenGL21Mode ? " [OpenGL 2.1 Mode]" : ""));
+        ConsoleSay("Max Texture Size: " + std::to_string(MaxTextureSize) +
             "   Max Output Size: " + std::to_string(MaxOutputSize));
         if (GPUDetected == TGPU::gpNvidia)
-            Log("GPU Mem Free/Total: " + FormatMegabytes(AvailMemoryMB) + " / " + FormatMegabytes(TotalMemoryMB));
+            ConsoleSay("GPU Mem Free/Total: " + FormatMegabytes(AvailMemoryMB) + " / " + FormatMegabytes(TotalMemoryMB));
         else if (GPUDetected == TGPU::gpAMD)
-            Log("GPU Mem Free: " + FormatMegabytes(AvailMemoryMB));
+            ConsoleSay("GPU Mem Free: " + FormatMegabytes(AvailMemoryMB));
     }
     RequirementMet = CheckRequirement(OpenGLVersion, 2, 1);
     GPUTier = GetTier(OpenGLVerAsInt, TotalMemoryMB / 1024);
@@ -299,7 +294,7 @@ void TSystemInfo::UpdateMachine(int maxTouchCount)
     }
     IsWin10OrLater = false;
     const bool is64 = Contains(Machine, "64") || Contains(Machine, "s390x");
-    Log("OS: " + OSName + " (" + std::string(u.sysname) + " " + KernelRelease + ") " + (is64 ? "64-bit" : "32-bit"));
+    ConsoleSay("OS: " + OSName + " (" + std::string(u.sysname) + " " + KernelRelease + ") " + (is64 ? "64-bit" : "32-bit"));
 
     TCPUFacts cpu = ParseCPUInfo(ReadSmallFile("/proc/cpuinfo"));
     CPUDetected = Trim(cpu.Name);
@@ -309,13 +304,13 @@ void TSystemInfo::UpdateMachine(int maxTouchCount)
     ParseMemInfo(ReadSmallFile("/proc/meminfo"), MemorySizeTotal, MemorySizeFree);
     MemorySizeTotal = std::max<std::int64_t>(MemorySizeTotal, 0);
     MemorySizeFree = std::max<std::int64_t>(MemorySizeFree, 0);
-    Log("CPU: " + CPUDetected);
-    Log("Mem Free/Total: " + FormatByteSize(MemorySizeFree) + " / " + FormatByteSize(MemorySizeTotal) + " ");
+    ConsoleSay("CPU: " + CPUDetected);
+    ConsoleSay("Mem Free/Total: " + FormatByteSize(MemorySizeFree) + " / " + FormatByteSize(MemorySizeTotal) + " ");
 
     // The window system delivers touch and blends windows wherever it runs.
     TouchSupportedByOS = true;
     BlendSupported = true;
-    Log("Max Touch Count: " + std::to_string(maxTouchCount));
+    ConsoleSay("Max Touch Count: " + std::to_string(maxTouchCount));
     MultiTouchSupported = maxTouchCount > 1;
     TouchDeviceDetected = maxTouchCount > 0;
 }
@@ -353,7 +348,7 @@ bool TSystemInfo::CheckRequirementAndPromptQuit(int major, int minor)
     if (GPUInfo.RequirementMet) return true;
     const std::string msg = RequirementErrorText(major, minor, GPUInfo.OpenGLVersion);
     const bool ignore = AskAbortIgnore(msg);
-    if (ignore) Log("User ignored OpenGL requirement");
+    if (ignore) ConsoleSay("User ignored OpenGL requirement");
     return ignore;
 }
 

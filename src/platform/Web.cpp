@@ -12,11 +12,6 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& msg)
-{
-    if (auto* c = Console()) c->DisplayThreadSafe(msg);
-}
-
 struct TCurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -75,13 +70,13 @@ bool IsURLReachable(const std::string& url, const TWebTimeouts& timeouts)
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
     CURLcode rc = curl_easy_perform(curl.get());
     if (rc != CURLE_OK) {
-        Note("Site access fail: " + ErrorText(rc, error));
+        ConsoleNote("Site access fail: " + ErrorText(rc, error));
         return false;
     }
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
-        Note(url + " Site access fail: HTTP " + std::to_string(status));
+        ConsoleNote(url + " Site access fail: HTTP " + std::to_string(status));
         return status != 404;
     }
     return true;
@@ -101,12 +96,12 @@ bool DownloadURLToFile(const std::string& url, const std::string& fileName, cons
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
         const CURLcode rc = curl_easy_perform(curl.get());
         if (rc != CURLE_OK) {
-            Note("Download failed: " + url + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
+            ConsoleNote("Download failed: " + url + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
             return false;
         }
         out.Commit();
     } catch (const EQuilloraError& e) {
-        Note("Download failed: " + url + ": " + e.what());
+        ConsoleNote("Download failed: " + url + ": " + e.what());
         return false;
     }
     return true;

@@ -13,11 +13,6 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& msg)
-{
-    if (auto* c = Console()) c->DisplayThreadSafe(msg);
-}
-
 std::string WithSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -105,7 +100,7 @@ TUpdateCheck TAutoUpdater::CheckForNewUpdate(int option)
         const std::string path = host.Folder + host.FileName;
         if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > 64 * 1024) {
             check.Error = "the update folder holds no update information";
-            Note("Local get error: " + check.Error);
+            ConsoleNote("Local get error: " + check.Error);
             return check;
         }
         std::ifstream in(path, std::ios::binary);
@@ -118,7 +113,7 @@ TUpdateCheck TAutoUpdater::CheckForNewUpdate(int option)
         if (!r.Ok) {
             check.HttpStatus = r.Status >= 400 ? r.Status : 0;
             check.Error = r.Error;
-            Note((check.HttpStatus ? "HTTP Protocol Exception: " : "HTTP get error: ") + r.Error);
+            ConsoleNote((check.HttpStatus ? "HTTP Protocol Exception: " : "HTTP get error: ") + r.Error);
             return check;
         }
         text = r.Body;
@@ -126,7 +121,7 @@ TUpdateCheck TAutoUpdater::CheckForNewUpdate(int option)
     char line[64];
     std::snprintf(line, sizeof line, "Check Update %4lld ms",
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
-    Note(line);
+    ConsoleNote(line);
     if (text.empty()) {
         check.Error = "the server sent no update information";
         check.ShowError = false;
@@ -142,8 +137,8 @@ TUpdateCheck TAutoUpdater::CheckForNewUpdate(int option)
         FInfo = info;
     }
     check.Result = info.DateTime && *info.DateTime > BuildTime + std::chrono::seconds(3600) ? 1 : 0;
-    if (info.DateTime) Note("Update Time  " + TimeText(*info.DateTime));
-    Note("LCompileTime " + TimeText(BuildTime + std::chrono::seconds(3600)));
+    if (info.DateTime) ConsoleNote("Update Time  " + TimeText(*info.DateTime));
+    ConsoleNote("LCompileTime " + TimeText(BuildTime + std::chrono::seconds(3600)));
     return check;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/Language.h"
 #include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 #include "platform/ui/Desktop.h"
 #include "services/NetworkManager.h"
 #include "services/UserData.h"
@@ -17,8 +18,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
 
 bool AskYesNo(const QString& msg)
 {

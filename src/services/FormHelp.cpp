@@ -3,6 +3,7 @@
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -19,8 +20,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr std::array<const char*, 12> LanguageNames = {"English", "Chinese",  "Japanese", "French",
                                                        "Spanish", "Finnish",  "Croatian", "Korean",

@@ -39,8 +39,6 @@ namespace quillora {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 void Say(const std::string& line, std::uint8_t colour = 0)
 {
     if (auto* c = Console()) c->Display(line, colour);

@@ -1,6 +1,7 @@
 #include "services/NetworkManager.h"
 
 #include "foundation/Console.h"
+#include "services/CurlHandle.h"
 #include "services/SecureFetch.h"
 #include "services/TLSOptions.h"
 
@@ -21,14 +22,6 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& msg)
-{
-    if (auto* c = Console()) c->DisplayThreadSafe(msg);
-}
-
-struct TCurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct TMimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
@@ -150,7 +143,7 @@ TNetworkManager::TNetworkManager(TNetworkJobs& jobs) : FJobs(jobs), FConfig(Serv
 
 TNetworkManager::~TNetworkManager()
 {
-    if (!FJobs.WaitIdle(std::chrono::seconds(15))) Note("Network jobs still running at quitting; they are stopped.");
+    if (!FJobs.WaitIdle(std::chrono::seconds(15))) ConsoleNote("Network jobs still running at quitting; they are stopped.");
     FinishPreConnect();
 }
 
@@ -210,7 +203,7 @@ bool TNetworkManager::SendEMail(TMailParts parts)
 bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& config, bool noWait, const std::atomic<bool>& stop)
 {
     if (!config.CanMail(parts.Account, parts.Receiver)) {
-        Note("Mail not sent: no mail account or mailbox is set up in Services.cfg.");
+        ConsoleNote("Mail not sent: no mail account or mailbox is set up in Services.cfg.");
         return false;
     }
     if (!noWait) FJobs.WaitIdle(std::chrono::seconds(5));  // background mails first, then on in any case
@@ -223,7 +216,7 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
     for (const auto& l : lines) body += l + "\r\n";
 
     InitCurlOnce();
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    TCurlPtr curl(curl_easy_init());
     if (!curl) return false;
     CURL* c = curl.get();
     char detail[CURL_ERROR_SIZE] = {};
@@ -275,13 +268,13 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
     const CURLcode code = curl_easy_perform(c);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (code != CURLE_OK) {
-        Note("Mail not sent: " + Scrubbed(MailReason(code, detail), secrets));
+        ConsoleNote("Mail not sent: " + Scrubbed(MailReason(code, detail), secrets));
         return false;
     }
     if (!FAbort) {
         char line[64];
         std::snprintf(line, sizeof line, "Email sending took %4lld ms", static_cast<long long>(ms));
-        Note(line);
+        ConsoleNote(line);
     }
     if (!noWait) {
         TStatus status;
@@ -300,7 +293,7 @@ bool TNetworkManager::PreConnect(const std::string& systemInfo, bool reportCurSe
     const TServicesConfig config = Config();
     if (!config.CanSendUsage()) return false;
     if (!IsInternetConnected()) {
-        Note("PreConnect: no internet connection.");
+        ConsoleNote("PreConnect: no internet connection.");
         return false;
     }
     TFillMail fill;
@@ -320,11 +313,11 @@ bool TNetworkManager::PreConnect(const std::string& systemInfo, bool reportCurSe
             parts.Lines.push_back("");
             Send(parts, config, true, FStopMail);
         } catch (const std::exception& e) {
-            Note(std::string("App-start mail failed: ") + e.what());
+            ConsoleNote(std::string("App-start mail failed: ") + e.what());
         }
         FJobs.End();
     });
-    Note("PreConnect");
+    ConsoleNote("PreConnect");
     return true;
 }
 
@@ -345,7 +338,7 @@ std::string TNetworkManager::LookUp(const TServicesConfig& config, int serverInd
     options.Abort = &FAbort;
     const TFetchResult r = FetchHttps(page.URL, 64 * 1024, options);
     if (!r.Ok) {
-        Note("Address lookup " + std::to_string(serverIndex) + " failed: " + r.Error);
+        ConsoleNote("Address lookup " + std::to_string(serverIndex) + " failed: " + r.Error);
         return {};
     }
     return AddressAfter(r.Body, page.Marker);

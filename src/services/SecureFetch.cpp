@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
+#include "services/CurlHandle.h"
 #include "services/TLSOptions.h"
 
 #include <curl/curl.h>
@@ -11,11 +12,6 @@
 namespace quillora {
 
 namespace {
-
-struct TCurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using TCurlPtr = std::unique_ptr<CURL, TCurlDeleter>;
 
 struct TTransfer {
     const TFetchOptions* Options = nullptr;

@@ -19,11 +19,6 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& msg)
-{
-    if (auto* c = Console()) c->DisplayThreadSafe(msg);
-}
-
 std::string Trimmed(std::string s)
 {
     const auto first = s.find_first_not_of(" \t");
@@ -44,9 +39,9 @@ void KeepPrivate(const std::string& fileName)
     }
     if ((st.st_mode & 077) != 0) {
         if (::chmod(fileName.c_str(), 0600) == 0)
-            Note("Services.cfg was readable by other users; it is now private to you.");
+            ConsoleNote("Services.cfg was readable by other users; it is now private to you.");
         else
-            Note(std::string("Services.cfg is readable by other users and could not be made private: ") + std::strerror(errno));
+            ConsoleNote(std::string("Services.cfg is readable by other users and could not be made private: ") + std::strerror(errno));
     }
 }
 
@@ -88,7 +83,7 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
     try {
         ini.LoadFromFile(fileName);
     } catch (const EQuilloraError&) {
-        Note("Services.cfg could not be read; the network services are off.");
+        ConsoleNote("Services.cfg could not be read; the network services are off.");
         return c;
     }
     auto read = [&](const char* section, const char* key) { return Trimmed(ini.ReadString(section, key, "")); };
@@ -96,7 +91,7 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
     auto https = [&](const char* section, const char* key) {
         std::string url = read(section, key);
         if (!url.empty() && !IsHttpsURL(url)) {
-            Note(std::string("Services.cfg: ") + section + "/" + key + " is not an https address; it is not used.");
+            ConsoleNote(std::string("Services.cfg: ") + section + "/" + key + " is not an https address; it is not used.");
             url.clear();
         }
         return url;
@@ -107,7 +102,7 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
         const int p = ini.ReadInteger("Mail", "Port", 0);
         if (p >= 1 && p <= 65535) c.MailPort = p;
         else {
-            Note("Services.cfg: Mail/Port is not a port number; mail is off.");
+            ConsoleNote("Services.cfg: Mail/Port is not a port number; mail is off.");
             c.MailHost.clear();
         }
     }

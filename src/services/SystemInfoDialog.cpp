@@ -4,6 +4,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UIHelpers.h"
 #include "foundation/ui/UserConsole.h"
 #include "platform/SystemFeatures.h"
 #include "services/SimulationBenchmark.h"
@@ -35,10 +36,8 @@ namespace quillora {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 template <class T>
-T* Named(T* widget, const char* name)
+T* ObjectNamed(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -73,13 +72,13 @@ TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent, TMemIni
     setWindowTitle(Tr("System Info"));
     auto* layout = new QVBoxLayout(this);
     auto* build = new QHBoxLayout;
-    build->addWidget(Named(new QLabel(QStringLiteral("Quillora"), this), "Label_Product"));
+    build->addWidget(ObjectNamed(new QLabel(QStringLiteral("Quillora"), this), "Label_Product"));
     build->addStretch();
-    build->addWidget(Named(new QLabel(QStringLiteral("v. ") + QString::fromStdString(BuildDateText()), this),
+    build->addWidget(ObjectNamed(new QLabel(QStringLiteral("v. ") + QString::fromStdString(BuildDateText()), this),
                            "Label_Compile_Time"));
-    build->addWidget(Named(new QLabel(QStringLiteral("x64"), this), "Label_BitVersion"));
+    build->addWidget(ObjectNamed(new QLabel(QStringLiteral("x64"), this), "Label_BitVersion"));
     layout->addLayout(build);
-    auto* pages = Named(new QTabWidget(this), "PageControl1");
+    auto* pages = ObjectNamed(new QTabWidget(this), "PageControl1");
     pages->addTab(MakeInfoPage(), Tr("System Info"));
     pages->addTab(MakeDiagnosticsPage(), Tr("Diagnostics"));
     layout->addWidget(pages);
@@ -88,17 +87,17 @@ TDialogSystemInfo::TDialogSystemInfo(TConsole* console, QWidget* parent, TMemIni
 
 QWidget* TDialogSystemInfo::MakeInfoPage()
 {
-    auto* page = Named(new QWidget, "TabSheet_Info");
+    auto* page = ObjectNamed(new QWidget, "TabSheet_Info");
     auto* layout = new QVBoxLayout(page);
-    FContent = Named(new QPlainTextEdit(page), "ContentMemo");
+    FContent = ObjectNamed(new QPlainTextEdit(page), "ContentMemo");
     FContent->setReadOnly(true);
     FContent->hide();
-    FUserView = Named(new QPlainTextEdit(page), "Memo_UserView");
+    FUserView = ObjectNamed(new QPlainTextEdit(page), "Memo_UserView");
     FUserView->setReadOnly(true);
-    FStatus = Named(new QLabel(page), "Label1");
+    FStatus = ObjectNamed(new QLabel(page), "Label1");
     auto* buttons = new QHBoxLayout;
-    auto* copy = Named(new QPushButton(Tr("Copy"), page), "Button_Copy");
-    FSend = Named(new QPushButton(Tr("Send"), page), "Button_Send");
+    auto* copy = ObjectNamed(new QPushButton(Tr("Copy"), page), "Button_Copy");
+    FSend = ObjectNamed(new QPushButton(Tr("Send"), page), "Button_Send");
     FSend->setVisible(FReports && FReports->CanSendReports());
     connect(FSend, &QPushButton::clicked, this, [this] { SendInfo(); });
     buttons->addWidget(FStatus, 1);
@@ -117,18 +116,18 @@ QWidget* TDialogSystemInfo::MakeInfoPage()
 
 QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
 {
-    auto* page = Named(new QWidget, "TabSheet_Diagnostics");
+    auto* page = ObjectNamed(new QWidget, "TabSheet_Diagnostics");
     auto* layout = new QVBoxLayout(page);
 
-    FStylus = Named(new QGroupBox(page), "GroupBox_Stylus");
+    FStylus = ObjectNamed(new QGroupBox(page), "GroupBox_Stylus");
     auto* grid = new QGridLayout(FStylus);
     auto row = [&](int r, const char* caption, const char* barName, QProgressBar*& bar, const char* labelName,
                    QLabel*& label) {
         grid->addWidget(new QLabel(Tr(caption), FStylus), r, 0);
-        bar = Named(new QProgressBar(FStylus), barName);
+        bar = ObjectNamed(new QProgressBar(FStylus), barName);
         bar->setRange(0, 100);
         bar->setTextVisible(false);
-        label = Named(new QLabel(QStringLiteral("0"), FStylus), labelName);
+        label = ObjectNamed(new QLabel(QStringLiteral("0"), FStylus), labelName);
         grid->addWidget(bar, r, 1);
         grid->addWidget(label, r, 2);
     };
@@ -137,15 +136,15 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
     row(2, "Altitude", "ProgressBar_Altitude", FAltitude, "Label_Angle1", FAngle1);
     row(3, "Bearing", "ProgressBar_Bearing", FBearing, "Label_Angle2", FAngle2);
     grid->addWidget(new QLabel(Tr("Button"), FStylus), 4, 0);
-    FButton = Named(new QLabel(QStringLiteral("0"), FStylus), "Label_Button");
+    FButton = ObjectNamed(new QLabel(QStringLiteral("0"), FStylus), "Label_Button");
     grid->addWidget(FButton, 4, 1);
     grid->addWidget(new QLabel(Tr("Eraser"), FStylus), 5, 0);
-    FEraser = Named(new QLabel(QStringLiteral("0"), FStylus), "Label_EraserTip");
+    FEraser = ObjectNamed(new QLabel(QStringLiteral("0"), FStylus), "Label_EraserTip");
     grid->addWidget(FEraser, 5, 1);
     layout->addWidget(FStylus);
     // The stylus data stream: every pen reading as a line of the user console. Below the stylus
     // group, so that it opens also when no pen is known yet (it then shows what arrives).
-    auto* stream = Named(new QPushButton(Tr("Stream"), page), "Button_ShowUserConsole");
+    auto* stream = ObjectNamed(new QPushButton(Tr("Stream"), page), "Button_ShowUserConsole");
     stream->setToolTip(Tr("Show stylus data stream"));
     stream->setVisible(Win8APIAvailable());
     connect(stream, &QPushButton::clicked, this, [this] { OpenStylusDataStream(FStorage); });
@@ -153,12 +152,12 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
 
     // No motion sensor and no game controller are read on this system.
     const QString unavailable = QStringLiteral(" (") + Tr("not available") + QStringLiteral(")");
-    auto* sensor = Named(new QGroupBox(Tr("G-Sensor") + unavailable, page), "GroupBox_GSensor");
+    auto* sensor = ObjectNamed(new QGroupBox(Tr("G-Sensor") + unavailable, page), "GroupBox_GSensor");
     auto* sensorLayout = new QHBoxLayout(sensor);
     for (const char* name : {"Label_X", "Label_Y", "Label_Z"})
-        sensorLayout->addWidget(Named(new QLabel(QStringLiteral("-"), sensor), name));
+        sensorLayout->addWidget(ObjectNamed(new QLabel(QStringLiteral("-"), sensor), name));
     sensor->setEnabled(false);
-    auto* controller = Named(new QGroupBox(Tr("Game Controller") + unavailable, page), "GroupBox_Joystick");
+    auto* controller = ObjectNamed(new QGroupBox(Tr("Game Controller") + unavailable, page), "GroupBox_Joystick");
     controller->setEnabled(false);
     layout->addWidget(sensor);
     layout->addWidget(controller);
@@ -256,15 +255,15 @@ TFormBenchmarkInfo::TFormBenchmarkInfo(QWidget* parent) : QWidget(parent, Qt::Wi
     setObjectName(QStringLiteral("FormBenchmarkInfo"));
     setWindowTitle(Tr("Benchmark"));
     auto* layout = new QVBoxLayout(this);
-    FScore = Named(new QLabel(Tr("Score:") + QStringLiteral(" N/A"), this), "Label_Benchmark_Score");
+    FScore = ObjectNamed(new QLabel(Tr("Score:") + QStringLiteral(" N/A"), this), "Label_Benchmark_Score");
     QFont font = FScore->font();
     font.setPointSize(font.pointSize() + 6);
     FScore->setFont(font);
-    FProgress = Named(new QProgressBar(this), "ProgressBar_Benchmark");
+    FProgress = ObjectNamed(new QProgressBar(this), "ProgressBar_Benchmark");
     FProgress->setRange(0, 100);
     FProgress->hide();
-    FAsk = Named(new QLabel(Tr("Send the score to the developer to help improve this app?"), this), "Label1");
-    FSend = Named(new QPushButton(Tr("Send") + QStringLiteral("  "), this), "Button_Send");
+    FAsk = ObjectNamed(new QLabel(Tr("Send the score to the developer to help improve this app?"), this), "Label1");
+    FSend = ObjectNamed(new QPushButton(Tr("Send") + QStringLiteral("  "), this), "Button_Send");
     layout->addWidget(FScore);
     layout->addWidget(FProgress);
     layout->addWidget(FAsk);

@@ -6,6 +6,7 @@
 #include "foundation/Version.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UIHelpers.h"
 #include "platform/ui/Desktop.h"
 
 #include <QActionGroup>
@@ -20,13 +21,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
-
-void Say(const std::string& line)
-{
-    if (auto* c = Console()) c->Display(line);
-}
 
 template <typename T>
 T* Named(T* widget, const char* name, const QString& accessible = {})
@@ -185,10 +179,10 @@ TUpdateController::~TUpdateController() = default;
 void TUpdateController::CheckUpdate()
 {
     if (!Available()) {
-        Say("Check for update: no update server is set up.");
+        ConsoleSay("Check for update: no update server is set up.");
         return;
     }
-    if (!Execute(FServerOption, false)) Say("Check for update: a check is already running.");
+    if (!Execute(FServerOption, false)) ConsoleSay("Check for update: a check is already running.");
 }
 
 bool TUpdateController::Execute(int option, bool silent)
@@ -223,7 +217,7 @@ void TUpdateController::Finish(const TUpdateCheck& check, bool silent)
         if (dialog.ShowDialog(newVersion, QString::fromStdString(BuildDateText())) == QDialog::Accepted) {
             const std::string url = FUpdater.UpdaterPageURL();
             if (url.empty()) {
-                Say("Update: the server names no update page.");
+                ConsoleSay("Update: the server names no update page.");
             } else {
                 if (OnBeforeInstall) OnBeforeInstall(info.Filename, FUpdater.HostServer().Folder, DateText(*info.DateTime, "%04d-%02u-%02u"));
                 OpenURL(url);

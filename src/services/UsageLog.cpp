@@ -16,11 +16,6 @@ namespace quillora {
 
 namespace {
 
-void Note(const std::string& msg)
-{
-    if (auto* c = Console()) c->DisplayThreadSafe(msg);
-}
-
 // Halves to even, as the log has always rounded.
 std::int64_t RoundEven(double v)
 {
@@ -173,7 +168,7 @@ bool TUsageLog::SessionEnd(const TAverageFPS& fps, std::chrono::system_clock::ti
         ini.SaveToFile(FFileName);
         return true;
     } catch (const std::exception& e) {
-        Note(std::string("Usage.log not written: ") + e.what());
+        ConsoleNote(std::string("Usage.log not written: ") + e.what());
         return false;
     }
 }

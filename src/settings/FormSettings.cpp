@@ -1,6 +1,7 @@
 #include "settings/FormSettings.h"
 
 #include "foundation/Language.h"
+#include "foundation/ui/UIHelpers.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
@@ -34,8 +35,6 @@ constexpr TPageInfo PageInfos[] = {
     {mtDebug, "TabSheet_Debug", "Debug"},
 };
 constexpr int DeveloperLevel = 3;
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 } // namespace
 

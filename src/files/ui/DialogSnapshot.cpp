@@ -5,6 +5,7 @@
 #include "files/ui/FormBatchProcess.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/FormStorage.h"
+#include "foundation/ui/UIHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,14 +73,6 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, co
     c->setObjectName(name);
     c->addItems(items);
     c->setToolTip(hint);
-    return c;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text, bool checked)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(name);
-    c->setChecked(checked);
     return c;
 }
 
@@ -156,7 +149,7 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
                           tr("Texture mode"));
     form->addRow(tr("Texture"), FPaperTexMode);
     FHQMode = Combo(this, "ComboBox_HQMode", {tr("Auto"), tr("Manual")}, tr("HQ mode"));
-    FHQ = Check(this, "scGPSwitch_HQ", tr("High Quality"), false);
+    FHQ = NewCheckBox(this, "scGPSwitch_HQ", tr("High Quality"), false);
     FHQ->setToolTip(tr("HQ renders with 2x anti-aliasing. Useful for small outputs only.") + " " +
                     tr("Option may be overridden for large output."));
     auto* hqRow = new QHBoxLayout;
@@ -168,18 +161,18 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     FTiling->setToolTip(tr("Tiling renders as 4 qudarants instead of the whole piece at once.") + " " +
                         tr("Option may be overridden for large output."));
     form->addRow(tr("Tiling"), FTiling);
-    FWetDarkening = Check(this, "CheckBox_WetDarkening", tr("Wet Darkening"), false);
+    FWetDarkening = NewCheckBox(this, "CheckBox_WetDarkening", tr("Wet Darkening"), false);
     side->addWidget(FWetDarkening);
     side->addWidget(new QLabel(tr("File options") + " " + tr("(beta):"), this));
-    FGranulation = Check(this, "CheckBox_Layered_withGranulation", tr("Granulation"), false);
-    FSeparateLayers = Check(this, "CheckBox_AsSeparateLayers", tr("One file per layer"), false);
+    FGranulation = NewCheckBox(this, "CheckBox_Layered_withGranulation", tr("Granulation"), false);
+    FSeparateLayers = NewCheckBox(this, "CheckBox_AsSeparateLayers", tr("One file per layer"), false);
     side->addWidget(FGranulation);
     side->addWidget(FSeparateLayers);
     side->addWidget(new QLabel(tr("Include:"), this));
-    FIncludeOverlay = Check(this, "CheckBox_Include_Overlay", tr("Overlay"), true);
-    FIncludeBigRef = Check(this, "CheckBox_Include_BigRef", tr("Ref. Image (External)"), true);
+    FIncludeOverlay = NewCheckBox(this, "CheckBox_Include_Overlay", tr("Overlay"), true);
+    FIncludeBigRef = NewCheckBox(this, "CheckBox_Include_BigRef", tr("Ref. Image (External)"), true);
     FIncludeBigRef->setToolTip(tr("Reference image (external)"));
-    FIncludePaperLayer = Check(this, "CheckBox_IncludePaperLayer", tr("Paper texture layer"), true);
+    FIncludePaperLayer = NewCheckBox(this, "CheckBox_IncludePaperLayer", tr("Paper texture layer"), true);
     FIncludePaperLayer->setToolTip(tr("Paper texture and color"));
     side->addWidget(FIncludeOverlay);
     side->addWidget(FIncludeBigRef);

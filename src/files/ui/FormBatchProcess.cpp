@@ -4,6 +4,7 @@
 #include "files/ui/DialogSnapshotReady.h"
 #include "foundation/ui/FormStorage.h"
 #include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 #include "platform/ui/Desktop.h"
 
 #include <QCheckBox>
@@ -29,14 +30,6 @@
 namespace quillora {
 
 namespace {
-
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text, bool checked)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(name);
-    c->setChecked(checked);
-    return c;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 {
@@ -106,13 +99,13 @@ TFormBatchProcess::TFormBatchProcess(QWidget* parent) : QDialog(parent)
     auto* outForm = new QFormLayout;
     outForm->addRow(tr("Output Folder"), outRow);
     root->addLayout(outForm);
-    FTimeStamp = Check(this, "CheckBox_IncludeTimeStampInFilename", tr("Include time stamp in filename"), true);
-    FStartAnew = Check(this, "CheckBox_StartAnew", tr("Start anew for .QST files"), true);
+    FTimeStamp = NewCheckBox(this, "CheckBox_IncludeTimeStampInFilename", tr("Include time stamp in filename"), true);
+    FStartAnew = NewCheckBox(this, "CheckBox_StartAnew", tr("Start anew for .QST files"), true);
     FStartAnew->setToolTip(tr("Clears artwork before loading a new input file"));
-    FSkipUndo = Check(this, "CheckBox_SkipUndo", tr("Skip undo for .QST files"), true);
+    FSkipUndo = NewCheckBox(this, "CheckBox_SkipUndo", tr("Skip undo for .QST files"), true);
     FSkipUndo->setToolTip(tr("Runs faster if skip undo"));
-    FSaveXPT = Check(this, "CheckBox_SaveXPTfromZIVFiles", tr("Save packaged .QPT from .QST files (WIP)"), true);
-    FQuadrantSubFolder = Check(this, "CheckBox_Quadrant_SubFolder", tr("Quadrants in separate sub-folders"), false);
+    FSaveXPT = NewCheckBox(this, "CheckBox_SaveXPTfromZIVFiles", tr("Save packaged .QPT from .QST files (WIP)"), true);
+    FQuadrantSubFolder = NewCheckBox(this, "CheckBox_Quadrant_SubFolder", tr("Quadrants in separate sub-folders"), false);
     FSubFolderFormat = new QLineEdit("Q_%d", this);
     FSubFolderFormat->setObjectName("Edit_SubFolderNameFormat");
     FSubFolderFormat->setVisible(false);

@@ -21,7 +21,6 @@
 namespace quillora {
 
 namespace {
-QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
 } // namespace
 
 QString FormatOneString(const QString& fmt, const QString& arg)

@@ -25,8 +25,6 @@ namespace quillora {
 
 namespace {
 
-QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
-
 // Snaps one axis: the window spans [a, a + len); targets are edges it may lie against.
 bool SnapAxis(int& a, std::initializer_list<std::pair<int, int>> edgeAndOffset, int area)
 {

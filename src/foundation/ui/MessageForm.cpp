@@ -13,12 +13,11 @@
 #include "foundation/Language.h"
 #include "foundation/ui/ModGlyphs.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UIHelpers.h"
 
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
 
 QPointer<TMessageForm> GShared;
 int GShowing = 0;  // message boxes on screen, nested ones included

@@ -1,6 +1,9 @@
 #include "foundation/ui/UIHelpers.h"
 
+#include "foundation/Language.h"
+
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -22,6 +25,20 @@
 namespace quillora {
 
 int Rnd(double value) { return int(std::nearbyint(value)); }  // the default rounding mode: ties to even
+int RoundPx(double value) { return int(std::lround(value)); }
+
+QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
+
+TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, bool checked)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setChecked(checked);
+    return c;
+}
 
 void ScaleImageList(TImageList& list, double scale, bool forceStretch)
 {

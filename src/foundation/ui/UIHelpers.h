@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class QAbstractScrollArea;
+class QCheckBox;
 class QComboBox;
 class QProgressBar;
 class QSlider;
@@ -25,6 +26,20 @@ class QWidget;
 namespace quillora {
 
 int Rnd(double value);  // nearest integer, halves to the even neighbour
+int RoundPx(double value);  // nearest integer, halves away from zero
+
+QString Tr(const char* msgid);  // the text in the user's language (foundation/Language.h)
+
+// The busy cursor for as long as the scope lasts.
+struct TWaitCursor {
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// A check box named `name` (its objectName), with its text and state.
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, bool checked);
 
 // --- scaling -----------------------------------------------------------------------------------
 

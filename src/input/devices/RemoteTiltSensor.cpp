@@ -1,5 +1,7 @@
 #include "input/devices/RemoteTiltSensor.h"
 
+#include "foundation/MathUtils.h"
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -42,12 +44,6 @@ double NowSec()
         return c;
     }();
     return double(clock.nsecsElapsed()) * 1e-9;
-}
-
-float SmoothStep(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
 }
 
 } // namespace

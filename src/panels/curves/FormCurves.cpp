@@ -5,6 +5,7 @@
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UIHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,8 +65,6 @@ private:
 };
 
 namespace {
-
-QString Tr(const char* s) { return QString::fromStdString(Translate(s)); }
 
 void BlendPixel(QImage& img, int x, int y, QRgb c, double w)
 {

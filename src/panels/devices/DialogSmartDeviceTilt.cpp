@@ -1,6 +1,7 @@
 #include "panels/devices/DialogSmartDeviceTilt.h"
 
 #include "foundation/Language.h"
+#include "foundation/ui/UIHelpers.h"
 #include "input/devices/RemoteTiltSensor.h"
 #include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/WidgetBinder.h"
@@ -23,8 +24,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 template <class T>
 T* Named(T* widget, const char* name, const QString& accessible = {})

@@ -7,6 +7,7 @@
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/UIHelpers.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/widgets/Buttons.h"
@@ -39,8 +40,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QImage ToImage(const TBitmap32& b)
 {

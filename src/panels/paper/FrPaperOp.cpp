@@ -1,5 +1,6 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "panels/SettleDegree.h"
 #include "panels/paper/FrPaperOp.h"
 
 #include "engine/display/PaintDisplay.h"
@@ -34,7 +35,6 @@ using enum TSettingId;
 namespace {
 
 constexpr int TileSide = 64;
-constexpr double DegreeSteps = 20.0;
 
 QString Degree(const char* format, double value) { return QString::asprintf(format, value); }
 
@@ -91,7 +91,7 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
-QToolButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+QToolButton* PlainButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
     QToolButton* b = Toggle(parent, name, caption, hint);
     b->setCheckable(false);
@@ -102,7 +102,7 @@ QSlider* DegreeBar(QWidget* parent, const char* name, const QString& hint)
 {
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(name);
-    s->setRange(0, int(DegreeSteps));
+    s->setRange(0, int(SettleDegreeSteps));
     s->setToolTip(hint);
     s->setAccessibleName(hint);
     return s;
@@ -178,7 +178,7 @@ void TFrPaperOp::Build()
         auto* row = new QWidget(edit->Content());
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        QToolButton* flip = Button(row, "SpdBtn_Edit_FlipH", tr("Flip Horizontally"), tr("Flip Horizontally"));
+        QToolButton* flip = PlainButton(row, "SpdBtn_Edit_FlipH", tr("Flip Horizontally"), tr("Flip Horizontally"));
         if (QAction* a = FHost.Action("ActionFlipH")) connect(flip, &QToolButton::clicked, a, &QAction::trigger);
         h->addWidget(flip);
         h->addWidget(Toggle(row, "SpdBtn_Apply_All_Layers", tr("All layers"), tr("Apply to all layers")));
@@ -275,7 +275,7 @@ void TFrPaperOp::Build()
         auto* grid = new QWidget(settling->Content());
         auto* g = new QGridLayout(grid);
         g->setContentsMargins(0, 0, 0, 0);
-        QToolButton* settle = Button(grid, "Button_SettlePaint", tr("Settle"), tr("Settle paint") + QStringLiteral(" (V)"));
+        QToolButton* settle = PlainButton(grid, "Button_SettlePaint", tr("Settle"), tr("Settle paint") + QStringLiteral(" (V)"));
         connect(settle, &QToolButton::clicked, this, [this] { FHost.SettlePaint(SettleDegree()); });
         FSettleLabel = new QLabel(tr("Degree"), grid);
         FSettleLabel->setObjectName(QStringLiteral("scGPLabel_SettleDegree"));
@@ -288,7 +288,7 @@ void TFrPaperOp::Build()
         lb->setContentsMargins(0, 0, 0, 0);
         lb->setSpacing(0);
         lb->addWidget(Toggle(liftBox, "Button_GlobalLift", tr("All"), tr("Rewet settled paint")));
-        FLiftButton = Button(liftBox, "Button_LiftPaint", tr("Lift"), QString());
+        FLiftButton = PlainButton(liftBox, "Button_LiftPaint", tr("Lift"), QString());
         connect(FLiftButton, &QToolButton::clicked, this, [this] { FHost.LiftPaint(FModel.Checked(sButton_GlobalLift), LiftDegree()); });
         lb->addWidget(FLiftButton);
         FLiftLabel = new QLabel(tr("Degree"), grid);
@@ -308,14 +308,14 @@ void TFrPaperOp::SettingChanged(TSettingId id, double value)
     const bool on = value != 0;
     switch (id) {
     case sscGPTrackBar_SettleDegree: {
-        const double degree = value / DegreeSteps;
+        const double degree = value / SettleDegreeSteps;
         FSession.Support().AutoSettler().SetSettleDegree(float(degree));
         FSettleLabel->setText(Degree("Degree = %.2f", degree));
         if (QWidget* w = FBinder ? FBinder->WidgetOf(id) : nullptr) w->setToolTip(Degree("Settling degree = %.2f", degree));
         break;
     }
     case sscGPTrackBar_LiftDegree: {
-        const double degree = value / DegreeSteps;
+        const double degree = value / SettleDegreeSteps;
         FSession.Support().PaintLifter().LiftDegree = float(degree);
         FLiftLabel->setText(Degree("Degree = %.2f", degree));
         if (QWidget* w = FBinder ? FBinder->WidgetOf(id) : nullptr) w->setToolTip(Degree("Lifting degree = %.2f", degree));
@@ -403,8 +403,8 @@ void TFrPaperOp::UnfreezeFlow()
     if (FModel.Checked(sSpdBtn_Hold_Tilt_Flow)) FModel.SetChecked(sSpdBtn_Hold_Tilt_Flow, false);
 }
 
-float TFrPaperOp::SettleDegree() const { return float(FModel.Value(sscGPTrackBar_SettleDegree) / DegreeSteps); }
-float TFrPaperOp::LiftDegree() const { return float(FModel.Value(sscGPTrackBar_LiftDegree) / DegreeSteps); }
+float TFrPaperOp::SettleDegree() const { return float(FModel.Value(sscGPTrackBar_SettleDegree) / SettleDegreeSteps); }
+float TFrPaperOp::LiftDegree() const { return float(FModel.Value(sscGPTrackBar_LiftDegree) / SettleDegreeSteps); }
 
 void TFrPaperOp::UpdatePaperDimensonsDisplay()
 {

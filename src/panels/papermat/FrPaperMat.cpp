@@ -1,5 +1,6 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "foundation/ui/UIHelpers.h"
 #include "panels/papermat/FrPaperMat.h"
 
 #include "engine/artwork/ArtworkInfo.h"
@@ -41,8 +42,6 @@ namespace {
 
 using enum TSettingId;
 namespace fs = std::filesystem;
-
-QString Tr(const char* text) { return QCoreApplication::translate("TFrPaperMat", text); }
 
 // One control of a section: its tab ("" for the section itself), kind, row and caption.
 struct TPaperControl {

@@ -1,6 +1,7 @@
 #include "panels/refimage/UIRefImage.h"
 
 #include "engine/artwork/ExtraImage.h"
+#include "foundation/ui/UIHelpers.h"
 #include "gl/GLTextureTransfer.h"
 #include "files/ui/Clipboard.h"
 #include "files/ui/FrameImageLoader.h"
@@ -42,8 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float LevelDegrees[] = {0.0f, 0.15f, 0.25f, 0.5f, 0.75f, 1.0f};
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 struct TFlagScope {
     bool& Flag;

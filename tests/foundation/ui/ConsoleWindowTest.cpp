@@ -21,12 +21,6 @@ using namespace quillora;
 
 namespace {
 
-QColor BlockColor(const QPlainTextEdit* memo, int block)
-{
-    const QTextBlock b = memo->document()->findBlockByNumber(block);
-    return b.begin().fragment().charFormat().foreground().color();
-}
-
 TEST(ConsoleWindow, ShowsLinesInTheirColoursAndFollowsDeletions)
 {
     TConsole console;
@@ -37,13 +31,13 @@ TEST(ConsoleWindow, ShowsLinesInTheirColoursAndFollowsDeletions)
     QPlainTextEdit* memo = window.Memo();
     ASSERT_EQ(memo->document()->blockCount(), 3);  // the start line and two more
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "red line");
-    EXPECT_EQ(BlockColor(memo, 1), QColor(255, 0, 0));
-    EXPECT_EQ(BlockColor(memo, 2), QColor(0, 0, 0));
+    EXPECT_EQ(test::BlockColor(memo, 1), QColor(255, 0, 0));
+    EXPECT_EQ(test::BlockColor(memo, 2), QColor(0, 0, 0));
     EXPECT_EQ(window.windowTitle(), "Console [3]");
 
     console.Display("colour nine", 2, true);  // replaces the repeat
     EXPECT_EQ(memo->document()->blockCount(), 3);
-    EXPECT_EQ(BlockColor(memo, 2), QColor(0, 128, 0));
+    EXPECT_EQ(test::BlockColor(memo, 2), QColor(0, 128, 0));
     console.Clear();
     EXPECT_EQ(memo->toPlainText(), "");
     EXPECT_EQ(window.windowTitle(), "Console [0]");

@@ -14,11 +14,6 @@ using namespace quillora;
 
 namespace {
 
-QColor BlockColor(const QPlainTextEdit* memo, int block)
-{
-    return memo->document()->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
-}
-
 TEST(UserConsole, OpenedTwiceKeepsOneWindowWithTwoInstructionLines)
 {
     static TMemIniFile ini;  // the console lives until the application ends and saves into it then
@@ -29,7 +24,7 @@ TEST(UserConsole, OpenedTwiceKeepsOneWindowWithTwoInstructionLines)
     first->Flush();
     EXPECT_EQ(first->Memo()->toPlainText(),
               "[Move stylus in main window to log stylus data]\n[Move stylus in main window to log stylus data]");
-    EXPECT_EQ(BlockColor(first->Memo(), 0), QColor(0, 0, 255));
+    EXPECT_EQ(test::BlockColor(first->Memo(), 0), QColor(0, 0, 255));
     EXPECT_EQ(first->StatusText(), "Format: Type Pos(x,y) Sub-pixel-Pos(x,y) Pressure Tilt(x,y) Twist");
     EXPECT_EQ(first->windowTitle(), "User Console [2]");
     first->Clear();
@@ -47,7 +42,7 @@ TEST_P(UserConsoleColor, WritesInItsColour)
     TUserConsole console;
     console.Display("pen", std::uint8_t(GetParam().Code));
     console.Flush();
-    EXPECT_EQ(BlockColor(console.Memo(), 0), GetParam().Color);
+    EXPECT_EQ(test::BlockColor(console.Memo(), 0), GetParam().Color);
 }
 INSTANTIATE_TEST_SUITE_P(Codes, UserConsoleColor,
                          ::testing::Values(TColorCase{3, QColor(0, 0, 255)}, TColorCase{5, QColor(128, 128, 128)},
