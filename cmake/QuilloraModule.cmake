@@ -8,6 +8,18 @@ function(quillora_core_library module)
   set_property(GLOBAL APPEND PROPERTY QUILLORA_CORE_LIBRARIES quillora_${module})
 endfunction()
 
+# quillora_load_test_costs(<file>): "<test> <seconds>" lines, each the variable
+# QUILLORA_TEST_COST_<test> that quillora_add_test gives the test as its COST.
+function(quillora_load_test_costs file)
+  file(STRINGS ${file} lines REGEX "^[^#]")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([^ ]+) ([0-9]+)$" matched "${line}")
+    if(matched)
+      set(QUILLORA_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2} PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 # quillora_add_test(NAME <name> [SHARDS <n>] [TIMEOUT <s>] [ENVIRONMENT <list>]
 #                   [ENVIRONMENT_MODIFICATION <list>] COMMAND <command...>):
 # one CTest test <name>, or with SHARDS n > 1 the GoogleTest shards <name>.0 .. <name>.<n-1>,
@@ -37,6 +49,9 @@ function(quillora_add_test)
       list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(DEFINED QUILLORA_TEST_COST_${name})
+      set_tests_properties(${name} PROPERTIES COST ${QUILLORA_TEST_COST_${name}})
+    endif()
     if(environment)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
     endif()
