@@ -1,4 +1,5 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -290,12 +291,8 @@ void TFormMain::PaintCanvas()
             });
         }
     }
-    const GLuint screen = FCanvas->defaultFramebufferObject();
-    glBindFramebuffer(GL_FRAMEBUFFER, screen);
     const TPaperPlacement at = PaperPlacement();
-    glViewport(0, 0, at.CanvasW, at.CanvasH);
-    glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, 0.25f, 0.25f, 0.27f, 1.0f);
     ++FPaintedFrames;
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
     if (!FSession || FCommands->ArtworkLoading()) return;
@@ -740,7 +737,7 @@ void TFormMain::CreateCanvasScene()
     // The window's drawing after the painting (brush visuals, touch cursor, heads-up), in order.
     TGLSceneNode& visual = scene.Node("DCVisual");
     visual.Add<TGLDirectHook>("DGLRenderHooks", [this](const TSceneRenderInfo&) {
-        glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+        BindFramebuffer(FCanvas->defaultFramebufferObject());
         for (const auto& hook : RenderHooks) hook();
     });
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
@@ -837,8 +834,7 @@ void TFormMain::DrawCanvasComposite()
 {
     const glm::ivec2 view = FCamera.Viewport();
     if (view.x <= 0 || view.y <= 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
-    glViewport(0, 0, view.x, view.y);
+    BindFramebufferViewport(FCanvas->defaultFramebufferObject(), view.x, view.y);
     FViewScene->DrawComposite(*FViewCaches->ScreenCaching, PaperClipCorners(FCamera), false);
 }
 

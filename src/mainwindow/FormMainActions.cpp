@@ -1,6 +1,7 @@
 // The action table made into QActions, the gate, undo and redo, and the layer and paint
 // commands of TMainCommands.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMainCommands.h"
 
@@ -58,14 +59,6 @@ TUndoOperation WholeStep(TUndoAction action, int param = 0, int param2 = 0, bool
     TUndoOperation op = NewUndoOperation(action, EmptyDryMaskRect(), wholeDryMask, TQuarter::qtUndefined, param);
     op.Param2 = param2;
     return op;
-}
-
-// The largest texture side the canvas's driver takes (asked with the context current).
-int MaxTextureSize()
-{
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
 }
 
 // The hourglass for the duration of a command.

@@ -2,6 +2,7 @@
 // the list menus, the geometric aid, quick-stroke mode and the display snap-down; their share of
 // the pointer dispatch, the frame step and the drawing.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -18,6 +19,7 @@
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/SCFormBase.h"
+#include "gl/GLFBORenderer.h"
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
 #include "input/StrokeRecorder.h"
@@ -394,7 +396,7 @@ void TFormMain::RenderHUD()
     if (FTextureInspectorVisible) {
         // The ping and pong halves swap every step: the planes follow them.
         if (FHUD->TextureVis.DisplayTarget == TPingPongDisplayMode::pdAutoSwitchToPing) ShowDebugPlanes(false);
-        glViewport(0, 0, int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
+        SetViewportSize(int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
         const glm::mat4 vp = THUDQuadRenderer::PixelProjection(float(size.x), float(size.y));
         FHUD->TextureVis.Render(FHUD->Renderer(), &FHUD->GLWinFont16(),
                                 {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp,
@@ -688,21 +690,15 @@ void TFormMain::PreloadQSMShaders()
     // untouched (nothing is painted).
     FCanvas->makeCurrent();
     TGLTexture scratch(64, 64);
-    TGLFramebufferName fbo = GenFramebuffer();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const TFramebufferRestore keep;
     try {
         if (TScreenCache* c = ScreenCaching()) c->RenderToTexture(64, 64, &scratch, false, false, false);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo.Id());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch.Handle(), 0);
+        const TTextureFramebuffer target(scratch);
+        BindFramebuffer(target.Id());
         if (FHUD) FHUD->Render({64, 64}, 1.0f);
     } catch (const std::exception& e) {
         if (auto* con = Console()) con->DebugMsg(std::string("PreloadQSMShaders: ") + e.what());
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 } // namespace quillora

@@ -4,6 +4,7 @@
 // file as they were, and says so; only a written file counts as an export.
 #include "gl/GLError.h"
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -402,8 +403,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
     int result = TDialogSnapshot::CopyResult;
     FCanvas->makeCurrent();
-    GLint maxTex = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    const int maxTex = MaxTextureSize();
     dialog.Storage = &MainConfigStore().Ini();
     TWindowBatchHost batchHost(*this, [&dialog] { return dialog.GetSnapshotParams(); });
     dialog.BatchHost = &batchHost;

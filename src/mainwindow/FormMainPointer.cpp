@@ -2,6 +2,7 @@
 // (CatchAllPointerDown / Move / Up), pen samples to the brush, touch and two-finger gestures,
 // and the per-frame key poll.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -355,7 +356,7 @@ void TFormMain::EyeDropperOnMouseMove()
         TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode) == TArtworkAlphaMode::laAlphaFromRGB;
     // Nothing accepted: the empty paper's white.
     dropper.SampleColor(probes, TVector4f{1.0f, 1.0f, 1.0f, 1.0f}, alphaFromRGB);
-    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+    BindFramebuffer(FCanvas->defaultFramebufferObject());
 }
 
 bool TFormMain::EyeDropperPress(QPointF pos)
