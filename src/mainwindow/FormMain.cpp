@@ -153,8 +153,11 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     InitPointerInput();
     FSinceInput.start();
     FFPSClock.start();
+    // The view turn asked by keys and the wheel is applied by the next frame.
+    FrameSteps.push_back([this] { FView.ApplyPendingTurn(); });
     // ---- commands
     FCommands = &FParts->MakeCommands(*this);
+    FView.BindActions(FCommands->Registry());
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);

@@ -14,6 +14,7 @@
 #include "brush/BrushModes.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/CanvasViewController.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
@@ -159,7 +160,7 @@ private:
     bool FPainted = false;
 };
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private TCanvasViewHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -178,7 +179,7 @@ public:
     bool FatalError() const { return FFatalError; }
 
     // ---- frame loop
-    void ResetIdle();
+    void ResetIdle() override;
     bool CanGoIdle();
     bool Idling() const { return FIdling; }
     void PushPauseGPU();
@@ -199,7 +200,7 @@ public:
     double CadencerMinDeltaTime() const;
 
     // ---- status
-    void UpdateFPSOrZoomDisplay();
+    void UpdateFPSOrZoomDisplay() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg);
     float NonIdleFPS() const { return FNonIdleFPS; }
@@ -279,22 +280,12 @@ public:
     void PollKeyboardFrame(float dt);
     int MiddleClicks() const { return FMiddleClicks; }
     std::function<void()> OnMiddleButtonClick;
-    // View: pixel scale = device pixels per paint-map pixel; zoom and turn about a canvas point
-    // (logical pixels) keep the paper point under it.
+    // The view of the paper: zoom, turn, pan and the reset cycle.
+    TCanvasViewController& View() { return FView; }
+    const TCanvasViewController& View() const { return FView; }
+    // Device pixels per paint-map pixel.
     float GetPixelScaling() const { return FCamera.PixelScale(); }
-    float MinPixelScale() const;
-    float MaxPixelScale() const { return 40.0f; }
-    void SetPixelScale(float pixelScale);
-    void ZoomViewAbout(QPointF pos, float factor);
-    // A wheel or dial step: factor 1 + delta / 1000, never below the minimum zoom.
-    void ZoomByWheelDelta(QPointF pos, float delta);
-    void RotateViewAbout(QPointF pos, float deltaDeg);
-    void PanViewByScreenDelta(QPointF delta);
-    void SnapToRightAngles(float thresDeg);
-    int InZoomToAll() const { return FInZoomToAll; }
     bool RightDragRotatedBrush() const { return FRightDragRotatedBrush; }
-    void ResetView(int level);
-    void ResetViewCycle();
     void GLSceneViewerManipulate(const TManipulationValues& v);
 
 protected:
@@ -357,7 +348,12 @@ private:
     std::set<std::string> FShownFrameErrors;
     int FFrameErrorBoxes = 0;
     TSCursor FSceneCursor;
-    TCanvasCamera FCamera;
+    TCanvasViewController FView{*this};
+    TCanvasCamera& FCamera = FView.Camera();
+    // ---- the canvas view's host
+    QPointF ViewCentre() const override;
+    void ResetGestureRotation() override;
+    void RepaintCanvas() override;
     bool FStroking = false;
     int FShutDownCount = 0;
 
@@ -618,7 +614,7 @@ private:
     void EyeDropperRelease();
     float FEyeDropperPressure = 0;
     std::unique_ptr<TPaperSampler> FPaperSampler;
-    glm::vec2 DevicePoint(QPointF pos) const;
+    glm::vec2 DevicePoint(QPointF pos) const override;
     std::unique_ptr<TInputManager> FInputManager;
     std::unique_ptr<QObject> FTabletSource;
     std::unique_ptr<THeldKeys> FHeldKeys;
@@ -640,7 +636,6 @@ private:
     bool FMMBDown = false, FJustMMBDrag = false;
     int FMiddleClicks = 0;
     float FStartPixelScale = 1;
-    int FInZoomToAll = 0;
     float FArrowSpeed = 0.3f;
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:
@@ -651,7 +646,7 @@ public:
     // A view change is in progress (the canvas renders faster meanwhile).
     bool UserPanningOrManipulationPage() const;
     // A zoom, turn or pan step: the flags, and the zoom / angle on the hint line.
-    void NoteViewChange(bool zooming, bool rotating, bool panning);
+    void NoteViewChange(bool zooming, bool rotating, bool panning) override;
     // The overlay and underlay picture panels (made with the painting; null before).
     TUIRefImage* OverlayPanel() const { return FOverlayPanel; }
     // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one

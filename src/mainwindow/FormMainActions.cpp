@@ -73,12 +73,6 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("MainCommands"));
     CreateActions();
-    // The view turn asked by keys and the wheel is applied by the next frame.
-    FForm.FrameSteps.push_back([this] {
-        if (PendingCameraRotateAngle == 0) return;
-        FForm.Camera().SetAngleDeg(FForm.Camera().AngleDeg() + PendingCameraRotateAngle);
-        PendingCameraRotateAngle = 0;
-    });
     // A paper command that waited for the stroke's end runs in the first frame that allows it.
     FForm.FrameSteps.push_back([this] {
         if (!FPendingCommand) return;
@@ -297,12 +291,6 @@ void TMainCommands::CreateActions()
     });
     Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
     Bind("Action_Brush_Straighten", [this] { StraightenBrush(); });
-    Bind("Action_View_Rotate_Left", [this] { PendingCameraRotateAngle += RotateAngleStep; FForm.ResetIdle(); });
-    Bind("Action_View_Rotate_Right", [this] { PendingCameraRotateAngle -= RotateAngleStep; FForm.ResetIdle(); });
-    Bind("Action_View_Reset", [this] {
-        FForm.ResetViewCycle();
-        FForm.Canvas()->update();
-    });
     Bind("Action_View_Fullscreen", [this] {
         if (FForm.isFullScreen()) FForm.showNormal();
         else FForm.showFullScreen();
@@ -312,8 +300,6 @@ void TMainCommands::CreateActions()
         FForm.UpdateAllCache();
         FForm.Canvas()->update();
     });
-    Bind("Action_ZoomIn", [this] { ZoomIn(); });
-    Bind("Action_ZoomOut", [this] { ZoomOut(); });
     Bind("Action_Escape", [this] { EscapeCascade(); });
     Bind("Action_Toggle_Tool_Windows", [this] {
         ToolWinToggler().Toggle();

@@ -142,7 +142,7 @@ public:
         QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(Tr("Error Notice"), text, false); });
     }
     void RecoverFromBrushDown() override { FMain.RecoverFromBrushDown(); }
-    void ResetView() override { FMain.ResetView(0); }
+    void ResetView() override { FMain.View().ResetView(0); }
     bool AskRestartApp(std::string_view question) override { return AskYesNo(Tr("Error Notice"), Q(question)); }
     // Asked in the middle of a frame's recovery: the painting ends only once that frame has
     // left the painting's code.

@@ -214,7 +214,7 @@ void TFormMain::CreateIcons(bool simpleMode)
         });
         add("IconSave", A::iaTopLeft, "Save", run("Action_Save_Artwork"));
         add("IconClear", A::iaBottomLeft, "Clear", clear);
-        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { ResetViewCycle(); });
+        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { FView.ResetViewCycle(); });
         add("IconDry", A::iaBottomLeft, "Settle", run("Action_SettlePaint"));
         add("IconRedo", A::iaAutoHandSide, "Redo", run("Action_Redo"));
         add("IconUndo", A::iaAutoHandSide, "Undo", run("Action_Undo"));

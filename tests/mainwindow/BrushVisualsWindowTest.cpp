@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 1; }, 20000)) << "the first frames ran";
         Form->HUDVisible = false;
         // Large enough that the tufts cover many pixels.
-        Form->SetPixelScale(Form->GetPixelScaling() * 3);
+        Form->View().SetPixelScale(Form->GetPixelScaling() * 3);
     }
     void TearDown() override { Form.reset(); }
 
