@@ -368,8 +368,7 @@ void TFormMain::InputStep()
     TPaintingSession& s = *FSession;
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
-    FRecorderDroveFrame = RecorderStep();  // ---- playback and recording
-    if (FRecorderDroveFrame) return;        // the recording drives the brush
+    if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
     FPointerStepSpan = TakePointerStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
@@ -379,7 +378,7 @@ void TFormMain::InputStep()
         s.SetBrushPose(pose, false);
         FStroking = true;
         FCommands->NoteChange();
-        RecordColorLoadingAtStrokeStart();  // ---- playback and recording
+        FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
@@ -391,7 +390,7 @@ void TFormMain::InputStep()
         FStroking = false;
         s.StrokeUp();
     }
-    RecordStep();  // ---- playback and recording
+    FPlayback.RecordStep();  // ---- playback and recording
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -430,7 +429,7 @@ bool TFormMain::PaperDry()
 bool TFormMain::CanGoIdle()
 {
     if (!FSession || FStroking || FSceneCursor.Pressed) return false;
-    if (FRecorder && FRecorder->NeedProgress()) return false;  // ---- playback and recording
+    if (FPlayback.NeedProgress()) return false;  // ---- playback and recording
     if (!FSession->Support().AutoSettler().CanGoIdle()) return false;  // the settle countdown counts steps
     if (FSinceInput.elapsed() < NoInputIdleMs) return false;
     if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
@@ -650,8 +649,7 @@ void TFormMain::DoShutDown()
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
-        FRecorderBinding.reset();  // ---- playback and recording: bound to the painting
-        FPlaybackTarget.reset();
+        FPlayback.UnbindPainting();  // ---- playback and recording: bound to the painting
         FSession.reset();
         FCanvas->doneCurrent();
     }

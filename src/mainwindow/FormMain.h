@@ -15,6 +15,7 @@
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/PlaybackController.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
@@ -160,7 +161,7 @@ private:
     bool FPainted = false;
 };
 
-class TFormMain : public QMainWindow, private TCanvasViewHost {
+class TFormMain : public QMainWindow, private TCanvasViewHost, private TPlaybackHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -171,7 +172,7 @@ public:
     TGLSceneViewer* Canvas() const { return FCanvas; }
     TSCFormChrome* Chrome() const { return FChrome; }
     // Null until the canvas's context exists, and after shutdown.
-    TPaintingSession* Session() const { return FSession.get(); }
+    TPaintingSession* Session() const override { return FSession.get(); }
     void BringToFront();
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
@@ -232,13 +233,13 @@ public:
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
     TMainCommands& Commands() { return *FCommands; }
-    bool DoUserUndo() { return FCommands->DoUserUndo(); }
-    bool DoUserRedo() { return FCommands->DoUserRedo(); }
-    bool CanUndoRedoNow() const { return FCommands->CanUndoRedoNow(); }
+    bool DoUserUndo() override { return FCommands->DoUserUndo(); }
+    bool DoUserRedo() override { return FCommands->DoUserRedo(); }
+    bool CanUndoRedoNow() const override { return FCommands->CanUndoRedoNow(); }
     // A command line of the program or forwarded by a second start; true when it loaded an artwork.
     bool HandleCommandLine(const QStringList& params);
     bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
-    bool Stroking() const { return FStroking; }
+    bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
     void PaperSizeChanged() { UpdateFitSceneScale(); }
     // ---- pen and pointer input
@@ -269,11 +270,11 @@ public:
                         bool mouseMode, std::uint64_t cursorID);
     void SetBrushTablet6DOF(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool mouseMode,
                             bool usingWindowsAPI);
-    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics);
+    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics) override;
     void OnBrushDriverMove(TShiftState shift, float x, float y);
     // A pressure for the next frame's input step.
     void FeedPressure(float pressure);
-    bool UserPanning() const { return FUserPanning; }
+    bool UserPanning() const override { return FUserPanning; }
     // A stroke in progress is taken back, paint and undo step (a gesture took over).
     void CancelStroke();
     // The per-frame key poll: held keys set the interaction mode; arrows pan the view.
@@ -460,7 +461,7 @@ public:
     std::vector<std::function<void(bool paused, bool doGSensor)>> OnPauseSystem;
 
     // ---- accessors and event glue
-    TBrushPost GetBrush6DOF() const;
+    TBrushPost GetBrush6DOF() const override;
     TQuarter BrushQuarter() const;
     TSCursor& SceneCursorRef() { return FSceneCursor; }
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
@@ -564,7 +565,7 @@ public:
     // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
     // the painting exists; its paint loading runs in the frame loop while a colour source is held.
     void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
-    TFrColors* ColorPanel() const { return FColorPanel; }
+    TFrColors* ColorPanel() const override { return FColorPanel; }
 private:
     std::unique_ptr<TColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
@@ -574,7 +575,7 @@ public:
     // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
     // painting exists; its presets are the user's Brush.cfg.
     void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
-    TFrBrush* BrushPanel() const { return FBrushPanel; }
+    TFrBrush* BrushPanel() const override { return FBrushPanel; }
     // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
     void ShowPressureCurveDialog();
     // ---- peripheral devices
@@ -683,8 +684,6 @@ public:
     bool CopyTexToClipboard(TGLTexture& tex, bool includePNG);
     TSnapshotter& Snapshotter();
     TArtworkExport& ArtworkExporter();
-    // What recordings played in the window act on (the panels follow them).
-    TEnginePlaybackTarget& PlaybackTarget();
     int SnapshotsSaved() const { return FSnapshotsSaved; }
     bool SnapshotExportRunning() const { return FSnapshotExportRunning; }
     // The import dialog is shown (the settings' "CheckBox_Show_Image_Import_Dialog").
@@ -719,7 +718,7 @@ private:
     // ---- the layers panel: its tool window hosts the overlay and underlay pictures
 public:
     // ---- paper operations window
-    TFrPaperOp* PaperOpPanel() const { return FPaperOpPanel; }
+    TFrPaperOp* PaperOpPanel() const override { return FPaperOpPanel; }
     TFormDockable* PaperOpWindow() const { return FFormPaperOp; }
     void CreatePaperOpPanel();
     void ShowPaperOpWindow();
@@ -754,38 +753,18 @@ private:
     TFormHUDSettlePaint* FSettleTimer = nullptr;
     // ---- playback and recording
 public:
-    // The stroke recorder the frame step records into and plays from; its pose, configuration,
-    // stroke and command events are bound to the handlers below once the painting exists.
-    TStrokeRecorder& Recorder();
-    // The handlers a played recording reaches the painting through: the same operations the
-    // pen, the panels and the commands cause.
-    void OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics);
-    void OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig);
-    void OnRecorderBrushDown();
-    void OnRecorderBrushUp();
-    void OnRecorderCommand(char command, std::span<const float> params);
-    void OnRecorderStop();
-    void OnRecorderApplyWetness(float wetness);
-    // Restarts the moment after a stroke (its 500 ms count starts now).
-    void UpdateStateWithinMomentSinceStroking();
-    bool WithinMomentSinceStroking() const { return FWithinMomentSinceStroking; }
-    QTimer& TimerMomentAfterStroke() { return FTimerMomentAfterStroke; }
-    // The recorder plays or is paused: the pen does not drive the brush.
-    bool RecorderInControl() const;
-    // Each frame while the recorder is visible and shows the brush pose (the recorder window).
-    std::function<void(const TBrushPost&)> OnBrush6DOF;
+    // The recorder, its playback into the painting and the recording of the brush.
+    TPlaybackController& Playback() { return FPlayback; }
+    // The stroke recorder the frame step records into and plays from.
+    TStrokeRecorder& Recorder() { return FPlayback.Recorder(); }
+    // What recordings played in the window act on (the panels follow them).
+    TEnginePlaybackTarget& PlaybackTarget() { return FPlayback.PlaybackTarget(); }
 private:
-    void BindRecorder();
-    void RecordColorLoadingAtStrokeStart();
-    bool RecorderStep();
-    void RecordStep();
-    std::unique_ptr<TStrokeRecorder> FRecorder;
-    std::unique_ptr<TEnginePlaybackTarget> FPlaybackTarget;
-    std::unique_ptr<TStrokePlayer> FRecorderBinding;
-    QTimer FTimerMomentAfterStroke;
-    bool FWithinMomentSinceStroking = false;
-    // The recorder drove the brush in the current frame (also the frame its playback ended in).
-    bool FRecorderDroveFrame = false;
+    TPlaybackController FPlayback{*this};
+    // ---- the playback's host
+    void SetStroking(bool stroking) override { FStroking = stroking; }
+    void NotePaintingChange() override;
+    void ClearPaperByRecording() override;
     // ---- heads-up widgets
 public:
     // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke

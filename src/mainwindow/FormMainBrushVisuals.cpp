@@ -142,7 +142,7 @@ void TFormMain::SprayerAimStep()
     TBrushHead& head = FSession->Head();
     if (!head.IsInSprayerMode()) return;
     // A playing recording moves the mark but leaves its shape as the pen last set it.
-    const bool cursorDrives = !(FRecorder && FRecorder->IsInControl());
+    const bool cursorDrives = !FPlayback.RecorderInControl();
     FSprayerAim.Progress(TPaintingSession::FrameSec, head.BaseOrigin(), head.BaseFrame().e1, head.Sprayer.SourceDispersion(),
                          head.GetScale(), cursorDrives);
 }

@@ -178,4 +178,13 @@ void TFormMain::SetClientDimensions(int newClientWidth, int newClientHeight)
     UpdateFPSOrZoomDisplay();
 }
 
+// ---------------------------------------------------------------- the playback's host
+
+void TFormMain::NotePaintingChange() { FCommands->NoteChange(); }
+
+void TFormMain::ClearPaperByRecording()
+{
+    FCommands->UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+}
+
 } // namespace quillora

@@ -636,7 +636,7 @@ void TFormMain::BrushIdle()
 {
     // A recording or its playback owns the brush: straightening here would not be replayed. The
     // frame a playback ends in is still the recording's: its step lays the stroke's last dab.
-    if (!FSession || FStroking || (FRecorder && FRecorder->NeedProgress()) || FRecorderDroveFrame) return;
+    if (!FSession || FStroking || FPlayback.NeedProgress() || FPlayback.DroveFrame()) return;
     TBrushHead& head = FSession->Head();
     head.Straighten(!head.IsInSprayerMode());
     FSession->Paper().OnBrushIdle();
