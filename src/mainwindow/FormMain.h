@@ -14,6 +14,7 @@
 #include "brush/BrushModes.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
 #include "mainwindow/PlaybackController.h"
 #include "mainwindow/FormMainCommands.h"
@@ -161,7 +162,10 @@ private:
     bool FPainted = false;
 };
 
-class TFormMain : public QMainWindow, private TCanvasViewHost, private TPlaybackHost {
+class TFormMain : public QMainWindow,
+                  private TCanvasViewHost,
+                  private TPlaybackHost,
+                  private TBrushVisualsHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -214,7 +218,7 @@ public:
     // ---- mouse and brush
     // The view of the paper: zoom, turn and pan change it; the canvas draws through it.
     TCanvasCamera& Camera() { return FCamera; }
-    const TCanvasCamera& Camera() const { return FCamera; }
+    const TCanvasCamera& Camera() const override { return FCamera; }
     const TSCursor& SceneCursor() const { return FSceneCursor; }
     // The paper point under a canvas position (logical pixels); false when it misses the paper.
     bool GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos) const;
@@ -443,9 +447,9 @@ public:
     void SetMouseControlMode(TMouseControlMode mode);
     void PositionBrushToScreenCenter();
     // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
-    float BrushOpacity() const { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
+    float BrushOpacity() const override { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
     void SetBrushOpacity(float value);
-    bool UseBrushLayer() const { return FUseBrushLayer; }
+    bool UseBrushLayer() const override { return FUseBrushLayer; }
     void SetUseBrushLayer(bool value);
     void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
     float DotCursorPixels() const { return FDotCursorPixels; }  // 0: hidden
@@ -539,7 +543,7 @@ public:
     // The next frame recomposes every layer (after changes of the layers, their order or look).
     void UpdateAllCache();
     // The tree the canvas draws (null until the painting exists, and after shutdown).
-    TCanvasScene* CanvasScene() const { return FCanvasScene.get(); }
+    TCanvasScene* CanvasScene() const override { return FCanvasScene.get(); }
 
 private:
     void CreateCanvasView();
@@ -837,35 +841,16 @@ private:
     QToolButton* FDebugTexButton = nullptr;
     QMenu* FPMDebugTex = nullptr;
     std::vector<QAction*> FDebugTexChannelItems;  // by tag: RGB, R, G, B, A, Auto Switch
-    // ---- brush visuals
+    // ---- brush visuals, and the sprayer over the canvas
 public:
-    // Pixels of the tufts' outline rim.
-    int OutlineWidth = 4;
-    // Whether the brush shows over the canvas (the brush head's enabled state).
-    bool BrushVisible() const { return FBrushVisible; }
-    // The brush head switched on or off: the brush and its handle show or hide.
-    void OnBrushEnabledChange(bool value);
-    const TFerruleView* FerruleView() const { return FFerruleView.get(); }
-    // The tufts, the ferrule and the skeleton views, drawn after the canvas view.
-    void RenderBrushVisuals();
+    // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
+    TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
+    const TBrushVisualsController& BrushVisuals() const { return FBrushVisuals; }
 private:
+    // Its render hook, frame step and release at the window's end.
     void CreateBrushVisuals();
-    std::unique_ptr<TTuftView> FTuftView;
-    std::unique_ptr<TFerruleView> FFerruleView;
-    std::unique_ptr<TSkeletonView> FSkeletonView;
-    bool FBrushVisible = true;
-    bool FTuftProgramsFailed = false;
-    // ---- sprayer over the canvas
-public:
-    // The aim mark of the sprayer, moved every frame while in sprayer mode.
-    const TSprayerAim& SprayerAim() const { return FSprayerAim; }
-    // Opacity of the sprayer's ring and aim mark as seen: higher when the brush has its own layer.
-    float SprayAimAlpha() const { return UseBrushLayer() ? 0.44f : 0.2f; }
-private:
-    void SprayerAimStep();
-    void RenderSprayer(const glm::mat4& viewProjection);
-    std::unique_ptr<TSprayerView> FSprayerView;
-    TSprayerAim FSprayerAim;
+    bool RecordingDrivesBrush() const override { return FPlayback.RecorderInControl(); }
+    TBrushVisualsController FBrushVisuals{*this};
     // ---- commands: snap-down
 public:
     // Bakes every paint layer (allLayers) or the top one into the underlay picture at its

@@ -646,7 +646,7 @@ void TFormMain::UpdateSystemCursor()
 {
     // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
     // pointer off the paper, or unfocused, the arrow is.
-    const bool brushShown = FSession && FBrushVisible && FHUD && !FHUD->ObjectFader.IsHidden() &&
+    const bool brushShown = FSession && FBrushVisuals.BrushVisible() && FHUD && !FHUD->ObjectFader.IsHidden() &&
                             FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);

@@ -131,9 +131,9 @@ protected:
     // The canvas without the brush over it: the tufts would read as paint where they hang.
     QImage GrabPaper()
     {
-        Form->OnBrushEnabledChange(false);
+        Form->BrushVisuals().OnBrushEnabledChange(false);
         const QImage paper = Canvas()->grabFramebuffer();
-        Form->OnBrushEnabledChange(true);
+        Form->BrushVisuals().OnBrushEnabledChange(true);
         return paper;
     }
     // Width of the ink across the stroke at scene x about depth z, in device pixels of full
@@ -605,9 +605,9 @@ TEST_F(PenInputTest, SprayerShowsItsAimAndRingWhileSpraying)
     const TBrushHead& head = s.Head();
     const std::optional<glm::vec2> aim = TSprayerAim::AimPoint(head.BaseOrigin(), head.BaseFrame().e1);
     ASSERT_TRUE(aim.has_value());
-    EXPECT_NEAR(Form->SprayerAim().Pos.x, aim->x, 0.02f);
-    EXPECT_NEAR(Form->SprayerAim().Pos.y, aim->y, 0.02f);
-    EXPECT_GE(Form->SprayerAim().Scale.x, 1.0f);
+    EXPECT_NEAR(Form->BrushVisuals().SprayerAim().Pos.x, aim->x, 0.02f);
+    EXPECT_NEAR(Form->BrushVisuals().SprayerAim().Pos.y, aim->y, 0.02f);
+    EXPECT_GE(Form->BrushVisuals().SprayerAim().Scale.x, 1.0f);
     EXPECT_GT(head.Sprayer.RingEmission.r, 0.9f) << "the ring has eased to red";
     const QImage shot = Form->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (const char* file = std::getenv("QUILLORA_SPRAYER_SHOT")) shot.save(QString::fromLocal8Bit(file));
