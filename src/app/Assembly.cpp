@@ -486,7 +486,7 @@ void TAssembly::RunBenchmark()
         {[&window, canvas](int, int) {  // the frames stop, the view shows all the paper
              window.PushPauseGPU();
              window.BrushDrivingEnabled = false;
-             window.ResetView(0);
+             window.View().ResetView(0);
              canvas->makeCurrent();
          },
          [&window] {

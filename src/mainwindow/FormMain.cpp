@@ -1,4 +1,5 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -146,8 +147,11 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     InitPointerInput();
     FSinceInput.start();
     FFPSClock.start();
+    // The view turn asked by keys and the wheel is applied by the next frame.
+    FrameSteps.push_back([this] { FView.ApplyPendingTurn(); });
     // ---- commands
     FCommands = &FParts->MakeCommands(*this);
+    FView.BindActions(FCommands->Registry());
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
@@ -284,12 +288,8 @@ void TFormMain::PaintCanvas()
             });
         }
     }
-    const GLuint screen = FCanvas->defaultFramebufferObject();
-    glBindFramebuffer(GL_FRAMEBUFFER, screen);
     const TPaperPlacement at = PaperPlacement();
-    glViewport(0, 0, at.CanvasW, at.CanvasH);
-    glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, 0.25f, 0.25f, 0.27f, 1.0f);
     ++FPaintedFrames;
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
     if (!FSession || FCommands->ArtworkLoading()) return;
@@ -362,8 +362,7 @@ void TFormMain::InputStep()
     TPaintingSession& s = *FSession;
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
-    FRecorderDroveFrame = RecorderStep();  // ---- playback and recording
-    if (FRecorderDroveFrame) return;        // the recording drives the brush
+    if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
     FPointerStepSpan = TakePointerStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
@@ -373,7 +372,7 @@ void TFormMain::InputStep()
         s.SetBrushPose(pose, false);
         FStroking = true;
         FCommands->NoteChange();
-        RecordColorLoadingAtStrokeStart();  // ---- playback and recording
+        FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
@@ -385,7 +384,7 @@ void TFormMain::InputStep()
         FStroking = false;
         s.StrokeUp();
     }
-    RecordStep();  // ---- playback and recording
+    FPlayback.RecordStep();  // ---- playback and recording
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -424,7 +423,7 @@ bool TFormMain::PaperDry()
 bool TFormMain::CanGoIdle()
 {
     if (!FSession || FStroking || FSceneCursor.Pressed) return false;
-    if (FRecorder && FRecorder->NeedProgress()) return false;  // ---- playback and recording
+    if (FPlayback.NeedProgress()) return false;  // ---- playback and recording
     if (!FSession->Support().AutoSettler().CanGoIdle()) return false;  // the settle countdown counts steps
     if (FSinceInput.elapsed() < NoInputIdleMs) return false;
     if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
@@ -644,8 +643,7 @@ void TFormMain::DoShutDown()
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
-        FRecorderBinding.reset();  // ---- playback and recording: bound to the painting
-        FPlaybackTarget.reset();
+        FPlayback.UnbindPainting();  // ---- playback and recording: bound to the painting
         FSession.reset();
         FCanvas->doneCurrent();
     }
@@ -734,7 +732,7 @@ void TFormMain::CreateCanvasScene()
     // The window's drawing after the painting (brush visuals, touch cursor, heads-up), in order.
     TGLSceneNode& visual = scene.Node("DCVisual");
     visual.Add<TGLDirectHook>("DGLRenderHooks", [this](const TSceneRenderInfo&) {
-        glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+        BindFramebuffer(FCanvas->defaultFramebufferObject());
         for (const auto& hook : RenderHooks) hook();
     });
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
@@ -831,8 +829,7 @@ void TFormMain::DrawCanvasComposite()
 {
     const glm::ivec2 view = FCamera.Viewport();
     if (view.x <= 0 || view.y <= 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
-    glViewport(0, 0, view.x, view.y);
+    BindFramebufferViewport(FCanvas->defaultFramebufferObject(), view.x, view.y);
     FViewScene->DrawComposite(*FViewCaches->ScreenCaching, PaperClipCorners(FCamera), false);
 }
 

@@ -14,6 +14,9 @@
 #include "brush/BrushModes.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/BrushVisualsController.h"
+#include "mainwindow/CanvasViewController.h"
+#include "mainwindow/PlaybackController.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
@@ -159,7 +162,10 @@ private:
     bool FPainted = false;
 };
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow,
+                  private TCanvasViewHost,
+                  private TPlaybackHost,
+                  private TBrushVisualsHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -170,7 +176,7 @@ public:
     TGLSceneViewer* Canvas() const { return FCanvas; }
     TSCFormChrome* Chrome() const { return FChrome; }
     // Null until the canvas's context exists, and after shutdown.
-    TPaintingSession* Session() const { return FSession.get(); }
+    TPaintingSession* Session() const override { return FSession.get(); }
     void BringToFront();
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
@@ -178,7 +184,7 @@ public:
     bool FatalError() const { return FFatalError; }
 
     // ---- frame loop
-    void ResetIdle();
+    void ResetIdle() override;
     bool CanGoIdle();
     bool Idling() const { return FIdling; }
     void PushPauseGPU();
@@ -199,7 +205,7 @@ public:
     double CadencerMinDeltaTime() const;
 
     // ---- status
-    void UpdateFPSOrZoomDisplay();
+    void UpdateFPSOrZoomDisplay() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg);
     float NonIdleFPS() const { return FNonIdleFPS; }
@@ -212,7 +218,7 @@ public:
     // ---- mouse and brush
     // The view of the paper: zoom, turn and pan change it; the canvas draws through it.
     TCanvasCamera& Camera() { return FCamera; }
-    const TCanvasCamera& Camera() const { return FCamera; }
+    const TCanvasCamera& Camera() const override { return FCamera; }
     const TSCursor& SceneCursor() const { return FSceneCursor; }
     // The paper point under a canvas position (logical pixels); false when it misses the paper.
     bool GetScenePosFromCursorPos(const QPointF& pos, glm::vec2& scenePos) const;
@@ -231,13 +237,13 @@ public:
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
     TMainCommands& Commands() { return *FCommands; }
-    bool DoUserUndo() { return FCommands->DoUserUndo(); }
-    bool DoUserRedo() { return FCommands->DoUserRedo(); }
-    bool CanUndoRedoNow() const { return FCommands->CanUndoRedoNow(); }
+    bool DoUserUndo() override { return FCommands->DoUserUndo(); }
+    bool DoUserRedo() override { return FCommands->DoUserRedo(); }
+    bool CanUndoRedoNow() const override { return FCommands->CanUndoRedoNow(); }
     // A command line of the program or forwarded by a second start; true when it loaded an artwork.
     bool HandleCommandLine(const QStringList& params);
     bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
-    bool Stroking() const { return FStroking; }
+    bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
     void PaperSizeChanged() { UpdateFitSceneScale(); }
     // ---- pen and pointer input
@@ -268,33 +274,23 @@ public:
                         bool mouseMode, std::uint64_t cursorID);
     void SetBrushTablet6DOF(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool mouseMode,
                             bool usingWindowsAPI);
-    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics);
+    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics) override;
     void OnBrushDriverMove(TShiftState shift, float x, float y);
     // A pressure for the next frame's input step.
     void FeedPressure(float pressure);
-    bool UserPanning() const { return FUserPanning; }
+    bool UserPanning() const override { return FUserPanning; }
     // A stroke in progress is taken back, paint and undo step (a gesture took over).
     void CancelStroke();
     // The per-frame key poll: held keys set the interaction mode; arrows pan the view.
     void PollKeyboardFrame(float dt);
     int MiddleClicks() const { return FMiddleClicks; }
     std::function<void()> OnMiddleButtonClick;
-    // View: pixel scale = device pixels per paint-map pixel; zoom and turn about a canvas point
-    // (logical pixels) keep the paper point under it.
+    // The view of the paper: zoom, turn, pan and the reset cycle.
+    TCanvasViewController& View() { return FView; }
+    const TCanvasViewController& View() const { return FView; }
+    // Device pixels per paint-map pixel.
     float GetPixelScaling() const { return FCamera.PixelScale(); }
-    float MinPixelScale() const;
-    float MaxPixelScale() const { return 40.0f; }
-    void SetPixelScale(float pixelScale);
-    void ZoomViewAbout(QPointF pos, float factor);
-    // A wheel or dial step: factor 1 + delta / 1000, never below the minimum zoom.
-    void ZoomByWheelDelta(QPointF pos, float delta);
-    void RotateViewAbout(QPointF pos, float deltaDeg);
-    void PanViewByScreenDelta(QPointF delta);
-    void SnapToRightAngles(float thresDeg);
-    int InZoomToAll() const { return FInZoomToAll; }
     bool RightDragRotatedBrush() const { return FRightDragRotatedBrush; }
-    void ResetView(int level);
-    void ResetViewCycle();
     void GLSceneViewerManipulate(const TManipulationValues& v);
 
 protected:
@@ -357,7 +353,12 @@ private:
     std::set<std::string> FShownFrameErrors;
     int FFrameErrorBoxes = 0;
     TSCursor FSceneCursor;
-    TCanvasCamera FCamera;
+    TCanvasViewController FView{*this};
+    TCanvasCamera& FCamera = FView.Camera();
+    // ---- the canvas view's host
+    QPointF ViewCentre() const override;
+    void ResetGestureRotation() override;
+    void RepaintCanvas() override;
     bool FStroking = false;
     int FShutDownCount = 0;
 
@@ -446,9 +447,9 @@ public:
     void SetMouseControlMode(TMouseControlMode mode);
     void PositionBrushToScreenCenter();
     // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
-    float BrushOpacity() const { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
+    float BrushOpacity() const override { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
     void SetBrushOpacity(float value);
-    bool UseBrushLayer() const { return FUseBrushLayer; }
+    bool UseBrushLayer() const override { return FUseBrushLayer; }
     void SetUseBrushLayer(bool value);
     void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
     float DotCursorPixels() const { return FDotCursorPixels; }  // 0: hidden
@@ -464,7 +465,7 @@ public:
     std::vector<std::function<void(bool paused, bool doGSensor)>> OnPauseSystem;
 
     // ---- accessors and event glue
-    TBrushPost GetBrush6DOF() const;
+    TBrushPost GetBrush6DOF() const override;
     TQuarter BrushQuarter() const;
     TSCursor& SceneCursorRef() { return FSceneCursor; }
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
@@ -542,7 +543,7 @@ public:
     // The next frame recomposes every layer (after changes of the layers, their order or look).
     void UpdateAllCache();
     // The tree the canvas draws (null until the painting exists, and after shutdown).
-    TCanvasScene* CanvasScene() const { return FCanvasScene.get(); }
+    TCanvasScene* CanvasScene() const override { return FCanvasScene.get(); }
 
 private:
     void CreateCanvasView();
@@ -568,7 +569,7 @@ public:
     // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
     // the painting exists; its paint loading runs in the frame loop while a colour source is held.
     void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
-    TFrColors* ColorPanel() const { return FColorPanel; }
+    TFrColors* ColorPanel() const override { return FColorPanel; }
 private:
     std::unique_ptr<TColorPanelHost> FColorHost;
     TFrColors* FColorPanel = nullptr;  // owned by its window
@@ -578,7 +579,7 @@ public:
     // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
     // painting exists; its presets are the user's Brush.cfg.
     void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
-    TFrBrush* BrushPanel() const { return FBrushPanel; }
+    TFrBrush* BrushPanel() const override { return FBrushPanel; }
     // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
     void ShowPressureCurveDialog();
     // ---- peripheral devices
@@ -618,7 +619,7 @@ private:
     void EyeDropperRelease();
     float FEyeDropperPressure = 0;
     std::unique_ptr<TPaperSampler> FPaperSampler;
-    glm::vec2 DevicePoint(QPointF pos) const;
+    glm::vec2 DevicePoint(QPointF pos) const override;
     std::unique_ptr<TInputManager> FInputManager;
     std::unique_ptr<QObject> FTabletSource;
     std::unique_ptr<THeldKeys> FHeldKeys;
@@ -640,7 +641,6 @@ private:
     bool FMMBDown = false, FJustMMBDrag = false;
     int FMiddleClicks = 0;
     float FStartPixelScale = 1;
-    int FInZoomToAll = 0;
     float FArrowSpeed = 0.3f;
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:
@@ -651,7 +651,7 @@ public:
     // A view change is in progress (the canvas renders faster meanwhile).
     bool UserPanningOrManipulationPage() const;
     // A zoom, turn or pan step: the flags, and the zoom / angle on the hint line.
-    void NoteViewChange(bool zooming, bool rotating, bool panning);
+    void NoteViewChange(bool zooming, bool rotating, bool panning) override;
     // The overlay and underlay picture panels (made with the painting; null before).
     TUIRefImage* OverlayPanel() const { return FOverlayPanel; }
     // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one
@@ -688,8 +688,6 @@ public:
     bool CopyTexToClipboard(TGLTexture& tex, bool includePNG);
     TSnapshotter& Snapshotter();
     TArtworkExport& ArtworkExporter();
-    // What recordings played in the window act on (the panels follow them).
-    TEnginePlaybackTarget& PlaybackTarget();
     int SnapshotsSaved() const { return FSnapshotsSaved; }
     bool SnapshotExportRunning() const { return FSnapshotExportRunning; }
     // The import dialog is shown (the settings' "CheckBox_Show_Image_Import_Dialog").
@@ -724,7 +722,7 @@ private:
     // ---- the layers panel: its tool window hosts the overlay and underlay pictures
 public:
     // ---- paper operations window
-    TFrPaperOp* PaperOpPanel() const { return FPaperOpPanel; }
+    TFrPaperOp* PaperOpPanel() const override { return FPaperOpPanel; }
     TFormDockable* PaperOpWindow() const { return FFormPaperOp; }
     void CreatePaperOpPanel();
     void ShowPaperOpWindow();
@@ -759,38 +757,18 @@ private:
     TFormHUDSettlePaint* FSettleTimer = nullptr;
     // ---- playback and recording
 public:
-    // The stroke recorder the frame step records into and plays from; its pose, configuration,
-    // stroke and command events are bound to the handlers below once the painting exists.
-    TStrokeRecorder& Recorder();
-    // The handlers a played recording reaches the painting through: the same operations the
-    // pen, the panels and the commands cause.
-    void OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics);
-    void OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig);
-    void OnRecorderBrushDown();
-    void OnRecorderBrushUp();
-    void OnRecorderCommand(char command, std::span<const float> params);
-    void OnRecorderStop();
-    void OnRecorderApplyWetness(float wetness);
-    // Restarts the moment after a stroke (its 500 ms count starts now).
-    void UpdateStateWithinMomentSinceStroking();
-    bool WithinMomentSinceStroking() const { return FWithinMomentSinceStroking; }
-    QTimer& TimerMomentAfterStroke() { return FTimerMomentAfterStroke; }
-    // The recorder plays or is paused: the pen does not drive the brush.
-    bool RecorderInControl() const;
-    // Each frame while the recorder is visible and shows the brush pose (the recorder window).
-    std::function<void(const TBrushPost&)> OnBrush6DOF;
+    // The recorder, its playback into the painting and the recording of the brush.
+    TPlaybackController& Playback() { return FPlayback; }
+    // The stroke recorder the frame step records into and plays from.
+    TStrokeRecorder& Recorder() { return FPlayback.Recorder(); }
+    // What recordings played in the window act on (the panels follow them).
+    TEnginePlaybackTarget& PlaybackTarget() { return FPlayback.PlaybackTarget(); }
 private:
-    void BindRecorder();
-    void RecordColorLoadingAtStrokeStart();
-    bool RecorderStep();
-    void RecordStep();
-    std::unique_ptr<TStrokeRecorder> FRecorder;
-    std::unique_ptr<TEnginePlaybackTarget> FPlaybackTarget;
-    std::unique_ptr<TStrokePlayer> FRecorderBinding;
-    QTimer FTimerMomentAfterStroke;
-    bool FWithinMomentSinceStroking = false;
-    // The recorder drove the brush in the current frame (also the frame its playback ended in).
-    bool FRecorderDroveFrame = false;
+    TPlaybackController FPlayback{*this};
+    // ---- the playback's host
+    void SetStroking(bool stroking) override { FStroking = stroking; }
+    void NotePaintingChange() override;
+    void ClearPaperByRecording() override;
     // ---- heads-up widgets
 public:
     // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
@@ -863,35 +841,16 @@ private:
     QToolButton* FDebugTexButton = nullptr;
     QMenu* FPMDebugTex = nullptr;
     std::vector<QAction*> FDebugTexChannelItems;  // by tag: RGB, R, G, B, A, Auto Switch
-    // ---- brush visuals
+    // ---- brush visuals, and the sprayer over the canvas
 public:
-    // Pixels of the tufts' outline rim.
-    int OutlineWidth = 4;
-    // Whether the brush shows over the canvas (the brush head's enabled state).
-    bool BrushVisible() const { return FBrushVisible; }
-    // The brush head switched on or off: the brush and its handle show or hide.
-    void OnBrushEnabledChange(bool value);
-    const TFerruleView* FerruleView() const { return FFerruleView.get(); }
-    // The tufts, the ferrule and the skeleton views, drawn after the canvas view.
-    void RenderBrushVisuals();
+    // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
+    TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
+    const TBrushVisualsController& BrushVisuals() const { return FBrushVisuals; }
 private:
+    // Its render hook, frame step and release at the window's end.
     void CreateBrushVisuals();
-    std::unique_ptr<TTuftView> FTuftView;
-    std::unique_ptr<TFerruleView> FFerruleView;
-    std::unique_ptr<TSkeletonView> FSkeletonView;
-    bool FBrushVisible = true;
-    bool FTuftProgramsFailed = false;
-    // ---- sprayer over the canvas
-public:
-    // The aim mark of the sprayer, moved every frame while in sprayer mode.
-    const TSprayerAim& SprayerAim() const { return FSprayerAim; }
-    // Opacity of the sprayer's ring and aim mark as seen: higher when the brush has its own layer.
-    float SprayAimAlpha() const { return UseBrushLayer() ? 0.44f : 0.2f; }
-private:
-    void SprayerAimStep();
-    void RenderSprayer(const glm::mat4& viewProjection);
-    std::unique_ptr<TSprayerView> FSprayerView;
-    TSprayerAim FSprayerAim;
+    bool RecordingDrivesBrush() const override { return FPlayback.RecorderInControl(); }
+    TBrushVisualsController FBrushVisuals{*this};
     // ---- commands: snap-down
 public:
     // Bakes every paint layer (allLayers) or the top one into the underlay picture at its

@@ -1,6 +1,7 @@
 // The action table made into QActions, the gate, undo and redo, and the layer and paint
 // commands of TMainCommands.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormMainCommands.h"
@@ -61,14 +62,6 @@ TUndoOperation WholeStep(TUndoAction action, int param = 0, int param2 = 0, bool
     return op;
 }
 
-// The largest texture side the canvas's driver takes (asked with the context current).
-int MaxTextureSize()
-{
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
-}
-
 // The hourglass for the duration of a command.
 } // namespace
 
@@ -76,12 +69,6 @@ TMainCommands::TMainCommands(TFormMain& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("MainCommands"));
     CreateActions();
-    // The view turn asked by keys and the wheel is applied by the next frame.
-    FForm.FrameSteps.push_back([this] {
-        if (PendingCameraRotateAngle == 0) return;
-        FForm.Camera().SetAngleDeg(FForm.Camera().AngleDeg() + PendingCameraRotateAngle);
-        PendingCameraRotateAngle = 0;
-    });
     // A paper command that waited for the stroke's end runs in the first frame that allows it.
     FForm.FrameSteps.push_back([this] {
         if (!FPendingCommand) return;
@@ -300,12 +287,6 @@ void TMainCommands::CreateActions()
     });
     Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
     Bind("Action_Brush_Straighten", [this] { StraightenBrush(); });
-    Bind("Action_View_Rotate_Left", [this] { PendingCameraRotateAngle += RotateAngleStep; FForm.ResetIdle(); });
-    Bind("Action_View_Rotate_Right", [this] { PendingCameraRotateAngle -= RotateAngleStep; FForm.ResetIdle(); });
-    Bind("Action_View_Reset", [this] {
-        FForm.ResetViewCycle();
-        FForm.Canvas()->update();
-    });
     Bind("Action_View_Fullscreen", [this] {
         if (FForm.isFullScreen()) FForm.showNormal();
         else FForm.showFullScreen();
@@ -315,8 +296,6 @@ void TMainCommands::CreateActions()
         FForm.UpdateAllCache();
         FForm.Canvas()->update();
     });
-    Bind("Action_ZoomIn", [this] { ZoomIn(); });
-    Bind("Action_ZoomOut", [this] { ZoomOut(); });
     Bind("Action_Escape", [this] { EscapeCascade(); });
     Bind("Action_Toggle_Tool_Windows", [this] {
         ToolWinToggler().Toggle();

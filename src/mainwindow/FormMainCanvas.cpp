@@ -2,6 +2,7 @@
 // rendering at another size) the canvas keeps showing its last picture instead of drawing a
 // painting in between states. The engine asks for it through the window's engine host.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -141,7 +142,7 @@ public:
         QTimer::singleShot(0, &FMain, [text] { ShowErrorDialog(Tr("Error Notice"), text, false); });
     }
     void RecoverFromBrushDown() override { FMain.RecoverFromBrushDown(); }
-    void ResetView() override { FMain.ResetView(0); }
+    void ResetView() override { FMain.View().ResetView(0); }
     bool AskRestartApp(std::string_view question) override { return AskYesNo(Tr("Error Notice"), Q(question)); }
     // Asked in the middle of a frame's recovery: the painting ends only once that frame has
     // left the painting's code.
@@ -167,38 +168,6 @@ private:
     TFormMain& FMain;
     TSettingsPanelStandIn FSettings;
     TPaperPanelStandIn FPaperPanel;
-};
-
-// Copies the colour of framebuffer `from` into `to`, texel for texel, size w x h from the origin.
-void BlitFramebuffer(GLuint from, GLuint to, int w, int h)
-{
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glDisable(GL_SCISSOR_TEST);  // a blit obeys the scissor box
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-}
-
-// A framebuffer over the texture for the length of one copy.
-class TTextureFramebuffer {
-public:
-    explicit TTextureFramebuffer(TGLTexture& texture)
-    {
-        GLuint id = 0;
-        glGenFramebuffers(1, &id);
-        FName.Reset(id);
-        GLint previous = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, id);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Handle(), 0);
-        FComplete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previous));
-    }
-    GLuint Id() const { return FName.Id(); }
-    bool Complete() const { return FComplete; }
-
-private:
-    TGLFramebufferName FName;
-    bool FComplete = false;
 };
 
 } // namespace
@@ -233,7 +202,7 @@ void TGLSceneViewer::Freeze()
     FFrozenPicture->InitFormatSize(std::max(w, 1), std::max(h, 1), TGLTextureFormat::tfRGBA);
     TTextureFramebuffer target(*FFrozenPicture);
     if (target.Complete() && w > 0 && h > 0) {
-        BlitFramebuffer(defaultFramebufferObject(), target.Id(), w, h);
+        BlitFramebufferColor(defaultFramebufferObject(), target.Id(), w, h);
         FFrozenPicture->NoteContentChanged();
     } else {
         FFrozenPicture->Release();
@@ -261,8 +230,8 @@ bool TGLSceneViewer::PaintFrozen()
         return false;
     TTextureFramebuffer source(*FFrozenPicture);
     if (!source.Complete()) return false;
-    BlitFramebuffer(source.Id(), defaultFramebufferObject(), w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    BlitFramebufferColor(source.Id(), defaultFramebufferObject(), w, h);
+    BindFramebuffer(defaultFramebufferObject());
     return true;
 }
 

@@ -192,11 +192,6 @@ public:
     void OnMMBMenuRotate(int wheelDelta, QPoint mousePos, int menuItem, bool alternateMode);
     void EscapeCascade();
     int MMBMenuItem = 4;  // "Zoom"
-    void ZoomIn();
-    void ZoomOut();
-    void ZoomAtPoint(QPoint clientPoint, int delta);
-    float PendingCameraRotateAngle = 0;
-    float RotateAngleStep = 15;
     bool ToolWindowsHidden() const;
 
     // ---- command line

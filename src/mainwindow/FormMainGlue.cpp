@@ -177,4 +177,27 @@ void TFormMain::SetClientDimensions(int newClientWidth, int newClientHeight)
     UpdateFPSOrZoomDisplay();
 }
 
+// ---------------------------------------------------------------- the playback's host
+
+void TFormMain::NotePaintingChange() { FCommands->NoteChange(); }
+
+void TFormMain::ClearPaperByRecording()
+{
+    FCommands->UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+}
+
+// ---------------------------------------------------------------- brush visuals
+
+void TFormMain::CreateBrushVisuals()
+{
+    // Before the heads-up widgets, which stay on top of the brush.
+    RenderHooks.insert(RenderHooks.begin(), [this] { FBrushVisuals.RenderBrushVisuals(); });
+    FrameSteps.push_back([this] { FBrushVisuals.SprayerAimStep(); });
+    OnFormDestroy.push_back([this] {
+        FCanvas->makeCurrent();  // the meshes and programs go with the context current
+        FBrushVisuals.FreeViews();
+        FCanvas->doneCurrent();
+    });
+}
+
 } // namespace quillora

@@ -2,6 +2,7 @@
 // the list menus, the geometric aid, quick-stroke mode and the display snap-down; their share of
 // the pointer dispatch, the frame step and the drawing.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -18,6 +19,7 @@
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/SCFormBase.h"
+#include "gl/GLFBORenderer.h"
 #include "gl/GLName.h"
 #include "gl/GLTexture.h"
 #include "input/StrokeRecorder.h"
@@ -212,7 +214,7 @@ void TFormMain::CreateIcons(bool simpleMode)
         });
         add("IconSave", A::iaTopLeft, "Save", run("Action_Save_Artwork"));
         add("IconClear", A::iaBottomLeft, "Clear", clear);
-        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { ResetViewCycle(); });
+        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { FView.ResetViewCycle(); });
         add("IconDry", A::iaBottomLeft, "Settle", run("Action_SettlePaint"));
         add("IconRedo", A::iaAutoHandSide, "Redo", run("Action_Redo"));
         add("IconUndo", A::iaAutoHandSide, "Undo", run("Action_Undo"));
@@ -394,7 +396,7 @@ void TFormMain::RenderHUD()
     if (FTextureInspectorVisible) {
         // The ping and pong halves swap every step: the planes follow them.
         if (FHUD->TextureVis.DisplayTarget == TPingPongDisplayMode::pdAutoSwitchToPing) ShowDebugPlanes(false);
-        glViewport(0, 0, int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
+        SetViewportSize(int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
         const glm::mat4 vp = THUDQuadRenderer::PixelProjection(float(size.x), float(size.y));
         FHUD->TextureVis.Render(FHUD->Renderer(), &FHUD->GLWinFont16(),
                                 {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp,
@@ -634,7 +636,7 @@ void TFormMain::BrushIdle()
 {
     // A recording or its playback owns the brush: straightening here would not be replayed. The
     // frame a playback ends in is still the recording's: its step lays the stroke's last dab.
-    if (!FSession || FStroking || (FRecorder && FRecorder->NeedProgress()) || FRecorderDroveFrame) return;
+    if (!FSession || FStroking || FPlayback.NeedProgress() || FPlayback.DroveFrame()) return;
     TBrushHead& head = FSession->Head();
     head.Straighten(!head.IsInSprayerMode());
     FSession->Paper().OnBrushIdle();
@@ -644,7 +646,7 @@ void TFormMain::UpdateSystemCursor()
 {
     // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
     // pointer off the paper, or unfocused, the arrow is.
-    const bool brushShown = FSession && FBrushVisible && FHUD && !FHUD->ObjectFader.IsHidden() &&
+    const bool brushShown = FSession && FBrushVisuals.BrushVisible() && FHUD && !FHUD->ObjectFader.IsHidden() &&
                             FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);
@@ -688,21 +690,15 @@ void TFormMain::PreloadQSMShaders()
     // untouched (nothing is painted).
     FCanvas->makeCurrent();
     TGLTexture scratch(64, 64);
-    TGLFramebufferName fbo = GenFramebuffer();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const TFramebufferRestore keep;
     try {
         if (TScreenCache* c = ScreenCaching()) c->RenderToTexture(64, 64, &scratch, false, false, false);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo.Id());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch.Handle(), 0);
+        const TTextureFramebuffer target(scratch);
+        BindFramebuffer(target.Id());
         if (FHUD) FHUD->Render({64, 64}, 1.0f);
     } catch (const std::exception& e) {
         if (auto* con = Console()) con->DebugMsg(std::string("PreloadQSMShaders: ") + e.what());
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 } // namespace quillora

@@ -5,6 +5,7 @@
 #include "gl/GLError.h"
 #include "foundation/ui/UIHelpers.h"
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -391,8 +392,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
     int result = TDialogSnapshot::CopyResult;
     FCanvas->makeCurrent();
-    GLint maxTex = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    const int maxTex = MaxTextureSize();
     dialog.Storage = &MainConfigStore().Ini();
     TWindowBatchHost batchHost(*this, [&dialog] { return dialog.GetSnapshotParams(); });
     dialog.BatchHost = &batchHost;

@@ -148,12 +148,7 @@ void TMainCommands::EscapeCascade()
         return;
     }
     if (FForm.CursorManager().ReleaseOneViewIcon()) return;
-    if (FForm.Camera().AngleDeg() != 0 || PendingCameraRotateAngle != 0) {
-        PendingCameraRotateAngle = 0;
-        FForm.Camera().SetAngleDeg(0);
-        FForm.Canvas()->update();
-        return;
-    }
+    if (FForm.View().StraightenView()) return;
     if (FForm.isFullScreen()) {
         FForm.showNormal();
         return;
@@ -198,7 +193,7 @@ void TMainCommands::OnMMBMenuRotate(int wheelDelta, QPoint mousePos, int menuIte
     case 3: Run(up ? QStringLiteral("Action_Scratchiness_More") : QStringLiteral("Action_Scratchiness_Less")); break;
     case 4:
         if (!alternateMode) {
-            ZoomAtPoint(mousePos, wheelDelta);
+            FForm.View().ZoomAtPoint(mousePos, wheelDelta);
             break;
         }
         [[fallthrough]];
@@ -209,26 +204,6 @@ void TMainCommands::OnMMBMenuRotate(int wheelDelta, QPoint mousePos, int menuIte
         break;
     default: break;
     }
-}
-
-// Zooming by key and wheel goes through the window's view: within its limits, with the caption's
-// zoom and the zoom state (fit, 1:1, 2:1 or free) kept.
-void TMainCommands::ZoomIn()
-{
-    FForm.ZoomViewAbout(QPointF(FForm.Canvas()->width() / 2.0, FForm.Canvas()->height() / 2.0), 1.1f);
-    FForm.Canvas()->update();
-}
-
-void TMainCommands::ZoomOut()
-{
-    FForm.ZoomViewAbout(QPointF(FForm.Canvas()->width() / 2.0, FForm.Canvas()->height() / 2.0), 1.0f / 1.1f);
-    FForm.Canvas()->update();
-}
-
-void TMainCommands::ZoomAtPoint(QPoint clientPoint, int delta)
-{
-    FForm.ZoomByWheelDelta(QPointF(clientPoint), float(delta));
-    FForm.Canvas()->update();
 }
 
 } // namespace quillora

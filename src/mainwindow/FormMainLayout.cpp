@@ -3,6 +3,7 @@
 // name's place and the test whether the paper is still in view. Also the OpenGL debug output of
 // the canvas's context.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 #include "mainwindow/MainWindowRules.h"
@@ -192,20 +193,11 @@ void TFormMain::ApplyDebugContext(bool value)
     if (value == FDebugContextOn || !FCanvas->context()) return;
     FCanvas->makeCurrent();
     // The context's format is fixed once made; debug output is switched on the live context.
-    if (!epoxy_has_gl_extension("GL_KHR_debug") && epoxy_gl_version() < 43) {
+    if (!DebugOutputOffered()) {
         ConsoleSay("OpenGL Debug Context: not offered by the driver");
         return;
     }
-    if (value) {
-        glEnable(GL_DEBUG_OUTPUT);
-        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-        glDebugMessageCallback(reinterpret_cast<GLDEBUGPROC>(&TFormMain::GLDebugCallback), this);
-        glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
-    } else {
-        glDebugMessageCallback(nullptr, nullptr);
-        glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-        glDisable(GL_DEBUG_OUTPUT);
-    }
+    SetDebugOutput(value ? &TFormMain::GLDebugCallback : nullptr, this);
     FDebugContextOn = value;
     ConsoleSay(std::string(value ? "Enabling" : "Disabling") + " OpenGL Debug Context");
 }

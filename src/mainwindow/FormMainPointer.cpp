@@ -2,6 +2,7 @@
 // (CatchAllPointerDown / Move / Up), pen samples to the brush, touch and two-finger gestures,
 // and the per-frame key poll.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
 
@@ -243,6 +244,12 @@ glm::vec2 TFormMain::DevicePoint(QPointF pos) const
     return {float(pos.x() * dpr), float(pos.y() * dpr)};
 }
 
+QPointF TFormMain::ViewCentre() const { return QPointF(FCanvas->width() / 2.0, FCanvas->height() / 2.0); }
+
+void TFormMain::ResetGestureRotation() { FManipulator.ResetStartedWithRotation(); }
+
+void TFormMain::RepaintCanvas() { FCanvas->update(); }
+
 // ---------------------------------------------------------------- dispatch
 
 void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType)
@@ -294,21 +301,21 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
     }
     if (FUserPanning) {
-        PanViewByScreenDelta(pos - FPanningLastPos);
+        FView.PanViewByScreenDelta(pos - FPanningLastPos);
         FPanningLastPos = pos;
         return;
     }
     if (FZoomDrag) {
         const double r = std::lround(200 * FCanvas->devicePixelRatioF());
         const QPointF d = pos - FStartPt;
-        SetPixelScale(float(FStartPixelScale * (d.x() / r + 1) * (d.y() / r + 1)));
+        FView.SetPixelScale(float(FStartPixelScale * (d.x() / r + 1) * (d.y() / r + 1)));
         return;
     }
     if (FRotateDrag) {
         const QPointF c(FCanvas->width() / 2.0, FCanvas->height() / 2.0);
         const QPointF a = FRotateAnchorLastPos - c, b = pos - c;
         const double delta = std::atan2(b.x(), b.y()) - std::atan2(a.x(), a.y());
-        RotateViewAbout(c, float(delta * 180 / std::numbers::pi));
+        FView.RotateViewAbout(c, float(delta * 180 / std::numbers::pi));
         FRotateAnchorLastPos = pos;
         return;
     }
@@ -355,7 +362,7 @@ void TFormMain::EyeDropperOnMouseMove()
         TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode) == TArtworkAlphaMode::laAlphaFromRGB;
     // Nothing accepted: the empty paper's white.
     dropper.SampleColor(probes, TVector4f{1.0f, 1.0f, 1.0f, 1.0f}, alphaFromRGB);
-    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+    BindFramebuffer(FCanvas->defaultFramebufferObject());
 }
 
 bool TFormMain::EyeDropperPress(QPointF pos)
@@ -417,7 +424,7 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
             if (OnMiddleButtonClick) OnMiddleButtonClick();
         }
     }
-    if (FRotateDrag) SnapToRightAngles(1.0f);
+    if (FRotateDrag) FView.SnapToRightAngles(1.0f);
     // After a tilt the pointer goes back to where the drag began, over the brush.
     if (FRightMouseButtonDown && FRightDragRotatedBrush) QCursor::setPos(FRightDragStartScreenPos);
     FUserPanning = false;
@@ -648,11 +655,11 @@ void TFormMain::GLSceneViewerManipulate(const TManipulationValues& v)
     if (FIsMultiTouch && !FInputManager->Touch.AllowMutiTouchGesture()) return;
     if (FStroking) CancelStroke();
     FManipulating = true;
-    PanViewByScreenDelta(QPointF(v.TranslationDeltaX, v.TranslationDeltaY));
+    FView.PanViewByScreenDelta(QPointF(v.TranslationDeltaX, v.TranslationDeltaY));
     const QPointF centre(v.X, v.Y);
-    if (v.ScaleDelta != 1) ZoomViewAbout(centre, v.ScaleDelta);
+    if (v.ScaleDelta != 1) FView.ZoomViewAbout(centre, v.ScaleDelta);
     if (MTRotationEnabled && v.RotationDelta != 0)
-        RotateViewAbout(centre, -float(double(v.RotationDelta) * 180 / std::numbers::pi));
+        FView.RotateViewAbout(centre, -float(double(v.RotationDelta) * 180 / std::numbers::pi));
 }
 
 // ---------------------------------------------------------------- keys
@@ -677,7 +684,7 @@ void TFormMain::PollKeyboardFrame(float dt)
     const float a = FCamera.AngleDeg() * float(std::numbers::pi / 180);
     d = {d.x * std::cos(a) + d.y * std::sin(a), -d.x * std::sin(a) + d.y * std::cos(a)};
     FCamera.SetCenter(FCamera.Center() + d);
-    FInZoomToAll = -1;
+    FView.LeaveZoomCycle();
     FArrowSpeed += (5 - FArrowSpeed) * dt;
 }
 

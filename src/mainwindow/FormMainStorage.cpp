@@ -117,7 +117,7 @@ void TFormMain::ApplyRestoredFormValues()
     if (v.WindowWidth > 0 && v.WindowHeight > 0 && !v.Fullscreen) resize(v.WindowWidth, v.WindowHeight);
     // The camera itself is not kept: a free zoom comes back as the fit.
     const int level = FFormValues.InZoomToAll;
-    if (level == 1 || level == 2) ResetView(level);
+    if (level == 1 || level == 2) FView.ResetView(level);
     else if (level < 0 && v.SceneScale > 0 && FSession) {
         // A free view comes back where it was, its centre kept on the paper.
         const glm::vec2 half = FSession->Sim().PaperSize() * 0.5f;
@@ -142,7 +142,7 @@ void TFormMain::StoreFormValues()
 {
     if (!FormStorage || !FInitRan) return;
     TMainFormValues& v = FFormValues;
-    v.InZoomToAll = FInZoomToAll;
+    v.InZoomToAll = FView.InZoomToAll();
     v.WarnStylus = WarnStylus;
     if (FHUD) {
         v.MMBMenuItem = FHUD->MMBMenu.Selected();

@@ -168,7 +168,7 @@ TFormRecorder::~TFormRecorder()
     FRecorder.OnRewind = nullptr;
     FRecorder.DoOnWriteException = nullptr;
     if (FRecorder.AVIRecorder() == &FAVIRecorder) FRecorder.SetAVIRecorder(nullptr);
-    FMain.OnBrush6DOF = nullptr;
+    FMain.Playback().OnBrush6DOF = nullptr;
 }
 
 QAction* TFormRecorder::AddAction(const char* name, const QString& caption, const QString& hint, std::function<void()> handler)
@@ -535,9 +535,9 @@ void TFormRecorder::SetDisplayBrush6DOF(bool v)
 {
     FDisplayBrush6DOF = v;
     if (FBrush6DOFItem->isChecked() != v) FBrush6DOFItem->setChecked(v);
-    if (v) FMain.OnBrush6DOF = [this](const TBrushPost& p) { UpdateBrush6DOF(p); };
+    if (v) FMain.Playback().OnBrush6DOF = [this](const TBrushPost& p) { UpdateBrush6DOF(p); };
     else {
-        FMain.OnBrush6DOF = nullptr;
+        FMain.Playback().OnBrush6DOF = nullptr;
         SetSuffix({});
     }
 }
@@ -860,7 +860,7 @@ void TFormRecorder::OnPlaybackEnd()
     TimerGUIUpdate.stop();
     if (SkipUndo() && FMain.Session()) FMain.Session()->Undo().SetDisabledForStrokePlayBack(false);
     FRecorder.ReWind();
-    FMain.OnRecorderStop();
+    FMain.Playback().OnRecorderStop();
     UpdateControls();
     SetSuffix(Tr("- Stopped"));
 }

@@ -1,4 +1,5 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 
 #include "mainwindow/GLAVIRecorder.h"
 
@@ -91,8 +92,6 @@ void TGLAVIRecorder::ReadCanvas()
     QOpenGLContext* previous = QOpenGLContext::currentContext();
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
     viewer.makeCurrent();
-    GLint readBinding = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
     // The window's top-left Width x Height, in the rows' stored order: GL reads bottom-up and
     // pads rows to 4 bytes, as the stored frames are.
     const qreal dpr = viewer.devicePixelRatioF();
@@ -101,16 +100,11 @@ void TGLAVIRecorder::ReadCanvas()
     std::fill(FBitmapBits.begin(), FBitmapBits.end(), std::uint8_t(0));
     if (w > 0 && h > 0) {
         FinishBeforeReadBack();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, viewer.defaultFramebufferObject());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         // Frame row y (from the bottom) is window row fbH - FHeight + y; rows below the window stay black.
         const int skip = FHeight - h;
-        glPixelStorei(GL_PACK_ROW_LENGTH, FWidth);
-        glReadPixels(0, fbH - h, w, h, GL_BGR, GL_UNSIGNED_BYTE,
-                     FBitmapBits.data() + std::size_t(skip) * TAVIFileWriter::RowBytes(FWidth));
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        ReadFramebufferBGR(viewer.defaultFramebufferObject(), 0, fbH - h, w, h, FWidth,
+                           FBitmapBits.data() + std::size_t(skip) * TAVIFileWriter::RowBytes(FWidth));
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
     if (!previous) viewer.doneCurrent();
     else if (previous != viewer.context()) previous->makeCurrent(previousSurface);
 }

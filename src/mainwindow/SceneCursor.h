@@ -4,11 +4,8 @@
 // and the size and angle of a touch contact. The pointer handlers update it; the heads-up
 // widgets and the brush read it. A ray that misses the paper keeps the previous paper point
 // and says so (Hit false): panning and strokes ignore a missed point.
-//
-// TTouchCursorRenderer draws the touch contact as an ellipse outline with a fragment program
-// (core profile has no wide lines).
 
-#include "gl/GLName.h"
+#include "gl/TouchCursorRenderer.h"
 
 #include <QPointF>
 
@@ -18,23 +15,6 @@
 #include <glm/vec2.hpp>
 
 namespace quillora {
-
-class TGLSLShader;
-
-class TTouchCursorRenderer {
-public:
-    TTouchCursorRenderer();
-    ~TTouchCursorRenderer();
-    // An outline of the ellipse centred at center (device pixels from the top left) with the
-    // radii, width pixels wide, in colour; into the framebuffer bound, whose size is viewW x viewH.
-    // Needs the canvas's context current.
-    void Draw(int viewW, int viewH, glm::vec2 center, glm::vec2 radii, float angleDeg, float width,
-              const float colour[4]);
-
-private:
-    std::unique_ptr<TGLSLShader> FProgram;
-    TGLVertexArrayName FVAO;
-};
 
 class TSCursor {
 public:

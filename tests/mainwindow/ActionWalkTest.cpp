@@ -141,7 +141,7 @@ public:
     std::string View()
     {
         return std::to_string(Form->Camera().SceneScale()) + "/" + std::to_string(Form->Camera().AngleDeg()) + "/" +
-               std::to_string(Cmd().PendingCameraRotateAngle);
+               std::to_string(Form->View().PendingTurnDeg());
     }
     int NotAvailableLines()
     {
@@ -716,16 +716,16 @@ class ZoomLimits : public ActionWalk, public testing::WithParamInterface<TZoomPa
 TEST_P(ZoomLimits, StopAtTheLimitsAndTheCaptionShowsTheZoom)
 {
     const TZoomPath& c = GetParam();
-    for (int i = 0; i < 120 && Form->GetPixelScaling() < Form->MaxPixelScale(); ++i) c.Step(*this, true);
-    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "zoomed in to the limit";
+    for (int i = 0; i < 120 && Form->GetPixelScaling() < Form->View().MaxPixelScale(); ++i) c.Step(*this, true);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->View().MaxPixelScale()) << "zoomed in to the limit";
     c.Step(*this, true);
-    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MaxPixelScale()) << "and no further";
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->View().MaxPixelScale()) << "and no further";
     EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 40.0x")) << Form->Chrome()->Caption().toStdString();
-    for (int i = 0; i < 200 && Form->GetPixelScaling() > Form->MinPixelScale(); ++i) c.Step(*this, false);
-    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "zoomed out to the limit";
+    for (int i = 0; i < 200 && Form->GetPixelScaling() > Form->View().MinPixelScale(); ++i) c.Step(*this, false);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->View().MinPixelScale()) << "zoomed out to the limit";
     c.Step(*this, false);
-    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->MinPixelScale()) << "and no further";
-    EXPECT_EQ(Form->InZoomToAll(), -1) << "a free zoom";
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), Form->View().MinPixelScale()) << "and no further";
+    EXPECT_EQ(Form->View().InZoomToAll(), -1) << "a free zoom";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -749,17 +749,17 @@ TEST_F(ActionWalk, ViewResetCyclesFitThenOneToOneThenTwoToOne)
 {
     Focus();
     QTest::keyClick(Form->Canvas(), '+');
-    ASSERT_EQ(Form->InZoomToAll(), -1);
+    ASSERT_EQ(Form->View().InZoomToAll(), -1);
     const std::vector<int> levels{0, 1, 2, 0};
     for (int level : levels) {
         QTest::keyClick(Form->Canvas(), Qt::Key_F10);
-        EXPECT_EQ(Form->InZoomToAll(), level);
+        EXPECT_EQ(Form->View().InZoomToAll(), level);
         if (level > 0) {
             EXPECT_FLOAT_EQ(Form->GetPixelScaling(), float(level));
         }
     }
     QTest::keyClick(Form->Canvas(), Qt::Key_Home);  // the same by Home
-    EXPECT_EQ(Form->InZoomToAll(), 1);
+    EXPECT_EQ(Form->View().InZoomToAll(), 1);
     EXPECT_TRUE(Form->Chrome()->Caption().contains(" Zoom 1.0x")) << Form->Chrome()->Caption().toStdString();
 }
 

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 1; }, 20000)) << "the first frames ran";
         Form->HUDVisible = false;
         // Large enough that the tufts cover many pixels.
-        Form->SetPixelScale(Form->GetPixelScaling() * 3);
+        Form->View().SetPixelScale(Form->GetPixelScaling() * 3);
     }
     void TearDown() override { Form.reset(); }
 
@@ -103,7 +103,7 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
 {
     PlaceBrush({0.5f, 0.3f});
     const TBrushHead& head = Form->Session()->Head();
-    ASSERT_TRUE(Form->BrushVisible());
+    ASSERT_TRUE(Form->BrushVisuals().BrushVisible());
     // Everything the brush could cover, with a margin for the outline.
     const double reach = (head.AbsoluteSize() + 0.3) * Form->Camera().PixelsPerUnit() + 10;
 
@@ -114,10 +114,10 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
     const TDiff t = Diff(none, tufts);
     EXPECT_GT(t.Count, 30) << "the tufts show";
     EXPECT_LT(t.Farthest, reach) << "and nowhere but at the brush";
-    Form->OutlineWidth = 0;
+    Form->BrushVisuals().OutlineWidth = 0;
     const QImage bareTufts = Grab();
     const TDiff bare = Diff(none, bareTufts);
-    Form->OutlineWidth = 4;
+    Form->BrushVisuals().OutlineWidth = 4;
     EXPECT_LT(bare.Count, t.Count) << "the outline rim widens the tufts";
     EXPECT_GT(bare.Count, 0);
     // The rim lies outside the bare tufts, 4 +- 1 px deep: the real tube's normals point out.
@@ -153,10 +153,10 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
     EXPECT_EQ(scene.CurrentBrushHandleModel, &scene.GetGLBrushHandle(head.AbsoluteRadius())) << "the model for this radius";
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(scene.BrushTopPos[i], head.BaseOrigin()[i], 1e-4f) << "posed at the brush's root, axis " << i;
-    ASSERT_NE(Form->FerruleView(), nullptr);
+    ASSERT_NE(Form->BrushVisuals().FerruleView(), nullptr);
     TRevolutionProfile fitted = TFerruleView::Template();
     TFerruleScaler::ScaleFerrule(head.AbsoluteRadius(), fitted, TFerruleView::Template(), false);
-    EXPECT_EQ(Form->FerruleView()->Profile(), fitted) << "fitted to this brush's radius";
+    EXPECT_EQ(Form->BrushVisuals().FerruleView()->Profile(), fitted) << "fitted to this brush's radius";
 
     Show(false, false, true);
     const QImage skeleton = Grab();
@@ -166,10 +166,10 @@ TEST_F(BrushVisualsWindow, EachPartShowsByItsSettingAroundTheBrush)
     Show(true, true, true);
     test::GrabToPng(*Form, "brush_visuals");
     // A switched-off brush shows nothing and hides its handle.
-    Form->OnBrushEnabledChange(false);
+    Form->BrushVisuals().OnBrushEnabledChange(false);
     EXPECT_EQ(Diff(none, Grab()).Count, 0);
-    EXPECT_FALSE(Form->FerruleView()->Scaler.HandleVisible());
-    Form->OnBrushEnabledChange(true);
+    EXPECT_FALSE(Form->BrushVisuals().FerruleView()->Scaler.HandleVisible());
+    Form->BrushVisuals().OnBrushEnabledChange(true);
     EXPECT_GT(Diff(none, Grab()).Count, 0);
 }
 

@@ -244,7 +244,7 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
     Form->resize(700, 520);
     ASSERT_TRUE(WaitUntil([&] { return Form->width() == 700; }, 3000));
     const QSize canvas = Form->Canvas()->size();
-    Form->ResetView(2);
+    Form->View().ResetView(2);
     Form.reset();  // the shutdown stores the values
 
     second.Reload();  // read again from the file
@@ -253,7 +253,7 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
     ASSERT_NE(visShader(), nullptr);
     EXPECT_TRUE(visShader()->isChecked());
     EXPECT_EQ(Form->HUD().MMBMenu.Selected(), item);
-    EXPECT_EQ(Form->InZoomToAll(), 2);
+    EXPECT_EQ(Form->View().InZoomToAll(), 2);
     EXPECT_EQ(Form->GetPixelScaling(), 2.0f);
     EXPECT_TRUE(WaitUntil([&] { return Form->Canvas()->size() == canvas; }, 3000))
         << Form->Canvas()->width() << " x " << Form->Canvas()->height() << " against " << canvas.width() << " x " << canvas.height();

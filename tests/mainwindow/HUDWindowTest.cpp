@@ -218,7 +218,7 @@ TEST_P(HUDWindowStroke, StartingOverAnIcon)
     // At 600 px "Settle" is hidden and lies clear of the shown icons.
     CanvasSize(700, 600);
     // The paper fills the view, so every icon lies over it.
-    Form->SetPixelScale(Form->GetPixelScaling() * 4);
+    Form->View().SetPixelScale(Form->GetPixelScaling() * 4);
     RunFrames(2);
     Setting(TSettingId::sComboBox_ScreenIconDisplay, r.Display);
     const QPointF at = IconPos(r.Icon);

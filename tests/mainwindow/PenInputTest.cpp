@@ -131,9 +131,9 @@ protected:
     // The canvas without the brush over it: the tufts would read as paint where they hang.
     QImage GrabPaper()
     {
-        Form->OnBrushEnabledChange(false);
+        Form->BrushVisuals().OnBrushEnabledChange(false);
         const QImage paper = Canvas()->grabFramebuffer();
-        Form->OnBrushEnabledChange(true);
+        Form->BrushVisuals().OnBrushEnabledChange(true);
         return paper;
     }
     // Width of the ink across the stroke at scene x about depth z, in device pixels of full
@@ -295,8 +295,8 @@ TEST_P(PenInputView, ThePaperPointUnderThePointerStays)
 {
     const auto& [row, angle] = GetParam();
     const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
-    Form->ResetView(0);
-    Form->RotateViewAbout(centre, angle);
+    Form->View().ResetView(0);
+    Form->View().RotateViewAbout(centre, angle);
     ASSERT_NEAR(Form->Camera().AngleDeg(), angle == 180 ? 180 : angle, 1e-3);
     const double dpr = Canvas()->devicePixelRatioF();
     const QPointF p(Canvas()->width() * row.Px, Canvas()->height() * row.Py);
@@ -308,10 +308,10 @@ TEST_P(PenInputView, ThePaperPointUnderThePointerStays)
     glm::vec2 held = paperAt(p);
     QPointF target = p;
     switch (row.Op) {
-    case TViewOp::ZoomIn: Form->ZoomViewAbout(p, 1.12f); break;
-    case TViewOp::ZoomOut: Form->ZoomViewAbout(p, 0.88f); break;
-    case TViewOp::Dial: Form->ZoomByWheelDelta(p, 250); break;
-    case TViewOp::Rotate: Form->RotateViewAbout(p, 23); break;
+    case TViewOp::ZoomIn: Form->View().ZoomViewAbout(p, 1.12f); break;
+    case TViewOp::ZoomOut: Form->View().ZoomViewAbout(p, 0.88f); break;
+    case TViewOp::Dial: Form->View().ZoomByWheelDelta(p, 250); break;
+    case TViewOp::Rotate: Form->View().RotateViewAbout(p, 23); break;
     case TViewOp::DragPan: {
         const QPointF d(37, -21);
         held = paperAt(p.toPoint());
@@ -370,38 +370,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PenInputTest, ResetCycleZoomLimitsAndTheAngleSnap)
 {
     const QPointF centre(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
-    Form->ZoomViewAbout(centre, 1.3f);
-    ASSERT_EQ(Form->InZoomToAll(), -1);
+    Form->View().ZoomViewAbout(centre, 1.3f);
+    ASSERT_EQ(Form->View().InZoomToAll(), -1);
     const std::vector<std::pair<int, float>> cycle = {{0, Form->Camera().FitScale()}, {1, 1.0f}, {2, 2.0f}, {0, Form->Camera().FitScale()}};
     for (const auto& [level, pixelScale] : cycle) {
-        Form->ResetViewCycle();
-        EXPECT_EQ(Form->InZoomToAll(), level);
+        Form->View().ResetViewCycle();
+        EXPECT_EQ(Form->View().InZoomToAll(), level);
         EXPECT_NEAR(Form->GetPixelScaling(), pixelScale, 1e-4);
     }
     // Limits: out to half of min(fit, 1.75); in to 40; a factor of 0 or less (a wheel or dial
     // delta of -1000 or below) stops at the minimum instead of a zero scale.
     for (float f : {0.01f, 0.5f, 0.0f, -3.0f}) {
-        Form->ZoomViewAbout(centre, f);
-        EXPECT_NEAR(Form->GetPixelScaling(), Form->MinPixelScale(), 1e-5) << f;
+        Form->View().ZoomViewAbout(centre, f);
+        EXPECT_NEAR(Form->GetPixelScaling(), Form->View().MinPixelScale(), 1e-5) << f;
     }
-    Form->ZoomByWheelDelta(centre, -1000);
-    EXPECT_NEAR(Form->GetPixelScaling(), Form->MinPixelScale(), 1e-5);
+    Form->View().ZoomByWheelDelta(centre, -1000);
+    EXPECT_NEAR(Form->GetPixelScaling(), Form->View().MinPixelScale(), 1e-5);
     EXPECT_GT(Form->GetPixelScaling(), 0);
-    EXPECT_NEAR(Form->MinPixelScale(), std::min(Form->Camera().FitScale(), 1.75f) / 2, 1e-6);
-    for (int i = 0; i < 80; ++i) Form->ZoomViewAbout(centre, 1.5f);
+    EXPECT_NEAR(Form->View().MinPixelScale(), std::min(Form->Camera().FitScale(), 1.75f) / 2, 1e-6);
+    for (int i = 0; i < 80; ++i) Form->View().ZoomViewAbout(centre, 1.5f);
     EXPECT_NEAR(Form->GetPixelScaling(), 40.0f, 1e-3);
-    Form->PanViewByScreenDelta(QPointF(12, 7));  // finite after the limits
+    Form->View().PanViewByScreenDelta(QPointF(12, 7));  // finite after the limits
     EXPECT_TRUE(std::isfinite(Form->Camera().Center().x));
     // A turn back to within 0.001 degrees snaps to 0; a drag's end snaps below 1 degree.
-    Form->ResetView(0);
-    Form->RotateViewAbout(centre, 10);
-    Form->RotateViewAbout(centre, -10.0005f);
+    Form->View().ResetView(0);
+    Form->View().RotateViewAbout(centre, 10);
+    Form->View().RotateViewAbout(centre, -10.0005f);
     EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f);
-    Form->RotateViewAbout(centre, 0.6f);
-    Form->SnapToRightAngles(1);
+    Form->View().RotateViewAbout(centre, 0.6f);
+    Form->View().SnapToRightAngles(1);
     EXPECT_EQ(Form->Camera().AngleDeg(), 0.0f);
-    Form->RotateViewAbout(centre, 3);
-    Form->SnapToRightAngles(1);
+    Form->View().RotateViewAbout(centre, 3);
+    Form->View().SnapToRightAngles(1);
     EXPECT_NEAR(Form->Camera().AngleDeg(), 3.0f, 1e-4);
 }
 
@@ -605,9 +605,9 @@ TEST_F(PenInputTest, SprayerShowsItsAimAndRingWhileSpraying)
     const TBrushHead& head = s.Head();
     const std::optional<glm::vec2> aim = TSprayerAim::AimPoint(head.BaseOrigin(), head.BaseFrame().e1);
     ASSERT_TRUE(aim.has_value());
-    EXPECT_NEAR(Form->SprayerAim().Pos.x, aim->x, 0.02f);
-    EXPECT_NEAR(Form->SprayerAim().Pos.y, aim->y, 0.02f);
-    EXPECT_GE(Form->SprayerAim().Scale.x, 1.0f);
+    EXPECT_NEAR(Form->BrushVisuals().SprayerAim().Pos.x, aim->x, 0.02f);
+    EXPECT_NEAR(Form->BrushVisuals().SprayerAim().Pos.y, aim->y, 0.02f);
+    EXPECT_GE(Form->BrushVisuals().SprayerAim().Scale.x, 1.0f);
     EXPECT_GT(head.Sprayer.RingEmission.r, 0.9f) << "the ring has eased to red";
     const QImage shot = Form->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (const char* file = std::getenv("QUILLORA_SPRAYER_SHOT")) shot.save(QString::fromLocal8Bit(file));

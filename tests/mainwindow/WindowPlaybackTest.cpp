@@ -204,7 +204,7 @@ TEST(WindowRecording, CanvasStrokesRecordSaveLoadAndPlayBack)
     // Ink loaded as the colour panel loads it: applied and recorded.
     for (float stop : {0.0f, 1.0f}) {
         const std::array<float, 4> ink{stop, 20, 18, 24};
-        f.OnRecorderCommand('l', ink);
+        f.Playback().OnRecorderCommand('l', ink);
         f.Recorder().RecordCommand('l', ink);
     }
     // Two strokes dragged over the canvas, a frame run for every mouse sample.

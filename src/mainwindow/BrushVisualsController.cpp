@@ -1,9 +1,6 @@
-// The brush over the canvas: the tufts with their outline, the ferrule of the handle, the
-// skeleton views and the sprayer's drops, ring and aim, drawn after the canvas view and before
-// the heads-up widgets' share.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
-#include "mainwindow/FormMain.h"
+#include "mainwindow/BrushVisualsController.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
@@ -13,7 +10,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/Console.h"
-#include "input/StrokeRecorder.h"
+#include "gl/CanvasCamera.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "view/CanvasScene.h"
@@ -25,14 +22,14 @@ namespace {
 // The shadow's alpha for the brush's opacity: a faint darkening of the paper under the brush.
 constexpr float ShadowAlphaPerOpacity = 0.03f;
 
-// The brush head's switching, passed on to the window after whatever handled it before.
+// The brush head's switching, passed on to the brush visuals after whatever handled it before.
 struct TBrushEnabledHook {
-    TFormMain* Form;
+    TBrushVisualsController* Visuals;
     std::function<void(bool)> Before;
     void operator()(bool on) const
     {
         if (Before) Before(on);
-        Form->OnBrushEnabledChange(on);
+        Visuals->OnBrushEnabledChange(on);
     }
 };
 
@@ -48,38 +45,37 @@ void RenderHandleModel(TCanvasScene& scene, const TBrushHead& head, const glm::m
 
 } // namespace
 
-void TFormMain::CreateBrushVisuals()
+TBrushVisualsController::TBrushVisualsController(TBrushVisualsHost& host) : FHost(host) {}
+
+TBrushVisualsController::~TBrushVisualsController() = default;
+
+void TBrushVisualsController::FreeViews()
 {
-    // Before the heads-up widgets, which stay on top of the brush.
-    RenderHooks.insert(RenderHooks.begin(), [this] { RenderBrushVisuals(); });
-    FrameSteps.push_back([this] { SprayerAimStep(); });
-    OnFormDestroy.push_back([this] {
-        FCanvas->makeCurrent();  // the meshes and programs go with the context current
-        FTuftView.reset();
-        FFerruleView.reset();
-        FSkeletonView.reset();
-        FSprayerView.reset();
-        FCanvas->doneCurrent();
-    });
+    FTuftView.reset();
+    FFerruleView.reset();
+    FSkeletonView.reset();
+    FSprayerView.reset();
 }
 
-void TFormMain::OnBrushEnabledChange(bool value)
+void TBrushVisualsController::OnBrushEnabledChange(bool value)
 {
     FBrushVisible = value;
     if (FFerruleView) FFerruleView->Scaler.SetHandleVisible(value);
-    FCanvas->update();
+    FHost.RepaintCanvas();
 }
 
-void TFormMain::RenderBrushVisuals()
+void TBrushVisualsController::RenderBrushVisuals()
 {
-    if (!FSession) return;
+    TPaintingSession* session = FHost.Session();
+    if (!session) return;
     if (!FTuftView) {
         FTuftView = std::make_unique<TTuftView>();
         FFerruleView = std::make_unique<TFerruleView>();
         FSkeletonView = std::make_unique<TSkeletonView>();
         FSprayerView = std::make_unique<TSprayerView>();
     }
-    TPaintingSession& s = *FSession;
+    TPaintingSession& s = *session;
+    const TCanvasCamera& camera = FHost.Camera();
     TBrushHead& head = s.Head();
     // A new brush (a reset makes one) gets the handler too; one set before stays called first.
     if (head.OnEnabledChange.target<TBrushEnabledHook>() == nullptr) {
@@ -87,23 +83,24 @@ void TFormMain::RenderBrushVisuals()
         OnBrushEnabledChange(head.Enabled());
     }
     // Drops still in the air land after the brush has faded.
-    RenderSprayer(FCamera.ViewProjection());
-    if (!FBrushVisible || BrushOpacity() <= 0) return;
+    RenderSprayer(camera.ViewProjection());
+    const float opacity = FHost.BrushOpacity();
+    if (!FBrushVisible || opacity <= 0) return;
     const TSettingsModel& m = s.Settings();
-    const glm::mat4 vp = FCamera.ViewProjection();
-    const glm::ivec2 view = FCamera.Viewport();
-    const float ppu = FCamera.PixelsPerUnit();
+    const glm::mat4 vp = camera.ViewProjection();
+    const glm::ivec2 view = camera.Viewport();
+    const float ppu = camera.PixelsPerUnit();
     if (m.Checked(TSettingId::sCheckBox_TuftMesh_Visible)) {
         FTuftView->Update(s.MainMesh());
         TPaintDisplay::TBrushDisplay& b = s.Display().BrushDisplay;
         b.TuftColor = &s.Link().LoadingTexture().Texture();
-        b.Opacity = BrushOpacity();
+        b.Opacity = opacity;
         TTuftView::TPrograms programs;
         if (!FTuftProgramsFailed) programs = {&s.Sim().Shader("ShTuftSimple"), &s.Sim().Shader("ShTuftVis")};
         try {
             // The shadow first, on the paper under the brush; it fades with the brush.
             if (m.Checked(TSettingId::sCheckBox_Shadow)) {
-                b.ShadowColor.a = BrushOpacity() * ShadowAlphaPerOpacity;
+                b.ShadowColor.a = opacity * ShadowAlphaPerOpacity;
                 FTuftView->RenderShadow(vp, 0.0f, FTuftProgramsFailed ? nullptr : &s.Sim().Shader("ShTuftShadow"), b.ShadowColor);
             }
             FTuftView->Render(vp, view, ppu, OutlineWidth, programs, b.OutlineDrawn);
@@ -118,8 +115,9 @@ void TFormMain::RenderBrushVisuals()
         FFerruleView->Update(head.BaseFrame(), head.BaseOrigin());
         // The handle model for this brush's size, posed from the brush, with the ferrule as its
         // collar: the two share one depth, so each hides the other where it lies nearer.
-        FFerruleView->DepthTested = FCanvasScene && FFerruleView->Scaler.HandleVisible();
-        if (FFerruleView->DepthTested) RenderHandleModel(*FCanvasScene, head, vp);
+        TCanvasScene* scene = FHost.CanvasScene();
+        FFerruleView->DepthTested = scene && FFerruleView->Scaler.HandleVisible();
+        if (FFerruleView->DepthTested) RenderHandleModel(*scene, head, vp);
         FFerruleView->Render(vp);
     }
     if (m.Checked(TSettingId::sCheckBox_Debug_Skeleton)) {
@@ -130,26 +128,27 @@ void TFormMain::RenderBrushVisuals()
                 TSkeletonView::AddLinkMeshRims((*head.Tufts)[i].Surface.LinkMesh, lines);
             }
         TSkeletonView::AddBounds(head.BoundingRect.FootprintRect, 0.0f, lines);
-        FSkeletonView->Render(lines, vp, view, ppu, FCamera.SceneScale());
+        FSkeletonView->Render(lines, vp, view, ppu, camera.SceneScale());
     }
 }
 
 // ---- sprayer over the canvas
 
-void TFormMain::SprayerAimStep()
+void TBrushVisualsController::SprayerAimStep()
 {
-    if (!FSession) return;
-    TBrushHead& head = FSession->Head();
+    TPaintingSession* session = FHost.Session();
+    if (!session) return;
+    TBrushHead& head = session->Head();
     if (!head.IsInSprayerMode()) return;
     // A playing recording moves the mark but leaves its shape as the pen last set it.
-    const bool cursorDrives = !(FRecorder && FRecorder->IsInControl());
+    const bool cursorDrives = !FHost.RecordingDrivesBrush();
     FSprayerAim.Progress(TPaintingSession::FrameSec, head.BaseOrigin(), head.BaseFrame().e1, head.Sprayer.SourceDispersion(),
                          head.GetScale(), cursorDrives);
 }
 
-void TFormMain::RenderSprayer(const glm::mat4& vp)
+void TBrushVisualsController::RenderSprayer(const glm::mat4& vp)
 {
-    TPaintingSession& s = *FSession;
+    TPaintingSession& s = *FHost.Session();
     TBrushHead& head = s.Head();
     const TBrushLoading& loading = *head.BrushLoading;
     // Each drop in the colour it lays: the paint load's along the bristles by its tag, the

@@ -1,9 +1,8 @@
-// The main window as the stroke recorder's playback target and recording source: the frame
-// step records the brush pose while recording and plays one frame while playing; played poses,
-// strokes and commands take the paths the pen, the panels and the commands take.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
-#include "mainwindow/FormMain.h"
+#include "mainwindow/PlaybackController.h"
+#include "panels/FrBrush.h"
+#include "panels/colors/FrColors.h"
 #include "panels/paper/FrPaperOp.h"
 
 #include "brush/BrushHead.h"
@@ -14,6 +13,7 @@
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
 #include "params/PresetManagers.h"
+#include "playback/EnginePlaybackTarget.h"
 
 namespace quillora {
 
@@ -24,12 +24,15 @@ namespace {
 // the painting comes out the same; what the panel adds is its own display.
 class TWindowPlaybackTarget : public TEnginePlaybackTarget {
 public:
-    explicit TWindowPlaybackTarget(TFormMain& form) : TEnginePlaybackTarget(*form.Session()), FForm(form) {}
+    TWindowPlaybackTarget(TPlaybackHost& form, TPlaybackController& playback)
+        : TEnginePlaybackTarget(*form.Session()), FForm(form), FPlayback(playback)
+    {
+    }
 
-    void ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics) override { FForm.OnRecorderApplyBrushPost(brushPost, updatePhysics); }
-    void ApplyBrushConfig(const TSpineConfig& brushConfig) override { FForm.OnRecorderApplyBrushConfig(brushConfig); }
-    void StrokeDown() override { FForm.OnRecorderBrushDown(); }
-    void StrokeUp() override { FForm.OnRecorderBrushUp(); }
+    void ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics) override { FPlayback.OnRecorderApplyBrushPost(brushPost, updatePhysics); }
+    void ApplyBrushConfig(const TSpineConfig& brushConfig) override { FPlayback.OnRecorderApplyBrushConfig(brushConfig); }
+    void StrokeDown() override { FPlayback.OnRecorderBrushDown(); }
+    void StrokeUp() override { FPlayback.OnRecorderBrushUp(); }
     bool CanUndoRedoNow() const override { return FForm.CanUndoRedoNow(); }
     void Undo() override { FForm.DoUserUndo(); }
     void Redo() override { FForm.DoUserRedo(); }
@@ -39,13 +42,10 @@ public:
         if (TFrPaperOp* panel = FForm.PaperOpPanel()) panel->SetLockAreaMode(mode);
         else TEnginePlaybackTarget::SetLockAreaMode(mode);
     }
-    void ClearPaper() override
-    {
-        FForm.Commands().UserClearPaper(false, false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
-    }
+    void ClearPaper() override { FForm.ClearPaperByRecording(); }
     void SetMasterWetness(float wetness, bool applyToEasyLevel) override
     {
-        FForm.OnRecorderApplyWetness(wetness);
+        FPlayback.OnRecorderApplyWetness(wetness);
         if (applyToEasyLevel) Session().Head().BrushLoading->ApplyMasterWetnessToEasyLevel();
     }
 
@@ -103,33 +103,39 @@ public:
     }
 
 private:
-    TFormMain& FForm;
+    TPlaybackHost& FForm;
+    TPlaybackController& FPlayback;
 };
 
 } // namespace
 
-TStrokeRecorder& TFormMain::Recorder()
+TPlaybackController::TPlaybackController(TPlaybackHost& host) : FHost(host) {}
+
+TPlaybackController::~TPlaybackController() = default;
+
+TStrokeRecorder& TPlaybackController::Recorder()
 {
     if (!FRecorder) {
         FRecorder = std::make_unique<TStrokeRecorder>();
         FTimerMomentAfterStroke.setSingleShot(true);
         FTimerMomentAfterStroke.setInterval(500);
-        QObject::connect(&FTimerMomentAfterStroke, &QTimer::timeout, this, [this] { FWithinMomentSinceStroking = false; });
+        QObject::connect(&FTimerMomentAfterStroke, &QTimer::timeout, &FTimerMomentAfterStroke,
+                         [this] { FWithinMomentSinceStroking = false; });
     }
-    if (FSession && !FRecorderBinding) BindRecorder();
+    if (FHost.Session() && !FRecorderBinding) BindRecorder();
     return *FRecorder;
 }
 
-TEnginePlaybackTarget& TFormMain::PlaybackTarget()
+TEnginePlaybackTarget& TPlaybackController::PlaybackTarget()
 {
     Recorder();
     if (!FPlaybackTarget) throw EQuilloraError("No painting to play into");
     return *FPlaybackTarget;
 }
 
-void TFormMain::BindRecorder()
+void TPlaybackController::BindRecorder()
 {
-    FPlaybackTarget = std::make_unique<TWindowPlaybackTarget>(*this);
+    FPlaybackTarget = std::make_unique<TWindowPlaybackTarget>(FHost, *this);
     FPlaybackTarget->OnNote = [](const std::string& line) {
         if (auto* c = Console()) c->Display(line);
     };
@@ -137,66 +143,78 @@ void TFormMain::BindRecorder()
     // The painting's own commands while recording: drying and wetting, layer cycles, moves and
     // swaps.
     TStrokeRecorder* recorder = FRecorder.get();
-    FSession->Dryer().IsRecording = [recorder] { return recorder->IsRecording(); };
-    FSession->Dryer().OnRecordCommand = [recorder](char command, double value) {
+    TPaintingSession* session = FHost.Session();
+    session->Dryer().IsRecording = [recorder] { return recorder->IsRecording(); };
+    session->Dryer().OnRecordCommand = [recorder](char command, double value) {
         recorder->RecordCommand(command, {float(value)});
     };
-    FSession->Support().OnRecordCommand = [recorder](char command, std::initializer_list<float> values) {
+    session->Support().OnRecordCommand = [recorder](char command, std::initializer_list<float> values) {
         recorder->RecordCommand(command, std::span<const float>(values.begin(), values.size()));
     };
 }
 
-void TFormMain::RecordColorLoadingAtStrokeStart()
+void TPlaybackController::RecordColorLoadingAtStrokeStart()
 {
     // A colour loaded since the last stroke is recorded before the stroke that paints with it.
-    if (FRecorder && FRecorder->IsRecording() && FColorPanel && FColorPanel->RecordingColorLoadingPending())
-        FColorPanel->RecordColorLoading();
+    TFrColors* panel = FHost.ColorPanel();
+    if (FRecorder && FRecorder->IsRecording() && panel && panel->RecordingColorLoadingPending())
+        panel->RecordColorLoading();
 }
 
-bool TFormMain::RecorderInControl() const { return FRecorder && FRecorder->IsInControl(); }
+bool TPlaybackController::RecorderInControl() const { return FRecorder && FRecorder->IsInControl(); }
 
-void TFormMain::OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
+bool TPlaybackController::NeedProgress() const { return FRecorder && FRecorder->NeedProgress(); }
+
+void TPlaybackController::UnbindPainting()
 {
-    SetBrush6DOF(BrushPoseOf(brushPost), false, updatePhysics);
+    FRecorderBinding.reset();
+    FPlaybackTarget.reset();
 }
 
-void TFormMain::OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig)
+void TPlaybackController::OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
+{
+    FHost.SetBrush6DOF(BrushPoseOf(brushPost), false, updatePhysics);
+}
+
+void TPlaybackController::OnRecorderApplyBrushConfig(const TSpineConfig& brushConfig)
 {
     if (FPlaybackTarget) FPlaybackTarget->TEnginePlaybackTarget::ApplyBrushConfig(brushConfig);
-    ResetIdle();
+    FHost.ResetIdle();
 }
 
-void TFormMain::OnRecorderBrushDown()
+void TPlaybackController::OnRecorderBrushDown()
 {
-    if (!FSession) return;
-    FStroking = true;
-    FCommands->NoteChange();
-    FSession->StrokeDown();
+    TPaintingSession* session = FHost.Session();
+    if (!session) return;
+    FHost.SetStroking(true);
+    FHost.NotePaintingChange();
+    session->StrokeDown();
 }
 
-void TFormMain::OnRecorderBrushUp()
+void TPlaybackController::OnRecorderBrushUp()
 {
     // Playback's end ends a stroke still running; without one there is nothing to end.
-    if (!FSession || !FStroking) return;
-    FStroking = false;
-    FSession->StrokeUp();
+    TPaintingSession* session = FHost.Session();
+    if (!session || !FHost.Stroking()) return;
+    FHost.SetStroking(false);
+    session->StrokeUp();
     UpdateStateWithinMomentSinceStroking();
 }
 
-void TFormMain::OnRecorderCommand(char command, std::span<const float> params)
+void TPlaybackController::OnRecorderCommand(char command, std::span<const float> params)
 {
     Recorder();
     if (FRecorderBinding) FRecorderBinding->OnRecorderCommand(command, params);
 }
 
-void TFormMain::OnRecorderStop() { UpdateStateWithinMomentSinceStroking(); }
+void TPlaybackController::OnRecorderStop() { UpdateStateWithinMomentSinceStroking(); }
 
-void TFormMain::OnRecorderApplyWetness(float wetness)
+void TPlaybackController::OnRecorderApplyWetness(float wetness)
 {
-    if (FSession) FSession->SetMasterWetness(wetness, false);
+    if (TPaintingSession* session = FHost.Session()) session->SetMasterWetness(wetness, false);
 }
 
-void TFormMain::UpdateStateWithinMomentSinceStroking()
+void TPlaybackController::UpdateStateWithinMomentSinceStroking()
 {
     Recorder();
     FWithinMomentSinceStroking = true;
@@ -207,24 +225,26 @@ void TFormMain::UpdateStateWithinMomentSinceStroking()
 // its commands, and the paper dryer counts frames, not wall-clock time, so the frame steps
 // paint what a headless run paints. True when the recorder drove the brush this frame (also
 // the frame its playback ended in).
-bool TFormMain::RecorderStep()
+bool TPlaybackController::RecorderStep()
 {
+    FRecorderDroveFrame = false;
     if (!FRecorder) return false;
     const bool inControl = FRecorder->IsInControl();
-    FSession->SetPlayingRecording(inControl);
-    if (OnBrush6DOF) OnBrush6DOF(GetBrush6DOF());
-    if (FRecorder->IsPlaying() && !FUserPanning) {
+    FHost.Session()->SetPlayingRecording(inControl);
+    if (OnBrush6DOF) OnBrush6DOF(FHost.GetBrush6DOF());
+    if (FRecorder->IsPlaying() && !FHost.UserPanning()) {
         FRecorder->ProgressPlaying();
-        ResetIdle();
-        FCanvas->update();
+        FHost.ResetIdle();
+        FHost.RepaintCanvas();
     }
+    FRecorderDroveFrame = inControl;
     return inControl;
 }
 
-void TFormMain::RecordStep()
+void TPlaybackController::RecordStep()
 {
-    if (!FRecorder || !FRecorder->IsRecording() || FUserPanning) return;
-    const TBrushPose& pose = FSession->BrushPose();
+    if (!FRecorder || !FRecorder->IsRecording() || FHost.UserPanning()) return;
+    const TBrushPose& pose = FHost.Session()->BrushPose();
     TBrushPost post;
     post.Pos = {pose.Pos.x, pose.Pos.y, pose.Pos.z};
     post.Pitch = pose.Pitch;
