@@ -205,13 +205,7 @@ void TFormMain::CreateSimulationObjects()
     FGLContext->OnDisplayFramebuffer = [this] { return GLuint(FCanvas->defaultFramebufferObject()); };
     FGLContext->MakeCurrent();
     try {
-        TPaintingSessionOptions options = FOptions;
-        // The stored settings are in the model before the painting's programs and maps are made.
-        options.BeforeInit = [this, before = FOptions.BeforeInit](TModPaintSim& sim) {
-            if (before) before(sim);
-            RestoreStoredSettings(sim.Settings());
-        };
-        FSession = std::make_unique<TPaintingSession>(options);
+        FSession = std::make_unique<TPaintingSession>(FOptions);
     } catch (const std::exception& e) {
         FFatalError = true;
         Log(std::string("Cannot create the painting: ") + e.what());
@@ -244,7 +238,8 @@ void TFormMain::CreateSimulationObjects()
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
-    ReplayStoredSettings();
+    if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
+    BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
     // beside the brush with the loading indicator.
     FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
@@ -644,6 +639,7 @@ void TFormMain::DoShutDown()
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
+        FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
         FPaperSampler.reset();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.
@@ -652,6 +648,8 @@ void TFormMain::DoShutDown()
         FPicture.reset();
         FRecorderBinding.reset();  // ---- playback and recording: bound to the painting
         FPlaybackTarget.reset();
+        for (std::uint32_t token : FSettingsObservers) FSession->Settings().Unsubscribe(token);
+        FSettingsObservers.clear();
         FSession.reset();
         FCanvas->doneCurrent();
     }
