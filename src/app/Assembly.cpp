@@ -20,6 +20,7 @@
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
+#include "mainwindow/StoredSettings.h"
 #include "platform/Process.h"
 #include "platform/SystemFeatures.h"
 #include "platform/ui/SingleInstance.h"
@@ -129,6 +130,7 @@ TAssembly::~TAssembly()
     if (FWelcome) FWelcome->SaveRecentFiles();
     FWelcome.reset();
     FMainWindow.reset();
+    FSettings.reset();
     // A running update check ends first; the network manager waits for its mails (bounded).
     if (FErrors) SetErrorDialogHandler({});
     FUpdates.reset();
@@ -206,7 +208,6 @@ bool TAssembly::Start(std::unique_ptr<TSingleInstanceGuard> guard)
     }
     JoinRunningProgram();
     FTrace->Mark("main window ready to show");  // its first frame is painted as it shows
-    // (Settings persistence restores the program's stored choices here, before the window shows.)
     FMainWindow->show();
     return true;
 }
@@ -269,6 +270,10 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              // The painting itself needs the canvas's OpenGL context: the main window makes it
              // in its first paint with these options, its engine host the window.
              FPaintingOptions = TPaintingSessionOptions{};
+             // The settings model is the program's: the painting is made with it, and it is
+             // restored and saved here.
+             FSettings = std::make_unique<TStoredSettings>(&MainConfigStore(), &CasualConfigStore());
+             FPaintingOptions.Settings = &FSettings->Model();
              return true;
          }},
         {S::None, "", false, [] {  // the glyph module, scaled once to the screen (shared by every run)
@@ -288,6 +293,10 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FMainWindow->CasualStorage = &CasualConfigStore();
              for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})
                  store->OnError = [](const std::string& error) { ConsoleSay(error); };
+             // Once the painting and its panels exist the restored values are handed on; the
+             // window's shutdown and the settings export write them.
+             FMainWindow->OnPaintingReady = [this] { FSettings->Replay(); };
+             FMainWindow->OnStoreSettings = [this] { FSettings->Save(); };
              for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              FTrace->Mark("main window made");
@@ -309,6 +318,9 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
         // "Loading Shortcuts" (the shortcuts dialog) and the settings forms of "Loading Forms":
         // on the list of windows still to be built. The message form is made on first use.
         {S::Show, "Loading Forms", false, [this] {  // the tool windows over the main window
+             // The settings, before the first frame (the painting is made in it).
+             FSettings->Restore();
+             FTrace->Mark("settings restored");
              TFormRecorder& recorder = EnsureRecorderForm(*FMainWindow, &MainConfigStore().Ini(), RecorderAdvanced);
              recorder.hide();
              return true;
@@ -505,7 +517,6 @@ void TAssembly::RunBenchmark()
 
 int TAssembly::Finish(int loopStatus)
 {
-    // (Settings persistence stores the program's choices here, once the loop has ended.)
     // The language the painter picked in the settings window is kept for the next start.
     if (FLanguageIniRead && FMainWindow && UILanguageSetting().Index != FLanguageIniIndex)
         SaveLanguageIndexToIni(UILanguageSetting().Index);

@@ -36,6 +36,7 @@ class TNetworkManager;
 class TUpdateController;
 class TSingleInstanceGuard;
 class TStartupTrace;
+class TStoredSettings;
 
 class TAssembly {
 public:
@@ -66,6 +67,8 @@ public:
     TConsole& Console() { return *FConsole; }
     TFormMain& MainWindow() { return *FMainWindow; }
     TConsoleWindow& ConsoleWindow() { return *FConsoleWindow; }
+    // The painter's settings, restored from the settings files before the first frame.
+    TStoredSettings& Settings() { return *FSettings; }
     // The program a restart starts: this process's own executable unless set.
     void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<TConsole> FConsole;
     std::unique_ptr<TConsoleWindow> FConsoleWindow;
     std::unique_ptr<TFormSplash> FSplash;
+    // The settings model the painting works with, kept between runs: it outlives the window.
+    std::unique_ptr<TStoredSettings> FSettings;
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
     std::unique_ptr<TWelcomeHost> FWelcomeHost;

@@ -203,13 +203,7 @@ void TFormMain::CreateSimulationObjects()
     FGLContext->OnDisplayFramebuffer = [this] { return GLuint(FCanvas->defaultFramebufferObject()); };
     FGLContext->MakeCurrent();
     try {
-        TPaintingSessionOptions options = FOptions;
-        // The stored settings are in the model before the painting's programs and maps are made.
-        options.BeforeInit = [this, before = FOptions.BeforeInit](TModPaintSim& sim) {
-            if (before) before(sim);
-            RestoreStoredSettings(sim.Settings());
-        };
-        FSession = std::make_unique<TPaintingSession>(options);
+        FSession = std::make_unique<TPaintingSession>(FOptions);
     } catch (const std::exception& e) {
         FFatalError = true;
         ConsoleSayAndStderr(std::string("Cannot create the painting: ") + e.what());
@@ -242,7 +236,8 @@ void TFormMain::CreateSimulationObjects()
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
-    ReplayStoredSettings();
+    if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
+    BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
     // beside the brush with the loading indicator.
     FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
@@ -637,6 +632,7 @@ void TFormMain::DoShutDown()
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
+        FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
         FPaperSampler.reset();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.
@@ -644,6 +640,8 @@ void TFormMain::DoShutDown()
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
         FPicture.reset();
         FPlayback.UnbindPainting();  // ---- playback and recording: bound to the painting
+        for (std::uint32_t token : FSettingsObservers) FSession->Settings().Unsubscribe(token);
+        FSettingsObservers.clear();
         FSession.reset();
         FCanvas->doneCurrent();
     }

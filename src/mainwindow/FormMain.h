@@ -73,6 +73,7 @@ class TRemoteTiltSensor;
 class TFormDockable;
 class TExternalGLContext;
 class TGLCadencer;
+class TGLPaperQuad;
 class TGLMaterialLibrary;
 class TScreenCache;
 class TCacheManager;
@@ -734,8 +735,9 @@ public:
     TFormDockable* LayersWindow() const { return FFormLayers; }
     // The layers window shown and raised (F5 toggles it).
     void ShowLayersWindow();
+    // The layers panel, its host and its window, made by the window's parts with the painting.
+    void ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLayers& panel, TFormDockable& form);
 private:
-    void CreateLayersPanel();
     void FreeLayersPanel();
     std::unique_ptr<TLayersPanelHost> FLayersHost;
     TFrLayers* FLayersPanel = nullptr;   // owned by its window
@@ -825,6 +827,10 @@ private:
     // The system cursor over the canvas: hidden while the brush stands in for it.
     void UpdateSystemCursor();
     std::unique_ptr<THUDScene> FHUD;
+    // The loading indicator drawn by the painting's programs once the painting exists.
+    void BindLoadingIndicator();
+    void FreeLoadingIndicator();
+    std::unique_ptr<TGLPaperQuad> FLoadingQuad;
     float FSavedOverlayAlpha = 0;  // the overlay's last partial alpha, for its toggle
     std::unique_ptr<THeadsUpCommands> FHUDCommands;  // the heads-up layer's part of the commands
     bool FHUDSettingsBound = false;
@@ -885,16 +891,18 @@ public:
     void WriteSettingsNow();
     // The settings folder was imported or reset in this run: nothing is written into it again.
     bool SettingsReplaced = false;
+    // The settings model is the program's (the painting options name it; the program restores
+    // it before the first frame). The painting and every panel exist: the restored values are
+    // handed on now. Then, at the end of the run and before an export, the model is written.
+    std::function<void()> OnPaintingReady;
+    std::function<void()> OnStoreSettings;
 private:
-    // The settings model from the two settings files, before the painting's programs are made;
-    // ReplayStoredSettings hands the values on once every part of the window exists.
-    void RestoreStoredSettings(TSettingsModel& model);
-    void ReplayStoredSettings();
-    void SaveStoredSettings();
+    // The window's own observers of the settings model: they end with the painting, since the
+    // model may outlive the window.
+    std::vector<std::uint32_t> FSettingsObservers;
     // A tool window back where the painter left it: docked or floating (the window's dock
     // layout), then its own placement, roll-up and fade.
     void RestoreToolWindow(TFormDockable& window);
-    bool FSettingsRestored = false;
     bool FLastUsedRead = false;  // "Files.cfg" was read (or did not exist): it may be written
     void RestoreFormValues();
     void ApplyRestoredFormValues();

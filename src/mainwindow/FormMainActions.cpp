@@ -303,11 +303,13 @@ void TMainCommands::CreateActions()
         FForm.Canvas()->setFocus();
     });
     Bind("Action_AutoSave_Now", [this] { FAutoSaver->TimerStep(); });
-    // ---- windows still to be built answer through their stand-ins
+}
+
+void TMainCommands::ReceivePeripherals(std::unique_ptr<TPeripheralDevicesStub> devices)
+{
     auto standIn = [this](const char* name, const TNotYetWindow& stub, std::function<void()> handler) {
         FRegistry.BindStandIn(name, stub.ClassName(), std::move(handler));
     };
-    auto devices = std::make_unique<TPeripheralDevicesStub>([this](const std::string& t) { Log(t); });
     Hooks.Peripherals = devices.get();
     standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
     standIn("Action_Pen_Top_Double_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(1); });

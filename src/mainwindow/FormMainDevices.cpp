@@ -37,7 +37,7 @@ void TFormMain::BindDevices()
     };
     options();
     target();
-    m.Subscribe([options, target, &m](TSettingId id, double value) {
+    FSettingsObservers.push_back(m.Subscribe([options, target, &m](TSettingId id, double value) {
         switch (id) {
         case TSettingId::sSpdBtn_Rotate:
         case TSettingId::sSpdBtn_FlipV:
@@ -52,7 +52,7 @@ void TFormMain::BindDevices()
         case TSettingId::sComboBoxEx_SurfaceTiltMode: target(); break;
         default: break;
         }
-    });
+    }));
 }
 
 void TFormMain::OnRemoteSensorTiltReadData(float x, float y, float z)

@@ -293,13 +293,13 @@ void TFormMain::BindHUDSettings()
           TSettingId::sSpdBtn_Show_Rotation_Hint, TSettingId::sGeometricAidAngle,
           TSettingId::sComboBox_Debug_Texture_Show_Channel})
         apply(id);
-    m.Subscribe([apply](TSettingId id, double) { apply(id); });
+    FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) { apply(id); }));
     // The channel is read where it is drawn, so its changes come to every-setting observers.
-    m.Subscribe(
+    FSettingsObservers.push_back(m.Subscribe(
         [apply](TSettingId id, double) {
             if (id == TSettingId::sComboBox_Debug_Texture_Show_Channel) apply(id);
         },
-        true);
+        true));
 }
 
 void TFormMain::HUDFrameStep()

@@ -675,9 +675,7 @@ void TFormMain::ToggleOverlayVisible(bool backward)
 
 void TFormMain::CreateRefImagePanels()
 {
-    if (FOverlayPanel || !FSession) return;
-    CreateLayersPanel();
-    if (!FLayersPanel) return;
+    if (FOverlayPanel || !FSession || !FLayersPanel) return;  // the picture panels live in the layers window
     auto make = [this](const char* name, TExtraImage& image) {
         QWidget* host = std::string(name) == "Overlay" ? FLayersPanel->OverlayHost() : FLayersPanel->UnderlayHost();
         auto* layout = host->layout() ? static_cast<QVBoxLayout*>(host->layout()) : new QVBoxLayout(host);

@@ -121,17 +121,21 @@ private:
     TFormMain& FMain;
 };
 
-void TFormMain::CreateLayersPanel()
+std::unique_ptr<TLayersPanelHost> MakeMainLayersHost(TFormMain& window) { return std::make_unique<TMainLayersHost>(window); }
+
+TFormDockable* MakeLayersWindow(TFrLayers& panel, TFormMain& window) { return new TFormLayers(panel, &window); }
+
+void TFormMain::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLayers& panel, TFormDockable& form)
 {
-    if (FLayersPanel || !FSession) return;
-    auto host = std::make_unique<TMainLayersHost>(*this);
-    FLayersPanel = new TFrLayers(*FSession, *host, nullptr);
-    FFormLayers = new TFormLayers(*FLayersPanel, this);
+    FLayersPanel = &panel;
+    FFormLayers = &form;
     FFormLayers->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormLayers);
     RestoreToolWindow(*FFormLayers);
     FFormLayers->hide();  // F5 or an arriving picture shows it
-    Commands().Hooks.Layers = host.get();
+    // The window's own host answers the layer commands; any other leaves them unbound, and the
+    // start-up check names them.
+    Commands().Hooks.Layers = dynamic_cast<TMainLayersHost*>(host.get());
     FLayersHost = std::move(host);
     // Thumbnails follow the painting: after a stroke ends, not while it paints.
     // While paint dries the rows follow about once a second.

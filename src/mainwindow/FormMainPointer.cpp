@@ -158,6 +158,8 @@ void TFormMain::InitPointerInput()
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
     FHeldKeys = std::make_unique<THeldKeys>();
     FCursorManager.OnSetCursor = [this](TSceneCursorId id) { ApplySceneCursor(id); };
+    // Shift swaps the eye-dropper's reference source: it samples again at once.
+    FCursorManager.OnShiftChange = [this] { EyeDropperOnMouseMove(); };
     FCursorManager.SetShowCursor(true);
     FCursorManager.EraserErasing = [this] { return FSession && FSession->Head().Eraser.IsErasing(); };
     FCanvas->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -354,8 +356,10 @@ void TFormMain::EyeDropperOnMouseMove()
     if (dropper.SampleHalfWay() && dropper.StrokeDown()) return;
     FCanvas->makeCurrent();
     if (!FPaperSampler) FPaperSampler = std::make_unique<TPaperSampler>(FSession->Sim().TextureOp());
-    TEyeDropperSources sources;
-    sources.IncludePaintLayers = dropper.EyeDropperInclude().PaintLayers;
+    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    const TEyeDropperSources sources =
+        EyeDropperSourcesFor(dropper.EyeDropperInclude(), FCursorManager.ShiftPressed, FSession->Support().Overlay,
+                             FSession->Support().Underlay, FSession->Sim().PaperSize(), {float(paint.Width), float(paint.Height)});
     const std::vector<TEyeDropperProbe> probes =
         MakeEyeDropperProbes(*FPaperSampler, FSession->Sim(), &FSession->Layers(), sources, at);
     const bool alphaFromRGB =
@@ -481,11 +485,11 @@ void TFormMain::BindPenSettings()
         s.Queue.Enabled = m.Checked(TSettingId::sCheckBox_Stylus_Packet_Queuing);
     };
     apply();
-    m.Subscribe([apply](TSettingId id, double) {
+    FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) {
         if (id == TSettingId::sFrameSlider_Tilt_Amplifier || id == TSettingId::sFrameSlider_Tilt_Stabilizer ||
             id == TSettingId::sCheckBox_Stylus_Packet_Queuing)
             apply();
-    });
+    }));
 }
 
 void TFormMain::PenInputStep()

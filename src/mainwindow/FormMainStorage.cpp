@@ -1,6 +1,6 @@
 // The window's own values between runs: the view's reset level, the stylus notice, the heads-up
 // list menus' items, the window's size, full screen and the inspector's "Use Vis Shader" tick;
-// and the settings model, kept in the two settings files.
+// the settings model itself is the program's (TStoredSettings).
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
@@ -23,33 +23,6 @@
 
 namespace quillora {
 
-namespace {
-
-} // namespace
-
-void TFormMain::RestoreStoredSettings(TSettingsModel& model)
-{
-    if (!FormStorage) return;
-    const std::pair<TConfigStore*, TSettingsFile> stores[] = {{FormStorage, TSettingsFile::sfMain},
-                                                              {CasualStorage, TSettingsFile::sfCasual}};
-    for (const auto& [store, file] : stores) {
-        if (!store) continue;
-        if (!store->ReadProblem().empty()) {
-            ConsoleSay(store->FileName() + " could not be read; its settings start from the defaults and the file is kept as it is: " +
-                store->ReadProblem());
-            continue;
-        }
-        const TSettingsFileLoad load = RestoreSettingsFile(model, store->Ini(), file);
-        for (const TSettingsFileProblem& p : load.Problems) ConsoleSay(p.ConsoleLine());
-        if (load.OlderFormat) {
-            // Read once in the older form, kept from now on in today's.
-            SaveSettingsFile(model, store->Ini(), file);
-            store->Flush();
-        }
-    }
-    FSettingsRestored = true;
-}
-
 void TFormMain::RestoreToolWindow(TFormDockable& window)
 {
     if (!FormStorage) {
@@ -58,26 +31,6 @@ void TFormMain::RestoreToolWindow(TFormDockable& window)
     }
     RestoreDockHostState(*this, FormStorage->Ini());
     window.Init(&FormStorage->Ini());
-}
-
-void TFormMain::ReplayStoredSettings()
-{
-    if (FSettingsRestored && FSession) ReplayRestoredSettings(FSession->Settings());
-}
-
-void TFormMain::SaveStoredSettings()
-{
-    // Only what was restored in this run is written back: a model that never read the files
-    // holds defaults, not the user's settings.
-    if (!FSettingsRestored || !FSession) return;
-    if (FormStorage) {
-        SaveSettingsFile(FSession->Settings(), FormStorage->Ini(), TSettingsFile::sfMain);
-        FormStorage->Flush();
-    }
-    if (CasualStorage) {
-        SaveSettingsFile(FSession->Settings(), CasualStorage->Ini(), TSettingsFile::sfCasual);
-        CasualStorage->Flush();
-    }
 }
 
 namespace {
@@ -167,7 +120,7 @@ void TFormMain::StoreFormValues()
     if (FUnderlayPanel) SaveRefImageFolders(*FUnderlayPanel, "UIRefImageUnderlay", FormStorage->Ini());
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     FormStorage->Flush();  // a write error goes to the store's own report
-    SaveStoredSettings();
+    if (OnStoreSettings) OnStoreSettings();  // the settings model, by the program
     if (FLastUsedRead && !SettingsFolderWriteStopped(LastUsedFile())) {
         try {
             LastUsed().SaveToFile(LastUsedFile());

@@ -10,10 +10,12 @@
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
 #include "params/PresetManagers.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
+#include "panels/layers/FrLayers.h"
 #include "settings/FormSettings.h"
 
 #include <filesystem>
@@ -33,6 +35,9 @@ public:
     {
         auto* commands = new TMainCommands(window);  // owned by the window
         commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(commands->AutoSaverHost()));
+        // The windows still to be built answer through their stand-ins (the not-yet list).
+        commands->ReceivePeripherals(
+            std::make_unique<TPeripheralDevicesStub>([commands](const std::string& line) { commands->Log(line); }));
         return *commands;
     }
 
@@ -41,6 +46,8 @@ public:
         if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
+        // The layers window, which holds the overlay and underlay picture panels too.
+        if (!window.LayersPanel()) MakeLayersPanel(window);
         // The paper operations window starts hidden (F4), so every window has it.
         if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
     }
@@ -77,6 +84,14 @@ private:
             ConsoleSayAndStderr("Brush presets not read: " + panel->BrushProfileManager().LastError());
         panel->Init(0);
         window.ReceiveBrushPanel(std::move(host), *panel, *form);
+    }
+
+    static void MakeLayersPanel(TFormMain& window)
+    {
+        std::unique_ptr<TLayersPanelHost> host = MakeMainLayersHost(window);
+        auto* panel = new TFrLayers(*window.Session(), *host, nullptr);
+        TFormDockable* form = MakeLayersWindow(*panel, window);  // owns the panel
+        window.ReceiveLayersPanel(std::move(host), *panel, *form);
     }
 
     // The settings window, hidden until F2 (or View > Menu Page) shows it.

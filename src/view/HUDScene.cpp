@@ -45,13 +45,13 @@ void THUDScene::Build()
     // Loading indicator: hidden until the window has been shown.
     TGLSceneNode& loading = FRoot.Add("GLHUDLoadingIndicator");
     loading.SetVisible(false);
-    TGLSceneNode& water = loading.Add<TGLDirectHook>("DGLHUDLoadingWater", [this](const TSceneRenderInfo&) {
-        Node("HUDLoadingWater").SetVisible(BrushHint.LoadingIndicator.ShowWater());
+    TGLSceneNode& water = loading.Add<TGLDirectHook>("DGLHUDLoadingWater", [this](const TSceneRenderInfo& info) {
+        RenderLoadingSprite(OnLoadingWaterRender, "HUDLoadingWater", BrushHint.LoadingIndicator.ShowWater(), info);
     });
     TGLHUDSprite& waterSprite = sprite(water, "HUDLoadingWater", "TuftLoadingWaterDrop", 20, 25);
-    TGLSceneNode& colour = loading.Add<TGLDirectHook>("DGLHUDLoadingColor", [this](const TSceneRenderInfo&) {
+    TGLSceneNode& colour = loading.Add<TGLDirectHook>("DGLHUDLoadingColor", [this](const TSceneRenderInfo& info) {
         Node("HUDLoadingColorPureWhite").SetVisible(BrushHint.LoadingIndicator.PureWhiteVisible());
-        Node("HUDLoadingColor").SetVisible(BrushHint.LoadingIndicator.Visible);
+        RenderLoadingSprite(OnLoadingColourRender, "HUDLoadingColor", BrushHint.LoadingIndicator.Visible, info);
     });
     TGLHUDSprite& colourSprite = sprite(colour, "HUDLoadingColor", "TuftLoadingUI", 80, 30);
     TGLHUDSprite& white = sprite(colour, "HUDLoadingColorPureWhite", "TuftLoadingUIPureWhite", 80, 53);
@@ -122,6 +122,28 @@ void THUDScene::Render(glm::ivec2 viewportPx, float dpr)
         FRenderer.CancelBatch();
         throw;
     }
+}
+
+void THUDScene::RenderLoadingSprite(const TLoadingSpriteRender& render, std::string_view name, bool shown,
+                                    const TSceneRenderInfo& info)
+{
+    auto& sprite = static_cast<TGLHUDSprite&>(Node(name));
+    // The plain picture shows only while nobody draws the sprite.
+    sprite.SetVisible(shown && !render);
+    if (!shown || !render || !sprite.Material) return;
+    const glm::vec2 centre(info.Model * sprite.LocalMatrix() * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::vec2 half(sprite.Width * 0.5f, sprite.Height * 0.5f);
+    auto clip = [&](glm::vec2 p) { return glm::vec2(info.ViewProjection * glm::vec4(p, 0.0f, 1.0f)); };
+    FRenderer.Flush();  // what the layer drew before goes under it
+    // Blended as the layer's own pictures are (straight alpha), whatever the painting left set.
+    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    // Top left and bottom right: the picture's top row (texture row 0) at the top.
+    render(sprite.Material->Texture(), clip({centre.x - half.x, centre.y - half.y}), clip({centre.x + half.x, centre.y + half.y}));
+    if (!blend) glDisable(GL_BLEND);
+    if (depth) glEnable(GL_DEPTH_TEST);
 }
 
 void THUDScene::UpdateIconAtlas()

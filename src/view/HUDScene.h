@@ -59,6 +59,13 @@ public:
     std::function<void(const TSceneRenderInfo&)> OnHUDIconsRender;
     // The rotate-circle hint hook: the geometric aid.
     std::function<void(const TSceneRenderInfo&)> OnGeometricAidRender;
+    // The loading indicator's colour bar and water drop drawn by the painting's programs (the
+    // paint loaded on the brush, the drop filled to the brush's wetness) in place of their plain
+    // pictures. Each is given its sprite's picture and corners in clip space: top left, bottom
+    // right (the picture's top row at the top). Empty until the painting exists: the plain
+    // pictures show.
+    using TLoadingSpriteRender = std::function<void(TGLTexture& picture, glm::vec2 clip0, glm::vec2 clip1)>;
+    TLoadingSpriteRender OnLoadingColourRender, OnLoadingWaterRender;
 
     // The menus with their captions, under DCMenu (hidden), at the DPI scale.
     void InitMenus(float dpi);
@@ -69,6 +76,7 @@ public:
 private:
     void Build();
     void UpdateIconAtlas();
+    void RenderLoadingSprite(const TLoadingSpriteRender& render, std::string_view sprite, bool shown, const TSceneRenderInfo& info);
     TGLHUDText* FBrushLabel = nullptr;
     TGLHUDText* FLoadingLabel = nullptr;
     double FSceneTime = 0;

@@ -90,6 +90,14 @@ TEST_F(SettingsBinary, StoredValuesComeBackAndBadOnesKeepTheirDefaults)
                             "FrameSlider_FPSMod.Value = \"999"})
         EXPECT_EQ(Count(lines, std::string("Norvik.cfg: [FormSettings] ") + key), 1) << key;
     EXPECT_EQ(Count(lines, "(10485760 bytes)"), 1) << "the long value is cut on the console";
+    // The stored settings are in before the first frame is painted (the start-up's trace).
+    auto first = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+               lines.begin();
+    };
+    EXPECT_LT(first("Start-up:"), first("settings restored"));
+    EXPECT_LT(first("settings restored"), first("first frame painted"));
+    EXPECT_LT(first("first frame painted"), std::ptrdiff_t(lines.size()));
 
     // What the program held at its exit: the good values, and the defaults of the bad ones.
     const std::string file = Config() + "Norvik.cfg";

@@ -10,6 +10,7 @@
 #include "mainwindow/FormRecorder.h"
 #include "foundation/TestTempDir.h"
 #include "mainwindow/ConfigStores.h"
+#include "mainwindow/StoredSettings.h"
 #include "panels/FrBrush.h"
 #include "panels/widgets/FrameProfileManager.h"
 #include "panels/colors/ColorWindows.h"
@@ -65,12 +66,19 @@ protected:
     {
         Main = std::make_unique<TConfigStore>(GetConfigFilePath(), true);
         Casual = std::make_unique<TConfigStore>(GetExtraConfigFilePath(), false);
+        // The settings as the program keeps them: restored before the window paints, handed on
+        // once the painting exists, written at the window's shutdown.
+        Stored = std::make_unique<TStoredSettings>(Main.get(), Casual.get());
+        Stored->Restore();
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
+        options.Settings = &Stored->Model();
         Form = MakeMainWindow(options, TWindowPanels{});
         Form->FormStorage = Main.get();
         Form->CasualStorage = Casual.get();
+        Form->OnPaintingReady = [this] { Stored->Replay(); };
+        Form->OnStoreSettings = [this] { Stored->Save(); };
         Form->OnTerminate = [this] { ++Terminations; };
         Form->InitFirst();
         Form->Init();
@@ -83,6 +91,7 @@ protected:
     void Quit()
     {
         Form.reset();  // the window's shutdown stores what it keeps
+        Stored.reset();
         Main.reset();
         Casual.reset();
     }
@@ -93,6 +102,7 @@ protected:
 
     TTempDir Dir;
     std::unique_ptr<TConfigStore> Main, Casual;
+    std::unique_ptr<TStoredSettings> Stored;
     TGlobalPaths SavedPaths;
 };
 

@@ -11,6 +11,7 @@
 
 namespace quillora {
 
+class TExtraImage;
 class TGLTexture;
 class TLayerManager;
 class TModPaintSim;
@@ -19,11 +20,20 @@ class TPaperSampler;
 struct TEyeDropperSources {
     TGLTexture* Overlay = nullptr;    // only when the reference is included; nullptr skips it
     bool OverlayInMultiplyMode = false;
-    glm::vec2 OverlayDim{0.0f};       // scene units of the overlay picture
+    // Scene units the overlay picture covers, centred on the paper; a negative width mirrors it.
+    // Outside it the picture has no colour to give.
+    glm::vec2 OverlayDim{0.0f};
     TGLTexture* Underlay = nullptr;   // only when the background is included
     glm::vec2 UnderlayDim{0.0f};
     bool IncludePaintLayers = true;
 };
+
+// The sources the painter's choices name: the reference overlay when Reference is included (the
+// other way round while Shift is held), the background underlay when Background is, each only
+// while it is loaded and shown, over the part of the paper the display fits it to (mirrored
+// when flipped); the paint layers when PaintLayers is. paintDim: the paint map's size.
+TEyeDropperSources EyeDropperSourcesFor(const TEyeDropperInclude& include, bool shiftHeld, TExtraImage& overlay,
+                                        TExtraImage& underlay, glm::vec2 paperSize, glm::vec2 paintDim);
 
 // The probes in their order. Without a layer manager the active maps stand for the one layer.
 // Layers whose opacity is 0 and inactive layers without copies are left out. The probes keep

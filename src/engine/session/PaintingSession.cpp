@@ -48,8 +48,9 @@ std::vector<float> ReadBackFloats(TGLTexture& t)
 
 struct TPaintingSession::TImpl {
     using enum TSettingId;
-    explicit TImpl(TEngineHost& host) : Engine(Model, host) {}
-    TSettingsModel Model;
+    TImpl(TEngineHost& host, TSettingsModel* settings) : Model(settings ? *settings : OwnModel), Engine(Model, host) {}
+    TSettingsModel OwnModel;  // unused when the program keeps the model
+    TSettingsModel& Model;
     TPresetManagers Presets{Model};
     TEngineSettings Engine;
     TModPaintSim Sim{Model, Engine};
@@ -165,7 +166,7 @@ struct TPaintingSession::TImpl {
 };
 
 TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
-    : F(std::make_unique<TImpl>(options.Host ? *options.Host : HeadlessEngineHost()))
+    : F(std::make_unique<TImpl>(options.Host ? *options.Host : HeadlessEngineHost(), options.Settings))
 {
     TModPaintSim& sim = F->Sim;
     if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)

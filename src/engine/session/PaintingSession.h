@@ -52,6 +52,10 @@ struct TPaintingSessionOptions {
     // The window side the engine asks (notifications, GPU pauses, undo-stack changes); the
     // headless host when null. Must outlive the session.
     TEngineHost* Host = nullptr;
+    // The settings model the painting works with, kept (and restored from the settings files)
+    // by the program; it must outlive the session and hold no observer of an older one. The
+    // session keeps a model of its own when null.
+    TSettingsModel* Settings = nullptr;
     // Runs before the simulation is initialised: settings and engine switches changed here are
     // the ones its programs and maps are made with.
     std::function<void(TModPaintSim&)> BeforeInit;

@@ -9,7 +9,9 @@ out vec4 FragColor;
 void main()
 {
     vec4 icon = clamp(texture(TexMap1, vTex), 0.0, 1.0);
-    float filled = vTex.y <= clamp(uWetness, 0.0, 1.0) ? 1.0 : 0.0;
+    // The icon's rows run top first (as the heads-up pictures are): the drop fills from its
+    // last row up.
+    float filled = 1.0 - vTex.y <= clamp(uWetness, 0.0, 1.0) ? 1.0 : 0.0;
     vec3 color = mix(vec3(0.85, 0.9, 0.95), vec3(0.2, 0.45, 0.9), filled);
     FragColor = vec4(color * icon.rgb, icon.a * clamp(uOpacity, 0.0, 1.0));
 }
