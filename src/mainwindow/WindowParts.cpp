@@ -103,6 +103,12 @@ private:
     public:
         explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
         void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+        QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
+        void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
+        float PixelScale() const override { return FWindow.GetPixelScaling(); }
+        float MinPixelScale() const override { return FWindow.MinPixelScale(); }
+        float MaxPixelScale() const override { return FWindow.MaxPixelScale(); }
+        void SetPixelScale(float scale) override { FWindow.SetPixelScale(scale); }
     private:
         TFormMain& FWindow;
     };

@@ -1,13 +1,22 @@
 #include "settings/FormSettings.h"
 
 #include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
 #include "params/SimulationSettings.h"
 #include "settings/SettingsPageBuilder.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -16,6 +25,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
+#include <cmath>
 
 namespace quillora {
 
@@ -37,6 +49,51 @@ constexpr int DeveloperLevel = 3;
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
+// The buttons of the actions grid, on the main window's actions of the same duty; a drop-down
+// menu lists related actions (an empty name is a separator).
+struct TActionButton {
+    const char* ObjectName;
+    const char* Action;
+    const char* Menu;
+    std::vector<const char*> Items;
+};
+const std::vector<TActionButton>& ActionButtons()
+{
+    static const std::vector<TActionButton> buttons = {
+        {"scButton_Load", "Action_Load_Artwork", "PM_LoadArtwork",
+         {"Action_Load_Artwork_ActiveLayer", "Action_LoadFromAutoSaveFolder", "Action_LoadAsFolder", "",
+          "Action_Import_To_Artwork"}},
+        {"scButton_Save", "Action_Save_Artwork", "PM_Save",
+         {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "", "Action_Export_Snapshot"}},
+        {"scButton_New", "ActionNew", nullptr, {}},
+        {"scButton_Export", "Action_Export_Snapshot", nullptr, {}},
+        {"scButton_Clear", "Action_Clear_Artwork", "PM_Clear", {"Action_Clear_Artwork", "Action_Clear_Active_Layer"}},
+        {"scButton_Undo", "Action_Undo", nullptr, {}},
+        {"scButton_Redo", "Action_Redo", nullptr, {}},
+        {"scButton_Exit", "Action_Exit", nullptr, {}},
+        {"scButton_Paste", "Action_Paste", nullptr, {}},
+        {"scButton_Copy", "Action_Copy", nullptr, {}},
+    };
+    return buttons;
+}
+constexpr int ActionGridColumns = 5;
+constexpr int BrushTiltSmartDeviceItem = 1;
+constexpr int SurfaceTiltSmartDeviceItem = 3;
+
+} // namespace
+
+std::optional<float> ParseZoomScale(const QString& text, float min, float max)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok) v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v) || v < double(min) || v > double(max)) return std::nullopt;
+    return float(v);
+}
+
+namespace {
+
 } // namespace
 
 TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, QWidget* parent)
@@ -50,8 +107,13 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FRules = std::make_unique<TSettingsWindowRules>(FModel);
     FToken = FModel.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
+        else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
+            UpdateSmartDeviceButton();
     });
     BuildLanguageList();
+    if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
+    BuildViewButtons();
+    BuildSmartDeviceButton();
     SetLanguageChangeHandler([this] { OnSetLanguage(); });
     SetActiveTab(mtAppMenu);
     ApplyLevel();
@@ -160,6 +222,16 @@ void TFormSettings::OnSetLanguage()
         FLanguageList->setAccessibleName(Tr("UI Language"));
         FLanguageList->setToolTip(Tr("UI Language"));
     }
+    if (TRollUpPanel* actions = Section("scExPanel_MainActions")) actions->CaptionButton()->setText(Tr("Actions"));
+    if (FSmartDeviceButton) {
+        FSmartDeviceButton->setText(Tr("Setup"));
+        FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
+    }
+    if (auto* zoom = findChild<QToolButton*>("Button_View_Zoom")) {
+        zoom->setText(Tr("Zoom"));
+        zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+        if (auto* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric")) numeric->setText(Tr("Specify numeric value..."));
+    }
     SetCaption(NormalCaption());
 }
 
@@ -225,6 +297,114 @@ void TFormSettings::ApplyLevel()
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
     if (!debug && FPageControlMain->currentWidget() == Page(mtDebug)) SetActiveTab(mtAppMenu);
     FHost.SetUserLevel(level);
+}
+
+void TFormSettings::BuildMainActions(QScrollArea& page)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page.widget()->layout());
+    if (!layout) return;
+    auto* section = new TRollUpPanel(page.widget(), "scExPanel_MainActions", Tr("Actions"));
+    FSections["scExPanel_MainActions"] = section;
+    auto* grid = new QWidget(section->Content());
+    grid->setObjectName("GridPanel_AppMenu");
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(2);
+    int cell = 0;
+    for (const TActionButton& b : ActionButtons()) {
+        QAction* action = FHost.Action(QString::fromLatin1(b.Action));
+        if (!action) continue;  // a window without that action shows no button for it
+        auto* button = new QToolButton(grid);
+        button->setObjectName(b.ObjectName);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        if (b.Menu) {
+            auto* menu = new QMenu(button);
+            menu->setObjectName(b.Menu);
+            for (const char* item : b.Items) {
+                if (!*item) menu->addSeparator();
+                else if (QAction* a = FHost.Action(QString::fromLatin1(item))) menu->addAction(a);
+            }
+            if (std::string_view(b.Menu) == "PM_Clear") {
+                QMenu* part = menu->addMenu(Tr("Clear part of active layer"));
+                part->setObjectName("MIClearPart");
+                for (const char* item : {"Action_ClearActiveLayerWetPaintOnly", "Action_ClearActiveLayerSettledPaintOnly"})
+                    if (QAction* a = FHost.Action(QString::fromLatin1(item))) part->addAction(a);
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        gridLayout->addWidget(button, cell / ActionGridColumns, cell % ActionGridColumns);
+        ++cell;
+    }
+    section->ContentLayout()->addWidget(grid);
+    layout->insertWidget(0, section);
+}
+
+void TFormSettings::BuildViewButtons()
+{
+    TRollUpPanel* view = Section("scExPanel_View");
+    if (!view) return;
+    auto* zoom = new QToolButton(view->Content());
+    zoom->setObjectName("Button_View_Zoom");
+    zoom->setText(Tr("Zoom"));
+    zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+    auto* menu = new QMenu(zoom);
+    menu->setObjectName("PMZoomTool");
+    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
+    numeric->setObjectName("MIZoomEnterNumeric");
+    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
+    zoom->setMenu(menu);
+    zoom->setPopupMode(QToolButton::InstantPopup);
+    view->ContentLayout()->insertWidget(0, zoom);
+}
+
+void TFormSettings::EnterZoomNumeric()
+{
+    const QString caption = Tr("Specify Numerical Value");
+    const QString prompt = Tr("Zoom level");
+    const QString current = QString::number(double(FHost.PixelScale()), 'g', 6);
+    QString text;
+    if (TModalAnswerer::Answering()) {
+        const auto answer = TModalAnswerer::AskChooser(caption, prompt + ": " + current);
+        if (!answer) return;
+        text = *answer;
+    } else {
+        bool ok = false;
+        text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, current, &ok);
+        if (!ok) return;
+    }
+    const float min = FHost.MinPixelScale(), max = FHost.MaxPixelScale();
+    const std::optional<float> scale = ParseZoomScale(text, min, max);
+    if (!scale) {
+        ShowErrorDialog(caption, Tr("The zoom level must be a number from %1 to %2.")
+                                     .arg(double(min), 0, 'g', 4)
+                                     .arg(double(max), 0, 'g', 4),
+                        false);
+        return;
+    }
+    FHost.SetPixelScale(*scale);
+}
+
+void TFormSettings::BuildSmartDeviceButton()
+{
+    TRollUpPanel* input = Section("scExPanel_Input");
+    if (!input) return;
+    FSmartDeviceButton = new QPushButton(Tr("Setup"), input->Content());
+    FSmartDeviceButton->setObjectName("Button_SmartDevice");
+    FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
+    input->ContentLayout()->addWidget(FSmartDeviceButton);
+    connect(FSmartDeviceButton, &QPushButton::clicked, this, [this] { FHost.ShowSmartDeviceTiltDialog(); });
+    UpdateSmartDeviceButton();
+}
+
+void TFormSettings::UpdateSmartDeviceButton()
+{
+    if (!FSmartDeviceButton) return;
+    const bool phone = FModel.ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl) == BrushTiltSmartDeviceItem ||
+                       FModel.ItemIndex(TSettingId::sComboBoxEx_SurfaceTiltMode) == SurfaceTiltSmartDeviceItem;
+    FSmartDeviceButton->setVisible(phone);
 }
 
 void TFormSettings::HotkeyToggleForm(TMainTabs tab)

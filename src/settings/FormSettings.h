@@ -15,10 +15,14 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
+class QAction;
 class QComboBox;
+class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -35,7 +39,20 @@ public:
     virtual ~TSettingsWindowHost() = default;
     // The user level (0 Normal .. 3 Developer) changed.
     virtual void SetUserLevel(int level) = 0;
+    // The main window's action of that name; nullptr when it has none.
+    virtual QAction* Action(const QString& name) const = 0;
+    // The phone tilt set-up, shown modally.
+    virtual void ShowSmartDeviceTiltDialog() = 0;
+    // The view's zoom (device pixels per paint-map pixel) and its limits.
+    virtual float PixelScale() const = 0;
+    virtual float MinPixelScale() const = 0;
+    virtual float MaxPixelScale() const = 0;
+    virtual void SetPixelScale(float scale) = 0;
 };
+
+// A zoom the painter typed: a finite number within [min, max] (the C notation or the
+// painter's own); nothing otherwise.
+std::optional<float> ParseZoomScale(const QString& text, float min, float max);
 
 enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOilPaint, mtAppMenu, mtDebug };
 
@@ -66,6 +83,12 @@ public:
     // F2: the "App Menu" page.
     void ToggleMenuPage() override { HotkeyToggleForm(mtAppMenu); }
 
+    // "Setup" of the input section: shown while a tilt list names the phone; opens its set-up.
+    QPushButton* SmartDeviceButton() const { return FSmartDeviceButton; }
+    // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
+    // number within the view's limits; otherwise says so and changes nothing.
+    void EnterZoomNumeric();
+
     // The caption: the active page's hint.
     QString NormalCaption() const;
 
@@ -78,6 +101,10 @@ public:
 private:
     void BuildPages();
     void BuildLanguageList();
+    void BuildMainActions(QScrollArea& page);
+    void BuildViewButtons();
+    void BuildSmartDeviceButton();
+    void UpdateSmartDeviceButton();
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
     void ApplyLevel();
     void PageChanged(int index);
@@ -93,6 +120,7 @@ private:
     std::unique_ptr<TSettingsWindowRules> FRules;
     TSettingsModel::TObserverToken FToken = 0;
     QComboBox* FLanguageList = nullptr;
+    QPushButton* FSmartDeviceButton = nullptr;
     int FRetranslations = 0;
 };
 

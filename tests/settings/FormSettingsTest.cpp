@@ -14,12 +14,15 @@
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "panels/devices/DialogSmartDeviceTilt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QAction>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -249,6 +252,158 @@ TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
     EXPECT_TRUE(Settings->TabVisible(mtAppMenu));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("ScrollBox_AppMenu")));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("scScrollBox_Debug")));
+}
+
+// The actions grid of the menu page: each button runs the main window's action of its duty,
+// and the drop-down menus list the related actions.
+TEST_F(SettingsWindow, TheActionsGridRunsTheMainWindowsActions)
+{
+    ShowWindow();
+    auto* grid = Settings->findChild<QWidget*>("GridPanel_AppMenu");
+    ASSERT_TRUE(grid);
+    struct TCase {
+        const char* Button;
+        const char* Action;
+        std::vector<QString> Menu;  // the drop-down's items by objectName ("" a separator)
+    };
+    const TCase cases[] = {
+        {"scButton_Load", "Action_Load_Artwork",
+         {"Action_Load_Artwork_ActiveLayer", "Action_LoadFromAutoSaveFolder", "Action_LoadAsFolder", "",
+          "Action_Import_To_Artwork"}},
+        {"scButton_Save", "Action_Save_Artwork",
+         {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "", "Action_Export_Snapshot"}},
+        {"scButton_New", "ActionNew", {}},
+        {"scButton_Export", "Action_Export_Snapshot", {}},
+        {"scButton_Clear", "Action_Clear_Artwork", {"Action_Clear_Artwork", "Action_Clear_Active_Layer", ""}},
+        {"scButton_Undo", "Action_Undo", {}},
+        {"scButton_Redo", "Action_Redo", {}},
+        {"scButton_Exit", "Action_Exit", {}},
+        {"scButton_Paste", "Action_Paste", {}},
+        {"scButton_Copy", "Action_Copy", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = grid->findChild<QToolButton*>(c.Button);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->defaultAction(), Form->Commands().Action(c.Action));
+        std::vector<QString> items;
+        if (button->menu())
+            for (QAction* a : button->menu()->actions()) items.push_back(a->isSeparator() ? QString() : a->objectName());
+        EXPECT_EQ(items, c.Menu);
+    }
+    // "Clear part of active layer" holds the two partial clears.
+    auto* part = grid->findChild<QMenu*>("MIClearPart");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->actions().size(), 2);
+    EXPECT_EQ(part->actions()[0], Form->Commands().Action("Action_ClearActiveLayerWetPaintOnly"));
+    EXPECT_EQ(part->actions()[1], Form->Commands().Action("Action_ClearActiveLayerSettledPaintOnly"));
+
+    // A click runs the action: a stroke's undo step is taken back by "Undo".
+    auto* undo = grid->findChild<QToolButton*>("scButton_Undo");
+    int runs = 0;
+    const auto connection = QObject::connect(Form->Commands().Action("Action_Undo"), &QAction::triggered, [&] { ++runs; });
+    Form->Commands().Action("Action_Undo")->setEnabled(true);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QObject::disconnect(connection);
+    EXPECT_EQ(runs, 1);
+    test::GrabToPng(*Settings, "settings-actions");
+}
+
+// "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
+// serves one of the two lists at a time.
+TEST_F(SettingsWindow, TheSetupButtonOpensThePhoneTiltSetUp)
+{
+    ShowWindow();
+    QPushButton* setup = Settings->SmartDeviceButton();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->objectName(), "Button_SmartDevice");
+    auto* brush = Settings->findChild<QComboBox*>("ComboBoxEx_BrushTiltControl");
+    auto* surface = Settings->findChild<QComboBox*>("ComboBoxEx_SurfaceTiltMode");
+    ASSERT_TRUE(brush && surface);
+    struct TStep {
+        QComboBox* List;
+        int Item;
+        bool Shown;
+        int Brush, Surface;
+    };
+    const TStep steps[] = {
+        {brush, 0, false, 0, 0},   {brush, 1, true, 1, 0},   {surface, 3, true, 0, 3},
+        {brush, 1, true, 1, 0},    {surface, 1, false, 1, 1} /* the brush keeps it */,
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(std::string(step.List->objectName().toStdString()) + " " + std::to_string(step.Item));
+        step.List->setCurrentIndex(step.Item);  // as the painter picks an item
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl), step.Brush);
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBoxEx_SurfaceTiltMode), step.Surface);
+        EXPECT_EQ(brush->currentIndex(), step.Brush);
+        EXPECT_EQ(surface->currentIndex(), step.Surface);
+        EXPECT_EQ(setup->isVisibleTo(Settings), step.Shown || step.Brush == 1);
+    }
+    ASSERT_TRUE(setup->isVisibleTo(Settings));
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Caption;
+        return QString("OK");
+    });
+    QTest::mouseClick(setup, Qt::LeftButton);
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(asked, QStringList{"Smart Device Tilt"});
+    ASSERT_TRUE(Form->SmartDeviceTiltDialog());
+    EXPECT_FALSE(Form->SmartDeviceTiltDialog()->isVisible());
+    brush->setCurrentIndex(0);
+    surface->setCurrentIndex(0);
+    EXPECT_FALSE(setup->isVisibleTo(Settings));
+}
+
+// "Specify numeric value..." of the zoom button sets the view's zoom to a number within its
+// limits; anything else is refused with a message and the zoom stays.
+TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
+{
+    ShowWindow();
+    auto* zoom = Settings->findChild<QToolButton*>("Button_View_Zoom");
+    ASSERT_TRUE(zoom && zoom->menu());
+    QAction* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric");
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->text(), "Specify numeric value...");
+    const float min = Form->MinPixelScale(), max = Form->MaxPixelScale();
+    const float base = std::min(min * 2, max / 2);
+    const auto text = [](float v) { return QString::number(double(v), 'g', 9); };
+    struct TCase {
+        QString Typed;
+        bool Taken;
+        float Scale;
+    };
+    const TCase cases[] = {
+        {text(base * 1.5f), true, base * 1.5f}, {" " + text(min) + " ", true, min}, {text(max), true, max},
+        {"0", false, 0},   {"-3", false, 0},  {"nan", false, 0}, {"1e30", false, 0}, {"inf", false, 0},
+        {"abc", false, 0}, {"  ", false, 0},  {text(max * 2), false, 0},            {text(min / 2), false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        Form->SetPixelScale(base);
+        QStringList asked;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            asked << q.Caption;
+            return q.Buttons.isEmpty() ? c.Typed : QString("OK");  // the number, then the message
+        });
+        numeric->trigger();
+        TModalAnswerer::SetHandler({});
+        EXPECT_FLOAT_EQ(Form->GetPixelScaling(), c.Taken ? c.Scale : base);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0], "Specify Numerical Value");
+        EXPECT_EQ(asked.size(), c.Taken ? 1 : 2) << "a refused number is explained";
+    }
+    // Cancelled, nothing changes and nothing is said.
+    Form->SetPixelScale(base);
+    int questions = 0;
+    TModalAnswerer::SetHandler([&](const TModalQuestion&) {
+        ++questions;
+        return QString();
+    });
+    numeric->trigger();
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(questions, 1);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), base);
 }
 
 // Picking a language in the list re-translates the window's captions, composed list items and
