@@ -3,6 +3,8 @@
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/TagRule.h"
+#include "params/EngineSettings.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
@@ -13,6 +15,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -77,6 +81,28 @@ const std::vector<TActionButton>& ActionButtons()
     return buttons;
 }
 constexpr int ActionGridColumns = 5;
+// What "~" on the brush-tilt list asks for before it turns developer mode on.
+constexpr const char* DeveloperAccessCode = "ink";
+
+// A one-line question; none when cancelled.
+std::optional<QString> AskLine(QWidget* parent, const QString& caption, const QString& prompt, const QString& initial)
+{
+    if (TModalAnswerer::Answering()) return TModalAnswerer::AskChooser(caption, prompt + (initial.isEmpty() ? "" : ": " + initial));
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+// The row that shows a control: its label row when it has one.
+QWidget* RowOf(QWidget* control)
+{
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (!parent) return control;
+    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->buddy() == control) return parent;
+    return control;
+}
 constexpr int BrushTiltSmartDeviceItem = 1;
 constexpr int SurfaceTiltSmartDeviceItem = 3;
 
@@ -114,6 +140,9 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
     BuildViewButtons();
     BuildSmartDeviceButton();
+    SetLevelTags();
+    if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
+    RebuildLevelList();
     SetLanguageChangeHandler([this] { OnSetLanguage(); });
     SetActiveTab(mtAppMenu);
     ApplyLevel();
@@ -291,12 +320,90 @@ void TFormSettings::SetUserLevel(int level) { FModel.SetItemIndex(TSettingId::sC
 
 void TFormSettings::ApplyLevel()
 {
-    const int level = UserLevel();
+    // Without developer mode the developer level shows as Precise.
+    const int max = FDevModeEnabled ? DeveloperLevel : DeveloperLevel - 1;
+    if (UserLevel() > max) {
+        FModel.SetItemIndex(TSettingId::sComboBox_User_Mode, max);  // applies the level again
+        return;
+    }
+    const int level = std::max(0, UserLevel());
+    if (auto* list = findChild<QComboBox*>("ComboBox_User_Mode"); list && list->currentIndex() != level) {
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(level);
+    }
+    RebuildBetaList(level);
+    ApplyTagRule(*this, level);
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
     if (!debug && FPageControlMain->currentWidget() == Page(mtDebug)) SetActiveTab(mtAppMenu);
     FHost.SetUserLevel(level);
+}
+
+void TFormSettings::SetLevelTags()
+{
+    // "UI (Advanced)" from the Advanced level on; the system mode and the shadow switch for
+    // developers.
+    if (TRollUpPanel* ui = Section("scExPanel_UI_Adv")) ui->setProperty(TagProperty, 1);
+    for (const char* name : {"ComboBoxEx_System_Mode", "CheckBox_Shadow"})
+        if (QWidget* row = RowOf(findChild<QWidget*>(name))) row->setProperty(TagProperty, DeveloperLevel);
+}
+
+void TFormSettings::SetDevModeEnabled(bool on)
+{
+    if (FDevModeEnabled == on) return;
+    FDevModeEnabled = on;
+    RebuildLevelList();
+    ApplyLevel();
+}
+
+void TFormSettings::RebuildLevelList()
+{
+    auto* list = findChild<QComboBox*>("ComboBox_User_Mode");
+    if (!list) return;
+    const int count = FDevModeEnabled ? DeveloperLevel + 1 : DeveloperLevel;
+    {
+        const QSignalBlocker block(list);
+        while (list->count() > count) list->removeItem(list->count() - 1);
+        if (list->count() < count) list->addItem(QStringLiteral("Developer"));  // never translated
+    }
+    if (UserLevel() >= count) FModel.SetItemIndex(TSettingId::sComboBox_User_Mode, count - 1);
+    const QSignalBlocker block(list);
+    list->setCurrentIndex(std::clamp(UserLevel(), 0, count - 1));
+}
+
+void TFormSettings::RebuildBetaList(int level)
+{
+    auto* list = findChild<QComboBox*>("ComboBox_Beta_Level");
+    if (!list) return;
+    const int max = MaxBetaLevel(TUserLevel(std::clamp(level, 0, DeveloperLevel)));
+    {
+        const QSignalBlocker block(list);
+        while (list->count() > max + 1) list->removeItem(list->count() - 1);
+        while (list->count() < max + 1) list->addItem(Tr("Beta level") + " " + QString::number(list->count()));
+    }
+    const int beta = FModel.ItemIndex(TSettingId::sComboBox_Beta_Level);
+    if (beta > max || beta < 0) FModel.SetItemIndex(TSettingId::sComboBox_Beta_Level, std::clamp(beta, 0, max));
+    const QSignalBlocker block(list);
+    list->setCurrentIndex(FModel.ItemIndex(TSettingId::sComboBox_Beta_Level));
+}
+
+bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->objectName() == "ComboBoxEx_BrushTiltControl" &&
+        static_cast<QKeyEvent*>(event)->text() == "~") {
+        AskDeveloperCode();
+        return true;
+    }
+    return TFormDockableRollUp::eventFilter(watched, event);
+}
+
+void TFormSettings::AskDeveloperCode()
+{
+    const std::optional<QString> code = AskLine(this, QStringLiteral("?"), QStringLiteral("?"), QString());
+    if (!code || *code != QLatin1String(DeveloperAccessCode)) return;
+    SetDevModeEnabled(true);
+    SetUserLevel(DeveloperLevel);
 }
 
 void TFormSettings::BuildMainActions(QScrollArea& page)
@@ -365,18 +472,10 @@ void TFormSettings::EnterZoomNumeric()
     const QString caption = Tr("Specify Numerical Value");
     const QString prompt = Tr("Zoom level");
     const QString current = QString::number(double(FHost.PixelScale()), 'g', 6);
-    QString text;
-    if (TModalAnswerer::Answering()) {
-        const auto answer = TModalAnswerer::AskChooser(caption, prompt + ": " + current);
-        if (!answer) return;
-        text = *answer;
-    } else {
-        bool ok = false;
-        text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, current, &ok);
-        if (!ok) return;
-    }
+    const std::optional<QString> text = AskLine(this, caption, prompt, current);
+    if (!text) return;
     const float min = FHost.MinPixelScale(), max = FHost.MaxPixelScale();
-    const std::optional<float> scale = ParseZoomScale(text, min, max);
+    const std::optional<float> scale = ParseZoomScale(*text, min, max);
     if (!scale) {
         ShowErrorDialog(caption, Tr("The zoom level must be a number from %1 to %2.")
                                      .arg(double(min), 0, 'g', 4)

@@ -76,6 +76,11 @@ public:
 
     int UserLevel() const;
     void SetUserLevel(int level);
+    // Developer mode: the level list offers "Developer" only while it is on. Off at every start,
+    // so a stored developer level shows as "Precise". "~" on the brush-tilt list asks for the
+    // access code, which switches it on and selects the developer level.
+    bool DevModeEnabled() const { return FDevModeEnabled; }
+    void SetDevModeEnabled(bool on);
 
     // A function key of the main window: activates the tab's page; when that page already
     // shows, a floating window rolls up or down and a docked one hides. A hidden window shows.
@@ -98,8 +103,15 @@ public:
     void OnSetLanguage();
     int Retranslations() const { return FRetranslations; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildPages();
+    void SetLevelTags();
+    void RebuildLevelList();
+    void RebuildBetaList(int level);
+    void AskDeveloperCode();
     void BuildLanguageList();
     void BuildMainActions(QScrollArea& page);
     void BuildViewButtons();
@@ -121,6 +133,7 @@ private:
     TSettingsModel::TObserverToken FToken = 0;
     QComboBox* FLanguageList = nullptr;
     QPushButton* FSmartDeviceButton = nullptr;
+    bool FDevModeEnabled = false;
     int FRetranslations = 0;
 };
 

@@ -125,6 +125,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 {
     ShowWindow();
     // Every section open and the Debug page shown, so that each control is on screen.
+    Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
     for (const TSettingsPageSection& s : SettingsWindowPages()) Settings->Section(s.Name)->SetRollUpState(false);
     int checked = 0;
@@ -171,6 +172,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 TEST_F(SettingsWindow, F2ShowsTheMenuPageThenRollsTheWindow)
 {
     Settings->hide();
+    Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
     Settings->SetActiveTab(mtDebug);
     struct TStep {
@@ -222,6 +224,7 @@ TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
     ShowWindow();
     auto* list = Settings->findChild<QComboBox*>("ComboBox_User_Mode");
     ASSERT_TRUE(list);
+    Settings->SetDevModeEnabled(true);
     struct TCase {
         int Level;
         bool Debug;
@@ -252,6 +255,91 @@ TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
     EXPECT_TRUE(Settings->TabVisible(mtAppMenu));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("ScrollBox_AppMenu")));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("scScrollBox_Debug")));
+}
+
+// Without developer mode the level list stops at "Precise" (a stored developer level shows as
+// Precise); each level shows its sections and rows, and offers its beta levels.
+TEST_F(SettingsWindow, TheLevelDecidesSectionsRowsAndBetaLevels)
+{
+    ShowWindow();
+    auto* level = Settings->findChild<QComboBox*>("ComboBox_User_Mode");
+    auto* beta = Settings->findChild<QComboBox*>("ComboBox_Beta_Level");
+    ASSERT_TRUE(level && beta);
+    QWidget* uiAdv = Settings->Section("scExPanel_UI_Adv");
+    QWidget* shadow = Settings->findChild<QWidget*>("CheckBox_Shadow");
+    QWidget* systemMode = Settings->findChild<QWidget*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(uiAdv && shadow && systemMode);
+    const auto shown = [&](QWidget* w) { return w->isVisibleTo(Settings); };
+
+    Settings->SetDevModeEnabled(false);
+    Settings->SetUserLevel(3);  // as a restored value would
+    EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), 2);
+    EXPECT_EQ(level->count(), 3);
+    EXPECT_EQ(level->currentText(), "Precise");
+    EXPECT_FALSE(Settings->TabVisible(mtDebug));
+
+    Settings->SetDevModeEnabled(true);
+    EXPECT_EQ(level->count(), 4);
+    EXPECT_EQ(level->itemText(3), "Developer");
+    struct TCase {
+        int Level;
+        bool UiAdv, DevRows;
+        int BetaItems;
+    };
+    const TCase cases[] = {{0, false, false, 2}, {1, true, false, 3}, {2, true, false, 3}, {3, true, true, 4}, {0, false, false, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Level);
+        if (c.Level == 3) Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
+        level->setCurrentIndex(c.Level);  // as the painter picks it
+        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(shown(uiAdv), c.UiAdv);
+        EXPECT_EQ(shown(shadow), c.DevRows);
+        EXPECT_EQ(shown(systemMode), c.DevRows);
+        EXPECT_EQ(beta->count(), c.BetaItems);
+        if (c.Level == 3) {
+            beta->setCurrentIndex(3);
+            EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_Beta_Level), 3);
+            test::GrabToPng(*Settings, "settings-developer-level");
+        } else {
+            EXPECT_LT(Model().ItemIndex(TSettingId::sComboBox_Beta_Level), c.BetaItems) << "kept within the list";
+            EXPECT_EQ(beta->currentIndex(), Model().ItemIndex(TSettingId::sComboBox_Beta_Level));
+        }
+    }
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "~" on the brush-tilt list asks for the code: the right one turns developer mode on at the
+// developer level, a wrong or cancelled one changes nothing.
+TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(false);
+    Settings->SetUserLevel(0);
+    auto* tilt = Settings->findChild<QComboBox*>("ComboBoxEx_BrushTiltControl");
+    ASSERT_TRUE(tilt);
+    struct TCase {
+        QString Typed;  // "" cancels
+        bool Developer;
+    };
+    for (const TCase& c : {TCase{"", false}, TCase{"abc", false}, TCase{"INK", false}, TCase{"ink", true}}) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        QStringList asked;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            asked << q.Caption;
+            return c.Typed;
+        });
+        tilt->setFocus();
+        QTest::keyClick(tilt, '~');
+        TModalAnswerer::SetHandler({});
+        EXPECT_EQ(asked, QStringList{"?"});
+        EXPECT_EQ(Settings->DevModeEnabled(), c.Developer);
+        EXPECT_EQ(Form->UserLevel(), c.Developer ? 3 : 0);
+        EXPECT_EQ(Settings->TabVisible(mtDebug), c.Developer);
+        EXPECT_EQ(tilt->currentIndex(), 0) << "the key picks no item";
+    }
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
 }
 
 // The actions grid of the menu page: each button runs the main window's action of its duty,
