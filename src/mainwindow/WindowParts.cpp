@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
+#include "mainwindow/DeveloperOperations.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/PanelHosts.h"
@@ -109,6 +110,7 @@ private:
         float MinPixelScale() const override { return FWindow.MinPixelScale(); }
         float MaxPixelScale() const override { return FWindow.MaxPixelScale(); }
         void SetPixelScale(float scale) override { FWindow.SetPixelScale(scale); }
+        void RunDeveloperOperation(const TDeveloperCall& call) override { quillora::RunDeveloperOperation(FWindow, call); }
     private:
         TFormMain& FWindow;
     };

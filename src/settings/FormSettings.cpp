@@ -140,6 +140,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
     BuildViewButtons();
     BuildSmartDeviceButton();
+    BuildDeveloperButtons();
     SetLevelTags();
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
     RebuildLevelList();
@@ -496,6 +497,23 @@ void TFormSettings::BuildSmartDeviceButton()
     input->ContentLayout()->addWidget(FSmartDeviceButton);
     connect(FSmartDeviceButton, &QPushButton::clicked, this, [this] { FHost.ShowSmartDeviceTiltDialog(); });
     UpdateSmartDeviceButton();
+}
+
+void TFormSettings::BuildDeveloperButtons()
+{
+    for (const TDeveloperButton& b : DeveloperButtons()) {
+        TRollUpPanel* section = Section(b.Section);
+        if (!section) continue;
+        auto* button = new QPushButton(Tr(b.Caption), section->Content());
+        button->setObjectName(b.Control);
+        button->setProperty("quilloraMsgId", QString::fromLatin1(b.Caption));
+        section->ContentLayout()->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, &b] {
+            TDeveloperCall call{b.Operation, {}, b.SavesUndo};
+            for (TSettingId id : b.Arguments) call.Arguments.push_back(FModel.Value(id));
+            FHost.RunDeveloperOperation(call);
+        });
+    }
 }
 
 void TFormSettings::UpdateSmartDeviceButton()

@@ -10,6 +10,7 @@
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/CommandContracts.h"
 #include "params/SettingsModel.h"
+#include "settings/DeveloperButtons.h"
 
 #include <QString>
 
@@ -48,6 +49,8 @@ public:
     virtual float MinPixelScale() const = 0;
     virtual float MaxPixelScale() const = 0;
     virtual void SetPixelScale(float scale) = 0;
+    // A maintenance button of the Debug page was clicked.
+    virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
 };
 
 // A zoom the painter typed: a finite number within [min, max] (the C notation or the
@@ -116,6 +119,7 @@ private:
     void BuildMainActions(QScrollArea& page);
     void BuildViewButtons();
     void BuildSmartDeviceButton();
+    void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
     void ApplyLevel();

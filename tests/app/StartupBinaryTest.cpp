@@ -119,8 +119,8 @@ TEST_F(StartupBinary, TheUsersLanguageFileWinsOverTheSettings)
     EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
 }
 
-// A "Lang" that names no language is read as none: the settings' language applies, and the
-// file is left as it was.
+// A "Lang" that names no language is read as none: the settings' language applies, and at exit
+// the file names the language in force.
 TEST_F(StartupBinary, ALanguageFileNamingNoLanguageLeavesItToTheSettings)
 {
     TLines lines;
@@ -128,13 +128,12 @@ TEST_F(StartupBinary, ALanguageFileNamingNoLanguageLeavesItToTheSettings)
     std::ofstream(User() + "Config/Norvik.cfg", std::ios::app) << "\n[FormSettings]\nUILanguage=2\n";
     for (const char* lang : {"99", "-7", "abc"}) {
         SCOPED_TRACE(lang);
-        const std::string content = std::string("[Main]\nLang=") + lang + "\n";
-        std::ofstream(User() + "Language.ini") << content;
+        std::ofstream(User() + "Language.ini") << "[Main]\nLang=" << lang << "\n";
         lines.clear();
         ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
         EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
         std::ifstream in(User() + "Language.ini");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Main]\nLang=2\n");
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include "FormMainFixture.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "gl/GLTextureTransfer.h"
 #include "foundation/Language.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/RollUpPanel.h"
@@ -338,6 +342,86 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Developer);
         EXPECT_EQ(tilt->currentIndex(), 0) << "the key picks no item";
     }
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// Each maintenance button of the Debug page runs its operation with the values of its
+// settings, as the main window's log records it.
+TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 4);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 7);
+    struct TCase {
+        const char* Button;
+        const char* Logged;
+    };
+    const TCase cases[] = {
+        {"Button_Fix1over255Mask", "Developer: FixMaskMapShiftedValues"},
+        {"Button_FixDryMaskValues", "Developer: RectifyDryMaskAfterLoad"},
+        {"Button_ClearDryMaskzw", "Developer: ClearDryMaskZWChannels"},
+        {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
+        {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
+        {"Button_CopyPing2Pong", "Developer: FixLastDab"},
+        {"Button_FixAggre", "Developer: SmoothenAggreMap 4"},
+        {"Button_ToDamp", "Developer: RunDampPaintExchange"},
+        {"Button_GenApartAllPasses", "Developer: GenerateAllPasses"},
+        {"Button_FlowMaskClear", "Developer: ClearFlowMask"},
+        {"Button_FlowMask_Generate_LIC", "Developer: GenerateLICPattern"},
+        {"Button_FlowMask_Pad", "Developer: PadFlowMask 7"},
+        {"Button11", "Developer: ClearPickup"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = Settings->findChild<QPushButton*>(c.Button);
+        ASSERT_TRUE(button);
+        const std::size_t before = Form->Commands().LogLines().size();
+        button->click();
+        const auto& log = Form->Commands().LogLines();
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_EQ(log.back(), c.Logged);
+    }
+    Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 3);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 5);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "Soften Aggre" saves an undo step first: Undo brings the maps back bit for bit.
+TEST_F(SettingsWindow, SoftenAggreIsUndoneBitForBit)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto aggre = [&] {
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name.find("AggreMap") != std::string::npos) return d;
+        return TMapDump{};
+    };
+    // A checkered corner in the aggregation map, which softening blurs.
+    Form->Canvas()->makeCurrent();
+    std::vector<float> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = float(((i / 4) + (i / 32)) % 2);
+    for (TGLTexture* t : {&s.Sim().LBMSet().Read("AggreMap"), &s.Sim().LBMSet().Write("AggreMap")})
+        WriteTextureRect(*t, {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(checker)));
+    const TMapDump before = aggre();
+    ASSERT_FALSE(before.Texels.empty());
+    const int steps = s.Undo().UndoCount();
+    auto* button = Settings->findChild<QPushButton*>("Button_FixAggre");
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(s.Undo().UndoCount(), steps + 1);
+    EXPECT_NE(aggre(), before) << "the map is softened";
+    Form->Commands().Action("Action_Undo")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps; }));
+    EXPECT_EQ(aggre(), before);
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }
