@@ -111,6 +111,11 @@ private:
         float MaxPixelScale() const override { return FWindow.MaxPixelScale(); }
         void SetPixelScale(float scale) override { FWindow.SetPixelScale(scale); }
         void RunDeveloperOperation(const TDeveloperCall& call) override { quillora::RunDeveloperOperation(FWindow, call); }
+        bool ActionBuilt(const QString& name) const override
+        {
+            const TActionEntry* row = FWindow.Commands().Registry().Find(name.toStdString());
+            return row && row->Handler && row->StandIn.empty();
+        }
     private:
         TFormMain& FWindow;
     };

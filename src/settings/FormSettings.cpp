@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,26 @@ const std::vector<TActionButton>& ActionButtons()
     return buttons;
 }
 constexpr int ActionGridColumns = 5;
+
+// The view buttons and the tool-window toggles: the main window's actions (-1: no level tag).
+const std::vector<TToggleButton>& ViewButtons()
+{
+    static const std::vector<TToggleButton> buttons = {
+        {"Button_View_Reset", "Action_View_Reset", "Reset (F10 / Home)", -1},
+        {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen", "Fullscreen (F11)", -1},
+        {"SpdBtn_AlignWindows", "Action_AlignWindows", "Align Windows", -1},
+    };
+    return buttons;
+}
+const std::vector<TToggleButton>& WindowButtons()
+{
+    static const std::vector<TToggleButton> buttons = {
+        {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
+        {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
+        {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
+    };
+    return buttons;
+}
 // What "~" on the brush-tilt list asks for before it turns developer mode on.
 constexpr const char* DeveloperAccessCode = "ink";
 
@@ -253,6 +274,12 @@ void TFormSettings::OnSetLanguage()
         FLanguageList->setToolTip(Tr("UI Language"));
     }
     if (TRollUpPanel* actions = Section("scExPanel_MainActions")) actions->CaptionButton()->setText(Tr("Actions"));
+    if (TRollUpPanel* windows = Section("scExPanel_Windows")) windows->CaptionButton()->setText(Tr("Windows"));
+    for (const auto& [button, action] : FActionButtons) {
+        const QString hint = Tr(button->property("quilloraHint").toString().toUtf8().constData());
+        button->setToolTip(hint);
+        if (!button->defaultAction()) button->setText(hint);
+    }
     if (FSmartDeviceButton) {
         FSmartDeviceButton->setText(Tr("Setup"));
         FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
@@ -465,7 +492,57 @@ void TFormSettings::BuildViewButtons()
     connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
     zoom->setMenu(menu);
     zoom->setPopupMode(QToolButton::InstantPopup);
-    view->ContentLayout()->insertWidget(0, zoom);
+    // The view buttons in a row, then the tool-window toggles in a section of their own.
+    auto* row = new QWidget(view->Content());
+    row->setObjectName("GridPanel_View_Buttons");
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(zoom);
+    for (const TToggleButton& b : ViewButtons()) AddActionButton(*row, *rowLayout, b);
+    rowLayout->addStretch(1);
+    view->ContentLayout()->insertWidget(0, row);
+
+    auto* inner = view->parentWidget();
+    auto* pageLayout = inner ? qobject_cast<QVBoxLayout*>(inner->layout()) : nullptr;
+    if (!pageLayout) return;
+    auto* windows = new TRollUpPanel(inner, "scExPanel_Windows", Tr("Windows"));
+    FSections["scExPanel_Windows"] = windows;
+    auto* grid = new QWidget(windows->Content());
+    auto* gridLayout = new QHBoxLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    for (const TToggleButton& b : WindowButtons()) AddActionButton(*grid, *gridLayout, b);
+    gridLayout->addStretch(1);
+    windows->ContentLayout()->addWidget(grid);
+    pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);
+}
+
+void TFormSettings::AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b)
+{
+    auto* button = new QToolButton(&parent);
+    button->setObjectName(b.ObjectName);
+    if (QAction* action = FHost.Action(QString::fromLatin1(b.Action))) button->setDefaultAction(action);
+    else button->setText(Tr(b.Hint));
+    button->setToolTip(Tr(b.Hint));
+    button->setProperty("quilloraHint", QString::fromLatin1(b.Hint));
+    if (b.Tag >= 0) button->setProperty(TagProperty, b.Tag);
+    layout.addWidget(button);
+    FActionButtons.push_back({button, b.Action});
+}
+
+void TFormSettings::UpdateActionButtons()
+{
+    // A window not built yet leaves its button disabled.
+    for (const auto& [button, action] : FActionButtons) {
+        const bool built = FHost.ActionBuilt(QString::fromLatin1(action));
+        if (button->defaultAction()) button->setEnabled(built && button->defaultAction()->isEnabled());
+        else button->setEnabled(false);
+    }
+}
+
+void TFormSettings::showEvent(QShowEvent* e)
+{
+    UpdateActionButtons();
+    TFormDockableRollUp::showEvent(e);
 }
 
 void TFormSettings::EnterZoomNumeric()

@@ -19,8 +19,11 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
+class QBoxLayout;
 class QComboBox;
 class QPushButton;
 class QToolButton;
@@ -51,6 +54,17 @@ public:
     virtual void SetPixelScale(float scale) = 0;
     // A maintenance button of the Debug page was clicked.
     virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
+    // The action runs what it names (false while its window is still to be built).
+    virtual bool ActionBuilt(const QString& name) const = 0;
+};
+
+// A button of the view or windows section on a main window's action; Tag is its level tag
+// (-1: none).
+struct TToggleButton {
+    const char* ObjectName;
+    const char* Action;
+    const char* Hint;
+    int Tag;
 };
 
 // A zoom the painter typed: a finite number within [min, max] (the C notation or the
@@ -108,6 +122,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildPages();
@@ -118,6 +133,8 @@ private:
     void BuildLanguageList();
     void BuildMainActions(QScrollArea& page);
     void BuildViewButtons();
+    void AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b);
+    void UpdateActionButtons();
     void BuildSmartDeviceButton();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
@@ -138,6 +155,7 @@ private:
     QComboBox* FLanguageList = nullptr;
     QPushButton* FSmartDeviceButton = nullptr;
     bool FDevModeEnabled = false;
+    std::vector<std::pair<QToolButton*, const char*>> FActionButtons;
     int FRetranslations = 0;
 };
 

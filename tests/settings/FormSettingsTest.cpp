@@ -11,6 +11,7 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "gl/GLTextureTransfer.h"
 #include "foundation/Language.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/ColorWindows.h"
@@ -479,6 +480,54 @@ TEST_F(SettingsWindow, TheActionsGridRunsTheMainWindowsActions)
     QObject::disconnect(connection);
     EXPECT_EQ(runs, 1);
     test::GrabToPng(*Settings, "settings-actions");
+}
+
+// The view and window buttons run the main window's actions; a button whose window is still to
+// be built stays disabled; the recorder's button is for developers.
+TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
+{
+    Settings->hide();
+    ShowWindow();
+    struct TCase {
+        const char* Button;
+        const char* Action;
+    };
+    const TCase cases[] = {{"Button_View_Reset", "Action_View_Reset"},
+                           {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen"},
+                           {"SpdBtn_AlignWindows", "Action_AlignWindows"},
+                           {"Spd_Btn_Help", "Action_Help"},
+                           {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker"},
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = Settings->findChild<QToolButton*>(c.Button);
+        ASSERT_TRUE(button);
+        const TActionEntry* row = Form->Commands().Registry().Find(c.Action);
+        ASSERT_TRUE(row);
+        const bool built = row->Handler && row->StandIn.empty();
+        EXPECT_EQ(button->isEnabled(), built && Form->Commands().Action(c.Action)->isEnabled());
+        EXPECT_EQ(button->defaultAction(), Form->Commands().Action(c.Action));
+    }
+    // "View Reset" through its button: the zoom returns from where it was put.
+    auto* reset = Settings->findChild<QToolButton*>("Button_View_Reset");
+    ASSERT_TRUE(reset->isEnabled());
+    const float start = Form->GetPixelScaling();
+    Form->SetPixelScale(Form->MaxPixelScale());
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->MaxPixelScale(); }));
+    Form->SetPixelScale(start);
+    // The recorder's button shows at the developer level only.
+    auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
+    Settings->SetUserLevel(0);
+    EXPECT_FALSE(recorder->isVisibleTo(Settings));
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    EXPECT_TRUE(recorder->isVisibleTo(Settings));
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+    auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
+    page->ensureWidgetVisible(Settings->Section("scExPanel_Windows"));
+    test::GrabToPng(*Settings, "settings-view-windows");
 }
 
 // "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
