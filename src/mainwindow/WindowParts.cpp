@@ -97,6 +97,9 @@ private:
         form->hide();
         window.Commands().Hooks.Settings = form;
         window.Commands().Registry().Bind("Action_Show_Menu_Page", "settings window", [form] { form->ToggleMenuPage(); });
+        window.OnLayoutSettingsForm = [form](int height, bool alignToRight, const QRect& work) {
+            return form->LayoutBeside(height, alignToRight, work);
+        };
     }
 
     // The level the settings window sets reaches the main window.

@@ -601,6 +601,19 @@ void TFormSettings::UpdateSmartDeviceButton()
     FSmartDeviceButton->setVisible(phone);
 }
 
+int TFormSettings::LayoutBeside(int defaultHeight, bool alignToRight, const QRect& workArea)
+{
+    if (!isFloating() || !isVisible()) return 0;
+    const int width = std::min(frameGeometry().width(), workArea.width() / 2);
+    const int height = std::clamp(defaultHeight > 0 ? defaultHeight : workArea.height(), 1, workArea.height());
+    const int left = alignToRight ? workArea.right() + 1 - width : workArea.left();
+    // The frame's outer edge on the work area's edge.
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    setGeometry(QRect(QPoint(left, workArea.top()) + frameOffset,
+                      QSize(width - (frameGeometry().width() - geometry().width()), height - (frameGeometry().height() - geometry().height()))));
+    return width;
+}
+
 void TFormSettings::HotkeyToggleForm(TMainTabs tab)
 {
     if (!TabVisible(tab)) return;

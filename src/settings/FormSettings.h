@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QRect;
 class QBoxLayout;
 class QComboBox;
 class QPushButton;
@@ -110,6 +111,11 @@ public:
     // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
     // number within the view's limits; otherwise says so and changes nothing.
     void EnterZoomNumeric();
+
+    // The main window's first layout (and Align Windows): a shown floating window takes the
+    // work area's left or right edge at the given height and returns the width it takes; a
+    // docked or hidden one takes nothing (0).
+    int LayoutBeside(int defaultHeight, bool alignToRight, const QRect& workArea);
 
     // The caption: the active page's hint.
     QString NormalCaption() const;

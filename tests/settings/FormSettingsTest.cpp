@@ -22,6 +22,7 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QAction>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -528,6 +530,34 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
     page->ensureWidgetVisible(Settings->Section("scExPanel_Windows"));
     test::GrabToPng(*Settings, "settings-view-windows");
+}
+
+// Align Windows (F12) with the settings window floating: it takes the work area's left edge and
+// the main window the rest beside it; docked, the main window takes the whole width.
+TEST_F(SettingsWindow, AlignWindowsPutsTheFloatingWindowBesideTheMainWindow)
+{
+    ShowWindow();
+    const QRect work = Form->screen()->availableGeometry();
+    const QRect before = Form->geometry();
+    Settings->setFloating(true);
+    ASSERT_TRUE(WaitUntil([&] { return Settings->isFloating() && Settings->isVisible(); }));
+    Settings->resize(300, 400);
+    QApplication::processEvents();
+    Form->Commands().Action("Action_AlignWindows")->trigger();
+    QApplication::processEvents();
+    const QRect settings = Settings->frameGeometry();
+    EXPECT_EQ(settings.left(), work.left());
+    EXPECT_EQ(settings.top(), work.top());
+    EXPECT_LE(settings.width(), work.width() / 2);
+    EXPECT_EQ(Form->geometry().left(), work.left() + settings.width()) << "the main window beside it";
+    EXPECT_EQ(Form->geometry().width(), work.width() - settings.width());
+    Settings->setFloating(false);
+    ASSERT_TRUE(WaitUntil([&] { return !Settings->isFloating(); }));
+    Form->Commands().Action("Action_AlignWindows")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->geometry().left(), work.left());
+    EXPECT_EQ(Form->geometry().width(), work.width());
+    Form->setGeometry(before);
 }
 
 // "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
