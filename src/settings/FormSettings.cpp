@@ -21,7 +21,10 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -166,6 +169,12 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
     RebuildLevelList();
     SetLanguageChangeHandler([this] { OnSetLanguage(); });
+    FDPITimer = new QTimer(this);
+    FDPITimer->setObjectName("TimerDPI");
+    FDPITimer->setInterval(DPITickMs);
+    FDPITimer->setSingleShot(true);
+    connect(FDPITimer, &QTimer::timeout, this, [this] { DoDPIChangeUpdate(); });
+    connect(this, &QDockWidget::topLevelChanged, this, [this] { WatchScreen(); });
     SetActiveTab(mtAppMenu);
     ApplyLevel();
 }
@@ -542,7 +551,35 @@ void TFormSettings::UpdateActionButtons()
 void TFormSettings::showEvent(QShowEvent* e)
 {
     UpdateActionButtons();
+    WatchScreen();
     TFormDockableRollUp::showEvent(e);
+}
+
+void TFormSettings::WatchScreen()
+{
+    // The window on screen: this one floating, the main window docked.
+    QWindow* shown = window()->windowHandle();
+    if (!shown || shown == FWatchedWindow) return;
+    if (FWatchedWindow) disconnect(FWatchedWindow, &QWindow::screenChanged, this, nullptr);
+    FWatchedWindow = shown;
+    connect(shown, &QWindow::destroyed, this, [this, shown] {
+        if (FWatchedWindow == shown) FWatchedWindow = nullptr;
+    });
+    connect(shown, &QWindow::screenChanged, this, [this](QScreen*) { OnScreenChanged(); });
+}
+
+void TFormSettings::OnScreenChanged()
+{
+    // The new scale applies at the next tick of the DPI timer; the caption says so meanwhile.
+    SetCaption(Tr("Updating DPI..."));
+    if (!FDPITimer->isActive()) FDPITimer->start();
+}
+
+void TFormSettings::DoDPIChangeUpdate()
+{
+    const QScreen* s = window()->screen();
+    SetDPIScale(s ? float(s->devicePixelRatio()) : 1.0f);
+    SetCaption(NormalCaption());
 }
 
 void TFormSettings::EnterZoomNumeric()

@@ -24,6 +24,8 @@
 
 class QAction;
 class QRect;
+class QTimer;
+class QWindow;
 class QBoxLayout;
 class QComboBox;
 class QPushButton;
@@ -117,6 +119,12 @@ public:
     // docked or hidden one takes nothing (0).
     int LayoutBeside(int defaultHeight, bool alignToRight, const QRect& workArea);
 
+    // A move to another screen: the caption shows "Updating DPI..." until the next tick of the
+    // DPI timer (DPITickMs), which takes the new screen's scale.
+    static constexpr int DPITickMs = 1000;
+    void OnScreenChanged();
+    void DoDPIChangeUpdate();
+
     // The caption: the active page's hint.
     QString NormalCaption() const;
 
@@ -141,6 +149,7 @@ private:
     void BuildViewButtons();
     void AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b);
     void UpdateActionButtons();
+    void WatchScreen();
     void BuildSmartDeviceButton();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
@@ -161,6 +170,8 @@ private:
     QComboBox* FLanguageList = nullptr;
     QPushButton* FSmartDeviceButton = nullptr;
     bool FDevModeEnabled = false;
+    QTimer* FDPITimer = nullptr;
+    QWindow* FWatchedWindow = nullptr;
     std::vector<std::pair<QToolButton*, const char*>> FActionButtons;
     int FRetranslations = 0;
 };

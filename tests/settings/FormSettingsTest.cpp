@@ -37,6 +37,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 
@@ -558,6 +559,21 @@ TEST_F(SettingsWindow, AlignWindowsPutsTheFloatingWindowBesideTheMainWindow)
     EXPECT_EQ(Form->geometry().left(), work.left());
     EXPECT_EQ(Form->geometry().width(), work.width());
     Form->setGeometry(before);
+}
+
+// A move to another screen shows "Updating DPI..." until the DPI timer's next tick; then the
+// page's caption comes back with the screen's scale.
+TEST_F(SettingsWindow, AScreenChangeShowsUpdatingDPIUntilTheNextTick)
+{
+    Settings->hide();
+    ShowWindow();
+    const QString normal = Settings->Caption();
+    QWindow* shown = Settings->window()->windowHandle();
+    ASSERT_TRUE(shown);
+    emit shown->screenChanged(shown->screen());
+    EXPECT_EQ(Settings->Caption(), "Updating DPI...");
+    EXPECT_TRUE(WaitUntil([&] { return Settings->Caption() == normal; }, 5000));
+    EXPECT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
 }
 
 // "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
