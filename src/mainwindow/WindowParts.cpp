@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
+#include "mainwindow/DeveloperOperations.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
@@ -105,6 +106,9 @@ private:
         form->hide();
         window.Commands().Hooks.Settings = form;
         window.Commands().Registry().Bind("Action_Show_Menu_Page", "settings window", [form] { form->ToggleMenuPage(); });
+        window.OnLayoutSettingsForm = [form](int height, bool alignToRight, const QRect& work) {
+            return form->LayoutBeside(height, alignToRight, work);
+        };
     }
 
     // The level the settings window sets reaches the main window.
@@ -112,6 +116,18 @@ private:
     public:
         explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
         void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+        QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
+        void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
+        float PixelScale() const override { return FWindow.GetPixelScaling(); }
+        float MinPixelScale() const override { return FWindow.MinPixelScale(); }
+        float MaxPixelScale() const override { return FWindow.MaxPixelScale(); }
+        void SetPixelScale(float scale) override { FWindow.SetPixelScale(scale); }
+        void RunDeveloperOperation(const TDeveloperCall& call) override { quillora::RunDeveloperOperation(FWindow, call); }
+        bool ActionBuilt(const QString& name) const override
+        {
+            const TActionEntry* row = FWindow.Commands().Registry().Find(name.toStdString());
+            return row && row->Handler && row->StandIn.empty();
+        }
     private:
         TFormMain& FWindow;
     };

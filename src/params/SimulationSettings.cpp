@@ -112,6 +112,17 @@ void ApplyImprintTransit(TSettingsModel& m, double transit)
     m.SetValue(sFormSettings_FrameSlider_Softness, 0.5 * transit);
 }
 
+void ApplySmartDeviceTarget(TSettingsModel& m, TSettingId changed)
+{
+    constexpr int BrushOnPhone = 1, SurfaceOnPhone = 3;
+    const bool brush = m.ItemIndex(sComboBoxEx_BrushTiltControl) == BrushOnPhone;
+    const bool surface = m.ItemIndex(sComboBoxEx_SurfaceTiltMode) == SurfaceOnPhone;
+    if (!brush || !surface) return;
+    // The list just set keeps the phone; the other gives it up.
+    if (changed == sComboBoxEx_BrushTiltControl) m.SetItemIndex(sComboBoxEx_SurfaceTiltMode, 0);
+    else if (changed == sComboBoxEx_SurfaceTiltMode) m.SetItemIndex(sComboBoxEx_BrushTiltControl, 0);
+}
+
 void SetOilPaintMode(TSettingsModel& m, bool on)
 {
     m.SetItemIndex(sComboBox_CachedRendering, on ? 2 : 0);
@@ -123,6 +134,7 @@ void SetOilPaintMode(TSettingsModel& m, bool on)
 TSettingsWindowRules::TSettingsWindowRules(TSettingsModel& model)
     : FModel(model), FToken(model.Subscribe([this](TSettingId id, double v) {
           if (id == sFrameSlider_Imprint_Transit) ApplyImprintTransit(FModel, v);
+          else if (id == sComboBoxEx_BrushTiltControl || id == sComboBoxEx_SurfaceTiltMode) ApplySmartDeviceTarget(FModel, id);
       }))
 {
 }

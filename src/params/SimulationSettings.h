@@ -81,6 +81,10 @@ void ApplyImprintTransit(TSettingsModel& m, double transit);
 // evolution and colour advection; leaving it restores them.
 void SetOilPaintMode(TSettingsModel& m, bool on);
 
+// The phone tilts one thing at a time: when both the brush-tilt list (item 1) and the
+// surface-tilt list (item 3) name it, the list that did not just change goes back to item 0.
+void ApplySmartDeviceTarget(TSettingsModel& m, TSettingId changed);
+
 // Runs the settings window's own rules whenever their control changes.
 class TSettingsWindowRules {
 public:

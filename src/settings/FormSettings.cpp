@@ -1,14 +1,31 @@
 #include "settings/FormSettings.h"
 
 #include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/TagRule.h"
 #include "foundation/ui/UIHelpers.h"
+#include "params/EngineSettings.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
 #include "params/SimulationSettings.h"
 #include "settings/SettingsPageBuilder.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -17,6 +34,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
+#include <cmath>
 
 namespace quillora {
 
@@ -36,6 +56,93 @@ constexpr TPageInfo PageInfos[] = {
 };
 constexpr int DeveloperLevel = 3;
 
+// The buttons of the actions grid, on the main window's actions of the same duty; a drop-down
+// menu lists related actions (an empty name is a separator).
+struct TActionButton {
+    const char* ObjectName;
+    const char* Action;
+    const char* Menu;
+    std::vector<const char*> Items;
+};
+const std::vector<TActionButton>& ActionButtons()
+{
+    static const std::vector<TActionButton> buttons = {
+        {"scButton_Load", "Action_Load_Artwork", "PM_LoadArtwork",
+         {"Action_Load_Artwork_ActiveLayer", "Action_LoadFromAutoSaveFolder", "Action_LoadAsFolder", "",
+          "Action_Import_To_Artwork"}},
+        {"scButton_Save", "Action_Save_Artwork", "PM_Save",
+         {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "", "Action_Export_Snapshot"}},
+        {"scButton_New", "ActionNew", nullptr, {}},
+        {"scButton_Export", "Action_Export_Snapshot", nullptr, {}},
+        {"scButton_Clear", "Action_Clear_Artwork", "PM_Clear", {"Action_Clear_Artwork", "Action_Clear_Active_Layer"}},
+        {"scButton_Undo", "Action_Undo", nullptr, {}},
+        {"scButton_Redo", "Action_Redo", nullptr, {}},
+        {"scButton_Exit", "Action_Exit", nullptr, {}},
+        {"scButton_Paste", "Action_Paste", nullptr, {}},
+        {"scButton_Copy", "Action_Copy", nullptr, {}},
+    };
+    return buttons;
+}
+constexpr int ActionGridColumns = 5;
+
+// The view buttons and the tool-window toggles: the main window's actions (-1: no level tag).
+const std::vector<TToggleButton>& ViewButtons()
+{
+    static const std::vector<TToggleButton> buttons = {
+        {"Button_View_Reset", "Action_View_Reset", "Reset (F10 / Home)", -1},
+        {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen", "Fullscreen (F11)", -1},
+        {"SpdBtn_AlignWindows", "Action_AlignWindows", "Align Windows", -1},
+    };
+    return buttons;
+}
+const std::vector<TToggleButton>& WindowButtons()
+{
+    static const std::vector<TToggleButton> buttons = {
+        {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
+        {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
+        {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
+    };
+    return buttons;
+}
+// What "~" on the brush-tilt list asks for before it turns developer mode on.
+constexpr const char* DeveloperAccessCode = "ink";
+
+// A one-line question; none when cancelled.
+std::optional<QString> AskLine(QWidget* parent, const QString& caption, const QString& prompt, const QString& initial)
+{
+    if (TModalAnswerer::Answering()) return TModalAnswerer::AskChooser(caption, prompt + (initial.isEmpty() ? "" : ": " + initial));
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+// The row that shows a control: its label row when it has one.
+QWidget* RowOf(QWidget* control)
+{
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (!parent) return control;
+    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->buddy() == control) return parent;
+    return control;
+}
+constexpr int BrushTiltSmartDeviceItem = 1;
+constexpr int SurfaceTiltSmartDeviceItem = 3;
+
+} // namespace
+
+std::optional<float> ParseZoomScale(const QString& text, float min, float max)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok) v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v) || v < double(min) || v > double(max)) return std::nullopt;
+    return float(v);
+}
+
+namespace {
+
 } // namespace
 
 TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, QWidget* parent)
@@ -49,9 +156,24 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FRules = std::make_unique<TSettingsWindowRules>(FModel);
     FToken = FModel.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
+        else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
+            UpdateSmartDeviceButton();
     });
     BuildLanguageList();
+    if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
+    BuildViewButtons();
+    BuildSmartDeviceButton();
+    BuildDeveloperButtons();
+    SetLevelTags();
+    if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
+    RebuildLevelList();
     SetLanguageChangeHandler([this] { OnSetLanguage(); });
+    FDPITimer = new QTimer(this);
+    FDPITimer->setObjectName("TimerDPI");
+    FDPITimer->setInterval(DPITickMs);
+    FDPITimer->setSingleShot(true);
+    connect(FDPITimer, &QTimer::timeout, this, [this] { DoDPIChangeUpdate(); });
+    connect(this, &QDockWidget::topLevelChanged, this, [this] { WatchScreen(); });
     SetActiveTab(mtAppMenu);
     ApplyLevel();
 }
@@ -159,6 +281,22 @@ void TFormSettings::OnSetLanguage()
         FLanguageList->setAccessibleName(Tr("UI Language"));
         FLanguageList->setToolTip(Tr("UI Language"));
     }
+    if (TRollUpPanel* actions = Section("scExPanel_MainActions")) actions->CaptionButton()->setText(Tr("Actions"));
+    if (TRollUpPanel* windows = Section("scExPanel_Windows")) windows->CaptionButton()->setText(Tr("Windows"));
+    for (const auto& [button, action] : FActionButtons) {
+        const QString hint = Tr(button->property("quilloraHint").toString().toUtf8().constData());
+        button->setToolTip(hint);
+        if (!button->defaultAction()) button->setText(hint);
+    }
+    if (FSmartDeviceButton) {
+        FSmartDeviceButton->setText(Tr("Setup"));
+        FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
+    }
+    if (auto* zoom = findChild<QToolButton*>("Button_View_Zoom")) {
+        zoom->setText(Tr("Zoom"));
+        zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+        if (auto* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric")) numeric->setText(Tr("Specify numeric value..."));
+    }
     SetCaption(NormalCaption());
 }
 
@@ -218,12 +356,298 @@ void TFormSettings::SetUserLevel(int level) { FModel.SetItemIndex(TSettingId::sC
 
 void TFormSettings::ApplyLevel()
 {
-    const int level = UserLevel();
+    // Without developer mode the developer level shows as Precise.
+    const int max = FDevModeEnabled ? DeveloperLevel : DeveloperLevel - 1;
+    if (UserLevel() > max) {
+        FModel.SetItemIndex(TSettingId::sComboBox_User_Mode, max);  // applies the level again
+        return;
+    }
+    const int level = std::max(0, UserLevel());
+    if (auto* list = findChild<QComboBox*>("ComboBox_User_Mode"); list && list->currentIndex() != level) {
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(level);
+    }
+    RebuildBetaList(level);
+    ApplyTagRule(*this, level);
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
     if (!debug && FPageControlMain->currentWidget() == Page(mtDebug)) SetActiveTab(mtAppMenu);
     FHost.SetUserLevel(level);
+}
+
+void TFormSettings::SetLevelTags()
+{
+    // "UI (Advanced)" from the Advanced level on; the system mode and the shadow switch for
+    // developers.
+    if (TRollUpPanel* ui = Section("scExPanel_UI_Adv")) ui->setProperty(TagProperty, 1);
+    for (const char* name : {"ComboBoxEx_System_Mode", "CheckBox_Shadow"})
+        if (QWidget* row = RowOf(findChild<QWidget*>(name))) row->setProperty(TagProperty, DeveloperLevel);
+}
+
+void TFormSettings::SetDevModeEnabled(bool on)
+{
+    if (FDevModeEnabled == on) return;
+    FDevModeEnabled = on;
+    RebuildLevelList();
+    ApplyLevel();
+}
+
+void TFormSettings::RebuildLevelList()
+{
+    auto* list = findChild<QComboBox*>("ComboBox_User_Mode");
+    if (!list) return;
+    const int count = FDevModeEnabled ? DeveloperLevel + 1 : DeveloperLevel;
+    {
+        const QSignalBlocker block(list);
+        while (list->count() > count) list->removeItem(list->count() - 1);
+        if (list->count() < count) list->addItem(QStringLiteral("Developer"));  // never translated
+    }
+    if (UserLevel() >= count) FModel.SetItemIndex(TSettingId::sComboBox_User_Mode, count - 1);
+    const QSignalBlocker block(list);
+    list->setCurrentIndex(std::clamp(UserLevel(), 0, count - 1));
+}
+
+void TFormSettings::RebuildBetaList(int level)
+{
+    auto* list = findChild<QComboBox*>("ComboBox_Beta_Level");
+    if (!list) return;
+    const int max = MaxBetaLevel(TUserLevel(std::clamp(level, 0, DeveloperLevel)));
+    {
+        const QSignalBlocker block(list);
+        while (list->count() > max + 1) list->removeItem(list->count() - 1);
+        while (list->count() < max + 1) list->addItem(Tr("Beta level") + " " + QString::number(list->count()));
+    }
+    const int beta = FModel.ItemIndex(TSettingId::sComboBox_Beta_Level);
+    if (beta > max || beta < 0) FModel.SetItemIndex(TSettingId::sComboBox_Beta_Level, std::clamp(beta, 0, max));
+    const QSignalBlocker block(list);
+    list->setCurrentIndex(FModel.ItemIndex(TSettingId::sComboBox_Beta_Level));
+}
+
+bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->objectName() == "ComboBoxEx_BrushTiltControl" &&
+        static_cast<QKeyEvent*>(event)->text() == "~") {
+        AskDeveloperCode();
+        return true;
+    }
+    return TFormDockableRollUp::eventFilter(watched, event);
+}
+
+void TFormSettings::AskDeveloperCode()
+{
+    const std::optional<QString> code = AskLine(this, QStringLiteral("?"), QStringLiteral("?"), QString());
+    if (!code || *code != QLatin1String(DeveloperAccessCode)) return;
+    SetDevModeEnabled(true);
+    SetUserLevel(DeveloperLevel);
+}
+
+void TFormSettings::BuildMainActions(QScrollArea& page)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page.widget()->layout());
+    if (!layout) return;
+    auto* section = new TRollUpPanel(page.widget(), "scExPanel_MainActions", Tr("Actions"));
+    FSections["scExPanel_MainActions"] = section;
+    auto* grid = new QWidget(section->Content());
+    grid->setObjectName("GridPanel_AppMenu");
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(2);
+    int cell = 0;
+    for (const TActionButton& b : ActionButtons()) {
+        QAction* action = FHost.Action(QString::fromLatin1(b.Action));
+        if (!action) continue;  // a window without that action shows no button for it
+        auto* button = new QToolButton(grid);
+        button->setObjectName(b.ObjectName);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        if (b.Menu) {
+            auto* menu = new QMenu(button);
+            menu->setObjectName(b.Menu);
+            for (const char* item : b.Items) {
+                if (!*item) menu->addSeparator();
+                else if (QAction* a = FHost.Action(QString::fromLatin1(item))) menu->addAction(a);
+            }
+            if (std::string_view(b.Menu) == "PM_Clear") {
+                QMenu* part = menu->addMenu(Tr("Clear part of active layer"));
+                part->setObjectName("MIClearPart");
+                for (const char* item : {"Action_ClearActiveLayerWetPaintOnly", "Action_ClearActiveLayerSettledPaintOnly"})
+                    if (QAction* a = FHost.Action(QString::fromLatin1(item))) part->addAction(a);
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        gridLayout->addWidget(button, cell / ActionGridColumns, cell % ActionGridColumns);
+        ++cell;
+    }
+    section->ContentLayout()->addWidget(grid);
+    layout->insertWidget(0, section);
+}
+
+void TFormSettings::BuildViewButtons()
+{
+    TRollUpPanel* view = Section("scExPanel_View");
+    if (!view) return;
+    auto* zoom = new QToolButton(view->Content());
+    zoom->setObjectName("Button_View_Zoom");
+    zoom->setText(Tr("Zoom"));
+    zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+    auto* menu = new QMenu(zoom);
+    menu->setObjectName("PMZoomTool");
+    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
+    numeric->setObjectName("MIZoomEnterNumeric");
+    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
+    zoom->setMenu(menu);
+    zoom->setPopupMode(QToolButton::InstantPopup);
+    // The view buttons in a row, then the tool-window toggles in a section of their own.
+    auto* row = new QWidget(view->Content());
+    row->setObjectName("GridPanel_View_Buttons");
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(zoom);
+    for (const TToggleButton& b : ViewButtons()) AddActionButton(*row, *rowLayout, b);
+    rowLayout->addStretch(1);
+    view->ContentLayout()->insertWidget(0, row);
+
+    auto* inner = view->parentWidget();
+    auto* pageLayout = inner ? qobject_cast<QVBoxLayout*>(inner->layout()) : nullptr;
+    if (!pageLayout) return;
+    auto* windows = new TRollUpPanel(inner, "scExPanel_Windows", Tr("Windows"));
+    FSections["scExPanel_Windows"] = windows;
+    auto* grid = new QWidget(windows->Content());
+    auto* gridLayout = new QHBoxLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    for (const TToggleButton& b : WindowButtons()) AddActionButton(*grid, *gridLayout, b);
+    gridLayout->addStretch(1);
+    windows->ContentLayout()->addWidget(grid);
+    pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);
+}
+
+void TFormSettings::AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b)
+{
+    auto* button = new QToolButton(&parent);
+    button->setObjectName(b.ObjectName);
+    if (QAction* action = FHost.Action(QString::fromLatin1(b.Action))) button->setDefaultAction(action);
+    else button->setText(Tr(b.Hint));
+    button->setToolTip(Tr(b.Hint));
+    button->setProperty("quilloraHint", QString::fromLatin1(b.Hint));
+    if (b.Tag >= 0) button->setProperty(TagProperty, b.Tag);
+    layout.addWidget(button);
+    FActionButtons.push_back({button, b.Action});
+}
+
+void TFormSettings::UpdateActionButtons()
+{
+    // A window not built yet leaves its button disabled.
+    for (const auto& [button, action] : FActionButtons) {
+        const bool built = FHost.ActionBuilt(QString::fromLatin1(action));
+        if (button->defaultAction()) button->setEnabled(built && button->defaultAction()->isEnabled());
+        else button->setEnabled(false);
+    }
+}
+
+void TFormSettings::showEvent(QShowEvent* e)
+{
+    UpdateActionButtons();
+    WatchScreen();
+    TFormDockableRollUp::showEvent(e);
+}
+
+void TFormSettings::WatchScreen()
+{
+    // The window on screen: this one floating, the main window docked.
+    QWindow* shown = window()->windowHandle();
+    if (!shown || shown == FWatchedWindow) return;
+    if (FWatchedWindow) disconnect(FWatchedWindow, &QWindow::screenChanged, this, nullptr);
+    FWatchedWindow = shown;
+    connect(shown, &QWindow::destroyed, this, [this, shown] {
+        if (FWatchedWindow == shown) FWatchedWindow = nullptr;
+    });
+    connect(shown, &QWindow::screenChanged, this, [this](QScreen*) { OnScreenChanged(); });
+}
+
+void TFormSettings::OnScreenChanged()
+{
+    // The new scale applies at the next tick of the DPI timer; the caption says so meanwhile.
+    SetCaption(Tr("Updating DPI..."));
+    if (!FDPITimer->isActive()) FDPITimer->start();
+}
+
+void TFormSettings::DoDPIChangeUpdate()
+{
+    const QScreen* s = window()->screen();
+    SetDPIScale(s ? float(s->devicePixelRatio()) : 1.0f);
+    SetCaption(NormalCaption());
+}
+
+void TFormSettings::EnterZoomNumeric()
+{
+    const QString caption = Tr("Specify Numerical Value");
+    const QString prompt = Tr("Zoom level");
+    const QString current = QString::number(double(FHost.PixelScale()), 'g', 6);
+    const std::optional<QString> text = AskLine(this, caption, prompt, current);
+    if (!text) return;
+    const float min = FHost.MinPixelScale(), max = FHost.MaxPixelScale();
+    const std::optional<float> scale = ParseZoomScale(*text, min, max);
+    if (!scale) {
+        ShowErrorDialog(caption, Tr("The zoom level must be a number from %1 to %2.")
+                                     .arg(double(min), 0, 'g', 4)
+                                     .arg(double(max), 0, 'g', 4),
+                        false);
+        return;
+    }
+    FHost.SetPixelScale(*scale);
+}
+
+void TFormSettings::BuildSmartDeviceButton()
+{
+    TRollUpPanel* input = Section("scExPanel_Input");
+    if (!input) return;
+    FSmartDeviceButton = new QPushButton(Tr("Setup"), input->Content());
+    FSmartDeviceButton->setObjectName("Button_SmartDevice");
+    FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
+    input->ContentLayout()->addWidget(FSmartDeviceButton);
+    connect(FSmartDeviceButton, &QPushButton::clicked, this, [this] { FHost.ShowSmartDeviceTiltDialog(); });
+    UpdateSmartDeviceButton();
+}
+
+void TFormSettings::BuildDeveloperButtons()
+{
+    for (const TDeveloperButton& b : DeveloperButtons()) {
+        TRollUpPanel* section = Section(b.Section);
+        if (!section) continue;
+        auto* button = new QPushButton(Tr(b.Caption), section->Content());
+        button->setObjectName(b.Control);
+        button->setProperty("quilloraMsgId", QString::fromLatin1(b.Caption));
+        section->ContentLayout()->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, &b] {
+            TDeveloperCall call{b.Operation, {}, b.SavesUndo};
+            for (TSettingId id : b.Arguments) call.Arguments.push_back(FModel.Value(id));
+            FHost.RunDeveloperOperation(call);
+        });
+    }
+}
+
+void TFormSettings::UpdateSmartDeviceButton()
+{
+    if (!FSmartDeviceButton) return;
+    const bool phone = FModel.ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl) == BrushTiltSmartDeviceItem ||
+                       FModel.ItemIndex(TSettingId::sComboBoxEx_SurfaceTiltMode) == SurfaceTiltSmartDeviceItem;
+    FSmartDeviceButton->setVisible(phone);
+}
+
+int TFormSettings::LayoutBeside(int defaultHeight, bool alignToRight, const QRect& workArea)
+{
+    if (!isFloating() || !isVisible()) return 0;
+    const int width = std::min(frameGeometry().width(), workArea.width() / 2);
+    const int height = std::clamp(defaultHeight > 0 ? defaultHeight : workArea.height(), 1, workArea.height());
+    const int left = alignToRight ? workArea.right() + 1 - width : workArea.left();
+    // The frame's outer edge on the work area's edge.
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    setGeometry(QRect(QPoint(left, workArea.top()) + frameOffset,
+                      QSize(width - (frameGeometry().width() - geometry().width()), height - (frameGeometry().height() - geometry().height()))));
+    return width;
 }
 
 void TFormSettings::HotkeyToggleForm(TMainTabs tab)

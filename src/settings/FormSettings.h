@@ -10,15 +10,26 @@
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/CommandContracts.h"
 #include "params/SettingsModel.h"
+#include "settings/DeveloperButtons.h"
 
 #include <QString>
 
 #include <array>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+class QAction;
+class QRect;
+class QTimer;
+class QWindow;
+class QBoxLayout;
 class QComboBox;
+class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -35,7 +46,33 @@ public:
     virtual ~TSettingsWindowHost() = default;
     // The user level (0 Normal .. 3 Developer) changed.
     virtual void SetUserLevel(int level) = 0;
+    // The main window's action of that name; nullptr when it has none.
+    virtual QAction* Action(const QString& name) const = 0;
+    // The phone tilt set-up, shown modally.
+    virtual void ShowSmartDeviceTiltDialog() = 0;
+    // The view's zoom (device pixels per paint-map pixel) and its limits.
+    virtual float PixelScale() const = 0;
+    virtual float MinPixelScale() const = 0;
+    virtual float MaxPixelScale() const = 0;
+    virtual void SetPixelScale(float scale) = 0;
+    // A maintenance button of the Debug page was clicked.
+    virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
+    // The action runs what it names (false while its window is still to be built).
+    virtual bool ActionBuilt(const QString& name) const = 0;
 };
+
+// A button of the view or windows section on a main window's action; Tag is its level tag
+// (-1: none).
+struct TToggleButton {
+    const char* ObjectName;
+    const char* Action;
+    const char* Hint;
+    int Tag;
+};
+
+// A zoom the painter typed: a finite number within [min, max] (the C notation or the
+// painter's own); nothing otherwise.
+std::optional<float> ParseZoomScale(const QString& text, float min, float max);
 
 enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOilPaint, mtAppMenu, mtDebug };
 
@@ -59,12 +96,34 @@ public:
 
     int UserLevel() const;
     void SetUserLevel(int level);
+    // Developer mode: the level list offers "Developer" only while it is on. Off at every start,
+    // so a stored developer level shows as "Precise". "~" on the brush-tilt list asks for the
+    // access code, which switches it on and selects the developer level.
+    bool DevModeEnabled() const { return FDevModeEnabled; }
+    void SetDevModeEnabled(bool on);
 
     // A function key of the main window: activates the tab's page; when that page already
     // shows, a floating window rolls up or down and a docked one hides. A hidden window shows.
     void HotkeyToggleForm(TMainTabs tab);
     // F2: the "App Menu" page.
     void ToggleMenuPage() override { HotkeyToggleForm(mtAppMenu); }
+
+    // "Setup" of the input section: shown while a tilt list names the phone; opens its set-up.
+    QPushButton* SmartDeviceButton() const { return FSmartDeviceButton; }
+    // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
+    // number within the view's limits; otherwise says so and changes nothing.
+    void EnterZoomNumeric();
+
+    // The main window's first layout (and Align Windows): a shown floating window takes the
+    // work area's left or right edge at the given height and returns the width it takes; a
+    // docked or hidden one takes nothing (0).
+    int LayoutBeside(int defaultHeight, bool alignToRight, const QRect& workArea);
+
+    // A move to another screen: the caption shows "Updating DPI..." until the next tick of the
+    // DPI timer (DPITickMs), which takes the new screen's scale.
+    static constexpr int DPITickMs = 1000;
+    void OnScreenChanged();
+    void DoDPIChangeUpdate();
 
     // The caption: the active page's hint.
     QString NormalCaption() const;
@@ -75,9 +134,25 @@ public:
     void OnSetLanguage();
     int Retranslations() const { return FRetranslations; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
     void BuildPages();
+    void SetLevelTags();
+    void RebuildLevelList();
+    void RebuildBetaList(int level);
+    void AskDeveloperCode();
     void BuildLanguageList();
+    void BuildMainActions(QScrollArea& page);
+    void BuildViewButtons();
+    void AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b);
+    void UpdateActionButtons();
+    void WatchScreen();
+    void BuildSmartDeviceButton();
+    void BuildDeveloperButtons();
+    void UpdateSmartDeviceButton();
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
     void ApplyLevel();
     void PageChanged(int index);
@@ -93,6 +168,11 @@ private:
     std::unique_ptr<TSettingsWindowRules> FRules;
     TSettingsModel::TObserverToken FToken = 0;
     QComboBox* FLanguageList = nullptr;
+    QPushButton* FSmartDeviceButton = nullptr;
+    bool FDevModeEnabled = false;
+    QTimer* FDPITimer = nullptr;
+    QWindow* FWatchedWindow = nullptr;
+    std::vector<std::pair<QToolButton*, const char*>> FActionButtons;
     int FRetranslations = 0;
 };
 

@@ -126,5 +126,39 @@ TEST_F(SettingsBinary, AFileThatCannotBeReadIsLeftAsItIs)
     EXPECT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", "FrameSlider_wetDarkening"), "<missing>");
 }
 
+// More damage: a word for a list, a huge number, junk bytes between good lines; the good values
+// still apply and each bad key is named with its file. Then a folder the program may not write
+// in: it starts, and the values it read stay.
+TEST_F(SettingsBinary, HostileValuesAndAReadOnlyFolder)
+{
+    const std::string file = Config() + "Norvik.cfg";
+    fs::remove(Config() + "Norvik_extra.cfg");  // whose shared keys would win
+    Write(file, "[FormSettings]\n"
+                "FrameSlider_wetDarkening.Value=0.3\n"
+                "ComboBox_User_Mode.ItemIndex=abc\n"
+                "\x01\xff\xfe\x80junk\x7f\n"
+                "FrameSlider_Cursor_Size.Value=1e308\n"
+                "CheckBox_Shadow.Checked=0\n");
+    TLines lines;
+    ASSERT_EQ(RunToEnd("", lines), 0);
+    EXPECT_EQ(Count(lines, "first-frame"), 1);
+    for (const char* key : {"ComboBox_User_Mode.ItemIndex = \"abc\"", "FrameSlider_Cursor_Size.Value = \"1e308\""})
+        EXPECT_EQ(Count(lines, std::string("Norvik.cfg: [FormSettings] ") + key), 1) << key;
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "ComboBox_User_Mode.ItemIndex"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_Cursor_Size.Value"), "1");
+
+    // A folder it may not write in: it starts, and what it read stays.
+    fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
+    lines.clear();
+    const int status = RunToEnd("", lines);
+    fs::permissions(Config(), fs::perms::owner_all);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Count(lines, "first-frame"), 1);
+    EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+}
+
 } // namespace
 } // namespace quillora

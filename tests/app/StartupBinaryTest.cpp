@@ -15,6 +15,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace quillora {
 namespace {
@@ -116,6 +117,24 @@ TEST_F(StartupBinary, TheUsersLanguageFileWinsOverTheSettings)
     lines.clear();
     ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
     EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
+}
+
+// A "Lang" that names no language is read as none: the settings' language applies, and at exit
+// the file names the language in force.
+TEST_F(StartupBinary, ALanguageFileNamingNoLanguageLeavesItToTheSettings)
+{
+    TLines lines;
+    ASSERT_EQ(RunToEnd({}, "ok", lines), 0);
+    std::ofstream(User() + "Config/Norvik.cfg", std::ios::app) << "\n[FormSettings]\nUILanguage=2\n";
+    for (const char* lang : {"99", "-7", "abc"}) {
+        SCOPED_TRACE(lang);
+        std::ofstream(User() + "Language.ini") << "[Main]\nLang=" << lang << "\n";
+        lines.clear();
+        ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
+        EXPECT_EQ(Count(lines, "Interface language: ja"), 1);
+        std::ifstream in(User() + "Language.ini");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Main]\nLang=2\n");
+    }
 }
 
 // `quillora debug` traces the start-up: every step once, with the time since the program was

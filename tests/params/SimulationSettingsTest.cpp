@@ -138,6 +138,34 @@ TEST(SettingsWindowRules, TransitMovesGraininessAndSoftness)
     EXPECT_DOUBLE_EQ(m.Value(sFrPaperMat_FrameSlider_Graininess), 0.7) << "the paper panel's own control is another setting";
 }
 
+// The phone serves one target: the list just set keeps it, the other lets it go; other
+// choices leave the other list alone.
+TEST(SettingsWindowRules, ThePhoneTiltsOneTargetAtATime)
+{
+    struct TCase {
+        int BrushBefore, SurfaceBefore;
+        bool SetBrush;  // else the surface list is set
+        int Set;
+        int BrushAfter, SurfaceAfter;
+    };
+    const TCase cases[] = {
+        {0, 3, true, 1, 1, 0},   // brush takes the phone from the surface
+        {1, 0, false, 3, 0, 3},  // surface takes it from the brush
+        {0, 3, true, 2, 2, 3},   // mouse tilt for the brush: the surface keeps the phone
+        {1, 0, false, 1, 1, 1},  // another surface source: the brush keeps it
+        {3, 5, true, 1, 1, 5},
+    };
+    for (const TCase& c : cases) {
+        TSettingsModel m;
+        m.SetItemIndex(sComboBoxEx_BrushTiltControl, c.BrushBefore);
+        m.SetItemIndex(sComboBoxEx_SurfaceTiltMode, c.SurfaceBefore);
+        TSettingsWindowRules rules(m);
+        m.SetItemIndex(c.SetBrush ? sComboBoxEx_BrushTiltControl : sComboBoxEx_SurfaceTiltMode, c.Set);
+        EXPECT_EQ(m.ItemIndex(sComboBoxEx_BrushTiltControl), c.BrushAfter) << c.BrushBefore << c.SurfaceBefore << c.Set;
+        EXPECT_EQ(m.ItemIndex(sComboBoxEx_SurfaceTiltMode), c.SurfaceAfter) << c.BrushBefore << c.SurfaceBefore << c.Set;
+    }
+}
+
 TEST(SettingsWindowRules, OilPaintStopsTheWaterPasses)
 {
     TSettingsModel m;

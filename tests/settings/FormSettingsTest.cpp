@@ -6,7 +6,12 @@
 
 #include "FormMainFixture.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/gpu/GLMatLibPingPong.h"
+#include "gl/GLTextureTransfer.h"
 #include "foundation/Language.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/ColorWindows.h"
@@ -14,19 +19,25 @@
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "panels/devices/DialogSmartDeviceTilt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QAction>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 
@@ -122,6 +133,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 {
     ShowWindow();
     // Every section open and the Debug page shown, so that each control is on screen.
+    Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
     for (const TSettingsPageSection& s : SettingsWindowPages()) Settings->Section(s.Name)->SetRollUpState(false);
     int checked = 0;
@@ -168,6 +180,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 TEST_F(SettingsWindow, F2ShowsTheMenuPageThenRollsTheWindow)
 {
     Settings->hide();
+    Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
     Settings->SetActiveTab(mtDebug);
     struct TStep {
@@ -219,6 +232,7 @@ TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
     ShowWindow();
     auto* list = Settings->findChild<QComboBox*>("ComboBox_User_Mode");
     ASSERT_TRUE(list);
+    Settings->SetDevModeEnabled(true);
     struct TCase {
         int Level;
         bool Debug;
@@ -249,6 +263,414 @@ TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
     EXPECT_TRUE(Settings->TabVisible(mtAppMenu));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("ScrollBox_AppMenu")));
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("scScrollBox_Debug")));
+}
+
+// Without developer mode the level list stops at "Precise" (a stored developer level shows as
+// Precise); each level shows its sections and rows, and offers its beta levels.
+TEST_F(SettingsWindow, TheLevelDecidesSectionsRowsAndBetaLevels)
+{
+    ShowWindow();
+    auto* level = Settings->findChild<QComboBox*>("ComboBox_User_Mode");
+    auto* beta = Settings->findChild<QComboBox*>("ComboBox_Beta_Level");
+    ASSERT_TRUE(level && beta);
+    QWidget* uiAdv = Settings->Section("scExPanel_UI_Adv");
+    QWidget* shadow = Settings->findChild<QWidget*>("CheckBox_Shadow");
+    QWidget* systemMode = Settings->findChild<QWidget*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(uiAdv && shadow && systemMode);
+    const auto shown = [&](QWidget* w) { return w->isVisibleTo(Settings); };
+
+    Settings->SetDevModeEnabled(false);
+    Settings->SetUserLevel(3);  // as a restored value would
+    EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), 2);
+    EXPECT_EQ(level->count(), 3);
+    EXPECT_EQ(level->currentText(), "Precise");
+    EXPECT_FALSE(Settings->TabVisible(mtDebug));
+
+    Settings->SetDevModeEnabled(true);
+    EXPECT_EQ(level->count(), 4);
+    EXPECT_EQ(level->itemText(3), "Developer");
+    struct TCase {
+        int Level;
+        bool UiAdv, DevRows;
+        int BetaItems;
+    };
+    const TCase cases[] = {{0, false, false, 2}, {1, true, false, 3}, {2, true, false, 3}, {3, true, true, 4}, {0, false, false, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Level);
+        if (c.Level == 3) Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
+        level->setCurrentIndex(c.Level);  // as the painter picks it
+        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(shown(uiAdv), c.UiAdv);
+        EXPECT_EQ(shown(shadow), c.DevRows);
+        EXPECT_EQ(shown(systemMode), c.DevRows);
+        EXPECT_EQ(beta->count(), c.BetaItems);
+        if (c.Level == 3) {
+            beta->setCurrentIndex(3);
+            EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_Beta_Level), 3);
+            test::GrabToPng(*Settings, "settings-developer-level");
+        } else {
+            EXPECT_LT(Model().ItemIndex(TSettingId::sComboBox_Beta_Level), c.BetaItems) << "kept within the list";
+            EXPECT_EQ(beta->currentIndex(), Model().ItemIndex(TSettingId::sComboBox_Beta_Level));
+        }
+    }
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "~" on the brush-tilt list asks for the code: the right one turns developer mode on at the
+// developer level, a wrong or cancelled one changes nothing.
+TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(false);
+    Settings->SetUserLevel(0);
+    auto* tilt = Settings->findChild<QComboBox*>("ComboBoxEx_BrushTiltControl");
+    ASSERT_TRUE(tilt);
+    struct TCase {
+        QString Typed;  // "" cancels
+        bool Developer;
+    };
+    for (const TCase& c : {TCase{"", false}, TCase{"abc", false}, TCase{"INK", false}, TCase{"ink", true}}) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        QStringList asked;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            asked << q.Caption;
+            return c.Typed;
+        });
+        tilt->setFocus();
+        QTest::keyClick(tilt, '~');
+        TModalAnswerer::SetHandler({});
+        EXPECT_EQ(asked, QStringList{"?"});
+        EXPECT_EQ(Settings->DevModeEnabled(), c.Developer);
+        EXPECT_EQ(Form->UserLevel(), c.Developer ? 3 : 0);
+        EXPECT_EQ(Settings->TabVisible(mtDebug), c.Developer);
+        EXPECT_EQ(tilt->currentIndex(), 0) << "the key picks no item";
+    }
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// Each maintenance button of the Debug page runs its operation with the values of its
+// settings, as the main window's log records it.
+TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 4);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 7);
+    struct TCase {
+        const char* Button;
+        const char* Logged;
+    };
+    const TCase cases[] = {
+        {"Button_Fix1over255Mask", "Developer: FixMaskMapShiftedValues"},
+        {"Button_FixDryMaskValues", "Developer: RectifyDryMaskAfterLoad"},
+        {"Button_ClearDryMaskzw", "Developer: ClearDryMaskZWChannels"},
+        {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
+        {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
+        {"Button_CopyPing2Pong", "Developer: FixLastDab"},
+        {"Button_FixAggre", "Developer: SmoothenAggreMap 4"},
+        {"Button_ToDamp", "Developer: RunDampPaintExchange"},
+        {"Button_GenApartAllPasses", "Developer: GenerateAllPasses"},
+        {"Button_FlowMaskClear", "Developer: ClearFlowMask"},
+        {"Button_FlowMask_Generate_LIC", "Developer: GenerateLICPattern"},
+        {"Button_FlowMask_Pad", "Developer: PadFlowMask 7"},
+        {"Button11", "Developer: ClearPickup"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = Settings->findChild<QPushButton*>(c.Button);
+        ASSERT_TRUE(button);
+        const std::size_t before = Form->Commands().LogLines().size();
+        button->click();
+        const auto& log = Form->Commands().LogLines();
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_EQ(log.back(), c.Logged);
+    }
+    Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 3);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 5);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "Soften Aggre" saves an undo step first: Undo brings the maps back bit for bit.
+TEST_F(SettingsWindow, SoftenAggreIsUndoneBitForBit)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto aggre = [&] {
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name.find("AggreMap") != std::string::npos) return d;
+        return TMapDump{};
+    };
+    // A checkered corner in the aggregation map, which softening blurs.
+    Form->Canvas()->makeCurrent();
+    std::vector<float> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = float(((i / 4) + (i / 32)) % 2);
+    for (TGLTexture* t : {&s.Sim().LBMSet().Read("AggreMap"), &s.Sim().LBMSet().Write("AggreMap")})
+        WriteTextureRect(*t, {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(checker)));
+    const TMapDump before = aggre();
+    ASSERT_FALSE(before.Texels.empty());
+    const int steps = s.Undo().UndoCount();
+    auto* button = Settings->findChild<QPushButton*>("Button_FixAggre");
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(s.Undo().UndoCount(), steps + 1);
+    EXPECT_NE(aggre(), before) << "the map is softened";
+    Form->Commands().Action("Action_Undo")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps; }));
+    EXPECT_EQ(aggre(), before);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// The actions grid of the menu page: each button runs the main window's action of its duty,
+// and the drop-down menus list the related actions.
+TEST_F(SettingsWindow, TheActionsGridRunsTheMainWindowsActions)
+{
+    ShowWindow();
+    auto* grid = Settings->findChild<QWidget*>("GridPanel_AppMenu");
+    ASSERT_TRUE(grid);
+    struct TCase {
+        const char* Button;
+        const char* Action;
+        std::vector<QString> Menu;  // the drop-down's items by objectName ("" a separator)
+    };
+    const TCase cases[] = {
+        {"scButton_Load", "Action_Load_Artwork",
+         {"Action_Load_Artwork_ActiveLayer", "Action_LoadFromAutoSaveFolder", "Action_LoadAsFolder", "",
+          "Action_Import_To_Artwork"}},
+        {"scButton_Save", "Action_Save_Artwork",
+         {"Action_Save_Artwork", "Action_SaveAs", "Action_SaveAsFolder", "", "Action_Export_Snapshot"}},
+        {"scButton_New", "ActionNew", {}},
+        {"scButton_Export", "Action_Export_Snapshot", {}},
+        {"scButton_Clear", "Action_Clear_Artwork", {"Action_Clear_Artwork", "Action_Clear_Active_Layer", ""}},
+        {"scButton_Undo", "Action_Undo", {}},
+        {"scButton_Redo", "Action_Redo", {}},
+        {"scButton_Exit", "Action_Exit", {}},
+        {"scButton_Paste", "Action_Paste", {}},
+        {"scButton_Copy", "Action_Copy", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = grid->findChild<QToolButton*>(c.Button);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->defaultAction(), Form->Commands().Action(c.Action));
+        std::vector<QString> items;
+        if (button->menu())
+            for (QAction* a : button->menu()->actions()) items.push_back(a->isSeparator() ? QString() : a->objectName());
+        EXPECT_EQ(items, c.Menu);
+    }
+    // "Clear part of active layer" holds the two partial clears.
+    auto* part = grid->findChild<QMenu*>("MIClearPart");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->actions().size(), 2);
+    EXPECT_EQ(part->actions()[0], Form->Commands().Action("Action_ClearActiveLayerWetPaintOnly"));
+    EXPECT_EQ(part->actions()[1], Form->Commands().Action("Action_ClearActiveLayerSettledPaintOnly"));
+
+    // A click runs the action: a stroke's undo step is taken back by "Undo".
+    auto* undo = grid->findChild<QToolButton*>("scButton_Undo");
+    int runs = 0;
+    const auto connection = QObject::connect(Form->Commands().Action("Action_Undo"), &QAction::triggered, [&] { ++runs; });
+    Form->Commands().Action("Action_Undo")->setEnabled(true);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QObject::disconnect(connection);
+    EXPECT_EQ(runs, 1);
+    test::GrabToPng(*Settings, "settings-actions");
+}
+
+// The view and window buttons run the main window's actions; a button whose window is still to
+// be built stays disabled; the recorder's button is for developers.
+TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
+{
+    Settings->hide();
+    ShowWindow();
+    struct TCase {
+        const char* Button;
+        const char* Action;
+    };
+    const TCase cases[] = {{"Button_View_Reset", "Action_View_Reset"},
+                           {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen"},
+                           {"SpdBtn_AlignWindows", "Action_AlignWindows"},
+                           {"Spd_Btn_Help", "Action_Help"},
+                           {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker"},
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = Settings->findChild<QToolButton*>(c.Button);
+        ASSERT_TRUE(button);
+        const TActionEntry* row = Form->Commands().Registry().Find(c.Action);
+        ASSERT_TRUE(row);
+        const bool built = row->Handler && row->StandIn.empty();
+        EXPECT_EQ(button->isEnabled(), built && Form->Commands().Action(c.Action)->isEnabled());
+        EXPECT_EQ(button->defaultAction(), Form->Commands().Action(c.Action));
+    }
+    // "View Reset" through its button: the zoom returns from where it was put.
+    auto* reset = Settings->findChild<QToolButton*>("Button_View_Reset");
+    ASSERT_TRUE(reset->isEnabled());
+    const float start = Form->GetPixelScaling();
+    Form->SetPixelScale(Form->MaxPixelScale());
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->MaxPixelScale(); }));
+    Form->SetPixelScale(start);
+    // The recorder's button shows at the developer level only.
+    auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
+    Settings->SetUserLevel(0);
+    EXPECT_FALSE(recorder->isVisibleTo(Settings));
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    EXPECT_TRUE(recorder->isVisibleTo(Settings));
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+    auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
+    page->ensureWidgetVisible(Settings->Section("scExPanel_Windows"));
+    test::GrabToPng(*Settings, "settings-view-windows");
+}
+
+// Align Windows (F12) with the settings window floating: it takes the work area's left edge and
+// the main window the rest beside it; docked, the main window takes the whole width.
+TEST_F(SettingsWindow, AlignWindowsPutsTheFloatingWindowBesideTheMainWindow)
+{
+    ShowWindow();
+    const QRect work = Form->screen()->availableGeometry();
+    const QRect before = Form->geometry();
+    Settings->setFloating(true);
+    ASSERT_TRUE(WaitUntil([&] { return Settings->isFloating() && Settings->isVisible(); }));
+    Settings->resize(300, 400);
+    QApplication::processEvents();
+    Form->Commands().Action("Action_AlignWindows")->trigger();
+    QApplication::processEvents();
+    const QRect settings = Settings->frameGeometry();
+    EXPECT_EQ(settings.left(), work.left());
+    EXPECT_EQ(settings.top(), work.top());
+    EXPECT_LE(settings.width(), work.width() / 2);
+    EXPECT_EQ(Form->geometry().left(), work.left() + settings.width()) << "the main window beside it";
+    EXPECT_EQ(Form->geometry().width(), work.width() - settings.width());
+    Settings->setFloating(false);
+    ASSERT_TRUE(WaitUntil([&] { return !Settings->isFloating(); }));
+    Form->Commands().Action("Action_AlignWindows")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->geometry().left(), work.left());
+    EXPECT_EQ(Form->geometry().width(), work.width());
+    Form->setGeometry(before);
+}
+
+// A move to another screen shows "Updating DPI..." until the DPI timer's next tick; then the
+// page's caption comes back with the screen's scale.
+TEST_F(SettingsWindow, AScreenChangeShowsUpdatingDPIUntilTheNextTick)
+{
+    Settings->hide();
+    ShowWindow();
+    const QString normal = Settings->Caption();
+    QWindow* shown = Settings->window()->windowHandle();
+    ASSERT_TRUE(shown);
+    emit shown->screenChanged(shown->screen());
+    EXPECT_EQ(Settings->Caption(), "Updating DPI...");
+    EXPECT_TRUE(WaitUntil([&] { return Settings->Caption() == normal; }, 5000));
+    EXPECT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
+}
+
+// "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
+// serves one of the two lists at a time.
+TEST_F(SettingsWindow, TheSetupButtonOpensThePhoneTiltSetUp)
+{
+    ShowWindow();
+    QPushButton* setup = Settings->SmartDeviceButton();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->objectName(), "Button_SmartDevice");
+    auto* brush = Settings->findChild<QComboBox*>("ComboBoxEx_BrushTiltControl");
+    auto* surface = Settings->findChild<QComboBox*>("ComboBoxEx_SurfaceTiltMode");
+    ASSERT_TRUE(brush && surface);
+    struct TStep {
+        QComboBox* List;
+        int Item;
+        bool Shown;
+        int Brush, Surface;
+    };
+    const TStep steps[] = {
+        {brush, 0, false, 0, 0},   {brush, 1, true, 1, 0},   {surface, 3, true, 0, 3},
+        {brush, 1, true, 1, 0},    {surface, 1, false, 1, 1} /* the brush keeps it */,
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(std::string(step.List->objectName().toStdString()) + " " + std::to_string(step.Item));
+        step.List->setCurrentIndex(step.Item);  // as the painter picks an item
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl), step.Brush);
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBoxEx_SurfaceTiltMode), step.Surface);
+        EXPECT_EQ(brush->currentIndex(), step.Brush);
+        EXPECT_EQ(surface->currentIndex(), step.Surface);
+        EXPECT_EQ(setup->isVisibleTo(Settings), step.Shown || step.Brush == 1);
+    }
+    ASSERT_TRUE(setup->isVisibleTo(Settings));
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Caption;
+        return QString("OK");
+    });
+    QTest::mouseClick(setup, Qt::LeftButton);
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(asked, QStringList{"Smart Device Tilt"});
+    ASSERT_TRUE(Form->SmartDeviceTiltDialog());
+    EXPECT_FALSE(Form->SmartDeviceTiltDialog()->isVisible());
+    brush->setCurrentIndex(0);
+    surface->setCurrentIndex(0);
+    EXPECT_FALSE(setup->isVisibleTo(Settings));
+}
+
+// "Specify numeric value..." of the zoom button sets the view's zoom to a number within its
+// limits; anything else is refused with a message and the zoom stays.
+TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
+{
+    ShowWindow();
+    auto* zoom = Settings->findChild<QToolButton*>("Button_View_Zoom");
+    ASSERT_TRUE(zoom && zoom->menu());
+    QAction* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric");
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->text(), "Specify numeric value...");
+    const float min = Form->MinPixelScale(), max = Form->MaxPixelScale();
+    const float base = std::min(min * 2, max / 2);
+    const auto text = [](float v) { return QString::number(double(v), 'g', 9); };
+    struct TCase {
+        QString Typed;
+        bool Taken;
+        float Scale;
+    };
+    const TCase cases[] = {
+        {text(base * 1.5f), true, base * 1.5f}, {" " + text(min) + " ", true, min}, {text(max), true, max},
+        {"0", false, 0},   {"-3", false, 0},  {"nan", false, 0}, {"1e30", false, 0}, {"inf", false, 0},
+        {"abc", false, 0}, {"  ", false, 0},  {text(max * 2), false, 0},            {text(min / 2), false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        Form->SetPixelScale(base);
+        QStringList asked;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            asked << q.Caption;
+            return q.Buttons.isEmpty() ? c.Typed : QString("OK");  // the number, then the message
+        });
+        numeric->trigger();
+        TModalAnswerer::SetHandler({});
+        EXPECT_FLOAT_EQ(Form->GetPixelScaling(), c.Taken ? c.Scale : base);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0], "Specify Numerical Value");
+        EXPECT_EQ(asked.size(), c.Taken ? 1 : 2) << "a refused number is explained";
+    }
+    // Cancelled, nothing changes and nothing is said.
+    Form->SetPixelScale(base);
+    int questions = 0;
+    TModalAnswerer::SetHandler([&](const TModalQuestion&) {
+        ++questions;
+        return QString();
+    });
+    numeric->trigger();
+    TModalAnswerer::SetHandler({});
+    EXPECT_EQ(questions, 1);
+    EXPECT_FLOAT_EQ(Form->GetPixelScaling(), base);
 }
 
 // Picking a language in the list re-translates the window's captions, composed list items and

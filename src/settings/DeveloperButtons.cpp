@@ -1,0 +1,26 @@
+#include "settings/DeveloperButtons.h"
+
+namespace quillora {
+
+const std::vector<TDeveloperButton>& DeveloperButtons()
+{
+    using enum TSettingId;
+    static const std::vector<TDeveloperButton> buttons = {
+        {"Button_Fix1over255Mask", "Fix 1/255 mask", "scExPanel_Debug", "FixMaskMapShiftedValues", {}},
+        {"Button_FixDryMaskValues", "Fix 1/255 DryMask", "scExPanel_Debug", "RectifyDryMaskAfterLoad", {}},
+        {"Button_ClearDryMaskzw", "Clear DryMask.zw", "scExPanel_Debug", "ClearDryMaskZWChannels", {}},
+        {"Button_ClearSupPaint", "Clear SupPaint", "scExPanel_Debug", "ClearSupPaintMap", {}},
+        {"ButtonFixDryMaskMap", "Mask max tch > DryMask.y", "scExPanel_Debug", "AssignDryMaskFromMaskMapTch", {}},
+        {"Button_CopyPing2Pong", "CopyPing2Pong", "scExPanel_Debug", "FixLastDab", {}},
+        {"Button_FixAggre", "Soften Aggre", "scExPanel_Debug_Paint_Sim", "SmoothenAggreMap", {sSpinEdit_FixAggrePassCount}, true},
+        {"Button_ToDamp", "To Damp", "scExPanel_Debug_Paint_Sim", "RunDampPaintExchange", {}},
+        {"Button_GenApartAllPasses", "Run all passes", "scExPanel_GenApart", "GenerateAllPasses", {}},
+        {"Button_FlowMaskClear", "Clear", "scExPanel_FlowMask", "ClearFlowMask", {}},
+        {"Button_FlowMask_Generate_LIC", "Gen LIC", "scExPanel_FlowMask", "GenerateLICPattern", {}},
+        {"Button_FlowMask_Pad", "Pad", "scExPanel_FlowMask", "PadFlowMask", {sFrBarSpinEdit_FlowMask_PadCount}},
+        {"Button11", "Clear", "scExPanel_Stamp2D", "ClearPickup", {}},
+    };
+    return buttons;
+}
+
+} // namespace quillora

@@ -1,0 +1,30 @@
+#pragma once
+// The maintenance buttons of the Debug page: each runs one operation of the painting, with the
+// values of the settings it names as arguments. The window only says which; the main window
+// runs it.
+
+#include "params/SettingsModel.h"
+
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+struct TDeveloperButton {
+    const char* Control;   // objectName
+    const char* Caption;
+    const char* Section;   // the roll-up section that holds it
+    const char* Operation;
+    std::vector<TSettingId> Arguments;  // read when clicked, in order
+    bool SavesUndo = false;             // an undo step of the active layer is saved first
+};
+const std::vector<TDeveloperButton>& DeveloperButtons();
+
+struct TDeveloperCall {
+    std::string Operation;
+    std::vector<double> Arguments;
+    bool SavesUndo = false;
+    bool operator==(const TDeveloperCall&) const = default;
+};
+
+} // namespace quillora
