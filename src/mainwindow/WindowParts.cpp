@@ -9,6 +9,7 @@
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/FormFullScreenRemind.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/PanelHosts.h"
 #include "params/PresetManagers.h"
@@ -49,6 +50,8 @@ public:
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
         // The paper operations window starts hidden (F4), so every window has it.
         if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
+        if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
+        if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
     }
 
     bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }
