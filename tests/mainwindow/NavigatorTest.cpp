@@ -114,6 +114,13 @@ TEST_F(Navigator, WholeViewShowsThePaintingAsAnExportShrunkAndHidesAgain)
     const TDim2D paint = S().Sim().GridDim(TSimGrid::sgPaint);
     EXPECT_NEAR(double(sprite.width()) / sprite.height(), double(paint.Width) / paint.Height, 0.05);
 
+    // Zoomed in, the canvas shows a part; the navigator still shows the whole painting.
+    for (int i = 0; i < 3; ++i) Form->Commands().Action("Action_ZoomIn")->trigger();
+    ASSERT_TRUE(RunFrames(3));
+    const int refreshes = Window()->RefreshCount();
+    ASSERT_TRUE(WaitUntil([&] { return Window()->RefreshCount() > refreshes; })) << "the once-a-second refresh";
+    EXPECT_LE(MeanDifference(Window()->Picture(), picture), 1.0);
+
     // The menu item again hides it; the window goes until it is asked for again.
     MenuItem()->trigger();
     EXPECT_EQ(Window(), nullptr);
