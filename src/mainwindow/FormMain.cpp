@@ -34,6 +34,7 @@
 // ---- on-canvas aids
 #include "files/ArtworkExport.h"
 #include "files/Snapshotter.h"
+#include "mainwindow/FormThumbnail.h"
 #include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
 #include "panels/paper/FrPaperOp.h"

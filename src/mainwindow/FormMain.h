@@ -26,6 +26,7 @@
 #include "mainwindow/SceneCursor.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
+#include "foundation/Bitmap32.h"
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
 #include "panels/FrBrush.h"
@@ -89,6 +90,8 @@ class TNotificator;
 struct TViewManipulationFlags;
 class TUIRefImage;
 class TFrLayers;
+class TNavigator;
+class TNavigatorHost;
 class TLayersPanelHost;
 class TFrPaperMat;
 class TPaperMatPanelHost;
@@ -742,6 +745,17 @@ private:
     std::unique_ptr<TLayersPanelHost> FLayersHost;
     TFrLayers* FLayersPanel = nullptr;   // owned by its window
     TFormDockable* FFormLayers = nullptr;
+    // ---- the navigator ("Whole View")
+public:
+    TNavigator* Navigator() const { return FNavigator.get(); }
+    void CreateNavigator();
+    // The whole painting as the artwork's thumbnail, rendered by the thumbnail view cache at
+    // size (the paint map fitted into it) and read back; empty when it cannot be made now.
+    TBitmap32 RenderWholeView(TDim2D size);
+private:
+    void FreeNavigator();
+    std::unique_ptr<TNavigatorHost> FNavigatorHost;
+    std::unique_ptr<TNavigator> FNavigator;
     // ---- the paper material panel
 public:
     TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }

@@ -12,6 +12,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/PaintSettler.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
@@ -639,6 +640,18 @@ void TMainCommands::UserMergeLayers()
     MakeCurrent();
     ShowHint(Translate("Merging Layers..."), true);
     s.Undo().SaveToUndo(true, WholeStep(TUndoAction::uaMergeLayer), true);
+    // "Settle paint on merge": both layers' wet paint is settled first, so the merged layer holds
+    // settled paint only and overlapping wet paint cannot blur.
+    if (s.Settings().Checked(TSettingId::sSettlePaintOnMerge)) {
+        TLayerManager& m = s.Layers();
+        const int below = m.ActiveLayerSPIndex();
+        s.Support().CompleteStrokeTail();
+        s.Support().PaintSettler().SettlePaint(1.0f, false, false);
+        m.SettleLayer(below, [&s] {
+            s.Sim().Stepper().ForceStep();
+            s.Support().PaintSettler().SettlePaint(1.0f, false, false);
+        });
+    }
     if (!s.Paper().MergeActiveLayerDown()) s.Undo().CancelLastSaveUndo();
     AfterPaintChange(true);
     ShowHint(Translate("Layers merged"));

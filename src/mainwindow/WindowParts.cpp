@@ -10,6 +10,7 @@
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/DeveloperOperations.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/FormFullScreenRemind.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
@@ -51,6 +52,8 @@ public:
         if (!window.LayersPanel()) MakeLayersPanel(window);
         // The paper operations window starts hidden (F4), so every window has it.
         if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
+        if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
+        if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
     }
 
     bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }

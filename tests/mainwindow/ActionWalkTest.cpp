@@ -5,6 +5,7 @@
 // the wheel under the middle-button menu and the heads-up icons.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "mainwindow/FormThumbnail.h"
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
@@ -387,6 +388,10 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
+    e["Action_Show_WholeView"] = {nullptr, [this] {
+        TFormThumbnail* w = Form->Navigator()->Window();
+        return std::to_string(w && w->isVisible());
+    }};
     e["Action_Show_Menu_Page"] = {nullptr, [this] {
         const auto* settings = dynamic_cast<const QWidget*>(Cmd().Hooks.Settings);
         return std::to_string(settings && settings->isVisible());

@@ -5,6 +5,7 @@
 
 #include "mainwindow/FormMain.h"
 
+#include "CanvasStroke.h"
 #include "FormMainFixture.h"
 #include "engine/artwork/LayerManager.h"
 #include "engine/artwork/Paper.h"
@@ -19,6 +20,7 @@
 #include "panels/RollUpPanel.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/Buttons.h"
+#include "params/SettingsModel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -347,6 +349,56 @@ INSTANTIATE_TEST_SUITE_P(
                     TMergeRow{"SettleAndMergeKeepsTheChoice", false, "Settle and Merge", false, true, true, true},
                     TMergeRow{"DontAskAgain", true, "Merge", true, true, true, false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// "Settle paint on merge" reaches the merge: with it both layers' wet paint is settled first, so
+// the merged layer holds no water; without it the wet paint merges wet.
+class LayersMergeSettle : public LayersPanel, public testing::WithParamInterface<bool> {
+protected:
+    static int DarkPixels(const TBitmap32& b)
+    {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                if (ToQColor(b.Pixel(x, y)).lightness() < 100) ++n;
+        return n;
+    }
+};
+
+TEST_P(LayersMergeSettle, TheMenuSwitchDecidesWhetherTheMergedLayerIsWet)
+{
+    const bool settle = GetParam();
+    SetLayerCount(2);
+    auto water = [&] {
+        Form->Canvas()->makeCurrent();
+        return S().TotalWater();
+    };
+    ClickRow(1);
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.6f, 0.0f}, {-0.1f, 0.1f}, 10000));
+    ClickRow(0);
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.5f, -0.1f}, {0.0f, 0.0f}, 10000));
+    ASSERT_GT(water(), 100 * TPaintingSession::DryWaterLimit) << "the strokes are wet";
+    ASSERT_TRUE(RunFrames(3));
+    const int before = DarkPixels(Render());
+    ASSERT_GT(before, 20) << "the strokes show";
+    // The painter sets the switch in the merge button's menu.
+    QAction* item = ActionNamed("SettlePaintOnMerge");
+    if (item->isChecked() != settle) item->trigger();
+    EXPECT_EQ(S().Settings().Checked(TSettingId::sSettlePaintOnMerge), settle);
+    Answers = {"Merge"};
+    ButtonNamed("Button_Layer_Merge")->click();
+    ASSERT_EQ(Asked.size(), 1u);
+    ClickRow(1);
+    ASSERT_EQ(L().ActiveLayerIndex(), 1);
+    if (settle) EXPECT_LE(water(), TPaintingSession::DryWaterLimit);
+    else EXPECT_GT(water(), 100 * TPaintingSession::DryWaterLimit);
+    // Either way the merged layer shows both strokes' paint as before.
+    ASSERT_TRUE(RunFrames(3));
+    const int after = DarkPixels(Render());
+    EXPECT_GT(after, before * 8 / 10) << "the merged paint shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, LayersMergeSettle, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Settle" : "AsIs"); });
 
 TEST_F(LayersPanel, ShowHintBringsTheQuestionBack)
 {
