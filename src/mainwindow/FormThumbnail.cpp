@@ -3,6 +3,7 @@
 #include "mainwindow/FormThumbnail.h"
 
 #include "foundation/Language.h"
+#include "foundation/ui/UIHelpers.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -20,8 +21,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QImage ToImage(const TBitmap32& b)
 {
