@@ -103,6 +103,17 @@ inline void DryBrush(TRecordingWriter& d)
         [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
 }
 
+// The dry brush drawn straight across: its streaks should still break along the way.
+inline void DryBrushStraight(TRecordingWriter& d)
+{
+    d.Size(7);
+    d.Wetness(0.08f);
+    d.Color(30, 26, 30);
+    d.Stroke(
+        45, [](float t) { return std::pair{-3.0f + 6.0f * t, 0.0f}; },
+        [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
+}
+
 // A blue band, dried completely, then a yellow band across it: where they cross they glaze to green.
 inline void Glazing(TRecordingWriter& d)
 {
@@ -160,6 +171,7 @@ inline const std::vector<TScene>& Scenes()
         {"wash", "light-blue wash", WashOnly},
         {"bloom", "wash with clear water dropped in", WashBloom},
         {"dry-brush", "dry-brush sweep", DryBrush},
+        {"dry-straight", "dry brush drawn straight", DryBrushStraight},
         {"glaze", "blue, dried, then yellow across", Glazing},
     };
     return scenes;
