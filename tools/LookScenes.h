@@ -130,6 +130,22 @@ inline void Glazing(TRecordingWriter& d)
         50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
 }
 
+// The light-blue band, dried completely, then a second band of the same blue across it: where
+// they cross the second pass glazes the first, darker.
+inline void GlazingSameColour(TRecordingWriter& d)
+{
+    d.Size(7);
+    d.Wetness(0.8f);
+    d.Color(WashRGB[0], WashRGB[1], WashRGB[2]);
+    d.Stroke(
+        60, [](float t) { return std::pair{-2.5f + 5.0f * t, 0.0f}; }, [](float) { return 0.9f; });
+    d.Wait(100);
+    d.Moisture(-2);
+    d.Wait(5);
+    d.Stroke(
+        50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
+}
+
 // One straight wet pass of a chosen colour at full wetness, pressed as a wash is: the body of
 // the band shows what a single layer of that paint dries to.
 inline void ColourPass(TRecordingWriter& d, const int (&rgb)[3])
@@ -173,6 +189,7 @@ inline const std::vector<TScene>& Scenes()
         {"dry-brush", "dry-brush sweep", DryBrush},
         {"dry-straight", "dry brush drawn straight", DryBrushStraight},
         {"glaze", "blue, dried, then yellow across", Glazing},
+        {"glaze-same", "blue, dried, then blue across", GlazingSameColour},
     };
     return scenes;
 }

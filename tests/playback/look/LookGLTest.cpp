@@ -143,6 +143,49 @@ TEST_F(LookGL, YellowOverDriedBlueGlazesToGreen)
     EXPECT_GT(around(p.G, column, row), around(p.B, column, row) + 0.15) << "the crossing is not green";
 }
 
+// A second pass of the same colour over its own dry first pass glazes it: where the two bands
+// cross the blue is darker than either band alone, and keeps its hue (a glaze, not a grey).
+TEST_F(LookGL, SecondPassOfTheSameColourDarkensItsDryFirstPass)
+{
+    const TLookPicture& p = Scene("glaze-same");
+    // The second band's column and the first band's row: where paint is found most.
+    const TMask paint = DarkerThan(p.L, p.Paper, 0.1f);
+    int column = 0, row = 0;
+    double most = 0;
+    for (int x = 0; x < p.L.W; ++x) {
+        double n = 0;
+        for (int y = 0; y < p.L.H; ++y) n += paint.At(x, y);
+        if (n > most) most = n, column = x;
+    }
+    most = 0;
+    for (int y = 0; y < p.L.H; ++y) {
+        double n = 0;
+        for (int x = 0; x < p.L.W; ++x) n += paint.At(x, y);
+        if (n > most) most = n, row = y;
+    }
+    // Squares of 5 x 5 pixels: the crossing, the first band alone, the second band alone.
+    auto square = [&](int x0, int y0) {
+        TMask m{p.L.W, p.L.H, std::vector<float>(p.L.V.size(), 0.0f)};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) m.At(std::clamp(x0 + dx, 0, m.W - 1), std::clamp(y0 + dy, 0, m.H - 1)) = 1.0f;
+        return m;
+    };
+    const TLab cross = MedianLab(p, square(column, row)), first = MedianLab(p, square(column > p.L.W / 2 ? column - 60 : column + 60, row)),
+               second = MedianLab(p, square(column, row > p.L.H / 2 ? row - 40 : row + 40));
+    const TLab chosen = SRGBToLab(look::WashRGB[0] / 255.0, look::WashRGB[1] / 255.0, look::WashRGB[2] / 255.0);
+    Figure("same-colour glaze: first pass L* - chosen L*", first.L - chosen.L);
+    Figure("same-colour glaze: second pass L* - chosen L*", second.L - chosen.L);
+    Figure("same-colour glaze: crossing L* - first pass L*", cross.L - first.L);
+    EXPECT_LE(std::abs(first.L - chosen.L), 10.0) << "one pass strays from the chosen colour";
+    EXPECT_LE(std::abs(second.L - chosen.L), 10.0) << "one pass strays from the chosen colour";
+    EXPECT_LT(cross.L, std::min(first.L, second.L) - 5.0) << "the second pass did not darken the first";
+    // Two layers' worth, not more: the brush does not keep pumping pigment in where it glazes.
+    EXPECT_GT(cross.L, chosen.L - 30.0) << "the crossing is darker than two passes";
+    // Still the same blue: its hue angle within 15 degrees of the single pass's.
+    const double hueCross = std::atan2(cross.B, cross.A), hueFirst = std::atan2(first.B, first.A);
+    EXPECT_LT(std::abs(hueCross - hueFirst) * 180.0 / std::numbers::pi, 15.0);
+}
+
 // A diagonal line's edge at 1:1: an anti-aliased edge passes through intermediate tones where it
 // crosses a pixel; a staircase jumps from paper to paint. Along each row the line crosses, the
 // edge pixels (between paper and paint tone) are counted.
