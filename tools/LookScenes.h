@@ -103,6 +103,17 @@ inline void DryBrush(TRecordingWriter& d)
         [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
 }
 
+// The dry brush drawn straight across: its streaks should still break along the way.
+inline void DryBrushStraight(TRecordingWriter& d)
+{
+    d.Size(7);
+    d.Wetness(0.08f);
+    d.Color(30, 26, 30);
+    d.Stroke(
+        45, [](float t) { return std::pair{-3.0f + 6.0f * t, 0.0f}; },
+        [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
+}
+
 // A blue band, dried completely, then a yellow band across it: where they cross they glaze to green.
 inline void Glazing(TRecordingWriter& d)
 {
@@ -115,6 +126,22 @@ inline void Glazing(TRecordingWriter& d)
     d.Moisture(-2);
     d.Wait(5);
     d.Color(GlazeRGB[0], GlazeRGB[1], GlazeRGB[2]);
+    d.Stroke(
+        50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
+}
+
+// The light-blue band, dried completely, then a second band of the same blue across it: where
+// they cross the second pass glazes the first, darker.
+inline void GlazingSameColour(TRecordingWriter& d)
+{
+    d.Size(7);
+    d.Wetness(0.8f);
+    d.Color(WashRGB[0], WashRGB[1], WashRGB[2]);
+    d.Stroke(
+        60, [](float t) { return std::pair{-2.5f + 5.0f * t, 0.0f}; }, [](float) { return 0.9f; });
+    d.Wait(100);
+    d.Moisture(-2);
+    d.Wait(5);
     d.Stroke(
         50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
 }
@@ -160,7 +187,9 @@ inline const std::vector<TScene>& Scenes()
         {"wash", "light-blue wash", WashOnly},
         {"bloom", "wash with clear water dropped in", WashBloom},
         {"dry-brush", "dry-brush sweep", DryBrush},
+        {"dry-straight", "dry brush drawn straight", DryBrushStraight},
         {"glaze", "blue, dried, then yellow across", Glazing},
+        {"glaze-same", "blue, dried, then blue across", GlazingSameColour},
     };
     return scenes;
 }

@@ -96,6 +96,9 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     if (!base) return;
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
     BindSampler(sh, "tSp", SupPaintMap());
+    // The paint already on the paper, which a wet pass over dry paint glazes.
+    BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
+    sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     if (Brush.SprayerMode || Brush.UseStripe) sh.SetUniform("uDepositColor", LaidPigment(Brush.DepositColorPM, Env.ArtworkAlphaMode));
     // The drop renderer switches it on for each ink drop it draws.
     sh.SetUniform("uParticle", 0.0f);

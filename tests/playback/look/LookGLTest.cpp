@@ -143,6 +143,49 @@ TEST_F(LookGL, YellowOverDriedBlueGlazesToGreen)
     EXPECT_GT(around(p.G, column, row), around(p.B, column, row) + 0.15) << "the crossing is not green";
 }
 
+// A second pass of the same colour over its own dry first pass glazes it: where the two bands
+// cross the blue is darker than either band alone, and keeps its hue (a glaze, not a grey).
+TEST_F(LookGL, SecondPassOfTheSameColourDarkensItsDryFirstPass)
+{
+    const TLookPicture& p = Scene("glaze-same");
+    // The second band's column and the first band's row: where paint is found most.
+    const TMask paint = DarkerThan(p.L, p.Paper, 0.1f);
+    int column = 0, row = 0;
+    double most = 0;
+    for (int x = 0; x < p.L.W; ++x) {
+        double n = 0;
+        for (int y = 0; y < p.L.H; ++y) n += paint.At(x, y);
+        if (n > most) most = n, column = x;
+    }
+    most = 0;
+    for (int y = 0; y < p.L.H; ++y) {
+        double n = 0;
+        for (int x = 0; x < p.L.W; ++x) n += paint.At(x, y);
+        if (n > most) most = n, row = y;
+    }
+    // Squares of 5 x 5 pixels: the crossing, the first band alone, the second band alone.
+    auto square = [&](int x0, int y0) {
+        TMask m{p.L.W, p.L.H, std::vector<float>(p.L.V.size(), 0.0f)};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) m.At(std::clamp(x0 + dx, 0, m.W - 1), std::clamp(y0 + dy, 0, m.H - 1)) = 1.0f;
+        return m;
+    };
+    const TLab cross = MedianLab(p, square(column, row)), first = MedianLab(p, square(column > p.L.W / 2 ? column - 60 : column + 60, row)),
+               second = MedianLab(p, square(column, row > p.L.H / 2 ? row - 40 : row + 40));
+    const TLab chosen = SRGBToLab(look::WashRGB[0] / 255.0, look::WashRGB[1] / 255.0, look::WashRGB[2] / 255.0);
+    Figure("same-colour glaze: first pass L* - chosen L*", first.L - chosen.L);
+    Figure("same-colour glaze: second pass L* - chosen L*", second.L - chosen.L);
+    Figure("same-colour glaze: crossing L* - first pass L*", cross.L - first.L);
+    EXPECT_LE(std::abs(first.L - chosen.L), 10.0) << "one pass strays from the chosen colour";
+    EXPECT_LE(std::abs(second.L - chosen.L), 10.0) << "one pass strays from the chosen colour";
+    EXPECT_LT(cross.L, std::min(first.L, second.L) - 5.0) << "the second pass did not darken the first";
+    // Two layers' worth, not more: the brush does not keep pumping pigment in where it glazes.
+    EXPECT_GT(cross.L, chosen.L - 30.0) << "the crossing is darker than two passes";
+    // Still the same blue: its hue angle within 15 degrees of the single pass's.
+    const double hueCross = std::atan2(cross.B, cross.A), hueFirst = std::atan2(first.B, first.A);
+    EXPECT_LT(std::abs(hueCross - hueFirst) * 180.0 / std::numbers::pi, 15.0);
+}
+
 // A diagonal line's edge at 1:1: an anti-aliased edge passes through intermediate tones where it
 // crosses a pixel; a staircase jumps from paper to paint. Along each row the line crosses, the
 // edge pixels (between paper and paint tone) are counted.
@@ -310,6 +353,69 @@ TEST_F(LookGL, ClearWaterInADampWashBloomsWithABranchedDarkBoundary)
     Figure("bloom outline roughness (perimeter^2 / 4 pi area)", perimeter * perimeter / (4 * std::numbers::pi * area));
     EXPECT_GT(perimeter * perimeter / (4 * std::numbers::pi * area), 2.0) << "the boundary is round, not branched";
 }
+
+// A dry brush runs out of paint bristle by bristle: its streaks start, stop, merge and thin along
+// the stroke instead of running as straight parallel lines from start to end. Rows follow the
+// brush's track (a fixed offset from the middle of its footprint, column by column, from a tenth
+// to four fifths of the stroke, past its landing and lifting); each row is read as ink or paper
+// over a few pixels at a time (so the paper's grain within a streak does not break it), and a row
+// that stays one or the other over nine tenths of its length is unbroken.
+class LookDryBrushGL : public LookGL, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LookDryBrushGL, StreaksBreakAlongThePath)
+{
+    const TLookPicture& p = Scene(GetParam());
+    auto px = [](float x) { return int(std::lround((x / 10.0f + 0.5f) * float(LookWidth))); };
+    const int x0 = px(-3.0f + 6.0f * 0.1f), x1 = px(-3.0f + 6.0f * 0.8f);
+    std::vector<double> middle;
+    for (int x = x0; x <= x1; ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < p.L.H; ++y)
+            if (p.Footprint.At(x, y) > 0.5f) last = y, first = first < 0 ? y : first;
+        ASSERT_GE(first, 0) << "the dry brush missed column " << x;
+        middle.push_back(0.5 * (first + last));
+    }
+    constexpr int Window = 9;  // pixels read together along a row
+    int rows = 0, unbroken = 0;
+    double inkShare = 0;
+    for (int offset = -16; offset <= 16; ++offset) {
+        std::vector<float> ink;
+        int onTrack = 0;
+        for (int x = x0; x <= x1; ++x) {
+            const int y = int(std::lround(middle[std::size_t(x - x0)])) + offset;
+            const bool inside = p.L.Inside(x, y);
+            onTrack += inside && p.Footprint.At(x, y) > 0.5f ? 1 : 0;
+            ink.push_back(inside && p.L.At(x, y) < p.Paper - 0.15f ? 1.0f : 0.0f);
+        }
+        if (onTrack < 0.8 * double(ink.size())) continue;  // beside the brush's track
+        int inked = 0;
+        for (std::size_t i = 0; i < ink.size(); ++i) {
+            const std::size_t a = i >= Window / 2 ? i - Window / 2 : 0, b = std::min(ink.size(), i + Window / 2 + 1);
+            float sum = 0;
+            for (std::size_t k = a; k < b; ++k) sum += ink[k];
+            inked += sum >= 0.5f * float(b - a) ? 1 : 0;
+        }
+        const double share = double(inked) / double(ink.size());
+        rows += 1;
+        inkShare += share;
+        unbroken += share >= 0.9 || share <= 0.1 ? 1 : 0;
+    }
+    ASSERT_GE(rows, 8) << "the dry brush's track is too narrow to measure";
+    Figure(std::string(GetParam()) + ": rows along the track all ink or all paper", double(unbroken) / rows);
+    Figure(std::string(GetParam()) + ": ink share of the track", inkShare / rows);
+    EXPECT_LE(double(unbroken) / rows, 0.3) << unbroken << " of " << rows << " rows unbroken";
+    // Still a dry-brush mark: neither nearly blank nor nearly solid.
+    EXPECT_GT(inkShare / rows, 0.2);
+    EXPECT_LT(inkShare / rows, 0.9);
+}
+
+// A straight sweep and the gallery's curved one.
+INSTANTIATE_TEST_SUITE_P(DryBrush, LookDryBrushGL, ::testing::Values("dry-straight", "dry-brush"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string name = i.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // Blank paper: its relief is a quiet texture, not a pattern of strong light and dark.
 TEST_F(LookGL, BlankPaperStaysQuiet)

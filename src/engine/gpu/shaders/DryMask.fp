@@ -71,6 +71,25 @@ float BristleNoise(float u)
     return mix(Hash11(i), Hash11(i + 1.0), smoothstep(0.35, 0.65, f));
 }
 
+// How strongly a bristle's own run of paint varies along the stroke, and how long its runs are:
+// the paper's coordinate scaled so that the smooth noise's blobs fall about half a brush width
+// apart along a stroke.
+const float RunDepth = 2.0;
+const float RunScale = 0.6;
+const float ClumpShare = 0.5;
+
+// A bristle cell's run of paint at this point of the paper.
+float CellRun(float cell)
+{
+    vec2 patch = vec2(Hash11(cell + 13.0), Hash11(cell + 71.0));
+    return texture(tSn, vPaper * RunScale + patch).r;
+}
+float BristleRun(float u)
+{
+    float i = floor(u), f = fract(u);
+    return mix(CellRun(i), CellRun(i + 1.0), smoothstep(0.35, 0.65, f));
+}
+
 #include "lib/Inking.glsl"
 
 #include "lib/Finite.glsl"
@@ -152,6 +171,14 @@ void main()
               0.35 * BristleNoise(across * scale.y * BristlesPerScale * 2.7 + 17.0);
     // The brush's bulk variation lets whole groups of bristles lift and land along the stroke.
     n += (texture(tSn, vPaper * 3.0).r - 0.5) * clamp(uFeibaiNow.x, 0.0, 1.0);
+    // Each bristle runs out of paint and picks some up again from its neighbours along the way:
+    // a slow variation of its own over the paper (its own patch of the smooth noise, joined
+    // across neighbouring bristles as the streaks are), so its streak starts, stops, merges and
+    // thins along the stroke, follows the brush's path and differs from stroke to stroke.
+    // Part of it is shared by neighbouring bristles (a clump lifts together), so where the tuft
+    // turns and many bristles pass over the same paper the mark still breaks.
+    float clump = texture(tSn, vPaper * (1.7 * RunScale) + vec2(0.37, 0.61)).r;
+    n += RunDepth * (mix(BristleRun(across * scale.x * BristlesPerScale), clump, ClumpShare) - 0.5) * dryness;
     // The drier the brush, the more bristles run out and skip.
     n -= DrySkip * dryness;
     float lo = uStreakScale.x, hi = max(uStreakScale.y, uStreakScale.x + 1e-3);

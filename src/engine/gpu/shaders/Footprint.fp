@@ -19,9 +19,8 @@ uniform vec4 uFootprintColor; // eased colour along the bristles
 uniform vec2 uSideSpread;     // side-stroke degree, tip spread
 uniform vec4 uTipColor;
 uniform vec3 uPush;           // pusher flag, push direction (x, z)
-#ifdef QUILLORA_QUICK_STROKE
 uniform float uAlphaMode;     // artwork alpha mode 0..3
-#endif
+uniform sampler2D tWp;        // PaintMap (P): the pigment already on the paper
 uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
 uniform sampler2D tStampHF;   // the stamp's height field
 layout(location = 0) out vec4 Out0;
@@ -59,6 +58,20 @@ float AtDryEdge()
     return edge;
 }
 
+// The stroke's pigment laid over the dry paint under the brush (premultiplied, as SupPaintMap
+// holds it): absorbances add, at most one; the amount at least the largest absorbance. Once
+// written, the later frames of the stroke keep it (it is at least what the brush lays alone).
+vec4 OverDryPaint(vec4 pigment, vec4 laid)
+{
+    vec4 under = Finite(texture(tWp, vPaper));
+    vec4 a = clamp(uAlphaMode < 0.5 ? vec4(1.0 - under.rgb, under.a) : vec4(under.a - under.rgb, under.a), 0.0, 1.0);
+    if (!(a.a > 1e-3)) return pigment;
+    vec4 b = clamp(vec4(laid.a - laid.rgb, laid.a), 0.0, 1.0);
+    vec4 sum = min(a + b, 1.0);
+    sum.a = max(sum.a, max(sum.r, max(sum.g, sum.b)));
+    return clamp(vec4(sum.a - sum.rgb, sum.a), 0.0, 1.0);
+}
+
 void main()
 {
     // The brush keeps the standing water under it at its wetness: a brush held still does not
@@ -70,7 +83,12 @@ void main()
     water.z = clamp(max(d0.z, max(ws, 0.0) * inking * (1.0 + EdgeWater * AtDryEdge())), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
     vec4 color = uParticle > 0.5 ? uDepositColor : uFootprintColor;
-    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), Finite(color) * inking * WetShare()), 0.0, 1.0);
+    vec4 laid = Finite(color) * WetShare();
+    vec4 pigment = clamp(max(Finite(texture(tSp, vPaper)), laid * inking), 0.0, 1.0);
+    // Glazing: where the brush reaches dry paper that holds paint, its pigment comes on top of
+    // what lies there; the water then takes up both together (in absorbance), so a second pass
+    // darkens a dry first one, of the same colour as of another.
+    if (inking > 0.0 && laid.a > 0.0 && max(d0.x, 0.0) + max(d0.z, 0.0) < DryPaper) pigment = OverDryPaint(pigment, laid);
     if (uOut == 2) {
         Out0 = pigment;
     } else {
