@@ -369,7 +369,6 @@ void TAssembly::JoinRunningProgram()
         FCanvasProblem = problem;
         EndRun(1);
     };
-    window.OnStartupStepObserved = [this](const char* step) { FTrace->Mark(step); };
     canvas->OnFirstFrame = [this, probe] {
         FTrace->Mark("first frame painted");
         if (!probe) return;

@@ -217,7 +217,6 @@ void TFormMain::CreateSimulationObjects()
         Log(std::string("Cannot create the painting: ") + e.what());
         throw;
     }
-    if (OnStartupStepObserved) OnStartupStepObserved("painting's maps, paper and layers");
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FInitialized = true;
     // The pen turned round erases while its eraser end is down, then the brush does again what
@@ -246,7 +245,6 @@ void TFormMain::CreateSimulationObjects()
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
     ReplayStoredSettings();
-    if (OnStartupStepObserved) OnStartupStepObserved("tool panels and stored settings");
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
     // beside the brush with the loading indicator.
     FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {

@@ -176,9 +176,6 @@ public:
     // handler the reason is shown in an error box.
     std::function<void(const std::string& reason)> OnFatalError;
     bool FatalError() const { return FFatalError; }
-    // Optional observer of the steps of the painting's making in the first frame (the start-up
-    // trace): called with the step's name once it is done.
-    std::function<void(const char* step)> OnStartupStepObserved;
 
     // ---- frame loop
     void ResetIdle();

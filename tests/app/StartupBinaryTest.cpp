@@ -142,9 +142,7 @@ TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
     const std::vector<std::string> expected = {"Qt application and console", "user folders", "graphics check",
                                                "interface language", "splash shown", "main window made",
                                                "welcome window", "debug console", "main window's first initialisation",
-                                               "main window initialised", "main window ready to show",
-                                               "painting's maps, paper and layers", "tool panels and stored settings",
-                                               "first frame painted"};
+                                               "main window initialised", "main window ready to show", "first frame painted"};
     EXPECT_EQ(steps, expected);
     EXPECT_GT(last, 0.0);
 }
