@@ -105,13 +105,16 @@ float SeepTendrilOf(vec4 seep) { return IsSeepTendril(seep.x) ? 1.0 : 0.0; }
 // the felt do every way, a tendril only along its own line (lib/Tendril.glsl).
 // The pool feeds the hairs at its edge only while its water there is fresh (the brush has just
 // laid it): later, what the hairs drew off would drain the edge and let the pool's front give way.
+// c is the cell's hair line at its centre texel, age its MaskMap w.
 ivec2 MaskTexel(ivec2 c) { return ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim); }
-float Opens(ivec2 c, ivec2 u)
+TTendrilLine CellLine(ivec2 c, vec4 mask) { return TendrilLine(MaskTexel(c), mask.x); }
+float Opens(TTendrilLine c, float age, TTendrilLine u)
 {
-    vec4 m = MaskOf(c);
-    if (!IsTendril(m.x)) return m.w < FeedAge ? 1.0 : 0.0;
-    return TendrilOpens(MaskTexel(c), m.x, MaskTexel(u), MaskOf(u).x) ? 1.0 : 0.0;
+    if (!c.Is) return age < FeedAge ? 1.0 : 0.0;
+    return TendrilOpens(c, u) ? 1.0 : 0.0;
 }
+// Both sides of the link between cells a and b.
+float LinkOpens(TTendrilLine a, float ageA, TTendrilLine b, float ageB) { return Opens(a, ageA, b) * Opens(b, ageB, a); }
 
 #ifdef QUILLORA_LBM_AGGREGATE
 // The aggregate is a program of its own: a part of the pass that ran the lattice step only to
@@ -222,8 +225,10 @@ void main()
     vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
     float fibre = step(0.5, seep.z);
     // A hair wicks only along its own axis, as both cells of a link see it (conserved).
-    vec4 ahead = vec4(Opens(c, cW) * Opens(cW, c), Opens(c, cS) * Opens(cS, c), Opens(c, cE) * Opens(cE, c),
-                      Opens(c, cN) * Opens(cN, c));
+    vec4 mC = MaskOf(c), mW = MaskOf(cW), mS = MaskOf(cS), mE = MaskOf(cE), mN = MaskOf(cN);
+    TTendrilLine lC = CellLine(c, mC);
+    vec4 ahead = vec4(LinkOpens(lC, mC.w, CellLine(cW, mW), mW.w), LinkOpens(lC, mC.w, CellLine(cS, mS), mS.w),
+                      LinkOpens(lC, mC.w, CellLine(cE, mE), mE.w), LinkOpens(lC, mC.w, CellLine(cN, mN), mN.w));
     vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
     float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));

@@ -35,6 +35,7 @@ struct TSite {
     float Fibre;      // 1 on a fibre ridge (prepared paper b: 0.3 on a ridge, 0.75 in a gap)
     float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x, lib/Tendril.glsl)
     float State;      // its wet state (MaskMap x): a tendril's holds the line it wicks along
+    TTendrilLine Line; // that line, worked out once for the texel's four faces
 };
 
 TSite Site(ivec2 p)
@@ -49,12 +50,18 @@ TSite Site(ivec2 p)
     t.Fibre = 0.0;
     t.Tendril = 0.0;
     t.State = 0.0;
+    t.Line.T = p;
+    t.Line.X = 0.0;
+    t.Line.Is = false;
+    t.Line.Dir = vec2(1.0, 0.0);
+    t.Line.Step = ivec2(1, 0);
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
     t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
     t.State = mask.x;
+    t.Line = TendrilLine(p, mask.x);
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
@@ -114,7 +121,7 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         float crowd = 1.0 - 0.85 * smoothstep(0.25, 0.6, 0.5 * (qp.a + qn.a));
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * crowd * (me.Height - nb.Height);
         // Along a hair's own line only (as both texels see the link).
-        float ahead = TendrilOpens(p, me.State, p + d, nb.State) && TendrilOpens(p + d, nb.State, p, me.State) ? 1.0 : 0.0;
+        float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
         float link = ahead * max(me.Tendril, nb.Tendril);
         v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
         // Out of the brush's footprint the water runs into fresh fibres, which hold back half of

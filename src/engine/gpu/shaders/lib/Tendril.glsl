@@ -17,9 +17,8 @@ vec2 TendrilDir(float x) { float a = TendrilAngle(x); return vec2(cos(a), sin(a)
 // face step at a time. The paper's texels fall into bands along that direction; of the two
 // steps forward (along x or along y) exactly one stays in t's band, so the hair runs straight
 // at any angle without remembering where it started.
-ivec2 TendrilStep(ivec2 t, float x)
+ivec2 TendrilStepAlong(ivec2 t, vec2 dir)
 {
-    vec2 dir = TendrilDir(x);
     float a = abs(dir.x), b = abs(dir.y), s = a + b;
     ivec2 sg = ivec2(dir.x < 0.0 ? -1 : 1, dir.y < 0.0 ? -1 : 1);
     vec2 r = vec2(t * sg);
@@ -27,15 +26,39 @@ ivec2 TendrilStep(ivec2 t, float x)
     float top = (floor(v / s) + 1.0) * s;
     return v + b < top ? ivec2(sg.x, 0) : ivec2(0, sg.y);
 }
+ivec2 TendrilStep(ivec2 t, float x) { return TendrilStepAlong(t, TendrilDir(x)); }
+
+// A texel's wet state with its hair's line worked out once: a pass that asks about all four
+// faces of a texel (and each face from both of its sides) takes its sine and cosine once per
+// texel, not once per question.
+struct TTendrilLine {
+    ivec2 T;     // the texel
+    float X;     // its wet state (MaskMap x)
+    bool Is;     // a tendril
+    vec2 Dir;    // the way it wicks (meaningful for a tendril only)
+    ivec2 Step;  // the face it wicks on through (likewise)
+};
+TTendrilLine TendrilLine(ivec2 t, float x)
+{
+    TTendrilLine l;
+    l.T = t;
+    l.X = x;
+    l.Is = IsTendril(x);
+    l.Dir = TendrilDir(x);
+    l.Step = TendrilStepAlong(t, l.Dir);
+    return l;
+}
 
 // Whether a cell lets its fibre's water and pigment through the face towards its neighbour u
 // (d = u − t): the pool and the felt do every way; a tendril towards the texel it wicks on into,
 // from a tendril that wicks on into it, and from the pool behind it.
-bool TendrilOpens(ivec2 t, float xt, ivec2 u, float xu)
+bool TendrilOpens(TTendrilLine t, TTendrilLine u)
 {
-    if (!IsTendril(xt)) return true;
-    ivec2 d = u - t;
-    if (d == TendrilStep(t, xt)) return true;
-    if (IsTendril(xu)) return -d == TendrilStep(u, xu);
-    return xu >= 0.5 && dot(vec2(d), TendrilDir(xt)) < 0.0;
+    if (!t.Is) return true;
+    ivec2 d = u.T - t.T;
+    if (d == t.Step) return true;
+    if (u.Is) return -d == u.Step;
+    return u.X >= 0.5 && dot(vec2(d), t.Dir) < 0.0;
 }
+// The link between two texels carries a hair's water and pigment only where both sides open it.
+bool TendrilLinkOpen(TTendrilLine a, TTendrilLine b) { return TendrilOpens(a, b) && TendrilOpens(b, a); }
