@@ -122,9 +122,9 @@ private:
         QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
         void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
         float PixelScale() const override { return FWindow.GetPixelScaling(); }
-        float MinPixelScale() const override { return FWindow.MinPixelScale(); }
-        float MaxPixelScale() const override { return FWindow.MaxPixelScale(); }
-        void SetPixelScale(float scale) override { FWindow.SetPixelScale(scale); }
+        float MinPixelScale() const override { return FWindow.View().MinPixelScale(); }
+        float MaxPixelScale() const override { return FWindow.View().MaxPixelScale(); }
+        void SetPixelScale(float scale) override { FWindow.View().SetPixelScale(scale); }
         void RunDeveloperOperation(const TDeveloperCall& call) override { quillora::RunDeveloperOperation(FWindow, call); }
         bool ActionBuilt(const QString& name) const override
         {
