@@ -201,7 +201,10 @@ TEST_F(PaperMatPanel, TextureAndTintMoveBarePaperTheWayTheySay)
 // The main sliders at 0 and at 1, each set through its control, measured on a wash painted by a
 // mouse stroke on fresh dry paper: absorbency spreads the wet area further, roughness raggeds its
 // edge, darkening darkens its rim against its inside, granulation makes a dried wash grainier.
-TEST_F(PaperMatPanel, MainSlidersMoveAWashTheWayTheySay)
+// One row a test, so the rows run side by side.
+class PaperMatWash : public PaperMatPanel, public testing::WithParamInterface<int> {};
+
+TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
 {
     Form->Commands().Action("Action_DryCompletely")->trigger();
     auto dry = [&] {
@@ -333,18 +336,21 @@ TEST_F(PaperMatPanel, MainSlidersMoveAWashTheWayTheySay)
         {"darkening: a darker rim", sFrameImageSlider_Boundary_Darkening, rimContrast},
         {"granulation: a grainier dried wash", sFrameImageSlider_Granulation, grain},
     };
-    for (const TRow& r : rows) {
-        SCOPED_TRACE(r.Name);
-        double at[2];
-        for (int v : {0, 1}) {
-            SetControl(r.Id, double(v));
-            ASSERT_NO_FATAL_FAILURE(wash());
-            at[v] = r.Measure();
-        }
-        EXPECT_GT(at[1], at[0]) << r.Name << " (" << at[0] << " at 0, " << at[1] << " at 1)";
-        SetControl(r.Id, SettingsTable[std::size_t(r.Id)].Default);
+    const TRow& r = rows[GetParam()];
+    double at[2];
+    for (int v : {0, 1}) {
+        SetControl(r.Id, double(v));
+        ASSERT_NO_FATAL_FAILURE(wash());
+        at[v] = r.Measure();
     }
+    EXPECT_GT(at[1], at[0]) << r.Name << " (" << at[0] << " at 0, " << at[1] << " at 1)";
 }
+std::string WashRowName(const testing::TestParamInfo<int>& info)
+{
+    static const char* const Names[] = {"Absorbency", "Roughness", "Darkening", "Granulation"};
+    return Names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Table, PaperMatWash, ::testing::Range(0, 4), WashRowName);
 
 TEST_F(PaperMatPanel, StripePictureBecomesThePaperAndStaysWithItsPreset)
 {
