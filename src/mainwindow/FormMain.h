@@ -249,7 +249,8 @@ public:
     bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
     bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
-    void PaperSizeChanged() { UpdateFitSceneScale(); }
+    // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
+    void PaperSizeChanged();
     // ---- pen and pointer input
     TInputManager& InputManager() { return *FInputManager; }
     TCursorManager& CursorManager() { return FCursorManager; }

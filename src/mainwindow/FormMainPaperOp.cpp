@@ -7,8 +7,15 @@
 #include "mainwindow/FormMain.h"
 
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/PaintSimDimensions.h"
+#include "foundation/Bitmap32.h"
+#include "view/CanvasScene.h"
+#include "view/ScreenCache.h"
 #include "engine/support/SimSupport.h"
+#include "foundation/Console.h"
 #include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/FrBrush.h"
@@ -18,6 +25,8 @@
 #include <QAction>
 #include <QProgressBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quillora {
 
@@ -49,6 +58,30 @@ public:
         FMain.UpdateAllCache();
         if (FMain.Canvas()) FMain.Canvas()->update();
     }
+    int UserLevel() override { return FMain.UserLevel(); }
+    int MaxOutputSize() override { return std::min(2 * MaxSimTextureSize(), 32768); }
+    QImage RenderArtwork(int width, int height) override
+    {
+        TScreenCache* cache = FMain.ScreenCaching();
+        if (!cache || width <= 0 || height <= 0) return {};
+        FMain.Canvas()->makeCurrent();
+        TBitmap32 bitmap;
+        if (!cache->RenderToBitmap(width, height, &bitmap, false, true, true) || bitmap.Empty()) return {};
+        const QImage view(reinterpret_cast<const uchar*>(bitmap.Pixels().data()), bitmap.Width(), bitmap.Height(),
+                          bitmap.Width() * 4, QImage::Format_ARGB32);
+        return view.copy();
+    }
+    void NoteArtworkChange() override
+    {
+        FMain.Commands().NoteChange();
+        FMain.Commands().UpdateUndoRedoEnabled();
+    }
+    void ShowError(const QString& text) override
+    {
+        if (auto* c = Console()) c->Display(text.toStdString());
+        ShowErrorDialog(Tr("Error Notice"), text, false);
+    }
+    void MakeCurrent() override { FMain.Canvas()->makeCurrent(); }
     void TogglePaperOperationsPage() override
     {
         if (FMain.PaperOpWindow() && FMain.PaperOpWindow()->isVisible()) FMain.PaperOpWindow()->hide();
@@ -77,6 +110,14 @@ void TFormMain::CreatePaperOpPanel()
     addDockWidget(Qt::RightDockWidgetArea, FFormPaperOp);
     RestoreToolWindow(*FFormPaperOp);
     FFormPaperOp->hide();  // F4 shows it
+    // Every new size of the paper (the size dialog, an undo of one, an opened artwork) reaches
+    // the view, the caches and the size display.
+    FSession->OnPaperSizeChanged = [this](const TPaintSimDimensons& dims, const TCropExpandOp&) {
+        PaperSizeChanged();
+        if (auto* c = Console(); c && FPaperOpPanel)
+            c->Display("Setting paper to " + FPaperOpPanel->SizeText().toStdString() + " (" +
+                       dims.TargetPaintMapDim.AsText() + " px)");
+    };
     Commands().Hooks.PaperOp = host.get();
     FPaperOpHost = std::move(host);
     // The settling timer: a floating tool window, hidden until the brush panel's button asks.
@@ -103,6 +144,20 @@ void TFormMain::CreatePaperOpPanel()
                 if (bar->value() != settler.Progress()) bar->setValue(settler.Progress());
             }
     });
+}
+
+void TFormMain::PaperSizeChanged()
+{
+    UpdateFitSceneScale();
+    if (FSession && FCanvasScene) {
+        const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
+        FCanvasScene->SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
+    }
+    if (FPaperOpPanel) FPaperOpPanel->UpdatePaperDimensonsDisplay();
+    FViewStep = -1;  // the next frame redraws the whole view
+    UpdateFPSOrZoomDisplay();  // the caption names the picture's size
+    ResetIdle();
+    UpdateAllCache();
 }
 
 void TFormMain::ShowPaperOpWindow()

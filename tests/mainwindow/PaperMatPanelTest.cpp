@@ -7,6 +7,7 @@
 
 #include "mainwindow/FormMain.h"
 
+#include "CanvasStroke.h"
 #include "FormMainFixture.h"
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/PaperFolder.h"
@@ -32,7 +33,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +197,160 @@ TEST_F(PaperMatPanel, TextureAndTintMoveBarePaperTheWayTheySay)
     QTest::mouseClick(Panel()->TintButton(0), Qt::LeftButton);
     EXPECT_NEAR(Stats(Render()).Mean, flat.Mean, 1.0) << "white again";
 }
+
+// The main sliders at 0 and at 1, each set through its control, measured on a wash painted by a
+// mouse stroke on fresh dry paper: absorbency spreads the wet area further, roughness raggeds its
+// edge, darkening darkens its rim against its inside, granulation makes a dried wash grainier.
+// One row a test, so the rows run side by side.
+class PaperMatWash : public PaperMatPanel, public testing::WithParamInterface<int> {};
+
+TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
+{
+    Form->Commands().Action("Action_DryCompletely")->trigger();
+    auto dry = [&] {
+        return test::WaitUntil([&] {
+            Form->ResetIdle();
+            Form->Canvas()->makeCurrent();
+            return S().TotalWater() <= TPaintingSession::DryWaterLimit;
+        }, 60000);
+    };
+    auto wash = [&] {
+        Form->Canvas()->makeCurrent();
+        S().ClearPaper();
+        ASSERT_TRUE(dry());
+        ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.3f, 0.0f}, {0.3f, 0.05f}, 10000));
+    };
+    auto mask = [&] {
+        Form->Canvas()->makeCurrent();
+        for (TMapDump& m : S().ReadMaps())
+            if (m.Name == "MaskMap") return m;
+        ADD_FAILURE() << "no MaskMap";
+        return TMapDump{};
+    };
+    auto wet = [](const TMapDump& m, int x, int y) {
+        return x >= 0 && y >= 0 && x < m.Width && y < m.Height && m.Texels[(std::size_t(y) * m.Width + x) * 4] >= 0.5f;
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; i += 10) EXPECT_TRUE(RunFrames(10));  // each wakes an idle window
+    };
+    auto wetArea = [&] {
+        frames(200);
+        const TMapDump m = mask();
+        int n = 0;
+        for (int y = 0; y < m.Height; ++y)
+            for (int x = 0; x < m.Width; ++x) n += wet(m, x, y);
+        return double(n);
+    };
+    auto raggedness = [&] {  // perimeter squared over area of the wet area
+        frames(120);
+        const TMapDump m = mask();
+        int area = 0, edge = 0;
+        for (int y = 0; y < m.Height; ++y)
+            for (int x = 0; x < m.Width; ++x) {
+                if (!wet(m, x, y)) continue;
+                ++area;
+                edge += !wet(m, x - 1, y) || !wet(m, x + 1, y) || !wet(m, x, y - 1) || !wet(m, x, y + 1);
+            }
+        return area > 0 ? double(edge) * edge / area : 0.0;
+    };
+    // The picture's luminance, and where the stroke reached the paper (the wet mask's touched
+    // mark, which stays when the paper dries), in the picture's rows.
+    struct TPainted {
+        std::vector<double> L;
+        std::vector<bool> Paint;
+        int W = 0, H = 0;
+        bool At(int x, int y) const { return x < 0 || y < 0 || x >= W || y >= H || Paint[std::size_t(y) * W + x]; }
+    };
+    auto painted = [&] {
+        const TBitmap32 b = Render();
+        const TMapDump m = mask();
+        TPainted p;
+        p.W = b.Width();
+        p.H = b.Height();
+        EXPECT_EQ(p.W, m.Width);
+        EXPECT_EQ(p.H, m.Height);
+        p.L.resize(std::size_t(p.W) * p.H);
+        for (int y = 0; y < p.H; ++y)
+            for (int x = 0; x < p.W; ++x) {
+                const TColor32 c = b.Pixel(x, y);
+                p.L[std::size_t(y) * p.W + x] = (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3.0;
+            }
+        // The map's rows run up or down the picture: the way that puts the touched paper on the
+        // darker pixels is the picture's.
+        double mean[2] = {0, 0};
+        int n = 0;
+        for (int y = 0; y < p.H && p.H == m.Height; ++y)
+            for (int x = 0; x < p.W && p.W == m.Width; ++x)
+                if (m.Texels[(std::size_t(y) * m.Width + x) * 4 + 2] > 0.5f) {
+                    mean[0] += p.L[std::size_t(y) * p.W + x];
+                    mean[1] += p.L[std::size_t(p.H - 1 - y) * p.W + x];
+                    ++n;
+                }
+        const bool flip = mean[1] < mean[0];
+        p.Paint.assign(p.L.size(), false);
+        for (int y = 0; y < p.H && p.H == m.Height; ++y)
+            for (int x = 0; x < p.W && p.W == m.Width; ++x)
+                if (m.Texels[(std::size_t(y) * m.Width + x) * 4 + 2] > 0.5f)
+                    p.Paint[std::size_t(flip ? p.H - 1 - y : y) * p.W + x] = true;
+        EXPECT_GT(n, 0) << "the stroke reached the paper";
+        return p;
+    };
+    auto rimContrast = [&] {  // the inside's luminance less the rim's, once the wash dried
+        EXPECT_TRUE(dry());
+        const TPainted p = painted();
+        double rim = 0, inside = 0;
+        int nr = 0, ni = 0;
+        for (int y = 0; y < p.H; ++y)
+            for (int x = 0; x < p.W; ++x) {
+                if (!p.Paint[std::size_t(y) * p.W + x]) continue;
+                bool nearEdge = false;
+                for (int d = 1; d <= 2; ++d) nearEdge |= !p.At(x - d, y) || !p.At(x + d, y) || !p.At(x, y - d) || !p.At(x, y + d);
+                (nearEdge ? rim : inside) += p.L[std::size_t(y) * p.W + x];
+                ++(nearEdge ? nr : ni);
+            }
+        return nr > 0 && ni > 0 ? inside / ni - rim / nr : 0.0;
+    };
+    auto grain = [&] {  // the luminance's spread inside a dried wash
+        EXPECT_TRUE(dry());
+        const TPainted p = painted();
+        double sum = 0, sum2 = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < p.L.size(); ++i)
+            if (p.Paint[i]) {
+                sum += p.L[i];
+                sum2 += p.L[i] * p.L[i];
+                ++n;
+            }
+        if (n == 0) return 0.0;
+        const double mean = sum / n;
+        return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    };
+    struct TRow {
+        const char* Name;
+        TSettingId Id;
+        std::function<double()> Measure;
+    };
+    const TRow rows[] = {
+        {"absorbency: a larger wet area", sFrameImageSlider_Absorbance, wetArea},
+        {"roughness: a raggeder edge", sFrameImageSlider_Boundary_Roughness, raggedness},
+        {"darkening: a darker rim", sFrameImageSlider_Boundary_Darkening, rimContrast},
+        {"granulation: a grainier dried wash", sFrameImageSlider_Granulation, grain},
+    };
+    const TRow& r = rows[GetParam()];
+    double at[2];
+    for (int v : {0, 1}) {
+        SetControl(r.Id, double(v));
+        ASSERT_NO_FATAL_FAILURE(wash());
+        at[v] = r.Measure();
+    }
+    EXPECT_GT(at[1], at[0]) << r.Name << " (" << at[0] << " at 0, " << at[1] << " at 1)";
+}
+std::string WashRowName(const testing::TestParamInfo<int>& info)
+{
+    static const char* const Names[] = {"Absorbency", "Roughness", "Darkening", "Granulation"};
+    return Names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Table, PaperMatWash, ::testing::Range(0, 4), WashRowName);
 
 TEST_F(PaperMatPanel, StripePictureBecomesThePaperAndStaysWithItsPreset)
 {

@@ -1,12 +1,14 @@
 // The paper operations window as the main window makes it: shown by F4 and driven through its
 // own widgets and the keys K and F, checked on the simulation's maps, the stepper and the undo
-// history; and the wet-area lock recorded and played back.
+// history; the wet-area lock recorded and played back; and the paper size dialog, alone and
+// through "Change Dimensions".
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
 
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
@@ -17,12 +19,19 @@
 #include "mainwindow/FormMainCommands.h"
 #include "panels/FrBrush.h"
 #include "panels/HUDSettlePaint.h"
+#include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/FrPaperOp.h"
+#include "engine/gpu/TextureOp.h"
+#include "engine/undo/UndoManager.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -202,6 +211,48 @@ TEST_F(PaperOpWindow, LockedWetAreaDoesNotGrow)
     EXPECT_TRUE(FramesUntil([&] { return Dry(); })) << "releasing the lock dries the paper";
 }
 
+// A stroke beside a locked wet area paints nothing outside it: the wet mask there stays as it
+// was (no new wet paper, nothing marked as touched), and no paint reaches that paper; inside the
+// area the stroke still paints. Releasing the lock lets the next stroke wet new paper again.
+TEST_F(PaperOpWindow, StrokeBesideALockedWetAreaLeavesTheMaskOutside)
+{
+    ASSERT_NO_FATAL_FAILURE(Stroke({-0.7f, -0.1f}, {-0.4f, 0.1f}));
+    Click("SpdBtn_WetArea_Lock");
+    ASSERT_EQ(S().Sim().Stepper().WetAreaLock, 1);
+    ASSERT_TRUE(RunFrames(5));
+    const TMapDump before = Dump("MaskMap");
+    const TMapDump paintBefore = Dump("PaintMap");
+    ASSERT_NO_FATAL_FAILURE(Stroke({0.2f, -0.1f}, {0.6f, 0.1f}));
+    ASSERT_TRUE(RunFrames(10));
+    const TMapDump after = Dump("MaskMap");
+    const TMapDump paintAfter = Dump("PaintMap");
+    ASSERT_EQ(after.Texels.size(), before.Texels.size());
+    ASSERT_EQ(paintAfter.Width, after.Width);
+    int outside = 0, changedWet = 0, changedTouched = 0, paintedOutside = 0;
+    for (std::size_t i = 0; i + 3 < before.Texels.size(); i += 4) {
+        if (before.Texels[i] >= 0.5f) continue;  // inside the locked area
+        ++outside;
+        changedWet += after.Texels[i] >= 0.5f;
+        changedTouched += after.Texels[i + 2] != before.Texels[i + 2];
+        bool painted = false;
+        for (std::size_t k = 0; k < 4; ++k) painted |= std::fabs(paintAfter.Texels[i + k] - paintBefore.Texels[i + k]) > 1.0f / 255.0f;
+        paintedOutside += painted;
+    }
+    ASSERT_GT(outside, 0);
+    EXPECT_EQ(changedWet, 0) << "no new wet paper under the stroke";
+    EXPECT_EQ(changedTouched, 0) << "the paper outside is not marked as touched";
+    EXPECT_EQ(paintedOutside, 0) << "no paint outside the locked area";
+
+    Click("SpdBtn_WetArea_Lock");
+    ASSERT_EQ(S().Sim().Stepper().WetAreaLock, 0);
+    ASSERT_TRUE(FramesUntil([&] { return Dry(); }));
+    ASSERT_NO_FATAL_FAILURE(Stroke({0.2f, -0.1f}, {0.6f, 0.1f}));
+    const TMapDump unlocked = Dump("MaskMap");
+    int wet = 0;
+    for (std::size_t i = 0; i < unlocked.Texels.size(); i += 4) wet += unlocked.Texels[i] >= 0.5f;
+    EXPECT_GT(wet, 0) << "without the lock a stroke wets the paper";
+}
+
 // Settle at the panel's degree and lift at its degree, each one undo step.
 TEST_F(PaperOpWindow, SettleAndLiftAtTheirDegrees)
 {
@@ -324,6 +375,229 @@ TEST_F(SettlingTimer, BrushPanelButtonShowsItAndItsCountdownSettles)
     // Closing the window releases the brush panel's button.
     Form->SettleTimerWindow()->close();
     EXPECT_FALSE(toggle->isChecked());
+}
+
+// ---------------------------------------------------------------- the paper's size
+
+// The size dialog driven through its widgets: sizes typed in the combos, margins in their edits,
+// the unit switch and the orientation buttons, each row read back as the paper's margins.
+struct TSizeDialogCase {
+    const char* Name;
+    int OldW, OldH;     // pixels
+    int UserLevel;
+    bool Raw;
+    std::function<void(TDialogSetPaperSize&)> Edit;
+    TMargin4i Out;      // pixels, texture order (Top: the picture's bottom)
+    int NewW, NewH;     // pixels
+    const char* Warning;  // "" for none
+    bool OKEnabled = true;
+};
+
+QComboBox* Combo(TDialogSetPaperSize& d, const char* name) { return d.findChild<QComboBox*>(name); }
+QSpinBox* Spin(TDialogSetPaperSize& d, const char* name) { return d.findChild<QSpinBox*>(name); }
+void Type(TDialogSetPaperSize& d, const char* combo, const char* text)
+{
+    QLineEdit* e = Combo(d, combo)->lineEdit();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);  // Enter takes the value
+}
+
+class PaperSizeDialog : public testing::TestWithParam<TSizeDialogCase> {
+protected:
+    void TearDown() override { TModalAnswerer::SetHandler({}); }
+};
+
+TEST_P(PaperSizeDialog, EditsGiveTheMargins)
+{
+    const TSizeDialogCase& c = GetParam();
+    QStringList warnings;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        warnings << q.Text;
+        return QStringLiteral("OK");
+    });
+    TDialogSetPaperSize::TInit init;
+    init.PaperDim = {c.OldW, c.OldH};
+    init.UserLevel = c.UserLevel;
+    init.RawUnit = c.Raw;
+    TDialogSetPaperSize d(init);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    if (c.Edit) c.Edit(d);
+    EXPECT_EQ(d.OutDeltaInRawUnit(), c.Out);
+    EXPECT_EQ(d.Choice().WidthNew(), c.NewW);
+    EXPECT_EQ(d.Choice().HeightNew(), c.NewH);
+    EXPECT_EQ(warnings.join(QStringLiteral("|")), QString::fromLatin1(c.Warning));
+    EXPECT_EQ(d.findChild<QPushButton*>("OKBtn")->isEnabled(), c.OKEnabled);
+    if (!c.OKEnabled) return;
+    // The widgets show what the paper gets.
+    if (d.Choice().Raw()) {
+        EXPECT_EQ(Spin(d, "FrBarSpinEdit_Width")->value(), c.NewW);
+        EXPECT_EQ(Spin(d, "FrBarSpinEdit_Height")->value(), c.NewH);
+    } else {
+        EXPECT_EQ(Combo(d, "ComboBox_Width")->currentText(), QString::number(d.Choice().NewSide(true)));
+        EXPECT_EQ(Combo(d, "ComboBox_Height")->currentText(), QString::number(d.Choice().NewSide(false)));
+    }
+}
+
+const TSizeDialogCase SizeDialogCases[] = {
+    {"UnchangedIsNothing", 1024, 768, 1, false, nullptr, {}, 1024, 768, ""},
+    {"WiderSplitsNearHalf", 1024, 768, 1, false, [](auto& d) { Type(d, "ComboBox_Width", "19"); },
+     {64, 0, 128, 0}, 19 * 64, 768, ""},
+    {"NarrowerCropsBothSides", 1024, 768, 1, false, [](auto& d) { Type(d, "ComboBox_Width", "13"); },
+     {-64, 0, -128, 0}, 13 * 64, 768, ""},
+    {"BelowMinimumWarnsAndTakesIt", 1024, 768, 1, false, [](auto& d) { Type(d, "ComboBox_Width", "2"); },
+     {-384, 0, -384, 0}, 256, 768, "Minimum dimension is 4 units."},
+    {"AboveLevelMaximumWarnsAndTakesIt", 1024, 768, 0, false, [](auto& d) { Type(d, "ComboBox_Width", "30"); },
+     {256, 0, 256, 0}, 24 * 64, 768, "Maximum dimension is 24 units."},
+    {"NotANumberChangesNothing", 1024, 768, 1, false, [](auto& d) { Type(d, "ComboBox_Width", "x"); },
+     {}, 1024, 768, "", false},
+    // A paper that is not whole units, OK without a change: nothing is trimmed.
+    {"OddPaperUnchangedKeepsItsPixels", 1000, 768, 1, false, nullptr, {}, 1000, 768, ""},
+    // Changed along one axis only: that axis becomes whole units, the other keeps its pixels.
+    {"OddPaperTallerKeepsItsWidth", 1000, 768, 1, false, [](auto& d) { Type(d, "ComboBox_Height", "14"); },
+     {0, 64, 0, 64}, 1000, 14 * 64, ""},
+    {"TopMarginIsTheTextureBottom", 1024, 768, 1, false, [](auto& d) { Spin(d, "Edit_Delta_Top")->setValue(2); },
+     {0, 0, 0, 128}, 1024, 896, ""},
+    {"MarginBeyondTheMaximumRefused", 1024, 768, 0, false, [](auto& d) { Spin(d, "Edit_Delta_Left")->setValue(9); },
+     {}, 1024, 768, ""},
+    {"MarginBelowTheMinimumRefused", 1024, 768, 1, false, [](auto& d) { Spin(d, "Edit_Delta_Bottom")->setValue(-9); },
+     {}, 1024, 768, ""},
+    // Pixels: the edit holds only what the paper can take (level 0: 24 units, 1536 px).
+    {"PixelsTypedBeyondTheMaximumAreRefused", 1024, 768, 0, true,
+     [](auto& d) {
+         QSpinBox* w = Spin(d, "FrBarSpinEdit_Width");
+         w->setFocus();
+         w->selectAll();
+         QTest::keyClicks(w, "3000");
+         QTest::keyClick(w, Qt::Key_Return);
+     },
+     {-362, 0, -362, 0}, 300, 768, ""},
+    {"PixelsWithinRange", 1024, 768, 0, true, [](auto& d) { Spin(d, "FrBarSpinEdit_Height")->setValue(800); },
+     {0, 16, 0, 16}, 1024, 800, ""},
+    {"UnitSwitchKeepsTheMargins", 1024, 768, 1, false,
+     [](auto& d) {
+         Spin(d, "Edit_Delta_Left")->setValue(1);
+         Combo(d, "ComboBox_unit")->setCurrentIndex(1);
+     },
+     {64, 0, 0, 0}, 1088, 768, ""},
+    {"PortraitSwapsTheSides", 1024, 768, 1, false,
+     [](auto& d) { QTest::mouseClick(d.template findChild<QToolButton*>("Button_Portrait"), Qt::LeftButton); },
+     {-128, 128, -128, 128}, 768, 1024, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PaperSizeDialog, ::testing::ValuesIn(SizeDialogCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PaperSizeDialogLook, OrientationNewPaperAndPreview)
+{
+    TDialogSetPaperSize::TInit init;
+    init.PaperDim = {768, 768};
+    init.HasContent = true;
+    init.RenderThumbnail = [](int w, int h) {
+        QImage i(w, h, QImage::Format_ARGB32);
+        i.fill(QColor(40, 60, 200));
+        return i;
+    };
+    TDialogSetPaperSize d(init);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(d.findChild<QToolButton*>("Button_Portrait")->isChecked()) << "12 x 12: portrait";
+    EXPECT_FALSE(d.findChild<QToolButton*>("Button_Landscape")->isChecked());
+    EXPECT_TRUE(d.findChild<QWidget*>("Panel_Delta_Top")->isVisible());
+    EXPECT_TRUE(d.findChild<QToolButton*>("SpdBtn_Clear")->isVisible());
+    Spin(d, "Edit_Delta_Right")->setValue(4);
+    EXPECT_TRUE(d.findChild<QToolButton*>("Button_Landscape")->isChecked());
+    test::GrabToPng(d, "paper-size-dialog");
+
+    TDialogSetPaperSize::TInit fresh = init;
+    fresh.AsNewPaper = true;
+    TDialogSetPaperSize n(fresh);
+    n.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&n));
+    for (const char* name : {"Panel_Delta_Top", "Panel_Delta_Bottom", "Panel_Delta_Left", "Panel_Delta_Right"})
+        EXPECT_FALSE(n.findChild<QWidget*>(name)->isVisible()) << name;
+    EXPECT_FALSE(n.findChild<QToolButton*>("SpdBtn_Clear")->isVisible());
+    EXPECT_TRUE(n.ClearContent()) << "a new paper starts empty";
+}
+
+// "Change Dimensions" in the window: two units on top grow the maps by 128 rows above the
+// picture, the rest of every map as it was; the view, the size display and the undo history
+// follow, and undo brings the old size and maps back. Clearing adds one more step.
+TEST_F(PaperOpWindow, ChangeDimensionsGrowsThePaperAndUndoRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    ASSERT_NO_FATAL_FAILURE(DryAll());
+    const std::vector<float> paintBefore = Map("DryPaintMap");
+    const TMapDump dryBefore = Dump("DryPaintMap");
+    const int stepsBefore = S().Undo().UndoCount();
+    auto answer = [&](std::function<void(TDialogSetPaperSize&)> edit, const char* button) {
+        TModalAnswerer::SetHandler([edit, button](const TModalQuestion& q) {
+            TDialogSetPaperSize* d = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* c = dynamic_cast<TDialogSetPaperSize*>(w); c && c->isVisible()) d = c;
+            if (d) {
+                edit(*d);
+                test::GrabToPng(*d, "paper-size-dialog-in-window");
+                return QString::fromLatin1(button);
+            }
+            ADD_FAILURE() << "unexpected question: " << q.Caption.toStdString() << " | " << q.Text.toStdString();
+            return q.Default;
+        });
+    };
+
+    // Cancel, and OK without a change: nothing.
+    answer([](TDialogSetPaperSize& d) { Spin(d, "Edit_Delta_Top")->setValue(2); }, "Cancel");
+    Click("Button_Change_Paper_Size");
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128}));
+    answer([](TDialogSetPaperSize&) {}, "OK");
+    Click("Button_Change_Paper_Size");
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128}));
+    EXPECT_EQ(S().Undo().UndoCount(), stepsBefore);
+
+    answer([](TDialogSetPaperSize& d) { Spin(d, "Edit_Delta_Top")->setValue(2); }, "OK");
+    Click("Button_Change_Paper_Size");
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 256}));
+    EXPECT_EQ(S().Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{192, 256}));
+    EXPECT_EQ(Panel()->SizeText(), QStringLiteral("3 x 4 units"));
+    EXPECT_EQ(S().Undo().UndoCount(), stepsBefore + 1);
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
+    EXPECT_FLOAT_EQ(Form->Camera().PaperSize().y / Form->Camera().PaperSize().x, 256.0f / 192.0f)
+        << "the view holds the new sheet";
+    const TMapDump dryAfter = Dump("DryPaintMap");
+    ASSERT_EQ(dryAfter.Width, dryBefore.Width);
+    ASSERT_EQ(dryAfter.Height, dryBefore.Height * 2);
+    const std::size_t row = std::size_t(dryBefore.Width) * 4;
+    const std::vector<float> kept(dryAfter.Texels.begin(), dryAfter.Texels.begin() + std::ptrdiff_t(row * dryBefore.Height));
+    EXPECT_EQ(kept, dryBefore.Texels) << "the picture's rows as they were";
+    const std::vector<float> added(dryAfter.Texels.begin() + std::ptrdiff_t(row * dryBefore.Height), dryAfter.Texels.end());
+    const std::vector<float> blankRow(dryAfter.Texels.end() - std::ptrdiff_t(row), dryAfter.Texels.end());
+    for (std::size_t y = 0; y < std::size_t(dryBefore.Height); ++y)
+        EXPECT_TRUE(std::equal(blankRow.begin(), blankRow.end(), added.begin() + std::ptrdiff_t(y * row)))
+            << "row " << y << " of the new top is blank";
+    test::GrabToPng(*Form, "paper-grown-on-top");
+
+    Run("Action_Undo");
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128}));
+    EXPECT_EQ(Map("DryPaintMap"), paintBefore) << "undo restores the maps";
+    EXPECT_EQ(Panel()->SizeText(), QStringLiteral("3 x 2 units"));
+
+    // Clear with the new size: the crop and the clear, two steps; the paper is empty.
+    answer([](TDialogSetPaperSize& d) {
+        Spin(d, "Edit_Delta_Right")->setValue(1);
+        d.findChild<QToolButton*>("SpdBtn_Clear")->click();
+    }, "OK");
+    const int steps = S().Undo().UndoCount();
+    Click("Button_Change_Paper_Size");
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{256, 128}));
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 2);
+    EXPECT_FALSE(S().Paper().HasContent());
+    Run("Action_Undo");
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_TRUE(S().Paper().HasContent()) << "undoing the clear brings the paint back";
 }
 
 } // namespace

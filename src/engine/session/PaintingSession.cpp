@@ -192,6 +192,10 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->LinkPaperRows();
+    // A new size reaches the maps here, for the window and for headless work alike.
+    F->Paper.OnUpdateSimDimensons = [this](const TPaintSimDimensons& dims, const TCropExpandOp& op) {
+        ApplyPaperSize(dims, op);
+    };
     F->Paper.OnInfoContentApplied = [this] {
         F->PaperRowsFromArtwork();
         if (OnArtworkPaperApplied) OnArtworkPaperApplied();
@@ -515,6 +519,24 @@ void TPaintingSession::TranslatePaper(float dx, float dy) { F->Paper.Translate({
 void TPaintingSession::ClearPaper()
 {
     F->Paper.ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+}
+
+void TPaintingSession::ApplyPaperSize(const TPaintSimDimensons& dims, const TCropExpandOp& op)
+{
+    TModPaintSim& sim = F->Sim;
+    if (!sim.InitTextures(dims, true, false, op)) {
+        // The maps kept their size: so does the paper, and whoever asked hears why.
+        F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
+        F->Paper.UpdateSizeFactors();
+        throw EQuilloraError("The paper cannot take the size " + dims.TargetPaintMapDim.AsText() +
+                             ": its maps cannot be made");
+    }
+    TLayerManager& layers = F->Paper.LayerManager;
+    if (op.ResizeFlag)
+        layers.CropExpand(op.Delta, dims.DryMaskRatio, dims.LBMRatio);  // the other layers' copies follow
+    else
+        layers.UpdateDimensions();  // every layer empty at the new size
+    if (OnPaperSizeChanged) OnPaperSizeChanged(dims, op);
 }
 
 bool TPaintingSession::Moisten(int code)

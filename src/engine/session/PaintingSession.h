@@ -39,6 +39,8 @@ class TSettingsModel;
 class TSimStrokeHost;
 class TSimSupport;
 class TUndoManager;
+struct TCropExpandOp;
+struct TPaintSimDimensons;
 
 inline constexpr int FactoryPaperSheetCount = 3;
 
@@ -188,6 +190,10 @@ public:
     // After an opened artwork's own paper values reached the settings (the paper panel shows
     // its preset and tint then). Optional observer.
     std::function<void()> OnArtworkPaperApplied;
+    // After the paper took a new size (the maps, the layers' copies and the distance fields
+    // follow it first): the window refits its view and redraws. A crop or expand keeps the
+    // content (op.ResizeFlag, margins op.Delta); any other new size starts empty.
+    std::function<void(const TPaintSimDimensons& dims, const TCropExpandOp& op)> OnPaperSizeChanged;
 
     // Notes about presets applied in part (also what could not be applied and why).
     std::function<void(const std::string&)> OnNote;
@@ -206,6 +212,9 @@ public:
 
 private:
     void MakeBrush();
+    // The paper's new size reaches the maps and the layers; throws, with the paper's size put
+    // back, when the maps cannot be made at it.
+    void ApplyPaperSize(const TPaintSimDimensons& dims, const TCropExpandOp& op);
     void HangBrushAtRest();
 
     struct TImpl;

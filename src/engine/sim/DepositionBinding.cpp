@@ -93,6 +93,12 @@ void TModPaintSim::ShFootprintApply(TGLSLShader& sh)
     sh.SetUniform("uWetMaskThres", FSettings.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres) / 100.0f);
     sh.SetUniform("uAdjOffset", Step().View().AdjusterOffset);
     ApplyStamp(*this, sh);
+    // The wet-area lock confines a painting stroke to the wet area (Ctrl lifts it); the eraser's
+    // programs, which share this binding, take no lock.
+    if (sh.HasUniform("uLockState")) {
+        sh.SetUniform("uLockState", WetAreaLockState(Step().View().WetAreaLock, Env.CtrlPressed));
+        BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
+    }
     if (!base) return;
     // The stroke's pigment so far: the pass writes the other copy and never samples its target.
     BindSampler(sh, "tSp", SupPaintMap());

@@ -213,7 +213,8 @@ void TSimSupport::RecoverToValidDim()
 {
     if (FPaper) {
         FPaper->RecoverToValidDim();
-        if (!FPaper->OnUpdateSimDimensons && !FSim.InitTextures(FPaper->PaintSimDimensons, true, true))
+        // Made anew even where a size handler resized them: after a fault the old maps are suspect.
+        if (!FSim.InitTextures(FPaper->PaintSimDimensons, true, true))
             throw EQuilloraError("The maps of the safe paper size cannot be made");
         FPaper->LayerManager.UpdateDimensions();
     } else {

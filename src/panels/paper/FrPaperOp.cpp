@@ -8,7 +8,11 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/SimSupport.h"
+#include "engine/artwork/Paper.h"
+#include "engine/undo/UndoManager.h"
+#include "foundation/QuilloraError.h"
 #include "panels/RollUpPanel.h"
+#include "panels/paper/DialogSetPaperSize.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/EngineSettings.h"
 
@@ -204,6 +208,9 @@ void TFrPaperOp::Build()
         FUnits->setObjectName(QStringLiteral("Label_Units"));
         for (QLabel* l : {FSizeW, x, FSizeH, FUnits}) h->addWidget(l);
         h->addStretch(1);
+        QToolButton* change = Button(row, "Button_Change_Paper_Size", tr("Change Dimensions"), tr("Change Dimensions"));
+        connect(change, &QToolButton::clicked, this, [this] { ShowSetPaperSizeDialog(false); });
+        h->addWidget(change);
         format->ContentLayout()->addWidget(row);
     }
 
@@ -410,7 +417,8 @@ void TFrPaperOp::UpdatePaperDimensonsDisplay()
 {
     const TDim2D d = FSession.Sim().GridDim(TSimGrid::sgPaint);
     if (d.Height < 1 || d.Width < 1) return;
-    FRawUnit = d.Width % TileSide != 0 || d.Height % TileSide != 0;
+    // A size that is not whole tiles shows in pixels; pixels stay until the size dialog switches back.
+    if (d.Width % TileSide != 0 || d.Height % TileSide != 0) FRawUnit = true;
     static_cast<TPaperShape*>(FShape)->SetPaper(d.Width, d.Height, FRawUnit);
     if (FRawUnit) {
         FSizeW->setText(QString::number(d.Width));
@@ -432,6 +440,50 @@ void TFrPaperOp::ShowSettleProgress(int value, int maximum)
 {
     if (FSettleProgress->maximum() != maximum) FSettleProgress->setMaximum(maximum);
     if (FSettleProgress->value() != value) FSettleProgress->setValue(value);
+}
+
+bool TFrPaperOp::ShowSetPaperSizeDialog(bool asNewPaper)
+{
+    TDialogSetPaperSize::TInit init;
+    init.PaperDim = FSession.Sim().GridDim(TSimGrid::sgPaint);
+    init.AsNewPaper = asNewPaper;
+    init.UserLevel = FHost.UserLevel();
+    init.HasContent = FSession.Paper().HasContent();
+    init.RawUnit = FRawUnit;
+    init.MaxOutputSize = FHost.MaxOutputSize();
+    init.MaxPaperSide = MaxPaperSide(FSession.Sim().Dimensons().DryMaskRatio);
+    init.RenderThumbnail = [this](int w, int h) { return FHost.RenderArtwork(w, h); };
+    TMargin4i margins;
+    bool clear = false;
+    {
+        TDialogSetPaperSize dialog(init, window());
+        if (dialog.ShowDialog() != QDialog::Accepted) return false;
+        FRawUnit = dialog.Choice().Raw();
+        clear = dialog.ClearContent();
+        margins = dialog.OutDeltaInRawUnit();
+    }
+    const bool resize = margins.Left != 0 || margins.Top != 0 || margins.Right != 0 || margins.Bottom != 0;
+    if (!resize && !clear) return false;
+    FHost.MakeCurrent();
+    if (resize) {
+        try {
+            FSession.Support().UserCropExpand(margins);  // one undo step; a refused size changes nothing
+        } catch (const std::exception& e) {
+            FHost.ShowError(tr("The paper size was not changed: ") + QString::fromUtf8(e.what()));
+            UpdatePaperDimensonsDisplay();
+            return false;
+        }
+    }
+    if (clear) {
+        FSession.Undo().SaveToUndo(false, NewUndoOperation(TUndoAction::uaAllLayersSanRef, TMyRect{-1, 0, 0, 0}, true,
+                                                           TQuarter::qtUndefined, 0),
+                                   true);
+        FSession.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    }
+    UpdatePaperDimensonsDisplay();
+    FHost.NoteArtworkChange();
+    FHost.Wake();
+    return true;
 }
 
 } // namespace quillora

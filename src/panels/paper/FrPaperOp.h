@@ -9,6 +9,7 @@
 // recorded; the flow hold to the surface gravity; the degrees to the settler and the lifter),
 // and the stored ones come back after a restart.
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -40,6 +41,18 @@ public:
     virtual void ApplyWetAreaLock(int mode) = 0;
     // Something on the paper changed that the canvas should show.
     virtual void Wake() = 0;
+    // ---- the size dialog
+    // The painter's user level (the largest paper grows with it) and the largest export side.
+    virtual int UserLevel() = 0;
+    virtual int MaxOutputSize() = 0;
+    // The artwork as it looks now at a size, for the dialog's preview; null when it cannot be made.
+    virtual QImage RenderArtwork(int width, int height) = 0;
+    // The picture was cropped, expanded or cleared: it needs saving, and the undo buttons follow.
+    virtual void NoteArtworkChange() = 0;
+    // An error the painter must see.
+    virtual void ShowError(const QString& text) = 0;
+    // The painting's GL context current (after a dialog), for work on its maps.
+    virtual void MakeCurrent() = 0;
 };
 
 class TFrPaperOp : public QWidget {
@@ -71,6 +84,11 @@ public:
 
     // The paper's size labels, for the window's tests and hints.
     QString SizeText() const;
+
+    // "Set Paper Size": false when cancelled or when nothing was to change. Otherwise the paper
+    // was cropped or expanded (one undo step) and, when asked (always for a new paper), cleared
+    // (one more step).
+    bool ShowSetPaperSizeDialog(bool asNewPaper);
 
 private:
     void Build();

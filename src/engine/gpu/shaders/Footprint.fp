@@ -23,6 +23,8 @@ uniform float uAlphaMode;     // artwork alpha mode 0..3
 uniform sampler2D tWp;        // PaintMap (P): the pigment already on the paper
 uniform float uStamp2D;       // the 2-D stamp is drawn instead of the tuft meshes
 uniform sampler2D tStampHF;   // the stamp's height field
+uniform float uLockState;     // 2: the wet area is locked (Ctrl not held): the brush lays nothing outside it
+uniform sampler2D tMk;        // MaskMap (P): x wet
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
@@ -80,6 +82,8 @@ void main()
     vec4 d0 = Finite(texture(tD0, vPaper));
     vec4 water = d0;
     float inking = InkingStrength() * StampStrength();
+    // A locked wet area takes the stroke only inside itself: outside, paper and mask stay as they are.
+    if (uLockState > 1.5 && Finite(texture(tMk, vPaper)).x < 0.5) inking = 0.0;
     water.z = clamp(max(d0.z, max(ws, 0.0) * inking * (1.0 + EdgeWater * AtDryEdge())), 0.0, MaxWater);
     // The stroke's pigment waits in SupPaintMap (8 bit) until water takes it up.
     vec4 color = uParticle > 0.5 ? uDepositColor : uFootprintColor;
