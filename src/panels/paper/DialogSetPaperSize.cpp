@@ -1,5 +1,6 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "foundation/ui/UIHelpers.h"
 #include "panels/paper/DialogSetPaperSize.h"
 
 #include "engine/gpu/TextureOp.h"
@@ -25,8 +26,6 @@
 namespace quillora {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 template <class W>
 W* Named(W* w, const char* name, const QString& hint = {})
