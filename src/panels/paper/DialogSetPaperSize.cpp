@@ -28,7 +28,7 @@ namespace quillora {
 namespace {
 
 template <class W>
-W* Named(W* w, const char* name, const QString& hint = {})
+W* NamedWithHint(W* w, const char* name, const QString& hint = {})
 {
     w->setObjectName(QString::fromLatin1(name));
     if (!hint.isEmpty()) w->setToolTip(hint);
@@ -222,7 +222,7 @@ void TDialogSetPaperSize::Build()
     auto* sizes = new QGridLayout;
     top->addLayout(sizes);
     auto combo = [&](const char* name) {
-        auto* c = Named(new QComboBox(client), name);
+        auto* c = NamedWithHint(new QComboBox(client), name);
         c->setEditable(true);
         for (int v : {4, 8, 12, 16, 20}) c->addItem(QString::number(v));
         c->addItem(QString::number(FChoice->MaxUnits()));
@@ -232,7 +232,7 @@ void TDialogSetPaperSize::Build()
     FWidth = combo("ComboBox_Width");
     FHeight = combo("ComboBox_Height");
     auto pixels = [&](const char* name) {
-        auto* s = Named(new QSpinBox(client), name);
+        auto* s = NamedWithHint(new QSpinBox(client), name);
         // The edit holds only sizes the paper can take: what it shows is what the paper gets.
         s->setRange(4 * PaperTileSide, FChoice->MaxUnits() * PaperTileSide);
         s->setKeyboardTracking(false);
@@ -240,20 +240,20 @@ void TDialogSetPaperSize::Build()
     };
     FPxWidth = pixels("FrBarSpinEdit_Width");
     FPxHeight = pixels("FrBarSpinEdit_Height");
-    FUnit = Named(new QComboBox(client), "ComboBox_unit");
+    FUnit = NamedWithHint(new QComboBox(client), "ComboBox_unit");
     FUnit->addItems({Tr("units"), Tr("px ") + Tr("units")});
     FUnit->setVisible(true);
-    FUnitsLabel = Named(new QLabel(Tr("units"), client), "Label_Units");
-    sizes->addWidget(Named(new QLabel(Tr("Width"), client), "Label_Width"), 0, 0);
+    FUnitsLabel = NamedWithHint(new QLabel(Tr("units"), client), "Label_Units");
+    sizes->addWidget(NamedWithHint(new QLabel(Tr("Width"), client), "Label_Width"), 0, 0);
     sizes->addWidget(FWidth, 0, 1);
     sizes->addWidget(FPxWidth, 0, 2);
-    sizes->addWidget(Named(new QLabel(Tr("Height"), client), "scGPLabel1"), 1, 0);
+    sizes->addWidget(NamedWithHint(new QLabel(Tr("Height"), client), "scGPLabel1"), 1, 0);
     sizes->addWidget(FHeight, 1, 1);
     sizes->addWidget(FPxHeight, 1, 2);
     sizes->addWidget(FUnit, 2, 1);
     sizes->addWidget(FUnitsLabel, 2, 2);
-    FLandscape = Named(new QToolButton(client), "Button_Landscape", Tr("Landscape"));
-    FPortrait = Named(new QToolButton(client), "Button_Portrait", Tr("Portrait"));
+    FLandscape = NamedWithHint(new QToolButton(client), "Button_Landscape", Tr("Landscape"));
+    FPortrait = NamedWithHint(new QToolButton(client), "Button_Portrait", Tr("Portrait"));
     FLandscape->setText(QStringLiteral("\u25AD"));
     FPortrait->setText(QStringLiteral("\u25AF"));
     for (QToolButton* b : {FLandscape, FPortrait}) b->setCheckable(true);
@@ -269,15 +269,15 @@ void TDialogSetPaperSize::Build()
     static constexpr const char* PanelNames[4] = {"Panel_Delta_Left", "Panel_Delta_Top", "Panel_Delta_Right", "Panel_Delta_Bottom"};
     static constexpr const char* EditNames[4] = {"Edit_Delta_Left", "Edit_Delta_Top", "Edit_Delta_Right", "Edit_Delta_Bottom"};
     for (int i = 0; i < 4; ++i) {
-        FDeltaPanel[i] = Named(new QWidget(client), PanelNames[i]);
+        FDeltaPanel[i] = NamedWithHint(new QWidget(client), PanelNames[i]);
         auto* l = new QHBoxLayout(FDeltaPanel[i]);
         l->setContentsMargins(0, 0, 0, 0);
-        FDelta[i] = Named(new QSpinBox(FDeltaPanel[i]), EditNames[i]);
+        FDelta[i] = NamedWithHint(new QSpinBox(FDeltaPanel[i]), EditNames[i]);
         FDelta[i]->setRange(-65536, 65536);
         FDelta[i]->setKeyboardTracking(false);  // Enter, leaving the edit or its arrows apply
         l->addWidget(FDelta[i]);
     }
-    FPreview = Named(new TSizePreview(client, [this](QPainter& p) {
+    FPreview = NamedWithHint(new TSizePreview(client, [this](QPainter& p) {
                          const TPaperSizeChoice& c = *FChoice;
                          p.fillRect(FPreview->rect(), palette().window());
                          const int a = c.NewSide(true), b = c.NewSide(false);
@@ -301,7 +301,7 @@ void TDialogSetPaperSize::Build()
     around->addWidget(FPreview, 1, 1);
     around->addWidget(FDeltaPanel[TPaperSizeChoice::sRight], 1, 2, Qt::AlignVCenter);
     around->addWidget(FDeltaPanel[TPaperSizeChoice::sBottom], 2, 1, Qt::AlignHCenter);
-    FClear = Named(new QToolButton(client), "SpdBtn_Clear", Tr("Clear Content"));
+    FClear = NamedWithHint(new QToolButton(client), "SpdBtn_Clear", Tr("Clear Content"));
     FClear->setText(Tr("Clear"));
     FClear->setCheckable(true);
     around->addWidget(FClear, 2, 2);
@@ -309,21 +309,21 @@ void TDialogSetPaperSize::Build()
     // ---- sizes in pixels and print
     auto* info = new QGridLayout;
     outer->addLayout(info);
-    FPixels = Named(new QLabel(client), "Label_Pixels");
-    FMaxExport = Named(new QLabel(client), "Label_MaxExport", Tr("Max export size"));
-    FMaxPrint = Named(new QLabel(client), "Label_MaxPrintSize", Tr("Max print size"));
-    info->addWidget(Named(new QLabel(Tr("Equivalent Size") + QStringLiteral(":"), client), "Label_eq_size"), 0, 0);
+    FPixels = NamedWithHint(new QLabel(client), "Label_Pixels");
+    FMaxExport = NamedWithHint(new QLabel(client), "Label_MaxExport", Tr("Max export size"));
+    FMaxPrint = NamedWithHint(new QLabel(client), "Label_MaxPrintSize", Tr("Max print size"));
+    info->addWidget(NamedWithHint(new QLabel(Tr("Equivalent Size") + QStringLiteral(":"), client), "Label_eq_size"), 0, 0);
     info->addWidget(FPixels, 0, 1);
-    info->addWidget(Named(new QLabel(Tr("Max Export") + QStringLiteral(":"), client), "Label_maxEx"), 1, 0);
+    info->addWidget(NamedWithHint(new QLabel(Tr("Max Export") + QStringLiteral(":"), client), "Label_maxEx"), 1, 0);
     info->addWidget(FMaxExport, 1, 1);
     info->addWidget(FMaxPrint, 2, 1);
 
     auto* buttons = new QHBoxLayout;
     outer->addLayout(buttons);
     buttons->addStretch(1);
-    FOK = Named(new QPushButton(Tr("OK"), client), "OKBtn");
+    FOK = NamedWithHint(new QPushButton(Tr("OK"), client), "OKBtn");
     FOK->setDefault(true);
-    auto* cancel = Named(new QPushButton(Tr("Cancel"), client), "Button_Cancel");
+    auto* cancel = NamedWithHint(new QPushButton(Tr("Cancel"), client), "Button_Cancel");
     buttons->addWidget(FOK);
     buttons->addWidget(cancel);
     connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
