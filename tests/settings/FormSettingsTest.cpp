@@ -515,10 +515,10 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     auto* reset = Settings->findChild<QToolButton*>("Button_View_Reset");
     ASSERT_TRUE(reset->isEnabled());
     const float start = Form->GetPixelScaling();
-    Form->SetPixelScale(Form->MaxPixelScale());
+    Form->View().SetPixelScale(Form->View().MaxPixelScale());
     QTest::mouseClick(reset, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->MaxPixelScale(); }));
-    Form->SetPixelScale(start);
+    EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->View().MaxPixelScale(); }));
+    Form->View().SetPixelScale(start);
     // The recorder's button shows at the developer level only.
     auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
     Settings->SetUserLevel(0);
@@ -632,7 +632,7 @@ TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
     QAction* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric");
     ASSERT_TRUE(numeric);
     EXPECT_EQ(numeric->text(), "Specify numeric value...");
-    const float min = Form->MinPixelScale(), max = Form->MaxPixelScale();
+    const float min = Form->View().MinPixelScale(), max = Form->View().MaxPixelScale();
     const float base = std::min(min * 2, max / 2);
     const auto text = [](float v) { return QString::number(double(v), 'g', 9); };
     struct TCase {
@@ -647,7 +647,7 @@ TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
-        Form->SetPixelScale(base);
+        Form->View().SetPixelScale(base);
         QStringList asked;
         TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
             asked << q.Caption;
@@ -661,7 +661,7 @@ TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
         EXPECT_EQ(asked.size(), c.Taken ? 1 : 2) << "a refused number is explained";
     }
     // Cancelled, nothing changes and nothing is said.
-    Form->SetPixelScale(base);
+    Form->View().SetPixelScale(base);
     int questions = 0;
     TModalAnswerer::SetHandler([&](const TModalQuestion&) {
         ++questions;
