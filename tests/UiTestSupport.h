@@ -80,6 +80,20 @@ inline int DistinctColours(const QImage& image)
     return int(seen.size());
 }
 // The picture GrabToPng wrote.
+// The mean difference of two pictures of one size, per colour channel, 0..255 (255 when their
+// sizes differ).
+inline double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return 255.0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
 // The text colour of a memo's line.
 inline QColor BlockColor(const QPlainTextEdit* memo, int block)
 {

@@ -45,18 +45,6 @@ protected:
         QTreeView* view = Welcome().Tree().VST();
         return Welcome().Tree().NodeData(view->model()->index(row, 0));
     }
-    // The mean difference per channel of two pictures of one size; 255 when the sizes differ.
-    static double MeanDifference(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size() || a.isNull()) return 255;
-        double sum = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-            }
-        return sum / (3.0 * a.width() * a.height());
-    }
 };
 
 TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)

@@ -465,6 +465,8 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         if (name == "Action_Brush_Straighten") Form->PopPauseGPU();
         if (name == "Action_Quick_Color_Picker" && FormHUDColorPicker()) FormHUDColorPicker()->hide();
         if (name == "Action_View_Fullscreen" || name == "Action_AlignWindows") Form->showNormal();
+        // A locked wet area keeps later strokes inside it: the rows after this one paint freely.
+        if (name == "Action_LockWetArea" && S().Sim().Stepper().WetAreaLock) Cmd().RunAction("Action_LockWetArea");
         if (name == "Action_Toggle_Tool_Windows" && Cmd().ToolWindowsHidden()) Cmd().RunAction("Action_Toggle_Tool_Windows");
         if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window" || name == "Action_Show_Menu_Page")
             Cmd().RunAction(QString::fromStdString(name));

@@ -40,23 +40,11 @@
 namespace quillora {
 namespace {
 
+using test::MeanDifference;
 using test::WaitUntil;
 
 int Channel(TColor32 c, int shift) { return int((c >> shift) & 0xFF); }
 QColor ToQColor(TColor32 c) { return QColor(Channel(c, 16), Channel(c, 8), Channel(c, 0)); }
-
-// The mean difference of two pictures of one size, per channel, 0..255.
-double MeanDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull()) return 255.0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
 
 class LayersPanel : public test::TFormMainFixture {
 protected:
