@@ -8,6 +8,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/Console.h"
 #include "gl/GLMaterialLibrary.h"
+#include "gl/GLTargetOps.h"
 #include "gl/GLTextureUtils.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormThumbnail.h"
@@ -95,7 +96,7 @@ TBitmap32 TFormMain::RenderWholeView(TDim2D size)
     cache.SetEnabled(false);  // it renders when the navigator asks, not with the canvas
     TBitmap32 out;
     if (TGLTexture* t = GetMaterialTextureByName(thumbs, "MainThumb"); t && t->IsAllocated()) TextureToBitmap32(t, out);
-    glBindFramebuffer(GL_FRAMEBUFFER, FCanvas->defaultFramebufferObject());
+    BindFramebuffer(FCanvas->defaultFramebufferObject());
     return out;
 }
 

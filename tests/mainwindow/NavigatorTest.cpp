@@ -152,6 +152,11 @@ TEST_F(Navigator, TurningFitsThePictureIntoTheExchangedFrame)
 TEST_F(Navigator, NotWhileStrokingWaitsForTheStrokesEndThenFollowsIt)
 {
     Show();
+    // The refreshes that showing and laying out the window bring come first.
+    for (int settled = -1; settled != Window()->RefreshCount();) {
+        settled = Window()->RefreshCount();
+        QTest::qWait(400);
+    }
     const QImage before = Window()->Picture();
     TGLSceneViewer* canvas = Form->Canvas();
     const QPointF a = Form->GetCursorPosFromScenePos({-0.5f, 0.0f}), b = Form->GetCursorPosFromScenePos({0.3f, 0.1f});
