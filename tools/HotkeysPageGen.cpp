@@ -1,5 +1,6 @@
 // quillora-hotkeys OUT.htm...: writes the keyboard-shortcut page ("Hotkeys English.htm") that the
 // help window shows, from the program's action table, to every file named. Run at build time.
+#include "foundation/Formatting.h"
 #include "mainwindow/ActionTable.h"
 
 #include <cstdio>
@@ -9,29 +10,14 @@
 
 namespace {
 
-std::string Escape(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // "Ctrl+Alt+S" and "Ctrl+Shift+S;F12" as keys joined by " or ".
 std::string Keys(std::string_view primary, std::string_view secondary)
 {
-    std::string keys = "<kbd>" + Escape(primary) + "</kbd>";
+    std::string keys = "<kbd>" + quillora::XmlEscaped(primary) + "</kbd>";
     while (!secondary.empty()) {
         const std::size_t semi = secondary.find(';');
         const std::string_view one = secondary.substr(0, semi);
-        if (!one.empty()) keys += " or <kbd>" + Escape(one) + "</kbd>";
+        if (!one.empty()) keys += " or <kbd>" + quillora::XmlEscaped(one) + "</kbd>";
         if (semi == std::string_view::npos) break;
         secondary.remove_prefix(semi + 1);
     }
@@ -49,14 +35,14 @@ std::string Page()
         const std::string_view group = row.Menu.empty() ? std::string_view("Canvas") : row.Menu;
         if (group != menu) {
             if (menu != "-") html += "</table>\n";
-            html += "<h3>" + Escape(group) + "</h3>\n<table cellpadding=\"3\">\n";
+            html += "<h3>" + quillora::XmlEscaped(group) + "</h3>\n<table cellpadding=\"3\">\n";
             menu = group;
         }
         std::string caption(row.Caption);
         while (!caption.empty() && caption.back() == ' ') caption.pop_back();
         const std::string hint(row.Hint.empty() || row.Hint == caption ? std::string_view() : row.Hint);
-        html += "<tr><td>" + Keys(row.Shortcut, row.Secondary) + "</td><td>" + Escape(caption) +
-                (hint.empty() ? "" : " &mdash; " + Escape(hint)) + "</td></tr>\n";
+        html += "<tr><td>" + Keys(row.Shortcut, row.Secondary) + "</td><td>" + quillora::XmlEscaped(caption) +
+                (hint.empty() ? "" : " &mdash; " + quillora::XmlEscaped(hint)) + "</td></tr>\n";
     }
     if (menu != "-") html += "</table>\n";
     html += "</body></html>\n";

@@ -484,6 +484,21 @@ std::string Trim(std::string_view s)
     return std::string(s);
 }
 
+std::string XmlEscaped(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 void RemoveEmptyLines(std::vector<std::string>& lines)
 {
     std::erase_if(lines, [](const std::string& l) { return Trim(l).empty(); });

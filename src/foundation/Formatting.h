@@ -71,6 +71,7 @@ void ReplaceInStrings(std::vector<std::string>& lines, std::string_view old, std
 std::string ExtractBetween(std::string_view s, std::string_view startMark, std::string_view endMark);
 void RemoveEmptyLines(std::vector<std::string>& lines);  // blank after trimming blanks and controls
 std::string Trim(std::string_view s);                  // blanks and control characters
+std::string XmlEscaped(std::string_view s);            // & < > " as entities, for XML and HTML text
 
 // "$4A$00": "$" and two upper-case hexadecimal digits per byte.
 std::string BytesToHexString(std::span<const std::uint8_t> data);

@@ -2,6 +2,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/Files.h"
+#include "foundation/Formatting.h"
 #include "foundation/QuilloraError.h"
 #include "platform/Process.h"
 
@@ -20,21 +21,6 @@ std::string DataHome()
     const char* home = std::getenv("HOME");
     if (!home || !*home) throw EQuilloraError("Cannot associate files: neither XDG_DATA_HOME nor HOME is set");
     return std::string(home) + "/.local/share";
-}
-
-std::string XmlEscaped(std::string_view s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // A desktop entry's string value: backslash escapes for the backslash itself.
