@@ -3,6 +3,7 @@
 // open, hostile or broken feeds show "Error loading" and keep the rows there were, a feed
 // without an address is not offered, and quitting does not wait for a server that hangs.
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 #include "services/NetTestServers.h"
 
 #include "services/FormWelcome.h"
@@ -28,15 +29,6 @@ namespace quillora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Receives what the program asks the desktop to open, instead of a browser.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Opened;
-public slots:
-    void Open(const QUrl& url) { Opened << url.toString(); }
-};
 
 std::string Feed(const std::vector<std::pair<std::string, std::string>>& items, const std::string& prolog = {})
 {
@@ -260,5 +252,3 @@ TEST_F(FeedsProgram, AFeedWithoutAnAddressIsNotOfferedAndQuittingDoesNotWaitForA
 
 } // namespace
 } // namespace quillora::test
-
-#include "FeedsProgramTest.moc"

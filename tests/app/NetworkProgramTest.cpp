@@ -3,6 +3,7 @@
 // the canvas paints, announces a newer build and opens only its https page, and System Info's
 // "Send" mails the report through a local mail server with STARTTLS.
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 #include "services/NetTestServers.h"
 
 #include "foundation/GlobalPaths.h"
@@ -28,15 +29,6 @@ namespace quillora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Receives what the program asks the desktop to open, instead of a browser.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Opened;
-public slots:
-    void Open(const QUrl& url) { Opened << url.toString(); }
-};
 
 std::string InfoDate(std::chrono::sys_seconds t)
 {
@@ -292,5 +284,3 @@ TEST(UpdateDialog, ASameDayBuildIsMarkedAsAnUpdate)
 
 } // namespace
 } // namespace quillora::test
-
-#include "NetworkProgramTest.moc"
