@@ -406,45 +406,49 @@ std::string WriteCanvasRecording(const std::string& dir)
     return file;
 }
 
-// The render tool's PNG of the recording on the window's paper, dried; empty when the tool could
-// not run.
-TBitmap32 RenderToolPicture(const std::string& recording, const std::string& png)
+// The render tool run on the recording, writing its picture on the window's paper, dried.
+// Started before the window plays the same recording, so both run at once.
+std::unique_ptr<QProcess> StartRenderTool(const std::string& recording, const std::string& png)
 {
-    const std::string command = std::string("\"") + QUILLORA_RENDER_TOOL + "\" \"" + recording + "\" -o \"" + png +
-                                "\" --size 512x384 --dry-mask-ratio 1 --until-dry -q";
+    auto tool = std::make_unique<QProcess>();
+    tool->start(QUILLORA_RENDER_TOOL, {QString::fromStdString(recording), "-o", QString::fromStdString(png), "--size", "512x384",
+                                       "--dry-mask-ratio", "1", "--until-dry", "-q"});
+    return tool;
+}
+
+// Its picture once it has finished; empty when the tool could not run.
+TBitmap32 RenderToolPicture(QProcess& tool, const std::string& png)
+{
     TBitmap32 picture;
-    if (std::system(command.c_str()) != 0) return picture;
+    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return picture;
     bool alpha = false;
     LoadPNGFileIntoBitmap32(picture, png, alpha, 4096);
     return picture;
 }
 
-// The recording plays into a one-layer painting, as in the render tool; two blank layers are then
-// added and the painted one moved to its place.
+// The recording plays into a one-layer painting, as in the render tool; then, row by row, two
+// blank layers are added and the painted one moved to the row's place.
 struct TRecordingRow {
     const char* Name;
     int Layers;
     int PaintedAt;
 };
-std::ostream& operator<<(std::ostream& os, const TRecordingRow& r) { return os << r.Name; }
 const TRecordingRow RecordingRows[] = {
-    {"OneLayer", 1, 0}, {"ThreeLayersPaintedFirst", 3, 0}, {"ThreeLayersPaintedMiddle", 3, 1}, {"ThreeLayersPaintedLast", 3, 2}};
-
-class CanvasViewRecording : public CanvasView, public testing::WithParamInterface<TRecordingRow> {};
+    {"one layer", 1, 0}, {"three layers, painted first", 3, 0}, {"three layers, painted middle", 3, 1}, {"three layers, painted last", 3, 2}};
 
 // A recording played through the window's recorder on a 512 x 384 paper and dried, viewed at pixel
 // scale 1 unturned with the heads-up hidden, in both layouts and with the active layer at each
 // place: the paper on the canvas is the window renderer's picture of the painting and the render
 // tool's picture of the recording, also once the painted layer has been stored away by
-// activating another and loaded back.
-TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
+// activating another and loaded back, and once it has moved among blank layers.
+class CanvasRecording : public CanvasView {};
+
+TEST_F(CanvasRecording, ShowsTheRenderToolsPictureWhereverItsLayerLies)
 {
-    const TRecordingRow& r = GetParam();
     const TTempDir dir;
     const std::string recording = WriteCanvasRecording(dir.Path());
-    const TBitmap32 tool = RenderToolPicture(recording, (std::filesystem::path(dir.Path()) / "tool.png").string());
-    ASSERT_EQ(tool.Width(), 512) << "the render tool wrote no picture";
-    ASSERT_EQ(tool.Height(), 384);
+    const std::string png = (std::filesystem::path(dir.Path()) / "tool.png").string();
+    const std::unique_ptr<QProcess> process = StartRenderTool(recording, png);
 
     Form->HUDVisible = false;
     TLayerManager& lm = S().Layers();
@@ -455,47 +459,55 @@ TEST_P(CanvasViewRecording, CanvasIsTheRenderToolsPicture)
     Form->Canvas()->makeCurrent();
     S().SettleUntilDry(3000);
     EXPECT_LE(S().TotalWater(), TPaintingSession::DryWaterLimit) << "dried";
-    lm.SetLayerCount(r.Layers);
-    if (r.PaintedAt != 0) {
-        ASSERT_TRUE(S().MoveLayer(0, r.PaintedAt));
-    }
+
+    const TBitmap32 tool = RenderToolPicture(*process, png);
+    ASSERT_EQ(tool.Width(), 512) << "the render tool wrote no picture";
+    ASSERT_EQ(tool.Height(), 384);
 
     Form->Camera().Reset();
     Form->Camera().SetPixelScale(1.0f);
     Form->Camera().SetAngleDeg(0);
-    for (bool threeStack : {false, true}) {
-        Form->ScreenCaching()->SetThreeStackMode(threeStack);
-        for (int a = 0; a < lm.Count(); ++a) {
-            Form->Canvas()->makeCurrent();
-            lm.SetActiveLayerIndex(a);
-            const QImage canvas = Grab();
-            const glm::ivec2 tl = PaperTopLeft();
-            const std::string where = std::string(threeStack ? "three stacks" : "per layer") + ", active " + std::to_string(a);
-            const TDiff own = Compare(canvas, tl.x, tl.y, Reference());
-            EXPECT_LE(own.Mean, 1.0) << where << " against the renderer";
-            EXPECT_GE(own.WithinThree, 0.999) << where << " against the renderer";
-            const TDiff d = Compare(canvas, tl.x, tl.y, tool);
-            EXPECT_LE(d.Mean, 1.0) << where << " against the render tool";
-            EXPECT_GE(d.WithinThree, 0.999) << where << " against the render tool";
-            if (r.Layers == 1 && threeStack) {
-                test::GrabToPng(*Form, "canvas_view_recording");
-                // What X shows is what the grab holds, once the window has drawn its next frame.
-                Form->Canvas()->update();
-                QTest::qWait(300);  // as above: the X screen tells no one when it shows the frame
-                const QString file = QDir::temp().filePath("quillora_canvas_recording_root.png");
-                if (QProcess::execute("import", {"-window", "root", file}) == 0) {
-                    const QImage root(file);
-                    const QPoint at = Form->Canvas()->mapToGlobal(QPoint(0, 0));
-                    const TDiff x = Compare(root, at.x() + tl.x, at.y() + tl.y, tool);
-                    EXPECT_LE(x.Mean, 1.0) << "import -window root";
-                    EXPECT_GE(x.WithinThree, 0.999) << "import -window root";
+    int paintedAt = 0;
+    for (const TRecordingRow& r : RecordingRows) {
+        Form->Canvas()->makeCurrent();
+        lm.SetLayerCount(r.Layers);
+        if (r.PaintedAt != paintedAt) {
+            ASSERT_TRUE(S().MoveLayer(paintedAt, r.PaintedAt)) << r.Name;
+            paintedAt = r.PaintedAt;
+        }
+        for (bool threeStack : {false, true}) {
+            Form->ScreenCaching()->SetThreeStackMode(threeStack);
+            for (int a = 0; a < lm.Count(); ++a) {
+                Form->Canvas()->makeCurrent();
+                lm.SetActiveLayerIndex(a);
+                const QImage canvas = Grab();
+                const glm::ivec2 tl = PaperTopLeft();
+                const std::string where =
+                    std::string(r.Name) + ", " + (threeStack ? "three stacks" : "per layer") + ", active " + std::to_string(a);
+                const TDiff own = Compare(canvas, tl.x, tl.y, Reference());
+                EXPECT_LE(own.Mean, 1.0) << where << " against the renderer";
+                EXPECT_GE(own.WithinThree, 0.999) << where << " against the renderer";
+                const TDiff d = Compare(canvas, tl.x, tl.y, tool);
+                EXPECT_LE(d.Mean, 1.0) << where << " against the render tool";
+                EXPECT_GE(d.WithinThree, 0.999) << where << " against the render tool";
+                if (r.Layers == 1 && threeStack) {
+                    test::GrabToPng(*Form, "canvas_view_recording");
+                    // What X shows is what the grab holds, once the window has drawn its next frame.
+                    Form->Canvas()->update();
+                    QTest::qWait(300);  // as above: the X screen tells no one when it shows the frame
+                    const QString file = QDir::temp().filePath("quillora_canvas_recording_root.png");
+                    if (QProcess::execute("import", {"-window", "root", file}) == 0) {
+                        const QImage root(file);
+                        const QPoint at = Form->Canvas()->mapToGlobal(QPoint(0, 0));
+                        const TDiff x = Compare(root, at.x() + tl.x, at.y() + tl.y, tool);
+                        EXPECT_LE(x.Mean, 1.0) << "import -window root";
+                        EXPECT_GE(x.WithinThree, 0.999) << "import -window root";
+                    }
                 }
             }
         }
     }
 }
-INSTANTIATE_TEST_SUITE_P(Recording, CanvasViewRecording, testing::ValuesIn(RecordingRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora
