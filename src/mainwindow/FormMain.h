@@ -275,6 +275,9 @@ public:
     void CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType, int touchWidth = 0,
                              int touchHeight = 0, unsigned touchID = 0);
     void CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType pointerType);
+    void StartPanLayer(QPointF pos, bool allLayers);
+    void DoPanLayer(QPointF pos);
+    void EndPanLayer();
     void OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,
                         bool mouseMode, std::uint64_t cursorID);
     void SetBrushTablet6DOF(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool mouseMode,
@@ -284,6 +287,9 @@ public:
     // A pressure for the next frame's input step.
     void FeedPressure(float pressure);
     bool UserPanning() const override { return FUserPanning; }
+    // A left drag with the move key (Shift, no drawing aid) moves the active layer's content, or
+    // every layer's while the paper panel's "All layers" is down: one undo step a drag.
+    bool LayerPanActive() const { return FLayerPanActive; }
     // A stroke in progress is taken back, paint and undo step (a gesture took over).
     void CancelStroke();
     // The per-frame key poll: held keys set the interaction mode; arrows pan the view.
@@ -638,6 +644,8 @@ private:
     bool FRightDragRotatedBrush = false;  // the right drag tilted or twisted the brush
     QPoint FRightDragStartScreenPos;
     bool FZoomDrag = false, FRotateDrag = false;
+    bool FLayerPanBegun = false, FLayerPanActive = false;
+    QPointF FLayerPanStart;
     bool FIsMultiTouch = false;
     int FTouchContacts = 0;
     bool FPenSettingsBound = false;

@@ -14,10 +14,12 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
 #include "foundation/ui/UserConsole.h"
 #include "mainwindow/QtTabletSource.h"
 #include "panels/colors/HUDColorPicker.h"
+#include "panels/layers/FrLayers.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
@@ -289,6 +291,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     } else {
         FUserPanning = (shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
         FUserPanning = FUserPanning && !FCursorManager.AnySpaceCompKey();
+        if (FUserPanning && left && FCursorManager.MoveKeyPressed)
+            StartPanLayer(pos, FSession->Settings().Checked(TSettingId::sSpdBtn_Apply_All_Layers));
     }
     FInputManager->Mouse2D.MouseDragging = true;
 }
@@ -301,6 +305,10 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
+    }
+    if (FLayerPanBegun) {
+        if (FCursorManager.MoveKeyPressed) DoPanLayer(pos);
+        return;
     }
     if (FUserPanning) {
         FView.PanViewByScreenDelta(pos - FPanningLastPos);
@@ -432,11 +440,56 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
     // After a tilt the pointer goes back to where the drag began, over the brush.
     if (FRightMouseButtonDown && FRightDragRotatedBrush) QCursor::setPos(FRightDragStartScreenPos);
     FUserPanning = false;
+    EndPanLayer();
     FZoomDrag = FRotateDrag = false;
     FRightMouseButtonDown = false;
     FRightDragRotatedBrush = false;
     FInputManager->Mouse2D.MouseDragging = false;
     FInputManager->SetNoInputForAWhile();
+}
+
+// ---------------------------------------------------------------- moving layer content
+
+void TFormMain::StartPanLayer(QPointF pos, bool allLayers)
+{
+    if (!FSession || FLayerPanBegun) return;
+    FLayerPanStart = pos;
+    if (auto* c = Console()) c->DebugMsg("FStartPt " + std::to_string(int(pos.x())) + " " + std::to_string(int(pos.y())), 3);
+    FCanvas->makeCurrent();
+    FSession->Undo().SaveToUndo(true,
+                                NewUndoOperation(allLayers ? TUndoAction::uaAllLayers : TUndoAction::uaActiveLayer,
+                                                 TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0),
+                                true);
+    FSession->Paper().TranslateBegin(allLayers);
+    FLayerPanBegun = true;
+}
+
+void TFormMain::DoPanLayer(QPointF pos)
+{
+    if (!FSession || !FLayerPanBegun) return;
+    // Always the whole offset from where the drag began: the paper moves its content from the
+    // copy it took at the start, so no rounding adds up along the drag.
+    const glm::vec2 delta = FCamera.ScreenToScene(DevicePoint(pos)) - FCamera.ScreenToScene(DevicePoint(FLayerPanStart));
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
+    FLayerPanActive = true;
+    FSession->Sim().Env.LayerPanning = true;  // the brush lays no paint while the content moves
+    FCanvas->makeCurrent();
+    FSession->TranslatePaper(delta.x, delta.y);
+    UpdateAllCache();
+    ResetIdle();
+}
+
+void TFormMain::EndPanLayer()
+{
+    if (!FLayerPanBegun) return;
+    // A press without a move ends its pan too: the paper never stays in the middle of one.
+    FLayerPanBegun = FLayerPanActive = false;
+    if (!FSession) return;
+    FSession->Sim().Env.LayerPanning = false;
+    FCanvas->makeCurrent();
+    FSession->Paper().TranslateEnd();
+    if (FLayersPanel) FLayersPanel->RefreshThumbnails();
+    UpdateAllCache();
 }
 
 // ---------------------------------------------------------------- pen

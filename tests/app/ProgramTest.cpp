@@ -387,6 +387,96 @@ TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
     EXPECT_LT(ShareDiffering(undone, played, blank), 0.1) << "the undone stroke came back";
 }
 
+// The centre of the pixels clearly darker than the paper, in paint-map pixels.
+glm::dvec2 DarkCentre(const TBitmap32& b)
+{
+    glm::dvec2 sum{0.0};
+    double n = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor32 c = b.Pixel(x, y);
+            if (int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF) < 3 * 200) sum += glm::dvec2(x, y), n += 1;
+        }
+    return n > 0 ? sum / n : glm::dvec2(-1.0);
+}
+
+// A left drag with Shift held (no drawing aid on) moves the layer's content by the drag, as one
+// undo step; while the recorder records, the drag is recorded and plays back where it was made.
+TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
+{
+    StartProgram();
+    const TBitmap32 blank = Picture();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+    TFormRecorder& recorder = *RecorderForm();
+    recorder.Action("ActRecord")->trigger();
+    ASSERT_TRUE(Window().Recorder().IsRecording());
+    Window().activateWindow();
+    MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    PressKey(Qt::Key_D, Qt::ControlModifier);  // dried: the picture holds still
+    QTest::qWait(100);
+    const TBitmap32 stroke = Picture();
+    const glm::dvec2 before = DarkCentre(stroke);
+    ASSERT_GT(before.x, 0) << "the stroke painted nothing";
+
+    // Shift held on the display's keyboard, as the window reads the modifiers every frame.
+    TGLSceneViewer* canvas = Window().Canvas();
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "shift"}), 0);
+    struct TShiftUp {
+        ~TShiftUp() { QProcess::execute("xdotool", {"keyup", "shift"}); }
+    } shiftUp;
+    ASSERT_TRUE(WaitUntil([&] { return Window().CursorManager().MoveKeyPressed; }, 5000)) << "Shift did not reach the window";
+    const QPoint from(canvas->width() / 2, canvas->height() / 2), drag(120, 40);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ShiftModifier, from);
+    for (int i = 1; i <= 10; ++i) {
+        const QPointF p = QPointF(from) + QPointF(drag) * (i / 10.0);
+        QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::qWait(20);
+        EXPECT_FALSE(Window().Stroking()) << "the drag painted";
+    }
+    EXPECT_TRUE(Window().LayerPanActive());
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ShiftModifier, from + drag);
+    QProcess::execute("xdotool", {"keyup", "shift"});
+    EXPECT_FALSE(Window().LayerPanActive());
+    const TBitmap32 moved = Picture();
+    GrabToPng(Window(), "program-layer-drag");
+    // The drag in paint-map pixels: device pixels over the pixel scale (the view is not turned).
+    const double perPixel = canvas->devicePixelRatioF() / Window().GetPixelScaling();
+    const glm::dvec2 shift = DarkCentre(moved) - before;
+    EXPECT_NEAR(shift.x, drag.x() * perPixel, 2.0) << "moved by " << shift.x << ", " << shift.y;
+    EXPECT_NEAR(shift.y, drag.y() * perPixel, 2.0) << "moved by " << shift.x << ", " << shift.y;
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Moved.qst";
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Caption.contains("Save stroke recording")) return file;
+        if (q.Buttons.contains("Discard")) return QString("Discard");
+        return QString();
+    };
+    recorder.Action("ActStop")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    // One undo step takes the whole drag back.
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), stroke)) < 20; }, 10000)) << "Ctrl+Z did not take the drag back";
+
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) < 20; }, 10000)) << "New left paint";
+    recorder.Action("ActPlay")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Recorder().IsPlaying(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsPlaying(); }, 300000)) << "the playback did not end";
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    QTest::qWait(100);
+    // The played stroke lies within a few pixels of the painted one (the recording keeps the
+    // brush's poses, not the pointer's samples); a drag left out or added up along its moves
+    // would put it 75 or 300 pixels away.
+    const glm::dvec2 played = DarkCentre(Picture());
+    EXPECT_NEAR(played.x, before.x + shift.x, 8.0) << "played back at " << played.x << ", " << played.y;
+    EXPECT_NEAR(played.y, before.y + shift.y, 8.0) << "played back at " << played.x << ", " << played.y;
+}
+
 // "-bench" on the command line runs the simulation benchmark once the program has started and
 // shows its score; the frames run again afterwards.
 TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)

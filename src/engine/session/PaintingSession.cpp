@@ -213,6 +213,19 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
         F->Passes->ClearColors.PaintMap = F->Sim.GetPaintMapClearColor();
     };
     F->StrokeHost = std::make_unique<TSimStrokeHost>(*F->Support);
+    // A pan of layer content moves the stroke's supplement map with the active layer and, when
+    // every layer moves, the pictures laid over and under the paper (white where they leave).
+    F->Paper.OnTranslateSupPaintMap = [this](const TVector2f& texDelta) {
+        F->Sim.TextureOp().TranslateTexture(F->Sim.SupPaintMap(), texDelta, glm::vec4(0.0f));
+    };
+    F->Paper.OnTranslateReferenceImages = [this](const TVector2f& texDelta) {
+        for (TExtraImage* image : {&F->Support->Overlay, &F->Support->Underlay}) {
+            if (!image->Loaded || image->Width() == 0) continue;
+            F->Sim.TextureOp().TranslateTexture(image->Texture, texDelta, glm::vec4(1.0f));
+            image->NotifyChange();
+        }
+    };
+
 
     MakeBrush();
     F->Link = std::make_unique<TBrushSimLink>(sim);
@@ -331,9 +344,11 @@ void TPaintingSession::Step()
     F->Drops->UpdateParticleRect();
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
     TSimStepper& stepper = F->Sim.Stepper();
-    // The frame's guard: a fault of a pass goes to the recovery, and painting goes on.
+    // The frame's guard: a fault of a pass goes to the recovery, and painting goes on. While layer
+    // content is dragged the paper moves it from the copies it took at the drag's start, which a
+    // pass would overwrite: the simulation waits for the drop.
     try {
-        stepper.Step(FrameSec, false);
+        if (!F->Paper.IsTranslating()) stepper.Step(FrameSec, false);
     } catch (const EQuilloraError& e) {
         if (!stepper.OnGPUException) throw;
         stepper.OnGPUException(e.what());
