@@ -131,6 +131,7 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FFlowMaskSet = std::make_unique<TGLMatLibPingPong>(FMLFlowMask, op);
     FPigmentBlender = std::make_unique<TPigmentBlender>(*this);
     FSupPaintScratch.SetLabel("MLPaintMap2.SupPaintMap_");
+    FAdvectSite.SetLabel("AdvectSiteMap");
     FStepper = std::make_unique<TSimStepper>(*this);
     FDims.SetDefaultDim();
     WirePasses();
@@ -334,6 +335,7 @@ bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
     plan.push_back({&SupPaintMap(), P, tfRGBA});
     plan.push_back({&FSupPaintScratch, P, tfRGBA});
     plan.push_back({&PaintMapBar(), P, FPaintMapTexFormat});
+    plan.push_back({&FAdvectSite, P, tfRGBAFloat32});
     for (int i = 0; i < FMLTempSDF.Count(); ++i) plan.push_back({&FMLTempSDF.At(i).Texture(), P, tfRGBAFloat16});
 
     if (const std::optional<std::string> error = MakePlannedTextures(plan)) {
@@ -396,6 +398,7 @@ void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExp
     tex.CropExpand(PaintMapBar(), d, paintClear);
     tex.CropExpand(SupPaintMap(), d);
     FSupPaintScratch.SetSize(SupPaintMap().Width(), SupPaintMap().Height());
+    FAdvectSite.SetSize(PaintMapBar().Width(), PaintMapBar().Height());
     if (FFlowMaskMade) FFlowMaskSet->CropExpand(d.Scaled(FlowMaskFactor));
     FFlowMaskRefused = false;  // a new size may fit
     const TMargin4i dd = d.Scaled(dims.DryMaskRatio);

@@ -533,6 +533,9 @@ private:
         FMLScreenCache{"MLScreenCache"}, FMLThumbnails{"MLThumbnails"}, FMLPickup{"MLPickup"};
     std::unique_ptr<TGLMatLibPingPong> FPaintMapSet, FLBMSet, FWetMaskSet, FDryPaintSet, FFlowMaskSet;
     TGLTexture FSupPaintScratch;  // write partner of SupPaintMap: passes never sample their target
+    // The colour predictor's sites for the corrector (AdvectPass1Plan), over the region it drew.
+    TGLTexture FAdvectSite;
+    TMyRect FAdvectSiteRect;
 
     TGLCamera FSimCamera;
     TGLPaperQuad FSimPaper;

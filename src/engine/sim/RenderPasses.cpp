@@ -281,7 +281,7 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
     p.PaperProgram = &Shader(Env.FlowVectorMultiplier > 1.0f ? "ShColorFlow1Ex" : "ShColorFlow1");
-    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint)}};
+    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
     return p;
 }
 

@@ -146,6 +146,7 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));
+    FAdvectSiteRect = FRegion;
 }
 
 void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
@@ -157,6 +158,10 @@ void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tSeep", SeepMap());
     BindSampler(sh, "tbr", PaintMapBar());
+    // The predictor's sites, valid over the region it drew (the corrector draws the same one).
+    BindSampler(sh, "tSite", FAdvectSite);
+    const TMyRect& r = FAdvectSiteRect;
+    sh.SetUniform("uSiteRect", glm::vec4(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
     BindSampler(sh, "tSDF", FMLTempSDF.At(0).Texture());
     ApplyColorFlowCommon(*this, sh);

@@ -1,6 +1,8 @@
 #version 330 core
 // First pass of the colour advection (P grid): the predictor, one upwind step of the pigment
-// into PaintMapBar (stored as amounts, see ToAmount). Output: PaintMapBar.
+// into PaintMapBar (stored as amounts, see ToAmount), and each texel's site for the corrector,
+// which needs the same sites (lib/Advection.glsl, PackedSite). Outputs: PaintMapBar,
+// AdvectSiteMap.
 in vec2 vTex;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, w u_y
@@ -13,6 +15,7 @@ uniform float uAlphaMode;
 uniform float uPigmentHindrance;
 uniform float uBacktrace;  // minus the water below which pigment stays put
 layout(location = 0) out vec4 Out0;
+layout(location = 1) out vec4 Out1;
 
 #include "lib/Finite.glsl"
 float AlphaMode() { return uAlphaMode; }
@@ -25,5 +28,7 @@ void main()
 {
     ivec2 p = ivec2(gl_FragCoord.xy);
     vec4 q = PaintAt(p);
-    Out0 = max(q - Outflow(p, Site(p), q, false), 0.0);
+    TSite me = Site(p);
+    Out0 = max(q - Outflow(p, me, q, false), 0.0);
+    Out1 = PackedSite(me);
 }

@@ -1,11 +1,14 @@
 #version 330 core
 // Second pass of the colour advection (P grid): the corrector, and the release of the stroke's
-// pigment into the water. Output: PaintMap.
+// pigment into the water; it reads the sites the predictor packed (AdvectSiteMap) instead of
+// working them out again. Output: PaintMap.
 in vec2 vTex;
 uniform int uOut;          // 0: every output group in order; k: group k alone, from location 0
 uniform float uLockState;
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, w u_y
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
+uniform sampler2D tSite;   // AdvectSiteMap (P): the predictor's sites (lib/Advection.glsl, PackedSite)
+uniform vec4 uSiteRect;    // the texels the predictor drew: x0, y0, x1, y1 (x1 and y1 beyond)
 uniform sampler2D tSeep;
 uniform sampler2D tbr;     // PaintMapBar: the predictor's amounts
 uniform sampler2D tDm;
@@ -38,6 +41,7 @@ layout(location = 0) out vec4 Out0;
 float AlphaMode() { return uAlphaMode; }
 float DryThreshold() { return -uBacktrace; }
 vec4 BarAt(ivec2 p) { return max(Finite(texelFetch(tbr, p, 0)), 0.0); }
+#define QUILLORA_SITE_MAP
 
 #include "lib/Advection.glsl"
 
@@ -50,7 +54,7 @@ void main()
     // Heun's step: the average of the start and of a second upwind step from the predictor.
     // Each half conserves pigment and keeps it positive, so their average does too.
     vec4 bar = BarAt(p);
-    TSite me = Site(p);
+    TSite me = SiteFromMap(p);
     vec4 next = max(0.5 * (q + bar - Outflow(p, me, bar, true)), 0.0);
     Out0 = FromAmount(Release(p, me, next));
 }

@@ -1,7 +1,9 @@
 // The upwind advection of pigment shared by the colour passes (P grid). The including program
 // declares tWp (PaintMap), tD0 (Dist0Map), tMk (MaskMap), uPf (prepared paper), uLp, uPp and
 // uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
-// amounts; zero where a pass has none).
+// amounts; zero where a pass has none). The corrector defines QUILLORA_SITE_MAP and declares
+// tSite and uSiteRect: it reads every texel's site back from what the predictor wrote
+// (PackedSite) instead of working it out again from the maps.
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -36,42 +38,9 @@ struct TSite {
     float Tendril;    // 1 where only the fibres' wicking wetted the paper (MaskMap x, lib/Tendril.glsl)
     float State;      // its wet state (MaskMap x): a tendril's holds the line it wicks along
     TTendrilLine Line; // that line, worked out once for the texel's four faces
+    float Mob;        // Mobility(), worked out once per texel
+    float CapMob;     // CapillaryMobility(), likewise
 };
-
-TSite Site(ivec2 p)
-{
-    TSite t;
-    t.Wet = false;
-    t.Water = vec4(0.0);
-    t.Height = 0.0;
-    t.MostWater = 0.0;
-    t.Age = 0.0;
-    t.Touched = false;
-    t.Fibre = 0.0;
-    t.Tendril = 0.0;
-    t.State = 0.0;
-    t.Line.T = p;
-    t.Line.X = 0.0;
-    t.Line.Is = false;
-    t.Line.Dir = vec2(1.0, 0.0);
-    t.Line.Step = ivec2(1, 0);
-    if (!Inside(p)) return t;
-    t.Water = WaterAt(p);
-    vec4 mask = texelFetch(tMk, p, 0);
-    t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
-    t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
-    t.State = mask.x;
-    t.Line = TendrilLine(p, mask.x);
-    t.MostWater = max(mask.y, 0.0);
-    t.Age = clamp(mask.w, 0.0, 1.0);
-    t.Touched = mask.z > 0.5;
-    ivec2 size = textureSize(uPf, 0);
-    // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
-    vec4 paper = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
-    t.Height = paper.r;
-    t.Fibre = step(WickRidge, (0.75 - paper.b) / 0.45);
-    return t;
-}
 
 // Share of the pigment the water still carries. Pigment settles onto the fibres while it lies in
 // the water (more of it the longer the texel has been wet) and as the water that held it goes
@@ -97,6 +66,106 @@ float CapillaryMobility(TSite s)
     return smoothstep(0.1 * t, 0.5 * t, max(s.Water.x, 0.0)) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
 }
 
+TSite Site(ivec2 p)
+{
+    TSite t;
+    t.Wet = false;
+    t.Water = vec4(0.0);
+    t.Height = 0.0;
+    t.MostWater = 0.0;
+    t.Age = 0.0;
+    t.Touched = false;
+    t.Fibre = 0.0;
+    t.Tendril = 0.0;
+    t.State = 0.0;
+    t.Line.T = p;
+    t.Line.X = 0.0;
+    t.Line.Is = false;
+    t.Line.Dir = vec2(1.0, 0.0);
+    t.Line.Step = ivec2(1, 0);
+    t.Mob = 0.0;
+    t.CapMob = 0.0;
+    if (!Inside(p)) return t;
+    t.Water = WaterAt(p);
+    vec4 mask = texelFetch(tMk, p, 0);
+    t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
+    t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
+    t.State = mask.x;
+    t.Line = TendrilLine(p, mask.x);
+    t.MostWater = max(mask.y, 0.0);
+    t.Age = clamp(mask.w, 0.0, 1.0);
+    t.Touched = mask.z > 0.5;
+    ivec2 size = textureSize(uPf, 0);
+    // The paper repeats; wrapped in floats, as an integer remainder costs a division per lane.
+    vec4 paper = texelFetch(uPf, p - size * ivec2(floor((vec2(p) + 0.5) / vec2(size))), 0);
+    t.Height = paper.r;
+    t.Fibre = step(WickRidge, (0.75 - paper.b) / 0.45);
+    t.Mob = Mobility(t);
+    t.CapMob = CapillaryMobility(t);
+    return t;
+}
+
+// A site as the corrector reads it back: x mobility, y capillary mobility, z paper height (all
+// as worked out, so the corrector sees the very numbers the predictor saw), w flags as an
+// integer: 1 wet, 2 touched, 4 a tendril, 8 wet state from one half, 16 x the face its hair
+// steps on through (0 +x, 1 -x, 2 +y, 3 -y), 64 x the sign of its direction's x (0 none, 1 +,
+// 2 -), 256 x that of its y. The faces only ever ask which side of a face the direction points
+// to, so its signs hold all they need of it.
+vec4 PackedSite(TSite s)
+{
+    int f = (s.Wet ? 1 : 0) | (s.Touched ? 2 : 0) | (s.Line.Is ? 4 : 0) | (s.Line.X >= 0.5 ? 8 : 0);
+    ivec2 st = s.Line.Step;
+    f |= (st.x == 1 ? 0 : (st.x == -1 ? 1 : (st.y == 1 ? 2 : 3))) << 4;
+    f |= (s.Line.Dir.x > 0.0 ? 1 : (s.Line.Dir.x < 0.0 ? 2 : 0)) << 6;
+    f |= (s.Line.Dir.y > 0.0 ? 1 : (s.Line.Dir.y < 0.0 ? 2 : 0)) << 8;
+    return vec4(s.Mob, s.CapMob, s.Height, float(f));
+}
+
+#ifdef QUILLORA_SITE_MAP
+// The site the predictor packed for texel p. Beyond the region the predictor drew, the paper is
+// dry (the region holds every texel that is not), and so is every texel beyond the paper.
+TSite SiteFromMap(ivec2 p)
+{
+    TSite t;
+    t.Wet = false;
+    t.Water = vec4(0.0);
+    t.Height = 0.0;
+    t.MostWater = 0.0;
+    t.Age = 0.0;
+    t.Touched = false;
+    t.Fibre = 0.0;
+    t.Tendril = 0.0;
+    t.State = 0.0;
+    t.Line.T = p;
+    t.Line.X = 0.0;
+    t.Line.Is = false;
+    t.Line.Dir = vec2(1.0, 0.0);
+    t.Line.Step = ivec2(1, 0);
+    t.Mob = 0.0;
+    t.CapMob = 0.0;
+    vec2 c = vec2(p);
+    if (!Inside(p) || any(lessThan(c, uSiteRect.xy)) || any(greaterThanEqual(c, uSiteRect.zw))) return t;
+    vec4 s = texelFetch(tSite, p, 0);
+    int f = int(s.w);
+    t.Water = WaterAt(p);
+    t.Wet = (f & 1) != 0;
+    t.Touched = (f & 2) != 0;
+    t.Line.Is = (f & 4) != 0;
+    t.Tendril = t.Line.Is ? 1.0 : 0.0;
+    t.Line.X = (f & 8) != 0 ? 1.0 : 0.0;
+    int st = (f >> 4) & 3, sx = (f >> 6) & 3, sy = (f >> 8) & 3;
+    t.Line.Step = st == 0 ? ivec2(1, 0) : (st == 1 ? ivec2(-1, 0) : (st == 2 ? ivec2(0, 1) : ivec2(0, -1)));
+    t.Line.Dir = vec2(sx == 1 ? 1.0 : (sx == 2 ? -1.0 : 0.0), sy == 1 ? 1.0 : (sy == 2 ? -1.0 : 0.0));
+    t.Height = s.z;
+    t.Mob = s.x;
+    t.CapMob = s.y;
+    return t;
+}
+#define NeighbourSite SiteFromMap
+#else
+#define NeighbourSite Site
+#endif
+
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
 // what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
 // the paper's slopes that collects pigment in the valleys (granulation). Faces to dry texels
@@ -106,14 +175,14 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     if (!me.Wet) return vec4(0.0);
     vec2 ratio = uLp.xy / uPp;  // paint-map texels per water cell
     vec2 up = me.Water.yw * ratio;
-    float mp = Mobility(me);
+    float mp = me.Mob;
     // Drift into the valleys: slow (granulation is a fine mottle, not a sorting of all the
     // pigment into the fibres' gaps), faster with the pigment hindrance.
     float kg = 0.004 + 0.12 * max(uPigmentHindrance, 0.0);
     vec4 out_ = vec4(0.0);
     for (int i = 0; i < 4; ++i) {
         ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
-        TSite nb = Site(p + d);
+        TSite nb = NeighbourSite(p + d);
         if (!nb.Wet) continue;
         vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
         // Thick paint hardly granulates: its particles crowd the valleys full and lie on the
@@ -129,12 +198,12 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         // tendril the capillaries filter the particles out of the water altogether; only the
         // dispersion below spreads some into the tendril.
         float passage = me.Touched != nb.Touched ? FringePassage : 1.0;
-        float mn = Mobility(nb);
+        float mn = nb.Mob;
         out_ += (me.Tendril != nb.Tendril ? 0.0 : passage) * (v > 0.0 ? v * mp * qp : v * mn * qn);
         // Dispersion: the water moving to and fro in the fibres' capillaries spreads the pigment
         // along them (evens it out, one flux per face; as free to move as the freer side), so
         // the wicked fringe takes ink, less of it the farther it lies from the stroke.
-        out_ += passage * WickDispersion * link * max(CapillaryMobility(me), CapillaryMobility(nb)) * (qp - qn);
+        out_ += passage * WickDispersion * link * max(me.CapMob, nb.CapMob) * (qp - qn);
     }
     return out_;
 }
