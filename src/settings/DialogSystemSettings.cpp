@@ -400,6 +400,33 @@ void TDialogSystemSettings::BuildButtons(QWidget& page)
         }
     });
     form->addRow(associate);
+    // The settings folder as a whole ("App settings"): the File menu's commands.
+    auto* archive = new QWidget(&page);
+    auto* row = new QHBoxLayout(archive);
+    row->setContentsMargins(0, 0, 0, 0);
+    struct TArchiveButton {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+        const char* Action;
+    };
+    constexpr TArchiveButton buttons[] = {
+        {"ButtonSettingsImport", "Import...", "Requires app restart to take effect", "Action_Settings_Import"},
+        {"ButtonSettingsExport", "Export...", "Exports all settings include paper, brush and color presets", "Action_Settings_Export"},
+        {"Button_FactoryReset", "Factory Reset", "Please restart app to take effect", "Action_Settings_Factory_Reset"},
+    };
+    for (const TArchiveButton& b : buttons) {
+        QAction* action = FHost.Action(QString::fromLatin1(b.Action));
+        if (!action) continue;
+        auto* button = new QPushButton(Tr(b.Caption), archive);
+        button->setObjectName(b.Name);
+        button->setToolTip(Tr(b.Hint));
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        row->addWidget(button);
+    }
+    auto* label = new QLabel(Tr("App settings"), &page);
+    label->setToolTip(Tr("Include everything from saved settings to all presets"));
+    form->addRow(label, archive);
 }
 
 void TDialogSystemSettings::BuildFixes(QWidget& page)

@@ -39,6 +39,8 @@ TGlobalPresetSection::TGlobalPresetSection(TFormSettings& form, const std::strin
     FManager = new TFrameProfileManager(FSet, section->Content());
     FManager->setObjectName("GlobalPresetManager");
     FManager->SetCaption(Tr("Global Preset"));
+    // Room for a few presets in the quick-access list.
+    FManager->setMinimumHeight(FManager->fontMetrics().height() * 6 + 40);
     section->ContentLayout()->addWidget(FManager);
     if (layout) {
         // Before the trailing stretch, when the page has one.
