@@ -1,6 +1,7 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "foundation/ui/UIHelpers.h"
+#include "foundation/ui/DialogProgress.h"
 #include "mainwindow/FormRecorder.h"
 
 #include "engine/artwork/Paper.h"
@@ -1068,7 +1069,25 @@ void TFormRecorder::ActionLoadExecute()
 bool TFormRecorder::LoadStrokeFile(const std::string& strokeFilename)
 {
     TPaintingSession* s = FMain.Session();
-    FRecorder.OnLoadConfigFromFolder = [s](const std::string& folder) { return s && s->Presets().LoadConfigFromFolder(folder); };
+    // A recording's presets are loaded under a progress dialog, one step a set.
+    FRecorder.OnLoadConfigFromFolder = [this, s](const std::string& folder) {
+        if (!s) return false;
+        TWaitCursor wait;
+        TDialogProgress progress(this, nullptr, true);
+        progress.SetStepCount(3);
+        progress.show();  // first: the name is fitted to the shown window's width
+        progress.ShowMessageLoading(QStringLiteral("config"));
+        TPresetManagers& presets = s->Presets();
+        presets.OnProgress = [&progress](std::string_view detail, int done, int count) {
+            progress.SetDetailText(QString::fromUtf8(detail.data(), qsizetype(detail.size())));
+            progress.ShowProgress(count > 0 ? float(done) / float(count) : 1.0f);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        const bool loaded = presets.LoadConfigFromFolder(folder);
+        presets.OnProgress = nullptr;
+        progress.close();
+        return loaded;
+    };
     bool loaded = false;
     try {
         loaded = FRecorder.LoadRecordingFromFile(strokeFilename);

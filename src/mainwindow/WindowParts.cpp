@@ -14,6 +14,8 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
+#include "mainwindow/SystemSettingsWindow.h"
+#include "settings/DialogSystemSettings.h"
 #include "params/PresetManagers.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
@@ -112,6 +114,10 @@ private:
         window.OnLayoutSettingsForm = [form](int height, bool alignToRight, const QRect& work) {
             return form->LayoutBeside(height, alignToRight, work);
         };
+        // The program-wide options, restored and applied now, shown by "More options".
+        TDialogSystemSettings* system = &MakeSystemSettingsDialog(window);
+        form->OnMoreOptions = [form, system] { system->Execute(form->UserLevel() >= 3); };
+        MakeGlobalPresetSection(window, *form);
     }
 
     // The level the settings window sets reaches the main window.

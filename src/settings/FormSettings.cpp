@@ -519,6 +519,14 @@ void TFormSettings::BuildViewButtons()
     auto* gridLayout = new QHBoxLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     for (const TToggleButton& b : WindowButtons()) AddActionButton(*grid, *gridLayout, b);
+    auto* more = new QToolButton(grid);
+    more->setObjectName("Button_More_Options");
+    more->setText(Tr("More options"));
+    more->setToolTip(Tr("More options"));
+    connect(more, &QToolButton::clicked, this, [this] {
+        if (OnMoreOptions) OnMoreOptions();
+    });
+    gridLayout->addWidget(more);
     gridLayout->addStretch(1);
     windows->ContentLayout()->addWidget(grid);
     pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -110,6 +111,8 @@ public:
 
     // "Setup" of the input section: shown while a tilt list names the phone; opens its set-up.
     QPushButton* SmartDeviceButton() const { return FSmartDeviceButton; }
+    // "More options" of the Windows section: the program-wide options dialog.
+    std::function<void()> OnMoreOptions;
     // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
     // number within the view's limits; otherwise says so and changes nothing.
     void EnterZoomNumeric();

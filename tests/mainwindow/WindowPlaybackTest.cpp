@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "engine/support/SimSupport.h"
 #include "engine/support/SpecialEffects.h"
+#include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormMain.h"
@@ -18,6 +19,7 @@
 #include "playback/HeadlessPlayer.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,22 @@ std::vector<TMapDump> HeadlessMaps(TFormMain& form, const std::string& file, int
     return player.ReadMaps();
 }
 
+// The messages of the progress dialogs closed while it lives.
+class TProgressWatch final : public QObject {
+public:
+    TProgressWatch() { qApp->installEventFilter(this); }
+    ~TProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList Shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            if (auto* d = dynamic_cast<TDialogProgress*>(watched)) Shown << d->MessagePanel()->text();
+        return false;
+    }
+};
+
 class WindowPlayback : public testing::TestWithParam<TFileCase> {
 protected:
     void TearDown() override { TModalAnswerer::SetHandler({}); }
@@ -145,7 +163,13 @@ TEST_P(WindowPlayback, LeavesTheHeadlessPlayersMaps)
     ASSERT_FALSE(s.Head().AutoSettleEnabled) << "auto settle is off in a fresh start";
     ASSERT_TRUE(s.Support().SurfaceGravity.IsZero()) << "no tilt in a fresh start";
     TFormRecorder& recorder = EnsureRecorderForm(*form, nullptr, true);
-    ASSERT_TRUE(recorder.LoadStrokeFile(file));
+    {
+        TProgressWatch progress;
+        ASSERT_TRUE(recorder.LoadStrokeFile(file));
+        // A recording with its settings loads them under a progress dialog.
+        const bool withSettings = file.ends_with(".qpt");
+        EXPECT_EQ(progress.Shown.filter("Loading [config]").size(), withSettings ? 1 : 0) << progress.Shown.join(" | ").toStdString();
+    }
     const int before = s.StepCount();
     recorder.PerformWholeStrokeFile(false, false);
     EXPECT_FALSE(form->Recorder().IsInControl());

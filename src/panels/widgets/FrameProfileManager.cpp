@@ -301,6 +301,22 @@ void TFrameProfileManager::SelectProfile(int index)
     SyncSelection();
 }
 
+std::string TFrameProfileManager::SelectedProfileName() const
+{
+    const int current = FSet.CurrentProfile();
+    return current >= 0 && current < FSet.ProfileCount() ? FSet.ProfileName(current) : std::string("Not selected");
+}
+
+bool TFrameProfileManager::SelectProfileNamed(const std::string& name)
+{
+    for (int i = 0; i < FSet.ProfileCount(); ++i) {
+        if (FSet.ProfileName(i) != name) continue;
+        SelectProfile(i);
+        return FSet.CurrentProfile() == i;
+    }
+    return false;
+}
+
 QString TFrameProfileManager::SuggestName(const TProfileSet& set, int selected)
 {
     if (selected < 0 || selected >= set.ProfileCount()) return tr("New") + " " + tr("Profile");

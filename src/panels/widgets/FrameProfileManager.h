@@ -68,6 +68,11 @@ public:
 
     // ---- the menu's commands (each asks what it needs through modal dialogs)
     void SelectProfile(int index);
+    // The selected profile's name; "Not selected" when none is.
+    std::string SelectedProfileName() const;
+    // Selects the first profile of that name as a click would; false when none has it (then
+    // nothing changes).
+    bool SelectProfileNamed(const std::string& name);
     void AddProfile();
     void RenameProfile();
     // Renames profile index to name: refused names keep the old one and say why.

@@ -1,0 +1,92 @@
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/SystemSettingsWindow.h"
+
+#include "engine/session/PaintingSession.h"
+#include "files/FileIOManager.h"
+#include "foundation/GlobalPaths.h"
+#include "input/InputManager.h"
+#include "mainwindow/AutoSaver.h"
+#include "mainwindow/CanvasViewController.h"
+#include "mainwindow/ConfigStores.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "params/EngineSettings.h"
+#include "mainwindow/Notificator.h"
+#include "panels/FrBrush.h"
+#include "panels/widgets/FrameProfileManager.h"
+#include "settings/DialogSystemSettings.h"
+#include "settings/FormSettings.h"
+#include "settings/GlobalPresetSection.h"
+
+#include <QAction>
+
+namespace quillora {
+
+namespace {
+
+// The dialog's effects on the main window's objects.
+class TMainSystemSettingsHost final : public QObject, public TSystemSettingsHost {
+public:
+    explicit TMainSystemSettingsHost(TFormMain& window) : FWindow(window) {}
+
+    void SetSimulationFPSLimit(int fps) override { FWindow.SetGLSceneFPSLimit(fps); }
+    void SetImportDimLimit(int pixels) override { FWindow.RefImageDimLimit = pixels; }
+    void SetAutoSaveEnabled(bool on) override { FWindow.Commands().AutoSaver().SetEnabled(on); }
+    void SetAutoSaveInterval(int minutes) override { FWindow.Commands().AutoSaver().SetIntervalinMin(minutes); }
+    void SetAutoSaveKeepDays(int days) override { FWindow.Commands().AutoSaveKeepPeriodInDays = days; }
+    void SetAutoSaveFolder(const std::string& folder) override { FWindow.Commands().AutoSaver().AutoSaveFolder = folder; }
+    std::string DefaultAutoSaveFolder() const override { return TAutoSaver::GetDefaultAutoSaveFolder(); }
+    void SetIdleTimeMultiplier(float value) override { FWindow.InputManager().SetIdleTimeMultipier(value); }
+    void SetPowerSaving(bool on) override
+    {
+        if (TPaintingSession* s = FWindow.Session()) s->Engine().SetUserOptionPowerSavingMode(on);
+    }
+    void SetSavePreviewFile(bool on) override
+    {
+        if (TFileIOManager* io = FWindow.Commands().IO()) io->FlagSavePreviewFile = on;
+    }
+    void SetRotateAngleStep(float degrees) override { FWindow.View().TurnStepDeg = degrees; }
+    std::vector<QAction*> Actions() const override { return FWindow.Commands().Actions(); }
+    QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
+    std::string PresetFolder() const override { return GlobalPaths().INIFileCustomPath; }
+
+private:
+    TFormMain& FWindow;
+};
+
+} // namespace
+
+TDialogSystemSettings& MakeSystemSettingsDialog(TFormMain& window)
+{
+    auto* host = new TMainSystemSettingsHost(window);
+    TConfigStore* store = window.FormStorage;
+    auto* dialog = new TDialogSystemSettings(window.Session()->Settings(),
+                                             *host, store ? &store->Ini() : nullptr,
+                                             [store] { if (store) store->Flush(); }, &window);
+    host->setParent(dialog);  // goes with the dialog
+    dialog->Restore();
+    return *dialog;
+}
+
+TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& form)
+{
+    TConfigStore* store = window.FormStorage;
+    const std::string folder = store ? GlobalPaths().INIFileCustomPath : std::string();
+    auto* section = new TGlobalPresetSection(form, folder, GlobalPaths().DefaultPath, store ? &store->Ini() : nullptr,
+                                             [store] { if (store) store->Flush(); });
+    // The panels' managers by role; a panel this program does not have keeps its name.
+    if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) {
+        TFrameProfileManager* m = brush->Presets();
+        section->Preset().SetManager(TGlobalPresetRole::gpBrush,
+                                     {[m] { return m->SelectedProfileName(); },
+                                      [m](const std::string& name) { return m->SelectProfileNamed(name); }});
+    }
+    section->OnWarning = [&window](const std::string& title, const std::string& text) {
+        window.Notificator().ShowNotification(title, text);
+    };
+    section->Init();
+    return *section;
+}
+
+} // namespace quillora

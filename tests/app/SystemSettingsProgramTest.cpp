@@ -1,0 +1,342 @@
+// The program-wide options dialog in the assembled program: opened from the settings window's
+// "More options", each control acting on what it governs, the pen-ID and hotkey edits refusing
+// what cannot work, the temporary folder checked, the folder browser never following a link, and
+// the choices kept in the main settings file (read back by Python) and applied again at the next
+// start. (An executable of its own: its user folder starts fresh.)
+#include "ProgramFixture.h"
+
+#include "files/FileIOManager.h"
+#include "foundation/Files.h"
+#include "foundation/GlobalPaths.h"
+#include "mainwindow/AutoSaver.h"
+#include "mainwindow/CanvasViewController.h"
+#include "params/EngineSettings.h"
+#include "params/SettingsModel.h"
+#include "platform/ui/SingleInstance.h"
+#include "settings/DialogSystemSettings.h"
+#include "settings/FormSettings.h"
+#include "settings/GlobalPresetSection.h"
+#include "panels/FrBrush.h"
+#include "panels/widgets/FrameProfileManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QTreeWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SystemSettingsProgram : public TProgramFixture {
+protected:
+    TDialogSystemSettings* Dialog() { return dynamic_cast<TDialogSystemSettings*>(Window().findChild<QDialog*>("DialogSystemSettings")); }
+    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
+    std::string Config() { return GlobalPaths().INIFileCustomPath; }
+
+    // Opens the dialog as the painter does (F2, then "More options") and runs inside while it
+    // is shown; then "OK" closes it.
+    void WithDialog(const std::function<void(TDialogSystemSettings&)>& inside)
+    {
+        bool shown = false;
+        Reply = [&](const TModalQuestion& q) -> QString {
+            if (q.Caption != "System Settings") return q.Buttons.contains("OK") ? QString("OK") : QString();
+            if (!shown) {
+                shown = true;
+                auto* d = dynamic_cast<TDialogSystemSettings*>(QApplication::activeModalWidget());
+                EXPECT_NE(d, nullptr);
+                if (d) inside(*d);
+            }
+            return QStringLiteral("OK");
+        };
+        TFormSettings* settings = SettingsWindow();
+        ASSERT_NE(settings, nullptr);
+        if (!settings->isVisible()) PressKey(Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000)) << "F2 did not show the settings window";
+        auto* more = settings->findChild<QToolButton*>("Button_More_Options");
+        ASSERT_NE(more, nullptr);
+        more->click();
+        Reply = nullptr;
+        EXPECT_TRUE(shown) << "\"More options\" showed no dialog";
+    }
+
+    static void Choose(TDialogSystemSettings& d, const char* combo, int index)
+    {
+        auto* c = qobject_cast<QComboBox*>(d.Control(combo));
+        ASSERT_NE(c, nullptr) << combo;
+        c->setCurrentIndex(index);
+    }
+    static void Click(TDialogSystemSettings& d, const char* box)
+    {
+        auto* c = qobject_cast<QCheckBox*>(d.Control(box));
+        ASSERT_NE(c, nullptr) << box;
+        c->click();
+    }
+    static void Type(TDialogSystemSettings& d, const char* edit, const QString& text)
+    {
+        auto* e = qobject_cast<QLineEdit*>(d.Control(edit));
+        ASSERT_NE(e, nullptr) << edit;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible()) << "Return closed the dialog";
+    }
+
+    // The [DialogSystemSettings] section of the main settings file as Python's configparser reads it.
+    std::map<std::string, std::string> StoredSection()
+    {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, configparser\n"
+                                 "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+                                 "c.optionxform = str\n"
+                                 "c.read_string(open(sys.argv[1], encoding='utf-8-sig', errors='replace').read())\n"
+                                 "for k, v in c['DialogSystemSettings'].items(): print(k + '=' + v)\n",
+                                 QString::fromStdString(Config() + "Norvik.cfg")});
+        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        std::map<std::string, std::string> out;
+        for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const qsizetype eq = line.indexOf('=');
+            out[line.left(eq).toStdString()] = line.mid(eq + 1).trimmed().toStdString();
+        }
+        return out;
+    }
+};
+
+TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NE(Dialog(), nullptr) << "the program made no system settings dialog";
+    TSettingsModel& model = Window().Session()->Settings();
+    const TSettingId welcome = *FindSetting("DialogSystemSettings", "CheckBox_Show_Welcome");
+
+    // Factory state, applied to the window's objects at start.
+    EXPECT_EQ(Window().GLSceneFPSLimit(), 400);
+    EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
+    EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365);
+    EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 2.5f);
+    EXPECT_EQ(Window().RefImageDimLimit, 2048);
+
+    // Each control on what it governs: control, the painter's choice, the owner's state after it.
+    struct TCase {
+        const char* Control;
+        std::function<void(TDialogSystemSettings&)> Act;
+        std::function<bool()> Effect;
+    };
+    const std::vector<TCase> cases = {
+        {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
+        {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
+         [&] { return Commands().AutoSaver().IntervalinMin() == 1; }},
+        {"ComboBox_AutoSave_KeepPeriod", [](auto& d) { Choose(d, "ComboBox_AutoSave_KeepPeriod", 4); },
+         [&] { return Commands().AutoSaveKeepPeriodInDays == -1; }},
+        {"CheckBox_AutoSave", [](auto& d) { Click(d, "CheckBox_AutoSave"); }, [&] { return !Commands().AutoSaver().Enabled(); }},
+        {"ComboBox_Import_DimLimit", [](auto& d) { Choose(d, "ComboBox_Import_DimLimit", 0); },
+         [&] { return Window().RefImageDimLimit == -1; }},
+        {"FrameSlider_RotateAngleStep", [](auto& d) { qobject_cast<QSpinBox*>(d.Control("FrameSlider_RotateAngleStep"))->setValue(3); },
+         [&] { return Window().View().TurnStepDeg == 7.5f; }},
+        {"CheckBox_PowerSaving", [](auto& d) { Click(d, "CheckBox_PowerSaving"); },
+         [&] { return !Window().Session()->Engine().UserOptionPowerSavingMode(); }},
+        {"CheckBox_SavePreviewFile", [](auto& d) { Click(d, "CheckBox_SavePreviewFile"); },
+         [&] { return !Commands().IO()->FlagSavePreviewFile; }},
+        {"CheckBox_Show_Welcome", [](auto& d) { Click(d, "CheckBox_Show_Welcome"); }, [&] { return !model.Checked(welcome); }},
+        {"CheckBox_Allow_MultipleInstance", [](auto& d) { Click(d, "CheckBox_Allow_MultipleInstance"); },
+         [] { return MultipleInstancesAllowed(); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+        for (const TCase& c : cases) {
+            c.Act(d);
+            EXPECT_TRUE(c.Effect()) << c.Control << " did not reach its owner";
+        }
+        // This system's one stylus source, and no orientation to lock.
+        auto* ink = qobject_cast<QCheckBox*>(d.Control("CheckBox_UseOSStylusAPI"));
+        EXPECT_TRUE(ink->isChecked());
+        EXPECT_FALSE(ink->isEnabled());
+        EXPECT_TRUE(d.Control("ComboBox_Screen_Lock")->isHidden());
+        EXPECT_FALSE(d.Control("ComboBox_FPS_Limit")->isHidden());
+    }));
+
+    // Kept in the main settings file: the dialog's own keys, the named values, the model's rows.
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    std::map<std::string, std::string> stored = StoredSection();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"ComboBox_FPS_Limit.ItemIndex", "4"}, {"FPSLimitIndex", "4"},
+        {"ComboBox_AutoSave_Interval.ItemIndex", "0"}, {"ComboBox_AutoSave_KeepPeriod.ItemIndex", "4"},
+        {"CheckBox_AutoSave.Checked", "0"}, {"ComboBox_Import_DimLimit.ItemIndex", "0"},
+        {"FrameSlider_RotateAngleStep.Position", "3"}, {"CheckBox_PowerSaving.Checked", "0"},
+        {"CheckBox_SavePreviewFile.Checked", "0"}, {"ShowWelcome", "0"},
+        {"CheckBox_Allow_MultipleInstance.Checked", "1"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(stored[key], value) << key;
+    EXPECT_TRUE(stored["CheckBox_Show_Welcome.Checked"] == "0" || stored["CheckBox_Show_Welcome.Checked"] == "FALSE")
+        << stored["CheckBox_Show_Welcome.Checked"];
+
+    // The next start restores and applies them before the painter opens the dialog.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_EQ(Window().GLSceneFPSLimit(), 800);
+    EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 1);
+    EXPECT_FALSE(Commands().AutoSaver().Enabled());
+    EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, -1);
+    EXPECT_EQ(Window().RefImageDimLimit, -1);
+    EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 7.5f);
+    EXPECT_FALSE(Window().Session()->Engine().UserOptionPowerSavingMode());
+    EXPECT_FALSE(Commands().IO()->FlagSavePreviewFile);
+    EXPECT_FALSE(Window().Session()->Settings().Checked(welcome));
+    EXPECT_TRUE(MultipleInstancesAllowed());
+    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) { Click(d, "CheckBox_Allow_MultipleInstance"); }));
+    EXPECT_FALSE(MultipleInstancesAllowed());
+}
+
+TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QAction* copy = Commands().Action("Action_Copy");
+    QAction* undo = Commands().Action("Action_Undo");
+    ASSERT_TRUE(copy && undo);
+    const QKeySequence undoKey = undo->shortcut();
+    const fs::path missing = fs::path(Home()) / "no such folder";
+    const fs::path file = fs::path(Home()) / "a file";
+    std::ofstream(file) << "x";
+    const fs::path temp = fs::path(Home()) / "my temp";
+    fs::create_directories(temp);
+    // A link loop in the presets' folder.
+    const fs::path loop = fs::path(Config()) / "loop";
+    fs::create_directory_symlink(".", loop);
+
+    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+        // The pen-ID ranges: each edit falls back to its own default.
+        Click(d, "CheckBox_PenID_Profiles_Enabled");
+        for (const QString& text : {QString(""), QString("abc"), QString("0"), QString("99999999999")}) {
+            Type(d, "Edit_VendorIDRangeHi", text);
+            Type(d, "Edit_PenTypeIDRangeHi", text);
+            EXPECT_EQ(d.VendorRangeHi(), 30) << text.toStdString();
+            EXPECT_EQ(d.TypeRangeHi(), 2048) << text.toStdString();
+            EXPECT_EQ(qobject_cast<QLineEdit*>(d.Control("Edit_PenTypeIDRangeHi"))->text(), "2048") << text.toStdString();
+        }
+        Type(d, "Edit_PenTypeIDRangeHi", "77");
+        EXPECT_EQ(d.TypeRangeHi(), 77);
+
+        // The user's hotkey for Copy: Ctrl alone is nothing, Undo's key is refused with its name.
+        auto* edit = d.findChild<QLineEdit*>("Edit_Custom_Hotkey1");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(edit->isEnabled());
+        d.Tabs()->setCurrentIndex(6);
+        Click(d, "CheckBox_Disable_CtrlC");
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+        EXPECT_EQ(undo->shortcut(), undoKey);
+        EXPECT_TRUE(d.LastHotkeyProblem().contains("Undo")) << d.LastHotkeyProblem().toStdString();
+        QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+Shift+K"));
+        EXPECT_EQ(edit->text(), QKeySequence("Ctrl+Shift+K").toString(QKeySequence::NativeText));
+        Click(d, "CheckBox_Disable_CtrlC");  // unchecked: the standard key again
+        EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+
+        // The custom temporary folder must exist and be a folder; a refused one changes nothing.
+        for (const fs::path& bad : {missing, file}) {
+            Type(d, "JvDirectoryEdit_Temp_Folder", QString::fromStdString(bad.string()));
+            EXPECT_EQ(CustomTempFolder(), "") << bad;
+        }
+        EXPECT_TRUE(WasAsked("The folder does not exist"));
+        Type(d, "JvDirectoryEdit_Temp_Folder", QString::fromStdString(temp.string()));
+        EXPECT_EQ(fs::path(CustomTempFolder()), temp);
+        Type(d, "JvDirectoryEdit_Temp_Folder", "");
+        EXPECT_EQ(CustomTempFolder(), "");
+
+        // The folder browser lists the presets' folder without the link.
+        auto* list = d.findChild<QComboBox*>("ComboBox_ListDir");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        QFileSystemModel& m = *d.FolderModel();
+        bool loaded = false;
+        QObject::connect(&m, &QFileSystemModel::directoryLoaded, &d, [&] { loaded = true; });
+        list->setCurrentIndex(1);
+        const QModelIndex root = m.index(QDir::cleanPath(QString::fromStdString(Config())));
+        ASSERT_TRUE(WaitUntil([&] { return loaded && m.rowCount(root) > 0; }, 10000));
+        QStringList names;
+        for (int i = 0; i < m.rowCount(root); ++i) names << m.fileName(m.index(i, 0, root));
+        EXPECT_TRUE(names.contains("Norvik.cfg")) << names.join(",").toStdString();
+        EXPECT_FALSE(names.contains("loop")) << names.join(",").toStdString();
+    }));
+    fs::remove(loop);
+}
+
+TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMissingOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
+    ASSERT_NE(section, nullptr) << "the settings window has no global presets";
+    TFrameProfileManager& global = section->Manager();
+    TFrameProfileManager& brush = *Window().BrushPanel()->Presets();
+    ASSERT_GE(brush.Set().ProfileCount(), 2) << "the factory brushes";
+    const std::string first = brush.Set().ProfileName(0), second = brush.Set().ProfileName(1);
+    section->Switch()->click();
+    ASSERT_TRUE(section->Preset().Enabled);
+
+    // Two global presets, each added with another brush selected.
+    const auto add = [&](const QString& name) {
+        Reply = [name](const TModalQuestion&) {
+            if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue(name);
+            return QStringLiteral("OK");
+        };
+        global.findChild<QAction*>("AddNewProfile1")->trigger();
+        Reply = nullptr;
+    };
+    const auto indexOf = [&](const std::string& name) {
+        for (int i = 0; i < global.Set().ProfileCount(); ++i)
+            if (global.Set().ProfileName(i) == name) return i;
+        return -1;
+    };
+    brush.SelectProfile(0);
+    add("Evening");
+    brush.SelectProfile(1);
+    add("Morning");
+    ASSERT_EQ(global.Set().ProfileCount(), 2);
+    const std::string section0 = TProfileSet::SectionName(indexOf("Evening"));
+    EXPECT_EQ(global.Set().Storage().ReadString(section0, "BrushPreset", ""), first);
+    // A panel this program does not have keeps its (empty) name.
+    EXPECT_EQ(global.Set().Storage().ReadString(section0, "SFXPreset", "?"), "");
+
+    // "Evening" selected in its list: the first brush is back, with no warning; "Morning" the second.
+    global.SelectProfile(indexOf("Evening"));
+    EXPECT_EQ(brush.SelectedProfileName(), first);
+    global.SelectProfile(indexOf("Morning"));
+    EXPECT_EQ(brush.SelectedProfileName(), second);
+    EXPECT_FALSE(ConsoleShows("the following preset(s) not found"));
+
+    // A brush preset renamed away: the global preset names it, and the brush stays.
+    ASSERT_TRUE(brush.RenameProfileTo(0, "Renamed"));
+    global.SelectProfile(indexOf("Evening"));
+    EXPECT_EQ(brush.SelectedProfileName(), second);
+    EXPECT_TRUE(ConsoleShows("When applying Global Preset 'Evening', the following preset(s) not found:\r\rBrush: '" + first + "'"));
+    ASSERT_TRUE(brush.RenameProfileTo(0, QString::fromStdString(first)));
+
+    // The switch and the set are kept: the next start applies the global preset used last.
+    brush.SelectProfile(1);
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    EXPECT_TRUE(fs::is_regular_file(Config() + "GlobalPreset.cfg"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
+    EXPECT_TRUE(section->Switch()->isChecked());
+    EXPECT_EQ(section->Manager().Set().ProfileCount(), 2);
+    EXPECT_EQ(Window().BrushPanel()->Presets()->SelectedProfileName(), first);
+}
+
+} // namespace
+} // namespace quillora::test
