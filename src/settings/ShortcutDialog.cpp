@@ -190,6 +190,7 @@ QWidget* TDialogShortcut::MakeControllerTab()
     auto* scroll = new QScrollArea(buttons);
     scroll->setObjectName(QStringLiteral("ScrollBox_Buttons"));
     scroll->setWidgetResizable(true);
+    scroll->setMinimumHeight(170);
     auto* list = new QWidget;
     auto* grid = new QGridLayout(list);
     for (int i = 0; i < ButtonCount; ++i) {
