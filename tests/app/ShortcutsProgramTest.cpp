@@ -8,6 +8,7 @@
 #include "settings/ShortcutDialog.h"
 #include "settings/ShortcutFrame.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -85,6 +86,14 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     GrabToPng(Dialog(), "ShortcutDialogKeys");
     Dialog().Tabs()->setCurrentIndex(0);
     GrabToPng(Dialog(), "ShortcutDialogController");
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    // The settings window's button opens it too.
+    QToolButton* setup = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == "Button_ShortcutSetup") setup = qobject_cast<QToolButton*>(widget);
+    ASSERT_NE(setup, nullptr);
+    setup->click();
+    ASSERT_TRUE(WaitUntil([&] { return Dialog().isVisible(); }, 5000)) << "the settings window's button opened nothing";
     ASSERT_NO_FATAL_FAILURE(Assign("FrSCMediaPlay", saPan));
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
 
