@@ -5,10 +5,12 @@
 
 #include "brush/BrushHead.h"
 #include "foundation/GlobalPaths.h"
+#include "params/SettingsModel.h"
 #include "settings/ShortcutDialog.h"
 #include "settings/ShortcutFrame.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -118,6 +120,27 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(WaitUntil([&] { return Undone(); }, 10000)) << "the back button undid nothing";
     EXPECT_LT(Changed(blank, Picture()), 50);
 
+    // A controller button given "Brush Size+" in the dialog steps at once and again while held
+    // (the frame's own test times the repeat; frames of a busy canvas may delay its timer here);
+    // released, or unplugged mid-hold, it steps no more.
+    ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
+    QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_JoystickEnabled"), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(Dialog().JoystickEnabled());
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCJoyButton3", saBrushSizeInc));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    TSettingsModel& model = Window().Session()->Settings();
+    model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
+    Dialog().OnJoystickButtonEvent(0b100);
+    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 3);
+    EXPECT_TRUE(WaitUntil([&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size) >= 4; }, 5000));
+    Dialog().OnJoystickButtonUp(0);
+    QTest::qWait(600);
+    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 4);
+    model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
+    Dialog().OnJoystickButtonEvent(0b100);
+    Dialog().OnJoystickRemoved();
+    QTest::qWait(600);
+    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 3);
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 
     // The file holds the choice where any INI reader finds it.
@@ -131,11 +154,13 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
                                       "s['CheckBox_VolKeys.Checked'], s['CheckBox_JoystickEnabled.Checked'])\n",
                                       QString::fromStdString(CfgPath())});
     ASSERT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 0")
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 1")
         << python.readAllStandardError().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_EQ(Dialog().Frame("FrSCMediaPlay")->AssignmentNew(), saPan);
+    EXPECT_EQ(Dialog().JoyButton(3)->AssignmentNew(), saBrushSizeInc);
+    EXPECT_TRUE(Dialog().JoystickEnabled());
 }
 
 // Values the program cannot read keep their defaults and are reported; the rest come back.
