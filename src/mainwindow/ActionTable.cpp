@@ -141,6 +141,7 @@ constexpr std::array Rows = {
     TActionRow{"Action_App_Media_Stop", "Media Stop", "", "", "", 13, "", "Media Stop"},
     TActionRow{"Action_App_Media_Play", "Media Play", "", "", "", 14, "", "Media Play;Toggle Media Play/Pause"},
     TActionRow{"Action_App_Mail", "Mail", "", "", "", 15, "", "Launch Mail"},
+    TActionRow{"Action_Shortcut_Setup", "Shortcuts Setup...", "Shortcuts Setup", "", "", 0, "Edit"},
 };
 
 } // namespace

@@ -919,6 +919,7 @@ public:
     // handed on now. Then, at the end of the run and before an export, the model is written.
     std::function<void()> OnPaintingReady;
     std::function<void()> OnStoreSettings;
+    std::function<void()> OnStoreShortcuts;  // the shortcut dialog's file
 private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.

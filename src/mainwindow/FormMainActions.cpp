@@ -306,22 +306,20 @@ void TMainCommands::CreateActions()
     Bind("Action_AutoSave_Now", [this] { FAutoSaver->TimerStep(); });
 }
 
-void TMainCommands::ReceivePeripherals(std::unique_ptr<TPeripheralDevicesStub> devices)
+void TMainCommands::ReceivePeripherals(TPeripheralCommands& devices)
 {
-    auto standIn = [this](const char* name, const TNotYetWindow& stub, std::function<void()> handler) {
-        FRegistry.BindStandIn(name, stub.ClassName(), std::move(handler));
+    auto bind = [this](const char* name, std::function<void()> handler) {
+        FRegistry.Bind(name, "shortcut dialog", std::move(handler));
     };
-    Hooks.Peripherals = devices.get();
-    standIn("Action_Pen_Top_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(0); });
-    standIn("Action_Pen_Top_Double_Click", *devices, [this] { Hooks.Peripherals->PenTopButton(1); });
-    standIn("Action_Pen_Top_Hold", *devices, [this] { Hooks.Peripherals->PenTopButton(2); });
+    Hooks.Peripherals = &devices;
+    bind("Action_Pen_Top_Click", [this] { Hooks.Peripherals->PenTopButton(0); });
+    bind("Action_Pen_Top_Double_Click", [this] { Hooks.Peripherals->PenTopButton(1); });
+    bind("Action_Pen_Top_Hold", [this] { Hooks.Peripherals->PenTopButton(2); });
     for (const TActionEntry& row : FRegistry.Rows())
         if (row.Name.starts_with("Action_App_")) {
             const int command = row.Tag;
-            standIn(row.Name.c_str(), *devices, [this, command] { Hooks.Peripherals->AppCommand(command); });
+            bind(row.Name.c_str(), [this, command] { Hooks.Peripherals->AppCommand(command); });
         }
-    devices->Register(FRegistry);
-    FStandIns.push_back(std::move(devices));
 }
 
 void TMainCommands::Bind(const char* name, std::function<void()> handler) { FRegistry.Bind(name, "main window", std::move(handler)); }

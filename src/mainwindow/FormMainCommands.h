@@ -43,7 +43,6 @@ struct TUndoOperation;
 enum class TIsUndoRedo : std::uint8_t;
 class TFormMain;
 class TNotYetWindow;
-class TPeripheralDevicesStub;
 class TPaintingSession;
 
 enum class TPromptType { ptQuit, ptPaperChange, ptLoadNew };
@@ -210,7 +209,7 @@ public:
     // ---- windows still to be built
     // The peripheral devices' commands (the pen's top button, the application-command keys),
     // answered by the devices window's stand-in the window's parts make with the commands.
-    void ReceivePeripherals(std::unique_ptr<TPeripheralDevicesStub> standIn);
+    void ReceivePeripherals(TPeripheralCommands& devices);
 
     // Console lines of the commands ("UNDO blocked", "Undo 3 ms", ...), also in the console.
     const std::vector<std::string>& LogLines() const { return FLog; }

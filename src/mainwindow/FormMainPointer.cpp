@@ -168,6 +168,12 @@ void TFormMain::InitPointerInput()
 
     FCanvas->OnMousePress = [this](QMouseEvent* e) {
         ResetIdle();
+        // The side buttons carry out the tasks the shortcut dialog gives them, as the browser's
+        // back and forward keys do.
+        if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) {
+            FCommands->RunAction(e->button() == Qt::BackButton ? QStringLiteral("Action_App_Back") : QStringLiteral("Action_App_Forward"));
+            return;
+        }
         const TShiftState shift = ButtonBit(e->button()) | (ShiftOf({}, e->modifiers()));
         if (e->button() == Qt::MiddleButton) {
             FMMBDownPos = e->position();
@@ -188,6 +194,7 @@ void TFormMain::InitPointerInput()
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
         ResetIdle();
+        if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) return;
         NotePointerEventTime(e->timestamp(), false);
         ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
         CatchAllPointerUp(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), e->position(), TPointerType::ptMouse);

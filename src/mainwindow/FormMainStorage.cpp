@@ -121,6 +121,7 @@ void TFormMain::StoreFormValues()
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     FormStorage->Flush();  // a write error goes to the store's own report
     if (OnStoreSettings) OnStoreSettings();  // the settings model, by the program
+    if (OnStoreShortcuts) OnStoreShortcuts();
     if (FLastUsedRead && !SettingsFolderWriteStopped(LastUsedFile())) {
         try {
             LastUsed().SaveToFile(LastUsedFile());

@@ -16,11 +16,4 @@ void TNotYetWindow::NotAvailable(const std::string& command) const
     if (FLog) FLog(command + ": not available yet (the " + FWindow + ")");
 }
 
-TPeripheralDevicesStub::TPeripheralDevicesStub(std::function<void(const std::string&)> log)
-    : TNotYetWindow("TPeripheralDevicesStub", "peripheral devices", std::move(log))
-{
-}
-void TPeripheralDevicesStub::AppCommand(int command) { NotAvailable("Application command " + std::to_string(command)); }
-void TPeripheralDevicesStub::PenTopButton(int button) { NotAvailable("Pen top button " + std::to_string(button)); }
-
 } // namespace quillora

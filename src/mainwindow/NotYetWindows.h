@@ -29,11 +29,4 @@ private:
     std::function<void(const std::string&)> FLog;
 };
 
-class TPeripheralDevicesStub final : public TNotYetWindow, public TPeripheralCommands {
-public:
-    explicit TPeripheralDevicesStub(std::function<void(const std::string&)> log);
-    void AppCommand(int command) override;
-    void PenTopButton(int button) override;
-};
-
 } // namespace quillora

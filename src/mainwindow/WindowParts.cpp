@@ -16,6 +16,7 @@
 #include "mainwindow/PanelHosts.h"
 #include "mainwindow/SystemSettingsWindow.h"
 #include "settings/DialogSystemSettings.h"
+#include "mainwindow/ShortcutSetup.h"
 #include "params/PresetManagers.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
@@ -39,9 +40,17 @@ public:
     {
         auto* commands = new TMainCommands(window);  // owned by the window
         commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(commands->AutoSaverHost()));
-        // The windows still to be built answer through their stand-ins (the not-yet list).
-        commands->ReceivePeripherals(
-            std::make_unique<TPeripheralDevicesStub>([commands](const std::string& line) { commands->Log(line); }));
+        // The shortcut dialog: the pen's top button, the media and browser keys, the mouse's
+        // side buttons and the game controller carry out the tasks it assigns.
+        auto* shortcuts = new TShortcutSetup(window, *commands);  // owned by the window
+        commands->ReceivePeripherals(shortcuts->Dialog());
+        window.OnStoreShortcuts = [shortcuts] { shortcuts->Store(); };
+        commands->BindAction("Action_Shortcut_Setup", [shortcuts] {
+            TDialogShortcut& dialog = shortcuts->Dialog();
+            dialog.open();
+            dialog.raise();
+            dialog.activateWindow();
+        });
         return *commands;
     }
 

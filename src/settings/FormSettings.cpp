@@ -101,6 +101,7 @@ const std::vector<TToggleButton>& WindowButtons()
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
         {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
+        {"Button_ShortcutSetup", "Action_Shortcut_Setup", "Shortcuts Setup", -1},
     };
     return buttons;
 }

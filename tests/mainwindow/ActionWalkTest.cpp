@@ -36,6 +36,8 @@
 #include "params/PresetManagers.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
+#include "settings/ShortcutDialog.h"
+#include "settings/ShortcutFrame.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -399,6 +401,23 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
     e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
     e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};
+    // ---- the shortcut dialog: each key and pen button reaches its own frame (given a toggle)
+    const std::pair<const char*, const char*> frames[] = {
+        {"Action_Pen_Top_Click", "FrSCPen_TopButton_Click"}, {"Action_Pen_Top_Double_Click", "FrSCPen_TopButton_DoubleClick"},
+        {"Action_Pen_Top_Hold", "FrSCPen_TopButton_PressHold"}, {"Action_App_Back", "FrSCBack"},
+        {"Action_App_Forward", "FrSCForward"}, {"Action_App_Refresh", "FrSCBrowser_Refresh"},
+        {"Action_App_Stop", "FrSCBrowser_Stop"}, {"Action_App_Search", "FrSCBrowser_Search"},
+        {"Action_App_Favorites", "FrSCBrowser_Fav"}, {"Action_App_Home", "FrSCBrowser_Home"},
+        {"Action_App_Volume_Mute", "FrSCVolMute"}, {"Action_App_Volume_Down", "FrSCVolDown"},
+        {"Action_App_Volume_Up", "FrSCVolUp"}, {"Action_App_Media_Next", "FrSCMediaNext"},
+        {"Action_App_Media_Previous", "FrSCMediaPrev"}, {"Action_App_Media_Stop", "FrSCMediaStop"},
+        {"Action_App_Media_Play", "FrSCMediaPlay"}, {"Action_App_Mail", "FrSCMail"}};
+    for (const auto& [action, frame] : frames)
+        e[action] = {[this, frame] {
+                         Form->findChild<TDialogShortcut*>("DialogShortcut")->Frame(frame)->SetAssignmentNew(TShortcutAssigment::saNoColorTog);
+                     },
+                     setting(sSpeedButton_NoColor)};
+    e["Action_Shortcut_Setup"] = {nullptr, [this] { return std::to_string(Form->findChild<TDialogShortcut*>("DialogShortcut")->isVisible()); }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};
@@ -468,6 +487,7 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         // A locked wet area keeps later strokes inside it: the rows after this one paint freely.
         if (name == "Action_LockWetArea" && S().Sim().Stepper().WetAreaLock) Cmd().RunAction("Action_LockWetArea");
         if (name == "Action_Toggle_Tool_Windows" && Cmd().ToolWindowsHidden()) Cmd().RunAction("Action_Toggle_Tool_Windows");
+        if (name == "Action_Shortcut_Setup") Form->findChild<TDialogShortcut*>("DialogShortcut")->hide();
         if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window" || name == "Action_Show_Menu_Page")
             Cmd().RunAction(QString::fromStdString(name));
         if (name == "Action_Toggle_Pusher" && M().Checked(sSpeedButton_Pusher)) M().SetChecked(sSpeedButton_Pusher, false);

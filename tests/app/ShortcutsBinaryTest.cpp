@@ -1,0 +1,100 @@
+// The real program under Xvfb, driven by X input: the mouse's back button, the keyboard's volume
+// and play keys reach the tasks "Shortcuts.cfg" gives them.
+#include "foundation/TestTempDir.h"
+#include "platform/ui/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quillora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using TEnv = std::vector<std::pair<std::string, std::string>>;
+constexpr std::chrono::seconds HangBound{180};
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+class ShortcutsBinary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Run());
+        fs::permissions(Run(), fs::perms::owner_all);
+        fs::create_directories(Dir.Path() + "/work");
+        fs::create_directories(Config());
+    }
+    std::string Run() const { return Dir.Path() + "/run"; }
+    std::string Config() const { return Dir.Path() + "/data/Quillora/Quillora x64/Config/"; }
+    std::unique_ptr<TChildProcess> Start()
+    {
+        TEnv env = {{"XDG_DATA_HOME", Dir.Path() + "/data"}, {"XDG_RUNTIME_DIR", Run()}, {"QUILLORA_MODAL_ANSWERS", "ok"}};
+        return std::make_unique<TChildProcess>(QUILLORA_BINARY, std::vector<std::string>{"debug"}, env, Dir.Path() + "/work", true);
+    }
+    // A left drag across the middle of the window.
+    static void Drag(int cx, int cy)
+    {
+        std::string stroke = "xdotool mousemove " + std::to_string(cx - 150) + " " + std::to_string(cy) + " mousedown 1";
+        for (int k = 1; k <= 30; ++k) stroke += " sleep 0.03 mousemove " + std::to_string(cx - 150 + k * 10) + " " + std::to_string(cy);
+        Shell(stroke + " mouseup 1");
+        std::this_thread::sleep_for(1s);  // the stroke's last frames and its undo step
+    }
+    TTempDir Dir;
+};
+
+// Play is given Pan: the key only clicks, so a left drag afterwards still paints; the volume key
+// (given Undo) undoes that stroke, and the mouse's back button (Undo by default) the next one.
+TEST_F(ShortcutsBinary, SideButtonAndMediaKeysCarryOutTheirTasks)
+{
+    std::ofstream(Config() + "Shortcuts.cfg") << "[DialogShortcut]\nFrSCVolUp.AssignmentText=Undo\n"
+                                                 "FrSCMediaPlay.AssignmentText=Pan\n";
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
+    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+    ASSERT_FALSE(id.empty());
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
+                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
+    const int cx = x + w / 2, cy = y + h / 2;
+    auto undone = [&](const char* what) {
+        std::vector<std::string> seen;
+        const bool found = p->WaitForLine("Undo ", &seen, 30s);
+        std::string said;
+        for (const std::string& l : seen) said += l + "\n";
+        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
+    };
+    Drag(cx, cy);
+    Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
+    undone("the back button did not undo");
+    Shell("xdotool key XF86AudioPlay");
+    Drag(cx, cy);
+    Shell("xdotool key XF86AudioRaiseVolume");
+    undone("the stroke after Play was not painted, or the volume key did not undo it");
+    p->Kill(SIGTERM);
+    EXPECT_TRUE(p->WaitExit(HangBound).has_value());
+}
+
+} // namespace
+} // namespace quillora::test
