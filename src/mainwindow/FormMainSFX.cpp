@@ -9,9 +9,13 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/FormDockable.h"
+#include "foundation/GlobalPaths.h"
 #include "gl/GLTargetOps.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/PanelHosts.h"
+#include "panels/colors/ColorPanelHost.h"
+#include "panels/colors/FrColors.h"
 #include "panels/effects/FrSFX.h"
 
 #include <QAction>
@@ -39,7 +43,7 @@ public:
 class TMainSFXHost final : public TSFXPanelHost {
 public:
     TMainSFXHost(TFormMain& main, std::function<std::string(const std::string&)> askFile)
-        : FMain(main), FAskFile(std::move(askFile)) {}
+        : FMain(main), FAskFile(std::move(askFile)), FPaletteHost(MakeMainColorHost(main)) {}
     void MakeCurrent() override { FMain.Canvas()->makeCurrent(); }
     void SaveRunUndoStep() override
     {
@@ -64,10 +68,13 @@ public:
         return std::max(1, MaxTextureSize());
     }
     std::string AskPictureFile(const std::string& caption) override { return FAskFile(caption); }
+    TColorPanelHost& PaletteHost() override { return *FPaletteHost; }
+    TColorPanelFolders PaletteFolders() override { return {GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath}; }
 
 private:
     TFormMain& FMain;
     std::function<std::string(const std::string&)> FAskFile;
+    std::unique_ptr<TColorPanelHost> FPaletteHost;
 };
 
 } // namespace

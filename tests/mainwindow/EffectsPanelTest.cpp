@@ -12,6 +12,10 @@
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
+#include "gl/GLTextureTransfer.h"
+#include "panels/GradientEditor.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/GradientEditSet.h"
 #include "panels/effects/FrSFX.h"
 #include "panels/refimage/UIRefImage.h"
 #include "params/SettingsModel.h"
@@ -27,11 +31,44 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QFile>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+#include <string>
 
 namespace quillora {
 namespace {
 
 using test::WaitUntil;
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string BigEndian(std::uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG file of 1 KiB whose header claims side x side pixels.
+std::string HugePngHeader(std::uint32_t side)
+{
+    const std::string ihdr = "IHDR" + BigEndian(side) + BigEndian(side) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + BigEndian(Crc32(ihdr));
+    png.resize(1024, '\0');
+    return png;
+}
 
 // Frames held while it lives: the maps are read between two steps.
 struct TFramesHeld {
@@ -218,10 +255,81 @@ TEST_F(EffectsPanel, FloatingInkSwitchesItsControlsAndTheFlowReachesTheWater)
     EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 101.0f) << "1 + the floating-ink flow";
     Control<QSlider>("FrameSlider_SuminagashiFlowRange")->setValue(20);
     EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 21.0f);
+    // A palette edit redraws the look-up texture the display reads.
+    TFrGradientEditSet* palette = Panel()->PaletteEditor();
+    EXPECT_TRUE(palette->isEnabled());
+    const auto lut = [&] {
+        Form->Canvas()->makeCurrent();
+        TGLTexture& t = S().Sim().InputTexture("SuminagashiLUT");
+        std::vector<std::uint8_t> texels(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+        ReadTexture(t, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(texels)));
+        return texels;
+    };
+    const std::vector<std::uint8_t> before = lut();
+    ASSERT_EQ(before.size(), std::size_t(TFrGradientEditSet::LUTWidth) * 4) << "switching on drew the palette";
+    palette->Picker()->OnPress({});  // the first press makes a palette of four stops
+    palette->GradientEditor()->SetColor(0xFFFF0000u, 0);
+    palette->GradientEditor()->SetColor(0xFFFF0000u, 1);
+    const std::vector<std::uint8_t> after = lut();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after[0], 255);
+    EXPECT_EQ(after[1], 0);
     mode->click();
     EXPECT_FALSE(S().Sim().Engine().SuminagashiMode());
     EXPECT_FALSE(bottom->isEnabled());
+    EXPECT_FALSE(palette->isEnabled());
     EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 4.0f);
+}
+
+TEST_F(EffectsPanel, HostilePicturesLoadedAsTheMapAreRefusedWithAMessageAndTheMapStays)
+{
+    QStringList messages;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        messages << q.Text;
+        return q.Default;
+    });
+    TUIRefImage* map = Panel()->ControlMapPanel();
+    TypeMapFile(map, MakeMap("good.png"));
+    ASSERT_TRUE(SFX().SFXMapTextureLoaded);
+    const QImage good = map->Picture();
+    const glm::vec4 code = map->GetPixel(0, 0);
+
+    const auto write = [&](const QString& name, const std::string& bytes) {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return f.fileName();
+    };
+    QFile goodFile(Dir.filePath("good.png"));
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = goodFile.readAll();
+    const QString fifo = Dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        const char* Case;
+        QString Path;
+    } cases[] = {
+        {"missing", Dir.filePath("missing.png")},
+        {"truncated", write("cut.png", goodBytes.left(goodBytes.size() / 3).toStdString())},
+        {"60000 x 60000 header in 1 KiB", write("huge.png", HugePngHeader(60000))},
+        {"a device", QStringLiteral("/dev/zero")},
+        {"a pipe", fifo},
+        {"not a picture", write("words.png", std::string(20 << 10, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const qsizetype before = messages.size();
+        // "Load..." in the map's menu, the file chosen in the open dialog.
+        Form->ChoosePictureFile = [&](const std::string&) { return c.Path.toStdString(); };
+        QElapsedTimer clock;
+        clock.start();
+        map->MenuAction(QStringLiteral("Load1"))->trigger();
+        EXPECT_LT(clock.elapsed(), 2000) << "refused at once";
+        EXPECT_EQ(messages.size(), before + 1) << "one message says why";
+        EXPECT_TRUE(SFX().SFXMapTextureLoaded);
+        EXPECT_TRUE(map->Picture() == good) << "the map shown stays";
+        EXPECT_EQ(map->GetPixel(0, 0), code);
+    }
 }
 
 TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)

@@ -1,10 +1,12 @@
 #include "panels/effects/FrSFX.h"
 
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 #include "engine/support/SimSupport.h"
 #include "files/ui/Clipboard.h"
 #include "foundation/ui/UIHelpers.h"
 #include "panels/RollUpPanel.h"
+#include "panels/colors/GradientEditSet.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsModel.h"
@@ -124,6 +126,7 @@ TFrSFX::~TFrSFX()
     sfx.OnCounterTick = nullptr;
     sfx.OnCounterReset = nullptr;
     sfx.OnGetControlCodes = nullptr;
+    FPalette->Finalize();
     FModel.Unsubscribe(FToken);
     FBinder.reset();
 }
@@ -237,6 +240,15 @@ void TFrSFX::Build()
     {
         QWidget* c = ink->Content();
         ink->ContentLayout()->addWidget(SFXCheck(c, "scGPSwitch_Suminagashi", Tr("Suminagashi Mode")));
+        // The palette above the mode's other controls; its edits reach the look-up texture.
+        FPalette = new TFrGradientEditSet(&FHost.PaletteHost(), c);
+        FPalette->setObjectName(QStringLiteral("FrGradientEditSetSuminagashi"));
+        FPalette->Init(FHost.PaletteFolders());
+        FPalette->OnPaletteEdited = [this] {
+            ApplyPalette();
+            FHost.ContentChanged();
+        };
+        ink->ContentLayout()->addWidget(FPalette);
         FFloatingInkBottom = new QWidget(c);
         FFloatingInkBottom->setObjectName(QStringLiteral("Panel_suminagahsiBottomPanel"));
         auto* v = new QVBoxLayout(FFloatingInkBottom);
@@ -352,6 +364,8 @@ void TFrSFX::SettingChanged(int idValue)
         break;
     case sscGPSwitch_Suminagashi:
         UpdateFloatingInkControls();
+        // Switched on, the palette draws its look-up texture.
+        if (FModel.Checked(sscGPSwitch_Suminagashi)) ApplyPalette();
         FHost.ContentChanged();
         break;
     case sCheckBox_LUT: case sFrameSlider_SuminagashiFlowRange: case sFrameSlider_SuperFlow:
@@ -361,10 +375,21 @@ void TFrSFX::SettingChanged(int idValue)
     }
 }
 
+void TFrSFX::ApplyPalette()
+{
+    // The editor draws into the texture only here, with the canvas's context current (an edit
+    // may come while another window's context is).
+    FHost.MakeCurrent();
+    FPalette->SetTargetTexture(&FSession.Sim().InputTexture("SuminagashiLUT"));
+    FPalette->ApplyColorPalette();
+    FPalette->SetTargetTexture(nullptr);
+}
+
 void TFrSFX::UpdateFloatingInkControls()
 {
     // The floating-ink controls act only while the mode is on.
     FFloatingInkBottom->setEnabled(FModel.Checked(sscGPSwitch_Suminagashi));
+    FPalette->setEnabled(FModel.Checked(sscGPSwitch_Suminagashi));
 }
 
 } // namespace quillora

@@ -18,7 +18,10 @@ class QToolButton;
 
 namespace quillora {
 
+class TColorPanelHost;
+class TFrGradientEditSet;
 class TPaintingSession;
+struct TColorPanelFolders;
 class TRollUpPanel;
 class TSettingsModel;
 class TUIRefImage;
@@ -40,6 +43,9 @@ public:
     virtual int MaxTextureSide() = 0;
     // A picture file to open ("" when cancelled).
     virtual std::string AskPictureFile(const std::string& caption) = 0;
+    // The floating-ink palette editor's window and its preset folders.
+    virtual TColorPanelHost& PaletteHost() = 0;
+    virtual TColorPanelFolders PaletteFolders() = 0;
 };
 
 class TFrSFX : public QWidget {
@@ -52,6 +58,8 @@ public:
     QToolButton* GoButton() const { return FGo; }
     QLabel* FrameCounterLabel() const { return FCounter; }
     QProgressBar* ModIndicator() const { return FModIndicator; }
+    // The floating-ink palette: its edits draw the "SuminagashiLUT" texture.
+    TFrGradientEditSet* PaletteEditor() const { return FPalette; }
     TRollUpPanel* Section(const char* objectName) const;
 
     // The GO button pressed or released as a painter does.
@@ -72,6 +80,7 @@ private:
     void CounterReset();
     void SettingChanged(int id);
     void UpdateFloatingInkControls();
+    void ApplyPalette();
 
     TPaintingSession& FSession;
     TSettingsModel& FModel;
@@ -84,6 +93,7 @@ private:
     QProgressBar* FModIndicator = nullptr;
     QWidget* FMaxCount = nullptr;
     QWidget* FFloatingInkBottom = nullptr;
+    TFrGradientEditSet* FPalette = nullptr;
 };
 
 } // namespace quillora
