@@ -41,6 +41,7 @@
 #include "panels/HUDSettlePaint.h"
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 #include "panels/curves/FormCurves.h"  // ---- the pressure curve
+#include "panels/effects/FrSFX.h"
 #include "panels/layers/FrLayers.h"  // ---- the layers panel
 #include "panels/papermat/FrPaperMat.h"  // ---- the paper material panel
 #include "foundation/ui/ModalAnswerer.h"
@@ -421,6 +422,7 @@ bool TFormMain::CanGoIdle()
     if (!FSession || FStroking || FSceneCursor.Pressed) return false;
     if (FPlayback.NeedProgress()) return false;  // ---- playback and recording
     if (!FSession->Support().AutoSettler().CanGoIdle()) return false;  // the settle countdown counts steps
+    if (FSession->Support().SFXMan.FrameInRange()) return false;  // an effect run counts frames
     if (FSinceInput.elapsed() < NoInputIdleMs) return false;
     if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
     return PaperDry();

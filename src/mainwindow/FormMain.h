@@ -90,6 +90,8 @@ class TNotificator;
 struct TViewManipulationFlags;
 class TUIRefImage;
 class TFrLayers;
+class TFrSFX;
+class TSFXPanelHost;
 class TNavigator;
 class TNavigatorHost;
 class TLayersPanelHost;
@@ -765,6 +767,17 @@ private:
     void FreeNavigator();
     std::unique_ptr<TNavigatorHost> FNavigatorHost;
     std::unique_ptr<TNavigator> FNavigator;
+    // ---- the special-effects window (control maps, timed runs, floating ink)
+public:
+    TFrSFX* SFXPanel() const { return FSFXPanel; }
+    TFormDockable* SFXWindow() const { return FFormSFX; }
+    void CreateSFXPanel();
+    void ShowSFXWindow();
+private:
+    void FreeSFXPanel();
+    std::unique_ptr<TSFXPanelHost> FSFXHost;
+    TFrSFX* FSFXPanel = nullptr;  // owned by its window
+    TFormDockable* FFormSFX = nullptr;
     // ---- the paper material panel
 public:
     TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }

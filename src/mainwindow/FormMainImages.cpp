@@ -629,6 +629,7 @@ void TFormMain::FreeOnCanvasAids()
     // With the context current: the pictures and the snapshotter hold GL objects of the painting.
     FreeLayersPanel();  // the picture panels live in the layers window
     FreeNavigator();    // before the view caches it renders with
+    FreeSFXPanel();     // its maps are textures of the painting
     FreePaperOpPanel();
     FOverlayPanel = FUnderlayPanel = nullptr;
     if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;

@@ -64,6 +64,7 @@ public:
         // The paper operations window starts hidden (F4), so every window has it.
         if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
         if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
+        if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
     }
 

@@ -301,7 +301,8 @@ void TPaintDisplay::ApplyFloatingInk(TGLSLShader& sh)
 {
     Bind(sh, "tSumiLUT", &FSim.InputTexture("SuminagashiLUT"));
     sh.SetUniform("uSumiLUTScale", FloatingInkLUTScale(1.0f));
-    sh.SetUniform("uSumiLUTOn", Flag(FSim.Engine().SuminagashiMode()));
+    // The palette applies while floating ink is on and "Apply Palette" is ticked.
+    sh.SetUniform("uSumiLUTOn", Flag(FSim.Engine().SuminagashiMode() && FSettings.Checked(sCheckBox_LUT)));
 }
 
 TDisplayStateGuard::~TDisplayStateGuard()

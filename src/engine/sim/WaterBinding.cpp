@@ -46,14 +46,9 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
         sh.SetUniform("uFixMask", float(FixMaskValues));
         sh.SetUniform("uFixThres", glm::vec2(m.ValueF(sBMDSpinEdit_Fix_mx_rho_thres), m.ValueF(sBMDSpinEdit_Fix_mx_rho_Max)));
         BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
-        if (Env.SFXApply) {
-            BindSampler(sh, "tSFX", FMLSFX.At(0).Texture());
-            sh.SetUniform("uSFXk", Env.SFXChannels);
-            sh.SetUniform("uSFXs", Env.SFXSourceSink);
-        } else {
-            sh.SetUniform("uSFXk", glm::vec4(0.0f));
-            sh.SetUniform("uSFXs", glm::vec4(0.0f));
-        }
+        BindSampler(sh, "tSFX", FMLSFX.At(0).Texture());
+        sh.SetUniform("uSFXk", Env.SFXApply ? Env.SFXChannels : glm::vec4(0.0f));
+        sh.SetUniform("uSFXs", Env.SFXApply ? Env.SFXSourceSink : glm::vec4(0.0f));
         sh.SetUniform("uFgeat", m.ValueF(sFrameSlider_Deposition_Wet_Mask_Thres2));
         const float alphaMode = AlphaModeValue(Env.ArtworkAlphaMode);
         sh.SetUniform("uRemoveClearWater",
@@ -93,10 +88,9 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, Env.SFXSink));
     sh.SetUniform("uAo", glm::vec2(m.ValueF(sFrameSlider_AdvectMod), m.ValueF(sFrameSlider_Omega)));
     sh.SetUniform("uFlowLayer", glm::vec2(Env.FlowLayerCapacity, Env.ColorSeepDegreeUserInput));
-    if (Env.SFXApply) {
-        BindSampler(sh, "tSFX", FMLSFX.At(0).Texture());
-        sh.SetUniform("uSFXs", Env.SFXSourceSink);
-    }
+    // Without a run the map's values are 0 (a program keeps a uniform from its last use).
+    BindSampler(sh, "tSFX", FMLSFX.At(0).Texture());
+    sh.SetUniform("uSFXs", Env.SFXApply ? Env.SFXSourceSink : glm::vec4(0.0f));
     sh.SetUniform("uGravity", GravityVector(Env.ViewRotatedGravity, Env.TiltHeld));
     ApplyTexelSizes(sh, GridSizes());
     if (sh.Tag() == 1) sh.SetUniform("uRestoreWater", RestoreWater ? 1 : 0);

@@ -12,10 +12,13 @@
 #include "engine/support/GPURecovery.h"
 #include "engine/support/ImageImporter.h"
 #include "engine/undo/UndoManager.h"
+#include "foundation/Bitmap32.h"
 #include "foundation/Formatting.h"
+#include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -162,7 +165,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         ApplyUndoSetting(id);
         FFlowMask->ApplySetting(FSim.Settings(), id);
         if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
+        ApplyEffectSetting(id);
     });
+    for (const TSettingInfo& row : SettingsTable)
+        if (row.Form == "FrSFX") ApplyEffectSetting(row.Id);
 }
 
 // ---- map maintenance ----
@@ -316,6 +322,72 @@ void TSimSupport::ApplyUndoSetting(TSettingId id)
     case sCheckBox_SaveUndo_StrokeUp: FUndo->SetFlagSaveUndoOnStrokeUp(m.Checked(id)); break;
     default: break;
     }
+}
+
+void TSimSupport::ApplyEffectSetting(TSettingId id)
+{
+    using enum TSFXInput;
+    const TSettingsModel& m = FSim.Settings();
+    const auto channel = [&](TSettingId row) { return std::uint8_t(std::clamp(m.ItemIndex(row), 0, 3)); };
+    const auto enable = [&](TSFXInput c, TSettingId on) { SFXMan.SetSFXEnabled(c, m.Checked(on)); };
+    switch (id) {
+    case sFrLEDButton_SFX_Block: enable(siBlock, id); break;
+    case sFrLEDButton_SFX_Sink: enable(siSink, id); break;
+    case sFrLEDButton_SFX_Src: enable(siSource, id); break;
+    case sBMDSpinEdit_SFX_Block: SFXMan.SetMultiplier(siBlock, float(m.Value(id))); break;
+    case sBMDSpinEdit_SFX_Sink: SFXMan.SetMultiplier(siSink, float(m.Value(id))); break;
+    case sBMDSpinEdit_SFX: SFXMan.SetMultiplier(siSource, float(m.Value(id))); break;
+    case sComboBox_SFX_Src_Channel: SFXMan.ChannelIndices[0] = channel(id); break;
+    case sComboBox_SFX_Sink_Channel: SFXMan.ChannelIndices[1] = channel(id); break;
+    case sComboBox_SFX_Block_Channel: SFXMan.ChannelIndices[2] = channel(id); break;
+    case sComboBox_SFX_Count_Mod_Channel:
+        SFXMan.ChannelIndices[3] = channel(id);
+        SFXMan.ApplyControlCodes();
+        break;
+    case sFrLEDButton_MaxFrameCountMod:
+        SFXMan.SetFrameCounterModEnabled(m.Checked(id));
+        SFXMan.ApplyControlCodes();
+        break;
+    case sBMDSpinEdit_SFX_MaxFrameCount:
+        SFXMan.SetMaxFrameCount(int(std::lround(m.Value(id))));
+        SFXMan.ApplyControlCodes();
+        break;
+    case sBMDSpinEdit_SFX_MaxFrameCountDelta:
+        SFXMan.SetMaxFrameCountDelta(int(std::lround(m.Value(id))));
+        SFXMan.ApplyControlCodes();
+        break;
+    case sCheckBox_SFX_AlwaysApplyBlock: SFXMan.AlwaysApplyBlock = m.Checked(id); break;
+    case sCheckBox_SFX_DryPaperWhenCounterStops: SFXMan.DryPaperOnCounterStop = m.Checked(id); break;
+    case sFrLEDButton_SFX_SrcColorMap: SFXMan.SrcColMapEnabled = m.Checked(id); break;
+    case sCheckBox_SFX_FillColorFirstFrame: SFXMan.FillColorFirstFrame = m.Checked(id); break;
+    case sscGPSwitch_Suminagashi:
+        if (FSim.Engine().SuminagashiMode() != m.Checked(id)) FSim.Engine().SetSuminagashiMode(m.Checked(id));
+        break;
+    case sFrameSlider_SuperFlow: case sFrameSlider_SuminagashiFlowRange: break;
+    default: return;
+    }
+    // The flow vector: 1 + the floating-ink flow while that mode is on, else the super flow.
+    FSim.Env.FlowVectorMultiplier =
+        1.0f + float(m.Checked(sscGPSwitch_Suminagashi) ? m.Value(sFrameSlider_SuminagashiFlowRange) : m.Value(sFrameSlider_SuperFlow));
+    SFXMan.ApplyTo(FSim.Env);
+}
+
+void TSimSupport::SetEffectMap(int which, const TBitmap32& picture)
+{
+    TGLTexture& t = FSim.MLSFX().At(which == 0 ? 0 : 1).Texture();
+    const int w = std::max(1, picture.Width()), h = std::max(1, picture.Height());
+    // Row 0 at the bottom, as textures store them; a cleared map is one transparent texel.
+    std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const TColor32 c = picture.Pixel(x, picture.Height() - 1 - y);
+            std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c), p[3] = std::uint8_t(c >> 24);
+        }
+    t.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
+    WriteTextureRect(t, {0, 0, w, h}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(rgba)));
+    (which == 0 ? SFXMan.SFXMapTextureLoaded : SFXMan.SrcColMapTextureLoaded) = !picture.Empty();
+    SFXMan.ApplyTo(FSim.Env);
 }
 
 void TSimSupport::StepFinished()

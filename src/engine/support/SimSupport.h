@@ -23,6 +23,7 @@
 
 namespace quillora {
 
+class TBitmap32;
 class TBrushLoading;
 class TPaper;
 class TFormatConverter;
@@ -226,6 +227,11 @@ public:
     // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
     // saving a stroke's step at pen up.
     void ApplyUndoSetting(TSettingId id);
+    // A row of the effects panel reaches the effects manager and the flow it steers.
+    void ApplyEffectSetting(TSettingId id);
+    // The effect's control map (which 0) or source colour map (1) from a picture, with the GL
+    // context current; an empty picture clears it. Sets the manager's loaded flag.
+    void SetEffectMap(int which, const TBitmap32& picture);
 
     // The panels and the view caches follow an undo or a layer change.
     std::function<void()> OnRefreshThumbnails, OnCachesDirty;

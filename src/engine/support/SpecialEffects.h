@@ -38,6 +38,8 @@ public:
     int CurrentFrameCount() const { return FCurrentFrameCount; }
     int AppliedMaxCount() const { return FAppliedMaxCount; }
     int CurrentFrameCountDelta() const { return FCurrentFrameCountDelta; }
+    // The control code that modulates the run's length (0 while modulation is off).
+    float MaxFrameCountMod() const { return FMaxFrameCountMod; }
 
     // The effect runs and has steps left.
     bool FrameInRange() const { return FFrameCounterEnabled && FCurrentFrameCount < FAppliedMaxCount; }

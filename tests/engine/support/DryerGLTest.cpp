@@ -171,6 +171,7 @@ TEST_F(DryerGL, SpecialEffectRunsItsStepsWithTheEffectProgramsThenStops)
     fx.SetSFXEnabled(TSFXInput::siSource, true);
     fx.SetMultiplier(TSFXInput::siSource, 0.5f);
     fx.SetMaxFrameCount(3);
+    fx.DryPaperOnCounterStop = false;  // drying after the run would keep the extended program
     fx.SetFrameCounterEnabled(true);
     Support->UpdateEnvironment();
     std::vector<std::string> programs;

@@ -21,8 +21,8 @@ uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass
 uniform vec2 uEvap;        // per step: x everywhere wet, y extra at the front (negative x wets)
 uniform vec2 uAo;          // advection modifier 0..1, omega slider 0..1
 uniform vec2 uFlowLayer;   // flow-layer capacity (soak rate), user colour seep
-uniform sampler2D tSFX;
-uniform vec4 uSFXs;
+uniform sampler2D tSFX;   // the effects' control map (whole paper)
+uniform vec4 uSFXs;       // source (+) and sink (-) values at their channels; 0 without a run
 uniform vec3 uGravity;     // view-rotated gravity (x, y in texel axes), strength (0 while held)
 uniform vec4 uLp;          // 1 / L size, 1 / D size
 uniform vec3 uMoisture;    // dryer moisture delta per step, pusher degree, 0
@@ -50,6 +50,7 @@ const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in 
 const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
 const float WickRate = 0.35;       // capillary exchange along a fibre link, per step and face
 const float FeedAge = 96.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
+const float EffectFeed = 0.02;     // water a full source adds (a full sink takes) per step
 const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
 
 // Stores into the half-float maps are rounded to nearest (a truncating store would drain a
@@ -58,6 +59,7 @@ const float DrainedWater = 0.004;  // below this, paper holds no more water (as 
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
+#include "lib/Effects.glsl"
 
 ivec2 LSize() { return textureSize(tD0, 0); }
 bool Inside(ivec2 c) { return all(greaterThanEqual(c, ivec2(0))) && all(lessThan(c, LSize())); }
@@ -215,7 +217,12 @@ void main()
     // first; the front loses more (that is what drives the flow outwards and carries pigment to
     // the rim); water left in a dry cell evaporates too.
     float painted = Painted(c);
-    float added = max(-uEvap.x, 0.0) + max(uMoisture.x, 0.0) * MoistureShare * painted;
+    // The effect's control map feeds surface water where a source lies and drains the paper
+    // where a sink lies (only on wet paper: the wet-front pass wets a source's paper first).
+    vec4 sfx = Finite(texture(tSFX, (vec2(c) + 0.5) * uLp.xy));
+    float sfxIn = wet ? EffectSource(sfx, uSFXs) * EffectFeed : 0.0;
+    float sfxOut = EffectSink(sfx, uSFXs) * EffectFeed;
+    float added = max(-uEvap.x, 0.0) + max(uMoisture.x, 0.0) * MoistureShare * painted + sfxIn;
     // Capillary wicking: a fibre is a capillary that draws water along itself far faster than
     // the felt between fibres lets it through, so along the links of a tendril (paper only the
     // fibres reached) the water evens out quickly up to what a capillary holds, half as fast
@@ -237,7 +244,7 @@ void main()
     // Where hairs leave the pool, its edge is covered by their wet fibres and loses no more than
     // the pool's inside: the edge stays wet, so the pool's front holds while it dries.
     float frontLoss = !wet ? 1.0 : (front ? (tendril > 0.5 ? TendrilEvaporation : 1.0) : 0.0);
-    float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare;
+    float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare + sfxOut;
     float before = rho;
     float fromS = min(s, e);
     s = min(s - fromS + added, MaxWater);

@@ -67,6 +67,7 @@ const float FibreSteer = 0.1;       // how far a hair turns, each step on, towar
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
+#include "lib/Effects.glsl"
 
 ivec2 PSize() { return textureSize(tMk, 0); }
 
@@ -178,6 +179,15 @@ void main()
     }
     bool flooded = w > SelfWet || push > sigma * (1.0 + RestPinning * max(rest - RestGrace, 0.0));
     if (!wasWet && !locked && (flooded || wick > wickNeed)) wet = true;
+    // The effect's control map: a source wets its paper at once; a wall never wets.
+    float sfxSource = 0.0, sfxBlock = 0.0;
+#ifdef QUILLORA_MASK_EX
+    vec4 sfx = Finite(texture(tSFX, (vec2(p) + 0.5) * uPp));
+    sfxSource = EffectSource(sfx, uSFXs);
+    sfxBlock = EffectBlock(sfx, uSFXk);
+#endif
+    if (sfxSource > 0.0 && !locked) wet = true;
+    if (sfxBlock > EffectWall) wet = false;
     // A tendril is paper only the fibres' wicking reached; it holds the most water it has held
     // with a wet state of its own, and joins the pool once it holds more than a capillary does.
     float most = max(m.y, d0.x);

@@ -1,0 +1,345 @@
+// The special-effects window as the main window makes it: opened from the View menu, a control
+// map typed into its file box, the channels switched and GO pressed; checked on the water of the
+// painting, the counter, the hints and the undo step the run leaves.
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+
+#include "mainwindow/FormMain.h"
+
+#include "FormMainFixture.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
+#include "foundation/ui/FormDockable.h"
+#include "mainwindow/FormMainCommands.h"
+#include "gl/GLTextureTransfer.h"
+#include "panels/GradientEditor.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/GradientEditSet.h"
+#include "panels/effects/FrSFX.h"
+#include "panels/refimage/UIRefImage.h"
+#include "params/SettingsModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QFile>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+#include <string>
+
+namespace quillora {
+namespace {
+
+using test::WaitUntil;
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string BigEndian(std::uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG file of 1 KiB whose header claims side x side pixels.
+std::string HugePngHeader(std::uint32_t side)
+{
+    const std::string ihdr = "IHDR" + BigEndian(side) + BigEndian(side) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + BigEndian(Crc32(ihdr));
+    png.resize(1024, '\0');
+    return png;
+}
+
+// Frames held while it lives: the maps are read between two steps.
+struct TFramesHeld {
+    explicit TFramesHeld(TFormMain& form) : F(form) { F.PushPauseGPU(); }
+    ~TFramesHeld() { F.PopPauseGPU(); }
+    TFramesHeld(const TFramesHeld&) = delete;
+    TFramesHeld& operator=(const TFramesHeld&) = delete;
+    TFormMain& F;
+};
+
+class EffectsPanel : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        MakeForm(false);
+        ASSERT_TRUE(Panel()) << "the effects panel is made with the painting";
+        S().Undo().SetAutoUndoLevel(false);
+        S().Undo().SetLevelOfUndo(20);
+        Form->Commands().Action("Action_Show_SFX")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Form->SFXWindow()->isVisible(); }));
+    }
+    TFrSFX* Panel() const { return Form->SFXPanel(); }
+    TPaintingSession& S() { return *Form->Session(); }
+    TSFXMan& SFX() { return S().Support().SFXMan; }
+    template <class W> W* Control(const char* name) const
+    {
+        W* w = Panel()->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    // The file typed into the control map's file box, as a painter types it.
+    void TypeMapFile(TUIRefImage* panel, const QString& path)
+    {
+        QLineEdit* edit = panel->FilenameEdit();
+        edit->setText(path);
+        emit edit->editingFinished();
+    }
+    // A control map of the paper's size: black, a green square (a source) at the left, a red
+    // bar (a block) top to bottom over its right edge; the first pixel's red is firstRed.
+    QString MakeMap(const QString& name, int firstRed = 0)
+    {
+        QImage map(192, 128, QImage::Format_RGB32);
+        map.fill(Qt::black);
+        for (int y = 44; y < 84; ++y)
+            for (int x = 24; x < 64; ++x) map.setPixel(x, y, qRgb(0, 255, 0));
+        for (int y = 0; y < 128; ++y)
+            for (int x = 60; x < 66; ++x) map.setPixel(x, y, qRgb(255, 0, 0));
+        map.setPixel(0, 0, qRgb(firstRed, 0, 0));
+        const QString path = Dir.filePath(name);
+        EXPECT_TRUE(map.save(path));
+        return path;
+    }
+    // Mean water (held and on the surface) of Dist0Map over a part of the paper's width.
+    double Water(const TMapDump& d, double x0, double x1, double y0 = 0.0, double y1 = 1.0) const
+    {
+        double sum = 0;
+        int n = 0;
+        for (int y = int(y0 * d.Height); y < int(y1 * d.Height); ++y)
+            for (int x = int(x0 * d.Width); x < int(x1 * d.Width); ++x) {
+                const std::size_t i = (std::size_t(y) * std::size_t(d.Width) + std::size_t(x)) * 4;
+                sum += std::max(0.0f, d.Texels[i]) + std::max(0.0f, d.Texels[i + 2]);
+                ++n;
+            }
+        return n ? sum / n : 0.0;
+    }
+    TMapDump Map(const std::string& name)
+    {
+        Form->Canvas()->makeCurrent();
+        for (TMapDump& d : S().ReadMaps())
+            if (d.Name == name) return d;
+        ADD_FAILURE() << name << " not read";
+        return {};
+    }
+    // Every map of the painting but the scratch ones (the populations follow Dist0Map).
+    std::vector<TMapDump> Maps()
+    {
+        Form->Canvas()->makeCurrent();
+        std::vector<TMapDump> out;
+        for (TMapDump& d : S().ReadMaps())
+            if (d.Name != "SupPaintMap" && d.Name != "Dist1Map" && d.Name != "Dist2Map") out.push_back(std::move(d));
+        return out;
+    }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(EffectsPanel, AMapRunFeedsWaterUpToTheBlockStopsAtItsCountDriesAndUndoesExactly)
+{
+    TypeMapFile(Panel()->ControlMapPanel(), MakeMap("map.png"));
+    ASSERT_TRUE(SFX().SFXMapTextureLoaded) << "the control map reached the effect";
+    ASSERT_TRUE(RunFrames(2));
+    Control<QToolButton>("FrLEDButton_SFX_Src")->click();
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX")->setValue(0.5);
+    Control<QToolButton>("FrLEDButton_SFX_Block")->click();
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(80);
+    EXPECT_FLOAT_EQ(SFX().Multiplier(TSFXInput::siSource), 0.5f);
+    const std::vector<TMapDump> before = Maps();
+    const int undoSteps = S().Undo().UndoCount();
+
+    Panel()->GoButton()->click();
+    EXPECT_TRUE(SFX().FrameCounterEnabled());
+    EXPECT_EQ(S().Undo().UndoCount(), undoSteps + 1) << "a run is one undo step";
+    ASSERT_TRUE(WaitUntil([&] { return SFX().CurrentFrameCount() >= 60; }, 60000)) << "the run counts frames";
+    {
+        const TFramesHeld held(*Form);
+        const TMapDump w = Map("Dist0Map");
+        ASSERT_GT(w.Width, 0);
+        const double square = Water(w, 30.0 / 192, 56.0 / 192, 0.4, 0.6);
+        const double beyond = Water(w, 66.0 / 192, 76.0 / 192);
+        EXPECT_GT(square, 0.05) << "the source's square holds water";
+        EXPECT_LT(beyond, 1e-4) << "no water past the block (without it about 1.5e-3 gets there)";
+        EXPECT_LT(Water(w, 0.0, 20.0 / 192, 0.0, 0.2), 0.001) << "black paper away from the source stays dry";
+    }
+    // The run ends after its count by itself, GO comes up and the paper dries.
+    ASSERT_TRUE(WaitUntil([&] { return !Panel()->GoButton()->isChecked(); }, 60000));
+    EXPECT_FALSE(SFX().FrameCounterEnabled());
+    EXPECT_EQ(SFX().CurrentFrameCount(), 81) << "the count passed its maximum";
+    EXPECT_EQ(Panel()->FrameCounterLabel()->text(), QStringLiteral("081 /"));
+    ASSERT_TRUE(RunFrames(20));
+    EXPECT_LT(Water(Map("Dist0Map"), 0.0, 1.0), 0.001) << "dried when done";
+
+    Form->Commands().Action("Action_Undo")->trigger();
+    ASSERT_TRUE(RunFrames(2));
+    const std::vector<TMapDump> after = Maps();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << before[i].Name << " restored";
+}
+
+TEST_F(EffectsPanel, TheMapsFirstPixelStretchesTheRunAndTheHintsSayBy)
+{
+    // Red 128 at (0, 0): modulation 128 / 255.
+    TypeMapFile(Panel()->ControlMapPanel(), MakeMap("mod.png", 128));
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(5000);
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCountDelta")->setValue(200);
+    QToolButton* mod = Control<QToolButton>("FrLEDButton_MaxFrameCountMod");
+    mod->click();
+    EXPECT_EQ(SFX().CurrentFrameCountDelta(), 100);
+    EXPECT_EQ(SFX().AppliedMaxCount(), 5100);
+    EXPECT_EQ(Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->toolTip(), QStringLiteral("Max Frame Count (+100 = 5100)"));
+    EXPECT_EQ(mod->toolTip(), QStringLiteral("Enable Count Modulation (50%)"));
+    EXPECT_EQ(Panel()->ModIndicator()->value(), 50);
+    EXPECT_TRUE(Panel()->ModIndicator()->isEnabled());
+    // A negative delta shortens the run; modulation off gives the plain count back.
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCountDelta")->setValue(-200);
+    EXPECT_EQ(SFX().AppliedMaxCount(), 4900);
+    EXPECT_EQ(Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->toolTip(), QStringLiteral("Max Frame Count (-100 = 4900)"));
+    mod->click();
+    EXPECT_EQ(SFX().AppliedMaxCount(), 5000);
+    EXPECT_EQ(Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->toolTip(), QStringLiteral("Max Frame Count"));
+    EXPECT_FALSE(Panel()->ModIndicator()->isEnabled());
+}
+
+TEST_F(EffectsPanel, WithEveryMultiplierAtZeroGoNeitherActsNorWakesAndClearingTheMapStopsTheEffect)
+{
+    TypeMapFile(Panel()->ControlMapPanel(), MakeMap("zero.png"));
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX")->setValue(0.0);
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX_Block")->setValue(0.0);
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX_Sink")->setValue(0.0);
+    Panel()->GoButton()->click();
+    EXPECT_FALSE(SFX().ShouldApplySFX()) << "multipliers 0: the effect stays idle";
+    EXPECT_FALSE(S().Sim().Env.SFXApply);
+    Panel()->GoButton()->click();  // released by hand: the counter stops
+    EXPECT_FALSE(SFX().FrameCounterEnabled());
+    // With a multiplier the run applies until the map is cleared.
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX")->setValue(0.3);
+    Panel()->GoButton()->click();
+    EXPECT_TRUE(SFX().ShouldApplySFX());
+    Panel()->ControlMapPanel()->MenuAction(QStringLiteral("Clear1"))->trigger();
+    EXPECT_FALSE(SFX().SFXMapTextureLoaded);
+    EXPECT_FALSE(SFX().ShouldApplySFX());
+}
+
+TEST_F(EffectsPanel, FloatingInkSwitchesItsControlsAndTheFlowReachesTheWater)
+{
+    QCheckBox* mode = Control<QCheckBox>("scGPSwitch_Suminagashi");
+    QWidget* bottom = Control<QWidget>("Panel_suminagahsiBottomPanel");
+    EXPECT_FALSE(bottom->isEnabled()) << "off: its controls are disabled";
+    EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 1.0f);
+    Control<QSlider>("FrameSlider_SuperFlow")->setValue(3);
+    EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 4.0f) << "1 + super flow";
+    mode->click();
+    EXPECT_TRUE(S().Sim().Engine().SuminagashiMode());
+    EXPECT_TRUE(bottom->isEnabled());
+    EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 101.0f) << "1 + the floating-ink flow";
+    Control<QSlider>("FrameSlider_SuminagashiFlowRange")->setValue(20);
+    EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 21.0f);
+    // A palette edit redraws the look-up texture the display reads.
+    TFrGradientEditSet* palette = Panel()->PaletteEditor();
+    EXPECT_TRUE(palette->isEnabled());
+    const auto lut = [&] {
+        Form->Canvas()->makeCurrent();
+        TGLTexture& t = S().Sim().InputTexture("SuminagashiLUT");
+        std::vector<std::uint8_t> texels(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+        ReadTexture(t, GL_UNSIGNED_BYTE, std::as_writable_bytes(std::span(texels)));
+        return texels;
+    };
+    const std::vector<std::uint8_t> before = lut();
+    ASSERT_EQ(before.size(), std::size_t(TFrGradientEditSet::LUTWidth) * 4) << "switching on drew the palette";
+    palette->Picker()->OnPress({});  // the first press makes a palette of four stops
+    palette->GradientEditor()->SetColor(0xFFFF0000u, 0);
+    palette->GradientEditor()->SetColor(0xFFFF0000u, 1);
+    const std::vector<std::uint8_t> after = lut();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after[0], 255);
+    EXPECT_EQ(after[1], 0);
+    mode->click();
+    EXPECT_FALSE(S().Sim().Engine().SuminagashiMode());
+    EXPECT_FALSE(bottom->isEnabled());
+    EXPECT_FALSE(palette->isEnabled());
+    EXPECT_FLOAT_EQ(S().Sim().Env.FlowVectorMultiplier, 4.0f);
+}
+
+TEST_F(EffectsPanel, HostilePicturesLoadedAsTheMapAreRefusedWithAMessageAndTheMapStays)
+{
+    QStringList messages;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        messages << q.Text;
+        return q.Default;
+    });
+    TUIRefImage* map = Panel()->ControlMapPanel();
+    TypeMapFile(map, MakeMap("good.png"));
+    ASSERT_TRUE(SFX().SFXMapTextureLoaded);
+    const QImage good = map->Picture();
+    const glm::vec4 code = map->GetPixel(0, 0);
+
+    const auto write = [&](const QString& name, const std::string& bytes) {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return f.fileName();
+    };
+    QFile goodFile(Dir.filePath("good.png"));
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = goodFile.readAll();
+    const QString fifo = Dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        const char* Case;
+        QString Path;
+    } cases[] = {
+        {"missing", Dir.filePath("missing.png")},
+        {"truncated", write("cut.png", goodBytes.left(goodBytes.size() / 3).toStdString())},
+        {"60000 x 60000 header in 1 KiB", write("huge.png", HugePngHeader(60000))},
+        {"a device", QStringLiteral("/dev/zero")},
+        {"a pipe", fifo},
+        {"not a picture", write("words.png", std::string(20 << 10, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const qsizetype before = messages.size();
+        // "Load..." in the map's menu, the file chosen in the open dialog.
+        Form->ChoosePictureFile = [&](const std::string&) { return c.Path.toStdString(); };
+        QElapsedTimer clock;
+        clock.start();
+        map->MenuAction(QStringLiteral("Load1"))->trigger();
+        EXPECT_LT(clock.elapsed(), 2000) << "refused at once";
+        EXPECT_EQ(messages.size(), before + 1) << "one message says why";
+        EXPECT_TRUE(SFX().SFXMapTextureLoaded);
+        EXPECT_TRUE(map->Picture() == good) << "the map shown stays";
+        EXPECT_EQ(map->GetPixel(0, 0), code);
+    }
+}
+
+TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)
+{
+    TFormDockable* w = Form->SFXWindow();
+    Form->Commands().Action("Action_Show_SFX")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return !w->isVisible(); }));
+    Form->Commands().Action("Action_Show_SFX")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return w->isVisible(); }));
+}
+
+} // namespace
+} // namespace quillora
