@@ -118,6 +118,7 @@ protected:
     {
         Answers = std::move(answers);
         TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            if (q.Caption == "Set Paper Size") return QStringLiteral("OK");  // New's sheet as it was
             Asked.push_back(q);
             const std::size_t i = std::min(Asked.size() - 1, Answers.size() - 1);
             return Answers[i];
