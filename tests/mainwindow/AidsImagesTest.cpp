@@ -396,9 +396,9 @@ TEST_F(Aids, PastedArtworkPathOpensItAfterTheSavePrompt)
     Form->Commands().Action("Action_Save_Artwork")->trigger();
     Form->Commands().WaitForSave();
     ASSERT_TRUE(fs::exists(SaveName));
+    Answer({"Discard"});
     Form->Commands().Action("ActionNew")->trigger();
     Form->SetNeedPromptSave(true);
-    Answer({"Discard"});
     QApplication::clipboard()->setText(QString::fromStdString(SaveName));
     Form->Commands().Action("Action_Paste")->trigger();
     ASSERT_EQ(Asked.size(), 1u);
