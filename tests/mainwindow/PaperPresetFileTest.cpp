@@ -76,7 +76,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels{});
+        Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
         Form->FormStorage = Main.get();
         Form->CasualStorage = Casual.get();
         Form->InitFirst();
@@ -192,7 +192,7 @@ TEST_P(PaperUsageFile, StartsWithTheFormatOrRefusesIt)
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels{});
+        Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
         Form->FormStorage = &main;
         Form->CasualStorage = &casual;
         Form->InitFirst();
