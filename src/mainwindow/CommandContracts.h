@@ -46,6 +46,9 @@ public:
     virtual void ToggleFreezeFlow() = 0;
     // K: the wet area locked (with the kind the window's menu chose) or released.
     virtual void ToggleWetAreaLock() = 0;
+    // New: the size of the new sheet asked for and applied, the sheet emptied; false when the
+    // painter cancelled (nothing changed).
+    virtual bool ChooseNewPaper() = 0;
 };
 
 class TLayersPanelCommands {

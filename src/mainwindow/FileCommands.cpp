@@ -218,6 +218,8 @@ void TMainCommands::NewArtwork()
     if (!CanUndoRedoNow()) return;
     if (!PromptSaveArtwork(TPromptType::ptPaperChange, "")) return;
     FinishPackingFirst();
+    // The new sheet's size: the paper window's dialog sizes and empties it; cancelled, nothing.
+    if (Hooks.PaperOp && !Hooks.PaperOp->ChooseNewPaper()) return;
     TPaintingSession& s = *Session();
     MakeCurrent();
     s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});

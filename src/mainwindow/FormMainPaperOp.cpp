@@ -14,15 +14,25 @@
 #include "view/ScreenCache.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
+#include "engine/undo/UndoManager.h"
+#include "engine/gpu/TextureOp.h"
+#include "gl/GLTextureUtils.h"
+#include "gl/CanvasCamera.h"
+#include "panels/paper/ThumbMoisture.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/FrBrush.h"
 #include "panels/HUDSettlePaint.h"
+#include "panels/layers/FrLayers.h"
 #include "panels/paper/FrPaperOp.h"
+#include "panels/refimage/UIRefImage.h"
+#include "mainwindow/FormThumbnail.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -82,6 +92,33 @@ public:
         ShowErrorDialog(Tr("Error Notice"), text, false);
     }
     void MakeCurrent() override { FMain.Canvas()->makeCurrent(); }
+    bool PromptSaveArtwork() override { return FMain.Commands().PromptSaveArtwork(TPromptType::ptPaperChange, ""); }
+    void PaperReplaced() override
+    {
+        FMain.Session()->Undo().Clear();  // its steps belong to a sheet of another size
+        FMain.Commands().SetNeedPromptSave(false);
+        FMain.Commands().UpdateUndoRedoEnabled();
+    }
+    QImage MoisturePicture(int width, int height) override
+    {
+        if (!FMain.Session() || !FMain.Canvas() || width <= 0 || height <= 0) return {};
+        FMain.Canvas()->makeCurrent();
+        TModPaintSim& sim = FMain.Session()->Sim();
+        if (FMoisture.Width() != width || FMoisture.Height() != height) FMoisture = TGLTexture(width, height);
+        sim.TextureOp().ProcessTexture(FMoisture, sim.Shader("ShThumbMoisture"), false);
+        TBitmap32 bitmap;
+        TextureToBitmap32(&FMoisture, bitmap);
+        if (bitmap.Empty()) return {};
+        const QImage view(reinterpret_cast<const uchar*>(bitmap.Pixels().data()), bitmap.Width(), bitmap.Height(),
+                          bitmap.Width() * 4, QImage::Format_ARGB32);
+        return view.copy();
+    }
+    TQuarter BrushQuarter() override { return FMain.BrushQuarter(); }
+    bool AskYesNo(const QString& text) override
+    {
+        return ShowMessageDialog(Tr("Confirmation"), text, mbYes | mbNo, 0, QColor(0, 128, 255), false) == mrYes;
+    }
+    bool ChooseNewPaper() override { return FMain.PaperOpPanel() && FMain.PaperOpPanel()->ShowSetPaperSizeDialog(true); }
     void TogglePaperOperationsPage() override
     {
         if (FMain.PaperOpWindow() && FMain.PaperOpWindow()->isVisible()) FMain.PaperOpWindow()->hide();
@@ -98,6 +135,7 @@ public:
 
 private:
     TFormMain& FMain;
+    TGLTexture FMoisture;  // the moisture view's picture, drawn on the painting's context
 };
 
 void TFormMain::CreatePaperOpPanel()
@@ -120,6 +158,8 @@ void TFormMain::CreatePaperOpPanel()
     };
     Commands().Hooks.PaperOp = host.get();
     FPaperOpHost = std::move(host);
+    // The paper formats are the painter's, kept between runs by a window with a settings store.
+    FPaperOpPanel->InitProfileManagers(FormStorage ? GlobalPaths().INIFileCustomPath : std::string());
     // The settling timer: a floating tool window, hidden until the brush panel's button asks.
     FSettleTimer = new TFormHUDSettlePaint(FSession->Settings(), FSession->Support().AutoSettler(),
                                            [this](float degree) { Commands().SettlePaintAt(degree); }, this);
@@ -132,6 +172,22 @@ void TFormMain::CreatePaperOpPanel()
         if (FBrushPanel)
             if (auto* b = FBrushPanel->findChild<QToolButton*>(QStringLiteral("Button_Toggle_HUDSettlePaintTimer"))) b->setChecked(false);
     };
+    // The view's turn reaches the gravity (a tilt to the right stays to the right on screen); the
+    // moisture view follows the tilt every frame and the paper's moisture ten times a second.
+    FrameSteps.push_back([this, lastPicture = std::make_shared<QElapsedTimer>()] {
+        if (!FSession || !FPaperOpPanel) return;
+        TSimSupport& support = FSession->Support();
+        const float angle = FCamera.AngleDeg();
+        if (angle != support.SurfaceGravity.ViewAngle()) {
+            support.SurfaceGravity.SetViewAngle(angle);
+            support.UpdateEnvironment();
+            if (TThumbMoisture* view = FPaperOpPanel->MoistureView()) view->SetViewRotateAngle(angle);
+        }
+        if (!FPaperOpPanel->MoistureThumbVisible()) return;
+        const bool picture = !lastPicture->isValid() || lastPicture->elapsed() >= 100;
+        if (picture) lastPicture->start();
+        FPaperOpPanel->MoistureView()->Follow(picture);
+    });
     // The settle countdown's progress, in this panel, the brush panel and the settling timer.
     FrameSteps.push_back([this] {
         if (!FSession || !FPaperOpPanel) return;
@@ -154,6 +210,13 @@ void TFormMain::PaperSizeChanged()
         FCanvasScene->SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
     }
     if (FPaperOpPanel) FPaperOpPanel->UpdatePaperDimensonsDisplay();
+    // What shows the painting small follows its new shape; a light-boxed overlay is boxed anew.
+    if (FLayersPanel) FLayersPanel->RefreshThumbnails();
+    if (FNavigator) FNavigator->RefreshPerUpdateMode(false);
+    if (FOverlayPanel && FOverlayPanel->ImageLoaded() && FOverlayPanel->LightboxLevel() >= 0) {
+        if (Canvas()) Canvas()->makeCurrent();
+        FOverlayPanel->ApplyLightBox();
+    }
     FViewStep = -1;  // the next frame redraws the whole view
     UpdateFPSOrZoomDisplay();  // the caption names the picture's size
     ResetIdle();

@@ -189,14 +189,16 @@ protected:
     }
 
     // Every question asked is kept. Reply answers first (a null answer: no opinion); otherwise a
-    // file chooser (no buttons) is cancelled, and a dialog takes "Cancel" when it offers it, else
-    // its default button, else its first (the language question's "OK").
+    // file chooser (no buttons) is cancelled, New's size dialog keeps the sheet's size ("OK"), and
+    // a dialog takes "Cancel" when it offers it, else its default button, else its first (the
+    // language question's "OK").
     QString Answer(const TModalQuestion& q)
     {
         Asked.push_back(q);
         if (Reply)
             if (QString a = Reply(q); !a.isNull()) return a;
         if (q.Buttons.isEmpty()) return {};
+        if (q.Caption == QStringLiteral("Set Paper Size")) return QStringLiteral("OK");
         if (q.Buttons.contains(QStringLiteral("Cancel"))) return QStringLiteral("Cancel");
         return q.Default.isEmpty() ? q.Buttons.front() : q.Default;
     }

@@ -83,6 +83,7 @@ public:
         TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
             Asked.push_back(q);
             if (q.Buttons.contains("Discard")) return QStringLiteral("Discard");
+            if (q.Caption == "Set Paper Size") return QStringLiteral("OK");  // New's sheet as it was
             return QStringLiteral("Cancel");
         });
     }

@@ -118,6 +118,7 @@ protected:
     {
         Answers = std::move(answers);
         TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            if (q.Caption == "Set Paper Size") return QStringLiteral("OK");  // New's sheet as it was
             Asked.push_back(q);
             const std::size_t i = std::min(Asked.size() - 1, Answers.size() - 1);
             return Answers[i];
@@ -395,9 +396,9 @@ TEST_F(Aids, PastedArtworkPathOpensItAfterTheSavePrompt)
     Form->Commands().Action("Action_Save_Artwork")->trigger();
     Form->Commands().WaitForSave();
     ASSERT_TRUE(fs::exists(SaveName));
+    Answer({"Discard"});
     Form->Commands().Action("ActionNew")->trigger();
     Form->SetNeedPromptSave(true);
-    Answer({"Discard"});
     QApplication::clipboard()->setText(QString::fromStdString(SaveName));
     Form->Commands().Action("Action_Paste")->trigger();
     ASSERT_EQ(Asked.size(), 1u);

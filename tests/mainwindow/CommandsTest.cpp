@@ -156,6 +156,7 @@ protected:
     void Answer(const QString& answer)
     {
         TModalAnswerer::SetHandler([this, answer](const TModalQuestion& q) {
+            if (q.Caption == "Set Paper Size") return QStringLiteral("OK");  // New's sheet as it was
             Asked.push_back(q);
             return answer;
         });

@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -171,6 +173,55 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     test::GrabToPng(*window, "papermat_window");
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
     EXPECT_TRUE(test::WaitUntil([&] { return !window->isVisible(); }));
+}
+
+// "Vary" shows the dry sampling's deltas and weights 1 to 3 only while it is checked; "Trimming"
+// shows the roughening and darkening tabs only while it is checked.
+TEST_F(PaperMatPanel, VaryAndTrimmingShowTheirControls)
+{
+    auto check = [&](TSettingId id) {
+        auto* box = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(id));
+        EXPECT_TRUE(box);
+        return box;
+    };
+    // Hidden on its tab page (the page itself shows only when its tab is chosen).
+    auto hidden = [&](const char* name) {
+        QWidget* w = Panel()->findChild<QWidget*>(name);
+        EXPECT_TRUE(w) << name;
+        for (QWidget* x = w; x && x->parentWidget() && !qobject_cast<QStackedWidget*>(x->parentWidget()); x = x->parentWidget())
+            if (x->isHidden()) return true;
+        return !w;
+    };
+    const char* varied[] = {"FrameSlider_SDF_Sample_Delta_Dry1", "FrameSlider_SDF_Sample_Delta_Dry3",
+                            "FrameSlider_SDF_Sample_Delta_Dry2x"};
+    QCheckBox* vary = check(sCheckBox_SDF_Dry_Sample_Vary);
+    ASSERT_TRUE(vary && vary->isChecked());
+    for (const char* n : varied) EXPECT_FALSE(hidden(n)) << n;
+    vary->click();
+    EXPECT_FALSE(S().Settings().Checked(sCheckBox_SDF_Dry_Sample_Vary));
+    for (const char* n : varied) EXPECT_TRUE(hidden(n)) << n;
+    EXPECT_FALSE(hidden("FrameSlider_SDF_Sample_Delta_Dry0")) << "the first delta always shows";
+    EXPECT_FALSE(hidden("FrameSlider_SDF_Sample_Delta_Dry0x"));
+    vary->click();
+    for (const char* n : varied) EXPECT_FALSE(hidden(n)) << n;
+
+    auto* tabs = Panel()->findChild<QTabWidget*>("PageControl_Rendering_Boundary");
+    ASSERT_TRUE(tabs);
+    auto tabShown = [&](const char* text) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == text) return tabs->isTabVisible(i);
+        ADD_FAILURE() << "no tab " << text;
+        return false;
+    };
+    QCheckBox* trimming = check(sCheckBox_boundaryTrimming);
+    ASSERT_TRUE(trimming && trimming->isChecked());
+    EXPECT_TRUE(tabShown("Rgh") && tabShown("Drk"));
+    trimming->click();
+    EXPECT_FALSE(tabShown("Rgh"));
+    EXPECT_FALSE(tabShown("Drk"));
+    EXPECT_TRUE(tabShown("Wet") && tabShown("Dry"));
+    trimming->click();
+    EXPECT_TRUE(tabShown("Rgh") && tabShown("Drk"));
 }
 
 // The main sliders and the tint, each set through its control, measured on the bare paper.

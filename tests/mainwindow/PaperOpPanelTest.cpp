@@ -21,6 +21,10 @@
 #include "panels/HUDSettlePaint.h"
 #include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/FrPaperOp.h"
+#include "panels/paper/ThumbMoisture.h"
+#include "gl/CanvasCamera.h"
+#include "panels/widgets/FrameProfileManager.h"
+#include "foundation/Formatting.h"
 #include "engine/gpu/TextureOp.h"
 #include "engine/undo/UndoManager.h"
 
@@ -36,6 +40,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -404,6 +409,14 @@ void Type(TDialogSetPaperSize& d, const char* combo, const char* text)
     QTest::keyClick(e, Qt::Key_Return);  // Enter takes the value
 }
 
+// A size combo's step button clicked, n times.
+void Step(TDialogSetPaperSize& d, const char* spin, const char* button, int n = 1)
+{
+    auto* b = d.findChild<QWidget*>(spin)->findChild<QToolButton*>(button);
+    ASSERT_TRUE(b && b->isVisible()) << spin << " " << button;
+    for (int i = 0; i < n; ++i) QTest::mouseClick(b, Qt::LeftButton);
+}
+
 class PaperSizeDialog : public testing::TestWithParam<TSizeDialogCase> {
 protected:
     void TearDown() override { TModalAnswerer::SetHandler({}); }
@@ -482,6 +495,22 @@ const TSizeDialogCase SizeDialogCases[] = {
          Combo(d, "ComboBox_unit")->setCurrentIndex(1);
      },
      {64, 0, 0, 0}, 1088, 768, ""},
+    {"StepButtonsAddUnits", 1024, 768, 1, false, [](auto& d) { Step(d, "FrSpinButtons_Width", "Button_Up", 3); },
+     {64, 0, 128, 0}, 19 * 64, 768, ""},
+    {"StepButtonsTakeUnits", 1024, 768, 1, false, [](auto& d) { Step(d, "FrSpinButtons_Height", "Button_Down", 2); },
+     {0, -64, 0, -64}, 1024, 10 * 64, ""},
+    {"StepBelowTheMinimumStays", 256, 768, 1, false, [](auto& d) { Step(d, "FrSpinButtons_Width", "Button_Down", 2); },
+     {}, 256, 768, ""},
+    {"StepAboveTheLevelMaximumStays", 1472, 768, 0, false, [](auto& d) { Step(d, "FrSpinButtons_Width", "Button_Up", 3); },
+     {0, 0, 64, 0}, 24 * 64, 768, ""},
+    {"StepAfterTypingStepsTheTypedSize", 1024, 768, 1, false,
+     [](auto& d) {
+         QLineEdit* e = Combo(d, "ComboBox_Width")->lineEdit();
+         e->selectAll();
+         QTest::keyClicks(e, "10");
+         Step(d, "FrSpinButtons_Width", "Button_Up");
+     },
+     {-128, 0, -192, 0}, 11 * 64, 768, ""},
     {"PortraitSwapsTheSides", 1024, 768, 1, false,
      [](auto& d) { QTest::mouseClick(d.template findChild<QToolButton*>("Button_Portrait"), Qt::LeftButton); },
      {-128, 128, -128, 128}, 768, 1024, ""},
@@ -519,6 +548,43 @@ TEST(PaperSizeDialogLook, OrientationNewPaperAndPreview)
         EXPECT_FALSE(n.findChild<QWidget*>(name)->isVisible()) << name;
     EXPECT_FALSE(n.findChild<QToolButton*>("SpdBtn_Clear")->isVisible());
     EXPECT_TRUE(n.ClearContent()) << "a new paper starts empty";
+}
+
+// Typing is taken a moment after the last key without Enter: a size, a margin, a pixel size.
+TEST(PaperSizeDialogTyping, TakenAfterThePause)
+{
+    TModalAnswerer::SetHandler([](const TModalQuestion&) { return QStringLiteral("OK"); });
+    TDialogSetPaperSize::TInit init;
+    init.PaperDim = {1024, 768};
+    init.UserLevel = 1;
+    TDialogSetPaperSize d(init);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(d.EditRelay()->interval(), TDialogSetPaperSize::TypingDelayMs);
+
+    QLineEdit* e = Combo(d, "ComboBox_Width")->lineEdit();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, "19");
+    EXPECT_TRUE(d.EditRelay()->isActive()) << "typing waits";
+    EXPECT_TRUE(WaitUntil([&] { return d.Choice().WidthNew() == 19 * 64; }, 10000)) << "taken after the pause";
+    EXPECT_EQ(d.OutDeltaInRawUnit(), (TMargin4i{64, 0, 128, 0}));
+
+    QSpinBox* top = Spin(d, "Edit_Delta_Top");
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, "2");
+    EXPECT_TRUE(d.DeltaEditReady()->isActive());
+    EXPECT_TRUE(WaitUntil([&] { return d.Choice().HeightNew() == 14 * 64; }, 10000));
+    EXPECT_EQ(d.OutDeltaInRawUnit(), (TMargin4i{64, 0, 128, 128}));
+
+    Combo(d, "ComboBox_unit")->setCurrentIndex(1);
+    QSpinBox* px = Spin(d, "FrBarSpinEdit_Height");
+    px->setFocus();
+    px->selectAll();
+    QTest::keyClicks(px, "900");
+    EXPECT_TRUE(WaitUntil([&] { return d.Choice().HeightNew() == 900; }, 10000));
+    TModalAnswerer::SetHandler({});
 }
 
 // "Change Dimensions" in the window: two units on top grow the maps by 128 rows above the
@@ -598,6 +664,357 @@ TEST_F(PaperOpWindow, ChangeDimensionsGrowsThePaperAndUndoRestoresIt)
     Run("Action_Undo");
     ASSERT_TRUE(RunFrames(2));
     EXPECT_TRUE(S().Paper().HasContent()) << "undoing the clear brings the paint back";
+}
+
+// The visible size dialog, when one is up.
+TDialogSetPaperSize* OpenSizeDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<TDialogSetPaperSize*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// A format chosen in the quick-access list, as a painter clicks it.
+void ClickFormat(TFrPaperOp& panel, int index)
+{
+    QTreeWidget* tree = panel.PaperUsagePresets()->QuickAccess();
+    QTreeWidgetItem* item = tree->topLevelItem(index);
+    ASSERT_TRUE(item) << index;
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// Formats: another sheet size after the save prompt; the painting goes, and with it its history;
+// a profile no paper can take changes nothing and says which file and profile it was.
+TEST_F(PaperOpWindow, FormatPresetsResizeTheSheetAfterTheSavePrompt)
+{
+    TProfileSet& set = Panel()->PaperUsageSet();
+    ASSERT_TRUE(Panel()->PaperUsagePresets());
+    ASSERT_EQ(set.ProfileCount(), 1) << "a first format: the paper as it is";
+    EXPECT_EQ(set.ProfileName(0), "Custom");
+    TPaperUsageValues v;
+    std::string why;
+    ASSERT_TRUE(ReadPaperUsage(set, 0, v, why)) << why;
+    EXPECT_EQ(v.Width, 192);
+    EXPECT_EQ(v.Height, 128);
+    for (const auto& [key, value] : set.Storage().ReadSectionEntries("Profile 0"))
+        EXPECT_EQ(key.find("PaintMapDim"), std::string::npos) << "value names are scrambled: " << key;
+    EXPECT_TRUE(set.Storage().ValueExists("Profile 0", EncryptString("PaintMapDim.Width", ProfileKeyScrambleKey)));
+
+    // Formats as a presets file brings them.
+    const std::string widthKey = EncryptString("PaintMapDim.Width", ProfileKeyScrambleKey);
+    const int square = set.AddProfile("Square");
+    WritePaperUsage(set, square, {256, 256, 1, 4, 1.0f});
+    struct TBad {
+        const char* Name;
+        const char* Key;
+        const char* Value;
+    };
+    const TBad bad[] = {{"Not a number", "PaintMapDim.Width", "NaN"}, {"Too wide", "PaintMapDim.Width", "1000000"},
+                        {"No width", "PaintMapDim.Width", "0"},      {"Ratio 9", "LBMRatio", "9"},
+                        {"Ratio 0", "DMRatio", "0"},                 {"Scale 1e308", "OutputScale", "1e308"},
+                        {"Scale NaN", "OutputScale", "nan"}};
+    for (const TBad& b : bad) {
+        const int i = set.AddProfile(b.Name);
+        WritePaperUsage(set, i, {256, 256, 1, 4, 1.0f});
+        set.EditStorage().WriteString(TProfileSet::SectionName(i), EncryptString(b.Key, ProfileKeyScrambleKey), b.Value);
+    }
+    Panel()->PaperUsagePresets()->RebuildList();
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    ASSERT_TRUE(S().Paper().HasContent());
+    ASSERT_TRUE(Form->Commands().NeedPromptSave());
+
+    QStringList asked;
+    auto reply = [&](const char* button) {
+        TModalAnswerer::SetHandler([&asked, button](const TModalQuestion& q) {
+            asked << q.Caption + " | " + q.Text;
+            return q.Buttons.contains(button) ? QString::fromLatin1(button) : q.Default;
+        });
+    };
+    // Cancel at the save prompt: the painting and its format stay.
+    reply("Cancel");
+    ASSERT_NO_FATAL_FAILURE(ClickFormat(*Panel(), square));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("Changes not yet saved")) << asked[0].toStdString();
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128}));
+    EXPECT_TRUE(S().Paper().HasContent());
+    EXPECT_EQ(set.CurrentProfile(), 0);
+    EXPECT_EQ(Panel()->PaperUsagePresets()->ProfileCombo()->currentIndex(), 0);
+
+    // Discard: an empty square sheet that needs no saving and has no way back to the old size.
+    asked.clear();
+    reply("Discard");
+    ASSERT_NO_FATAL_FAILURE(ClickFormat(*Panel(), square));
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{256, 256}));
+    EXPECT_EQ(S().Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{256, 256}));
+    EXPECT_FALSE(S().Paper().HasContent());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
+    EXPECT_EQ(S().Undo().UndoCount(), 0);
+    EXPECT_EQ(Panel()->SizeText(), QStringLiteral("4 x 4 units"));
+    EXPECT_FLOAT_EQ(Form->Camera().PaperSize().y / Form->Camera().PaperSize().x, 1.0f) << "the view holds the new sheet";
+    EXPECT_EQ(set.CurrentProfile(), square);
+    test::GrabToPng(*Form->PaperOpWindow(), "paper-format-presets");
+
+    // Refused formats: nothing changes, and the painter reads which profile of which file.
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    ASSERT_NO_FATAL_FAILURE(DryAll());
+    Form->Commands().SetNeedPromptSave(false);
+    const std::vector<float> paint = Map("DryPaintMap");
+    for (const TBad& b : bad) {
+        SCOPED_TRACE(b.Name);
+        asked.clear();
+        reply("OK");
+        const int index = set.ProfileCount() - int(std::size(bad)) + int(&b - bad);
+        ASSERT_NO_FATAL_FAILURE(ClickFormat(*Panel(), index));
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains("PaperUsage.cfg")) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QString::fromLatin1(b.Name))) << asked[0].toStdString();
+        EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{256, 256}));
+        EXPECT_EQ(set.CurrentProfile(), square);
+    }
+    EXPECT_EQ(Map("DryPaintMap"), paint) << "the painting is untouched";
+    TModalAnswerer::SetHandler({});
+}
+
+// New asks the new sheet's size; a cancelled size keeps the painting.
+TEST_F(PaperOpWindow, NewAsksTheSizeOfTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    Form->Commands().SetNeedPromptSave(false);
+    bool sawNewMode = false;
+    auto answer = [&](std::function<void(TDialogSetPaperSize&)> edit, const char* button) {
+        TModalAnswerer::SetHandler([&sawNewMode, edit, button](const TModalQuestion& q) {
+            TDialogSetPaperSize* d = OpenSizeDialog();
+            if (!d) {
+                ADD_FAILURE() << "unexpected question: " << q.Caption.toStdString() << " | " << q.Text.toStdString();
+                return q.Default;
+            }
+            // A new sheet has no old one to crop or clear.
+            sawNewMode = !d->findChild<QToolButton*>("SpdBtn_Clear")->isVisible() &&
+                         !d->findChild<QWidget*>("Panel_Delta_Top")->isVisible();
+            edit(*d);
+            test::GrabToPng(*d, "paper-size-dialog-new");
+            return QString::fromLatin1(button);
+        });
+    };
+    answer([](TDialogSetPaperSize& d) { Type(d, "ComboBox_Width", "5"); }, "Cancel");
+    Run("ActionNew");
+    EXPECT_TRUE(sawNewMode);
+    EXPECT_TRUE(S().Paper().HasContent()) << "a cancelled size keeps the painting";
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128}));
+
+    sawNewMode = false;
+    answer([](TDialogSetPaperSize& d) {
+        Type(d, "ComboBox_Width", "5");
+        Type(d, "ComboBox_Height", "6");
+    }, "OK");
+    Run("ActionNew");
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_TRUE(sawNewMode);
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{320, 384}));
+    EXPECT_FALSE(S().Paper().HasContent());
+    EXPECT_EQ(S().Undo().UndoCount(), 0);
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
+    EXPECT_EQ(S().ArtworkFile().ArtworkName, "New Artwork");
+    EXPECT_EQ(Panel()->SizeText(), QStringLiteral("5 x 6 units"));
+
+    // The same size again: an empty sheet of that size.
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    Form->Commands().SetNeedPromptSave(false);
+    answer([](TDialogSetPaperSize&) {}, "OK");
+    Run("ActionNew");
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{320, 384}));
+    EXPECT_FALSE(S().Paper().HasContent());
+    TModalAnswerer::SetHandler({});
+}
+
+class MoistureView : public PaperOpWindow {
+protected:
+    void SetUp() override
+    {
+        PaperOpWindow::SetUp();
+        ASSERT_TRUE(View());
+        ASSERT_TRUE(WaitUntil([&] { return View()->isVisible(); })) << "the view shows in the open panel";
+    }
+    TThumbMoisture* View() const { return Panel()->MoistureView(); }
+    glm::vec2 UserTilt() { return S().Support().SurfaceGravity.UserVector(); }
+    // A drag on the view from its centre by (dx, dy) pixels.
+    void Drag(int dx, int dy)
+    {
+        const QPoint c = View()->rect().center();
+        QTest::mousePress(View(), Qt::LeftButton, {}, c);
+        QTest::mouseMove(View(), c + QPoint(dx / 2, dy / 2));
+        QTest::mouseMove(View(), c + QPoint(dx, dy));
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, c + QPoint(dx, dy));
+    }
+};
+
+// The tilt rule through the view: clamped, 0.05 of it the gravity, the plane at 75 degrees a
+// full tilt; values that are no numbers keep the tilt.
+TEST_F(MoistureView, TiltValuesAndTheirLimits)
+{
+    struct TCase {
+        float X, Y;
+        bool Taken;
+        glm::vec2 Gravity;
+        float DegX, DegY;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const TCase cases[] = {
+        {2.0f, -3.0f, true, {0.05f, -0.05f}, 75.0f, -75.0f},
+        {0.5f, 0.25f, true, {0.025f, 0.0125f}, 37.5f, 18.75f},
+        {nan, 0.0f, false, {0.025f, 0.0125f}, 37.5f, 18.75f},
+        {0.0f, inf, false, {0.025f, 0.0125f}, 37.5f, 18.75f},
+        {-inf, -inf, false, {0.025f, 0.0125f}, 37.5f, 18.75f},
+        {0.0f, 0.0f, true, {0.0f, 0.0f}, 0.0f, 0.0f},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y);
+        EXPECT_EQ(View()->SetGravityUI(c.X, c.Y), c.Taken);
+        EXPECT_NEAR(UserTilt().x, c.Gravity.x, 1e-6);
+        EXPECT_NEAR(UserTilt().y, c.Gravity.y, 1e-6);
+        EXPECT_NEAR(View()->TiltXDeg(), c.DegX, 1e-3);
+        EXPECT_NEAR(View()->TiltYDeg(), c.DegY, 1e-3);
+        EXPECT_TRUE(std::isfinite(S().Sim().Env.ViewRotatedGravity.x) && std::isfinite(S().Sim().Env.ViewRotatedGravity.y));
+    }
+    View()->SetGravityUI(2.0f, -3.0f);
+    EXPECT_FLOAT_EQ(View()->TiltX(), 1.0f);
+    EXPECT_FLOAT_EQ(View()->TiltY(), -1.0f);
+}
+
+// A drag tilts and the tilt stays; a press and release 3 pixels apart is a click and levels;
+// the menu's "Level" levels; the next drag goes on from the kept tilt.
+TEST_F(MoistureView, DragTiltsAClickLevels)
+{
+    const float w = float(View()->width());
+    Drag(40, 0);
+    EXPECT_NEAR(UserTilt().x, 0.05f * std::min(1.0f, 40 / w), 1e-4) << "dragged right: tilted right";
+    EXPECT_NEAR(UserTilt().y, 0.0f, 1e-6);
+    EXPECT_FALSE(View()->IsTiltDragging());
+    Drag(0, -20);  // on from the kept tilt, and up
+    EXPECT_NEAR(UserTilt().x, 0.05f * std::min(1.0f, 40 / w), 1e-4) << "the kept tilt goes on";
+    EXPECT_NEAR(UserTilt().y, 0.05f * std::min(1.0f, 20 / w), 1e-4);
+    Drag(4, 0);
+    EXPECT_GT(UserTilt().x, 0.0f) << "4 pixels: a drag, the tilt stays";
+    test::GrabToPng(*View(), "moisture-view-tilted");
+    Drag(2, 1);
+    EXPECT_EQ(UserTilt(), glm::vec2(0.0f)) << "3 pixels: a click levels";
+    EXPECT_TRUE(S().Support().SurfaceGravity.IsZero());
+    test::GrabToPng(*View(), "moisture-view-level");
+
+    View()->SetGravityUI(0.3f, 0.3f);
+    QAction* level = View()->findChild<QAction*>("Level1");
+    ASSERT_TRUE(level);
+    level->trigger();
+    EXPECT_EQ(UserTilt(), glm::vec2(0.0f));
+}
+
+// The view shows the paper's moisture: a wet left half and a dry right one tell apart.
+TEST_F(MoistureView, ShowsWhereThePaperIsWet)
+{
+    // The paper spans -5..5 across.
+    ASSERT_NO_FATAL_FAILURE(Stroke({-4.0f, -2.0f}, {-1.5f, 2.0f}));
+    ASSERT_NO_FATAL_FAILURE(Stroke({-4.0f, 2.0f}, {-1.5f, -2.0f}));
+    View()->Follow(true);
+    const QImage& picture = View()->Picture();
+    // Texels tinted blue (not white) in each half.
+    auto wet = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (qBlue(c) - qRed(c) > 10) ++n;
+            }
+        return n;
+    };
+    const int left = wet(0, picture.width() / 2), right = wet(picture.width() / 2, picture.width());
+    EXPECT_GT(left, 50) << "the strokes show on the left";
+    EXPECT_EQ(right, 0) << "the dry half is white";
+    // The view on screen shows it too.
+    const QImage grab = View()->grab().toImage();
+    const QRect sheet = View()->SheetRect();
+    int wetOnScreen = 0, dryOnScreen = 0;
+    for (int y = sheet.top() + 2; y < sheet.bottom() - 2; ++y)
+        for (int x = sheet.left() + 2; x < sheet.right() - 2; ++x) {
+            const QRgb c = grab.pixel(x, y);
+            if (qBlue(c) - qRed(c) > 10) ++(x < sheet.center().x() ? wetOnScreen : dryOnScreen);
+        }
+    EXPECT_GT(wetOnScreen, 0);
+    EXPECT_EQ(dryOnScreen, 0);
+    test::GrabToPng(*View(), "moisture-view-wet-left");
+    test::GrabToPng(*Form->PaperOpWindow(), "paper-op-window-moisture");
+}
+
+// A tilt to the right through the view is the water pass's gravity; with the view turned a
+// quarter, the same tilt on screen is turned with it, along the paper's other axis.
+TEST_F(MoistureView, TiltReachesTheWaterAndTurnsWithTheView)
+{
+    Drag(View()->width(), 0);
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_NEAR(S().Sim().Env.ViewRotatedGravity.x, 0.05f, 1e-6);
+    EXPECT_NEAR(S().Sim().Env.ViewRotatedGravity.y, 0.0f, 1e-6);
+    Form->Camera().SetAngleDeg(90.0f);
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_FLOAT_EQ(View()->ViewRotateAngle(), 90.0f);
+    EXPECT_NEAR(S().Sim().Env.ViewRotatedGravity.x, 0.0f, 1e-6);
+    EXPECT_NEAR(std::abs(S().Sim().Env.ViewRotatedGravity.y), 0.05f, 1e-6);
+    EXPECT_NEAR(UserTilt().x, 0.05f, 1e-6) << "the painter's tilt stays as dragged";
+    test::GrabToPng(*View(), "moisture-view-turned");
+    Form->Camera().SetAngleDeg(0.0f);
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_NEAR(S().Sim().Env.ViewRotatedGravity.x, 0.05f, 1e-6);
+    EXPECT_FLOAT_EQ(View()->ViewRotateAngle(), 0.0f);
+}
+
+// Quarter mode: the combo picks the mode, the button turns it on for the brush's quarter; a mode
+// that turns the sheet asks for a square one, and only Yes makes it square (one undo step).
+TEST_F(PaperOpWindow, QuarterModeAsksForASquareSheet)
+{
+    TQuarterModeMan& q = S().Paper().ArtworkInfo.QuarterModeMan;
+    auto* combo = Panel()->findChild<QComboBox*>("scGPComboBox_Quater_Mode");
+    QToolButton* on = Button("SpeedButton_QuarterMode");
+    ASSERT_TRUE(combo && on);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(q.Enabled());
+    QStringList asked;
+    const char* answer = "No";
+    TModalAnswerer::SetHandler([&](const TModalQuestion& question) {
+        asked << question.Text;
+        return QString::fromLatin1(answer);
+    });
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(q.QuarterMode(), TQuarterMode::qmRotate90);
+    EXPECT_TRUE(asked.isEmpty()) << "off: nothing to ask";
+
+    const int steps = S().Undo().UndoCount();
+    on->click();
+    EXPECT_TRUE(q.Enabled());
+    EXPECT_EQ(q.CurrentQuarter(), Form->BrushQuarter());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("requires square paper")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains("3 x 3")) << asked[0].toStdString();
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 128})) << "No keeps the sheet";
+
+    on->click();
+    EXPECT_FALSE(q.Enabled());
+    EXPECT_EQ(q.CurrentQuarter(), TQuarter::qtUndefined);
+    answer = "Yes";
+    on->click();
+    ASSERT_TRUE(RunFrames(2));
+    EXPECT_EQ(S().Sim().GridDim(TSimGrid::sgPaint), (TDim2D{192, 192}));
+    EXPECT_EQ(Panel()->SizeText(), QStringLiteral("3 x 3 units"));
+    EXPECT_EQ(S().Undo().UndoCount(), steps + 1);
+
+    // The controls follow the manager (a painting opened with another mode).
+    q.SetQuarterMode(TQuarterMode::qmRotate90Flips);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    q.SetEnabled(false);
+    Panel()->OnQuarterModeChange();
+    EXPECT_FALSE(on->isChecked());
+    TModalAnswerer::SetHandler({});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
 #include "mainwindow/ConfigStores.h"
+#include "panels/paper/FrPaperOp.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "params/SettingsTable.h"
 
@@ -75,7 +76,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels{});
+        Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
         Form->FormStorage = Main.get();
         Form->CasualStorage = Casual.get();
         Form->InitFirst();
@@ -144,6 +145,91 @@ const THostileCase HostileCases[] = {
     {"Folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PaperPresetFile, ::testing::ValuesIn(HostileCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The paper formats ("PaperUsage.cfg") at start: a good one sizes the empty sheet; a damaged file
+// or a format no paper can take is refused naming the file (and the format), the sheet keeps its
+// size, the simulation runs, and the file is left as it was.
+struct TUsageCase {
+    const char* Name;
+    std::function<void(const fs::path& file)> Make;
+    bool Refused;
+    TDim2D Sheet;
+};
+
+std::string UsageSet(const std::string& width, const std::string& scale = "1", const std::string& count = "")
+{
+    return ProfileSetText(PaperUsageProfileKind,
+                          {{"Scroll",
+                            {{"PaintMapDim.Width", width},
+                             {"PaintMapDim.Height", "320"},
+                             {"LBMRatio", "1"},
+                             {"DMRatio", "4"},
+                             {"OutputScale", scale}}}},
+                          count);
+}
+
+class PaperUsageFile : public TFormMainFixture, public testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(PaperUsageFile, StartsWithTheFormatOrRefusesIt)
+{
+    const TUsageCase& c = GetParam();
+    TTempDir dir;
+    const TGlobalPaths saved = GlobalPaths();
+    GlobalPaths().INIFileCustomPath = dir.Path() + "/Config/";
+    fs::create_directories(GlobalPaths().INIFileCustomPath);
+    QStringList asked;
+    TModalAnswerer::SetHandler([&asked](const TModalQuestion& q) {
+        asked << q.Text;
+        return q.Buttons.contains("OK") ? QStringLiteral("OK") : q.Default;
+    });
+    const fs::path file = fs::path(GlobalPaths().INIFileCustomPath) / "PaperUsage.cfg";
+    c.Make(file);
+    const bool wasFolder = fs::is_directory(file);
+    const std::string before = wasFolder ? std::string() : Bytes(file);
+    {
+        TConfigStore main(GetConfigFilePath(), true), casual(GetExtraConfigFilePath(), false);
+        TPaintingSessionOptions options;
+        options.Width = 192;
+        options.Height = 128;
+        Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
+        Form->FormStorage = &main;
+        Form->CasualStorage = &casual;
+        Form->InitFirst();
+        Form->Init();
+        Form->resize(640, 480);
+        Form->show();
+        ASSERT_TRUE(WaitUntil([&] { return Form->PaperOpPanel() != nullptr; }, 20000)) << "no paper operations panel";
+        QApplication::processEvents();
+        EXPECT_EQ(Form->Session()->Sim().GridDim(TSimGrid::sgPaint), c.Sheet);
+        EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, c.Sheet);
+        EXPECT_FALSE(Form->SimulationPausedByUser()) << "the simulation is not left paused";
+        const QString all = asked.join(QStringLiteral("\n"));
+        if (c.Refused) EXPECT_TRUE(all.contains(QStringLiteral("PaperUsage.cfg"))) << all.toStdString();
+        else EXPECT_TRUE(asked.isEmpty()) << all.toStdString();
+        ASSERT_TRUE(RunFrames(3));
+        Form.reset();
+    }
+    TModalAnswerer::SetHandler({});
+    GlobalPaths() = saved;
+    LastUsed() = {};
+    if (wasFolder) EXPECT_TRUE(fs::is_directory(file)) << "the folder in the file's place is left alone";
+    else EXPECT_EQ(Bytes(file), before) << "the file is as it was";
+}
+
+const TUsageCase UsageCases[] = {
+    {"Good", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("256")); }, false, {256, 320}},
+    {"WidthNaN", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("nan")); }, true, {192, 128}},
+    {"WidthZero", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("0")); }, true, {192, 128}},
+    {"WidthBillion", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("1000000000")); }, true, {192, 128}},
+    {"Scale1e308", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("256", "1e308")); }, true, {192, 128}},
+    {"CountNegative", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("256", "1", "-1")); }, true, {192, 128}},
+    {"CountBillion", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("256", "1", "1000000000")); }, true, {192, 128}},
+    {"TwentyMegabytes", [](const fs::path& f) { WriteBytes(f.string(), UsageSet("256") + std::string(20u << 20, 'x')); }, true,
+     {192, 128}},
+    {"Folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, true, {192, 128}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PaperUsageFile, ::testing::ValuesIn(UsageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -245,10 +246,37 @@ void TDialogSetPaperSize::Build()
     FUnit->setVisible(true);
     FUnitsLabel = NamedWithHint(new QLabel(Tr("units"), client), "Label_Units");
     sizes->addWidget(NamedWithHint(new QLabel(Tr("Width"), client), "Label_Width"), 0, 0);
-    sizes->addWidget(FWidth, 0, 1);
+    // A size combo with its buttons one unit up and down.
+    auto stepped = [&](QComboBox* box, const char* name, bool width) {
+        auto* row = new QWidget(client);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        h->addWidget(box, 1);
+        auto* spin = NamedWithHint(new QWidget(row), name);
+        auto* v = new QVBoxLayout(spin);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        for (int step : {1, -1}) {
+            auto* b = NamedWithHint(new QToolButton(spin), step > 0 ? "Button_Up" : "Button_Down",
+                                    step > 0 ? Tr("One unit more") : Tr("One unit less"));
+            b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+            b->setAutoRepeat(true);
+            // Half the combo's height each, whatever the screen's scale.
+            b->setFixedSize(box->sizeHint().height(), std::max(6, box->sizeHint().height() / 2));
+            b->setIconSize(QSize(b->width() / 2, b->height() / 2));
+            connect(b, &QToolButton::clicked, this, [this, width, step] { StepSide(width, step); });
+            v->addWidget(b);
+        }
+        h->addWidget(spin);
+        return row;
+    };
+    FWidthRow = stepped(FWidth, "FrSpinButtons_Width", true);
+    FHeightRow = stepped(FHeight, "FrSpinButtons_Height", false);
+    sizes->addWidget(FWidthRow, 0, 1);
     sizes->addWidget(FPxWidth, 0, 2);
     sizes->addWidget(NamedWithHint(new QLabel(Tr("Height"), client), "scGPLabel1"), 1, 0);
-    sizes->addWidget(FHeight, 1, 1);
+    sizes->addWidget(FHeightRow, 1, 1);
     sizes->addWidget(FPxHeight, 1, 2);
     sizes->addWidget(FUnit, 2, 1);
     sizes->addWidget(FUnitsLabel, 2, 2);
@@ -333,12 +361,40 @@ void TDialogSetPaperSize::Build()
     for (QWidget* w : FDeltaPanel) w->setVisible(margins);
     FClear->setVisible(margins);
 
-    // ---- editing
+    // ---- editing. Typing is taken a moment after the last key, or at once by Enter or leaving.
+    FEditRelay = new QTimer(this);
+    FEditRelay->setObjectName(QStringLiteral("Timer_EditRelay"));
+    FEditRelay->setSingleShot(true);
+    FEditRelay->setInterval(TypingDelayMs);
+    connect(FEditRelay, &QTimer::timeout, this, [this] {
+        if (FChoice->Raw()) {
+            for (QSpinBox* s : {FPxWidth, FPxHeight}) s->interpretText();
+        } else {
+            ReadCombo(true);
+            ReadCombo(false);
+        }
+    });
+    FDeltaEditReady = new QTimer(this);
+    FDeltaEditReady->setObjectName(QStringLiteral("TimerDeltaEditReady"));
+    FDeltaEditReady->setSingleShot(true);
+    FDeltaEditReady->setInterval(TypingDelayMs);
+    connect(FDeltaEditReady, &QTimer::timeout, this, [this] {
+        if (FDeltaTyped) FDeltaTyped->interpretText();
+    });
     for (QComboBox* c : {FWidth, FHeight}) {
         const bool width = c == FWidth;
         connect(c, &QComboBox::activated, this, [this, width](int) { ReadCombo(width); });
         connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, width] { ReadCombo(width); });
+        connect(c->lineEdit(), &QLineEdit::textEdited, FEditRelay, qOverload<>(&QTimer::start));
     }
+    for (QSpinBox* s : {FPxWidth, FPxHeight})
+        if (auto* e = s->findChild<QLineEdit*>()) connect(e, &QLineEdit::textEdited, FEditRelay, qOverload<>(&QTimer::start));
+    for (QSpinBox* s : FDelta)
+        if (auto* e = s->findChild<QLineEdit*>())
+            connect(e, &QLineEdit::textEdited, this, [this, s] {
+                FDeltaTyped = s;
+                FDeltaEditReady->start();
+            });
     for (QSpinBox* s : {FPxWidth, FPxHeight}) {
         const bool width = s == FPxWidth;
         connect(s, &QSpinBox::valueChanged, this, [this, width](int v) {
@@ -381,6 +437,15 @@ void TDialogSetPaperSize::ReadCombo(bool width)
     ShowValues();
 }
 
+void TDialogSetPaperSize::StepSide(bool width, int step)
+{
+    if (FChoice->Raw()) return;
+    FEditRelay->stop();  // typed text is replaced by the stepped value
+    ReadCombo(width);
+    FChoice->SetSide(width, FChoice->NewSide(width) + step);
+    ShowValues();
+}
+
 void TDialogSetPaperSize::ApplyMargin(TPaperSizeChoice::TSide side, int value)
 {
     if (FSelfUpdating) return;
@@ -412,7 +477,7 @@ void TDialogSetPaperSize::ShowValues()
     FPxHeight->setValue(c.HeightNew());
     FUnit->setCurrentIndex(c.Raw() ? 1 : 0);
     FUnitsLabel->setText(c.Raw() ? Tr("px ") + Tr("units") : Tr("units"));
-    for (QComboBox* b : {FWidth, FHeight}) b->setVisible(!c.Raw());
+    for (QWidget* b : {FWidthRow, FHeightRow}) b->setVisible(!c.Raw());
     for (QSpinBox* s : {FPxWidth, FPxHeight}) s->setVisible(c.Raw());
     for (int i = 0; i < 4; ++i) FDelta[i]->setValue(c.Margin(TPaperSizeChoice::TSide(i)));
     FSelfUpdating = was;

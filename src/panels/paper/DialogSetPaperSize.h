@@ -21,6 +21,7 @@ class QPainter;
 class QPushButton;
 class QLabel;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 
 namespace quillora {
@@ -108,6 +109,11 @@ public:
 
     static int MaxUnitsForLevel(int userLevel);
 
+    // Typing waits this long before a size or a margin is taken (Enter or leaving takes it at once).
+    static constexpr int TypingDelayMs = 1000;
+    QTimer* EditRelay() const { return FEditRelay; }
+    QTimer* DeltaEditReady() const { return FDeltaEditReady; }
+
 private:
     void Build();
     void ReadCombo(bool width);
@@ -117,6 +123,7 @@ private:
     void Orient(bool landscape);
     void SwitchUnits(bool raw);
     void MakeThumbnail();
+    void StepSide(bool width, int step);
 
     TInit FInit;
     std::unique_ptr<TPaperSizeChoice> FChoice;
@@ -138,6 +145,11 @@ private:
     QLabel* FMaxExport = nullptr;
     QLabel* FMaxPrint = nullptr;
     QPushButton* FOK = nullptr;
+    QTimer* FEditRelay = nullptr;
+    QTimer* FDeltaEditReady = nullptr;
+    QSpinBox* FDeltaTyped = nullptr;
+    QWidget* FWidthRow = nullptr;   // a size combo with its step buttons
+    QWidget* FHeightRow = nullptr;  // the margin edit typed in last
 };
 
 } // namespace quillora

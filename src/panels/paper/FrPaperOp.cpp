@@ -13,11 +13,16 @@
 #include "foundation/QuilloraError.h"
 #include "panels/RollUpPanel.h"
 #include "panels/paper/DialogSetPaperSize.h"
+#include "panels/paper/ThumbMoisture.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/widgets/WidgetBinder.h"
+#include "engine/sim/PaintSimDimensions.h"
+#include "foundation/Formatting.h"
 #include "params/EngineSettings.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +35,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <numeric>
 
 namespace quillora {
@@ -149,10 +157,48 @@ TFrPaperOp::TFrPaperOp(TPaintingSession& session, TPaperOpPanelHost& host, QWidg
     // The lock shows the stepper's own mode (a recording or a key may have set it already).
     SetLockAreaMode(FSession.Sim().Stepper().WetAreaLock);
     UpdatePaperDimensonsDisplay();
+    // The quarter mode asks for a square sheet where it turns the paper; the crop is one undo step.
+    TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
+    q.OnConfirmSquarePaper = [this](const std::string& question) { return FHost.AskYesNo(QString::fromStdString(question)); };
+    q.OnMakeSquare = [this] {
+        const auto margins = TPaper::ExpandToSquareMargins(FSession.Paper().PaintSimDimensons.TargetPaintMapDim);
+        if (!margins) return;
+        FHost.MakeCurrent();
+        try {
+            FSession.Support().UserCropExpand(*margins);
+        } catch (const std::exception& e) {
+            FHost.ShowError(tr("The paper size was not changed: ") + QString::fromUtf8(e.what()));
+            return;
+        }
+        UpdatePaperDimensonsDisplay();
+        FHost.NoteArtworkChange();
+    };
+    q.OnGetPaperSize = [this](int& w, int& h, bool& raw) {
+        const TDim2D d = FSession.Paper().PaintSimDimensons.TargetPaintMapDim;
+        w = d.Width;
+        h = d.Height;
+        raw = FRawUnit;
+    };
+    q.OnQuarterModeChange = [this] { OnQuarterModeChange(); };
+    q.OnResetIdle = [this] { FHost.Wake(); };
+    OnQuarterModeChange();
+}
+
+void TFrPaperOp::OnQuarterModeChange()
+{
+    const TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
+    FQuarterMode->setCurrentIndex(int(q.QuarterMode()));
+    FQuarterButton->setChecked(q.Enabled());
 }
 
 TFrPaperOp::~TFrPaperOp()
 {
+    TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
+    q.OnConfirmSquarePaper = nullptr;
+    q.OnMakeSquare = nullptr;
+    q.OnGetPaperSize = nullptr;
+    q.OnQuarterModeChange = nullptr;
+    q.OnResetIdle = nullptr;
     FModel.Unsubscribe(FToken);
     FBinder.reset();
 }
@@ -192,6 +238,22 @@ void TFrPaperOp::Build()
     // ---- Format: the paper's size
     TRollUpPanel* format = section("scExPanel_Format", tr("Format"));
     {
+        FUsage = new TFrameProfileManager(FUsageSet, format->Content());
+        FUsage->setObjectName(QStringLiteral("PaperUsageProfileManager"));
+        FUsage->SetCaption(tr("Preset"));
+        FUsage->setToolTip(tr("Paper Operation"));
+        FUsage->AddToBottom = true;
+        FUsage->setMinimumHeight(130);  // the bar and a few formats of the quick-access list
+        FUsage->OnApplyProfile = [this](int index) { return ApplyPaperUsage(index); };
+        FUsage->OnSaveProfile = [this](int index) {
+            const TPaintSimDimensons& d = FSession.Paper().PaintSimDimensons;
+            WritePaperUsage(FUsageSet, index,
+                            {d.TargetPaintMapDim.Width, d.TargetPaintMapDim.Height, d.LBMRatio, d.DryMaskRatio, d.OutputScale});
+        };
+        FUsage->OnThumbnail = [this](int index) { return FormatThumbnail(index); };
+        // Another format empties the sheet: the painting may be saved first, or kept.
+        FUsage->OnBeforeProfileChange = [this](int) { return FHost.PromptSaveArtwork(); };
+        format->ContentLayout()->addWidget(FUsage);
         auto* row = new QWidget(format->Content());
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
@@ -208,10 +270,40 @@ void TFrPaperOp::Build()
         FUnits->setObjectName(QStringLiteral("Label_Units"));
         for (QLabel* l : {FSizeW, x, FSizeH, FUnits}) h->addWidget(l);
         h->addStretch(1);
-        QToolButton* change = Button(row, "Button_Change_Paper_Size", tr("Change Dimensions"), tr("Change Dimensions"));
+        QToolButton* change = PlainButton(row, "Button_Change_Paper_Size", tr("Change Dimensions"), tr("Change Dimensions"));
         connect(change, &QToolButton::clicked, this, [this] { ShowSetPaperSizeDialog(false); });
         h->addWidget(change);
         format->ContentLayout()->addWidget(row);
+    }
+
+    // ---- Mode: quarter (mirror) painting
+    TRollUpPanel* mode = section("scExPanel_Mode", tr("Mode (Pre-Beta)"));
+    {
+        auto* row = new QWidget(mode->Content());
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        FQuarterMode = new QComboBox(row);
+        FQuarterMode->setObjectName(QStringLiteral("scGPComboBox_Quater_Mode"));
+        FQuarterMode->setAccessibleName(tr("Quarter Mode"));
+        FQuarterMode->addItems({tr("Flips"), tr("Rotate 90"), tr("Rotate 90 Flips")});
+        FQuarterButton = Toggle(row, "SpeedButton_QuarterMode", tr("Quarter Mode"), tr("Quarter Mode"));
+        h->addWidget(FQuarterMode, 1);
+        h->addWidget(FQuarterButton);
+        mode->ContentLayout()->addWidget(row);
+        connect(FQuarterMode, &QComboBox::activated, this, [this](int index) {
+            FSession.Paper().ArtworkInfo.QuarterModeMan.SetQuarterMode(TQuarterMode(std::clamp(index, 0, 2)));
+            OnQuarterModeChange();
+        });
+        connect(FQuarterButton, &QToolButton::clicked, this, [this](bool on) {
+            TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
+            q.SetEnabled(on);
+            if (on) {
+                q.SetCurrentQuarter(FHost.BrushQuarter());
+                q.ApplyQuarterMode();  // a mode that turns the sheet asks for a square one
+            }
+            OnQuarterModeChange();
+            FHost.Wake();
+        });
     }
 
     // ---- Moisture / Tilt
@@ -265,6 +357,16 @@ void TFrPaperOp::Build()
         lh->addWidget(options);
         g->addWidget(lockRow, 2, 0, 1, 2);
         moisture->ContentLayout()->addWidget(grid);
+
+        // The moisture view, which is also the tilt handle.
+        auto* tiltHost = new QWidget(moisture->Content());
+        tiltHost->setObjectName(QStringLiteral("Panel_TiltUI"));
+        tiltHost->setToolTip(tr("Drag to Tilt") + QStringLiteral("\n") + tr("Click to Reset"));
+        auto* th = new QVBoxLayout(tiltHost);
+        th->setContentsMargins(0, 0, 0, 0);
+        FMoisture = new TThumbMoisture(FSession, [this](int w, int h) { return FHost.MoisturePicture(w, h); }, tiltHost);
+        th->addWidget(FMoisture);
+        moisture->ContentLayout()->addWidget(tiltHost);
     }
 
     // ---- Paint Settling / Lifting
@@ -410,6 +512,15 @@ void TFrPaperOp::UnfreezeFlow()
     if (FModel.Checked(sSpdBtn_Hold_Tilt_Flow)) FModel.SetChecked(sSpdBtn_Hold_Tilt_Flow, false);
 }
 
+void TFrPaperOp::CommandTilt(float x, float y)
+{
+    if (FMoisture) FMoisture->SetGravityUI(x, y);
+    else FSession.Support().SetUserTilt(x, y);
+    FHost.Wake();
+}
+
+bool TFrPaperOp::MoistureThumbVisible() const { return FMoisture && FMoisture->isVisible(); }
+
 float TFrPaperOp::SettleDegree() const { return float(FModel.Value(sscGPTrackBar_SettleDegree) / SettleDegreeSteps); }
 float TFrPaperOp::LiftDegree() const { return float(FModel.Value(sscGPTrackBar_LiftDegree) / SettleDegreeSteps); }
 
@@ -474,16 +585,176 @@ bool TFrPaperOp::ShowSetPaperSizeDialog(bool asNewPaper)
             return false;
         }
     }
-    if (clear) {
+    if (clear && !asNewPaper) {  // a new paper starts a new history
         FSession.Undo().SaveToUndo(false, NewUndoOperation(TUndoAction::uaAllLayersSanRef, TMyRect{-1, 0, 0, 0}, true,
                                                            TQuarter::qtUndefined, 0),
                                    true);
-        FSession.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     }
+    if (clear) FSession.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     UpdatePaperDimensonsDisplay();
     FHost.NoteArtworkChange();
     FHost.Wake();
     return true;
+}
+
+// ---------------------------------------------------------------- format presets
+
+namespace {
+
+constexpr const char* UsageKeys[5] = {"PaintMapDim.Width", "PaintMapDim.Height", "LBMRatio", "DMRatio", "OutputScale"};
+
+std::string UsageKey(int i) { return EncryptString(UsageKeys[i], ProfileKeyScrambleKey); }
+
+} // namespace
+
+bool ReadPaperUsage(const TProfileSet& set, int index, TPaperUsageValues& values, std::string& why)
+{
+    const std::string section = TProfileSet::SectionName(index);
+    const TMemIniFile& ini = set.Storage();
+    TPaperUsageValues v;
+    int* ints[4] = {&v.Width, &v.Height, &v.LBMRatio, &v.DryMaskRatio};
+    for (int i = 0; i < 5; ++i) {
+        const std::string key = UsageKey(i);
+        if (!ini.ValueExists(section, key)) continue;  // the default stands
+        const std::string text = Trim(ini.ReadString(section, key, ""));
+        const char* first = text.data();
+        const char* last = first + text.size();
+        if (i < 4) {
+            int n = 0;
+            const auto [end, ec] = std::from_chars(first, last, n);
+            if (ec != std::errc() || end != last) {
+                why = std::string(UsageKeys[i]) + " is not a whole number: \"" + text.substr(0, 40) + "\"";
+                return false;
+            }
+            *ints[i] = n;
+        } else {
+            double f = 0;
+            const auto [end, ec] = std::from_chars(first, last, f);
+            if (ec != std::errc() || end != last || !std::isfinite(f)) {
+                why = std::string(UsageKeys[i]) + " is not a number: \"" + text.substr(0, 40) + "\"";
+                return false;
+            }
+            v.OutputScale = float(std::round(f));  // whole scales only
+        }
+    }
+    try {
+        TPaintSimDimensons::CheckValues(v.Width, v.Height, v.LBMRatio, v.DryMaskRatio, v.OutputScale);
+    } catch (const EBadDimensionsError& e) {
+        why = e.what();
+        return false;
+    }
+    values = v;
+    return true;
+}
+
+void WritePaperUsage(TProfileSet& set, int index, const TPaperUsageValues& values)
+{
+    const std::string section = TProfileSet::SectionName(index);
+    TMemIniFile& ini = set.EditStorage();
+    ini.WriteInteger(section, UsageKey(0), values.Width);
+    ini.WriteInteger(section, UsageKey(1), values.Height);
+    ini.WriteInteger(section, UsageKey(2), values.LBMRatio);
+    ini.WriteInteger(section, UsageKey(3), values.DryMaskRatio);
+    ini.WriteFloat(section, UsageKey(4), values.OutputScale);
+}
+
+void TFrPaperOp::InitProfileManagers(const std::string& folder)
+{
+    const std::string file = folder.empty() ? std::string() : folder + FUsageSet.FileName();
+    if (!folder.empty()) {
+        FUsageSet.Bind(folder);
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            try {
+                FUsageSet.LoadFromFile(file);
+            } catch (const EQuilloraError& e) {
+                // Kept as it is on disk: the painter's formats are not written over by a fresh list.
+                FUsageSet.SetWriteRefused(true);
+                FHost.ShowError(tr("The paper formats were not read: %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+    }
+    if (FUsageSet.ProfileCount() == 0) {
+        // A first format: the paper as it is.
+        const TPaintSimDimensons& d = FSession.Paper().PaintSimDimensons;
+        FUsageSet.BeginUpdate();
+        const int index = FUsageSet.AddProfile("Custom");
+        WritePaperUsage(FUsageSet, index,
+                        {d.TargetPaintMapDim.Width, d.TargetPaintMapDim.Height, d.LBMRatio, d.DryMaskRatio, d.OutputScale});
+        FUsageSet.SetCurrentProfile(index);
+        try {
+            FUsageSet.EndUpdate();
+        } catch (const EQuilloraError& e) {
+            if (!FUsageSet.WriteRefused()) FHost.ShowError(QString::fromUtf8(e.what()));
+        }
+        FFirstRestore = false;  // the paper already has this format
+    } else {
+        const int last = std::max(0, FUsageSet.StoredLastUsed());
+        if (FSession.Paper().HasContent()) {
+            // A painting is open already: the list shows the format, the painting stays.
+            FUsageSet.SetCurrentProfile(last);
+            FFirstRestore = false;
+        } else {
+            ApplyPaperUsage(last);
+        }
+    }
+    FUsage->RebuildList();
+}
+
+bool TFrPaperOp::ApplyPaperUsage(int index)
+{
+    if (index < 0 || index >= FUsageSet.ProfileCount()) return false;
+    TPaperUsageValues v;
+    std::string why;
+    if (!ReadPaperUsage(FUsageSet, index, v, why)) {
+        FHost.ShowError(tr("%1, profile \"%2\": %3")
+                            .arg(QString::fromStdString(FUsageSet.FilePath().empty() ? FUsageSet.FileName() : FUsageSet.FilePath()),
+                                 QString::fromStdString(FUsageSet.ProfileName(index)), QString::fromStdString(why)));
+        return false;
+    }
+    TPaintSimDimensons dims;
+    dims.Assign(v.Width, v.Height, v.LBMRatio, v.DryMaskRatio, v.OutputScale);
+    const bool differs = dims.IsDifferent(FSession.Paper().PaintSimDimensons);
+    if (differs || FFirstRestore) {
+        FHost.MakeCurrent();
+        if (differs) {
+            try {
+                FSession.Paper().ApplyPaintSimDimensons(dims);
+            } catch (const std::exception& e) {
+                FHost.ShowError(tr("The paper size was not changed: ") + QString::fromUtf8(e.what()));
+                UpdatePaperDimensonsDisplay();
+                return false;
+            }
+        }
+        FSession.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+        FHost.PaperReplaced();
+        UpdatePaperDimensonsDisplay();
+        FHost.Wake();
+    }
+    FFirstRestore = false;
+    auto apply = std::exchange(FUsageSet.OnApplyProfile, nullptr);
+    FUsageSet.SetCurrentProfile(index);
+    FUsageSet.OnApplyProfile = std::move(apply);
+    if (FUsage) FUsage->RefreshThumbnail(index);
+    return true;
+}
+
+QImage TFrPaperOp::FormatThumbnail(int index) const
+{
+    const double scale = std::max(1.0, devicePixelRatioF());
+    QImage image(int(std::lround(18 * scale)), int(std::lround(12 * scale)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    TPaperUsageValues v;
+    std::string why;
+    if (!ReadPaperUsage(FUsageSet, index, v, why)) return image;
+    // The sheet's shape fitted into the picture, centred (an odd remainder to the right and bottom).
+    const double fit = std::min(double(image.width()) / v.Width, double(image.height()) / v.Height);
+    const int w = std::max(2, int(v.Width * fit)), h = std::max(2, int(v.Height * fit));
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect((image.width() - w) / 2, (image.height() - h) / 2, w - 1, h - 1);
+    return image;
 }
 
 } // namespace quillora

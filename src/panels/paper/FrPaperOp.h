@@ -14,9 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/artwork/ArtworkInfo.h"
+#include "params/ProfileSet.h"
 #include "params/SettingsModel.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -24,8 +27,10 @@ class QToolButton;
 
 namespace quillora {
 
+class TFrameProfileManager;
 class TPaintingSession;
 class TRollUpPanel;
+class TThumbMoisture;
 class TWidgetBinder;
 
 // What the panel drives in the window that holds it. Pure: the window implements all of it.
@@ -53,7 +58,32 @@ public:
     virtual void ShowError(const QString& text) = 0;
     // The painting's GL context current (after a dialog), for work on its maps.
     virtual void MakeCurrent() = 0;
+    // ---- the format presets
+    // Asked before another format replaces the painting: false keeps the painting and the format.
+    virtual bool PromptSaveArtwork() = 0;
+    // A format replaced the painting by an empty sheet: nothing needs saving, no undo step leads
+    // back to the old size.
+    virtual void PaperReplaced() = 0;
+    // ---- the moisture view: the moisture picture at a size (null when it cannot be made).
+    virtual QImage MoisturePicture(int width, int height) = 0;
+    // ---- quarter mode: the quarter of the paper under the brush; a yes/no question.
+    virtual TQuarter BrushQuarter() = 0;
+    virtual bool AskYesNo(const QString& text) = 0;
 };
+
+// Paper formats: five sizes of the simulation per profile, under scrambled names.
+inline constexpr TProfileKind PaperUsageProfileKind{"PaperUsage", "FrPaperOp", true};
+
+// What a format profile holds; read with the defaults of a profile that lacks a value.
+struct TPaperUsageValues {
+    int Width = 256, Height = 256;  // paint map, pixels
+    int LBMRatio = 1, DryMaskRatio = 4;
+    float OutputScale = 1.0f;
+};
+// Reads profile index: false with why set when a value is there but no number, or the sizes are
+// ones no paper can take.
+bool ReadPaperUsage(const TProfileSet& set, int index, TPaperUsageValues& values, std::string& why);
+void WritePaperUsage(TProfileSet& set, int index, const TPaperUsageValues& values);
 
 class TFrPaperOp : public QWidget {
 public:
@@ -73,6 +103,13 @@ public:
     // Released at stroke start when asked; only when held.
     void UnfreezeFlow();
 
+    // 't' of playback and the tilt feeds: the painter's tilt (-1..1 each axis) through the
+    // moisture view, which shows it.
+    void CommandTilt(float x, float y);
+    TThumbMoisture* MoistureView() const { return FMoisture; }
+    // The moisture view is on screen (its section open, the panel shown).
+    bool MoistureThumbVisible() const;
+
     float SettleDegree() const;
     float LiftDegree() const;
 
@@ -82,6 +119,9 @@ public:
     // The settle countdown's progress mirrored (value out of maximum).
     void ShowSettleProgress(int value, int maximum);
 
+    // The quarter mode's controls follow its manager (a painting opened with the mode on).
+    void OnQuarterModeChange();
+
     // The paper's size labels, for the window's tests and hints.
     QString SizeText() const;
 
@@ -89,6 +129,16 @@ public:
     // was cropped or expanded (one undo step) and, when asked (always for a new paper), cleared
     // (one more step).
     bool ShowSetPaperSizeDialog(bool asNewPaper);
+
+    // ---- the format presets ("PaperUsage.cfg" in folder; "" keeps them for this run only)
+    void InitProfileManagers(const std::string& folder);
+    TFrameProfileManager* PaperUsagePresets() const { return FUsage; }
+    TProfileSet& PaperUsageSet() { return FUsageSet; }
+    // Applies format profile index: the paper takes its size (emptied) when that differs, or on
+    // the first format of the run. False, and nothing changed, for a refused profile.
+    bool ApplyPaperUsage(int index);
+    // The format list's picture of a profile: its shape, black on white.
+    QImage FormatThumbnail(int index) const;
 
 private:
     void Build();
@@ -104,6 +154,12 @@ private:
     TSettingsModel::TObserverToken FToken = 0;
     bool FApplyingLock = false;
     bool FRawUnit = false;
+    TProfileSet FUsageSet{PaperUsageProfileKind};
+    TFrameProfileManager* FUsage = nullptr;
+    TThumbMoisture* FMoisture = nullptr;
+    QComboBox* FQuarterMode = nullptr;
+    QToolButton* FQuarterButton = nullptr;
+    bool FFirstRestore = true;
 
     QToolButton* FWetButton = nullptr;
     QToolButton* FDryButton = nullptr;

@@ -231,6 +231,28 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
                 bias->setEnabled(value > 0.0);
         FHost.PaperLookChanged();
     });
+    // The two switches that show or hide controls are read rows: heard among all settings.
+    FRulesToken = session.Settings().Subscribe(
+        [this](TSettingId id, double) {
+            if (id == sCheckBox_SDF_Dry_Sample_Vary || id == sCheckBox_boundaryTrimming) ApplyVisibilityRules();
+        },
+        true);
+    ApplyVisibilityRules();
+}
+
+void TFrPaperMat::ApplyVisibilityRules()
+{
+    const TSettingsModel& m = FSession.Settings();
+    const bool vary = m.Checked(sCheckBox_SDF_Dry_Sample_Vary);
+    for (const char* name : {"FrameSlider_SDF_Sample_Delta_Dry1", "FrameSlider_SDF_Sample_Delta_Dry2", "FrameSlider_SDF_Sample_Delta_Dry3",
+                             "FrameSlider_SDF_Sample_Delta_Dry1x", "FrameSlider_SDF_Sample_Delta_Dry2x",
+                             "FrameSlider_SDF_Sample_Delta_Dry3x"})
+        if (auto it = FControlBoxes.find(name); it != FControlBoxes.end()) it->second->setVisible(vary);
+    if (auto* tabs = FSections->findChild<QTabWidget*>(QStringLiteral("PageControl_Rendering_Boundary"))) {
+        const bool trimming = m.Checked(sCheckBox_boundaryTrimming);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == Tr("Rgh") || tabs->tabText(i) == Tr("Drk")) tabs->setTabVisible(i, trimming);
+    }
 }
 
 TFrPaperMat::~TFrPaperMat()
@@ -241,6 +263,7 @@ TFrPaperMat::~TFrPaperMat()
         SavePresets();
     }
     FSession.Settings().Unsubscribe(FRowsToken);
+    FSession.Settings().Unsubscribe(FRulesToken);
     FSession.OnArtworkPaperApplied = nullptr;
 }
 
@@ -359,6 +382,7 @@ void TFrPaperMat::BuildControls()
                 if (control->accessibleName().isEmpty()) control->setAccessibleName(Tr(c.Caption));
             if (tabs) page->layout()->addWidget(w);
             else panel->ContentLayout()->addWidget(w);
+            FControlBoxes[c.Name] = w;
         }
         // Hidden controls of the model.
         for (const char* hidden : {"FrameSlider_Surf_Capacity", "CheckBox_Paper_Wrap_Around"})

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,9 @@ private:
     void ShowDefaultState();
     void Refuse(const std::string& error);
     void UpdateTintButtons();
+    // What shows follows two switches: "Vary" shows the dry sampling's deltas and weights 1 to 3,
+    // "Trimming" the roughening and darkening tabs.
+    void ApplyVisibilityRules();
 
     TPaintingSession& FSession;
     TPaperMatPanelHost& FHost;
@@ -125,6 +129,7 @@ private:
     TFrameImageLoader* FTextureLoader = nullptr;
     TFrameImageLoader* FDisorderLoader = nullptr;
     std::array<QToolButton*, 10> FTintButtons{};
+    std::map<std::string, QWidget*> FControlBoxes;  // each fine control's box, by its name
     int FTintCell = 0;
     int FLOD = 1;
     bool FDefaultPaperTexture = true;
@@ -132,6 +137,7 @@ private:
     bool FFillingPresets = false;
     std::string FLastError;
     unsigned long FRowsToken = 0;
+    unsigned long FRulesToken = 0;
 };
 
 } // namespace quillora

@@ -16,7 +16,8 @@ void main()
 {
     vec4 d0 = Finite(texture(tD0, vTex));
     float wet = clamp(Finite(texture(tMk, vTex)).x, 0.0, 1.0);
-    float held = clamp(d0.x, 0.0, 1.0) * wet, standing = clamp(d0.z, 0.0, 1.0);
+    // Held water is a few tenths at most: strengthened so that a wet stroke reads at a glance.
+    float held = clamp(3.0 * d0.x, 0.0, 1.0) * wet, standing = clamp(4.0 * d0.z, 0.0, 1.0);
     vec3 rgb = mix(vec3(1.0), vec3(0.6, 0.8, 1.0), held);
     FragColor = vec4(mix(rgb, vec3(0.1, 0.3, 0.9), standing), 1.0);
 }
