@@ -102,6 +102,7 @@ const std::vector<TToggleButton>& ViewButtons()
 const std::vector<TToggleButton>& WindowButtons()
 {
     static const std::vector<TToggleButton> buttons = {
+        {"Button_Toggle_WholeView", "Action_Show_WholeView", "Whole View", -1},
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
         {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},

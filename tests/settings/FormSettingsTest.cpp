@@ -13,6 +13,7 @@
 #include "foundation/Language.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FormThumbnail.h"
 #include "panels/FrBrush.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/FrColors.h"
@@ -647,7 +648,8 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
                            {"SpdBtn_AlignWindows", "Action_AlignWindows"},
                            {"Spd_Btn_Help", "Action_Help"},
                            {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker"},
-                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"},
+                           {"Button_Toggle_WholeView", "Action_Show_WholeView"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
         auto* button = Settings->findChild<QToolButton*>(c.Button);
@@ -666,6 +668,15 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->View().MaxPixelScale(); }));
     Form->View().SetPixelScale(start);
+    // "Whole View" shows the navigator's window and hides it again.
+    auto* wholeView = Settings->findChild<QToolButton*>("Button_Toggle_WholeView");
+    ASSERT_TRUE(wholeView->isEnabled());
+    auto navigatorShown = [&] { return Form->Navigator()->Window() && Form->Navigator()->Window()->isVisible(); };
+    const bool navigatorWas = navigatorShown();
+    QTest::mouseClick(wholeView, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return navigatorShown() != navigatorWas; }));
+    QTest::mouseClick(wholeView, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return navigatorShown() == navigatorWas; }));
     // The recorder's button shows at the developer level only.
     auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
     Settings->SetUserLevel(0);
