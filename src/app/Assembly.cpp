@@ -378,6 +378,7 @@ void TAssembly::JoinRunningProgram()
         EndRun(1);
     };
     canvas->OnFirstFrame = [this, probe] {
+        if (!FMainWindow->Session()) return;  // no painting: its fault ends the run
         FTrace->Mark("first frame painted");
         if (!probe) return;
         std::printf("first-frame\n");

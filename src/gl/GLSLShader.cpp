@@ -7,10 +7,22 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cstdlib>
 
 namespace quillora {
 
 namespace {
+
+// QUILLORA_FAULTY_SHADER names a component whose programs fail to build as a driver's refusal
+// would: the start-up's handling of a broken driver can be tried on any machine.
+bool FaultInjected(const std::string& component)
+{
+    static const std::string faulty = [] {
+        const char* v = std::getenv("QUILLORA_FAULTY_SHADER");
+        return std::string(v ? v : "");
+    }();
+    return !faulty.empty() && faulty == component;
+}
 
 #ifdef NDEBUG
 bool StrictNames = false;
@@ -150,6 +162,7 @@ TGLSLShader::TVariant& TGLSLShader::CurrentVariant()
         return *FCurrent;
     }
     if (!HasProgram()) throw EShaderBuildError(FName + ": no program text loaded");
+    if (FaultInjected(FName)) throw EShaderBuildError(FName + ": fragment compile failed: refused on request");
 
     auto variant = std::make_unique<TVariant>();
     TGLProgramName program(glCreateProgram());

@@ -927,7 +927,7 @@ void TFormMain::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrus
     FBrushHost = std::move(host);
     FBrushPanel = &panel;
     FFormBrush = &form;
-    // The window has no settings page to rejoin: closing it only hides it.
+    // Without a settings window to rejoin, closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
     RestoreToolWindow(*FFormBrush);

@@ -783,8 +783,8 @@ public:
     TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }
     TFormDockable* PaperMatWindow() const { return FFormPaperMat; }
     void ShowPaperMatWindow();  // F3 toggles it
+    void CreatePaperMatPanel();  // once; the window's parts make it with the other panels
 private:
-    void CreatePaperMatPanel();
     void FreePaperMatPanel();
     std::unique_ptr<TPaperMatPanelHost> FPaperMatHost;
     TFrPaperMat* FPaperMatPanel = nullptr;  // owned by its window

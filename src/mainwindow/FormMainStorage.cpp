@@ -93,7 +93,9 @@ void TFormMain::WriteSettingsNow()
 
 void TFormMain::StoreFormValues()
 {
-    if (!FormStorage || !FInitRan) return;
+    // A window whose painting could not be made holds what it read or its defaults: nothing of
+    // it is written over the painter's files.
+    if (!FormStorage || !FInitRan || FFatalError) return;
     TMainFormValues& v = FFormValues;
     v.InZoomToAll = FView.InZoomToAll();
     v.WarnStylus = WarnStylus;

@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/DeveloperOperations.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormFullScreenRemind.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace quillora {
 
@@ -66,6 +68,7 @@ public:
         if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
         if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
+        if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
     }
 
     bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }
@@ -110,6 +113,26 @@ private:
         window.ReceiveLayersPanel(std::move(host), *panel, *form);
     }
 
+    // The tool panels' windows join the settings window's slots; F3-F7 go through it first
+    // (a panel in its slot), then to the panel's own window toggle (a floating panel).
+    static void AttachPanelsToSettings(TFormMain& window, TFormSettings& form)
+    {
+        if (!window.PaperMatPanel()) window.CreatePaperMatPanel();  // every slot's window made
+        form.AttachPanelWindows();
+        static constexpr std::pair<const char*, TMainTabs> Keys[] = {
+            {"Action_Show_Paper_Material", mtPaperMat}, {"Action_Show_Paper_Operations", mtPaperOp},
+            {"Action_Show_Layers", mtLayers},           {"Action_Show_Brush_Window", mtBrush},
+            {"Action_Show_Colors_Window", mtColors}};
+        TActionRegistry& registry = window.Commands().Registry();
+        for (const auto& [name, tab] : Keys) {
+            const TActionEntry* row = registry.Find(name);
+            if (!row || !row->Handler || !row->StandIn.empty() || row->Owner == "settings window") continue;
+            registry.Bind(name, "settings window", [&form, tab = tab, own = row->Handler] {
+                if (!form.TogglePanelPage(tab)) own();
+            });
+        }
+    }
+
     // The settings window, hidden until F2 (or View > Menu Page) shows it.
     static void MakeSettingsWindow(TFormMain& window)
     {
@@ -146,6 +169,24 @@ private:
         {
             const TActionEntry* row = FWindow.Commands().Registry().Find(name.toStdString());
             return row && row->Handler && row->StandIn.empty();
+        }
+        TFormDockable* PanelWindow(TMainTabs tab) const override
+        {
+            switch (tab) {
+            case mtPaperMat: return FWindow.PaperMatWindow();
+            case mtPaperOp: return FWindow.PaperOpWindow();
+            case mtLayers: return FWindow.LayersWindow();
+            case mtBrush: return ToolWindowOf(FWindow.BrushPanel());
+            case mtColors: return ToolWindowOf(FWindow.ColorPanel());
+            default: return nullptr;
+            }
+        }
+        // The tool window a panel sits in (the settings window itself for a joined one).
+        static TFormDockable* ToolWindowOf(QWidget* panel)
+        {
+            for (QWidget* w = panel ? panel->parentWidget() : nullptr; w; w = w->parentWidget())
+                if (auto* form = dynamic_cast<TFormDockable*>(w)) return dynamic_cast<TFormSettings*>(form) ? nullptr : form;
+            return nullptr;
         }
     private:
         TFormMain& FWindow;

@@ -6,6 +6,7 @@
 #include "foundation/ui/TagRule.h"
 #include "foundation/ui/UIHelpers.h"
 #include "params/EngineSettings.h"
+#include "panels/FrBrush.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
@@ -13,6 +14,8 @@
 #include "settings/SettingsPageBuilder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 #include <vector>
 #include <cmath>
@@ -98,6 +102,7 @@ const std::vector<TToggleButton>& ViewButtons()
 const std::vector<TToggleButton>& WindowButtons()
 {
     static const std::vector<TToggleButton> buttons = {
+        {"Button_Toggle_WholeView", "Action_Show_WholeView", "Whole View", -1},
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
         {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
@@ -175,12 +180,20 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FDPITimer->setSingleShot(true);
     connect(FDPITimer, &QTimer::timeout, this, [this] { DoDPIChangeUpdate(); });
     connect(this, &QDockWidget::topLevelChanged, this, [this] { WatchScreen(); });
+    BuildSeparateWindowsMenu();
+    FChromeTabs->installEventFilter(this);
     SetActiveTab(mtAppMenu);
     ApplyLevel();
 }
 
 TFormSettings::~TFormSettings()
 {
+    // A joined panel goes back into its window, which the main window frees with the painting.
+    for (TPanelSlot& s : FSlots) {
+        if (!s.Joined || !s.Form || !s.Frame) continue;
+        s.Form->removeEventFilter(this);
+        s.Form->SetContentFrame(s.Frame);
+    }
     SetLanguageChangeHandler({});
     FModel.Unsubscribe(FToken);
     FBinder.reset();  // before the widgets go
@@ -427,6 +440,20 @@ void TFormSettings::RebuildBetaList(int level)
 
 bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FChromeTabs) return ChromeTabsEvent(event) || TFormDockableRollUp::eventFilter(watched, event);
+    if (event->type() == QEvent::Show)
+        for (int t = 0; t < PanelTabCount; ++t) {
+            TPanelSlot& s = FSlots[std::size_t(t)];
+            if (watched != s.Form || !s.Joined) continue;
+            // Whoever shows the window of a joined panel (a picture arriving for the layers,
+            // say) gets its page instead: the empty window goes again.
+            QTimer::singleShot(0, this, [this, t] {
+                TPanelSlot& slot = FSlots[std::size_t(t)];
+                if (!slot.Joined || !slot.Form) return;
+                slot.Form->hide();
+                ShowPage(TMainTabs(t));
+            });
+        }
     if (event->type() == QEvent::KeyPress && watched->objectName() == "ComboBoxEx_BrushTiltControl" &&
         static_cast<QKeyEvent*>(event)->text() == "~") {
         AskDeveloperCode();
@@ -659,17 +686,24 @@ int TFormSettings::LayoutBeside(int defaultHeight, bool alignToRight, const QRec
     return width;
 }
 
-void TFormSettings::HotkeyToggleForm(TMainTabs tab)
+void TFormSettings::ShowPage(TMainTabs tab)
 {
-    if (!TabVisible(tab)) return;
     if (!isVisible()) {
         // Docked, it takes a tab beside the other tool windows (a full height for its pages).
         auto* host = qobject_cast<QMainWindow*>(parentWidget());
         if (host && !isFloating()) DockToPageControl(host);
         show();
-        SetActiveTab(tab);
-        if (RolledUp()) ShowUnrolled();
-        raise();
+    }
+    SetActiveTab(tab);
+    if (RolledUp()) ShowUnrolled();
+    raise();
+}
+
+void TFormSettings::HotkeyToggleForm(TMainTabs tab)
+{
+    if (!TabVisible(tab)) return;
+    if (!isVisible()) {
+        ShowPage(tab);
         return;
     }
     if (ActiveTab() == tab) {
@@ -680,6 +714,150 @@ void TFormSettings::HotkeyToggleForm(TMainTabs tab)
     }
     SetActiveTab(tab);
     if (RolledUp()) ShowUnrolled();
+}
+
+bool TFormSettings::TogglePanelPage(TMainTabs tab)
+{
+    if (tab < 0 || tab >= PanelTabCount || !FSlots[std::size_t(tab)].Joined) return false;
+    HotkeyToggleForm(tab);
+    return true;
+}
+
+// ---------------------------------------------------------------- panels in the slots
+
+namespace {
+
+struct TSlotItem {
+    TMainTabs Tab;
+    const char* ObjectName;
+    const char* Caption;
+};
+constexpr TSlotItem SlotItems[] = {
+    {mtPaperMat, "PaperMaterial1", "Paper Material"}, {mtPaperOp, "PaperOperation1", "Paper Operation"},
+    {mtLayers, "Layers1", "Layers"},                   {mtBrush, "Brush1", "Brush"},
+    {mtColors, "Colors1", "Colors"},
+};
+
+} // namespace
+
+void TFormSettings::BuildSeparateWindowsMenu()
+{
+    FSeparateMenu = PM()->addMenu(Tr("Separate Windows"));
+    FSeparateMenu->setObjectName("SeparateTabs1");
+    for (const TSlotItem& item : SlotItems) {
+        QAction* a = FSeparateMenu->addAction(Tr(item.Caption));
+        a->setObjectName(item.ObjectName);
+        a->setCheckable(true);
+        a->setChecked(true);  // every panel starts in its own window
+        a->setEnabled(false);  // until the panel's window is there
+        const TMainTabs tab = item.Tab;
+        connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
+        FSlots[std::size_t(tab)].MenuItem = a;
+    }
+}
+
+void TFormSettings::AttachPanelWindows()
+{
+    for (int t = 0; t < PanelTabCount; ++t) {
+        TPanelSlot& s = FSlots[std::size_t(t)];
+        TFormDockable* form = FHost.PanelWindow(TMainTabs(t));
+        if (!form || form == s.Form || !form->ContentFrame()) continue;
+        s.Form = form;
+        s.Frame = form->ContentFrame();
+        s.Joined = false;
+        s.MenuItem->setEnabled(true);
+        s.MenuItem->setChecked(true);
+        const TMainTabs tab = TMainTabs(t);
+        // Closing the window joins its panel into the slot.
+        form->OnCloseRequest = [this, tab] {
+            SetSeparateTabs(tab, false);
+            return true;
+        };
+        if (auto* brush = dynamic_cast<TFormBrush*>(form)) brush->OnRejoin = [this] { SetSeparateTabs(mtBrush, false); };
+        form->installEventFilter(this);
+        connect(form, &QObject::destroyed, this, [this, t] {
+            // The main window frees the panel with its window, wherever the panel sits.
+            TPanelSlot& slot = FSlots[std::size_t(t)];
+            if (slot.Joined && slot.Frame) delete slot.Frame.data();
+            slot.Joined = false;
+            slot.MenuItem->setEnabled(false);
+            slot.MenuItem->setChecked(true);
+            if (ActiveTab() == t) SetActiveTab(mtAppMenu);
+            FChromeTabs->setTabVisible(FTabOfPage[std::size_t(t)], false);
+        });
+    }
+}
+
+bool TFormSettings::GetSeparateTabs(TMainTabs tab) const
+{
+    return tab >= 0 && tab < PanelTabCount && !FSlots[std::size_t(tab)].Joined;
+}
+
+void TFormSettings::SetSeparateTabs(TMainTabs tab, bool separate)
+{
+    if (tab < 0 || tab >= PanelTabCount) return;
+    TPanelSlot& s = FSlots[std::size_t(tab)];
+    if (!s.Form || !s.Frame) return;
+    if (separate) FloatPanel(tab, std::nullopt);
+    else JoinPanel(tab);
+}
+
+void TFormSettings::JoinPanel(TMainTabs tab)
+{
+    TPanelSlot& s = FSlots[std::size_t(tab)];
+    s.MenuItem->setChecked(false);
+    if (s.Joined) return;
+    s.Joined = true;
+    s.Form->hide();
+    QWidget* slot = Page(tab)->layout()->itemAt(0)->widget();
+    slot->layout()->addWidget(s.Frame);
+    s.Frame->show();
+    FChromeTabs->setTabVisible(FTabOfPage[std::size_t(tab)], true);
+}
+
+void TFormSettings::FloatPanel(TMainTabs tab, const std::optional<QPoint>& at)
+{
+    TPanelSlot& s = FSlots[std::size_t(tab)];
+    s.MenuItem->setChecked(true);
+    if (s.Joined) {
+        s.Joined = false;
+        if (ActiveTab() == tab) SetActiveTab(mtAppMenu);
+        FChromeTabs->setTabVisible(FTabOfPage[std::size_t(tab)], false);
+        s.Form->SetContentFrame(s.Frame);
+        s.Frame->show();
+    }
+    s.Form->UnDock();  // floating, shown
+    if (at) s.Form->move(*at);
+    s.Form->raise();
+    s.Form->activateWindow();
+}
+
+bool TFormSettings::ChromeTabsEvent(QEvent* event)
+{
+    // A slot's tab dragged out of the strip and dropped floats its panel at the drop point.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const int index = m->button() == Qt::LeftButton ? FChromeTabs->tabAt(m->position().toPoint()) : -1;
+        const int tab = index < 0 ? -1 : FChromeTabs->tabData(index).toInt();
+        FDragTab = tab >= 0 && tab < PanelTabCount ? tab : -1;
+        FDragStart = m->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const int tab = std::exchange(FDragTab, -1);
+        if (tab < 0 || m->button() != Qt::LeftButton) return false;
+        const QPoint at = m->position().toPoint();
+        const int margin = RoundPx(10 * DPIScale());
+        if (FChromeTabs->rect().adjusted(-margin, -margin, margin, margin).contains(at) ||
+            (at - FDragStart).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        FloatPanel(TMainTabs(tab), m->globalPosition().toPoint());
+        return true;
+    }
+    default: return false;
+    }
 }
 
 } // namespace quillora

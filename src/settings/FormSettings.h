@@ -12,6 +12,8 @@
 #include "params/SettingsModel.h"
 #include "settings/DeveloperButtons.h"
 
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -29,6 +31,7 @@ class QTimer;
 class QWindow;
 class QBoxLayout;
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QScrollArea;
@@ -37,9 +40,14 @@ class QTabBar;
 
 namespace quillora {
 
+class TFormDockable;
 class TRollUpPanel;
 class TSettingsWindowRules;
 class TWidgetBinder;
+
+enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOilPaint, mtAppMenu, mtDebug };
+// The tabs whose pages are slots for tool panels.
+constexpr int PanelTabCount = 5;
 
 // What the settings window asks of the main window.
 class TSettingsWindowHost {
@@ -60,6 +68,8 @@ public:
     virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
     // The action runs what it names (false while its window is still to be built).
     virtual bool ActionBuilt(const QString& name) const = 0;
+    // The tool window the main window made for the panel of a slot tab (nullptr: none).
+    virtual TFormDockable* PanelWindow(TMainTabs tab) const = 0;
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag
@@ -75,8 +85,6 @@ struct TToggleButton {
 // painter's own); nothing otherwise.
 std::optional<float> ParseZoomScale(const QString& text, float min, float max);
 
-enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOilPaint, mtAppMenu, mtDebug };
-
 class TFormSettings final : public TFormDockableRollUp, public TSettingsWindowCommands {
 public:
     TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, QWidget* parent = nullptr);
@@ -91,6 +99,20 @@ public:
 
     // Puts a panel into its slot: the slot's tab shows.
     void SetPanel(TMainTabs tab, QWidget* panel);
+
+    // The tool panels: each floats in its own tool window (its tab hidden) or sits in its slot
+    // page (its tab shown, its window hidden). AttachPanelWindows takes the windows the main
+    // window made; from then on closing one joins its panel into the slot, and dragging a slot's
+    // tab out of the strip, or ticking its item of the caption menu's "Separate Windows",
+    // floats the panel again.
+    void AttachPanelWindows();
+    void SetSeparateTabs(TMainTabs tab, bool separate);
+    bool GetSeparateTabs(TMainTabs tab) const;
+    // F3-F7: true when the panel sits in its slot, which the function key then shows, switches
+    // to or rolls (as F2 does with the menu page); false when it floats in its own window, whose
+    // own toggle the caller runs.
+    bool TogglePanelPage(TMainTabs tab);
+    QMenu* SeparateWindowsMenu() const { return FSeparateMenu; }
     TMainTabs ActiveTab() const;
     void SetActiveTab(TMainTabs tab);
     bool TabVisible(TMainTabs tab) const;
@@ -159,6 +181,22 @@ private:
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
     void ApplyLevel();
     void PageChanged(int index);
+    void BuildSeparateWindowsMenu();
+    void FloatPanel(TMainTabs tab, const std::optional<QPoint>& at);
+    void JoinPanel(TMainTabs tab);
+    void ShowPage(TMainTabs tab);
+    bool ChromeTabsEvent(QEvent* event);
+
+    struct TPanelSlot {
+        QPointer<TFormDockable> Form;
+        QPointer<QWidget> Frame;
+        bool Joined = false;
+        QAction* MenuItem = nullptr;
+    };
+    std::array<TPanelSlot, PanelTabCount> FSlots;
+    QMenu* FSeparateMenu = nullptr;
+    int FDragTab = -1;  // the slot tab pressed in the strip
+    QPoint FDragStart;
 
     TSettingsModel& FModel;
     TSettingsWindowHost& FHost;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace quillora {
@@ -36,12 +38,13 @@ protected:
     std::string Config() const { return Dir.Path() + "/data/Quillora/Quillora x64/Config/"; }
 
     // Runs with the console copied to stderr until the first frame, then quits as the program does.
-    int RunToEnd(const std::string& answers, TLines& lines)
+    int RunToEnd(const std::string& answers, TLines& lines, const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
-        const std::vector<std::pair<std::string, std::string>> env{{"XDG_DATA_HOME", Dir.Path() + "/data"},
-                                                                   {"XDG_RUNTIME_DIR", Run()},
-                                                                   {"QUILLORA_MODAL_ANSWERS", answers},
-                                                                   {"QUILLORA_STARTUP_PROBE", "1"}};
+        std::vector<std::pair<std::string, std::string>> env{{"XDG_DATA_HOME", Dir.Path() + "/data"},
+                                                             {"XDG_RUNTIME_DIR", Run()},
+                                                             {"QUILLORA_MODAL_ANSWERS", answers},
+                                                             {"QUILLORA_STARTUP_PROBE", "1"}};
+        env.insert(env.end(), extra.begin(), extra.end());
         TChildProcess p(QUILLORA_BINARY, {"debug"}, env, Dir.Path() + "/work", true);
         while (auto line = p.ReadLine(60s)) lines.push_back(*line);
         return p.WaitExit(20s).value_or(-99);
@@ -158,6 +161,41 @@ TEST_F(SettingsBinary, HostileValuesAndAReadOnlyFolder)
     EXPECT_EQ(Count(lines, "first-frame"), 1);
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
     EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+}
+
+// A program the painting is made with (the paper's texture is prepared in it).
+constexpr const char* FaultyShader = "ShOpPaperTexture";
+
+// Every file of the user's folder, with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        // The usage log records every run and its errors.
+        if (!e.is_regular_file() || e.path().filename() == "Usage.log") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// A driver that refuses a program the painting is made with: the program says it cannot paint,
+// ends with an error and leaves every file of the user's folder as it was, settings included.
+TEST_F(SettingsBinary, AShaderFailureAtTheStartEndsTheRunAndWritesNoFile)
+{
+    Write(Config() + "Norvik.cfg", "[FormSettings]\nFrameSlider_wetDarkening.Value=0.35\n");
+    const std::map<std::string, std::string> before = FolderBytes(Dir.Path() + "/data");
+    TLines lines;
+    EXPECT_NE(RunToEnd("", lines, {{"QUILLORA_FAULTY_SHADER", FaultyShader}}), 0);
+    EXPECT_GE(Count(lines, "cannot paint"), 1);
+    EXPECT_GE(Count(lines, std::string(FaultyShader) + ": fragment compile failed"), 1);
+    EXPECT_EQ(Count(lines, "first-frame"), 0);
+    const std::map<std::string, std::string> after = FolderBytes(Dir.Path() + "/data");
+    for (const auto& [file, bytes] : before) {
+        const auto it = after.find(file);
+        EXPECT_TRUE(it != after.end() && it->second == bytes) << file << " changed";
+    }
+    for (const auto& [file, bytes] : after) EXPECT_TRUE(before.count(file)) << file << " was written";
 }
 
 } // namespace

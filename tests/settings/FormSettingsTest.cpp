@@ -13,7 +13,13 @@
 #include "foundation/Language.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FormThumbnail.h"
+#include "panels/FrBrush.h"
 #include "panels/RollUpPanel.h"
+#include "panels/colors/FrColors.h"
+#include "panels/layers/FrLayers.h"
+#include "panels/paper/FrPaperOp.h"
+#include "panels/papermat/FrPaperMat.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameSlider.h"
@@ -265,6 +271,148 @@ TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
     EXPECT_TRUE(qobject_cast<QScrollArea*>(Settings->findChild<QWidget*>("scScrollBox_Debug")));
 }
 
+// The panel of a slot tab, and the tool window it floats in when it is not in its slot.
+QWidget* PanelOf(const TFormMain& form, TMainTabs tab)
+{
+    switch (tab) {
+    case mtPaperMat: return form.PaperMatPanel();
+    case mtPaperOp: return form.PaperOpPanel();
+    case mtLayers: return form.LayersPanel();
+    case mtBrush: return form.BrushPanel();
+    case mtColors: return form.ColorPanel();
+    default: return nullptr;
+    }
+}
+TFormDockable* ToolWindowOf(QWidget* panel)
+{
+    for (QWidget* w = panel ? panel->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
+    return nullptr;
+}
+int StripIndex(const QTabBar& strip, TMainTabs tab)
+{
+    for (int i = 0; i < strip.count(); ++i)
+        if (strip.tabData(i).toInt() == int(tab)) return i;
+    return -1;
+}
+
+// Each tool panel as the painter moves it: closing its window joins it into its slot (its tab
+// shows); its function key then shows, and hides, the settings window on its page; dragging its
+// tab out of the strip floats it again where it is dropped, and its key toggles its own window;
+// the caption menu's "Separate Windows" item joins and floats it too.
+TEST_F(SettingsWindow, APanelJoinsItsSlotWhenClosedAndFloatsWhenItsTabIsDraggedOut)
+{
+    struct TCase {
+        TMainTabs Tab;
+        Qt::Key Key;
+        const char* MenuItem;
+    };
+    const TCase cases[] = {{mtPaperMat, Qt::Key_F3, "PaperMaterial1"},
+                           {mtPaperOp, Qt::Key_F4, "PaperOperation1"},
+                           {mtLayers, Qt::Key_F5, "Layers1"},
+                           {mtBrush, Qt::Key_F6, "Brush1"},
+                           {mtColors, Qt::Key_F7, "Colors1"}};
+    auto key = [](Qt::Key k) { QTest::keyClick(Form->Canvas(), k); };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.MenuItem);
+        Settings->hide();
+        QWidget* panel = PanelOf(*Form, c.Tab);
+        TFormDockable* window = ToolWindowOf(panel);
+        ASSERT_TRUE(panel && window && window != Settings);
+        const bool wasShown = window->isVisible(), wasFloating = window->isFloating();
+        QAction* item = Settings->SeparateWindowsMenu()->findChild<QAction*>(c.MenuItem);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_TRUE(Settings->GetSeparateTabs(c.Tab));
+        EXPECT_FALSE(Settings->TabVisible(c.Tab));
+
+        // Its window, shown by its key, closed: the panel is in its slot.
+        if (!window->isVisible()) key(c.Key);
+        ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+        EXPECT_TRUE(window->isAncestorOf(panel));
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(Settings->TabVisible(c.Tab));
+        EXPECT_TRUE(Settings->Page(c.Tab)->isAncestorOf(panel));
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_FALSE(Settings->GetSeparateTabs(c.Tab));
+
+        // Its key shows the settings window on its page, then hides it (docked).
+        key(c.Key);
+        ASSERT_TRUE(WaitUntil([&] { return Settings->isVisible(); }));
+        EXPECT_EQ(Settings->ActiveTab(), c.Tab);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_FALSE(window->isVisible());
+        if (c.Tab == mtBrush) test::GrabToPng(*Settings, "settings-brush-slot");
+        key(c.Key);
+        EXPECT_TRUE(WaitUntil([&] { return !Settings->isVisible(); }));
+        EXPECT_FALSE(window->isVisible());
+
+        // Its tab dragged out of the strip and dropped below it: the panel floats there.
+        ShowWindow();
+        Settings->SetActiveTab(c.Tab);
+        QTabBar* strip = Settings->ChromeTabs();
+        const int index = StripIndex(*strip, c.Tab);
+        ASSERT_GE(index, 0);
+        const QPoint from = strip->tabRect(index).center();
+        const QPoint to = from + QPoint(40, strip->height() + 120);
+        QTest::mousePress(strip, Qt::LeftButton, {}, from);
+        QTest::mouseMove(strip, to);
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+        EXPECT_TRUE(window->isFloating());
+        EXPECT_TRUE(window->isAncestorOf(panel));
+        EXPECT_LE((window->pos() - strip->mapToGlobal(to)).manhattanLength(), 2);
+        EXPECT_FALSE(Settings->TabVisible(c.Tab));
+        EXPECT_NE(Settings->ActiveTab(), c.Tab);
+        EXPECT_TRUE(item->isChecked());
+
+        // A floating panel's key toggles its own window.
+        key(c.Key);
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+        EXPECT_TRUE(Settings->isVisible());
+        key(c.Key);
+        EXPECT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+
+        // The caption menu's item joins it and floats it again.
+        item->trigger();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(Settings->Page(c.Tab)->isAncestorOf(panel));
+        EXPECT_TRUE(Settings->TabVisible(c.Tab));
+        item->trigger();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isAncestorOf(panel));
+        EXPECT_FALSE(Settings->TabVisible(c.Tab));
+
+        // As it was, for the other tests.
+        if (!wasFloating) window->DockToPageControl(Form);
+        window->setVisible(wasShown);
+    }
+    Settings->hide();
+}
+
+// Whatever shows the window of a joined panel (a picture arriving shows the layers) shows its
+// page instead; the empty window does not stay.
+TEST_F(SettingsWindow, ShowingAJoinedPanelsWindowShowsItsPage)
+{
+    Settings->hide();
+    TFormDockable* window = Form->LayersWindow();
+    ASSERT_TRUE(window);
+    const bool wasShown = window->isVisible(), wasFloating = window->isFloating();
+    Settings->SetSeparateTabs(mtLayers, false);
+    ASSERT_FALSE(window->isVisible());
+    Form->ShowLayersWindow();
+    EXPECT_TRUE(WaitUntil([&] { return Settings->isVisible() && !window->isVisible(); }));
+    EXPECT_EQ(Settings->ActiveTab(), mtLayers);
+    EXPECT_TRUE(Form->LayersPanel()->isVisible());
+    Settings->SetSeparateTabs(mtLayers, true);
+    EXPECT_TRUE(window->isAncestorOf(Form->LayersPanel()));
+    if (!wasFloating) window->DockToPageControl(Form);
+    window->setVisible(wasShown);
+    Settings->hide();
+}
+
 // Without developer mode the level list stops at "Precise" (a stored developer level shows as
 // Precise); each level shows its sections and rows, and offers its beta levels.
 TEST_F(SettingsWindow, TheLevelDecidesSectionsRowsAndBetaLevels)
@@ -500,7 +648,8 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
                            {"SpdBtn_AlignWindows", "Action_AlignWindows"},
                            {"Spd_Btn_Help", "Action_Help"},
                            {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker"},
-                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"},
+                           {"Button_Toggle_WholeView", "Action_Show_WholeView"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
         auto* button = Settings->findChild<QToolButton*>(c.Button);
@@ -519,6 +668,15 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return Form->GetPixelScaling() < Form->View().MaxPixelScale(); }));
     Form->View().SetPixelScale(start);
+    // "Whole View" shows the navigator's window and hides it again.
+    auto* wholeView = Settings->findChild<QToolButton*>("Button_Toggle_WholeView");
+    ASSERT_TRUE(wholeView->isEnabled());
+    auto navigatorShown = [&] { return Form->Navigator()->Window() && Form->Navigator()->Window()->isVisible(); };
+    const bool navigatorWas = navigatorShown();
+    QTest::mouseClick(wholeView, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return navigatorShown() != navigatorWas; }));
+    QTest::mouseClick(wholeView, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return navigatorShown() == navigatorWas; }));
     // The recorder's button shows at the developer level only.
     auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
     Settings->SetUserLevel(0);

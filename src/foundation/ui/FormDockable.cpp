@@ -310,6 +310,10 @@ void TFormDockable::InitDock()
 
 void TFormDockable::closeEvent(QCloseEvent* e)
 {
+    if (OnCloseRequest && OnCloseRequest()) {
+        e->ignore();
+        return;
+    }
     if (FDockSiteHost) {
         e->ignore();
         if (isFloating() || !isVisible()) DockToPageControl(FDockSiteHost);

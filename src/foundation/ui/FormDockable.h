@@ -111,6 +111,9 @@ public:
 
     std::function<void()> OnUnroll, OnRollUp, OnAfterShow, OnUnDock, OnBeforeUnDock;
     std::function<bool()> OnGetIsStroking;
+    // Asked first when the window is closed: true takes the close (the window stays as the
+    // handler left it), false lets the window close or dock as usual.
+    std::function<bool()> OnCloseRequest;
     std::function<QTimer*()> OnGetTimerHover;
 
 protected:
