@@ -5,6 +5,7 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/JoystickHandler.h"
 #include "input/devices/RemoteTiltSensor.h"
 
 #include <functional>
@@ -94,6 +95,8 @@ public:
     TTouchManager Touch;
     // The phone used as a tilt controller (listens only while it drives something).
     TRemoteTiltSensor RemoteTiltSensor;
+    // Game controllers (read only while enabled).
+    TJoystickHandler Joystick;
 
 private:
     TInputClock FClock;
