@@ -5,6 +5,7 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/GravitySensor.h"
 #include "input/devices/JoystickHandler.h"
 #include "input/devices/RemoteTiltSensor.h"
 
@@ -97,6 +98,9 @@ public:
     TRemoteTiltSensor RemoteTiltSensor;
     // Game controllers (read only while enabled).
     TJoystickHandler Joystick;
+    // The built-in accelerometer tilting the paper, and the screen turned portrait or landscape.
+    TGravitySensor GravitySensor;
+    TScreenOrientationDetector ScreenOrientation;
 
 private:
     TInputClock FClock;
