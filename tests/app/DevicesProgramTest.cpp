@@ -15,9 +15,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
 
@@ -189,7 +192,8 @@ TEST_F(DevicesProgram, TheTargetSurvivesARestart)
 }
 
 // A game controller, plugged in as SDL's virtual pad: chosen in the settings window it tilts the
-// brush, then the paper; Help > System Info shows it live while its box is ticked.
+// brush, then the paper; Help > System Info shows it live while its box is ticked. A device that
+// cannot be opened is refused in a box (the controller set-up's device list opens devices).
 class ControllerProgram : public DevicesProgram {
 protected:
     static void SetUpTestSuite()
@@ -280,17 +284,54 @@ TEST_F(ControllerProgram, SystemInfoShowsThePadWhileTicked)
     Reply = nullptr;
     EXPECT_TRUE(shown);
     EXPECT_FALSE(Window().PauseForDialogInteraction());
-}
 
-// A device that cannot be opened is refused with the reason in a message box.
-TEST_F(ControllerProgram, ABadDeviceIsRefusedInABox)
-{
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // A device that cannot be opened is refused with the reason in a message box.
     Reply = [](const TModalQuestion&) { return QString("OK"); };
     EXPECT_FALSE(Joystick().SelectDXDevice(40));
     Reply = nullptr;
     EXPECT_TRUE(WasAsked("Error setting DxJoystick active: "));
     EXPECT_FALSE(Joystick().DXDeviceActive());
+}
+
+// The accelerometer, on a folder laid out as the kernel's tree: "G-Sensor" as the paper's tilt
+// source switches it on and its reading tilts the paper; none there gives the warning.
+TEST_F(ControllerProgram, TheAccelerometerTiltsThePaper)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("iio:device0"));
+    auto write = [&](const char* file, const char* text) {
+        QFile f(root.path() + "/iio:device0/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("in_accel_scale", "0.00980665");
+    write("in_accel_x_raw", "-400");
+    write("in_accel_y_raw", "300");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TGravitySensor& sensor = Window().InputManager().GravitySensor;
+    sensor.Root = root.path().toStdString();
+    QComboBox* surface = SettingsList("ComboBoxEx_SurfaceTiltMode");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->itemText(SurfaceTiltGSensor), "G-Sensor");
+    surface->setCurrentIndex(SurfaceTiltGSensor);
+    EXPECT_TRUE(sensor.GSensorEnabled());
+    EXPECT_TRUE(sensor.MotionTimerActive());
+    const auto gravity = [&] { return Window().Session()->Support().SurfaceGravity.UserVector(); };
+    ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f && gravity().y > 0.0f; }, 5000))
+        << gravity().x << ", " << gravity().y;
+    surface->setCurrentIndex(0);
+    EXPECT_FALSE(sensor.GSensorEnabled());
+    EXPECT_FALSE(WasAsked("G-Sensor"));
+
+    // No accelerometer: a warning, and the sensor stays off.
+    QTemporaryDir empty;
+    sensor.Root = empty.path().toStdString();
+    write("in_accel_x_raw", "junk");
+    Reply = [](const TModalQuestion&) { return QString("OK"); };
+    surface->setCurrentIndex(SurfaceTiltGSensor);
+    Reply = nullptr;
+    EXPECT_TRUE(WasAsked("Unable to set G-Sensor active"));
+    EXPECT_FALSE(sensor.GSensorEnabled());
 }
 
 } // namespace
