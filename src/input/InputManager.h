@@ -7,6 +7,7 @@
 #include "input/StylusHandler.h"
 #include "input/devices/GravitySensor.h"
 #include "input/devices/JoystickHandler.h"
+#include "input/devices/PenRawInput.h"
 #include "input/devices/RemoteTiltSensor.h"
 
 #include <functional>
@@ -101,6 +102,8 @@ public:
     // The built-in accelerometer tilting the paper, and the screen turned portrait or landscape.
     TGravitySensor GravitySensor;
     TScreenOrientationDetector ScreenOrientation;
+    // The digitizer's own pen reports, telling pens apart by serial (when readable).
+    TPenRawInput PenRawInput;
 
 private:
     TInputClock FClock;

@@ -67,6 +67,11 @@ void TFormMain::BindDevices()
     FJoystickToken = pad.Subscribe(std::move(listener));
     UpdateJoystickEnabled();
     BindGravitySensor();
+    // Pens told apart by serial: the digitizer's reports feed the pen identity.
+    FInputManager->PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
+        ReadPenID(report, FInputManager->Stylus.WacomPenID);
+    };
+    FInputManager->PenRawInput.RegisterPenRawInput();
     FSettingsObservers.push_back(m.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateJoystickEnabled();
