@@ -439,7 +439,12 @@ void TAssembly::BindProgramActions()
     commands.BindAction("Action_Help", [this] { Help().ShowHelp(); });
     commands.BindAction("Action_System_Info", [this, &window] {
         window.SetPauseForDialogInteraction(true);
-        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini(), FUserData.get());
+        TSystemInfoDevices devices;
+        devices.Joystick = &window.InputManager().Joystick;
+        devices.Gravity = &window.InputManager().GravitySensor;
+        devices.JoystickEnabled = [&window] { return window.InputManager().Joystick.Enabled(); };
+        devices.SetJoystickEnabled = [&window](bool on) { window.SetJoystickUserEnabled(on); };
+        ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini(), FUserData.get(), devices);
         window.SetPauseForDialogInteraction(false);
     });
     BindSettingsArchiveActions(window);

@@ -72,6 +72,7 @@ void TInputManager::Initialize(bool useMouseMode, bool forceEmulator)
 void TInputManager::Finalize()
 {
     if (RemoteTiltSensor.Active()) RemoteTiltSensor.StopServer();
+    Joystick.SetEnabled(false);
     Stylus.Finalize();
 }
 

@@ -5,6 +5,9 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/GravitySensor.h"
+#include "input/devices/JoystickHandler.h"
+#include "input/devices/PenRawInput.h"
 #include "input/devices/RemoteTiltSensor.h"
 
 #include <functional>
@@ -94,6 +97,13 @@ public:
     TTouchManager Touch;
     // The phone used as a tilt controller (listens only while it drives something).
     TRemoteTiltSensor RemoteTiltSensor;
+    // Game controllers (read only while enabled).
+    TJoystickHandler Joystick;
+    // The built-in accelerometer tilting the paper, and the screen turned portrait or landscape.
+    TGravitySensor GravitySensor;
+    TScreenOrientationDetector ScreenOrientation;
+    // The digitizer's own pen reports, telling pens apart by serial (when readable).
+    TPenRawInput PenRawInput;
 
 private:
     TInputClock FClock;

@@ -600,7 +600,16 @@ public:
     void ShowSmartDeviceTiltDialog();
     TDialogSmartDeviceTilt* SmartDeviceTiltDialog() const { return FSmartDeviceTilt; }
     TRemoteTiltSensor& RemoteTiltSensor();
+    // Game controllers: read while the painter switched them on or a controller drives a tilt.
+    bool JoystickUserEnabled() const { return FJoystickUserEnabled; }
+    void SetJoystickUserEnabled(bool value);
 private:
+    void UpdateJoystickEnabled();
+    void BindGravitySensor();
+    void NoteScreenOrientation();
+    void OnJoystickInput(const TJoystickAxes& axes);
+    bool FJoystickUserEnabled = false;
+    int FJoystickToken = 0;
     void BindDevices();
     void DevicesStep();
     void OnRemoteSensorTiltReadData(float x, float y, float z);

@@ -1,16 +1,20 @@
 // The main window's peripheral devices: the phone used as a tilt controller feeds the brush's
-// tilt or the paper's, and its set-up dialog.
+// tilt or the paper's, and its set-up dialog; a game controller's sticks do the same.
 #include "mainwindow/FormMain.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/InputManager.h"
 #include "input/devices/TiltTarget.h"
 #include "mainwindow/MainWindowRules.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
 #include "params/EngineSettings.h"
+
+#include <QScreen>
 
 namespace quillora {
 
@@ -53,6 +57,93 @@ void TFormMain::BindDevices()
         default: break;
         }
     }));
+    // Game controllers: read while a controller drives a tilt or the painter switched them on.
+    TJoystickHandler& pad = FInputManager->Joystick;
+    pad.OnError = [](const std::string& text) {
+        ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(text), false);
+    };
+    TJoystickListener listener;
+    listener.OnInput = [this](const TJoystickAxes& a, TJoyButtons) { OnJoystickInput(a); };
+    FJoystickToken = pad.Subscribe(std::move(listener));
+    UpdateJoystickEnabled();
+    BindGravitySensor();
+    // Pens told apart by serial: the digitizer's reports feed the pen identity.
+    FInputManager->PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
+        ReadPenID(report, FInputManager->Stylus.WacomPenID);
+    };
+    FInputManager->PenRawInput.RegisterPenRawInput();
+    FSettingsObservers.push_back(m.Subscribe([this](TSettingId id, double) {
+        if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
+            UpdateJoystickEnabled();
+    }));
+}
+
+void TFormMain::BindGravitySensor()
+{
+    TGravitySensor& sensor = FInputManager->GravitySensor;
+    sensor.OnError = [](const std::string& text) {
+        ShowErrorDialog(Translate("Warning").c_str(), QString::fromStdString(text), false);
+    };
+    // The sensor's gravity steers the paper while "G-Sensor" is its tilt source.
+    sensor.OnGravity = [this](glm::vec2 g) {
+        if (FSession && int(FSession->Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)) == SurfaceTiltGSensor)
+            FSession->Support().SetTilt(g);
+    };
+    sensor.DisplayRotation = [this] {
+        const QScreen* s = screen();
+        return s ? s->angleBetween(s->nativeOrientation(), s->orientation()) / 90 : 0;
+    };
+    // At start quietly (a sensor missing since last time is no news); chosen later, with a warning.
+    TSettingsModel& m = FSession->Settings();
+    if (int(m.Value(TSettingId::sComboBoxEx_SurfaceTiltMode)) == SurfaceTiltGSensor) sensor.SilentSetGSensor(true);
+    FSettingsObservers.push_back(m.Subscribe([this, &sensor](TSettingId id, double value) {
+        if (id != TSettingId::sComboBoxEx_SurfaceTiltMode) return;
+        const bool on = int(value) == SurfaceTiltGSensor;
+        if (on != sensor.GSensorEnabled()) sensor.SetGSensorEnabled(on);
+    }));
+    NoteScreenOrientation();
+}
+
+void TFormMain::NoteScreenOrientation()
+{
+    const QScreen* s = screen();
+    if (!s || !FInputManager) return;
+    FInputManager->ScreenOrientation.SaveFirstHeight(s->geometry().height());  // once, at the first
+    FInputManager->ScreenOrientation.OnScreenResize(s->geometry().width(), s->geometry().height(),
+                                                    &FInputManager->Stylus);
+}
+
+void TFormMain::SetJoystickUserEnabled(bool value)
+{
+    FJoystickUserEnabled = value;
+    UpdateJoystickEnabled();
+}
+
+void TFormMain::UpdateJoystickEnabled()
+{
+    if (!FSession) return;
+    const bool on = FJoystickUserEnabled || ControllerDrivesTilt(FSession->Settings());
+    if (FInputManager->Joystick.Enabled() != on) FInputManager->Joystick.SetEnabled(on);
+}
+
+void TFormMain::OnJoystickInput(const TJoystickAxes& a)
+{
+    if (!FSession) return;
+    TSettingsModel& m = FSession->Settings();
+    // The paper: the left stick, the right stick or the remote app's axes as its gravity.
+    switch (int(m.Value(TSettingId::sComboBoxEx_SurfaceTiltMode))) {
+    case SurfaceTiltControllerStick: FSession->Support().SetTilt({a.X, -a.Y}); break;
+    case SurfaceTiltControllerTilt: FSession->Support().SetTilt({a.Z, -a.R}); break;
+    case SurfaceTiltDroidmote: FSession->Support().SetTilt({a.V, -a.U}); break;
+    default: break;
+    }
+    // The brush: the left stick tilts it up to 67.5 degrees each way.
+    if (!PauseForDialogInteraction() && int(m.Value(TSettingId::sComboBoxEx_BrushTiltControl)) == BrushTiltController) {
+        FPendingRemotePitch = 0.75f * a.Y * 90.0f;
+        FPendingRemoteRoll = 0.75f * a.X * 90.0f;
+        FBrushAngleUpdatePending = true;
+    }
+    ResetIdle();
 }
 
 void TFormMain::OnRemoteSensorTiltReadData(float x, float y, float z)

@@ -71,6 +71,7 @@ void TFormMain::resizeEvent(QResizeEvent* e)
     // The size box shows only in a normal window.
     const bool hideBox = isMaximized() || FFullScreen;
     if (FChrome->UseResizeBox() == hideBox) FChrome->SetUseResizeBox(!hideBox);
+    NoteScreenOrientation();
     ResetIdle();
 }
 

@@ -6,6 +6,8 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
 #include "foundation/ui/UserConsole.h"
+#include "input/devices/GravitySensor.h"
+#include "panels/devices/DialogSmartDeviceTilt.h"
 #include "platform/SystemFeatures.h"
 #include "services/SimulationBenchmark.h"
 #include "services/SystemReport.h"
@@ -14,6 +16,7 @@
 #include "services/NetworkManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -150,20 +153,196 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
     connect(stream, &QPushButton::clicked, this, [this] { OpenStylusDataStream(FStorage); });
     layout->addWidget(stream, 0, Qt::AlignLeft);
 
-    // No motion sensor and no game controller are read on this system.
+    // The motion sensor and the game controller: shown unavailable until the window hands its
+    // devices over (SetDevices).
     const QString unavailable = QStringLiteral(" (") + Tr("not available") + QStringLiteral(")");
-    auto* sensor = ObjectNamed(new QGroupBox(Tr("G-Sensor") + unavailable, page), "GroupBox_GSensor");
-    auto* sensorLayout = new QHBoxLayout(sensor);
-    for (const char* name : {"Label_X", "Label_Y", "Label_Z"})
-        sensorLayout->addWidget(ObjectNamed(new QLabel(QStringLiteral("-"), sensor), name));
-    sensor->setEnabled(false);
-    auto* controller = ObjectNamed(new QGroupBox(Tr("Game Controller") + unavailable, page), "GroupBox_Joystick");
-    controller->setEnabled(false);
+    FSensorGroup = ObjectNamed(new QGroupBox(Tr("G-Sensor") + unavailable, page), "GroupBox_GSensor");
+    auto* sensorLayout = new QGridLayout(FSensorGroup);
+    FSensorBox = ObjectNamed(new QCheckBox(Tr("G-Sensor"), FSensorGroup), "CheckBox_GSensor");
+    FSensorBox->hide();
+    sensorLayout->addWidget(FSensorBox, 0, 0, 1, 3);
+    const char* labels[3] = {"Label_X", "Label_Y", "Label_Z"};
+    const char* bars[3] = {"PB_GSensor_X", "PB_GSensor_Y", "PB_GSensor_Z"};
+    for (int i = 0; i < 3; ++i) {
+        sensorLayout->addWidget(new QLabel(QString(QLatin1Char("XYZ"[i])), FSensorGroup), 1, i * 3);
+        FSensorLabels[i] = ObjectNamed(new QLabel(QStringLiteral("-"), FSensorGroup), labels[i]);
+        FSensorBars[i] = ObjectNamed(new QProgressBar(FSensorGroup), bars[i]);
+        FSensorBars[i]->setRange(0, 100);
+        FSensorBars[i]->setValue(0);
+        FSensorBars[i]->setTextVisible(false);
+        sensorLayout->addWidget(FSensorLabels[i], 1, i * 3 + 1);
+        sensorLayout->addWidget(FSensorBars[i], 1, i * 3 + 2);
+    }
+    FSensorGroup->setEnabled(false);
+    FMotion = new QTimer(this);
+    FMotion->setObjectName(QStringLiteral("tMotion"));
+    FMotion->setInterval(100);
+    connect(FMotion, &QTimer::timeout, this, [this] { ShowMotion(); });
+    auto* sensor = FSensorGroup;
+    // The game controller: off until the window hands its controller over (SetDevices).
+    FController = ObjectNamed(new QGroupBox(Tr("Game Controller") + unavailable, page), "GroupBox_Joystick");
+    auto* pad = new QGridLayout(FController);
+    FControllerBox = ObjectNamed(new QCheckBox(Tr("Game Controller"), FController), "CheckBox_Game_Controller");
+    FControllerName = ObjectNamed(new QLabel(FController), "Label_Joystick_Name");
+    pad->addWidget(FControllerBox, 0, 0, 1, 2);
+    pad->addWidget(FControllerName, 0, 2, 1, 3);
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(6);
+    for (int i = 0; i < JoystickButtonCount; ++i) {
+        auto* b = new QLabel(QString::number(i + 1), FController);
+        b->setObjectName(i == 0 ? QStringLiteral("Panel_Joystick_button") : QStringLiteral("Panel_Joystick_button%1").arg(i + 1));
+        b->setFixedSize(16, 16);
+        b->setAlignment(Qt::AlignCenter);
+        b->setAutoFillBackground(true);
+        buttons->addWidget(b, i / 5, i % 5);
+        FJoystickButtons.push_back(b);
+    }
+    pad->addLayout(buttons, 1, 0, 2, 1);
+    auto indicator = [&](const char* host, TFrJoystickIndicator*& frame, int column) {
+        auto* panel = ObjectNamed(new QWidget(FController), host);
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(0, 0, 0, 0);
+        frame = new TFrJoystickIndicator(panel);
+        frame->setFixedSize(48, 48);
+        fill->addWidget(frame);
+        pad->addWidget(panel, 1, column, 2, 1);
+    };
+    indicator("Panel_POV", FFrJoyPOV, 1);
+    indicator("Panel_Stick1", FFrJoyStick1, 2);
+    indicator("Panel_StickRight", FFrJoyStick2, 3);
+    auto bar = [&](const char* name, int row) {
+        auto* b = ObjectNamed(new QProgressBar(FController), name);
+        b->setRange(0, 100);
+        b->setValue(0);
+        b->setTextVisible(false);
+        b->setFixedWidth(80);
+        pad->addWidget(b, row, 4);
+        return b;
+    };
+    FJoyZ = bar("PB_Joy_Z", 1);
+    FJoyV = bar("PB_Joy_V", 2);
+    FController->setEnabled(false);
+    OnJoystickButton(0);
     layout->addWidget(sensor);
-    layout->addWidget(controller);
+    layout->addWidget(FController);
     layout->addStretch();
     return page;
 }
+
+TDialogSystemInfo::~TDialogSystemInfo()
+{
+    if (FDevices.Joystick && FJoystickToken) FDevices.Joystick->Unsubscribe(FJoystickToken);
+}
+
+void TDialogSystemInfo::SetDevices(const TSystemInfoDevices& devices)
+{
+    if (FDevices.Joystick && FJoystickToken) FDevices.Joystick->Unsubscribe(FJoystickToken);
+    FJoystickToken = 0;
+    FDevices = devices;
+    BindGravitySensor();
+    TJoystickHandler* joystick = FDevices.Joystick;
+    if (!joystick) return;
+    FController->setTitle(Tr("Game Controller"));
+    FController->setEnabled(true);
+    auto showName = [this, joystick] {
+        const std::string name = joystick->FirstControllerName();
+        FControllerName->setText(name.empty() ? Tr("No controller found") : QString::fromStdString(name));
+    };
+    FControllerBox->setChecked(FDevices.JoystickEnabled ? FDevices.JoystickEnabled() : joystick->Enabled());
+    FControllerName->setText(FControllerBox->isChecked() ? QString() : Tr("Off"));
+    // Readings count only while the box is ticked.
+    auto ticked = [this] { return FControllerBox->isChecked(); };
+    FJoystickToken = joystick->Subscribe({
+        .OnInput = [this, ticked, showName](const TJoystickAxes& a, TJoyButtons b) {
+            if (!ticked()) return;
+            showName();
+            OnJoystickInput(a, b);
+        },
+        .OnButtonDown = [this, ticked](TJoyButtons b) { if (ticked()) OnJoystickButton(b); },
+        .OnButtonUp = [this, ticked](TJoyButtons b) { if (ticked()) OnJoystickButton(b); },
+        .OnPOV = [this, ticked](float d) { if (ticked()) OnJoystickPOV(d); },
+        .OnIdle = [this, ticked] { if (ticked()) OnJoystickIdle(); },
+        .OnDevicesChanged = [this, ticked, showName] { if (ticked()) showName(); },
+    });
+    connect(FControllerBox, &QCheckBox::toggled, this, [this, joystick, showName](bool on) {
+        if (FDevices.SetJoystickEnabled)
+            FDevices.SetJoystickEnabled(on);
+        else
+            joystick->SetEnabled(on);
+        if (on) {
+            joystick->Poll();
+            showName();
+        } else {
+            FControllerName->setText(Tr("Off"));
+            OnJoystickIdle();
+            OnJoystickButton(0);
+            OnJoystickPOV(TJoystickHandler::PovCentred);
+        }
+    });
+    if (FControllerBox->isChecked()) showName();
+}
+
+void TDialogSystemInfo::SetGravityReading(const TAcceleration* a)
+{
+    const float v[3] = {a ? a->X : 0.0f, a ? a->Y : 0.0f, a ? a->Z : 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        FSensorLabels[i]->setText(QString::asprintf("%-1.2f", double(v[i])));
+        FSensorBars[i]->setValue(int(std::lround((std::clamp(v[i], -1.0f, 1.0f) + 1.0f) / 2.0f * FSensorBars[i]->maximum())));
+    }
+}
+
+void TDialogSystemInfo::ShowMotion()
+{
+    TGravitySensor* sensor = FDevices.Gravity;
+    if (!sensor || !FSensorBox->isChecked() || !sensor->GSensorEnabled()) return;
+    if (const auto a = sensor->Read()) SetGravityReading(&*a);
+}
+
+void TDialogSystemInfo::BindGravitySensor()
+{
+    TGravitySensor* sensor = FDevices.Gravity;
+    if (!sensor || FindIIOAccelerometer(sensor->Root).empty()) return;
+    FSensorGroup->setTitle(Tr("G-Sensor"));
+    FSensorGroup->setEnabled(true);
+    FSensorBox->show();
+    FSensorBox->setChecked(sensor->GSensorEnabled());
+    SetGravityReading(nullptr);
+    connect(FSensorBox, &QCheckBox::toggled, this, [this, sensor](bool on) {
+        sensor->SetGSensorEnabled(on);
+        if (!on) SetGravityReading(nullptr);
+    });
+}
+
+void TDialogSystemInfo::OnJoystickInput(const TJoystickAxes& axes, TJoyButtons buttons)
+{
+    JoystickAxisInput(axes);
+    OnJoystickButton(buttons);
+}
+
+void TDialogSystemInfo::JoystickAxisInput(const TJoystickAxes& a)
+{
+    // The left stick (X, Y) and the right one (Z, R) on the indicators, the triggers on the bars.
+    FFrJoyStick1->SetTiltX(a.X);
+    FFrJoyStick1->SetTiltY(a.Y);
+    FFrJoyStick2->SetTiltX(a.Z);
+    FFrJoyStick2->SetTiltY(a.R);
+    FJoyZ->setValue(int(std::lround(std::clamp(a.U, 0.0f, 1.0f) * 100)));
+    FJoyV->setValue(int(std::lround(std::clamp(a.V, 0.0f, 1.0f) * 100)));
+}
+
+void TDialogSystemInfo::OnJoystickButton(TJoyButtons buttons)
+{
+    for (int i = 0; i < int(FJoystickButtons.size()); ++i) {
+        QPalette p = FJoystickButtons[i]->palette();
+        const bool held = (buttons >> i) & 1u;
+        p.setColor(QPalette::Window, held ? QColor(0, 255, 0) : palette().color(QPalette::Button));
+        FJoystickButtons[i]->setPalette(p);
+    }
+}
+
+void TDialogSystemInfo::OnJoystickPOV(float degrees) { FFrJoyPOV->SetAngleInDeg(degrees); }
+
+void TDialogSystemInfo::OnJoystickIdle() { JoystickAxisInput(TJoystickAxes{}); }
 
 void TDialogSystemInfo::showEvent(QShowEvent* event)
 {
@@ -172,6 +351,22 @@ void TDialogSystemInfo::showEvent(QShowEvent* event)
     const QString device = TabletName();
     FStylus->setTitle(QStringLiteral("%1 (%2)").arg(Tr("Stylus"), device.isEmpty() ? Tr("not available") : device));
     FStylus->setEnabled(!device.isEmpty());
+    // The motion sensor on for the dialog's own readings, without the paper's timer.
+    if (FDevices.Gravity && FSensorGroup->isEnabled() && !FSensorTemporarilyOn) {
+        FDevices.Gravity->TempSetEnabled();
+        FSensorTemporarilyOn = true;
+        FMotion->start();
+    }
+}
+
+void TDialogSystemInfo::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    FMotion->stop();
+    if (FSensorTemporarilyOn) {
+        FSensorTemporarilyOn = false;
+        FDevices.Gravity->TempSetEnabledRestore();
+    }
 }
 
 void TDialogSystemInfo::RefreshReport()
@@ -244,9 +439,11 @@ bool TDialogSystemInfo::SendInfo()
     return sent;
 }
 
-void ShowSystemInfoDialog(TConsole* console, QWidget* parent, TMemIniFile* storage, TModUserData* reports)
+void ShowSystemInfoDialog(TConsole* console, QWidget* parent, TMemIniFile* storage, TModUserData* reports,
+                          const TSystemInfoDevices& devices)
 {
     auto dialog = std::make_unique<TDialogSystemInfo>(console, parent, storage, reports);
+    dialog->SetDevices(devices);
     TModalAnswerer::Exec(*dialog, dialog->windowTitle());
 }
 

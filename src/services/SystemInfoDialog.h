@@ -7,6 +7,12 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
+#include "input/devices/JoystickHandler.h"
+
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -19,8 +25,20 @@ namespace quillora {
 
 class IBenchmarkHost;
 class TConsole;
+class TFrJoystickIndicator;
+class TGravitySensor;
+struct TAcceleration;
 class TMemIniFile;
 class TModUserData;
+
+// The peripheral devices the diagnostics page shows live; any may be missing.
+struct TSystemInfoDevices {
+    TJoystickHandler* Joystick = nullptr;
+    TGravitySensor* Gravity = nullptr;
+    // The painter's controller switch, kept by the window.
+    std::function<bool()> JoystickEnabled;
+    std::function<void(bool)> SetJoystickEnabled;
+};
 
 class TDialogSystemInfo : public QDialog {
 public:
@@ -38,10 +56,24 @@ public:
                         bool eraser);
     QString UserViewText() const;
     void Copy();
+    // Brings the device groups alive: the game controller's sticks, buttons and D-pad.
+    void SetDevices(const TSystemInfoDevices& devices);
+    ~TDialogSystemInfo() override;
+    // A controller's reading while "Game Controller" is ticked: the sticks on two indicators,
+    // the triggers on the bars, buttons 1..10 lit while held, the D-pad on the third indicator.
+    void OnJoystickInput(const TJoystickAxes& axes, TJoyButtons buttons);
+    void JoystickAxisInput(const TJoystickAxes& axes);
+    void OnJoystickButton(TJoyButtons buttons);
+    void OnJoystickPOV(float degrees);
+    void OnJoystickIdle();
+    static constexpr int JoystickButtonCount = 10;
+    // One motion-sensor reading on the labels and bars (none: zeros).
+    void SetGravityReading(const TAcceleration* reading);
 
 protected:
     void tabletEvent(QTabletEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* MakeInfoPage();
@@ -66,11 +98,30 @@ private:
     QLabel* FAngle1 = nullptr;
     QProgressBar* FBearing = nullptr;
     QLabel* FAngle2 = nullptr;
+    QGroupBox* FController = nullptr;
+    QCheckBox* FControllerBox = nullptr;
+    QLabel* FControllerName = nullptr;
+    std::vector<QLabel*> FJoystickButtons;
+    QProgressBar* FJoyZ = nullptr;
+    QProgressBar* FJoyV = nullptr;
+    TFrJoystickIndicator* FFrJoyPOV = nullptr;
+    TFrJoystickIndicator* FFrJoyStick1 = nullptr;
+    TFrJoystickIndicator* FFrJoyStick2 = nullptr;
+    QGroupBox* FSensorGroup = nullptr;
+    QCheckBox* FSensorBox = nullptr;
+    QLabel* FSensorLabels[3] = {};
+    QProgressBar* FSensorBars[3] = {};
+    QTimer* FMotion = nullptr;
+    bool FSensorTemporarilyOn = false;
+    void BindGravitySensor();
+    void ShowMotion();
+    TSystemInfoDevices FDevices;
+    int FJoystickToken = 0;
 };
 
 // Shows the dialog modally and frees it, also when its run throws.
 void ShowSystemInfoDialog(TConsole* console, QWidget* parent = nullptr, TMemIniFile* storage = nullptr,
-                          TModUserData* reports = nullptr);
+                          TModUserData* reports = nullptr, const TSystemInfoDevices& devices = {});
 
 class TFormBenchmarkInfo : public QWidget {
 public:

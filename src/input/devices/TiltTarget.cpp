@@ -29,4 +29,12 @@ void SetRemoteSensorTiltTarget(TSettingsModel& settings, TTiltSensorTarget targe
     }
 }
 
+bool ControllerDrivesTilt(const TSettingsModel& settings)
+{
+    const int surface = int(settings.Value(TSettingId::sComboBoxEx_SurfaceTiltMode));
+    return int(settings.Value(TSettingId::sComboBoxEx_BrushTiltControl)) == BrushTiltController ||
+           surface == SurfaceTiltControllerStick || surface == SurfaceTiltControllerTilt ||
+           surface == SurfaceTiltDroidmote;
+}
+
 } // namespace quillora
