@@ -28,6 +28,8 @@
 
 namespace quillora {
 
+using enum TSettingId;
+
 namespace {
 
 QToolButton* SFXLedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
