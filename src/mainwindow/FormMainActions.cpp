@@ -544,6 +544,7 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
         }
     }
     if (done) NoteChange();
+    if (done && isUndo && FForm.UsageCounters) FForm.UsageCounters->LogUndo();
     return done;
 }
 
