@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -591,8 +592,10 @@ void TFormWelcome::showEvent(QShowEvent* e)
 void TFormWelcome::RelayUpdateCheck()
 {
     if (!FHost.UpdateCheckDue() || !TNetworkManager::IsInternetConnected()) return;
-    FHost.CheckForUpdateQuietly([this](bool found, const std::string& releaseDate) {
-        ShowUpdate(found ? QString::fromStdString(releaseDate) : QString());
+    // The answer may come after the window went (the program quitting): it is dropped then.
+    QPointer<TFormWelcome> self(this);
+    FHost.CheckForUpdateQuietly([self](bool found, const std::string& releaseDate) {
+        if (self) self->ShowUpdate(found ? QString::fromStdString(releaseDate) : QString());
     });
 }
 
