@@ -23,10 +23,12 @@
 #include "mainwindow/StoredSettings.h"
 #include "platform/Process.h"
 #include "platform/SystemFeatures.h"
+#include "platform/SystemInfo.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/SleepNotification.h"
 #include "platform/ui/Taskbar.h"
 #include "services/FormHelp.h"
+#include "services/AutoUpdater.h"
 #include "services/FormWelcome.h"
 #include "services/SimulationBenchmarkHost.h"
 #include "services/SystemInfoDialog.h"
@@ -473,6 +475,13 @@ void TAssembly::StartServices()
     SetServicesConfig(LoadServicesConfig(ServicesConfigPath()));
     FNetwork = std::make_unique<TNetworkManager>();
     FUserData = std::make_unique<TModUserData>(*FNetwork, FConsole.get());
+    {
+        // The help window's guide folder and support page (none: the window says so).
+        const TServicesConfig services = ServicesConfig();
+        Help().GuideBaseURL = services.HelpPage;
+        Help().SupportURL = services.SupportPage;
+        Help().CAFile = services.CAFile;
+    }
     FUpdates = std::make_unique<TUpdateController>(&window);
     FUpdates->OnBeforeInstall = [this](const std::string& file, const std::string& host, const std::string& date) {
         FUserData->SendInstallUpdateNotice(file, host, date);
@@ -488,8 +497,74 @@ void TAssembly::StartServices()
     window.OnEmergencyExit = endSession;
     commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });
     if (QAction* check = commands.Action(QStringLiteral("Action_Check_Update"))) check->setVisible(FUpdates->Available());
+    // The painter's strokes, undos, saves, snapshots and clears are counted for the usage log.
+    window.UsageCounters = FUsageLog.get();
+    // Every check that starts is the last check the start-up schedule counts from.
+    FUpdates->OnCheckStarted = [&window] { window.ResetLastCheckTime(); };
+    FWelcomeHost->SetUpdates(FUpdates.get(), [this] { return UpdateCheckDue(); });
+    // The usage mail of this run, tried every 30 s until the program is ready and allowed to.
+    FUsageReportTimer = new QTimer(&window);
+    FUsageReportTimer->setObjectName(QStringLiteral("Timer_FPSReportTimer"));
+    FUsageReportTimer->setInterval(30000);
+    QObject::connect(FUsageReportTimer, &QTimer::timeout, &window, [this] { UsageReportTick(); });
+    FUsageReportTimer->start();
+    // At start, unless the welcome window shows (its notice checks then).
+    window.AfterAppStartHooks.push_back([this] { CheckUpdateAtStart(); });
     // "-bench" runs the simulation benchmark once the program has started.
     if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
+}
+
+void TAssembly::UsageReportTick()
+{
+    TFormMain& window = *FMainWindow;
+    const TPaintingSession* session = window.Session();
+    if (!window.Initialized() || window.ShuttingDown() || FUpdates->Updater().CheckingInProgress()) return;
+    if (!session || !session->Settings().Checked(TSettingId::sCheckBox_Send_Usage_Data)) return;
+    FUsageReportTimer->stop();
+    if (TNetworkManager::IsInternetConnected()) SendAppStartMail();
+}
+
+void TAssembly::SendAppStartMail()
+{
+    // Nothing goes without the usage account and mailbox of the services file.
+    if (!FNetwork->Config().CanSendUsage()) {
+        ConsoleNote("Usage mail: no usage account is set up.");
+        return;
+    }
+    TFormMain& window = *FMainWindow;
+    std::string report;
+    for (const std::string& line : FUserData->GetSystemDataReport()) report += line + "\n";
+    // The mail thread works on values taken here, on this thread: a copy of the usage log as it
+    // stands, the frame rates and the machine line.
+    TUsageLog usage = *FUsageLog;
+    if (const TPaintingSession* session = window.Session())
+        usage.WelcomeAtStart = session->Settings().Checked(TSettingId::sCheckBox_Show_Welcome);
+    const TAverageFPS fps = window.AverageFPS();
+    const std::string machine = TSystemInfo::GetSystemBuilderInfo();
+    TNetworkManager* network = FNetwork.get();
+    FNetwork->SetOnFillAppStartMail(
+        [usage, fps, machine, network](std::string& title, std::vector<std::string>& lines, bool reportCurSessionFPS) mutable {
+            usage.AppStartMailFill(title, lines, reportCurSessionFPS, network->GetIP(), fps, machine);
+        });
+    FNetwork->PreConnect(report, true);
+}
+
+bool TAssembly::UpdateCheckDue() const
+{
+    const TPaintingSession* session = FMainWindow->Session();
+    const int option = session ? session->Settings().ItemIndex(TSettingId::sComboBox_Auto_Check_Update) : 2;
+    return NeedCheckUpdateOnStart(option, FMainWindow->LastUpdateCheck());
+}
+
+void TAssembly::CheckUpdateAtStart()
+{
+    if (!FUpdates->Available() || (FWelcome && FWelcome->isVisible()) || !UpdateCheckDue()) return;
+    if (!TNetworkManager::IsInternetConnected()) return;
+    try {
+        FUpdates->Execute(0, true);
+    } catch (const std::exception&) {
+        ConsoleSay("There was an error while checking for update.");
+    }
 }
 
 void TAssembly::RunBenchmark()

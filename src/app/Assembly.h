@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QTimer;
+
 namespace quillora {
 
 class TConsole;
@@ -93,6 +95,11 @@ private:
     void BindProgramActions();
     void HandOver(const std::vector<std::string>& arguments);
     void StartServices();
+    // The once-a-run usage mail (only with the painter's consent) and the start-up update check.
+    void UsageReportTick();
+    void SendAppStartMail();
+    bool UpdateCheckDue() const;
+    void CheckUpdateAtStart();
     void RunBenchmark();
     void EndRun(int status);
     // At quitting: the usage log's session written, an agreed error report mailed; once.
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<TNetworkManager> FNetwork;
     std::unique_ptr<TModUserData> FUserData;
     std::unique_ptr<TUpdateController> FUpdates;
+    QTimer* FUsageReportTimer = nullptr;  // owned by the main window
     std::unique_ptr<TUsageLog> FUsageLog;
     std::unique_ptr<TErrorReporter> FErrors;
     bool FSessionEnded = false;

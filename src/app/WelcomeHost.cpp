@@ -5,6 +5,7 @@
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "platform/ui/Desktop.h"
+#include "services/UpdateDialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,6 +33,23 @@ void TWelcomeHost::SetShowWelcomeAtStart(bool show)
 {
     if (TPaintingSession* s = FWindow.Session()) s->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, show);
 }
+
+bool TWelcomeHost::CheckForUpdateQuietly(std::function<void(bool found, const std::string& releaseDate)> done)
+{
+    if (!FUpdates || !FUpdates->Available()) return false;
+    return FUpdates->CheckQuietly([done = std::move(done)](const TUpdateCheck& check, const std::string& releaseDate) {
+        done(check.Result == 1, releaseDate);
+    });
+}
+
+void TWelcomeHost::AttachUpdateButton(TFrameUpdateButton& button)
+{
+    if (FUpdates) FUpdates->AttachButton(&button, true);
+}
+
+bool TWelcomeHost::FirstRun() const { return FWindow.FirstRun; }
+
+void TWelcomeHost::ShowHelp() { FWindow.Commands().RunAction(QStringLiteral("Action_Help")); }
 
 std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost& host)
 {

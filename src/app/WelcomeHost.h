@@ -5,9 +5,13 @@
 
 #include "services/FormWelcome.h"
 
+#include <functional>
+#include <string>
+
 namespace quillora {
 
 class TFormMain;
+class TUpdateController;
 
 class TWelcomeHost : public IWelcomeHost {
 public:
@@ -16,9 +20,22 @@ public:
     void ShowInFileBrowser(const std::string& path) override;
     bool ShowWelcomeAtStart() const override;
     void SetShowWelcomeAtStart(bool show) override;
+    bool UpdateCheckDue() const override { return FUpdates && FUpdateCheckDue && FUpdateCheckDue(); }
+    bool CheckForUpdateQuietly(std::function<void(bool found, const std::string& releaseDate)> done) override;
+    void AttachUpdateButton(TFrameUpdateButton& button) override;
+    bool FirstRun() const override;
+    void ShowHelp() override;
+    // The program's updater (made after this host) and its start-up schedule.
+    void SetUpdates(TUpdateController* updates, std::function<bool()> checkDue)
+    {
+        FUpdates = updates;
+        FUpdateCheckDue = std::move(checkDue);
+    }
 
 private:
     TFormMain& FWindow;
+    TUpdateController* FUpdates = nullptr;
+    std::function<bool()> FUpdateCheckDue;
 };
 
 // Makes the welcome window over the main window with its recent list in the user folder, and

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <libintl.h>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "foundation/Files.h"
 
@@ -104,12 +106,38 @@ std::string Translate(const char* msgid)
 
 void SetUILanguageIndex(int index) { UILanguageSetting().Index = index; }
 
+namespace {
+
+std::vector<std::pair<int, std::function<void()>>>& LanguageChangeListeners()
+{
+    static std::vector<std::pair<int, std::function<void()>>> listeners;
+    return listeners;
+}
+
+} // namespace
+
+int AddLanguageChangeListener(std::function<void()> listener)
+{
+    static int lastId = 0;
+    LanguageChangeListeners().emplace_back(++lastId, std::move(listener));
+    return lastId;
+}
+
+void RemoveLanguageChangeListener(int id)
+{
+    std::erase_if(LanguageChangeListeners(), [id](const auto& l) { return l.first == id; });
+}
+
 void SetUILanguage(int index)
 {
     UILanguageSetting().Index = index;
     const bool known = index >= 0 && index < int(UILanguages.size());
     InitTranslation(known ? UILanguages[std::size_t(index)].CatalogueCode : "en_US");
     if (UILanguageSetting().OnChange) UILanguageSetting().OnChange();
+    // A copy: a listener may remove itself or add another.
+    const auto listeners = LanguageChangeListeners();
+    for (const auto& [id, listener] : listeners)
+        if (listener) listener();
 }
 
 int SetUILanguageFromLangID(std::uint16_t langID)

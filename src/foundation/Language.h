@@ -51,6 +51,10 @@ void SetUILanguage(int index);       // sets it, switches the catalogue, calls O
 int SetUILanguageFromLangID(std::uint16_t langID);
 int SystemLanguageIndex();
 void SetLanguageChangeHandler(std::function<void()> event);
+// Further handlers of every SetUILanguage, run after OnChange in the order added (windows that
+// re-translate themselves); the returned id removes one.
+int AddLanguageChangeListener(std::function<void()> listener);
+void RemoveLanguageChangeListener(int id);
 std::string GetLanguageCode(int index);  // "en_US" outside 0..11
 // "【 Chinese 】 (TW)" for 0x0404; a language without a label gives the system language index.
 std::string LanguageIDToLabel(std::uint16_t langID);

@@ -375,6 +375,7 @@ void TMainCommands::OnSaveFinished(const TPackResult& r)
         FForm.SetArtworkName(af.ArtworkName);
         Log("Saved " + FSaveName);
         if (FRecentArtworksOptional) FRecentArtworksOptional->AddMRU(FSaveName);
+        if (FForm.UsageCounters) FForm.UsageCounters->LogSave();
         ResumeSaveFunctions(true);
     } else {
         if (!FInSaveCall) ShowError(Translate("Error in saving artwork:") + " " + r.Message);
@@ -579,6 +580,7 @@ void TMainCommands::UserClearPaper(bool activeLayerOnly, bool underlayToo, TPape
         Log((activeLayerOnly ? "Clear ClearActiveLayerOnly " : "Clear ") + std::to_string(watch.elapsed()) + " ms");
     }
     LastUsed().LastArtworkFile.clear();
+    if (FForm.UsageCounters) FForm.UsageCounters->LogClear();
     FClearClock.restart();
     ShowPaintChanged();
     UpdateUndoRedoEnabled();

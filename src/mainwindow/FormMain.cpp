@@ -371,6 +371,7 @@ void TFormMain::InputStep()
         FCommands->NoteChange();
         FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
+        if (UsageCounters) UsageCounters->LogStrokeCount();
     }
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
     TBrushPose pose = s.BrushPose();

@@ -24,6 +24,7 @@
 #include "platform/Manipulator.h"
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
+#include "mainwindow/UsageCounters.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "foundation/Bitmap32.h"
@@ -410,6 +411,10 @@ public:
     // Ends the program's event loop; none in tests (then EmergencyExit only logs).
     std::function<void()> OnTerminate;
     std::function<void()> OnEmergencyExit;          // usage log, user data: before terminating
+    IUsageCounters* UsageCounters = nullptr;        // told of strokes, undos, saves, snapshots, clears
+    // The time of the last update check, kept with the window's values.
+    std::chrono::system_clock::time_point LastUpdateCheck() const { return FFormValues.LastCheckUpdate; }
+    void ResetLastCheckTime() { FFormValues.LastCheckUpdate = std::chrono::system_clock::now(); }
     std::vector<std::function<void()>> OnFormDestroy;
     // A file is being written (background packing or a save): quitting waits for it.
     std::function<bool()> FileSavingInProgress;

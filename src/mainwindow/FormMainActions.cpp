@@ -542,6 +542,7 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
         }
     }
     if (done) NoteChange();
+    if (done && isUndo && FForm.UsageCounters) FForm.UsageCounters->LogUndo();
     return done;
 }
 

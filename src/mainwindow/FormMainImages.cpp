@@ -528,6 +528,7 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
     FSnapshotExportRunning = false;
     info.SetAlphaMode(savedAlpha);
     if (ok) ++FSnapshotsSaved;  // the usage count: written files only
+    if (ok && UsageCounters) UsageCounters->LogSaveSnap();
     return ok;
 }
 

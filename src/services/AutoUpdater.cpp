@@ -32,6 +32,17 @@ std::string TimeText(std::chrono::sys_seconds t)
 
 } // namespace
 
+bool NeedCheckUpdateOnStart(int option, std::chrono::system_clock::time_point lastCheck, std::chrono::system_clock::time_point now)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - lastCheck).count();
+    switch (option) {
+    case 0: return true;
+    case 1: return minutes > 1440;
+    case 2: return minutes > 10080;
+    default: return false;
+    }
+}
+
 std::optional<std::chrono::sys_seconds> ParseUpdateDate(const std::string& text)
 {
     int d = 0, m = 0, y = 0, h = 0, n = 0;

@@ -82,6 +82,11 @@ private:
     std::thread FWorker;
 };
 
+// Whether start-up looks for an update, by the painter's choice: 0 every start, 1 when more
+// than a day (1440 whole minutes) passed since lastCheck, 2 more than a week (10080), 3 never.
+bool NeedCheckUpdateOnStart(int option, std::chrono::system_clock::time_point lastCheck,
+                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
 // "dd-mm-yyyy hh:nn" as a time; none when it does not parse.
 std::optional<std::chrono::sys_seconds> ParseUpdateDate(const std::string& text);
 

@@ -61,6 +61,17 @@ bool TErrorReporter::ErrorMessageRaw(const std::string& msg, const std::string& 
         if (auto* c = Console()) c->Display("@@" + msg);
     std::string text = msg;
     if (!tip.empty()) text += "\r\n\r\n" + tip;
+    // Exact case: a message naming the library only in capitals is an ordinary error.
+    if (OnGraphicsDriverNotice && text.find("atioglxx.dll") != std::string::npos) {
+        const bool answer = OnGraphicsDriverNotice();
+        if (answer) FUserData.LogMessage("User chose to visit AMD driver page.");
+        return answer;
+    }
+    if (OnGPUImageNotice && text.find("Unabled to create pbuffer") != std::string::npos) {
+        const bool answer = OnGPUImageNotice();
+        if (!answer) FUserData.LogMessage("User Don't Understand.");
+        return answer;
+    }
     ShowErrorDialog(Tr("Error Notice"), QString::fromStdString(text).replace(QLatin1Char('\r'), QString()), false);
     return false;
 }

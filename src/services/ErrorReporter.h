@@ -21,6 +21,13 @@ public:
     // The error alone: logged, on the console when asked, and shown; false (no notice asked).
     bool ErrorMessageRaw(const std::string& msg, const std::string& tip = {}, bool consoleDisplay = true);
 
+    // The two graphics notices that replace the error box for errors the graphics driver or
+    // processor caused: the driver-update advice (the error names the driver's library) and the
+    // "cannot create an image that large" notice (a pixel buffer could not be made). Each shows
+    // its dialog and returns its answer; unset, the plain error box is shown instead.
+    std::function<bool()> OnGraphicsDriverNotice;
+    std::function<bool()> OnGPUImageNotice;
+
     int ErrorCount() const { return FErrorCount; }
     bool SendErrorReport() const { return FSendErrorReport; }
     // At quitting: mails the error report when the painter agreed to, with a progress box whose

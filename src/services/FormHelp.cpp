@@ -2,9 +2,12 @@
 
 #include "foundation/Console.h"
 #include "foundation/Language.h"
+#include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/UIHelpers.h"
+#include "services/AutoUpdater.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace quillora {
 
@@ -66,10 +72,7 @@ TFormHelp::TFormHelp(QWidget* owner, std::string docFolder, std::string userFold
     auto* menu = new QMenu(FGuide);
     QAction* update = menu->addAction(Tr("Update"));
     update->setObjectName(QStringLiteral("MI_Guide_Update"));
-    connect(update, &QAction::triggered, this, [this] {
-        QFile::remove(QString::fromStdString(FUserFolder + GuideFileName(FLanguage)));
-        OpenUserGuide(FLanguage);
-    });
+    connect(update, &QAction::triggered, this, [this] { UpdateUserGuide(FLanguage); });
     QAction* online = menu->addAction(Tr("Open online version"));
     online->setObjectName(QStringLiteral("MI_Guide_Online"));
     connect(online, &QAction::triggered, this, [this] {
@@ -83,7 +86,10 @@ TFormHelp::TFormHelp(QWidget* owner, std::string docFolder, std::string userFold
     buttons->addWidget(FGuide);
     root->addLayout(buttons);
     resize(422, 492 + 33);
+    FLanguageListener = AddLanguageChangeListener([this] { UpdateTranslation(UILanguageSetting().Index); });
 }
+
+TFormHelp::~TFormHelp() { RemoveLanguageChangeListener(FLanguageListener); }
 
 std::string TFormHelp::PageName(int language)
 {
@@ -137,6 +143,15 @@ void TFormHelp::ShowHelp(int language)
 void TFormHelp::UpdateTranslation(int language)
 {
     SetCaption(Tr("Help"));
+    if (auto* support = findChild<QToolButton*>(QStringLiteral("Button_Support"))) {
+        support->setText(Tr("Support"));
+        support->setToolTip(Tr("Visit Online Support Page"));
+    }
+    FGuide->setText(Tr("Guide"));
+    FGuide->setToolTip(Tr("Quick User Guide"));
+    if (auto* update = findChild<QAction*>(QStringLiteral("MI_Guide_Update"))) update->setText(Tr("Update"));
+    if (auto* online = findChild<QAction*>(QStringLiteral("MI_Guide_Online"))) online->setText(Tr("Open online version"));
+    FLanguage = language;
     if (FDocumentDisplayed) LoadFile(language);
 }
 
@@ -164,11 +179,77 @@ bool TFormHelp::OpenUserGuide(int language)
 {
     const QString local = QString::fromStdString(FUserFolder + GuideFileName(language));
     if (!QFileInfo::exists(local)) {
-        Message("The user guide is not here, and no address for downloading it is configured.");
-        return false;
+        if (GuideBaseURL.empty()) {
+            Message("The user guide is not here, and no address for downloading it is configured.");
+            return false;
+        }
+        if (!DownloadUserGuide(language)) return false;
     }
     OnOpenURL(QUrl::fromLocalFile(local));
     return true;
+}
+
+bool TFormHelp::UpdateUserGuide(int language)
+{
+    if (GuideBaseURL.empty()) {
+        Message("No address of the user guide is configured.");
+        return false;
+    }
+    if (!DownloadUserGuide(language)) return false;
+    OnOpenURL(QUrl::fromLocalFile(QString::fromStdString(FUserFolder + GuideFileName(language))));
+    return true;
+}
+
+bool TFormHelp::DownloadUserGuide(int language)
+{
+    if (FDownloading || GuideBaseURL.empty()) return false;
+    FDownloading = true;
+    FGuide->setEnabled(false);
+    const std::string name = GuideFileName(language);
+    const std::string url = GuideBaseURL + (GuideBaseURL.ends_with('/') ? "" : "/") + name;
+    std::atomic<bool> abort{false}, tooLarge{false}, done{false};
+    std::atomic<std::uint64_t> received{0}, total{0};
+    TFetchOptions options;
+    options.CAFile = CAFile;
+    options.Timeouts = {10, 600};
+    options.Abort = &abort;
+    const std::uint64_t cap = MaxGuideBytes;
+    options.Progress = [&](std::uint64_t got, std::uint64_t size) {
+        received = got;
+        total = size;
+        if (got > cap || size > cap) {
+            tooLarge = true;
+            abort = true;
+        }
+    };
+    TDialogProgress progress(this);
+    progress.SetCustomCaption(Tr("Quick User Guide"));
+    progress.ShowMessage(Tr("Downloading") + QStringLiteral(" ") + QString::fromStdString(name));
+    progress.OnAbortPressed = [&abort] { abort = true; };
+    progress.show();
+    // The transfer runs on a worker; this thread keeps the windows (and the box's Abort) live.
+    TFetchResult result;
+    std::thread worker([&] {
+        result = TAutoUpdater::DownloadURLToFile(url, FUserFolder + name, options);
+        done = true;
+    });
+    while (!done) {
+        if (const std::uint64_t size = total; size > 0) progress.ShowProgress(float(double(received) / double(size)));
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    progress.close();
+    FGuide->setEnabled(true);
+    FDownloading = false;
+    if (result.Ok) {
+        ConsoleSay("User guide downloaded: " + name);
+        return true;
+    }
+    if (tooLarge) Message("The user guide is larger than expected; it was not kept.");
+    else if (abort) ConsoleSay("User guide download cancelled.");
+    else ShowErrorDialog(Tr("Error Notice"), Tr("The user guide could not be downloaded: ") + QString::fromStdString(result.Error), false);
+    return false;
 }
 
 void TFormHelp::ApplyZoom()

@@ -10,16 +10,20 @@
 #include "panels/FrameImageTree.h"
 #include "services/NetworkManager.h"
 #include "services/RSSFeed.h"
+#include "services/SecureFetch.h"
 #include "services/ServicesConfig.h"
+#include "services/UpdateDialogs.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace quillora {
 
@@ -50,6 +55,32 @@ int ParseInt(const std::string& text, int def)
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     return ec == std::errc() && end == text.data() + text.size() ? v : def;
+}
+
+// The welcome window's links: the button, its caption and hint, its page in the services file
+// and, where the region list's "China Mode" goes elsewhere, that page.
+struct TWelcomeLinkRow {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    std::string TServicesConfig::*World;
+    std::string TServicesConfig::*China;
+};
+
+const TWelcomeLinkRow WelcomeLinkRows[] = {
+    {"Button_Samples", "Samples", "Download sample artwork files", &TServicesConfig::SamplesPage, nullptr},
+    {"Button_Demos", "Demos", "Watch demo videos", &TServicesConfig::DemosPage, &TServicesConfig::DemosPageChina},
+    {"Button_FanPage", "Fan Page", "Visit our fan page", &TServicesConfig::FanPage, &TServicesConfig::FanPageChina},
+    {"Button_Feedback", "Feedback", "Send message to us", &TServicesConfig::FeedbackPage, nullptr},
+    {"Button_Forum", "Forum", "Click to visit", &TServicesConfig::ForumPage, nullptr},
+    {"Button_Blog", "Blog", "Click to visit", &TServicesConfig::BlogPage, nullptr},
+};
+
+const TWelcomeLinkRow* WelcomeLinkRow(const char* name)
+{
+    for (const TWelcomeLinkRow& row : WelcomeLinkRows)
+        if (std::string_view(row.Name) == name) return &row;
+    return nullptr;
 }
 
 // The properties the form storage keeps besides the placement.
@@ -92,8 +123,10 @@ TFormWelcome::TFormWelcome(QWidget* owner, IWelcomeHost& host, QString recentFil
 
 TFormWelcome::~TFormWelcome()
 {
-    // A running refresh is aborted and waited for before the window goes.
+    // A running refresh or probe is aborted and waited for before the window goes.
     for (TFeedView* view : {FForum.get(), FBlog.get()}) view->Thread.reset();
+    FProbeAbort = true;
+    if (FProbe.joinable()) FProbe.join();
 }
 
 void TFormWelcome::BuildUI()
@@ -116,6 +149,25 @@ void TFormWelcome::BuildUI()
     banner->addWidget(FLabelVersion);
     banner->addWidget(bits);
     root->addLayout(banner);
+
+    // The update notice, shown when the start-up check found a newer build.
+    FPanelUpdate = new QWidget(ClientPanel());
+    FPanelUpdate->setObjectName(QStringLiteral("Panel_Update_Notify"));
+    auto* update = new QHBoxLayout(FPanelUpdate);
+    update->setContentsMargins(0, 0, 0, 0);
+    FLabelUpdateAvail = new QLabel(FPanelUpdate);
+    FLabelUpdateAvail->setObjectName(QStringLiteral("Label_Update_Avail"));
+    FLabelUpdateAvail->setToolTip(Tr("What's New"));
+    FLabelUpdateAvail->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(FLabelUpdateAvail, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (IsWebLink(link) && OnOpenURL) OnOpenURL(QUrl(link));
+    });
+    FUpdateButton = new TFrameUpdateButton(FPanelUpdate);
+    FUpdateButton->setObjectName(QStringLiteral("FrameUpdateButton"));
+    update->addWidget(FLabelUpdateAvail, 1);
+    update->addWidget(FUpdateButton);
+    root->addWidget(FPanelUpdate);
+    FPanelUpdate->hide();
 
     FPanelMRU = new QWidget(ClientPanel());
     FPanelMRU->setObjectName(QStringLiteral("Panel_MRU"));
@@ -148,6 +200,12 @@ void TFormWelcome::BuildUI()
     hello->setFont(big);
     welcome->addWidget(hello);
     welcome->addWidget(new QLabel(Tr("Recent Artwork Files would be listed here."), FPanelWelcome));
+    welcome->addWidget(new QLabel(Tr("Watch demo videos linked below to help yourself get started!"), FPanelWelcome));
+    auto* help = new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(Tr("Help (F1)").toHtmlEscaped()), FPanelWelcome);
+    help->setObjectName(QStringLiteral("Label_Help"));
+    help->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(help, &QLabel::linkActivated, this, [this] { FHost.ShowHelp(); });
+    welcome->addWidget(help);
     welcome->addStretch(1);
     root->addWidget(FPanelWelcome, 1);
     FPanelWelcome->hide();
@@ -164,6 +222,8 @@ void TFormWelcome::BuildUI()
     root->addWidget(FPanelFeeds, 1);
     FPanelFeeds->hide();
 
+    BuildLinks(*root);
+
     FDontShowAgain = new QCheckBox(Tr("Don't show again"), ClientPanel());
     FDontShowAgain->setObjectName(QStringLiteral("CheckBox_DontShowAgain"));
     FDontShowAgain->setAccessibleName(FDontShowAgain->text());
@@ -171,6 +231,96 @@ void TFormWelcome::BuildUI()
         if (FHost.ShowWelcomeAtStart() == dontShow) FHost.SetShowWelcomeAtStart(!dontShow);
     });
     root->addWidget(FDontShowAgain);
+}
+
+void TFormWelcome::BuildLinks(QBoxLayout& root)
+{
+    FPanelLinks = new QWidget(ClientPanel());
+    FPanelLinks->setObjectName(QStringLiteral("Panel_Links"));
+    auto* row = new QHBoxLayout(FPanelLinks);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const TWelcomeLinkRow& link : WelcomeLinkRows) {
+        auto* button = new QPushButton(Tr(link.Caption), FPanelLinks);
+        button->setObjectName(QString::fromLatin1(link.Name));
+        button->setToolTip(Tr(link.Hint));
+        button->setCursor(Qt::PointingHandCursor);
+        const char* name = link.Name;
+        connect(button, &QPushButton::clicked, this, [this, name] { OpenLink(name); });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    FRegionList = new QComboBox(FPanelLinks);
+    FRegionList->setObjectName(QStringLiteral("ComboBox_ChinaMode"));
+    FRegionList->addItems({Tr("World Mode"), Tr("China Mode")});
+    connect(FRegionList, &QComboBox::currentIndexChanged, this, [this](int index) { SetChinaMode(index == 1); });
+    FRegionList->hide();
+    row->addWidget(FRegionList);
+    root.addWidget(FPanelLinks);
+    ShowLinks();
+}
+
+QPushButton* TFormWelcome::LinkButton(const char* objectName) const
+{
+    return FPanelLinks->findChild<QPushButton*>(QString::fromLatin1(objectName));
+}
+
+std::string TFormWelcome::LinkPage(const char* objectName) const
+{
+    const TWelcomeLinkRow* row = WelcomeLinkRow(objectName);
+    if (!row) return {};
+    const TServicesConfig config = ServicesConfig();
+    if (FChinaMode && row->China && !(config.*(row->China)).empty()) return config.*(row->China);
+    return config.*(row->World);
+}
+
+void TFormWelcome::ShowLinks()
+{
+    bool any = false;
+    for (const TWelcomeLinkRow& link : WelcomeLinkRows) {
+        const bool shown = !LinkPage(link.Name).empty();
+        if (QPushButton* b = LinkButton(link.Name)) b->setVisible(shown);
+        any = any || shown;
+    }
+    FPanelLinks->setVisible(any || !FRegionList->isHidden());
+}
+
+void TFormWelcome::OpenLink(const char* objectName)
+{
+    const QString page = QString::fromStdString(LinkPage(objectName));
+    if (IsWebLink(page) && OnOpenURL) OnOpenURL(QUrl(page));
+}
+
+void TFormWelcome::SetChinaMode(bool value)
+{
+    FChinaMode = value;
+    if (FRegionList->currentIndex() != (value ? 1 : 0)) FRegionList->setCurrentIndex(value ? 1 : 0);
+    StoreValues();
+}
+
+void TFormWelcome::StartFirstRunProbe()
+{
+    const TServicesConfig config = ServicesConfig();
+    if (config.ProbePage.empty() || FProbe.joinable()) return;
+    FProbeState = 1;
+    TFetchOptions options;
+    options.CAFile = config.CAFile;
+    options.Timeouts = {5, 10};
+    options.Abort = &FProbeAbort;
+    // The window waits for the probe when it goes, so the answer never outlives it.
+    FProbe = std::thread([this, url = config.ProbePage, options] {
+        const TFetchResult r = FetchHttps(url, 64 * 1024, options);
+        // An answer with an error status other than 404 still shows the site is reachable.
+        const bool reachable = r.Ok || (r.Status != 0 && r.Status != 404);
+        if (!r.Ok && r.Status != 0) Say(" Site access fail: HTTP " + std::to_string(r.Status));
+        QMetaObject::invokeMethod(
+            this,
+            [this, reachable] {
+                FProbeState = reachable ? 2 : 3;
+                FRegionList->setVisible(!reachable);
+                ShowLinks();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TFormWelcome::BuildFeedPanel(TFeedView& view, const QString& title, const QString& caption, const char* name)
@@ -407,6 +557,9 @@ void TFormWelcome::Init()
     if (!FRecent->LoadFromFile(FRecentFilesPath, &error)) Say("Recent files not read: " + error.toStdString(), 1);
     UpdateMRUTree();
     FDontShowAgain->setChecked(!FHost.ShowWelcomeAtStart());
+    ShowLinks();
+    // A first run asks the configured page whether it is reachable from here (on a worker).
+    if (FHost.FirstRun()) StartFirstRunProbe();
     FInitialized = true;
 }
 
@@ -426,9 +579,44 @@ void TFormWelcome::showEvent(QShowEvent* e)
     FDontShowAgain->setChecked(!FHost.ShowWelcomeAtStart());
     if (FPendingUpdateMRU) UpdateMRUTree();
     ShowFeedAddresses();
+    ShowLinks();
     TSCFormBase::showEvent(e);
-    // Once shown, the feeds refresh.
+    // Once shown, the feeds refresh; a second after the first show the update notice checks.
     QTimer::singleShot(0, this, [this] { RefreshFeeds(); });
+    if (!FRelayStarted) {
+        FRelayStarted = true;
+        QTimer::singleShot(1000, this, [this] { RelayUpdateCheck(); });
+    }
+}
+
+void TFormWelcome::RelayUpdateCheck()
+{
+    if (!FHost.UpdateCheckDue() || !TNetworkManager::IsInternetConnected()) return;
+    // The answer may come after the window went (the program quitting): it is dropped then.
+    QPointer<TFormWelcome> self(this);
+    FHost.CheckForUpdateQuietly([self](bool found, const std::string& releaseDate) {
+        if (self) self->ShowUpdate(found ? QString::fromStdString(releaseDate) : QString());
+    });
+}
+
+void TFormWelcome::ShowUpdate(const QString& releaseDate)
+{
+    if (releaseDate.isEmpty()) {
+        FPanelUpdate->hide();
+        return;
+    }
+    if (!FUpdateButtonAttached) {
+        FHost.AttachUpdateButton(*FUpdateButton);
+        FUpdateButtonAttached = true;
+    }
+    const QString text = Tr("v.%s available").replace(QStringLiteral("%s"), releaseDate).toHtmlEscaped();
+    const std::string log = ServicesConfig().UpdateLogPage;
+    // The label opens the update log when one is set up; otherwise it is plain text.
+    if (IsWebLink(QString::fromStdString(log)))
+        FLabelUpdateAvail->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromStdString(log).toHtmlEscaped(), text));
+    else
+        FLabelUpdateAvail->setText(text);
+    FPanelUpdate->show();
 }
 
 void TFormWelcome::AddMRU(const std::string& fileNameSansExt)
@@ -535,6 +723,7 @@ void TFormWelcome::RestoreValues(const TMemIniFile& ini)
     // The menu offers 5 and 9 (and 20): a stored 5 checks "5", anything else "9".
     if (QMenu* counts = FBackgroundMenu->findChild<QMenu*>(QStringLiteral("MI_MaxCount")))
         for (QAction* a : counts->actions()) a->setChecked(a->data().toInt() == (FRecent->MaxEntries() == 5 ? 5 : 9));
+    SetChinaMode(ini.ReadBool(section, "ChinaMode", false));
     const int w = ini.ReadInteger(section, "ClientWidth", 0), h = ini.ReadInteger(section, "ClientHeight", 0);
     if (w > 50 && h > 50) resize(w, h);
     else if (w > 50) resize(w, height());
@@ -549,6 +738,7 @@ void TFormWelcome::SaveValues(TMemIniFile& ini) const
     const std::string section = storage.Section();
     storage.WriteKeyed(ini, "Thumbsize", std::to_string(FThumbSizeIndex));
     storage.WriteKeyed(ini, "MaxMRUCount", std::to_string(FRecent->MaxEntries()));
+    ini.WriteBool(section, "ChinaMode", FChinaMode);
     ini.WriteInteger(section, "ClientWidth", width());
     ini.WriteInteger(section, "ClientHeight", height());
 }

@@ -10,13 +10,17 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QUrl;
 
+class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -28,6 +32,7 @@ class QWidget;
 namespace quillora {
 
 class TFrameImageTree;
+class TFrameUpdateButton;
 class TMemIniFile;
 class TRSSFeedThread;
 struct TFeedResult;
@@ -48,6 +53,17 @@ public:
     // The system settings' choice to show the welcome window at start-up.
     virtual bool ShowWelcomeAtStart() const = 0;
     virtual void SetShowWelcomeAtStart(bool show) = 0;
+    // Whether the start-up's update check is due by the painter's schedule.
+    virtual bool UpdateCheckDue() const { return false; }
+    // Starts a check of the first update server with no box; done(found, releaseDate) runs on the
+    // GUI thread. False when none started (no server, or one is running).
+    virtual bool CheckForUpdateQuietly(std::function<void(bool found, const std::string& releaseDate)>) { return false; }
+    // Joins the update panel's button to the updater: a click opens the found update's page.
+    virtual void AttachUpdateButton(TFrameUpdateButton&) {}
+    // This start is the program's first (no settings file existed).
+    virtual bool FirstRun() const { return false; }
+    // The help window (the "Help (F1)" link).
+    virtual void ShowHelp() {}
 };
 
 class TFormWelcome : public TSCFormBase, public IRecentArtworks {
@@ -118,6 +134,26 @@ public:
     // Where the feeds' links go (the desktop's browser; tests put a recorder there).
     std::function<void(const QUrl&)> OnOpenURL;
 
+    // The links to the maker's pages ("Samples", "Demos", "Fan Page", "Feedback", and the
+    // "Forum" and "Blog" titles), from the services file: one without its page is hidden. The
+    // region list's "China Mode" takes the China pages of "Demos" and "Fan Page".
+    QPushButton* LinkButton(const char* objectName) const;
+    // The page a link opens now; empty when it has none.
+    std::string LinkPage(const char* objectName) const;
+    bool ChinaMode() const { return FChinaMode; }
+    void SetChinaMode(bool value);
+    // The region list, offered only when a first run's probe of the configured page failed.
+    QComboBox& RegionList() { return *FRegionList; }
+    // 0 not probed (no first run, or no probe page), 1 running, 2 reachable, 3 unreachable.
+    int ProbeState() const { return FProbeState; }
+
+    // The update notice: "v.<date> available" with the update button, hidden while date is empty.
+    void ShowUpdate(const QString& releaseDate);
+    QWidget& UpdatePanel() { return *FPanelUpdate; }
+    TFrameUpdateButton& UpdateButton() { return *FUpdateButton; }
+    // The notice's own check, a second after the window first shows, when the check is due.
+    void RelayUpdateCheck();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -148,6 +184,21 @@ private:
     QWidget* FPanelWelcome = nullptr;
     QWidget* FPanelFeeds = nullptr;
     QLabel* FLabelVersion = nullptr;
+    QWidget* FPanelUpdate = nullptr;
+    TFrameUpdateButton* FUpdateButton = nullptr;
+    QLabel* FLabelUpdateAvail = nullptr;
+    bool FUpdateButtonAttached = false;
+    QWidget* FPanelLinks = nullptr;
+    QComboBox* FRegionList = nullptr;
+    bool FChinaMode = false;
+    int FProbeState = 0;
+    std::atomic<bool> FProbeAbort{false};
+    std::thread FProbe;
+    void BuildLinks(QBoxLayout& root);
+    void ShowLinks();
+    void OpenLink(const char* objectName);
+    void StartFirstRunProbe();
+    bool FRelayStarted = false;
     QCheckBox* FDontShowAgain = nullptr;
     QMenu* FEntryMenu = nullptr;
     QMenu* FBackgroundMenu = nullptr;

@@ -128,6 +128,15 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
     c.SupportPage = https("Links", "Support");
     c.ForumFeed = https("Links", "ForumFeed");
     c.BlogFeed = https("Links", "BlogFeed");
+    c.SamplesPage = https("Links", "Samples");
+    c.DemosPage = https("Links", "Demos");
+    c.DemosPageChina = https("Links", "DemosChina");
+    c.FanPage = https("Links", "FanPage");
+    c.FanPageChina = https("Links", "FanPageChina");
+    c.FeedbackPage = https("Links", "Feedback");
+    c.ForumPage = https("Links", "Forum");
+    c.BlogPage = https("Links", "Blog");
+    c.ProbePage = https("Links", "Probe");
     return c;
 }
 

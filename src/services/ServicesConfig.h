@@ -16,7 +16,12 @@
 //             in front of the address on each page)
 //   [TLS]     CAFile: certificate authorities to trust instead of the system's store
 //   [Links]   Welcome, Help, Support: pages the welcome, help and error windows open;
-//             ForumFeed, BlogFeed: the news feeds (RSS) the welcome window lists
+//             ForumFeed, BlogFeed: the news feeds (RSS) the welcome window lists;
+//             Samples, Demos, FanPage, Feedback, Forum, Blog: the welcome window's links (a link
+//             without its page is hidden), DemosChina, FanPageChina: the two that differ in the
+//             region list's "China Mode";
+//             Probe: the page the first run asks to tell whether the region list is offered
+//             (none: no probe, no region list)
 
 #include <array>
 #include <string>
@@ -56,6 +61,15 @@ struct TServicesConfig {
     std::string SupportPage;
     std::string ForumFeed;
     std::string BlogFeed;
+    std::string SamplesPage;
+    std::string DemosPage;
+    std::string DemosPageChina;
+    std::string FanPage;
+    std::string FanPageChina;
+    std::string FeedbackPage;
+    std::string ForumPage;
+    std::string BlogPage;
+    std::string ProbePage;
 
     const TMailAccount& Account(TEmailAccount account) const;
     // A mail of this account can be sent to this mailbox: host, account and mailbox all set.

@@ -8,6 +8,7 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
 #include "platform/ui/Desktop.h"
+#include "services/NetworkManager.h"
 
 #include <QActionGroup>
 #include <QGridLayout>
@@ -185,18 +186,43 @@ void TUpdateController::CheckUpdate()
     if (!Execute(FServerOption, false)) ConsoleSay("Check for update: a check is already running.");
 }
 
-bool TUpdateController::Execute(int option, bool silent)
+bool TUpdateController::Execute(int option, bool silent, bool noDialog)
 {
     FServerOption = std::clamp(option, 0, 1);
-    return FUpdater.StartCheck(FServerOption, [this, silent](const TUpdateCheck& check) {
-        QMetaObject::invokeMethod(this, [this, check, silent] { Finish(check, silent); }, Qt::QueuedConnection);
+    const bool started = FUpdater.StartCheck(FServerOption, [this, silent, noDialog](const TUpdateCheck& check) {
+        QMetaObject::invokeMethod(this, [this, check, silent, noDialog] { Finish(check, silent, noDialog); }, Qt::QueuedConnection);
     });
+    if (started && OnCheckStarted) OnCheckStarted();
+    return started;
 }
 
-void TUpdateController::AttachButton(TFrameUpdateButton* button)
+bool TUpdateController::CheckQuietly(std::function<void(const TUpdateCheck& check, const std::string& releaseDate)> done)
+{
+    const bool started = FUpdater.StartCheck(0, [this, done = std::move(done)](const TUpdateCheck& check) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, check, done] {
+                const TUpdateInfo info = FUpdater.UpdateInfo();
+                done(check, check.Result == 1 && info.DateTime ? DateText(*info.DateTime, "%04d-%02u-%02u") : std::string());
+                if (OnCheckFinishedObserver) OnCheckFinishedObserver(check);
+            },
+            Qt::QueuedConnection);
+    });
+    if (started && OnCheckStarted) OnCheckStarted();
+    return started;
+}
+
+void TUpdateController::AttachButton(TFrameUpdateButton* button, bool noDialog)
 {
     FButtons.push_back(button);
-    button->OnClick = [this, button] { Execute(button->ServerOption(), false); };
+    button->OnClick = [this, button, noDialog] {
+        if (!TNetworkManager::IsInternetConnected()) {
+            ShowErrorDialog(Tr("Error Notice"), Tr("No internet connection detected.") + QStringLiteral("\r\r") +
+                                                    Tr("Please connect to the internet and try again."), false);
+            return;
+        }
+        if (!Execute(button->ServerOption(), false, noDialog)) ConsoleSay("Update: a check is already running.");
+    };
     connect(button, &QObject::destroyed, this, [this, button] { std::erase(FButtons, button); });
 }
 
@@ -206,15 +232,19 @@ void TUpdateController::DownloadError()
     for (TFrameUpdateButton* b : FButtons) b->CycleServerOption();
 }
 
-void TUpdateController::Finish(const TUpdateCheck& check, bool silent)
+void TUpdateController::Finish(const TUpdateCheck& check, bool silent, bool noDialog)
 {
     const QString version = QString::fromStdString(ProgramVersion());
     if (check.Result == 1) {
         const TUpdateInfo info = FUpdater.UpdateInfo();
-        TDialogNewUpdate dialog(FWindow);
-        dialog.SetWhatsNewURL(FUpdater.HostServer().ServerType == TServerType::stHttps ? ServicesConfig().UpdateLogPage : std::string());
-        const QString newVersion = QString::fromStdString(DateText(*info.DateTime, "%04d.%02u.%02u"));
-        if (dialog.ShowDialog(newVersion, QString::fromStdString(BuildDateText())) == QDialog::Accepted) {
+        bool update = noDialog;
+        if (!noDialog) {
+            TDialogNewUpdate dialog(FWindow);
+            dialog.SetWhatsNewURL(FUpdater.HostServer().ServerType == TServerType::stHttps ? ServicesConfig().UpdateLogPage : std::string());
+            const QString newVersion = QString::fromStdString(DateText(*info.DateTime, "%04d.%02u.%02u"));
+            update = dialog.ShowDialog(newVersion, QString::fromStdString(BuildDateText())) == QDialog::Accepted;
+        }
+        if (update) {
             const std::string url = FUpdater.UpdaterPageURL();
             if (url.empty()) {
                 ConsoleSay("Update: the server names no update page.");

@@ -79,20 +79,27 @@ public:
     bool Available() const { return FUpdater.Available(); }
     // "Check for update": a check of the current server, answered with a box in every case.
     void CheckUpdate() override;
-    // Starts a check of server option (silent: no box unless an update is found); false while
-    // one runs.
-    bool Execute(int option, bool silent);
+    // Starts a check of server option (silent: no box unless an update is found; noDialog: a
+    // found update opens its page without asking first); false while one runs.
+    bool Execute(int option, bool silent, bool noDialog = false);
+    // Starts a check of Server 1 whose outcome goes to done on the GUI thread, with no box at all
+    // (the welcome window's notice); false while a check runs.
+    bool CheckQuietly(std::function<void(const TUpdateCheck& check, const std::string& releaseDate)> done);
     // A button whose server choice the checks use and whose choice a download error cycles.
-    void AttachButton(TFrameUpdateButton* button);
+    // noDialog: the button's click opens a found update's page at once (the welcome window's).
+    // Without a network connection a click says so and checks nothing.
+    void AttachButton(TFrameUpdateButton* button, bool noDialog = false);
     int ServerOption() const { return FServerOption; }
 
     // Before "Update" opens the page: the page's file name, the server and the release date.
     std::function<void(const std::string& file, const std::string& host, const std::string& date)> OnBeforeInstall;
+    // Each check that started (the program keeps the time of the last one).
+    std::function<void()> OnCheckStarted;
     // Each finished check, on the GUI thread, after its boxes (for the caption and tests).
     std::function<void(const TUpdateCheck&)> OnCheckFinishedObserver;
 
 private:
-    void Finish(const TUpdateCheck& check, bool silent);
+    void Finish(const TUpdateCheck& check, bool silent, bool noDialog);
     void DownloadError();
 
     QWidget* FWindow;

@@ -183,6 +183,7 @@ void TUsageLog::AppStartMailFill(std::string& title, std::vector<std::string>& c
     if (newUser) title = "*" + title;
     content.clear();
     content.push_back("version=" + ProgramVersion() + (newUser ? " (New User)" : ""));
+    if (WelcomeAtStart) content.push_back(std::string("Welcome = ") + (*WelcomeAtStart ? "True" : "False"));
     content.push_back("Total Time = " + FormatDuration(double(FTotalSessionTime)));
     content.push_back("Avg   Time = " + FormatDuration(std::max(0.0, FAvgSessionTime)));
     content.push_back(UsageBar(FAvgSessionTime, 300));

@@ -6,9 +6,11 @@
 
 #include "foundation/IniFile.h"
 #include "mainwindow/FrameStatus.h"
+#include "mainwindow/UsageCounters.h"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct TSessionData {
     void Report(std::vector<std::string>& content) const;
 };
 
-class TUsageLog {
+class TUsageLog : public IUsageCounters {
 public:
     explicit TUsageLog(std::string fileName);
 
@@ -48,11 +50,11 @@ public:
     // which the console names); false when it could not be written.
     bool SessionEnd(const TAverageFPS& fps, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-    void LogStrokeCount() { ++FCur.StrokeCount; }
-    void LogUndo() { ++FCur.UndoCount; }
-    void LogSave() { ++FCur.SaveCount; }
-    void LogSaveSnap() { ++FCur.SaveSnapCount; }
-    void LogClear() { ++FCur.ClearCount; }
+    void LogStrokeCount() override { ++FCur.StrokeCount; }
+    void LogUndo() override { ++FCur.UndoCount; }
+    void LogSave() override { ++FCur.SaveCount; }
+    void LogSaveSnap() override { ++FCur.SaveSnapCount; }
+    void LogClear() override { ++FCur.ClearCount; }
 
     bool IsNewUser() const { return FLast.SessionNumber == 0; }
     // The app-start mail: the title (the public address with its last number masked, "*" first
@@ -60,6 +62,10 @@ public:
     void AppStartMailFill(std::string& title, std::vector<std::string>& content, bool reportCurSessionFPS,
                           const std::string& publicAddress, const TAverageFPS& fps, const std::string& machineLine,
                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+    // The system settings' choice to show the welcome window, for the mail's "Welcome =" line
+    // (none: no such line).
+    std::optional<bool> WelcomeAtStart;
 
     const TSessionData& CurSessionData() const { return FCur; }
     const TSessionData& LastSessionData() const { return FLast; }

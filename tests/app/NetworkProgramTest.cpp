@@ -10,13 +10,25 @@
 #include "foundation/Version.h"
 #include "services/AutoUpdater.h"
 #include "services/UpdateDialogs.h"
+#include "services/ErrorReporter.h"
+#include "services/FormHelp.h"
+#include "services/FormWelcome.h"
+#include "services/NetworkManager.h"
+#include "services/UsageLog.h"
+#include "services/UserData.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/IniFile.h"
+#include "foundation/Language.h"
+#include "foundation/ui/DialogProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -241,6 +253,359 @@ TEST_F(NetworkProgram, AnAgreedErrorReportIsMailedAtQuitting)
     EXPECT_NE(text.find("@@Test fault for the report"), std::string::npos);  // the console's line
     EXPECT_NE(text.find("\nSecond test fault"), std::string::npos);          // the message log's line
     EXPECT_EQ(text.find(mail.InApp.Password), std::string::npos);
+}
+
+TEST_F(NetworkProgram, TheUsageLogCountsThePaintersWork)
+{
+    ASSERT_TRUE(Servers->Ready());
+    WriteServices("");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Program->Welcome().hide();
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    ASSERT_NO_FATAL_FAILURE(MouseStroke({-1.5f, 0.8f}, {1.5f, 0.8f}));
+    ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Undo"));
+    Commands().RunAction(QStringLiteral("Action_Clear_Artwork"));
+    const std::string file = Home() + "/usage-counted.qaw";
+    Commands().ChooseSaveFileName = [file](const std::string&, const std::string&) { return file; };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+    Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file));
+    // A save that fails counts nothing.
+    Commands().ChooseSaveFileName = [](const std::string&, const std::string&) { return std::string("/proc/no-such/x.qaw"); };
+    Reply = [](const TModalQuestion&) { return QStringLiteral("OK"); };
+    (void)ChooseMenuItem("File", "Action_SaveAs");
+    Commands().WaitForSave();
+    const TSessionData& counted = Program->UsageLog()->CurSessionData();
+    EXPECT_EQ(counted.StrokeCount, 2);
+    EXPECT_EQ(counted.UndoCount, 1);
+    EXPECT_EQ(counted.ClearCount, 1);
+    EXPECT_EQ(counted.SaveCount, 1);
+    EXPECT_EQ(counted.SaveSnapCount, 0);
+    // Quitting writes them into this session's section of Usage.log.
+    const int session = Program->UsageLog()->SessionCount();
+    Program.reset();
+    TMemIniFile log(Home() + "/Quillora/Quillora x64/Usage.log");
+    const std::string section = std::to_string(session);
+    EXPECT_EQ(log.ReadInteger(section, "Stroke", 0), 2);
+    EXPECT_EQ(log.ReadInteger(section, "Undo", 0), 1);
+    EXPECT_EQ(log.ReadInteger(section, "Clear", 0), 1);
+    EXPECT_EQ(log.ReadInteger(section, "Save", 0), 1);
+    EXPECT_FALSE(log.ValueExists(section, "Snap"));
+}
+
+TEST_F(NetworkProgram, TheAppStartMailGoesOnceAndOnlyWhenThePainterAllowsIt)
+{
+    ASSERT_TRUE(Servers->Ready());
+    const TServicesConfig mail = Servers->MailConfig("starttls");
+    Servers->Serve("ip/usage.html", "<html><body>IP Address: 203.0.113.77</body></html>");
+    WriteServices("[Mail]\nHost=localhost\nPort=" + std::to_string(mail.MailPort) + "\nUsageMailbox=usage@test.invalid\n[InApp]\nUser=" +
+                  mail.InApp.User + "\nPassword=" + mail.InApp.Password + "\n[Lookup]\nPage1=" + Servers->Https("/ip/usage.html") +
+                  "\nMarker1=IP Address: \n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Program->Welcome().hide();
+    auto* timer = Window().findChild<QTimer*>(QStringLiteral("Timer_FPSReportTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 30000);
+    EXPECT_TRUE(timer->isActive());
+    const std::size_t before = Servers->Delivered("starttls").size();
+    // The painter has not allowed it (the factory choice): the timer keeps asking, nothing goes.
+    int ticks = 0;
+    QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+    timer->start(20);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }, 10000));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(Program->Network()->PreConnected());
+    EXPECT_EQ(Servers->Delivered("starttls").size(), before);
+    EXPECT_FALSE(ConsoleShows("PreConnect"));
+
+    // Allowed (the system settings' box): the next tick sends this run's mail, and only one.
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    Window().Session()->Settings().SetChecked(TSettingId::sCheckBox_Send_Usage_Data, true);
+    ASSERT_TRUE(WaitUntil([&] { return Servers->Delivered("starttls").size() > before; }, 20000));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(Program->Network()->PreConnected());
+    const QJsonObject read = TNetTestServers::ReadMail(Servers->Delivered("starttls").back());
+    EXPECT_EQ(read["to"].toString(), "usage@test.invalid");
+    // The subject is the address with its last number masked ("*" first for a new user).
+    const QString subject = read["subject"].toString();
+    EXPECT_TRUE(subject == "203.0.113.*" || subject == "*203.0.113.*") << subject.toStdString();
+    const QString body = read["body"].toString();
+    for (const char* line : {"version=", "Welcome = True", "Total Time = ", "[Curr Session]", "Stroke = 1", "IP = 203.0.113.77"})
+        EXPECT_TRUE(body.contains(line)) << line << " in\n" << body.toStdString();
+    std::ifstream in(Servers->Delivered("starttls").back(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find(mail.InApp.Password), std::string::npos);
+    timer->start(20);
+    ticks = 0;
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 1 || !timer->isActive(); }, 10000));
+    Program.reset();
+    EXPECT_EQ(Servers->Delivered("starttls").size(), before + 1);
+}
+
+TEST_F(NetworkProgram, StartUpLooksForUpdatesOnThePaintersSchedule)
+{
+    ASSERT_TRUE(Servers->Ready());
+    TAutoUpdater clock;
+    const auto release = clock.BuildTime + std::chrono::hours(72);
+    Servers->Serve("start/updateinfo64.ini", "[default]\ndate=" + InfoDate(release) + "\nupdater=get.html\n");
+    WriteServices("[Update]\nServer1=" + Servers->Https("/start/") + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+
+    // The painter wants a check at every start (earlier checks of this run count as the last).
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Window().Session()->Settings().SetItemIndex(TSettingId::sComboBox_Auto_Check_Update, 0);
+    Window().Session()->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, true);
+    QuitFromTheFileMenu();
+
+    // The welcome window shows: its notice checks (a second after it shows), not the start-up.
+    auto started = std::chrono::system_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormWelcome& welcome = Program->Welcome();
+    ASSERT_TRUE(WaitUntil([&] { return welcome.isVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return welcome.UpdatePanel().isVisible(); }, 15000)) << "no update notice";
+    auto* label = welcome.findChild<QLabel*>(QStringLiteral("Label_Update_Avail"));
+    ASSERT_NE(label, nullptr);
+    const std::string day = InfoDate(release);  // dd-mm-yyyy hh:nn
+    const std::string iso = day.substr(6, 4) + "-" + day.substr(3, 2) + "-" + day.substr(0, 2);
+    EXPECT_TRUE(label->text().contains(QString::fromStdString("v." + iso + " available"))) << label->text().toStdString();
+    EXPECT_GE(Window().LastUpdateCheck(), started - std::chrono::seconds(1));
+    GrabToPng(welcome, "welcome-update-notice");
+    // Its button opens the update's page at once: no question, nothing downloaded.
+    welcome.UpdateButton().Button()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !catcher.Opened.isEmpty(); }, 10000));
+    EXPECT_EQ(catcher.Opened, QStringList{QString::fromStdString(Servers->Https("/start/get.html"))});
+    EXPECT_FALSE(WasAsked("Update Available"));
+    // The painter closes the welcome window for good.
+    Window().Session()->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, false);
+    QuitFromTheFileMenu();
+
+    // No welcome window: start-up checks by itself, on a worker, and offers the update.
+    Reply = [](const TModalQuestion& q) { return q.Caption.contains("Update Available") ? QStringLiteral("Later") : QString(); };
+    started = std::chrono::system_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_FALSE(Program->Welcome().isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return WasAsked("Update Available"); }, 15000));
+    EXPECT_GE(Window().LastUpdateCheck(), started - std::chrono::seconds(1));
+    Window().Session()->Settings().SetItemIndex(TSettingId::sComboBox_Auto_Check_Update, 1);
+    QuitFromTheFileMenu();
+    Asked.clear();
+
+    // Daily, checked minutes ago: no check at this start.
+    Reply = [](const TModalQuestion& q) { return q.Caption.contains("Update Available") ? QStringLiteral("Later") : QString(); };
+    started = std::chrono::system_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_FALSE(Program->Updates()->Updater().CheckingInProgress());
+    EXPECT_LT(Window().LastUpdateCheck(), started);
+    EXPECT_GT(Window().LastUpdateCheck(), started - std::chrono::hours(1)) << "the last check was kept";
+    EXPECT_FALSE(WasAsked("Update Available"));
+    Window().Session()->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, true);
+    Window().Session()->Settings().SetItemIndex(TSettingId::sComboBox_Auto_Check_Update, 2);
+    QuitFromTheFileMenu();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(NetworkProgram, GraphicsErrorsTakeTheirNoticesInsteadOfTheErrorBox)
+{
+    ASSERT_TRUE(Servers->Ready());
+    WriteServices("");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    std::vector<std::string> notices;
+    TErrorReporter& errors = *Program->Errors();
+    errors.OnGraphicsDriverNotice = [&] { notices.push_back("driver"); return true; };
+    errors.OnGPUImageNotice = [&] { notices.push_back("image"); return false; };
+    struct TCase {
+        const char* Message;
+        const char* Notice;      // none: the plain error box
+        const char* LogLine;     // the message log's line after the message itself
+    };
+    const TCase cases[] = {
+        {"Unabled to create pbuffer of 20000 x 20000", "image", "User Don't Understand."},
+        {"Access violation in atioglxx.dll at 0x1234", "driver", "User chose to visit AMD driver page."},
+        {"Access violation in ATIOGLXX.DLL at 0x1234", nullptr, nullptr},
+        {"unabled to create PBUFFER", nullptr, nullptr},
+    };
+    Reply = [](const TModalQuestion& q) -> QString { return q.Text.contains("Quit app?") ? QStringLiteral("No") : QString(); };
+    for (const TCase& c : cases) {
+        notices.clear();
+        Asked.clear();
+        errors.ErrorMessageRaw(c.Message);
+        EXPECT_EQ(notices, c.Notice ? std::vector<std::string>{c.Notice} : std::vector<std::string>{}) << c.Message;
+        EXPECT_EQ(WasAsked(c.Message), c.Notice == nullptr) << c.Message << ": the error box";
+        const std::vector<std::string> log = Program->UserData()->MessageLog();
+        ASSERT_FALSE(log.empty());
+        if (c.LogLine) {
+            ASSERT_GE(log.size(), 2u);
+            EXPECT_EQ(log[log.size() - 2], c.Message);
+            EXPECT_EQ(log.back(), c.LogLine);
+        } else {
+            EXPECT_EQ(log.back(), c.Message);
+        }
+    }
+}
+
+TEST_F(NetworkProgram, WelcomeLinksOpenTheirPagesAndAFirstRunProbeDecidesTheRegionList)
+{
+    ASSERT_TRUE(Servers->Ready());
+    Servers->Serve("probe/here.html", "ok");
+    const std::string links = "[Links]\nSamples=" + Servers->Https("/samples.html") + "\nDemos=" + Servers->Https("/demos.html") +
+                              "\nDemosChina=" + Servers->Https("/demos-cn.html") + "\nFeedback=" + Servers->Https("/feedback.html") +
+                              "\nForum=http://plain.test/forum\n";
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    struct TCase {
+        const char* Probe;  // the page a first run asks
+        bool Offered;       // the region list shows
+    };
+    const TCase cases[] = {{"/probe/missing.html", true}, {"/probe/here.html", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Probe);
+        // A first run: no settings file yet.
+        fs::remove(Home() + "/Quillora/Quillora x64/Config/Norvik.cfg");
+        WriteServices(links + "Probe=" + Servers->Https(c.Probe) + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(Window().FirstRun);
+        TFormWelcome& welcome = Program->Welcome();
+        ASSERT_TRUE(WaitUntil([&] { return welcome.isVisible(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return welcome.ProbeState() >= 2; }, 15000)) << "the probe did not finish";
+        EXPECT_EQ(welcome.ProbeState(), c.Offered ? 3 : 2);
+        EXPECT_EQ(welcome.RegionList().isVisible(), c.Offered);
+        QuitFromTheFileMenu();
+    }
+
+    // A later start probes nothing. Links without a page (or with a page that is not https) are
+    // hidden; the others open their pages.
+    WriteServices(links + "Probe=" + Servers->Https("/probe/missing.html") + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormWelcome& welcome = Program->Welcome();
+    ASSERT_TRUE(WaitUntil([&] { return welcome.isVisible(); }, 10000));
+    EXPECT_FALSE(Window().FirstRun);
+    EXPECT_EQ(welcome.ProbeState(), 0);
+    EXPECT_FALSE(welcome.RegionList().isVisible());
+    for (const char* shown : {"Button_Samples", "Button_Demos", "Button_Feedback"}) {
+        ASSERT_NE(welcome.LinkButton(shown), nullptr) << shown;
+        EXPECT_TRUE(welcome.LinkButton(shown)->isVisible()) << shown;
+    }
+    for (const char* hidden : {"Button_FanPage", "Button_Forum", "Button_Blog"}) {
+        ASSERT_NE(welcome.LinkButton(hidden), nullptr) << hidden;
+        EXPECT_FALSE(welcome.LinkButton(hidden)->isVisible()) << hidden;
+    }
+    GrabToPng(welcome, "welcome-links");
+    QTest::mouseClick(welcome.LinkButton("Button_Demos"), Qt::LeftButton);
+    QTest::mouseClick(welcome.LinkButton("Button_Samples"), Qt::LeftButton);
+    // "China Mode" takes the other "Demos" page; "Samples" stays.
+    welcome.RegionList().setCurrentIndex(1);
+    EXPECT_TRUE(welcome.ChinaMode());
+    QTest::mouseClick(welcome.LinkButton("Button_Demos"), Qt::LeftButton);
+    QTest::mouseClick(welcome.LinkButton("Button_Samples"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return catcher.Opened.size() >= 4; }, 5000));
+    EXPECT_EQ(catcher.Opened, QStringList({QString::fromStdString(Servers->Https("/demos.html")), QString::fromStdString(Servers->Https("/samples.html")),
+                                           QString::fromStdString(Servers->Https("/demos-cn.html")),
+                                           QString::fromStdString(Servers->Https("/samples.html"))}));
+    // "Help (F1)" opens the help window.
+    auto* help = welcome.findChild<QLabel*>(QStringLiteral("Label_Help"));
+    ASSERT_NE(help, nullptr);
+    emit help->linkActivated(QStringLiteral("help"));
+    EXPECT_TRUE(WaitUntil([&] { return Program->Help().isVisible(); }, 5000));
+    // The region choice is kept.
+    QuitFromTheFileMenu();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(Program->Welcome().ChinaMode());
+    EXPECT_EQ(Program->Welcome().LinkPage("Button_Demos"), Servers->Https("/demos-cn.html"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(NetworkProgram, TheHelpWindowFetchesTheGuideOfTheLanguageWholeOrNotAtAll)
+{
+    ASSERT_TRUE(Servers->Ready());
+    const std::string plain = "%PDF-1.4 plain guide " + std::string(100 * 1024, 'p');
+    const std::string chinese = "%PDF-1.4 zh_CN guide " + std::string(80 * 1024, 'c');
+    Servers->Serve("guide/QuilloraUserGuide.pdf", plain);
+    Servers->Serve("guide/QuilloraUserGuide-zh_CN.pdf", chinese);
+    WriteServices("[Links]\nHelp=" + Servers->Https("/guide/") + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    const std::string user = Home() + "/Quillora/Quillora x64/";
+    for (const char* old : {"QuilloraUserGuide.pdf", "QuilloraUserGuide-zh_CN.pdf", "QuilloraUserGuide-fi.pdf"}) fs::remove(user + old);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Program->Welcome().hide();
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(user))
+            if (e.path().filename().string().find("UserGuide") != std::string::npos) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // F1, as the painter asks for help; the window's "Guide" in the interface's language, and
+    // again after the language changed (the window follows it).
+    PressKey(Qt::Key_F1);
+    TFormHelp& help = Program->Help();
+    ASSERT_TRUE(WaitUntil([&] { return help.isVisible(); }, 5000));
+    auto* guide = help.findChild<QToolButton*>(QStringLiteral("Button_UserGuide"));
+    ASSERT_NE(guide, nullptr);
+    const int language = UILanguageSetting().Index;
+    struct TCase {
+        TUILanguage Language;
+        const char* File;
+        const std::string* Body;
+    };
+    const TCase cases[] = {{TUILanguage::uiJapanese, "QuilloraUserGuide.pdf", &plain},
+                           {TUILanguage::uiChinese, "QuilloraUserGuide-zh_CN.pdf", &chinese}};
+    for (const TCase& c : cases) {
+        SetUILanguage(int(c.Language));
+        catcher.Opened.clear();
+        guide->click();
+        ASSERT_TRUE(WaitUntil([&] { return !catcher.Opened.isEmpty(); }, 20000)) << c.File;
+        EXPECT_EQ(catcher.Opened, QStringList{QUrl::fromLocalFile(QString::fromStdString(user + c.File)).toString()});
+        EXPECT_EQ(readAll(user + c.File), *c.Body) << c.File;
+    }
+    // "Update" fetches it again.
+    const std::string newer = "%PDF-1.4 zh_CN guide, second edition";
+    Servers->Serve("guide/QuilloraUserGuide-zh_CN.pdf", newer);
+    catcher.Opened.clear();
+    help.findChild<QAction*>(QStringLiteral("MI_Guide_Update"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !catcher.Opened.isEmpty(); }, 20000));
+    EXPECT_EQ(readAll(user + "QuilloraUserGuide-zh_CN.pdf"), newer);
+
+    // A body cut short, a guide over the size limit and a cancelled download keep what was there
+    // and leave nothing beside it.
+    help.GuideBaseURL = Servers->Https("/special/truncated/");
+    Asked.clear();
+    catcher.Opened.clear();
+    help.findChild<QAction*>(QStringLiteral("MI_Guide_Update"))->trigger();
+    EXPECT_TRUE(WasAsked("could not be downloaded"));
+    EXPECT_EQ(readAll(user + "QuilloraUserGuide-zh_CN.pdf"), newer);
+    help.GuideBaseURL = Servers->Https("/guide/");
+    help.MaxGuideBytes = 1000;
+    SetUILanguage(int(TUILanguage::uiJapanese));
+    fs::remove(user + "QuilloraUserGuide.pdf");
+    Asked.clear();
+    guide->click();
+    EXPECT_TRUE(WasAsked("larger than expected"));
+    EXPECT_FALSE(fs::exists(user + "QuilloraUserGuide.pdf"));
+    help.MaxGuideBytes = 64ull << 20;
+    help.GuideBaseURL = Servers->Https("/special/slow/");
+    SetUILanguage(int(TUILanguage::uiFinnish));
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (auto* box = help.findChild<TDialogProgress*>(); box && box->isVisible()) box->ButtonAbort()->click();
+    });
+    abort.start(100);
+    const auto start = std::chrono::steady_clock::now();
+    guide->click();  // returns once the download ended
+    abort.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "2000 bytes at 20 a second: not cancelled";
+    EXPECT_FALSE(fs::exists(user + "QuilloraUserGuide-fi.pdf"));
+    EXPECT_EQ(leftovers(), std::vector<std::string>({"QuilloraUserGuide-zh_CN.pdf"}));
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+    SetUILanguage(language);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 // The update button and the dialog as the settings and welcome windows place them.

@@ -85,6 +85,27 @@ TEST_F(FormHelp, PageOfTheLanguageElseEnglishElseNothing)
     }
 }
 
+TEST_F(FormHelp, AChangeOfLanguageReloadsTheShownPage)
+{
+    Write(Docs + "Hotkeys English.htm", "<html><body><p>English keys</p></body></html>");
+    Write(Docs + "Hotkeys German.htm", "<html><body><p>Deutsche Tasten</p></body></html>");
+    const int before = UILanguageSetting().Index;
+    SetUILanguage(0);
+    // A window not yet shown stays as it is; a shown one follows every change.
+    SetUILanguage(int(TUILanguage::uiGerman));
+    EXPECT_FALSE(Help->DocumentLoaded());
+    Help->ShowHelp();
+    EXPECT_EQ(Help->Source(), QUrl::fromLocalFile(Docs + "Hotkeys German.htm"));
+    SetUILanguage(int(TUILanguage::uiKorean));  // no page of its own
+    EXPECT_EQ(Help->Source(), QUrl::fromLocalFile(Docs + "Hotkeys English.htm"));
+    SetUILanguage(int(TUILanguage::uiGerman));
+    EXPECT_TRUE(Help->Browser().toPlainText().contains("Deutsche Tasten"));
+    // A window that is gone is no longer told.
+    Help.reset();
+    SetUILanguage(0);
+    SetUILanguage(before);
+}
+
 TEST_F(FormHelp, ZoomFollowsTheWidth)
 {
     struct TCase {

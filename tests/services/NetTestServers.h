@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,19 @@ public:
         }
     }
     bool Ready() const { return FInfo.contains("https"); }
+    // A delivered mail as Python's email package reads it (read_mail.py): subject, from, to,
+    // type, the text body and the attachments' sizes and sha256.
+    static QJsonObject ReadMail(const std::string& path)
+    {
+        const std::string cmd = "/usr/bin/python3 " QUILLORA_TEST_SOURCE_DIR "/services/read_mail.py '" + path + "'";
+        std::string out;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            ::pclose(p);
+        }
+        return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    }
     int Port(const char* server) const { return FInfo.value(server).toInt(); }
     std::string Text(const char* key) const { return FInfo.value(key).toString().toStdString(); }
     std::string User() const { return Text("user"); }

@@ -35,17 +35,7 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-QJsonObject ReadMail(const std::string& path)
-{
-    const std::string cmd = "/usr/bin/python3 " QUILLORA_TEST_SOURCE_DIR "/services/read_mail.py '" + path + "'";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-}
+QJsonObject ReadMail(const std::string& path) { return TNetTestServers::ReadMail(path); }
 
 std::string Sha256(const std::string& bytes)
 {
@@ -502,6 +492,28 @@ TEST(UpdateDate, ParsesDayMonthYearHourMinute)
     EXPECT_EQ(ParseUpdateDate("13-12-2026 19:05"), sys_days(2026y / 12 / 13) + hours(19) + minutes(5));
     for (const char* bad : {"", "2026-12-13 19:05", "32-01-2026 10:00", "13-12-2026 25:00", "13-12-2026", "13-12-2026 10:00x"})
         EXPECT_FALSE(ParseUpdateDate(bad).has_value()) << bad;
+}
+
+TEST(UpdateSchedule, StartUpChecksByThePaintersChoice)
+{
+    using namespace std::chrono;
+    const system_clock::time_point last = sys_days(2026y / 12 / 1) + hours(8);
+    struct TCase {
+        int Option;
+        minutes Since;
+        bool Due;
+    };
+    const TCase cases[] = {
+        {0, minutes(0), true},         {0, minutes(-5), true},  // every start, whatever the clock says
+        {1, minutes(1440), false},     {1, minutes(1441), true},   // daily: more than a day
+        {2, minutes(10080), false},    {2, minutes(10081), true},  // weekly: more than a week
+        {2, minutes(1441), false},     {3, minutes(100000), false}, // never
+        {7, minutes(100000), false},   {-1, minutes(100000), false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NeedCheckUpdateOnStart(c.Option, last, last + c.Since), c.Due) << c.Option << " after " << c.Since.count() << " min";
+    // A last check never made (the stored "False") is long past.
+    EXPECT_TRUE(NeedCheckUpdateOnStart(2, system_clock::time_point{}, last));
 }
 
 } // namespace

@@ -237,7 +237,7 @@ class Web(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"x" * 1000)
             return
-        if p == "/special/slow":
+        if p.startswith("/special/slow"):
             self.send_response(200)
             self.send_header("Content-Length", "2000")
             self.end_headers()
