@@ -13,6 +13,7 @@
 #include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/ConsoleWindow.h"
+#include "foundation/ui/DialogTemplate.h"
 #include "foundation/ui/ModGlyphs.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
@@ -493,6 +494,10 @@ void TAssembly::StartServices()
     FUsageLog->SessionStart();
     FErrors = std::make_unique<TErrorReporter>(*FUserData, *FNetwork, [&window] { window.AppExit(true, true); });
     SetErrorDialogHandler([this](const std::string& msg, const std::string&) { FErrors->ErrorMessage(msg); });
+    // Errors inside the graphics driver, and images too large for the graphics processor, get
+    // their own notices instead of the plain error box.
+    FErrors->OnGraphicsDriverNotice = [&window] { return ShowGraphicsDriverUpdateDialog(&window); };
+    FErrors->OnGPUImageNotice = [&window] { return ShowGPUErrorCreateImageDialog(&window); };
     auto endSession = [this] { EndSession(); };
     window.OnEmergencyExit = endSession;
     commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });

@@ -2,6 +2,9 @@
 
 #include "mainwindow/ShortcutSetup.h"
 
+#include "input/InputManager.h"
+#include "input/devices/JoystickHandler.h"
+
 #include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
@@ -24,6 +27,24 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
     FStore->OnError = [](const std::string& error) { ConsoleSay(error); };
     FDialog = new TDialogShortcut(*this, &window);
     for (const std::string& line : FDialog->Restore(FStore->Ini())) ConsoleSay(line);
+    // The game controllers the window reads feed the dialog's controller frames. The window's
+    // input goes before its children (this object and the dialog), so no call comes after.
+    TJoystickHandler& pad = window.InputManager().Joystick;
+    TDialogShortcut* dialog = FDialog;
+    TJoystickListener listener;
+    listener.OnInput = [dialog](const TJoystickAxes& a, TJoyButtons buttons) {
+        dialog->OnJoystickInput({a.X, a.Y, a.Z, a.R, a.U, a.V}, buttons);
+    };
+    listener.OnButtonDown = [dialog](TJoyButtons buttons) { dialog->OnJoystickButtonEvent(buttons); };
+    listener.OnButtonUp = [dialog](TJoyButtons buttons) { dialog->OnJoystickButtonUp(buttons); };
+    listener.OnPOV = [dialog](float degrees) { dialog->OnJoystickPOV(degrees); };
+    listener.OnIdle = [dialog] { dialog->OnJoystickIdle(); };
+    listener.OnDevicesChanged = [dialog, &pad] {
+        if (pad.FirstControllerName().empty() && !pad.DXDeviceActive()) dialog->OnJoystickRemoved();
+    };
+    pad.Subscribe(std::move(listener));
+    FDialog->OnControllerEnabledChange = [&window](bool on) { window.SetJoystickUserEnabled(on); };
+    window.SetJoystickUserEnabled(FDialog->JoystickEnabled());
 }
 
 void TShortcutSetup::Store()

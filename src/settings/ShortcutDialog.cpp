@@ -413,6 +413,7 @@ void TDialogShortcut::ControllerEnabledChanged()
     FClear->setEnabled(on);
     for (const char* g : ControllerGroups) Group(QString::fromLatin1(g))->setEnabled(on);
     FRightStickAxis->setEnabled(on && Ticked(RightStickGroup));
+    if (OnControllerEnabledChange) OnControllerEnabledChange(on);
 }
 
 void TDialogShortcut::ReleaseControllerFrames()

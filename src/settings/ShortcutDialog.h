@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
     void ResetAxisStates() { JoystickAxisInput({}); }
     // "Enabled" ticked: the controller's frames act.
     bool JoystickEnabled() const;
+    // The "Enabled" boxes changed: the program reads its controllers while either is ticked.
+    std::function<void(bool enabled)> OnControllerEnabledChange;
     void SetJoystickEnabled(bool value);
     // Releases every controller frame (buttons, D-pad, sticks, extra axis).
     void ReleaseControllerFrames();

@@ -410,30 +410,36 @@ TEST_F(NetworkProgram, GraphicsErrorsTakeTheirNoticesInsteadOfTheErrorBox)
     ASSERT_TRUE(Servers->Ready());
     WriteServices("");
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    std::vector<std::string> notices;
     TErrorReporter& errors = *Program->Errors();
-    errors.OnGraphicsDriverNotice = [&] { notices.push_back("driver"); return true; };
-    errors.OnGPUImageNotice = [&] { notices.push_back("image"); return false; };
     struct TCase {
         const char* Message;
-        const char* Notice;      // none: the plain error box
+        const char* Notice;      // the notice's caption; none: the plain error box
+        const char* Answer;      // the painter's answer to the notice
         const char* LogLine;     // the message log's line after the message itself
     };
     const TCase cases[] = {
-        {"Unabled to create pbuffer of 20000 x 20000", "image", "User Don't Understand."},
-        {"Access violation in atioglxx.dll at 0x1234", "driver", "User chose to visit AMD driver page."},
-        {"Access violation in ATIOGLXX.DLL at 0x1234", nullptr, nullptr},
-        {"unabled to create PBUFFER", nullptr, nullptr},
+        {"Unabled to create pbuffer of 20000 x 20000", "Unable to Create Image", "I don't Understand", "User Don't Understand."},
+        {"Unabled to create pbuffer of 20000 x 20000", "Unable to Create Image", "OK", nullptr},
+        {"Access violation in atioglxx.dll at 0x1234", "Error Notice", "Driver Update...", "User chose to visit AMD driver page."},
+        {"Access violation in atioglxx.dll at 0x1234", "Error Notice", "Close", nullptr},
+        {"Access violation in ATIOGLXX.DLL at 0x1234", nullptr, nullptr, nullptr},
+        {"unabled to create PBUFFER", nullptr, nullptr, nullptr},
     };
-    Reply = [](const TModalQuestion& q) -> QString { return q.Text.contains("Quit app?") ? QStringLiteral("No") : QString(); };
     for (const TCase& c : cases) {
-        notices.clear();
         Asked.clear();
+        Reply = [&c](const TModalQuestion& q) -> QString {
+            if (q.Text.contains("Quit app?")) return QStringLiteral("No");
+            return c.Notice && q.Caption == QLatin1String(c.Notice) ? QString::fromLatin1(c.Answer) : QString();
+        };
+        const std::size_t before = Program->UserData()->MessageLog().size();
         errors.ErrorMessageRaw(c.Message);
-        EXPECT_EQ(notices, c.Notice ? std::vector<std::string>{c.Notice} : std::vector<std::string>{}) << c.Message;
+        const bool noticed = std::any_of(Asked.begin(), Asked.end(), [&](const TModalQuestion& q) {
+            return c.Notice && q.Caption == QLatin1String(c.Notice) && q.Buttons.contains(QLatin1String(c.Answer));
+        });
+        EXPECT_EQ(noticed, c.Notice != nullptr) << c.Message << ": the notice";
         EXPECT_EQ(WasAsked(c.Message), c.Notice == nullptr) << c.Message << ": the error box";
         const std::vector<std::string> log = Program->UserData()->MessageLog();
-        ASSERT_FALSE(log.empty());
+        ASSERT_GT(log.size(), before);
         if (c.LogLine) {
             ASSERT_GE(log.size(), 2u);
             EXPECT_EQ(log[log.size() - 2], c.Message);
@@ -442,6 +448,7 @@ TEST_F(NetworkProgram, GraphicsErrorsTakeTheirNoticesInsteadOfTheErrorBox)
             EXPECT_EQ(log.back(), c.Message);
         }
     }
+    Reply = nullptr;
 }
 
 TEST_F(NetworkProgram, WelcomeLinksOpenTheirPagesAndAFirstRunProbeDecidesTheRegionList)

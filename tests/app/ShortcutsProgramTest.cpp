@@ -2,6 +2,7 @@
 // the keyboard's media keys and the mouse's side buttons, its file kept across restarts.
 // An executable of its own: its user folder starts fresh.
 #include "ProgramFixture.h"
+#include "input/devices/VirtualPad.h"
 
 #include "brush/BrushHead.h"
 #include "foundation/GlobalPaths.h"
@@ -122,25 +123,37 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
 
     // A controller button given "Brush Size+" in the dialog steps at once and again while held
     // (the frame's own test times the repeat; frames of a busy canvas may delay its timer here);
-    // released, or unplugged mid-hold, it steps no more.
+    // released, or unplugged mid-hold, it steps no more. The controller is a software pad the
+    // program reads as a plugged-in one; its third button (X) is the dialog's button 3.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TVirtualPad pad;
+    ASSERT_TRUE(pad.Ready()) << pad.Error();
     ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
     QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_JoystickEnabled"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(Dialog().JoystickEnabled());
     ASSERT_NO_FATAL_FAILURE(Assign("FrSCJoyButton3", saBrushSizeInc));
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     TSettingsModel& model = Window().Session()->Settings();
+    ASSERT_TRUE(WaitUntil([&] { return Window().InputManager().Joystick.Enabled(); }, 5000)) << "the controller is not read";
+    auto size = [&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size); };
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
-    Dialog().OnJoystickButtonEvent(0b100);
-    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 3);
-    EXPECT_TRUE(WaitUntil([&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size) >= 4; }, 5000));
-    Dialog().OnJoystickButtonUp(0);
+    pad.Button(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
+    EXPECT_TRUE(WaitUntil([&] { return size() >= 4; }, 5000)) << "holding did not repeat";
+    pad.Button(SDL_CONTROLLER_BUTTON_X, false);
+    ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
+    const int released = size();
     QTest::qWait(600);
-    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 4);
+    EXPECT_EQ(size(), released) << "a released button went on stepping";
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
-    Dialog().OnJoystickButtonEvent(0b100);
-    Dialog().OnJoystickRemoved();
+    pad.Button(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
+    pad.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "unplugging released nothing";
+    const int unplugged = size();
     QTest::qWait(600);
-    EXPECT_EQ(model.IntValue(TSettingId::sFrameSlider_Brush_Size), 3);
+    EXPECT_EQ(size(), unplugged) << "an unplugged button went on stepping";
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 
     // The file holds the choice where any INI reader finds it.
