@@ -1,5 +1,6 @@
 #include "panels/RollUpPanel.h"
 
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +35,29 @@ void TRollUpPanel::SetRollUpState(bool rolledUp)
     FContent->setVisible(!rolledUp);
     FCaption->setArrowType(rolledUp ? Qt::RightArrow : Qt::DownArrow);
     if (OnRollChange) OnRollChange(rolledUp);
+}
+
+QVBoxLayout* NewRollUpColumn(QWidget* panel, const char* scrollName)
+{
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(panel);
+    scroll->setObjectName(QString::fromLatin1(scrollName));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* box = new QWidget(scroll);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(4, 4, 4, 4);
+    scroll->setWidget(box);
+    return column;
+}
+
+TRollUpPanel* AddRollUpSection(QVBoxLayout* column, const char* objectName, const QString& caption)
+{
+    auto* s = new TRollUpPanel(column->parentWidget(), objectName, caption);
+    column->addWidget(s);
+    return s;
 }
 
 } // namespace quillora

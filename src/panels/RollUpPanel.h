@@ -27,4 +27,10 @@ private:
     bool FRolledUp = false;
 };
 
+// A panel's scrolling column of roll-up sections: a frameless scroll area named scrollName fills
+// the panel; sections are added to the returned column, whose widget is the scrolled box.
+QVBoxLayout* NewRollUpColumn(QWidget* panel, const char* scrollName);
+// A roll-up section at the end of such a column.
+TRollUpPanel* AddRollUpSection(QVBoxLayout* column, const char* objectName, const QString& caption);
+
 } // namespace quillora

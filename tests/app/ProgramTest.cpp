@@ -63,7 +63,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using WholeProgram = TProgramFixture;
+class WholeProgram : public TProgramFixture {
+protected:
+    // The recorder window from the View menu, recording.
+    void RecordFromTheMenu()
+    {
+        ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
+        ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
+        RecorderForm()->Action("ActRecord")->trigger();
+        ASSERT_TRUE(Window().Recorder().IsRecording());
+        Window().activateWindow();
+    }
+    // Stops the recording and saves it as file, as the stop's file question is answered.
+    void StopRecordingInto(const QString& file)
+    {
+        Reply = [file](const TModalQuestion& q) {
+            if (q.Caption.contains("Save stroke recording")) return file;
+            if (q.Buttons.contains("Discard")) return QString("Discard");
+            return QString();
+        };
+        RecorderForm()->Action("ActStop")->trigger();
+        ASSERT_TRUE(QFileInfo::exists(file));
+        EXPECT_FALSE(Window().Recorder().IsRecording());
+    }
+    // Ctrl+N to a blank painting, then the recording played into it to its end.
+    void PlayIntoANewPainting(const TBitmap32& blank);
+};
 
 // Pixels whose colour differs clearly between two pictures of one painting.
 std::vector<bool> Differs(const TBitmap32& a, const TBitmap32& b)
@@ -92,6 +117,15 @@ double ShareDiffering(const std::vector<bool>& mask, const TBitmap32& a, const T
 }
 
 int Count(const std::vector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
+
+void WholeProgram::PlayIntoANewPainting(const TBitmap32& blank)
+{
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) < 20; }, 10000)) << "New left paint";
+    RecorderForm()->Action("ActPlay")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Recorder().IsPlaying(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsPlaying(); }, 300000)) << "the playback did not end";
+}
 
 // The first start of this home asks the language once; every start shows a painting window
 // whose splash has gone, with its colour and brush panels, the console made but hidden and the
@@ -347,12 +381,7 @@ TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
 {
     StartProgram();
     const TBitmap32 blank = Picture();
-    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
-    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
-    TFormRecorder& recorder = *RecorderForm();
-    recorder.Action("ActRecord")->trigger();
-    ASSERT_TRUE(Window().Recorder().IsRecording());
-    Window().activateWindow();
+    ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
     MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
     MouseStroke({1.0f, -0.3f}, {2.2f, 0.3f});
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
@@ -367,21 +396,8 @@ TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
     ASSERT_GT(Count(kept), 50) << "the first stroke painted nothing";
 
     QTemporaryDir dir;
-    const QString file = dir.path() + "/TwoStrokes.qst";
-    Reply = [&](const TModalQuestion& q) {
-        if (q.Caption.contains("Save stroke recording")) return file;
-        if (q.Buttons.contains("Discard")) return QString("Discard");
-        return QString();
-    };
-    recorder.Action("ActStop")->trigger();
-    ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_FALSE(Window().Recorder().IsRecording());
-
-    PressKey(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) < 20; }, 10000)) << "New left paint";
-    recorder.Action("ActPlay")->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Window().Recorder().IsPlaying(); }, 5000));
-    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsPlaying(); }, 300000)) << "the playback did not end";
+    ASSERT_NO_FATAL_FAILURE(StopRecordingInto(dir.path() + "/TwoStrokes.qst"));
+    ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     const TBitmap32 played = Picture();
     EXPECT_GT(ShareDiffering(kept, played, blank), 0.5) << "the first stroke was not played";
     EXPECT_LT(ShareDiffering(undone, played, blank), 0.1) << "the undone stroke came back";
@@ -406,12 +422,7 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
 {
     StartProgram();
     const TBitmap32 blank = Picture();
-    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
-    ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
-    TFormRecorder& recorder = *RecorderForm();
-    recorder.Action("ActRecord")->trigger();
-    ASSERT_TRUE(Window().Recorder().IsRecording());
-    Window().activateWindow();
+    ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
     MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
     PressKey(Qt::Key_D, Qt::ControlModifier);  // dried: the picture holds still
@@ -449,24 +460,13 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     EXPECT_NEAR(shift.y, drag.y() * perPixel, 2.0) << "moved by " << shift.x << ", " << shift.y;
 
     QTemporaryDir dir;
-    const QString file = dir.path() + "/Moved.qst";
-    Reply = [&](const TModalQuestion& q) {
-        if (q.Caption.contains("Save stroke recording")) return file;
-        if (q.Buttons.contains("Discard")) return QString("Discard");
-        return QString();
-    };
-    recorder.Action("ActStop")->trigger();
-    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_NO_FATAL_FAILURE(StopRecordingInto(dir.path() + "/Moved.qst"));
 
     // One undo step takes the whole drag back.
     PressKey(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), stroke)) < 20; }, 10000)) << "Ctrl+Z did not take the drag back";
 
-    PressKey(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) < 20; }, 10000)) << "New left paint";
-    recorder.Action("ActPlay")->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Window().Recorder().IsPlaying(); }, 5000));
-    ASSERT_TRUE(WaitUntil([&] { return !Window().Recorder().IsPlaying(); }, 300000)) << "the playback did not end";
+    ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     PressKey(Qt::Key_D, Qt::ControlModifier);
     QTest::qWait(100);
     // The played stroke lies within a few pixels of the painted one (the recording keeps the

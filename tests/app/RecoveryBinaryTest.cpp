@@ -24,17 +24,7 @@ using namespace std::chrono_literals;
 using test::TChildProcess;
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int s = ::pclose(p);
-    if (status) *status = s;
-    return out;
-}
+using test::Shell;
 
 bool IsAutoSaveName(const std::string& n) { return std::regex_match(n, std::regex(R"(\d{8}_\d{4}(\.qaw|_preview\.(jpg|png)))")); }
 

@@ -25,17 +25,7 @@ using namespace std::chrono_literals;
 using TEnv = std::vector<std::pair<std::string, std::string>>;
 constexpr std::chrono::seconds HangBound{180};
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, f)) out += buf;
-        pclose(f);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+using test::Shell;
 
 class ShortcutsBinary : public ::testing::Test {
 protected:

@@ -198,18 +198,7 @@ TEST_F(StartupBinary, AWeakDriverIsReportedAndAbortEndsBeforeAnyWindow)
     EXPECT_EQ(Count(lines, "Quillora cannot paint: the canvas got OpenGL 3.0, it needs 3.3 core."), 2);  // stderr and box
 }
 
-// Output of a shell command, trailing line break removed.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, f)) out += buf;
-        pclose(f);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+using test::Shell;
 
 // Driven from outside as a user would, in a comma-decimal locale: the window comes up with its
 // caption, a mouse stroke paints, and its caption's close button ends the program after Discard.

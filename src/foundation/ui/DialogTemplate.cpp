@@ -50,24 +50,35 @@ void TDialogTemplate::SetText(const QString& text) { Label1->setText(text); }
 
 bool TDialogTemplate::ShowModalNotice() { return TModalAnswerer::Exec(*this, Text()) == QDialog::Accepted; }
 
-bool ShowGraphicsDriverUpdateDialog(QWidget* owner)
+namespace {
+
+// A notice on the message dialog; empty button texts keep the template's.
+bool ShowNotice(QWidget* owner, const char* objectName, const QString& caption, const QString& text, const QString& ok,
+                const QString& close)
 {
     TDialogTemplate dialog(owner);
-    dialog.setObjectName(QStringLiteral("Dialog_GraphicsDriverUpdate"));
-    dialog.setWindowTitle(Tr("Error Notice"));
-    dialog.SetText(Tr("Looks like error occurred in the AMD graphics driver. This may be fixed by updating your driver."));
-    dialog.OKBtn->setText(Tr("Driver Update..."));
+    dialog.setObjectName(QString::fromLatin1(objectName));
+    dialog.setWindowTitle(caption);
+    dialog.SetText(text);
+    if (!ok.isEmpty()) dialog.OKBtn->setText(ok);
+    if (!close.isEmpty()) dialog.Button_Close->setText(close);
     return dialog.ShowModalNotice();
+}
+
+} // namespace
+
+bool ShowGraphicsDriverUpdateDialog(QWidget* owner)
+{
+    return ShowNotice(owner, "Dialog_GraphicsDriverUpdate", Tr("Error Notice"),
+                      Tr("Looks like error occurred in the AMD graphics driver. This may be fixed by updating your driver."),
+                      Tr("Driver Update..."), {});
 }
 
 bool ShowGPUErrorCreateImageDialog(QWidget* owner)
 {
-    TDialogTemplate dialog(owner);
-    dialog.setObjectName(QStringLiteral("DialogGPUErrorCreateImage"));
-    dialog.setWindowTitle(Tr("Unable to Create Image"));
-    dialog.SetText(Tr("Sorry, but your GPU cannot handle this image. Try reduce the image size or upgrade your GPU."));
-    dialog.Button_Close->setText(Tr("I don't Understand"));
-    return dialog.ShowModalNotice();
+    return ShowNotice(owner, "DialogGPUErrorCreateImage", Tr("Unable to Create Image"),
+                      Tr("Sorry, but your GPU cannot handle this image. Try reduce the image size or upgrade your GPU."), {},
+                      Tr("I don't Understand"));
 }
 
 } // namespace quillora

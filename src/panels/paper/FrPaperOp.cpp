@@ -205,22 +205,8 @@ TFrPaperOp::~TFrPaperOp()
 
 void TFrPaperOp::Build()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scScrollBox_PaperOp"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* box = new QWidget(scroll);
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(4, 4, 4, 4);
-    scroll->setWidget(box);
-    auto section = [&](const char* name, const QString& caption) {
-        auto* s = new TRollUpPanel(box, name, caption);
-        boxLayout->addWidget(s);
-        return s;
-    };
+    QVBoxLayout* boxLayout = NewRollUpColumn(this, "scScrollBox_PaperOp");
+    auto section = [&](const char* name, const QString& caption) { return AddRollUpSection(boxLayout, name, caption); };
 
     // ---- Edit
     TRollUpPanel* edit = section("scExPanel_Edit", tr("Edit"));
