@@ -114,8 +114,9 @@ inline void DryBrushStraight(TRecordingWriter& d)
         [](float t) { return t < 0.85f ? 0.9f - 0.3f * t : 0.65f * (1.0f - t) / 0.15f; });
 }
 
-// A blue band, dried completely, then a yellow band across it: where they cross they glaze to green.
-inline void Glazing(TRecordingWriter& d)
+// A light-blue band, dried completely, then a second band across it; the second takes the colour
+// given, or the same blue when none is.
+inline void CrossedBands(TRecordingWriter& d, const int* secondRGB)
 {
     d.Size(7);
     d.Wetness(0.8f);
@@ -125,26 +126,17 @@ inline void Glazing(TRecordingWriter& d)
     d.Wait(100);
     d.Moisture(-2);
     d.Wait(5);
-    d.Color(GlazeRGB[0], GlazeRGB[1], GlazeRGB[2]);
+    if (secondRGB) d.Color(secondRGB[0], secondRGB[1], secondRGB[2]);
     d.Stroke(
         50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
 }
 
+// A blue band, dried completely, then a yellow band across it: where they cross they glaze to green.
+inline void Glazing(TRecordingWriter& d) { CrossedBands(d, GlazeRGB); }
+
 // The light-blue band, dried completely, then a second band of the same blue across it: where
 // they cross the second pass glazes the first, darker.
-inline void GlazingSameColour(TRecordingWriter& d)
-{
-    d.Size(7);
-    d.Wetness(0.8f);
-    d.Color(WashRGB[0], WashRGB[1], WashRGB[2]);
-    d.Stroke(
-        60, [](float t) { return std::pair{-2.5f + 5.0f * t, 0.0f}; }, [](float) { return 0.9f; });
-    d.Wait(100);
-    d.Moisture(-2);
-    d.Wait(5);
-    d.Stroke(
-        50, [](float t) { return std::pair{0.0f, -2.2f + 4.4f * t}; }, [](float) { return 0.9f; });
-}
+inline void GlazingSameColour(TRecordingWriter& d) { CrossedBands(d, nullptr); }
 
 // One straight wet pass of a chosen colour at full wetness, pressed as a wash is: the body of
 // the band shows what a single layer of that paint dries to.

@@ -66,7 +66,8 @@ float CapillaryMobility(TSite s)
     return smoothstep(0.1 * t, 0.5 * t, max(s.Water.x, 0.0)) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
 }
 
-TSite Site(ivec2 p)
+// Texel p as dry paper: no water, no hair line, nothing mobile.
+TSite DrySite(ivec2 p)
 {
     TSite t;
     t.Wet = false;
@@ -85,6 +86,12 @@ TSite Site(ivec2 p)
     t.Line.Step = ivec2(1, 0);
     t.Mob = 0.0;
     t.CapMob = 0.0;
+    return t;
+}
+
+TSite Site(ivec2 p)
+{
+    TSite t = DrySite(p);
     if (!Inside(p)) return t;
     t.Water = WaterAt(p);
     vec4 mask = texelFetch(tMk, p, 0);
@@ -126,23 +133,7 @@ vec4 PackedSite(TSite s)
 // dry (the region holds every texel that is not), and so is every texel beyond the paper.
 TSite SiteFromMap(ivec2 p)
 {
-    TSite t;
-    t.Wet = false;
-    t.Water = vec4(0.0);
-    t.Height = 0.0;
-    t.MostWater = 0.0;
-    t.Age = 0.0;
-    t.Touched = false;
-    t.Fibre = 0.0;
-    t.Tendril = 0.0;
-    t.State = 0.0;
-    t.Line.T = p;
-    t.Line.X = 0.0;
-    t.Line.Is = false;
-    t.Line.Dir = vec2(1.0, 0.0);
-    t.Line.Step = ivec2(1, 0);
-    t.Mob = 0.0;
-    t.CapMob = 0.0;
+    TSite t = DrySite(p);
     vec2 c = vec2(p);
     if (!Inside(p) || any(lessThan(c, uSiteRect.xy)) || any(greaterThanEqual(c, uSiteRect.zw))) return t;
     vec4 s = texelFetch(tSite, p, 0);
