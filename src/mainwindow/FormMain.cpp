@@ -64,8 +64,6 @@ namespace quillora {
 namespace {
 
 constexpr int RequiredMajor = 3, RequiredMinor = 3;
-constexpr int NoInputIdleMs = 1000;           // the input manager's idle-check interval at creation
-constexpr int DryCheckPeriod = 15;            // frames between two reads of the paper's water
 constexpr float MousePressure = 0.8f;         // the pressure a held mouse button reaches
 constexpr float PressRate = 0.2f;             // share of the way to the target height per frame
 constexpr int CaptionBarHeight = 30;
@@ -123,7 +121,7 @@ void TGLSceneViewer::mouseReleaseEvent(QMouseEvent* e)
 // ---------------------------------------------------------------- creation
 
 TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMainWindowParts> parts)
-    : FOptions(options), FParts(std::move(parts)), FCadencer(std::make_unique<TGLCadencer>()), FPicture(std::make_unique<TGLTexture>())
+    : FOptions(options), FParts(std::move(parts)), FPicture(std::make_unique<TGLTexture>())
 {
     setObjectName(QStringLiteral("FormMain"));
     FChrome = new TSCFormChrome(this, CaptionBarHeight);
@@ -133,22 +131,10 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     // 768 logical pixels high (Qt applies the screen's scale once), at most the work area.
     resize(1152, 768 + CaptionBarHeight);
 
-    // The clock stays off until the window shows; frames are driven by the single-shot timer.
-    FCadencer->SetEnabled(false);
-    FCadencer->SetMinDeltaTimeSec(MinDeltaTime(FFPSLimit, false));
-    FCadencer->OnProgress = [this](double dt, double t) { GLCadencerProgress(dt, t); };
-    FFrameTimer.setSingleShot(true);
-    FFrameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FFrameTimer, &QTimer::timeout, this, [this] { FrameTimerTimeout(); });
-    FTimerMisc.setInterval(1000);
-    connect(&FTimerMisc, &QTimer::timeout, this, [this] { TimerMiscTimer(); });
-
     FCanvas->OnPaint = [this] { PaintCanvas(); };
-    connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { ArmFrameTimer(); });
+    connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { FFrames.ArmFrameTimer(); });
     connect(FCanvas, &QOpenGLWidget::resized, this, [this] { UpdateFitSceneScale(); });
     InitPointerInput();
-    FSinceInput.start();
-    FFPSClock.start();
     // The view turn asked by keys and the wheel is applied by the next frame.
     FrameSteps.push_back([this] { FView.ApplyPendingTurn(); });
     // ---- commands
@@ -212,7 +198,7 @@ void TFormMain::CreateSimulationObjects()
         throw;
     }
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
-    FInitialized = true;
+    FFrames.SetRunning(true);
     // The pen turned round erases while its eraser end is down, then the brush does again what
     // it did before.
     FSession->Head().Eraser.EraserTipModeChange = [this](bool tipOn) {
@@ -230,9 +216,8 @@ void TFormMain::CreateSimulationObjects()
     FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
-    // The window shows: the frame clock and the status timer start.
-    FCadencer->SetEnabled(!SystemPaused());
-    FTimerMisc.start();
+    // The window shows: the frame clock and the frame-rate timer start.
+    FFrames.StartClocks();
     UpdateFPSOrZoomDisplay();
     FrameSteps.push_back([this] { EyeDropperFrameStep(); });
     FParts->MakePanels(*this);  // the tool panels work on the painting
@@ -287,7 +272,7 @@ void TFormMain::PaintCanvas()
     }
     const TPaperPlacement at = PaperPlacement();
     ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, 0.25f, 0.25f, 0.27f, 1.0f);
-    ++FPaintedFrames;
+    FFrames.NotePaintedFrame();
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
     if (!FSession || FCommands->ArtworkLoading()) return;
     try {
@@ -296,62 +281,32 @@ void TFormMain::PaintCanvas()
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));
     } catch (const std::exception& e) {
-        FrameFailed(e.what());
+        FFrames.FrameFailed(e.what());
     }
 }
 
 // ---------------------------------------------------------------- frame loop
 
-void TFormMain::ArmFrameTimer()
+void TFormMain::StepPainting()
 {
-    if (!FInitialized || SystemPaused() || FIdling || !FCadencer->Enabled()) return;
-    if (FFrameTimer.isActive()) return;
-    const double now = FCadencer->Clock ? FCadencer->Clock() : 0.0;
-    const double left = FCadencer->CurrentTimeSec() + CadencerMinDeltaTime() - now;
-    FFrameTimer.start(std::max(0, int(std::ceil(left * 1000.0))));
+    FSession->SetPointerStepSpan(FPointerStepSpan);  // ---- pointer time
+    FSession->Step();
+    // The eraser and the other tools change settled paint where no water moves: the
+    // simulation's changed region misses it, so the whole view is recomposed.
+    if (FStroking && FSession->Head().ToolMode() != TToolMode::tmPaint) FWholeViewStale = true;
 }
 
-void TFormMain::FrameTimerTimeout()
+bool TFormMain::InputHoldsFrames() const
 {
-    if (!FInitialized || SystemPaused() || FIdling) return;
-    FCanvas->makeCurrent();
-    const bool ran = FCadencer->Tick();
-    if (ran || FIdling) FCanvas->update();
-    else ArmFrameTimer();
+    return FStroking || FSceneCursor.Pressed || FPlayback.NeedProgress();  // ---- playback and recording
 }
 
-void TFormMain::AdvanceSimAndVisual()
-{
-    if (!FSession) return;
-    if (!FCadencer->Enabled() && !SystemPaused()) FCadencer->SetEnabled(true);
-    const double now = FCadencer->Clock();
-    const double dt = FCadencer->CurrentTimeSec() > 0 ? now - FCadencer->CurrentTimeSec() : TPaintingSession::FrameSec;
-    FCanvas->makeCurrent();
-    GLCadencerProgress(dt, now);
-    FCanvas->update();
-}
+void TFormMain::MakeCanvasCurrent() { FCanvas->makeCurrent(); }
 
-void TFormMain::GLCadencerProgress(double /*deltaTime*/, double /*newTime*/)
+void TFormMain::FramesWokeUp()
 {
-    if (!FSession || FCadencerPaused) return;
-    try {
-        InputStep();
-        for (const auto& step : FrameSteps) step();
-        if (CanGoIdle()) {
-            GoIdle();
-            return;
-        }
-        if (!FSession->Undo().IsBusy()) {
-            FSession->SetPointerStepSpan(FPointerStepSpan);  // ---- pointer time
-            FSession->Step();
-            // The eraser and the other tools change settled paint where no water moves: the
-            // simulation's changed region misses it, so the whole view is recomposed.
-            if (FStroking && FSession->Head().ToolMode() != TToolMode::tmPaint) FWholeViewStale = true;
-        }
-        ++FCadencerCount;
-    } catch (const std::exception& e) {
-        FrameFailed(e.what());
-    }
+    // The heads-up clock slowed while idle ticks at once and takes its own pace again.
+    if (FHUDClock.isActive() && FHUDClock.interval() >= 1000) FHUDClock.start(0);
 }
 
 void TFormMain::InputStep()
@@ -360,7 +315,7 @@ void TFormMain::InputStep()
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
-    FPointerStepSpan = TakePointerStepSpan();  // ---- pointer time
+    FPointerStepSpan = FPointerTime.TakeStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
@@ -408,128 +363,25 @@ void TFormMain::RecoverFromBrushDown()
     }
 }
 
-bool TFormMain::PaperDry()
-{
-    // Reading the water back stalls the pipeline: look every few frames only.
-    if (FPaperDry) return true;
-    if (++FFramesSinceDryCheck < DryCheckPeriod) return false;
-    FFramesSinceDryCheck = 0;
-    FPaperDry = FSession->TotalWater() <= TPaintingSession::DryWaterLimit;
-    return FPaperDry;
-}
-
-bool TFormMain::CanGoIdle()
-{
-    if (!FSession || FStroking || FSceneCursor.Pressed) return false;
-    if (FPlayback.NeedProgress()) return false;  // ---- playback and recording
-    if (!FSession->Support().AutoSettler().CanGoIdle()) return false;  // the settle countdown counts steps
-    if (FSession->Support().SFXMan.FrameInRange()) return false;  // an effect run counts frames
-    if (FSinceInput.elapsed() < NoInputIdleMs) return false;
-    if (!FSession->Engine().UserOptionPowerSavingMode()) return false;
-    return PaperDry();
-}
-
-void TFormMain::GoIdle()
-{
-    FIdling = true;
-    FCadencer->SetMode(TGLCadencerMode::cmManual);
-    FFrameTimer.stop();
-    UpdateFPSOrZoomDisplay();
-}
-
-void TFormMain::ResetIdle()
-{
-    FSinceInput.restart();
-    FPaperDry = false;
-    FFramesSinceDryCheck = 0;
-    if (FIdling) WakeUp();
-}
-
-void TFormMain::WakeUp()
-{
-    FIdling = false;
-    FCadencer->SetMode(TGLCadencerMode::cmASAP);
-    if (!SystemPaused()) FCadencer->SetEnabled(true);  // restarts the clock's count
-    FFPSClock.restart();
-    FFramesAtMeasure = FPaintedFrames;
-    ArmFrameTimer();
-    // The heads-up clock slowed while idle ticks at once and takes its own pace again.
-    if (FHUDClock.isActive() && FHUDClock.interval() >= 1000) FHUDClock.start(0);
-    FCanvas->update();
-}
-
-void TFormMain::ApplyPause()
-{
-    // A pause asked during a frame takes effect at the next one: nothing waits here.
-    const bool run = FInitialized && !SystemPaused();
-    if (run != FCadencer->Enabled()) FCadencer->SetEnabled(run);
-    if (run) {
-        if (!FIdling) ArmFrameTimer();
-    } else {
-        FFrameTimer.stop();
-    }
-}
-
 void TFormMain::PushPauseGPU()
 {
-    FPause.PushGPU();
+    FFrames.Pause().PushGPU();
     SetPauseSystem(true, true, false);
 }
 
 void TFormMain::PopPauseGPU()
 {
-    if (!FPause.PopGPU()) ConsoleSayAndStderr("PopPauseGPU without PushPauseGPU");
-    SetPauseSystem(FPause.GPUDepth() > 0, true, false);
+    if (!FFrames.Pause().PopGPU()) ConsoleSayAndStderr("PopPauseGPU without PushPauseGPU");
+    SetPauseSystem(FFrames.Pause().GPUDepth() > 0, true, false);
 }
 
 void TFormMain::SetPauseForDialogInteraction(bool value)
 {
-    FPause.SetDialog(value);
+    FFrames.Pause().SetDialog(value);
     SetPauseSystem(value, true, true);
 }
 
-void TFormMain::SetFPSLimit(double limit)
-{
-    FFPSLimit = limit;
-    FCadencer->SetMinDeltaTimeSec(MinDeltaTime(FFPSLimit, FPausedByUser));
-}
-
-void TFormMain::SetSimulationPausedByUser(bool paused)
-{
-    FPausedByUser = paused;
-    FCadencer->SetMinDeltaTimeSec(MinDeltaTime(FFPSLimit, FPausedByUser));
-}
-
-double TFormMain::CadencerMinDeltaTime() const { return FCadencer->MinDeltaTimeSec(); }
-
-void TFormMain::FrameFailed(const std::string& message)
-{
-    const std::string text = "CadencerProgress: " + message;
-    FFrameErrors.push_back(text);
-    ConsoleSayAndStderr(text);
-    RecoverFromBrushDown();
-    // One box per message; frames wait while it shows and run again once it is answered.
-    if (!FShownFrameErrors.insert(text).second) return;
-    SetPauseForDialogInteraction(true);
-    QTimer::singleShot(0, this, [this, text] {
-        ++FFrameErrorBoxes;
-        ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(text), false);
-        SetPauseForDialogInteraction(false);
-    });
-}
-
 // ---------------------------------------------------------------- status
-
-void TFormMain::TimerMiscTimer()
-{
-    if (FShutDownCount > 0 || !FInitialized) return;
-    if (FPause.DialogPaused()) return;
-    if (++FMiscTicks % 2 != 0) return;
-    const double seconds = FFPSClock.restart() / 1000.0;
-    if (!FIdling) FNonIdleFPS = float(FramesPerSecond(FPaintedFrames - FFramesAtMeasure, seconds));
-    FFramesAtMeasure = FPaintedFrames;
-    UpdateFPSOrZoomDisplay();
-}
 
 void TFormMain::UpdateFPSOrZoomDisplay()
 {
@@ -543,15 +395,13 @@ void TFormMain::UpdateFPSOrZoomDisplay()
     }
     info.PixelScaling = GetPixelScaling();  // the zoom in effect: screen pixels per picture pixel
     info.CaptionMsg = FCaptionMsg;
-    info.FrameCount = FCadencerCount;
-    info.Idling = FIdling;
-    info.FPS = FNonIdleFPS;
-    info.PausedByUser = FPausedByUser;
+    info.FrameCount = FFrames.CadencerCount();
+    info.Idling = FFrames.Idling();
+    info.FPS = FFrames.NonIdleFPS();
+    info.PausedByUser = FFrames.SimulationPausedByUser();
     if (FSession) info.SystemMode = FSession->Engine().SystemMode();
     FChrome->SetCaption(QString::fromStdString(BuildWindowCaption(info)));
-    const bool powerSaving = FSession && FSession->Engine().UserOptionPowerSavingMode();
-    if (!FIdling && (!powerSaving || FSinceInput.elapsed() < NoInputIdleMs))
-        FAverageFPS.UpdateNewValue(FNonIdleFPS, FStroking);
+    FFrames.SampleShownFrameRate(FStroking, FSession && FSession->Engine().UserOptionPowerSavingMode());
 }
 
 void TFormMain::SetCaptionMsg(const std::string& msg)
@@ -602,7 +452,7 @@ QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 void TFormMain::UpdateSceneCursor(const QPointF& pos)
 {
     FSceneCursor.Update(pos);  // a miss keeps the last point on the paper
-    NotePointerSample();  // ---- pointer time
+    FPointerTime.NoteSample();  // ---- pointer time
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -615,11 +465,8 @@ void TFormMain::DoShutDown()
 {
     if (FShutDownCount++ > 0) return;
     StoreFormValues();  // ---- stored window values
-    FPause.SetShutdown();
+    FFrames.Shutdown();
     StopStartupTimers();
-    FTimerMisc.stop();
-    FFrameTimer.stop();
-    FCadencer->SetEnabled(false);
     if (FSession) {
         // The colour panel works on the painting's loading: it goes first.
         if (FColorPanel) FColorPanel->Finalize();
@@ -649,7 +496,7 @@ void TFormMain::DoShutDown()
         FSession.reset();
         FCanvas->doneCurrent();
     }
-    FInitialized = false;
+    FFrames.SetRunning(false);
 }
 
 // ---------------------------------------------------------------- canvas view
@@ -685,7 +532,7 @@ void TFormMain::CreateCanvasView()
     cache.BackgroundColorExtra = WorkspaceColor;
     cache.SetActiveLayerIndex(FSession->Layers().ActiveLayerIndex());
     cache.OnConsole = [](const std::string& line) { ConsoleSayAndStderr(line); };
-    cache.CurrentFPS = [this] { return FNonIdleFPS; };
+    cache.CurrentFPS = [this] { return FFrames.NonIdleFPS(); };
     // An export renders the caches at another size and camera: the canvas keeps its picture.
     cache.OnBeforeRenderToBitmap = [this](TScreenCache&, bool freeze) {
         if (FSession) FSession->Engine().ScreenCacheBeforeRenderToBitmap(freeze);
@@ -704,7 +551,7 @@ void TFormMain::CreateCanvasView()
         if (!FViewCaches) return;
         // An idle window with nothing new to show wakes once a second; its next frame brings the
         // regulator's pace back.
-        if (FIdling && !CanvasViewStale()) {
+        if (FFrames.Idling() && !CanvasViewStale()) {
             if (FTimerScreenCache.interval() < 1000) FTimerScreenCache.setInterval(1000);
             return;
         }

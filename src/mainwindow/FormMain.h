@@ -16,7 +16,9 @@
 #include "gl/CanvasCamera.h"
 #include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/FrameLoopController.h"
 #include "mainwindow/PlaybackController.h"
+#include "mainwindow/PointerClock.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
@@ -172,7 +174,8 @@ private:
 class TFormMain : public QMainWindow,
                   private TCanvasViewHost,
                   private TPlaybackHost,
-                  private TBrushVisualsHost {
+                  private TBrushVisualsHost,
+                  private TFrameLoopHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -188,39 +191,45 @@ public:
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
     std::function<void(const std::string& reason)> OnFatalError;
-    bool FatalError() const { return FFatalError; }
+    bool FatalError() const override { return FFatalError; }
 
+private:
+    TFrameLoopController FFrames{*this};
+
+public:
     // ---- frame loop
-    void ResetIdle() override;
-    bool CanGoIdle();
-    bool Idling() const { return FIdling; }
+    // The frames: clock, rest, pauses, frame-rate samples and failures.
+    TFrameLoopController& Frames() { return FFrames; }
+    void ResetIdle() override { FFrames.ResetIdle(); }
+    bool CanGoIdle() { return FFrames.CanGoIdle(); }
+    bool Idling() const { return FFrames.Idling(); }
     void PushPauseGPU();
     void PopPauseGPU();
-    bool PauseForDialogInteraction() const { return FPause.DialogPaused(); }
-    void SetPauseForDialogInteraction(bool value);
-    bool SystemPaused() const { return FPause.Paused() || FFatalError; }
+    bool PauseForDialogInteraction() const { return FFrames.Pause().DialogPaused(); }
+    void SetPauseForDialogInteraction(bool value) override;
+    bool SystemPaused() const { return FFrames.SystemPaused(); }
     // Runs one frame now, whatever the clock's timing.
-    void AdvanceSimAndVisual();
-    int CadencerCount() const { return FCadencerCount; }
-    int PaintedFrames() const { return FPaintedFrames; }
+    void AdvanceSimAndVisual() { FFrames.AdvanceSimAndVisual(); }
+    int CadencerCount() const { return FFrames.CadencerCount(); }
+    int PaintedFrames() const { return FFrames.PaintedFrames(); }
     // Extra work run inside each frame's guard, in order (heads-up widgets and tools hook in).
-    std::vector<std::function<void()>> FrameSteps;
+    std::vector<std::function<void()>>& FrameSteps = FFrames.FrameSteps;
     // Draw callbacks run after the picture, in order, with the canvas's context current.
-    std::vector<std::function<void()>> RenderHooks;
-    void SetFPSLimit(double limit);
-    void SetSimulationPausedByUser(bool paused);
-    double CadencerMinDeltaTime() const;
+    std::vector<std::function<void()>>& RenderHooks = FFrames.RenderHooks;
+    void SetFPSLimit(double limit) { FFrames.SetFPSLimit(limit); }
+    void SetSimulationPausedByUser(bool paused) { FFrames.SetSimulationPausedByUser(paused); }
+    double CadencerMinDeltaTime() const { return FFrames.CadencerMinDeltaTime(); }
 
     // ---- status
     void UpdateFPSOrZoomDisplay() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg);
-    float NonIdleFPS() const { return FNonIdleFPS; }
+    float NonIdleFPS() const { return FFrames.NonIdleFPS(); }
     float FitSceneScale() const { return FFitSceneScale; }
-    const TAverageFPS& AverageFPS() const { return FAverageFPS; }
+    const TAverageFPS& AverageFPS() const { return FFrames.AverageFPS(); }
     // Frame failures logged so far ("CadencerProgress: ..."), and the boxes shown for them.
-    const std::vector<std::string>& FrameErrors() const { return FFrameErrors; }
-    int FrameErrorBoxes() const { return FFrameErrorBoxes; }
+    const std::vector<std::string>& FrameErrors() const { return FFrames.FrameErrors(); }
+    int FrameErrorBoxes() const { return FFrames.FrameErrorBoxes(); }
 
     // ---- mouse and brush
     // The view of the paper: zoom, turn and pan change it; the canvas draws through it.
@@ -232,7 +241,7 @@ public:
     // The canvas position (logical pixels) of a paper point.
     QPointF GetCursorPosFromScenePos(const glm::vec2& scenePos) const;
     void UpdateBrushHeightByPressState(bool pressed, bool immediate);
-    void RecoverFromBrushDown();
+    void RecoverFromBrushDown() override;
 
     // ---- shutdown
     bool NeedPromptSave() const { return FCommands && FCommands->NeedPromptSave(); }
@@ -314,15 +323,13 @@ private:
     void CreateSimulationObjects();
     void InitNewArtwork();
     void PaintCanvas();
-    void ArmFrameTimer();
-    void FrameTimerTimeout();
-    void GLCadencerProgress(double deltaTime, double newTime);
+    // ---- the frame loop's host
+    void FrameInput() override { InputStep(); }
+    bool InputHoldsFrames() const override;
+    void StepPainting() override;
+    void MakeCanvasCurrent() override;
+    void FramesWokeUp() override;
     void InputStep();
-    void GoIdle();
-    void WakeUp();
-    void ApplyPause();
-    void FrameFailed(const std::string& message);
-    void TimerMiscTimer();
     void UpdateFitSceneScale();
     void UpdateSceneCursor(const QPointF& pos);
     // Where the fitted paper lies on the canvas, in device pixels: the canvas size and the
@@ -332,7 +339,6 @@ private:
         int CanvasW = 0, CanvasH = 0, X0 = 0, Y0 = 0, Top = 0, W = 0, H = 0;
     };
     TPaperPlacement PaperPlacement() const;
-    bool PaperDry();
 
     TSCFormChrome* FChrome = nullptr;
     TGLSceneViewer* FCanvas = nullptr;
@@ -340,32 +346,14 @@ private:
     TPaintingSessionOptions FOptions;
     std::unique_ptr<TMainWindowParts> FParts;
     std::unique_ptr<TPaintingSession> FSession;
-    std::unique_ptr<TGLCadencer> FCadencer;
     std::unique_ptr<TGLTexture> FPicture;
-    QTimer FFrameTimer, FTimerMisc;
-    QElapsedTimer FSinceInput, FFPSClock;
-    TPauseSources FPause;
     bool FFatalError = false;
-    bool FIdling = false;
-    bool FInitialized = false;
-    bool FPausedByUser = false;
-    double FFPSLimit = 200;
-    int FCadencerCount = 0;
-    int FPaintedFrames = 0, FFramesAtMeasure = 0;
-    int FMiscTicks = 0;
-    float FNonIdleFPS = 0;
     float FFitSceneScale = 1;
     TEraserControl FControlBeforeEraserTip = TEraserControl::ecOff;  // what the pen's eraser end replaced
     bool FWholeViewStale = false;
     bool FPointerOutside = false;  // the pointer left the canvas: it is over no heads-up icon  // a stroke changed paint outside the simulation's changed region
-    TAverageFPS FAverageFPS;
     std::string FArtworkName;
     std::string FCaptionMsg;
-    bool FPaperDry = false;
-    int FFramesSinceDryCheck = 0;
-    std::vector<std::string> FFrameErrors;
-    std::set<std::string> FShownFrameErrors;
-    int FFrameErrorBoxes = 0;
     TSCursor FSceneCursor;
     TCanvasViewController FView{*this};
     TCanvasCamera& FCamera = FView.Camera();
@@ -444,7 +432,7 @@ public:
     int DPI() const { return FDPI; }
     float DPIScale() const { return FDPIScale; }
     void SetDPIScale(float value);
-    int GLSceneFPSLimit() const { return int(FFPSLimit); }
+    int GLSceneFPSLimit() const { return int(FFrames.FPSLimit()); }
     void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
     // Debug output of the canvas's live context into the console; asked while frames are
     // stopped it is only remembered and applied by the start-up timer.
@@ -456,10 +444,10 @@ public:
     std::function<void()> OnChangeSinceLastSave;     // the auto saver
     bool PauseDeposition() const { return FPauseDeposition; }
     void SetPauseDeposition(bool value);
-    bool CadencerPaused() const { return FCadencerPaused; }
-    void SetCadencerPaused(bool value) { FCadencerPaused = value; }
-    bool SimulationPausedByUser() const { return FPausedByUser; }
-    void SetIdling(bool value);
+    bool CadencerPaused() const { return FFrames.CadencerPaused(); }
+    void SetCadencerPaused(bool value) { FFrames.SetCadencerPaused(value); }
+    bool SimulationPausedByUser() const { return FFrames.SimulationPausedByUser(); }
+    void SetIdling(bool value) { FFrames.SetIdling(value); }
     enum class TMouseControlMode { mcSceneSpace, mcScreenSpace };
     TMouseControlMode MouseControlMode() const { return FMouseControlMode; }
     void SetMouseControlMode(TMouseControlMode mode);
@@ -535,7 +523,6 @@ private:
     bool FRelayDebugContext = false, FDebugContextOn = false;
     std::vector<std::string> FGLDebugMessages;
     bool FPauseDeposition = false;
-    bool FCadencerPaused = false;
     TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
     bool FUseBrushLayer = true;
     float FBrushOpacity = 1.0f;
@@ -960,30 +947,16 @@ private:
     void StoreFormValues();
     TMainFormValues FFormValues;
     // ---- pointer time
+private:
+    TPointerClock FPointerTime;
+    float FPointerStepSpan = 1.0f;
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
     float PointerStepSpan() const { return FPointerStepSpan; }
-    // A pointer sample longer ago than this is a resting pointer: its time runs on with the clock.
-    static constexpr int PointerRestMs = 50;
-    static constexpr float MaxPointerStepSpan = 30.0f;
     // The clock pointer samples are timed by, in nanoseconds (the window's monotonic clock when
     // empty). A test that runs the frames itself gives one that moves on a frame per frame, so a
     // busy machine reads the same brush speed.
-    std::function<qint64()> PointerClockNs;
-private:
-    qint64 PointerNowNs();
-    // The time the input system gave the pointer event being handled (milliseconds, 0 when it
-    // gave none); a press starts reading the event times afresh.
-    void NotePointerEventTime(quint64 ms, bool press);
-    void NotePointerSample();
-    float TakePointerStepSpan();
-    QElapsedTimer FPointerClock;
-    qint64 FPointerSampleNs = -1, FPointerStepNs = -1, FPointerMovedNs = -1;
-    bool FPointerSampleNew = false;
-    quint64 FPointerEventMs = 0, FPointerLastEventMs = 0;
-    bool FPointerEventFresh = false, FPointerOffsetKnown = false;
-    qint64 FPointerEventOffsetNs = 0;
-    float FPointerStepSpan = 1.0f;
+    std::function<qint64()>& PointerClockNs = FPointerTime.ClockNs;
 };
 
 } // namespace quillora

@@ -115,7 +115,7 @@ void TFormMain::SetPauseSystem(bool value, bool pauseStylus, bool doGSensor)
     (void)pauseStylus;  // the stylus is not paused apart
     if (FFatalError) return;
     // A pause asked during a frame applies at the next one: nothing waits for the frame's end.
-    ApplyPause();
+    FFrames.ApplyPause();
     const bool paused = SystemPaused();
     if (paused == FLastPauseSystem && !doGSensor) return;
     FLastPauseSystem = paused;
@@ -137,17 +137,6 @@ void TFormMain::SetNeedPromptSave(bool value)
     // The commands keep the one unsaved-changes state (the auto saver follows it there).
     if (FCommands) FCommands->SetNeedPromptSave(value);
     if (value && OnChangeSinceLastSave) OnChangeSinceLastSave();
-}
-
-void TFormMain::SetIdling(bool value)
-{
-    if (value == FIdling) return;
-    if (value) {
-        if (auto* c = Console()) c->Display("AvgFPSIdle " + FormatFixed(FAverageFPS.Idle.Value(), 0));
-        GoIdle();
-    } else {
-        WakeUp();
-    }
 }
 
 void TFormMain::SetMouseControlMode(TMouseControlMode mode)

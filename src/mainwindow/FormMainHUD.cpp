@@ -140,14 +140,14 @@ void TFormMain::CreateHUD()
     // The fader: the brush shows at its alpha; a resting pointer straightens the brush.
     h.ObjectFader.OnSetAlpha = [this](TGLObjectFader& f) { ApplyFaderAlpha(f.Alpha()); };
     h.ObjectFader.OnObjectIdle = [this] { BrushIdle(); };
-    h.ObjectFader.SimulationRunning = [this] { return !FPausedByUser; };
+    h.ObjectFader.SimulationRunning = [this] { return !FFrames.SimulationPausedByUser(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateSystemCursor(); });
     // Quick-stroke mode: the screen cache keeps its extra buffer while it is on.
     TQuickStrokeMode& q = h.QuickStrokeMode;
     q.OnExtraBufferEnabled = [this](bool on) {
         if (TScreenCache* c = ScreenCaching()) c->SetExtraBufferEnabled(on);
     };
-    q.WindowInitialized = [this] { return FInitialized; };
+    q.WindowInitialized = [this] { return FFrames.Running(); };
     q.OnPreloadShaders = [this] { PreloadQSMShaders(); };
     q.RenderScreenCacheNow = [this] {
         if (TScreenCache* c = ScreenCaching()) c->RenderNow(true);
@@ -356,7 +356,7 @@ void TFormMain::HUDClockTick()
     if (animating || FHUD->Node("DCBrushHint").Visible()) FCanvas->update();
     // An idle window with nothing moving over it looks once a second (the snap-down's pace); the
     // next input brings the clock's pace back.
-    const int pace = FIdling && !animating ? 1000 : HUDClockMs;
+    const int pace = FFrames.Idling() && !animating ? 1000 : HUDClockMs;
     if (FHUDClock.interval() != pace) FHUDClock.setInterval(pace);
     // The snap-down looks once a second.
     if (int(now) != int(FHUDLastTime) && FSession)
@@ -619,7 +619,7 @@ void TFormMain::HUDPointerUp(TShiftState shift)
     if (fader.IsHidden()) {
         fader.ShowImmediately();
     } else {
-        GoIdle();
+        FFrames.GoIdle();
         FInputManager->SetNoInputForAWhile();
         fader.FadeOutNow();
     }

@@ -186,7 +186,7 @@ void TFormMain::SetDebugContext(bool value)
     if (value == FRelayDebugContext) return;
     FRelayDebugContext = value;
     // While frames are stopped the wish is remembered; the start-up timer applies it.
-    if (FCadencer->Enabled() && FSession) ApplyDebugContext(value);
+    if (FFrames.ClockEnabled() && FSession) ApplyDebugContext(value);
 }
 
 void TFormMain::ApplyDebugContext(bool value)

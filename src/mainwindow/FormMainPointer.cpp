@@ -180,7 +180,7 @@ void TFormMain::InitPointerInput()
             FMMBDown = true;
             FJustMMBDrag = false;
         }
-        NotePointerEventTime(e->timestamp(), true);
+        FPointerTime.NoteEventTime(e->timestamp(), true);
         CatchAllPointerDown(shift, e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnMouseMove = [this](QMouseEvent* e) {
@@ -189,18 +189,18 @@ void TFormMain::InitPointerInput()
         // Tool windows floating over the canvas fade while the pointer works elsewhere.
         for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
             if (w) w->AutoSemiHide(this);
-        NotePointerEventTime(e->timestamp(), false);
+        FPointerTime.NoteEventTime(e->timestamp(), false);
         CatchAllPointerMove(ShiftOf(e->buttons(), e->modifiers()), e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
         ResetIdle();
         if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) return;
-        NotePointerEventTime(e->timestamp(), false);
+        FPointerTime.NoteEventTime(e->timestamp(), false);
         ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
         CatchAllPointerUp(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) {
-        NotePointerEventTime(e->timestamp(), e->type() == QEvent::TabletPress);
+        FPointerTime.NoteEventTime(e->timestamp(), e->type() == QEvent::TabletPress);
         GLSceneViewerTabletEvent(e);
     };
     FCanvas->OnTouchDown = [this](int x, int y, int w, int h, unsigned id, int n, bool pen) {
@@ -634,7 +634,7 @@ void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation
     FSession->SetBrushPose(pose, updatePhysics);
     FSceneCursor.Point = {brushPost.Pos.x, brushPost.Pos.z};
     FSceneCursor.Pressure = brushPost.Pressure;
-    NotePointerSample();
+    FPointerTime.NoteSample();
     ResetIdle();
 }
 
@@ -750,82 +750,6 @@ void TFormMain::PollKeyboardFrame(float dt)
     FCamera.SetCenter(FCamera.Center() + d);
     FView.LeaveZoomCycle();
     FArrowSpeed += (5 - FArrowSpeed) * dt;
-}
-
-// ---------------------------------------------------------------- pointer time
-// The brush's speed is read against the pointer's own time, not per frame: at a few frames a
-// second each step carries many samples' worth of move. The time of a step is the time of its
-// newest pointer sample; a step with no new sample holds the reading (the events may come slower
-// than the frames), unless the pointer has rested long enough to read as still.
-//
-// A sample's time is when the hand made it: the event's own time from the input system. Its
-// arrival is no measure of that: a slow frame holds the events back and then hands over several
-// at once, so a steady hand read by arrival swings from crawling to racing, and the wetness that
-// follows the speed dips into the dry brush for a frame (white gaps in a wet stroke). The event
-// times are placed on the window's clock by the least delay seen since the press (no event
-// arrives before it is made); an event without a time, or one older than the last, is read at
-// its arrival.
-
-void TFormMain::NotePointerEventTime(quint64 ms, bool press)
-{
-    if (press) FPointerOffsetKnown = false;
-    FPointerEventMs = ms;
-    FPointerEventFresh = true;
-}
-
-qint64 TFormMain::PointerNowNs()
-{
-    if (PointerClockNs) return PointerClockNs();
-    if (!FPointerClock.isValid()) FPointerClock.start();
-    return FPointerClock.nsecsElapsed();
-}
-
-void TFormMain::NotePointerSample()
-{
-    const qint64 arrival = PointerNowNs();
-    qint64 t = arrival;
-    // A test's clock stands for every time: the event times are not read beside it.
-    if (std::exchange(FPointerEventFresh, false) && !PointerClockNs) {
-        const quint64 ms = FPointerEventMs;
-        if (ms > 0 && ms >= FPointerLastEventMs && ms < quint64(1) << 52) {
-            const qint64 made = qint64(ms) * 1000000;
-            if (!FPointerOffsetKnown || arrival - made < FPointerEventOffsetNs) FPointerEventOffsetNs = arrival - made;
-            FPointerOffsetKnown = true;
-            t = made + FPointerEventOffsetNs;
-        } else {
-            FPointerOffsetKnown = false;
-        }
-        FPointerLastEventMs = ms;
-    }
-    FPointerSampleNs = t;
-    FPointerSampleNew = true;
-}
-
-float TFormMain::TakePointerStepSpan()
-{
-    const qint64 now = PointerNowNs();
-    if (FPointerStepNs < 0 || FPointerSampleNs < 0) {
-        FPointerStepNs = now;
-        FPointerMovedNs = FPointerSampleNs;
-        FPointerSampleNew = false;
-        return 1.0f;
-    }
-    qint64 from = FPointerStepNs, t;
-    if (FPointerSampleNew) {
-        // The move runs from the sample the brush last moved to: a rest read since then moved it
-        // nowhere, and samples made before that reading may come in after it.
-        t = FPointerSampleNs;
-        if (FPointerMovedNs >= 0) from = FPointerMovedNs;
-        FPointerMovedNs = t;
-    } else if (now - FPointerSampleNs > qint64(PointerRestMs) * 1000000) {
-        t = now;
-    } else {
-        return 0.0f;
-    }
-    const double span = double(t - from) / (TPaintingSession::FrameSec * 1e9);
-    FPointerStepNs = t;
-    FPointerSampleNew = false;
-    return float(std::clamp(span, 0.0, double(MaxPointerStepSpan)));
 }
 
 } // namespace quillora

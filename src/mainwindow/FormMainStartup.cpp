@@ -42,7 +42,7 @@ bool ViewReady = false;
 
 void TFormMain::FormCreate()
 {
-    // FDPI, FDPIScale, the frame limit (200), the rotate step, FIdling's start and the pointer
+    // FDPI, FDPIScale, the frame limit (200), the rotate step, the idle start and the pointer
     // flags have their values from the member initialisers; the taskbar button, the cursor
     // manager, the brush-pen manager, the sprayers, the updater, the auto saver, the screen
     // hint, the view caches, the notificator, the gravity sensor and the extra images are made
@@ -119,7 +119,7 @@ void TFormMain::FormShow()
 {
     if (FFatalError || FFormShowRan || !FSession) return;
     FFormShowRan = true;
-    FCadencer->SetEnabled(!SystemPaused());
+    FFrames.EnableClock();
     if (FMouseControlMode == TMouseControlMode::mcSceneSpace) PositionBrushToScreenCenter();
     // A fresh start with the undo manager empty. The paper needs no clearing: the painting was
     // made blank within this same paint, and a clear would keep the GPU busy at start-up.

@@ -71,7 +71,7 @@ public:
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
     }
 
-    bool Whole() const override { return FPanels.Colors && FPanels.Brush && FPanels.Settings; }
+    bool Whole() const override { return FPanels.AsProgram && FPanels.Colors && FPanels.Brush && FPanels.Settings; }
 
 private:
     static void MakeColorPanel(TFormMain& window)

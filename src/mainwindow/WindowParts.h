@@ -30,7 +30,11 @@ struct TWindowPanels {
     bool Colors = true;
     bool Brush = true;
     bool Settings = true;
-    static TWindowPanels None() { return {false, false, false}; }
+    // Made as the program makes it: once started, a development build holds the action table to
+    // the whole program (every row handled). A window test that starts a whole window without the
+    // program's services clears it.
+    bool AsProgram = true;
+    static TWindowPanels None() { return {false, false, false, false}; }
 };
 
 std::unique_ptr<TFormMain> MakeMainWindow(const TPaintingSessionOptions& options, TWindowPanels panels);

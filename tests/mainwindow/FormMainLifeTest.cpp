@@ -276,7 +276,7 @@ TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels{});
+        Form = MakeMainWindow(options, TWindowPanels{.AsProgram = false});  // no help or update service here
         Form->OnTerminate = [this] { ++Terminations; };
         Form->FormStorage = store.get();
         Form->InitFirst();

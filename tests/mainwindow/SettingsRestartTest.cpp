@@ -74,7 +74,7 @@ protected:
         options.Width = 192;
         options.Height = 128;
         options.Settings = &Stored->Model();
-        Form = MakeMainWindow(options, TWindowPanels{});
+        Form = MakeMainWindow(options, TWindowPanels{.AsProgram = false});  // no help or update service here
         Form->FormStorage = Main.get();
         Form->CasualStorage = Casual.get();
         Form->OnPaintingReady = [this] { Stored->Replay(); };

@@ -1,0 +1,85 @@
+#include "mainwindow/PointerClock.h"
+
+#include "engine/session/PaintingSession.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillora {
+
+// The brush's speed is read against the pointer's own time, not per frame: at a few frames a
+// second each step carries many samples' worth of move. The time of a step is the time of its
+// newest pointer sample; a step with no new sample holds the reading (the events may come slower
+// than the frames), unless the pointer has rested long enough to read as still.
+//
+// A sample's time is when the hand made it: the event's own time from the input system. Its
+// arrival is no measure of that: a slow frame holds the events back and then hands over several
+// at once, so a steady hand read by arrival swings from crawling to racing, and the wetness that
+// follows the speed dips into the dry brush for a frame (white gaps in a wet stroke). The event
+// times are placed on the window's clock by the least delay seen since the press (no event
+// arrives before it is made); an event without a time, or one older than the last, is read at
+// its arrival.
+
+void TPointerClock::NoteEventTime(quint64 ms, bool press)
+{
+    if (press) FOffsetKnown = false;
+    FEventMs = ms;
+    FEventFresh = true;
+}
+
+qint64 TPointerClock::NowNs()
+{
+    if (ClockNs) return ClockNs();
+    if (!FClock.isValid()) FClock.start();
+    return FClock.nsecsElapsed();
+}
+
+void TPointerClock::NoteSample()
+{
+    const qint64 arrival = NowNs();
+    qint64 t = arrival;
+    // A test's clock stands for every time: the event times are not read beside it.
+    if (std::exchange(FEventFresh, false) && !ClockNs) {
+        const quint64 ms = FEventMs;
+        if (ms > 0 && ms >= FLastEventMs && ms < quint64(1) << 52) {
+            const qint64 made = qint64(ms) * 1000000;
+            if (!FOffsetKnown || arrival - made < FEventOffsetNs) FEventOffsetNs = arrival - made;
+            FOffsetKnown = true;
+            t = made + FEventOffsetNs;
+        } else {
+            FOffsetKnown = false;
+        }
+        FLastEventMs = ms;
+    }
+    FSampleNs = t;
+    FSampleNew = true;
+}
+
+float TPointerClock::TakeStepSpan()
+{
+    const qint64 now = NowNs();
+    if (FStepNs < 0 || FSampleNs < 0) {
+        FStepNs = now;
+        FMovedNs = FSampleNs;
+        FSampleNew = false;
+        return 1.0f;
+    }
+    qint64 from = FStepNs, t;
+    if (FSampleNew) {
+        // The move runs from the sample the brush last moved to: a rest read since then moved it
+        // nowhere, and samples made before that reading may come in after it.
+        t = FSampleNs;
+        if (FMovedNs >= 0) from = FMovedNs;
+        FMovedNs = t;
+    } else if (now - FSampleNs > qint64(RestMs) * 1000000) {
+        t = now;
+    } else {
+        return 0.0f;
+    }
+    const double span = double(t - from) / (TPaintingSession::FrameSec * 1e9);
+    FStepNs = t;
+    FSampleNew = false;
+    return float(std::clamp(span, 0.0, double(MaxStepSpan)));
+}
+
+} // namespace quillora

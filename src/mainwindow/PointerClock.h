@@ -1,0 +1,44 @@
+#pragma once
+// TPointerClock: the pointer's time. Each frame the brush moves to the newest pointer sample; how
+// long the hand took for that move, in nominal simulation steps, sets the brush's speed (and the
+// wetness that follows it). A sample's time is when the hand made it: the event's own time from
+// the input system, placed on the window's clock. A pointer that rests lets its time run on with
+// the clock.
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace quillora {
+
+class TPointerClock {
+public:
+    // A pointer sample longer ago than this is a resting pointer: its time runs on with the clock.
+    static constexpr int RestMs = 50;
+    static constexpr float MaxStepSpan = 30.0f;
+
+    // The clock samples are timed by, in nanoseconds (a monotonic clock when empty). A test that
+    // runs the frames itself gives one that moves on a frame per frame, so a busy machine reads
+    // the same brush speed; the event times are then not read beside it.
+    std::function<qint64()> ClockNs;
+
+    // The time the input system gave the pointer event being handled (milliseconds, 0 when it
+    // gave none); a press starts reading the event times afresh.
+    void NoteEventTime(quint64 ms, bool press);
+    // The brush is given the pointer's newest position.
+    void NoteSample();
+    // The pointer's time since the last step's move, in nominal steps (0: no new sample yet).
+    float TakeStepSpan();
+
+private:
+    qint64 NowNs();
+    QElapsedTimer FClock;
+    qint64 FSampleNs = -1, FStepNs = -1, FMovedNs = -1;
+    bool FSampleNew = false;
+    quint64 FEventMs = 0, FLastEventMs = 0;
+    bool FEventFresh = false, FOffsetKnown = false;
+    qint64 FEventOffsetNs = 0;
+};
+
+} // namespace quillora
