@@ -105,20 +105,27 @@ void BM_SettingsWindowStart(benchmark::State& state)
     SaveSettingsFile(model, main, TSettingsFile::sfMain);
     SaveSettingsFile(model, casual, TSettingsFile::sfCasual);
     TBenchSettingsHost host(*form);
+    // range(0): 0 the whole start; 1 the window alone; 2 the restores and hand-on alone.
+    const int part = int(state.range(0));
     for (auto _ : state) {
-        auto window = std::make_unique<TFormSettings>(model, host, form.get());
-        RestoreSettingsFile(model, main, TSettingsFile::sfMain);
-        RestoreSettingsFile(model, casual, TSettingsFile::sfCasual);
-        ReplayRestoredSettings(model);
-        window->SetUserLevel(1);
-        window->SetUserLevel(0);
+        std::unique_ptr<TFormSettings> window;
+        if (part != 2) window = std::make_unique<TFormSettings>(model, host, form.get());
+        if (part != 1) {
+            RestoreSettingsFile(model, main, TSettingsFile::sfMain);
+            RestoreSettingsFile(model, casual, TSettingsFile::sfCasual);
+            ReplayRestoredSettings(model);
+        }
+        if (window) {
+            window->SetUserLevel(1);
+            window->SetUserLevel(0);
+        }
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
     state.counters["goal_ms"] = 150;
 }
-BENCHMARK(BM_SettingsWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SettingsWindowStart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 } // namespace quillora

@@ -17,7 +17,6 @@
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsModel.h"
-#include "foundation/IniFile.h"
 #include "foundation/GlobalPaths.h"
 #include "settings/FormSettings.h"
 
@@ -27,6 +26,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QProcess>
 #include <QTreeWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -292,10 +292,24 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
     ASSERT_TRUE(settings()->GetSeparateTabs(mtLayers));
     ASSERT_NO_FATAL_FAILURE(Quit());
 
-    const TMemIniFile main(GlobalPaths().INIFileCustomPath + "Norvik.cfg");
-    EXPECT_EQ(main.ReadString("FormSettings", "Brush1.Checked", "?"), "0");
-    EXPECT_EQ(main.ReadString("FormSettings", "Colors1.Checked", "?"), "0");
-    EXPECT_EQ(main.ReadString("FormSettings", "Layers1.Checked", "?"), "1");
+    // Both files read by a strict INI reader (names kept, no interpolation): the choice is in
+    // each, the items in the window's order.
+    for (const char* file : {"Norvik.cfg", "Norvik_extra.cfg"}) {
+        SCOPED_TRACE(file);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import configparser, sys\n"
+                                          "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
+                                          "c.optionxform = str\n"
+                                          "c.read(sys.argv[1], encoding='utf-8')\n"
+                                          "s = c['FormSettings']\n"
+                                          "k = [n for n in s if n in ('Colors1.Checked', 'Brush1.Checked', 'Layers1.Checked')]\n"
+                                          "print(' '.join(k), s['Brush1.Checked'], s['Colors1.Checked'], s['Layers1.Checked'])\n",
+                                          QString::fromStdString(GlobalPaths().INIFileCustomPath + file)});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Colors1.Checked Brush1.Checked Layers1.Checked 0 0 1")
+            << python.readAllStandardError().toStdString();
+    }
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(settings());
