@@ -143,6 +143,7 @@ constexpr std::array Rows = {
     TActionRow{"Action_App_Media_Play", "Media Play", "", "", "", 14, "", "Media Play;Toggle Media Play/Pause"},
     TActionRow{"Action_App_Mail", "Mail", "", "", "", 15, "", "Launch Mail"},
     TActionRow{"Action_Shortcut_Setup", "Shortcuts Setup...", "Shortcuts Setup", "", "", 0, "Edit"},
+    TActionRow{"Action_Show_Settle_Timer", "Settling Timer", "Show or hide the settling timer", "", "", 0, ""},
 };
 
 } // namespace

@@ -172,6 +172,12 @@ void TFormMain::CreatePaperOpPanel()
         if (FBrushPanel)
             if (auto* b = FBrushPanel->findChild<QToolButton*>(QStringLiteral("Button_Toggle_HUDSettlePaintTimer"))) b->setChecked(false);
     };
+    // The settings window's "Settling Timer": as the brush panel's button, which follows it.
+    Commands().Registry().Bind("Action_Show_Settle_Timer", "paper operations", [this] {
+        auto* button = FBrushPanel ? FBrushPanel->findChild<QToolButton*>(QStringLiteral("Button_Toggle_HUDSettlePaintTimer")) : nullptr;
+        if (button) button->setChecked(!FSettleTimer->isVisible());
+        else ShowSettleTimer(!FSettleTimer->isVisible());
+    });
     // The view's turn reaches the gravity (a tilt to the right stays to the right on screen); the
     // moisture view follows the tilt every frame and the paper's moisture ten times a second.
     FrameSteps.push_back([this, lastPicture = std::make_shared<QElapsedTimer>()] {

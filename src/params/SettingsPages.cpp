@@ -35,7 +35,8 @@ bool ParseWidget(const std::string& w, TSettingsWidgetKind& kind)
     static const std::pair<const char*, TSettingsWidgetKind> Names[] = {
         {"check", TSettingsWidgetKind::swCheck}, {"combo", TSettingsWidgetKind::swCombo},
         {"slider", TSettingsWidgetKind::swSlider}, {"bar", TSettingsWidgetKind::swBar},
-        {"spin", TSettingsWidgetKind::swSpin},     {"color", TSettingsWidgetKind::swColor}};
+        {"spin", TSettingsWidgetKind::swSpin},     {"color", TSettingsWidgetKind::swColor},
+        {"item", TSettingsWidgetKind::swMenuItem}};
     for (const auto& [name, k] : Names)
         if (w == name) {
             kind = k;
@@ -47,7 +48,8 @@ bool ParseWidget(const std::string& w, TSettingsWidgetKind& kind)
 bool Fits(TSettingsWidgetKind w, TSettingKind k)
 {
     switch (w) {
-    case TSettingsWidgetKind::swCheck: return k == TSettingKind::skBool;
+    case TSettingsWidgetKind::swCheck:
+    case TSettingsWidgetKind::swMenuItem: return k == TSettingKind::skBool;
     case TSettingsWidgetKind::swCombo: return k == TSettingKind::skList;
     case TSettingsWidgetKind::swColor: return k == TSettingKind::skColor;
     case TSettingsWidgetKind::swSlider:
@@ -80,7 +82,7 @@ std::vector<TSettingsPageSection> ParseSettingsPages(std::string_view text, std:
             s.Page = Word(rest);
             s.Name = Word(rest);
             s.Caption = rest;
-            if (s.Page != "AppMenu" && s.Page != "Debug") fail("unknown page '" + s.Page + "'");
+            if (s.Page != "AppMenu" && s.Page != "Debug" && s.Page != "Menu") fail("unknown page '" + s.Page + "'");
             if (s.Name.empty() || s.Caption.empty()) fail("a section has a page, a name and a caption");
             if (!sectionNames.insert(s.Name).second) fail("section '" + s.Name + "' given twice");
             sections.push_back(std::move(s));
@@ -95,6 +97,8 @@ std::vector<TSettingsPageSection> ParseSettingsPages(std::string_view text, std:
         if (!ParseWidget(widget, c.Widget)) fail("unknown widget '" + widget + "'");
         const TSettingInfo& row = SettingInfo(*id);
         if (!Fits(c.Widget, row.Kind)) fail("widget '" + widget + "' does not fit the row of '" + first + "'");
+        if ((c.Widget == TSettingsWidgetKind::swMenuItem) != (sections.back().Page == "Menu"))
+            fail("'" + first + "': menu items, and only they, go in a section of the Menu page");
         // Caption, then the items after bars.
         std::vector<std::string> parts;
         std::size_t start = 0;

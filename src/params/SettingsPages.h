@@ -13,7 +13,8 @@
 
 namespace quillora {
 
-enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor };
+// swMenuItem: a checkable item of the window's caption menu (on the "Menu" page only).
+enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor, swMenuItem };
 
 struct TSettingsPageControl {
     TSettingId Id;
@@ -23,7 +24,7 @@ struct TSettingsPageControl {
 };
 
 struct TSettingsPageSection {
-    std::string Page;     // "AppMenu" or "Debug"
+    std::string Page;     // "AppMenu" or "Debug"; "Menu": items of the caption menu, on no page
     std::string Name;     // the section's objectName
     std::string Caption;
     std::vector<TSettingsPageControl> Controls;

@@ -3,6 +3,7 @@
 #include "foundation/Formatting.h"
 #include "foundation/IniFile.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_map>
@@ -58,6 +59,101 @@ constexpr std::array CasualReplayControls{
     "FrBarSpinEdit_FlowMaskVelMul1", "FrBarSpinEdit_FlowPattern_u_Normalized", "FrBarSpinEdit_FllodFillSrcThres",
     "CheckBox_UseGeneratedApart",
 };
+
+
+// The order in which the settings window writes its stored properties: the main file's list;
+// the casual file takes the same list without the main file's own four, then its own.
+constexpr std::array<std::string_view, 84> MainFileKeyOrder{
+    "CheckBox_UseSpecialVis.Checked", "CheckBox_useBiasScale.Checked", "CheckBox_Display_Handle.Checked",
+    "CheckBox_Shadow.Checked", "ComboBox_Debug_Texture_Show_Channel.ItemIndex", "CheckBox_Brush_AutoHide.Checked",
+    "ComboBox_Texture_Precision.ItemIndex", "CheckBox_TuftMesh_Visible.Checked", "CheckBox_EarlyExit.Checked",
+    "ComboBox_Quantize.Text", "ComboBox_StylusMode.ItemIndex", "FrameSlider_wetDarkening.Value",
+    "SpinEdit_vis_bias.Value", "SpinEdit_vis_scale.Value", "SpinEdit_SQP_FD_Tol.Value", "SpinEdit_SQP_Mach_EPS.Value",
+    "SpinEdit_SQPTol.Value", "CheckBox_Rotate_Input_With_View.Checked", "FrameSlider_Motion_Thres.Value",
+    "CheckBox_Multitouch_Gesture.Checked", "CheckBox_Scissoring.Checked", "PageControl_System.TabIndex",
+    "CheckBox_NormalizeAngles.Checked", "FrameSlider_Motion_Vector_Lerp.Value",
+    "FrameSlider_Aggre_Update_Frequency.Value", "FrameSlider_PaintSam_Mask_Thres.Value",
+    "FrameSlider_FlowSimFreq.Value", "CheckBox_Brush_Correct_Transparency.Checked",
+    "FrameSlider_SQP_IterationLimit.Value", "CheckBox_Debug_Skeleton.Checked", "CheckBox_Debug_Link.Checked",
+    "FrameSlider_BrushMesh_Divisions.Value", "FrameSlider_BrushMesh_Sectors.Value",
+    "FrameSlider_Eraser_FallOff_Width.Value", "FrameSlider_Eraser_FallOff_Ground.Value",
+    "FrameSlider_Cursor_Size.Value", "PageControlMain.ActivePage", "FrameSlider_Jump_Threshold.Value",
+    "CheckBox_ContHessianUpdate.Checked", "FrameSlider_FPSMod.Value", "FrameSlider_FPSMod_PressMod.Value",
+    "CheckBox_Vis_Tex_Interpolate.Checked", "FrameSlider_Fill_Thres2.Value", "FrameSlider_Fill_Thres.Value",
+    "ComboBox_Blur_Mode.ItemIndex", "FrameSlider_ws_Override.Value", "FrameSlider_WetMask_Sync_F0_Multiplier.Value",
+    "FrameSlider_WetMask_Sync_Thres.Value", "FrameSlider_WetMask_Sync_Interval.Value",
+    "FrameSlider_Stripe_AA_Width.Value", "FrameSlider_Stripe_Max_Width.Value", "FrameSlider_Stripe_Min_Width.Value",
+    "FrameSlider_Stripe_Mul.Value", "FrameSlider_Stripe_Rect_Thres.Value", "FrameSlider_Stripe_Thres_Low.Value",
+    "FrameSlider_Stripe_Thres_Up.Value", "FrameSlider_Stripe_Rect_Thres_MainMesh.Value",
+    "FrameSlider_UI_Brush_Details.Value", "FrameSlider_Remote_Sensor_Filtering.Value",
+    "FrameSlider_Remote_Sensor_Compensate.Value", "FrameUpdateButton.ServerOption",
+    "CheckBox_Multitouch_Rotate.Checked", "Colors1.Checked", "Brush1.Checked", "Layers1.Checked",
+    "CheckBox_UndoSubCopy.Checked", "FrameSlider_AlphaMask_Modulation.Value", "CheckBox_Dial_Enabled.Checked",
+    "FrameSlider_Pusher_Deg.Value", "RadioButton_OneFinger_Paint.Checked", "PaperOperation1.Checked",
+    "PaperMaterial1.Checked", "SFX1.Checked", "scExPanel_HiddenFeatures.RollUpState", "scExPanel_Input.RollUpState",
+    "scExPanel_MainActions.RollUpState", "scExPanel_Rendering_Adv.RollUpState", "scExPanel_System.RollUpState",
+    "scExPanel_UI_Adv.RollUpState", "scExPanel_View.RollUpState", "scExPanel_Windows.RollUpState",
+    "ComboBox_Beta_Level.ItemIndex", "OilPaint1.Checked", "CheckBox_DebugUndoBuffer.Checked",
+};
+constexpr std::array<std::string_view, 4> MainFileOnlyKeys{"PageControlMain.ActivePage", "ComboBox_Beta_Level.ItemIndex",
+                                                        "OilPaint1.Checked", "CheckBox_DebugUndoBuffer.Checked"};
+constexpr std::array<std::string_view, 73> CasualFileKeyOrder{
+    "GlobalPresetManager.SwitchIsOn", "Button_Toggle_WholeView.Down", "SpdBtn_PopupColorPicker.Down",
+    "Panel_Global_Desktop_Profile.RollUpState", "scExPanel_Debug.RollUpState",
+    "scExPanel_Debug_Brush_Sim.RollUpState", "scExPanel_Debug_Performance.RollUpState",
+    "scExPanel_Debug__Paint_Sim_Advanced.RollUpState", "scExPanel_Debug_Brush_Sim_Advanced.RollUpState",
+    "scExPanel_Debug_Paint_Sim.RollUpState", "scExPanel_Debug_PenID.RollUpState", "scExPanel_Debug_UI.RollUpState",
+    "SpdBtnStylusTiltStablize.Down", "SpdBtnStylusTiltAmplify.Down", "CheckBox_BarrelButton_AdjustBrushTilt.Checked",
+    "BarSpinEdit_BrushTilt_Amplify.Value", "BarSpinEdit_BrushTilt_Stablize.Value", "CheckBox_ClearDryMaskzw.Checked",
+    "CheckBox_LinkStripe_Enabled.Checked", "AlignWindowRight1.Checked", "AlignWindowLeft1.Checked",
+    "CheckBox_CheckerBoard_Shifting.Checked", "ComboBox_UndoLevel.ItemIndex", "scGPSwitch_TouchModifier.State",
+    "Button_Toggle_HUDConsole.Down", "ComboBox_GrayScaleMode.ItemIndex", "ComboBox_PaperTexMode.ItemIndex",
+    "Button_Toggle_HUDSettlePaintTimer.Down", "Button_Toggle_HUDBrushTilt.Down", "PageControl_Debug.ActivePage",
+    "ComboBox_BrushDetails.ItemIndex", "scExPanel_VexelRendering.RollUpState", "scExPanel_PremulAlpha.RollUpState",
+    "scExPanel_Granulation.RollUpState", "scExPanel_Stamp2D.RollUpState", "scExPanel_PaintSettling.RollUpState",
+    "scGPSwitch_DisplayChecker.State", "scGPSwitch_BlackAndWhite.State", "scExPanel_FlowMask.RollUpState",
+    "scExPanel_Import.RollUpState", "scExPanel_ScreenOrientation.RollUpState", "scExPanel_PaintLifting.RollUpState",
+    "ComboBox_GenApart_Blur_Mode.ItemIndex", "CheckBox_BrushPen_ControllingVirtualBrush.Checked",
+    "CheckBox_BrushPenLoggingEnabled.Checked", "CheckBox_BrushPen_AnglePreference.Checked",
+    "CheckBox_BrushPen_ScalingVirtualBrush.Checked", "scExPanel_BrushPen.RollUpState",
+    "FrBarSpinEdit_BrushPen_Smoothing.Value", "FrBarSpinEdit_BrushPenBrushScaleFactor.Value",
+    "FrBarSpinEdit_BrushPen_Smoothing_BrushBig.Value", "FrBarSpinEdit_BrushPen_Smoothing_BrushSmall.Value",
+    "CheckBox_BrushPen_AllowIdleState.Checked", "PageControl_BrushPen.TabIndex",
+    "FrBarSpinEdit_BrsuhPenEllipseNodeCount.Value", "FrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor.Value",
+    "FrBarSpinEdit_BrushPenEllipsePressure.Value", "FrBarSpinEdit_BrushPen_AutoPressure_max.Value",
+    "FrBarSpinEdit_BrushPen_AutoPressure_min.Value", "ComboBox_BrushPenMeshMode.ItemIndex",
+    "CheckBox_BrushPen_RestrictZoom.Checked", "ComboBox_BrushPen_FingerMode.ItemIndex",
+    "CheckBox_BrushPen_DebugMT.Checked", "FrBarSpinEdit_BrushPen_MaxPixelScale.Value",
+    "FrBarSpinEdit_BrushPen_MinPixelScale.Value", "FrBarSpinEdit_BrushPen_RenderMainMeshCount.Value",
+    "FrBarSpinEdit_BrushPen_TexScale.Value", "FrBarSpinEdit_BrushPenEllipseHeight.Value",
+    "FrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor_thin.Value", "FrBarSpinEdit_DabLoadStrength.Value",
+    "scGPToggleSwitch_BrushPen_Enabled.State", "FrameSlider_ConsumeRate.Value",
+    "FrBarSpinEdit_BrushPen_UpStateCountThres.Value",
+};
+
+// The settings window's rows in the order of its file's list, then every other row in table order.
+std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
+{
+    std::vector<std::string_view> order;
+    for (std::string_view key : MainFileKeyOrder)
+        if (file == TSettingsFile::sfMain || std::find(MainFileOnlyKeys.begin(), MainFileOnlyKeys.end(), key) == MainFileOnlyKeys.end())
+            order.push_back(key);
+    if (file == TSettingsFile::sfCasual) order.insert(order.end(), CasualFileKeyOrder.begin(), CasualFileKeyOrder.end());
+    std::vector<std::pair<std::size_t, const TSettingInfo*>> ranked;
+    for (const TSettingInfo& row : SettingsTable) {
+        std::size_t rank = order.size() + ranked.size();
+        if (row.Form == "FormSettings") {
+            const std::string key = StoredSettingKey(row.Id);
+            const auto at = std::find(order.begin(), order.end(), key);
+            if (at != order.end()) rank = std::size_t(at - order.begin());
+        }
+        ranked.emplace_back(rank, &row);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const TSettingInfo*> rows;
+    for (const auto& r : ranked) rows.push_back(r.second);
+    return rows;
+}
 
 } // namespace
 
@@ -157,7 +253,10 @@ TSettingsFileLoad RestoreSettingsFile(TSettingsModel& model, const TMemIniFile& 
 
 void SaveSettingsFile(const TSettingsModel& model, TMemIniFile& ini, TSettingsFile file)
 {
-    for (const TSettingInfo& row : SettingsTable) {
+    static const std::vector<const TSettingInfo*> mainOrder = RowsInFileOrder(TSettingsFile::sfMain);
+    static const std::vector<const TSettingInfo*> casualOrder = RowsInFileOrder(TSettingsFile::sfCasual);
+    for (const TSettingInfo* each : file == TSettingsFile::sfMain ? mainOrder : casualOrder) {
+        const TSettingInfo& row = *each;
         if (!KeptInSettingsFile(row.Id, file)) continue;
         if (!StoredSettingProperty(row.Id).empty() && ini.ValueExists(row.Form, row.Control))
             ini.DeleteKey(row.Form, row.Control);

@@ -87,7 +87,6 @@ const std::vector<TActionButton>& ActionButtons()
     };
     return buttons;
 }
-constexpr int ActionGridColumns = 5;
 
 // The view buttons and the tool-window toggles: the main window's actions (-1: no level tag).
 const std::vector<TToggleButton>& ViewButtons()
@@ -105,7 +104,11 @@ const std::vector<TToggleButton>& WindowButtons()
         {"Button_Toggle_WholeView", "Action_Show_WholeView", "Whole View", -1},
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
         {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
+        {"SpeedButton_Show_Welcome", "Action_Show_Welcome", "Welcome Screen", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
+        {"Button_Toggle_HUDConsole", "Action_Show_HUD_Console", "HUD Console", -1},
+        {"Button_Toggle_HUDSettlePaintTimer", "Action_Show_Settle_Timer", "Settling Timer", -1},
+        {"Button_Toggle_HUDBrushTilt", "Action_Show_HUD_Brush_Tilt", "Brush tilt control pad", -1},
         {"Button_ShortcutSetup", "Action_Shortcut_Setup", "Shortcuts Setup", -1},
     };
     return buttons;
@@ -164,6 +167,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
+        else SeparateSettingChanged(id);
     });
     BuildLanguageList();
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
@@ -182,6 +186,11 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     connect(this, &QDockWidget::topLevelChanged, this, [this] { WatchScreen(); });
     BuildSeparateWindowsMenu();
     FChromeTabs->installEventFilter(this);
+    if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) {
+        FMenuViewport = appMenu->viewport();
+        FMenuViewport->installEventFilter(this);
+        ReflowButtonGrids();
+    }
     SetActiveTab(mtAppMenu);
     ApplyLevel();
 }
@@ -383,6 +392,7 @@ void TFormSettings::ApplyLevel()
     }
     RebuildBetaList(level);
     ApplyTagRule(*this, level);
+    ReflowButtonGrids();
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
@@ -441,6 +451,9 @@ void TFormSettings::RebuildBetaList(int level)
 bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FChromeTabs) return ChromeTabsEvent(event) || TFormDockableRollUp::eventFilter(watched, event);
+    // Re-flowed once the resize is over: a layout changed inside it would keep its old height.
+    if (event->type() == QEvent::Resize && watched == FMenuViewport)
+        QMetaObject::invokeMethod(this, [this] { ReflowButtonGrids(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::Show)
         for (int t = 0; t < PanelTabCount; ++t) {
             TPanelSlot& s = FSlots[std::size_t(t)];
@@ -481,7 +494,7 @@ void TFormSettings::BuildMainActions(QScrollArea& page)
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(2);
-    int cell = 0;
+    std::vector<QWidget*> buttons;
     for (const TActionButton& b : ActionButtons()) {
         QAction* action = FHost.Action(QString::fromLatin1(b.Action));
         if (!action) continue;  // a window without that action shows no button for it
@@ -506,9 +519,9 @@ void TFormSettings::BuildMainActions(QScrollArea& page)
             button->setMenu(menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
-        gridLayout->addWidget(button, cell / ActionGridColumns, cell % ActionGridColumns);
-        ++cell;
+        buttons.push_back(button);
     }
+    AddButtonGrid(*gridLayout, std::move(buttons));
     section->ContentLayout()->addWidget(grid);
     layout->insertWidget(0, section);
 }
@@ -528,14 +541,16 @@ void TFormSettings::BuildViewButtons()
     connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
     zoom->setMenu(menu);
     zoom->setPopupMode(QToolButton::InstantPopup);
-    // The view buttons in a row, then the tool-window toggles in a section of their own.
+    // The view buttons in a grid, then the tool-window toggles in a section of their own.
     auto* row = new QWidget(view->Content());
     row->setObjectName("GridPanel_View_Buttons");
-    auto* rowLayout = new QHBoxLayout(row);
+    auto* rowLayout = new QGridLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(zoom);
-    for (const TToggleButton& b : ViewButtons()) AddActionButton(*row, *rowLayout, b);
-    rowLayout->addStretch(1);
+    rowLayout->setSpacing(2);
+    zoom->setParent(row);
+    std::vector<QWidget*> viewButtons{zoom};
+    for (const TToggleButton& b : ViewButtons()) viewButtons.push_back(AddActionButton(*row, b));
+    AddButtonGrid(*rowLayout, std::move(viewButtons));
     view->ContentLayout()->insertWidget(0, row);
 
     auto* inner = view->parentWidget();
@@ -544,9 +559,12 @@ void TFormSettings::BuildViewButtons()
     auto* windows = new TRollUpPanel(inner, "scExPanel_Windows", Tr("Windows"));
     FSections["scExPanel_Windows"] = windows;
     auto* grid = new QWidget(windows->Content());
-    auto* gridLayout = new QHBoxLayout(grid);
+    grid->setObjectName("GridPanel_Windows");
+    auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    for (const TToggleButton& b : WindowButtons()) AddActionButton(*grid, *gridLayout, b);
+    gridLayout->setSpacing(2);
+    std::vector<QWidget*> windowButtons;
+    for (const TToggleButton& b : WindowButtons()) windowButtons.push_back(AddActionButton(*grid, b));
     auto* more = new QToolButton(grid);
     more->setObjectName("Button_More_Options");
     more->setText(Tr("More options"));
@@ -554,13 +572,13 @@ void TFormSettings::BuildViewButtons()
     connect(more, &QToolButton::clicked, this, [this] {
         if (OnMoreOptions) OnMoreOptions();
     });
-    gridLayout->addWidget(more);
-    gridLayout->addStretch(1);
+    windowButtons.push_back(more);
+    AddButtonGrid(*gridLayout, std::move(windowButtons));
     windows->ContentLayout()->addWidget(grid);
     pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);
 }
 
-void TFormSettings::AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b)
+QToolButton* TFormSettings::AddActionButton(QWidget& parent, const TToggleButton& b)
 {
     auto* button = new QToolButton(&parent);
     button->setObjectName(b.ObjectName);
@@ -569,8 +587,42 @@ void TFormSettings::AddActionButton(QWidget& parent, QBoxLayout& layout, const T
     button->setToolTip(Tr(b.Hint));
     button->setProperty("quilloraHint", QString::fromLatin1(b.Hint));
     if (b.Tag >= 0) button->setProperty(TagProperty, b.Tag);
-    layout.addWidget(button);
     FActionButtons.push_back({button, b.Action});
+    return button;
+}
+
+void TFormSettings::AddButtonGrid(QGridLayout& layout, std::vector<QWidget*> buttons)
+{
+    for (QWidget* b : buttons) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FButtonGrids.push_back({&layout, std::move(buttons), 0, 0});
+}
+
+void TFormSettings::ReflowButtonGrids()
+{
+    // As many columns as the page's width takes for the grid's widest button; a narrower page
+    // gets fewer columns and more rows instead of a sideways scroll.
+    auto* area = findChild<QScrollArea*>("ScrollBox_AppMenu");
+    if (!area) return;
+    const int width = area->viewport()->width() - RoundPx(12 * DPIScale());
+    for (TButtonGrid& g : FButtonGrids) {
+        // The level rule hides some buttons: the others close up.
+        std::vector<QWidget*> shown;
+        int widest = 1;
+        for (QWidget* b : g.Buttons)
+            if (!b->isHidden()) {
+                shown.push_back(b);
+                widest = std::max(widest, b->sizeHint().width());
+            }
+        const int spacing = std::max(0, g.Layout->horizontalSpacing());
+        const int columns = std::clamp((width + spacing) / (widest + spacing), 1, std::max(1, int(shown.size())));
+        if (columns == g.Columns && shown.size() == g.Shown) continue;
+        for (QWidget* b : g.Buttons) g.Layout->removeWidget(b);
+        for (int c = 0; c < std::max(columns, g.Columns); ++c) g.Layout->setColumnStretch(c, c < columns ? 1 : 0);
+        for (std::size_t i = 0; i < shown.size(); ++i) g.Layout->addWidget(shown[i], int(i) / columns, int(i) % columns);
+        g.Columns = columns;
+        g.Shown = shown.size();
+        g.Layout->parentWidget()->updateGeometry();
+    }
 }
 
 void TFormSettings::UpdateActionButtons()
@@ -691,7 +743,12 @@ void TFormSettings::ShowPage(TMainTabs tab)
     if (!isVisible()) {
         // Docked, it takes a tab beside the other tool windows (a full height for its pages).
         auto* host = qobject_cast<QMainWindow*>(parentWidget());
-        if (host && !isFloating()) DockToPageControl(host);
+        if (host && !isFloating()) {
+            DockToPageControl(host);
+            // Sharing a column with the other tool windows, its pages take most of its height.
+            const int wanted = host->height() * 2 / 3;
+            if (height() < wanted) host->resizeDocks({this}, {wanted}, Qt::Vertical);
+        }
         show();
     }
     SetActiveTab(tab);
@@ -727,16 +784,17 @@ bool TFormSettings::TogglePanelPage(TMainTabs tab)
 
 namespace {
 
+// The slot tabs and the rows that keep, across runs, whether their panels float (the items of
+// the caption menu's "Separate Windows", laid out with the window's pages).
 struct TSlotItem {
     TMainTabs Tab;
-    const char* ObjectName;
-    const char* Caption;
+    TSettingId Separate;
 };
 constexpr TSlotItem SlotItems[] = {
-    {mtPaperMat, "PaperMaterial1", "Paper Material"}, {mtPaperOp, "PaperOperation1", "Paper Operation"},
-    {mtLayers, "Layers1", "Layers"},                   {mtBrush, "Brush1", "Brush"},
-    {mtColors, "Colors1", "Colors"},
+    {mtPaperMat, TSettingId::sPaperMaterial1}, {mtPaperOp, TSettingId::sPaperOperation1}, {mtLayers, TSettingId::sLayers1},
+    {mtBrush, TSettingId::sBrush1},            {mtColors, TSettingId::sColors1},
 };
+static_assert(std::size(SlotItems) == PanelTabCount);
 
 } // namespace
 
@@ -744,15 +802,21 @@ void TFormSettings::BuildSeparateWindowsMenu()
 {
     FSeparateMenu = PM()->addMenu(Tr("Separate Windows"));
     FSeparateMenu->setObjectName("SeparateTabs1");
-    for (const TSlotItem& item : SlotItems) {
-        QAction* a = FSeparateMenu->addAction(Tr(item.Caption));
-        a->setObjectName(item.ObjectName);
-        a->setCheckable(true);
-        a->setChecked(true);  // every panel starts in its own window
-        a->setEnabled(false);  // until the panel's window is there
-        const TMainTabs tab = item.Tab;
-        connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
-        FSlots[std::size_t(tab)].MenuItem = a;
+    for (const TSettingsPageSection& section : SettingsWindowPages()) {
+        if (section.Page != "Menu" || section.Name != "SeparateTabs1") continue;
+        for (const TSettingsPageControl& c : section.Controls) {
+            const auto slot = std::find_if(std::begin(SlotItems), std::end(SlotItems), [&](const TSlotItem& i) { return i.Separate == c.Id; });
+            if (slot == std::end(SlotItems)) continue;
+            const std::string_view name = SettingInfo(c.Id).Control;
+            QAction* a = FSeparateMenu->addAction(Tr(c.Caption.c_str()));
+            a->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            a->setCheckable(true);
+            a->setChecked(FModel.Checked(c.Id));
+            a->setEnabled(false);  // until the panel's window is there
+            const TMainTabs tab = slot->Tab;
+            connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
+            FSlots[std::size_t(tab)].MenuItem = a;
+        }
     }
 }
 
@@ -785,7 +849,15 @@ void TFormSettings::AttachPanelWindows()
             if (ActiveTab() == t) SetActiveTab(mtAppMenu);
             FChromeTabs->setTabVisible(FTabOfPage[std::size_t(t)], false);
         });
+        // The painter's choice of the last run: a panel kept in its tab starts there.
+        if (!FModel.Checked(SlotItems[t].Separate)) JoinPanel(tab);
     }
+}
+
+void TFormSettings::SeparateSettingChanged(TSettingId id)
+{
+    for (const TSlotItem& item : SlotItems)
+        if (item.Separate == id && FModel.Checked(id) != GetSeparateTabs(item.Tab)) SetSeparateTabs(item.Tab, FModel.Checked(id));
 }
 
 bool TFormSettings::GetSeparateTabs(TMainTabs tab) const
@@ -813,6 +885,7 @@ void TFormSettings::JoinPanel(TMainTabs tab)
     slot->layout()->addWidget(s.Frame);
     s.Frame->show();
     FChromeTabs->setTabVisible(FTabOfPage[std::size_t(tab)], true);
+    FModel.SetChecked(SlotItems[tab].Separate, false);
 }
 
 void TFormSettings::FloatPanel(TMainTabs tab, const std::optional<QPoint>& at)
@@ -826,6 +899,7 @@ void TFormSettings::FloatPanel(TMainTabs tab, const std::optional<QPoint>& at)
         s.Form->SetContentFrame(s.Frame);
         s.Frame->show();
     }
+    FModel.SetChecked(SlotItems[tab].Separate, true);
     s.Form->UnDock();  // floating, shown
     if (at) s.Form->move(*at);
     s.Form->raise();

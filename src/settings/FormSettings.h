@@ -31,6 +31,7 @@ class QTimer;
 class QWindow;
 class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -172,7 +173,10 @@ private:
     void BuildLanguageList();
     void BuildMainActions(QScrollArea& page);
     void BuildViewButtons();
-    void AddActionButton(QWidget& parent, QBoxLayout& layout, const TToggleButton& b);
+    QToolButton* AddActionButton(QWidget& parent, const TToggleButton& b);
+    // The menu page's button grids re-flow to its width: as many columns as fit.
+    void AddButtonGrid(QGridLayout& layout, std::vector<QWidget*> buttons);
+    void ReflowButtonGrids();
     void UpdateActionButtons();
     void WatchScreen();
     void BuildSmartDeviceButton();
@@ -184,6 +188,7 @@ private:
     void BuildSeparateWindowsMenu();
     void FloatPanel(TMainTabs tab, const std::optional<QPoint>& at);
     void JoinPanel(TMainTabs tab);
+    void SeparateSettingChanged(TSettingId id);
     void ShowPage(TMainTabs tab);
     bool ChromeTabsEvent(QEvent* event);
 
@@ -194,6 +199,14 @@ private:
         QAction* MenuItem = nullptr;
     };
     std::array<TPanelSlot, PanelTabCount> FSlots;
+    struct TButtonGrid {
+        QGridLayout* Layout;
+        std::vector<QWidget*> Buttons;
+        int Columns;
+        std::size_t Shown;
+    };
+    std::vector<TButtonGrid> FButtonGrids;
+    QWidget* FMenuViewport = nullptr;
     QMenu* FSeparateMenu = nullptr;
     int FDragTab = -1;  // the slot tab pressed in the strip
     QPoint FDragStart;

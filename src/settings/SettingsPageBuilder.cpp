@@ -36,6 +36,7 @@ QWidget* Labelled(QWidget& parent, const QString& caption, QWidget* control)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(caption, row);
+    label->setWordWrap(true);  // a long caption takes two lines in a narrow column, not its width
     label->setBuddy(control);
     label->setProperty(MsgIdProperty, control->property(MsgIdProperty));
     control->setParent(row);
@@ -56,6 +57,9 @@ QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& c)
     case TSettingsWidgetKind::swCheck: control = new QCheckBox(caption, &parent); break;
     case TSettingsWidgetKind::swCombo: {
         auto* box = new QComboBox(&parent);
+        // Its longest item does not widen the page: the list shows it when it opens.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
         QStringList msgids;
         if (c.Items.empty())
             for (int i = int(row.Min); i <= int(row.Max); ++i) box->addItem(QString::number(i));
@@ -81,6 +85,7 @@ QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& c)
         else control = new QDoubleSpinBox(&parent);
         break;
     case TSettingsWidgetKind::swColor: control = new TFrameColorButton(&parent); break;
+    case TSettingsWidgetKind::swMenuItem: return nullptr;  // the window's caption menu holds it
     }
     KeepMsgId(*control, c.Caption);
     // A check box and a slider carry their caption; the others get a label beside them.

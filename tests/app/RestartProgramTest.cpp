@@ -17,6 +17,8 @@
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsModel.h"
+#include "foundation/GlobalPaths.h"
+#include "settings/FormSettings.h"
 
 #include <QApplication>
 #include <QPointingDevice>
@@ -24,6 +26,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QProcess>
 #include <QTreeWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -259,6 +262,88 @@ TEST_F(ProgramRestart, PaperValuesReachThePaperAndFollowAnOpenedArtwork)
     EXPECT_EQ(Model().Value(sFrameImageSlider_Paper_Texture), 0.9);
     EXPECT_FLOAT_EQ(Window().Session()->Paper().ArtworkInfo.TextureDegree(), 0.9f);
     EXPECT_FALSE(Model().Checked(sSwitch_DrySampleRemap));
+}
+
+// Which tool panels float in their own windows and which sit in the settings window's tabs is
+// the painter's choice, kept across runs: a window closed (its panel joined into its tab) or a
+// panel joined from the caption menu's "Separate Windows" starts in its tab the next time, and
+// a panel floated again starts in its own window.
+TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings); };
+    auto window = [&](const char* name) { return dynamic_cast<TFormDockable*>(Window().findChild<QWidget*>(name)); };
+    auto menuItem = [&](const char* name) { return settings()->SeparateWindowsMenu()->findChild<QAction*>(name); };
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    for (TMainTabs tab : {mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors})
+        EXPECT_TRUE(settings()->GetSeparateTabs(tab)) << "a fresh start floats every panel";
+
+    // The brush window closed; the colour and layer panels joined from the menu, the layers
+    // floated again.
+    TFormDockable* brush = window("FormBrush");
+    ASSERT_TRUE(brush && brush->isVisible());
+    brush->close();
+    ASSERT_TRUE(settings()->TabVisible(mtBrush));
+    menuItem("Colors1")->trigger();
+    menuItem("Layers1")->trigger();
+    menuItem("Layers1")->trigger();
+    ASSERT_FALSE(settings()->GetSeparateTabs(mtColors));
+    ASSERT_TRUE(settings()->GetSeparateTabs(mtLayers));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    // Both files read by a strict INI reader (names kept, no interpolation): the choice is in
+    // each, the items in the window's order.
+    for (const char* file : {"Norvik.cfg", "Norvik_extra.cfg"}) {
+        SCOPED_TRACE(file);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import configparser, sys\n"
+                                          "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
+                                          "c.optionxform = str\n"
+                                          "c.read(sys.argv[1], encoding='utf-8')\n"
+                                          "s = c['FormSettings']\n"
+                                          "k = [n for n in s if n in ('Colors1.Checked', 'Brush1.Checked', 'Layers1.Checked')]\n"
+                                          "print(' '.join(k), s['Brush1.Checked'], s['Colors1.Checked'], s['Layers1.Checked'])\n",
+                                          QString::fromStdString(GlobalPaths().INIFileCustomPath + file)});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Colors1.Checked Brush1.Checked Layers1.Checked 0 0 1")
+            << python.readAllStandardError().toStdString();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    struct TCase {
+        TMainTabs Tab;
+        const char* Window;
+        const char* MenuItem;
+        bool Joined;
+    };
+    const TCase cases[] = {{mtBrush, "FormBrush", "Brush1", true},
+                           {mtColors, "FormColors", "Colors1", true},
+                           {mtLayers, "FormLayers", "Layers1", false},
+                           {mtPaperOp, "FormPaperOp", "PaperOperation1", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.MenuItem);
+        TFormDockable* form = window(c.Window);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(settings()->GetSeparateTabs(c.Tab), !c.Joined);
+        EXPECT_EQ(settings()->TabVisible(c.Tab), c.Joined);
+        EXPECT_EQ(menuItem(c.MenuItem)->isChecked(), !c.Joined);
+        ASSERT_TRUE(form->ContentFrame());
+        EXPECT_EQ(settings()->Page(c.Tab)->isAncestorOf(form->ContentFrame()), c.Joined);
+        if (c.Joined) {
+            EXPECT_FALSE(form->isVisible()) << "an empty window does not show";
+        }
+    }
+    // F6 shows the joined brush panel on its page of the settings window.
+    QTest::keyClick(Window().Canvas(), Qt::Key_F6);
+    ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
+    EXPECT_EQ(settings()->ActiveTab(), mtBrush);
+    EXPECT_TRUE(Window().BrushPanel()->isVisible());
+    EXPECT_TRUE(settings()->Page(mtBrush)->isAncestorOf(Window().BrushPanel()));
+    GrabToPng(*settings(), "restart-brush-joined");
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "input/InputManager.h"
 #include "input/StylusHandler.h"
 #include "mainwindow/ActionTable.h"
+#include "panels/HUDSettlePaint.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/refimage/UIRefImage.h"
@@ -400,6 +401,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
         const auto* settings = dynamic_cast<const QWidget*>(Cmd().Hooks.Settings);
         return std::to_string(settings && settings->isVisible());
     }};
+    e["Action_Show_Settle_Timer"] = {nullptr, [this] { return std::to_string(Form->SettleTimerWindow()->isVisible()); }};
     e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
     e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
     e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};

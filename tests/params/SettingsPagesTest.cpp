@@ -36,7 +36,7 @@ TEST(SettingsPages, ProgramLayoutHoldsEveryRowOfTheFormOnce)
         }
         EXPECT_EQ(seen[row.Id], 1) << SettingKey(row.Id);
     }
-    EXPECT_EQ(pageNames, (std::set<std::string>{"AppMenu", "Debug"}));
+    EXPECT_EQ(pageNames, (std::set<std::string>{"AppMenu", "Debug", "Menu"}));
 }
 
 struct TBadLayout {
@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBadLayout{"NoCaption", "section AppMenu S One\n  CheckBox_Shadow check\n", "has no caption"},
         TBadLayout{"ItemsOffRange", "section AppMenu S One\n  ComboBox_Texture_Precision combo P | 16-bit\n", "has 1 items"},
         TBadLayout{"ItemsOnACheckBox", "section AppMenu S One\n  CheckBox_Shadow check Shadow | on\n", "only a list has items"},
+        TBadLayout{"MenuItemOnAPage", "section AppMenu S One\n  Brush1 item Brush\n", "line 2: 'Brush1': menu items, and only they"},
+        TBadLayout{"CheckBoxInTheMenu", "section Menu SeparateTabs1 Separate Windows\n  Brush1 check Brush\n",
+                   "line 2: 'Brush1': menu items, and only they"},
         TBadLayout{"RowWithoutControl", "section AppMenu S One\n  CheckBox_Shadow check Shadow\n", "has no control"}),
     [](const testing::TestParamInfo<TBadLayout>& info) { return std::string(info.param.Name); });
 

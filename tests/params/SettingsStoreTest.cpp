@@ -224,6 +224,42 @@ TEST(SettingsStore, SavingUnchangedValuesLeavesTheStoreUnmodified)
     EXPECT_FALSE(reread.Modified());
 }
 
+// A fresh file lists the settings window's stored properties in the window's own order (not the
+// table's): the main file's list, and in the casual file that list followed by the casual rows.
+TEST(SettingsStore, TheWindowsPropertiesAreWrittenInItsOrder)
+{
+    struct TCase {
+        TSettingsFile File;
+        std::vector<std::string> Keys;  // some of the window's keys, in its order
+    };
+    const TCase cases[] = {
+        {TSettingsFile::sfMain,
+         {"CheckBox_UseSpecialVis.Checked", "CheckBox_Shadow.Checked", "ComboBox_Texture_Precision.ItemIndex",
+          "FrameSlider_wetDarkening.Value", "CheckBox_Brush_Correct_Transparency.Checked", "FrameSlider_Cursor_Size.Value",
+          "FrameSlider_Stripe_Mul.Value", "Colors1.Checked", "Brush1.Checked", "Layers1.Checked",
+          "PaperOperation1.Checked", "PaperMaterial1.Checked", "ComboBox_Beta_Level.ItemIndex"}},
+        {TSettingsFile::sfCasual,
+         {"CheckBox_UseSpecialVis.Checked", "FrameSlider_Cursor_Size.Value", "PaperMaterial1.Checked",
+          "CheckBox_BarrelButton_AdjustBrushTilt.Checked", "CheckBox_ClearDryMaskzw.Checked", "ComboBox_UndoLevel.ItemIndex",
+          "ComboBox_PaperTexMode.ItemIndex", "scGPSwitch_BlackAndWhite.State", "FrameSlider_ConsumeRate.Value"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File == TSettingsFile::sfMain ? "main" : "casual");
+        TSettingsModel m;
+        TMemIniFile ini;
+        SaveSettingsFile(m, ini, c.File);
+        const std::vector<std::string> written = ini.ReadSection("FormSettings");
+        std::size_t last = 0;
+        for (const std::string& key : c.Keys) {
+            const auto at = std::find(written.begin(), written.end(), key);
+            ASSERT_NE(at, written.end()) << key;
+            const std::size_t index = std::size_t(at - written.begin());
+            EXPECT_GE(index, last) << key << " comes too early";
+            last = index;
+        }
+    }
+}
+
 // After a restore the objects that keep their own copies hear every pushed setting, those the
 // settings window hands on first and in its order, so a value whose default differs from the
 // objects' initial state (interactive lifting) takes effect at start.

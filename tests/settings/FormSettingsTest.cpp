@@ -15,6 +15,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/FrBrush.h"
+#include "panels/HUDSettlePaint.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/FrColors.h"
 #include "panels/layers/FrLayers.h"
@@ -31,6 +32,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QScrollBar>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
@@ -141,7 +144,8 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
     // Every section open and the Debug page shown, so that each control is on screen.
     Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
-    for (const TSettingsPageSection& s : SettingsWindowPages()) Settings->Section(s.Name)->SetRollUpState(false);
+    for (const TSettingsPageSection& s : SettingsWindowPages())
+        if (s.Page != "Menu") Settings->Section(s.Name)->SetRollUpState(false);
     int checked = 0;
     for (const TSettingsPageSection& s : SettingsWindowPages()) {
         Settings->SetActiveTab(s.Page == "Debug" ? mtDebug : mtAppMenu);
@@ -149,6 +153,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
             const TSettingInfo& row = SettingInfo(c.Id);
             const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
             SCOPED_TRACE(name.toStdString());
+            if (s.Page == "Menu") continue;  // the caption menu's items: their own test
             const QList<QWidget*> found = Settings->findChildren<QWidget*>(name);
             ASSERT_EQ(found.size(), 1);
             QWidget* w = found.front();
@@ -389,6 +394,58 @@ TEST_F(SettingsWindow, APanelJoinsItsSlotWhenClosedAndFloatsWhenItsTabIsDraggedO
         if (!wasFloating) window->DockToPageControl(Form);
         window->setVisible(wasShown);
     }
+    Settings->hide();
+}
+
+// The caption menu's "Separate Windows" items are rows of the model: each is one checkable item
+// that writes its row once when clicked, and a write of the row floats or joins its panel.
+TEST_F(SettingsWindow, TheSeparateWindowsItemsAreRowsThatMoveTheirPanels)
+{
+    Settings->hide();
+    int checked = 0;
+    for (const TSettingsPageSection& s : SettingsWindowPages()) {
+        if (s.Page != "Menu") continue;
+        for (const TSettingsPageControl& c : s.Controls) {
+            const std::string_view control = SettingInfo(c.Id).Control;
+            const QString name = QString::fromUtf8(control.data(), qsizetype(control.size()));
+            SCOPED_TRACE(name.toStdString());
+            const QList<QAction*> items = Settings->SeparateWindowsMenu()->findChildren<QAction*>(name);
+            ASSERT_EQ(items.size(), 1);
+            QAction* item = items.front();
+            EXPECT_TRUE(item->isCheckable());
+            EXPECT_EQ(item->text(), QString::fromStdString(c.Caption));
+            ASSERT_TRUE(item->isChecked());
+            ASSERT_TRUE(Model().Checked(c.Id));
+            const int tab = int(Settings->SeparateWindowsMenu()->actions().indexOf(item));  // slot order
+            ASSERT_TRUE(tab >= 0 && tab < PanelTabCount);
+            QWidget* panel = PanelOf(*Form, TMainTabs(tab));
+            TFormDockable* window = ToolWindowOf(panel);
+            ASSERT_TRUE(window);
+            const bool wasShown = window->isVisible(), wasFloating = window->isFloating();
+
+            int writes = 0;
+            const auto token = Model().Subscribe([&](TSettingId id, double) { writes += id == c.Id; }, true);
+            item->trigger();
+            EXPECT_EQ(writes, 1);
+            EXPECT_FALSE(Model().Checked(c.Id));
+            EXPECT_TRUE(Settings->Page(TMainTabs(tab))->isAncestorOf(panel));
+            Model().SetChecked(c.Id, true);
+            EXPECT_EQ(writes, 2);
+            EXPECT_TRUE(item->isChecked());
+            EXPECT_TRUE(window->isAncestorOf(panel));
+            EXPECT_FALSE(Settings->TabVisible(TMainTabs(tab)));
+            Model().SetChecked(c.Id, false);
+            EXPECT_FALSE(item->isChecked());
+            EXPECT_TRUE(Settings->TabVisible(TMainTabs(tab)));
+            EXPECT_EQ(writes, 3) << "the join wrote nothing more";
+            Model().SetChecked(c.Id, true);
+            Model().Unsubscribe(token);
+            if (!wasFloating) window->DockToPageControl(Form);
+            window->setVisible(wasShown);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, PanelTabCount);
     Settings->hide();
 }
 
@@ -677,6 +734,25 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     EXPECT_TRUE(WaitUntil([&] { return navigatorShown() != navigatorWas; }));
     QTest::mouseClick(wholeView, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return navigatorShown() == navigatorWas; }));
+    // "Settling Timer" shows the settling timer's window and hides it again; the brush panel's
+    // button of the same name follows.
+    auto* settle = Settings->Section("scExPanel_Windows")->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
+    ASSERT_TRUE(settle && settle->isEnabled());
+    auto* brushSettle = Form->BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
+    ASSERT_TRUE(brushSettle && Form->SettleTimerWindow());
+    ASSERT_FALSE(Form->SettleTimerWindow()->isVisible());
+    QTest::mouseClick(settle, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Form->SettleTimerWindow()->isVisible(); }));
+    EXPECT_TRUE(brushSettle->isChecked());
+    QTest::mouseClick(settle, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !Form->SettleTimerWindow()->isVisible(); }));
+    EXPECT_FALSE(brushSettle->isChecked());
+    // Windows this program does not have yet leave their buttons disabled.
+    for (const char* name : {"SpeedButton_Show_Welcome", "Button_Toggle_HUDConsole", "Button_Toggle_HUDBrushTilt"}) {
+        auto* button = Settings->findChild<QToolButton*>(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
     // The recorder's button shows at the developer level only.
     auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
     Settings->SetUserLevel(0);
@@ -689,6 +765,56 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
     page->ensureWidgetVisible(Settings->Section("scExPanel_Windows"));
     test::GrabToPng(*Settings, "settings-view-windows");
+}
+
+// Docked in the main window's column of tool windows, the menu page fits the column: no sideways
+// scroll, no caption or button cut, the button grids taking more rows in a narrower column, and
+// its pages most of the column's height rather than a strip above the other windows.
+TEST_F(SettingsWindow, TheMenuPageFitsTheColumnItIsDockedIn)
+{
+    Settings->hide();
+    if (Settings->isFloating()) Settings->DockToPageControl(Form);
+    Settings->hide();
+    ShowWindow();
+    ASSERT_FALSE(Settings->isFloating());
+    EXPECT_GE(Settings->height(), Form->height() / 2) << "the pages get most of the column";
+    auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
+    ASSERT_TRUE(page);
+    for (const TSettingsPageSection& s : SettingsWindowPages())
+        if (s.Page == "AppMenu") Settings->Section(s.Name)->SetRollUpState(false);
+    for (const char* name : {"scExPanel_MainActions", "scExPanel_View", "scExPanel_Windows"})
+        Settings->Section(name)->SetRollUpState(false);
+    auto* actions = Settings->findChild<QWidget*>("GridPanel_AppMenu");
+    ASSERT_TRUE(actions);
+    // The design width, then as narrow as the brush and colour panels let the column go.
+    for (int width : {286, 265}) {
+        SCOPED_TRACE(width);
+        Form->resizeDocks({Settings}, {width}, Qt::Horizontal);
+        QTest::qWait(50);
+        ASSERT_TRUE(WaitUntil([&] { return std::abs(Settings->width() - width) <= 4; })) << Settings->width();
+        QApplication::processEvents();
+        EXPECT_TRUE(WaitUntil([&] { return page->horizontalScrollBar()->maximum() == 0; }))
+            << "the page scrolls sideways by " << page->horizontalScrollBar()->maximum();
+        const QRect visible = page->viewport()->rect();
+        for (QWidget* w : page->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w)))
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            const QRect at(w->mapTo(page->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_GE(at.left(), visible.left());
+            EXPECT_LE(at.right(), visible.right());
+            if (auto* b = qobject_cast<QToolButton*>(w)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << "a cut caption";
+                EXPECT_GE(b->height(), b->minimumSizeHint().height()) << "a squeezed row";
+            }
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                EXPECT_GE(l->width(), l->minimumSizeHint().width());
+            }
+        }
+        page->ensureWidgetVisible(actions);
+        test::GrabToPng(*Form, "settings-menu-docked-" + std::to_string(Settings->width()));
+    }
+    Settings->hide();
 }
 
 // Align Windows (F12) with the settings window floating: it takes the work area's left edge and
