@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -1008,6 +1009,8 @@ TEST_F(PaperOpWindow, TiltControllerLedLetsTheChosenSourceTiltThePaper)
     for (int i = 0; i < SurfaceTiltGSensor; ++i) QTest::keyClick(source, Qt::Key_Down);
     EXPECT_EQ(int(S().Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)), SurfaceTiltGSensor);
     EXPECT_TRUE(led->isChecked()) << "a chosen source switches the LED on";
+    Form->PaperOpWindow()->resize(340, 900);
+    if (auto* scroll = Panel()->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(led);
     test::GrabToPng(*Form->PaperOpWindow(), "paperop-tilt-controller");
     const auto gravity = [&] { return S().Support().SurfaceGravity.UserVector(); };
     ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f && gravity().y > 0.0f; }))
