@@ -86,7 +86,8 @@ void TFormMain::BindGravitySensor()
     };
     // The sensor's gravity steers the paper while "G-Sensor" is its tilt source.
     sensor.OnGravity = [this](glm::vec2 g) {
-        if (FSession && int(FSession->Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)) == SurfaceTiltGSensor)
+        if (FSession && int(FSession->Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)) == SurfaceTiltGSensor &&
+            FSession->Settings().Checked(TSettingId::sBtn_Tilt_Controller))  // the paper panel's LED
             FSession->Support().SetTilt(g);
     };
     sensor.DisplayRotation = [this] {
@@ -131,7 +132,8 @@ void TFormMain::OnJoystickInput(const TJoystickAxes& a)
     if (!FSession) return;
     TSettingsModel& m = FSession->Settings();
     // The paper: the left stick, the right stick or the remote app's axes as its gravity.
-    switch (int(m.Value(TSettingId::sComboBoxEx_SurfaceTiltMode))) {
+    // (only while the paper panel's surface tilt LED is on)
+    switch (m.Checked(TSettingId::sBtn_Tilt_Controller) ? int(m.Value(TSettingId::sComboBoxEx_SurfaceTiltMode)) : 0) {
     case SurfaceTiltControllerStick: FSession->Support().SetTilt({a.X, -a.Y}); break;
     case SurfaceTiltControllerTilt: FSession->Support().SetTilt({a.Z, -a.R}); break;
     case SurfaceTiltDroidmote: FSession->Support().SetTilt({a.V, -a.U}); break;

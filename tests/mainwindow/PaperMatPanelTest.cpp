@@ -32,6 +32,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -162,13 +164,15 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
     EXPECT_TRUE(Panel()->DefaultPaperTexture());
     EXPECT_FALSE(Panel()->DefaultButton()->isVisible()) << "the factory paper has nothing to go back to";
-    // "Scale Adj" fines the streak scale down, and back.
+    // "Scale Adj" shows the artwork's streak format: a new painting's fines the streak scale down,
+    // and a click cannot take it out of that format.
     auto* scaleAdj = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(sCheckBox_Enhancement_ScaleAdjusted));
     ASSERT_TRUE(scaleAdj);
-    for (const auto& [checked, scale] : {std::pair{true, 0.01}, std::pair{false, 0.2}}) {
-        scaleAdj->setChecked(checked);
-        EXPECT_DOUBLE_EQ(S().Settings().Value(sFrameSlider_Enhancement_Streak_Scale), scale) << checked;
-    }
+    EXPECT_TRUE(scaleAdj->isChecked());
+    scaleAdj->click();
+    EXPECT_TRUE(scaleAdj->isChecked());
+    EXPECT_TRUE(S().Settings().Checked(sCheckBox_Streak_TC_Center));
+    EXPECT_DOUBLE_EQ(S().Settings().Value(sFrameSlider_Enhancement_Streak_Scale), 0.01);
     window->resize(360, 900);
     test::GrabToPng(*window, "papermat_window");
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
@@ -541,6 +545,112 @@ TEST_F(PaperMatPanel, AnOpenedArtworkShowsItsPaperInThePanel)
     EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Roughness), 0.8, 1e-6);
     EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Boundary_Darkening), 0.3, 1e-6);
     EXPECT_EQ(Panel()->PresetBox()->currentText(), "Custom");
+}
+
+// The wet paint's streak factors are made from the sliders of the artwork's format, scaled by the
+// paper's width in the new format; an older artwork puts the other three sliders in force, and
+// "Animated" drives the old format's master every 50 ms.
+TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFactors)
+{
+    Form->ShowPaperMatWindow();
+    TSettingsModel& m = S().Settings();
+    auto enabled = [&](TSettingId id) { return Panel()->Binder().WidgetOf(id)->isEnabled(); };
+    auto check = [&](TSettingId id) { return qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(id)); };
+    auto expectFactors = [&](double s, double d, const char* what) {
+        EXPECT_NEAR(S().StreakFactors().x, s, 1e-6) << what;
+        EXPECT_NEAR(S().StreakFactors().y, d, 1e-6) << what;
+    };
+    const TSettingId newSet[] = {sFrameSlider_Streak_Perturb_Factor2, sFrameSlider_Flow_Dither_Factor2,
+                                 sFrameSlider_Render_Enhance_Master2};
+    const TSettingId oldSet[] = {sFrameSlider_Streak_Perturb_Factor, sFrameSlider_Flow_Dither_Factor,
+                                 sFrameSlider_Render_Enhance_Master};
+
+    // A new painting: the new format, scaled by 1536 / the paper's width.
+    ASSERT_TRUE(S().StreakNewFormat());
+    for (TSettingId id : newSet) EXPECT_TRUE(enabled(id)) << SettingInfo(id).Control;
+    for (TSettingId id : oldSet) EXPECT_FALSE(enabled(id)) << SettingInfo(id).Control;
+    const double k = 1536.0 / S().Paper().PaintSimDimensons.TargetPaintMapDim.Width;
+    EXPECT_EQ(check(sCheckBox_Enhancement_ScaleAdjusted)->text(), QString::asprintf("Scale Adj (%.2f)", k));
+    if (auto* tabs = Panel()->findChild<QTabWidget*>("PageControl_Rendering_Enhancement")) {
+        tabs->setCurrentIndex(2);  // "Extra"
+        if (auto* scroll = Panel()->findChild<QScrollArea*>("ScrollBox_PaperMat")) scroll->ensureWidgetVisible(tabs);
+        Form->PaperMatWindow()->resize(360, 900);
+        test::GrabToPng(*Form->PaperMatWindow(), "papermat-streak-controls");
+    }
+    expectFactors(0.01 * 0.17 * k, 0.005 * 0.17 * k, "defaults");
+    SetControl(sFrameSlider_Streak_Perturb_Factor2, 0.5);
+    SetControl(sFrameSlider_Flow_Dither_Factor2, 0.4);
+    SetControl(sFrameSlider_Render_Enhance_Master2, 2.0);
+    expectFactors(0.01 * 2 * 0.5 * k, 0.005 * 2 * 0.4 * k, "new sliders");
+    // A slider of the other format changes nothing.
+    SetControl(sFrameSlider_Streak_Perturb_Factor, 1.0);
+    expectFactors(0.01 * 2 * 0.5 * k, 0.005 * 2 * 0.4 * k, "old slider in the new format");
+    // Without "Enabled" the paper's width does not count; without "Perturb" or "Dithering" its
+    // factor is 0; "Manual" off sets both masters to 0, on to 1.
+    struct TRow {
+        TSettingId Box;
+        double S, D;
+        const char* What;
+    } rows[] = {{sCheckBox_Enhancement_ScaleAdjusted_Enabled, 0.01 * 2 * 0.5, 0.005 * 2 * 0.4, "Enabled off"},
+                {sCheckBox_Streak_Enhancement, 0, 0.005 * 2 * 0.4, "Perturb off"},
+                {sCheckBox_AdvectWithNoise, 0, 0, "Dithering off"}};
+    for (const TRow& r : rows) {
+        check(r.Box)->click();
+        EXPECT_FALSE(m.Checked(r.Box)) << r.What;
+        expectFactors(r.S, r.D, r.What);
+    }
+    for (const TRow& r : rows) check(r.Box)->click();
+    expectFactors(0.01 * 2 * 0.5 * k, 0.005 * 2 * 0.4 * k, "all back on");
+    QCheckBox* manual = check(sscSwitch_ManualToggle);
+    ASSERT_TRUE(manual && manual->isChecked());
+    manual->click();
+    EXPECT_EQ(m.Value(sFrameSlider_Render_Enhance_Master), 0.0);
+    EXPECT_EQ(m.Value(sFrameSlider_Render_Enhance_Master2), 0.0);
+    expectFactors(0, 0, "Manual off");
+    manual->click();
+    expectFactors(0.01 * 0.5 * k, 0.005 * 0.4 * k, "Manual on");
+
+    // Saved and opened again the artwork has an older version: the old format's sliders are in
+    // force, unscaled, and "Scale Adj" and "CenterTC" are off with the coarse streak scale.
+    const std::string file = (fs::path(Home.path().toStdString()) / "Streaks").string();
+    Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file + ".qaw", false, false));
+    EXPECT_FALSE(S().StreakNewFormat());
+    for (TSettingId id : newSet) EXPECT_FALSE(enabled(id)) << SettingInfo(id).Control;
+    for (TSettingId id : oldSet) EXPECT_TRUE(enabled(id)) << SettingInfo(id).Control;
+    EXPECT_FALSE(check(sCheckBox_Enhancement_ScaleAdjusted)->isChecked());
+    EXPECT_FALSE(m.Checked(sCheckBox_Streak_TC_Center));
+    EXPECT_DOUBLE_EQ(m.Value(sFrameSlider_Enhancement_Streak_Scale), 0.2);
+    SetControl(sFrameSlider_Streak_Perturb_Factor, 0.5);
+    SetControl(sFrameSlider_Flow_Dither_Factor, 0.5);
+    SetControl(sFrameSlider_Render_Enhance_Master, 1.0);
+    check(sCheckBox_AdvectWithNoise)->click();
+    expectFactors(0.005, 0, "old format, Dithering off");
+    check(sCheckBox_AdvectWithNoise)->click();
+    expectFactors(0.005, 0.0025, "old format");
+
+    // "Animated": the master follows |sin(n / 2.5)| x 2 + 1 of the program's tick count.
+    QTimer* timer = Panel()->StreakAnimationTimer();
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->isActive());
+    QCheckBox* animated = check(sscGPSwitch_Streaks_animated);
+    ASSERT_TRUE(animated && !animated->isChecked());
+    animated->click();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 50);
+    const int start = TFrPaperMat::StreakAnimationCount;
+    ASSERT_TRUE(test::WaitUntil([&] { return TFrPaperMat::StreakAnimationCount >= start + 3; }));
+    const double master = std::abs(std::sin(TFrPaperMat::StreakAnimationCount / 2.5)) * 2 + 1;
+    EXPECT_NEAR(m.Value(sFrameSlider_Render_Enhance_Master), master, 0.006);
+    expectFactors(0.01 * m.Value(sFrameSlider_Render_Enhance_Master) * 0.5,
+                  0.005 * m.Value(sFrameSlider_Render_Enhance_Master) * 0.5, "animated");
+    animated->click();
+    EXPECT_FALSE(timer->isActive());
+    const int stopped = TFrPaperMat::StreakAnimationCount;
+    EXPECT_TRUE(RunFrames(4));
+    EXPECT_EQ(TFrPaperMat::StreakAnimationCount, stopped) << "no tick after the switch is off";
 }
 
 } // namespace

@@ -27,11 +27,19 @@
 #include "foundation/Formatting.h"
 #include "engine/gpu/TextureOp.h"
 #include "engine/undo/UndoManager.h"
+#include "input/InputManager.h"
+#include "input/devices/TiltTarget.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QProgressBar>
@@ -970,6 +978,59 @@ TEST_F(MoistureView, TiltReachesTheWaterAndTurnsWithTheView)
 
 // Quarter mode: the combo picks the mode, the button turns it on for the brush's quarter; a mode
 // that turns the sheet asks for a square one, and only Yes makes it square (one undo step).
+// The surface tilt's source chosen in the paper window is the settings' own, and its LED goes on
+// with it; only while the LED is on does the source (here a gravity sensor read from a made-up
+// sysfs tree) tilt the paper, and without a source the LED stays off.
+TEST_F(PaperOpWindow, TiltControllerLedLetsTheChosenSourceTiltThePaper)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("iio:device0"));
+    for (const auto& [file, text] : {std::pair{"in_accel_scale", "0.00980665"}, std::pair{"in_accel_x_raw", "-400"},
+                                     std::pair{"in_accel_y_raw", "300"}}) {
+        QFile f(root.path() + "/iio:device0/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    ASSERT_TRUE(RunFrames(1));
+    Form->InputManager().GravitySensor.Root = root.path().toStdString();
+    QToolButton* led = Panel()->TiltControllerButton();
+    QComboBox* source = Panel()->TiltSourceBox();
+    ASSERT_TRUE(led && source);
+    EXPECT_EQ(source->currentIndex(), 0);
+    EXPECT_EQ(source->itemText(0), "No controller");
+    EXPECT_EQ(source->itemText(SurfaceTiltGSensor), "G-Sensor");
+    EXPECT_FALSE(led->isChecked());
+    // Without a source the LED does not stay on.
+    QTest::mouseClick(led, Qt::LeftButton);
+    EXPECT_FALSE(led->isChecked());
+
+    // Chosen with the keyboard, as a painter picks it.
+    source->setFocus();
+    for (int i = 0; i < SurfaceTiltGSensor; ++i) QTest::keyClick(source, Qt::Key_Down);
+    EXPECT_EQ(int(S().Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)), SurfaceTiltGSensor);
+    EXPECT_TRUE(led->isChecked()) << "a chosen source switches the LED on";
+    Form->PaperOpWindow()->resize(340, 900);
+    if (auto* scroll = Panel()->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(led);
+    test::GrabToPng(*Form->PaperOpWindow(), "paperop-tilt-controller");
+    const auto gravity = [&] { return S().Support().SurfaceGravity.UserVector(); };
+    ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f && gravity().y > 0.0f; }))
+        << gravity().x << ", " << gravity().y;
+
+    // LED off: the sensor still reads, the paper stays as the painter levels it.
+    QTest::mouseClick(led, Qt::LeftButton);
+    EXPECT_FALSE(S().Settings().Checked(TSettingId::sBtn_Tilt_Controller));
+    Panel()->MoistureView()->LevelSurface();
+    ASSERT_TRUE(RunFrames(20));
+    EXPECT_EQ(gravity(), glm::vec2(0.0f)) << "the sensor no longer tilts the paper";
+    QTest::mouseClick(led, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f; }));
+
+    // The settings' own choice reaches the window: no source, LED off.
+    S().Settings().SetItemIndex(TSettingId::sComboBoxEx_SurfaceTiltMode, 0);
+    EXPECT_EQ(source->currentIndex(), 0);
+    EXPECT_FALSE(led->isChecked());
+}
+
 TEST_F(PaperOpWindow, QuarterModeAsksForASquareSheet)
 {
     TQuarterModeMan& q = S().Paper().ArtworkInfo.QuarterModeMan;

@@ -4,6 +4,7 @@
 
 #include "brush/BrushHead.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
@@ -319,6 +320,69 @@ TEST_F(SettingsRestart, PaperPresetKeepsWhatThePainterSet)
     EXPECT_DOUBLE_EQ(Model().Value(sFrameImageSlider_Boundary_Roughness), 0.9);
     EXPECT_DOUBLE_EQ(Model().Value(sFrameSlider_EvaporBoundary), pinning);
     EXPECT_EQ(Form->PaperMatPanel()->PresetBox()->currentText(), "Custom");
+}
+
+// The paper formats come with the program: a first start copies the factory list into the user's
+// folder with its first format set to the sheet as it is (the sheet keeps its size); a chosen
+// format is the one the next start applies; "Factory Reset" brings the factory list back.
+TEST_F(SettingsRestart, FactoryPaperFormatsComeWithAFirstStart)
+{
+    const std::string file = GlobalPaths().INIFileCustomPath + "PaperUsage.cfg";
+    ASSERT_FALSE(std::filesystem::exists(file));
+    TProfileSet factory(PaperUsageProfileKind);
+    factory.LoadFromFile(FindDefaultDataFolder() + "PaperUsage.cfg");
+    ASSERT_GE(factory.ProfileCount(), 4);
+    EXPECT_EQ(factory.ProfileName(0), "Custom");
+    // Every factory format is one a paper can take, under scrambled value names.
+    for (int i = 0; i < factory.ProfileCount(); ++i) {
+        TPaperUsageValues v;
+        std::string why;
+        EXPECT_TRUE(ReadPaperUsage(factory, i, v, why)) << factory.ProfileName(i) << ": " << why;
+        for (const auto& [key, value] : factory.Storage().ReadSectionEntries(TProfileSet::SectionName(i)))
+            EXPECT_EQ(key.find("Ratio"), std::string::npos) << key;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TFrPaperOp* panel = Form->PaperOpPanel();
+    ASSERT_TRUE(panel && panel->PaperUsagePresets());
+    TProfileSet& set = panel->PaperUsageSet();
+    ASSERT_EQ(set.ProfileCount(), factory.ProfileCount());
+    for (int i = 0; i < set.ProfileCount(); ++i) EXPECT_EQ(set.ProfileName(i), factory.ProfileName(i));
+    EXPECT_EQ(set.CurrentProfile(), 0);
+    TPaperUsageValues first;
+    std::string why;
+    ASSERT_TRUE(ReadPaperUsage(set, 0, first, why)) << why;
+    EXPECT_EQ(first.Width, 192) << "the first format is the sheet as it is";
+    EXPECT_EQ(first.Height, 128);
+    EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{192, 128}));
+    EXPECT_EQ(panel->PaperUsagePresets()->QuickAccess()->topLevelItemCount(), factory.ProfileCount());
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << "the list is the painter's own from now on";
+
+    // The second format, chosen in the list, is the sheet of the next start.
+    TPaperUsageValues second;
+    ASSERT_TRUE(ReadPaperUsage(factory, 1, second, why));
+    QTreeWidget* tree = panel->PaperUsagePresets()->QuickAccess();
+    tree->scrollToItem(tree->topLevelItem(1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
+    ASSERT_EQ(set.CurrentProfile(), 1);
+    EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{second.Width, second.Height}));
+    Quit();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    panel = Form->PaperOpPanel();
+    EXPECT_EQ(panel->PaperUsageSet().ProfileCount(), factory.ProfileCount()) << "copied once";
+    EXPECT_EQ(panel->PaperUsageSet().CurrentProfile(), 1);
+    EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{second.Width, second.Height}));
+
+    // A renamed format, then "Factory Reset" (answered OK): the factory list again.
+    panel->PaperUsageSet().RenameProfile(2, "Mine");
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("OK") ? QString("OK") : q.Default; });
+    panel->PaperUsagePresets()->findChild<QAction*>("FactoryReset1")->trigger();
+    TModalAnswerer::SetHandler({});
+    ASSERT_EQ(panel->PaperUsageSet().ProfileCount(), factory.ProfileCount());
+    EXPECT_EQ(panel->PaperUsageSet().ProfileName(2), factory.ProfileName(2));
+    TProfileSet onDisk(PaperUsageProfileKind);
+    onDisk.LoadFromFile(file);
+    EXPECT_EQ(onDisk.ProfileName(2), factory.ProfileName(2));
 }
 
 } // namespace

@@ -73,6 +73,19 @@ const std::set<std::string> PanelOnly{
     "FrBrush/FrameSlider_BrushHF_Remap",
     "FrBrush/PageControl_Brush_Advanced_Params",    // the page shown
     "FrBrush/PageControl_Brush_Structure_Advanced",
+    // The paper material window's controls that only re-render or are kept with a preset.
+    "FrPaperMat/BarSpinEdit_Streak_NormalizedDeg",
+    "FrPaperMat/BarSpinEdit_Streak_ScaleNew",
+    "FrPaperMat/CheckBox_Hide_Dry_Layer",
+    "FrPaperMat/CheckBox_Hide_Wet_Layer",
+    "FrPaperMat/CheckBox_PinningMap_Debug",
+    "FrPaperMat/CheckBox_Render_Enhance_Backtrace",
+    "FrPaperMat/CheckBox_StreakNew",
+    "FrPaperMat/ComboBox_StreakHQ",
+    "FrPaperMat/FrameSlider1",
+    "FrPaperMat/FrameSlider_FeiBai_Dry_Thres",
+    "FrPaperMat/FrameSlider_MarkTex_Blank_Mod",
+    "FrPaperMat/FrameSlider_MarkTex_Pale_Mod",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)

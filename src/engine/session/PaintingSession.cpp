@@ -26,6 +26,7 @@
 #include "params/EngineHost.h"
 #include "params/BrushRules.h"
 #include "params/EngineSettings.h"
+#include "params/PaperMaterial.h"
 #include "params/PresetManagers.h"
 #include "params/SettingsModel.h"
 
@@ -115,9 +116,35 @@ struct TPaintingSession::TImpl {
                 if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
                     Engine.Host().MarkAllCachesDirtyByContent();
+                if (IsStreakRow(id)) UpdateStreakFactors();
             },
             true);
     }
+    // The rows the wet paint's streak and dither factors are made of.
+    static bool IsStreakRow(TSettingId id)
+    {
+        switch (id) {
+        case sCheckBox_Streak_Enhancement: case sCheckBox_AdvectWithNoise:
+        case sFrameSlider_Streak_Perturb_Factor: case sFrameSlider_Streak_Perturb_Factor2:
+        case sFrameSlider_Flow_Dither_Factor: case sFrameSlider_Flow_Dither_Factor2:
+        case sFrameSlider_Render_Enhance_Master: case sFrameSlider_Render_Enhance_Master2:
+        case sCheckBox_Enhancement_ScaleAdjusted_Enabled:
+            return true;
+        default: return false;
+        }
+    }
+    // The display's streak and dither factors from the rows, the artwork's format and the
+    // paper's size; the views re-render when they changed.
+    void UpdateStreakFactors()
+    {
+        if (!Display) return;
+        const glm::vec2 f = StreakPerturbFactors(
+            Model, {ArtworkFile.ShouldApplyStreakAdjustment, Paper.SizeFactorForStreak(), Paper.SizeFactorForDither()});
+        if (f == Display->StreakPerturbFactors) return;
+        Display->StreakPerturbFactors = f;
+        Engine.Host().MarkAllCachesDirtyByContent();
+    }
+    std::function<void()> StreakFormatObserver;
     // A loaded artwork brings its own paper: its values become the rows' (their copies already
     // hold them, so writing them back changes nothing else).
     void PaperRowsFromArtwork()
@@ -189,6 +216,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
     F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
+    F->Paper.UpdateSizeFactors();  // the streak and dither factors scale with the width
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;
     F->Paper.ArtworkInfo.ArtworkAlphaMode = options.ArtworkAlphaMode;
     F->LinkPaperRows();
@@ -202,6 +230,12 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     };
     F->Display = std::make_unique<TPaintDisplay>(sim, F->Paper);
     F->Display->Wire();
+    F->UpdateStreakFactors();
+    // An artwork's format decides which streak sliders are in force.
+    F->ArtworkFile.OnFileVersionChange = [this](int) {
+        F->UpdateStreakFactors();
+        if (F->StreakFormatObserver) F->StreakFormatObserver();
+    };
     F->Renderer = std::make_unique<TArtworkRenderer>(sim, F->Paper, *F->Display);
 
     F->Support = std::make_unique<TSimSupport>(sim, &F->Paper);
@@ -281,6 +315,7 @@ TPaintingSession::~TPaintingSession()
     if (!F) return;
     // The link and the stroke host point into the simulation and its support: they go first.
     F->Model.Unsubscribe(F->PaperRowsToken);
+    F->ArtworkFile.OnFileVersionChange = nullptr;
     F->Drops.reset();
     F->Link.reset();
     F->Head.reset();
@@ -551,7 +586,21 @@ void TPaintingSession::ApplyPaperSize(const TPaintSimDimensons& dims, const TCro
         layers.CropExpand(op.Delta, dims.DryMaskRatio, dims.LBMRatio);  // the other layers' copies follow
     else
         layers.UpdateDimensions();  // every layer empty at the new size
+    // The streak factors scale with the paper's width.
+    F->UpdateStreakFactors();
+    if (F->StreakFormatObserver) F->StreakFormatObserver();
     if (OnPaperSizeChanged) OnPaperSizeChanged(dims, op);
+}
+
+glm::vec2 TPaintingSession::StreakFactors() const { return F->Display ? F->Display->StreakPerturbFactors : glm::vec2(0.0f); }
+
+bool TPaintingSession::StreakNewFormat() const { return F->ArtworkFile.ShouldApplyStreakAdjustment; }
+
+void TPaintingSession::UpdateStreakFactors() { F->UpdateStreakFactors(); }
+
+void TPaintingSession::SetStreakFormatObserver(std::function<void()> observer)
+{
+    F->StreakFormatObserver = std::move(observer);
 }
 
 bool TPaintingSession::Moisten(int code)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 namespace quillora {
@@ -187,6 +188,17 @@ public:
     // The paper texture's shift across and down the paper (each 0..1, the recorded 'x'); values
     // that are not finite change nothing and give false.
     bool SetPaperTextureShift(float dx, float dy);
+    // The wet paint's streak and dither factors the display uses: made from the paper panel's
+    // streak rows (recomputed whenever one changes), the artwork's streak format and the paper's
+    // width (recomputed on every size change and format change).
+    glm::vec2 StreakFactors() const;
+    // The artwork's format puts the second set of streak sliders in force (new artworks, and
+    // files newer than version 30).
+    bool StreakNewFormat() const;
+    void UpdateStreakFactors();
+    // After the artwork's format or the paper's size changed (the factors are then recomputed).
+    // One observer.
+    void SetStreakFormatObserver(std::function<void()> observer);
     // After an opened artwork's own paper values reached the settings (the paper panel shows
     // its preset and tint then). Optional observer.
     std::function<void()> OnArtworkPaperApplied;

@@ -17,7 +17,9 @@
 #include "panels/widgets/FrameProfileManager.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "engine/sim/PaintSimDimensions.h"
+#include "foundation/Files.h"
 #include "foundation/Formatting.h"
+#include "foundation/GlobalPaths.h"
 #include "params/EngineSettings.h"
 
 #include <QAction>
@@ -154,6 +156,10 @@ TFrPaperOp::TFrPaperOp(TPaintingSession& session, TPaperOpPanelHost& host, QWidg
     for (TSettingId id : {sscGPTrackBar_SettleDegree, sscGPTrackBar_LiftDegree, sButton_GlobalLift, sW1, sMI_DryAll,
                           sSpdBtn_Hold_Tilt_Flow, sSpdBtn_WetArea_Show})
         SettingChanged(id, FModel.Value(id));
+    // The tilt source as the settings hold it; the LED as it was stored.
+    FLastTiltSource = FModel.ItemIndex(sComboBoxEx_SurfaceTiltMode);
+    FTiltSource->setCurrentIndex(FLastTiltSource);
+    if (FLastTiltSource == 0 && FModel.Checked(sBtn_Tilt_Controller)) FModel.SetChecked(sBtn_Tilt_Controller, false);
     // The lock shows the stepper's own mode (a recording or a key may have set it already).
     SetLockAreaMode(FSession.Sim().Stepper().WetAreaLock);
     UpdatePaperDimensonsDisplay();
@@ -353,6 +359,26 @@ void TFrPaperOp::Build()
         FMoisture = new TThumbMoisture(FSession, [this](int w, int h) { return FHost.MoisturePicture(w, h); }, tiltHost);
         th->addWidget(FMoisture);
         moisture->ContentLayout()->addWidget(tiltHost);
+
+        // The surface tilt's controller: the LED lets the chosen source (the settings' surface
+        // tilt controller, mirrored here) tilt the paper.
+        auto* tiltRow = new QWidget(moisture->Content());
+        auto* tr2 = new QHBoxLayout(tiltRow);
+        tr2->setContentsMargins(0, 0, 0, 0);
+        FTiltLed = Toggle(tiltRow, "Btn_Tilt_Controller", tr("Controller"), tr("Surface Tilt"));
+        FTiltLed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        FTiltLed->setStyleSheet(QStringLiteral("QToolButton:checked { background: #5fd35f; }"));
+        FTiltSource = new QComboBox(tiltRow);
+        FTiltSource->setObjectName(QStringLiteral("ComboBoxEx_SurfaceTiltSource"));
+        FTiltSource->setToolTip(tr("Surface Tilt"));
+        FTiltSource->setAccessibleName(tr("Surface tilt source"));
+        FTiltSource->addItems({tr("No controller"), tr("Controller Stick"), tr("Controller Tilt"), tr("Smart Device"),
+                               tr("Droidmote"), tr("G-Sensor")});
+        connect(FTiltSource, &QComboBox::activated, this,
+                [this](int index) { FModel.SetItemIndex(sComboBoxEx_SurfaceTiltMode, index); });
+        tr2->addWidget(FTiltLed);
+        tr2->addWidget(FTiltSource, 1);
+        moisture->ContentLayout()->addWidget(tiltRow);
     }
 
     // ---- Paint Settling / Lifting
@@ -431,6 +457,21 @@ void TFrPaperOp::SettingChanged(TSettingId id, double value)
         FSession.Engine().SetWetAreaVisOn(on);
         FSession.Display().WetAreaVisOn = on;
         FHost.Wake();
+        break;
+    case sComboBoxEx_SurfaceTiltMode: {
+        // Another source chosen (here or in the settings): the LED goes on with it, off without one.
+        const int source = int(value);
+        QSignalBlocker block(FTiltSource);
+        FTiltSource->setCurrentIndex(source);
+        if (source != FLastTiltSource) {
+            FLastTiltSource = source;
+            FModel.SetChecked(sBtn_Tilt_Controller, source > 0);
+        }
+        break;
+    }
+    case sBtn_Tilt_Controller:
+        // Without a source there is nothing to switch on.
+        if (on && FModel.ItemIndex(sComboBoxEx_SurfaceTiltMode) == 0) FModel.SetChecked(sBtn_Tilt_Controller, false);
         break;
     case sSpdBtn_WetArea_Lock:
     case sMILockWetArea:
@@ -647,9 +688,16 @@ void WritePaperUsage(TProfileSet& set, int index, const TPaperUsageValues& value
 void TFrPaperOp::InitProfileManagers(const std::string& folder)
 {
     const std::string file = folder.empty() ? std::string() : folder + FUsageSet.FileName();
+    bool fromFactory = false;
     if (!folder.empty()) {
-        FUsageSet.Bind(folder);
+        // The factory formats come with the program: a first start copies them, and "Factory
+        // Reset" brings them back.
+        const std::string factory = GlobalPaths().DefaultPath.empty() ? FindDefaultDataFolder() : GlobalPaths().DefaultPath;
+        FUsageSet.Bind(folder, factory);
         std::error_code ec;
+        if (!std::filesystem::exists(file, ec) && !factory.empty() &&
+            std::filesystem::is_regular_file(factory + FUsageSet.FileName(), ec))
+            fromFactory = CopyFileChecked(factory + FUsageSet.FileName(), file);
         if (std::filesystem::exists(file, ec)) {
             try {
                 FUsageSet.LoadFromFile(file);
@@ -660,7 +708,20 @@ void TFrPaperOp::InitProfileManagers(const std::string& folder)
             }
         }
     }
-    if (FUsageSet.ProfileCount() == 0) {
+    if (fromFactory && FUsageSet.ProfileCount() > 0 && !FUsageSet.WriteRefused()) {
+        // The first format is the paper as it is: a first start keeps its sheet.
+        const TPaintSimDimensons& d = FSession.Paper().PaintSimDimensons;
+        FUsageSet.BeginUpdate();
+        WritePaperUsage(FUsageSet, 0,
+                        {d.TargetPaintMapDim.Width, d.TargetPaintMapDim.Height, d.LBMRatio, d.DryMaskRatio, d.OutputScale});
+        FUsageSet.SetCurrentProfile(0);
+        try {
+            FUsageSet.EndUpdate();
+        } catch (const EQuilloraError& e) {
+            FHost.ShowError(QString::fromUtf8(e.what()));
+        }
+        FFirstRestore = false;
+    } else if (FUsageSet.ProfileCount() == 0) {
         // A first format: the paper as it is.
         const TPaintSimDimensons& d = FSession.Paper().PaintSimDimensons;
         FUsageSet.BeginUpdate();

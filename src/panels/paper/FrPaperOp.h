@@ -107,6 +107,10 @@ public:
     // moisture view, which shows it.
     void CommandTilt(float x, float y);
     TThumbMoisture* MoistureView() const { return FMoisture; }
+    // The surface tilt's controller LED (the chosen source tilts the paper only while it is on)
+    // and the source list, a mirror of the settings' surface tilt controller.
+    QToolButton* TiltControllerButton() const { return FTiltLed; }
+    QComboBox* TiltSourceBox() const { return FTiltSource; }
     // The moisture view is on screen (its section open, the panel shown).
     bool MoistureThumbVisible() const;
 
@@ -158,6 +162,9 @@ private:
     TFrameProfileManager* FUsage = nullptr;
     TThumbMoisture* FMoisture = nullptr;
     QComboBox* FQuarterMode = nullptr;
+    QToolButton* FTiltLed = nullptr;
+    QComboBox* FTiltSource = nullptr;
+    int FLastTiltSource = 0;
     QToolButton* FQuarterButton = nullptr;
     bool FFirstRestore = true;
 

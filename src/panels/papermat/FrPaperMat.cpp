@@ -19,6 +19,7 @@
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -30,9 +31,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -86,6 +89,9 @@ const std::vector<TPaperSection>& Sections()
             {"Texture Map", Sl, "FrameSlider_Paper_Texture_Scale", "Tiling"},
             {"Details", Sl, "FrameSlider_DisorderMap_Scale", "Alum Scale"},
             {"Details", Sl, "FrameSlider_PinningTextureScale", "Toe Scale"},
+            {"Details", Ck, "CheckBox_PinningMap_Debug", "Debug"},
+            {"Mark Tex", Sl, "FrameSlider_MarkTex_Blank_Mod", "Blank Mod"},
+            {"Mark Tex", Sl, "FrameSlider_MarkTex_Pale_Mod", "Pale Mod"},
             {"HiLt", Sl, "FrameSlider_HighLight_Alpha", "Alpha"},
             {"HiLt", Sl, "FrameSlider_Hightlight_Threshold", "Threshold"},
         }},
@@ -109,10 +115,12 @@ const std::vector<TPaperSection>& Sections()
             {"Drk", Ck, "CheckBox_Darken_Gradual", "Gradual"},
             {"Drk", Bs, "FrBarSpinEdit_EdgeDarken_Thres0", "Dry remap thres"},
             {"Drk", Bs, "FrBarSpinEdit_EdgeDarken_Thres1", "Dry remap thres"},
+            {"Drk", Sl, "FrameSlider1", "Dry Thres"},
         }},
         {"scExPanel_Edge", "Edge (Advanced 2)", "PageControl_Edge_Adv", {
             {"Gen", Ck, "CheckBox_GSampleDelta_Diagonal", "Diagonal"},
             {"Gen", Sl, "FrameSlider_SDF_Gen_sample_delta", "Delta"},
+            {"Gen", Sl, "FrameSlider_FeiBai_Dry_Thres", "Dry Thres"},
             {"Gen", Ck, "CheckBox_SDF_Soak_New", "New SDF.x"},
             {"Sampl", Sl, "FrameSlider_SDF_Usage_sample_delta", "Delta"},
             {"Dry Sampl", Sl, "FrameSlider_SDF_Sample_Delta_Dry0", "Delta 0"},
@@ -134,6 +142,8 @@ const std::vector<TPaperSection>& Sections()
             {"Wet-Dry", Sl, "FrameSlider_FeiBai_Mask_Thres", "Mask Thres"},
             {"Wet-Dry", Sl, "FrameSlider_FeiBai_Wet_Mod_Dry", "Wet Mod Dry"},
             {"Wet-Dry", Sl, "FrameSlider_FeiBai_Wet_Dry_Transit", "W-D Transit"},
+            {"Debug", Ck, "CheckBox_Hide_Dry_Layer", "Hide Dry"},
+            {"Debug", Ck, "CheckBox_Hide_Wet_Layer", "Hide Wet"},
             {"Debug", Ck, "CheckBox_Trim_Wet", "Trim Weak Wet"},
         }},
         {"scExPanel_WaterFlow", "Water Flow", "PageControl_WaterFlow", {
@@ -156,18 +166,26 @@ const std::vector<TPaperSection>& Sections()
         {"scExPanel_Wet_Enhancement", "Wet Enhancement", "PageControl_Rendering_Enhancement", {
             {"Feathering", Ck, "CheckBox_Streak_Enhancement", "Perturb"},
             {"Feathering", Cb, "ComboBox_Streak_Mode", "Streak Mode"},
+            {"Feathering", Ck, "CheckBox_StreakNew", "Details"},
+            {"Feathering", Bs, "BarSpinEdit_Streak_NormalizedDeg", "Normalized degree"},
+            {"Feathering", Bs, "BarSpinEdit_Streak_ScaleNew", "Normalized scale"},
             {"Feathering", Sl, "FrameSlider_Streak_Perturb_Factor", "Perturb"},
             {"Feathering", Sl, "FrameSlider_Streak_Perturb_Factor2", "Perturb"},
+            {"Feathering", Cb, "ComboBox_StreakHQ", "Streak Mode"},
             {"Feathering", Sl, "FrameSlider_Enhancement_Streak_Scale", "Scale"},
             {"Dithering", Sl, "FrameSlider_Flow_Dither_Factor", "Dither"},
             {"Dithering", Ck, "CheckBox_AdvectWithNoise", "Dithering"},
             {"Dithering", Sl, "FrameSlider_Flow_Dither_Factor2", "Dither"},
             {"Extra", Sl, "FrameSlider_Render_Enhance_Master", "Manual"},
             {"Extra", Sl, "FrameSlider_Render_Enhance_Master2", "Manual"},
+            {"Extra", Sw, "scSwitch_ManualToggle", "Manual"},
+            {"Extra", Sw, "scGPSwitch_Streaks_animated", "Animated"},
             {"Extra", Ck, "CheckBox_Render_Enhance_Auto_Feather", "Ani. Feather"},
             {"Extra", Ck, "CheckBox_Render_Enhance_Auto_Dither", "Dither"},
             {"Extra", Ck, "CheckBox_Enhancement_ScaleAdjusted", "Scale Adj"},
             {"Extra", Ck, "CheckBox_Enhancement_ScaleAdjusted_Enabled", "Enabled"},
+            {"Extra", Ck, "CheckBox_Streak_TC_Center", "CenterTC"},
+            {"BackTrace", Ck, "CheckBox_Render_Enhance_Backtrace", "BT"},
             {"BackTrace", Sl, "FrameSlider_BacktraceDryThres", "Thres"},
         }},
     };
@@ -223,9 +241,16 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
         }
         if (id == sFrameImageSlider_Boundary_Roughness) FSession.Paper().ArtworkInfo.EdgeRoughness = float(value);
         if (id == sFrameImageSlider_Boundary_Darkening) FSession.Paper().ArtworkInfo.EdgeDarkening = float(value);
-        // The scale-adjusted streak mode fines the streak scale down.
-        if (id == sCheckBox_Enhancement_ScaleAdjusted)
-            FSession.Settings().SetValue(sFrameSlider_Enhancement_Streak_Scale, value != 0.0 ? 0.01 : 0.2);
+        // The streak factors follow their rows; "Manual" sets both master sliders.
+        if (id == sscSwitch_ManualToggle) {
+            FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master, value != 0.0 ? 1.0 : 0.0);
+            FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master2, value != 0.0 ? 1.0 : 0.0);
+        }
+        if (id == sscGPSwitch_Streaks_animated && FStreakTimer) {
+            if (value != 0.0) FStreakTimer->start();
+            else FStreakTimer->stop();
+        }
+        if (IsStreakFactorRow(id)) UpdateStreakFactors();
         if (id == sFrameImageSlider_Granulation)
             if (QWidget* bias = FBinder ? FBinder->WidgetOf(sFrameImageSlider_GranulationBias) : nullptr)
                 bias->setEnabled(value > 0.0);
@@ -238,6 +263,73 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
         },
         true);
     ApplyVisibilityRules();
+    // The streak animation: every 50 ms the old format's master follows a sine of a count that
+    // runs for the whole program.
+    FStreakTimer = new QTimer(this);
+    FStreakTimer->setObjectName("TimerStreakAnimation");
+    FStreakTimer->setInterval(50);
+    connect(FStreakTimer, &QTimer::timeout, this, [this] { StreakAnimationTick(); });
+    if (session.Settings().Checked(sscGPSwitch_Streaks_animated)) FStreakTimer->start();
+    // An artwork of the other streak format, or a paper of another width, changes the factors.
+    session.SetStreakFormatObserver([this] { UpdateStreakFactors(); });
+    UpdateStreakControls(false);
+}
+
+int TFrPaperMat::StreakAnimationCount = 0;
+
+bool TFrPaperMat::IsStreakFactorRow(TSettingId id)
+{
+    switch (id) {
+    case sCheckBox_Streak_Enhancement: case sCheckBox_AdvectWithNoise:
+    case sFrameSlider_Flow_Dither_Factor: case sFrameSlider_Flow_Dither_Factor2:
+    case sFrameSlider_Render_Enhance_Master: case sFrameSlider_Render_Enhance_Master2:
+    case sCheckBox_Enhancement_ScaleAdjusted: case sCheckBox_Enhancement_ScaleAdjusted_Enabled:
+        return true;
+    default: return false;  // the perturb sliders enter the factors at the next update
+    }
+}
+
+void TFrPaperMat::StreakAnimationTick()
+{
+    ++StreakAnimationCount;
+    FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master,
+                                 std::abs(std::sin(double(StreakAnimationCount) / 2.5)) * 2.0 + 1.0);
+}
+
+void TFrPaperMat::UpdateStreakControls(bool newFormat)
+{
+    // Each format has its set of three sliders; the other set is greyed.
+    const std::pair<const char*, const char*> twins[] = {
+        {"FrameSlider_Streak_Perturb_Factor2", "FrameSlider_Streak_Perturb_Factor"},
+        {"FrameSlider_Flow_Dither_Factor2", "FrameSlider_Flow_Dither_Factor"},
+        {"FrameSlider_Render_Enhance_Master2", "FrameSlider_Render_Enhance_Master"}};
+    for (const auto& [fresh, old] : twins) {
+        if (auto it = FControlBoxes.find(fresh); it != FControlBoxes.end()) it->second->setEnabled(newFormat);
+        if (auto it = FControlBoxes.find(old); it != FControlBoxes.end()) it->second->setEnabled(!newFormat);
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(FBinder ? FBinder->WidgetOf(sCheckBox_Enhancement_ScaleAdjusted) : nullptr))
+        box->setText(QString::asprintf("Scale Adj (%.2f)", double(FSession.Paper().SizeFactorForDither())));
+}
+
+void TFrPaperMat::UpdateStreakFactors()
+{
+    if (!FInitialized || FUpdatingStreaks) return;
+    FUpdatingStreaks = true;
+    const bool newFormat = FSession.StreakNewFormat();
+    UpdateStreakControls(newFormat);
+    FSession.UpdateStreakFactors();
+    SetEnhancementScaleAdjusted(newFormat);
+    FHost.PaperLookChanged();
+    FUpdatingStreaks = false;
+}
+
+void TFrPaperMat::SetEnhancementScaleAdjusted(bool on)
+{
+    FEnhancementScaleAdjusted = on;
+    TSettingsModel& m = FSession.Settings();
+    m.SetChecked(sCheckBox_Enhancement_ScaleAdjusted, on);
+    m.SetChecked(sCheckBox_Streak_TC_Center, on);
+    m.SetValue(sFrameSlider_Enhancement_Streak_Scale, on ? 0.01 : 0.2);
 }
 
 void TFrPaperMat::ApplyVisibilityRules()
@@ -265,6 +357,7 @@ TFrPaperMat::~TFrPaperMat()
     FSession.Settings().Unsubscribe(FRowsToken);
     FSession.Settings().Unsubscribe(FRulesToken);
     FSession.OnArtworkPaperApplied = nullptr;
+    FSession.SetStreakFormatObserver(nullptr);
 }
 
 void TFrPaperMat::BuildControls()
@@ -376,6 +469,7 @@ void TFrPaperMat::BuildControls()
             TKitOptions options;
             if (std::string(c.Name) == "ComboBox_Streak_Mode")
                 options.Items = {"Visualize tc", "Visualize flow", "Along flow", "tangent to flow ", "Full uv"};
+            if (std::string(c.Name) == "ComboBox_StreakHQ") options.Items = {"Linear", "GQ4", "Bicubic"};
             QWidget* w = MakeKitControl(page, c.Kind, c.Name, Tr(c.Caption), options);
             // Screen readers say the control's caption.
             if (auto* control = w->objectName() == c.Name ? w : w->findChild<QWidget*>(c.Name))
@@ -385,7 +479,7 @@ void TFrPaperMat::BuildControls()
             FControlBoxes[c.Name] = w;
         }
         // Hidden controls of the model.
-        for (const char* hidden : {"FrameSlider_Surf_Capacity", "CheckBox_Paper_Wrap_Around"})
+        for (const char* hidden : {"FrameSlider_Surf_Capacity", "CheckBox_Paper_Wrap_Around", "CheckBox_PinningMap_Debug"})
             if (auto* w = FSections->findChild<QWidget*>(hidden)) w->setVisible(false);
         for (auto& [name, page] : pages) static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
     }
@@ -413,6 +507,8 @@ void TFrPaperMat::Init()
     FillPresetBox();
     const int last = set.StoredLastUsed();
     SelectPreset(last >= 0 ? last : 0);
+    FInitialized = true;
+    UpdateStreakFactors();
 }
 
 void TFrPaperMat::FillPresetBox()

@@ -8,6 +8,7 @@
 
 #include "engine/artwork/PaperFolder.h"
 #include "foundation/Colors.h"
+#include "params/SettingsTable.h"
 
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QPushButton;
 class QToolButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 
 namespace quillora {
 
@@ -96,6 +98,21 @@ public:
     int SelectedTintCell() const { return FTintCell; }
     void SelectTintCell(int index);
 
+    // The wet paint's streak factors: the display's pair recomputed from the rows in force, the
+    // twin sliders of the artwork's format enabled, and the scale-adjusted mode set to that
+    // format. Nothing before Init.
+    void UpdateStreakFactors();
+    // Enables the new format's three sliders (perturb, dither, master) or the old ones, and
+    // shows the paper's dither size factor in the "Scale Adj" caption.
+    void UpdateStreakControls(bool newFormat);
+    bool EnhancementScaleAdjusted() const { return FEnhancementScaleAdjusted; }
+    // Writing it sets "Scale Adj" and "CenterTC" to it and the streak scale to 0.01 or 0.2.
+    void SetEnhancementScaleAdjusted(bool on);
+    // The 50 ms streak animation, running while "Animated" is on.
+    QTimer* StreakAnimationTimer() const { return FStreakTimer; }
+    // Ticks of the animation since the program started (never reset).
+    static int StreakAnimationCount;
+
     TWidgetBinder& Binder() { return *FBinder; }
     QComboBox* PresetBox() const { return FPresetBox; }
     QPushButton* DefaultButton() const { return FDefaultButton; }
@@ -116,6 +133,8 @@ private:
     // What shows follows two switches: "Vary" shows the dry sampling's deltas and weights 1 to 3,
     // "Trimming" the roughening and darkening tabs.
     void ApplyVisibilityRules();
+    static bool IsStreakFactorRow(TSettingId id);
+    void StreakAnimationTick();
 
     TPaintingSession& FSession;
     TPaperMatPanelHost& FHost;
@@ -135,6 +154,10 @@ private:
     bool FDefaultPaperTexture = true;
     float FAspectRatio = 1.0f;
     bool FFillingPresets = false;
+    bool FInitialized = false;
+    bool FUpdatingStreaks = false;
+    bool FEnhancementScaleAdjusted = false;
+    QTimer* FStreakTimer = nullptr;
     std::string FLastError;
     unsigned long FRowsToken = 0;
     unsigned long FRulesToken = 0;
