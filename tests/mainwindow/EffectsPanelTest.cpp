@@ -386,6 +386,7 @@ TEST_F(EffectsPanel, PresetsKeepTheEffectValuesAndTheDisplay)
     EXPECT_EQ(set.Storage().ReadString(section, "BMDSpinEdit_SFX_MaxFrameCount_Value", ""), "900");
     EXPECT_EQ(set.Storage().ReadString(section, "FrLEDButton_SFX_Src_Down", ""), "0");
     EXPECT_EQ(set.Storage().ReadString(section, "SFXDisplay", ""), "3");
+    test::GrabToPng(*Form, "effects-presets");
 }
 
 // Preset files loaded through the preset menu: damaged sets are refused whole with a message and
@@ -527,6 +528,13 @@ TEST_F(EffectsPanel, SequenceOutputRunsEachMapAndWritesAPictureForIt)
     EXPECT_FALSE(Panel()->GoButton()->isChecked()) << "each run ended";
     EXPECT_GT(S().Undo().UndoCount(), undo) << "the runs can be undone";
     EXPECT_EQ(Panel()->ControlMapPanel()->ImageFilename(), Dir.filePath("maps/frame_0002.png").toStdString());
+    // A map the panel holds already is not read again (the file changed on disk meanwhile).
+    const QImage held = Panel()->ControlMapPanel()->Picture();
+    QImage other(192, 128, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    ASSERT_TRUE(other.save(Dir.filePath("maps/frame_0002.png")));
+    EXPECT_TRUE(Panel()->OnLoadSrcCtrlMapFrame(1, Dir.filePath("maps/frame_0002.png").toStdString()));
+    EXPECT_TRUE(Panel()->ControlMapPanel()->Picture() == held);
 }
 
 TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)
@@ -583,6 +591,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
     Panel()->SetBetaFeature(true);
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(1));
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(2));
+    test::GrabToPng(*Form, "oil-paint-window");
 }
 
 TEST_F(OilPaintPanel, LinkedDeltaAndVzMoveTogetherOnlyWhileLinked)
