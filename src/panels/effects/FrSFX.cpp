@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -150,11 +151,13 @@ void TFrSFX::Build()
 {
     QVBoxLayout* boxLayout = NewRollUpColumn(this, "scScrollBox_SFX");
     auto section = [&](const char* name, const QString& caption) { return AddRollUpSection(boxLayout, name, caption); };
-    // The presets above the sections.
-    FPresetFrame = new TFrameProfileManager(FPresets, boxLayout->parentWidget());
+    // The presets above the scrolled sections.
+    FPresetFrame = new TFrameProfileManager(FPresets, this);
     FPresetFrame->setObjectName(QStringLiteral("SFXProfileManager"));
     FPresetFrame->SetCaption(Tr("Preset"));
-    boxLayout->addWidget(FPresetFrame);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, FPresetFrame);
+    // Four rows of the quick-access list; the panel's controls keep the rest of the height.
+    FPresetFrame->QuickAccess()->setFixedHeight(4 * (FPresetFrame->fontMetrics().height() + 6) + 4);
     auto form = [](TRollUpPanel* s) {
         auto* w = new QWidget(s->Content());
         auto* f = new QFormLayout(w);

@@ -12,6 +12,7 @@
 
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -76,6 +77,8 @@ void TFrOilPaint::Build()
     FPresetFrame->setObjectName(QStringLiteral("OilPaintProfileManager"));
     FPresetFrame->SetCaption(Tr("Preset"));
     outer->addWidget(FPresetFrame);
+    // Four rows of the quick-access list; the panel's controls keep the rest of the height.
+    FPresetFrame->QuickAccess()->setFixedHeight(4 * (FPresetFrame->fontMetrics().height() + 6) + 4);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scScrollBox_Main"));
     scroll->setWidgetResizable(true);
@@ -126,6 +129,8 @@ void TFrOilPaint::Build()
                           {TKitControl::kcBarSpin, "FrBarSpinEdit_Ex", "E"},
                           {TKitControl::kcBarSpin, "FrBarSpinEdit_Ey", "E"},
                           {TKitControl::kcBarSpin, "FrBarSpinEdit_Ez", "E"}});
+    // Each page's controls at its top.
+    for (QWidget* page : {main, hf, shading}) static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
     FScrollPlace = new TScrollPlace(*scroll, FModel, sFrOilPaint_ScrollPos);
 }
 
