@@ -59,6 +59,7 @@ void TFormMain::CreateOilPaintPanel()
     if (FOilPaintPanel || !FSession) return;
     auto host = std::make_unique<TMainOilPaintHost>(*this);
     FOilPaintPanel = new TFrOilPaint(FSession->Settings(), *host, nullptr);
+    FOilPaintPanel->SetBetaFeature(FUserLevel > 2);  // the developers' level shows every page
     auto* window = new TFormOilPaint(*FOilPaintPanel, this);
     FFormOilPaint = window;
     FFormOilPaint->MagnetTarget = this;

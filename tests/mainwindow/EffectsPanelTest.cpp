@@ -586,9 +586,9 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
     Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
     EXPECT_NE(engine.RenderCacheMode(), TRenderCacheMode::rmOil);
     EXPECT_TRUE(Model().Checked(TSettingId::sCheckBox_WaterFlow_LBM_Enabled));
-    // The height-field and shading pages show with beta features only.
+    // The height-field and shading pages show at the developers' level only.
     EXPECT_FALSE(Panel()->Pages()->isTabVisible(1));
-    Panel()->SetBetaFeature(true);
+    Form->SetUserLevel(3);
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(1));
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(2));
     test::GrabToPng(*Form, "oil-paint-window");
@@ -596,7 +596,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
 
 TEST_F(OilPaintPanel, LinkedDeltaAndVzMoveTogetherOnlyWhileLinked)
 {
-    Panel()->SetBetaFeature(true);
+    Form->SetUserLevel(3);
     ASSERT_TRUE(Control<QCheckBox>("scCheckBox_OilPaint_Sample_Linked")->isChecked()) << "linked by default";
     const struct {
         const char* Case;
