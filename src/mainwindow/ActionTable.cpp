@@ -89,6 +89,7 @@ constexpr std::array Rows = {
     TActionRow{"Action_Show_Layers", "Layers", "Show or hide the layers window", "", "", 0, "View", "F5"},
     TActionRow{"Action_Show_WholeView", "Whole View", "Show or hide the whole painting in a small window", "", "", 0, "View"},
     TActionRow{"Action_Show_SFX", "Special Effects", "Show or hide the special-effects window", "", "", 0, "View"},
+    TActionRow{"Action_Show_OilPaint", "Oil Paint", "Show or hide the oil-paint window", "", "", 0, "View"},
     TActionRow{"Action_Show_Brush_Window", "Brush", "Show or hide the brush window", "", "", 0, "", "F6"},
     TActionRow{"Action_Show_Colors_Window", "Paint Load", "Show or hide the colour window", "", "", 0, "", "F7"},
     TActionRow{"Action_Quick_Color_Picker", "Quick Colour Picker", "", "", "", 0, "", "F8"},

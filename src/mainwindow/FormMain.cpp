@@ -42,6 +42,7 @@
 #include "panels/colors/HUDColorPicker.h"  // ---- quick colour picker
 #include "panels/curves/FormCurves.h"  // ---- the pressure curve
 #include "panels/effects/FrSFX.h"
+#include "panels/oil/FrOilPaint.h"
 #include "panels/layers/FrLayers.h"  // ---- the layers panel
 #include "panels/papermat/FrPaperMat.h"  // ---- the paper material panel
 #include "foundation/ui/ModalAnswerer.h"
@@ -680,6 +681,7 @@ void TFormMain::DrawCanvasComposite()
     if (view.x <= 0 || view.y <= 0) return;
     BindFramebufferViewport(FCanvas->defaultFramebufferObject(), view.x, view.y);
     FViewScene->DrawComposite(*FViewCaches->ScreenCaching, PaperClipCorners(FCamera), false);
+    FViewScene->DrawEffectsDisplay(PaperClipCorners(FCamera));  // the effect maps, when shown
 }
 
 // ---- colour panel

@@ -96,6 +96,8 @@ class TFrLayers;
 class TFrSFX;
 class TSFXPanelHost;
 class TNavigator;
+class TFrOilPaint;
+class TOilPaintPanelHost;
 class TNavigatorHost;
 class TLayersPanelHost;
 class TFrPaperMat;
@@ -774,11 +776,26 @@ public:
     TFormDockable* SFXWindow() const { return FFormSFX; }
     void CreateSFXPanel();
     void ShowSFXWindow();
+    // "Output...": the export choices, the output folder, then one run per control map of the
+    // sequence, each result written as a picture.
+    void ShowSFXSequenceOutput();
+    // The folder the sequence is written to ("" cancelled); tests answer it.
+    std::function<std::string()> ChooseSequenceFolder;
 private:
     void FreeSFXPanel();
     std::unique_ptr<TSFXPanelHost> FSFXHost;
     TFrSFX* FSFXPanel = nullptr;  // owned by its window
     TFormDockable* FFormSFX = nullptr;
+    // ---- the oil-paint window (the oil display's switch, values and presets)
+public:
+    TFrOilPaint* OilPaintPanel() const { return FOilPaintPanel; }
+    TFormDockable* OilPaintWindow() const { return FFormOilPaint; }
+    void CreateOilPaintPanel();
+private:
+    void FreeOilPaintPanel();
+    std::unique_ptr<TOilPaintPanelHost> FOilPaintHost;
+    TFrOilPaint* FOilPaintPanel = nullptr;  // owned by its window
+    TFormDockable* FFormOilPaint = nullptr;
     // ---- the paper material panel
 public:
     TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }

@@ -631,6 +631,7 @@ void TFormMain::FreeOnCanvasAids()
     FreeLayersPanel();  // the picture panels live in the layers window
     FreeNavigator();    // before the view caches it renders with
     FreeSFXPanel();     // its maps are textures of the painting
+    FreeOilPaintPanel();  // its values are the painting's settings
     FreePaperOpPanel();
     FOverlayPanel = FUnderlayPanel = nullptr;
     if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;

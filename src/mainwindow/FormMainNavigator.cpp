@@ -11,6 +11,7 @@
 #include "gl/GLTargetOps.h"
 #include "gl/GLTextureUtils.h"
 #include "mainwindow/ActionRegistry.h"
+#include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormThumbnail.h"
 #include "view/CacheManager.h"
 #include "view/ThumbnailViewCache.h"
@@ -48,6 +49,7 @@ void TFormMain::CreateNavigator()
     if (FNavigator || !FSession) return;
     FNavigatorHost = std::make_unique<TMainNavigatorHost>(*this);
     FNavigator = std::make_unique<TNavigator>(*FNavigatorHost);
+    FNavigator->Storage = FormStorage ? &FormStorage->Ini() : nullptr;  // where the window was last
     // The real-time modes refresh on every 5th or 15th frame the canvas steps.
     FrameSteps.push_back([this] {
         if (FNavigator) FNavigator->FrameRendered(FStroking);

@@ -10,6 +10,9 @@
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/FormDockable.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/Console.h"
+#include "foundation/ui/MessageForm.h"
+#include "mainwindow/ConfigStores.h"
 #include "gl/GLTargetOps.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/FormMainCommands.h"
@@ -17,6 +20,18 @@
 #include "panels/colors/ColorPanelHost.h"
 #include "panels/colors/FrColors.h"
 #include "panels/effects/FrSFX.h"
+#include "panels/refimage/UIRefImage.h"
+#include "files/BatchProcess.h"
+#include "files/Progress.h"
+#include "files/Snapshotter.h"
+#include "files/ui/DialogSnapshot.h"
+#include "foundation/ui/DialogProgress.h"
+#include "foundation/ui/ModalAnswerer.h"
+#include "mainwindow/WindowBatchHost.h"
+#include "params/SettingsModel.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
 
 #include <QAction>
 
@@ -70,6 +85,22 @@ public:
     std::string AskPictureFile(const std::string& caption) override { return FAskFile(caption); }
     TColorPanelHost& PaletteHost() override { return *FPaletteHost; }
     TColorPanelFolders PaletteFolders() override { return {GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath}; }
+    std::string PresetFolder() override { return FMain.FormStorage ? GlobalPaths().INIFileCustomPath : std::string(); }
+    std::string FactoryFolder() override { return GlobalPaths().DefaultPath; }
+    std::string StoredMapFile(const std::string& name) override
+    {
+        return FMain.FormStorage ? FMain.FormStorage->Ini().ReadString("FrSFX", name, "") : std::string();
+    }
+    void StoreMapFile(const std::string& name, const std::string& file) override
+    {
+        if (FMain.FormStorage) FMain.FormStorage->Ini().WriteString("FrSFX", name, file);
+    }
+    void ShowError(const QString& text) override
+    {
+        ConsoleSay(text.toStdString());
+        ShowErrorDialog(Tr("Error Notice"), text, false);
+    }
+    void OutputSequence() override { FMain.ShowSFXSequenceOutput(); }
 
 private:
     TFormMain& FMain;
@@ -77,7 +108,97 @@ private:
     std::unique_ptr<TColorPanelHost> FPaletteHost;
 };
 
+// The progress window of a sequence output, with its abort button.
+class TSequenceProgress final : public IDialogProgress {
+public:
+    TSequenceProgress(QWidget* owner, std::function<void()> backToWork) : FDialog(owner), FBackToWork(std::move(backToWork))
+    {
+        FDialog.SetCustomCaption(Tr("Sequence Output"));
+        FDialog.show();
+        FBackToWork();
+    }
+    ~TSequenceProgress() override { FDialog.close(); }
+    void SetCaption(const std::string& c) override { FDialog.SetCustomCaption(QString::fromStdString(c)); }
+    void SetMessage(const std::string& m) override { FDialog.ShowMessage(QString::fromStdString(m)); }
+    void SetDetail(const std::string& d) override { FDialog.SetDetailText(QString::fromStdString(d)); }
+    void SetStepCount(int n) override { FDialog.SetStepCount(n); }
+    void Step() override
+    {
+        FDialog.IncrementProgress();
+        FBackToWork();
+    }
+    void SetSecondary(double f) override { FDialog.ShowProgressSecondary(float(f)); }
+    bool Aborted() const override { return FDialog.UserAbort; }
+    TDialogProgress& Dialog() { return FDialog; }
+
+private:
+    TDialogProgress FDialog;
+    std::function<void()> FBackToWork;
+};
+
 } // namespace
+
+void TFormMain::ShowSFXSequenceOutput()
+{
+    if (!FSession || !FSFXPanel) return;
+    TFrSFX& panel = *FSFXPanel;
+    // The sequence folders' maps; a panel without one gives the map it holds.
+    std::vector<std::string> maps = panel.GetCtrlMapFileList(), colors = panel.GetColMapFileList();
+    if (maps.empty() && panel.ControlMapPanel()->ImageLoaded()) maps.push_back(panel.ControlMapPanel()->ImageFilename());
+    if (colors.empty() && panel.ColorMapPanel()->ImageLoaded()) colors.push_back(panel.ColorMapPanel()->ImageFilename());
+    if (maps.empty()) {
+        ShowErrorDialog(Tr("Sequence Output"), Tr("There is no control map to run: choose a sequence folder first."), false);
+        return;
+    }
+    // The export choices.
+    TDialogSnapshot dialog(this);
+    dialog.setWindowTitle(Tr("Sequence Output"));
+    FCanvas->makeCurrent();
+    const int maxTex = MaxTextureSize();
+    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    dialog.Storage = &MainConfigStore().Ini();
+    {
+        TWaitCursor wait;
+        TSnapshotter& snap = Snapshotter();
+        dialog.Snapshotter = &snap;
+        dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
+            FCanvas->makeCurrent();
+            return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
+        };
+        dialog.Init(paint, 4 * maxTex, maxTex);
+    }
+    SetPauseForDialogInteraction(true);
+    const int answer = TModalAnswerer::Exec(dialog, Tr("Sequence Output"));
+    SetPauseForDialogInteraction(false);
+    MainConfigStore().Flush();
+    if (answer != QDialog::Accepted) return;
+    const std::string folder = ChooseSequenceFolder ? ChooseSequenceFolder()
+                                                    : QFileDialog::getExistingDirectory(this, Tr("Sequence Output")).toStdString();
+    if (folder.empty()) return;
+    const TSnapshotParams params = dialog.GetSnapshotParams();
+    TWindowBatchHost host(*this, [params] { return params; });
+    TBatchProcessor run;
+    run.SrcFileMode = TSrcFileMode::sfSFX;
+    run.Files = maps;
+    run.ColorMaps = colors;
+    run.ColorMapMode = FSession->Settings().IntValue(TSettingId::sComboBox_SFX_Input_ColorMap_Mode) == 1 ? TColorMapMode::cmFirstOnly
+                                                                                                            : TColorMapMode::cmLoop;
+    run.Format = dialog.FormatIndex();
+    run.OutputFolder = folder;
+    run.IncludeTimeStamp = false;
+    TBatchResult result;
+    {
+        TSequenceProgress progress(this, [this] {
+            QCoreApplication::processEvents();
+            FCanvas->makeCurrent();
+        });
+        host.Aborted = [&progress] { return progress.Aborted(); };
+        result = run.Run(host, &progress);
+    }
+    if (!result.Started) ShowErrorDialog(Tr("Sequence Output"), QString::fromStdString(result.Message), false);
+    else if (!result.SkippedWarning().empty()) ShowErrorDialog(Tr("Sequence Output"), QString::fromStdString(result.SkippedWarning()), false);
+    ConsoleSay("Sequence output: " + std::to_string(result.Written.size()) + " pictures written to " + folder);
+}
 
 void TFormMain::CreateSFXPanel()
 {

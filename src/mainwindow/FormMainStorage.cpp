@@ -5,6 +5,7 @@
 
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormRecorder.h"
+#include "mainwindow/FormThumbnail.h"
 
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
@@ -12,6 +13,8 @@
 #include "foundation/LastUsed.h"
 #include "foundation/ui/FormDockable.h"
 #include "panels/FrBrush.h"
+#include "panels/effects/FrSFX.h"
+#include "panels/oil/FrOilPaint.h"
 #include "panels/refimage/RefImageChoices.h"
 #include "params/SettingsStore.h"
 
@@ -121,6 +124,9 @@ void TFormMain::StoreFormValues()
     if (FOverlayPanel) SaveRefImageFolders(*FOverlayPanel, "UIRefImageOverlay", FormStorage->Ini());
     if (FUnderlayPanel) SaveRefImageFolders(*FUnderlayPanel, "UIRefImageUnderlay", FormStorage->Ini());
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
+    if (FNavigator) FNavigator->SavePlace();
+    if (FSFXPanel) FSFXPanel->FlushPreset();  // the effects' values as the painter left them
+    if (FOilPaintPanel) FOilPaintPanel->FlushPreset();
     FormStorage->Flush();  // a write error goes to the store's own report
     if (OnStoreSettings) OnStoreSettings();  // the settings model, by the program
     if (OnStoreShortcuts) OnStoreShortcuts();

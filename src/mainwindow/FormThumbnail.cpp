@@ -2,6 +2,7 @@
 
 #include "mainwindow/FormThumbnail.h"
 
+#include "foundation/IniFile.h"
 #include "foundation/Language.h"
 #include "foundation/ui/UIHelpers.h"
 
@@ -10,8 +11,10 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -255,13 +258,42 @@ void TNavigator::CreateOnDemand()
         if (divisor > 0) FFrameDivisor = divisor;
     };
     FWindow->OnClosed = [this] { FreeOnDemand(); };
+    RestorePlace();
     FTimer.start();
+}
+
+void TNavigator::SavePlace() const
+{
+    if (!Storage || !FWindow) return;
+    const QRect g = FWindow->geometry();
+    if (g.width() <= 0 || g.height() <= 0) return;
+    Storage->WriteInteger("FormThumbnail", "Left", g.x());
+    Storage->WriteInteger("FormThumbnail", "Top", g.y());
+    Storage->WriteInteger("FormThumbnail", "Width", g.width());
+    Storage->WriteInteger("FormThumbnail", "Height", g.height());
+}
+
+void TNavigator::RestorePlace()
+{
+    if (!Storage) return;
+    const int w = Storage->ReadInteger("FormThumbnail", "Width", 0), h = Storage->ReadInteger("FormThumbnail", "Height", 0);
+    // A damaged size is no place: the window keeps its own.
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return;
+    const QRect place(Storage->ReadInteger("FormThumbnail", "Left", 0), Storage->ReadInteger("FormThumbnail", "Top", 0), w, h);
+    FWindow->resize(w, h);
+    // Only where a screen shows at least a corner of it.
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(place.adjusted(0, 0, -w / 2, -h / 2))) {
+            FWindow->move(place.topLeft());
+            break;
+        }
 }
 
 void TNavigator::FreeOnDemand()
 {
     FTimer.stop();
     if (!FWindow) return;
+    SavePlace();
     TFormThumbnail* w = FWindow;
     FWindow = nullptr;
     w->OnClosed = nullptr;

@@ -22,6 +22,8 @@ class QMenu;
 
 namespace quillora {
 
+class TMemIniFile;
+
 // What the navigator asks of the program.
 class TNavigatorHost {
 public:
@@ -117,7 +119,15 @@ public:
     void TimerTick();
     bool SaveThumbnailToFile(const std::string& fileName, int quality);
 
+    // The main settings the window's place is kept in (section "FormThumbnail": Left, Top,
+    // Width, Height); null keeps nothing. The window opens where it was last closed; a place
+    // off every screen opens at the default place.
+    TMemIniFile* Storage = nullptr;
+    // Writes the open window's place (when the window closes, and at the end of the run).
+    void SavePlace() const;
+
 private:
+    void RestorePlace();
     TNavigatorHost& FHost;
     TFormThumbnail* FWindow = nullptr;
     int FFrameDivisor = 5;

@@ -6,6 +6,8 @@
 #include "foundation/LastUsed.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+#include "panels/effects/FrSFX.h"
+#include "params/SettingsModel.h"
 #include "playback/RecordingPlay.h"
 
 #include <QApplication>
@@ -70,10 +72,32 @@ bool TWindowBatchHost::PlayRecording(const std::function<bool()>& aborted, std::
     return ok;
 }
 
-bool TWindowBatchHost::LoadEffectFrames(int, const std::string& controlMap, const std::string&, std::string& error)
+bool TWindowBatchHost::LoadEffectFrames(int index, const std::string& controlMap, const std::string& colorMap, std::string& error)
 {
-    error = "Effect frames cannot be loaded in a batch: " + controlMap;
-    return false;
+    TFrSFX* panel = FForm.SFXPanel();
+    TPaintingSession* session = FForm.Session();
+    if (!panel || !session) {
+        error = "No effects panel: " + controlMap;
+        return false;
+    }
+    if (!panel->OnLoadSrcCtrlMapFrame(index, controlMap)) {
+        error = "Control map not loaded: " + controlMap;
+        return false;
+    }
+    if (!colorMap.empty() && !panel->OnLoadSrcColMapFrame(index, colorMap)) {
+        error = "Color map not loaded: " + colorMap;
+        return false;
+    }
+    // One run of the effect over this map, stepped here frame by frame.
+    const TSettingsModel& m = session->Settings();
+    const bool done = panel->PerformSim(m.Checked(TSettingId::sCheckBox_SFX_Sequence_Frame_Anew), m.Checked(TSettingId::sCheckBox_SFX_WetPaperFirst),
+                                        Aborted, [this] {
+                                            FForm.ResetIdle();
+                                            FForm.AdvanceSimAndVisual();
+                                            QCoreApplication::processEvents();
+                                        });
+    if (!done) error = "The effect run stopped before its end: " + controlMap;
+    return done;
 }
 
 TFileIOResult TWindowBatchHost::Export(const std::string& fileSansExt, TOutputFormat format, IDialogProgress* progress,

@@ -30,6 +30,8 @@ public:
     bool ConverterPresent(std::string& message) override;
     bool DryingInProgress() override;
     void AdvanceDrying() override;
+    // Asked between the frames of an effect run: true stops it.
+    std::function<bool()> Aborted;
 
 private:
     TFormMain& FForm;

@@ -67,6 +67,7 @@ public:
         if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
         if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
         if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
+        if (!window.OilPaintPanel()) window.CreateOilPaintPanel();  // View > Oil Paint
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
     }

@@ -19,7 +19,7 @@ std::string_view PaintVisCacheProgram(TSystemMode system, TRenderCacheMode rende
     if (system == TSystemMode::smLite) return "ShPaintVisS";
     switch (render) {
     case TRenderCacheMode::rmCache: return "ShPaintVisCacheSP";
-    case TRenderCacheMode::rmOil: return "ShPaintVisOil";
+    case TRenderCacheMode::rmOil: return "ShPaintVisCacheSP";  // the oil display keeps the cache program: the painting stays
     case TRenderCacheMode::rmNagashi: return "ShSuminagashi";
     case TRenderCacheMode::rmRaw:
     case TRenderCacheMode::rmNone: break;

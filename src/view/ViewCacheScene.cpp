@@ -113,6 +113,18 @@ void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec
     DrawCompositeQuad(exportMode, corners, true);
 }
 
+void TViewCacheScene::DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners)
+{
+    const TSimEffectInputs& e = FSim.Effects;
+    const int mode = e.SFXSavedDisplayMode;
+    const bool shown = ((mode == 1 || mode == 2) && e.SFXHasControlMap) || (mode == 3 && e.SFXHasColorMap);
+    if (!shown) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    DrawQuad(FSim.Shader("ShSFXVis"), corners);
+    glDisable(GL_BLEND);
+}
+
 void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer)
 {
     TGLSLShader& shader = FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite");

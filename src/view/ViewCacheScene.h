@@ -29,6 +29,9 @@ public:
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);
+    // The special effects' maps over the paper, blended, as the effects panel's display mode
+    // asks (nothing while the mode needs a map that is not loaded).
+    void DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners);
     // false: every pass draws with the general programs (to compare).
     void SetFixedCasePrograms(bool on) { FCases.Enabled = on; }
     // Passes drawn with a program fixed to its case since the last ResetFixedCasePasses.

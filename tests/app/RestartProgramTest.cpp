@@ -11,7 +11,12 @@
 #include "foundation/ui/FormDockable.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/FormRecorder.h"
+#include "engine/support/SimSupport.h"
+#include "mainwindow/FormThumbnail.h"
 #include "panels/FrBrush.h"
+#include "panels/RollUpPanel.h"
+#include "panels/effects/FrSFX.h"
+#include "panels/layers/FrLayers.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
@@ -23,7 +28,10 @@
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QImage>
 #include <QInputDialog>
 #include <QProcess>
@@ -227,6 +235,85 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     EXPECT_FLOAT_EQ(again.Camera().Center().x, camera.Center().x);
     EXPECT_FLOAT_EQ(again.Camera().Center().y, camera.Center().y);
     GrabToPng(again, "program-restarted");
+}
+
+// The layers and effects panels and the navigator open as the painter left them: roll-ups,
+// scrolling, the effects' values and map file, the navigator's place.
+TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    // The layers window floated and made short, its sections unrolled and rolled, scrolled down.
+    TFrLayers* layers = w.LayersPanel();
+    ASSERT_TRUE(layers && w.LayersWindow());
+    w.LayersWindow()->setFloating(true);
+    w.LayersWindow()->resize(320, 260);
+    w.LayersWindow()->show();
+    // Clicked on their captions into: the underlay rolled up, the others down.
+    const auto setRolled = [&](const char* name, bool rolled) {
+        TRollUpPanel* s = layers->Section(name);
+        if (s->RollUpState() != rolled) s->CaptionButton()->click();
+        ASSERT_EQ(s->RollUpState(), rolled) << name;
+    };
+    setRolled("scExPanel_Underlay", true);
+    setRolled("scExPanel_Layers_Controls", false);
+    setRolled("scExPanel_Overlay", false);
+    setRolled("scExPanel_Layers", false);
+    QScrollBar* bar = layers->findChild<QScrollArea*>("ScrollBox")->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000)) << "nothing to scroll";
+    bar->setValue(50);
+    ASSERT_EQ(bar->value(), 50);
+
+    // The effects window: a value, the display, a map typed into its file box, a section rolled up.
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
+    TFrSFX* sfx = w.SFXPanel();
+    ASSERT_TRUE(sfx);
+    sfx->findChild<QSpinBox*>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(321);
+    sfx->DisplayCombo()->setCurrentIndex(1);
+    QImage map(64, 48, QImage::Format_RGB32);
+    map.fill(Qt::green);
+    const QString mapFile = QString::fromStdString(Home() + "/map.png");
+    ASSERT_TRUE(map.save(mapFile));
+    sfx->ControlMapPanel()->FilenameEdit()->setText(mapFile);
+    emit sfx->ControlMapPanel()->FilenameEdit()->editingFinished();
+    ASSERT_TRUE(w.Session()->Support().SFXMan.SFXMapTextureLoaded);
+    sfx->Section("scExPanel_Misc")->CaptionButton()->click();
+    ASSERT_TRUE(sfx->Section("scExPanel_Misc")->RollUpState());
+
+    // The navigator moved and made larger.
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
+    ASSERT_TRUE(WaitUntil([&] { return w.Navigator()->Window() && w.Navigator()->Window()->isVisible(); }, 5000));
+    w.Navigator()->Window()->move(420, 260);
+    w.Navigator()->Window()->resize(280, 210);
+    QTest::qWait(50);
+    const QRect navigator = w.Navigator()->Window()->geometry();
+
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& again = Window();
+    layers = again.LayersPanel();
+    ASSERT_TRUE(layers);
+    EXPECT_TRUE(layers->Section("scExPanel_Underlay")->RollUpState());
+    EXPECT_FALSE(layers->Section("scExPanel_Layers_Controls")->RollUpState());
+    EXPECT_FALSE(layers->Section("scExPanel_Overlay")->RollUpState());
+    EXPECT_FALSE(layers->Section("scExPanel_Layers")->RollUpState());
+    bar = layers->findChild<QScrollArea*>("ScrollBox")->verticalScrollBar();
+    EXPECT_TRUE(WaitUntil([&] { return bar->value() == 50; }, 5000)) << bar->value();
+
+    sfx = again.SFXPanel();
+    ASSERT_TRUE(sfx);
+    EXPECT_EQ(sfx->findChild<QSpinBox*>("BMDSpinEdit_SFX_MaxFrameCount")->value(), 321) << "through the last preset";
+    EXPECT_EQ(sfx->DisplayCombo()->currentIndex(), 1);
+    EXPECT_EQ(sfx->ControlMapPanel()->ImageFilename(), mapFile.toStdString()) << "the map file comes back";
+    EXPECT_TRUE(again.Session()->Support().SFXMan.SFXMapTextureLoaded);
+    EXPECT_TRUE(sfx->Section("scExPanel_Misc")->RollUpState());
+    EXPECT_TRUE(fs::is_regular_file(sfx->PresetSet().FilePath())) << "the presets' own file";
+
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
+    ASSERT_TRUE(WaitUntil([&] { return again.Navigator()->Window() && again.Navigator()->Window()->isVisible(); }, 5000));
+    EXPECT_EQ(again.Navigator()->Window()->geometry().size(), navigator.size());
+    EXPECT_EQ(again.Navigator()->Window()->geometry().topLeft(), navigator.topLeft());
+    GrabToPng(again, "program-restarted-panels");
 }
 
 // The paper panel's main values are the paper's: they reach the artwork's information at start and

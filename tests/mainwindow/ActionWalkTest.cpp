@@ -393,6 +393,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
     e["Action_Show_SFX"] = {nullptr, [this] { return std::to_string(Form->SFXWindow()->isVisible()); }};
+    e["Action_Show_OilPaint"] = {nullptr, [this] { return std::to_string(Form->OilPaintWindow()->isVisible()); }};
     e["Action_Show_WholeView"] = {nullptr, [this] {
         TFormThumbnail* w = Form->Navigator()->Window();
         return std::to_string(w && w->isVisible());

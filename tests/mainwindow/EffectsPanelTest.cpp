@@ -17,10 +17,20 @@
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/GradientEditSet.h"
 #include "panels/effects/FrSFX.h"
+#include "files/ui/FrameNavigator.h"
+#include "panels/oil/FrOilPaint.h"
 #include "panels/refimage/UIRefImage.h"
+#include "panels/widgets/BarSpinEdit.h"
+#include "params/EngineSettings.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "params/SettingsModel.h"
+#include "foundation/Formatting.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -31,11 +41,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -44,6 +57,7 @@
 namespace quillora {
 namespace {
 
+using test::MeanDifference;
 using test::WaitUntil;
 
 std::uint32_t Crc32(const std::string& bytes)
@@ -332,6 +346,197 @@ TEST_F(EffectsPanel, HostilePicturesLoadedAsTheMapAreRefusedWithAMessageAndTheMa
     }
 }
 
+// The presets keep the effect's values and the map display; switching between them brings
+// them back into the controls, the effect manager and the canvas's display.
+TEST_F(EffectsPanel, PresetsKeepTheEffectValuesAndTheDisplay)
+{
+    TProfileSet& set = Panel()->PresetSet();
+    ASSERT_EQ(set.ProfileCount(), 1) << "a first preset holds the values as they are";
+    EXPECT_EQ(set.ProfileName(0), "Default");
+    QSpinBox* max = Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount");
+    max->setValue(300);
+    Control<QToolButton>("FrLEDButton_SFX_Src")->click();
+    Panel()->DisplayCombo()->setCurrentIndex(1);
+    // A second preset named in the dialog, made from these values, then changed.
+    TModalAnswerer::SetHandler([](const TModalQuestion&) {
+        if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("Long run");
+        return QStringLiteral("OK");
+    });
+    Panel()->Presets()->AddProfile();
+    ASSERT_EQ(set.ProfileCount(), 2);
+    const int added = set.CurrentProfile();
+    ASSERT_EQ(set.ProfileName(added), "Long run");
+    max->setValue(900);
+    Control<QToolButton>("FrLEDButton_SFX_Src")->click();
+    Panel()->DisplayCombo()->setCurrentIndex(3);
+
+    const int first = added == 0 ? 1 : 0;
+    Panel()->Presets()->SelectProfile(first);
+    EXPECT_EQ(max->value(), 300);
+    EXPECT_EQ(SFX().AppliedMaxCount(), 300) << "the effect manager follows at once";
+    EXPECT_TRUE(Control<QToolButton>("FrLEDButton_SFX_Src")->isChecked());
+    EXPECT_EQ(Panel()->DisplayCombo()->currentIndex(), 1);
+    EXPECT_EQ(S().Sim().Effects.SFXSavedDisplayMode, 1);
+    Panel()->Presets()->SelectProfile(added);
+    EXPECT_EQ(max->value(), 900);
+    EXPECT_FALSE(Control<QToolButton>("FrLEDButton_SFX_Src")->isChecked());
+    EXPECT_EQ(Panel()->DisplayCombo()->currentIndex(), 3);
+    // Plain key names, the display under its own name.
+    const std::string section = TProfileSet::SectionName(added);
+    EXPECT_EQ(set.Storage().ReadString(section, "BMDSpinEdit_SFX_MaxFrameCount_Value", ""), "900");
+    EXPECT_EQ(set.Storage().ReadString(section, "FrLEDButton_SFX_Src_Down", ""), "0");
+    EXPECT_EQ(set.Storage().ReadString(section, "SFXDisplay", ""), "3");
+    test::GrabToPng(*Form, "effects-presets");
+}
+
+// Preset files loaded through the preset menu: damaged sets are refused whole with a message and
+// nothing changes; values out of range are brought into it, and a display past the list shows
+// the raw map, as a negative one does.
+TEST_F(EffectsPanel, HostilePresetFilesAreRefusedOrBroughtIntoRange)
+{
+    QStringList messages;
+    QString answer;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) return answer;
+        messages << q.Text;
+        return q.Default;
+    });
+    const auto write = [&](const QString& name, const std::string& bytes) {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return f.fileName();
+    };
+    const auto set = [](const std::string& count, const std::string& values) {
+        return "[Main]\nProfile Count=" + count + "\n[Profile 0]\nName=Hostile\n" + values;
+    };
+    QSpinBox* max = Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount");
+    max->setValue(444);
+    TProfileSet& presets = Panel()->PresetSet();
+    const int profiles = presets.ProfileCount();
+    const struct {
+        const char* Case;
+        QString File;
+    } refused[] = {
+        {"count -1", write("minus.cfg", set("-1", "BMDSpinEdit_SFX_MaxFrameCount_Value=10\n"))},
+        {"count 10^9", write("billion.cfg", set("1000000000", "BMDSpinEdit_SFX_MaxFrameCount_Value=10\n"))},
+        {"20 MiB", write("big.cfg", set("1", "BMDSpinEdit_SFX_MaxFrameCount_Value=10\n") + "; " + std::string(20 << 20, 'x') + "\n")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Case);
+        answer = c.File;
+        const qsizetype before = messages.size();
+        QElapsedTimer clock;
+        clock.start();
+        Panel()->Presets()->LoadWholeSet();
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(messages.size(), before + 1) << "one message says why";
+        EXPECT_EQ(max->value(), 444) << "the panel keeps its values";
+        EXPECT_EQ(presets.ProfileCount(), profiles) << "and its presets";
+    }
+    struct TRanged {
+        const char* Case;
+        std::string Values;
+        int Max;
+        int Display;
+    };
+    const TRanged ranged[] = {
+        {"NaN", "BMDSpinEdit_SFX_MaxFrameCount_Value=NaN\nSFXDisplay=3\n", 444, 3},
+        {"1e308", "BMDSpinEdit_SFX_MaxFrameCount_Value=1e308\nSFXDisplay=0\n", 10000, 0},
+        {"display 99", "BMDSpinEdit_SFX_MaxFrameCount_Value=20\nSFXDisplay=99\n", 20, 1},
+        {"display -1", "BMDSpinEdit_SFX_MaxFrameCount_Value=30\nSFXDisplay=-1\n", 30, 1},
+    };
+    for (const TRanged& c : ranged) {
+        SCOPED_TRACE(c.Case);
+        answer = write(QString::fromLatin1(c.Case).replace(' ', '_') + ".cfg", set("1", c.Values));
+        Panel()->Presets()->LoadWholeSet();
+        EXPECT_EQ(max->value(), c.Max);
+        EXPECT_TRUE(std::isfinite(S().Settings().Value(TSettingId::sBMDSpinEdit_SFX_MaxFrameCount)));
+        EXPECT_EQ(Panel()->DisplayCombo()->currentIndex(), c.Display);
+    }
+}
+
+// The map display over the paper: the control map as it is, or nothing while the mode needs a
+// picture that is not loaded.
+TEST_F(EffectsPanel, TheDisplayShowsTheLoadedMapOverThePaper)
+{
+    const auto grab = [&] {
+        Form->Canvas()->update();
+        EXPECT_TRUE(RunFrames(3));
+        return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto greenPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60;
+            }
+        return n;
+    };
+    QComboBox* display = Panel()->DisplayCombo();
+    EXPECT_EQ(display->currentIndex(), 2) << "the default: what the map does";
+    display->setCurrentIndex(1);
+    const QImage without = grab();
+    display->setCurrentIndex(0);
+    EXPECT_LT(MeanDifference(grab(), without), 0.5) << "no map: the raw display shows nothing";
+
+    TypeMapFile(Panel()->ControlMapPanel(), MakeMap("shown.png"));
+    const QImage none = grab();
+    EXPECT_LT(MeanDifference(none, without), 0.5) << "display None shows nothing";
+    display->setCurrentIndex(1);
+    const QImage raw = grab();
+    EXPECT_GT(greenPixels(raw), 200) << "the map's green square over the paper";
+    EXPECT_EQ(greenPixels(none), 0);
+    display->setCurrentIndex(3);
+    EXPECT_LT(MeanDifference(grab(), without), 0.5) << "the colour map's display without a colour map shows nothing";
+    display->setCurrentIndex(1);
+    Panel()->ControlMapPanel()->MenuAction(QStringLiteral("Clear1"))->trigger();
+    EXPECT_LT(MeanDifference(grab(), without), 0.5) << "cleared: gone";
+    if (const char* folder = std::getenv("QUILLORA_GRAB_DIR")) raw.save(QString::fromLocal8Bit(folder) + "/effects-display-raw.png");
+}
+
+// "Output...": one run per control map of the sequence folder, each result written as a picture.
+TEST_F(EffectsPanel, SequenceOutputRunsEachMapAndWritesAPictureForIt)
+{
+    QDir().mkpath(Dir.filePath("maps"));
+    QDir().mkpath(Dir.filePath("out"));
+    MakeMap("maps/frame_0001.png");
+    MakeMap("maps/frame_0002.png", 255);
+    QImage color(192, 128, QImage::Format_RGB32);
+    color.fill(qRgb(200, 30, 30));
+    ASSERT_TRUE(color.save(Dir.filePath("color.png")));
+    TypeMapFile(Panel()->ColorMapPanel(), Dir.filePath("color.png"));
+    QPushButton* output = Panel()->OutputButton();
+    EXPECT_FALSE(output->isEnabled()) << "no sequence folder yet";
+    Panel()->ControlMapPanel()->FolderEdit()->SetFolderName(Dir.filePath("maps").toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return output->isEnabled(); }));
+    ASSERT_EQ(Panel()->GetCtrlMapFileList().size(), 2u);
+    Control<QToolButton>("FrLEDButton_SFX_Src")->click();
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX")->setValue(0.5);
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(12);
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Caption;
+        return q.Caption == QStringLiteral("Sequence Output") && q.Buttons.contains(QStringLiteral("Save...")) ? QStringLiteral("Save...") : q.Default;
+    });
+    Form->ChooseSequenceFolder = [&] { return Dir.filePath("out").toStdString(); };
+    const int undo = S().Undo().UndoCount();
+    output->click();
+    const QStringList written = QDir(Dir.filePath("out")).entryList(QDir::Files);
+    EXPECT_EQ(written.size(), 2) << written.join(", ").toStdString() << " asked: " << asked.join(" | ").toStdString();
+    EXPECT_FALSE(Panel()->GoButton()->isChecked()) << "each run ended";
+    EXPECT_GT(S().Undo().UndoCount(), undo) << "the runs can be undone";
+    EXPECT_EQ(Panel()->ControlMapPanel()->ImageFilename(), Dir.filePath("maps/frame_0002.png").toStdString());
+    // A map the panel holds already is not read again (the file changed on disk meanwhile).
+    const QImage held = Panel()->ControlMapPanel()->Picture();
+    QImage other(192, 128, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    ASSERT_TRUE(other.save(Dir.filePath("maps/frame_0002.png")));
+    EXPECT_TRUE(Panel()->OnLoadSrcCtrlMapFrame(1, Dir.filePath("maps/frame_0002.png").toStdString()));
+    EXPECT_TRUE(Panel()->ControlMapPanel()->Picture() == held);
+}
+
 TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)
 {
     TFormDockable* w = Form->SFXWindow();
@@ -339,6 +544,167 @@ TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)
     EXPECT_TRUE(WaitUntil([&] { return !w->isVisible(); }));
     Form->Commands().Action("Action_Show_SFX")->trigger();
     EXPECT_TRUE(WaitUntil([&] { return w->isVisible(); }));
+}
+
+// The oil-paint window as View > Oil Paint opens it.
+class OilPaintPanel : public test::TFormMainFixture {
+protected:
+    void SetUp() override
+    {
+        MakeForm(false);
+        ASSERT_TRUE(Form->OilPaintPanel()) << "the oil-paint panel is made with the painting";
+        Form->Commands().Action("Action_Show_OilPaint")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Form->OilPaintWindow()->isVisible(); }));
+    }
+    TFrOilPaint* Panel() const { return Form->OilPaintPanel(); }
+    TSettingsModel& Model() { return Form->Session()->Settings(); }
+    template <class W> W* Control(const char* name) const
+    {
+        W* w = Panel()->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    // A bar spin edit's value typed as a painter types it.
+    void Type(const char* name, double value)
+    {
+        QDoubleSpinBox* spin = Control<TFrBarSpinEdit>(name)->SpinEdit();
+        spin->setValue(value);
+        emit spin->editingFinished();
+    }
+    double Value(const char* name) { return Control<TFrBarSpinEdit>(name)->Value(); }
+};
+
+TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShown)
+{
+    TEngineSettings& engine = Form->Session()->Engine();
+    Control<QCheckBox>("scGPToggleSwitch_OilPaint")->click();
+    EXPECT_EQ(engine.RenderCacheMode(), TRenderCacheMode::rmOil);
+    EXPECT_EQ(engine.CurrentPaintVisCacheShader(), "ShPaintVisCacheSP") << "a display program that draws the painting";
+    EXPECT_FALSE(Model().Checked(TSettingId::sCheckBox_WaterFlow_LBM_Enabled));
+    // The texture-scale switch sets the mode as the oil switch says.
+    Control<QCheckBox>("scGPToggleSwitch_OilPaint")->click();
+    Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
+    EXPECT_NE(engine.RenderCacheMode(), TRenderCacheMode::rmOil);
+    EXPECT_TRUE(Model().Checked(TSettingId::sCheckBox_WaterFlow_LBM_Enabled));
+    // The height-field and shading pages show at the developers' level only.
+    EXPECT_FALSE(Panel()->Pages()->isTabVisible(1));
+    Form->SetUserLevel(3);
+    EXPECT_TRUE(Panel()->Pages()->isTabVisible(1));
+    EXPECT_TRUE(Panel()->Pages()->isTabVisible(2));
+    test::GrabToPng(*Form, "oil-paint-window");
+}
+
+TEST_F(OilPaintPanel, LinkedDeltaAndVzMoveTogetherOnlyWhileLinked)
+{
+    Form->SetUserLevel(3);
+    ASSERT_TRUE(Control<QCheckBox>("scCheckBox_OilPaint_Sample_Linked")->isChecked()) << "linked by default";
+    const struct {
+        const char* Case;
+        bool Linked;
+        const char* Typed;
+        double Value;
+        double Delta, Vz;
+    } cases[] = {
+        {"delta linked", true, "FrBarSpinEdit_BumpMapDelta", 2.5, 2.5, 2.5},
+        {"vZ linked", true, "FrBarSpinEdit_Vz", 1.5, 1.5, 1.5},
+        {"delta unlinked", false, "FrBarSpinEdit_BumpMapDelta", 3.0, 3.0, 1.5},
+        {"vZ unlinked", false, "FrBarSpinEdit_Vz", 0.5, 3.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QCheckBox* linked = Control<QCheckBox>("scCheckBox_OilPaint_Sample_Linked");
+        if (linked->isChecked() != c.Linked) linked->click();
+        Type(c.Typed, c.Value);
+        EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_BumpMapDelta"), c.Delta);
+        EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Vz"), c.Vz);
+    }
+}
+
+TEST_F(OilPaintPanel, PresetsKeepTheValuesUnderNamesNobodyReads)
+{
+    TProfileSet& set = Panel()->PresetSet();
+    ASSERT_EQ(set.ProfileCount(), 1);
+    Type("FrBarSpinEdit_Diffuse", 0.25);
+    TModalAnswerer::SetHandler([](const TModalQuestion&) {
+        if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("Glossy");
+        return QStringLiteral("OK");
+    });
+    Panel()->Presets()->AddProfile();
+    const int added = set.CurrentProfile();
+    Type("FrBarSpinEdit_Diffuse", 0.75);
+    Panel()->Presets()->SelectProfile(added == 0 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Diffuse"), 0.25);
+    Panel()->Presets()->SelectProfile(added);
+    EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Diffuse"), 0.75);
+    // No key of a preset is a readable name: not the controls', not the constants'.
+    for (int i = 0; i < set.ProfileCount(); ++i)
+        for (const std::string& key : set.Storage().ReadSection(TProfileSet::SectionName(i))) {
+            if (key == "Name") continue;
+            for (const char* word : {"FrBarSpinEdit", "scGPToggleSwitch", "scCheckBox", "ComboBox", "EffectorType", "BrushType", "Value"})
+                EXPECT_EQ(key.find(word), std::string::npos) << key;
+        }
+    // Read back through the scrambling, the names are the controls'.
+    bool found = false;
+    for (const auto& [key, value] : set.ControlEntries(added)) found |= key == "FrBarSpinEdit_Diffuse_Value" && value == "0.75";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(OilPaintPanel, HostilePresetFilesAreRefusedAndTheValuesStay)
+{
+    QStringList messages;
+    QString answer;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) return answer;
+        messages << q.Text;
+        return q.Default;
+    });
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const std::string& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return f.fileName();
+    };
+    Type("FrBarSpinEdit_Shininess", 4.0);
+    const int profiles = Panel()->PresetSet().ProfileCount();
+    const struct {
+        const char* Case;
+        std::string Bytes;
+    } cases[] = {
+        {"count -1", "[Main]\nProfile Count=-1\n"},
+        {"count 10^9", "[Main]\nProfile Count=1000000000\n"},
+        {"20 MiB", "[Main]\nProfile Count=1\n; " + std::string(20 << 20, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        answer = write(QString::fromLatin1(c.Case).replace(' ', '_') + ".cfg", c.Bytes);
+        const qsizetype before = messages.size();
+        QElapsedTimer clock;
+        clock.start();
+        Panel()->Presets()->LoadWholeSet();
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(messages.size(), before + 1) << "one message says why";
+        EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Shininess"), 4.0);
+        EXPECT_EQ(Panel()->PresetSet().ProfileCount(), profiles);
+    }
+    // Values out of range in a readable set are brought into it; a NaN leaves the value as it is.
+    const std::string shininess = EncryptString("FrBarSpinEdit_Shininess_Value", ProfileKeyScrambleKey);
+    answer = write("nan.cfg", "[Main]\nProfile Count=1\n[Profile 0]\nName=N\n" + shininess + "=NaN\n");
+    Panel()->Presets()->LoadWholeSet();
+    EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Shininess"), 4.0);
+    answer = write("huge.cfg", "[Main]\nProfile Count=1\n[Profile 0]\nName=H\n" + shininess + "=1e308\n");
+    Panel()->Presets()->LoadWholeSet();
+    EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Shininess"), 10.0);
+}
+
+TEST_F(OilPaintPanel, ClosingTheFloatingWindowDocksItBack)
+{
+    TFormDockable* w = Form->OilPaintWindow();
+    w->setFloating(true);
+    ASSERT_TRUE(w->isFloating());
+    w->close();
+    EXPECT_TRUE(WaitUntil([&] { return !w->isFloating(); })) << "docked back, not gone";
+    EXPECT_EQ(Form->OilPaintWindow(), w);
 }
 
 } // namespace

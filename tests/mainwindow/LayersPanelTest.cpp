@@ -173,6 +173,17 @@ TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
     EXPECT_TRUE(WaitUntil([&] { return w->isVisible(); }));
 }
 
+TEST_F(LayersPanel, ClosingTheFloatingWindowDocksItBack)
+{
+    TFormDockable* w = Form->LayersWindow();
+    ASSERT_TRUE(WaitUntil([&] { return w->isVisible(); }));
+    w->setFloating(true);
+    ASSERT_TRUE(w->isFloating());
+    w->close();
+    EXPECT_TRUE(WaitUntil([&] { return !w->isFloating() && w->isVisible(); })) << "docked back, not gone";
+    EXPECT_EQ(Form->LayersWindow(), w);
+}
+
 TEST_F(LayersPanel, SliderAtZeroHidesTheLayerAndItsEyeAndTheCanvasShowsItGone)
 {
     PaintFourLayers();

@@ -132,11 +132,11 @@ std::ostream& operator<<(std::ostream& os, const TRenderCase& c) { return os << 
 const TRenderCase RenderCases[] = {
     {"FullCache", smFull, rmCache, "ShPaintVisCacheSP", false, true},
     {"FullRaw", smFull, rmRaw, "ShPaintVis", true, false},
-    {"FullOil", smFull, rmOil, "ShPaintVisOil", false, true},
+    {"FullOilKeepsTheCacheProgram", smFull, rmOil, "ShPaintVisCacheSP", false, true},
     {"FullNagashi", smFull, rmNagashi, "ShSuminagashi", false, true},
     {"FullNone", smFull, rmNone, "ShPaintVis", false, false},
     {"LiteOilKeepsLiteProgram", smLite, rmOil, "ShPaintVisS", false, true},
-    {"LitePlusOil", smLitePlus, rmOil, "ShPaintVisOil", false, true},
+    {"LitePlusOil", smLitePlus, rmOil, "ShPaintVisCacheSP", false, true},
 };
 class RenderMode : public ::testing::TestWithParam<TRenderCase> {};
 TEST_P(RenderMode, ProgramProxyAndCache)
@@ -160,7 +160,7 @@ TEST(ActiveLayerProgram, DebugThenShiftedThenCurrent)
     EXPECT_EQ(e.ActiveLayerCacheProgram(false), "ShPaintVisCache");
     EXPECT_EQ(e.ActiveLayerCacheProgram(true), "ShPaintVisCacheSP");  // thumbnails draw the layer whole
     e.SetRenderCacheMode(rmOil);
-    EXPECT_EQ(e.ActiveLayerCacheProgram(false), "ShPaintVisOil");
+    EXPECT_EQ(e.ActiveLayerCacheProgram(false), "ShPaintVisCacheSP");  // the oil display keeps the painting visible
     e.SetDebugVisMode(2);
     EXPECT_EQ(e.ActiveLayerCacheProgram(false), "ShPaintVis_Debug");
 }
@@ -304,7 +304,7 @@ TEST(ModelDrivesEngine, ListsReachTheSwitches)
     TEngineSettings e(m, host);
     m.SetItemIndex(sComboBox_CachedRendering, 2);
     EXPECT_EQ(e.RenderCacheMode(), rmOil);
-    EXPECT_EQ(e.CurrentPaintVisCacheShader(), "ShPaintVisOil");
+    EXPECT_EQ(e.CurrentPaintVisCacheShader(), "ShPaintVisCacheSP");
     m.SetItemIndex(sComboBox_Texture_Precision, 0);
     EXPECT_FALSE(e.HighPrecisionTexture());
     EXPECT_EQ(host.Count("Recreate"), 1);

@@ -86,6 +86,12 @@ const std::set<std::string> PanelOnly{
     "FrPaperMat/FrameSlider_FeiBai_Dry_Thres",
     "FrPaperMat/FrameSlider_MarkTex_Blank_Mod",
     "FrPaperMat/FrameSlider_MarkTex_Pale_Mod",
+    // The oil display's height-field and shading values: kept with the oil-paint presets; the
+    // oil display draws with the cache program, which reads none of them.
+    "FrOilPaint/FrBarSpinEdit_Diag", "FrOilPaint/FrBarSpinEdit_Ridge_Remap", "FrOilPaint/FrBarSpinEdit_Remap2",
+    "FrOilPaint/FrBarSpinEdit_Diffuse", "FrOilPaint/FrBarSpinEdit_Specular", "FrOilPaint/FrBarSpinEdit_Shininess",
+    "FrOilPaint/FrBarSpinEdit_Lx", "FrOilPaint/FrBarSpinEdit_Ly", "FrOilPaint/FrBarSpinEdit_Lz",
+    "FrOilPaint/FrBarSpinEdit_Ex", "FrOilPaint/FrBarSpinEdit_Ey", "FrOilPaint/FrBarSpinEdit_Ez",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)

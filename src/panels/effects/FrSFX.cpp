@@ -1,11 +1,16 @@
 #include "panels/effects/FrSFX.h"
 
+#include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/PaperDryer.h"
 #include "engine/support/SimSupport.h"
 #include "files/ui/Clipboard.h"
 #include "foundation/ui/UIHelpers.h"
+#include "files/ui/FrameNavigator.h"
+#include "panels/PanelPlace.h"
 #include "panels/RollUpPanel.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/colors/GradientEditSet.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/WidgetBinder.h"
@@ -18,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -25,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 
 namespace quillora {
 
@@ -119,7 +127,10 @@ TFrSFX::TFrSFX(TPaintingSession& session, TSFXPanelHost& host, QWidget* parent)
     // The control code of the run's length: the control map's first pixel.
     sfx.OnGetControlCodes = [this] { return FCtrlMap->GetPixel(0, 0); };
     UpdateFloatingInkControls();
+    InitPresets();
+    RestoreMapFiles();
     RefreshCountHints();
+    ApplyDisplay();
 }
 
 TFrSFX::~TFrSFX()
@@ -128,6 +139,7 @@ TFrSFX::~TFrSFX()
     sfx.OnCounterTick = nullptr;
     sfx.OnCounterReset = nullptr;
     sfx.OnGetControlCodes = nullptr;
+    FlushPreset();
     FPalette->Finalize();
     FModel.Unsubscribe(FToken);
     FBinder.reset();
@@ -139,6 +151,13 @@ void TFrSFX::Build()
 {
     QVBoxLayout* boxLayout = NewRollUpColumn(this, "scScrollBox_SFX");
     auto section = [&](const char* name, const QString& caption) { return AddRollUpSection(boxLayout, name, caption); };
+    // The presets above the scrolled sections.
+    FPresetFrame = new TFrameProfileManager(FPresets, this);
+    FPresetFrame->setObjectName(QStringLiteral("SFXProfileManager"));
+    FPresetFrame->SetCaption(Tr("Preset"));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, FPresetFrame);
+    // Four rows of the quick-access list; the panel's controls keep the rest of the height.
+    FPresetFrame->QuickAccess()->setFixedHeight(4 * (FPresetFrame->fontMetrics().height() + 6) + 4);
     auto form = [](TRollUpPanel* s) {
         auto* w = new QWidget(s->Content());
         auto* f = new QFormLayout(w);
@@ -149,7 +168,13 @@ void TFrSFX::Build()
 
     // ---- Misc
     TRollUpPanel* misc = section("scExPanel_Misc", Tr("Misc"));
-    form(misc)->addRow(Tr("Super Flow"), SFXSlider(misc, "FrameSlider_SuperFlow", Tr("Super Flow")));
+    QFormLayout* miscRows = form(misc);
+    miscRows->addRow(Tr("Super Flow"), SFXSlider(misc, "FrameSlider_SuperFlow", Tr("Super Flow")));
+    FDisplay = new QComboBox(misc);
+    FDisplay->setObjectName(QStringLiteral("ComboBox_SFX_debugMode"));
+    FDisplay->addItems({Tr("None"), Tr("Raw SFX Map"), Tr("Blk (R) Src (G) applied"), Tr("Src Color Map")});
+    FDisplay->setAccessibleName(Tr("SFX Display"));
+    miscRows->addRow(Tr("SFX Display"), FDisplay);
 
     // ---- the control map, its channels and the run
     TRollUpPanel* ctrl = section("scExPanel_SFX_CtrlMap", Tr("Control Map"));
@@ -206,6 +231,28 @@ void TFrSFX::Build()
         ctrl->ContentLayout()->addWidget(SFXCheck(c, "CheckBox_SFX_DryPaperWhenCounterStops", Tr("Dry paper when done")));
     }
 
+    // ---- sequence output: a run per map of the sequence folders, each result exported
+    TRollUpPanel* seq = section("scExPanel_SFX_SequenceOutput", Tr("Sequence Output"));
+    {
+        QWidget* c = seq->Content();
+        FOutput = new QPushButton(Tr("Output..."), c);
+        FOutput->setObjectName(QStringLiteral("Button_OutputSequenceToFiles"));
+        FOutput->setEnabled(false);
+        connect(FOutput, &QPushButton::clicked, this, [this] { FHost.OutputSequence(); });
+        seq->ContentLayout()->addWidget(FOutput);
+        seq->ContentLayout()->addWidget(SFXCheck(c, "CheckBox_SFX_Sequence_Frame_Anew", Tr("Starts frames anew")));
+        auto* modeRow = new QWidget(c);
+        auto* f = new QFormLayout(modeRow);
+        f->setContentsMargins(0, 0, 0, 0);
+        auto* mode = new QComboBox(modeRow);
+        mode->setObjectName(QStringLiteral("ComboBox_SFX_Input_ColorMap_Mode"));
+        mode->addItems({Tr("Loop"), Tr("Repeat First One")});
+        mode->setAccessibleName(Tr("Color Maps"));
+        f->addRow(Tr("Color Maps"), mode);
+        seq->ContentLayout()->addWidget(modeRow);
+        seq->ContentLayout()->addWidget(SFXCheck(c, "CheckBox_SFX_WetPaperFirst", Tr("Wet paper first")));
+    }
+
     // ---- the source colour map
     TRollUpPanel* col = section("scExPanel_SrcColorMap", Tr("Src Color Map"));
     {
@@ -252,6 +299,13 @@ void TFrSFX::Build()
     }
     boxLayout->addStretch(1);
     MakeMapPanels();
+    // Which sections were rolled up and how far the column was scrolled, as the painter left them.
+    KeepRollUpState(*misc, FModel, sscExPanel_Misc);
+    KeepRollUpState(*ctrl, FModel, sscExPanel_SFX_CtrlMap);
+    KeepRollUpState(*seq, FModel, sscExPanel_SFX_SequenceOutput);
+    KeepRollUpState(*col, FModel, sscExPanel_SrcColorMap);
+    auto* area = findChild<QScrollArea*>(QStringLiteral("scScrollBox_SFX"));
+    FScrollPlace = new TScrollPlace(*area, FModel, sFrSFX_ScrollPos);
 }
 
 void TFrSFX::MakeMapPanels()
@@ -262,8 +316,11 @@ void TFrSFX::MakeMapPanels()
         panel->MakeCurrent = [this] { FHost.MakeCurrent(); };
         panel->AskFile = [this](const std::string& caption) { return FHost.AskPictureFile(caption); };
         panel->SetFilenameEditEnabled(true);
+        panel->SetSequenceLoaderEnabled(true);
         panel->OnAfterLoading = [this, which] { MapLoaded(which); };
         panel->OnClear = [this, which] { MapCleared(which); };
+        panel->OnAlphaChange = [this] { ApplyDisplay(); };
+        panel->FolderEdit()->OnChange = [this] { UpdateOutputButtonEnabled(); };
     };
     setUp(FCtrlMap, "SFXMap", 0);
     FCtrlMap->setToolTip(Tr("SFX Map"));
@@ -278,7 +335,9 @@ void TFrSFX::MapLoaded(int which)
     FSession.Support().SetEffectMap(which, BitmapFromImage(panel->Picture()));
     // A new control code may change the run's length.
     FSession.Support().SFXMan.ApplyControlCodes();
+    if (!FRestoringMaps) FHost.StoreMapFile(which == 0 ? "SFXMap" : "SFXSrcColMap", panel->ImageFilename());
     RefreshCountHints();
+    ApplyDisplay();
     FHost.ContentChanged();
 }
 
@@ -286,7 +345,9 @@ void TFrSFX::MapCleared(int which)
 {
     FHost.MakeCurrent();
     FSession.Support().SetEffectMap(which, TBitmap32{});
+    FHost.StoreMapFile(which == 0 ? "SFXMap" : "SFXSrcColMap", "");
     RefreshCountHints();
+    ApplyDisplay();
     FHost.ContentChanged();
 }
 
@@ -359,6 +420,10 @@ void TFrSFX::SettingChanged(int idValue)
     case sCheckBox_LUT: case sFrameSlider_SuminagashiFlowRange: case sFrameSlider_SuperFlow:
         FHost.ContentChanged();
         break;
+    case sComboBox_SFX_debugMode:
+        ApplyDisplay();
+        FHost.ContentChanged();
+        break;
     default: break;
     }
 }
@@ -378,6 +443,174 @@ void TFrSFX::UpdateFloatingInkControls()
     // The floating-ink controls act only while the mode is on.
     FFloatingInkBottom->setEnabled(FModel.Checked(sscGPSwitch_Suminagashi));
     FPalette->setEnabled(FModel.Checked(sscGPSwitch_Suminagashi));
+}
+
+// ---------------------------------------------------------------- presets
+
+void TFrSFX::InitPresets()
+{
+    FPresetFrame->OnApplyProfile = [this](int index) { return ApplyPreset(index); };
+    FPresetFrame->OnSaveProfile = [this](int index) { SavePreset(index); };
+    const std::string folder = FHost.PresetFolder();
+    if (!folder.empty()) {
+        FPresets.Bind(folder, FHost.FactoryFolder());
+        const std::string file = FPresets.FilePath();
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            try {
+                FPresets.LoadFromFile(file);
+            } catch (const EQuilloraError& e) {
+                // The painter's file stays as it is on disk; this run keeps the panel's values.
+                FPresets.SetWriteRefused(true);
+                FHost.ShowError(Tr("The effect presets were not read: %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+    }
+    if (FPresets.ProfileCount() == 0 && !FPresets.WriteRefused()) {
+        // A first preset holds the values as they are, so they come back at the next start.
+        TProfileSetUpdate update(FPresets);
+        const int index = FPresets.AddProfile("Default");
+        SavePreset(index);
+        FPresets.SetCurrentProfile(index);
+        try {
+            update.Commit();
+        } catch (const EQuilloraError& e) {
+            FHost.ShowError(QString::fromUtf8(e.what()));
+        }
+    } else if (const int last = FPresets.StoredLastUsed(); last >= 0) {
+        ApplyPreset(last);
+    } else if (FPresets.ProfileCount() > 0) {
+        ApplyPreset(0);
+    }
+    FPresetFrame->RebuildList();
+}
+
+bool TFrSFX::ApplyPreset(int index)
+{
+    if (index < 0 || index >= FPresets.ProfileCount()) return false;
+    FPresets.SetCurrentProfile(index);
+    ApplyProfileToModel(FPresets, index, FModel);
+    // The display: a negative value is the raw map; one past the list shows the raw map too.
+    const std::string section = TProfileSet::SectionName(index);
+    int display = 0;
+    const std::string text = FPresets.Storage().ReadString(section, SFXDisplayKey, "0");
+    try {
+        std::size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        display = used == text.size() ? int(std::clamp<long long>(v, -1, 4)) : 2;
+    } catch (const std::exception&) {
+        display = 2;  // not a whole number: the default
+    }
+    if (display < 0 || display > 3) display = 1;
+    FModel.SetValue(sComboBox_SFX_debugMode, display);
+    // What the effect manager keeps of its own follows the new values at once.
+    TSFXMan& sfx = FSession.Support().SFXMan;
+    sfx.ApplyControlCodes();
+    sfx.ApplyTo(FSession.Sim().Env);
+    RefreshCountHints();
+    ApplyDisplay();
+    return true;
+}
+
+void TFrSFX::SavePreset(int index)
+{
+    if (index < 0 || index >= FPresets.ProfileCount()) return;
+    SaveModelToProfile(FPresets, index, FModel);
+    FPresets.EditStorage().WriteInteger(TProfileSet::SectionName(index), SFXDisplayKey, FModel.IntValue(sComboBox_SFX_debugMode));
+}
+
+void TFrSFX::FlushPreset()
+{
+    const int current = FPresets.CurrentProfile();
+    if (current < 0 || FPresets.WriteRefused()) return;
+    try {
+        TProfileSetUpdate update(FPresets);
+        SavePreset(current);
+        update.Commit();
+    } catch (const EQuilloraError& e) {
+        FHost.ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- the map display
+
+int TFrSFX::SFXDisplayMode() const { return FModel.IntValue(sComboBox_SFX_debugMode); }
+
+void TFrSFX::ApplyDisplay()
+{
+    TSimEffectInputs& e = FSession.Sim().Effects;
+    e.SFXSavedDisplayMode = SFXDisplayMode();
+    e.SFXHasControlMap = FCtrlMap->ImageLoaded();
+    e.SFXHasColorMap = FColMap->ImageLoaded();
+    e.SFXImageAlphas = {FCtrlMap->Alpha(), FColMap->Alpha()};
+}
+
+// ---------------------------------------------------------------- remembered maps and sequences
+
+void TFrSFX::RestoreMapFiles()
+{
+    FRestoringMaps = true;
+    for (TUIRefImage* panel : {FCtrlMap, FColMap}) {
+        const std::string name = panel == FCtrlMap ? "SFXMap" : "SFXSrcColMap";
+        const std::string file = FHost.StoredMapFile(name);
+        if (file.empty()) continue;
+        // A file gone since is forgotten without a word; one that no longer reads says why.
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            FHost.StoreMapFile(name, "");
+            continue;
+        }
+        if (!panel->LoadImageFile(file)) FHost.StoreMapFile(name, "");
+    }
+    FRestoringMaps = false;
+}
+
+void TFrSFX::UpdateOutputButtonEnabled()
+{
+    FOutput->setEnabled(!FCtrlMap->FolderEdit()->FolderName().empty() || !FColMap->FolderEdit()->FolderName().empty());
+}
+
+std::vector<std::string> TFrSFX::GetCtrlMapFileList() const { return FCtrlMap->FrameNavigator()->FileList(); }
+
+std::vector<std::string> TFrSFX::GetColMapFileList() const { return FColMap->FrameNavigator()->FileList(); }
+
+bool TFrSFX::OnLoadSrcCtrlMapFrame(int, const std::string& fileName)
+{
+    if (FCtrlMap->ImageLoaded() && FCtrlMap->ImageFilename() == fileName) return true;
+    return FCtrlMap->LoadImageFile(fileName);
+}
+
+bool TFrSFX::OnLoadSrcColMapFrame(int, const std::string& fileName)
+{
+    if (FColMap->ImageLoaded() && FColMap->ImageFilename() == fileName) return true;
+    return FColMap->LoadImageFile(fileName);
+}
+
+bool TFrSFX::PerformSim(bool startAnew, bool wetPaperFirst, const std::function<bool()>& aborted,
+                        const std::function<void()>& step)
+{
+    TSimSupport& support = FSession.Support();
+    FHost.MakeCurrent();
+    if (startAnew) FSession.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    if (wetPaperFirst) FSession.Dryer().WetWholePaper();
+    // A fresh run: GO up, then down again.
+    SetRunning(false);
+    SetRunning(true);
+    // A frame loop that no longer counts (paused by the program) ends the run as an abort would.
+    int stalled = 0, last = support.SFXMan.CurrentFrameCount();
+    while (!support.SFXMan.CounterFinished()) {
+        if ((aborted && aborted()) || !step || stalled > 200) {
+            SetRunning(false);
+            support.SFXMan.Stop();
+            CounterReset();
+            return false;
+        }
+        step();
+        const int now = support.SFXMan.CurrentFrameCount();
+        stalled = now == last ? stalled + 1 : 0;
+        last = now;
+    }
+    return true;
 }
 
 } // namespace quillora

@@ -5,20 +5,27 @@
 // The values are settings rows (the simulation support applies them to the effects manager);
 // the panel loads the maps, starts and follows the run, and shows the counts.
 
+#include "params/ProfileSet.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
 
 namespace quillora {
 
 class TColorPanelHost;
+class TFrameProfileManager;
+class TScrollPlace;
 class TFrGradientEditSet;
 class TPaintingSession;
 struct TColorPanelFolders;
@@ -46,7 +53,23 @@ public:
     // The floating-ink palette editor's window and its preset folders.
     virtual TColorPanelHost& PaletteHost() = 0;
     virtual TColorPanelFolders PaletteFolders() = 0;
+    // The folder of the painter's preset files and of the factory copies; "" keeps the presets
+    // in memory only (a window without stored settings).
+    virtual std::string PresetFolder() = 0;
+    virtual std::string FactoryFolder() = 0;
+    // The map files the panels held at the end of the last run ("" none), and the ones they hold now.
+    virtual std::string StoredMapFile(const std::string& name) = 0;
+    virtual void StoreMapFile(const std::string& name, const std::string& file) = 0;
+    // A message to the painter (a preset file that cannot be read).
+    virtual void ShowError(const QString& text) = 0;
+    // "Output...": the sequence export, over the maps of the panels' sequence folders.
+    virtual void OutputSequence() = 0;
 };
+
+// The effects panel's presets: "SFX.cfg", plain keys.
+inline constexpr TProfileKind SFXProfileKind{"SFX", "FrSFX", false};
+// The named value a preset keeps the map display in.
+inline constexpr const char* SFXDisplayKey = "SFXDisplay";
 
 class TFrSFX : public QWidget {
 public:
@@ -61,6 +84,26 @@ public:
     // The floating-ink palette: its edits draw the "SuminagashiLUT" texture.
     TFrGradientEditSet* PaletteEditor() const { return FPalette; }
     TRollUpPanel* Section(const char* objectName) const;
+    TFrameProfileManager* Presets() const { return FPresetFrame; }
+    TProfileSet& PresetSet() { return FPresets; }
+    QComboBox* DisplayCombo() const { return FDisplay; }
+    QPushButton* OutputButton() const { return FOutput; }
+    // The display mode the canvas shows: 0 none, 1 the control map, 2 what it does, 3 the colour map.
+    int SFXDisplayMode() const;
+
+    // ---- sequences (the batch export drives these)
+    // The numbered map files of the two panels' sequence folders.
+    std::vector<std::string> GetCtrlMapFileList() const;
+    std::vector<std::string> GetColMapFileList() const;
+    // True without loading when the panel holds that file already; else the load's result.
+    bool OnLoadSrcCtrlMapFrame(int frameIndex, const std::string& fileName);
+    bool OnLoadSrcColMapFrame(int frameIndex, const std::string& fileName);
+    // One run of the effect to its end, as GO starts it (the paper cleared and wetted first when
+    // asked); false when aborted() said so before it ended.
+    bool PerformSim(bool startAnew, bool wetPaperFirst, const std::function<bool()>& aborted,
+                    const std::function<void()>& step);
+    // Writes the current preset (the panel's values at the end of the run).
+    void FlushPreset();
 
     // The GO button pressed or released as a painter does.
     void SetRunning(bool on);
@@ -72,6 +115,12 @@ public:
 
 private:
     void Build();
+    void InitPresets();
+    bool ApplyPreset(int index);
+    void SavePreset(int index);
+    void ApplyDisplay();
+    void UpdateOutputButtonEnabled();
+    void RestoreMapFiles();
     void MakeMapPanels();
     void MapLoaded(int which);
     void MapCleared(int which);
@@ -94,6 +143,12 @@ private:
     QWidget* FMaxCount = nullptr;
     QWidget* FFloatingInkBottom = nullptr;
     TFrGradientEditSet* FPalette = nullptr;
+    QComboBox* FDisplay = nullptr;
+    QPushButton* FOutput = nullptr;
+    TProfileSet FPresets{SFXProfileKind};
+    TFrameProfileManager* FPresetFrame = nullptr;
+    TScrollPlace* FScrollPlace = nullptr;
+    bool FRestoringMaps = false;
 };
 
 } // namespace quillora

@@ -8,6 +8,7 @@
 #include "foundation/Language.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
+#include "panels/PanelPlace.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/widgets/Buttons.h"
@@ -297,6 +298,12 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     column->addWidget(MakeUnderlaySection());
     column->addStretch(1);
     scroll->setWidget(content);
+    // The sections and the scroll position as the painter left them.
+    TSettingsModel& model = FSession.Settings();
+    for (const auto& [name, id] : {std::pair{"scExPanel_Layers", TSettingId::sscExPanel_Layers}, std::pair{"scExPanel_Layers_Controls", TSettingId::sscExPanel_Layers_Controls},
+                                   std::pair{"scExPanel_Overlay", TSettingId::sscExPanel_Overlay}, std::pair{"scExPanel_Underlay", TSettingId::sscExPanel_Underlay}})
+        if (TRollUpPanel* s = Section(name)) KeepRollUpState(*s, model, id);
+    FScrollPlace = new TScrollPlace(*scroll, model, TSettingId::sFrLayers_ScrollPos);
     BindRows();
     SyncFromLayers();
     // Undo, redo, loads and the keys change layers too: the panel follows whoever changed them.

@@ -38,6 +38,7 @@ class TPaintingSession;
 class TFrameColorButton;
 class TFrameVisibilityIcon;
 class TRollUpPanel;
+class TScrollPlace;
 
 // What the layers panel asks of the program. Pure: the main window implements all of it.
 class TLayersPanelHost {
@@ -232,6 +233,7 @@ private:
     int FShownActive = -1;
     QTimer FSyncTimer;
     std::uint32_t FRowsToken = 0;
+    TScrollPlace* FScrollPlace = nullptr;  // owned by the scroll box
 };
 
 } // namespace quillora
