@@ -414,6 +414,7 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const fs::path file = fs::path(Home()) / "last painting.qaw";
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
     Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file.string(); };
     Commands().Action("Action_SaveAs")->trigger();
     Commands().WaitForSave();
@@ -428,6 +429,8 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().ArtworkName == "last painting"; }, 30000))
         << "the last painting did not open: " << Window().Session()->ArtworkFile().FilenameWithFullPath;
+    QTest::qWait(500);
+    GrabToPng(Window(), "restored-last-painting");
     // Gone meanwhile: the start begins with a new painting, asking nothing.
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     fs::remove(file);
