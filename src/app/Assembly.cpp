@@ -6,6 +6,8 @@
 #include "app/StartupFolders.h"
 #include "app/StartupPrompts.h"
 #include "app/WelcomeHost.h"
+#include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
@@ -45,6 +47,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <time.h>
 #include <unistd.h>
@@ -515,6 +519,8 @@ void TAssembly::StartServices()
     FUsageReportTimer->start();
     // At start, unless the welcome window shows (its notice checks then).
     window.AfterAppStartHooks.push_back([this] { CheckUpdateAtStart(); });
+    // Then the last painting, when the painter asked for it.
+    window.AfterAppStartHooks.push_back([this] { RestoreLastFile(); });
     // "-bench" runs the simulation benchmark once the program has started.
     if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
 }
@@ -559,6 +565,21 @@ bool TAssembly::UpdateCheckDue() const
     const TPaintingSession* session = FMainWindow->Session();
     const int option = session ? session->Settings().ItemIndex(TSettingId::sComboBox_Auto_Check_Update) : 2;
     return NeedCheckUpdateOnStart(option, FMainWindow->LastUpdateCheck());
+}
+
+void TAssembly::RestoreLastFile()
+{
+    // "Restore last opened files": the newest recent painting opens again, unless this start
+    // opened one already or it is gone.
+    TFormMain& window = *FMainWindow;
+    if (!window.RestoreLastFiles || !FWelcome || !FWelcomeHost) return;
+    if (TPaintingSession* s = window.Session(); s && !s->ArtworkFile().FilenameWithFullPath.empty()) return;
+    const QStringList& recent = FWelcome->RecentFiles().Files();
+    if (recent.isEmpty()) return;
+    const std::string entry = recent.first().toStdString();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(entry + ".qaw", ec)) return;
+    if (FWelcomeHost->OpenRecentArtwork(entry, true)) FWelcome->hide();
 }
 
 void TAssembly::CheckUpdateAtStart()

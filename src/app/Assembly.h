@@ -85,6 +85,8 @@ public:
     TUpdateController* Updates() const { return FUpdates.get(); }
     TUsageLog* UsageLog() const { return FUsageLog.get(); }
     TErrorReporter* Errors() const { return FErrors.get(); }
+    // Whether this start looks for a new version (the painter's update frequency, the last look).
+    bool UpdateCheckDue() const;
 
 private:
     struct TStep;
@@ -98,8 +100,8 @@ private:
     // The once-a-run usage mail (only with the painter's consent) and the start-up update check.
     void UsageReportTick();
     void SendAppStartMail();
-    bool UpdateCheckDue() const;
     void CheckUpdateAtStart();
+    void RestoreLastFile();
     void RunBenchmark();
     void EndRun(int status);
     // At quitting: the usage log's session written, an agreed error report mailed; once.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -170,8 +171,10 @@ private:
     bool FKeep = false;
 };
 
-// Writes the entries under a staged folder of ours; a name already there as the other kind,
-// or reached through a link, fails.
+// Writes the entries under a staged folder of ours, checking the settings files' text as they
+// pass (as TCheckSink does); a name already there as the other kind, or reached through a link,
+// fails. A file already there (the folder's current one, maybe linked) is unlinked first, never
+// written through. Each written file is flushed to the disk, then Flush flushes the folders.
 class TExtractSink final : public TEntrySink {
 public:
     explicit TExtractSink(std::string root) : FRoot(std::move(root)) {}
@@ -182,15 +185,20 @@ public:
         const std::size_t cut = rel.rfind('/');
         if (cut != std::string::npos) MakeFolders(rel.substr(0, cut));
         FRel = rel;
+        FKeep = EndsWithCfg(rel);
+        FText.clear();
         const std::string path = FRoot + "/" + rel;
         struct stat st{};
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            Refuse("The entry \"" + rel + "\" is a folder and a file at once");
-        FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) Refuse("The entry \"" + rel + "\" is a folder and a file at once");
+            if (::unlink(path.c_str()) != 0) Refuse("The entry \"" + rel + "\" cannot be written: " + std::strerror(errno));
+        }
+        FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (FFd < 0) Refuse("The entry \"" + rel + "\" cannot be written: " + std::strerror(errno));
     }
     void Data(const char* data, std::size_t size) override
     {
+        if (FKeep) FText.append(data, size);
         while (size > 0) {
             const ssize_t n = ::write(FFd, data, size);
             if (n < 0 && errno == EINTR) continue;
@@ -199,7 +207,25 @@ public:
             size -= std::size_t(n);
         }
     }
-    void EndFile() override { Close(); }
+    void EndFile() override
+    {
+        if (::fdatasync(FFd) != 0) Refuse("The entry \"" + FRel + "\" cannot be written: " + std::strerror(errno));
+        Close();
+        if (FKeep) CheckSettingsText(FRel, FText);
+        FText.clear();
+    }
+    // The folders made, then the staged folder itself, flushed.
+    void Flush()
+    {
+        FMade.insert(FRoot);
+        for (const std::string& folder : FMade) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::fsync(fd) == 0;
+            const int err = errno;
+            if (fd >= 0) ::close(fd);
+            if (!ok) Refuse("The folder " + folder + " cannot be written: " + std::strerror(err));
+        }
+    }
 
 private:
     void Close()
@@ -219,12 +245,16 @@ private:
                 if (!S_ISDIR(st.st_mode)) Refuse("The entry \"" + rel + "\" is a folder and a file at once");
             } else if (::mkdir(at.c_str(), 0755) != 0) {
                 Refuse("The folder \"" + rel + "\" cannot be made: " + std::strerror(errno));
+            } else {
+                FMade.insert(at);
             }
             start = end + 1;
         }
     }
-    std::string FRoot, FRel;
+    std::string FRoot, FRel, FText;
+    std::set<std::string> FMade;
     int FFd = -1;
+    bool FKeep = false;
 };
 
 // The regular files below folder by relative path with "/", links and special files passed over.
@@ -241,15 +271,75 @@ void ListRegularFiles(const fs::path& folder, const std::string& prefix, std::ve
     }
 }
 
-void CopyRegularFilesInto(const fs::path& from, const fs::path& to)
+// The regular files of from under to: linked where the file system allows it (the extraction
+// unlinks before it writes, so a linked file is never written through), else copied.
+void LinkRegularFilesInto(const fs::path& from, const fs::path& to)
 {
     std::vector<std::pair<std::string, std::string>> files;
     ListRegularFiles(from, "", files);
     for (const auto& [rel, path] : files) {
         const fs::path target = to / rel;
         fs::create_directories(target.parent_path());
+        if (::link(path.c_str(), target.c_str()) == 0) continue;
         fs::copy_file(path, target, fs::copy_options::overwrite_existing);
     }
+}
+
+// The staged folders of imports sit beside the settings folder under this hidden prefix.
+std::string StagedPrefix(const fs::path& folder) { return "." + folder.filename().string() + ".import-"; }
+
+// An empty private folder beside folder (on its file system) for an import to fill; what a
+// killed import left there is removed first. Throws EQuilloraError.
+std::string MakeStagedFolder(const fs::path& folder)
+{
+    const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+    const std::string prefix = StagedPrefix(folder);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(parent, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0 && e.symlink_status(ec).type() == fs::file_type::directory)
+            fs::remove_all(e.path(), ec);
+    std::string templ = (parent / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(templ.data())) throw EQuilloraError("Cannot write " + parent.string() + ": " + std::strerror(errno));
+    return templ;
+}
+
+// Swaps the filled staged folder with folder in one step (renamed into place when folder is
+// missing) and removes the old one, now under the staged name. Until the swap, and whenever it
+// fails, folder is as it was. Throws EQuilloraError "Cannot write <folder>: <cause>".
+void SwapStagedFolder(const std::string& staged, const std::string& folder)
+{
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(folder, ec).type();
+    int err = 0;
+    if (type != fs::file_type::not_found && type != fs::file_type::directory) err = ENOTDIR;
+    if (err == 0) err = TFileFaultSeam::Check(TFaultPoint::fpRename);
+    if (err == 0 && type == fs::file_type::directory &&
+        ::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
+        err = errno;
+    if (err == 0 && type == fs::file_type::not_found && ::rename(staged.c_str(), folder.c_str()) != 0) err = errno;
+    if (err != 0) throw EQuilloraError("Cannot write " + folder + ": " + std::strerror(err));
+    fs::remove_all(staged, ec);  // the old folder; a leftover goes with the next import
+    const fs::path parent = fs::path(folder).parent_path();
+    const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The archive opened for reading, or ESettingsArchiveError saying why not.
+TZipPtr OpenArchive(const std::string& archive)
+{
+    int error = 0;
+    TZipPtr za(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const std::string why = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        Refuse(archive + " is not a ZIP archive that can be read: " + why);
+    }
+    return za;
 }
 
 // The staged folder is a whole settings folder: its main file there, its settings files read.
@@ -333,15 +423,7 @@ TSettingsArchiveListing TSettingsArchive::Validate(const std::string& archive) c
     } catch (const EQuilloraError& e) {
         Refuse(e.what());
     }
-    int error = 0;
-    TZipPtr za(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        const std::string why = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        Refuse(archive + " is not a ZIP archive that can be read: " + why);
-    }
+    TZipPtr za = OpenArchive(archive);
     TCheckSink sink;
     return WalkArchive(za.get(), FMainFile, sink, {});
 }
@@ -370,33 +452,41 @@ TSettingsArchiveListing TSettingsArchive::ValidateBytes(std::string_view bytes) 
 
 void TSettingsArchive::Import(const std::string& archive, const TArchiveProgress& progress) const
 {
-    // The whole archive is checked before anything is written.
-    Validate(archive);
-    const std::string staged = CreateTempFolder("settings-import-");
+    // What is no archive at all is refused before anything is written.
+    try {
+        CheckRegularFile(archive, MaxArchiveFileBytes, "The archive");
+    } catch (const EQuilloraError& e) {
+        Refuse(e.what());
+    }
+    TZipPtr za = OpenArchive(archive);
+    // The archive is checked as it is inflated, once, into a staged copy of the folder beside it;
+    // only a staged folder that passed every check replaces the folder.
+    std::error_code ec;
+    const fs::path parent = fs::path(FFolder).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec)) fs::create_directories(parent, ec);
+    const std::string staged = MakeStagedFolder(fs::path(FFolder));
+    // Gone whatever happens: after the swap it holds the old folder.
     struct TRemove {
         std::string Path;
-        ~TRemove() { DeleteFolder(Path); }
+        ~TRemove()
+        {
+            std::error_code ignored;
+            fs::remove_all(Path, ignored);
+        }
     } removeStaged{staged};
-    const std::string stagedSettings = staged + "settings";
     try {
-        fs::create_directories(stagedSettings);
-        std::error_code ec;
-        if (fs::symlink_status(FFolder, ec).type() == fs::file_type::directory) CopyRegularFilesInto(FFolder, stagedSettings);
+        if (fs::symlink_status(FFolder, ec).type() == fs::file_type::directory) LinkRegularFilesInto(FFolder, staged);
     } catch (const fs::filesystem_error& e) {
         throw EQuilloraError("Cannot copy " + FFolder + ": " + e.code().message());
     }
     {
-        int error = 0;
-        TZipPtr za(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-        if (!za) Refuse(archive + " cannot be read any more");
-        TExtractSink sink(stagedSettings);
+        TExtractSink sink(staged);
         WalkArchive(za.get(), FMainFile, sink, progress);
+        sink.Flush();
     }
-    CheckStagedFolder(stagedSettings, FMainFile);
+    CheckStagedFolder(staged, FMainFile);
     if (progress && !progress("replacing", 1, 1)) Refuse("The import was cancelled");
-    std::error_code ec;
-    fs::create_directories(FFolder, ec);
-    ReplaceFolderAside(stagedSettings, FFolder, [](const std::string&) { return true; });
+    SwapStagedFolder(staged, FFolder);
 }
 
 bool TSettingsArchive::FactoryReset(std::string* error) const

@@ -62,9 +62,10 @@ public:
     TSettingsArchiveListing ValidateBytes(std::string_view bytes) const;
 
     // Replaces the settings folder by its current files with the archive's over them: the
-    // archive is extracted into a staged copy, checked there, and the staged folder swapped in
-    // whole. On any failure (ESettingsArchiveError, EQuilloraError) the folder is as it was and
-    // nothing is left beside it.
+    // archive is inflated once, checked entry by entry as it is extracted into a staged copy
+    // beside the folder, the copy checked as a whole, and swapped in in one step. On any failure
+    // (ESettingsArchiveError, EQuilloraError) the folder is as it was and nothing is left
+    // beside it.
     void Import(const std::string& archive, const TArchiveProgress& progress = {}) const;
 
     // Puts the settings folder aside under a hidden name beside it and removes it from there.

@@ -289,8 +289,10 @@ bool TMainCommands::UserSaveArtWork(bool hqPreview, bool forceShowDialog, bool a
             std::string folder = LastUsed().LastArtworkPath;
             if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetMyDocumentsFolder());
             name = ChooseSaveFileName(folder, unique(folder + af.ArtworkName + ".qaw"));
-        } else if (forceShowDialog || asFolder) {
+        } else if (forceShowDialog || asFolder || SaveButtonMode == 0) {
             name = ChooseSaveFileName(af.FullPath, unique(af.FilenameWithFullPath));
+        } else if (SaveButtonMode == 1) {
+            name = unique(af.FilenameWithFullPath);
         } else {
             name = af.FilenameWithFullPath;
         }

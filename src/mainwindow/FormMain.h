@@ -523,6 +523,7 @@ private:
     QRect FLastScreenRect;
     int FScreenHeightAtStart = 0;
     bool FRelayDebugContext = false, FDebugContextOn = false;
+    bool FIncludePNGOnClipboard = true;
     std::vector<std::string> FGLDebugMessages;
     bool FPauseDeposition = false;
     TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
@@ -714,6 +715,13 @@ public:
     int ImportDestination = 0;
     // Largest side of a reference picture ("GetDimLimit"); -1 no limit.
     int RefImageDimLimit = 2048;
+    // Picture copies on the clipboard carry a PNG beside the bitmap (for every painting).
+    void SetIncludePNGOnClipboard(bool on);
+    bool IncludePNGOnClipboard() const { return FIncludePNGOnClipboard; }
+    // The canvas reads the left mouse button as the right one and back (a system-wide swap).
+    bool MouseButtonsFlipped = false;
+    // The start opens the newest recent painting again.
+    bool RestoreLastFiles = false;
     // Questions the tests answer: a picture file to open; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:

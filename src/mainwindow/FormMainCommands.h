@@ -104,6 +104,9 @@ public:
     void SetStartupCommandLine(std::vector<std::string> params) { FStartupParams = std::move(params); }
     // Auto-saves older than this are deleted when the program ends.
     int AutoSaveKeepPeriodInDays = 7;
+    // What Save does with a painting that has a file: 0 asks for the name each time, 1 saves
+    // under the next free numbered name, 2 writes over the file.
+    int SaveButtonMode = 2;
     TFileIOManager* IO() const { return FIO.get(); }
 
     // ---- undo and redo

@@ -151,6 +151,7 @@ TSnapshotter& TFormMain::Snapshotter()
 {
     if (!FSnapshotter) {
         FSnapshotter = std::make_unique<TSnapshotter>(*FSession);
+        FSnapshotter->IncludePNGForCopyToClipboard = FIncludePNGOnClipboard;
         FSnapshotter->Context = FGLContext.get();
         WireSnapshotterClipboard(*FSnapshotter);
         FSnapshotter->OnError = [](const std::string& e) { ConsoleSay(e); };
@@ -606,6 +607,12 @@ bool TFormMain::CopyTexToClipboard(TGLTexture& tex, bool includePNG)
     watch.Stop();
     ConsoleSay(Format("CopyTexToClipboard() (%d x %d) %lld ms", tex.Width(), tex.Height(), (long long)watch.ElapsedMilliseconds()));
     return ok;
+}
+
+void TFormMain::SetIncludePNGOnClipboard(bool on)
+{
+    FIncludePNGOnClipboard = on;
+    if (FSnapshotter) FSnapshotter->IncludePNGForCopyToClipboard = on;
 }
 
 void TFormMain::CopyCommand()

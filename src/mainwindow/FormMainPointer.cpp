@@ -55,6 +55,13 @@ TShiftState ShiftOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
     return s;
 }
 
+// With the buttons swapped system-wide, the canvas reads them back in their places.
+TShiftState SwappedButtons(TShiftState s, bool flipped)
+{
+    if (!flipped || bool(s & ssLeft) == bool(s & ssRight)) return s;
+    return s ^ (ssLeft | ssRight);
+}
+
 TShiftState ButtonBit(Qt::MouseButton b)
 {
     switch (b) {
@@ -174,7 +181,7 @@ void TFormMain::InitPointerInput()
             FCommands->RunAction(e->button() == Qt::BackButton ? QStringLiteral("Action_App_Back") : QStringLiteral("Action_App_Forward"));
             return;
         }
-        const TShiftState shift = ButtonBit(e->button()) | (ShiftOf({}, e->modifiers()));
+        const TShiftState shift = SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped);
         if (e->button() == Qt::MiddleButton) {
             FMMBDownPos = e->position();
             FMMBDown = true;
@@ -190,14 +197,16 @@ void TFormMain::InitPointerInput()
         for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
             if (w) w->AutoSemiHide(this);
         FPointerTime.NoteEventTime(e->timestamp(), false);
-        CatchAllPointerMove(ShiftOf(e->buttons(), e->modifiers()), e->position(), TPointerType::ptMouse);
+        CatchAllPointerMove(SwappedButtons(ShiftOf(e->buttons(), e->modifiers()), MouseButtonsFlipped), e->position(),
+                            TPointerType::ptMouse);
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
         ResetIdle();
         if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) return;
         FPointerTime.NoteEventTime(e->timestamp(), false);
         ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
-        CatchAllPointerUp(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), e->position(), TPointerType::ptMouse);
+        CatchAllPointerUp(SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped),
+                          e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) {
         FPointerTime.NoteEventTime(e->timestamp(), e->type() == QEvent::TabletPress);

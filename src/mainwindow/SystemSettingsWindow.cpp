@@ -20,6 +20,9 @@
 #include "settings/GlobalPresetSection.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QToolTip>
 
 namespace quillora {
 
@@ -47,12 +50,41 @@ public:
         if (TFileIOManager* io = FWindow.Commands().IO()) io->FlagSavePreviewFile = on;
     }
     void SetRotateAngleStep(float degrees) override { FWindow.View().TurnStepDeg = degrees; }
+    void SetIncludePNGOnClipboard(bool on) override { FWindow.SetIncludePNGOnClipboard(on); }
+    void SetTiltFlips(bool flipX, bool flipY, bool swapXY) override
+    {
+        TStylusHandler& stylus = FWindow.InputManager().Stylus;
+        stylus.FlipX = flipX;
+        stylus.FlipY = flipY;
+        stylus.SwapXY = swapXY;
+    }
+    void SetMouseButtonsFlipped(bool on) override { FWindow.MouseButtonsFlipped = on; }
+    void SetDebugContext(bool on) override { FWindow.SetDebugContext(on); }
+    void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
+    void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
+    void SetGUIHints(bool on) override
+    {
+        if (on == FHints) return;
+        FHints = on;
+        if (on) qApp->removeEventFilter(this);
+        else qApp->installEventFilter(this);
+    }
+    // With the hints off, no control shows its tool tip.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!FHints && event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+            QToolTip::hideText();
+            return true;
+        }
+        return false;
+    }
     std::vector<QAction*> Actions() const override { return FWindow.Commands().Actions(); }
     QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
     std::string PresetFolder() const override { return GlobalPaths().INIFileCustomPath; }
 
 private:
     TFormMain& FWindow;
+    bool FHints = true;
 };
 
 } // namespace

@@ -1228,19 +1228,11 @@ void TFrBrush::UpdateCursorDot()
         slider->setToolTip(QString::asprintf("Cursor Shift: %.1f", v));
 }
 
-double TFrBrush::NormalizedSizeOf(int profileIndex) const
+// Another profile's size and width on this brush, across all brushes.
+double TFrBrush::NormalizedSizeIn(const TSettingsModel& values) const
 {
-    if (profileIndex == FProfiles->Set().CurrentProfile()) return FHead.GetNormalizedSize(true);
-    // Another profile: its stored size and width on this brush, across all brushes.
-    const TProfileSet& set = FProfiles->Set();
-    double size = 4, width = 0.2;
-    for (const auto& [key, text] : set.ControlEntries(profileIndex)) {
-        double v = 0;
-        if (!ParseSettingText(text, v)) continue;
-        if (key == "FrameSlider_Brush_Size_Value") size = v;
-        if (key == "FrameSlider_BrushWidth_Value") width = v;
-    }
     const double denom = 0.2 * FHead.MaxScale();
+    const double size = values.Value(sFrameSlider_Brush_Size), width = values.Value(sFrameSlider_BrushWidth);
     return denom > 0 ? width * TBrushHead::SizeToScale(int(std::lround(size))) / denom : 0;
 }
 
@@ -1248,15 +1240,16 @@ QImage TFrBrush::Thumbnail(int profileIndex) const
 {
     const TProfileSet& set = FProfiles->Set();
     if (profileIndex < 0 || profileIndex >= set.ProfileCount()) return {};
-    const std::string section = TProfileSet::SectionName(profileIndex);
-    int aspect = FModel.ItemIndex(sComboBoxEx_BrushAspect);
-    double tag = FModel.Value(sFrameColorButton_Brush_Tag_Color);
-    if (profileIndex != set.CurrentProfile()) {
-        aspect = set.Storage().ReadInteger(section, BrushTypeKey, 1);
-        for (const auto& [key, text] : set.ControlEntries(profileIndex))
-            if (key == "FrameColorButton_Brush_Tag_Color_SelectedColor") ParseSettingText(text, tag);
-    }
-    return PaintBrushThumbnail(NormalizedSizeOf(profileIndex), aspect, ColorFromSetting(tag), FDPIScale);
+    if (profileIndex == set.CurrentProfile())
+        return PaintBrushThumbnail(FHead.GetNormalizedSize(true), FModel.ItemIndex(sComboBoxEx_BrushAspect),
+                                   ColorFromSetting(FModel.Value(sFrameColorButton_Brush_Tag_Color)), FDPIScale);
+    // Another profile is drawn from a fresh model of its own: the live model, the panel's
+    // controls and the engine see only the selected profile.
+    TSettingsModel scratch;
+    ApplyProfileToModel(set, profileIndex, scratch);
+    const int aspect = set.Storage().ReadInteger(TProfileSet::SectionName(profileIndex), BrushTypeKey, 1);
+    return PaintBrushThumbnail(NormalizedSizeIn(scratch), aspect,
+                               ColorFromSetting(scratch.Value(sFrameColorButton_Brush_Tag_Color)), FDPIScale);
 }
 
 void TFrBrush::RefreshThumbnail(int index)

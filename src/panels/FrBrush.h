@@ -224,7 +224,7 @@ private:
     void OnTuftGraphChange();
     void ShowTuftShapeOfFirstTuft();
     double MasterWetnessNow() const;
-    double NormalizedSizeOf(int profileIndex) const;
+    double NormalizedSizeIn(const TSettingsModel& values) const;
 
     TSettingsModel& FModel;
     TBrushHead& FHead;

@@ -194,7 +194,8 @@ const std::vector<const char*>& TDialogSystemSettings::ReapplyOrder()
         "ComboBox_SaveButton_OptionNew", "CheckBox_SubPixelAccuracy", "CheckBox_DragSubWindowsAlong",
         // What other parts read from here and the folders of this run.
         "Edit_PenTypeIDRangeHi", "ComboBox_Import_DimLimit", "CheckBox_SavePreviewFile", "JvDirectoryEdit_Temp_Folder",
-        "ComboBox_AutoSave_KeepPeriod",
+        "ComboBox_AutoSave_KeepPeriod", "CheckBox_IncludePNGForCopyToClipboard", "CheckBox_Mouse_Button_Flipped",
+        "CheckBox_OpenGL_Debug_Context2", "CheckBox_Restore_Last_Files",
     };
     return order;
 }
@@ -669,6 +670,22 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
             if (!FRestoring && isVisible()) ShowErrorDialog(Tr("Custom temp folder"), problem, false);
             ConsoleSay(problem.toStdString());
         }
+    } else if (name == "CheckBox_IncludePNGForCopyToClipboard") {
+        FHost.SetIncludePNGOnClipboard(Checked("CheckBox_IncludePNGForCopyToClipboard"));
+    } else if (name == "CheckBox_DirectTilt_FlipX" || name == "CheckBox_DirectTilt_FlipY" || name == "CheckBox_DirectTilt_SwapXY") {
+        FHost.SetTiltFlips(Checked("CheckBox_DirectTilt_FlipX"), Checked("CheckBox_DirectTilt_FlipY"),
+                           Checked("CheckBox_DirectTilt_SwapXY"));
+    } else if (name == "CheckBox_Mouse_Button_Flipped") {
+        FHost.SetMouseButtonsFlipped(Checked("CheckBox_Mouse_Button_Flipped"));
+    } else if (name == "CheckBox_OpenGL_Debug_Context2") {
+        const TWaitCursor wait;
+        FHost.SetDebugContext(Checked("CheckBox_OpenGL_Debug_Context2"));
+    } else if (name == "ComboBox_SaveButton_OptionNew") {
+        FHost.SetSaveButtonMode(int(SaveArtworkFileMode()));
+    } else if (name == "CheckBox_Restore_Last_Files") {
+        FHost.SetRestoreLastFiles(Checked("CheckBox_Restore_Last_Files"));
+    } else if (name == "CheckBox_Show_Hint_GeneralUI") {
+        FHost.SetGUIHints(Checked("CheckBox_Show_Hint_GeneralUI"));
     } else if (name == "CheckBox_Disable_CtrlC" || name == "CheckBox_CustomHK_Undo") {
         for (const TUserShortcut& s : UserShortcuts) {
             if (name != s.Box || Checked(s.Box)) continue;

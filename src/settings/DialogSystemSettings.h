@@ -55,6 +55,20 @@ public:
     virtual void SetPowerSaving(bool on) = 0;
     virtual void SetSavePreviewFile(bool on) = 0;
     virtual void SetRotateAngleStep(float degrees) = 0;
+    // Picture copies on the clipboard carry a PNG beside the bitmap.
+    virtual void SetIncludePNGOnClipboard(bool on) = 0;
+    // The tablet's tilt: each axis turned round, and the two exchanged.
+    virtual void SetTiltFlips(bool flipX, bool flipY, bool swapXY) = 0;
+    // The canvas swaps the left and right mouse buttons back.
+    virtual void SetMouseButtonsFlipped(bool on) = 0;
+    // The drawing context reports its driver's messages on the console.
+    virtual void SetDebugContext(bool on) = 0;
+    // What Save does with a painting that has a file (TSaveArtworkFileMode's order).
+    virtual void SetSaveButtonMode(int mode) = 0;
+    // The controls' balloon hints (tool tips) across the program.
+    virtual void SetGUIHints(bool on) = 0;
+    // The next start opens the newest recent painting again.
+    virtual void SetRestoreLastFiles(bool on) = 0;
     // The window's commands: a shortcut key belongs to at most one of them.
     virtual std::vector<QAction*> Actions() const = 0;
     virtual QAction* Action(const QString& name) const = 0;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace quillora::test {
@@ -52,6 +53,85 @@ protected:
         Reply = nullptr;
     }
 };
+
+// Archives that are no settings archive, written by Python, imported from the File menu: each is
+// refused with a message saying what is wrong, nothing is new in or beside the settings folder,
+// and the program goes on keeping its settings (this run's change is there at the next start).
+// (First of the suite: an import or reset that succeeds stops this process's settings writes.)
+TEST_F(SettingsArchiveProgram, HostileArchivesAreRefusedAndChangeNothing)
+{
+    const std::string made = Home() + "/hostile";
+    fs::create_directories(made);
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import os, stat, sys, zipfile\n"
+                             "out = sys.argv[1]\n"
+                             "main = ('Norvik.cfg', '[FormMain]\\nWidth=1\\n')\n"
+                             "def z(name, entries, method=zipfile.ZIP_DEFLATED):\n"
+                             "    with zipfile.ZipFile(os.path.join(out, name), 'w', method) as f:\n"
+                             "        for n, data in entries: f.writestr(n, data)\n"
+                             "z('parent.zip', [main, ('../escaped.cfg', 'x')])\n"
+                             "z('absolute.zip', [main, ('/tmp/escaped.cfg', 'x')])\n"
+                             "with zipfile.ZipFile(os.path.join(out, 'symlink.zip'), 'w') as f:\n"
+                             "    f.writestr(*main)\n"
+                             "    i = zipfile.ZipInfo('Data/evil'); i.create_system = 3\n"
+                             "    i.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+                             "    f.writestr(i, '/etc')\n"
+                             "with zipfile.ZipFile(os.path.join(out, 'bomb.zip'), 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as f:\n"
+                             "    f.writestr(*main)\n"
+                             "    with f.open('Data/big.png', 'w', force_zip64=True) as w:\n"
+                             "        chunk = bytes(1 << 20)\n"
+                             "        for _ in range(1024): w.write(chunk)\n"
+                             "z('many.zip', [main] + [('Data/%d' % k, '') for k in range(100000)], zipfile.ZIP_STORED)\n"
+                             "z('whole.zip', [main, ('Data/Brush/Round/tip.png', 'a' * 5000)])\n"
+                             "data = open(os.path.join(out, 'whole.zip'), 'rb').read()\n"
+                             "open(os.path.join(out, 'truncated.zip'), 'wb').write(data[:len(data) * 2 // 3])\n"
+                             "open(os.path.join(out, 'not_zip.zip'), 'wb').write(b'[Main]\\nProfile Count=1\\n' * 10)\n",
+                             QString::fromStdString(made)});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const double sizeBefore = Model().Value(sFrameSlider_Brush_Size);
+    QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageUp);
+    const double sizeChanged = Model().Value(sFrameSlider_Brush_Size);
+    const fs::path config = fs::path(Config()).parent_path(), parent = config.parent_path();
+    std::ofstream(parent / "sentinel") << "beside";
+    // The folder's whole tree, and the names beside it (where the program keeps other files).
+    const auto listing = [&](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(e.path(), folder).string());
+        return names;
+    };
+    const auto besideNames = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(parent)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> inside = listing(config), beside = besideNames();
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"parent.zip", "not a relative path"}, {"absolute.zip", "not a relative path"}, {"symlink.zip", "is a link"},
+        {"bomb.zip", "more than 64 MiB"},      {"many.zip", "more than the 20000"},      {"truncated.zip", "not a ZIP archive"},
+        {"not_zip.zip", "not a ZIP archive"},
+    };
+    for (const auto& [file, message] : cases) {
+        Asked.clear();
+        ASSERT_NO_FATAL_FAILURE(Run("Action_Settings_Import", QString::fromStdString(made + "/" + file), "Yes"));
+        EXPECT_TRUE(WasAsked("Error importing settings")) << file;
+        EXPECT_TRUE(WasAsked(message)) << file << " was not refused with \"" << message << "\"";
+        EXPECT_FALSE(WasAsked("Please restart app to take effect.")) << file;
+        EXPECT_EQ(listing(config), inside) << file;
+        EXPECT_EQ(besideNames(), beside) << file;
+        EXPECT_FALSE(fs::exists("/tmp/escaped.cfg"));
+    }
+    // The settings are still written at quit: the change of this run comes back.
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeChanged);
+    // The next test starts from the size this one found.
+    ASSERT_TRUE(Model().SetValue(sFrameSlider_Brush_Size, sizeBefore));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
 
 TEST_F(SettingsArchiveProgram, ExportImportAndFactoryResetReachTheNextStart)
 {

@@ -20,6 +20,10 @@
 #include "panels/widgets/FrameProfileManager.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QToolTip>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QInputDialog>
@@ -30,6 +34,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -154,6 +159,30 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_Show_Welcome", [](auto& d) { Click(d, "CheckBox_Show_Welcome"); }, [&] { return !model.Checked(welcome); }},
         {"CheckBox_Allow_MultipleInstance", [](auto& d) { Click(d, "CheckBox_Allow_MultipleInstance"); },
          [] { return MultipleInstancesAllowed(); }},
+        {"ComboBox_Auto_Check_Update", [](auto& d) { Choose(d, "ComboBox_Auto_Check_Update", 0); },
+         [&] { return Program->UpdateCheckDue(); }},
+        {"ComboBox_Auto_Check_Update", [](auto& d) { Choose(d, "ComboBox_Auto_Check_Update", 3); },
+         [&] { return !Program->UpdateCheckDue(); }},
+        {"CheckBox_QuickStrokeMode", [](auto& d) { Click(d, "CheckBox_QuickStrokeMode"); },
+         [&] { return Window().HUD().QuickStrokeMode.Enabled(); }},
+        {"CheckBox_Hint_Tool_Switch", [](auto& d) { Click(d, "CheckBox_Hint_Tool_Switch"); },
+         [&] { return Window().HUD().BrushHint.DisabledToolSwitchHint; }},
+        {"CheckBox_Hint_Brush_Size_Change", [](auto& d) { Click(d, "CheckBox_Hint_Brush_Size_Change"); },
+         [&] { return Window().HUD().BrushHint.DisabledSizeChangeHint; }},
+        {"CheckBox_DirectTilt_FlipX", [](auto& d) { Click(d, "CheckBox_DirectTilt_FlipX"); },
+         [&] { return Window().InputManager().Stylus.FlipX && !Window().InputManager().Stylus.FlipY; }},
+        {"CheckBox_DirectTilt_FlipY", [](auto& d) { Click(d, "CheckBox_DirectTilt_FlipY"); },
+         [&] { return Window().InputManager().Stylus.FlipY; }},
+        {"CheckBox_DirectTilt_SwapXY", [](auto& d) { Click(d, "CheckBox_DirectTilt_SwapXY"); },
+         [&] { return Window().InputManager().Stylus.SwapXY; }},
+        {"CheckBox_Mouse_Button_Flipped", [](auto& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); },
+         [&] { return Window().MouseButtonsFlipped; }},
+        {"CheckBox_OpenGL_Debug_Context2", [](auto& d) { Click(d, "CheckBox_OpenGL_Debug_Context2"); },
+         [&] { return Window().RelayDebugContext(); }},
+        {"CheckBox_IncludePNGForCopyToClipboard", [](auto& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); },
+         [&] { return !Window().IncludePNGOnClipboard(); }},
+        {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
+         [&] { return Commands().SaveButtonMode == 1; }},
     };
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
         for (const TCase& c : cases) {
@@ -177,7 +206,9 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_AutoSave.Checked", "0"}, {"ComboBox_Import_DimLimit.ItemIndex", "0"},
         {"FrameSlider_RotateAngleStep.Position", "3"}, {"CheckBox_PowerSaving.Checked", "0"},
         {"CheckBox_SavePreviewFile.Checked", "0"}, {"ShowWelcome", "0"},
-        {"CheckBox_Allow_MultipleInstance.Checked", "1"},
+        {"CheckBox_Allow_MultipleInstance.Checked", "1"}, {"CheckBox_DirectTilt_FlipX.Checked", "1"},
+        {"CheckBox_Mouse_Button_Flipped.Checked", "1"}, {"CheckBox_IncludePNGForCopyToClipboard.Checked", "0"},
+        {"ComboBox_SaveButton_OptionNew.ItemIndex", "1"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(stored[key], value) << key;
     EXPECT_TRUE(stored["CheckBox_Show_Welcome.Checked"] == "0" || stored["CheckBox_Show_Welcome.Checked"] == "FALSE")
@@ -195,6 +226,13 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_FALSE(Commands().IO()->FlagSavePreviewFile);
     EXPECT_FALSE(Window().Session()->Settings().Checked(welcome));
     EXPECT_TRUE(MultipleInstancesAllowed());
+    EXPECT_FALSE(Program->UpdateCheckDue());
+    EXPECT_TRUE(Window().HUD().QuickStrokeMode.Enabled());
+    EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
+    EXPECT_TRUE(Window().MouseButtonsFlipped);
+    EXPECT_TRUE(Window().RelayDebugContext());
+    EXPECT_FALSE(Window().IncludePNGOnClipboard());
+    EXPECT_EQ(Commands().SaveButtonMode, 1);
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) { Click(d, "CheckBox_Allow_MultipleInstance"); }));
     EXPECT_FALSE(MultipleInstancesAllowed());
 }
@@ -275,6 +313,129 @@ TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
         EXPECT_FALSE(names.contains("loop")) << names.join(",").toStdString();
     }));
     fs::remove(loop);
+}
+
+// The controls whose effect shows only when the painter uses what they govern.
+TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // Save: "Always ask for filename" (the factory choice) asks each time; auto numbering takes
+    // the next free name; overwrite writes the same file again.
+    const fs::path file = fs::path(Home()) / "saved.qaw";
+    int asked = 0;
+    Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) {
+        ++asked;
+        return file.string();
+    };
+    const auto save = [&] {
+        Commands().Action("Action_Save_Artwork")->trigger();
+        Commands().WaitForSave();
+    };
+    const auto saved = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Home()))
+            if (e.path().extension() == ".qaw") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    save();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    save();
+    EXPECT_EQ(asked, 2) << "Save did not ask for the name";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); }));
+    save();
+    save();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(saved().size(), 3u) << "auto numbering wrote no new files";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 2); }));
+    const std::vector<std::string> before = saved();
+    save();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(saved(), before) << "overwrite made a new file";
+
+    // Copies: a PNG beside the bitmap unless the box is cleared.
+    const auto copyFormats = [&] {
+        QGuiApplication::clipboard()->clear();
+        Reply = [](const TModalQuestion& q) {
+            return q.Buttons.contains("Settled Paint") ? QStringLiteral("Settled Paint") : QString();
+        };
+        Commands().Action("Action_Copy")->trigger();
+        Reply = nullptr;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data ? data->formats() : QStringList();
+    };
+    QStringList formats = copyFormats();
+    EXPECT_TRUE(formats.contains("image/png")) << formats.join(",").toStdString();
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); }));
+    formats = copyFormats();
+    EXPECT_TRUE(formats.contains("application/x-qt-image")) << formats.join(",").toStdString();
+    EXPECT_FALSE(formats.contains("image/png")) << formats.join(",").toStdString();
+
+    // The controls' balloon hints: shown, then not once the box is cleared.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) {
+        QWidget* hinted = d.Control("CheckBox_PowerSaving");
+        ASSERT_FALSE(hinted->toolTip().isEmpty());
+        d.Tabs()->setCurrentWidget(d.Tabs()->widget(5));
+        ASSERT_TRUE(WaitUntil([&] { return hinted->isVisible(); }, 5000));
+        const auto hintShown = [&] {
+            QToolTip::hideText();  // hides after a short delay
+            EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, 5000));
+            QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), hinted->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(hinted, &help);
+            return QToolTip::isVisible() && QToolTip::text() == hinted->toolTip();
+        };
+        EXPECT_TRUE(hintShown());
+        Click(d, "CheckBox_Show_Hint_GeneralUI");
+        EXPECT_FALSE(hintShown());
+        Click(d, "CheckBox_Show_Hint_GeneralUI");
+        EXPECT_TRUE(hintShown());
+        QToolTip::hideText();
+    }));
+
+    // Mouse buttons swapped system-wide: the canvas reads them back, so the physical right
+    // button paints.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
+    TGLSceneViewer* canvas = Window().Canvas();
+    const QPointF a = Window().GetCursorPosFromScenePos({-1.0f, 0.0f}), b = Window().GetCursorPosFromScenePos({1.0f, 0.0f});
+    QTest::mousePress(canvas, Qt::RightButton, {}, a.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Window().Stroking(); }, 10000)) << "the right button started no stroke";
+    for (int i = 0; i <= 12; ++i) {
+        const QPointF p = a + (b - a) * (i / 12.0);
+        QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(canvas, Qt::RightButton, {}, b.toPoint());
+    EXPECT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+}
+
+TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const fs::path file = fs::path(Home()) / "last painting.qaw";
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file.string(); };
+    Commands().Action("Action_SaveAs")->trigger();
+    Commands().WaitForSave();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    // Off (the factory choice): the next start begins with a new painting.
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty());
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Restore_Last_Files"); }));
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    // On: the painting saved last is open again.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().ArtworkName == "last painting"; }, 30000))
+        << "the last painting did not open: " << Window().Session()->ArtworkFile().FilenameWithFullPath;
+    QTest::qWait(500);
+    GrabToPng(Window(), "restored-last-painting");
+    // Gone meanwhile: the start begins with a new painting, asking nothing.
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    fs::remove(file);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty());
 }
 
 TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMissingOne)

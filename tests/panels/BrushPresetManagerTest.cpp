@@ -385,7 +385,15 @@ TEST(BrushPresetManagerFrame, ScaleChangeRedrawsPicturesAndKeepsTheSelection)
     TPresetRig rig(ABC);
     rig.Frame().SelectProfile(2);
     const QSize before = rig.Panel->Thumbnail(0).size();
+    // The pictures of the other presets are drawn from models of their own: the live settings
+    // (and the brush that follows them) hear nothing while the list is redrawn.
+    int heard = 0;
+    const auto token = rig.Model.Subscribe([&](TSettingId, double) { ++heard; }, true);
+    const int brushSize = rig.Model.IntValue(TSettingId::sFrameSlider_Brush_Size);
     rig.Panel->SetDPIScale(2);
+    rig.Model.Unsubscribe(token);
+    EXPECT_EQ(heard, 0) << "drawing the preset pictures wrote to the live settings";
+    EXPECT_EQ(rig.Model.IntValue(TSettingId::sFrameSlider_Brush_Size), brushSize);
     const QSize after = rig.Panel->Thumbnail(0).size();
     EXPECT_EQ(after, before * 2);
     EXPECT_EQ(rig.Tree()->iconSize(), QSize(186, 32));
