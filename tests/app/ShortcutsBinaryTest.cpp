@@ -86,5 +86,34 @@ TEST_F(ShortcutsBinary, SideButtonAndMediaKeysCarryOutTheirTasks)
     EXPECT_TRUE(p->WaitExit(HangBound).has_value());
 }
 
+// The keys and buttons in the other order: a key's undo, then a stroke, then the back button.
+TEST_F(ShortcutsBinary, BackButtonUndoesAStrokeAfterAKeysUndo)
+{
+    std::ofstream(Config() + "Shortcuts.cfg") << "[DialogShortcut]\nFrSCVolUp.AssignmentText=Undo\n";
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
+    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+    ASSERT_FALSE(id.empty());
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
+                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
+    const int cx = x + w / 2, cy = y + h / 2;
+    auto undone = [&](const char* what) {
+        std::vector<std::string> seen;
+        const bool found = p->WaitForLine("Undo ", &seen, 30s);
+        std::string said;
+        for (const std::string& l : seen) said += l + "\n";
+        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
+    };
+    Drag(cx, cy);
+    Shell("xdotool key XF86AudioRaiseVolume");
+    undone("the volume key did not undo");
+    Drag(cx, cy);
+    Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
+    undone("the back button did not undo the stroke after the key's undo");
+    p->Kill(SIGTERM);
+    EXPECT_TRUE(p->WaitExit(HangBound).has_value());
+}
+
 } // namespace
 } // namespace quillora::test

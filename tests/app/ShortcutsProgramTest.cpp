@@ -74,6 +74,13 @@ protected:
         Window().Canvas()->setFocus();
     }
     std::string CfgPath() { return GlobalPaths().INIFileCustomPath + TDialogShortcut::FileName; }
+    std::string LastLogLines(std::size_t n)
+    {
+        const auto& lines = Commands().LogLines();
+        std::string said;
+        for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) said += "\n  " + lines[i];
+        return said;
+    }
     bool Undone()
     {
         return std::any_of(Commands().LogLines().begin(), Commands().LogLines().end(),
@@ -401,11 +408,19 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
 
     // Touch: three fingers sweeping left undo; two quick two-finger taps reset the view.
     QPointingDevice* screen = QTest::createTouchDevice();
+    // Fingers land where the canvas shows, clear of the tool panels floating over it.
+    auto bare = [&](QPoint p) { return QApplication::widgetAt(canvas->mapToGlobal(p)) == canvas; };
+    QPoint start;
+    for (int y = 60; y < canvas->height() - 140 && start.isNull(); y += 40)
+        for (int x = canvas->width() - 60; x > 460 && start.isNull(); x -= 40)
+            if (bare({x, y}) && bare({x - 400, y}) && bare({x, y + 80}) && bare({x - 400, y + 80}) && bare({x + 60, y}))
+                start = QPoint(x, y);
+    ASSERT_FALSE(start.isNull()) << "no bare stretch of canvas for the fingers";
     MouseStroke();
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
     before = undos();
     {
-        const QPoint a = centre + QPoint(300, 0);
+        const QPoint a = start;
         QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(0, 40)).press(2, a + QPoint(0, 80));
         for (int k = 1; k <= 10; ++k) {
             const QPoint d(-40 * k, 0);
@@ -414,7 +429,8 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
         const QPoint d(-400, 0);
         QTest::touchEvent(canvas, screen).release(0, a + d).release(1, a + d + QPoint(0, 40)).release(2, a + d + QPoint(0, 80));
     }
-    ASSERT_TRUE(WaitUntil([&] { return undos() > before; }, 10000)) << "the three-finger swipe undid nothing";
+    ASSERT_TRUE(WaitUntil([&] { return undos() > before; }, 10000))
+        << "the three-finger swipe undid nothing; the window said: " << LastLogLines(8);
     // (The view reset steps through fit, 1:1 and 2:1: from a turned view at 1.7 each step shows.)
     w.Camera().SetAngleDeg(30);
     w.Camera().SetPixelScale(1.7f);
@@ -422,8 +438,9 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
         return std::abs(w.Camera().AngleDeg() - 30) > 0.01f || std::abs(w.GetPixelScaling() - 1.7f) > 0.01f;
     };
     for (int tap = 0; tap < 2; ++tap) {
-        QTest::touchEvent(canvas, screen).press(0, centre).press(1, centre + QPoint(60, 0));
-        QTest::touchEvent(canvas, screen).release(0, centre).release(1, centre + QPoint(60, 0));
+        const QPoint a = start;
+        QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(60, 0));
+        QTest::touchEvent(canvas, screen).release(0, a).release(1, a + QPoint(60, 0));
         QTest::qWait(60);
         if (tap == 0) {
             EXPECT_FALSE(viewChanged()) << "one two-finger tap changed the view";
