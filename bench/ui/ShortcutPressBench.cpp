@@ -54,6 +54,8 @@ void BM_ControllerPressToEffect(benchmark::State& state)
         state.SkipWithError("no painting session");
         return;
     }
+    // Start-up's first frames (shader builds) are not what a press meets later.
+    Await([&] { return form.CadencerCount() > 20; }, 60000);
     auto* dialog = form.findChild<TDialogShortcut*>(QStringLiteral("DialogShortcut"));
     test::TVirtualPad pad;
     if (!dialog || !pad.Ready()) {
@@ -68,10 +70,10 @@ void BM_ControllerPressToEffect(benchmark::State& state)
         return;
     }
     TSettingsModel& model = form.Session()->Settings();
-    model.SetValue(TSettingId::sFrameSlider_Brush_Size, 20);
+    model.SetValue(TSettingId::sFrameSlider_Brush_Size, 3);  // within the slider's 0..7
     auto size = [&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size); };
     std::vector<double> ms;
-    int missed = 0;
+    int missed = 0, firstMissed = -1;
     for (auto _ : state) {
         ms.clear();
         for (int i = 0; i < Presses; ++i) {
@@ -81,7 +83,7 @@ void BM_ControllerPressToEffect(benchmark::State& state)
             QElapsedTimer t;
             t.start();
             pad.Button(button, true);
-            if (!Await([&] { return size() != before; }, 2000)) ++missed;
+            if (!Await([&] { return size() != before; }, 2000) && missed++ == 0) firstMissed = i;
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             pad.Button(button, false);
             Await([&] { return !dialog->JoyButton(up ? 3 : 4)->Pressed(); }, 2000);
@@ -91,6 +93,7 @@ void BM_ControllerPressToEffect(benchmark::State& state)
     std::sort(ms.begin(), ms.end());
     state.counters["presses"] = double(ms.size());
     state.counters["missed"] = missed;
+    state.counters["first_missed"] = firstMissed;
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
     state.counters["max_ms"] = ms.back();
