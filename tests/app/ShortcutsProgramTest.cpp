@@ -212,21 +212,6 @@ TEST_F(ShortcutsProgram, HostileFileRestoresWhatItCan)
     EXPECT_TRUE(ConsoleShows("ComboBox_RightStickAxis.ItemIndex"));
 }
 
-// Once the settings folder was replaced in this run, quitting writes nothing into it. (Last: the
-// stop lasts for the process.)
-TEST_F(ShortcutsProgram, StoppedStoreWritesNothing)
-{
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const std::string path = CfgPath();
-    const std::string before = FileText(path);
-    ASSERT_FALSE(before.empty());
-    StopSettingsFolderWrites();
-    ASSERT_NO_FATAL_FAILURE(Assign("FrSCVolMute", saDry));
-    ASSERT_NO_FATAL_FAILURE(CloseDialog());
-    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
-    EXPECT_EQ(FileText(path), before);
-}
-
 // The pointer's own inputs press their frames in the running program: the mouse's right click,
 // the pen's side buttons, barrel click and eraser end, and three- and two-finger touches; a held
 // Zoom, Rotate or colour-picker input makes a left drag zoom or turn the view, or puts the
@@ -466,6 +451,21 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     QTest::mouseClick(Dialog().findChild<QPushButton*>("Button_DXRefresh"), Qt::LeftButton);
     EXPECT_EQ(Dialog().DeviceList()->count(), 0) << "the refresh still lists the unplugged pad";
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
+}
+
+// Once the settings folder was replaced in this run, quitting writes nothing into it. (Last: the
+// stop lasts for the process.)
+TEST_F(ShortcutsProgram, StoppedStoreWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::string path = CfgPath();
+    const std::string before = FileText(path);
+    ASSERT_FALSE(before.empty());
+    StopSettingsFolderWrites();
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCVolMute", saDry));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    EXPECT_EQ(FileText(path), before);
 }
 
 } // namespace
