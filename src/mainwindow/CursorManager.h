@@ -22,11 +22,19 @@ public:
     void UpdateKeyPressed(bool space, bool ctrl, bool alt, bool shift, bool mButton, bool menu_IconTranslateDown,
                           bool aidEnabled);
     void UpdateRemoteState(bool panKeyPressed) { RemotePanKeyPressed = panKeyPressed; }
+    // The held zoom and rotate inputs of the shortcut dialog: a drag zooms or turns the view.
+    void UpdateRemoteStates(bool pan, bool zoom, bool rotate)
+    {
+        RemotePanKeyPressed = pan;
+        RemoteZoomKeyPressed = zoom;
+        RemoteRotateKeyPressed = rotate;
+        ApplyCursor();
+    }
 
     bool AnySpaceCompKey() const { return SpaceCtrlPressed || SpaceAltPressed; }
     bool PanViewOrContentState();
-    bool RotateState() const { return SpaceAltPressed || FViewRotateIconDown; }
-    bool ZoomState() const { return SpaceCtrlPressed || FViewZoomIconDown; }
+    bool RotateState() const { return SpaceAltPressed || FViewRotateIconDown || RemoteRotateKeyPressed; }
+    bool ZoomState() const { return SpaceCtrlPressed || FViewZoomIconDown || RemoteZoomKeyPressed; }
     bool InInteractState();
     TSceneCursorId SceneCursor();
 
@@ -62,7 +70,7 @@ public:
     bool ShiftPressed = false, CtrlPressed = false, AltPressed = false;
     bool SingleTouchPanning = false;
     bool AidAdjustAnglelPressed = false, AidRadialPressed = false;
-    bool RemotePanKeyPressed = false;
+    bool RemotePanKeyPressed = false, RemoteZoomKeyPressed = false, RemoteRotateKeyPressed = false;
 
 private:
     void ApplyCursor();

@@ -40,6 +40,8 @@
 #include "view/BrushVisuals.h"  // ---- brush visuals
 
 #include <QElapsedTimer>
+
+#include <map>
 #include <QImage>
 #include <QMainWindow>
 #include <QRect>
@@ -73,6 +75,7 @@ class TPaperSampler;
 
 class TSettingsModel;
 class TDialogSmartDeviceTilt;
+class TDialogShortcut;
 class TRemoteTiltSensor;
 class TFormDockable;
 class TExternalGLContext;
@@ -653,6 +656,15 @@ private:
     bool FLayerPanBegun = false, FLayerPanActive = false;
     QPointF FLayerPanStart;
     bool FIsMultiTouch = false;
+    // A pen barrel press and release in place works as a right click.
+    bool FBarrelArmed = false, FBarrelMoved = false;
+    QPointF FBarrelStart;
+    // Touch gestures: the three-finger swipe's travel (in canvas widths), the two-finger tap.
+    std::map<unsigned, QPointF> FTouchLast;
+    double FSwipeTravel = 0;
+    int FTouchMostContacts = 0;
+    double FTouchTravel = 0;
+    QElapsedTimer FTouchStarted, FLastTwoFingerTap;
     int FTouchContacts = 0;
     bool FPenSettingsBound = false;
     bool FManipulating = false;
@@ -959,6 +971,9 @@ public:
     std::function<void()> OnPaintingReady;
     std::function<void()> OnStoreSettings;
     std::function<void()> OnStoreShortcuts;  // the shortcut dialog's file
+    // The shortcut dialog, whose frames the right click, the pen's buttons and eraser and the
+    // touch gestures press (none until it is made).
+    TDialogShortcut* Shortcuts = nullptr;
 private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.

@@ -19,6 +19,7 @@
 #include "foundation/ui/UserConsole.h"
 #include "mainwindow/QtTabletSource.h"
 #include "panels/colors/HUDColorPicker.h"
+#include "settings/ShortcutDialog.h"
 #include "panels/layers/FrLayers.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
@@ -203,10 +204,13 @@ void TFormMain::InitPointerInput()
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
         ResetIdle();
         if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) return;
+        const TShiftState up = SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped);
+        // A right click that tilted nothing carries out the shortcut dialog's right-click task.
+        if ((up & ssRight) && FRightMouseButtonDown && !FRightDragRotatedBrush && !(up & ssCtrl) && Shortcuts)
+            Shortcuts->RightClick();
         FPointerTime.NoteEventTime(e->timestamp(), false);
         ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
-        CatchAllPointerUp(SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped),
-                          e->position(), TPointerType::ptMouse);
+        CatchAllPointerUp(up, e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) {
         FPointerTime.NoteEventTime(e->timestamp(), e->type() == QEvent::TabletPress);
@@ -532,6 +536,22 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
         stream->Display(line.toStdString(), e->pressure() > 0 ? 3 : 5, false);
     }
     const TShiftState pen = ssPen | ShiftOf({}, e->modifiers());
+    // The barrel button: a press and release in place works as a right click; a drag with it
+    // tilts the brush only while the settings say so.
+    const bool barrel = e->button() == Qt::RightButton;
+    if (barrel && e->type() == QEvent::TabletPress) {
+        FBarrelArmed = true;
+        FBarrelMoved = false;
+        FBarrelStart = e->position();
+    } else if (FBarrelArmed && e->type() == QEvent::TabletMove) {
+        const QPointF d = e->position() - FBarrelStart;
+        FBarrelMoved = FBarrelMoved || std::abs(d.x()) + std::abs(d.y()) > 2 * MiddleClickTravel;
+    } else if (barrel && e->type() == QEvent::TabletRelease && FBarrelArmed) {
+        FBarrelArmed = false;
+        if (!FBarrelMoved && Shortcuts) Shortcuts->RightClick();
+    }
+    const bool barrelTilts = FSession && FSession->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt);
+    if (barrel && !barrelTilts) return;
     switch (e->type()) {
     case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
     case QEvent::TabletMove:
@@ -587,8 +607,10 @@ void TFormMain::OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool i
                                bool mouseMode, std::uint64_t /*CursorID*/)
 {
     FInputManager->Touch.RefreshLastPenInput();
-    // The pen's eraser end erases.
-    if (FSession) FSession->Head().Eraser.SetStylusTipMode(eraserMode);
+    // The pen's side buttons press their shortcut frames; the eraser end presses its frame when
+    // that has a task, and otherwise erases.
+    const bool eraserTaken = Shortcuts && Shortcuts->PenButtons(button, eraserMode);
+    if (FSession && !eraserTaken) FSession->Head().Eraser.SetStylusTipMode(eraserMode);
     if (tablet6DOF.Pressure + tablet6DOF.Hover > 0) ResetIdle();
     SetBrushTablet6DOF(tablet6DOF, button, ignoreOrientation, mouseMode, FInputManager->Stylus.UsingWindowsAPI());
 }
@@ -681,6 +703,15 @@ void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsig
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
     FIsMultiTouch = count >= 2 || FTouchContacts >= 2;
+    if (FTouchContacts == 1) {
+        FTouchStarted.start();
+        FTouchMostContacts = 0;
+        FTouchTravel = 0;
+        FSwipeTravel = 0;
+        FTouchLast.clear();
+    }
+    FTouchMostContacts = std::max({FTouchMostContacts, FTouchContacts, count});
+    FTouchLast[id] = QPointF(x, y);
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmDown);
     if (FIsMultiTouch) {
         // A second finger: the gesture takes over; the stroke of the first is taken back.
@@ -702,6 +733,21 @@ void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, 
     HUDTouch(1, x, y);  // the touch-modifier button, the brush fades for touches
     FIsMultiTouch = count >= 2;
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmMove);
+    FTouchMostContacts = std::max(FTouchMostContacts, count);
+    if (auto last = FTouchLast.find(id); last != FTouchLast.end()) {
+        const QPointF d = QPointF(x, y) - last->second;
+        last->second = QPointF(x, y);
+        FTouchTravel += std::abs(d.x()) + std::abs(d.y());
+        // Three fingers sweeping sideways: each fifth of the canvas's width one swipe.
+        if (count >= 3 && FCanvas->width() > 0) {
+            FSwipeTravel += d.x() / FCanvas->width() / count;
+            if (std::abs(FSwipeTravel) > 0.2 && Shortcuts) {
+                Shortcuts->ThreeFingerSwipe(FSwipeTravel < 0);
+                FSwipeTravel = 0;
+            }
+            return;
+        }
+    }
     if (OneFingerTouch.IsPaintingTouch() && id == OneFingerTouch.TouchID && !FIsMultiTouch)
         CatchAllPointerMove(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch, w, h, id);
 }
@@ -715,9 +761,19 @@ void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigne
         OneFingerTouch.TouchActive = false;
         CatchAllPointerUp(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch);
     }
+    FTouchLast.erase(id);
     if (FTouchContacts > 0 && --FTouchContacts == 0) {
         FCursorManager.SingleTouchPanning = false;
         FIsMultiTouch = false;
+        // Two fingers that tapped (brief, in place), twice within half a second: a double tap.
+        if (FTouchMostContacts == 2 && FTouchTravel < 20 && FTouchStarted.isValid() && FTouchStarted.elapsed() < 400) {
+            if (FLastTwoFingerTap.isValid() && FLastTwoFingerTap.elapsed() < 500 && Shortcuts) {
+                FLastTwoFingerTap.invalidate();
+                Shortcuts->TwoFingerDoubleTap();
+            } else {
+                FLastTwoFingerTap.start();
+            }
+        }
     }
 }
 

@@ -14,8 +14,12 @@
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
 #include "panels/layers/FrLayers.h"
+#include "params/SettingsModel.h"
+#include "view/HUDScene.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QTimer>
 
 namespace quillora {
 
@@ -45,6 +49,39 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
     pad.Subscribe(std::move(listener));
     FDialog->OnControllerEnabledChange = [&window](bool on) { window.SetJoystickUserEnabled(on); };
     window.SetJoystickUserEnabled(FDialog->JoystickEnabled());
+    // The devices picked by index: the reader lists and opens them.
+    FDialog->OnListDevices = [&pad] {
+        pad.CreateJoystickIfNeeded();
+        return pad.Init();
+    };
+    FDialog->OnSelectDevice = [&pad](int index) { return pad.SelectDXDevice(index); };
+    if (FDialog->findChild<QCheckBox*>(QStringLiteral("CheckBox_DXDevice"))->isChecked()) FDialog->RefreshDevices();
+    // The middle-button menu, once the heads-up widgets exist; the barrel box is the settings'.
+    FDialog->OnMMBMenuEnabledChange = [this](bool) { ApplyMMBMenu(); };
+    FDialog->OnMMBMenuItemChange = [this](int item) {
+        if (FWindow.HasHUD()) FWindow.HUD().MMBMenu.SetSelected(item);
+    };
+    FDialog->OnBarrelButtonChange = [this](bool on) {
+        if (FWindow.Session()) FWindow.Session()->Settings().SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, on);
+    };
+    FDialog->OnShowing = [this] {
+        ApplyMMBMenu();
+        if (FWindow.Session())
+            FDialog->Init(FWindow.Session()->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt));
+    };
+    QTimer::singleShot(0, this, [this] { ApplyMMBMenu(); });
+    window.Shortcuts = FDialog;
+}
+
+void TShortcutSetup::ApplyMMBMenu()
+{
+    if (!FWindow.HasHUD()) return;
+    THUDMenu& menu = FWindow.HUD().MMBMenu;
+    std::vector<std::string> captions;
+    for (int i = 0; i < menu.ItemCount(); ++i) captions.push_back(menu.Caption(i));
+    FDialog->InitMMBMenuItems(captions, menu.Selected());
+    menu.SetEnabled(FDialog->MMBMenuEnabled());
+    if (!menu.Enabled() && menu.Visible()) menu.SetVisible(false);
 }
 
 void TShortcutSetup::Store()
@@ -91,7 +128,21 @@ bool TShortcutSetup::RunShortcutTask(TShortcutAssigment task, bool pressed)
     }
 }
 
-void TShortcutSetup::HeldStatesChanged() { FWindow.CursorManager().UpdateRemoteState(FDialog->PanKeyPressed); }
+void TShortcutSetup::HeldStatesChanged()
+{
+    FWindow.CursorManager().UpdateRemoteStates(FDialog->PanKeyPressed, FDialog->ZoomKeyPressed, FDialog->RotateKeyPressed);
+    // A held colour-picker input works as a held Alt: the eye-dropper is on while it is held.
+    TFrColors* colors = FWindow.ColorPanel();
+    if (!colors) return;
+    const bool dropperOn = colors->ColorSourceUI() == TColorSourceUI::csEyeDropper;
+    if (FDialog->ColorPickerKeyPressed && !dropperOn && !FWindow.Stroking()) {
+        colors->ToggleEyeDropper();
+        FEyeDropperHeld = true;
+    } else if (!FDialog->ColorPickerKeyPressed && FEyeDropperHeld) {
+        FEyeDropperHeld = false;
+        if (dropperOn) colors->ToggleEyeDropper();
+    }
+}
 
 void TShortcutSetup::WakeUp() { FWindow.ResetIdle(); }
 

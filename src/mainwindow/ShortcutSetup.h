@@ -31,6 +31,9 @@ public:
     void ShortcutLog(const std::string& line) override;
 
 private:
+    // The heads-up middle-button menu follows the dialog's box and list.
+    void ApplyMMBMenu();
+    bool FEyeDropperHeld = false;  // the held colour-picker input switched the eye-dropper on
     TFormMain& FWindow;
     TMainCommands& FCommands;
     std::unique_ptr<TConfigStore> FStore;

@@ -185,7 +185,13 @@ QWidget* TDialogSystemInfo::MakeDiagnosticsPage()
     FControllerBox = ObjectNamed(new QCheckBox(Tr("Game Controller"), FController), "CheckBox_Game_Controller");
     FControllerName = ObjectNamed(new QLabel(FController), "Label_Joystick_Name");
     pad->addWidget(FControllerBox, 0, 0, 1, 2);
-    pad->addWidget(FControllerName, 0, 2, 1, 3);
+    pad->addWidget(FControllerName, 0, 2, 1, 2);
+    auto* setup = ObjectNamed(new QPushButton(Tr("Shortcuts Setup"), FController), "Button_GameController");
+    setup->setToolTip(Tr("Shortcuts Setup"));
+    connect(setup, &QPushButton::clicked, this, [this] {
+        if (FDevices.OpenShortcutSetup) FDevices.OpenShortcutSetup();
+    });
+    pad->addWidget(setup, 0, 4);
     auto* buttons = new QGridLayout;
     buttons->setSpacing(6);
     for (int i = 0; i < JoystickButtonCount; ++i) {

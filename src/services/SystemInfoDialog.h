@@ -38,6 +38,8 @@ struct TSystemInfoDevices {
     // The painter's controller switch, kept by the window.
     std::function<bool()> JoystickEnabled;
     std::function<void(bool)> SetJoystickEnabled;
+    // "Shortcuts Setup": opens the dialog that gives the controller's buttons their tasks.
+    std::function<void()> OpenShortcutSetup;
 };
 
 class TDialogSystemInfo : public QDialog {

@@ -170,15 +170,26 @@ QWidget* TDialogShortcut::MakeControllerTab()
     FClear->setObjectName(QStringLiteral("Button_Clear"));
     device->addWidget(FJoystickEnabled);
     device->addWidget(FDXDevice);
+    FDXRefresh = new QPushButton(Tr("Refresh"), page);
+    FDXRefresh->setObjectName(QStringLiteral("Button_DXRefresh"));
+    FDXRefresh->setVisible(false);
     device->addWidget(FDXDeviceList, 1);
+    device->addWidget(FDXRefresh);
     device->addStretch();
     device->addWidget(FClear);
     layout->addLayout(device);
     connect(FJoystickEnabled, &QCheckBox::toggled, this, [this] { ControllerEnabledChanged(); });
     connect(FDXDevice, &QCheckBox::toggled, this, [this](bool on) {
         FDXDeviceList->setVisible(on);
+        FDXRefresh->setVisible(on);
+        if (on) RefreshDevices();
         if (!on || FDXDeviceList->count() == 0) ResetAxisStates();
         ControllerEnabledChanged();
+    });
+    connect(FDXRefresh, &QPushButton::clicked, this, [this] { RefreshDevices(); });
+    connect(FDXDeviceList, &QComboBox::activated, this, [this](int index) {
+        FDXPendingIndex = index;
+        if (OnSelectDevice && index >= 0) OnSelectDevice(index);
     });
     connect(FClear, &QPushButton::clicked, this, [this] {
         for (TFrShortcut* f : FFrSCJoyButton) f->ClearAssignment();
@@ -245,6 +256,10 @@ QWidget* TDialogShortcut::MakeStylusTab()
     note->setWordWrap(true);
     layout->addWidget(note);
     FBarrelButton = NewCheckBox(page, "CheckBox_BarrelButton_AdjustBrushTilt", Tr("Barrel button for brush tilt"), true);
+    FBarrelButton->setToolTip(Tr("Check this to let a drag with the pen's barrel button adjust the brush tilt."));
+    connect(FBarrelButton, &QCheckBox::clicked, this, [this](bool on) {
+        if (OnBarrelButtonChange) OnBarrelButtonChange(on);
+    });
     layout->addWidget(FBarrelButton);
     layout->addStretch();
     return page;
@@ -265,6 +280,13 @@ QWidget* TDialogShortcut::MakeMouseTab()
     FMMBMenuItem->setAccessibleName(Tr("MMB Menu selected"));
     layout->addWidget(new QLabel(Tr("MMB Menu selected"), page));
     layout->addWidget(FMMBMenuItem);
+    connect(FMMBMenu, &QCheckBox::toggled, this, [this](bool on) {
+        FMMBMenuItem->setEnabled(on);
+        if (OnMMBMenuEnabledChange) OnMMBMenuEnabledChange(on);
+    });
+    connect(FMMBMenuItem, &QComboBox::activated, this, [this](int item) {
+        if (OnMMBMenuItemChange && item >= 0) OnMMBMenuItemChange(item);
+    });
     layout->addStretch();
     return page;
 }
@@ -517,10 +539,89 @@ void TDialogShortcut::OnJoystickPOV(double degrees)
     Frame(QString::fromLatin1(DPad.Left))->SetPressed(left);
 }
 
+void TDialogShortcut::RefreshDevices()
+{
+    const std::vector<std::string> names = OnListDevices ? OnListDevices() : std::vector<std::string>{};
+    const int keep = FDXDeviceList->currentIndex() >= 0 ? FDXDeviceList->currentIndex() : FDXPendingIndex;
+    {
+        const QSignalBlocker block(FDXDeviceList);
+        FDXDeviceList->clear();
+        for (const std::string& n : names) FDXDeviceList->addItem(QString::fromStdString(n));
+        FDXDeviceList->setCurrentIndex(names.empty() ? -1 : (keep >= 0 && keep < int(names.size()) ? keep : 0));
+    }
+    if (names.empty()) {
+        ResetAxisStates();
+        return;
+    }
+    FDXPendingIndex = FDXDeviceList->currentIndex();
+    if (OnSelectDevice && !OnSelectDevice(FDXPendingIndex))
+        FHost.ShortcutLog("The device \"" + names[std::size_t(FDXPendingIndex)] + "\" could not be opened");
+}
+
+// ---------------------------------------------------------------- middle button, barrel button
+
+void TDialogShortcut::InitMMBMenuItems(const std::vector<std::string>& captions, int defaultSelected)
+{
+    const QSignalBlocker block(FMMBMenuItem);
+    FMMBMenuItem->clear();
+    for (const std::string& c : captions) FMMBMenuItem->addItem(Tr(c.c_str()));
+    FMMBMenuItem->setCurrentIndex(defaultSelected >= 0 && defaultSelected < int(captions.size()) ? defaultSelected : -1);
+}
+
+void TDialogShortcut::SetMMBMenuItem(int item)
+{
+    const QSignalBlocker block(FMMBMenuItem);
+    if (item >= 0 && item < FMMBMenuItem->count()) FMMBMenuItem->setCurrentIndex(item);
+}
+
+bool TDialogShortcut::MMBMenuEnabled() const { return FMMBMenu->isChecked(); }
+
+void TDialogShortcut::Init(bool barrelButtonAdjustBrushTilt)
+{
+    const QSignalBlocker block(FBarrelButton);
+    FBarrelButton->setChecked(barrelButtonAdjustBrushTilt);
+}
+
+bool TDialogShortcut::BarrelButtonAdjustBrushTilt() const { return FBarrelButton->isChecked(); }
+
+// ---------------------------------------------------------------- pointer frames
+
+bool TDialogShortcut::RightClick()
+{
+    TFrShortcut* f = Frame(QStringLiteral("FrSCMouseRightClick"));
+    return f && f->PerformAssignment();
+}
+
+bool TDialogShortcut::PenButtons(int buttons, bool eraser)
+{
+    if (Ticked(PenSideGroup)) {
+        Frame(QStringLiteral("FrSCPen_Button1"))->SetPressed(buttons & 2);
+        Frame(QStringLiteral("FrSCPen_Button2"))->SetPressed(buttons & 4);
+        TFrShortcut* e = Frame(QStringLiteral("FrSCPen_Eraser"));
+        if (e->AssignmentNew() != saNone) {
+            e->SetPressed(eraser);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDialogShortcut::ThreeFingerSwipe(bool left)
+{
+    if (TFrShortcut* f = GatedFrame(left ? "Fr3Finger_Swipe_Left" : "Fr3Finger_Swipe_Right", SwipeGroup)) f->PerformAssignment();
+}
+
+bool TDialogShortcut::TwoFingerDoubleTap()
+{
+    TFrShortcut* f = Frame(QStringLiteral("Fr2FingerDoubleTap"));
+    return f && f->AssignmentNew() != saNone && f->PerformAssignment();
+}
+
 // ---------------------------------------------------------------- window
 
 void TDialogShortcut::showEvent(QShowEvent* event)
 {
+    if (OnShowing) OnShowing();
     if (!FTranslated) {
         FTranslated = true;
         for (TFrShortcut* f : FFrames) f->UpdateTranslation();
@@ -545,8 +646,10 @@ void TDialogShortcut::Save(TMemIniFile& ini) const
     for (const QGroupBox* g : FGroups) ini.WriteBool(Section, g->objectName().toStdString() + ".Checked", g->isChecked());
     for (const QCheckBox* c : {FHideVolumeOSD, FJoystickEnabled, FDXDevice, FMMBMenu})
         ini.WriteBool(Section, c->objectName().toStdString() + ".Checked", c->isChecked());
-    for (const QComboBox* c : {FRightStickAxis, FDXDeviceList})
-        ini.WriteInteger(Section, c->objectName().toStdString() + ".ItemIndex", c->currentIndex());
+    ini.WriteInteger(Section, FRightStickAxis->objectName().toStdString() + ".ItemIndex", FRightStickAxis->currentIndex());
+    // A device choice not listed in this run (the list fills once "DX" is ticked) is kept.
+    ini.WriteInteger(Section, FDXDeviceList->objectName().toStdString() + ".ItemIndex",
+                     FDXDeviceList->count() > 0 ? FDXDeviceList->currentIndex() : FDXPendingIndex);
     ini.WriteInteger(Section, "Left", x());
     ini.WriteInteger(Section, "Top", y());
     ini.WriteInteger(Section, "Width", width());
@@ -592,7 +695,8 @@ std::vector<std::string> TDialogShortcut::Restore(const TMemIniFile& ini)
                 const std::optional<int> v = WholeNumber(*text);
                 if (!v || *v < -1 || *v >= c->count()) {
                     // A device list is filled only once a device is read: its choice waits.
-                    if (!(c == FDXDeviceList && v)) problem(key, *text, "not an item of the list");
+                    if (c == FDXDeviceList && v && *v >= -1 && *v < 1000) FDXPendingIndex = *v;
+                    else problem(key, *text, "not an item of the list");
                 } else {
                     const QSignalBlocker block(c);
                     c->setCurrentIndex(*v);
@@ -617,8 +721,12 @@ void TDialogShortcut::RunAfterRestore()
 {
     FAfterRestoreRun.clear();
     auto ran = [this](const char* name) { FAfterRestoreRun.emplace_back(name); };
-    if (FDXDevice->isChecked() && FDXDeviceList->currentIndex() >= 0) ran("ComboBox_DXDevice");
+    if (FDXDevice->isChecked() && FDXPendingIndex >= 0) {
+        RefreshDevices();
+        ran("ComboBox_DXDevice");
+    }
     FDXDeviceList->setVisible(FDXDevice->isChecked());
+    FDXRefresh->setVisible(FDXDevice->isChecked());
     ran("CheckBox_DXDevice");
     ControllerEnabledChanged();
     ran("CheckBox_JoystickEnabled");
@@ -626,6 +734,8 @@ void TDialogShortcut::RunAfterRestore()
         GroupToggled(Group(QString::fromLatin1(g)));
         ran(g);
     }
+    FMMBMenuItem->setEnabled(FMMBMenu->isChecked());
+    if (OnMMBMenuEnabledChange) OnMMBMenuEnabledChange(FMMBMenu->isChecked());
     ran("CheckBox_MMB_Menu");
     for (const char* g : {MediaGroup, BrowserGroup, PenShortcutGroup, PenSideGroup}) {
         GroupToggled(Group(QString::fromLatin1(g)));

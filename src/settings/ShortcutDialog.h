@@ -100,6 +100,39 @@ public:
     void SetJoystickEnabled(bool value);
     // Releases every controller frame (buttons, D-pad, sticks, extra axis).
     void ReleaseControllerFrames();
+    // The devices picked by index ("DX"): the reader lists their names and opens one.
+    std::function<std::vector<std::string>()> OnListDevices;
+    std::function<bool(int index)> OnSelectDevice;
+    // Lists the devices again (the refresh button, ticking "DX"); with none chosen the first is.
+    void RefreshDevices();
+    QComboBox* DeviceList() const { return FDXDeviceList; }
+
+    // ---- the mouse's middle-button menu
+    // Fills the list with the menu's captions and shows the given item.
+    void InitMMBMenuItems(const std::vector<std::string>& captions, int defaultSelected);
+    // Shows the menu's choice (when the menu itself changed it).
+    void SetMMBMenuItem(int item);
+    bool MMBMenuEnabled() const;
+    std::function<void(bool on)> OnMMBMenuEnabledChange;
+    std::function<void(int item)> OnMMBMenuItemChange;
+
+    // ---- "Barrel button for brush tilt", one value with the settings window's box
+    void Init(bool barrelButtonAdjustBrushTilt);
+    bool BarrelButtonAdjustBrushTilt() const;
+    std::function<void(bool on)> OnBarrelButtonChange;
+    // The dialog is about to show (the owner brings its lists up to date).
+    std::function<void()> OnShowing;
+
+    // ---- the pointer's frames, as the main window presses them
+    // Performs the right-click frame's task; false when it has none.
+    bool RightClick();
+    // The pen's buttons (bit 2 the first side button, bit 4 the second) and its eraser end. True
+    // when the eraser frame has a task and so takes the eraser end.
+    bool PenButtons(int buttons, bool eraser);
+    // A three-finger swipe, to the left or the right.
+    void ThreeFingerSwipe(bool left);
+    // A two-finger double tap; false when its frame has no task.
+    bool TwoFingerDoubleTap();
 
     // ---- keys and buttons of the main window (each key one path)
     // 1 back, 2 forward, 3 refresh, 4 stop, 5 search, 6 favourites, 7 home, 8 mute, 9 volume
@@ -155,6 +188,8 @@ private:
     QCheckBox* FMMBMenu = nullptr;
     QComboBox* FMMBMenuItem = nullptr;
     QCheckBox* FBarrelButton = nullptr;
+    QPushButton* FDXRefresh = nullptr;
+    int FDXPendingIndex = -1;  // a stored device choice, until the list is filled
     bool FTranslated = false;
     std::vector<std::string> FAfterRestoreRun;
 };

@@ -51,6 +51,27 @@ protected:
         Shell(stroke + " mouseup 1");
         std::this_thread::sleep_for(1s);  // the stroke's last frames and its undo step
     }
+    // The welcome window opens beside the painting and, on a desktop without a window manager,
+    // may come up over the middle of the canvas at any later event: the painter closes it first
+    // (a click into it, then Escape), and the main window has the keys again.
+    static void CloseWelcome(const std::string& mainWindow)
+    {
+        std::string welcome;
+        for (int i = 0; i < 100 && welcome.empty(); ++i) {
+            welcome = Shell("xdotool search --onlyvisible --name '^Welcome to Quillora$' | head -1");
+            if (welcome.empty()) std::this_thread::sleep_for(200ms);
+        }
+        if (welcome.empty()) return;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(Shell("xdotool getwindowgeometry --shell " + welcome + " | tr '\\n' ' '").c_str(),
+                        "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h) != 4)
+            return;
+        Shell("xdotool windowraise " + welcome + " mousemove " + std::to_string(x + w / 2) + " " +
+              std::to_string(y + h * 3 / 4) + " click 1 sleep 0.3 key Escape");
+        for (int i = 0; i < 50 && !Shell("xdotool search --onlyvisible --name '^Welcome to Quillora$'").empty(); ++i)
+            std::this_thread::sleep_for(200ms);
+        Shell("xdotool windowfocus " + mainWindow);
+    }
     TTempDir Dir;
 };
 
@@ -64,6 +85,7 @@ TEST_F(ShortcutsBinary, SideButtonAndMediaKeysCarryOutTheirTasks)
     ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
+    CloseWelcome(id);
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
                           "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
@@ -82,6 +104,36 @@ TEST_F(ShortcutsBinary, SideButtonAndMediaKeysCarryOutTheirTasks)
     Drag(cx, cy);
     Shell("xdotool key XF86AudioRaiseVolume");
     undone("the stroke after Play was not painted, or the volume key did not undo it");
+    p->Kill(SIGTERM);
+    EXPECT_TRUE(p->WaitExit(HangBound).has_value());
+}
+
+// The keys and buttons in the other order: a key's undo, then a stroke, then the back button.
+TEST_F(ShortcutsBinary, BackButtonUndoesAStrokeAfterAKeysUndo)
+{
+    std::ofstream(Config() + "Shortcuts.cfg") << "[DialogShortcut]\nFrSCVolUp.AssignmentText=Undo\n";
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
+    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+    ASSERT_FALSE(id.empty());
+    CloseWelcome(id);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
+                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
+    const int cx = x + w / 2, cy = y + h / 2;
+    auto undone = [&](const char* what) {
+        std::vector<std::string> seen;
+        const bool found = p->WaitForLine("Undo ", &seen, 30s);
+        std::string said;
+        for (const std::string& l : seen) said += l + "\n";
+        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
+    };
+    Drag(cx, cy);
+    Shell("xdotool key XF86AudioRaiseVolume");
+    undone("the volume key did not undo");
+    Drag(cx, cy);
+    Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
+    undone("the back button did not undo the stroke after the key's undo");
     p->Kill(SIGTERM);
     EXPECT_TRUE(p->WaitExit(HangBound).has_value());
 }

@@ -7,6 +7,7 @@
 #include "brush/BrushHead.h"
 #include "foundation/GlobalPaths.h"
 #include "params/SettingsModel.h"
+#include "panels/colors/FrColors.h"
 #include "settings/ShortcutDialog.h"
 #include "settings/ShortcutFrame.h"
 
@@ -14,7 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QTabletEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,13 @@ protected:
         Window().Canvas()->setFocus();
     }
     std::string CfgPath() { return GlobalPaths().INIFileCustomPath + TDialogShortcut::FileName; }
+    std::string LastLogLines(std::size_t n)
+    {
+        const auto& lines = Commands().LogLines();
+        std::string said;
+        for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) said += "\n  " + lines[i];
+        return said;
+    }
     bool Undone()
     {
         return std::any_of(Commands().LogLines().begin(), Commands().LogLines().end(),
@@ -200,6 +210,247 @@ TEST_F(ShortcutsProgram, HostileFileRestoresWhatItCan)
     EXPECT_FALSE(d.Group("CheckBox_MediaKeys")->isChecked());
     EXPECT_TRUE(ConsoleShows("FrSCVolUp.AssignmentText"));
     EXPECT_TRUE(ConsoleShows("ComboBox_RightStickAxis.ItemIndex"));
+}
+
+// The pointer's own inputs press their frames in the running program: the mouse's right click,
+// the pen's side buttons, barrel click and eraser end, and three- and two-finger touches; a held
+// Zoom, Rotate or colour-picker input makes a left drag zoom or turn the view, or puts the
+// eye-dropper on while it is held. The middle-button menu follows the dialog's box and list, the
+// barrel box is the settings', System Info's button opens the dialog, and a software pad shows
+// in the "DX" device list.
+TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanvas)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    TGLSceneViewer* canvas = w.Canvas();
+    const QPoint centre = canvas->rect().center();
+    auto undos = [&] {
+        return std::count_if(Commands().LogLines().begin(), Commands().LogLines().end(),
+                             [](const std::string& l) { return l.starts_with("Undo "); });
+    };
+
+    // System Info's "Shortcuts Setup" opens the dialog over it.
+    bool openedFromSystemInfo = false;
+    Reply = [&](const TModalQuestion&) {
+        if (auto* info = QApplication::activeModalWidget(); info && info->objectName() != "DialogShortcut") {
+            if (auto* b = info->findChild<QPushButton*>("Button_GameController")) {
+                b->click();
+                openedFromSystemInfo = WaitUntil([&] { return Dialog().isVisible(); }, 5000);
+                if (openedFromSystemInfo) GrabToPng(Dialog(), "ShortcutDialogFromSystemInfo");
+                QTest::mouseClick(Dialog().findChild<QPushButton*>("ButtonOK"), Qt::LeftButton);
+                WaitUntil([&] { return !Dialog().isVisible(); }, 5000);
+            }
+        }
+        return QStringLiteral("Cancel");
+    };
+    ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
+    EXPECT_TRUE(openedFromSystemInfo) << "System Info's Shortcuts Setup opened nothing";
+    Reply = nullptr;
+    w.activateWindow();
+    canvas->setFocus();
+
+    // The mouse tab: the middle-button menu's seven items; unticked, a middle click shows no menu.
+    ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
+    ASSERT_TRUE(WaitUntil([&] { return Dialog().isVisible(); }, 5000));
+    Dialog().Tabs()->setCurrentIndex(2);
+    auto* list = Dialog().findChild<QComboBox*>("scGPComboBox_MMBMenuItem");
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->currentIndex(), w.HUD().MMBMenu.Selected());
+    GrabToPng(Dialog(), "ShortcutDialogMouse");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), "Rotate");
+    EXPECT_EQ(w.HUD().MMBMenu.Selected(), 5) << "the list did not choose the menu's item";
+    QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_MMB_Menu"), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w.HUD().MMBMenu.Enabled());
+    // The barrel box is the settings window's.
+    Dialog().Tabs()->setCurrentIndex(1);
+    auto* barrel = Dialog().findChild<QCheckBox*>("CheckBox_BarrelButton_AdjustBrushTilt");
+    TSettingsModel& model = w.Session()->Settings();
+    ASSERT_TRUE(barrel->isChecked());
+    barrel->click();
+    EXPECT_FALSE(model.Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt));
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCMouseRightClick", saUndo));
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCPen_Button1", saZoom));
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCPen_Button2", saRotate));
+    ASSERT_NO_FATAL_FAILURE(Assign("FrSCPen_Eraser", saColorPicker));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    QTest::mouseClick(canvas, Qt::MiddleButton, {}, centre);
+    QTest::qWait(100);
+    EXPECT_FALSE(w.HUD().MMBMenu.Visible()) << "the unticked menu showed";
+    model.SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, true);
+    ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
+    EXPECT_TRUE(barrel->isChecked()) << "the dialog did not show the settings' barrel box";
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+
+    // A right click in place undoes the stroke; a right drag tilts the brush and undoes nothing.
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    long before = undos();
+    QTest::mouseClick(canvas, Qt::RightButton, {}, centre);
+    ASSERT_TRUE(WaitUntil([&] { return undos() > before; }, 10000)) << "the right click undid nothing";
+    before = undos();
+    QTest::mousePress(canvas, Qt::RightButton, {}, centre);
+    for (int k = 1; k <= 5; ++k) {
+        const QPointF p = centre + QPointF(0, 6 * k);
+        QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QTest::mouseRelease(canvas, Qt::RightButton, {}, centre + QPoint(0, 30));
+    QTest::qWait(200);
+    EXPECT_EQ(undos(), before) << "a right drag counted as a click";
+
+    // The pen: a barrel press and release in place is a right click too.
+    static QPointingDevice pen("shortcut pen", 4343, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                               QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    static QPointingDevice eraser("shortcut pen eraser", 4343, QInputDevice::DeviceType::Stylus,
+                                  QPointingDevice::PointerType::Eraser,
+                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    auto tablet = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      const QPointingDevice* device = nullptr) {
+        // A hand never holds a pen quite still: each reading a pixel apart from the last.
+        static int jitter = 0;
+        at += QPointF((jitter ^= 1), 0);
+        QTabletEvent e(type, device ? device : &pen, at, canvas->mapToGlobal(at), type == QEvent::TabletMove ? 0.0 : 0.3, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, button, buttons);
+        // Each reading its own time, as a pen's are (the reader drops a repeated one).
+        static quint64 time = 1000;
+        e.setTimestamp(time += 7);
+        QApplication::sendEvent(canvas, &e);
+    };
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    before = undos();
+    tablet(QEvent::TabletPress, centre, Qt::RightButton, Qt::RightButton);
+    tablet(QEvent::TabletRelease, centre, Qt::RightButton, Qt::NoButton);
+    ASSERT_TRUE(WaitUntil([&] { return undos() > before; }, 10000)) << "the barrel click undid nothing";
+    // With the barrel box off, a barrel drag leaves the brush's tilt alone; on, it tilts it.
+    auto barrelDrag = [&] {
+        const TBrushPose start = w.Session()->BrushPose();
+        tablet(QEvent::TabletPress, centre, Qt::RightButton, Qt::RightButton);
+        for (int k = 1; k <= 5; ++k) tablet(QEvent::TabletMove, centre + QPointF(0, 8 * k), Qt::NoButton, Qt::RightButton);
+        tablet(QEvent::TabletRelease, centre + QPointF(0, 40), Qt::RightButton, Qt::NoButton);
+        QTest::qWait(100);
+        const TBrushPose end = w.Session()->BrushPose();
+        return std::abs(end.Pitch - start.Pitch) + std::abs(end.Roll - start.Roll);
+    };
+    EXPECT_GT(barrelDrag(), 10.0f) << "the barrel drag did not tilt the brush";
+    model.SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, false);
+    EXPECT_LT(barrelDrag(), 1.0f) << "the barrel drag tilted the brush with its box off";
+
+    // Side button 1 held (Zoom): a left drag zooms and paints nothing; released, the drag paints.
+    const float scale = w.GetPixelScaling();
+    {
+        // The first side button is the barrel's: Qt reports it as the right button while hovering.
+        tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::RightButton);
+        ASSERT_TRUE(WaitUntil([&] { return Dialog().ZoomKeyPressed; }, 5000)) << "side button 1 held nothing";
+        EXPECT_TRUE(w.CursorManager().ZoomState());
+        QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+        for (int k = 1; k <= 5; ++k) {
+            const QPointF p = centre + QPointF(0, 20 * k);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(0, 100));
+        EXPECT_GT(std::abs(w.GetPixelScaling() - scale), scale * 0.1f) << "the held Zoom input did not zoom";
+        EXPECT_FALSE(w.Stroking());
+    }
+    {
+        // Side button 2 held (Rotate): a drag about the centre turns the view.
+        tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::MiddleButton);
+        ASSERT_TRUE(WaitUntil([&] { return Dialog().RotateKeyPressed; }, 5000)) << "side button 2 held nothing";
+        EXPECT_FALSE(Dialog().ZoomKeyPressed);
+        const float angle = w.Camera().AngleDeg();
+        const QPoint from = centre + QPoint(200, 0);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        for (int k = 1; k <= 6; ++k) {
+            const QPointF p = centre + QPointF(200 * std::cos(k * 0.15), 200 * std::sin(k * 0.15));
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(0, 200));
+        EXPECT_GT(std::abs(w.Camera().AngleDeg() - angle), 5.0f) << "the held Rotate input did not turn the view";
+    }
+    tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(WaitUntil([&] { return !Dialog().RotateKeyPressed && !w.CursorManager().RotateState(); }, 5000));
+    // The eraser end (colour picker): the eye-dropper is on while it is near, off after.
+    TFrColors* colors = w.ColorPanel();
+    ASSERT_NE(colors, nullptr);
+    const TColorSourceUI source = colors->ColorSourceUI();
+    ASSERT_NE(source, TColorSourceUI::csEyeDropper);
+    // The pen turned over: it leaves and comes back as its eraser.
+    tablet(QEvent::TabletLeaveProximity, centre, Qt::NoButton, Qt::NoButton);
+    tablet(QEvent::TabletEnterProximity, centre, Qt::NoButton, Qt::NoButton, &eraser);
+    tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::NoButton, &eraser);
+    ASSERT_TRUE(WaitUntil([&] { return colors->ColorSourceUI() == TColorSourceUI::csEyeDropper; }, 5000))
+        << "the held colour picker did not take up the eye-dropper";
+    EXPECT_FALSE(w.Session()->Head().Eraser.IsErasing()) << "the eraser end erased although its frame has a task";
+    tablet(QEvent::TabletLeaveProximity, centre, Qt::NoButton, Qt::NoButton, &eraser);
+    tablet(QEvent::TabletEnterProximity, centre, Qt::NoButton, Qt::NoButton);
+    tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(WaitUntil([&] { return colors->ColorSourceUI() == source; }, 5000)) << "the eye-dropper stayed on";
+
+    // Touch: three fingers sweeping left undo; two quick two-finger taps reset the view.
+    QPointingDevice* screen = QTest::createTouchDevice();
+    // Fingers land where the canvas shows, clear of the tool panels floating over it.
+    auto bare = [&](QPoint p) { return QApplication::widgetAt(canvas->mapToGlobal(p)) == canvas; };
+    QPoint start;
+    for (int y = 60; y < canvas->height() - 140 && start.isNull(); y += 40)
+        for (int x = canvas->width() - 60; x > 460 && start.isNull(); x -= 40)
+            if (bare({x, y}) && bare({x - 400, y}) && bare({x, y + 80}) && bare({x - 400, y + 80}) && bare({x + 60, y}))
+                start = QPoint(x, y);
+    ASSERT_FALSE(start.isNull()) << "no bare stretch of canvas for the fingers";
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    before = undos();
+    {
+        const QPoint a = start;
+        QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(0, 40)).press(2, a + QPoint(0, 80));
+        for (int k = 1; k <= 10; ++k) {
+            const QPoint d(-40 * k, 0);
+            QTest::touchEvent(canvas, screen).move(0, a + d).move(1, a + d + QPoint(0, 40)).move(2, a + d + QPoint(0, 80));
+        }
+        const QPoint d(-400, 0);
+        QTest::touchEvent(canvas, screen).release(0, a + d).release(1, a + d + QPoint(0, 40)).release(2, a + d + QPoint(0, 80));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return undos() > before; }, 10000))
+        << "the three-finger swipe undid nothing; the window said: " << LastLogLines(8);
+    // (The view reset steps through fit, 1:1 and 2:1: from a turned view at 1.7 each step shows.)
+    w.Camera().SetAngleDeg(30);
+    w.Camera().SetPixelScale(1.7f);
+    auto viewChanged = [&] {
+        return std::abs(w.Camera().AngleDeg() - 30) > 0.01f || std::abs(w.GetPixelScaling() - 1.7f) > 0.01f;
+    };
+    for (int tap = 0; tap < 2; ++tap) {
+        const QPoint a = start;
+        QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(60, 0));
+        QTest::touchEvent(canvas, screen).release(0, a).release(1, a + QPoint(60, 0));
+        QTest::qWait(60);
+        if (tap == 0) {
+            EXPECT_FALSE(viewChanged()) << "one two-finger tap changed the view";
+        }
+    }
+    EXPECT_TRUE(WaitUntil(viewChanged, 5000)) << "the two-finger double tap did not reset the view";
+
+    // A software pad appears in the "DX" device list and is opened from it.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TVirtualPad pad;
+    ASSERT_TRUE(pad.Ready()) << pad.Error();
+    ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
+    ASSERT_TRUE(WaitUntil([&] { return Dialog().isVisible(); }, 5000));
+    Dialog().Tabs()->setCurrentIndex(0);
+    QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_DXDevice"), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_GE(Dialog().DeviceList()->count(), 1) << "the pad is not listed";
+    EXPECT_EQ(Dialog().DeviceList()->currentIndex(), 0);
+    EXPECT_TRUE(w.InputManager().Joystick.DXDeviceActive()) << "the listed pad was not opened";
+    GrabToPng(Dialog(), "ShortcutDialogDeviceList");
+    pad.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !w.InputManager().Joystick.DXDeviceActive(); }, 5000));
+    QTest::mouseClick(Dialog().findChild<QPushButton*>("Button_DXRefresh"), Qt::LeftButton);
+    EXPECT_EQ(Dialog().DeviceList()->count(), 0) << "the refresh still lists the unplugged pad";
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
 }
 
 // Once the settings folder was replaced in this run, quitting writes nothing into it. (Last: the

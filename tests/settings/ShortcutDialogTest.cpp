@@ -6,6 +6,7 @@
 
 #include "UiTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -387,6 +388,125 @@ TEST_F(ShortcutDialog, UnreadableValuesKeepTheirDefaults)
     EXPECT_EQ(d.findChild<QComboBox*>("ComboBox_RightStickAxis")->currentIndex(), 0);
     EXPECT_TRUE(d.Group("CheckBox_VolKeys")->isChecked());
     EXPECT_FALSE(d.Group("CheckBox_BrowserKeys")->isChecked());
+}
+
+// "DX": ticking it lists the devices and opens the first; the refresh button lists them again;
+// with none left the axis frames are released. A stored choice waits for its device.
+TEST_F(ShortcutDialog, DeviceListFollowsTheReader)
+{
+    std::vector<std::string> devices = {"Pad A", "Pad B"};
+    std::vector<int> opened;
+    Dialog->OnListDevices = [&] { return devices; };
+    Dialog->OnSelectDevice = [&](int i) {
+        opened.push_back(i);
+        return true;
+    };
+    auto* dx = Dialog->findChild<QCheckBox*>("CheckBox_DXDevice");
+    auto* refresh = Dialog->findChild<QPushButton*>("Button_DXRefresh");
+    ASSERT_NE(refresh, nullptr);
+    dx->click();
+    EXPECT_FALSE(refresh->isHidden());
+    ASSERT_EQ(Dialog->DeviceList()->count(), 2);
+    EXPECT_EQ(Dialog->DeviceList()->itemText(1), "Pad B");
+    EXPECT_EQ(Dialog->DeviceList()->currentIndex(), 0);
+    EXPECT_EQ(opened, std::vector<int>{0});
+    // The painter picks the second; a refresh keeps it.
+    Dialog->DeviceList()->setCurrentIndex(1);
+    emit Dialog->DeviceList()->activated(1);
+    refresh->click();
+    EXPECT_EQ(Dialog->DeviceList()->currentIndex(), 1);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1, 1}));
+    // Unplugged: nothing listed, and a held stick lets go.
+    Dialog->Frame("FrSCJoyStick1Left")->SetPressed(true);
+    devices.clear();
+    refresh->click();
+    EXPECT_EQ(Dialog->DeviceList()->count(), 0);
+    EXPECT_FALSE(Held("FrSCJoyStick1Left"));
+    dx->click();
+    EXPECT_TRUE(refresh->isHidden());
+
+    TMemIniFile ini;
+    ini.SetText("[DialogShortcut]\nCheckBox_DXDevice.Checked=1\nComboBox_DXDevice.ItemIndex=1\n");
+    TDialogShortcut restored(Host, nullptr);
+    EXPECT_TRUE(restored.Restore(ini).empty());
+    devices = {"Pad A", "Pad B", "Pad C"};
+    opened.clear();
+    restored.OnListDevices = [&] { return devices; };
+    restored.OnSelectDevice = [&](int i) {
+        opened.push_back(i);
+        return true;
+    };
+    restored.RefreshDevices();
+    EXPECT_EQ(restored.DeviceList()->currentIndex(), 1);
+    EXPECT_EQ(opened, std::vector<int>{1});
+    // Saved before its device was listed again, the choice is kept.
+    TDialogShortcut unlisted(Host, nullptr);
+    unlisted.Restore(ini);
+    TMemIniFile out;
+    unlisted.Save(out);
+    EXPECT_EQ(out.ReadString("DialogShortcut", "ComboBox_DXDevice.ItemIndex", ""), "1");
+}
+
+TEST_F(ShortcutDialog, MiddleButtonMenuListAndBox)
+{
+    Dialog->InitMMBMenuItems({"Brush Size", "Paint Load", "Wetness", "Scratchiness", "Zoom", "Rotate", "Undo / Redo"}, 4);
+    auto* list = Dialog->findChild<QComboBox*>("scGPComboBox_MMBMenuItem");
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->currentText(), "Zoom");
+    int chosen = -1;
+    std::vector<bool> switched;
+    Dialog->OnMMBMenuItemChange = [&](int i) { chosen = i; };
+    Dialog->OnMMBMenuEnabledChange = [&](bool on) { switched.push_back(on); };
+    list->setCurrentIndex(5);
+    emit list->activated(5);
+    EXPECT_EQ(chosen, 5);
+    Dialog->SetMMBMenuItem(2);
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_EQ(chosen, 5) << "showing the menu's own choice is not a choice";
+    Dialog->findChild<QCheckBox*>("CheckBox_MMB_Menu")->click();
+    EXPECT_FALSE(Dialog->MMBMenuEnabled());
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(switched, std::vector<bool>{false});
+}
+
+// The pen's side buttons press their frames while the group is ticked; the eraser end takes its
+// frame only when that has a task. The swipe follows its box; the double tap needs a task.
+TEST_F(ShortcutDialog, PointerFramesFollowTheirGroups)
+{
+    Dialog->Frame("FrSCPen_Button1")->SetAssignmentNew(saZoom);
+    EXPECT_FALSE(Dialog->PenButtons(2, true)) << "an eraser frame without a task took the eraser";
+    EXPECT_TRUE(Held("FrSCPen_Button1"));
+    EXPECT_FALSE(Held("FrSCPen_Button2"));
+    EXPECT_TRUE(Dialog->ZoomKeyPressed);
+    Dialog->PenButtons(4, false);
+    EXPECT_FALSE(Held("FrSCPen_Button1"));
+    EXPECT_TRUE(Held("FrSCPen_Button2"));
+    EXPECT_FALSE(Dialog->ZoomKeyPressed);
+    Dialog->PenButtons(0, false);
+    Dialog->Frame("FrSCPen_Eraser")->SetAssignmentNew(saEraseState);
+    EXPECT_TRUE(Dialog->PenButtons(0, true));
+    EXPECT_EQ(Host.Tasks.back(), "EraseState+");
+    EXPECT_TRUE(Dialog->PenButtons(0, false));
+    EXPECT_EQ(Host.Tasks.back(), "EraseState-");
+    Dialog->Group("CheckBox_BarrlButtons")->setChecked(false);
+    EXPECT_FALSE(Dialog->PenButtons(2, true));
+    EXPECT_FALSE(Held("FrSCPen_Button1"));
+
+    Host.Actions.clear();
+    Dialog->ThreeFingerSwipe(true);
+    Dialog->ThreeFingerSwipe(false);
+    EXPECT_EQ(Host.Actions, (std::vector<std::string>{"Action_Undo", "Action_Redo"}));
+    Dialog->Group("CheckBox_3FingerSwipe")->setChecked(false);
+    Dialog->ThreeFingerSwipe(true);
+    EXPECT_EQ(Host.Actions.size(), 2u);
+    EXPECT_TRUE(Dialog->TwoFingerDoubleTap());
+    EXPECT_EQ(Host.Actions.back(), "Action_View_Reset");
+    Dialog->Frame("Fr2FingerDoubleTap")->ClearAssignment();
+    EXPECT_FALSE(Dialog->TwoFingerDoubleTap());
+    EXPECT_FALSE(Dialog->RightClick()) << "the right click has no task by default";
+    Dialog->Frame("FrSCMouseRightClick")->SetAssignmentNew(saRedo);
+    EXPECT_TRUE(Dialog->RightClick());
+    EXPECT_EQ(Host.Actions.back(), "Action_Redo");
 }
 
 } // namespace
