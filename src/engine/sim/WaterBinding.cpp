@@ -85,7 +85,6 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     BindSampler(sh, "tAg", FLBMSet->Read("AggreMap"));
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tSeep", SeepMap());  // wetness and paper of the cells, from the wet-front pass
-    BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));  // thick paint is not drawn to the edge
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, Env.SFXSink));
     sh.SetUniform("uAo", glm::vec2(m.ValueF(sFrameSlider_AdvectMod), m.ValueF(sFrameSlider_Omega)));
     sh.SetUniform("uFlowLayer", glm::vec2(Env.FlowLayerCapacity, Env.ColorSeepDegreeUserInput));

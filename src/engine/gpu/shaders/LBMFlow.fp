@@ -18,7 +18,6 @@ uniform sampler2D tD2;     // ping Dist2Map: f5 NE, f6 NW, f7 SW, f8 SE
 uniform sampler2D tAg;     // ping AggreMap: slow speed, slow u_x, slow u_y, fibre-aligned flow
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
 uniform sampler2D tSeep;   // SeepMap (L), written by this step's wet-front pass: x wet, y grain, z fibre, w blocking
-uniform sampler2D tWp;     // ping PaintMap (P): w the pigment's amount
 uniform vec2 uEvap;        // per step: x everywhere wet, y extra at the front (negative x wets)
 uniform vec2 uAo;          // advection modifier 0..1, omega slider 0..1
 uniform vec2 uFlowLayer;   // flow-layer capacity (soak rate), user colour seep
@@ -53,9 +52,6 @@ const float WickRate = 0.35;       // capillary exchange along a fibre link, per
 const float FeedAge = 96.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
 const float EffectFeed = 0.02;     // water a full source adds (a full sink takes) per step
 const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
-const float EdgePull = 0.05;       // body force towards the nearest front, lattice units (see EdgePullForce)
-const ivec3 EdgeReach = ivec3(2, 4, 7);  // cells: how far in from the front the pull is felt
-const vec2 ThickPaint = vec2(0.3, 0.7);   // pigment amounts over which the pull fades out
 
 // Stores into the half-float maps are rounded to nearest (a truncating store would drain a
 // little water from every texel on every step).
@@ -121,29 +117,6 @@ float Opens(TTendrilLine c, float age, TTendrilLine u)
 }
 // Both sides of the link between cells a and b.
 float LinkOpens(TTendrilLine a, float ageA, TTendrilLine b, float ageB) { return Opens(a, ageA, b) * Opens(b, ageB, a); }
-
-// Whether a cell belongs to the pool (wet, and not a hair only the fibres' wicking reached).
-float PoolOf(vec4 seep) { return WetOf(seep) * (1.0 - SeepTendrilOf(seep)); }
-
-// The pull of the drying front on the water within a few cells of it: evaporation at the edge
-// lowers the water's pressure along it, so water (and the pigment it carries) flows out towards
-// the edge over a band, not only from the last cell. The band is read as the pool's share on
-// either side of the cell at a few distances (a blurred edge's slope); deep inside, where the
-// pool reaches every distance on both sides, there is no pull. Returns the force towards the
-// front. Thick paint (full-strength ink) is too laden to be drawn out: its pigment crowds the
-// water and settles where it lies, so an ink line dries evenly black instead of hollow.
-vec2 EdgePullForce(ivec2 c)
-{
-    float amount = Finite(texelFetch(tWp, MaskTexel(c), 0)).a;
-    float pull = EdgePull * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, amount));
-    vec2 slope = vec2(0.0);
-    for (int i = 0; i < 3; ++i) {
-        int r = EdgeReach[i];
-        slope.x += PoolOf(Seep(c + ivec2(r, 0))) - PoolOf(Seep(c - ivec2(r, 0)));
-        slope.y += PoolOf(Seep(c + ivec2(0, r))) - PoolOf(Seep(c - ivec2(0, r)));
-    }
-    return -pull * slope / 3.0;
-}
 
 #ifdef QUILLORA_LBM_AGGREGATE
 // The aggregate is a program of its own: a part of the pass that ran the lattice step only to
@@ -282,7 +255,7 @@ void main()
     // cell rests. Where a population would turn negative, the cell takes the equilibrium.
     float omega = wet ? 0.5 + 1.4 * clamp(uAo.y, 0.0, 1.0) : 1.0;
     vec2 ueq = wet ? LimitSpeed(u * (0.25 + 0.75 * clamp(uAo.x, 0.0, 1.0))) : vec2(0.0);
-    vec2 force = wet ? g + (tendril > 0.5 ? vec2(0.0) : EdgePullForce(c)) : vec2(0.0);
+    vec2 force = wet ? g : vec2(0.0);
     vec4 eq1 = Equilibrium(Ex1, Ey1, W1, rho, ueq), eq2 = Equilibrium(Ex2, Ey2, W2, rho, ueq);
     vec4 post1 = f1 * scale - omega * (f1 * scale - eq1) + 3.0 * W1 * rho * (Ex1 * force.x + Ey1 * force.y);
     vec4 post2 = f2 * scale - omega * (f2 * scale - eq2) + 3.0 * W2 * rho * (Ex2 * force.x + Ey2 * force.y);
