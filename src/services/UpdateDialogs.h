@@ -61,6 +61,8 @@ public:
     void UpdateTranslation();
     // Runs on a click; the button is disabled until it returns.
     std::function<void()> OnClick;
+    // The painter picked a server from the menu.
+    std::function<void(int option)> OnServerChosen;
 
 private:
     void Clicked();
@@ -90,6 +92,10 @@ public:
     // Without a network connection a click says so and checks nothing.
     void AttachButton(TFrameUpdateButton* button, bool noDialog = false);
     int ServerOption() const { return FServerOption; }
+    // The server the checks use, shown checked on every attached button (clamped to 0..1).
+    void SetServerOption(int option);
+    // Each change of the server, by a button's menu or by a download error (the program keeps it).
+    std::function<void(int option)> OnServerOptionChanged;
 
     // Before "Update" opens the page: the page's file name, the server and the release date.
     std::function<void(const std::string& file, const std::string& host, const std::string& date)> OnBeforeInstall;

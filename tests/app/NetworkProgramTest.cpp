@@ -20,12 +20,15 @@
 #include "foundation/IniFile.h"
 #include "foundation/Language.h"
 #include "foundation/ui/DialogProgress.h"
+#include "mainwindow/ConfigStores.h"
+#include "settings/FormSettings.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +82,17 @@ protected:
         ::chmod(ServicesFile().c_str(), 0600);
     }
     QAction* CheckAction() { return Window().Commands().Action(QStringLiteral("Action_Check_Update")); }
+    // A welcome window shown at start checks quietly a second later: its check ends first, so
+    // the test's own checks are not refused as "already running".
+    void LetTheWelcomeCheckEnd()
+    {
+        if (!Program->Welcome().isVisible()) return;
+        bool done = false;
+        Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck&) { done = true; };
+        (void)WaitUntil([&] { return done; }, 8000);
+        (void)WaitUntil([&] { return !Program->Updates()->Updater().CheckingInProgress(); }, 8000);
+        Program->Updates()->OnCheckFinishedObserver = nullptr;
+    }
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -107,6 +121,12 @@ TEST_F(NetworkProgram, AFreshInstallConnectsNowhere)
     };
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
     EXPECT_FALSE(sendShown);
+    // No update server: the App Menu page's update button is hidden too.
+    auto* settings = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings);
+    ASSERT_NE(settings, nullptr);
+    auto* update = settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_FALSE(update->isVisibleTo(settings));
     // The command itself, run anyway, says why it does nothing.
     Window().Commands().RunAction(QStringLiteral("Action_Check_Update"));
     EXPECT_FALSE(Program->Updates()->Updater().CheckingInProgress());
@@ -122,11 +142,12 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
                   "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
     StartProgram();
     ASSERT_TRUE(CheckAction()->isVisible());
+    LetTheWelcomeCheckEnd();
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
     std::vector<TUpdateCheck> checks;
     Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck& c) { checks.push_back(c); };
-    const auto filesBefore = FilesUnder(Home());
+    auto filesBefore = FilesUnder(Home());
 
     // Server 1 stays silent: the check fails on its worker while the canvas keeps painting, the
     // error is shown, and the next check goes to Server 2.
@@ -161,10 +182,73 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
     EXPECT_EQ(catcher.Opened, QStringList{QString::fromStdString(Servers->Https("/up1/download.html"))});
     EXPECT_FALSE(newVersion.isEmpty());
     EXPECT_FALSE(newVersion.endsWith("(upd)"));
-    // Nothing was downloaded or written, and the program runs on.
-    EXPECT_EQ(FilesUnder(Home()), filesBefore);
+    // Nothing was downloaded or written (but the server choice, kept in the casual settings), and
+    // the program runs on.
+    std::vector<std::string> filesAfter = FilesUnder(Home());
+    std::erase_if(filesAfter, [](const std::string& f) { return f.ends_with("/Config/Norvik_extra.cfg"); });
+    std::erase_if(filesBefore, [](const std::string& f) { return f.ends_with("/Config/Norvik_extra.cfg"); });
+    EXPECT_EQ(filesAfter, filesBefore);
     EXPECT_FALSE(Program->EndRequested());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsTheChoice)
+{
+    ASSERT_TRUE(Servers->Ready());
+    TAutoUpdater clock;
+    Servers->Serve("menu2/updateinfo64.ini", "[default]\ndate=" + InfoDate(clock.BuildTime + std::chrono::hours(30)) + "\nupdater=menu.html\n");
+    WriteServices("[Update]\nServer1=" + Servers->Https("/special/silent/") + "\nServer2=" + Servers->Https("/menu2/") +
+                  "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    StartProgram();
+    LetTheWelcomeCheckEnd();
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    std::vector<TUpdateCheck> checks;
+    Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck& c) { checks.push_back(c); };
+    Reply = [](const TModalQuestion& q) { return q.Caption.contains("Update Available") ? QStringLiteral("Update") : QString(); };
+
+    // F2 shows the App Menu page; the update button sits beside "More options".
+    PressKey(Qt::Key_F2);
+    auto* settings = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    auto* frame = settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(frame, nullptr);
+    auto* more = settings->findChild<QToolButton*>(QStringLiteral("Button_More_Options"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(frame->parentWidget(), more->parentWidget());
+    EXPECT_TRUE(frame->isVisibleTo(settings));
+    EXPECT_EQ(frame->Button()->toolTip(), QStringLiteral("Check for update"));
+    GrabToPng(*settings, "settings-update-button");
+
+    // The painter picks Server 1 from its menu and clicks: the silent server fails on the worker,
+    // the error shows, and both this button and the program switch to Server 2.
+    frame->Button()->menu()->findChild<QAction*>(QStringLiteral("Server11"))->trigger();
+    EXPECT_EQ(Program->Updates()->ServerOption(), 0);
+    QTest::mouseClick(frame->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return checks.size() == 1; }, 10000));
+    EXPECT_EQ(checks.back().Result, -1);
+    EXPECT_TRUE(WasAsked("There was a network error"));
+    EXPECT_EQ(frame->ServerOption(), 1);
+    EXPECT_EQ(CasualConfigStore().ReadInteger("FormSettings", "UpdateServerOption", -1), 1);
+
+    // Clicked again: Server 2 has a newer build, offered in its dialog; "Update" opens its page.
+    ASSERT_TRUE(WaitUntil([&] { return frame->Button()->isEnabled(); }, 5000));
+    QTest::mouseClick(frame->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return checks.size() == 2; }, 10000));
+    EXPECT_EQ(checks.back().Result, 1);
+    EXPECT_TRUE(WasAsked("Update Available"));
+    ASSERT_TRUE(WaitUntil([&] { return !catcher.Opened.isEmpty(); }, 5000));
+    EXPECT_EQ(catcher.Opened, QStringList{QString::fromStdString(Servers->Https("/menu2/menu.html"))});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    // The choice outlives the run: the next start shows Server 2 checked.
+    QuitFromTheFileMenu();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* again = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings)->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ServerOption(), 1);
+    EXPECT_EQ(Program->Updates()->ServerOption(), 1);
 }
 
 TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)
