@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -219,6 +220,12 @@ TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsT
     EXPECT_EQ(frame->parentWidget(), more->parentWidget());
     EXPECT_TRUE(frame->isVisibleTo(settings));
     EXPECT_EQ(frame->Button()->toolTip(), QStringLiteral("Check for update"));
+    for (QWidget* w = frame->parentWidget(); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(w)) {
+            page->ensureWidgetVisible(frame);
+            break;
+        }
+    QTest::qWait(50);
     GrabToPng(*settings, "settings-update-button");
 
     // The painter picks Server 1 from its menu and clicks: the silent server fails on the worker,
