@@ -5,6 +5,7 @@
 // Opened directly (the developer tools are the only way in): hostile listings stay outside the
 // disk, a busy window refuses clicks and closing, and every failure leaves it closable.
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 #include "services/NetTestServers.h"
 
 #include "panels/FrameImageTree.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -273,6 +275,14 @@ TEST_F(CloudStorageWindow, AHostileListingWritesNothingOutsideTheCache)
     EXPECT_EQ(FilesIn(cache), std::vector<std::string>{"good.jpg"});
     EXPECT_EQ(ReadAll((beside / "evil").string()), "sentinel");
     EXPECT_FALSE(fs::exists("/abs/x"));
+    // "Open temp folder" shows the cache in the desktop's file browser.
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    auto* openCache = form->findChild<QToolButton*>(QStringLiteral("scGPCharGlyphButton1"));
+    ASSERT_NE(openCache, nullptr);
+    QTest::mouseClick(openCache, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.Opened, QStringList{QUrl::fromLocalFile(QString::fromStdString(cache)).toString()});
     const std::string log = Servers->FtpLog("ftphostile");
     EXPECT_NE(log.find("RETR good.jpg"), std::string::npos) << log;
     EXPECT_EQ(log.find("RETR .."), std::string::npos) << log;
