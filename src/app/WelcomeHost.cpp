@@ -103,6 +103,7 @@ void PlaceCloudStorageButton(TFormMain& window)
     if (!section || section->findChild<QPushButton*>(QStringLiteral("ButtonTestUpload"))) return;
     auto* button = new QPushButton(Tr("Upload"), section->Content());
     button->setObjectName(QStringLiteral("ButtonTestUpload"));
+    button->setProperty("quilloraMsgId", QStringLiteral("Upload"));  // re-translated with the page
     section->ContentLayout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, &window, [&window] {
         window.SetPauseForDialogInteraction(true);

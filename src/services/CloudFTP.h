@@ -51,6 +51,9 @@ struct TCloudResult {
 bool IsPlainRemoteName(const std::string& name);
 // One line of an MLSD listing: false for a line that is not "facts; name".
 bool ParseMLSDLine(const std::string& line, std::string& type, TCloudEntry& entry);
+// The files of an MLSD listing whose names match masks (";"-separated wildcards, case-insensitive),
+// in listing order; matching names that are not plain go to Skipped.
+TCloudListing ParseMLSDListing(const std::string& text, const std::string& masks);
 // The address of a remote folder: "" or "~" the login folder, "~/x" and "x" inside it,
 // "/x" from the server's root.
 std::string CloudFolderURL(const TCloudAccount& account, const std::string& folder);
