@@ -90,7 +90,7 @@ void PlaceSettingsUpdateButton(TFormMain& window, TUpdateController& updates)
     auto* layout = row ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
     if (!layout) return;
     auto* button = new TFrameUpdateButton(row);
-    button->Button()->setToolTip(Tr("Check for update"));
+    button->SetHint("Check for update");
     layout->insertWidget(layout->indexOf(more) + 1, button);
     button->setVisible(updates.Available());
     updates.AttachButton(button);

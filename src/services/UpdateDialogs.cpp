@@ -138,6 +138,15 @@ TFrameUpdateButton::TFrameUpdateButton(QWidget* parent) : QWidget(parent)
     layout->addWidget(FButton);
     connect(FButton, &QToolButton::clicked, this, [this] { Clicked(); });
     UpdateTranslation();
+    FLanguageListener = AddLanguageChangeListener([this] { UpdateTranslation(); });
+}
+
+TFrameUpdateButton::~TFrameUpdateButton() { RemoveLanguageChangeListener(FLanguageListener); }
+
+void TFrameUpdateButton::SetHint(const char* msgid)
+{
+    FHint = msgid;
+    FButton->setToolTip(FHint ? Tr(FHint) : QString());
 }
 
 int TFrameUpdateButton::ServerOption() const
@@ -161,6 +170,7 @@ void TFrameUpdateButton::UpdateTranslation()
     FServer1->setToolTip(Tr("The primary update server"));
     FServer2->setText(Tr("Server 2") + QStringLiteral(" (") + Tr("includes beta") + QStringLiteral(")"));
     FServer2->setToolTip(Tr("The alternate update server, with beta builds"));
+    if (FHint) FButton->setToolTip(Tr(FHint));
 }
 
 void TFrameUpdateButton::Clicked()

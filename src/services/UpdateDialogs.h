@@ -51,13 +51,17 @@ private:
 class TFrameUpdateButton : public QWidget {
 public:
     explicit TFrameUpdateButton(QWidget* parent = nullptr);
+    ~TFrameUpdateButton() override;
     QToolButton* Button() const { return FButton; }
+    // The button's hint, kept untranslated so that it follows a language change.
+    void SetHint(const char* msgid);
     // The checked server: 0 "Server 1", 1 "Server 2"; written values are clamped.
     int ServerOption() const;
     void SetServerOption(int option);
     int OptionCount() const { return 2; }
     bool UseAlternateServer() const { return ServerOption() == 1; }
     void CycleServerOption();
+    // Texts in the interface's language; runs again on every language change.
     void UpdateTranslation();
     // Runs on a click; the button is disabled until it returns.
     std::function<void()> OnClick;
@@ -70,6 +74,8 @@ private:
     QMenu* FMenu = nullptr;
     QAction* FServer1 = nullptr;
     QAction* FServer2 = nullptr;
+    const char* FHint = nullptr;
+    int FLanguageListener = 0;
 };
 
 class TUpdateController : public QObject, public TUpdateCommands {

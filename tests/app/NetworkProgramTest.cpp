@@ -24,6 +24,10 @@
 #include "settings/FormSettings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QDesktopServices>
 #include <QDir>
 #include <QComboBox>
@@ -38,6 +42,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +72,45 @@ std::vector<std::string> FilesUnder(const std::string& folder)
     std::sort(all.begin(), all.end());
     return all;
 }
+
+// A light canvas of the test's own: asks for a frame every 16 ms, so it paints about 60 a second
+// whenever the GUI thread is free to paint it.
+class TTickingCanvas : public QOpenGLWidget {
+public:
+    TTickingCanvas()
+    {
+        setWindowFlag(Qt::Tool);
+        resize(64, 64);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { update(); });
+        FTimer.start(16);
+    }
+    int Frames() const { return FFrames; }
+    // Frames a second over the next `ms` milliseconds while `until` is false (or the time runs out).
+    double RateWhile(int ms, const std::function<bool()>& until = {})
+    {
+        const int first = FFrames, firstMain = MainFrames ? MainFrames() : 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && !(until && until())) QTest::qWait(5);
+        const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
+        LastMainRate = MainFrames ? (MainFrames() - firstMain) / seconds : 0.0;
+        return (FFrames - first) / seconds;
+    }
+    std::function<int()> MainFrames;
+    double LastMainRate = 0.0;
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLContext::currentContext()->functions()->glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        ++FFrames;
+    }
+
+private:
+    QTimer FTimer;
+    int FFrames = 0;
+};
 
 class NetworkProgram : public TProgramFixture {
 protected:
@@ -163,17 +208,32 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
         }
         return QString();
     };
-    const int framesBefore = Window().PaintedFrames();
+    TTickingCanvas canvas;
+    canvas.MainFrames = [this] { return Window().PaintedFrames(); };
+    canvas.show();
+    ASSERT_TRUE(WaitUntil([&] { return canvas.Frames() > 5; }, 5000));
+    // The rates just before, with the window awake as any command leaves it (the check's command
+    // too): its own frames share the GUI thread with the test's canvas.
+    Window().ResetIdle();
+    const double before = canvas.RateWhile(1200);
+    const double mainBefore = canvas.LastMainRate;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_Check_Update"));
-    ASSERT_TRUE(WaitUntil([&] { return !checks.empty(); }, 10000));
+    const double during = canvas.RateWhile(10000, [&] { return !checks.empty(); });
+    const double mainDuring = canvas.LastMainRate;
+    ASSERT_FALSE(checks.empty());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Both canvases kept painting while the check waited on the network: the test's at 20 frames
+    // a second (or, on a machine too loaded for that even without a check, at most a little
+    // slower than just before), the window's own about as fast as just before.
+    const std::string rates = "canvas " + std::to_string(before) + " -> " + std::to_string(during) + " frames/s, window " +
+                              std::to_string(mainBefore) + " -> " + std::to_string(mainDuring);
+    EXPECT_GE(during, std::min(20.0, 0.6 * before)) << rates;
+    EXPECT_GE(mainDuring, 0.6 * mainBefore) << rates;
     EXPECT_EQ(checks.back().Result, -1);
     EXPECT_LT(seconds, 5.0);
     EXPECT_TRUE(WasAsked("There was a network error"));
     EXPECT_EQ(Program->Updates()->ServerOption(), 1);
-    // The window kept drawing during the check (it did not wait on the network).
-    EXPECT_GT(Window().PaintedFrames() - framesBefore, int(seconds * 5)) << Window().PaintedFrames() - framesBefore << " frames in " << seconds << " s";
 
     // Server 2 has a build two days newer: the dialog offers it and "Update" opens its page.
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_Check_Update"));
@@ -256,6 +316,33 @@ TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsT
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ServerOption(), 1);
     EXPECT_EQ(Program->Updates()->ServerOption(), 1);
+
+    // The painter picks another language on the App Menu page: both update buttons (this one and
+    // the welcome window's) speak it at once, and speak English again when it comes back.
+    auto* welcome = Program->Welcome().findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(welcome, nullptr);
+    const auto texts = [](TFrameUpdateButton* b) {
+        return QStringList{b->Button()->text(), b->Button()->menu()->findChild<QAction*>(QStringLiteral("Server11"))->text(),
+                           b->Button()->menu()->findChild<QAction*>(QStringLiteral("Server21"))->text()};
+    };
+    const QStringList english{"Update", "Server 1", "Server 2 (includes beta)"};
+    const QStringList german{"Aktualisieren", "Server eins", "Server zwei (mit Betaversionen)"};
+    EXPECT_EQ(texts(again), english);
+    EXPECT_EQ(texts(welcome), english);
+    auto* list = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings)->LanguageList();
+    ASSERT_NE(list, nullptr);
+    const std::string folder = TranslationFolder();
+    const int language = list->currentIndex();
+    SetTranslationFolder(QUILLORA_TEST_LOCALE);
+    list->setCurrentIndex(int(TUILanguage::uiGerman));  // as the painter picks it
+    EXPECT_EQ(texts(again), german);
+    EXPECT_EQ(texts(welcome), german);
+    EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Nach Aktualisierungen suchen"));
+    list->setCurrentIndex(language);
+    SetTranslationFolder(folder);
+    EXPECT_EQ(texts(again), english);
+    EXPECT_EQ(texts(welcome), english);
+    EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Check for update"));
 }
 
 TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)
