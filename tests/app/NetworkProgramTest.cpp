@@ -338,6 +338,8 @@ TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsT
     EXPECT_EQ(texts(again), german);
     EXPECT_EQ(texts(welcome), german);
     EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Nach Aktualisierungen suchen"));
+    QTest::qWait(50);  // the row lays out again for the longer caption
+    GrabToPng(*again->parentWidget(), "settings-update-button-de");
     list->setCurrentIndex(language);
     SetTranslationFolder(folder);
     EXPECT_EQ(texts(again), english);
