@@ -302,7 +302,10 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
                  store->OnError = [](const std::string& error) { ConsoleSay(error); };
              // Once the painting and its panels exist the restored values are handed on; the
              // window's shutdown and the settings export write them.
-             FMainWindow->OnPaintingReady = [this] { FSettings->Replay(); };
+             FMainWindow->OnPaintingReady = [this] {
+                 FSettings->Replay();
+                 if (FUpdates) PlaceSettingsServiceButtons(*FMainWindow, *FUpdates);  // the settings window is made now
+             };
              FMainWindow->OnStoreSettings = [this] { FSettings->Save(); };
              for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
              CreateTaskbar();
@@ -512,6 +515,7 @@ void TAssembly::StartServices()
     // Every check that starts is the last check the start-up schedule counts from.
     FUpdates->OnCheckStarted = [&window] { window.ResetLastCheckTime(); };
     FWelcomeHost->SetUpdates(FUpdates.get(), [this] { return UpdateCheckDue(); });
+    PlaceSettingsServiceButtons(window, *FUpdates);
     // The usage mail of this run, tried every 30 s until the program is ready and allowed to.
     FUsageReportTimer = new QTimer(&window);
     FUsageReportTimer->setObjectName(QStringLiteral("Timer_FPSReportTimer"));
@@ -588,7 +592,7 @@ void TAssembly::CheckUpdateAtStart()
     if (!FUpdates->Available() || (FWelcome && FWelcome->isVisible()) || !UpdateCheckDue()) return;
     if (!TNetworkManager::IsInternetConnected()) return;
     try {
-        FUpdates->Execute(0, true);
+        FUpdates->Execute(FUpdates->ServerOption(), true);
     } catch (const std::exception&) {
         ConsoleSay("There was an error while checking for update.");
     }

@@ -4,10 +4,18 @@
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/Notificator.h"
+#include "foundation/ui/UIHelpers.h"
 #include "platform/ui/Desktop.h"
+#include "settings/FormSettings.h"
+#include "panels/RollUpPanel.h"
+#include "services/FormCloudStorage.h"
 #include "services/UpdateDialogs.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -67,6 +75,49 @@ std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost&
     window.OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
     ToolWinToggler().Welcome = w;
     return welcome;
+}
+
+void PlaceSettingsUpdateButton(TFormMain& window, TUpdateController& updates)
+{
+    static constexpr const char* Section = "FormSettings";
+    static constexpr const char* Key = "UpdateServerOption";
+    updates.SetServerOption(CasualConfigStore().ReadInteger(Section, Key, 0));
+    updates.OnServerOptionChanged = [](int option) { CasualConfigStore().WriteInteger(Section, Key, option); };
+    auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
+    QToolButton* more = settings ? settings->findChild<QToolButton*>(QStringLiteral("Button_More_Options")) : nullptr;
+    if (!more || settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"))) return;  // not made yet, or placed
+    QWidget* row = more->parentWidget();
+    auto* layout = row ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
+    if (!layout) return;
+    auto* button = new TFrameUpdateButton(row);
+    button->SetHint("Check for update");
+    layout->insertWidget(layout->indexOf(more) + 1, button);
+    button->setVisible(updates.Available());
+    updates.AttachButton(button);
+}
+
+void PlaceCloudStorageButton(TFormMain& window)
+{
+    auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
+    TRollUpPanel* section = settings ? settings->Section("scExPanel_Debug") : nullptr;
+    if (!section || section->findChild<QPushButton*>(QStringLiteral("ButtonTestUpload"))) return;
+    auto* button = new QPushButton(Tr("Upload"), section->Content());
+    button->setObjectName(QStringLiteral("ButtonTestUpload"));
+    button->setProperty("quilloraMsgId", QStringLiteral("Upload"));  // re-translated with the page
+    section->ContentLayout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, &window, [&window] {
+        window.SetPauseForDialogInteraction(true);
+        ShowCloudStorage(&window, [&window](const std::string& title, const std::string& text) {
+            window.Notificator().ShowNotification(title, text);
+        });
+        window.SetPauseForDialogInteraction(false);
+    });
+}
+
+void PlaceSettingsServiceButtons(TFormMain& window, TUpdateController& updates)
+{
+    PlaceSettingsUpdateButton(window, updates);
+    PlaceCloudStorageButton(window);
 }
 
 std::string HelpDocFolder()

@@ -44,6 +44,17 @@ private:
 // tool-window toggler hides and restores it.
 std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost& host);
 
+// The settings window's "Update" button, beside "More options" on its App Menu page: it checks
+// the chosen server (offering what it finds), and its server choice is the program's, kept in
+// the casual settings between runs. Hidden while no update server is set up.
+void PlaceSettingsUpdateButton(TFormMain& window, TUpdateController& updates);
+
+// The Debug page's "Upload" button (developer level): opens the cloud storage window modally.
+void PlaceCloudStorageButton(TFormMain& window);
+
+// Both of the above, once the settings window exists (each places its button once).
+void PlaceSettingsServiceButtons(TFormMain& window, TUpdateController& updates);
+
 // Where the help window's shortcut pages lie, with a trailing "/": "Doc/" beside the program
 // when it exists (the build writes them there), else in the factory data folder.
 std::string HelpDocFolder();

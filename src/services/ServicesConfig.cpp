@@ -6,6 +6,7 @@
 #include "foundation/QuilloraError.h"
 #include "services/TLSOptions.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,25 @@ TServicesConfig LoadServicesConfig(const std::string& fileName)
     c.ForumPage = https("Links", "Forum");
     c.BlogPage = https("Links", "Blog");
     c.ProbePage = https("Links", "Probe");
+    c.CloudHost = read("Cloud", "Host");
+    c.CloudUser = read("Cloud", "User");
+    c.CloudPassword = ini.ReadString("Cloud", "Password", "");
+    const int cloudPort = ini.ReadInteger("Cloud", "Port", 21);
+    if (cloudPort >= 1 && cloudPort <= 65535) {
+        c.CloudPort = cloudPort;
+    } else {
+        ConsoleNote("Services.cfg: Cloud/Port is not a port number; the cloud storage is off.");
+        c.CloudHost.clear();
+    }
+    {
+        std::string folders = read("Cloud", "Folders");
+        for (std::size_t start = 0; start <= folders.size();) {
+            const std::size_t end = std::min(folders.find(';', start), folders.size());
+            const std::string folder = Trimmed(folders.substr(start, end - start));
+            if (!folder.empty()) c.CloudFolders.push_back(folder);
+            start = end + 1;
+        }
+    }
     return c;
 }
 

@@ -22,9 +22,13 @@
 //             region list's "China Mode";
 //             Probe: the page the first run asks to tell whether the region list is offered
 //             (none: no probe, no region list)
+//   [Cloud]   Host, Port (21 by default), User, Password: the FTP account of the cloud storage
+//             (TLS required); Folders: its remote folders, separated by ";" (by default the
+//             login folder)
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace quillora {
 
@@ -70,6 +74,11 @@ struct TServicesConfig {
     std::string ForumPage;
     std::string BlogPage;
     std::string ProbePage;
+    std::string CloudHost;
+    int CloudPort = 21;
+    std::string CloudUser;
+    std::string CloudPassword;
+    std::vector<std::string> CloudFolders;
 
     const TMailAccount& Account(TEmailAccount account) const;
     // A mail of this account can be sent to this mailbox: host, account and mailbox all set.

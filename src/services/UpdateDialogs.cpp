@@ -129,12 +129,24 @@ TFrameUpdateButton::TFrameUpdateButton(QWidget* parent) : QWidget(parent)
     for (QAction* a : {FServer1, FServer2}) {
         a->setCheckable(true);
         group->addAction(a);
+        connect(a, &QAction::triggered, this, [this] {
+            if (OnServerChosen) OnServerChosen(ServerOption());
+        });
     }
     FServer1->setChecked(true);
     FButton->setMenu(FMenu);
     layout->addWidget(FButton);
     connect(FButton, &QToolButton::clicked, this, [this] { Clicked(); });
     UpdateTranslation();
+    FLanguageListener = AddLanguageChangeListener([this] { UpdateTranslation(); });
+}
+
+TFrameUpdateButton::~TFrameUpdateButton() { RemoveLanguageChangeListener(FLanguageListener); }
+
+void TFrameUpdateButton::SetHint(const char* msgid)
+{
+    FHint = msgid;
+    FButton->setToolTip(FHint ? Tr(FHint) : QString());
 }
 
 int TFrameUpdateButton::ServerOption() const
@@ -158,6 +170,7 @@ void TFrameUpdateButton::UpdateTranslation()
     FServer1->setToolTip(Tr("The primary update server"));
     FServer2->setText(Tr("Server 2") + QStringLiteral(" (") + Tr("includes beta") + QStringLiteral(")"));
     FServer2->setToolTip(Tr("The alternate update server, with beta builds"));
+    if (FHint) FButton->setToolTip(Tr(FHint));
 }
 
 void TFrameUpdateButton::Clicked()
@@ -188,7 +201,8 @@ void TUpdateController::CheckUpdate()
 
 bool TUpdateController::Execute(int option, bool silent, bool noDialog)
 {
-    FServerOption = std::clamp(option, 0, 1);
+    if (FUpdater.CheckingInProgress()) return false;
+    SetServerOption(option);
     const bool started = FUpdater.StartCheck(FServerOption, [this, silent, noDialog](const TUpdateCheck& check) {
         QMetaObject::invokeMethod(this, [this, check, silent, noDialog] { Finish(check, silent, noDialog); }, Qt::QueuedConnection);
     });
@@ -215,6 +229,8 @@ bool TUpdateController::CheckQuietly(std::function<void(const TUpdateCheck& chec
 void TUpdateController::AttachButton(TFrameUpdateButton* button, bool noDialog)
 {
     FButtons.push_back(button);
+    button->SetServerOption(FServerOption);
+    button->OnServerChosen = [this](int option) { SetServerOption(option); };
     button->OnClick = [this, button, noDialog] {
         if (!TNetworkManager::IsInternetConnected()) {
             ShowErrorDialog(Tr("Error Notice"), Tr("No internet connection detected.") + QStringLiteral("\r\r") +
@@ -226,11 +242,16 @@ void TUpdateController::AttachButton(TFrameUpdateButton* button, bool noDialog)
     connect(button, &QObject::destroyed, this, [this, button] { std::erase(FButtons, button); });
 }
 
-void TUpdateController::DownloadError()
+void TUpdateController::SetServerOption(int option)
 {
-    FServerOption = FServerOption == 0 ? 1 : 0;
-    for (TFrameUpdateButton* b : FButtons) b->CycleServerOption();
+    option = std::clamp(option, 0, 1);
+    const bool changed = option != FServerOption;
+    FServerOption = option;
+    for (TFrameUpdateButton* b : FButtons) b->SetServerOption(option);
+    if (changed && OnServerOptionChanged) OnServerOptionChanged(option);
 }
+
+void TUpdateController::DownloadError() { SetServerOption(FServerOption == 0 ? 1 : 0); }
 
 void TUpdateController::Finish(const TUpdateCheck& check, bool silent, bool noDialog)
 {

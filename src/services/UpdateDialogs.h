@@ -51,16 +51,22 @@ private:
 class TFrameUpdateButton : public QWidget {
 public:
     explicit TFrameUpdateButton(QWidget* parent = nullptr);
+    ~TFrameUpdateButton() override;
     QToolButton* Button() const { return FButton; }
+    // The button's hint, kept untranslated so that it follows a language change.
+    void SetHint(const char* msgid);
     // The checked server: 0 "Server 1", 1 "Server 2"; written values are clamped.
     int ServerOption() const;
     void SetServerOption(int option);
     int OptionCount() const { return 2; }
     bool UseAlternateServer() const { return ServerOption() == 1; }
     void CycleServerOption();
+    // Texts in the interface's language; runs again on every language change.
     void UpdateTranslation();
     // Runs on a click; the button is disabled until it returns.
     std::function<void()> OnClick;
+    // The painter picked a server from the menu.
+    std::function<void(int option)> OnServerChosen;
 
 private:
     void Clicked();
@@ -68,6 +74,8 @@ private:
     QMenu* FMenu = nullptr;
     QAction* FServer1 = nullptr;
     QAction* FServer2 = nullptr;
+    const char* FHint = nullptr;
+    int FLanguageListener = 0;
 };
 
 class TUpdateController : public QObject, public TUpdateCommands {
@@ -90,6 +98,10 @@ public:
     // Without a network connection a click says so and checks nothing.
     void AttachButton(TFrameUpdateButton* button, bool noDialog = false);
     int ServerOption() const { return FServerOption; }
+    // The server the checks use, shown checked on every attached button (clamped to 0..1).
+    void SetServerOption(int option);
+    // Each change of the server, by a button's menu or by a download error (the program keeps it).
+    std::function<void(int option)> OnServerOptionChanged;
 
     // Before "Update" opens the page: the page's file name, the server and the release date.
     std::function<void(const std::string& file, const std::string& host, const std::string& date)> OnBeforeInstall;

@@ -20,12 +20,20 @@
 #include "foundation/IniFile.h"
 #include "foundation/Language.h"
 #include "foundation/ui/DialogProgress.h"
+#include "mainwindow/ConfigStores.h"
+#include "settings/FormSettings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QDesktopServices>
 #include <QDir>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +42,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +73,45 @@ std::vector<std::string> FilesUnder(const std::string& folder)
     return all;
 }
 
+// A light canvas of the test's own: asks for a frame every 16 ms, so it paints about 60 a second
+// whenever the GUI thread is free to paint it.
+class TTickingCanvas : public QOpenGLWidget {
+public:
+    TTickingCanvas()
+    {
+        setWindowFlag(Qt::Tool);
+        resize(64, 64);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { update(); });
+        FTimer.start(16);
+    }
+    int Frames() const { return FFrames; }
+    // Frames a second over the next `ms` milliseconds while `until` is false (or the time runs out).
+    double RateWhile(int ms, const std::function<bool()>& until = {})
+    {
+        const int first = FFrames, firstMain = MainFrames ? MainFrames() : 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && !(until && until())) QTest::qWait(5);
+        const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
+        LastMainRate = MainFrames ? (MainFrames() - firstMain) / seconds : 0.0;
+        return (FFrames - first) / seconds;
+    }
+    std::function<int()> MainFrames;
+    double LastMainRate = 0.0;
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLContext::currentContext()->functions()->glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        ++FFrames;
+    }
+
+private:
+    QTimer FTimer;
+    int FFrames = 0;
+};
+
 class NetworkProgram : public TProgramFixture {
 protected:
     static void SetUpTestSuite()
@@ -79,6 +128,17 @@ protected:
         ::chmod(ServicesFile().c_str(), 0600);
     }
     QAction* CheckAction() { return Window().Commands().Action(QStringLiteral("Action_Check_Update")); }
+    // A welcome window shown at start checks quietly a second later: its check ends first, so
+    // the test's own checks are not refused as "already running".
+    void LetTheWelcomeCheckEnd()
+    {
+        if (!Program->Welcome().isVisible()) return;
+        bool done = false;
+        Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck&) { done = true; };
+        (void)WaitUntil([&] { return done; }, 8000);
+        (void)WaitUntil([&] { return !Program->Updates()->Updater().CheckingInProgress(); }, 8000);
+        Program->Updates()->OnCheckFinishedObserver = nullptr;
+    }
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -107,6 +167,12 @@ TEST_F(NetworkProgram, AFreshInstallConnectsNowhere)
     };
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
     EXPECT_FALSE(sendShown);
+    // No update server: the App Menu page's update button is hidden too.
+    auto* settings = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings);
+    ASSERT_NE(settings, nullptr);
+    auto* update = settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_FALSE(update->isVisibleTo(settings));
     // The command itself, run anyway, says why it does nothing.
     Window().Commands().RunAction(QStringLiteral("Action_Check_Update"));
     EXPECT_FALSE(Program->Updates()->Updater().CheckingInProgress());
@@ -122,11 +188,12 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
                   "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
     StartProgram();
     ASSERT_TRUE(CheckAction()->isVisible());
+    LetTheWelcomeCheckEnd();
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
     std::vector<TUpdateCheck> checks;
     Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck& c) { checks.push_back(c); };
-    const auto filesBefore = FilesUnder(Home());
+    auto filesBefore = FilesUnder(Home());
 
     // Server 1 stays silent: the check fails on its worker while the canvas keeps painting, the
     // error is shown, and the next check goes to Server 2.
@@ -141,17 +208,32 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
         }
         return QString();
     };
-    const int framesBefore = Window().PaintedFrames();
+    TTickingCanvas canvas;
+    canvas.MainFrames = [this] { return Window().PaintedFrames(); };
+    canvas.show();
+    ASSERT_TRUE(WaitUntil([&] { return canvas.Frames() > 5; }, 5000));
+    // The rates just before, with the window awake as any command leaves it (the check's command
+    // too): its own frames share the GUI thread with the test's canvas.
+    Window().ResetIdle();
+    const double before = canvas.RateWhile(1200);
+    const double mainBefore = canvas.LastMainRate;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_Check_Update"));
-    ASSERT_TRUE(WaitUntil([&] { return !checks.empty(); }, 10000));
+    const double during = canvas.RateWhile(10000, [&] { return !checks.empty(); });
+    const double mainDuring = canvas.LastMainRate;
+    ASSERT_FALSE(checks.empty());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Both canvases kept painting while the check waited on the network: the test's at 20 frames
+    // a second (or, on a machine too loaded for that even without a check, at most a little
+    // slower than just before), the window's own about as fast as just before.
+    const std::string rates = "canvas " + std::to_string(before) + " -> " + std::to_string(during) + " frames/s, window " +
+                              std::to_string(mainBefore) + " -> " + std::to_string(mainDuring);
+    EXPECT_GE(during, std::min(20.0, 0.6 * before)) << rates;
+    EXPECT_GE(mainDuring, 0.6 * mainBefore) << rates;
     EXPECT_EQ(checks.back().Result, -1);
     EXPECT_LT(seconds, 5.0);
     EXPECT_TRUE(WasAsked("There was a network error"));
     EXPECT_EQ(Program->Updates()->ServerOption(), 1);
-    // The window kept drawing during the check (it did not wait on the network).
-    EXPECT_GT(Window().PaintedFrames() - framesBefore, int(seconds * 5)) << Window().PaintedFrames() - framesBefore << " frames in " << seconds << " s";
 
     // Server 2 has a build two days newer: the dialog offers it and "Update" opens its page.
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_Check_Update"));
@@ -161,10 +243,108 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
     EXPECT_EQ(catcher.Opened, QStringList{QString::fromStdString(Servers->Https("/up1/download.html"))});
     EXPECT_FALSE(newVersion.isEmpty());
     EXPECT_FALSE(newVersion.endsWith("(upd)"));
-    // Nothing was downloaded or written, and the program runs on.
-    EXPECT_EQ(FilesUnder(Home()), filesBefore);
+    // Nothing was downloaded or written (but the server choice, kept in the casual settings), and
+    // the program runs on.
+    std::vector<std::string> filesAfter = FilesUnder(Home());
+    std::erase_if(filesAfter, [](const std::string& f) { return f.ends_with("/Config/Norvik_extra.cfg"); });
+    std::erase_if(filesBefore, [](const std::string& f) { return f.ends_with("/Config/Norvik_extra.cfg"); });
+    EXPECT_EQ(filesAfter, filesBefore);
     EXPECT_FALSE(Program->EndRequested());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsTheChoice)
+{
+    ASSERT_TRUE(Servers->Ready());
+    TAutoUpdater clock;
+    Servers->Serve("menu2/updateinfo64.ini", "[default]\ndate=" + InfoDate(clock.BuildTime + std::chrono::hours(30)) + "\nupdater=menu.html\n");
+    WriteServices("[Update]\nServer1=" + Servers->Https("/special/silent/") + "\nServer2=" + Servers->Https("/menu2/") +
+                  "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
+    StartProgram();
+    LetTheWelcomeCheckEnd();
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    std::vector<TUpdateCheck> checks;
+    Program->Updates()->OnCheckFinishedObserver = [&](const TUpdateCheck& c) { checks.push_back(c); };
+    Reply = [](const TModalQuestion& q) { return q.Caption.contains("Update Available") ? QStringLiteral("Update") : QString(); };
+
+    // F2 shows the App Menu page; the update button sits beside "More options".
+    PressKey(Qt::Key_F2);
+    auto* settings = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    auto* frame = settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(frame, nullptr);
+    auto* more = settings->findChild<QToolButton*>(QStringLiteral("Button_More_Options"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(frame->parentWidget(), more->parentWidget());
+    EXPECT_TRUE(frame->isVisibleTo(settings));
+    EXPECT_EQ(frame->Button()->toolTip(), QStringLiteral("Check for update"));
+    for (QWidget* w = frame->parentWidget(); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(w)) {
+            page->ensureWidgetVisible(frame);
+            break;
+        }
+    QTest::qWait(50);
+    GrabToPng(*settings, "settings-update-button");
+
+    // The painter picks Server 1 from its menu and clicks: the silent server fails on the worker,
+    // the error shows, and both this button and the program switch to Server 2.
+    frame->Button()->menu()->findChild<QAction*>(QStringLiteral("Server11"))->trigger();
+    EXPECT_EQ(Program->Updates()->ServerOption(), 0);
+    QTest::mouseClick(frame->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return checks.size() == 1; }, 10000));
+    EXPECT_EQ(checks.back().Result, -1);
+    EXPECT_TRUE(WasAsked("There was a network error"));
+    EXPECT_EQ(frame->ServerOption(), 1);
+    EXPECT_EQ(CasualConfigStore().ReadInteger("FormSettings", "UpdateServerOption", -1), 1);
+
+    // Clicked again: Server 2 has a newer build, offered in its dialog; "Update" opens its page.
+    ASSERT_TRUE(WaitUntil([&] { return frame->Button()->isEnabled(); }, 5000));
+    QTest::mouseClick(frame->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return checks.size() == 2; }, 10000));
+    EXPECT_EQ(checks.back().Result, 1);
+    EXPECT_TRUE(WasAsked("Update Available"));
+    ASSERT_TRUE(WaitUntil([&] { return !catcher.Opened.isEmpty(); }, 5000));
+    EXPECT_EQ(catcher.Opened, QStringList{QString::fromStdString(Servers->Https("/menu2/menu.html"))});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    // The choice outlives the run: the next start shows Server 2 checked.
+    QuitFromTheFileMenu();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* again = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings)->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ServerOption(), 1);
+    EXPECT_EQ(Program->Updates()->ServerOption(), 1);
+
+    // The painter picks another language on the App Menu page: both update buttons (this one and
+    // the welcome window's) speak it at once, and speak English again when it comes back.
+    auto* welcome = Program->Welcome().findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"));
+    ASSERT_NE(welcome, nullptr);
+    const auto texts = [](TFrameUpdateButton* b) {
+        return QStringList{b->Button()->text(), b->Button()->menu()->findChild<QAction*>(QStringLiteral("Server11"))->text(),
+                           b->Button()->menu()->findChild<QAction*>(QStringLiteral("Server21"))->text()};
+    };
+    const QStringList english{"Update", "Server 1", "Server 2 (includes beta)"};
+    const QStringList german{"Aktualisieren", "Server eins", "Server zwei (mit Betaversionen)"};
+    EXPECT_EQ(texts(again), english);
+    EXPECT_EQ(texts(welcome), english);
+    auto* list = dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings)->LanguageList();
+    ASSERT_NE(list, nullptr);
+    const std::string folder = TranslationFolder();
+    const int language = list->currentIndex();
+    SetTranslationFolder(QUILLORA_TEST_LOCALE);
+    list->setCurrentIndex(int(TUILanguage::uiGerman));  // as the painter picks it
+    EXPECT_EQ(texts(again), german);
+    EXPECT_EQ(texts(welcome), german);
+    EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Nach Aktualisierungen suchen"));
+    QTest::qWait(50);  // the row lays out again for the longer caption
+    GrabToPng(*again->parentWidget(), "settings-update-button-de");
+    list->setCurrentIndex(language);
+    SetTranslationFolder(folder);
+    EXPECT_EQ(texts(again), english);
+    EXPECT_EQ(texts(welcome), english);
+    EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Check for update"));
 }
 
 TEST_F(NetworkProgram, SystemInfoSendMailsTheReport)

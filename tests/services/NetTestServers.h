@@ -86,6 +86,16 @@ public:
     std::string CAFile() const { return Text("ca"); }
     std::string MailFolder() const { return Text("mail"); }
     std::string WebFolder() const { return Text("www"); }
+    // The FTP servers (ftp_test_servers.py): ports by name, and the folder of their homes and logs.
+    bool FtpReady() const { return FInfo.contains("ftps"); }
+    std::string FtpRoot() const { return Text("ftproot"); }
+    std::string FtpLog(const std::string& server) const
+    {
+        std::ifstream in(FtpRoot() + "/" + server + ".log");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     std::string Https(const std::string& path) const { return "https://localhost:" + std::to_string(Port("https")) + path; }
 
     // A configuration that mails through server with the test account.

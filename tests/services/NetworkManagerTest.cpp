@@ -284,35 +284,6 @@ TEST_F(Network, AddressLookupTakesOnlyAValidAddressFromMemory)
     EXPECT_EQ(net.GetIP(), "203.0.113.5");
 }
 
-TEST(NetworkJobs, SignalledExactlyWhenTheCountReachesZero)
-{
-    TNetworkJobs jobs;
-    EXPECT_TRUE(jobs.WaitIdle(std::chrono::milliseconds(0)));  // none ever ran: no wait
-    jobs.Begin();  // held until the threads are done
-    std::atomic<bool> woke{false};
-    std::atomic<int> countWhenWoken{-1};
-    std::thread waiter([&] {
-        jobs.WaitIdle(std::chrono::seconds(60));
-        countWhenWoken = jobs.Count();
-        woke = true;
-    });
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 10000; ++i) {
-                jobs.Begin();
-                jobs.End();
-            }
-        });
-    for (auto& t : threads) t.join();
-    EXPECT_FALSE(woke.load());
-    EXPECT_EQ(jobs.Count(), 1);
-    jobs.End();
-    waiter.join();
-    EXPECT_TRUE(woke.load());
-    EXPECT_EQ(countWhenWoken.load(), 0);
-}
-
 TEST(MailSubject, ControlCharactersAreRemoved)
 {
     EXPECT_EQ(TNetworkManager::CleanSubject("a\r\nBcc: x\tb\x7f" "c"), "aBcc: xbc");

@@ -67,7 +67,8 @@ TEST_F(ServicesFile, ReadsEveryKeyAndTightensAWideFileWithoutNamingValues)
           "LocalFolder=/srv/update/\nLogPage=https://example.org/log\n"
           "[Lookup]\nPage1=https://ip.example.org/\nMarker1=IP Address: \nPage2=https://ip2.example.org/\nMarker2=IP：\n"
           "[TLS]\nCAFile=/etc/test-ca.pem\n[Links]\nWelcome=https://example.org/w\nHelp=https://example.org/h\nSupport=https://example.org/s\n"
-          "ForumFeed=https://forum.example.org/rss\nBlogFeed=https://example.org/1/feed\n",
+          "ForumFeed=https://forum.example.org/rss\nBlogFeed=https://example.org/1/feed\n"
+          "[Cloud]\nHost=ftp.example.org\nPort=2121\nUser=cloud-user\nPassword=cl0ud pw\nFolders= ~/art ; ;/srv/shared \n",
           0644);
     const TServicesConfig c = LoadServicesConfig(Path);
     EXPECT_EQ(ModeOf(Path), 0600u);
@@ -97,16 +98,22 @@ TEST_F(ServicesFile, ReadsEveryKeyAndTightensAWideFileWithoutNamingValues)
     EXPECT_TRUE(c.CanSendUsage());
     EXPECT_TRUE(c.CanMail(TEmailAccount::Install, c.UsageMailbox));
     EXPECT_FALSE(c.CanMail(TEmailAccount::SystemCheck, c.UsageMailbox));
+    EXPECT_EQ(c.CloudHost, "ftp.example.org");
+    EXPECT_EQ(c.CloudPort, 2121);
+    EXPECT_EQ(c.CloudUser, "cloud-user");
+    EXPECT_EQ(c.CloudPassword, "cl0ud pw");
+    EXPECT_EQ(c.CloudFolders, (std::vector<std::string>{"~/art", "/srv/shared"}));
     const std::string console = ConsoleText(*FConsole);
     EXPECT_NE(console.find("private"), std::string::npos);
-    for (const char* secret : {"s3cret", "pw2", "inapp@", "mail.example.org"}) EXPECT_EQ(console.find(secret), std::string::npos) << secret;
+    for (const char* secret : {"s3cret", "pw2", "inapp@", "mail.example.org", "cl0ud", "ftp.example.org"}) EXPECT_EQ(console.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(ServicesFile, AddressesThatAreNotHttpsAndBadPortsTurnTheirServiceOff)
 {
     Write("[Mail]\nHost=mail.example.org\nPort=99999\nReportMailbox=r@example.org\n[InApp]\nUser=u\nPassword=p\n"
           "[Update]\nServer1=http://one.example.org/\nServer2=file:///tmp/x/\nLogPage=ftp://example.org/\n"
-          "[Lookup]\nPage1=http://ip.example.org/\n[Links]\nForumFeed=http://forum.example.org/rss\nBlogFeed=file:///etc/hostname\n",
+          "[Lookup]\nPage1=http://ip.example.org/\n[Links]\nForumFeed=http://forum.example.org/rss\nBlogFeed=file:///etc/hostname\n"
+          "[Cloud]\nHost=ftp.example.org\nPort=70000\nUser=u\nPassword=p\n",
           0600);
     const TServicesConfig c = LoadServicesConfig(Path);
     EXPECT_FALSE(c.CanSendReports());
@@ -117,9 +124,11 @@ TEST_F(ServicesFile, AddressesThatAreNotHttpsAndBadPortsTurnTheirServiceOff)
     EXPECT_TRUE(c.ForumFeed.empty());
     EXPECT_TRUE(c.BlogFeed.empty());
     EXPECT_FALSE(c.CanCheckUpdates());
+    EXPECT_TRUE(c.CloudHost.empty());
     const std::string console = ConsoleText(*FConsole);
     EXPECT_NE(console.find("Update/Server1 is not an https address"), std::string::npos);
     EXPECT_NE(console.find("Mail/Port"), std::string::npos);
+    EXPECT_NE(console.find("Cloud/Port"), std::string::npos);
     EXPECT_EQ(console.find("one.example.org"), std::string::npos);
 }
 

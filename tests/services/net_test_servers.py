@@ -273,6 +273,13 @@ threading.Thread(target=web.serve_forever, daemon=True).start()
 info = {name: m.port for name, m in mail.items()}
 info.update({"silent": silent.getsockname()[1], "https": web.server_port, "ca": os.path.join(work, "ca.pem"),
              "user": USER, "password": PASSWORD, "mail": os.path.join(work, "mail"), "www": os.path.join(work, "www")})
+# The FTP servers of the cloud-storage tests, where pyftpdlib is installed.
+try:
+    import ftp_test_servers
+except ImportError:
+    ftp_test_servers = None
+if ftp_test_servers:
+    info.update(ftp_test_servers.start(work, USER, PASSWORD))
 print(json.dumps(info), flush=True)
 sys.stdin.read()
 for m in mail.values():
