@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
+#include "input/InputManager.h"
 #include "foundation/ui/FormDockable.h"
 #include "panels/FrBrush.h"
 #include "panels/refimage/RefImageChoices.h"
@@ -112,6 +113,7 @@ void TFormMain::StoreFormValues()
         v.WindowHeight = height();
     }
     v.Fullscreen = FFullScreen;
+    if (FInputManager) v.MultiPen = FInputManager->PenIDSwitcher.MultiPenMode();
     v.SceneScale = FCamera.SceneScale();
     v.CenterX = FCamera.Center().x;
     v.CenterY = FCamera.Center().y;

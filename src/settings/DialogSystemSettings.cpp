@@ -608,6 +608,7 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
             Control(edit)->setVisible(on);
             FRows[edit]->setVisible(on);
         }
+        FHost.SetPenIDSwitch(on, FVendorHi, FTypeHi);
     } else if (name == "Edit_VendorIDRangeHi" || name == "Edit_PenTypeIDRangeHi") {
         const bool vendor = name == "Edit_VendorIDRangeHi";
         auto* edit = qobject_cast<QLineEdit*>(Control(name.c_str()));
@@ -617,6 +618,12 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
             const QSignalBlocker block(edit);
             edit->setText(QString::number(value));
         }
+        FHost.SetPenIDSwitch(Checked("CheckBox_PenID_Profiles_Enabled"), FVendorHi, FTypeHi);
+    } else if (name == "CheckBox_ColorKingSupport" || name == "CheckBox_ColorCapture_Via_API" ||
+               name == "ComboBox_ColorCaptureMode") {
+        const auto* mode = qobject_cast<QComboBox*>(Control("ComboBox_ColorCaptureMode"));
+        FHost.SetColorCapture(Checked("CheckBox_ColorKingSupport"), Checked("CheckBox_ColorCapture_Via_API"),
+                              mode && mode->currentIndex() >= 0 ? mode->currentIndex() : 1);
     } else if (name == "ComboBox_AutoSave_Interval") {
         FHost.SetAutoSaveInterval(qobject_cast<QComboBox*>(Control(name.c_str()))->currentText().toInt());
     } else if (name == "JvDirectoryEdit_AutoSaveFolder") {

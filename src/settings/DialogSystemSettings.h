@@ -55,6 +55,10 @@ public:
     virtual void SetPowerSaving(bool on) = 0;
     virtual void SetSavePreviewFile(bool on) = 0;
     virtual void SetRotateAngleStep(float degrees) = 0;
+    // Pens' own profiles on or off, and the vendor and tool-type ids accepted (1 .. hi).
+    virtual void SetPenIDSwitch(bool /*on*/, int /*vendorRangeHi*/, int /*typeRangeHi*/) {}
+    // Colour capture through the exchange file or the capture bridge; how many pans a colour loads.
+    virtual void SetColorCapture(bool /*viaFile*/, bool /*viaAPI*/, int /*captureMode*/) {}
     // The window's commands: a shortcut key belongs to at most one of them.
     virtual std::vector<QAction*> Actions() const = 0;
     virtual QAction* Action(const QString& name) const = 0;
