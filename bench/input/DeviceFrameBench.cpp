@@ -83,7 +83,7 @@ void BM_ProcessBrushControllerInput(benchmark::State& state)
     bool extra = false;
     input.ProcessExtraDevice = [&extra] { return extra = !extra; };
     float penX = 0;
-    input.Stylus.OnProcessPacket = [&penX](const TTablet6DOF& t, int, bool, bool, bool, std::uint64_t) { penX = t.X; };
+    input.Stylus.OnProcessPacket = [&penX](const TTablet6DOF& t, int, bool, bool, bool, std::uint64_t) { penX = t.Pos.x; };
     TTabletPacket packet;
     packet.Pressure = 300;
     TMouseState mouse;

@@ -4,12 +4,15 @@
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 #include "input/InputManager.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
 #include "panels/widgets/FrameProfileManager.h"
+#include "settings/FormSettings.h"
 #include "settings/PenIDSection.h"
 
 #include <cstdio>
@@ -55,6 +58,35 @@ TPenIDSection& MakePenIDSection(TFormMain& window, TFormSettings& form)
         ConsoleSay(text);
     };
     return *section;
+}
+
+bool ClearPenIDProfiles(TFormMain& window)
+{
+    auto* form = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
+    auto* section = form ? form->findChild<TPenIDSection*>("PenIDSection") : nullptr;
+    if (!section) return false;
+    if (ShowOKCancelDialog(GetConfirmCaption(),
+                           Tr("Clear all Pen ID profiles? The brush presets whose names begin with \"[ID]\" are deleted too."),
+                           false) != mrOK)
+        return false;
+    const TWaitCursor wait;
+    try {
+        section->ClearProfiles();
+        window.InputManager().PenIDSwitcher.SetMultiPenMode(false);
+        if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) {
+            TProfileSet& set = brush->Presets()->Set();
+            TProfileSetUpdate update(set);
+            for (int i = set.ProfileCount() - 1; i >= 0; --i)
+                if (set.ProfileName(i).rfind("[ID]", 0) == 0) set.DeleteProfile(i, true);
+            update.Commit();
+            brush->Presets()->RebuildList();
+        }
+    } catch (const EQuilloraError& e) {
+        ShowErrorDialog(Tr("Error"), QString::fromStdString(e.what()), false);
+        return false;
+    }
+    ShowInfoDialog(Tr("Information"), Tr("All Pen ID profiles are cleared."), false);
+    return true;
 }
 
 } // namespace quillora

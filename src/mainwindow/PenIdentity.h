@@ -12,5 +12,8 @@ class TPenIDSection;
 // Makes the section (its set kept in the user's Config folder when the window keeps its
 // settings), reads it and hands it to the window's pen switcher.
 TPenIDSection& MakePenIDSection(TFormMain& window, TFormSettings& form);
+// After asking: empties the pens' profiles and deletes the brush presets whose names begin with
+// "[ID]"; true when cleared.
+bool ClearPenIDProfiles(TFormMain& window);
 
 } // namespace quillora

@@ -11,6 +11,7 @@
 #include "foundation/Console.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/DialCapture.h"
+#include "mainwindow/PenIdentity.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "params/EngineSettings.h"
@@ -66,6 +67,7 @@ public:
         }
         capturer.SetViaFileEnabled(viaFile);
     }
+    void ClearPenIDProfiles() override { quillora::ClearPenIDProfiles(FWindow); }
     void SetPenIDSwitch(bool on, int vendorRangeHi, int typeRangeHi) override
     {
         TInputManager& input = FWindow.InputManager();

@@ -269,6 +269,20 @@ void TDialogSystemSettings::Build()
             row->setVisible(false);
         }
     }
+    // The pens' profiles are cleared (after asking) under their range rows.
+    if (QWidget* type = Control("Edit_PenTypeIDRangeHi")) {
+        auto* form = pages["Input"];
+        int at = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(type, &at, &role);
+        auto* clear = new QPushButton(Tr("Clear"), form->parentWidget());
+        clear->setObjectName("Button_Clear_PenID_Profiles");
+        clear->setToolTip(Tr("Clear Pen ID Profiles"));
+        form->insertRow(at + 1, QString(), clear);
+        FControls["Button_Clear_PenID_Profiles"] = clear;
+        FRows["Button_Clear_PenID_Profiles"] = clear;
+        connect(clear, &QPushButton::clicked, this, [this] { FHost.ClearPenIDProfiles(); });
+    }
     // The one stylus source of this system.
     if (auto* ink = qobject_cast<QCheckBox*>(Control("CheckBox_UseOSStylusAPI"))) {
         ink->setChecked(true);
@@ -604,7 +618,7 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
         FHost.SetPowerSaving(Checked("CheckBox_PowerSaving"));
     } else if (name == "CheckBox_PenID_Profiles_Enabled") {
         const bool on = Checked("CheckBox_PenID_Profiles_Enabled");
-        for (const char* edit : {"Edit_VendorIDRangeHi", "Edit_PenTypeIDRangeHi"}) {
+        for (const char* edit : {"Edit_VendorIDRangeHi", "Edit_PenTypeIDRangeHi", "Button_Clear_PenID_Profiles"}) {
             Control(edit)->setVisible(on);
             FRows[edit]->setVisible(on);
         }

@@ -57,6 +57,8 @@ public:
     virtual void SetRotateAngleStep(float degrees) = 0;
     // Pens' own profiles on or off, and the vendor and tool-type ids accepted (1 .. hi).
     virtual void SetPenIDSwitch(bool /*on*/, int /*vendorRangeHi*/, int /*typeRangeHi*/) {}
+    // Empties the pens' profiles and removes the panels' pen presets, after asking.
+    virtual void ClearPenIDProfiles() {}
     // Colour capture through the exchange file or the capture bridge; how many pans a colour loads.
     virtual void SetColorCapture(bool /*viaFile*/, bool /*viaAPI*/, int /*captureMode*/) {}
     // The window's commands: a shortcut key belongs to at most one of them.

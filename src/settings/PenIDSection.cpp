@@ -142,6 +142,14 @@ void TPenIDSection::WriteCurrent()
     }
 }
 
+void TPenIDSection::ClearProfiles()
+{
+    TProfileSetUpdate update(FSet);
+    while (FSet.ProfileCount() > 0) FSet.DeleteProfile(FSet.ProfileCount() - 1);
+    update.Commit();
+    FManager->RebuildList();
+}
+
 void TPenIDSection::PenProfileCreated(const std::string& displayName)
 {
     const int index = FSet.ProfileCount() - 1;

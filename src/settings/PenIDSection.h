@@ -48,6 +48,9 @@ public:
     // new (its profile was not applied), then hands the profile's choices to OnApplyAssociation.
     void PenProfileApplied(bool created);
 
+    // Removes every pen profile (one write); the pens are new again.
+    void ClearProfiles();
+
     // The pen's choices reach the panels: the presets of that display name, the tilt.
     std::function<void(const std::string& displayName, double tiltX, double tiltY)> OnApplyAssociation;
     std::function<void(const std::string& text)> OnError;

@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -92,18 +94,18 @@ protected:
         Window().InputManager().Stylus.WacomPenID.VendorID = 1;
     }
 
-    // Ticks or unticks "Pen ID Profiles" in the program-wide options (F2, "More options").
-    void SetPenIDProfiles(bool on)
+    // Opens the program-wide options (F2, "More options") and runs inside while they show;
+    // questions asked meanwhile go to Nested (none: "OK"). "OK" closes the options.
+    void WithSystemSettings(const std::function<void(TDialogSystemSettings&)>& inside,
+                            std::function<QString(const TModalQuestion&)> nested = {})
     {
         bool shown = false;
         Reply = [&](const TModalQuestion& q) -> QString {
-            if (q.Caption != "System Settings") return q.Buttons.contains("OK") ? QString("OK") : QString();
+            if (q.Caption != "System Settings") return nested ? nested(q) : QString("OK");
             auto* d = dynamic_cast<TDialogSystemSettings*>(QApplication::activeModalWidget());
             if (!shown && d) {
                 shown = true;
-                auto* box = qobject_cast<QCheckBox*>(d->Control("CheckBox_PenID_Profiles_Enabled"));
-                EXPECT_NE(box, nullptr);
-                if (box && box->isChecked() != on) box->click();
+                inside(*d);
             }
             return QStringLiteral("OK");
         };
@@ -114,6 +116,16 @@ protected:
         settings->findChild<QToolButton*>("Button_More_Options")->click();
         Reply = nullptr;
         ASSERT_TRUE(shown);
+    }
+    // Ticks or unticks "Pen ID Profiles" in the program-wide options.
+    void SetPenIDProfiles(bool on)
+    {
+        WithSystemSettings([on](TDialogSystemSettings& d) {
+            auto* box = qobject_cast<QCheckBox*>(d.Control("CheckBox_PenID_Profiles_Enabled"));
+            ASSERT_NE(box, nullptr);
+            if (box->isChecked() != on) box->click();
+            EXPECT_EQ(!d.Control("Button_Clear_PenID_Profiles")->isHidden(), on) << "shown with the ranges";
+        });
     }
 
     // The PenID set's file as Python's configparser reads it: the count and the names.
@@ -215,10 +227,42 @@ TEST_F(PeripheralsProgram, EachPenBringsItsOwnProfile)
     SettingsWindow()->SetUserLevel(0);
     SettingsWindow()->SetDevModeEnabled(false);
 
+    // "Clear" asks first: cancelled, the pens' file stays byte for byte; confirmed, the pens
+    // and the brush presets named for them go.
+    const std::string penFile = GlobalPaths().INIFileCustomPath + "PenID.cfg";
+    auto bytes = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(penFile);
+    auto clickClear = [](TDialogSystemSettings& d) {
+        qobject_cast<QPushButton*>(d.Control("Button_Clear_PenID_Profiles"))->click();
+    };
+    QStringList asked;
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettings(clickClear, [&](const TModalQuestion& q) {
+        asked << q.Text;
+        return QString("Cancel");
+    }));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("Clear all Pen ID profiles?")) << asked[0].toStdString();
+    EXPECT_EQ(section->Set().ProfileCount(), 2);
+    EXPECT_EQ(bytes(penFile), before);
+    asked.clear();
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettings(clickClear, [&](const TModalQuestion& q) {
+        asked << q.Text;
+        return QString("OK");
+    }));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(WasAsked("All Pen ID profiles are cleared."));
+    EXPECT_EQ(section->Set().ProfileCount(), 0);
+    EXPECT_FALSE(Switcher().MultiPenMode());
+    EXPECT_EQ(brush->Presets()->Set().FindProfile("[ID] Pen 1"), -1);
+    EXPECT_EQ(StoredPens(), std::vector<std::string>{"0"});
+
     // Switched off: a new pen makes nothing.
     ASSERT_NO_FATAL_FAILURE(SetPenIDProfiles(false));
     ASSERT_NO_FATAL_FAILURE(SendAndSettle(PenReport(0x0014, 0x00000099, 2)));
-    EXPECT_EQ(section->Set().ProfileCount(), 2);
+    EXPECT_EQ(section->Set().ProfileCount(), 0);
 }
 
 
