@@ -54,6 +54,7 @@ soak: build
 bench: build
 	$(BUILD_DIR)/bin/quillora-bench
 	$(BUILD_DIR)/bin/quillora-ui-bench
+	$(BUILD_DIR)/bin/quillora-input-bench
 	xvfb-run -a -s '-screen 0 2560x1440x24' $(BUILD_DIR)/bin/quillora-window-bench
 	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-pen-latency-bench
 	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-commands-bench

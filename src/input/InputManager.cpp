@@ -1,5 +1,7 @@
 #include "input/InputManager.h"
 
+#include "foundation/Console.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -61,12 +63,19 @@ bool TTouchManager::AllowMutiTouchGesture() const
     return false;
 }
 
-TInputManager::TInputManager(TInputClock clock) : Touch(clock), FClock(std::move(clock)) {}
+TInputManager::TInputManager(TInputClock clock) : Touch(clock), FClock(std::move(clock))
+{
+    Stylus.WacomPenID.OnApplyIDAssociation = [this](std::uint64_t penID, int vendorID, int typeID) {
+        PenIDSwitcher.ApplyIDAssociation(penID, vendorID, typeID);
+    };
+}
 
 void TInputManager::Initialize(bool useMouseMode, bool forceEmulator)
 {
     Stylus.Initialize(useMouseMode, forceEmulator);
     RemoteTiltSensor.Init();
+    if (const std::string error = SurfDial.Init(); !error.empty()) ConsoleSay("Dial Initialization Error: " + error);
+    else SurfDial.SetRotationResolution(2.0f);
 }
 
 void TInputManager::Finalize()
@@ -83,6 +92,8 @@ bool TInputManager::ProcessBrushControllerInput(const TMouseState& mouse, bool i
         const bool s = Stylus.ProcessInput();
         if (s) handled = true;
         if (ProcessExtraDevice && ProcessExtraDevice()) handled = true;
+        if (SurfDial.ProcessInput()) handled = true;
+        if (ColorCapturer.ProcessInput()) handled = true;
         if (Stylus.MouseMode() || !s || isPanning)
             if (Mouse2D.ProcessInput(mouse)) handled = true;
         if (handled) {

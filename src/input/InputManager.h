@@ -5,10 +5,13 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/ColorCapturer.h"
 #include "input/devices/GravitySensor.h"
 #include "input/devices/JoystickHandler.h"
+#include "input/devices/PenIDSwitcher.h"
 #include "input/devices/PenRawInput.h"
 #include "input/devices/RemoteTiltSensor.h"
+#include "input/devices/SurfaceDial.h"
 
 #include <functional>
 #include <memory>
@@ -104,6 +107,11 @@ public:
     TScreenOrientationDetector ScreenOrientation;
     // The digitizer's own pen reports, telling pens apart by serial (when readable).
     TPenRawInput PenRawInput;
+    // Each pen's own profile, chosen when the pen changes (on either route of the pen's id).
+    TPenIDSwitcher PenIDSwitcher;
+    // The rotary dial and the colour-capture pen (polled each frame).
+    TSurfaceDial SurfDial;
+    TColorCapturer ColorCapturer;
 
 private:
     TInputClock FClock;

@@ -64,6 +64,7 @@ void TWacomPenID::SetPenID(std::uint64_t newPenID)
     if (newPenID <= 1 || newPenID == PenID) return;
     if (OnPenIDChange) OnPenIDChange(newPenID);
     PenID = newPenID;
+    if (OnApplyIDAssociation) OnApplyIDAssociation(newPenID, VendorID, TypeID);
 }
 
 bool TTablet::LoadLib(bool /*ForceEmulator*/)

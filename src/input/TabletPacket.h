@@ -82,6 +82,8 @@ struct TWacomPenID {
     int TypeID = 0;
     bool WACOMPenIDEnabled = false;
     std::function<void(std::uint64_t penID)> OnPenIDChange;
+    // After a change: the pen-identity switcher picks the pen's profile (the input manager binds it).
+    std::function<void(std::uint64_t penID, int vendorID, int typeID)> OnApplyIDAssociation;
     // Ids 0 and 1 carry no identity; an unchanged id is not reported again.
     void SetPenID(std::uint64_t newPenID);
 };

@@ -1,6 +1,7 @@
 // The main window's peripheral devices: the phone used as a tilt controller feeds the brush's
 // tilt or the paper's, and its set-up dialog; a game controller's sticks do the same.
 #include "mainwindow/FormMain.h"
+#include "mainwindow/DialCapture.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
@@ -67,6 +68,7 @@ void TFormMain::BindDevices()
     FJoystickToken = pad.Subscribe(std::move(listener));
     UpdateJoystickEnabled();
     BindGravitySensor();
+    BindDialAndCapture(*this);
     // Pens told apart by serial: the digitizer's reports feed the pen identity.
     FInputManager->PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
         ReadPenID(report, FInputManager->Stylus.WacomPenID);
@@ -90,6 +92,13 @@ void TFormMain::BindGravitySensor()
             FSession->Settings().Checked(TSettingId::sBtn_Tilt_Controller))  // the paper panel's LED
             FSession->Support().SetTilt(g);
     };
+    // Off around modal dialogs; no tick once the window began to close.
+    OnPauseSystem.push_back([&sensor](bool paused, bool doGSensor) {
+        if (!doGSensor) return;
+        if (paused) sensor.Pause();
+        else sensor.Resume();
+    });
+    sensor.SkipMotion = [this] { return ShuttingDown(); };
     sensor.DisplayRotation = [this] {
         const QScreen* s = screen();
         return s ? s->angleBetween(s->nativeOrientation(), s->orientation()) / 90 : 0;

@@ -11,6 +11,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/LastUsed.h"
+#include "input/InputManager.h"
 #include "foundation/ui/FormDockable.h"
 #include "panels/FrBrush.h"
 #include "panels/effects/FrSFX.h"
@@ -115,6 +116,7 @@ void TFormMain::StoreFormValues()
         v.WindowHeight = height();
     }
     v.Fullscreen = FFullScreen;
+    if (FInputManager) v.MultiPen = FInputManager->PenIDSwitcher.MultiPenMode();
     v.SceneScale = FCamera.SceneScale();
     v.CenterX = FCamera.Center().x;
     v.CenterY = FCamera.Center().y;

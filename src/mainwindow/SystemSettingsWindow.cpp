@@ -8,7 +8,10 @@
 #include "input/InputManager.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/CanvasViewController.h"
+#include "foundation/Console.h"
 #include "mainwindow/ConfigStores.h"
+#include "mainwindow/DialCapture.h"
+#include "mainwindow/PenIdentity.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "params/EngineSettings.h"
@@ -77,6 +80,32 @@ public:
             return true;
         }
         return false;
+    }
+    void SetColorCapture(bool viaFile, bool viaAPI, int captureMode) override
+    {
+        TColorCapturer& capturer = FWindow.InputManager().ColorCapturer;
+        capturer.CaptureMode = captureMode;
+        capturer.SetViaAPIEnabled(viaAPI);
+        if (viaFile && capturer.ExchangeFile().empty()) {
+            std::string error;
+            const std::string file = ColorCaptureExchangeFile(error);
+            if (file.empty()) {
+                ConsoleSay(error);
+                viaFile = false;
+            } else {
+                capturer.SetExchangeFile(file);
+            }
+        }
+        capturer.SetViaFileEnabled(viaFile);
+    }
+    void ClearPenIDProfiles() override { quillora::ClearPenIDProfiles(FWindow); }
+    void SetPenIDSwitch(bool on, int vendorRangeHi, int typeRangeHi) override
+    {
+        TInputManager& input = FWindow.InputManager();
+        input.PenIDSwitcher.Enabled = on;
+        input.PenIDSwitcher.VendorRangeHi = vendorRangeHi;
+        input.PenIDSwitcher.TypeRangeHi = typeRangeHi;
+        input.Stylus.WacomPenID.WACOMPenIDEnabled = on;
     }
     std::vector<QAction*> Actions() const override { return FWindow.Commands().Actions(); }
     QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }

@@ -15,6 +15,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
+#include "mainwindow/PenIdentity.h"
 #include "mainwindow/SystemSettingsWindow.h"
 #include "settings/DialogSystemSettings.h"
 #include "mainwindow/ShortcutSetup.h"
@@ -152,6 +153,7 @@ private:
         TDialogSystemSettings* system = &MakeSystemSettingsDialog(window);
         form->OnMoreOptions = [form, system] { system->Execute(form->UserLevel() >= 3); };
         MakeGlobalPresetSection(window, *form);
+        MakePenIDSection(window, *form);
     }
 
     // The level the settings window sets reaches the main window.

@@ -472,6 +472,18 @@ bool TProfileSet::SetCurrentProfile(int index)
     return true;
 }
 
+int TProfileSet::FindProfile(const std::string& name) const
+{
+    const auto it = std::find(FNames.begin(), FNames.end(), name);
+    return it == FNames.end() ? -1 : int(it - FNames.begin());
+}
+
+bool TProfileSet::ApplyIfFound(const std::string& name)
+{
+    const int index = FindProfile(name);
+    return index >= 0 && SetCurrentProfile(index);
+}
+
 TRestoreReport ApplyProfileToModel(const TProfileSet& set, int index, TSettingsModel& model)
 {
     TRestoreReport report;

@@ -183,6 +183,14 @@ public:
     }
     // The profile stored as last used, when it is one of the list; else -1.
     int StoredLastUsed() const;
+    // ---- profiles looked up by name (one per pen, named after its serial)
+    // The first profile of that name; -1 when none has it.
+    int FindProfile(const std::string& name) const;
+    // Appends an empty profile of that name (AddProfile) and returns its index.
+    int AddDefaultProfile(const std::string& name) { return AddProfile(name); }
+    // Makes the first profile of that name current and applies it; false, and nothing
+    // changes, when none has it.
+    bool ApplyIfFound(const std::string& name);
 
 private:
     TProfileKind FKind;

@@ -270,6 +270,20 @@ void TDialogSystemSettings::Build()
             row->setVisible(false);
         }
     }
+    // The pens' profiles are cleared (after asking) under their range rows.
+    if (QWidget* type = Control("Edit_PenTypeIDRangeHi")) {
+        auto* form = pages["Input"];
+        int at = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(type, &at, &role);
+        auto* clear = new QPushButton(Tr("Clear"), form->parentWidget());
+        clear->setObjectName("Button_Clear_PenID_Profiles");
+        clear->setToolTip(Tr("Clear Pen ID Profiles"));
+        form->insertRow(at + 1, QString(), clear);
+        FControls["Button_Clear_PenID_Profiles"] = clear;
+        FRows["Button_Clear_PenID_Profiles"] = clear;
+        connect(clear, &QPushButton::clicked, this, [this] { FHost.ClearPenIDProfiles(); });
+    }
     // The one stylus source of this system.
     if (auto* ink = qobject_cast<QCheckBox*>(Control("CheckBox_UseOSStylusAPI"))) {
         ink->setChecked(true);
@@ -605,10 +619,11 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
         FHost.SetPowerSaving(Checked("CheckBox_PowerSaving"));
     } else if (name == "CheckBox_PenID_Profiles_Enabled") {
         const bool on = Checked("CheckBox_PenID_Profiles_Enabled");
-        for (const char* edit : {"Edit_VendorIDRangeHi", "Edit_PenTypeIDRangeHi"}) {
+        for (const char* edit : {"Edit_VendorIDRangeHi", "Edit_PenTypeIDRangeHi", "Button_Clear_PenID_Profiles"}) {
             Control(edit)->setVisible(on);
             FRows[edit]->setVisible(on);
         }
+        FHost.SetPenIDSwitch(on, FVendorHi, FTypeHi);
     } else if (name == "Edit_VendorIDRangeHi" || name == "Edit_PenTypeIDRangeHi") {
         const bool vendor = name == "Edit_VendorIDRangeHi";
         auto* edit = qobject_cast<QLineEdit*>(Control(name.c_str()));
@@ -618,6 +633,12 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
             const QSignalBlocker block(edit);
             edit->setText(QString::number(value));
         }
+        FHost.SetPenIDSwitch(Checked("CheckBox_PenID_Profiles_Enabled"), FVendorHi, FTypeHi);
+    } else if (name == "CheckBox_ColorKingSupport" || name == "CheckBox_ColorCapture_Via_API" ||
+               name == "ComboBox_ColorCaptureMode") {
+        const auto* mode = qobject_cast<QComboBox*>(Control("ComboBox_ColorCaptureMode"));
+        FHost.SetColorCapture(Checked("CheckBox_ColorKingSupport"), Checked("CheckBox_ColorCapture_Via_API"),
+                              mode && mode->currentIndex() >= 0 ? mode->currentIndex() : 1);
     } else if (name == "ComboBox_AutoSave_Interval") {
         FHost.SetAutoSaveInterval(qobject_cast<QComboBox*>(Control(name.c_str()))->currentText().toInt());
     } else if (name == "JvDirectoryEdit_AutoSaveFolder") {

@@ -69,6 +69,12 @@ public:
     virtual void SetGUIHints(bool on) = 0;
     // The next start opens the newest recent painting again.
     virtual void SetRestoreLastFiles(bool on) = 0;
+    // Pens' own profiles on or off, and the vendor and tool-type ids accepted (1 .. hi).
+    virtual void SetPenIDSwitch(bool on, int vendorRangeHi, int typeRangeHi) = 0;
+    // Empties the pens' profiles and removes the panels' pen presets, after asking.
+    virtual void ClearPenIDProfiles() = 0;
+    // Colour capture through the exchange file or the capture bridge; how many pans a colour loads.
+    virtual void SetColorCapture(bool viaFile, bool viaAPI, int captureMode) = 0;
     // The window's commands: a shortcut key belongs to at most one of them.
     virtual std::vector<QAction*> Actions() const = 0;
     virtual QAction* Action(const QString& name) const = 0;

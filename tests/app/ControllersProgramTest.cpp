@@ -150,6 +150,19 @@ TEST_F(ControllerProgram, TheAccelerometerTiltsThePaper)
     const auto gravity = [&] { return Window().Session()->Support().SurfaceGravity.UserVector(); };
     ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f && gravity().y > 0.0f; }, 5000))
         << gravity().x << ", " << gravity().y;
+    // A modal dialog pauses the paper's readings (System Info reads the sensor itself); closed,
+    // the sensor tilts the paper again.
+    bool pausedInside = false;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Caption == "System Info") pausedInside = sensor.Paused() && !sensor.MotionTimerActive();
+        return QString("Cancel");
+    };
+    ASSERT_TRUE(ChooseMenuItem("Help", "Action_System_Info"));
+    Reply = nullptr;
+    EXPECT_TRUE(pausedInside);
+    EXPECT_FALSE(sensor.Paused());
+    EXPECT_TRUE(sensor.GSensorEnabled());
+    EXPECT_TRUE(sensor.MotionTimerActive());
     surface->setCurrentIndex(0);
     EXPECT_FALSE(sensor.GSensorEnabled());
     EXPECT_FALSE(WasAsked("G-Sensor"));

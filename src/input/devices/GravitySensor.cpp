@@ -154,11 +154,19 @@ void TGravitySensor::SilentSetGSensor(bool value)
 
 void TGravitySensor::Pause()
 {
+    // A pause inside a pause keeps the state saved by the first: the sensor comes back.
+    if (FPaused) return;
+    FPaused = true;
     FSavedGSensorEnabled = FGSensorEnabled;
     SilentSetGSensor(false);
 }
 
-void TGravitySensor::Resume() { SilentSetGSensor(FSavedGSensorEnabled); }
+void TGravitySensor::Resume()
+{
+    if (!FPaused) return;
+    FPaused = false;
+    SilentSetGSensor(FSavedGSensorEnabled);
+}
 
 void TGravitySensor::TempSetEnabled()
 {

@@ -50,8 +50,10 @@ public:
     void SetGSensorEnabled(bool value);
     // The same without messages; refused for the rest of the run once switching on failed.
     void SilentSetGSensor(bool value);
+    // Off while the program is paused (a modal dialog), then back as it was; pauses do not nest.
     void Pause();
     void Resume();
+    bool Paused() const { return FPaused; }
     // On without the motion timer (a dialog reads the sensor itself), then back as it was.
     void TempSetEnabled();
     void TempSetEnabledRestore();
@@ -84,6 +86,7 @@ private:
     bool FGSensorEnabled = false;
     bool FSavedGSensorEnabled = false;
     bool FSaveGSensorEnabled = false;
+    bool FPaused = false;
 };
 
 class TScreenOrientationDetector {

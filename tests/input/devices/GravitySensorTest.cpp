@@ -132,6 +132,14 @@ TEST_F(GravitySensorSwitching, PauseAndResumeAreSilentAndAFailureStopsThem)
     EXPECT_TRUE(Sensor.GSensorEnabled());
     EXPECT_TRUE(Sensor.MotionTimerActive());
     EXPECT_TRUE(Errors.empty());
+    // A dialog over a dialog: the sensor comes back on after both.
+    Sensor.Pause();
+    Sensor.Pause();
+    EXPECT_FALSE(Sensor.GSensorEnabled());
+    Sensor.Resume();
+    EXPECT_TRUE(Sensor.GSensorEnabled());
+    Sensor.Resume();
+    EXPECT_TRUE(Sensor.GSensorEnabled()) << "a resume without a pause changes nothing";
 
     // Temporarily on for a dialog: no timer; restored as it was.
     Sensor.SetGSensorEnabled(false);
