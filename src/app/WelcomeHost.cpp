@@ -86,13 +86,13 @@ void PlaceSettingsUpdateButton(TFormMain& window, TUpdateController& updates)
     auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
     QToolButton* more = settings ? settings->findChild<QToolButton*>(QStringLiteral("Button_More_Options")) : nullptr;
     if (!more || settings->findChild<TFrameUpdateButton*>(QStringLiteral("FrameUpdateButton"))) return;  // not made yet, or placed
-    QWidget* row = more->parentWidget();
-    auto* layout = row ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
-    if (!layout) return;
-    auto* button = new TFrameUpdateButton(row);
+    auto* button = new TFrameUpdateButton(more->parentWidget());
     button->SetHint("Check for update");
-    layout->insertWidget(layout->indexOf(more) + 1, button);
     button->setVisible(updates.Available());
+    if (!settings->InsertGridButtonAfter(*more, *button)) {
+        delete button;
+        return;
+    }
     updates.AttachButton(button);
 }
 

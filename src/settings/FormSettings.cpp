@@ -597,6 +597,21 @@ void TFormSettings::AddButtonGrid(QGridLayout& layout, std::vector<QWidget*> but
     FButtonGrids.push_back({&layout, std::move(buttons), 0, 0});
 }
 
+bool TFormSettings::InsertGridButtonAfter(const QWidget& anchor, QWidget& button)
+{
+    for (TButtonGrid& g : FButtonGrids) {
+        const auto at = std::find(g.Buttons.begin(), g.Buttons.end(), &anchor);
+        if (at == g.Buttons.end()) continue;
+        button.setParent(g.Layout->parentWidget());
+        button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        g.Buttons.insert(at + 1, &button);
+        g.Columns = 0;  // laid out afresh
+        ReflowButtonGrids();
+        return true;
+    }
+    return false;
+}
+
 void TFormSettings::ReflowButtonGrids()
 {
     // As many columns as the page's width takes for the grid's widest button; a narrower page

@@ -97,6 +97,9 @@ public:
     QWidget* Page(TMainTabs tab) const;
     TRollUpPanel* Section(const std::string& name) const;
     TWidgetBinder& Binder() const { return *FBinder; }
+    // A button another part of the program adds to the menu page, after one of its grid buttons:
+    // it flows with that grid. False when the anchor is in no grid.
+    bool InsertGridButtonAfter(const QWidget& anchor, QWidget& button);
 
     // Puts a panel into its slot: the slot's tab shows.
     void SetPanel(TMainTabs tab, QWidget* panel);

@@ -233,8 +233,13 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(Window().RelayDebugContext());
     EXPECT_FALSE(Window().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
-    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) { Click(d, "CheckBox_Allow_MultipleInstance"); }));
+    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+        Click(d, "CheckBox_Allow_MultipleInstance");
+        // The suite's tests share one home: the left button paints again for them.
+        Click(d, "CheckBox_Mouse_Button_Flipped");
+    }));
     EXPECT_FALSE(MultipleInstancesAllowed());
+    EXPECT_FALSE(Window().MouseButtonsFlipped);
 }
 
 TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
@@ -408,6 +413,8 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     }
     QTest::mouseRelease(canvas, Qt::RightButton, {}, b.toPoint());
     EXPECT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    // The suite's tests share one home: the buttons go back as they came.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
 }
 
 TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheNextStart)

@@ -21,6 +21,13 @@ inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int 
 {
     TGLSceneViewer* canvas = w.Canvas();
     const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
+    // The press goes to whatever lies at the point, as the painter's would: a passing notice or
+    // a window settling over the canvas is waited out first.
+    QWidget* top = canvas->window();
+    const auto atPoint = [&] { return top->childAt(canvas->mapTo(top, a.toPoint())); };
+    ASSERT_TRUE(WaitUntil([&] { return atPoint() == canvas; }, timeoutMs))
+        << "the canvas point (" << a.x() << ", " << a.y() << ") lies under "
+        << (atPoint() ? atPoint()->objectName().toStdString() + " (" + atPoint()->metaObject()->className() + ")" : "nothing");
     QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
     ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, timeoutMs))
         << "no stroke from (" << a.x() << ", " << a.y() << ") on a canvas of " << canvas->width() << " x "
