@@ -75,6 +75,7 @@ class TPaperSampler;
 
 class TSettingsModel;
 class TDialogSmartDeviceTilt;
+class TDialogSnapshot;
 class TDialogShortcut;
 class TRemoteTiltSensor;
 class TFormDockable;
@@ -705,6 +706,8 @@ public:
     // Ctrl+C: the copy choice (settled paint, artwork, export options).
     void CopyCommand();
     void ShowSnapshotExportDialog(bool showDialog, bool betaFeature);
+    // The export dialog's preview source and stored choices for a painting of paint's size.
+    void InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint, int maxTex);
     // The save dialog, then the export; true only when a file was written.
     bool UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed& lastUsed, bool uiCheckedOutAsFolder);
     // The export to fileName; an existing file is replaced only by a whole new one.

@@ -384,6 +384,19 @@ void TFormMain::DropEvent(QDropEvent* e)
 
 // ---------------------------------------------------------------- export
 
+void TFormMain::InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint, int maxTex)
+{
+    TWaitCursor wait;
+    // The preview's source first: Init draws the preview with the stored choices.
+    TSnapshotter& snap = Snapshotter();
+    dialog.Snapshotter = &snap;
+    dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
+        FCanvas->makeCurrent();
+        return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
+    };
+    dialog.Init(paint, 4 * maxTex, maxTex);
+}
+
 void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
 {
     if (!FSession) return;
@@ -399,16 +412,7 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
     dialog.BatchHost = &batchHost;
     dialog.SetBetaFeature(betaFeature);
     if (showDialog) {
-        {
-            TWaitCursor wait;
-            // The preview's source first: Init draws the preview with the stored choices.
-            dialog.Snapshotter = &snap;
-            dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
-                FCanvas->makeCurrent();
-                return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
-            };
-            dialog.Init(paint, 4 * maxTex, maxTex);
-        }
+        InitSnapshotDialog(dialog, paint, maxTex);
         SetPauseForDialogInteraction(true);
         result = TModalAnswerer::Exec(dialog, Tr("Snapshot Export"));
         SetPauseForDialogInteraction(false);

@@ -157,16 +157,7 @@ void TFormMain::ShowSFXSequenceOutput()
     const int maxTex = MaxTextureSize();
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
     dialog.Storage = &MainConfigStore().Ini();
-    {
-        TWaitCursor wait;
-        TSnapshotter& snap = Snapshotter();
-        dialog.Snapshotter = &snap;
-        dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
-            FCanvas->makeCurrent();
-            return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
-        };
-        dialog.Init(paint, 4 * maxTex, maxTex);
-    }
+    InitSnapshotDialog(dialog, paint, maxTex);
     SetPauseForDialogInteraction(true);
     const int answer = TModalAnswerer::Exec(dialog, Tr("Sequence Output"));
     SetPauseForDialogInteraction(false);

@@ -72,7 +72,32 @@ protected:
             std::this_thread::sleep_for(200ms);
         Shell("xdotool windowfocus " + mainWindow);
     }
+    // The program started and its window found, the welcome window closed: (cx, cy) is the
+    // window's middle.
+    void StartAtTheWindow(int& cx, int& cy)
+    {
+        Program = Start();
+        ASSERT_TRUE(Program->WaitForLine("Painting ready", nullptr, HangBound));
+        const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+        ASSERT_FALSE(id.empty());
+        CloseWelcome(id);
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
+                              "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
+        cx = x + w / 2;
+        cy = y + h / 2;
+    }
+    // The program says it undid a step within 30 s.
+    void ExpectUndo(const char* what)
+    {
+        std::vector<std::string> seen;
+        const bool found = Program->WaitForLine("Undo ", &seen, 30s);
+        std::string said;
+        for (const std::string& l : seen) said += l + "\n";
+        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
+    }
     TTempDir Dir;
+    std::unique_ptr<TChildProcess> Program;
 };
 
 // Play is given Pan: the key only clicks, so a left drag afterwards still paints; the volume key
@@ -81,61 +106,33 @@ TEST_F(ShortcutsBinary, SideButtonAndMediaKeysCarryOutTheirTasks)
 {
     std::ofstream(Config() + "Shortcuts.cfg") << "[DialogShortcut]\nFrSCVolUp.AssignmentText=Undo\n"
                                                  "FrSCMediaPlay.AssignmentText=Pan\n";
-    auto p = Start();
-    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
-    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
-    ASSERT_FALSE(id.empty());
-    CloseWelcome(id);
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
-                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
-    const int cx = x + w / 2, cy = y + h / 2;
-    auto undone = [&](const char* what) {
-        std::vector<std::string> seen;
-        const bool found = p->WaitForLine("Undo ", &seen, 30s);
-        std::string said;
-        for (const std::string& l : seen) said += l + "\n";
-        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
-    };
+    int cx = 0, cy = 0;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheWindow(cx, cy));
     Drag(cx, cy);
     Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
-    undone("the back button did not undo");
+    ExpectUndo("the back button did not undo");
     Shell("xdotool key XF86AudioPlay");
     Drag(cx, cy);
     Shell("xdotool key XF86AudioRaiseVolume");
-    undone("the stroke after Play was not painted, or the volume key did not undo it");
-    p->Kill(SIGTERM);
-    EXPECT_TRUE(p->WaitExit(HangBound).has_value());
+    ExpectUndo("the stroke after Play was not painted, or the volume key did not undo it");
+    Program->Kill(SIGTERM);
+    EXPECT_TRUE(Program->WaitExit(HangBound).has_value());
 }
 
 // The keys and buttons in the other order: a key's undo, then a stroke, then the back button.
 TEST_F(ShortcutsBinary, BackButtonUndoesAStrokeAfterAKeysUndo)
 {
     std::ofstream(Config() + "Shortcuts.cfg") << "[DialogShortcut]\nFrSCVolUp.AssignmentText=Undo\n";
-    auto p = Start();
-    ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
-    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
-    ASSERT_FALSE(id.empty());
-    CloseWelcome(id);
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
-                          "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
-    const int cx = x + w / 2, cy = y + h / 2;
-    auto undone = [&](const char* what) {
-        std::vector<std::string> seen;
-        const bool found = p->WaitForLine("Undo ", &seen, 30s);
-        std::string said;
-        for (const std::string& l : seen) said += l + "\n";
-        EXPECT_TRUE(found) << what << "; the program said:\n" << said;
-    };
+    int cx = 0, cy = 0;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheWindow(cx, cy));
     Drag(cx, cy);
     Shell("xdotool key XF86AudioRaiseVolume");
-    undone("the volume key did not undo");
+    ExpectUndo("the volume key did not undo");
     Drag(cx, cy);
     Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
-    undone("the back button did not undo the stroke after the key's undo");
-    p->Kill(SIGTERM);
-    EXPECT_TRUE(p->WaitExit(HangBound).has_value());
+    ExpectUndo("the back button did not undo the stroke after the key's undo");
+    Program->Kill(SIGTERM);
+    EXPECT_TRUE(Program->WaitExit(HangBound).has_value());
 }
 
 } // namespace

@@ -452,37 +452,8 @@ void TFrSFX::InitPresets()
     FPresetFrame->OnApplyProfile = [this](int index) { return ApplyPreset(index); };
     FPresetFrame->OnSaveProfile = [this](int index) { SavePreset(index); };
     const std::string folder = FHost.PresetFolder();
-    if (!folder.empty()) {
-        FPresets.Bind(folder, FHost.FactoryFolder());
-        const std::string file = FPresets.FilePath();
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            try {
-                FPresets.LoadFromFile(file);
-            } catch (const EQuilloraError& e) {
-                // The painter's file stays as it is on disk; this run keeps the panel's values.
-                FPresets.SetWriteRefused(true);
-                FHost.ShowError(Tr("The effect presets were not read: %1").arg(QString::fromUtf8(e.what())));
-            }
-        }
-    }
-    if (FPresets.ProfileCount() == 0 && !FPresets.WriteRefused()) {
-        // A first preset holds the values as they are, so they come back at the next start.
-        TProfileSetUpdate update(FPresets);
-        const int index = FPresets.AddProfile("Default");
-        SavePreset(index);
-        FPresets.SetCurrentProfile(index);
-        try {
-            update.Commit();
-        } catch (const EQuilloraError& e) {
-            FHost.ShowError(QString::fromUtf8(e.what()));
-        }
-    } else if (const int last = FPresets.StoredLastUsed(); last >= 0) {
-        ApplyPreset(last);
-    } else if (FPresets.ProfileCount() > 0) {
-        ApplyPreset(0);
-    }
-    FPresetFrame->RebuildList();
+    if (!folder.empty()) FPresets.Bind(folder, FHost.FactoryFolder());
+    FPresetFrame->OpenSet(Tr("The effect presets were not read: %1"), [this](const QString& text) { FHost.ShowError(text); });
 }
 
 bool TFrSFX::ApplyPreset(int index)

@@ -175,35 +175,8 @@ void TFrOilPaint::InitPresets()
     FPresetFrame->OnApplyProfile = [this](int index) { return ApplyPreset(index); };
     FPresetFrame->OnSaveProfile = [this](int index) { SavePreset(index); };
     const std::string folder = FHost.PresetFolder();
-    if (!folder.empty()) {
-        FPresets.Bind(folder, FHost.FactoryFolder(), "Data/OilPaint");
-        std::error_code ec;
-        if (std::filesystem::exists(FPresets.FilePath(), ec)) {
-            try {
-                FPresets.LoadFromFile(FPresets.FilePath());
-            } catch (const EQuilloraError& e) {
-                // The painter's file stays as it is on disk; this run keeps the panel's values.
-                FPresets.SetWriteRefused(true);
-                FHost.ShowError(Tr("The oil-paint presets were not read: %1").arg(QString::fromUtf8(e.what())));
-            }
-        }
-    }
-    if (FPresets.ProfileCount() == 0 && !FPresets.WriteRefused()) {
-        TProfileSetUpdate update(FPresets);
-        const int index = FPresets.AddProfile("Default");
-        SavePreset(index);
-        FPresets.SetCurrentProfile(index);
-        try {
-            update.Commit();
-        } catch (const EQuilloraError& e) {
-            FHost.ShowError(QString::fromUtf8(e.what()));
-        }
-    } else if (const int last = FPresets.StoredLastUsed(); last >= 0) {
-        ApplyPreset(last);
-    } else if (FPresets.ProfileCount() > 0) {
-        ApplyPreset(0);
-    }
-    FPresetFrame->RebuildList();
+    if (!folder.empty()) FPresets.Bind(folder, FHost.FactoryFolder(), "Data/OilPaint");
+    FPresetFrame->OpenSet(Tr("The oil-paint presets were not read: %1"), [this](const QString& text) { FHost.ShowError(text); });
 }
 
 bool TFrOilPaint::ApplyPreset(int index)

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "panels/widgets/Buttons.h"
@@ -538,6 +540,36 @@ bool TFrameProfileManager::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TFrameProfileManager::OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError)
+{
+    const std::string file = FSet.FilePath();
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::exists(file, ec)) {
+        try {
+            FSet.LoadFromFile(file);
+        } catch (const EQuilloraError& e) {
+            FSet.SetWriteRefused(true);
+            showError(QString(readFailure).arg(QString::fromUtf8(e.what())));
+        }
+    }
+    if (FSet.ProfileCount() == 0 && !FSet.WriteRefused()) {
+        TProfileSetUpdate update(FSet);
+        const int index = FSet.AddProfile("Default");
+        if (OnSaveProfile) OnSaveProfile(index);
+        FSet.SetCurrentProfile(index);
+        try {
+            update.Commit();
+        } catch (const EQuilloraError& e) {
+            showError(QString::fromUtf8(e.what()));
+        }
+    } else if (const int last = FSet.StoredLastUsed(); last >= 0) {
+        if (OnApplyProfile) OnApplyProfile(last);
+    } else if (FSet.ProfileCount() > 0) {
+        if (OnApplyProfile) OnApplyProfile(0);
+    }
+    RebuildList();
 }
 
 } // namespace quillora

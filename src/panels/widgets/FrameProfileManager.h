@@ -35,6 +35,12 @@ public:
     std::function<bool(int index)> OnApplyProfile;
     // Writes the panel's current values into profile index (its name stays).
     std::function<void(int index)> OnSaveProfile;
+    // The set read from its bound file as the panel starts, through the two callbacks above. A
+    // file that cannot be read stays as it is on disk and is never written over: showError gets
+    // readFailure with the reason in place of %1, and the panel keeps its values. An empty set
+    // gets a first "Default" preset of the panel's values (they come back at the next start);
+    // otherwise the preset used last, or the first, is applied.
+    void OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError);
     // The profile's picture; without it every item shows the frame's small glyph.
     std::function<QImage(int index)> OnThumbnail;
     // Asked before a selection; false keeps the previous profile and applies nothing.
