@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QFontInfo>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QScreen>
@@ -114,6 +117,29 @@ TFormCloudStorage::TFormCloudStorage(QWidget* owner, TCloudAccount account, std:
     progress->addWidget(FProgress, 1);
     progress->addWidget(FProgressLabel, 2);
     root->addLayout(progress);
+
+    // The file name and author boxes are shown only; the hidden label carries the tree rows'
+    // font size.
+    auto* info = new QGridLayout;
+    auto* fileNameLabel = new QLabel(Tr("File name"), ClientPanel());
+    auto* fileName = new QLineEdit(QStringLiteral("Edit_filename"), ClientPanel());
+    fileName->setObjectName(QStringLiteral("Edit_filename"));
+    auto* author = new QLineEdit(Tr("Author name"), ClientPanel());
+    author->setObjectName(QStringLiteral("Edit_Author"));
+    info->addWidget(fileNameLabel, 0, 0);
+    info->addWidget(new QLabel(Tr("Author"), ClientPanel()), 0, 1);
+    info->addWidget(fileName, 1, 0);
+    info->addWidget(author, 1, 1);
+    root->addLayout(info);
+    auto* rowFont = new QLabel(QStringLiteral("Dummy"), ClientPanel());
+    rowFont->setObjectName(QStringLiteral("Label_Size1"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    rowFont->setFont(font);
+    rowFont->hide();
+    FTree->OnGetFontSize = [rowFont, fileNameLabel](int sizeIndex) {
+        return QFontInfo((sizeIndex == 1 ? rowFont : fileNameLabel)->font()).pointSize();
+    };
     resize(ScaleToPPI(820), ScaleToPPI(520));
 
     connect(FRemotePath, &QComboBox::currentIndexChanged, this, [this] { ListRemoteFolder(); });

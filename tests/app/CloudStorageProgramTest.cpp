@@ -21,7 +21,9 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QImageWriter>
+#include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -252,6 +254,16 @@ TEST_F(CloudStorageWindow, WithoutAnAccountItSaysSoAndConnectsNowhere)
     QTest::qWait(100);
     EXPECT_EQ(form.ProgressLabel()->text(), QStringLiteral("No cloud account configured"));
     EXPECT_EQ(form.OperationsStarted(), 0);
+    // The name and author boxes only show their texts; the tree's rows take the hidden label's font.
+    auto* fileName = form.findChild<QLineEdit*>(QStringLiteral("Edit_filename"));
+    auto* author = form.findChild<QLineEdit*>(QStringLiteral("Edit_Author"));
+    auto* rowFont = form.findChild<QLabel*>(QStringLiteral("Label_Size1"));
+    ASSERT_TRUE(fileName && author && rowFont);
+    EXPECT_EQ(fileName->text(), QStringLiteral("Edit_filename"));
+    EXPECT_EQ(author->text(), QStringLiteral("Author name"));
+    EXPECT_FALSE(rowFont->isVisible());
+    ASSERT_TRUE(form.Tree().OnGetFontSize);
+    EXPECT_EQ(form.Tree().OnGetFontSize(1), QFontInfo(rowFont->font()).pointSize());
     EXPECT_FALSE(form.RefreshButton()->isEnabled());
     EXPECT_FALSE(form.UploadButton()->isEnabled());
     EXPECT_FALSE(form.ListRemoteFolder());
