@@ -145,8 +145,15 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     const std::string caption = Shell("xdotool getwindowname " + w.Id);
     const int rate = std::regex_search(caption, fps, std::regex("([0-9]+) FPS")) ? std::stoi(fps[1]) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(4000 + (rate > 0 ? std::min(60000, 150000 / rate) : 30000)));
-    Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
-    ASSERT_TRUE(WaitLine(*first, "AutoSave: ", lines, 120s)) << "no auto-save; the program said:\n" << Tail(lines);
+    // Without a window manager a welcome window that comes up late takes the key meant for the
+    // painting: it is closed and the key sent again until the auto-save shows on the console.
+    bool saved = false;
+    for (int attempt = 0; attempt < 6 && !saved; ++attempt) {
+        if (attempt > 0) CloseWelcome(first->Pid());
+        Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
+        saved = WaitLine(*first, "AutoSave: ", lines, 20s);
+    }
+    ASSERT_TRUE(saved) << "no auto-save; the program said:\n" << Tail(lines);
     std::string doc;
     for (const auto until = std::chrono::steady_clock::now() + 120s; doc.empty() && std::chrono::steady_clock::now() < until;) {
         for (const auto& [name, hash] : AutoSaves())
