@@ -492,15 +492,7 @@ void TFrSFX::SavePreset(int index)
 
 void TFrSFX::FlushPreset()
 {
-    const int current = FPresets.CurrentProfile();
-    if (current < 0 || FPresets.WriteRefused()) return;
-    try {
-        TProfileSetUpdate update(FPresets);
-        SavePreset(current);
-        update.Commit();
-    } catch (const EQuilloraError& e) {
-        FHost.ShowError(QString::fromUtf8(e.what()));
-    }
+    FPresetFrame->FlushCurrent([this](const QString& text) { FHost.ShowError(text); });
 }
 
 // ---------------------------------------------------------------- the map display

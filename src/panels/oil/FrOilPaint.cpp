@@ -202,15 +202,7 @@ void TFrOilPaint::SavePreset(int index)
 
 void TFrOilPaint::FlushPreset()
 {
-    const int current = FPresets.CurrentProfile();
-    if (current < 0 || FPresets.WriteRefused()) return;
-    try {
-        TProfileSetUpdate update(FPresets);
-        SavePreset(current);
-        update.Commit();
-    } catch (const EQuilloraError& e) {
-        FHost.ShowError(QString::fromUtf8(e.what()));
-    }
+    FPresetFrame->FlushCurrent([this](const QString& text) { FHost.ShowError(text); });
 }
 
 } // namespace quillora

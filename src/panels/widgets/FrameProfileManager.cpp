@@ -572,4 +572,17 @@ void TFrameProfileManager::OpenSet(const QString& readFailure, const std::functi
     RebuildList();
 }
 
+void TFrameProfileManager::FlushCurrent(const std::function<void(const QString&)>& showError)
+{
+    const int current = FSet.CurrentProfile();
+    if (current < 0 || FSet.WriteRefused()) return;
+    try {
+        TProfileSetUpdate update(FSet);
+        if (OnSaveProfile) OnSaveProfile(current);
+        update.Commit();
+    } catch (const EQuilloraError& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace quillora

@@ -41,6 +41,9 @@ public:
     // gets a first "Default" preset of the panel's values (they come back at the next start);
     // otherwise the preset used last, or the first, is applied.
     void OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError);
+    // The panel's values written into the current preset and the file (at the end of a run); a set
+    // whose file could not be read is left alone.
+    void FlushCurrent(const std::function<void(const QString&)>& showError);
     // The profile's picture; without it every item shows the frame's small glyph.
     std::function<QImage(int index)> OnThumbnail;
     // Asked before a selection; false keeps the previous profile and applies nothing.
