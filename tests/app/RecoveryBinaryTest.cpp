@@ -146,10 +146,18 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     const int rate = std::regex_search(caption, fps, std::regex("([0-9]+) FPS")) ? std::stoi(fps[1]) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(4000 + (rate > 0 ? std::min(60000, 150000 / rate) : 30000)));
     // Without a window manager a welcome window that comes up late takes the key meant for the
-    // painting: it is closed and the key sent again until the auto-save shows on the console.
+    // painting, and a loaded desktop may drop an event: the window is made ready again and the key
+    // sent again until the auto-save shows on the console.
     bool saved = false;
     for (int attempt = 0; attempt < 6 && !saved; ++attempt) {
-        if (attempt > 0) CloseWelcome(first->Pid());
+        if (attempt > 0) {
+            // A release lost on a loaded desktop leaves the stroke open (no rest, no save), and a
+            // lost Ctrl+D leaves the paper wet: both are given again.
+            CloseWelcome(first->Pid());
+            Shell("xdotool mouseup 1");
+            Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");
+            std::this_thread::sleep_for(1500ms);
+        }
         Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
         saved = WaitLine(*first, "AutoSave: ", lines, 20s);
     }
