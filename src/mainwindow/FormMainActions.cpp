@@ -439,6 +439,7 @@ bool TMainCommands::Run(const QString& name)
         return false;
     }
     FForm.ResetIdle();
+    if (auto* c = Console()) c->DebugMsg("Action: " + name.toStdString(), 3);
     // The edge of every user command: a failure is told, never the end of the program.
     FForm.RunUserCommand(name.toStdString(), row->Handler);
     if (OnActionRun) OnActionRun(name);
