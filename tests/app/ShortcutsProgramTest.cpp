@@ -174,10 +174,11 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
                                       "c.read(sys.argv[1])\n"
                                       "s = c['DialogShortcut']\n"
                                       "print(s['FrSCMediaPlay.AssignmentText'], s['FrSCVolUp.AssignmentText'], "
-                                      "s['CheckBox_VolKeys.Checked'], s['CheckBox_JoystickEnabled.Checked'])\n",
+                                      "s['CheckBox_VolKeys.Checked'], s['CheckBox_JoystickEnabled.Checked'], s['Button2'])\n",
                                       QString::fromStdString(CfgPath())});
     ASSERT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 1")
+    // (The companion's entry for button 3 agrees with the button's frame.)
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 1 BrushSizeInc")
         << python.readAllStandardError().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
