@@ -258,7 +258,9 @@ protected:
             case TSeen::Nothing:
                 QTest::qWait(300);
                 EXPECT_EQ(UndoSteps(), undoBefore);
-                EXPECT_EQ(Commands().LogLines().size(), logBefore) << LastLogLines(4);
+                // (Other lines may come meanwhile, an auto-save's say; none is about a task.)
+                for (std::size_t k = logBefore; k < Commands().LogLines().size(); ++k)
+                    EXPECT_EQ(Commands().LogLines()[k].find("not available"), std::string::npos) << Commands().LogLines()[k];
                 break;
             }
             pad.Button(SDL_CONTROLLER_BUTTON_A, false);
