@@ -144,8 +144,12 @@ TEST_F(ShortcutsBinary, VolumeKeyEnlargesTheBrush)
 {
     int cx = 0, cy = 0;
     ASSERT_NO_FATAL_FAILURE(StartAtTheWindow(cx, cy));
-    Shell("xdotool mousemove " + std::to_string(cx - 20) + " " + std::to_string(cy) + " sleep 0.2 mousemove " +
-          std::to_string(cx) + " " + std::to_string(cy));
+    // A pointer that moves shows the brush (an idle one fades out).
+    auto wiggle = [&] {
+        Shell("xdotool mousemove " + std::to_string(cx - 20) + " " + std::to_string(cy) + " sleep 0.2 mousemove " +
+              std::to_string(cx) + " " + std::to_string(cy));
+    };
+    wiggle();
     const std::string area = "200x200+" + std::to_string(cx - 100) + "+" + std::to_string(cy - 100);
     const std::string shot = Dir.Path() + "/around-pointer.png";
     // The pixels darker than half grey around the pointer (the paper is light, the brush dark).
@@ -157,6 +161,7 @@ TEST_F(ShortcutsBinary, VolumeKeyEnlargesTheBrush)
     double before = darkPixels(), now = 0;
     bool still = false;
     for (int i = 0; i < 60 && !still; ++i) {
+        if (before <= 50) wiggle();
         std::this_thread::sleep_for(300ms);
         now = darkPixels();
         still = before > 50 && std::abs(now - before) <= before * 0.05;
