@@ -25,7 +25,6 @@
 #include <QCursor>
 #include <QScreen>
 #include <QTabletEvent>
-#include <glm/geometric.hpp>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -522,25 +521,28 @@ TEST_F(SystemSettingsProgram, LazyModeAndScreenSnappingChangeWhatThePenAndToolWi
     static QPointingDevice pen("test pen", 4244, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
                                QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
     TGLSceneViewer* canvas = Window().Canvas();
-    // Two points near the middle, both on the paper.
-    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0), a = middle - QPointF(40, 0), b = middle + QPointF(40, 0);
-    // A hovering pen at a point: where the brush goes (read at once, before any other event).
-    const auto hoverAt = [&](QPointF at) {
-        QTabletEvent e(QEvent::TabletMove, &pen, at, canvas->mapToGlobal(at), 0.0, 0, 0, 0, 0, 0, Qt::NoModifier,
-                       Qt::NoButton, Qt::NoButton);
-        QApplication::sendEvent(canvas, &e);
-        return Window().SceneCursor().Point;
+    // Whole pixels: the pointer has no fractions.
+    const QPointF middle(canvas->rect().center()), a = middle - QPointF(40, 0), b = middle + QPointF(40, 0);
+    // The pen touching down at a point and lifted: where the brush was driven to (read at the
+    // touch, before any other event).
+    const auto touchAt = [&](QPointF at) {
+        QTabletEvent press(QEvent::TabletPress, &pen, at, canvas->mapToGlobal(at), 0.2, 0, 0, 0, 0, 0, Qt::NoModifier,
+                           Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(canvas, &press);
+        const QPointF driven = Window().SceneCursor().Pos;
+        QTabletEvent release(QEvent::TabletRelease, &pen, at, canvas->mapToGlobal(at), 0.0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                             Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(canvas, &release);
+        return driven;
     };
-    const glm::vec2 atB = hoverAt(b);
     const QPoint pointer = canvas->mapToGlobal(b.toPoint());
     QCursor::setPos(pointer);
     ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == pointer; }, 5000)) << "the pointer did not move";
-    const glm::vec2 atA = hoverAt(a);
-    ASSERT_GT(glm::distance(atA, atB), 0.01f) << "the pen does not move the brush";
+    EXPECT_EQ(touchAt(a), a) << "the pen does not drive the brush";
     ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
-    EXPECT_LT(glm::distance(hoverAt(a), atB), 1e-4f) << "with the box on, the brush did not follow the pointer";
+    EXPECT_EQ(touchAt(a), b) << "with the box on, the brush did not follow the pointer";
     ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
-    EXPECT_LT(glm::distance(hoverAt(a), atA), 1e-4f) << "with the box off, the brush did not follow the pen";
+    EXPECT_EQ(touchAt(a), a) << "with the box off, the brush did not follow the pen";
 
     // The brush window floating, let go 3 px from the screen's left edge, away from the main
     // window's edges (its magnet is a separate rule).
