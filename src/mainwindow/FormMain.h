@@ -737,6 +737,10 @@ public:
     bool MouseButtonsFlipped = false;
     // The start opens the newest recent painting again.
     bool RestoreLastFiles = false;
+    // For pointer-smoothing helpers that move the system pointer: the pen's path follows the
+    // pointer (not the tablet's own positions), and held keys are read while another window has
+    // the focus.
+    bool LNPCompatible = false;
     // Questions the tests answer: a picture file to open; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:

@@ -558,12 +558,14 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
     }
     const bool barrelTilts = FSession && FSession->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt);
     if (barrel && !barrelTilts) return;
+    // A smoothing helper moves the system pointer: the pen's path is the pointer's.
+    const QPointF at = LNPCompatible ? QPointF(FCanvas->mapFromGlobal(QCursor::pos())) : e->position();
     switch (e->type()) {
-    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
     case QEvent::TabletMove:
-        CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), e->position(), TPointerType::ptPen);
+        CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), at, TPointerType::ptPen);
         break;
-    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
     default: break;
     }
 }
@@ -639,7 +641,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
             pose.Roll = t.Roll;
             FSession->SetBrushPose(pose, true);
         }
-        if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy()) {
+        if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy() && !LNPCompatible) {
             const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
             OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
         }
@@ -806,7 +808,7 @@ void TFormMain::PollKeyboardFrame(float dt)
     const bool middle = QGuiApplication::mouseButtons() & Qt::MiddleButton;
     FCursorManager.UpdateKeyPressed(space, mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier,
                                     middle, false, false);
-    if (!isActiveWindow()) return;
+    if (!isActiveWindow() && !LNPCompatible) return;
     const bool left = FHeldKeys->Held(Qt::Key_Left), right = FHeldKeys->Held(Qt::Key_Right);
     const bool up = FHeldKeys->Held(Qt::Key_Up), down = FHeldKeys->Held(Qt::Key_Down);
     if (!(left || right || up || down)) {
