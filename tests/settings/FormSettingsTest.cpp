@@ -870,7 +870,8 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     EXPECT_TRUE(WaitUntil([&] { return !Form->SettleTimerWindow()->isVisible(); }));
     EXPECT_FALSE(brushSettle->isChecked());
     // Windows this program does not have yet leave their buttons disabled.
-    for (const char* name : {"SpeedButton_Show_Welcome", "Button_Toggle_HUDConsole", "Button_Toggle_HUDBrushTilt"}) {
+    // (the two pads' buttons: ThePadButtonsOpenTheTiltPadAndTheConsole)
+    for (const char* name : {"SpeedButton_Show_Welcome"}) {
         auto* button = Settings->findChild<QToolButton*>(name);
         ASSERT_TRUE(button) << name;
         EXPECT_FALSE(button->isEnabled()) << name;
