@@ -62,22 +62,23 @@ protected:
         std::string Id;
         int X = 0, Y = 0, W = 0, H = 0;
     };
+    // Found afresh for each use: the window system may give the window a new id while it
+    // settles, and a key sent to a gone id never arrives. Of the windows whose caption shows the
+    // zoom, the largest is the main window.
     static TWin FindWindow(pid_t pid)
     {
         TWin w;
         // Bounded for hangs only: a loaded machine may take long to map the window.
         for (const auto until = std::chrono::steady_clock::now() + 120s; w.Id.empty() && std::chrono::steady_clock::now() < until;) {
             std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Zoom' 2>/dev/null"));
-            for (std::string id; ids >> id;) w.Id = id;  // the last one made
+            for (std::string id; ids >> id;) {
+                const std::string g = Shell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+                std::smatch m;
+                if (!std::regex_search(g, m, std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))"))) continue;
+                const TWin c{id, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+                if (c.W * c.H > w.W * w.H) w = c;
+            }
             if (w.Id.empty()) std::this_thread::sleep_for(200ms);
-        }
-        const std::string g = Shell("xdotool getwindowgeometry --shell " + w.Id);
-        std::smatch m;
-        if (std::regex_search(g, m, std::regex(R"(X=(\d+)\s+Y=(\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))"))) {
-            w.X = std::stoi(m[1]);
-            w.Y = std::stoi(m[2]);
-            w.W = std::stoi(m[3]);
-            w.H = std::stoi(m[4]);
         }
         return w;
     }
@@ -145,11 +146,11 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
             ASSERT_TRUE(WaitLine(*first, "CatchAllPointerUp()", lines, 20s)) << "the window never took a release; it said:\n" << Tail(lines);
         }
     }
-    Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");  // dry all: a still paper, whose maps no frame changes
+    Shell("xdotool windowfocus --sync " + FindWindow(first->Pid()).Id + " key ctrl+d");  // dry all: a still paper, whose maps no frame changes
     // The run lasts a second of steps: at the frame rate the caption tells, with room to spare
     // (a loaded machine draws few frames a second).
     std::smatch fps;
-    const std::string caption = Shell("xdotool getwindowname " + w.Id);
+    const std::string caption = Shell("xdotool getwindowname " + FindWindow(first->Pid()).Id);
     const int rate = std::regex_search(caption, fps, std::regex("([0-9]+) FPS")) ? std::stoi(fps[1]) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(4000 + (rate > 0 ? std::min(60000, 150000 / rate) : 30000)));
     // Without a window manager a welcome window that comes up late takes the key meant for the
@@ -164,13 +165,14 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
             Shell("xdotool mouseup 1");
             // The canvas takes the keys: a click on it gives it the keyboard again if a window
             // that came and went took it.
-            Shell("xdotool mousemove " + std::to_string(w.X + w.W / 2 - 200) + " " + std::to_string(w.Y + w.H / 2 + 120) +
+            const TWin now = FindWindow(first->Pid());
+            Shell("xdotool mousemove " + std::to_string(now.X + now.W / 2 - 200) + " " + std::to_string(now.Y + now.H / 2 + 120) +
                   " click 1");
             WaitLine(*first, "CatchAllPointerUp()", lines, 10s);
-            Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");
+            Shell("xdotool windowfocus --sync " + now.Id + " key ctrl+d");
             std::this_thread::sleep_for(1500ms);
         }
-        Shell("xdotool windowfocus --sync " + w.Id + " key backslash");
+        Shell("xdotool windowfocus --sync " + FindWindow(first->Pid()).Id + " key backslash");
         saved = WaitLine(*first, "AutoSave: ", lines, 20s);
     }
     ASSERT_TRUE(saved) << "no auto-save; the program said:\n" << Tail(lines);
