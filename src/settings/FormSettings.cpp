@@ -13,6 +13,7 @@
 #include "params/SimulationSettings.h"
 #include "settings/SettingsPageBuilder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
@@ -98,20 +99,53 @@ const std::vector<TToggleButton>& ViewButtons()
     };
     return buttons;
 }
+// The Windows section in order: buttons on actions, and (no action) toggles of windows, down
+// while their window shows.
 const std::vector<TToggleButton>& WindowButtons()
 {
     static const std::vector<TToggleButton> buttons = {
-        {"Button_Toggle_WholeView", "Action_Show_WholeView", "Whole View", -1},
+        {"Button_Toggle_WholeView", nullptr, "Whole View", -1},
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
-        {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
-        {"SpeedButton_Show_Welcome", "Action_Show_Welcome", "Welcome Screen", -1},
+        {"SpdBtn_PopupColorPicker", nullptr, "Quick Colour Picker", -1},
+        {"SpeedButton_Show_Welcome", nullptr, "Welcome Screen", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
-        {"Button_Toggle_HUDConsole", "Action_Show_HUD_Console", "HUD Console", -1},
-        {"Button_Toggle_HUDSettlePaintTimer", "Action_Show_Settle_Timer", "Settling Timer", -1},
-        {"Button_Toggle_HUDBrushTilt", "Action_Show_HUD_Brush_Tilt", "Brush tilt control pad", -1},
+        {"Button_Toggle_HUDConsole", nullptr, "HUD Console", -1},
+        {"Button_Toggle_HUDSettlePaintTimer", nullptr, "Settling Timer", -1},
+        {"Button_Toggle_HUDBrushTilt", nullptr, "Brush tilt control pad", -1},
         {"Button_ShortcutSetup", "Action_Shortcut_Setup", "Shortcuts Setup", -1},
     };
     return buttons;
+}
+
+// The view section's drag tools: caption and hint.
+struct TViewToolInfo {
+    TViewTool Tool;
+    const char* ObjectName;
+    const char* Caption;
+    const char* Hint;
+};
+constexpr TViewToolInfo ViewToolInfos[] = {
+    {TViewTool::vtPan, "Button_View_Pan", "Pan", "Pan (Space / MMB)"},
+    {TViewTool::vtZoom, "Button_View_Zoom", "Zoom", "Interactive Zoom (Ctrl+Space)"},
+    {TViewTool::vtRotate, "Button_View_Rotate", "Rotate", "Interactive Rotate (Alt+Space)"},
+};
+
+// The rows that keep the toggles' down states and the caption menu items' ticks: a change of
+// one (a click, a restore, an import) shows or closes its window.
+constexpr std::pair<std::string_view, TSettingId> WindowRows[] = {
+    {"Button_Toggle_WholeView", TSettingId::sButton_Toggle_WholeView},
+    {"SpdBtn_PopupColorPicker", TSettingId::sSpdBtn_PopupColorPicker},
+    {"Button_Toggle_HUDConsole", TSettingId::sButton_Toggle_HUDConsole},
+    {"Button_Toggle_HUDSettlePaintTimer", TSettingId::sButton_Toggle_HUDSettlePaintTimer},
+    {"Button_Toggle_HUDBrushTilt", TSettingId::sButton_Toggle_HUDBrushTilt},
+    {"SFX1", TSettingId::sSFX1},
+    {"OilPaint1", TSettingId::sOilPaint1},
+};
+std::optional<TSettingId> WindowRow(std::string_view name)
+{
+    for (const auto& [toggle, id] : WindowRows)
+        if (toggle == name) return id;
+    return std::nullopt;
 }
 // What "~" on the brush-tilt list asks for before it turns developer mode on.
 constexpr const char* DeveloperAccessCode = "ink";
@@ -167,7 +201,12 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
-        else SeparateSettingChanged(id);
+        else {
+            SeparateSettingChanged(id);
+            WindowSettingChanged(id);
+            for (const auto& [row, section] : FRollUps)
+                if (row == id && section) section->SetRollUpState(FModel.Checked(id));
+        }
     });
     BuildLanguageList();
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
@@ -193,6 +232,12 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     }
     SetActiveTab(mtAppMenu);
     ApplyLevel();
+    KeepRollUpStates();
+    FWindowsTimer = new QTimer(this);
+    FWindowsTimer->setObjectName("TimerWindowToggles");
+    FWindowsTimer->setInterval(WindowsTickMs);
+    connect(FWindowsTimer, &QTimer::timeout, this, [this] { SyncWindowToggles(); });
+    FWindowsTimer->start();
 }
 
 TFormSettings::~TFormSettings()
@@ -315,11 +360,16 @@ void TFormSettings::OnSetLanguage()
         FSmartDeviceButton->setText(Tr("Setup"));
         FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
     }
-    if (auto* zoom = findChild<QToolButton*>("Button_View_Zoom")) {
-        zoom->setText(Tr("Zoom"));
-        zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+    for (const TViewToolInfo& t : ViewToolInfos)
+        if (QToolButton* button = FViewTools[std::size_t(t.Tool)]) {
+            button->setText(Tr(t.Caption));
+            button->setToolTip(Tr(t.Hint));
+        }
+    if (auto* zoom = FViewTools[std::size_t(TViewTool::vtZoom)]; zoom && zoom->menu())
         if (auto* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric")) numeric->setText(Tr("Specify numeric value..."));
-    }
+    for (const TWindowToggle& t : FWindowToggles)
+        if (t.Item) t.Item->setText(Tr(t.Item->property("quilloraMsgId").toString().toUtf8().constData()));
+    UpdateWindowToggles();
     SetCaption(NormalCaption());
 }
 
@@ -485,10 +535,8 @@ void TFormSettings::AskDeveloperCode()
 
 void TFormSettings::BuildMainActions(QScrollArea& page)
 {
-    auto* layout = qobject_cast<QVBoxLayout*>(page.widget()->layout());
-    if (!layout) return;
-    auto* section = new TRollUpPanel(page.widget(), "scExPanel_MainActions", Tr("Actions"));
-    FSections["scExPanel_MainActions"] = section;
+    TRollUpPanel* section = Section("scExPanel_MainActions");
+    if (!section || page.widget() != section->parentWidget()) return;
     auto* grid = new QWidget(section->Content());
     grid->setObjectName("GridPanel_AppMenu");
     auto* gridLayout = new QGridLayout(grid);
@@ -523,48 +571,67 @@ void TFormSettings::BuildMainActions(QScrollArea& page)
     }
     AddButtonGrid(*gridLayout, std::move(buttons));
     section->ContentLayout()->addWidget(grid);
-    layout->insertWidget(0, section);
 }
 
 void TFormSettings::BuildViewButtons()
 {
     TRollUpPanel* view = Section("scExPanel_View");
     if (!view) return;
-    auto* zoom = new QToolButton(view->Content());
-    zoom->setObjectName("Button_View_Zoom");
-    zoom->setText(Tr("Zoom"));
-    zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
-    auto* menu = new QMenu(zoom);
-    menu->setObjectName("PMZoomTool");
-    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
-    numeric->setObjectName("MIZoomEnterNumeric");
-    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
-    zoom->setMenu(menu);
-    zoom->setPopupMode(QToolButton::InstantPopup);
-    // The view buttons in a grid, then the tool-window toggles in a section of their own.
+    // The drag tools, the section's own toggles (paper grid, drawing aid) and the view actions
+    // in a grid.
     auto* row = new QWidget(view->Content());
     row->setObjectName("GridPanel_View_Buttons");
     auto* rowLayout = new QGridLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(2);
-    zoom->setParent(row);
-    std::vector<QWidget*> viewButtons{zoom};
+    std::vector<QWidget*> viewButtons;
+    for (const TViewToolInfo& t : ViewToolInfos) viewButtons.push_back(AddViewTool(*row, t.Tool));
+    auto* menu = new QMenu(FViewTools[std::size_t(TViewTool::vtZoom)]);
+    menu->setObjectName("PMZoomTool");
+    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
+    numeric->setObjectName("MIZoomEnterNumeric");
+    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
+    FViewTools[std::size_t(TViewTool::vtZoom)]->setMenu(menu);
+    FViewTools[std::size_t(TViewTool::vtZoom)]->setPopupMode(QToolButton::MenuButtonPopup);
+    for (const char* name : {"SpdBtn_Show_Paper_Grid", "SpdBtn_Show_Rotation_Hint"})
+        if (auto* toggle = view->Content()->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly)) {
+            toggle->setParent(row);
+            viewButtons.push_back(toggle);
+        }
     for (const TToggleButton& b : ViewButtons()) viewButtons.push_back(AddActionButton(*row, b));
     AddButtonGrid(*rowLayout, std::move(viewButtons));
     view->ContentLayout()->insertWidget(0, row);
+    SyncViewTools();
 
-    auto* inner = view->parentWidget();
-    auto* pageLayout = inner ? qobject_cast<QVBoxLayout*>(inner->layout()) : nullptr;
-    if (!pageLayout) return;
-    auto* windows = new TRollUpPanel(inner, "scExPanel_Windows", Tr("Windows"));
-    FSections["scExPanel_Windows"] = windows;
+    // The windows: toggles of the windows, buttons on actions, "More options".
+    TRollUpPanel* windows = Section("scExPanel_Windows");
+    if (!windows) return;
     auto* grid = new QWidget(windows->Content());
     grid->setObjectName("GridPanel_Windows");
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(2);
     std::vector<QWidget*> windowButtons;
-    for (const TToggleButton& b : WindowButtons()) windowButtons.push_back(AddActionButton(*grid, b));
+    for (const TToggleButton& b : WindowButtons()) {
+        if (b.Action) {
+            windowButtons.push_back(AddActionButton(*grid, b));
+            continue;
+        }
+        // A toggle the rows made (its down state stored), else one of its own.
+        auto* toggle = windows->Content()->findChild<QToolButton*>(b.ObjectName, Qt::FindDirectChildrenOnly);
+        if (!toggle) {
+            toggle = new QToolButton(grid);
+            toggle->setObjectName(b.ObjectName);
+            toggle->setCheckable(true);
+            toggle->setText(Tr(b.Hint));
+            toggle->setProperty("quilloraMsgId", QString::fromLatin1(b.Hint));
+            toggle->setAccessibleName(Tr(b.Hint));
+        }
+        toggle->setParent(grid);
+        toggle->setProperty("quilloraHint", QString::fromLatin1(b.Hint));
+        AddWindowToggle(toggle, nullptr, b.ObjectName);
+        windowButtons.push_back(toggle);
+    }
     auto* more = new QToolButton(grid);
     more->setObjectName("Button_More_Options");
     more->setText(Tr("More options"));
@@ -574,8 +641,111 @@ void TFormSettings::BuildViewButtons()
     });
     windowButtons.push_back(more);
     AddButtonGrid(*gridLayout, std::move(windowButtons));
-    windows->ContentLayout()->addWidget(grid);
-    pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);
+    windows->ContentLayout()->insertWidget(0, grid);
+}
+
+QToolButton* TFormSettings::AddViewTool(QWidget& parent, TViewTool tool)
+{
+    const TViewToolInfo& info = ViewToolInfos[std::size_t(tool)];
+    auto* button = new QToolButton(&parent);
+    button->setObjectName(info.ObjectName);
+    button->setText(Tr(info.Caption));
+    button->setToolTip(Tr(info.Hint));
+    button->setCheckable(true);
+    FViewTools[std::size_t(tool)] = button;
+    connect(button, &QToolButton::toggled, this, [this, tool](bool down) {
+        // One tool at a time: the others go up.
+        if (down)
+            for (const TViewToolInfo& other : ViewToolInfos)
+                if (other.Tool != tool && FHost.ViewToolDown(other.Tool)) FHost.SetViewToolDown(other.Tool, false);
+        if (FHost.ViewToolDown(tool) != down) FHost.SetViewToolDown(tool, down);
+        SyncViewTools();
+    });
+    return button;
+}
+
+void TFormSettings::SyncViewTools()
+{
+    for (const TViewToolInfo& t : ViewToolInfos) {
+        QToolButton* button = FViewTools[std::size_t(t.Tool)];
+        if (!button) continue;
+        const QSignalBlocker block(button);
+        button->setChecked(FHost.ViewToolDown(t.Tool));
+    }
+}
+
+void TFormSettings::AddWindowToggle(QAbstractButton* button, QAction* item, const std::string& name)
+{
+    TWindowToggle t{button, item, name, WindowRow(name)};
+    if (button && !t.Row)
+        // A toggle without a row of its own: its clicks show and close the window.
+        connect(button, &QAbstractButton::toggled, this, [this, name](bool down) {
+            if (FHost.HasToolWindow(name) && FHost.ToolWindowShown(name) != down) FHost.ShowToolWindow(name, down);
+        });
+    FWindowToggles.push_back(std::move(t));
+    UpdateWindowToggles();
+}
+
+void TFormSettings::UpdateWindowToggles()
+{
+    // A window this program does not have leaves its toggle disabled, and its tip says so.
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (t.Item) t.Item->setEnabled(FHost.HasToolWindow(t.Name));
+        if (!t.Button) continue;
+        const bool has = FHost.HasToolWindow(t.Name);
+        const QString hint = Tr(t.Button->property("quilloraHint").toString().toUtf8().constData());
+        t.Button->setEnabled(has);
+        t.Button->setToolTip(has ? hint : hint + " - " + Tr("not available in this version"));
+    }
+}
+
+void TFormSettings::WindowSettingChanged(TSettingId id)
+{
+    // The row of a toggle or item (a click, a restore, a settings import) shows or closes its window.
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (t.Row != id) continue;
+        const bool shown = FModel.Checked(id);
+        if (t.Item) t.Item->setChecked(shown);
+        if (FHost.HasToolWindow(t.Name) && FHost.ToolWindowShown(t.Name) != shown) FHost.ShowToolWindow(t.Name, shown);
+    }
+}
+
+void TFormSettings::SyncWindowToggles()
+{
+    // While the program ends or sits minimised its windows are hidden by it, not by the painter.
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main && (!main->isVisible() || main->isMinimized())) return;
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (!FHost.HasToolWindow(t.Name)) continue;
+        const bool shown = FHost.ToolWindowShown(t.Name);
+        if (t.Row) {
+            FModel.SetChecked(*t.Row, shown);  // the bound toggle and the item follow
+        } else if (t.Button && t.Button->isChecked() != shown) {
+            const QSignalBlocker block(t.Button.data());
+            t.Button->setChecked(shown);
+        }
+    }
+}
+
+void TFormSettings::KeepRollUpStates()
+{
+    for (const TSettingsPageSection& page : SettingsWindowPages())
+        for (const TSettingsPageControl& c : page.Controls) {
+            if (c.Widget != TSettingsWidgetKind::swRollUp) continue;
+            const bool bound = std::any_of(FRollUps.begin(), FRollUps.end(), [&](const auto& r) { return r.first == c.Id && r.second; });
+            const std::string_view name = SettingInfo(c.Id).Control;
+            auto* section =
+                bound ? nullptr : dynamic_cast<TRollUpPanel*>(findChild<QWidget*>(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+            if (!section) continue;
+            section->setAccessibleName(Tr(c.Caption.c_str()));
+            section->SetRollUpState(FModel.Checked(c.Id));
+            const TSettingId id = c.Id;
+            section->OnRollChange = [this, id, before = section->OnRollChange](bool rolledUp) {
+                FModel.SetChecked(id, rolledUp);
+                if (before) before(rolledUp);
+            };
+            FRollUps.emplace_back(id, section);
+        }
 }
 
 QToolButton* TFormSettings::AddActionButton(QWidget& parent, const TToggleButton& b)
@@ -648,6 +818,7 @@ void TFormSettings::UpdateActionButtons()
         if (button->defaultAction()) button->setEnabled(built && button->defaultAction()->isEnabled());
         else button->setEnabled(false);
     }
+    UpdateWindowToggles();
 }
 
 void TFormSettings::showEvent(QShowEvent* e)
@@ -831,6 +1002,21 @@ void TFormSettings::BuildSeparateWindowsMenu()
             const TMainTabs tab = slot->Tab;
             connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
             FSlots[std::size_t(tab)].MenuItem = a;
+        }
+        // The effects and oil-paint windows have no tab: ticked, their window shows; unticked, it
+        // closes (the effects' item is kept but not shown).
+        for (const TSettingsPageControl& c : section.Controls) {
+            const std::string name(SettingInfo(c.Id).Control);
+            if (name != "SFX1" && name != "OilPaint1") continue;
+            QAction* a = FSeparateMenu->addAction(Tr(c.Caption.c_str()));
+            a->setObjectName(QString::fromStdString(name));
+            a->setProperty("quilloraMsgId", QString::fromStdString(c.Caption));
+            a->setCheckable(true);
+            a->setChecked(FModel.Checked(c.Id));
+            a->setVisible(name != "SFX1");
+            const TSettingId id = c.Id;
+            connect(a, &QAction::triggered, this, [this, id](bool checked) { FModel.SetChecked(id, checked); });
+            AddWindowToggle(nullptr, a, name);
         }
     }
 }
