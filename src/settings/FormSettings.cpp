@@ -442,6 +442,9 @@ void TFormSettings::ApplyLevel()
     }
     RebuildBetaList(level);
     ApplyTagRule(*this, level);
+    // The tool panels in their own windows take the rule too (those in a slot are in this one).
+    for (int t = 0; t < PanelTabCount; ++t)
+        if (TFormDockable* form = FHost.PanelWindow(TMainTabs(t)); form && form != this) ApplyTagRule(*form, level);
     ReflowButtonGrids();
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
@@ -1052,6 +1055,7 @@ void TFormSettings::AttachPanelWindows()
         });
         // The painter's choice of the last run: a panel kept in its tab starts there.
         if (!FModel.Checked(SlotItems[t].Separate)) JoinPanel(tab);
+        ApplyTagRule(*form, std::max(0, UserLevel()));
     }
 }
 

@@ -31,6 +31,7 @@
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/TagRule.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
 
 #include <QAbstractButton>
@@ -1161,6 +1162,34 @@ TEST_F(SettingsWindow, SectionsRollUpStatesAreRows)
     }
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
+}
+
+// The level rule reaches the tool panels' tagged parts, floating in their windows or in a slot.
+TEST_F(SettingsWindow, TheLevelRuleReachesTheToolPanels)
+{
+    for (QWidget* panel : {static_cast<QWidget*>(Form->BrushPanel()), static_cast<QWidget*>(Form->LayersPanel())}) {
+        ASSERT_TRUE(panel);
+        SCOPED_TRACE(panel->objectName().toStdString());
+        TRollUpPanel* section = nullptr;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if ((section = dynamic_cast<TRollUpPanel*>(w))) break;
+        ASSERT_TRUE(section);
+        section->setProperty(TagProperty, 2);  // from the Precise level on
+        const TMainTabs tab = panel == Form->BrushPanel() ? mtBrush : mtLayers;
+        for (bool joined : {false, true}) {
+            SCOPED_TRACE(joined ? "in its slot" : "in its window");
+            Settings->SetSeparateTabs(tab, !joined);
+            Settings->SetUserLevel(1);
+            EXPECT_TRUE(section->isHidden());
+            Settings->SetUserLevel(2);
+            EXPECT_FALSE(section->isHidden());
+            Settings->SetUserLevel(0);
+            EXPECT_TRUE(section->isHidden());
+        }
+        Settings->SetSeparateTabs(tab, true);
+        section->setProperty(TagProperty, QVariant());
+        section->show();
+    }
 }
 
 // "Separate Windows" of the caption menu: "Oil Paint" shows and closes the oil-paint window and
