@@ -600,6 +600,12 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_FlowMask_Generate_LIC", "Developer: GenerateLICPattern"},
         {"Button_FlowMask_Pad", "Developer: PadFlowMask 7"},
         {"Button11", "Developer: ClearPickup"},
+        {"Button_UpdateDryMaskMipmap", "Developer: UpdateDryMaskMapMipmap"},
+        {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater"},
+        {"Button_Fix_mx_Rho", "Developer: FixMaskMap_mx_rho"},
+        {"Button8", "Developer: ConvertToUseDryAttribMap"},
+        {"Button_Convert_Apart", "Developer: ConvertFormatToUseDefaultApart"},
+        {"Button_Merge_SP_Wet", "Developer: ConvertDryAttribMapMergeSP_WetIntoSP_FB_All"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
