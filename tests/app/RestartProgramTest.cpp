@@ -463,14 +463,23 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
     EXPECT_TRUE(ToolWinToggler().Welcome->isVisible());
     QTest::mouseClick(welcome, Qt::LeftButton);
     EXPECT_FALSE(ToolWinToggler().Welcome->isVisible());
+    // (The suite's earlier runs in this home may have left some of them so already: a window
+    // shown is closed first, so that the click is what shows it.)
     for (const char* name : {"Button_Toggle_WholeView", "Button_Toggle_HUDSettlePaintTimer"}) {
-        ASSERT_TRUE(toggle(name)->isEnabled()) << name;
-        QTest::mouseClick(toggle(name), Qt::LeftButton);
+        SCOPED_TRACE(name);
+        QAbstractButton* button = toggle(name);
+        ASSERT_TRUE(button->isEnabled());
+        if (button->isChecked()) QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(button->isChecked());
     }
     ASSERT_TRUE(shown(Window().Navigator()->Window()));
     ASSERT_TRUE(shown(Window().SettleTimerWindow()));
-    for (const char* name : {"scExPanel_View", "scExPanel_Debug_Paint_Sim"}) settings()->Section(name)->CaptionButton()->click();
-    settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1")->trigger();
+    for (const char* name : {"scExPanel_View", "scExPanel_Debug_Paint_Sim"})
+        if (!settings()->Section(name)->RollUpState()) settings()->Section(name)->CaptionButton()->click();
+    QAction* oil = settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
+    if (!oil->isChecked()) oil->trigger();
     ASSERT_TRUE(shown(Window().OilPaintWindow()));
     ASSERT_NO_FATAL_FAILURE(Quit());
 
