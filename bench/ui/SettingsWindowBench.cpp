@@ -39,6 +39,11 @@ public:
     void RunDeveloperOperation(const TDeveloperCall&) override {}
     bool ActionBuilt(const QString&) const override { return true; }
     TFormDockable* PanelWindow(TMainTabs) const override { return nullptr; }
+    bool ViewToolDown(TViewTool) const override { return false; }
+    void SetViewToolDown(TViewTool, bool) override {}
+    bool HasToolWindow(std::string_view) const override { return false; }
+    bool ToolWindowShown(std::string_view) const override { return false; }
+    void ShowToolWindow(std::string_view, bool) override {}
 
 private:
     TFormMain& FForm;

@@ -74,6 +74,10 @@ std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost&
     };
     window.OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
     ToolWinToggler().Welcome = w;
+    // Gone, it is no one's to show (the program's end, a second run in the same process).
+    QObject::connect(w, &QObject::destroyed, [w] {
+        if (ToolWinToggler().Welcome == w) ToolWinToggler().Welcome = nullptr;
+    });
     return welcome;
 }
 

@@ -40,9 +40,14 @@ public:
 
     bool ShowCursor() const { return FShowCursor; }
     void SetShowCursor(bool value);
-    void SetViewPanIconDown(bool value) { FViewPanIconDown = value; ApplyCursor(); }
-    void SetViewZoomIconDown(bool value) { FViewZoomIconDown = value; ApplyCursor(); }
-    void SetViewRotateIconDown(bool value) { FViewRotateIconDown = value; ApplyCursor(); }
+    void SetViewPanIconDown(bool value) { FViewPanIconDown = value; ApplyCursor(); ViewIconChanged(); }
+    void SetViewZoomIconDown(bool value) { FViewZoomIconDown = value; ApplyCursor(); ViewIconChanged(); }
+    void SetViewRotateIconDown(bool value) { FViewRotateIconDown = value; ApplyCursor(); ViewIconChanged(); }
+    bool ViewPanIconDown() const { return FViewPanIconDown; }
+    bool ViewZoomIconDown() const { return FViewZoomIconDown; }
+    bool ViewRotateIconDown() const { return FViewRotateIconDown; }
+    // A view icon went down or up (the settings window's view buttons follow).
+    std::function<void()> OnViewIconChange;
     // Escape: releases the rotate icon, else the zoom icon, else the pan icon; false when none was down.
     bool ReleaseOneViewIcon()
     {
@@ -74,6 +79,10 @@ public:
 
 private:
     void ApplyCursor();
+    void ViewIconChanged()
+    {
+        if (OnViewIconChange) OnViewIconChange();
+    }
     bool FShowCursor = false;
     bool FViewZoomIconDown = false, FViewRotateIconDown = false, FViewPanIconDown = false;
     bool FReadyToAcceptSingleAlt = true;

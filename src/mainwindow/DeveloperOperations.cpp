@@ -8,6 +8,7 @@
 #include "engine/sim/PigmentBlender.h"
 #include "engine/support/ApartGenerator.h"
 #include "engine/support/FlowMaskGenerator.h"
+#include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "mainwindow/FormMain.h"
@@ -44,6 +45,15 @@ const std::map<std::string, TOperation>& Operations()
         {"GenerateLICPattern", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FlowMaskGenerator().GenerateLICPattern(); }},
         {"PadFlowMask", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().FlowMaskGenerator().PadFlowMask(IntArg(c, 0, 5)); }},
         {"ClearPickup", [](TPaintingSession& s, const TDeveloperCall&) { s.Sim().PigmentBlender().ClearPickup(); }},
+        {"UpdateDryMaskMapMipmap", [](TPaintingSession& s, const TDeveloperCall&) { s.Paper().UpdateDryMaskMapMipmap(true); }},
+        {"RemoveLaidPureWater", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().RemoveLaidPureWater(); }},
+        {"FixMaskMap_mx_rho", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FixMaskMap_mx_rho(); }},
+        {"ConvertToUseDryAttribMap",
+         [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FormatConverter().ConvertToUseDryAttribMap(); }},
+        {"ConvertFormatToUseDefaultApart",
+         [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FormatConverter().ConvertFormatToUseDefaultApart(); }},
+        {"ConvertDryAttribMapMergeSP_WetIntoSP_FB_All",
+         [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FormatConverter().ConvertDryAttribMapMergeSP_WetIntoSP_FB_All(); }},
     };
     return ops;
 }

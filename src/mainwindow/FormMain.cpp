@@ -221,6 +221,7 @@ void TFormMain::CreateSimulationObjects()
     FFrames.StartClocks();
     UpdateFPSOrZoomDisplay();
     FrameSteps.push_back([this] { EyeDropperFrameStep(); });
+    CreatePaperGrid();
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel

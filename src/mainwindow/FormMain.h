@@ -38,6 +38,7 @@
 #include <span>
 #include "view/HUDScene.h"
 #include "view/BrushVisuals.h"  // ---- brush visuals
+#include "view/PaperGrid.h"
 
 #include <QElapsedTimer>
 
@@ -786,6 +787,12 @@ private:
     std::unique_ptr<TLayersPanelHost> FLayersHost;
     TFrLayers* FLayersPanel = nullptr;   // owned by its window
     TFormDockable* FFormLayers = nullptr;
+    // ---- the paper grid (the settings window's "Paper Grid")
+public:
+    TPaperGrid& PaperGrid() { return FPaperGrid; }
+private:
+    void CreatePaperGrid();
+    TPaperGrid FPaperGrid;
     // ---- the navigator ("Whole View")
 public:
     TNavigator* Navigator() const { return FNavigator.get(); }

@@ -23,6 +23,10 @@
 #include "params/PresetManagers.h"
 #include "panels/FrBrush.h"
 #include "panels/colors/FrColors.h"
+#include "panels/colors/HUDColorPicker.h"
+#include "panels/HUDSettlePaint.h"
+#include "mainwindow/ConfigStores.h"
+#include "mainwindow/FormThumbnail.h"
 #include "panels/layers/FrLayers.h"
 #include "settings/FormSettings.h"
 
@@ -156,6 +160,9 @@ private:
         form->OnMoreOptions = [form, system] { system->Execute(form->UserLevel() >= 3); };
         MakeGlobalPresetSection(window, *form);
         MakePenIDSection(window, *form);
+        form->KeepRollUpStates();  // the two sections just added
+        // Escape and a touch raise the view tools; the buttons follow.
+        window.CursorManager().OnViewIconChange = [form] { form->SyncViewTools(); };
     }
 
     // The level the settings window sets reaches the main window.
@@ -186,6 +193,79 @@ private:
             case mtSFX: return FWindow.SFXWindow();
             case mtOilPaint: return FWindow.OilPaintWindow();
             default: return nullptr;
+            }
+        }
+        bool ViewToolDown(TViewTool tool) const override
+        {
+            TCursorManager& c = FWindow.CursorManager();
+            switch (tool) {
+            case TViewTool::vtPan: return c.ViewPanIconDown();
+            case TViewTool::vtZoom: return c.ViewZoomIconDown();
+            case TViewTool::vtRotate: return c.ViewRotateIconDown();
+            }
+            return false;
+        }
+        void SetViewToolDown(TViewTool tool, bool down) override
+        {
+            TCursorManager& c = FWindow.CursorManager();
+            switch (tool) {
+            case TViewTool::vtPan: c.SetViewPanIconDown(down); break;
+            case TViewTool::vtZoom: c.SetViewZoomIconDown(down); break;
+            case TViewTool::vtRotate: c.SetViewRotateIconDown(down); break;
+            }
+            FWindow.ResetIdle();
+        }
+        // The windows by the toggle's name; the HUD console and the tilt pad are none of this
+        // program's.
+        QWidget* ToolWindow(std::string_view toggle) const
+        {
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() ? FWindow.Navigator()->Window() : nullptr;
+            if (toggle == "SpdBtn_PopupColorPicker") return FormHUDColorPicker();
+            if (toggle == "SpeedButton_Show_Welcome") return ToolWinToggler().Welcome;
+            if (toggle == "Button_Toggle_HUDSettlePaintTimer") return FWindow.SettleTimerWindow();
+            if (toggle == "SFX1") return FWindow.SFXWindow();
+            if (toggle == "OilPaint1") return FWindow.OilPaintWindow();
+            // The heads-up pads are made by their actions on first use.
+            if (toggle == "Button_Toggle_HUDConsole") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDConsole"));
+            if (toggle == "Button_Toggle_HUDBrushTilt") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDBrushTilt"));
+            return nullptr;
+        }
+        bool HasToolWindow(std::string_view toggle) const override
+        {
+            // The navigator and the quick picker make their windows on first use.
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() != nullptr;
+            if (toggle == "SpdBtn_PopupColorPicker") return FWindow.ColorPanel() != nullptr;
+            if (toggle == "Button_Toggle_HUDConsole" || toggle == "Button_Toggle_HUDBrushTilt") return FWindow.Session() != nullptr;
+            return ToolWindow(toggle) != nullptr;
+        }
+        bool ToolWindowShown(std::string_view toggle) const override
+        {
+            const QWidget* w = ToolWindow(toggle);
+            return w && w->isVisible();
+        }
+        void ShowToolWindow(std::string_view toggle, bool show) override
+        {
+            if (!HasToolWindow(toggle) || ToolWindowShown(toggle) == show) return;
+            static constexpr std::pair<std::string_view, const char*> Actions[] = {
+                {"Button_Toggle_HUDSettlePaintTimer", "Action_Show_Settle_Timer"},
+                {"SFX1", "Action_Show_SFX"},
+                {"OilPaint1", "Action_Show_OilPaint"},
+                {"Button_Toggle_HUDConsole", "Action_Show_HUD_Console"},
+                {"Button_Toggle_HUDBrushTilt", "Action_Show_HUD_Brush_Tilt"}};
+            for (const auto& [name, action] : Actions)
+                if (name == toggle) {
+                    FWindow.Commands().RunAction(QString::fromLatin1(action));  // shows or hides it
+                    return;
+                }
+            if (toggle == "Button_Toggle_WholeView") {
+                FWindow.Navigator()->Toggle();
+            } else if (toggle == "SpdBtn_PopupColorPicker") {
+                // Down, a tool window with the loading's colour; up, closed.
+                if (show) CreateFormHUDColorPicker(*FWindow.ColorPanel()).ShowAsToolWindow(FWindow.ColorPanel()->Loading().DepositColor());
+                else if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
+            } else if (QWidget* w = ToolWindow(toggle)) {
+                w->setVisible(show);
+                if (show) w->raise();
             }
         }
         // The tool window a panel sits in (the settings window itself for a joined one).

@@ -36,7 +36,8 @@ bool ParseWidget(const std::string& w, TSettingsWidgetKind& kind)
         {"check", TSettingsWidgetKind::swCheck}, {"combo", TSettingsWidgetKind::swCombo},
         {"slider", TSettingsWidgetKind::swSlider}, {"bar", TSettingsWidgetKind::swBar},
         {"spin", TSettingsWidgetKind::swSpin},     {"color", TSettingsWidgetKind::swColor},
-        {"item", TSettingsWidgetKind::swMenuItem}};
+        {"item", TSettingsWidgetKind::swMenuItem}, {"toggle", TSettingsWidgetKind::swToggle},
+        {"rollup", TSettingsWidgetKind::swRollUp}};
     for (const auto& [name, k] : Names)
         if (w == name) {
             kind = k;
@@ -49,6 +50,8 @@ bool Fits(TSettingsWidgetKind w, TSettingKind k)
 {
     switch (w) {
     case TSettingsWidgetKind::swCheck:
+    case TSettingsWidgetKind::swToggle:
+    case TSettingsWidgetKind::swRollUp:
     case TSettingsWidgetKind::swMenuItem: return k == TSettingKind::skBool;
     case TSettingsWidgetKind::swCombo: return k == TSettingKind::skList;
     case TSettingsWidgetKind::swColor: return k == TSettingKind::skColor;

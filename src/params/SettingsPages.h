@@ -14,7 +14,9 @@
 namespace quillora {
 
 // swMenuItem: a checkable item of the window's caption menu (on the "Menu" page only).
-enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor, swMenuItem };
+// swToggle: a toggle button (down: 1). swRollUp: no control of its own, the roll-up state of the
+// section of the row's name (1: rolled up).
+enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor, swMenuItem, swToggle, swRollUp };
 
 struct TSettingsPageControl {
     TSettingId Id;

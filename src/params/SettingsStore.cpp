@@ -44,10 +44,12 @@ constexpr std::array MainReplayControls{
     "ComboBoxEx_Advection_Scheme", "CheckBox_Display_Handle", "ComboBox_Debug_Texture_Show_Channel",
     "ComboBox_CachedRendering", "ComboBox_Texture_Precision", "ComboBox_UndoLevel", "CheckBox_Brush_AutoHide",
     "FrameSlider_FlowSimFreq", "CheckBox_Display_Handle", "CheckBox_NormalizeAngles", "ComboBox_HQ_Mode",
-    "FrameSlider_SQP_IterationLimit", "FrameSlider_Jump_Threshold", "GeometricAidAngle", "CheckBox_Debug_Skeleton",
-    "CheckBox_Debug_Link", "ComboBoxEx_System_Mode", "FrameSlider_Motion_Thres", "FrameSlider_Motion_Vector_Lerp",
-    "FrameSlider_Motion_Thres", "SpinEdit_Blur_Pass_Count", "ComboBox_PaperTexMode", "FrameSlider_Stripe_Min_Width",
-    "FrameSlider_Stripe_Max_Width", "FrameSlider_Stripe_AA_Width", "CheckBox_LinkStripe_Enabled",
+    "FrameSlider_SQP_IterationLimit", "FrameSlider_Jump_Threshold", "GeometricAidAngle", "SpdBtn_PopupColorPicker",
+    "CheckBox_Debug_Skeleton", "CheckBox_Debug_Link", "Button_Toggle_WholeView", "ComboBoxEx_System_Mode",
+    "FrameSlider_Motion_Thres", "FrameSlider_Motion_Vector_Lerp", "FrameSlider_Motion_Thres", "SpinEdit_Blur_Pass_Count",
+    "ComboBox_PaperTexMode", "FrameSlider_Stripe_Min_Width", "FrameSlider_Stripe_Max_Width", "FrameSlider_Stripe_AA_Width",
+    "PaperMaterial1", "PaperOperation1", "Layers1", "Brush1", "Colors1", "SFX1", "OilPaint1", "SpdBtn_Show_Paper_Grid",
+    "CheckBox_LinkStripe_Enabled",
     "CheckBox_FileIO_Pack_Zip", "CheckBox_FileIO_Ind_Zip", "FrameSlider_WetMask_Sync_Interval", "ComboBox_Beta_Level",
 };
 
@@ -57,7 +59,7 @@ constexpr std::array CasualReplayControls{
     "FrBSE_InteractiveLift_Thres_SDF0", "FrBSE_InteractiveLift_Thres_SDF1", "CheckBox_FlowMask_Enabled",
     "ComboBox_GenFlowPattern", "FrBarSpinEdit_FlowMask_passcount", "FrBarSpinEdit_FlowMaskVelMul0",
     "FrBarSpinEdit_FlowMaskVelMul1", "FrBarSpinEdit_FlowPattern_u_Normalized", "FrBarSpinEdit_FllodFillSrcThres",
-    "CheckBox_UseGeneratedApart",
+    "CheckBox_UseGeneratedApart", "Button_Toggle_HUDSettlePaintTimer",
 };
 
 
@@ -182,7 +184,7 @@ std::string_view StoredSettingProperty(TSettingId id)
     if (IsNamedValue(c)) return "";
     switch (row.Kind) {
     case TSettingKind::skBool:
-        if (StartsWith(c, "scExPanel")) return "RollUpState";
+        if (StartsWith(c, "scExPanel") || StartsWith(c, "Panel_")) return "RollUpState";
         if (StartsWith(c, "CheckBox") || StartsWith(c, "RadioButton") || IsMenuItem(c)) return "Checked";
         if (c.find("Switch") != std::string_view::npos) return "State";
         return "Down";
@@ -202,9 +204,13 @@ std::string StoredSettingKey(TSettingId id)
 
 bool KeptInSettingsFile(TSettingId id, TSettingsFile file)
 {
-    const TSettingStorage s = SettingInfo(id).Storage;
-    if (file == TSettingsFile::sfMain) return s == TSettingStorage::ssMain;
-    return s == TSettingStorage::ssMain || s == TSettingStorage::ssCasual;
+    const TSettingInfo& row = SettingInfo(id);
+    if (file == TSettingsFile::sfMain) return row.Storage == TSettingStorage::ssMain;
+    if (row.Storage == TSettingStorage::ssCasual) return true;
+    // Main rows are kept in both files, but for the settings window's four of the main file only.
+    return row.Storage == TSettingStorage::ssMain &&
+           (row.Form != "FormSettings" ||
+            std::find(MainFileOnlyKeys.begin(), MainFileOnlyKeys.end(), StoredSettingKey(id)) == MainFileOnlyKeys.end());
 }
 
 std::string TSettingsFileProblem::ConsoleLine() const

@@ -19,6 +19,13 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button_FlowMask_Generate_LIC", "Gen LIC", "scExPanel_FlowMask", "GenerateLICPattern", {}},
         {"Button_FlowMask_Pad", "Pad", "scExPanel_FlowMask", "PadFlowMask", {sFrBarSpinEdit_FlowMask_PadCount}},
         {"Button11", "Clear", "scExPanel_Stamp2D", "ClearPickup", {}},
+        {"Button_UpdateDryMaskMipmap", "Upd DryMask Mipmap", "scExPanel_Debug", "UpdateDryMaskMapMipmap", {}},
+        {"Button_RemoveLaidPureWater", "Remove Laid PureWater", "scExPanel_Debug", "RemoveLaidPureWater", {}},
+        {"Button_Fix_mx_Rho", "Fix mx_rho", "scExPanel_Debug", "FixMaskMap_mx_rho", {}, true},
+        {"Button8", "ConvertToUseAttribMap", "scExPanel_Debug_Paint_Sim", "ConvertToUseDryAttribMap", {}},
+        {"Button_Convert_Apart", "Set Apart", "scExPanel_Debug_Paint_Sim", "ConvertFormatToUseDefaultApart", {}},
+        {"Button_Merge_SP_Wet", "Merge SP_wet into SP_FB", "scExPanel_Debug_Paint_Sim",
+         "ConvertDryAttribMapMergeSP_WetIntoSP_FB_All", {}},
     };
     return buttons;
 }

@@ -13,6 +13,7 @@
 #include "params/SimulationSettings.h"
 #include "settings/SettingsPageBuilder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
@@ -60,24 +61,6 @@ constexpr TPageInfo PageInfos[] = {
 };
 constexpr int DeveloperLevel = 3;
 
-// The windows without a slot and their rows; the effects item stays hidden, the oil-paint one
-// shows at the developer level with beta level 3.
-struct TWindowItem {
-    TMainTabs Tab;
-    TSettingId Row;
-    const char* ObjectName;
-    const char* Caption;
-    bool Hidden;
-};
-constexpr TWindowItem WindowItems[] = {{mtSFX, TSettingId::sSFX1, "SFX1", "SFX", true},
-                                       {mtOilPaint, TSettingId::sOilPaint1, "OilPaint1", "Oil Paint", false}};
-constexpr const TWindowItem* WindowItemOf(TMainTabs tab)
-{
-    for (const TWindowItem& item : WindowItems)
-        if (item.Tab == tab) return &item;
-    return nullptr;
-}
-
 // The buttons of the actions grid, on the main window's actions of the same duty; a drop-down
 // menu lists related actions (an empty name is a separator).
 struct TActionButton {
@@ -116,20 +99,53 @@ const std::vector<TToggleButton>& ViewButtons()
     };
     return buttons;
 }
+// The Windows section in order: buttons on actions, and (no action) toggles of windows, down
+// while their window shows.
 const std::vector<TToggleButton>& WindowButtons()
 {
     static const std::vector<TToggleButton> buttons = {
-        {"Button_Toggle_WholeView", "Action_Show_WholeView", "Whole View", -1},
+        {"Button_Toggle_WholeView", nullptr, "Whole View", -1},
         {"Spd_Btn_Help", "Action_Help", "Help (F1)", -1},
-        {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker", "Quick Colour Picker", -1},
-        {"SpeedButton_Show_Welcome", "Action_Show_Welcome", "Welcome Screen", -1},
+        {"SpdBtn_PopupColorPicker", nullptr, "Quick Colour Picker", -1},
+        {"SpeedButton_Show_Welcome", nullptr, "Welcome Screen", -1},
         {"SpeedButton_Show_Recorder", "Action_Show_Recorder", "Stroke Recorder", 3},
-        {"Button_Toggle_HUDConsole", "Action_Show_HUD_Console", "HUD Console", -1},
-        {"Button_Toggle_HUDSettlePaintTimer", "Action_Show_Settle_Timer", "Settling Timer", -1},
-        {"Button_Toggle_HUDBrushTilt", "Action_Show_HUD_Brush_Tilt", "Brush tilt control pad", -1},
+        {"Button_Toggle_HUDConsole", nullptr, "HUD Console", -1},
+        {"Button_Toggle_HUDSettlePaintTimer", nullptr, "Settling Timer", -1},
+        {"Button_Toggle_HUDBrushTilt", nullptr, "Brush tilt control pad", -1},
         {"Button_ShortcutSetup", "Action_Shortcut_Setup", "Shortcuts Setup", -1},
     };
     return buttons;
+}
+
+// The view section's drag tools: caption and hint.
+struct TViewToolInfo {
+    TViewTool Tool;
+    const char* ObjectName;
+    const char* Caption;
+    const char* Hint;
+};
+constexpr TViewToolInfo ViewToolInfos[] = {
+    {TViewTool::vtPan, "Button_View_Pan", "Pan", "Pan (Space / MMB)"},
+    {TViewTool::vtZoom, "Button_View_Zoom", "Zoom", "Interactive Zoom (Ctrl+Space)"},
+    {TViewTool::vtRotate, "Button_View_Rotate", "Rotate", "Interactive Rotate (Alt+Space)"},
+};
+
+// The rows that keep the toggles' down states and the caption menu items' ticks: a change of
+// one (a click, a restore, an import) shows or closes its window.
+constexpr std::pair<std::string_view, TSettingId> WindowRows[] = {
+    {"Button_Toggle_WholeView", TSettingId::sButton_Toggle_WholeView},
+    {"SpdBtn_PopupColorPicker", TSettingId::sSpdBtn_PopupColorPicker},
+    {"Button_Toggle_HUDConsole", TSettingId::sButton_Toggle_HUDConsole},
+    {"Button_Toggle_HUDSettlePaintTimer", TSettingId::sButton_Toggle_HUDSettlePaintTimer},
+    {"Button_Toggle_HUDBrushTilt", TSettingId::sButton_Toggle_HUDBrushTilt},
+    {"SFX1", TSettingId::sSFX1},
+    {"OilPaint1", TSettingId::sOilPaint1},
+};
+std::optional<TSettingId> WindowRow(std::string_view name)
+{
+    for (const auto& [toggle, id] : WindowRows)
+        if (toggle == name) return id;
+    return std::nullopt;
 }
 // What "~" on the brush-tilt list asks for before it turns developer mode on.
 constexpr const char* DeveloperAccessCode = "ink";
@@ -186,7 +202,12 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         else if (id == TSettingId::sComboBox_Beta_Level) UpdateWindowItemsVisible();
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
-        else SeparateSettingChanged(id);
+        else {
+            SeparateSettingChanged(id);
+            WindowSettingChanged(id);
+            for (const auto& [row, section] : FRollUps)
+                if (row == id && section) section->SetRollUpState(FModel.Checked(id));
+        }
     });
     BuildLanguageList();
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
@@ -212,6 +233,12 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     }
     SetActiveTab(mtAppMenu);
     ApplyLevel();
+    KeepRollUpStates();
+    FWindowsTimer = new QTimer(this);
+    FWindowsTimer->setObjectName("TimerWindowToggles");
+    FWindowsTimer->setInterval(WindowsTickMs);
+    connect(FWindowsTimer, &QTimer::timeout, this, [this] { SyncWindowToggles(); });
+    FWindowsTimer->start();
 }
 
 TFormSettings::~TFormSettings()
@@ -334,11 +361,16 @@ void TFormSettings::OnSetLanguage()
         FSmartDeviceButton->setText(Tr("Setup"));
         FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
     }
-    if (auto* zoom = findChild<QToolButton*>("Button_View_Zoom")) {
-        zoom->setText(Tr("Zoom"));
-        zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
+    for (const TViewToolInfo& t : ViewToolInfos)
+        if (QToolButton* button = FViewTools[std::size_t(t.Tool)]) {
+            button->setText(Tr(t.Caption));
+            button->setToolTip(Tr(t.Hint));
+        }
+    if (auto* zoom = FViewTools[std::size_t(TViewTool::vtZoom)]; zoom && zoom->menu())
         if (auto* numeric = zoom->menu()->findChild<QAction*>("MIZoomEnterNumeric")) numeric->setText(Tr("Specify numeric value..."));
-    }
+    for (const TWindowToggle& t : FWindowToggles)
+        if (t.Item) t.Item->setText(Tr(t.Item->property("quilloraMsgId").toString().toUtf8().constData()));
+    UpdateWindowToggles();
     SetCaption(NormalCaption());
 }
 
@@ -411,6 +443,9 @@ void TFormSettings::ApplyLevel()
     }
     RebuildBetaList(level);
     ApplyTagRule(*this, level);
+    // The tool panels in their own windows take the rule too (those in a slot are in this one).
+    for (int t = 0; t < PanelTabCount; ++t)
+        if (TFormDockable* form = FHost.PanelWindow(TMainTabs(t)); form && form != this) ApplyTagRule(*form, level);
     ReflowButtonGrids();
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
@@ -474,9 +509,6 @@ bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
     // Re-flowed once the resize is over: a layout changed inside it would keep its old height.
     if (event->type() == QEvent::Resize && watched == FMenuViewport)
         QMetaObject::invokeMethod(this, [this] { ReflowButtonGrids(); }, Qt::QueuedConnection);
-    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-        for (const TWindowItem& item : WindowItems)
-            if (watched == FWindowItems[std::size_t(&item - WindowItems)].Form) ToolWindowVisibilityChanged(item.Tab);
     if (event->type() == QEvent::Show)
         for (int t = 0; t < PanelTabCount; ++t) {
             TPanelSlot& s = FSlots[std::size_t(t)];
@@ -508,10 +540,8 @@ void TFormSettings::AskDeveloperCode()
 
 void TFormSettings::BuildMainActions(QScrollArea& page)
 {
-    auto* layout = qobject_cast<QVBoxLayout*>(page.widget()->layout());
-    if (!layout) return;
-    auto* section = new TRollUpPanel(page.widget(), "scExPanel_MainActions", Tr("Actions"));
-    FSections["scExPanel_MainActions"] = section;
+    TRollUpPanel* section = Section("scExPanel_MainActions");
+    if (!section || page.widget() != section->parentWidget()) return;
     auto* grid = new QWidget(section->Content());
     grid->setObjectName("GridPanel_AppMenu");
     auto* gridLayout = new QGridLayout(grid);
@@ -546,48 +576,67 @@ void TFormSettings::BuildMainActions(QScrollArea& page)
     }
     AddButtonGrid(*gridLayout, std::move(buttons));
     section->ContentLayout()->addWidget(grid);
-    layout->insertWidget(0, section);
 }
 
 void TFormSettings::BuildViewButtons()
 {
     TRollUpPanel* view = Section("scExPanel_View");
     if (!view) return;
-    auto* zoom = new QToolButton(view->Content());
-    zoom->setObjectName("Button_View_Zoom");
-    zoom->setText(Tr("Zoom"));
-    zoom->setToolTip(Tr("Interactive Zoom (Ctrl+Space)"));
-    auto* menu = new QMenu(zoom);
-    menu->setObjectName("PMZoomTool");
-    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
-    numeric->setObjectName("MIZoomEnterNumeric");
-    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
-    zoom->setMenu(menu);
-    zoom->setPopupMode(QToolButton::InstantPopup);
-    // The view buttons in a grid, then the tool-window toggles in a section of their own.
+    // The drag tools, the section's own toggles (paper grid, drawing aid) and the view actions
+    // in a grid.
     auto* row = new QWidget(view->Content());
     row->setObjectName("GridPanel_View_Buttons");
     auto* rowLayout = new QGridLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(2);
-    zoom->setParent(row);
-    std::vector<QWidget*> viewButtons{zoom};
+    std::vector<QWidget*> viewButtons;
+    for (const TViewToolInfo& t : ViewToolInfos) viewButtons.push_back(AddViewTool(*row, t.Tool));
+    auto* menu = new QMenu(FViewTools[std::size_t(TViewTool::vtZoom)]);
+    menu->setObjectName("PMZoomTool");
+    QAction* numeric = menu->addAction(Tr("Specify numeric value..."));
+    numeric->setObjectName("MIZoomEnterNumeric");
+    connect(numeric, &QAction::triggered, this, [this] { EnterZoomNumeric(); });
+    FViewTools[std::size_t(TViewTool::vtZoom)]->setMenu(menu);
+    FViewTools[std::size_t(TViewTool::vtZoom)]->setPopupMode(QToolButton::MenuButtonPopup);
+    for (const char* name : {"SpdBtn_Show_Paper_Grid", "SpdBtn_Show_Rotation_Hint"})
+        if (auto* toggle = view->Content()->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly)) {
+            toggle->setParent(row);
+            viewButtons.push_back(toggle);
+        }
     for (const TToggleButton& b : ViewButtons()) viewButtons.push_back(AddActionButton(*row, b));
     AddButtonGrid(*rowLayout, std::move(viewButtons));
     view->ContentLayout()->insertWidget(0, row);
+    SyncViewTools();
 
-    auto* inner = view->parentWidget();
-    auto* pageLayout = inner ? qobject_cast<QVBoxLayout*>(inner->layout()) : nullptr;
-    if (!pageLayout) return;
-    auto* windows = new TRollUpPanel(inner, "scExPanel_Windows", Tr("Windows"));
-    FSections["scExPanel_Windows"] = windows;
+    // The windows: toggles of the windows, buttons on actions, "More options".
+    TRollUpPanel* windows = Section("scExPanel_Windows");
+    if (!windows) return;
     auto* grid = new QWidget(windows->Content());
     grid->setObjectName("GridPanel_Windows");
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(2);
     std::vector<QWidget*> windowButtons;
-    for (const TToggleButton& b : WindowButtons()) windowButtons.push_back(AddActionButton(*grid, b));
+    for (const TToggleButton& b : WindowButtons()) {
+        if (b.Action) {
+            windowButtons.push_back(AddActionButton(*grid, b));
+            continue;
+        }
+        // A toggle the rows made (its down state stored), else one of its own.
+        auto* toggle = windows->Content()->findChild<QToolButton*>(b.ObjectName, Qt::FindDirectChildrenOnly);
+        if (!toggle) {
+            toggle = new QToolButton(grid);
+            toggle->setObjectName(b.ObjectName);
+            toggle->setCheckable(true);
+            toggle->setText(Tr(b.Hint));
+            toggle->setProperty("quilloraMsgId", QString::fromLatin1(b.Hint));
+            toggle->setAccessibleName(Tr(b.Hint));
+        }
+        toggle->setParent(grid);
+        toggle->setProperty("quilloraHint", QString::fromLatin1(b.Hint));
+        AddWindowToggle(toggle, nullptr, b.ObjectName);
+        windowButtons.push_back(toggle);
+    }
     auto* more = new QToolButton(grid);
     more->setObjectName("Button_More_Options");
     more->setText(Tr("More options"));
@@ -597,8 +646,111 @@ void TFormSettings::BuildViewButtons()
     });
     windowButtons.push_back(more);
     AddButtonGrid(*gridLayout, std::move(windowButtons));
-    windows->ContentLayout()->addWidget(grid);
-    pageLayout->insertWidget(pageLayout->indexOf(view) + 1, windows);
+    windows->ContentLayout()->insertWidget(0, grid);
+}
+
+QToolButton* TFormSettings::AddViewTool(QWidget& parent, TViewTool tool)
+{
+    const TViewToolInfo& info = ViewToolInfos[std::size_t(tool)];
+    auto* button = new QToolButton(&parent);
+    button->setObjectName(info.ObjectName);
+    button->setText(Tr(info.Caption));
+    button->setToolTip(Tr(info.Hint));
+    button->setCheckable(true);
+    FViewTools[std::size_t(tool)] = button;
+    connect(button, &QToolButton::toggled, this, [this, tool](bool down) {
+        // One tool at a time: the others go up.
+        if (down)
+            for (const TViewToolInfo& other : ViewToolInfos)
+                if (other.Tool != tool && FHost.ViewToolDown(other.Tool)) FHost.SetViewToolDown(other.Tool, false);
+        if (FHost.ViewToolDown(tool) != down) FHost.SetViewToolDown(tool, down);
+        SyncViewTools();
+    });
+    return button;
+}
+
+void TFormSettings::SyncViewTools()
+{
+    for (const TViewToolInfo& t : ViewToolInfos) {
+        QToolButton* button = FViewTools[std::size_t(t.Tool)];
+        if (!button) continue;
+        const QSignalBlocker block(button);
+        button->setChecked(FHost.ViewToolDown(t.Tool));
+    }
+}
+
+void TFormSettings::AddWindowToggle(QAbstractButton* button, QAction* item, const std::string& name)
+{
+    TWindowToggle t{button, item, name, WindowRow(name)};
+    if (button && !t.Row)
+        // A toggle without a row of its own: its clicks show and close the window.
+        connect(button, &QAbstractButton::toggled, this, [this, name](bool down) {
+            if (FHost.HasToolWindow(name) && FHost.ToolWindowShown(name) != down) FHost.ShowToolWindow(name, down);
+        });
+    FWindowToggles.push_back(std::move(t));
+    UpdateWindowToggles();
+}
+
+void TFormSettings::UpdateWindowToggles()
+{
+    // A window this program does not have leaves its toggle disabled, and its tip says so.
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (t.Item) t.Item->setEnabled(FHost.HasToolWindow(t.Name));
+        if (!t.Button) continue;
+        const bool has = FHost.HasToolWindow(t.Name);
+        const QString hint = Tr(t.Button->property("quilloraHint").toString().toUtf8().constData());
+        t.Button->setEnabled(has);
+        t.Button->setToolTip(has ? hint : hint + " - " + Tr("not available in this version"));
+    }
+}
+
+void TFormSettings::WindowSettingChanged(TSettingId id)
+{
+    // The row of a toggle or item (a click, a restore, a settings import) shows or closes its window.
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (t.Row != id) continue;
+        const bool shown = FModel.Checked(id);
+        if (t.Item) t.Item->setChecked(shown);
+        if (FHost.HasToolWindow(t.Name) && FHost.ToolWindowShown(t.Name) != shown) FHost.ShowToolWindow(t.Name, shown);
+    }
+}
+
+void TFormSettings::SyncWindowToggles()
+{
+    // While the program ends or sits minimised its windows are hidden by it, not by the painter.
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main && (!main->isVisible() || main->isMinimized())) return;
+    for (const TWindowToggle& t : FWindowToggles) {
+        if (!FHost.HasToolWindow(t.Name)) continue;
+        const bool shown = FHost.ToolWindowShown(t.Name);
+        if (t.Row) {
+            FModel.SetChecked(*t.Row, shown);  // the bound toggle and the item follow
+        } else if (t.Button && t.Button->isChecked() != shown) {
+            const QSignalBlocker block(t.Button.data());
+            t.Button->setChecked(shown);
+        }
+    }
+}
+
+void TFormSettings::KeepRollUpStates()
+{
+    for (const TSettingsPageSection& page : SettingsWindowPages())
+        for (const TSettingsPageControl& c : page.Controls) {
+            if (c.Widget != TSettingsWidgetKind::swRollUp) continue;
+            const bool bound = std::any_of(FRollUps.begin(), FRollUps.end(), [&](const auto& r) { return r.first == c.Id && r.second; });
+            const std::string_view name = SettingInfo(c.Id).Control;
+            auto* section =
+                bound ? nullptr : dynamic_cast<TRollUpPanel*>(findChild<QWidget*>(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+            if (!section) continue;
+            section->setAccessibleName(Tr(c.Caption.c_str()));
+            section->SetRollUpState(FModel.Checked(c.Id));
+            const TSettingId id = c.Id;
+            section->OnRollChange = [this, id, before = section->OnRollChange](bool rolledUp) {
+                FModel.SetChecked(id, rolledUp);
+                if (before) before(rolledUp);
+            };
+            FRollUps.emplace_back(id, section);
+        }
 }
 
 QToolButton* TFormSettings::AddActionButton(QWidget& parent, const TToggleButton& b)
@@ -671,6 +823,7 @@ void TFormSettings::UpdateActionButtons()
         if (button->defaultAction()) button->setEnabled(built && button->defaultAction()->isEnabled());
         else button->setEnabled(false);
     }
+    UpdateWindowToggles();
 }
 
 void TFormSettings::showEvent(QShowEvent* e)
@@ -855,8 +1008,23 @@ void TFormSettings::BuildSeparateWindowsMenu()
             connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
             FSlots[std::size_t(tab)].MenuItem = a;
         }
+        // The effects and oil-paint windows have no tab: ticked, their window shows; unticked, it
+        // closes (the effects' item is kept but not shown).
+        for (const TSettingsPageControl& c : section.Controls) {
+            const std::string name(SettingInfo(c.Id).Control);
+            if (name != "SFX1" && name != "OilPaint1") continue;
+            QAction* a = FSeparateMenu->addAction(Tr(c.Caption.c_str()));
+            a->setObjectName(QString::fromStdString(name));
+            a->setProperty("quilloraMsgId", QString::fromStdString(c.Caption));
+            a->setCheckable(true);
+            a->setChecked(FModel.Checked(c.Id));
+            a->setVisible(false);  // UpdateWindowItemsVisible
+            const TSettingId id = c.Id;
+            connect(a, &QAction::triggered, this, [this, id](bool checked) { FModel.SetChecked(id, checked); });
+            AddWindowToggle(nullptr, a, name);
+        }
     }
-    BuildWindowItems();
+    UpdateWindowItemsVisible();
 }
 
 void TFormSettings::AttachPanelWindows()
@@ -890,30 +1058,23 @@ void TFormSettings::AttachPanelWindows()
         });
         // The painter's choice of the last run: a panel kept in its tab starts there.
         if (!FModel.Checked(SlotItems[t].Separate)) JoinPanel(tab);
+        ApplyTagRule(*form, std::max(0, UserLevel()));
     }
-    AttachToolWindows();
 }
 
 void TFormSettings::SeparateSettingChanged(TSettingId id)
 {
-    for (const TWindowItem& item : WindowItems)
-        if (item.Row == id && FModel.Checked(id) != GetSeparateTabs(item.Tab)) ShowToolWindow(item.Tab, FModel.Checked(id));
     for (const TSlotItem& item : SlotItems)
         if (item.Separate == id && FModel.Checked(id) != GetSeparateTabs(item.Tab)) SetSeparateTabs(item.Tab, FModel.Checked(id));
 }
 
 bool TFormSettings::GetSeparateTabs(TMainTabs tab) const
 {
-    if (const TWindowItem* item = WindowItemOf(tab)) {
-        const TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
-        return w.Form && !w.Form->isHidden();
-    }
     return tab >= 0 && tab < PanelTabCount && !FSlots[std::size_t(tab)].Joined;
 }
 
 void TFormSettings::SetSeparateTabs(TMainTabs tab, bool separate)
 {
-    if (WindowItemOf(tab)) return ShowToolWindow(tab, separate);
     if (tab < 0 || tab >= PanelTabCount) return;
     TPanelSlot& s = FSlots[std::size_t(tab)];
     if (!s.Form || !s.Frame) return;
@@ -981,76 +1142,15 @@ bool TFormSettings::ChromeTabsEvent(QEvent* event)
     }
 }
 
-void TFormSettings::BuildWindowItems()
-{
-    for (const TWindowItem& item : WindowItems) {
-        QAction* a = FSeparateMenu->addAction(Tr(item.Caption));
-        a->setObjectName(QString::fromLatin1(item.ObjectName));
-        a->setCheckable(true);
-        a->setChecked(false);  // until the window is there and shown
-        a->setEnabled(false);
-        a->setVisible(false);
-        const TMainTabs tab = item.Tab;
-        connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
-        FWindowItems[std::size_t(&item - WindowItems)].MenuItem = a;
-    }
-    UpdateWindowItemsVisible();
-}
-
 void TFormSettings::UpdateWindowItemsVisible()
 {
+    // The oil-paint item shows at the developer level with beta level 3; the effects' never.
+    if (!FSeparateMenu) return;
     const bool developer = UserLevel() >= DeveloperLevel && FModel.ItemIndex(TSettingId::sComboBox_Beta_Level) >= 3;
-    for (const TWindowItem& item : WindowItems)
-        if (QAction* a = FWindowItems[std::size_t(&item - WindowItems)].MenuItem) a->setVisible(!item.Hidden && developer);
-}
-
-void TFormSettings::AttachToolWindows()
-{
-    for (const TWindowItem& item : WindowItems) {
-        TWindowItemSlot& w = FWindowItems[std::size_t(&item - WindowItems)];
-        TFormDockable* form = FHost.PanelWindow(item.Tab);
-        if (!form || form == w.Form) continue;
-        w.Form = form;
-        w.MenuItem->setEnabled(true);
-        const TMainTabs tab = item.Tab;
-        // Closing the window hides it and unticks its item.
-        form->OnCloseRequest = [this, tab] {
-            SetSeparateTabs(tab, false);
-            return true;
-        };
-        form->installEventFilter(this);
-        connect(form, &QObject::destroyed, this, [this, &w] { w.MenuItem->setEnabled(false); });
-        // Shown floating at the start when it was ticked at the end of the last run.
-        if (FModel.Checked(item.Row)) ShowToolWindow(tab, true);
-        else ToolWindowVisibilityChanged(tab);
+    for (QAction* a : FSeparateMenu->actions()) {
+        if (a->objectName() == QLatin1String("SFX1")) a->setVisible(false);
+        else if (a->objectName() == QLatin1String("OilPaint1")) a->setVisible(developer);
     }
-}
-
-void TFormSettings::ShowToolWindow(TMainTabs tab, bool shown)
-{
-    const TWindowItem* item = WindowItemOf(tab);
-    if (!item) return;
-    TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
-    if (!w.Form) return;
-    if (shown) {
-        w.Form->UnDock();  // floating at its stored place, shown
-        w.Form->raise();
-    } else {
-        w.Form->hide();
-    }
-    ToolWindowVisibilityChanged(tab);
-}
-
-void TFormSettings::ToolWindowVisibilityChanged(TMainTabs tab)
-{
-    // However the window came or went (its item, View menu, closing it), item and row follow.
-    const TWindowItem* item = WindowItemOf(tab);
-    if (!item) return;
-    const TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
-    // Hidden by its own hide, not by the main window's going (the choice outlives the run).
-    const bool shown = w.Form && !w.Form->isHidden();
-    w.MenuItem->setChecked(shown);
-    if (FModel.Checked(item->Row) != shown) FModel.SetChecked(item->Row, shown);
 }
 
 } // namespace quillora

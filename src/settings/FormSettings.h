@@ -22,9 +22,11 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QRect;
 class QTimer;
@@ -50,6 +52,9 @@ enum TMainTabs { mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors, mtSFX, mtOi
 // The tabs whose pages are slots for tool panels.
 constexpr int PanelTabCount = 5;
 
+// The canvas's drag tools of the view section.
+enum class TViewTool { vtPan, vtZoom, vtRotate };
+
 // What the settings window asks of the main window.
 class TSettingsWindowHost {
 public:
@@ -71,6 +76,16 @@ public:
     virtual bool ActionBuilt(const QString& name) const = 0;
     // The tool window the main window made for the panel of a slot tab (nullptr: none).
     virtual TFormDockable* PanelWindow(TMainTabs tab) const = 0;
+    // The canvas's drag tools: while one is down, a left drag on the canvas pans, zooms or
+    // turns the view instead of painting.
+    virtual bool ViewToolDown(TViewTool tool) const = 0;
+    virtual void SetViewToolDown(TViewTool tool, bool down) = 0;
+    // The windows that the Windows section's toggles and the effects and oil-paint items of
+    // "Separate Windows" show, by the toggle's or item's name: whether the program has the
+    // window, whether it shows now, and showing or closing it.
+    virtual bool HasToolWindow(std::string_view toggle) const = 0;
+    virtual bool ToolWindowShown(std::string_view toggle) const = 0;
+    virtual void ShowToolWindow(std::string_view toggle, bool show) = 0;
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag
@@ -157,6 +172,18 @@ public:
     // The caption: the active page's hint.
     QString NormalCaption() const;
 
+    // The view section's pan, zoom and rotate buttons show the canvas's drag tools (Escape or
+    // another part of the program may raise one).
+    void SyncViewTools();
+    // The toggles of the windows show whether their windows show (one closed by its own button,
+    // say), and their stored rows with them; every WindowsTickMs while the main window shows.
+    static constexpr int WindowsTickMs = 250;
+    void SyncWindowToggles();
+    // Each section whose roll-up state is a row takes the row's state and writes its rolls into
+    // it: the page sections when they are made, the ones other parts of the window add (global
+    // presets, pen IDs) when this runs again.
+    void KeepRollUpStates();
+
     // The interface language's list (native names, never translated): picking an item switches
     // the language, and every change of language re-translates this window.
     QComboBox* LanguageList() const { return FLanguageList; }
@@ -189,6 +216,10 @@ private:
     void ApplyLevel();
     void PageChanged(int index);
     void BuildSeparateWindowsMenu();
+    QToolButton* AddViewTool(QWidget& parent, TViewTool tool);
+    void AddWindowToggle(QAbstractButton* button, QAction* item, const std::string& name);
+    void UpdateWindowToggles();
+    void WindowSettingChanged(TSettingId id);
     void FloatPanel(TMainTabs tab, const std::optional<QPoint>& at);
     void JoinPanel(TMainTabs tab);
     void SeparateSettingChanged(TSettingId id);
@@ -202,17 +233,6 @@ private:
         QAction* MenuItem = nullptr;
     };
     std::array<TPanelSlot, PanelTabCount> FSlots;
-    // The effects and oil-paint windows have no slot: ticked, their items of "Separate Windows"
-    // float the window; unticked (or the window closed), it is hidden.
-    struct TWindowItemSlot {
-        QPointer<TFormDockable> Form;
-        QAction* MenuItem = nullptr;
-    };
-    std::array<TWindowItemSlot, 2> FWindowItems;
-    void BuildWindowItems();
-    void AttachToolWindows();
-    void ShowToolWindow(TMainTabs tab, bool shown);
-    void ToolWindowVisibilityChanged(TMainTabs tab);
     void UpdateWindowItemsVisible();
     struct TButtonGrid {
         QGridLayout* Layout;
@@ -242,6 +262,17 @@ private:
     QTimer* FDPITimer = nullptr;
     QWindow* FWatchedWindow = nullptr;
     std::vector<std::pair<QToolButton*, const char*>> FActionButtons;
+    std::array<QToolButton*, 3> FViewTools{};
+    // A window's toggle, its caption-menu item or both, and its stored row (if any).
+    struct TWindowToggle {
+        QPointer<QAbstractButton> Button;
+        QAction* Item = nullptr;
+        std::string Name;
+        std::optional<TSettingId> Row;
+    };
+    std::vector<TWindowToggle> FWindowToggles;
+    QTimer* FWindowsTimer = nullptr;
+    std::vector<std::pair<TSettingId, QPointer<TRollUpPanel>>> FRollUps;
     int FRetranslations = 0;
 };
 

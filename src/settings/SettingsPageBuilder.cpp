@@ -85,11 +85,21 @@ QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& c)
         else control = new QDoubleSpinBox(&parent);
         break;
     case TSettingsWidgetKind::swColor: control = new TFrameColorButton(&parent); break;
+    case TSettingsWidgetKind::swToggle: {
+        auto* button = new QToolButton(&parent);
+        button->setText(caption);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        control = button;
+        break;
+    }
     case TSettingsWidgetKind::swMenuItem: return nullptr;  // the window's caption menu holds it
+    case TSettingsWidgetKind::swRollUp: return nullptr;    // the section itself shows it
     }
     KeepMsgId(*control, c.Caption);
-    // A check box and a slider carry their caption; the others get a label beside them.
-    const bool captioned = c.Widget == TSettingsWidgetKind::swCheck || c.Widget == TSettingsWidgetKind::swSlider;
+    // A check box, toggle and slider carry their caption; the others get a label beside them.
+    const bool captioned = c.Widget == TSettingsWidgetKind::swCheck || c.Widget == TSettingsWidgetKind::swSlider ||
+                           c.Widget == TSettingsWidgetKind::swToggle;
     QWidget* shown = captioned ? control : Labelled(parent, caption, control);
     control->setObjectName(name);
     control->setAccessibleName(caption);
@@ -108,7 +118,7 @@ std::map<std::string, TRollUpPanel*> BuildSettingsSections(QWidget& parent, QVBo
         section->CaptionButton()->setAccessibleName(Text(s.Caption));
         KeepMsgId(*section->CaptionButton(), s.Caption);
         for (const TSettingsPageControl& c : s.Controls)
-            section->ContentLayout()->addWidget(BuildSettingsControl(*section->Content(), c));
+            if (QWidget* w = BuildSettingsControl(*section->Content(), c)) section->ContentLayout()->addWidget(w);
         layout.addWidget(section);
         made[s.Name] = section;
     }

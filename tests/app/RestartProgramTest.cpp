@@ -10,10 +10,12 @@
 #include "foundation/LastUsed.h"
 #include "foundation/ui/FormDockable.h"
 #include "gl/CanvasCamera.h"
+#include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormRecorder.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/FrBrush.h"
+#include "panels/HUDSettlePaint.h"
 #include "panels/RollUpPanel.h"
 #include "panels/effects/FrSFX.h"
 #include "panels/layers/FrLayers.h"
@@ -25,6 +27,7 @@
 #include "foundation/GlobalPaths.h"
 #include "settings/FormSettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -309,7 +312,7 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     EXPECT_TRUE(sfx->Section("scExPanel_Misc")->RollUpState());
     EXPECT_TRUE(fs::is_regular_file(sfx->PresetSet().FilePath())) << "the presets' own file";
 
-    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
+    // Left showing, the navigator shows again by itself.
     ASSERT_TRUE(WaitUntil([&] { return again.Navigator()->Window() && again.Navigator()->Window()->isVisible(); }, 5000));
     EXPECT_EQ(again.Navigator()->Window()->geometry().size(), navigator.size());
     EXPECT_EQ(again.Navigator()->Window()->geometry().topLeft(), navigator.topLeft());
@@ -431,6 +434,99 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
     EXPECT_TRUE(Window().BrushPanel()->isVisible());
     EXPECT_TRUE(settings()->Page(mtBrush)->isAncestorOf(Window().BrushPanel()));
     GrabToPng(*settings(), "restart-brush-joined");
+}
+
+// What the settings window's toggles showed, which of its sections were rolled up and the
+// oil-paint window its caption menu showed are back after a restart. Each is in the file that
+// keeps it (the toggles in the casual one, the oil-paint item in the main one, the sections of
+// the main list in both), in the window's order.
+TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings); };
+    auto toggle = [&](const char* name) { return settings()->Section("scExPanel_Windows")->findChild<QToolButton*>(name); };
+    auto shown = [&](const QWidget* w) { return w && w->isVisible(); };
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(toggle("Button_Toggle_WholeView") && toggle("Button_Toggle_HUDSettlePaintTimer"));
+    if (!settings()->isVisible()) {
+        ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Menu_Page"));  // the toggles' page
+    }
+    ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
+    settings()->SetActiveTab(mtAppMenu);
+    // The welcome window is the program's: its toggle shows and closes it, and follows it.
+    QAbstractButton* welcome = toggle("SpeedButton_Show_Welcome");
+    ASSERT_TRUE(welcome && welcome->isEnabled() && ToolWinToggler().Welcome);
+    ToolWinToggler().Welcome->hide();
+    ASSERT_TRUE(WaitUntil([&] { return !welcome->isChecked(); }, 5000));
+    QTest::mouseClick(welcome, Qt::LeftButton);
+    EXPECT_TRUE(ToolWinToggler().Welcome->isVisible());
+    QTest::mouseClick(welcome, Qt::LeftButton);
+    EXPECT_FALSE(ToolWinToggler().Welcome->isVisible());
+    // (The suite's earlier runs in this home may have left some of them so already: a window
+    // shown is closed first, so that the click is what shows it.)
+    for (const char* name : {"Button_Toggle_WholeView", "Button_Toggle_HUDSettlePaintTimer"}) {
+        SCOPED_TRACE(name);
+        QAbstractButton* button = toggle(name);
+        ASSERT_TRUE(button->isEnabled());
+        if (button->isChecked()) QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(button->isChecked());
+    }
+    ASSERT_TRUE(shown(Window().Navigator()->Window()));
+    ASSERT_TRUE(shown(Window().SettleTimerWindow()));
+    for (const char* name : {"scExPanel_View", "scExPanel_Debug_Paint_Sim"})
+        if (!settings()->Section(name)->RollUpState()) settings()->Section(name)->CaptionButton()->click();
+    QAction* oil = settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
+    if (!oil->isChecked()) oil->trigger();
+    ASSERT_TRUE(shown(Window().OilPaintWindow()));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    struct TFile {
+        const char* Name;
+        const char* Expected;  // the keys present, in file order, then the five values ("-": absent)
+    };
+    const TFile files[] = {
+        {"Norvik.cfg", "scExPanel_View.RollUpState OilPaint1.Checked | - - 1 - 1"},
+        {"Norvik_extra.cfg",
+         "scExPanel_View.RollUpState Button_Toggle_WholeView.Down scExPanel_Debug_Paint_Sim.RollUpState "
+         "Button_Toggle_HUDSettlePaintTimer.Down | 1 1 1 1 -"}};
+    for (const TFile& f : files) {
+        SCOPED_TRACE(f.Name);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import configparser, sys\n"
+                                          "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
+                                          "c.optionxform = str\n"
+                                          "c.read(sys.argv[1], encoding='utf-8')\n"
+                                          "s = c['FormSettings']\n"
+                                          "keys = ['Button_Toggle_WholeView.Down', 'Button_Toggle_HUDSettlePaintTimer.Down',\n"
+                                          "        'scExPanel_View.RollUpState', 'scExPanel_Debug_Paint_Sim.RollUpState', 'OilPaint1.Checked']\n"
+                                          "print(' '.join(k for k in s if k in keys), '|', ' '.join(s.get(k, '-') for k in keys))\n",
+                                          QString::fromStdString(GlobalPaths().INIFileCustomPath + f.Name)});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), f.Expected) << python.readAllStandardError().toStdString();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return shown(Window().Navigator()->Window()); }, 5000)) << "the whole view";
+    EXPECT_TRUE(shown(Window().SettleTimerWindow()));
+    EXPECT_TRUE(shown(Window().OilPaintWindow()));
+    EXPECT_TRUE(toggle("Button_Toggle_WholeView")->isChecked());
+    EXPECT_TRUE(toggle("Button_Toggle_HUDSettlePaintTimer")->isChecked());
+    EXPECT_TRUE(settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1")->isChecked());
+    EXPECT_TRUE(settings()->Section("scExPanel_View")->RollUpState());
+    EXPECT_TRUE(settings()->Section("scExPanel_Debug_Paint_Sim")->RollUpState());
+    EXPECT_FALSE(settings()->Section("scExPanel_System")->RollUpState());
+    if (!settings()->isVisible()) {
+        ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Menu_Page"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
+    settings()->SetActiveTab(mtAppMenu);
+    GrabToPng(*settings(), "restart-toggles-and-sections");
 }
 
 } // namespace

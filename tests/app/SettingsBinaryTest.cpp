@@ -113,6 +113,57 @@ TEST_F(SettingsBinary, StoredValuesComeBackAndBadOnesKeepTheirDefaults)
     EXPECT_EQ(Value(Config() + "Norvik_extra.cfg", "FormSettings", "ComboBox_UndoLevel.ItemIndex"), "7");
 }
 
+// What the program writes at its exit, read by Python's strict INI reader (names kept, no
+// interpolation): the settings window's keys in the order of its two lists, the main file's own
+// four in the main file only, the toggles, roll-ups and items in the file that keeps them.
+TEST_F(SettingsBinary, BothFilesKeepTheWindowsKeysInItsOrder)
+{
+    const std::string main =
+        "CheckBox_UseSpecialVis.Checked CheckBox_Display_Handle.Checked FrameSlider_Motion_Thres.Value "
+        "FrameSlider_Cursor_Size.Value FrameSlider_Stripe_AA_Width.Value Colors1.Checked Brush1.Checked Layers1.Checked "
+        "PaperOperation1.Checked PaperMaterial1.Checked SFX1.Checked scExPanel_Input.RollUpState "
+        "scExPanel_MainActions.RollUpState scExPanel_Rendering_Adv.RollUpState scExPanel_System.RollUpState "
+        "scExPanel_UI_Adv.RollUpState scExPanel_View.RollUpState scExPanel_Windows.RollUpState "
+        "ComboBox_Beta_Level.ItemIndex OilPaint1.Checked CheckBox_DebugUndoBuffer.Checked";
+    const std::string casual =
+        "CheckBox_UseSpecialVis.Checked FrameSlider_Cursor_Size.Value SFX1.Checked scExPanel_Windows.RollUpState "
+        "Button_Toggle_WholeView.Down SpdBtn_PopupColorPicker.Down Panel_Global_Desktop_Profile.RollUpState "
+        "scExPanel_Debug.RollUpState scExPanel_Debug_Paint_Sim.RollUpState scExPanel_Debug_PenID.RollUpState "
+        "CheckBox_BarrelButton_AdjustBrushTilt.Checked ComboBox_UndoLevel.ItemIndex Button_Toggle_HUDConsole.Down "
+        "Button_Toggle_HUDSettlePaintTimer.Down Button_Toggle_HUDBrushTilt.Down "
+        "scExPanel_VexelRendering.RollUpState scExPanel_PaintLifting.RollUpState";
+    const std::string script =
+        "import configparser, sys\n"
+        "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
+        "c.optionxform = str\n"
+        "c.read(sys.argv[1], encoding='utf-8')\n"
+        "want = sys.argv[2].split()\n"
+        "keys = [k for k in c['FormSettings'] if k in want]\n"
+        "print('missing:' + ''.join(' ' + k for k in want if k not in keys))\n"
+        "print('order: ' + ('kept' if keys == want else ' '.join(keys)))\n"
+        "print('main only:' + ''.join(' ' + k for k in sys.argv[3].split() if k in c['FormSettings']))\n";
+    const std::string mainOnly = "ComboBox_Beta_Level.ItemIndex OilPaint1.Checked CheckBox_DebugUndoBuffer.Checked "
+                                 "FrameSlider_wetDarkening.Value";
+    struct TFile {
+        const char* Name;
+        const std::string& Keys;
+        std::string MainOnly;  // the keys of mainOnly the file holds
+    };
+    const TFile files[] = {{"Norvik.cfg", main, "main only: " + mainOnly},
+                           {"Norvik_extra.cfg", casual, "main only: FrameSlider_wetDarkening.Value"}};
+    for (const TFile& f : files) {
+        SCOPED_TRACE(f.Name);
+        TChildProcess python("/usr/bin/python3", {"-c", script, Config() + f.Name, f.Keys, mainOnly}, {}, "", true);
+        TLines lines;
+        while (auto line = python.ReadLine(30s)) lines.push_back(*line);
+        ASSERT_EQ(python.WaitExit(30s).value_or(-99), 0);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "missing:");
+        EXPECT_EQ(lines[1], "order: kept");
+        EXPECT_EQ(lines[2], f.MainOnly);
+    }
+}
+
 TEST_F(SettingsBinary, AFileThatCannotBeReadIsLeftAsItIs)
 {
     // A folder where the casual file should be, and an older main file to be read once.

@@ -92,6 +92,17 @@ const std::set<std::string> PanelOnly{
     "FrOilPaint/FrBarSpinEdit_Diffuse", "FrOilPaint/FrBarSpinEdit_Specular", "FrOilPaint/FrBarSpinEdit_Shininess",
     "FrOilPaint/FrBarSpinEdit_Lx", "FrOilPaint/FrBarSpinEdit_Ly", "FrOilPaint/FrBarSpinEdit_Lz",
     "FrOilPaint/FrBarSpinEdit_Ex", "FrOilPaint/FrBarSpinEdit_Ey", "FrOilPaint/FrBarSpinEdit_Ez",
+    // The settings window's sections, rolled up or out: kept for the next run, shown by the
+    // section itself.
+    "FormSettings/scExPanel_Input", "FormSettings/scExPanel_MainActions", "FormSettings/scExPanel_Rendering_Adv",
+    "FormSettings/scExPanel_System", "FormSettings/scExPanel_UI_Adv", "FormSettings/scExPanel_View",
+    "FormSettings/scExPanel_Windows", "FormSettings/Panel_Global_Desktop_Profile", "FormSettings/scExPanel_Debug",
+    "FormSettings/scExPanel_Debug_Brush_Sim", "FormSettings/scExPanel_Debug_Performance",
+    "FormSettings/scExPanel_Debug__Paint_Sim_Advanced", "FormSettings/scExPanel_Debug_Brush_Sim_Advanced",
+    "FormSettings/scExPanel_Debug_Paint_Sim", "FormSettings/scExPanel_Debug_PenID", "FormSettings/scExPanel_VexelRendering",
+    "FormSettings/scExPanel_PremulAlpha", "FormSettings/scExPanel_Granulation", "FormSettings/scExPanel_Stamp2D",
+    "FormSettings/scExPanel_PaintSettling", "FormSettings/scExPanel_FlowMask", "FormSettings/scExPanel_Import",
+    "FormSettings/scExPanel_PaintLifting",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)

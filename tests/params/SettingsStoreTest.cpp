@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettingsStoreKey, ::testing::ValuesIn(KeyCases),
 void MoveEveryStoredRow(TSettingsModel& m)
 {
     for (const TSettingInfo& row : SettingsTable)
-        if (KeptInSettingsFile(row.Id, TSettingsFile::sfCasual)) m.SetValue(row.Id, row.Default == row.Max ? row.Min : row.Max);
+        if (KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual))
+            m.SetValue(row.Id, row.Default == row.Max ? row.Min : row.Max);
 }
 
 TEST(SettingsStore, BothFilesReadBackEveryStoredValue)
@@ -61,6 +62,12 @@ TEST(SettingsStore, BothFilesReadBackEveryStoredValue)
     EXPECT_EQ(main.ReadString("FormSettings", "FrameSlider_wetDarkening.Value", ""), "0.37");
     EXPECT_FALSE(main.ValueExists("FormSettings", "ComboBox_UndoLevel.ItemIndex")) << "a casual row stays out of the main file";
     EXPECT_TRUE(casual.ValueExists("FormSettings", "ComboBox_UndoLevel.ItemIndex"));
+    // Main rows go to both files, but for the settings window's four of the main file only.
+    EXPECT_TRUE(casual.ValueExists("FormSettings", "scExPanel_View.RollUpState"));
+    for (const char* key : {"OilPaint1.Checked", "ComboBox_Beta_Level.ItemIndex", "CheckBox_DebugUndoBuffer.Checked"}) {
+        EXPECT_TRUE(main.ValueExists("FormSettings", key)) << key;
+        EXPECT_FALSE(casual.ValueExists("FormSettings", key)) << key;
+    }
 
     // Written and read as text, as the files are.
     TMemIniFile mainRead, casualRead;
@@ -70,7 +77,7 @@ TEST(SettingsStore, BothFilesReadBackEveryStoredValue)
     EXPECT_TRUE(RestoreSettingsFile(loaded, mainRead, TSettingsFile::sfMain).Problems.empty());
     EXPECT_TRUE(RestoreSettingsFile(loaded, casualRead, TSettingsFile::sfCasual).Problems.empty());
     for (const TSettingInfo& row : SettingsTable) {
-        const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
+        const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
         EXPECT_EQ(loaded.Value(row.Id), stored ? saved.Value(row.Id) : row.Default) << SettingKey(row.Id);
     }
 }

@@ -22,6 +22,10 @@
 #include "panels/paper/FrPaperOp.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/colors/ColorWindows.h"
+#include "panels/colors/HUDColorPicker.h"
+#include "gl/CanvasCamera.h"
+#include "mainwindow/CursorManager.h"
+#include "view/PaperGrid.h"
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsPages.h"
@@ -29,8 +33,10 @@
 #include "mainwindow/FormHUDPads.h"
 #include "panels/oil/FrOilPaint.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/TagRule.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QCheckBox>
@@ -105,7 +111,8 @@ struct TShown {
 
 TShown Shown(QWidget* w)
 {
-    if (auto* c = qobject_cast<QCheckBox*>(w)) return {0, 1, c->isChecked() ? 1.0 : 0.0, true};
+    if (auto* c = qobject_cast<QAbstractButton*>(w); c && c->isCheckable()) return {0, 1, c->isChecked() ? 1.0 : 0.0, true};
+    if (auto* r = dynamic_cast<TRollUpPanel*>(w)) return {0, 1, r->RollUpState() ? 1.0 : 0.0, true};
     if (auto* c = qobject_cast<QComboBox*>(w)) return {0, double(c->count() - 1), double(c->currentIndex()), true};
     if (auto* s = qobject_cast<QSpinBox*>(w)) return {double(s->minimum()), double(s->maximum()), double(s->value()), true};
     if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) return {s->minimum(), s->maximum(), s->value(), true};
@@ -118,8 +125,17 @@ TShown Shown(QWidget* w)
 // A key a painter presses on the control to move it one step towards up (or down).
 bool Nudge(QWidget* w, bool up)
 {
+    if (!w->isEnabled()) return false;  // a toggle of a window this program does not have
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
         QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
+        return true;
+    }
+    if (auto* c = qobject_cast<QAbstractButton*>(w); c && c->isCheckable()) {
+        QTest::mouseClick(c, Qt::LeftButton);
+        return true;
+    }
+    if (auto* r = dynamic_cast<TRollUpPanel*>(w)) {
+        QTest::mouseClick(r->CaptionButton(), Qt::LeftButton);
         return true;
     }
     const Qt::Key key = up ? Qt::Key_Up : Qt::Key_Down;
@@ -420,6 +436,7 @@ TEST_F(SettingsWindow, TheSeparateWindowsItemsAreRowsThatMoveTheirPanels)
             QAction* item = items.front();
             EXPECT_TRUE(item->isCheckable());
             EXPECT_EQ(item->text(), QString::fromStdString(c.Caption));
+            if (name == "SFX1" || name == "OilPaint1") continue;  // windows without a tab: their own test
             ASSERT_TRUE(item->isChecked());
             ASSERT_TRUE(Model().Checked(c.Id));
             const int tab = int(Settings->SeparateWindowsMenu()->actions().indexOf(item));  // slot order
@@ -484,11 +501,9 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
 
     oil->trigger();
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
-    EXPECT_TRUE(window->isFloating());
     EXPECT_TRUE(window->isAncestorOf(Form->OilPaintPanel()));
     EXPECT_TRUE(oil->isChecked());
     EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
-    EXPECT_TRUE(Settings->GetSeparateTabs(mtOilPaint));
 
     window->close();
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); })) << "closing hides it";
@@ -507,6 +522,12 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     EXPECT_TRUE(WaitUntil([&] { return window->isVisible(); }));
     Model().SetChecked(TSettingId::sOilPaint1, false);
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    // The effects' item is hidden, but its row still shows and closes its window.
+    Model().SetChecked(TSettingId::sSFX1, true);
+    EXPECT_TRUE(WaitUntil([&] { return Form->SFXWindow()->isVisible(); }));
+    EXPECT_TRUE(effects->isChecked());
+    Model().SetChecked(TSettingId::sSFX1, false);
+    EXPECT_TRUE(WaitUntil([&] { return !Form->SFXWindow()->isVisible(); }));
 
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
     Settings->SetUserLevel(level);
@@ -705,6 +726,12 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_FlowMask_Generate_LIC", "Developer: GenerateLICPattern"},
         {"Button_FlowMask_Pad", "Developer: PadFlowMask 7"},
         {"Button11", "Developer: ClearPickup"},
+        {"Button_UpdateDryMaskMipmap", "Developer: UpdateDryMaskMapMipmap"},
+        {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater"},
+        {"Button_Fix_mx_Rho", "Developer: FixMaskMap_mx_rho"},
+        {"Button8", "Developer: ConvertToUseDryAttribMap"},
+        {"Button_Convert_Apart", "Developer: ConvertFormatToUseDefaultApart"},
+        {"Button_Merge_SP_Wet", "Developer: ConvertDryAttribMapMergeSP_WetIntoSP_FB_All"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
@@ -826,9 +853,7 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
                            {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen"},
                            {"SpdBtn_AlignWindows", "Action_AlignWindows"},
                            {"Spd_Btn_Help", "Action_Help"},
-                           {"SpdBtn_PopupColorPicker", "Action_Quick_Color_Picker"},
-                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"},
-                           {"Button_Toggle_WholeView", "Action_Show_WholeView"}};
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
         auto* button = Settings->findChild<QToolButton*>(c.Button);
@@ -856,6 +881,31 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     EXPECT_TRUE(WaitUntil([&] { return navigatorShown() != navigatorWas; }));
     QTest::mouseClick(wholeView, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return navigatorShown() == navigatorWas; }));
+    // Its down state is its row: the toggle and the row follow the window when the window's own
+    // button closes it, and a write of the row (a restored value) shows or closes it.
+    ASSERT_FALSE(navigatorShown());
+    QTest::mouseClick(wholeView, Qt::LeftButton);
+    ASSERT_TRUE(navigatorShown());
+    EXPECT_TRUE(wholeView->isChecked());
+    EXPECT_TRUE(Model().Checked(TSettingId::sButton_Toggle_WholeView));
+    Form->Navigator()->Window()->close();
+    EXPECT_TRUE(WaitUntil([&] { return !wholeView->isChecked(); }));
+    EXPECT_FALSE(Model().Checked(TSettingId::sButton_Toggle_WholeView));
+    Model().SetChecked(TSettingId::sButton_Toggle_WholeView, true);
+    EXPECT_TRUE(navigatorShown());
+    EXPECT_TRUE(wholeView->isChecked());
+    Model().SetChecked(TSettingId::sButton_Toggle_WholeView, false);
+    EXPECT_FALSE(navigatorShown());
+    // The quick colour picker, down, stays as a tool window; up, it closes.
+    auto* picker = Settings->findChild<QToolButton*>("SpdBtn_PopupColorPicker");
+    ASSERT_TRUE(picker && picker->isEnabled() && picker->isCheckable());
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(FormHUDColorPicker());
+    EXPECT_TRUE(FormHUDColorPicker()->isVisible());
+    EXPECT_TRUE(Model().Checked(TSettingId::sSpdBtn_PopupColorPicker));
+    QTest::mouseClick(picker, Qt::LeftButton);
+    EXPECT_FALSE(FormHUDColorPicker()->isVisible());
+    EXPECT_FALSE(Model().Checked(TSettingId::sSpdBtn_PopupColorPicker));
     // "Settling Timer" shows the settling timer's window and hides it again; the brush panel's
     // button of the same name follows.
     auto* settle = Settings->Section("scExPanel_Windows")->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
@@ -869,12 +919,20 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     QTest::mouseClick(settle, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return !Form->SettleTimerWindow()->isVisible(); }));
     EXPECT_FALSE(brushSettle->isChecked());
-    // Windows this program does not have yet leave their buttons disabled.
-    // (the two pads' buttons: ThePadButtonsOpenTheTiltPadAndTheConsole)
+    // The brush panel's button shows it too: this toggle follows.
+    brushSettle->click();
+    ASSERT_TRUE(Form->SettleTimerWindow()->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return settle->isChecked(); }));
+    EXPECT_TRUE(Model().Checked(TSettingId::sButton_Toggle_HUDSettlePaintTimer));
+    brushSettle->click();
+    EXPECT_TRUE(WaitUntil([&] { return !settle->isChecked(); }));
+    // Windows this window has not got (the welcome window is the program's) leave their
+    // toggles disabled, and the tip says so (the two pads: ThePadButtonsOpenTheTiltPadAndTheConsole).
     for (const char* name : {"SpeedButton_Show_Welcome"}) {
         auto* button = Settings->findChild<QToolButton*>(name);
         ASSERT_TRUE(button) << name;
         EXPECT_FALSE(button->isEnabled()) << name;
+        EXPECT_TRUE(button->toolTip().endsWith("not available in this version")) << button->toolTip().toStdString();
     }
     // The recorder's button shows at the developer level only.
     auto* recorder = Settings->findChild<QToolButton*>("SpeedButton_Show_Recorder");
@@ -1078,6 +1136,192 @@ TEST_F(SettingsWindow, TheNumericZoomTakesOnlyANumberWithinTheLimits)
     TModalAnswerer::SetHandler({});
     EXPECT_EQ(questions, 1);
     EXPECT_FLOAT_EQ(Form->GetPixelScaling(), base);
+}
+
+// The view section's pan, zoom and rotate buttons: while one is down a left drag on the canvas
+// changes the view (and starts no stroke); one at a time; Escape raises the one down.
+TEST_F(SettingsWindow, TheViewToolsPanZoomAndTurnTheViewInsteadOfPainting)
+{
+    Settings->hide();
+    ShowWindow();
+    TCanvasCamera& camera = Form->Camera();
+    struct TCase {
+        const char* Button;
+        const char* Hint;
+        QPoint From, To;  // from the canvas's centre
+        bool Pans, Zooms, Turns;
+    };
+    const TCase cases[] = {{"Button_View_Pan", "Pan (Space / MMB)", {-40, 0}, {20, 30}, true, false, false},
+                           {"Button_View_Zoom", "Interactive Zoom (Ctrl+Space)", {0, 0}, {60, 60}, false, true, false},
+                           {"Button_View_Rotate", "Interactive Rotate (Alt+Space)", {-80, 0}, {0, -80}, false, false, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto* button = Settings->findChild<QToolButton*>(c.Button);
+        ASSERT_TRUE(button && button->isCheckable() && button->isEnabled());
+        EXPECT_EQ(button->toolTip(), c.Hint);
+        camera.Reset();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->isChecked());
+        EXPECT_TRUE(Form->CursorManager().InInteractState()) << "a press starts no stroke";
+        const glm::vec2 center = camera.Center();
+        const float scale = camera.SceneScale(), angle = camera.AngleDeg();
+        const QPoint mid = Form->Canvas()->rect().center();
+        QTest::mousePress(Form->Canvas(), Qt::LeftButton, {}, mid + c.From);
+        for (int i = 1; i <= 8; ++i) QTest::mouseMove(Form->Canvas(), mid + c.From + (c.To - c.From) * i / 8);
+        QTest::mouseRelease(Form->Canvas(), Qt::LeftButton, {}, mid + c.To);
+        EXPECT_EQ(camera.Center() != center, c.Pans);
+        EXPECT_EQ(camera.SceneScale() != scale, c.Zooms);
+        EXPECT_EQ(camera.AngleDeg() != angle, c.Turns);
+        // Only one tool is down.
+        for (const TCase& other : cases)
+            EXPECT_EQ(Settings->findChild<QToolButton*>(other.Button)->isChecked(), &other == &c) << other.Button;
+    }
+    // Escape on the canvas raises the tool; its button follows.
+    auto* rotate = Settings->findChild<QToolButton*>("Button_View_Rotate");
+    ASSERT_TRUE(rotate->isChecked());
+    QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(Form->CursorManager().RotateState());
+    EXPECT_FALSE(rotate->isChecked());
+    EXPECT_FALSE(Form->CursorManager().InInteractState());
+    // "Specify numeric value..." sits on the zoom button's menu.
+    auto* zoom = Settings->findChild<QToolButton*>("Button_View_Zoom");
+    ASSERT_TRUE(zoom->menu());
+    EXPECT_EQ(zoom->popupMode(), QToolButton::MenuButtonPopup);
+    camera.Reset();
+}
+
+// "Paper Grid" lays lines over the paper once zoomed in far enough; "Geometric Drawing Aid"
+// switches the drawing aid. Both are rows the button and the model share.
+TEST_F(SettingsWindow, ThePaperGridAndTheDrawingAidFollowTheirButtons)
+{
+    Settings->hide();
+    ShowWindow();
+    auto* grid = Settings->findChild<QToolButton*>("SpdBtn_Show_Paper_Grid");
+    auto* aid = Settings->findChild<QToolButton*>("SpdBtn_Show_Rotation_Hint");
+    ASSERT_TRUE(grid && aid);
+    EXPECT_TRUE(Settings->findChild<QWidget*>("GridPanel_View_Buttons")->isAncestorOf(grid));
+    TCanvasCamera& camera = Form->Camera();
+    auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::abs(qGray(p) - qGray(q)) > 12;
+            }
+        return n;
+    };
+    auto grab = [&] { return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+    struct TCase {
+        float SceneScale;
+        bool Drawn;
+    };
+    for (const TCase c : {TCase{4.0f, true}, TCase{1.0f, false}}) {
+        SCOPED_TRACE(c.SceneScale);
+        camera.Reset();
+        camera.SetSceneScale(c.SceneScale);
+        ASSERT_FALSE(grid->isChecked());
+        const QImage off = grab();
+        QTest::mouseClick(grid, Qt::LeftButton);
+        EXPECT_TRUE(Model().Checked(TSettingId::sSpdBtn_Show_Paper_Grid));
+        EXPECT_TRUE(Form->PaperGrid().Shown);
+        const QImage on = grab();
+        if (c.Drawn) {
+            EXPECT_GT(differing(on, off), 300);
+            test::GrabToPng(*Form, "settings-paper-grid");
+        }
+        else EXPECT_EQ(differing(on, off), 0);
+        Model().SetChecked(TSettingId::sSpdBtn_Show_Paper_Grid, false);
+        EXPECT_FALSE(grid->isChecked());
+        EXPECT_FALSE(Form->PaperGrid().Shown);
+    }
+    camera.Reset();
+    // The drawing aid.
+    ASSERT_FALSE(Form->HUD().GeometricAid.Enabled);
+    QTest::mouseClick(aid, Qt::LeftButton);
+    EXPECT_TRUE(Model().Checked(TSettingId::sSpdBtn_Show_Rotation_Hint));
+    EXPECT_TRUE(Form->HUD().GeometricAid.Enabled);
+    QTest::mouseClick(aid, Qt::LeftButton);
+    EXPECT_FALSE(Form->HUD().GeometricAid.Enabled);
+}
+
+// The grid's strength and lines for the zoom and the paper.
+TEST(PaperGrid, FadesInWithTheZoomAndLinesEverySixteenAndSixtyFourPixels)
+{
+    struct TCase {
+        float Scale, Alpha;
+        bool Visible;
+    };
+    for (const TCase c : {TCase{1, 0.05f, false}, TCase{2, 0.1f, false}, TCase{2.5f, 0.125f, true}, TCase{8, 0.4f, true},
+                          TCase{30, 0.4f, true}, TCase{-1, 0, false}}) {
+        EXPECT_FLOAT_EQ(TPaperGrid::Alpha(c.Scale), c.Alpha) << c.Scale;
+        EXPECT_EQ(TPaperGrid::VisibleAt(c.Scale), c.Visible) << c.Scale;
+    }
+    // A 192 x 128 paint map on a 3 x 2 paper: inner lines only.
+    const std::vector<glm::vec3> fine = TPaperGrid::Lines({3.0f, 2.0f}, {192, 128}, 16);
+    EXPECT_EQ(fine.size(), std::size_t(2 * (11 + 7)));
+    const std::vector<glm::vec3> coarse = TPaperGrid::Lines({3.0f, 2.0f}, {192, 128}, 64);
+    ASSERT_EQ(coarse.size(), std::size_t(2 * (2 + 1)));
+    EXPECT_FLOAT_EQ(coarse[0].x, -0.5f);  // 64 of 192 pixels from the left edge at -1.5
+    EXPECT_FLOAT_EQ(coarse[0].z, -1.0f);
+    EXPECT_FLOAT_EQ(coarse[1].z, 1.0f);
+    EXPECT_FLOAT_EQ(coarse[4].z, 0.0f);  // the one across, halfway
+    EXPECT_TRUE(TPaperGrid::Lines({3.0f, 2.0f}, {0, 128}, 16).empty());
+    EXPECT_TRUE(TPaperGrid::Lines({3.0f, 2.0f}, {192, 128}, 0).empty());
+}
+
+// Sections keep whether they are rolled up in rows of their own, the late ones (global presets,
+// pen IDs) too.
+TEST_F(SettingsWindow, SectionsRollUpStatesAreRows)
+{
+    Settings->hide();
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    for (const char* name : {"scExPanel_View", "scExPanel_MainActions", "scExPanel_Windows", "scExPanel_Debug_Paint_Sim",
+                             "Panel_Global_Desktop_Profile", "scExPanel_Debug_PenID"}) {
+        SCOPED_TRACE(name);
+        const std::optional<TSettingId> id = FindSetting("FormSettings", name);
+        ASSERT_TRUE(id);
+        auto* section = dynamic_cast<TRollUpPanel*>(Settings->findChild<QWidget*>(name));
+        ASSERT_TRUE(section);
+        Settings->SetActiveTab(Settings->Page(mtDebug)->isAncestorOf(section) ? mtDebug : mtAppMenu);
+        ASSERT_FALSE(section->RollUpState());
+        QTest::mouseClick(section->CaptionButton(), Qt::LeftButton);
+        EXPECT_TRUE(section->RollUpState());
+        EXPECT_TRUE(Model().Checked(*id));
+        Model().SetChecked(*id, false);
+        EXPECT_FALSE(section->RollUpState());
+    }
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// The level rule reaches the tool panels' tagged parts, floating in their windows or in a slot.
+TEST_F(SettingsWindow, TheLevelRuleReachesTheToolPanels)
+{
+    for (QWidget* panel : {static_cast<QWidget*>(Form->BrushPanel()), static_cast<QWidget*>(Form->LayersPanel())}) {
+        ASSERT_TRUE(panel);
+        SCOPED_TRACE(panel->objectName().toStdString());
+        TRollUpPanel* section = nullptr;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if ((section = dynamic_cast<TRollUpPanel*>(w))) break;
+        ASSERT_TRUE(section);
+        section->setProperty(TagProperty, 2);  // from the Precise level on
+        const TMainTabs tab = panel == Form->BrushPanel() ? mtBrush : mtLayers;
+        for (bool joined : {false, true}) {
+            SCOPED_TRACE(joined ? "in its slot" : "in its window");
+            Settings->SetSeparateTabs(tab, !joined);
+            Settings->SetUserLevel(1);
+            EXPECT_TRUE(section->isHidden());
+            Settings->SetUserLevel(2);
+            EXPECT_FALSE(section->isHidden());
+            Settings->SetUserLevel(0);
+            EXPECT_TRUE(section->isHidden());
+        }
+        Settings->SetSeparateTabs(tab, true);
+        section->setProperty(TagProperty, QVariant());
+        section->show();
+    }
 }
 
 // Picking a language in the list re-translates the window's captions, composed list items and
