@@ -2,6 +2,7 @@
 // tilt or the paper's, and its set-up dialog; a game controller's sticks do the same.
 #include "mainwindow/FormMain.h"
 #include "mainwindow/DialCapture.h"
+#include "mainwindow/BrushPen.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
@@ -74,6 +75,7 @@ void TFormMain::BindDevices()
         ReadPenID(report, FInputManager->Stylus.WacomPenID);
     };
     FInputManager->PenRawInput.RegisterPenRawInput();
+    BindBrushPen(*this);
     FSettingsObservers.push_back(m.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateJoystickEnabled();
