@@ -18,6 +18,9 @@
 
 #include <QScreen>
 
+#include <memory>
+#include <vector>
+
 namespace quillora {
 
 TRemoteTiltSensor& TFormMain::RemoteTiltSensor() { return FInputManager->RemoteTiltSensor; }
@@ -43,6 +46,17 @@ void TFormMain::BindDevices()
     };
     options();
     target();
+    // Off around modal dialogs, except its own set-up dialog, which shows the live readings.
+    // (each resume undoes exactly what its pause did)
+    OnPauseSystem.push_back([this, &sensor, applied = std::make_shared<std::vector<bool>>()](bool paused, bool) {
+        if (paused) {
+            applied->push_back(!(FSmartDeviceTilt && FSmartDeviceTilt->isVisible()));
+            if (applied->back()) sensor.Pause();
+        } else if (!applied->empty()) {
+            if (applied->back()) sensor.Resume();
+            applied->pop_back();
+        }
+    });
     FSettingsObservers.push_back(m.Subscribe([options, target, &m](TSettingId id, double value) {
         switch (id) {
         case TSettingId::sSpdBtn_Rotate:

@@ -138,6 +138,7 @@ TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
     ASSERT_TRUE(Pen().Enabled());
     ASSERT_TRUE(Pen().DLLStarted());
     ASSERT_TRUE(BindScript(QUILLORA_FAKE_BRUSHPEN_DIR));
+    if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) GrabToPng(*section, "brushpen_section");
     PressKey(Qt::Key_F2);  // the settings window out of the canvas's way
     ASSERT_TRUE(WaitUntil([&] { return !SettingsWindow()->isVisible(); }, 5000));
     Window().activateWindow();
@@ -150,6 +151,7 @@ TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
     ASSERT_TRUE(WaitUntil([&] { return Undos() == undos + 1; }, 10000)) << Undos() - undos << " undo steps; messages " << Pen().MessageCount()
         << " strokes " << Pen().StrokeCount() << " frames " << Pen().ProcessedFrameCount();
     const TBitmap32 painted = Picture();
+    GrabToPng(*Window().Canvas(), "brushpen_stroke");
     ASSERT_EQ(blank.Width(), painted.Width());
     ASSERT_EQ(blank.Height(), painted.Height());
     // Painted along its path: the middle row of the paper changed between the two ends, not far

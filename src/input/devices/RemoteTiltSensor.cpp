@@ -120,6 +120,8 @@ void TRemoteTiltSensor::StopServer()
 void TRemoteTiltSensor::Pause()
 {
     EnsureSocket();
+    // Pauses nest (a dialog over a dialog): the first keeps the state, the last resume restores.
+    if (FPauseDepth++ > 0) return;
     FSavedActiveState = Active();
     if (FSavedActiveState) {
         FSocket->abort();
@@ -130,6 +132,8 @@ void TRemoteTiltSensor::Pause()
 void TRemoteTiltSensor::Resume()
 {
     EnsureSocket();
+    if (FPauseDepth == 0) return;  // a resume without its pause
+    if (--FPauseDepth > 0) return;
     if (FSavedActiveState && !Active()) StartServer();
 }
 
