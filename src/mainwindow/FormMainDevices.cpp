@@ -50,7 +50,7 @@ void TFormMain::BindDevices()
     // (each resume undoes exactly what its pause did)
     OnPauseSystem.push_back([this, &sensor, applied = std::make_shared<std::vector<bool>>()](bool paused, bool) {
         if (paused) {
-            applied->push_back(!(FSmartDeviceTilt && FSmartDeviceTilt->isVisible()));
+            applied->push_back(!(FSmartDeviceTilt && FSmartDeviceTilt->property("HoldsListener").toBool()));
             if (applied->back()) sensor.Pause();
         } else if (!applied->empty()) {
             if (applied->back()) sensor.Resume();
@@ -220,9 +220,11 @@ void TFormMain::ShowSmartDeviceTiltDialog()
     FSmartDeviceTilt->Init(target == TTiltSensorTarget::stBrush, target == TTiltSensorTarget::stSurface);
     FSmartDeviceTilt->SetShowLevelRange(FUserLevel >= int(TUserLevel::ulAdvanced));
     FSmartDeviceTilt->SetInitPositionFlag(true);
+    FSmartDeviceTilt->setProperty("HoldsListener", true);  // the pause leaves the listener on
     SetPauseForDialogInteraction(true);
     TModalAnswerer::Exec(*FSmartDeviceTilt, FSmartDeviceTilt->windowTitle());
     SetPauseForDialogInteraction(false);
+    FSmartDeviceTilt->setProperty("HoldsListener", false);
 }
 
 } // namespace quillora

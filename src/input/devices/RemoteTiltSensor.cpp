@@ -94,6 +94,7 @@ void TRemoteTiltSensor::EnsureSocket()
 void TRemoteTiltSensor::StartServer()
 {
     EnsureSocket();
+    FSavedActiveState = true;  // chosen during a pause: the resume keeps it
     FSocket->abort();
     FOwner.reset();
     const QHostAddress address(FIPString.isEmpty() ? LoopbackAddress : FIPString);
@@ -112,6 +113,7 @@ void TRemoteTiltSensor::StartServer()
 
 void TRemoteTiltSensor::StopServer()
 {
+    FSavedActiveState = false;  // chosen during a pause: the resume keeps it
     if (FSocket) FSocket->abort();
     FOwner.reset();
     Log("UDP Server stopped");
