@@ -5,6 +5,7 @@
 // (seconds), and fire when the owner polls them: no event loop is needed here.
 
 #include "input/StylusHandler.h"
+#include "input/devices/BrushPenManager.h"
 #include "input/devices/ColorCapturer.h"
 #include "input/devices/GravitySensor.h"
 #include "input/devices/JoystickHandler.h"
@@ -112,6 +113,8 @@ public:
     // The rotary dial and the colour-capture pen (polled each frame).
     TSurfaceDial SurfDial;
     TColorCapturer ColorCapturer;
+    // The brush-shaped pen on its touch sensor (its frame step is ProcessExtraDevice's).
+    TBrushPenManager BrushPen;
 
 private:
     TInputClock FClock;

@@ -189,6 +189,8 @@ public:
     // made by MakeMainWindow (WindowParts.h), as the program and its tests make it.
     TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMainWindowParts> parts);
     ~TFormMain() override;
+    // The brush pen's handlers drive the pointer, the scene cursor and the touch gestures.
+    friend void BindBrushPen(TFormMain& window);
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
     TSCFormChrome* Chrome() const { return FChrome; }

@@ -2,6 +2,7 @@
 // tilt or the paper's, and its set-up dialog; a game controller's sticks do the same.
 #include "mainwindow/FormMain.h"
 #include "mainwindow/DialCapture.h"
+#include "mainwindow/BrushPen.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
@@ -16,6 +17,9 @@
 #include "params/EngineSettings.h"
 
 #include <QScreen>
+
+#include <memory>
+#include <vector>
 
 namespace quillora {
 
@@ -42,6 +46,17 @@ void TFormMain::BindDevices()
     };
     options();
     target();
+    // Off around modal dialogs, except its own set-up dialog, which shows the live readings.
+    // (each resume undoes exactly what its pause did)
+    OnPauseSystem.push_back([this, &sensor, applied = std::make_shared<std::vector<bool>>()](bool paused, bool) {
+        if (paused) {
+            applied->push_back(!(FSmartDeviceTilt && FSmartDeviceTilt->property("HoldsListener").toBool()));
+            if (applied->back()) sensor.Pause();
+        } else if (!applied->empty()) {
+            if (applied->back()) sensor.Resume();
+            applied->pop_back();
+        }
+    });
     FSettingsObservers.push_back(m.Subscribe([options, target, &m](TSettingId id, double value) {
         switch (id) {
         case TSettingId::sSpdBtn_Rotate:
@@ -74,6 +89,7 @@ void TFormMain::BindDevices()
         ReadPenID(report, FInputManager->Stylus.WacomPenID);
     };
     FInputManager->PenRawInput.RegisterPenRawInput();
+    BindBrushPen(*this);
     FSettingsObservers.push_back(m.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateJoystickEnabled();
@@ -204,9 +220,11 @@ void TFormMain::ShowSmartDeviceTiltDialog()
     FSmartDeviceTilt->Init(target == TTiltSensorTarget::stBrush, target == TTiltSensorTarget::stSurface);
     FSmartDeviceTilt->SetShowLevelRange(FUserLevel >= int(TUserLevel::ulAdvanced));
     FSmartDeviceTilt->SetInitPositionFlag(true);
+    FSmartDeviceTilt->setProperty("HoldsListener", true);  // the pause leaves the listener on
     SetPauseForDialogInteraction(true);
     TModalAnswerer::Exec(*FSmartDeviceTilt, FSmartDeviceTilt->windowTitle());
     SetPauseForDialogInteraction(false);
+    FSmartDeviceTilt->setProperty("HoldsListener", false);
 }
 
 } // namespace quillora

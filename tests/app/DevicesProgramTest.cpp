@@ -142,6 +142,11 @@ TEST_F(DevicesProgram, ThePhoneTiltsTheBrushThenThePaperAndStopsListening)
     EXPECT_EQ(int(Model().Value(sComboBoxEx_BrushTiltControl)), 0);
     EXPECT_EQ(int(Model().Value(sComboBoxEx_SurfaceTiltMode)), SurfaceTiltSmartDevice);
     EXPECT_TRUE(Sensor().Active());
+    // Another modal dialog stops the listener while it holds the program; it listens after.
+    Window().SetPauseForDialogInteraction(true);
+    EXPECT_FALSE(Sensor().Active());
+    Window().SetPauseForDialogInteraction(false);
+    EXPECT_TRUE(Sensor().Active());
     const TBrushPose brushBefore = Window().Session()->BrushPose();
     ASSERT_NO_FATAL_FAILURE(SendDatagrams({"0,0,4,0,9"}));
     ASSERT_TRUE(WaitUntil([&] { return Window().Session()->Support().SurfaceGravity.UserVector() != glm::vec2(0.0f); }, 5000));

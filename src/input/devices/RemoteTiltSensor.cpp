@@ -94,6 +94,7 @@ void TRemoteTiltSensor::EnsureSocket()
 void TRemoteTiltSensor::StartServer()
 {
     EnsureSocket();
+    FSavedActiveState = true;  // chosen during a pause: the resume keeps it
     FSocket->abort();
     FOwner.reset();
     const QHostAddress address(FIPString.isEmpty() ? LoopbackAddress : FIPString);
@@ -112,6 +113,7 @@ void TRemoteTiltSensor::StartServer()
 
 void TRemoteTiltSensor::StopServer()
 {
+    FSavedActiveState = false;  // chosen during a pause: the resume keeps it
     if (FSocket) FSocket->abort();
     FOwner.reset();
     Log("UDP Server stopped");
@@ -120,6 +122,8 @@ void TRemoteTiltSensor::StopServer()
 void TRemoteTiltSensor::Pause()
 {
     EnsureSocket();
+    // Pauses nest (a dialog over a dialog): the first keeps the state, the last resume restores.
+    if (FPauseDepth++ > 0) return;
     FSavedActiveState = Active();
     if (FSavedActiveState) {
         FSocket->abort();
@@ -130,6 +134,8 @@ void TRemoteTiltSensor::Pause()
 void TRemoteTiltSensor::Resume()
 {
     EnsureSocket();
+    if (FPauseDepth == 0) return;  // a resume without its pause
+    if (--FPauseDepth > 0) return;
     if (FSavedActiveState && !Active()) StartServer();
 }
 

@@ -97,6 +97,7 @@ private:
 
     std::unique_ptr<QUdpSocket> FSocket;
     bool FSavedActiveState = false;
+    int FPauseDepth = 0;
     glm::vec3 FTiltData{0.0f};
     glm::vec3 FTiltDataZeroShift{0.0f};
     int FFiltering = 5;

@@ -210,6 +210,15 @@ TEST_F(RemoteTilt, StopPauseAndResume)
     EXPECT_FALSE(Sensor.Active());
     Sensor.Resume();
     EXPECT_TRUE(Sensor.Active());
+    // Nested pauses: listening again only after the last resume; a stray resume changes nothing.
+    Sensor.Pause();
+    Sensor.Pause();
+    Sensor.Resume();
+    EXPECT_FALSE(Sensor.Active());
+    Sensor.Resume();
+    EXPECT_TRUE(Sensor.Active());
+    Sensor.Resume();
+    EXPECT_TRUE(Sensor.Active());
     Sensor.StopServer();
     EXPECT_FALSE(Sensor.Active());
     EXPECT_EQ(Log.back(), "UDP Server stopped");

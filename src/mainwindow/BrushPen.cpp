@@ -1,0 +1,332 @@
+#include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "mainwindow/BrushPen.h"
+
+#include "engine/session/PaintingSession.h"
+#include "foundation/Console.h"
+#include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
+#include "input/InputManager.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/RollUpPanel.h"
+#include "panels/colors/FrColors.h"
+#include "params/SettingsModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+
+namespace quillora {
+
+namespace {
+
+constexpr double RadToDeg = 180.0 / std::numbers::pi;
+
+// What the handlers carry from one contact to the next.
+struct TBrushPenState {
+    float LastTouchEllipseAngle = 0;
+    bool FingerIgnored = false;  // the stroke's contact is a finger the finger mode ignores
+    bool FromUser = false;       // the switch was turned by the painter (then a failure is told)
+    std::atomic<bool> WakePending{false};
+};
+
+float BrushPenSmoothStep(float e0, float e1, float x)
+{
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+} // namespace
+
+std::string& BrushPenLibraryFolder()
+{
+    static std::string folder;
+    if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
+    return folder;
+}
+
+void BindBrushPen(TFormMain& w)
+{
+    if (!w.Session()) return;
+    TBrushPenManager& pen = w.InputManager().BrushPen;
+    TSettingsModel& m = w.Session()->Settings();
+    auto state = std::make_shared<TBrushPenState>();
+
+    pen.OnLog = [](const std::string& line) { ConsoleSay(line); };
+    // The library's thread only posts; one wake-up at a time reaches the GUI thread.
+    auto* receiver = new QObject(&w);
+    receiver->setObjectName("BrushPenReceiver");
+    pen.Wake = [receiver, state, &w, &pen] {
+        if (state->WakePending.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            receiver,
+            [state, &w, &pen] {
+                state->WakePending = false;
+                pen.DeliverPending();
+                w.ResetIdle();
+            },
+            Qt::QueuedConnection);
+    };
+    w.InputManager().ProcessExtraDevice = [&pen] { return pen.Enabled() && pen.ProcessInput(); };
+    w.OnPauseSystem.push_back([&pen](bool paused, bool) { pen.SetPaused(paused); });
+
+    // Screen pixels of a contact to the canvas's.
+    auto client = [&w](const TContactData& c) {
+        return w.Canvas()->mapFromGlobal(QPointF(double(std::lround(c.x)), double(std::lround(c.y))));
+    };
+
+    pen.OnPointerDown = [&w, &pen, &m, state, client](const TContactData& c, int) {
+        ConsoleNote("OnBrushPenDOWN");
+        w.Canvas()->setFocus();
+        const QPointF p = client(c);
+        const int k = int(std::lround(w.DPIScale() * 80));
+        state->FingerIgnored = false;
+        if (p.x() < k && w.Canvas()->height() - p.y() < k) {
+            pen.IsPressingIcon = true;
+            ConsoleNote("BrushPen Clear pressed");
+            if (QAction* a = w.Commands().Action("Action_Clear_Artwork")) a->trigger();
+            return;
+        }
+        if (p.x() < k && p.y() < k) {
+            pen.IsPressingIcon = true;
+            ConsoleNote("BrushPen Undo pressed");
+            if (QAction* a = w.Commands().Action("Action_Undo")) a->trigger();
+            return;
+        }
+        pen.IsPressingIcon = false;
+        TSCursor& cursor = w.FSceneCursor;
+        cursor.BrushPenPresent = true;
+        cursor.SetPressure(0);
+        cursor.TouchEllipseAngle = float(c.radian * RadToDeg);
+        cursor.IsBrushPen = true;
+        if (pen.AnglePreference) {
+            cursor.TouchEllipseAngle = pen.PreferredOrientationInit(cursor.TouchEllipseAngle);
+            state->LastTouchEllipseAngle = cursor.TouchEllipseAngle;
+        }
+        if (pen.AutoSwitchSmallBrush) {
+            if (!pen.SmallBrushMode && c.ObjectType == otBrushSmall) pen.SwitchToBrushSmall();
+            else if (pen.SmallBrushMode && c.ObjectType == otBrushBig) pen.SwitchToBrushBig();
+        }
+        const bool finger = c.ObjectType == otFinger;
+        if (pen.FingerMode == TFingerMode::fmNone && finger) {
+            state->FingerIgnored = true;
+            return;
+        }
+        if (pen.FingerMode == TFingerMode::fmErase) {
+            if (finger && !pen.TriggeredEraserByObjType) {
+                m.SetChecked(TSettingId::sSpeedButton_Eraser, true);
+                pen.TriggeredEraserByObjType = true;
+            } else if (!finger && pen.TriggeredEraserByObjType) {
+                m.SetChecked(TSettingId::sSpeedButton_Eraser, false);
+                pen.TriggeredEraserByObjType = false;
+            }
+        }
+        w.CatchAllPointerDown(ssLeft, p, TPointerType::ptPen);
+    };
+
+    pen.OnPointerMove = [&w, &pen, &m, state, client](const TContactData& c, int) {
+        TSCursor& cursor = w.FSceneCursor;
+        cursor.TouchEllipseAngle = float(c.radian * RadToDeg);
+        cursor.IsBrushPen = true;
+        cursor.TouchWidth = float(std::lround(c.axis_l));
+        cursor.TouchHeight = float(std::lround(c.axis_s));
+        if (pen.IsPressingIcon || state->FingerIgnored) return;
+        const long l = std::lround(100 * c.axis_l), s = std::lround(100 * c.axis_s);
+        if (l == 0) return;  // no size: nothing to derive
+        const float r = float(s) / float(l);
+        w.CatchAllPointerMove(pen.IsStroking() ? ssLeft : TShiftState{}, client(c), TPointerType::ptPen);
+        if (!pen.IsControllingVirtualBrush || !w.Session()) return;
+        float roll = 90 - DeriveTiltFromAspect(r);
+        if (std::isfinite(roll) && std::abs(roll) > 1) {
+            if (pen.AnglePreference) cursor.TouchEllipseAngle = pen.PreferredOrientationSubsequence(cursor.TouchEllipseAngle);
+            TBrushPose pose = w.Session()->BrushPose();
+            if (pen.Smoothing > 0) {
+                roll = roll + (pose.Roll - roll) * pen.Smoothing;
+                cursor.TouchEllipseAngle = LerpAngleDeg(cursor.TouchEllipseAngle, state->LastTouchEllipseAngle, pen.Smoothing);
+            }
+            pose.Pitch = 0;
+            pose.Roll = roll;
+            w.Session()->SetBrushPose(pose, true);
+        }
+        if (pen.IsScalingVirtualBrush && pen.IsStroking()) {
+            const float factor = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor);
+            const float p = BrushPenSmoothStep(0.1f, 0.9f, float(c.GetBrushSize()) * 0.01f * factor);
+            const float smoothed = pen.Smoothing > 0 ? p + (cursor.Pressure - p) * pen.Smoothing : p;
+            TTablet6DOF sample;
+            sample.SetHover(0);
+            sample.SetPressure(smoothed);
+            w.SetBrushTablet6DOF(sample, 0, true, true, false);
+        }
+        state->LastTouchEllipseAngle = cursor.TouchEllipseAngle;
+    };
+
+    pen.OnPointerUp = [&w, &pen, state, client](const TContactData& c, int) {
+        ConsoleNote("OnBrushPenUP");
+        if (pen.IsPressingIcon) {
+            pen.IsPressingIcon = false;
+            return;
+        }
+        if (state->FingerIgnored) {
+            state->FingerIgnored = false;
+            return;
+        }
+        TSCursor& cursor = w.FSceneCursor;
+        cursor.TouchEllipseAngle = float(c.radian * RadToDeg);
+        cursor.SetPressure(0);
+        // Released: the next frame's input step ends the stroke, as for the mouse.
+        w.CatchAllPointerUp(TShiftState(ssLeft | ssPen), client(c), TPointerType::ptPen);
+        w.ResetIdle();
+    };
+
+    // Fingers: the canvas's touch gestures (each finger a 100 x 100 pixel touch).
+    auto touch = [&w, &pen](int kind, int x, int y, unsigned id, int count, bool fromFinger) {
+        if (!fromFinger || !w.InputManager().Touch.AllowMutiTouchGesture()) return;
+        if (pen.DebugMT) {
+            static const char* const names[] = {"tmDown", "tmMove", "tmUp"};
+            ConsoleNote("WBP Manipulator " + std::to_string(id) + " " + names[kind]);
+        }
+        const QPoint p = w.Canvas()->mapFromGlobal(QPoint(x, y));
+        if (kind == 0) w.GLSceneViewerTouchDown(p.x(), p.y(), 100, 100, id, count, false);
+        else if (kind == 1) w.GLSceneViewerTouchMove(p.x(), p.y(), 100, 100, id, count, false);
+        else w.GLSceneViewerTouchUp(p.x(), p.y(), 100, 100, id, count, false);
+    };
+    pen.OnMultiTouchDown = [touch](int x, int y, unsigned id, int n, bool f) { touch(0, x, y, id, n, f); };
+    pen.OnMultiTouchMove = [touch](int x, int y, unsigned id, int n, bool f) { touch(1, x, y, id, n, f); };
+    pen.OnMultiTouchUp = [touch](int x, int y, unsigned id, int n, bool f) { touch(2, x, y, id, n, f); };
+    pen.OnResetManipulation = [&w] { w.Manipulator().Reset(); };
+
+    // The big and the small brush keep their own height factors and sizes.
+    pen.OnSwitchBrushSize = [&m](int objectType) {
+        const bool small = objectType == otBrushSmall;
+        m.SetValue(TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor,
+                   m.Value(small ? TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushSmall
+                                 : TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushBig));
+        m.SetValue(TSettingId::sFrameSlider_Brush_Size, small ? 1.0 : 4.0);
+    };
+
+    // Every frame counts as the painter's activity; the section's caption shows the counts.
+    pen.OnGetInputData = [&w, &pen](const TContacts&, int touchCount) {
+        w.ResetIdle();
+        auto* settings = dynamic_cast<QWidget*>(w.Commands().Hooks.Settings);
+        auto* section = settings ? settings->findChild<TRollUpPanel*>("scExPanel_BrushPen") : nullptr;
+        if (!section) return;
+        char text[96];
+        std::snprintf(text, sizeof text, "Brush Pen [Cntct# %d | Msg# %llu]", touchCount,
+                      (unsigned long long)pen.MessageCount());
+        section->CaptionButton()->setText(QString::fromUtf8(text));
+    };
+
+    // Contacts over the colour panel are the mouse's there: the cursor moves, the left button
+    // presses and releases on the widget under it.
+    pen.OnCheckOnGUI = [&w](int x, int y) {
+        TFrColors* colors = w.ColorPanel();
+        if (!colors || !colors->isVisible()) return false;
+        return colors->rect().contains(colors->mapFromGlobal(QPoint(x, y)));
+    };
+    auto pressed = std::make_shared<QPointer<QWidget>>();
+    pen.OnGUIMove = [pressed](int x, int y) {
+        QCursor::setPos(x, y);
+        if (QWidget* target = *pressed) {
+            const QPointF global(x, y);
+            QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+        }
+    };
+    pen.OnGUIButton = [&w, pressed](bool down) {
+        const QPointF global = QCursor::pos();
+        QWidget* target = down ? QApplication::widgetAt(QCursor::pos()) : pressed->data();
+        TFrColors* colors = w.ColorPanel();
+        if (down && (!target || !colors || (target != colors && !colors->isAncestorOf(target)))) return;
+        *pressed = down ? target : nullptr;
+        if (!target) return;
+        QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, target->mapFromGlobal(global), global,
+                      Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+
+    // The settings window's "Brush Pen" section.
+    auto tuning = [&pen, &m] {
+        pen.Smoothing = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_Smoothing);
+        pen.FingerMode = TFingerMode(std::clamp(m.ItemIndex(TSettingId::sComboBox_BrushPen_FingerMode), 0, 3));
+        pen.AutoSwitchSmallBrush = m.Checked(TSettingId::sCheckBox_BrushPen_AutoSwitchSmallBrush);
+        pen.IsControllingVirtualBrush = m.Checked(TSettingId::sCheckBox_BrushPen_ControllingVirtualBrush);
+        pen.IsScalingVirtualBrush = m.Checked(TSettingId::sCheckBox_BrushPen_ScalingVirtualBrush);
+        pen.AnglePreference = m.Checked(TSettingId::sCheckBox_BrushPen_AnglePreference);
+        pen.UpStateCountThres = m.ItemIndex(TSettingId::sFrBarSpinEdit_BrushPen_UpStateCountThres);
+        pen.FlagAutoResetManipluation = m.Checked(TSettingId::sCheckBox_BrushPen_AutoResetManipluation);
+        pen.LoggingEnabled = m.Checked(TSettingId::sCheckBox_BrushPenLoggingEnabled);
+        pen.DebugMT = m.Checked(TSettingId::sCheckBox_BrushPen_DebugMT);
+    };
+    auto load = [&pen] {
+        if (pen.Libloaded()) return true;
+        if (!pen.LoadLib(BrushPenLibraryFolder())) return false;
+        pen.SwitchToBrushBig();
+        pen.Init();
+        return true;
+    };
+    // On: loaded (now, if the library came since the start), enabled and started; a missing or
+    // broken library turns the switch back off, with the reason when the painter turned it.
+    auto enable = [&pen, &m, &w, state, load] {
+        const bool want = m.Checked(TSettingId::sscGPToggleSwitch_BrushPen_Enabled);
+        if (want) load();
+        pen.SetEnabled(want);
+        if (pen.Enabled()) {
+            pen.Start();
+        } else {
+            pen.Stop();
+            w.FSceneCursor.IsBrushPen = false;
+            w.FSceneCursor.BrushPenPresent = false;
+            if (want) {
+                m.SetChecked(TSettingId::sscGPToggleSwitch_BrushPen_Enabled, false);
+                if (state->FromUser)
+                    ShowErrorDialog(Translate("Error Notice").c_str(),
+                                    QString::fromStdString(pen.BrushPenDLLPresent
+                                                               ? "The brush pen's library could not be used: see the console."
+                                                               : std::string("Brush pen library not found: ") +
+                                                                     TBrushPenManager::LibraryName),
+                                    false);
+            }
+        }
+    };
+    load();
+    tuning();
+    enable();
+    state->FromUser = true;
+    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable](TSettingId id, double) {
+        switch (id) {
+        case TSettingId::sscGPToggleSwitch_BrushPen_Enabled: enable(); break;
+        case TSettingId::sFrBarSpinEdit_BrushPen_Smoothing:
+        case TSettingId::sComboBox_BrushPen_FingerMode:
+        case TSettingId::sCheckBox_BrushPen_AutoSwitchSmallBrush:
+        case TSettingId::sCheckBox_BrushPen_ControllingVirtualBrush:
+        case TSettingId::sCheckBox_BrushPen_ScalingVirtualBrush:
+        case TSettingId::sCheckBox_BrushPen_AnglePreference:
+        case TSettingId::sFrBarSpinEdit_BrushPen_UpStateCountThres:
+        case TSettingId::sCheckBox_BrushPen_AutoResetManipluation:
+        case TSettingId::sCheckBox_BrushPenLoggingEnabled:
+        case TSettingId::sCheckBox_BrushPen_DebugMT: tuning(); break;
+        default: break;
+        }
+    }));
+    // The brush scale factor is the selected brush size's own.
+    w.FSettingsObservers.push_back(m.Subscribe([&pen, &m](TSettingId id, double value) {
+        if (id != TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor || !pen.AutoSwitchSmallBrush) return;
+        m.SetValue(pen.SmallBrushMode ? TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushSmall
+                                      : TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushBig,
+                   value);
+    }));
+}
+
+} // namespace quillora

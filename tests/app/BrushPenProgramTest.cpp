@@ -1,0 +1,218 @@
+// The brush-shaped pen in the assembled program, driven by a stand-in for its sensor library
+// (tests/input/devices/FakeBrushPenLibrary.c) that plays a contact script on its own thread.
+// The painter turns the pen on with the settings window's "Brush Pen" switch: without the
+// library, or with a broken one, the switch goes back off with a message; with it, a scripted
+// down, 40 moves and up paint along the path as one undo step, a contact in the top-left corner
+// undoes, and a stroke whose up is lost still ends.
+#include "ProgramFixture.h"
+
+#include "brush/BrushHead.h"
+#include "engine/undo/UndoManager.h"
+#include "input/InputManager.h"
+#include "mainwindow/BrushPen.h"
+#include "panels/RollUpPanel.h"
+#include "settings/FormSettings.h"
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quillora::test {
+namespace {
+
+class BrushPenProgram : public TProgramFixture {
+protected:
+    using TMake = void (*)(void*, double, double, double, double, double, int, int, int);
+    using TQueue = void (*)(const void*, std::uint32_t);
+    using TWait = int (*)(int);
+
+    TBrushPenManager& Pen() { return Window().InputManager().BrushPen; }
+    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
+    QCheckBox* Switch() { return SettingsWindow()->findChild<QCheckBox*>("scGPToggleSwitch_BrushPen_Enabled"); }
+
+    // Shows the settings window (F2) and clicks the "Brush Pen" switch as the painter does;
+    // returns the message shown meanwhile, if any.
+    QString ClickTheSwitch()
+    {
+        TFormSettings* settings = SettingsWindow();
+        if (!settings->isVisible()) PressKey(Qt::Key_F2);
+        EXPECT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+        QString told;
+        Reply = [&told](const TModalQuestion& q) {
+            told = q.Text;
+            return QStringLiteral("OK");
+        };
+        QCheckBox* box = Switch();
+        EXPECT_NE(box, nullptr);
+        if (!box) return {};
+        box->ensurePolished();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        Reply = nullptr;
+        return told;
+    }
+
+    // The stand-in's script entries, from the library the program loaded.
+    bool BindScript(const std::string& folder)
+    {
+        const std::string file = folder + "/" + TBrushPenManager::LibraryName;
+        void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!h) return false;
+        Make = reinterpret_cast<TMake>(::dlsym(h, "FakeBrushPen_MakeContact"));
+        Queue = reinterpret_cast<TQueue>(::dlsym(h, "FakeBrushPen_Queue"));
+        Wait = reinterpret_cast<TWait>(::dlsym(h, "FakeBrushPen_WaitPlayed"));
+        ::dlclose(h);
+        return Make && Queue && Wait;
+    }
+    // A contact at a point of the canvas (its screen pixels go to the library's record).
+    TContactData At(QPointF canvasPos, int id, int status, int type = otBrushBig)
+    {
+        const QPointF screen = Window().Canvas()->mapToGlobal(canvasPos);
+        TContactData c;
+        Make(&c, screen.x(), screen.y(), 60, 50, 0.3, id, type, status);
+        return c;
+    }
+    void Play(const std::vector<TContactData>& frame) { Queue(frame.data(), std::uint32_t(frame.size())); }
+    // One sensor frame, then a wait until a frame of the program used it: a sensor slower than
+    // the program's frames, whatever the machine's load.
+    void PlayInTurn(const std::vector<TContactData>& frame)
+    {
+        const std::uint64_t before = Pen().ProcessedFrameCount();
+        Play(frame);
+        ASSERT_TRUE(Wait(20000));
+        ASSERT_TRUE(WaitUntil([&] { return Pen().QueuedFrames() == 0 && Pen().ProcessedFrameCount() > before; }, 20000));
+    }
+    // Waits until the library played all it was given and the program took it.
+    void Settle()
+    {
+        ASSERT_TRUE(Wait(20000));
+        ASSERT_TRUE(WaitUntil([&] { return Pen().QueuedFrames() == 0; }, 20000));
+    }
+    int Undos() { return Window().Session()->Undo().UndoCount(); }
+    // A stroke of the pen: down, moves along the path, then finish (the up, or its loss).
+    void PenStroke(QPointF from, QPointF to, int id, const std::function<void()>& finish)
+    {
+        ASSERT_NO_FATAL_FAILURE(PlayInTurn({At(from, id, csDown)}));
+        for (int k = 1; k <= 40; ++k) ASSERT_NO_FATAL_FAILURE(PlayInTurn({At(from + (to - from) * (k / 40.0), id, csMoved)}));
+        finish();
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        // Bounds against a hang: the stroke ends within the pen's silent frames.
+        ASSERT_TRUE(WaitUntil([&] { return !Pen().IsStroking() && !Window().Stroking(); }, 30000))
+            << "the stroke stayed on the paper";
+    }
+
+    TMake Make = nullptr;
+    TQueue Queue = nullptr;
+    TWait Wait = nullptr;
+};
+
+TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
+{
+    QTemporaryDir none;
+    BrushPenLibraryFolder() = none.path().toStdString();
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+
+    // No library: the reason, and the switch back off.
+    EXPECT_EQ(ClickTheSwitch(), "Brush pen library not found: wcBrushPenDLL_x64_Release.so");
+    EXPECT_TRUE(ConsoleShows("DLL not found: wcBrushPenDLL_x64_Release.so"));
+    EXPECT_FALSE(Switch()->isChecked());
+    EXPECT_FALSE(m.Checked(TSettingId::sscGPToggleSwitch_BrushPen_Enabled));
+    EXPECT_FALSE(Pen().Enabled());
+
+    // A library without one of its entries: the same, naming the entry.
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_NOMAPPING_DIR;
+    EXPECT_FALSE(ClickTheSwitch().isEmpty());
+    EXPECT_TRUE(ConsoleShows("Procedure WBP_SetMappingMatrix failed to load properly."));
+    EXPECT_FALSE(Switch()->isChecked());
+    EXPECT_FALSE(Pen().Enabled());
+
+    // The library: on and started.
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
+    EXPECT_TRUE(ClickTheSwitch().isEmpty());
+    ASSERT_TRUE(Switch()->isChecked());
+    ASSERT_TRUE(Pen().Enabled());
+    ASSERT_TRUE(Pen().DLLStarted());
+    ASSERT_TRUE(BindScript(QUILLORA_FAKE_BRUSHPEN_DIR));
+    if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) GrabToPng(*section, "brushpen_section");
+    PressKey(Qt::Key_F2);  // the settings window out of the canvas's way
+    ASSERT_TRUE(WaitUntil([&] { return !SettingsWindow()->isVisible(); }, 5000));
+    Window().activateWindow();
+
+    const QSize size = Window().Canvas()->size();
+    const QPointF from(size.width() * 0.3, size.height() * 0.5), to(size.width() * 0.7, size.height() * 0.5);
+    const TBitmap32 blank = Picture();
+    const int undos = Undos();
+    ASSERT_NO_FATAL_FAILURE(PenStroke(from, to, 1, [&] { Play({At(to, 1, csUp)}); }));
+    ASSERT_TRUE(WaitUntil([&] { return Undos() == undos + 1; }, 10000)) << Undos() - undos << " undo steps; messages " << Pen().MessageCount()
+        << " strokes " << Pen().StrokeCount() << " frames " << Pen().ProcessedFrameCount();
+    const TBitmap32 painted = Picture();
+    GrabToPng(*Window().Canvas(), "brushpen_stroke");
+    ASSERT_EQ(blank.Width(), painted.Width());
+    ASSERT_EQ(blank.Height(), painted.Height());
+    // Painted along its path: the middle row of the paper changed between the two ends, not far
+    // above or below.
+    int along = 0, away = 0;
+    const int w = painted.Width(), h = painted.Height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TColor32 p = blank.Pixel(x, y), q = painted.Pixel(x, y);
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+            if (most <= 8) continue;
+            if (std::abs(y - h / 2) < h / 6) ++along;
+            else if (std::abs(y - h / 2) > h / 3) ++away;
+        }
+    EXPECT_GT(along, 200) << "the pen's stroke left no mark along its path";
+    EXPECT_LT(away, along / 10) << "paint far from the path";
+    EXPECT_GT(Pen().MessageCount(), 41u);
+    auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->CaptionButton()->text().startsWith("Brush Pen [Cntct# 1 | Msg# ")) << section->CaptionButton()->text().toStdString();
+
+    // The top-left corner is undo: the stroke goes, no new one starts.
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000))
+        << Window().Stroking() << Window().Session()->Head().IsStroking() << Window().Session()->CanUndoRedoNow()
+        << Window().Session()->Undo().IsBusy() << Window().SceneCursor().Pressed;
+    Play({At(QPointF(20, 20), 2, csDown)});
+    Play({At(QPointF(25, 22), 2, csMoved)});
+    Play({At(QPointF(25, 22), 2, csUp)});
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_TRUE(WaitUntil([&] { return std::any_of(Commands().LogLines().begin(), Commands().LogLines().end(),
+                                                   [](const std::string& l) { return l.starts_with("Undo "); }); },
+                          10000)) << "the corner did not undo";
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_FALSE(Window().Stroking());
+
+    // However its up is lost, a stroke ends: in a frame of three contacts, while the window is
+    // paused, or never sent.
+    const QPointF a(size.width() * 0.35, size.height() * 0.35), b(size.width() * 0.65, size.height() * 0.4);
+    ASSERT_NO_FATAL_FAILURE(PenStroke(a, b, 3, [&] {
+        Play({At(b, 3, csUp), At(a, 4, csDown), At(from, 5, csDown)});
+    }));
+    Play({});  // the sensor clear again
+    ASSERT_NO_FATAL_FAILURE(PenStroke(a, b, 6, [&] {
+        ASSERT_TRUE(Wait(20000));
+        ASSERT_TRUE(WaitUntil([&] { return Pen().QueuedFrames() == 0 && Pen().IsStroking(); }, 20000));
+        Window().SetPauseForDialogInteraction(true);
+        Play({At(b, 6, csUp)});
+        ASSERT_TRUE(Wait(20000));
+        ASSERT_TRUE(WaitUntil([&] { return !Pen().IsStroking(); }, 20000));
+        Window().SetPauseForDialogInteraction(false);
+    }));
+    ASSERT_NO_FATAL_FAILURE(PenStroke(a, b, 7, [] {}));
+    EXPECT_FALSE(Window().SceneCursor().Pressed);
+
+    // Off: stopped, and the library's thread with it.
+    EXPECT_TRUE(ClickTheSwitch().isEmpty());
+    EXPECT_FALSE(Pen().Enabled());
+    EXPECT_FALSE(Pen().DLLStarted());
+}
+
+} // namespace
+} // namespace quillora::test
