@@ -148,7 +148,6 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));
-    FrontDrying(*this, sh);
     FAdvectSiteRect = FRegion;
 }
 

@@ -3,8 +3,10 @@
 // uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
 // amounts; zero where a pass has none). The corrector defines QUILLORA_SITE_MAP and declares
 // tSite and uSiteRect: it reads every texel's site back from what the predictor wrote
-// (PackedSite) instead of working it out again from the maps. uFrontDrying (declared here) is
-// 1 while the wet front evaporates, else 0 (unbound: 0).
+// (PackedSite) instead of working it out again from the maps. A program that defines
+// QUILLORA_EDGE_PULL (the share of the drying edge's pull its outflow carries: the corrector
+// carries it twice, for both halves of Heun's step, and the predictor none, which spares its
+// reads) gets uFrontDrying, declared here: 1 while the wet front evaporates, else 0.
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -16,7 +18,9 @@ const float EdgeDrift = 0.006;     // texels per step: the pull of the drying ed
 const ivec4 EdgeReach = ivec4(4, 8, 12, 18); // texels from a face: where the edge's pull is read
 const vec2 ThickPaint = vec2(0.3, 0.7);      // pigment amounts over which that pull fades out
 
+#ifdef QUILLORA_EDGE_PULL
 uniform float uFrontDrying;
+#endif
 
 ivec2 PSize() { return textureSize(tWp, 0); }
 bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
@@ -216,8 +220,10 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         // The drying edge's pull, on the pool's water only (not along a hair). Thick paint is too
         // laden to be drawn out: its pigment crowds the water and settles where it lies, so an
         // ink line dries evenly black instead of hollow.
+#ifdef QUILLORA_EDGE_PULL
         if (uFrontDrying > 0.5 && me.Tendril + nb.Tendril < 0.5)
-            v += (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * EdgePull(p, d);
+            v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * EdgePull(p, d);
+#endif
         // Along a hair's own line only (as both texels see the link).
         float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
         float link = ahead * max(me.Tendril, nb.Tendril);
