@@ -92,6 +92,8 @@ void ValidateFrame(TStrokeFrame& f)
     switch (f.Command) {
     case 's':
         if (f.BrushPost.Pressure < 0) throw EStrokeFileError("the pressure is negative");
+        if (!(f.BrushPost.StepSpan >= 0 && f.BrushPost.StepSpan <= TBrushPost::MaxStepSpan))
+            throw EStrokeFileError("the step span is outside 0.." + std::to_string(int(TBrushPost::MaxStepSpan)));
         break;
     case 'B': RequireWhole(p[0], 0, 100000, "brush size"); break;
     case 'C': RequireWhole(p[0], -1, 9999, "colour preset"); break;
@@ -182,6 +184,7 @@ std::string TStrokeFrame::AsString() const
         const TBrushPost& b = BrushPost;
         // The second number is the depth: the file keeps x, z, y.
         for (float v : {b.Pos[0], b.Pos[2], b.Pos[1], b.Pitch, b.Roll, b.Turn, b.Pressure}) AppendFixed(line, v, 5, 9);
+        if (b.StepSpan != 1) AppendFixed(line, b.StepSpan, 5, 9);
         line += ' ';
         return line;
     }
@@ -230,6 +233,7 @@ bool ReadStrokeFrameLine(std::string_view line, bool oldVersion, TStrokeFrame& f
         b.Roll = in.Next();
         b.Turn = in.Next();
         b.Pressure = in.Next();
+        if (!in.AtEnd()) b.StepSpan = in.Next();
         break;
     }
     case 'b':
@@ -286,6 +290,7 @@ TStrokeFrame TStrokeFrameList::operator[](int i) const
         TBrushPost& b = f.BrushPost;
         b.Pos = {data[0], data[1], data[2]};
         b.Pitch = data[3], b.Roll = data[4], b.Turn = data[5], b.Pressure = data[6];
+        if (item.DataCount > 7) b.StepSpan = data[7];
         break;
     }
     case 'b':
@@ -318,8 +323,10 @@ void TStrokeFrameList::Add(const TStrokeFrame& frame)
     }
     if (frame.Command == 's') {
         const TBrushPost& b = frame.BrushPost;
-        FItems.push_back({FCount, std::uint32_t(FData.size()), 's', 7});
+        // A pose at the simulation's own pace keeps no step span.
+        FItems.push_back({FCount, std::uint32_t(FData.size()), 's', std::uint8_t(b.StepSpan != 1 ? 8 : 7)});
         FData.insert(FData.end(), {b.Pos[0], b.Pos[1], b.Pos[2], b.Pitch, b.Roll, b.Turn, b.Pressure});
+        if (b.StepSpan != 1) FData.push_back(b.StepSpan);
     } else if (frame.Command == 'b') {
         FItems.push_back({FCount, std::uint32_t(FData.size()), 'b', 30});
         for (const TNodeOptVariables& n : frame.SpineConfig.Data)

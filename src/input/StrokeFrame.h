@@ -33,6 +33,11 @@ struct TBrushPost {
     float Roll = 0;
     float Turn = 0;
     float Pressure = 0;   // 0 in the air, above 0 pressing on the paper
+    // How long the hand took to move the brush here, in simulation steps: the brush's speed
+    // (and the wetness that follows it) reads the move over this span. 1 for a pose made at
+    // the simulation's own pace; a pose line carries it as an eighth number only otherwise.
+    float StepSpan = 1;
+    static constexpr float MaxStepSpan = 30;
     bool operator==(const TBrushPost&) const = default;
 };
 
@@ -73,7 +78,7 @@ int StrokeFileNumberCount(char command);
 // for a comment line ("#..."). A line beginning with a control character or a byte beyond ASCII
 // throws EStrokeFileError. A malformed, non-finite or out-of-range number throws
 // EStrokeFileError naming the cause. oldVersion files give the pose as x, y, z instead of
-// x, z, y. A legacy `L` line with two numbers (a layer swap) reads as kind lkSwap.
+// x, z, y; a pose's step span is read when the line has an eighth number. A legacy `L` line with two numbers (a layer swap) reads as kind lkSwap.
 bool ReadStrokeFrameLine(std::string_view line, bool oldVersion, TStrokeFrame& frame);
 
 // A recorded value that stands for a whole number: nearest, halves to even; values beyond

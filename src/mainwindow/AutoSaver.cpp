@@ -99,13 +99,18 @@ void TAutoSaver::TimerStep()
 {
     if (!FGotChangeSinceLastSave || Ask(FHost.DebugMode, false)) return;
     if (!Ask(FHost.NeedPromptSave, true) || !Ask(FHost.Initialized, true)) return;
-    if (!CanAutoSaveNow()) return;
+    // A due save that does not run says why on the console.
+    auto putOff = [this](const char* why) {
+        if (FHost.Log) FHost.Log(std::string("AutoSave put off: ") + why);
+    };
+    if (!CanAutoSaveNow()) return putOff("a dialog, a file operation or a view change is under way");
     if (Ask(FHost.ShuttingDown, false)) return;
     if (Ask(FHost.UserIdle, true)) {
         FPendingAutoSave = false;
         DoAutoSave();
     } else {
         // The save waits for the painter to rest (checked every second), not for the next step.
+        if (!FPendingAutoSave) putOff("waiting for the painter to rest");
         FPendingAutoSave = true;
         FRetry.start();
     }

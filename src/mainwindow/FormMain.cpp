@@ -316,29 +316,67 @@ void TFormMain::InputStep()
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
-    FPointerStepSpan = FPointerTime.TakeStepSpan();  // ---- pointer time
+    const float fresh = FPointerTime.TakeStepSpan();  // ---- pointer time
+    FPointerStepSpan = fresh;
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
-        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.Point.y};
+        pose.Pos = {FSceneCursor.DownPoint.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.DownPoint.y};
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
+        FTrailSpan = 0;
         FCommands->NoteChange();
         FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
-    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
-    TBrushPose pose = s.BrushPose();
-    pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
-    pose.Pressure = FSceneCursor.Pressure;
-    if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
-    if (!FSceneCursor.Pressed && FStroking) {
+    if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
+        // A stroke walks the pointer's trail at most about a brush's width a step, with up to
+        // MaxStepsPerFrame steps a frame: the moves a slow frame hands over at once are painted
+        // one after another instead of jumped over (the brush falls behind the hand meanwhile).
+        FTrailSpan += fresh;
+        const float reach = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
+        for (int k = 1; k < MaxStepsPerFrame && !FSceneCursor.Trail.empty() && !s.Undo().IsBusy(); ++k) {
+            MoveBrushAlongTrail(reach);
+            if (FSceneCursor.Trail.empty()) break;  // this frame's own step takes the last stretch
+            StepPainting();
+            FPlayback.RecordStep();  // ---- playback and recording
+        }
+        MoveBrushAlongTrail(reach);
+    } else {
+        UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
+        TBrushPose pose = s.BrushPose();
+        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
+        pose.Pressure = FSceneCursor.Pressure;
+        if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
+    }
+    if (FSceneCursor.ReleasePending && FSceneCursor.Trail.empty()) {
+        // The brush is where the hand let go: the next step lifts it.
+        FSceneCursor.ReleasePending = false;
+        FSceneCursor.Pressed = false;
+    } else if (!FSceneCursor.Pressed && FStroking) {
         FStroking = false;
+        FSceneCursor.Trail.clear();
         s.StrokeUp();
     }
     FPlayback.RecordStep();  // ---- playback and recording
+}
+
+void TFormMain::MoveBrushAlongTrail(float reach)
+{
+    TPaintingSession& s = *FSession;
+    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
+    TBrushPose pose = s.BrushPose();
+    float share = 1;
+    const glm::vec2 to = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, reach, share);
+    // The hand's time for the stretch walked: its share of the time the trail took.
+    const float span = FTrailSpan * share;
+    FTrailSpan -= span;
+    FPointerStepSpan = std::min(span, TPointerClock::MaxStepSpan);
+    pose.Pos = {to.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), to.y};
+    pose.Pressure = FSceneCursor.Pressure;
+    s.SetBrushPose(pose, true);
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -353,7 +391,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 
 void TFormMain::RecoverFromBrushDown()
 {
-    FSceneCursor.Pressed = false;
+    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
     FSceneCursor.Pressure = 0;
     if (!FStroking) return;
     FStroking = false;

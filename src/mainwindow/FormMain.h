@@ -737,6 +737,10 @@ public:
     bool MouseButtonsFlipped = false;
     // The start opens the newest recent painting again.
     bool RestoreLastFiles = false;
+    // For pointer-smoothing helpers that move the system pointer: the pen's path follows the
+    // pointer (not the tablet's own positions), and held keys are read while another window has
+    // the focus.
+    bool LNPCompatible = false;
     // Questions the tests answer: a picture file to open; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:
@@ -993,9 +997,14 @@ private:
 private:
     TPointerClock FPointerTime;
     float FPointerStepSpan = 1.0f;
+    float FTrailSpan = 0;  // the hand's time for the trail the brush has still to walk, in steps
+    static constexpr int MaxStepsPerFrame = 8;
+    static constexpr float MinStepReach = 1e-3f;
+    void MoveBrushAlongTrail(float reach);
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
-    float PointerStepSpan() const { return FPointerStepSpan; }
+    float PointerStepSpan() const override { return FPointerStepSpan; }
+    void SetPointerStepSpan(float span) override { FPointerStepSpan = span; }
     // The clock pointer samples are timed by, in nanoseconds (the window's monotonic clock when
     // empty). A test that runs the frames itself gives one that moves on a frame per frame, so a
     // busy machine reads the same brush speed.

@@ -439,6 +439,7 @@ bool TMainCommands::Run(const QString& name)
         return false;
     }
     FForm.ResetIdle();
+    if (auto* c = Console()) c->DebugMsg("Action: " + name.toStdString(), 3);
     // The edge of every user command: a failure is told, never the end of the program.
     FForm.RunUserCommand(name.toStdString(), row->Handler);
     if (OnActionRun) OnActionRun(name);
@@ -656,11 +657,24 @@ void TMainCommands::UserMergeLayers()
     ShowHint(Translate("Layers merged"));
 }
 
+namespace {
+
+// With floating ink on and "Auto wet paper" ticked, a layer swap or move wets the whole paper
+// again, so the inks keep floating; with floating ink off nothing is wetted.
+void RewetForFloatingInk(TPaintingSession& s)
+{
+    if (s.Sim().Engine().SuminagashiMode() && s.Settings().Checked(TSettingId::sCheckBox_Suminagashi_AutoWetPaper))
+        s.Dryer().WetWholePaper();
+}
+
+} // namespace
+
 void TMainCommands::UserLayerSwap(int index0, int index1)
 {
     if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
     MakeCurrent();
     Session()->Support().UserSwapLayers(index0, index1);
+    RewetForFloatingInk(*Session());
     AfterPaintChange(true);
     ShowHint(Translate("Layers swapped"));
 }
@@ -670,6 +684,7 @@ void TMainCommands::UserLayerMove(int srcIndex, int dstIndex)
     if (!Session() || FForm.Stroking() || !CanUndoRedoNow()) return;
     MakeCurrent();
     Session()->Support().UserMoveLayer(srcIndex, dstIndex);
+    RewetForFloatingInk(*Session());
     AfterPaintChange(true);
     ShowHint(Translate("Layers moved"));
 }

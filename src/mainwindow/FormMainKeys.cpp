@@ -91,7 +91,10 @@ bool TMainCommands::FileIOBusy() const { return FArtworkLoading || (FIO && FIO->
 bool TMainCommands::FormKeyPress(QKeyEvent* e)
 {
     // During file input or output only Escape acts (a key row above).
-    if (FileIOBusy()) return !e->text().isEmpty();
+    if (FileIOBusy()) {
+        if (auto* c = Console()) c->DebugMsg("Key " + e->text().toStdString() + " waits out a file operation", 3);
+        return !e->text().isEmpty();
+    }
     return RunCharRow(e);
 }
 

@@ -29,6 +29,7 @@ namespace quillora {
 namespace {
 
 // The layers panel's window: docked beside the canvas; closing a floating one docks it back.
+// 444 pixels high as designed, at most 350 wide.
 class TFormLayers final : public TFormDockable {
 public:
     TFormLayers(TFrLayers& frame, QWidget* parent) : TFormDockable(parent)
@@ -36,6 +37,8 @@ public:
         setObjectName(QStringLiteral("FormLayers"));
         SetCaption(Tr("Layers"));
         SetContentFrame(&frame);
+        setMaximumWidth(350);
+        resize(300, 444);
     }
 };
 

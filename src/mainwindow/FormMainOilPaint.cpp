@@ -65,7 +65,7 @@ void TFormMain::CreateOilPaintPanel()
     FFormOilPaint->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormOilPaint);
     if (FormStorage) RestoreDockHostState(*this, FormStorage->Ini());
-    window->Init(447, FormStorage ? &FormStorage->Ini() : nullptr, 347);
+    window->Init(0, FormStorage ? &FormStorage->Ini() : nullptr, 347);  // rolls up to its caption
     FFormOilPaint->hide();  // View > Oil Paint shows it
     FOilPaintHost = std::move(host);
     Commands().Registry().Bind("Action_Show_OilPaint", "oil-paint panel", [this] {

@@ -280,7 +280,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
 {
     if (auto* c = Console())
         c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
-    if (FSceneCursor.Pressed) return;  // a second press while one is held
+    if (FSceneCursor.Pressed && !FSceneCursor.ReleasePending) return;  // a second press while one is held
+    FSceneCursor.ReleasePending = false;  // a new press before the frame step took the release
     if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->DoOnLeave(false);  // a canvas press closes the popup
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
@@ -293,6 +294,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
         // A point off the paper starts nothing: no stroke at a previous start point.
         if (FSceneCursor.Hit) {
             FSceneCursor.Pressed = true;
+            FSceneCursor.DownPoint = FSceneCursor.Point;
+            FSceneCursor.Trail.clear();
             FPenDriving = pointerType == TPointerType::ptPen;
         }
     }
@@ -443,8 +446,11 @@ bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
 
 void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
+    if (auto* c = Console()) c->DebugMsg("CatchAllPointerUp() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
     if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) {
-        FSceneCursor.Pressed = false;
+        // Moves the frame steps have not walked yet are painted before the brush lifts.
+        if (FSceneCursor.Pressed && FStroking && !FSceneCursor.Trail.empty()) FSceneCursor.ReleasePending = true;
+        else FSceneCursor.Pressed = false;
         EyeDropperRelease();
     }
     HUDPointerUp(shift);
@@ -552,12 +558,14 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
     }
     const bool barrelTilts = FSession && FSession->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt);
     if (barrel && !barrelTilts) return;
+    // A smoothing helper moves the system pointer: the pen's path is the pointer's.
+    const QPointF at = LNPCompatible ? QPointF(FCanvas->mapFromGlobal(QCursor::pos())) : e->position();
     switch (e->type()) {
-    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
     case QEvent::TabletMove:
-        CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), e->position(), TPointerType::ptPen);
+        CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), at, TPointerType::ptPen);
         break;
-    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), e->position(), TPointerType::ptPen); break;
+    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
     default: break;
     }
 }
@@ -633,7 +641,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
             pose.Roll = t.Roll;
             FSession->SetBrushPose(pose, true);
         }
-        if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy()) {
+        if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy() && !LNPCompatible) {
             const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
             OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
         }
@@ -679,7 +687,7 @@ void TFormMain::FeedPressure(float pressure)
 
 void TFormMain::CancelStroke()
 {
-    FSceneCursor.Pressed = false;
+    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
     FSceneCursor.Pressure = 0;
     FPenDriving = false;
     if (!FStroking || !FSession) return;
@@ -800,7 +808,7 @@ void TFormMain::PollKeyboardFrame(float dt)
     const bool middle = QGuiApplication::mouseButtons() & Qt::MiddleButton;
     FCursorManager.UpdateKeyPressed(space, mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier,
                                     middle, false, false);
-    if (!isActiveWindow()) return;
+    if (!isActiveWindow() && !LNPCompatible) return;
     const bool left = FHeldKeys->Held(Qt::Key_Left), right = FHeldKeys->Held(Qt::Key_Right);
     const bool up = FHeldKeys->Held(Qt::Key_Up), down = FHeldKeys->Held(Qt::Key_Down);
     if (!(left || right || up || down)) {

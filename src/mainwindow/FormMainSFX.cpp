@@ -44,6 +44,7 @@ namespace quillora {
 namespace {
 
 // The window of the effects panel: docked beside the canvas; closing a floating one docks it back.
+// 806 pixels high as designed, at most 350 wide.
 class TFormSFX final : public TFormDockable {
 public:
     TFormSFX(TFrSFX& frame, QWidget* parent) : TFormDockable(parent)
@@ -51,6 +52,8 @@ public:
         setObjectName(QStringLiteral("FormSFX"));
         SetCaption(Tr("Special Effects"));
         SetContentFrame(&frame);
+        setMaximumWidth(350);
+        resize(300, 806);
     }
 };
 

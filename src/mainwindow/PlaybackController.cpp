@@ -175,6 +175,7 @@ void TPlaybackController::UnbindPainting()
 
 void TPlaybackController::OnRecorderApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
 {
+    if (updatePhysics) FHost.SetPointerStepSpan(brushPost.StepSpan);  // the hand's pace as it was recorded
     FHost.SetBrush6DOF(BrushPoseOf(brushPost), false, updatePhysics);
 }
 
@@ -253,6 +254,7 @@ void TPlaybackController::RecordStep()
     post.Turn = pose.Turn;
     post.Roll = pose.Roll;
     post.Pressure = pose.Pressure;
+    post.StepSpan = FHost.PointerStepSpan();
     FRecorder->RecordPost(post);
 }
 

@@ -30,6 +30,10 @@ public:
     // The brush takes a pose as the pen gives it.
     virtual void SetBrush6DOF(const TBrushPose& brushPose, bool ignoreOrientation, bool updatePhysics) = 0;
     virtual TBrushPost GetBrush6DOF() const = 0;
+    // The pointer's time of this frame's brush move, in simulation steps: read with each pose
+    // recorded; a played pose sets it for the step that moves the brush there.
+    virtual float PointerStepSpan() const = 0;
+    virtual void SetPointerStepSpan(float span) = 0;
     virtual bool Stroking() const = 0;
     virtual void SetStroking(bool stroking) = 0;
     // The painter pans the view: nothing is recorded or played meanwhile.

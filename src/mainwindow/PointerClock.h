@@ -10,13 +10,15 @@
 
 #include <functional>
 
+#include "input/StrokeFrame.h"
+
 namespace quillora {
 
 class TPointerClock {
 public:
     // A pointer sample longer ago than this is a resting pointer: its time runs on with the clock.
     static constexpr int RestMs = 50;
-    static constexpr float MaxStepSpan = 30.0f;
+    static constexpr float MaxStepSpan = TBrushPost::MaxStepSpan;
 
     // The clock samples are timed by, in nanoseconds (a monotonic clock when empty). A test that
     // runs the frames itself gives one that moves on a frame per frame, so a busy machine reads

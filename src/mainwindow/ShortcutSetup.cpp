@@ -15,6 +15,7 @@
 #include "panels/colors/FrColors.h"
 #include "panels/layers/FrLayers.h"
 #include "params/SettingsModel.h"
+#include "settings/ShortcutManager.h"
 #include "view/HUDScene.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
     FStore->OnError = [](const std::string& error) { ConsoleSay(error); };
     FDialog = new TDialogShortcut(*this, &window);
     for (const std::string& line : FDialog->Restore(FStore->Ini())) ConsoleSay(line);
+    FDialog->InitShortcutManager(ShortcutManager());
+    for (const std::string& line : ShortcutManager().LoadAssignments(FStore->Ini())) ConsoleSay(line);
     // The game controllers the window reads feed the dialog's controller frames. The window's
     // input goes before its children (this object and the dialog), so no call comes after.
     TJoystickHandler& pad = window.InputManager().Joystick;
@@ -87,6 +90,7 @@ void TShortcutSetup::ApplyMMBMenu()
 void TShortcutSetup::Store()
 {
     FDialog->Save(FStore->Ini());
+    ShortcutManager().SaveAssignments(FStore->Ini());
     FStore->Flush();
 }
 

@@ -17,6 +17,8 @@
 #include "params/EngineSettings.h"
 #include "mainwindow/Notificator.h"
 #include "panels/FrBrush.h"
+#include "foundation/ui/FormDockable.h"
+#include "panels/colors/FrColors.h"
 #include "panels/widgets/FrameProfileManager.h"
 #include "settings/DialogSystemSettings.h"
 #include "settings/FormSettings.h"
@@ -65,6 +67,8 @@ public:
     void SetDebugContext(bool on) override { FWindow.SetDebugContext(on); }
     void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
+    void SetLazyModeCompatible(bool on) override { FWindow.LNPCompatible = on; }
+    void SetSnapToScreen(bool on) override { TFormDockable::ScreenSnapEnabled = on; }
     void SetGUIHints(bool on) override
     {
         if (on == FHints) return;
@@ -142,6 +146,13 @@ TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& 
         section->Preset().SetManager(TGlobalPresetRole::gpBrush,
                                      {[m] { return m->SelectedProfileName(); },
                                       [m](const std::string& name) { return m->SelectProfileNamed(name); }});
+    }
+    if (TFrColors* colors = window.ColorPanel()) {
+        for (auto [role, m] : {std::pair{TGlobalPresetRole::gpColorLoading, colors->ColorProfileManager()},
+                               std::pair{TGlobalPresetRole::gpColorPans, colors->PanSetProfileManager()}})
+            if (m)
+                section->Preset().SetManager(role, {[m] { return m->SelectedProfileName(); },
+                                                    [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
     section->OnWarning = [&window](const std::string& title, const std::string& text) {
         window.Notificator().ShowNotification(title, text);

@@ -12,6 +12,7 @@
 #include "mainwindow/DeveloperOperations.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormFullScreenRemind.h"
+#include "mainwindow/FormHUDPads.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
@@ -70,6 +71,7 @@ public:
         if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
         if (!window.OilPaintPanel()) window.CreateOilPaintPanel();  // View > Oil Paint
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
+        InstallHUDPads(window);  // the settings window's two pad toggles
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
     }
 
@@ -181,6 +183,8 @@ private:
             case mtLayers: return FWindow.LayersWindow();
             case mtBrush: return ToolWindowOf(FWindow.BrushPanel());
             case mtColors: return ToolWindowOf(FWindow.ColorPanel());
+            case mtSFX: return FWindow.SFXWindow();
+            case mtOilPaint: return FWindow.OilPaintWindow();
             default: return nullptr;
             }
         }

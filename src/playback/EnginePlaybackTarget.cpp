@@ -29,6 +29,7 @@ void TEnginePlaybackTarget::SelectProfile(char letter, int index)
 
 void TEnginePlaybackTarget::ApplyBrushPost(const TBrushPost& brushPost, bool updatePhysics)
 {
+    if (updatePhysics) FSession.SetPointerStepSpan(brushPost.StepSpan);  // the hand's pace as it was recorded
     FSession.SetBrushPose(BrushPoseOf(brushPost), updatePhysics);
 }
 

@@ -703,6 +703,10 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
         FHost.SetDebugContext(Checked("CheckBox_OpenGL_Debug_Context2"));
     } else if (name == "ComboBox_SaveButton_OptionNew") {
         FHost.SetSaveButtonMode(int(SaveArtworkFileMode()));
+    } else if (name == "CheckBox_LNP_Compatibile") {
+        FHost.SetLazyModeCompatible(Checked("CheckBox_LNP_Compatibile"));
+    } else if (name == "CheckBox_SnapToScreen") {
+        FHost.SetSnapToScreen(Checked("CheckBox_SnapToScreen"));
     } else if (name == "CheckBox_Restore_Last_Files") {
         FHost.SetRestoreLastFiles(Checked("CheckBox_Restore_Last_Files"));
     } else if (name == "CheckBox_Show_Hint_GeneralUI") {

@@ -78,6 +78,11 @@ public:
     // The window's commands: a shortcut key belongs to at most one of them.
     virtual std::vector<QAction*> Actions() const = 0;
     virtual QAction* Action(const QString& name) const = 0;
+    // For pointer-smoothing helpers: the pen's path follows the system pointer and held keys
+    // are read without the focus.
+    virtual void SetLazyModeCompatible(bool on) = 0;
+    // Floating tool windows snap to the screen edges while dragged.
+    virtual void SetSnapToScreen(bool on) = 0;
     // The folder of the preset sets (the folder browser's second entry).
     virtual std::string PresetFolder() const = 0;
 };

@@ -60,6 +60,24 @@ constexpr TPageInfo PageInfos[] = {
 };
 constexpr int DeveloperLevel = 3;
 
+// The windows without a slot and their rows; the effects item stays hidden, the oil-paint one
+// shows at the developer level with beta level 3.
+struct TWindowItem {
+    TMainTabs Tab;
+    TSettingId Row;
+    const char* ObjectName;
+    const char* Caption;
+    bool Hidden;
+};
+constexpr TWindowItem WindowItems[] = {{mtSFX, TSettingId::sSFX1, "SFX1", "SFX", true},
+                                       {mtOilPaint, TSettingId::sOilPaint1, "OilPaint1", "Oil Paint", false}};
+constexpr const TWindowItem* WindowItemOf(TMainTabs tab)
+{
+    for (const TWindowItem& item : WindowItems)
+        if (item.Tab == tab) return &item;
+    return nullptr;
+}
+
 // The buttons of the actions grid, on the main window's actions of the same duty; a drop-down
 // menu lists related actions (an empty name is a separator).
 struct TActionButton {
@@ -165,6 +183,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FRules = std::make_unique<TSettingsWindowRules>(FModel);
     FToken = FModel.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
+        else if (id == TSettingId::sComboBox_Beta_Level) UpdateWindowItemsVisible();
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
         else SeparateSettingChanged(id);
@@ -397,6 +416,7 @@ void TFormSettings::ApplyLevel()
     const bool debug = level >= DeveloperLevel;
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
     if (!debug && FPageControlMain->currentWidget() == Page(mtDebug)) SetActiveTab(mtAppMenu);
+    UpdateWindowItemsVisible();
     FHost.SetUserLevel(level);
 }
 
@@ -454,6 +474,9 @@ bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
     // Re-flowed once the resize is over: a layout changed inside it would keep its old height.
     if (event->type() == QEvent::Resize && watched == FMenuViewport)
         QMetaObject::invokeMethod(this, [this] { ReflowButtonGrids(); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        for (const TWindowItem& item : WindowItems)
+            if (watched == FWindowItems[std::size_t(&item - WindowItems)].Form) ToolWindowVisibilityChanged(item.Tab);
     if (event->type() == QEvent::Show)
         for (int t = 0; t < PanelTabCount; ++t) {
             TPanelSlot& s = FSlots[std::size_t(t)];
@@ -833,6 +856,7 @@ void TFormSettings::BuildSeparateWindowsMenu()
             FSlots[std::size_t(tab)].MenuItem = a;
         }
     }
+    BuildWindowItems();
 }
 
 void TFormSettings::AttachPanelWindows()
@@ -867,21 +891,29 @@ void TFormSettings::AttachPanelWindows()
         // The painter's choice of the last run: a panel kept in its tab starts there.
         if (!FModel.Checked(SlotItems[t].Separate)) JoinPanel(tab);
     }
+    AttachToolWindows();
 }
 
 void TFormSettings::SeparateSettingChanged(TSettingId id)
 {
+    for (const TWindowItem& item : WindowItems)
+        if (item.Row == id && FModel.Checked(id) != GetSeparateTabs(item.Tab)) ShowToolWindow(item.Tab, FModel.Checked(id));
     for (const TSlotItem& item : SlotItems)
         if (item.Separate == id && FModel.Checked(id) != GetSeparateTabs(item.Tab)) SetSeparateTabs(item.Tab, FModel.Checked(id));
 }
 
 bool TFormSettings::GetSeparateTabs(TMainTabs tab) const
 {
+    if (const TWindowItem* item = WindowItemOf(tab)) {
+        const TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
+        return w.Form && !w.Form->isHidden();
+    }
     return tab >= 0 && tab < PanelTabCount && !FSlots[std::size_t(tab)].Joined;
 }
 
 void TFormSettings::SetSeparateTabs(TMainTabs tab, bool separate)
 {
+    if (WindowItemOf(tab)) return ShowToolWindow(tab, separate);
     if (tab < 0 || tab >= PanelTabCount) return;
     TPanelSlot& s = FSlots[std::size_t(tab)];
     if (!s.Form || !s.Frame) return;
@@ -947,6 +979,78 @@ bool TFormSettings::ChromeTabsEvent(QEvent* event)
     }
     default: return false;
     }
+}
+
+void TFormSettings::BuildWindowItems()
+{
+    for (const TWindowItem& item : WindowItems) {
+        QAction* a = FSeparateMenu->addAction(Tr(item.Caption));
+        a->setObjectName(QString::fromLatin1(item.ObjectName));
+        a->setCheckable(true);
+        a->setChecked(false);  // until the window is there and shown
+        a->setEnabled(false);
+        a->setVisible(false);
+        const TMainTabs tab = item.Tab;
+        connect(a, &QAction::triggered, this, [this, tab](bool checked) { SetSeparateTabs(tab, checked); });
+        FWindowItems[std::size_t(&item - WindowItems)].MenuItem = a;
+    }
+    UpdateWindowItemsVisible();
+}
+
+void TFormSettings::UpdateWindowItemsVisible()
+{
+    const bool developer = UserLevel() >= DeveloperLevel && FModel.ItemIndex(TSettingId::sComboBox_Beta_Level) >= 3;
+    for (const TWindowItem& item : WindowItems)
+        if (QAction* a = FWindowItems[std::size_t(&item - WindowItems)].MenuItem) a->setVisible(!item.Hidden && developer);
+}
+
+void TFormSettings::AttachToolWindows()
+{
+    for (const TWindowItem& item : WindowItems) {
+        TWindowItemSlot& w = FWindowItems[std::size_t(&item - WindowItems)];
+        TFormDockable* form = FHost.PanelWindow(item.Tab);
+        if (!form || form == w.Form) continue;
+        w.Form = form;
+        w.MenuItem->setEnabled(true);
+        const TMainTabs tab = item.Tab;
+        // Closing the window hides it and unticks its item.
+        form->OnCloseRequest = [this, tab] {
+            SetSeparateTabs(tab, false);
+            return true;
+        };
+        form->installEventFilter(this);
+        connect(form, &QObject::destroyed, this, [this, &w] { w.MenuItem->setEnabled(false); });
+        // Shown floating at the start when it was ticked at the end of the last run.
+        if (FModel.Checked(item.Row)) ShowToolWindow(tab, true);
+        else ToolWindowVisibilityChanged(tab);
+    }
+}
+
+void TFormSettings::ShowToolWindow(TMainTabs tab, bool shown)
+{
+    const TWindowItem* item = WindowItemOf(tab);
+    if (!item) return;
+    TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
+    if (!w.Form) return;
+    if (shown) {
+        w.Form->UnDock();  // floating at its stored place, shown
+        w.Form->raise();
+    } else {
+        w.Form->hide();
+    }
+    ToolWindowVisibilityChanged(tab);
+}
+
+void TFormSettings::ToolWindowVisibilityChanged(TMainTabs tab)
+{
+    // However the window came or went (its item, View menu, closing it), item and row follow.
+    const TWindowItem* item = WindowItemOf(tab);
+    if (!item) return;
+    const TWindowItemSlot& w = FWindowItems[std::size_t(item - WindowItems)];
+    // Hidden by its own hide, not by the main window's going (the choice outlives the run).
+    const bool shown = w.Form && !w.Form->isHidden();
+    w.MenuItem->setChecked(shown);
+    if (FModel.Checked(item->Row) != shown) FModel.SetChecked(item->Row, shown);
 }
 
 } // namespace quillora

@@ -202,6 +202,18 @@ private:
         QAction* MenuItem = nullptr;
     };
     std::array<TPanelSlot, PanelTabCount> FSlots;
+    // The effects and oil-paint windows have no slot: ticked, their items of "Separate Windows"
+    // float the window; unticked (or the window closed), it is hidden.
+    struct TWindowItemSlot {
+        QPointer<TFormDockable> Form;
+        QAction* MenuItem = nullptr;
+    };
+    std::array<TWindowItemSlot, 2> FWindowItems;
+    void BuildWindowItems();
+    void AttachToolWindows();
+    void ShowToolWindow(TMainTabs tab, bool shown);
+    void ToolWindowVisibilityChanged(TMainTabs tab);
+    void UpdateWindowItemsVisible();
     struct TButtonGrid {
         QGridLayout* Layout;
         std::vector<QWidget*> Buttons;

@@ -3,6 +3,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/ui/UIHelpers.h"
 #include "settings/ShortcutFrame.h"
+#include "settings/ShortcutManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -637,6 +638,18 @@ void TDialogShortcut::keyPressEvent(QKeyEvent* event)
     }
     TSCFormBase::keyPressEvent(event);
 }
+
+// ---------------------------------------------------------------- the process-wide companion
+
+void TDialogShortcut::InitShortcutManager(TShortcutManager& manager)
+{
+    for (int i = 0; i < 3; ++i) manager.Shortcuts[std::size_t(i)].Frame = FFrSCJoyButton[std::size_t(i)];
+    manager.SetDialog(this);
+}
+
+bool TDialogShortcut::HideVolumeOSDEnabled() const { return Ticked(VolumeGroup) && FHideVolumeOSD->isChecked(); }
+
+void TDialogShortcut::SetHideVolumeOSDEnabled(bool value) { FHideVolumeOSD->setChecked(value); }
 
 // ---------------------------------------------------------------- "Shortcuts.cfg"
 

@@ -31,6 +31,7 @@ namespace quillora {
 
 class TFrShortcut;
 class TMemIniFile;
+class TShortcutManager;
 
 // What the dialog's tasks act on.
 class TShortcutTaskHost {
@@ -143,6 +144,14 @@ public:
 
     // The task of a frame: the held states, then the task itself.
     void OnJoyPressDownEvent(TShortcutAssigment task, bool pressed, bool oneShot);
+
+    // ---- the process-wide companion
+    // Binds the first three controller buttons' frames to the manager's first three entries and
+    // lets the manager reach this dialog.
+    void InitShortcutManager(TShortcutManager& manager);
+    // "Volume Keys" and "Auto hide volume control popup" both ticked; writing sets the latter.
+    bool HideVolumeOSDEnabled() const;
+    void SetHideVolumeOSDEnabled(bool value);
 
     // ---- "Shortcuts.cfg"
     static constexpr const char* FileName = "Shortcuts.cfg";

@@ -136,8 +136,15 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     ASSERT_FALSE(w.Id.empty());
     CloseWelcome(first->Pid());
     Shell("xdotool windowfocus --sync " + w.Id);
-    Stroke(w, -40);
-    Stroke(w, 40);
+    // Each stroke is over when the window has taken its release; a release a loaded desktop
+    // lost is given again with a click at the stroke's end.
+    for (int dy : {-40, 40}) {
+        Stroke(w, dy);
+        if (!WaitLine(*first, "CatchAllPointerUp()", lines, 20s)) {
+            Shell("xdotool mousedown 1 sleep 0.05 mouseup 1");
+            ASSERT_TRUE(WaitLine(*first, "CatchAllPointerUp()", lines, 20s)) << "the window never took a release; it said:\n" << Tail(lines);
+        }
+    }
     Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");  // dry all: a still paper, whose maps no frame changes
     // The run lasts a second of steps: at the frame rate the caption tells, with room to spare
     // (a loaded machine draws few frames a second).
@@ -155,6 +162,11 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
             // lost Ctrl+D leaves the paper wet: both are given again.
             CloseWelcome(first->Pid());
             Shell("xdotool mouseup 1");
+            // The canvas takes the keys: a click on it gives it the keyboard again if a window
+            // that came and went took it.
+            Shell("xdotool mousemove " + std::to_string(w.X + w.W / 2 - 200) + " " + std::to_string(w.Y + w.H / 2 + 120) +
+                  " click 1");
+            WaitLine(*first, "CatchAllPointerUp()", lines, 10s);
             Shell("xdotool windowfocus --sync " + w.Id + " key ctrl+d");
             std::this_thread::sleep_for(1500ms);
         }

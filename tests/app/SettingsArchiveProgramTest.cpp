@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 
 #include "foundation/GlobalPaths.h"
+#include "foundation/ReadOnlyFolder.h"
 #include "panels/FrBrush.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsModel.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -29,6 +31,15 @@ std::string ReadBytes(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Every file below root with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path().string());
+    return files;
 }
 
 class SettingsArchiveProgram : public TProgramFixture {
@@ -130,6 +141,35 @@ TEST_F(SettingsArchiveProgram, HostileArchivesAreRefusedAndChangeNothing)
     EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeChanged);
     // The next test starts from the size this one found.
     ASSERT_TRUE(Model().SetValue(sFrameSlider_Brush_Size, sizeBefore));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A factory reset whose settings folder cannot be moved (its parent is read-only): the painter
+// is told why, every file of the folder stays as it was, and the program goes on keeping its
+// settings (this run's change is there at the next start).
+TEST_F(SettingsArchiveProgram, AFactoryResetThatCannotMoveTheFolderSaysSoAndLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageUp);
+    const double sizeChanged = Model().Value(sFrameSlider_Brush_Size);
+    const std::string config = fs::path(Config()).parent_path().string();
+    const std::map<std::string, std::string> before = FilesBelow(config);
+    ASSERT_FALSE(before.empty());
+    {
+        TReadOnlyFolder readOnly(fs::path(config).parent_path().string());
+        if (!readOnly.Active()) {
+            ASSERT_NO_FATAL_FAILURE(Quit());
+            GTEST_SKIP() << readOnly.Why();
+        }
+        ASSERT_NO_FATAL_FAILURE(Run("Action_Settings_Factory_Reset", "", "Yes"));
+        readOnly.Release();
+    }
+    EXPECT_TRUE(WasAsked("Removal was not successful")) << "no message said what went wrong";
+    EXPECT_FALSE(WasAsked("Please restart app to take effect.")) << "a failed reset reported as done";
+    EXPECT_EQ(FilesBelow(config), before) << "the settings folder changed";
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeChanged) << "the settings were not written at quit";
     ASSERT_NO_FATAL_FAILURE(Quit());
 }
 

@@ -1,13 +1,16 @@
 // The real program under Xvfb, driven by X input: the mouse's back button, the keyboard's volume
-// and play keys reach the tasks "Shortcuts.cfg" gives them.
+// and play keys reach the tasks "Shortcuts.cfg" gives them, and the volume key's own task grows
+// the brush on the screen.
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -131,6 +134,46 @@ TEST_F(ShortcutsBinary, BackButtonUndoesAStrokeAfterAKeysUndo)
     Drag(cx, cy);
     Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 8");
     ExpectUndo("the back button did not undo the stroke after the key's undo");
+    Program->Kill(SIGTERM);
+    EXPECT_TRUE(Program->WaitExit(HangBound).has_value());
+}
+
+// The volume key (Brush Size+ by default) enlarges the brush the pointer carries: the dark
+// disc the brush shows under the pointer grows.
+TEST_F(ShortcutsBinary, VolumeKeyEnlargesTheBrush)
+{
+    int cx = 0, cy = 0;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheWindow(cx, cy));
+    // A pointer that moves shows the brush (an idle one fades out).
+    auto wiggle = [&] {
+        Shell("xdotool mousemove " + std::to_string(cx - 20) + " " + std::to_string(cy) + " sleep 0.2 mousemove " +
+              std::to_string(cx) + " " + std::to_string(cy));
+    };
+    wiggle();
+    const std::string area = "200x200+" + std::to_string(cx - 100) + "+" + std::to_string(cy - 100);
+    const std::string shot = Dir.Path() + "/around-pointer.png";
+    // The pixels darker than half grey around the pointer (the paper is light, the brush dark).
+    auto darkPixels = [&] {
+        Shell("import -window root -crop " + area + " +repage " + shot);
+        return std::atof(Shell("convert " + shot + " -colorspace Gray -threshold 50% -negate -format '%[fx:mean*w*h]' info:").c_str());
+    };
+    // The brush shows and holds still first: two grabs in a row alike.
+    double before = darkPixels(), now = 0;
+    bool still = false;
+    for (int i = 0; i < 60 && !still; ++i) {
+        if (before <= 50) wiggle();
+        std::this_thread::sleep_for(300ms);
+        now = darkPixels();
+        still = before > 50 && std::abs(now - before) <= before * 0.05;
+        before = now;
+    }
+    ASSERT_TRUE(still) << "no still brush under the pointer (" << before << " dark pixels)";
+    Shell("xdotool key XF86AudioRaiseVolume");
+    for (int i = 0; i < 60 && now < before * 1.3; ++i) {
+        std::this_thread::sleep_for(300ms);
+        now = darkPixels();
+    }
+    EXPECT_GE(now, before * 1.3) << "the brush under the pointer did not grow: " << before << " dark pixels, then " << now;
     Program->Kill(SIGTERM);
     EXPECT_TRUE(Program->WaitExit(HangBound).has_value());
 }

@@ -11,6 +11,7 @@
 #include "settings/ShortcutDialog.h"
 #include "settings/ShortcutFrame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,21 @@ protected:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Home);
         for (int i = 0; i < int(task); ++i) QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
+    }
+    // Opens the frame's list with a click and clicks the task in it.
+    void ClickAssign(const char* frame, TShortcutAssigment task)
+    {
+        QComboBox* list = Dialog().Frame(frame)->CB_Assign();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }, 5000)) << "the list did not open";
+        const QModelIndex item = list->model()->index(int(task), 0);
+        view->scrollTo(item);
+        // (An open list takes no click within a double-click time of opening: a hand is slower.)
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }, 5000)) << "the list stayed open";
         ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
     }
     void CloseDialog()
@@ -142,7 +158,7 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
     QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_JoystickEnabled"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(Dialog().JoystickEnabled());
-    ASSERT_NO_FATAL_FAILURE(Assign("FrSCJoyButton3", saBrushSizeInc));
+    ASSERT_NO_FATAL_FAILURE(ClickAssign("FrSCJoyButton3", saBrushSizeInc));
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     TSettingsModel& model = Window().Session()->Settings();
     ASSERT_TRUE(WaitUntil([&] { return Window().InputManager().Joystick.Enabled(); }, 5000)) << "the controller is not read";
@@ -174,10 +190,11 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
                                       "c.read(sys.argv[1])\n"
                                       "s = c['DialogShortcut']\n"
                                       "print(s['FrSCMediaPlay.AssignmentText'], s['FrSCVolUp.AssignmentText'], "
-                                      "s['CheckBox_VolKeys.Checked'], s['CheckBox_JoystickEnabled.Checked'])\n",
+                                      "s['CheckBox_VolKeys.Checked'], s['CheckBox_JoystickEnabled.Checked'], s['Button2'])\n",
                                       QString::fromStdString(CfgPath())});
     ASSERT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 1")
+    // (The companion's entry for button 3 agrees with the button's frame.)
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "Pan BrushSizeInc 1 1 BrushSizeInc")
         << python.readAllStandardError().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());

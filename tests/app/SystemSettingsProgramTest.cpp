@@ -17,9 +17,14 @@
 #include "settings/FormSettings.h"
 #include "settings/GlobalPresetSection.h"
 #include "panels/FrBrush.h"
+#include "panels/colors/FrColors.h"
+#include "foundation/ui/FormDockable.h"
 #include "panels/widgets/FrameProfileManager.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QScreen>
+#include <QTabletEvent>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -504,6 +509,162 @@ TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMi
     EXPECT_TRUE(section->Switch()->isChecked());
     EXPECT_EQ(section->Manager().Set().ProfileCount(), 2);
     EXPECT_EQ(Window().BrushPanel()->Presets()->SelectedProfileName(), first);
+}
+
+// "Lazy Nezumi Pro compatibility": a smoothing helper moves the system pointer, so with the box
+// on the pen's path is the pointer's, not the tablet's own positions; off, the tablet's again.
+// "Snap windows to screen edges": a floating tool window let go near an edge lies against it
+// only while the box is on.
+TEST_F(SystemSettingsProgram, LazyModeAndScreenSnappingChangeWhatThePenAndToolWindowsDo)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    static QPointingDevice pen("test pen", 4244, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                               QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    TGLSceneViewer* canvas = Window().Canvas();
+    // Whole pixels: the pointer has no fractions.
+    const QPointF middle(canvas->rect().center()), a = middle - QPointF(40, 0), b = middle + QPointF(40, 0);
+    // The pen touching down at a point and lifted: where the brush was driven to (read at the
+    // touch, before any other event).
+    const auto touchAt = [&](QPointF at) {
+        QTabletEvent press(QEvent::TabletPress, &pen, at, canvas->mapToGlobal(at), 0.2, 0, 0, 0, 0, 0, Qt::NoModifier,
+                           Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(canvas, &press);
+        const QPointF driven = Window().SceneCursor().Pos;
+        QTabletEvent release(QEvent::TabletRelease, &pen, at, canvas->mapToGlobal(at), 0.0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                             Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(canvas, &release);
+        return driven;
+    };
+    const QPoint pointer = canvas->mapToGlobal(b.toPoint());
+    QCursor::setPos(pointer);
+    ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == pointer; }, 5000)) << "the pointer did not move";
+    EXPECT_EQ(touchAt(a), a) << "the pen does not drive the brush";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
+    EXPECT_EQ(touchAt(a), b) << "with the box on, the brush did not follow the pointer";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
+    EXPECT_EQ(touchAt(a), a) << "with the box off, the brush did not follow the pen";
+
+    // The brush window floating, let go 3 px from the screen's left edge, away from the main
+    // window's edges (its magnet is a separate rule).
+    auto* brushWindow = dynamic_cast<TFormDockable*>(Window().findChild<QWidget*>("FormBrush"));
+    ASSERT_NE(brushWindow, nullptr);
+    brushWindow->setFloating(true);
+    brushWindow->show();
+    ASSERT_TRUE(WaitUntil([&] { return brushWindow->isVisible() && brushWindow->isFloating(); }, 5000));
+    const QPointer<QWidget> magnet = brushWindow->MagnetTarget;
+    brushWindow->MagnetTarget = nullptr;
+    const QRect screen = brushWindow->screen()->availableGeometry();
+    const auto letGoNearTheLeftEdge = [&] {
+        brushWindow->move(screen.x() + 200, screen.y() + 120);
+        brushWindow->move(screen.x() + 3, screen.y() + 120);
+        return brushWindow->frameGeometry().x() - screen.x();
+    };
+    EXPECT_EQ(letGoNearTheLeftEdge(), 0) << "snapping is on at first";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
+    EXPECT_EQ(letGoNearTheLeftEdge(), 3) << "the box off, the window still snapped";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
+    EXPECT_EQ(letGoNearTheLeftEdge(), 0) << "the box on again, the window did not snap";
+    brushWindow->MagnetTarget = magnet;
+}
+
+// The colour panel's loading presets and pan sets on preset frames: added and chosen through the
+// frames, kept in Colors.cfg and Pans.cfg (read by Python's configparser), chosen again by a
+// global preset, and back at the next start. The sliders' palette has a frame that never shows.
+TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFrColors* colors = Window().ColorPanel();
+    ASSERT_NE(colors, nullptr);
+    auto* loading = colors->findChild<TFrameProfileManager*>("ColorProfileManager");
+    auto* pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
+    auto* sliders = colors->findChild<TFrameProfileManager*>("PanSliderProfileManager");
+    ASSERT_TRUE(loading && pans && sliders);
+    EXPECT_TRUE(sliders->isHidden());
+    EXPECT_TRUE(pans->QuickAccess()->isHidden()) << "the pan sets have no quick-access rows";
+    EXPECT_FALSE(loading->QuickAccess()->isHidden());
+    const auto addTo = [&](TFrameProfileManager& m, const QString& name) {
+        Reply = [name](const TModalQuestion&) {
+            if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue(name);
+            return QStringLiteral("OK");
+        };
+        m.findChild<QAction*>("AddNewProfile1")->trigger();
+        Reply = nullptr;
+    };
+
+    // A second pan set, one pan fewer; the first keeps its pans.
+    ASSERT_GE(pans->Set().ProfileCount(), 1);
+    const std::string firstSet = pans->Set().ProfileName(0);
+    ASSERT_TRUE(pans->SelectProfileNamed(firstSet));
+    const std::size_t before = colors->CurrentPans().Colors.size();
+    ASSERT_GT(before, 1u);
+    addTo(*pans, "Warm");
+    ASSERT_EQ(pans->SelectedProfileName(), "Warm");
+    colors->DeletePan(0);
+    ASSERT_TRUE(pans->SelectProfileNamed(firstSet));
+    EXPECT_EQ(colors->CurrentPans().Colors.size(), before);
+    ASSERT_TRUE(pans->SelectProfileNamed("Warm"));
+    EXPECT_EQ(colors->CurrentPans().Colors.size(), before - 1);
+    // A loading preset beside the pinned "[Custom]".
+    addTo(*loading, "Ink");
+    EXPECT_EQ(loading->SelectedProfileName(), "Ink");
+    EXPECT_EQ(loading->Set().ProfileName(0), "[Custom]");
+
+    // The files as configparser reads them: each profile's name, and the pans kept with "Warm".
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys, configparser\n"
+                             "for path in sys.argv[1:]:\n"
+                             "    c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+                             "    c.optionxform = str\n"
+                             "    c.read(path, encoding='utf-8-sig')\n"
+                             "    n = int(c['Main']['Profile Count'])\n"
+                             "    for i in range(n):\n"
+                             "        p = c['Profile %d' % i]\n"
+                             "        print(p['Name'] + '=' + p.get('Count', '-'))\n",
+                             QString::fromStdString(Config() + "Pans.cfg"), QString::fromStdString(Config() + "Colors.cfg")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("Warm=" + QString::number(before - 1))) << lines.join(' ').toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromStdString(firstSet) + "=" + QString::number(before))) << lines.join(' ').toStdString();
+    EXPECT_TRUE(lines.contains("[Custom]=-") && lines.contains("Ink=-")) << lines.join(' ').toStdString();
+
+    // Two global presets, each saved with other sets chosen, choose them again.
+    auto* section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
+    ASSERT_NE(section, nullptr);
+    TFrameProfileManager& global = section->Manager();
+    const bool switchWas = section->Switch()->isChecked();
+    if (!switchWas) section->Switch()->click();
+    addTo(global, "Colour evening");
+    ASSERT_TRUE(pans->SelectProfileNamed(firstSet));
+    ASSERT_TRUE(loading->SelectProfileNamed("[Custom]"));
+    addTo(global, "Colour morning");
+    global.SelectProfile(global.Set().FindProfile("Colour evening"));
+    EXPECT_EQ(pans->SelectedProfileName(), "Warm");
+    EXPECT_EQ(loading->SelectedProfileName(), "Ink");
+    global.SelectProfile(global.Set().FindProfile("Colour morning"));
+    EXPECT_EQ(pans->SelectedProfileName(), firstSet);
+    EXPECT_EQ(loading->SelectedProfileName(), "[Custom]");
+    // The other tests of this process find the global presets as they were.
+    Reply = [](const TModalQuestion& q) { return q.Buttons.contains("OK") ? QString("OK") : QString(); };
+    for (const char* name : {"Colour evening", "Colour morning"}) {
+        global.SelectProfile(global.Set().FindProfile(name));
+        global.DeleteProfile();
+        EXPECT_EQ(global.Set().FindProfile(name), -1) << name;
+    }
+    Reply = nullptr;
+    if (!switchWas) section->Switch()->click();
+    ASSERT_TRUE(pans->SelectProfileNamed("Warm"));
+
+    // The next start: both sets, with "Warm" chosen and its pans.
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    colors = Window().ColorPanel();
+    pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
+    EXPECT_EQ(pans->Set().ProfileCount(), 2);
+    EXPECT_EQ(pans->SelectedProfileName(), "Warm");
+    EXPECT_EQ(colors->CurrentPans().Colors.size(), before - 1);
+    GrabToPng(*colors, "colour-panel-preset-frames");
 }
 
 } // namespace

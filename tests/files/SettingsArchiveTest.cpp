@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/SettingsArchive.h"
+#include "foundation/ReadOnlyFolder.h"
 #include "foundation/TestTempDir.h"
 
 namespace quillora {
@@ -220,19 +221,22 @@ TEST(SettingsArchivePaths, OnlyRelativePathsOfSafeComponents)
         EXPECT_FALSE(IsSafeArchivePath(bad)) << bad;
 }
 
-TEST(SettingsArchive, FactoryResetPutsTheFolderAsideOrChangesNothing)
+TEST(SettingsArchive, FactoryResetUnderAParentNobodyMayChangeChangesNothing)
 {
     TSettingsFolder s;
-    const auto before = Contents(s.Dir.Path());
-    // A parent the user cannot write: the folder stays as it was.
-    if (::geteuid() != 0) {
-        ::chmod(s.Parent.c_str(), 0555);
-        std::string error;
-        EXPECT_FALSE(s.Archive.FactoryReset(&error));
-        EXPECT_NE(error.find("Removal was not successful"), std::string::npos);
-        ::chmod(s.Parent.c_str(), 0755);
-        EXPECT_EQ(Contents(s.Dir.Path()), before);
-    }
+    const auto before = Contents(s.Parent);
+    test::TReadOnlyFolder readOnly(s.Parent);
+    if (!readOnly.Active()) GTEST_SKIP() << readOnly.Why();
+    std::string error;
+    EXPECT_FALSE(s.Archive.FactoryReset(&error));
+    EXPECT_NE(error.find("Removal was not successful"), std::string::npos) << error;
+    readOnly.Release();
+    EXPECT_EQ(Contents(s.Parent), before);
+}
+
+TEST(SettingsArchive, FactoryResetPutsTheFolderAside)
+{
+    TSettingsFolder s;
     EXPECT_TRUE(s.Archive.FactoryReset());
     EXPECT_FALSE(fs::exists(s.Config));
     EXPECT_EQ(Contents(s.Parent), (std::map<std::string, std::string>{{"sentinel", "beside"}}));

@@ -116,6 +116,11 @@ const TReadCase ReadCases[] = {
     {"LoadingStop", "l 0 255 128 0 ", false, Cmd('l', {0, 255, 128, 0})},
     {"PoseStoresXZY", "s 1 3 2 -18 -23 0 0.5", false, TStrokeFrame::Pose(Post(1, 2, 3, 0.5f, -18, -23, 0))},
     {"OldPoseStoresXYZ", "s 1 3 2 -18 -23 0 0.5", true, TStrokeFrame::Pose(Post(1, 3, 2, 0.5f, -18, -23, 0))},
+    {"PoseWithStepSpan", "s 1 3 2 -18 -23 0 0.5 2.5 ", false, [] {
+         TBrushPost p = Post(1, 2, 3, 0.5f, -18, -23, 0);
+         p.StepSpan = 2.5f;
+         return TStrokeFrame::Pose(p);
+     }()},
     {"LayerThreeValues", "L   1.00000   1.00000   0.00000 ", false, Cmd('L', {1, 1, 0})},
     {"LayerTwoValuesIsSwap", "L   1.00000   2.00000 ", false, Cmd('L', {0, 1, 2})},
     {"LetterOnly", "c", false, Cmd('c')},
@@ -161,6 +166,8 @@ const TBadLineCase BadLines[] = {
     {"PoseInfinite", "s 1 2 inf 4 5 6 0.5"},
     {"PoseHuge", "s 1 2 1e30 4 5 6 0.5"},
     {"NegativePressure", "s 1 2 3 4 5 6 -0.5"},
+    {"NegativeStepSpan", "s 1 2 3 4 5 6 0.5 -1"},
+    {"StepSpanTooLong", "s 1 2 3 4 5 6 0.5 31"},
     {"DecimalComma", "B 1,5"},
     {"TrailingGarbage", "B 12x"},
     {"NumberTooLong", "B " + std::string(70, '1')},
@@ -198,16 +205,30 @@ TEST(StrokeFrameLine, EveryLetterWritesWhatItReads)
     config.Data[2] = {0.25f, -0.5f, 1.5f, 0.125f, -0.0625f};
     const TStrokeFrame frames[] = {
         TStrokeFrame::Pose(Post(-1.5f, 0.25f, 2.75f, 0.5f, -18, 23, 180)), TStrokeFrame::BrushConfig(config),
+        [] {   // a pose the hand took longer over than a step, and one of a step with no new sample
+            TBrushPost p = Post(0.5f, 0.25f, -1, 0.75f, 10, 0, 0);
+            p.StepSpan = 3.25f;
+            return TStrokeFrame::Pose(p);
+        }(),
+        [] {
+            TBrushPost p = Post(0.5f, 0.25f, -1, 0.75f, 10, 0, 0);
+            p.StepSpan = 0;
+            return TStrokeFrame::Pose(p);
+        }(),
         Cmd('B', {40}), Cmd('C', {3}), Cmd('T', {7}), Cmd('w', {0.75f}), Cmd('e', {2}), Cmd('k', {1}),
         Cmd('f', {0.5f}), Cmd('m', {-2}), Cmd('d', {1, 0.25f}), Cmd('a', {2, -0.5f}), Cmd('h', {3, 1}),
         Cmd('t', {0.5f, -0.25f}), Cmd('l', {4, 10, 20, 30}), Cmd('p', {3, -2}), Cmd('P', {100, 0}),
         Cmd('L', {1, 1, 0}), Cmd('L', {2, 0, 3}), Cmd('c'), Cmd('r'), Cmd('u'), Cmd('S'), Cmd('x', {0.5f, 0.25f}),
     };
+    TStrokeFrameList list;
     for (const TStrokeFrame& f : frames) {
         TStrokeFrame back;
         ASSERT_TRUE(ReadStrokeFrameLine(f.AsString(), false, back)) << f.AsString();
         EXPECT_EQ(back, f) << f.AsString();
+        list.Add(f);
     }
+    // The in-memory list keeps every frame as it was given, step spans included.
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], frames[i]) << frames[i].AsString();
 }
 
 struct TRoundCase {

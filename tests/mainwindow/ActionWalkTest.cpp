@@ -403,6 +403,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
         return std::to_string(settings && settings->isVisible());
     }};
     e["Action_Show_Settle_Timer"] = {nullptr, [this] { return std::to_string(Form->SettleTimerWindow()->isVisible()); }};
+    for (const char* pad : {"Action_Show_HUD_Console", "Action_Show_HUD_Brush_Tilt"})
+        e[pad] = {nullptr, [this, pad] { return std::to_string(Cmd().Action(QString::fromLatin1(pad))->isChecked()); }};
     e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
     e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
     e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};

@@ -211,6 +211,126 @@ TEST_F(EffectsPanel, AMapRunFeedsWaterUpToTheBlockStopsAtItsCountDriesAndUndoesE
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << before[i].Name << " restored";
 }
 
+// The source colour map: its colour goes into the water the control map feeds, where the colour
+// map is coloured, and shows in the painting. Blue over the square's lower half, clear above.
+TEST_F(EffectsPanel, TheSourceColourMapColoursTheRunsWaterWhereItIsColouredAndThePaintingShowsIt)
+{
+    Panel()->DisplayCombo()->setCurrentIndex(0);  // the painting alone, no map drawn over it
+    TypeMapFile(Panel()->ControlMapPanel(), MakeMap("map.png"));
+    QImage colours(192, 128, QImage::Format_ARGB32);
+    colours.fill(Qt::transparent);
+    for (int y = 64; y < 128; ++y)
+        for (int x = 0; x < 192; ++x) colours.setPixel(x, y, qRgba(0, 0, 255, 255));
+    ASSERT_TRUE(colours.save(Dir.filePath("colours.png")));
+    TypeMapFile(Panel()->ColorMapPanel(), Dir.filePath("colours.png"));
+    ASSERT_TRUE(SFX().SrcColMapTextureLoaded) << "the colour map reached the effect";
+    Control<QToolButton>("FrLEDButton_SFX_SrcColorMap")->click();
+    EXPECT_TRUE(SFX().SrcColMapEnabled);
+    Control<QToolButton>("FrLEDButton_SFX_Src")->click();
+    Control<QDoubleSpinBox>("BMDSpinEdit_SFX")->setValue(0.5);
+    Control<QSpinBox>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(400);
+    const auto grab = [&] {
+        Form->Canvas()->update();
+        EXPECT_TRUE(RunFrames(3));
+        return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto bluish = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += qBlue(c) > qRed(c) + 40;
+            }
+        return n;
+    };
+    const QImage before = grab();
+    EXPECT_EQ(bluish(before), 0);
+
+    Panel()->GoButton()->click();
+    EXPECT_TRUE(S().Sim().Env.SrcColMapApply);
+    ASSERT_TRUE(WaitUntil([&] { return SFX().CurrentFrameCount() >= 60; }, 60000)) << "the run counts frames";
+    {
+        const TFramesHeld held(*Form);
+        const TMapDump paint = Map("PaintMap");
+        ASSERT_GT(paint.Width, 0);
+        // Pigment amount and blue minus red (light given back) over picture rows y0..y1, columns
+        // x0..x1 (texture rows run bottom up).
+        const auto pigment = [&](int x0, int x1, int y0, int y1) {
+            double amount = 0, blue = 0;
+            int n = 0;
+            for (int py = y0; py < y1; ++py)
+                for (int px = x0; px < x1; ++px) {
+                    const int x = px * paint.Width / 192, y = (127 - py) * paint.Height / 128;
+                    const std::size_t i = (std::size_t(y) * std::size_t(paint.Width) + std::size_t(x)) * 4;
+                    amount += paint.Texels[i + 3];
+                    blue += paint.Texels[i + 2] - paint.Texels[i];
+                    ++n;
+                }
+            return std::pair{amount / n, blue / n};
+        };
+        const auto [lowerAmount, lowerBlue] = pigment(30, 56, 70, 82);
+        const auto [upperAmount, upperBlue] = pigment(30, 56, 46, 58);
+        const auto [awayAmount, awayBlue] = pigment(100, 180, 70, 120);
+        EXPECT_GT(lowerAmount, 0.1) << "pigment in the water under the blue";
+        EXPECT_GT(lowerBlue, 0.05) << "and it is blue";
+        EXPECT_LT(upperAmount, lowerAmount / 4) << "little where the colour map is clear";
+        EXPECT_LT(awayAmount, 1e-3) << "none where the control map feeds no water";
+        (void)upperBlue, (void)awayBlue;
+    }
+    const QImage after = grab();
+    EXPECT_GT(bluish(after), 40) << "the painting shows the blue water";
+    if (const char* folder = std::getenv("QUILLORA_GRAB_DIR")) after.save(QString::fromLocal8Bit(folder) + "/effects-colour-map.png");
+
+    // The colour map switched off: the run's water stays clear.
+    Panel()->GoButton()->click();
+    Form->Commands().Action("Action_Undo")->trigger();
+    ASSERT_TRUE(RunFrames(2));
+    Control<QToolButton>("FrLEDButton_SFX_SrcColorMap")->click();
+    EXPECT_FALSE(SFX().SrcColMapEnabled);
+    Panel()->GoButton()->click();
+    EXPECT_TRUE(S().Sim().Env.SFXApply);
+    EXPECT_FALSE(S().Sim().Env.SrcColMapApply);
+    ASSERT_TRUE(WaitUntil([&] { return SFX().CurrentFrameCount() >= 30; }, 60000));
+    const TFramesHeld held(*Form);
+    const TMapDump paint = Map("PaintMap");
+    double amount = 0;
+    for (std::size_t i = 3; i < paint.Texels.size(); i += 4) amount += paint.Texels[i];
+    EXPECT_LT(amount, 1e-3) << "no colour map, no pigment";
+}
+
+// Floating ink with "Auto wet paper" re-wets the paper after a layer swap; with floating ink off
+// (or the box unticked) a swap leaves a dry paper dry.
+TEST_F(EffectsPanel, ALayerSwapRewetsThePaperOnlyWithFloatingInkAndAutoWet)
+{
+    Form->Commands().Action("Action_LayerAdd")->trigger();
+    ASSERT_GE(S().Layers().Count(), 2);
+    QCheckBox* floating = Control<QCheckBox>("scGPSwitch_Suminagashi");
+    QCheckBox* autoWet = Control<QCheckBox>("CheckBox_Suminagashi_AutoWetPaper");
+    struct TCase {
+        bool Floating, AutoWet, Rewets;
+    };
+    for (const TCase c : {TCase{false, true, false}, TCase{true, false, false}, TCase{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "floating ink " << c.Floating << ", auto wet " << c.AutoWet);
+        if (floating->isChecked()) floating->click();
+        if (autoWet->isChecked() != c.AutoWet) {
+            // The box is a floating-ink control: ticked while floating ink is on.
+            floating->click();
+            autoWet->click();
+            floating->click();
+        }
+        if (floating->isChecked() != c.Floating) floating->click();
+        ASSERT_EQ(autoWet->isChecked(), c.AutoWet);
+        EXPECT_EQ(autoWet->isEnabled(), c.Floating);
+        Form->Commands().Action("Action_DryCompletely")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return RunFrames(1) && Water(Map("Dist0Map"), 0.0, 1.0) < 1e-4; }, 60000)) << "dried";
+        Form->Commands().Action("Action_Layer_Swap")->trigger();
+        ASSERT_TRUE(RunFrames(3));
+        const double water = Water(Map("Dist0Map"), 0.0, 1.0);
+        if (c.Rewets) EXPECT_GT(water, 0.01) << "the swap wetted the paper";
+        else EXPECT_LT(water, 1e-4) << "the swap left the paper dry";
+    }
+}
+
 TEST_F(EffectsPanel, TheMapsFirstPixelStretchesTheRunAndTheHintsSayBy)
 {
     // Red 128 at (0, 0): modulation 128 / 255.
@@ -695,6 +815,26 @@ TEST_F(OilPaintPanel, HostilePresetFilesAreRefusedAndTheValuesStay)
     answer = write("huge.cfg", "[Main]\nProfile Count=1\n[Profile 0]\nName=H\n" + shininess + "=1e308\n");
     Panel()->Presets()->LoadWholeSet();
     EXPECT_DOUBLE_EQ(Value("FrBarSpinEdit_Shininess"), 10.0);
+}
+
+// The tool windows' designed sizes: the oil-paint window 347 x 447 and rolled up to its caption;
+// the layers and effects windows at most 350 wide.
+TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptions)
+{
+    TFormDockable* w = Form->OilPaintWindow();
+    w->setFloating(true);
+    w->resize(347, 447);
+    ASSERT_TRUE(WaitUntil([&] { return w->isVisible() && w->height() == 447; }));
+    w->SetRolledUp(true);
+    EXPECT_EQ(w->height(), w->RolledUpHeight());
+    EXPECT_EQ(w->RolledUpHeight(), 2 * w->FrameWidth() + TFormDockable::CaptionBarHeight) << "the caption alone";
+    w->SetRolledUp(false);
+    EXPECT_EQ(w->height(), 447) << "unrolled to its height";
+    for (TFormDockable* narrow : {Form->LayersWindow(), Form->SFXWindow()}) {
+        ASSERT_TRUE(narrow);
+        EXPECT_EQ(narrow->maximumWidth(), 350) << narrow->objectName().toStdString();
+    }
+    w->setFloating(false);
 }
 
 TEST_F(OilPaintPanel, ClosingTheFloatingWindowDocksItBack)

@@ -365,6 +365,40 @@ TEST(BrushPresetManagerFrame, RefusedNamesOnTheBrushOwnNoFolder)
     EXPECT_TRUE(fs::exists(rig.Config + "Data/Brush/Bold/tip.png"));
 }
 
+// "Factory Reset" asks first: answered Cancel, every file of the user's presets stays byte for
+// byte; answered OK, the factory list replaces them.
+TEST(BrushPresetManagerFrame, ACancelledFactoryResetLeavesEveryFileAsItWas)
+{
+    TPresetRig rig(ABC);
+    const std::string factory = rig.Dir.Path() + "/Default/";
+    fs::create_directories(factory);
+    fs::create_directories(rig.Config + "Data/Brush/B");
+    test::WriteBytes(factory + "Brush.cfg", test::ProfileSetText(BrushProfileKind, {{"Factory round", {{SizeKey, "7"}}}}));
+    test::WriteBytes(rig.Config + "Data/Brush/B/tip.png", "tip");
+    rig.Set.Bind(rig.Config, factory, "Data/Brush");
+    rig.Frame().SyncSelection();
+    const auto files = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(rig.Config))
+            if (e.is_regular_file()) {
+                std::ifstream in(e.path(), std::ios::binary);
+                all[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return all;
+    };
+    const auto before = files();
+    TAnswers answers;
+    answers.Queue = {"Cancel"};
+    answers.Install();
+    rig.Menu("FactoryReset1");
+    EXPECT_EQ(answers.Asked.size(), 1) << "asked once";
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(rig.Listed(), (QStringList{"A", "B", "C"}));
+    answers.Queue = {"OK"};
+    rig.Menu("FactoryReset1");
+    EXPECT_EQ(rig.Listed(), (QStringList{"Factory round"})) << answers.Asked.join(" | ").toStdString();
+}
+
 TEST(BrushPresetManagerFrame, ListAndTreeShowEachPresetsPicture)
 {
     TPresetRig rig({{"Fine", 2}, {"Broad", 9}, {"Huge", 20}});

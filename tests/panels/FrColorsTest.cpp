@@ -24,9 +24,11 @@
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameImageSlider.h"
 #include "panels/widgets/FrameSlider.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/ProfileSetTestUtil.h"
 #include "params/SettingsModel.h"
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -442,6 +444,14 @@ TEST(FrColorsLook, PanelPicture)
     QApplication::processEvents();
     EXPECT_GT(test::DistinctColours(test::GrabImage(*r.Panel, "colour-panel-ring")), 500);
     EXPECT_GT(plain, 16) << "the panel is drawn";
+    // The pans page: the pan sets' frame above the pans, its set shown with its picture.
+    r.Panel->SetColorSourceUI(TColorSourceUI::csPans);
+    QApplication::processEvents();
+    TFrameProfileManager* sets = r.Panel->PanSetProfileManager();
+    EXPECT_TRUE(sets->isVisible());
+    EXPECT_EQ(sets->ProfileCombo()->currentText(), "Pans");
+    EXPECT_FALSE(sets->ProfileCombo()->itemIcon(0).isNull());
+    test::GrabToPng(*r.Panel, "colour-panel-pans");
 }
 
 } // namespace

@@ -26,10 +26,13 @@
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
+#include "mainwindow/FormHUDPads.h"
+#include "panels/oil/FrOilPaint.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -48,6 +51,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora {
@@ -409,6 +413,8 @@ TEST_F(SettingsWindow, TheSeparateWindowsItemsAreRowsThatMoveTheirPanels)
             const std::string_view control = SettingInfo(c.Id).Control;
             const QString name = QString::fromUtf8(control.data(), qsizetype(control.size()));
             SCOPED_TRACE(name.toStdString());
+            // The effects and oil-paint windows have no slot (their items: the oil-paint test).
+            if (c.Id == TSettingId::sSFX1 || c.Id == TSettingId::sOilPaint1) continue;
             const QList<QAction*> items = Settings->SeparateWindowsMenu()->findChildren<QAction*>(name);
             ASSERT_EQ(items.size(), 1);
             QAction* item = items.front();
@@ -446,6 +452,122 @@ TEST_F(SettingsWindow, TheSeparateWindowsItemsAreRowsThatMoveTheirPanels)
         }
     }
     EXPECT_EQ(checked, PanelTabCount);
+    Settings->hide();
+}
+
+// The oil-paint window's item of "Separate Windows" (the effects one stays hidden): shown at the
+// developer level with beta level 3; ticked it floats the window, unticked hides it; closing the
+// window or View > Oil Paint moves the tick and the row with it.
+TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLevel)
+{
+    QAction* oil = Settings->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
+    QAction* effects = Settings->SeparateWindowsMenu()->findChild<QAction*>("SFX1");
+    ASSERT_TRUE(oil && effects);
+    TFormDockable* window = Form->OilPaintWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(oil->text(), QStringLiteral("Oil Paint"));
+    EXPECT_FALSE(effects->isVisible());
+    const int level = Settings->UserLevel();
+    const bool devMode = Settings->DevModeEnabled();
+    Settings->SetUserLevel(1);
+    EXPECT_FALSE(oil->isVisible()) << "not below the developer level";
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 2);
+    EXPECT_FALSE(oil->isVisible()) << "not below beta level 3";
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 3);
+    EXPECT_TRUE(oil->isVisible());
+    EXPECT_TRUE(oil->isEnabled());
+    if (!window->isHidden()) window->hide();
+    EXPECT_FALSE(oil->isChecked());
+    EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
+
+    oil->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(window->isFloating());
+    EXPECT_TRUE(window->isAncestorOf(Form->OilPaintPanel()));
+    EXPECT_TRUE(oil->isChecked());
+    EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
+    EXPECT_TRUE(Settings->GetSeparateTabs(mtOilPaint));
+
+    window->close();
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); })) << "closing hides it";
+    EXPECT_FALSE(oil->isChecked());
+    EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
+
+    Form->Commands().Action("Action_Show_OilPaint")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(oil->isChecked()) << "View > Oil Paint ticks the item";
+    EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
+    oil->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
+    // The row written from elsewhere (a restored file) shows it too.
+    Model().SetChecked(TSettingId::sOilPaint1, true);
+    EXPECT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    Model().SetChecked(TSettingId::sOilPaint1, false);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
+    Settings->SetUserLevel(level);
+    Settings->SetDevModeEnabled(devMode);
+}
+
+// The Windows section's pad buttons: "Brush tilt control pad" opens the pad, on which a drag
+// of 10 pixels to the right rolls the brush by -10 degrees and a click without movement keeps the
+// drag's offset; "HUD Console" opens the console, whose switch is the quick-stroke mode. Closing a
+// pad releases its button.
+TEST_F(SettingsWindow, ThePadButtonsOpenTheTiltPadAndTheConsole)
+{
+    ShowWindow();
+    auto* tiltButton = Settings->findChild<QToolButton*>("Button_Toggle_HUDBrushTilt");
+    auto* consoleButton = Settings->findChild<QToolButton*>("Button_Toggle_HUDConsole");
+    ASSERT_TRUE(tiltButton && consoleButton);
+    EXPECT_TRUE(tiltButton->isEnabled());
+    EXPECT_TRUE(consoleButton->isEnabled());
+    const auto findPad = [](const char* name) { return Form->findChild<QWidget*>(QString::fromLatin1(name)); };
+
+    tiltButton->click();
+    auto* pad = dynamic_cast<TFormHUDBrushTilt*>(findPad("FormHUDBrushTilt"));
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(WaitUntil([&] { return pad->isVisible(); }));
+    EXPECT_TRUE(tiltButton->isChecked());
+    QWidget* area = pad->Pad();
+    const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+    };
+    const TBrushPose before = Form->Session()->BrushPose();
+    const QPoint at(40, 40);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 2; dx <= 10; dx += 2) send(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FLOAT_EQ(Form->Session()->BrushPose().Roll, std::clamp(before.Roll - 10.0f, -90.0f, 90.0f));
+    EXPECT_FLOAT_EQ(Form->Session()->BrushPose().Pitch, before.Pitch) << "no vertical movement, no pitch";
+    const QPoint kept = pad->KeptOffset();
+    EXPECT_EQ(kept, QPoint(-10, 0));
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(pad->KeptOffset(), kept) << "a click keeps the offset";
+    pad->close();
+    EXPECT_FALSE(tiltButton->isChecked()) << "closing the pad releases its button";
+    // Put the brush back for the other tests.
+    Form->Canvas()->makeCurrent();
+    RotateBrushDelta(*Form->Session(), before.Pitch - Form->Session()->BrushPose().Pitch,
+                     before.Roll - Form->Session()->BrushPose().Roll, 0.0f);
+
+    consoleButton->click();
+    auto* console = dynamic_cast<TFormHUDConsole*>(findPad("FormHUDConsole"));
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(WaitUntil([&] { return console->isVisible(); }));
+    const bool quick = Model().Checked(TSettingId::sCheckBox_QuickStrokeMode);
+    console->QuickStrokeSwitch()->click();
+    EXPECT_EQ(Model().Checked(TSettingId::sCheckBox_QuickStrokeMode), !quick);
+    Model().SetChecked(TSettingId::sCheckBox_QuickStrokeMode, quick);
+    EXPECT_EQ(console->QuickStrokeSwitch()->isChecked(), quick) << "the switch follows the mode";
+    consoleButton->click();
+    EXPECT_TRUE(WaitUntil([&] { return !console->isVisible(); }));
+    EXPECT_FALSE(consoleButton->isChecked());
     Settings->hide();
 }
 
@@ -748,7 +870,8 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     EXPECT_TRUE(WaitUntil([&] { return !Form->SettleTimerWindow()->isVisible(); }));
     EXPECT_FALSE(brushSettle->isChecked());
     // Windows this program does not have yet leave their buttons disabled.
-    for (const char* name : {"SpeedButton_Show_Welcome", "Button_Toggle_HUDConsole", "Button_Toggle_HUDBrushTilt"}) {
+    // (the two pads' buttons: ThePadButtonsOpenTheTiltPadAndTheConsole)
+    for (const char* name : {"SpeedButton_Show_Welcome"}) {
         auto* button = Settings->findChild<QToolButton*>(name);
         ASSERT_TRUE(button) << name;
         EXPECT_FALSE(button->isEnabled()) << name;

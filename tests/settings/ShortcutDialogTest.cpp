@@ -3,6 +3,7 @@
 
 #include "foundation/IniFile.h"
 #include "settings/ShortcutFrame.h"
+#include "settings/ShortcutManager.h"
 
 #include "UiTestSupport.h"
 
@@ -388,6 +389,70 @@ TEST_F(ShortcutDialog, UnreadableValuesKeepTheirDefaults)
     EXPECT_EQ(d.findChild<QComboBox*>("ComboBox_RightStickAxis")->currentIndex(), 0);
     EXPECT_TRUE(d.Group("CheckBox_VolKeys")->isChecked());
     EXPECT_FALSE(d.Group("CheckBox_BrowserKeys")->isChecked());
+}
+
+// The companion's first three entries are the first three buttons' frames: their tasks are one
+// value whichever side sets them, the stored entries agree with the frames, a name that is no
+// task keeps the entry, and the volume choice reads the dialog's two boxes.
+TEST_F(ShortcutDialog, ManagerEntriesAreTheButtonFrames)
+{
+    TShortcutManager manager;
+    EXPECT_FALSE(manager.HideVolumeOSDEnabled()) << "no dialog yet";
+    Dialog->InitShortcutManager(manager);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(manager.Shortcuts[std::size_t(i)].Frame, Dialog->JoyButton(i + 1));
+    EXPECT_EQ(manager.Shortcuts[3].Frame, nullptr);
+
+    Dialog->JoyButton(2)->SetAssignmentNew(saZoomIn);
+    EXPECT_EQ(manager.Shortcuts[1].Task(), saZoomIn);
+    manager.Shortcuts[0].SetTask(saUndo);
+    EXPECT_EQ(Dialog->JoyButton(1)->AssignmentNew(), saUndo);
+
+    TMemIniFile ini;
+    ini.SetText("[DialogShortcut]\n"
+                "Ready=1\n"
+                "Button0=Redo\n"
+                "Button2=NoSuchTask\n"
+                "Button5=Dry\n");
+    const std::vector<std::string> problems = manager.LoadAssignments(ini);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Button2"), std::string::npos) << problems[0];
+    EXPECT_TRUE(manager.Ready());
+    EXPECT_EQ(Dialog->JoyButton(1)->AssignmentNew(), saRedo);
+    EXPECT_EQ(manager.Shortcuts[1].Task(), saZoomIn) << "a missing key changed the entry";
+    EXPECT_EQ(Dialog->JoyButton(3)->AssignmentNew(), saNone);
+    EXPECT_EQ(manager.Shortcuts[5].Task(), saDry);
+
+    // Changed in the dialog afterwards, the stored entry follows the frame.
+    Dialog->JoyButton(1)->SetAssignmentNew(saFlipH);
+    TMemIniFile out;
+    Dialog->Save(out);
+    manager.SaveAssignments(out);
+    EXPECT_EQ(out.ReadString("DialogShortcut", "Button0", ""), "FlipH");
+    EXPECT_EQ(out.ReadString("DialogShortcut", "FrSCJoyButton1.AssignmentText", ""), "FlipH");
+    EXPECT_EQ(out.ReadString("DialogShortcut", "Button5", ""), "Dry");
+    EXPECT_EQ(out.ReadString("DialogShortcut", "Ready", ""), "1");
+    TDialogShortcut second(Host, nullptr);
+    TShortcutManager again;
+    second.Restore(out);
+    second.InitShortcutManager(again);
+    EXPECT_TRUE(again.LoadAssignments(out).empty());
+    EXPECT_EQ(second.JoyButton(1)->AssignmentNew(), saFlipH);
+
+    // "Volume Keys" and the hidden popup box, both needed.
+    EXPECT_TRUE(manager.HideVolumeOSDEnabled());
+    Dialog->Group("CheckBox_VolKeys")->setChecked(false);
+    EXPECT_FALSE(manager.HideVolumeOSDEnabled());
+    Dialog->Group("CheckBox_VolKeys")->setChecked(true);
+    manager.SetHideVolumeOSDEnabled(false);
+    EXPECT_FALSE(Dialog->findChild<QCheckBox*>("CheckBox_HideVolumeOSD")->isChecked());
+    EXPECT_FALSE(manager.HideVolumeOSDEnabled());
+
+    // The dialog gone, the entries are unbound and keep their own tasks.
+    Dialog.reset();
+    EXPECT_EQ(manager.Shortcuts[0].Frame, nullptr);
+    EXPECT_FALSE(manager.HideVolumeOSDEnabled());
+    manager.Shortcuts[0].SetTask(saCopy);
+    EXPECT_EQ(manager.Shortcuts[0].Task(), saCopy);
 }
 
 // "DX": ticking it lists the devices and opens the first; the refresh button lists them again;

@@ -74,6 +74,7 @@ struct TSimEnvironment {
     bool SFXApply = false;            // special effects apply this step
     glm::vec4 SFXChannels{0.0f}, SFXSourceSink{0.0f};
     float SFXSink = 0.0f;             // the effects' sink channel (multiplier x enabled)
+    bool SrcColMapApply = false;      // the source colour map gives the water its pigment this step
     TDryingState Drying = TDryingState::dsNone;
     bool ApplyingMoistureDelta = false;
     float MoistureDelta = 0.0f;

@@ -113,10 +113,13 @@ void FrontDrying(TModPaintSim& sim, TGLSLShader& sh)
 void ApplyColorFlowCommon(TModPaintSim& sim, TGLSLShader& sh)
 {
     sim.BindSampler(sh, "tWp", sim.PaintMapSet().Read("PaintMap"));
-    if (sim.Env.SFXApply) sh.SetUniform("uSFXC", 0);
+    // While an effect runs with its source colour map, the water takes its pigment from the map
+    // (whole paper) instead of from the stroke.
+    const bool colorMap = sim.Env.SrcColMapApply;
+    sh.SetUniform("uSFXC", colorMap ? 1 : 0);
     sh.SetUniform("uState", glm::vec3(sim.Env.Drying == TDryingState::dsWetWholePaper ? 1.0f : 0.0f,
                                       AlphaModeValue(sim.Env.ArtworkAlphaMode), sim.Brush.TempNoColor));
-    sim.BindSampler(sh, "tSrcColor", sim.SupPaintMap());
+    sim.BindSampler(sh, "tSrcColor", colorMap ? sim.MLSFX().At(1).Texture() : sim.SupPaintMap());
     sh.SetUniform("uRewetting", sim.Brush.Rewetting);
     FrontDrying(sim, sh);
 }

@@ -93,6 +93,7 @@ void TSFXMan::ApplyTo(TSimEnvironment& env) const
     env.SFXChannels = env.SFXApply ? GetChannelArray(siBlock) : glm::vec4(0.0f);
     env.SFXSourceSink = env.SFXApply ? GetSourceSinkChannelArray() : glm::vec4(0.0f);
     env.SFXSink = ChannelValue(siSink);
+    env.SrcColMapApply = ShouldApplySrcColMap();
 }
 
 glm::vec2 TSurfaceGravity::Rotate(glm::vec2 v, float radians)

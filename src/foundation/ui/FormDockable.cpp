@@ -456,7 +456,7 @@ void TFormDockable::moveEvent(QMoveEvent* e)
     QDockWidget::moveEvent(e);
     if (FInMagnet || !MagnetEnabled || !isFloating() || !isVisible()) return;
     const QRect main = MagnetTarget ? MagnetTarget->frameGeometry() : QRect();
-    const QRect screenRect = screen() ? screen()->availableGeometry() : QRect();
+    const QRect screenRect = screen() && ScreenSnapEnabled ? screen()->availableGeometry() : QRect();
     const QPoint snapped = SnapToMagnets(frameGeometry(), main, screenRect);
     if (snapped != frameGeometry().topLeft()) {
         FInMagnet = true;

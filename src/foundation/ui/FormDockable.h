@@ -89,6 +89,9 @@ public:
     // The window the magnet snaps to besides the screen edges (the main window).
     QPointer<QWidget> MagnetTarget;
     bool MagnetEnabled = true;
+    // Every tool window snaps to the screen edges too (the main window's edges snap while
+    // MagnetEnabled); one switch for the program.
+    inline static bool ScreenSnapEnabled = true;
     float DPIScale() const { return FDPIScale; }  // device pixels per logical pixel, for device-pixel work
     void SetDPIScale(float x) { FDPIScale = x; }
     void FixUI();

@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QInputDialog>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -37,6 +39,7 @@
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/widgets/FrameImageSlider.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/PanelText.h"
 #include "panels/widgets/WidgetBinder.h"
@@ -130,10 +133,13 @@ void TFrColors::BuildUI()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    FColorProfileCombo = new QComboBox(this);
-    FColorProfileCombo->setObjectName("ColorProfileManager");
-    FColorProfileCombo->setToolTip(PanelTr("Paint Load"));
-    outer->addWidget(FColorProfileCombo);
+    // The loading presets with their quick-access rows at the top of the panel.
+    FColorProfileManager = new TFrameProfileManager(FColorSets, this);
+    FColorProfileManager->setObjectName("ColorProfileManager");
+    FColorProfileManager->SetCaption(PanelTr("Preset"));
+    FColorProfileManager->setToolTip(PanelTr("Paint Load"));
+    FColorProfileManager->QuickAccess()->setFixedHeight(4 * 20 + 4);
+    outer->addWidget(FColorProfileManager);
     FScroll = new QScrollArea(this);
     FScroll->setObjectName("scScrollBox_Colors");
     FScroll->setWidgetResizable(true);
@@ -240,14 +246,17 @@ void TFrColors::BuildUI()
     pansPage->setObjectName("TabSheet_Pans");
     auto* pcol = new QVBoxLayout(pansPage);
     auto* prow = new QHBoxLayout;
-    FPanSetCombo = new QComboBox(pansPage);
-    FPanSetCombo->setObjectName("PanSetProfileManager");
-    FPanSetCombo->setToolTip(PanelTr("Pan Set"));
+    FPanSetProfileManager = new TFrameProfileManager(FPanSets, pansPage);
+    FPanSetProfileManager->setObjectName("PanSetProfileManager");
+    FPanSetProfileManager->SetCaption(PanelTr("Preset"));
+    FPanSetProfileManager->setToolTip(PanelTr("Pan Set"));
+    FPanSetProfileManager->QuickAccess()->hide();
+    FPanSetProfileManager->setFixedHeight(33);
     auto* more = new QToolButton(pansPage);
     more->setObjectName("Btn_More_Commands");
     more->setText(QStringLiteral("\u2630"));
     more->setPopupMode(QToolButton::InstantPopup);
-    prow->addWidget(FPanSetCombo, 1);
+    prow->addWidget(FPanSetProfileManager, 1);
     prow->addWidget(more);
     pcol->addLayout(prow);
     FPalette = new TmbColorPalette(pansPage);
@@ -276,6 +285,12 @@ void TFrColors::BuildUI()
     FPaletteSliders->Colors.assign(FormPans.begin(), FormPans.end() - 1);
     FPaletteSliders->Changed();
     scol->addWidget(FPaletteSliders);
+    // The sliders page keeps its palette in a preset list of its own that is never shown.
+    FPanSliderProfileManager = new TFrameProfileManager(FPanSliderSets, slidersPage);
+    FPanSliderProfileManager->setObjectName("PanSliderProfileManager");
+    FPanSliderProfileManager->SetCaption(PanelTr("Preset"));
+    FPanSliderProfileManager->setToolTip(PanelTr("Pans"));
+    FPanSliderProfileManager->hide();
     FPages->addTab(slidersPage, PanelTr("Sliders"));
     column->addWidget(FPages);
 
@@ -481,11 +496,7 @@ void TFrColors::BuildUI()
         FRing->SelectColor(Color32ToColor(c));
         FModel.SetValue(sFrameSlider_Alpha, (c >> 24) / 255.0);
     };
-    QObject::connect(FColorProfileCombo, &QComboBox::activated, this, [this](int i) {
-        SelectColorProfile(i);
-        FHost->ResetFromEraser();
-    });
-    QObject::connect(FPanSetCombo, &QComboBox::activated, this, [this](int i) { SelectPanSet(i); });
+    WirePresetManagers();
     QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int) { UpdateEyeDropperEnabled(); });
 }
 
@@ -603,21 +614,24 @@ void TFrColors::Init(const TColorPanelFolders& folders, TMemIniFile* casual)
     FBaseBar->Attach(&FLoading.Base());
     FWorkingBar->SetGradient(FLoading.Working().Stops());
 
-    LoadPresetSet(FColorSets, FColorSetsWritable);
-    for (int i = 0; i < FColorSets.ProfileCount(); ++i) UpdateColorThumbnail(i);
-    LoadPresetSet(FPanSets, FPanSetsWritable);
-    LoadPresetSet(FPanSliderSets, FPanSliderSetsWritable);
+    // Each set is written to its file in the user's folder as it changes; the factory folder
+    // holds what "Factory Reset" brings back.
+    if (!FFolders.Config.empty())
+        for (TProfileSet* set : {&FColorSets, &FPanSets, &FPanSliderSets}) set->Bind(FFolders.Config, FFolders.Default);
+    LoadPresetSet(FColorSets);
+    LoadPresetSet(FPanSets);
+    LoadPresetSet(FPanSliderSets);
     auto firstOrLast = [](const TProfileSet& s) { return s.StoredLastUsed() >= 0 ? s.StoredLastUsed() : 0; };
     if (FColorSets.ProfileCount() > 0) SelectColorProfile(firstOrLast(FColorSets));
     if (FPanSets.ProfileCount() > 0) SelectPanSet(firstOrLast(FPanSets));
     if (FPanSliderSets.ProfileCount() > 0 && ApplyPanProfile(FPanSliderSets, firstOrLast(FPanSliderSets), *FPaletteSliders))
-        FCurrentPanSliderSet = firstOrLast(FPanSliderSets);
-    if (FPanSets.ProfileCount() == 0 && FPanSetsWritable) {
+        FPanSliderSets.SetCurrentProfile(firstOrLast(FPanSliderSets));
+    if (FPanSets.ProfileCount() == 0 && !FPanSets.WriteRefused()) {
         // A first start: the form's pans become the first set.
-        FCurrentPanSet = AddPanSetProfile("Pans");
+        AddPanSetProfile("Pans");
     }
     EnsureColorProfile();
-    RefreshPresetCombos();
+    RefreshPresetLists();
     UpdatePanMenus();
     FLoading.SetInitialized(true);
     RefreshLoadingBars();
@@ -646,6 +660,10 @@ void TFrColors::Finalize()
     // start loads the brush as it was left.
     SaveCurrentColorProfile();
     SaveCurrentPans();
+    if (const int slider = FPanSliderSets.CurrentProfile(); slider >= 0) {
+        WritePanSet(FPanSliderSets.EditStorage(), TProfileSet::SectionName(slider), SliderPans());
+        SaveSet(FPanSliderSets);
+    }
     if (!FCasual) return;
     FCasual->WriteBool(CasualSection, "ShownPressureSensitiveLoading", FShownOncePressureSensitiveLoading);
     FCasual->WriteInteger(CasualSection, "ColorSourceIndex", FPages->currentIndex());
@@ -654,38 +672,94 @@ void TFrColors::Finalize()
     FCasual->WriteBool(CasualSection, "ColorPickupBlend", ColorPickupBlendEnabled());
 }
 
-std::string TFrColors::ConfigPath(const TProfileSet& set) const
+void TFrColors::LoadPresetSet(TProfileSet& set)
 {
-    return (std::filesystem::path(FFolders.Config) / set.FileName()).string();
-}
-
-void TFrColors::LoadPresetSet(TProfileSet& set, bool& writable)
-{
-    writable = !FFolders.Config.empty();
     std::error_code ec;
-    const std::string user = ConfigPath(set);
+    const std::string user = set.FilePath();
     const std::string factory = (std::filesystem::path(FFolders.Default) / set.FileName()).string();
-    const bool hasUser = !FFolders.Config.empty() && std::filesystem::is_regular_file(user, ec);
+    const bool hasUser = !user.empty() && std::filesystem::is_regular_file(user, ec);
     const std::string file = hasUser ? user : factory;
     if (!hasUser && (FFolders.Default.empty() || !std::filesystem::is_regular_file(factory, ec))) return;
     try {
         set.LoadFromFile(file);
     } catch (const EQuilloraError& e) {
         // The user's file stays as it is: nothing is written over a set that could not be read.
-        if (hasUser) writable = false;
+        if (hasUser) set.SetWriteRefused(true);
         FHost->ReportProblem(QString::fromStdString(e.what()));
     }
 }
 
-void TFrColors::SaveSet(TProfileSet& set, bool writable)
+void TFrColors::SaveSet(TProfileSet& set)
 {
-    if (!writable || FFolders.Config.empty()) return;
+    if (set.WriteRefused() || set.FilePath().empty()) return;
     try {
         std::filesystem::create_directories(FFolders.Config);
-        set.SaveToFile(ConfigPath(set));
+        set.Flush();
     } catch (const std::exception& e) {
         FHost->ReportProblem(QString::fromStdString(set.FileName() + ": " + e.what()));
     }
+}
+
+// The picture of a pan set: its first pans side by side.
+static QImage PanSetStrip(const TPanSet& pans, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int n = std::min<int>(int(pans.Colors.size()), 8);
+    if (n == 0) return image;
+    QPainter p(&image);
+    for (int i = 0; i < n; ++i) {
+        const TColor c = pans.Colors[std::size_t(i)];
+        const int x0 = i * size.width() / n, x1 = (i + 1) * size.width() / n;
+        p.fillRect(QRect(x0, 0, x1 - x0, size.height()), QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+    return image;
+}
+
+void TFrColors::WirePresetManagers()
+{
+    // Loading presets: choosing one loads its gradient into the brush (and out of the eraser).
+    FColorProfileManager->OnApplyProfile = [this](int index) {
+        if (!SelectColorProfile(index)) return false;
+        FHost->ResetFromEraser();
+        return true;
+    };
+    FColorProfileManager->OnSaveProfile = [this](int index) {
+        FLoading.SaveColorGradient(FColorSets.EditStorage(), TProfileSet::SectionName(index));
+    };
+    FColorProfileManager->OnThumbnail = [this](int index) { return ColorThumbnail(index); };
+    // Pan sets.
+    FPanSetProfileManager->OnApplyProfile = [this](int index) { return SelectPanSet(index); };
+    FPanSetProfileManager->OnSaveProfile = [this](int index) {
+        WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(index), CurrentPans());
+    };
+    FPanSetProfileManager->OnThumbnail = [this](int index) -> QImage {
+        if (index == FPanSets.CurrentProfile()) return PanSetStrip(CurrentPans(), GradientThumbnailSize);
+        try {
+            return PanSetStrip(ReadPanSet(FPanSets.Storage(), TProfileSet::SectionName(index)), GradientThumbnailSize);
+        } catch (const EQuilloraError&) {
+            return QImage();  // choosing it reports why
+        }
+    };
+    FPanSetProfileManager->OnItemsChange = [this] { UpdatePanMenus(); };
+    // The sliders page's palette.
+    FPanSliderProfileManager->OnApplyProfile = [this](int index) {
+        if (!ApplyPanProfile(FPanSliderSets, index, *FPaletteSliders)) return false;
+        FPanSliderSets.SetCurrentProfile(index);
+        return true;
+    };
+    FPanSliderProfileManager->OnSaveProfile = [this](int index) {
+        WritePanSet(FPanSliderSets.EditStorage(), TProfileSet::SectionName(index), SliderPans());
+    };
+}
+
+TPanSet TFrColors::SliderPans() const
+{
+    TPanSet set;
+    set.Colors = FPaletteSliders->Colors;
+    set.Names = FPaletteSliders->Names;
+    set.Names.resize(set.Colors.size());
+    return set;
 }
 
 bool TFrColors::ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& palette)
@@ -707,12 +781,12 @@ bool TFrColors::ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& pa
 bool TFrColors::SelectPanSet(int index)
 {
     if (!ApplyPanProfile(FPanSets, index, *FPalette)) {
-        RefreshPresetCombos();
+        FPanSetProfileManager->SyncSelection();
         return false;
     }
-    FCurrentPanSet = index;
     FPanSets.SetCurrentProfile(index);
-    RefreshPresetCombos();
+    FPanSetProfileManager->RefreshThumbnail(index);
+    FPanSetProfileManager->SyncSelection();
     UpdatePanMenus();
     return true;
 }
@@ -725,11 +799,10 @@ bool TFrColors::SelectColorProfile(int index)
     } catch (const EQuilloraError& e) {
         FHost->ReportProblem(QString::fromStdString(FColorSets.FileName() + ", profile \"" + FColorSets.ProfileName(index) +
                                                     "\": " + e.what()));
-        RefreshPresetCombos();
+        FColorProfileManager->SyncSelection();
         return false;
     }
-    const int previous = FCurrentColorProfile;
-    FCurrentColorProfile = index;
+    const int previous = FColorSets.CurrentProfile();
     FColorSets.SetCurrentProfile(index);
     FLoading.Reload();
     RefreshLoadingBars();
@@ -741,96 +814,85 @@ bool TFrColors::SelectColorProfile(int index)
         const float params[] = {float(index)};
         FHost->RecordCommand('C', params);
     }
-    RefreshPresetCombos();
+    FColorProfileManager->SyncSelection();
     return true;
 }
 
 int TFrColors::AddPanSetProfile(const std::string& name)
 {
+    // Written once, by SaveSet (which makes the folder and reports a failure).
+    FPanSets.BeginUpdate();
     const int index = FPanSets.AddProfile(name);
     WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(index), CurrentPans());
-    FCurrentPanSet = index;
     FPanSets.SetCurrentProfile(index);
-    SaveSet(FPanSets, FPanSetsWritable);
-    RefreshPresetCombos();
+    FPanSets.AbandonUpdate();
+    SaveSet(FPanSets);
+    FPanSetProfileManager->RebuildList();
     return index;
 }
 
 void TFrColors::EnsureColorProfile()
 {
-    if (FColorSets.ProfileCount() > 0 && FCurrentColorProfile >= 0) return;
+    if (FColorSets.ProfileCount() > 0 && FColorSets.CurrentProfile() >= 0) return;
     if (FColorSets.ProfileCount() == 0) {
-        FCurrentColorProfile = FColorSets.AddProfile("[Custom]");
-        FColorSets.SetCurrentProfile(FCurrentColorProfile);
+        // Written with the loading below, by SaveSet.
+        FColorSets.BeginUpdate();
+        FColorSets.SetCurrentProfile(FColorSets.AddProfile("[Custom]"));
+        FColorSets.AbandonUpdate();
     }
     FBaseBar->SetStops(LoadingStops);
     // A first start has no colour presets: the brush keeps the ink it carries, and that loading
     // becomes the custom preset, so the first stroke paints.
-    if (FColorSets.ProfileCount() == 1 && FCurrentColorProfile == 0) SaveCurrentColorProfile();
+    if (FColorSets.ProfileCount() == 1 && FColorSets.CurrentProfile() == 0) SaveCurrentColorProfile();
     else FLoading.Clear();
     RefreshLoadingBars();
-    RefreshPresetCombos();
+    RefreshPresetLists();
 }
 
 void TFrColors::SaveCurrentPans()
 {
-    if (FCurrentPanSet < 0) return;  // a set that could not be read is never written over
-    WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(FCurrentPanSet), CurrentPans());
-    SaveSet(FPanSets, FPanSetsWritable);
+    const int current = FPanSets.CurrentProfile();
+    if (current < 0) return;  // a set that could not be read is never written over
+    WritePanSet(FPanSets.EditStorage(), TProfileSet::SectionName(current), CurrentPans());
+    SaveSet(FPanSets);
+    FPanSetProfileManager->RefreshThumbnail(current);
 }
 
 void TFrColors::SaveCurrentColorProfile()
 {
-    if (FCurrentColorProfile < 0) return;
-    FLoading.SaveColorGradient(FColorSets.EditStorage(), TProfileSet::SectionName(FCurrentColorProfile));
-    SaveSet(FColorSets, FColorSetsWritable);
-    UpdateColorThumbnail(FCurrentColorProfile);
+    const int current = FColorSets.CurrentProfile();
+    if (current < 0) return;
+    FLoading.SaveColorGradient(FColorSets.EditStorage(), TProfileSet::SectionName(current));
+    SaveSet(FColorSets);
+    UpdateColorThumbnail(current);
 }
 
 void TFrColors::UpdateColorThumbnail(int index)
 {
-    if (index < 0 || index >= FColorSets.ProfileCount()) return;
-    if (int(FColorThumbs.size()) < FColorSets.ProfileCount()) FColorThumbs.resize(std::size_t(FColorSets.ProfileCount()));
-    QImage& thumb = FColorThumbs[std::size_t(index)];
-    if (index == FCurrentColorProfile) {
-        thumb = GradientThumbnail(FLoading.Base(), GradientThumbnailSize);
-    } else {
-        // A profile that cannot be read keeps no picture; choosing it reports why.
-        try {
-            const auto stops = ReadStoredGradient(FColorSets.Storage(), TProfileSet::SectionName(index), LoadingGradientKey);
-            TColorGradient g;
-            thumb = QImage();
-            if (stops) {
-                g.SetGradient(*stops);
-                thumb = GradientThumbnail(g, GradientThumbnailSize);
-            }
-        } catch (const EQuilloraError&) {
-            thumb = QImage();
-        }
-    }
-    if (index < FColorProfileCombo->count()) FColorProfileCombo->setItemIcon(index, QIcon(QPixmap::fromImage(thumb)));
+    if (FColorProfileManager) FColorProfileManager->RefreshThumbnail(index);
 }
 
 QImage TFrColors::ColorThumbnail(int index) const
 {
-    return index >= 0 && index < int(FColorThumbs.size()) ? FColorThumbs[std::size_t(index)] : QImage();
+    if (index < 0 || index >= FColorSets.ProfileCount()) return QImage();
+    if (index == FColorSets.CurrentProfile()) return GradientThumbnail(FLoading.Base(), GradientThumbnailSize);
+    // A profile that cannot be read keeps no picture; choosing it reports why.
+    try {
+        const auto stops = ReadStoredGradient(FColorSets.Storage(), TProfileSet::SectionName(index), LoadingGradientKey);
+        if (!stops) return QImage();
+        TColorGradient g;
+        g.SetGradient(*stops);
+        return GradientThumbnail(g, GradientThumbnailSize);
+    } catch (const EQuilloraError&) {
+        return QImage();
+    }
 }
 
-void TFrColors::RefreshPresetCombos()
+void TFrColors::RefreshPresetLists()
 {
-    auto fill = [](QComboBox* combo, const TProfileSet& set, int current) {
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int i = 0; i < set.ProfileCount(); ++i) combo->addItem(QString::fromStdString(set.ProfileName(i)));
-        combo->setCurrentIndex(current);
-    };
-    fill(FColorProfileCombo, FColorSets, FCurrentColorProfile);
-    FColorProfileCombo->setIconSize(GradientThumbnailSize);
-    for (int i = 0; i < FColorProfileCombo->count(); ++i) {
-        const QImage thumb = ColorThumbnail(i);
-        FColorProfileCombo->setItemIcon(i, thumb.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumb)));
-    }
-    fill(FPanSetCombo, FPanSets, FCurrentPanSet);
+    FColorProfileManager->RebuildList();
+    FPanSetProfileManager->RebuildList();
+    FPanSliderProfileManager->RebuildList();
 }
 
 void TFrColors::UpdatePanMenus()
@@ -924,7 +986,8 @@ void TFrColors::SetPanSizeItem(int tag)
 bool TFrColors::EditPanSet()
 {
     TDialogEditColorPans dialog(this);
-    const QString name = QString::fromStdString(FPanSets.ProfileName(FCurrentPanSet));
+    const int current = FPanSets.CurrentProfile();
+    const QString name = QString::fromStdString(FPanSets.ProfileName(current));
     dialog.AssignPanSet(name, CurrentPans(), FPalette->CellSize());
     if (TModalAnswerer::Exec(dialog, dialog.windowTitle()) != QDialog::Accepted) return false;
     const TPanSet pans = dialog.Pans();
@@ -933,11 +996,11 @@ bool TFrColors::EditPanSet()
     FPalette->Colors.resize(std::min<std::size_t>(FPalette->Colors.size(), MaxPansPerSet));
     FPalette->SetSelectedCell(-1);
     FPalette->Changed();
-    if (FCurrentPanSet >= 0 && dialog.PanSetName() != name)
-        FPanSets.RenameProfile(FCurrentPanSet, dialog.PanSetName().toStdString());
+    if (current >= 0 && dialog.PanSetName() != name)
+        FPanSets.RenameProfile(current, dialog.PanSetName().toStdString());
     UpdatePanMenus();
     SaveCurrentPans();
-    RefreshPresetCombos();
+    FPanSetProfileManager->RebuildList();
     return true;
 }
 
@@ -1224,12 +1287,12 @@ void TFrColors::UserClearLoading()
     // The profile keeps what it held, so "Revert" can bring it back; its thumbnail shows the
     // cleared loading until then.
     SetRevertLoadingEnabled(true);
-    UpdateColorThumbnail(FCurrentColorProfile);
+    UpdateColorThumbnail(FColorSets.CurrentProfile());
 }
 
 void TFrColors::RevertLoading()
 {
-    if (FCurrentColorProfile >= 0) SelectColorProfile(FCurrentColorProfile);
+    if (FColorSets.CurrentProfile() >= 0) SelectColorProfile(FColorSets.CurrentProfile());
     SetRevertLoadingEnabled(false);
 }
 

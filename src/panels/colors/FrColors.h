@@ -20,7 +20,6 @@
 #include "foundation/ui/FormDockable.h"
 #include "params/ProfileSet.h"
 
-class QComboBox;
 class QLabel;
 class QMenu;
 class QAction;
@@ -32,6 +31,7 @@ class QToolButton;
 
 namespace quillora {
 
+class TFrameProfileManager;
 class TFormColorLoadingUI;
 class TFrameImageSlider;
 class TFrameSlider;
@@ -127,9 +127,16 @@ public:
     // Opens the pan-set editor on the current set; true when it was saved.
     bool EditPanSet();
     TPanSet CurrentPans() const;
+    // The sliders page's palette as a pan set.
+    TPanSet SliderPans() const;
     const TProfileSet& PanSets() const { return FPanSets; }
     const TProfileSet& ColorSets() const { return FColorSets; }
-    int CurrentPanSet() const { return FCurrentPanSet; }
+    int CurrentPanSet() const { return FPanSets.CurrentProfile(); }
+    // The preset lists: the loading presets ("Colors") at the top, the pan sets ("Pans") on the
+    // pans page, and the sliders page's palette ("Pans2", a hidden list).
+    TFrameProfileManager* ColorProfileManager() const { return FColorProfileManager; }
+    TFrameProfileManager* PanSetProfileManager() const { return FPanSetProfileManager; }
+    TFrameProfileManager* PanSliderProfileManager() const { return FPanSliderProfileManager; }
     bool SelectPanSet(int index);
     bool SelectColorProfile(int index);
     // A new pan-set profile holding the current pans; returns its index.
@@ -210,17 +217,17 @@ private:
     void SourceHeld(const TPickPress& press);
     void EnsureColorProfile();
     void DabLoadFromSource(TColor color, float strength, double deltaTime);
-    void LoadPresetSet(TProfileSet& set, bool& writable);
-    void SaveSet(TProfileSet& set, bool writable);
+    void LoadPresetSet(TProfileSet& set);
+    void SaveSet(TProfileSet& set);
+    void WirePresetManagers();
     bool ApplyPanProfile(TProfileSet& set, int index, TmbColorPalette& palette);
     void SaveCurrentPans();
     void SaveCurrentColorProfile();
     void UpdateColorThumbnail(int index);
     void UpdatePanMenus();
-    void RefreshPresetCombos();
+    void RefreshPresetLists();
     void AfterAdjustment(int type, float rounded);
     void ShowPressureNoticeOnce();
-    std::string ConfigPath(const TProfileSet& set) const;
 
     TSettingsModel& FModel;
     TBrushLoading& FLoading;
@@ -231,20 +238,18 @@ private:
     TColorPanelFolders FFolders;
     TMemIniFile* FCasual = nullptr;
     TProfileSet FColorSets{ColorsProfileKind}, FPanSets{PansProfileKind}, FPanSliderSets{Pans2ProfileKind};
-    bool FColorSetsWritable = true, FPanSetsWritable = true, FPanSliderSetsWritable = true;
-    int FCurrentColorProfile = -1, FCurrentPanSet = -1, FCurrentPanSliderSet = -1;
 
     // Widgets.
     QScrollArea* FScroll = nullptr;
-    QComboBox* FColorProfileCombo = nullptr;
-    QComboBox* FPanSetCombo = nullptr;
+    TFrameProfileManager* FColorProfileManager = nullptr;
+    TFrameProfileManager* FPanSetProfileManager = nullptr;
+    TFrameProfileManager* FPanSliderProfileManager = nullptr;
     TGradientEditor* FBaseBar = nullptr;
     TGradientEditor* FWorkingBar = nullptr;
     QProgressBar* FPressureIndicator = nullptr;
     QLabel* FLabelAdjustment = nullptr;
     QToolButton* FRevertButton = nullptr;
     TFormColorLoadingUI* FLoadingWindow = nullptr;
-    std::vector<QImage> FColorThumbs;
     QLabel* FColorPreview = nullptr;
     QLabel* FLabelWetness = nullptr;
     QTabWidget* FPages = nullptr;

@@ -183,6 +183,61 @@ TEST_F(DryerGL, SpecialEffectRunsItsStepsWithTheEffectProgramsThenStops)
     EXPECT_FALSE(Sim->Env.SFXApply);
 }
 
+// A run whose control map is a source everywhere (green, the source's channel by default), with a colour map blue on the left and clear
+// on the right: with the colour map on, the water takes blue pigment on the left only; off, the
+// water stays clear.
+TEST_F(DryerGL, TheSourceColourMapGivesTheEffectsWaterItsPigmentWhereItIsColoured)
+{
+    struct TPaint {
+        double Amount = 0.0, Red = 0.0, Blue = 0.0;
+    };
+    for (const bool colourMapOn : {true, false}) {
+        SCOPED_TRACE(colourMapOn ? "colour map on" : "colour map off");
+        InitSupport(64, 64);
+        Sim->Stepper().LimitToActiveRegion = false;
+        TSFXMan& fx = Support->SFXMan;
+        Support->SetEffectMap(0, TBitmap32(64, 64, 0xFF00FF00u));  // green: the source channel
+        TBitmap32 colours(64, 64, 0x00000000u);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 32; ++x) colours.SetPixel(x, y, 0xFF0000FFu);
+        Support->SetEffectMap(1, colours);
+        fx.SrcColMapEnabled = colourMapOn;
+        fx.SetSFXEnabled(TSFXInput::siSource, true);
+        fx.SetMultiplier(TSFXInput::siSource, 0.5f);
+        fx.SetMaxFrameCount(60);
+        fx.DryPaperOnCounterStop = false;
+        fx.SetFrameCounterEnabled(true);
+        Support->UpdateEnvironment();
+        EXPECT_EQ(Sim->Env.SrcColMapApply, colourMapOn);
+        Steps(30);
+        EXPECT_GT(Water().Total, 1.0) << "the source wet the paper";
+
+        TGLTexture& paint = Sim->PaintMapSet().Read("PaintMap");
+        const std::vector<float> v = test::ReadFloats(paint);
+        const auto mean = [&](int x0, int x1) {
+            TPaint m;
+            int n = 0;
+            for (int y = 4; y < paint.Height() - 4; ++y)
+                for (int x = x0 * paint.Width() / 64; x < x1 * paint.Width() / 64; ++x) {
+                    const std::size_t i = (std::size_t(y) * std::size_t(paint.Width()) + std::size_t(x)) * 4;
+                    m.Red += v[i], m.Blue += v[i + 2], m.Amount += v[i + 3];
+                    ++n;
+                }
+            m.Amount /= n, m.Red /= n, m.Blue /= n;
+            return m;
+        };
+        const TPaint left = mean(4, 24), right = mean(40, 60);
+        if (colourMapOn) {
+            EXPECT_GT(left.Amount, 0.05) << "pigment entered under the map's colour";
+            EXPECT_GT(left.Blue, left.Red + 0.1) << "and it is blue (blue light given back)";
+            EXPECT_LT(right.Amount, 0.02) << "no pigment where the map is clear";
+        } else {
+            EXPECT_LT(left.Amount, 1e-4) << "without the colour map the water is clear";
+            EXPECT_LT(right.Amount, 1e-4);
+        }
+    }
+}
+
 // A blot on a tilted paper: its water's centre moves along the tilt; on a level paper it stays.
 TEST_F(DryerGL, TiltMovesWaterDownhillAndALevelPaperKeepsItStill)
 {

@@ -1,4 +1,5 @@
-// Needs tSrcColor (SupPaintMap), Finite(), AlphaMode() and TSite of lib/Advection.glsl.
+// Needs tSrcColor (SupPaintMap, or the effects' colour map with uSFXC), uPp, Finite(),
+// AlphaMode() and TSite of lib/Advection.glsl.
 // The stroke's pigment comes with the brush's standing water: it enters while surface water
 // stands on the texel, up to the share that water carries. Once the surface water has soaked
 // in, none follows, so pigment that flows or settles away is not made up again.
@@ -9,7 +10,10 @@
 vec4 Release(ivec2 p, TSite me, vec4 q)
 {
     if (!me.Wet) return q;
-    vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
+    // With uSFXC the source is the effects' colour map, a picture of any size over the whole
+    // paper in straight colour: its colour x alpha, alpha is what the water carries.
+    vec4 sup = uSFXC != 0 ? Finite(texture(tSrcColor, (vec2(p) + 0.5) * uPp)) : Finite(texelFetch(tSrcColor, p, 0));
+    if (uSFXC != 0) sup.rgb *= clamp(sup.a, 0.0, 1.0);
     bool premultiplied = AlphaMode() >= 0.5;  // colour x amount, amount
     vec4 target = vec4(max(sup.a - sup.rgb, 0.0), sup.a) * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
     vec4 held = premultiplied ? vec4(max(q.a - q.rgb, 0.0), q.a) : q;  // absorbance, amount
