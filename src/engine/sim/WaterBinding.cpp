@@ -102,6 +102,13 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
 
 namespace {
 
+// Whether the wet front evaporates: its pull draws the pigment afloat out towards the edge.
+void FrontDrying(TModPaintSim& sim, TGLSLShader& sh)
+{
+    const glm::vec2 e = EvaporationVector(sim.Settings(), sim.Env.NonIdleFPS, sim.Env.Drying, sim.Env.SFXSink);
+    sh.SetUniform("uFrontDrying", e.y > 0.0f ? 1.0f : 0.0f);
+}
+
 // Shared by the single-pass and the second-pass colour programs.
 void ApplyColorFlowCommon(TModPaintSim& sim, TGLSLShader& sh)
 {
@@ -114,6 +121,7 @@ void ApplyColorFlowCommon(TModPaintSim& sim, TGLSLShader& sh)
                                       AlphaModeValue(sim.Env.ArtworkAlphaMode), sim.Brush.TempNoColor));
     sim.BindSampler(sh, "tSrcColor", colorMap ? sim.MLSFX().At(1).Texture() : sim.SupPaintMap());
     sh.SetUniform("uRewetting", sim.Brush.Rewetting);
+    FrontDrying(sim, sh);
 }
 
 float PigmentHindrance(const TModPaintSim& sim) { return sim.Env.PigmentHindranceSlider * 0.32f; }

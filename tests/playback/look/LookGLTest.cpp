@@ -36,6 +36,14 @@ protected:
             if (name == s.Name) return played.emplace(name, PlayLookScene(s)).first->second;
         throw std::invalid_argument("no scene " + name);
     }
+    // One wet pass of a chosen colour, played once for the whole suite.
+    static const TLookPicture& Pass(const look::TChosenColour& c)
+    {
+        static std::map<std::string, TLookPicture> played;
+        auto it = played.find(c.Name);
+        if (it != played.end()) return it->second;
+        return played.emplace(c.Name, PlayLookRecording(std::string("pass-") + c.Name, look::ColourPassText(c))).first->second;
+    }
     // The scene's mark: the largest patch darker than the paper by more than 0.1.
     static TMask Paint(const TLookPicture& p) { return Mark(DarkerThan(p.L, p.Paper, 0.1f)); }
     // The body of the mark: its part on the brush's footprint, without the fringe the fibres
@@ -84,7 +92,7 @@ class LookColourPassGL : public LookGL, public ::testing::WithParamInterface<loo
 TEST_P(LookColourPassGL, OneWetPassDriesToTheChosenColour)
 {
     const look::TChosenColour& c = GetParam();
-    const TLookPicture p = PlayLookRecording(std::string("pass-") + c.Name, look::ColourPassText(c));
+    const TLookPicture& p = Pass(c);
     const TMask inside = Erode(Body(p), 3);
     ASSERT_GT(Count(inside), 1000.0) << "the pass left too little paint to measure";
     const TLab chosen = SRGBToLab(c.RGB[0] / 255.0, c.RGB[1] / 255.0, c.RGB[2] / 255.0), dried = MedianLab(p, inside);
@@ -103,6 +111,24 @@ TEST_P(LookColourPassGL, OneWetPassDriesToTheChosenColour)
 
 INSTANTIATE_TEST_SUITE_P(Colours, LookColourPassGL, ::testing::ValuesIn(look::ChosenColours),
                          [](const ::testing::TestParamInfo<look::TChosenColour>& i) { return std::string(i.param.Name); });
+
+// A flat wash laid in one wet pass dries with a visibly darker rim: the water evaporating at its
+// edge draws the water inside outwards, and the pigment it carries settles in a band along the
+// edge as the edge dries last. Measured past the hairs (on the body of the band): the darkness of
+// the band three to eight pixels in from its edge over that of its inside, which keeps its colour.
+TEST_F(LookGL, FlatWashDriesWithADarkerRimBand)
+{
+    const TLookPicture& p = Pass(look::ChosenColours[2]);
+    const TMask body = Body(p), inside = Erode(body, 8), band = Minus(Erode(body, 2), inside);
+    ASSERT_GT(Count(inside), 1000.0) << "the pass left too little paint to measure";
+    std::vector<float> bandDark = Values(p.L, band), insideDark = Values(p.L, inside);
+    for (float& v : bandDark) v = p.Paper - v;
+    for (float& v : insideDark) v = p.Paper - v;
+    const double ratio = Mean(bandDark) / Median(insideDark);
+    Figure("flat wash rim band (3-8 px in) / inside darkness", ratio);
+    EXPECT_GE(ratio, 1.2) << "band darkness " << Mean(bandDark) << ", inside " << Median(insideDark);
+    EXPECT_LE(ratio, 3.0);
+}
 
 // A yellow band across a dried blue one glazes: where they cross the blue's light and the
 // yellow's absorb together, so the crossing is green, darker than the yellow alone and far less

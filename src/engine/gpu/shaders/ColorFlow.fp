@@ -23,6 +23,7 @@ float AlphaMode() { return uState.y; }
 float DryThreshold() { return 0.08; }
 vec4 BarAt(ivec2 p) { return vec4(0.0); }
 
+#define QUILLORA_EDGE_PULL 1.0  // the drying edge's pull (lib/Advection.glsl)
 #include "lib/Advection.glsl"
 
 #include "lib/PigmentRelease.glsl"

@@ -43,6 +43,7 @@ float DryThreshold() { return -uBacktrace; }
 vec4 BarAt(ivec2 p) { return max(Finite(texelFetch(tbr, p, 0)), 0.0); }
 #define QUILLORA_SITE_MAP
 
+#define QUILLORA_EDGE_PULL 2.0  // the drying edge's pull (lib/Advection.glsl)
 #include "lib/Advection.glsl"
 
 #include "lib/PigmentRelease.glsl"
@@ -52,7 +53,8 @@ void main()
     ivec2 p = ivec2(gl_FragCoord.xy);
     vec4 q = PaintAt(p);
     // Heun's step: the average of the start and of a second upwind step from the predictor.
-    // Each half conserves pigment and keeps it positive, so their average does too.
+    // Each half conserves pigment and keeps it positive, so their average does too. The drying
+    // edge's pull rides on this half alone, twice as strong (the predictor spares its reads).
     vec4 bar = BarAt(p);
     TSite me = SiteFromMap(p);
     vec4 next = max(0.5 * (q + bar - Outflow(p, me, bar, true)), 0.0);

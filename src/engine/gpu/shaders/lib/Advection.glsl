@@ -3,7 +3,10 @@
 // uPigmentHindrance, and defines AlphaMode(), DryThreshold() and BarAt(p) (the predictor's
 // amounts; zero where a pass has none). The corrector defines QUILLORA_SITE_MAP and declares
 // tSite and uSiteRect: it reads every texel's site back from what the predictor wrote
-// (PackedSite) instead of working it out again from the maps.
+// (PackedSite) instead of working it out again from the maps. A program that defines
+// QUILLORA_EDGE_PULL (the share of the drying edge's pull its outflow carries: the corrector
+// carries it twice, for both halves of Heun's step, and the predictor none, which spares its
+// reads) gets uFrontDrying, declared here: 1 while the wet front evaporates, else 0.
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -11,6 +14,13 @@ const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more
 const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
 const float WickRidge = 0.15;     // a texel lies on a fibre (wicks) from this ridge degree
 const float WickDispersion = 0.04; // pigment afloat that the fibres' capillaries mix per step and face
+const float EdgeDrift = 0.006;     // texels per step: the pull of the drying edge on the pigment afloat
+const ivec4 EdgeReach = ivec4(4, 8, 12, 18); // texels from a face: where the edge's pull is read
+const vec2 ThickPaint = vec2(0.3, 0.7);      // pigment amounts over which that pull fades out
+
+#ifdef QUILLORA_EDGE_PULL
+uniform float uFrontDrying;
+#endif
 
 ivec2 PSize() { return textureSize(tWp, 0); }
 bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, PSize())); }
@@ -157,6 +167,33 @@ TSite SiteFromMap(ivec2 p)
 #define NeighbourSite Site
 #endif
 
+// Whether texel p holds the pool's water (wet, and not a hair only the fibres' wicking reached).
+float PoolAt(ivec2 p)
+{
+    if (!Inside(p)) return 0.0;
+    float x = texelFetch(tMk, p, 0).x;
+    return x >= 0.5 && !IsTendril(x) ? 1.0 : 0.0;
+}
+
+// The drying edge's pull across the face from p to p + d, in texels per step along d. Water
+// evaporating at the pool's edge is replaced from behind it, so the water within a band of the
+// edge runs outwards; near the edge it has thinned and slows, and the pigment it carries
+// gathers there and settles as the edge dries last (a wash's darker rim, a band wide, not only
+// its outermost texel). The band is read along the face's axis as the pool's share on either
+// side of the face at a few distances (a blurred edge's slope): the pull grows from nothing at
+// two texels from the edge to its full speed at seven to ten, and fades again by seventeen;
+// deep inside, where the pool reaches every distance on both sides, nothing pulls. Both texels
+// of a face read the same cells, so the flux is one per face. Only the water moves the
+// pigment: the front itself stays where it is pinned, and no pigment crosses into dry paper.
+float EdgePull(ivec2 p, ivec2 d)
+{
+    vec4 ahead = vec4(PoolAt(p + EdgeReach.x * d), PoolAt(p + EdgeReach.y * d), PoolAt(p + EdgeReach.z * d),
+                      PoolAt(p + EdgeReach.w * d));
+    vec4 behind = vec4(PoolAt(p - (EdgeReach.x - 1) * d), PoolAt(p - (EdgeReach.y - 1) * d),
+                       PoolAt(p - (EdgeReach.z - 1) * d), PoolAt(p - (EdgeReach.w - 1) * d));
+    return 0.5 * EdgeDrift * dot(behind - ahead, vec4(-1.0, -1.0, 1.0, 1.0));
+}
+
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
 // what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
 // the paper's slopes that collects pigment in the valleys (granulation). Faces to dry texels
@@ -180,6 +217,13 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         // ridges too (as both texels see the face, so the flux stays one).
         float crowd = 1.0 - 0.85 * smoothstep(0.25, 0.6, 0.5 * (qp.a + qn.a));
         float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * crowd * (me.Height - nb.Height);
+        // The drying edge's pull, on the pool's water only (not along a hair). Thick paint is too
+        // laden to be drawn out: its pigment crowds the water and settles where it lies, so an
+        // ink line dries evenly black instead of hollow.
+#ifdef QUILLORA_EDGE_PULL
+        if (uFrontDrying > 0.5 && me.Tendril + nb.Tendril < 0.5)
+            v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * EdgePull(p, d);
+#endif
         // Along a hair's own line only (as both texels see the link).
         float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
         float link = ahead * max(me.Tendril, nb.Tendril);
