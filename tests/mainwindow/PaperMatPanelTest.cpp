@@ -123,6 +123,8 @@ protected:
     }
     void Drop(QWidget& target, const std::string& file)
     {
+        // The pictures' section shows from the Advanced user level (the settings window's).
+        if (Form->UserLevel() < 1) Form->SetUserLevel(1);
         Form->ShowPaperMatWindow();
         ASSERT_TRUE(test::WaitUntil([&] { return target.isVisible(); }));
         QMimeData data;
