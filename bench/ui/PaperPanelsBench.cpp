@@ -140,30 +140,32 @@ void BM_MoistureViewShareOfAFrame(benchmark::State& state)
         }
         QObject::disconnect(c);
         const double frame = Seconds(start, TClock::now()) / frames;
-        // The picture, 20 times, each finished.
+        // The picture, 20 times, finished once at the end: in the program it is queued with the
+        // canvas frame's own passes, never waited for alone.
         const int n = 20;
+        form.Canvas()->makeCurrent();
+        glFinish();
         auto t0 = TClock::now();
-        for (int i = 0; i < n; ++i) {
-            view->Follow(true);
-            form.Canvas()->makeCurrent();
-            glFinish();
-        }
+        for (int i = 0; i < n; ++i) view->Follow(true);
+        form.Canvas()->makeCurrent();
+        glFinish();
         const double picture = Seconds(t0, TClock::now()) / n;
-        // The plane: the view's drawing of one frame, 20 times, each finished (drawn here on the
+        // The plane: the view's drawing of one frame, 20 times, finished at the end (drawn here on the
         // painting's context, which shares the picture, into its framebuffer; the next canvas
         // frame draws over it). Putting the view on screen rides on the window's composition,
         // which the canvas's own frame makes anyway.
         TMoistureView plane;
         form.Canvas()->makeCurrent();
         plane.RenderPicture(form.Session()->Sim(), view->Frame().SheetPx.z, view->Frame().SheetPx.w);
+        glFinish();
         t0 = TClock::now();
         for (int i = 0; i < n; ++i) {
             TMoistureFrame f = view->Frame();
             f.TurnDeg = 3.0f * float(i % 10);
             f.Level = i % 2 == 0;
             plane.Draw(f);
-            glFinish();
         }
+        glFinish();
         const double planeDraw = Seconds(t0, TClock::now()) / n;
         plane.ReleaseView();
         plane.ReleasePicture();
