@@ -139,9 +139,10 @@ vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTou
 // feathers that follow the flow, as a wash that is still running looks. streak: (streak factor,
 // dither factor, 0, mode), both factors in paper coordinates (the painter's sliders scaled for
 // the paper's size); on: (feathering, dithering, inactive layer, unit flow) as 0 or 1. Dry paper,
-// still water (but in mode 4) and layers not being painted keep their paint where it is.
-const float StreakSpeed = 0.01;     // flow speed (lattice units) at which streaks are full
-const float StreakWater = 0.05;     // water at which streaks are full
+// water that barely creeps, still water (but in mode 4) and layers not being painted keep their
+// paint where it is.
+const vec2 StreakSpeed = vec2(0.005, 0.03);  // flow speeds (lattice units): streaks start, are full
+const float StreakWater = 0.1;      // water at which streaks are full (a drying film keeps its paint)
 const vec2 StreakStretch = vec2(0.7, 0.05);  // noise cells per paint texel: across, along a thread
 
 float StreakHash(vec2 p)
@@ -173,7 +174,7 @@ vec2 StreakTexCoord(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on)
     float wet = smoothstep(0.0, StreakWater, max(d0.x, 0.0) + max(d0.z, 0.0));
     vec2 u = vec2(d0.y, d0.w);
     float speed = length(u);
-    float flowing = mode == 4 ? 1.0 : on.w > 0.5 ? step(1e-6, speed) : smoothstep(0.0, StreakSpeed, speed);
+    float flowing = mode == 4 ? 1.0 : on.w > 0.5 ? step(1e-6, speed) : smoothstep(StreakSpeed.x, StreakSpeed.y, speed);
     float weight = wet * flowing;
     if (weight <= 0.0) return tex;
     vec2 along = speed > 1e-6 ? u / speed : vec2(1.0, 0.0);
