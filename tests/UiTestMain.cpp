@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSurfaceFormat>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,6 +94,12 @@ int main(int argc, char** argv)
 {
     // Widget geometry stays in logical pixels; fractional scale factors are used as they are.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // As the program: GL 3.3 core, every GL view sharing the painting's textures.
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     int limit = 30;

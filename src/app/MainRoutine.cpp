@@ -19,6 +19,8 @@ int RunMainRoutine(int argc, char** argv)
     format.setVersion(RequiredGLMajor, RequiredGLMinor);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+    // Every GL view shares the painting's textures (the moisture view shows one of them).
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillora"));

@@ -57,16 +57,11 @@ public:
     void SetIgnoreIdlePenPackets(bool) {}
 };
 
-class TPaperPanelStandIn {
-public:
-    void RefreshRendering() {}
-};
-
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The window as the engine's host: the window answers what it shows itself (the frozen view,
-// GPU pauses, notices, questions, the view after a recovery); the settings and paper panels'
-// shares go to their stand-ins until those panels exist.
+// GPU pauses, notices, questions, the view after a recovery) and the paper panel's re-render;
+// the settings panel's share goes to its stand-in until that panel exists.
 class TMainEngineHost final : public TEngineHost {
 public:
     explicit TMainEngineHost(TFormMain& main) : FMain(main) {}
@@ -107,12 +102,8 @@ public:
     }
     void RecreateSimTextures() override { FSettings.RecreateSimTextures(); }
     void SetIgnoreIdlePenPackets(bool ignore) override { FSettings.SetIgnoreIdlePenPackets(ignore); }
-    // ---- the paper panel's
-    void RefreshRendering() override
-    {
-        FPaperPanel.RefreshRendering();
-        FMain.Canvas()->update();
-    }
+    // ---- the paper panel's: a display setting changed, every cache draws anew
+    void RefreshRendering() override { FMain.UpdateAllCache(); }
 
     // ---- the window's own
     void MarkAllCachesDirtyByContent() override { FMain.UpdateAllCache(); }
@@ -167,7 +158,6 @@ private:
 
     TFormMain& FMain;
     TSettingsPanelStandIn FSettings;
-    TPaperPanelStandIn FPaperPanel;
 };
 
 } // namespace

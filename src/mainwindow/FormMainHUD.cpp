@@ -5,6 +5,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
+#include "panels/papermat/FrPaperMat.h"
 #include "panels/oil/FrOilPaint.h"
 
 #include "brush/BrushHead.h"
@@ -460,6 +461,7 @@ void TFormMain::SetUserLevel(int level)
     FUserLevel = level;
     if (FDebugTexButton) FDebugTexButton->setVisible(level > 2);
     if (FOilPaintPanel) FOilPaintPanel->SetBetaFeature(level > 2);  // its height-field and shading pages
+    if (FPaperMatPanel) FPaperMatPanel->SetUserLevel(level);
 }
 
 void TFormMain::SetDebugShowChannel(int mode)

@@ -99,6 +99,7 @@ void TFormMain::CreatePaperMatPanel()
     FFormPaperMat->hide();  // F3 shows it
     FPaperMatHost = std::move(host);
     FPaperMatPanel->Init();
+    FPaperMatPanel->SetUserLevel(FUserLevel);
     Commands().Registry().Bind("Action_Show_Paper_Material", "paper material panel", [this] {
         if (FFormPaperMat && FFormPaperMat->isVisible()) FFormPaperMat->hide();
         else ShowPaperMatWindow();

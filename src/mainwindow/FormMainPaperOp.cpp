@@ -32,6 +32,7 @@
 #include "mainwindow/FormThumbnail.h"
 
 #include <QAction>
+#include <QOpenGLContext>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QToolButton>
@@ -99,19 +100,11 @@ public:
         FMain.Commands().SetNeedPromptSave(false);
         FMain.Commands().UpdateUndoRedoEnabled();
     }
-    QImage MoisturePicture(int width, int height) override
+    bool MoisturePicture(TMoistureView& view, int width, int height) override
     {
-        if (!FMain.Session() || !FMain.Canvas() || width <= 0 || height <= 0) return {};
+        if (!FMain.Session() || !FMain.Canvas() || width <= 0 || height <= 0) return false;
         FMain.Canvas()->makeCurrent();
-        TModPaintSim& sim = FMain.Session()->Sim();
-        if (FMoisture.Width() != width || FMoisture.Height() != height) FMoisture = TGLTexture(width, height);
-        sim.TextureOp().ProcessTexture(FMoisture, sim.Shader("ShThumbMoisture"), false);
-        TBitmap32 bitmap;
-        TextureToBitmap32(&FMoisture, bitmap);
-        if (bitmap.Empty()) return {};
-        const QImage view(reinterpret_cast<const uchar*>(bitmap.Pixels().data()), bitmap.Width(), bitmap.Height(),
-                          bitmap.Width() * 4, QImage::Format_ARGB32);
-        return view.copy();
+        return view.RenderPicture(FMain.Session()->Sim(), width, height);
     }
     TQuarter BrushQuarter() override { return FMain.BrushQuarter(); }
     bool AskYesNo(const QString& text) override
@@ -135,7 +128,6 @@ public:
 
 private:
     TFormMain& FMain;
-    TGLTexture FMoisture;  // the moisture view's picture, drawn on the painting's context
 };
 
 void TFormMain::CreatePaperOpPanel()
@@ -257,8 +249,11 @@ void TFormMain::FreePaperOpPanel()
 {
     delete FSettleTimer;
     FSettleTimer = nullptr;
+    const bool canvasCurrent = FCanvas && FCanvas->context() && QOpenGLContext::currentContext() == FCanvas->context();
     delete FFormPaperOp;  // and the panel in it
     FFormPaperOp = nullptr;
+    // A GL view's end leaves no context current: the painting's goes on being current.
+    if (canvasCurrent) FCanvas->makeCurrent();
     FPaperOpPanel = nullptr;
     if (FCommands) FCommands->Hooks.PaperOp = nullptr;
     FPaperOpHost.reset();

@@ -23,6 +23,7 @@
 #include "params/SettingsTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -96,9 +97,10 @@ protected:
             if (!Answers.empty()) return Answers.takeFirst();
             return q.Buttons.contains("OK") ? QString("OK") : QString("No");
         });
-        MakeForm(false);
+        MakeForm(false, Panels());
         ASSERT_TRUE(Panel()) << "the paper material panel is made with the painting";
     }
+    virtual TWindowPanels Panels() const { return TWindowPanels::None(); }
     TFrPaperMat* Panel() const { return Form->PaperMatPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     fs::path PresetFolder() const { return fs::path(Panel()->CurrentPresetFolder()); }
@@ -121,6 +123,8 @@ protected:
     }
     void Drop(QWidget& target, const std::string& file)
     {
+        // The pictures' section shows from the Advanced user level (the settings window's).
+        if (Form->UserLevel() < 1) Form->SetUserLevel(1);
         Form->ShowPaperMatWindow();
         ASSERT_TRUE(test::WaitUntil([&] { return target.isVisible(); }));
         QMimeData data;
@@ -177,6 +181,69 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     test::GrabToPng(*window, "papermat_window");
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
     EXPECT_TRUE(test::WaitUntil([&] { return !window->isVisible(); }));
+}
+
+// With the settings window beside it: the user level chosen there shows the panel's sections
+// and tabs from their level ("Controls" and "Tint" always, "Texture (Advanced)" from Advanced,
+// the fine sections and the "Details", "Mark Tex" and "HiLt" tabs at the developer level).
+class PaperMatLevels : public PaperMatPanel {
+protected:
+    TWindowPanels Panels() const override
+    {
+        TWindowPanels p = TWindowPanels::None();
+        p.Settings = true;
+        return p;
+    }
+};
+
+TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
+{
+    Form->ShowPaperMatWindow();
+    auto find = [](const char* name) -> QComboBox* {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == name)
+                if (auto* box = qobject_cast<QComboBox*>(w)) return box;
+        return nullptr;
+    };
+    QComboBox* level = find("ComboBox_User_Mode");
+    QComboBox* tilt = find("ComboBoxEx_BrushTiltControl");
+    ASSERT_TRUE(level && tilt) << "the settings window is made";
+    // The developer level: "~" on the brush-tilt list and the code.
+    Answers << "ink";
+    tilt->setFocus();
+    QTest::keyClick(tilt, '~');
+    ASSERT_EQ(Form->UserLevel(), 3);
+    auto section = [&](const char* name) {
+        QWidget* w = Panel()->findChild<QWidget*>(name);
+        EXPECT_TRUE(w) << name;
+        return w && !w->isHidden();
+    };
+    auto tab = [&](const char* pages, const char* page) {
+        auto* tabs = Panel()->findChild<QTabWidget*>(pages);
+        QWidget* w = Panel()->findChild<QWidget*>(page);
+        EXPECT_TRUE(tabs && w) << page;
+        return tabs && w && tabs->isTabVisible(tabs->indexOf(w));
+    };
+    const char* fine[] = {"scExPanel_Boundary", "scExPanel_Edge", "scExPanel_Rendering", "scExPanel_WaterFlow",
+                          "scExPanel_Wet_Enhancement"};
+    const std::pair<const char*, const char*> fineTabs[] = {{"PageControl_Paper_Texture", "TabSheet_Details"},
+                                                            {"PageControl_Paper_Texture", "TabSheet_Mark Tex"},
+                                                            {"PageControl_Paper_Texture", "TabSheet_HiLt"}};
+    for (int l : {3, 0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "level " << l);
+        level->setCurrentIndex(l);
+        ASSERT_EQ(Form->UserLevel(), l);
+        EXPECT_TRUE(section("scExPanel_Controls"));
+        EXPECT_TRUE(section("scExPanel_Tint"));
+        EXPECT_EQ(section("scExPanel_Paper_Texture_Adv"), l >= 1);
+        EXPECT_TRUE(tab("PageControl_Paper_Texture", "TabSheet_Texture Map"));
+        for (const char* name : fine) EXPECT_EQ(section(name), l >= 3) << name;
+        for (const auto& [pages, page] : fineTabs) EXPECT_EQ(tab(pages, page), l >= 3) << page;
+        if (l == 1) {
+            Form->PaperMatWindow()->resize(360, 700);
+            test::GrabToPng(*Form->PaperMatWindow(), "papermat-level-advanced");
+        }
+    }
 }
 
 // "Vary" shows the dry sampling's deltas and weights 1 to 3 only while it is checked; "Trimming"
@@ -550,6 +617,82 @@ TEST_F(PaperMatPanel, AnOpenedArtworkShowsItsPaperInThePanel)
 // The wet paint's streak factors are made from the sliders of the artwork's format, scaled by the
 // paper's width in the new format; an older artwork puts the other three sliders in force, and
 // "Animated" drives the old format's master every 50 ms.
+// The streak controls reach the picture: a wash just painted on the canvas, rendered twice with
+// no step between, shows the same with "Perturb" off; with "Perturb" on, its factor and "Manual" up, its wet
+// paint frays (here in "Full uv", which frays wet paint whether or not the water still moves)
+// while the paper away from the water keeps every pixel.
+TEST_F(PaperMatPanel, StreakControlsFrayTheWetPaintOfAWashOnTheCanvas)
+{
+    Form->ShowPaperMatWindow();
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.3f, 0.0f}, {0.3f, 0.05f}, 10000));
+    auto* mode = qobject_cast<QComboBox*>(Panel()->Binder().WidgetOf(sComboBox_Streak_Mode));
+    auto* perturb = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(sCheckBox_Streak_Enhancement));
+    ASSERT_TRUE(mode && perturb);
+    EXPECT_EQ(mode->currentIndex(), 2) << "\"Along flow\" by default";
+    mode->setCurrentIndex(4);
+    EXPECT_EQ(S().Settings().ItemIndex(sComboBox_Streak_Mode), 4);
+    if (perturb->isChecked()) perturb->click();
+    EXPECT_EQ(S().StreakFactors().x, 0.0f);
+    // The picture as an export renders it, with no frame (no simulation step) between.
+    auto snap = [&] {
+        Form->Canvas()->makeCurrent();
+        return Form->Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
+                                                        MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                        TSnapPartMode::smWhole);
+    };
+    const TBitmap32 plain = snap();
+    const TBitmap32 again = snap();
+    ASSERT_EQ(plain.Pixels(), again.Pixels()) << "the held wash renders the same twice";
+    perturb->click();
+    SetControl(sFrameSlider_Streak_Perturb_Factor2, 1.0);
+    SetControl(sFrameSlider_Render_Enhance_Master2, 2.0);
+    EXPECT_GT(S().StreakFactors().x, 0.0f);
+    const TBitmap32 frayed = snap();
+    ASSERT_EQ(frayed.Width(), plain.Width());
+    ASSERT_EQ(frayed.Height(), plain.Height());
+
+    // Where water lies (the water map's texels, widened by 8 pixels for its coarser grid).
+    Form->Canvas()->makeCurrent();
+    TMapDump water;
+    for (TMapDump& m : S().ReadMaps())
+        if (m.Name == "Dist0Map") water = m;
+    ASSERT_GT(water.Width, 0);
+    const int w = plain.Width(), h = plain.Height();
+    std::vector<char> wet(std::size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int mx = x * water.Width / w, my = y * water.Height / h;
+            const float* t = &water.Texels[(std::size_t(my) * water.Width + mx) * 4];
+            if (t[0] + t[2] > 0.0f) wet[std::size_t(y) * w + x] = 1;
+        }
+    auto nearWater = [&](int x, int y) {
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; dx += 2) {
+                const int px = x + dx, py = y + dy, fy = h - 1 - py;  // either row order
+                if (px < 0 || py < 0 || px >= w || py >= h) continue;
+                if (wet[std::size_t(py) * w + px] || wet[std::size_t(fy) * w + px]) return true;
+            }
+        return false;
+    };
+    int changedWet = 0, changedDry = 0, wetPixels = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool changed = plain.Pixel(x, y) != frayed.Pixel(x, y);
+            if (!changed && !wet[std::size_t(y) * w + x]) continue;
+            if (nearWater(x, y)) {
+                wetPixels += wet[std::size_t(y) * w + x];
+                changedWet += changed;
+            } else {
+                changedDry += changed;
+            }
+        }
+    ASSERT_GT(wetPixels, 100) << "the stroke left water";
+    EXPECT_GT(changedWet, wetPixels / 50) << "the wet paint frays";
+    EXPECT_EQ(changedDry, 0) << "paper away from the water keeps its picture";
+    SaveBitmap32ToPNG(plain, test::ScreenshotPath("papermat-streaks-off") + ".png");
+    SaveBitmap32ToPNG(frayed, test::ScreenshotPath("papermat-streaks-on") + ".png");
+}
+
 TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFactors)
 {
     Form->ShowPaperMatWindow();

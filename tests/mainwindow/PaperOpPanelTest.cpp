@@ -919,40 +919,92 @@ TEST_F(MoistureView, DragTiltsAClickLevels)
     EXPECT_EQ(UserTilt(), glm::vec2(0.0f));
 }
 
-// The view shows the paper's moisture: a wet left half and a dry right one tell apart.
+// The view shows the paper's moisture: a wet left half and a dry right one tell apart on the
+// plane the view draws.
 TEST_F(MoistureView, ShowsWhereThePaperIsWet)
 {
     // The paper spans -5..5 across.
     ASSERT_NO_FATAL_FAILURE(Stroke({-4.0f, -2.0f}, {-1.5f, 2.0f}));
     ASSERT_NO_FATAL_FAILURE(Stroke({-4.0f, 2.0f}, {-1.5f, -2.0f}));
     View()->Follow(true);
-    const QImage& picture = View()->Picture();
-    // Texels tinted blue (not white) in each half.
-    auto wet = [&](int x0, int x1) {
-        int n = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = x0; x < x1; ++x) {
-                const QRgb c = picture.pixel(x, y);
-                if (qBlue(c) - qRed(c) > 10) ++n;
-            }
-        return n;
-    };
-    const int left = wet(0, picture.width() / 2), right = wet(picture.width() / 2, picture.width());
-    EXPECT_GT(left, 50) << "the strokes show on the left";
-    EXPECT_EQ(right, 0) << "the dry half is white";
-    // The view on screen shows it too.
-    const QImage grab = View()->grab().toImage();
+    ASSERT_TRUE(View()->HasPicture());
+    const QImage grab = View()->grabFramebuffer();
     const QRect sheet = View()->SheetRect();
+    ASSERT_FALSE(sheet.isEmpty());
     int wetOnScreen = 0, dryOnScreen = 0;
-    for (int y = sheet.top() + 2; y < sheet.bottom() - 2; ++y)
-        for (int x = sheet.left() + 2; x < sheet.right() - 2; ++x) {
+    for (int y = sheet.top() + 6; y < sheet.bottom() - 6; ++y)
+        for (int x = sheet.left() + 6; x < sheet.right() - 6; ++x) {
             const QRgb c = grab.pixel(x, y);
             if (qBlue(c) - qRed(c) > 10) ++(x < sheet.center().x() ? wetOnScreen : dryOnScreen);
         }
-    EXPECT_GT(wetOnScreen, 0);
-    EXPECT_EQ(dryOnScreen, 0);
+    EXPECT_GT(wetOnScreen, 50) << "the strokes show on the left";
+    EXPECT_EQ(dryOnScreen, 0) << "the dry half is white";
     test::GrabToPng(*View(), "moisture-view-wet-left");
     test::GrabToPng(*Form->PaperOpWindow(), "paper-op-window-moisture");
+}
+
+// The plane the view draws follows the tilt: level, it fills the sheet's rectangle with four
+// black corner marks; tilted right, its right edge is farther away (shorter) than its left one
+// and the marks are gone; tilted up, its top edge is the shorter; the view's turn rolls it.
+TEST_F(MoistureView, PlaneFollowsTheTiltInPerspective)
+{
+    View()->Follow(true);
+    const QRect sheet = View()->SheetRect();
+    ASSERT_GT(sheet.width(), 20);
+    ASSERT_GT(sheet.height(), 20);
+    const QRgb background = qRgb(0x50, 0x50, 0x50);
+    auto isSheet = [&](const QImage& g, int x, int y) {
+        const QRgb c = g.pixel(x, y);
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) + std::abs(qBlue(c) - qBlue(background)) > 30;
+    };
+    // Rows of the sheet in a column, columns of the sheet in a row.
+    auto column = [&](const QImage& g, int x) {
+        int n = 0;
+        for (int y = 0; y < g.height(); ++y) n += isSheet(g, x, y);
+        return n;
+    };
+    auto row = [&](const QImage& g, int y) {
+        int n = 0;
+        for (int x = 0; x < g.width(); ++x) n += isSheet(g, x, y);
+        return n;
+    };
+    auto black = [](const QImage& g, int x, int y) { return qGray(g.pixel(x, y)) < 20; };
+
+    const QImage level = View()->grabFramebuffer();
+    EXPECT_TRUE(black(level, sheet.left(), sheet.top())) << "top-left corner mark";
+    EXPECT_TRUE(black(level, sheet.left() + 4, sheet.top() + 1));
+    EXPECT_TRUE(black(level, sheet.right() - 1, sheet.bottom() - 1)) << "bottom-right mark, a pixel inside";
+    EXPECT_FALSE(black(level, sheet.center().x(), sheet.center().y()));
+    EXPECT_NEAR(column(level, sheet.left() + 8), sheet.height(), 2);
+    EXPECT_NEAR(row(level, sheet.center().y()), sheet.width(), 2);
+    EXPECT_FALSE(isSheet(level, sheet.left() - 3, sheet.center().y()));
+
+    ASSERT_TRUE(View()->SetGravityUI(0.6f, 0.0f));
+    const QImage right = View()->grabFramebuffer();
+    test::GrabToPng(*View(), "moisture-view-right");
+    EXPECT_FALSE(black(right, sheet.left(), sheet.top())) << "no marks while tilted";
+    const int rightWidth = row(right, sheet.center().y());
+    EXPECT_LT(rightWidth, sheet.width() - 4) << "turned: narrower";
+    // Outermost columns of the plane, a few pixels in.
+    int first = 0, last = right.width() - 1;
+    while (first < right.width() && column(right, first) == 0) ++first;
+    while (last > 0 && column(right, last) == 0) --last;
+    EXPECT_GT(column(right, first + 3), column(right, last - 3) + 2) << "the right edge is farther away";
+
+    ASSERT_TRUE(View()->SetGravityUI(0.0f, 0.6f));
+    const QImage up = View()->grabFramebuffer();
+    int top = 0, bottom = up.height() - 1;
+    while (top < up.height() && row(up, top) == 0) ++top;
+    while (bottom > 0 && row(up, bottom) == 0) --bottom;
+    EXPECT_LT(bottom - top + 1, sheet.height() - 2) << "pitched: lower";
+    EXPECT_LT(row(up, top + 2), row(up, bottom - 2) - 2) << "the top edge is farther away";
+
+    View()->LevelSurface();
+    View()->SetViewRotateAngle(90.0f);
+    const QImage turned = View()->grabFramebuffer();
+    EXPECT_FALSE(isSheet(turned, sheet.left() + 2, sheet.center().y())) << "a quarter turn stands the wide sheet up";
+    EXPECT_TRUE(isSheet(turned, sheet.center().x(), sheet.center().y()));
+    View()->SetViewRotateAngle(0.0f);
 }
 
 // A tilt to the right through the view is the water pass's gravity; with the view turned a

@@ -356,7 +356,7 @@ void TFrPaperOp::Build()
         tiltHost->setToolTip(tr("Drag to Tilt") + QStringLiteral("\n") + tr("Click to Reset"));
         auto* th = new QVBoxLayout(tiltHost);
         th->setContentsMargins(0, 0, 0, 0);
-        FMoisture = new TThumbMoisture(FSession, [this](int w, int h) { return FHost.MoisturePicture(w, h); }, tiltHost);
+        FMoisture = new TThumbMoisture(FSession, [this](TMoistureView& view, int w, int h) { return FHost.MoisturePicture(view, w, h); }, tiltHost);
         th->addWidget(FMoisture);
         moisture->ContentLayout()->addWidget(tiltHost);
 

@@ -31,6 +31,7 @@ class TFrameProfileManager;
 class TPaintingSession;
 class TRollUpPanel;
 class TThumbMoisture;
+class TMoistureView;
 class TWidgetBinder;
 
 // What the panel drives in the window that holds it. Pure: the window implements all of it.
@@ -64,8 +65,9 @@ public:
     // A format replaced the painting by an empty sheet: nothing needs saving, no undo step leads
     // back to the old size.
     virtual void PaperReplaced() = 0;
-    // ---- the moisture view: the moisture picture at a size (null when it cannot be made).
-    virtual QImage MoisturePicture(int width, int height) = 0;
+    // ---- the moisture view: makes its picture at a size on the painting's context (false when
+    // it cannot be made).
+    virtual bool MoisturePicture(TMoistureView& view, int width, int height) = 0;
     // ---- quarter mode: the quarter of the paper under the brush; a yes/no question.
     virtual TQuarter BrushQuarter() = 0;
     virtual bool AskYesNo(const QString& text) = 0;

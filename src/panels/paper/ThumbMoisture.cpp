@@ -10,7 +10,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,13 @@ namespace {
 constexpr float DegreesPerGravity = TThumbMoisture::MaxDegrees / TSimSupport::UserTiltScale;
 } // namespace
 
-TThumbMoisture::TThumbMoisture(TPaintingSession& session, std::function<QImage(int, int)> picture, QWidget* parent)
-    : QWidget(parent), FSession(session), FMakePicture(std::move(picture))
+TThumbMoisture::TThumbMoisture(TPaintingSession& session, TPictureMaker picture, QWidget* parent)
+    : QOpenGLWidget(parent), FSession(session), FMakePicture(std::move(picture))
 {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    setFormat(format);
     setObjectName(QStringLiteral("ThumbMoisture"));
     setAccessibleName(Tr("Moisture"));
     setToolTip(Tr("Drag to Tilt") + QStringLiteral("\n") + Tr("Click to Reset"));
@@ -38,6 +43,40 @@ TThumbMoisture::TThumbMoisture(TPaintingSession& session, std::function<QImage(i
     level->setObjectName(QStringLiteral("Level1"));
     connect(level, &QAction::triggered, this, [this] { LevelSurface(); });
     ShowTilt();
+}
+
+TThumbMoisture::~TThumbMoisture()
+{
+    QObject::disconnect(FContextEnd);  // the context ends after this view's members
+    // The plane's objects are this context's; the picture was made on the painting's, which the
+    // window's shutdown has current (and gets back).
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* surface = previous ? previous->surface() : nullptr;
+    if (previous) FView.ReleasePicture();
+    if (context()) {
+        makeCurrent();
+        FView.ReleaseView();
+        if (!previous) FView.ReleasePicture();
+        doneCurrent();
+    }
+    if (previous && surface) previous->makeCurrent(surface);
+}
+
+void TThumbMoisture::initializeGL()
+{
+    // A floated or re-docked panel gives the view a new context: the old one's objects go with it.
+    if (context() == FContext) return;
+    FContext = context();
+    QObject::disconnect(FContextEnd);
+    FContextEnd = connect(FContext, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        QOpenGLContext* previous = QOpenGLContext::currentContext();
+        QSurface* surface = previous ? previous->surface() : nullptr;
+        makeCurrent();
+        FView.ReleaseView();
+        doneCurrent();
+        if (previous && previous != FContext && surface) previous->makeCurrent(surface);
+        FContext = nullptr;
+    });
 }
 
 bool TThumbMoisture::SetGravityUI(float nx, float ny)
@@ -63,8 +102,13 @@ void TThumbMoisture::SetViewRotateAngle(float degrees)
 void TThumbMoisture::ShowTilt()
 {
     const glm::vec2 u = FSession.Support().SurfaceGravity.UserVector();
-    FTiltXDeg = DegreesPerGravity * u.x;
-    FTiltYDeg = DegreesPerGravity * u.y;
+    const float x = DegreesPerGravity * u.x, y = DegreesPerGravity * u.y;
+    const bool level = FSession.Support().SurfaceGravity.IsZero();
+    // Drawn again only when something it shows changed.
+    if (x == FTiltXDeg && y == FTiltYDeg && level == FShownLevel) return;
+    FTiltXDeg = x;
+    FTiltYDeg = y;
+    FShownLevel = level;
     update();
 }
 
@@ -72,9 +116,27 @@ void TThumbMoisture::Follow(bool newPicture)
 {
     if (newPicture && FMakePicture && isVisible()) {
         const QRect r = SheetRect();
-        if (!r.isEmpty()) FPicture = FMakePicture(r.width(), r.height());
+        const qreal dpr = devicePixelRatioF();
+        if (!r.isEmpty() && FMakePicture(FView, std::max(1, RoundPx(r.width() * dpr)), std::max(1, RoundPx(r.height() * dpr)))) {
+            FHasPicture = true;
+            update();
+        }
     }
     ShowTilt();
+}
+
+TMoistureFrame TThumbMoisture::Frame() const
+{
+    const qreal dpr = devicePixelRatioF();
+    TMoistureFrame f;
+    f.ViewportPx = {RoundPx(width() * dpr), RoundPx(height() * dpr)};
+    const QRect r = SheetRect();
+    f.SheetPx = {RoundPx(r.x() * dpr), RoundPx(r.y() * dpr), RoundPx(r.width() * dpr), RoundPx(r.height() * dpr)};
+    f.TurnDeg = FTiltXDeg;
+    f.PitchDeg = FTiltYDeg;
+    f.RollDeg = FViewAngle;
+    f.Level = FSession.Support().SurfaceGravity.IsZero();
+    return f;
 }
 
 QRect TThumbMoisture::SheetRect() const
@@ -88,45 +150,12 @@ QRect TThumbMoisture::SheetRect() const
     return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 
-void TThumbMoisture::paintEvent(QPaintEvent*)
+void TThumbMoisture::paintGL()
 {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0x50, 0x50, 0x50));
-    const QRect r = SheetRect();
-    if (r.isEmpty()) return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    // The plane: rolled with the view, turned about its vertical axis, pitched about its
-    // horizontal one (seen in perspective).
-    const QPointF c = QRectF(r).center();
-    QTransform t;
-    t.translate(c.x(), c.y());
-    t.rotate(-FViewAngle);
-    t.rotate(FTiltXDeg, Qt::YAxis);
-    t.rotate(-FTiltYDeg, Qt::XAxis);
-    t.translate(-c.x(), -c.y());
-    p.setTransform(t);
-    if (FPicture.isNull()) p.fillRect(r, Qt::white);
-    else p.drawImage(r, FPicture);
-    p.setPen(QColor(0x7F, 0x7F, 0x7F));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
-    p.resetTransform();
-    if (!FSession.Support().SurfaceGravity.IsZero()) return;
-    // Level: four corner marks, two pixels wide and five long, the right and bottom ones a pixel inside.
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const int l = r.left(), tp = r.top(), rt = r.right() - 1, bt = r.bottom() - 1;
-    // Each mark grows from its corner into the sheet.
-    auto mark = [&](int x, int y, bool right, bool bottom) {
-        const int hx = right ? x - 4 : x, hy = bottom ? y - 1 : y;
-        const int vx = right ? x - 1 : x, vy = bottom ? y - 4 : y;
-        p.fillRect(hx, hy, 5, 2, Qt::black);
-        p.fillRect(vx, vy, 2, 5, Qt::black);
-    };
-    mark(l, tp, false, false);
-    mark(rt, tp, true, false);
-    mark(l, bt, false, true);
-    mark(rt, bt, true, true);
+    TMoistureFrame f = Frame();
+    // Without a shared context the painting's picture is not this context's to show.
+    f.ShowPicture = FHasPicture && QOpenGLContext::globalShareContext() != nullptr;
+    FView.Draw(f);
 }
 
 void TThumbMoisture::mousePressEvent(QMouseEvent* e)

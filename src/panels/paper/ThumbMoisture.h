@@ -1,7 +1,8 @@
 #pragma once
 // The moisture view: a small picture of where the paper is wet (white dry, light blue held
 // water, deep blue standing water), laid on a plane that doubles as the tilt handle of the
-// paper. Dragging turns and pitches the plane; that tilt is the gravity that makes wet paint
+// paper. It is drawn with GL on a context of its own that shares the painting's, so the picture
+// the simulation makes is the texture the plane shows. Dragging turns and pitches the plane; that tilt is the gravity that makes wet paint
 // run. A click (or "Level" in its menu) levels the paper again. While the paper is level, four
 // corner marks frame the sheet.
 //
@@ -10,22 +11,25 @@
 // recorded as 't') and shows whatever it is, so a recording, a controller or a key tilts the
 // plane too.
 
-#include <QImage>
-#include <QWidget>
+#include "view/MoistureView.h"
+
+#include <QOpenGLWidget>
 #include <functional>
 
 class QMenu;
+class QOpenGLContext;
 
 namespace quillora {
 
 class TPaintingSession;
 
-class TThumbMoisture : public QWidget {
+class TThumbMoisture : public QOpenGLWidget {
 public:
-    // picture: the moisture picture at a size (the painting's GL context is the caller's to
-    // make current); null when it cannot be made.
-    TThumbMoisture(TPaintingSession& session, std::function<QImage(int width, int height)> picture,
-                   QWidget* parent = nullptr);
+    // picture: makes the view's picture at a size (TMoistureView::RenderPicture with the
+    // painting's context current); false when it cannot be made.
+    using TPictureMaker = std::function<bool(TMoistureView& view, int width, int height)>;
+    TThumbMoisture(TPaintingSession& session, TPictureMaker picture, QWidget* parent = nullptr);
+    ~TThumbMoisture() override;
 
     // The painter's tilt, each axis -1..1 (a drag, playback of 't', a controller): clamped and
     // applied; values that are no numbers keep the tilt (false).
@@ -44,7 +48,10 @@ public:
 
     // Reads the tilt the simulation holds and, when asked, a new moisture picture; repaints.
     void Follow(bool newPicture);
-    const QImage& Picture() const { return FPicture; }
+    // Whether a picture has been made (the plane shows white before).
+    bool HasPicture() const { return FHasPicture; }
+    // What the view draws (its frame as of now).
+    TMoistureFrame Frame() const;
     // The rectangle the sheet fills when level: the paper's shape fitted into the view.
     QRect SheetRect() const;
 
@@ -53,7 +60,8 @@ public:
     static constexpr int ClickSlop = 3;
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
+    void initializeGL() override;
+    void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -63,13 +71,17 @@ private:
     void ShowTilt();
 
     TPaintingSession& FSession;
-    std::function<QImage(int, int)> FMakePicture;
-    QImage FPicture;
+    TPictureMaker FMakePicture;
+    TMoistureView FView;
+    QOpenGLContext* FContext = nullptr;  // the context whose end releases the plane's objects
+    QMetaObject::Connection FContextEnd;
+    bool FHasPicture = false;
     QMenu* FMenu = nullptr;
     int Ftx = 0, Fty = 0, Fsx = 0, Fsy = 0;  // drag origin with the kept offset; press point
     int FTx = 0, FTy = 0;                     // offset kept from the last drag
     bool FMouseDown = false;
     float FTiltXDeg = 0.0f, FTiltYDeg = 0.0f;
+    bool FShownLevel = true;
     float FViewAngle = 0.0f;
 };
 

@@ -11,6 +11,7 @@
 #include "files/ui/FrameImageLoader.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "foundation/ui/TagRule.h"
 #include "params/PaperMaterial.h"
 #include "params/PresetManagers.h"
 #include "params/ProfileSet.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 namespace quillora {
 
@@ -63,6 +65,16 @@ struct TPaperSection {
 
 constexpr TKitControl Sl = TKitControl::kcSlider, Im = TKitControl::kcImageSlider, Bs = TKitControl::kcBarSpin,
                       Ck = TKitControl::kcCheck, Sw = TKitControl::kcSwitch, Cb = TKitControl::kcCombo;
+
+// The user level from which a section or tab shows (0: always).
+int SectionLevel(std::string_view name)
+{
+    if (name == "scExPanel_Paper_Texture_Adv") return 1;
+    for (std::string_view n : {"scExPanel_Boundary", "scExPanel_Edge", "scExPanel_Rendering", "scExPanel_WaterFlow",
+                               "scExPanel_Wet_Enhancement", "Details", "Mark Tex", "HiLt"})
+        if (name == n) return 3;
+    return 0;
+}
 
 const std::vector<TPaperSection>& Sections()
 {
@@ -402,6 +414,7 @@ void TFrPaperMat::BuildControls()
     for (const TPaperSection& section : Sections()) {
         auto* panel = new TRollUpPanel(FSections, section.Name, Tr(section.Caption));
         layout->addWidget(panel);
+        if (const int tag = SectionLevel(section.Name); tag > 0) panel->setProperty(TagProperty, tag);
         QWidget* body = panel->Content();
         QTabWidget* tabs = nullptr;
         std::map<std::string, QWidget*> pages;
@@ -416,6 +429,7 @@ void TFrPaperMat::BuildControls()
             if (it != pages.end()) return it->second;
             QWidget* page = std::string(tab) == "Texture Map" ? new TDropTab : new QWidget;
             page->setObjectName(QString("TabSheet_") + tab);
+            if (const int tag = SectionLevel(tab); tag > 0) page->setProperty(TagProperty, tag);
             new QVBoxLayout(page);
             tabs->addTab(page, Tr(tab));
             pages.emplace(tab, page);
@@ -677,6 +691,8 @@ void TFrPaperMat::UseDefaultTexture()
     for (TSettingId id : TextureDefaults) m.SetValue(id, SettingsTable[std::size_t(id)].Default);
     LoadPaperTextures(CurrentPresetFolder(), CurrentPreset());
 }
+
+void TFrPaperMat::SetUserLevel(int level) { ApplyTagRule(*this, std::max(0, level)); }
 
 void TFrPaperMat::SelectTintCell(int index)
 {

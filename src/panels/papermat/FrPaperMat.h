@@ -113,6 +113,10 @@ public:
     // Ticks of the animation since the program started (never reset).
     static int StreakAnimationCount;
 
+    // The sections and tabs for the settings window's user level: "Controls" and "Tint" always,
+    // "Texture (Advanced)" from 1, the others and the "Details", "Mark Tex" and "HiLt" tabs from 3.
+    void SetUserLevel(int level);
+
     TWidgetBinder& Binder() { return *FBinder; }
     QComboBox* PresetBox() const { return FPresetBox; }
     QPushButton* DefaultButton() const { return FDefaultButton; }

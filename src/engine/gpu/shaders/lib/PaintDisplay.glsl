@@ -132,3 +132,61 @@ vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTou
     t = exp(log(max(t, vec3(1e-6))) * DryTouch(coverage, height, dryTouch) * gather);
     return vec4(t, clamp(1.0 - min(t.r, min(t.g, t.b)), 0.0, 1.0));
 }
+
+// Streaks of wet paint. Where water stands and moves, the paint is read a little off its point,
+// by a noise drawn out into fine threads: along the water's flow (streak mode 2), across it (3)
+// or any way (4); modes 0 and 1 leave the paint in place. The paint's edge then frays into
+// feathers that follow the flow, as a wash that is still running looks. streak: (streak factor,
+// dither factor, 0, mode), both factors in paper coordinates (the painter's sliders scaled for
+// the paper's size); on: (feathering, dithering, inactive layer, unit flow) as 0 or 1. Dry paper,
+// water that barely creeps, still water (but in mode 4) and layers not being painted keep their
+// paint where it is.
+const vec2 StreakSpeed = vec2(0.005, 0.03);  // flow speeds (lattice units): streaks start, are full
+const float StreakWater = 0.1;      // water at which streaks are full (a drying film keeps its paint)
+const vec2 StreakStretch = vec2(0.7, 0.05);  // noise cells per paint texel: across, along a thread
+
+float StreakHash(vec2 p)
+{
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+// Smooth value noise, -1..1.
+float StreakNoise(vec2 p)
+{
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = StreakHash(i), b = StreakHash(i + vec2(1.0, 0.0));
+    float c = StreakHash(i + vec2(0.0, 1.0)), d = StreakHash(i + vec2(1.0, 1.0));
+    return 2.0 * mix(mix(a, b, f.x), mix(c, d, f.x), f.y) - 1.0;
+}
+
+// The point to read wet paint from instead of tex; texels: the paint map's size; d0: the water
+// (rho, u_x, s, u_y) at tex.
+vec2 StreakTexCoord(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on)
+{
+    streak = Finite(streak);
+    int mode = int(streak.w + 0.5);
+    bool feather = on.x > 0.5 && streak.x > 0.0, dither = on.y > 0.5 && streak.y > 0.0;
+    if (on.z > 0.5 || mode < 2 || mode > 4 || !(feather || dither)) return tex;
+    d0 = Finite(d0);
+    float wet = smoothstep(0.0, StreakWater, max(d0.x, 0.0) + max(d0.z, 0.0));
+    vec2 u = vec2(d0.y, d0.w);
+    float speed = length(u);
+    float flowing = mode == 4 ? 1.0 : on.w > 0.5 ? step(1e-6, speed) : smoothstep(StreakSpeed.x, StreakSpeed.y, speed);
+    float weight = wet * flowing;
+    if (weight <= 0.0) return tex;
+    vec2 along = speed > 1e-6 ? u / speed : vec2(1.0, 0.0);
+    vec2 across = vec2(-along.y, along.x);
+    vec2 p = tex * texels;
+    vec2 offset = vec2(0.0);
+    if (feather) {
+        if (mode == 2) offset = along * StreakNoise(vec2(dot(p, across), dot(p, along)) * StreakStretch);
+        else if (mode == 3) offset = across * StreakNoise(vec2(dot(p, along), dot(p, across)) * StreakStretch);
+        else offset = vec2(StreakNoise(p * StreakStretch.x), StreakNoise(p * StreakStretch.x + 17.0));
+        offset *= min(streak.x, 0.1);
+    }
+    if (dither) offset += min(streak.y, 0.1) * (2.0 * vec2(StreakHash(p), StreakHash(p + 31.7)) - 1.0);
+    return tex + offset * weight;
+}
