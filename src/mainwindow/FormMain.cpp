@@ -56,6 +56,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <filesystem>
 #include <cmath>
 #include <iostream>
@@ -333,18 +334,21 @@ void TFormMain::InputStep()
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
     if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
-        // A stroke walks the pointer's trail at most about a brush's width a step, with up to
-        // MaxStepsPerFrame steps a frame: the moves a slow frame hands over at once are painted
-        // one after another instead of jumped over (the brush falls behind the hand meanwhile).
+        // A stroke walks the pointer's whole trail each frame, in steps of about a brush's
+        // width (at most MaxStepsPerFrame of them, longer ones on a very slow frame): the moves
+        // a slow frame hands over at once are painted one after another instead of jumped over,
+        // and the brush is where the hand is when the frame ends.
         FTrailSpan += fresh;
-        const float reach = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
-        for (int k = 1; k < MaxStepsPerFrame && !FSceneCursor.Trail.empty() && !s.Undo().IsBusy(); ++k) {
+        const float length = FSceneCursor.TrailLength({s.BrushPose().Pos.x, s.BrushPose().Pos.z});
+        const float width = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
+        const int steps = std::clamp(int(std::ceil(length / width)), 1, MaxStepsPerFrame);
+        const float reach = length / float(steps) * 1.0001f;
+        for (int k = 1; k < steps && !FSceneCursor.Trail.empty() && !s.Undo().IsBusy(); ++k) {
             MoveBrushAlongTrail(reach);
-            if (FSceneCursor.Trail.empty()) break;  // this frame's own step takes the last stretch
             StepPainting();
             FPlayback.RecordStep();  // ---- playback and recording
         }
-        MoveBrushAlongTrail(reach);
+        MoveBrushAlongTrail(std::numeric_limits<float>::infinity());  // the last stretch: this frame's own step
     } else {
         UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
         TBrushPose pose = s.BrushPose();

@@ -39,7 +39,7 @@ bool TSCursor::Update(const QPointF& pos)
     return MovingSpeed > 0;
 }
 
-glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
+float TSCursor::TrailLength(glm::vec2 from) const
 {
     float total = 0;
     glm::vec2 p = from;
@@ -47,6 +47,13 @@ glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
         total += glm::length(q - p);
         p = q;
     }
+    return total;
+}
+
+glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
+{
+    const float total = TrailLength(from);
+    glm::vec2 p = from;
     if (Trail.empty() || !(maxTravel > 0) || total <= maxTravel) {
         const glm::vec2 end = Trail.empty() ? from : Trail.back();
         Trail.clear();
@@ -54,7 +61,6 @@ glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
         return end;
     }
     float left = maxTravel;
-    p = from;
     std::size_t i = 0;
     for (; i < Trail.size(); ++i) {
         const float d = glm::length(Trail[i] - p);

@@ -65,6 +65,8 @@ public:
     // Walks from `from` along the trail by at most maxTravel and returns the point reached; the
     // trail keeps what is left. share: the part of the trail's length walked (1 at its end).
     glm::vec2 WalkTrail(glm::vec2 from, float maxTravel, float& share);
+    // The length of the way from `from` through the trail.
+    float TrailLength(glm::vec2 from) const;
     void ResetLastPos(const QPointF& pos) { LastPos = pos; }
     void SetIsDown(bool value);
     void SetTouchDown(bool value);

@@ -62,6 +62,14 @@ protected:
     void Quit() { QuitFromTheFileMenu(); }
 };
 
+// The start of a Python script that reads a settings file (its first argument) with a strict
+// INI reader, names kept and no interpolation, into s: the window's section.
+constexpr const char* StrictSettingsReader = "import configparser, sys\n"
+                                             "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
+                                             "c.optionxform = str\n"
+                                             "c.read(sys.argv[1], encoding='utf-8')\n"
+                                             "s = c['FormSettings']\n";
+
 TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -387,12 +395,7 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
     for (const char* file : {"Norvik.cfg", "Norvik_extra.cfg"}) {
         SCOPED_TRACE(file);
         QProcess python;
-        python.start("/usr/bin/python3", {"-c",
-                                          "import configparser, sys\n"
-                                          "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
-                                          "c.optionxform = str\n"
-                                          "c.read(sys.argv[1], encoding='utf-8')\n"
-                                          "s = c['FormSettings']\n"
+        python.start("/usr/bin/python3", {"-c", QString(StrictSettingsReader) +
                                           "k = [n for n in s if n in ('Colors1.Checked', 'Brush1.Checked', 'Layers1.Checked')]\n"
                                           "print(' '.join(k), s['Brush1.Checked'], s['Colors1.Checked'], s['Layers1.Checked'])\n",
                                           QString::fromStdString(GlobalPaths().INIFileCustomPath + file)});
@@ -495,12 +498,7 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
     for (const TFile& f : files) {
         SCOPED_TRACE(f.Name);
         QProcess python;
-        python.start("/usr/bin/python3", {"-c",
-                                          "import configparser, sys\n"
-                                          "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
-                                          "c.optionxform = str\n"
-                                          "c.read(sys.argv[1], encoding='utf-8')\n"
-                                          "s = c['FormSettings']\n"
+        python.start("/usr/bin/python3", {"-c", QString(StrictSettingsReader) +
                                           "keys = ['Button_Toggle_WholeView.Down', 'Button_Toggle_HUDSettlePaintTimer.Down',\n"
                                           "        'scExPanel_View.RollUpState', 'scExPanel_Debug_Paint_Sim.RollUpState', 'OilPaint1.Checked']\n"
                                           "print(' '.join(k for k in s if k in keys), '|', ' '.join(s.get(k, '-') for k in keys))\n",
