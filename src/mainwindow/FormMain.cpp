@@ -56,7 +56,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <limits>
 #include <filesystem>
 #include <cmath>
 #include <iostream>
@@ -318,70 +317,29 @@ void TFormMain::InputStep()
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
-    const float fresh = FPointerTime.TakeStepSpan();  // ---- pointer time
-    FPointerStepSpan = fresh;
+    FPointerStepSpan = FPointerTime.TakeStepSpan();  // ---- pointer time
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
-        pose.Pos = {FSceneCursor.DownPoint.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.DownPoint.y};
+        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.Point.y};
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
-        FTrailSpan = 0;
         FCommands->NoteChange();
         FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
-    if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
-        // A stroke walks the pointer's whole trail each frame, in steps of about a brush's
-        // width (at most MaxStepsPerFrame of them, longer ones on a very slow frame): the moves
-        // a slow frame hands over at once are painted one after another instead of jumped over,
-        // and the brush is where the hand is when the frame ends.
-        FTrailSpan += fresh;
-        const float length = FSceneCursor.TrailLength({s.BrushPose().Pos.x, s.BrushPose().Pos.z});
-        const float width = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
-        const int steps = std::clamp(int(std::ceil(length / width)), 1, MaxStepsPerFrame);
-        const float reach = length / float(steps) * 1.0001f;
-        for (int k = 1; k < steps && !FSceneCursor.Trail.empty() && !s.Undo().IsBusy(); ++k) {
-            MoveBrushAlongTrail(reach);
-            StepPainting();
-            FPlayback.RecordStep();  // ---- playback and recording
-        }
-        MoveBrushAlongTrail(std::numeric_limits<float>::infinity());  // the last stretch: this frame's own step
-    } else {
-        UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
-        TBrushPose pose = s.BrushPose();
-        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
-        pose.Pressure = FSceneCursor.Pressure;
-        if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
-    }
-    if (FSceneCursor.ReleasePending && FSceneCursor.Trail.empty()) {
-        // The brush is where the hand let go: the next step lifts it.
-        FSceneCursor.ReleasePending = false;
-        FSceneCursor.Pressed = false;
-    } else if (!FSceneCursor.Pressed && FStroking) {
+    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
+    TBrushPose pose = s.BrushPose();
+    pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
+    pose.Pressure = FSceneCursor.Pressure;
+    if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
+    if (!FSceneCursor.Pressed && FStroking) {
         FStroking = false;
-        FSceneCursor.Trail.clear();
         s.StrokeUp();
     }
     FPlayback.RecordStep();  // ---- playback and recording
-}
-
-void TFormMain::MoveBrushAlongTrail(float reach)
-{
-    TPaintingSession& s = *FSession;
-    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
-    TBrushPose pose = s.BrushPose();
-    float share = 1;
-    const glm::vec2 to = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, reach, share);
-    // The hand's time for the stretch walked: its share of the time the trail took.
-    const float span = FTrailSpan * share;
-    FTrailSpan -= span;
-    FPointerStepSpan = std::min(span, TPointerClock::MaxStepSpan);
-    pose.Pos = {to.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), to.y};
-    pose.Pressure = FSceneCursor.Pressure;
-    s.SetBrushPose(pose, true);
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -396,7 +354,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 
 void TFormMain::RecoverFromBrushDown()
 {
-    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
+    FSceneCursor.Pressed = false;
     FSceneCursor.Pressure = 0;
     if (!FStroking) return;
     FStroking = false;

@@ -1006,10 +1006,6 @@ private:
 private:
     TPointerClock FPointerTime;
     float FPointerStepSpan = 1.0f;
-    float FTrailSpan = 0;  // the hand's time for the trail the brush has still to walk, in steps
-    static constexpr int MaxStepsPerFrame = 8;
-    static constexpr float MinStepReach = 1e-3f;
-    void MoveBrushAlongTrail(float reach);
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
     float PointerStepSpan() const override { return FPointerStepSpan; }

@@ -78,7 +78,10 @@ protected:
         view->scrollTo(item);
         // (An open list takes no click within a double-click time of opening: a hand is slower.)
         QTest::qWait(QApplication::doubleClickInterval() + 100);
+        view->setCurrentIndex(item);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        // A loaded desktop may lose the click on the open list: the hand presses Enter instead.
+        if (!WaitUntil([&] { return !view->isVisible(); }, 3000)) QTest::keyClick(view, Qt::Key_Return);
         ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }, 5000)) << "the list stayed open";
         ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
     }

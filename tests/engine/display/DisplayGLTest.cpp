@@ -652,64 +652,6 @@ TEST_F(DisplayRender, DryBrushMarksShowAsStreaks)
     EXPECT_LT(touched, gap - 0.4f);
 }
 
-// Wet paint frays along moving water: the streak factors read it a little off its point, by a
-// noise drawn into threads along the flow (mode 2), across it (3) or any way (4). A paint edge
-// across the flow frays; the same edge with the flow running along it, still water, dry paper,
-// the visualising modes and factors of 0 keep the picture as it was.
-struct TStreakCase {
-    const char* Name;
-    glm::vec2 Factors;  // (streak, dither) in paper coordinates
-    int Mode;           // "Visualize tc", "Visualize flow", "Along flow", "tangent to flow", "Full uv"
-    bool Dither;        // the "Dither" switch of the animated streaks
-    glm::vec2 Flow;     // the water's velocity, lattice units
-    bool Frays;
-};
-std::ostream& operator<<(std::ostream& os, const TStreakCase& c) { return os << c.Name; }
-
-const TStreakCase StreakCases[] = {
-    {"AlongAFlowAcrossTheEdge", {0.05f, 0.0f}, 2, false, {0.02f, 0.0f}, true},
-    {"AlongAFlowAlongTheEdge", {0.05f, 0.0f}, 2, false, {0.0f, 0.02f}, false},
-    {"TangentToAFlowAlongTheEdge", {0.05f, 0.0f}, 3, false, {0.0f, 0.02f}, true},
-    {"TangentToAFlowAcrossTheEdge", {0.05f, 0.0f}, 3, false, {0.02f, 0.0f}, false},
-    {"StillWater", {0.05f, 0.0f}, 2, false, {0.0f, 0.0f}, false},
-    {"FullUvOnStillWater", {0.05f, 0.0f}, 4, false, {0.0f, 0.0f}, true},
-    {"VisualizingFlow", {0.05f, 0.0f}, 1, false, {0.02f, 0.0f}, false},
-    {"FactorsOfZero", {0.0f, 0.0f}, 2, true, {0.02f, 0.0f}, false},
-    {"DitherOnly", {0.0f, 0.03f}, 2, true, {0.02f, 0.0f}, true},
-    {"DitherSwitchedOff", {0.0f, 0.03f}, 2, false, {0.02f, 0.0f}, false},
-};
-
-class DisplayStreaks : public test::TDisplaySuite, public ::testing::WithParamInterface<TStreakCase> {};
-
-TEST_P(DisplayStreaks, WetPaintFraysOnlyWhereTheWaterMovesItAsTheModeSays)
-{
-    const TStreakCase& c = GetParam();
-    InitDisplay(64, 64);
-    Model->SetItemIndex(sComboBox_Streak_Mode, c.Mode);
-    Model->SetChecked(sCheckBox_Render_Enhance_Auto_Feather, true);
-    Model->SetChecked(sCheckBox_Render_Enhance_Auto_Dither, c.Dither);
-    // Paint left of x = 32, water left of x = 48.
-    test::Fill(ActivePaint(), [](int x, int) { return x < 32 ? Premultiplied(Blue, 0.5f) : glm::vec4(0.0f); });
-    test::Fill(ActiveWater(), [&](int x, int) {
-        return x < 48 ? glm::vec4(0.6f, c.Flow.x, 0.1f, c.Flow.y) : glm::vec4(0.0f);
-    });
-    Display->StreakPerturbFactors = glm::vec2(0.0f);
-    const auto plain = RenderFloats();
-    Display->StreakPerturbFactors = c.Factors;
-    const auto streaked = RenderFloats();
-    auto change = [&](int x0, int x1) {
-        double d = 0.0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = x0; x < x1; ++x) d += std::fabs(Luminance(At(streaked, x, y)) - Luminance(At(plain, x, y)));
-        return d / (64.0 * (x1 - x0));
-    };
-    if (c.Frays) EXPECT_GT(change(24, 40), 0.02) << "the edge frays";
-    else EXPECT_LT(change(24, 40), 0.002) << "the edge stays";
-    EXPECT_EQ(change(48, 64), 0.0) << "dry paper keeps its picture";
-}
-INSTANTIATE_TEST_SUITE_P(Modes, DisplayStreaks, ::testing::ValuesIn(StreakCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
 // A float uniform of the program that is current after Apply.
 float CurrentUniform(const char* name)
 {

@@ -164,9 +164,8 @@ void main()
         stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(sPt, vTex), CleanAround(sPt, vTex, height, alphaMode, uBoundaryDark.y), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(sDm, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerAlphas.x, uLayerBlend.x);
-    vec2 st = StreakTexCoord(vTex, vec2(textureSize(tWp, 0)), texture(tD0, vTex), uEm, uEo);
     if (uSnapDown == 0)
-        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tWp, st), CleanAround(tWp, st, height, alphaMode, uBoundaryDark.y), height,
+        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tWp, vTex), CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerBlend.w, uLayerBlend.x);
     bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;

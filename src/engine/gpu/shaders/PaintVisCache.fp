@@ -61,12 +61,11 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec2 st = WET_SHOWN ? StreakTexCoord(vTex, vec2(textureSize(tWp, 0)), texture(tD0, vTex), uEm, uEo) : vTex;
-    vec4 wet = WET_SHOWN ? PaintSample(tWp, st) : empty;
+    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
     vec4 settled = empty;
     float coverage = Finite(texture(tDm, vTex)).y;
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
-    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, st, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     FragColor = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
 }
