@@ -470,11 +470,12 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     PressKey(Qt::Key_D, Qt::ControlModifier);
     QTest::qWait(100);
     // The played stroke lies within a few pixels of the painted one (the recording keeps the
-    // brush's poses, not the pointer's samples); a drag left out or added up along its moves
-    // would put it 75 or 300 pixels away.
+    // brush's poses and the hand's pace, not the pointer's samples; the water after the stroke
+    // does not run exactly as it ran live: up to 10 pixels seen on a loaded machine); a drag left
+    // out would put it 72 and 24 pixels away, one added up along its moves hundreds.
     const glm::dvec2 played = DarkCentre(Picture());
-    EXPECT_NEAR(played.x, before.x + shift.x, 8.0) << "played back at " << played.x << ", " << played.y;
-    EXPECT_NEAR(played.y, before.y + shift.y, 8.0) << "played back at " << played.x << ", " << played.y;
+    EXPECT_NEAR(played.x, before.x + shift.x, 14.0) << "played back at " << played.x << ", " << played.y;
+    EXPECT_NEAR(played.y, before.y + shift.y, 14.0) << "played back at " << played.x << ", " << played.y;
 }
 
 // "-bench" on the command line runs the simulation benchmark once the program has started and

@@ -5,6 +5,8 @@
 
 #include "UiTestSupport.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -45,8 +47,10 @@ inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int 
 
 // A steady hand's stroke as a busy program receives it: the mouse makes a move every 16 ms along
 // the line (each event carries the time it was made, as the input system gives it), and the
-// window takes the moves made so far between its frames, a bunch at a time, however long its
-// frames take. Pressed at from, released at to after `moves` moves.
+// window takes the moves made so far between its frames, a bunch at a time. A frame takes at
+// most MaxMovesPerFrame moves: on a machine so loaded that its frames take longer, the hand is
+// held back (the brush still jumps over a longer bunch). Pressed at from, released at to after
+// `moves` moves.
 inline void SteadyMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, int timeoutMs)
 {
     TGLSceneViewer* canvas = w.Canvas();
@@ -63,17 +67,21 @@ inline void SteadyMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to
     send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, 0);
     ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, timeoutMs)) << "no stroke";
     const qint64 startMs = hand.elapsed();  // the hand moves on once the brush is down
+    constexpr int MaxMovesPerFrame = 4;
     int sent = 0;
+    qint64 heldMs = 0;  // the time the hand was held back
     while (sent < moves) {
         const int frames = w.CadencerCount();
         ASSERT_TRUE(WaitUntil([&] { return w.CadencerCount() > frames; }, timeoutMs)) << "the frames stopped";
-        const qint64 now = hand.elapsed();
-        for (; sent < moves && startMs + 16 * (sent + 1) <= now; ++sent) {
+        const qint64 now = hand.elapsed() - heldMs;
+        const int due = int(std::min<qint64>(moves, (now - startMs) / 16));
+        if (due - sent > MaxMovesPerFrame) heldMs += 16 * (due - sent - MaxMovesPerFrame);
+        for (int n = 0; sent < moves && startMs + heldMs + 16 * (sent + 1) <= hand.elapsed() && n < MaxMovesPerFrame; ++sent, ++n) {
             const QPointF p = a + (b - a) * (double(sent + 1) / moves);
-            send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, startMs + 16 * (sent + 1));
+            send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, startMs + heldMs + 16 * (sent + 1));
         }
     }
-    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, startMs + 16 * (moves + 1));
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, startMs + heldMs + 16 * (moves + 1));
     ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, timeoutMs));
 }
 

@@ -102,7 +102,7 @@ const std::set<std::string> PanelOnly{
     "FormSettings/scExPanel_Debug_Paint_Sim", "FormSettings/scExPanel_Debug_PenID", "FormSettings/scExPanel_VexelRendering",
     "FormSettings/scExPanel_PremulAlpha", "FormSettings/scExPanel_Granulation", "FormSettings/scExPanel_Stamp2D",
     "FormSettings/scExPanel_PaintSettling", "FormSettings/scExPanel_FlowMask", "FormSettings/scExPanel_Import",
-    "FormSettings/scExPanel_PaintLifting",
+    "FormSettings/scExPanel_PaintLifting", "FormSettings/scExPanel_BrushPen",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)

@@ -507,13 +507,11 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
 
     window->close();
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); })) << "closing hides it";
-    EXPECT_FALSE(oil->isChecked());
-    EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
+    EXPECT_TRUE(WaitUntil([&] { return !oil->isChecked() && !Model().Checked(TSettingId::sOilPaint1); })) << "item and row follow";
 
     Form->Commands().Action("Action_Show_OilPaint")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
-    EXPECT_TRUE(oil->isChecked()) << "View > Oil Paint ticks the item";
-    EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
+    ASSERT_TRUE(WaitUntil([&] { return oil->isChecked() && Model().Checked(TSettingId::sOilPaint1); })) << "View > Oil Paint ticks the item";
     oil->trigger();
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
@@ -571,7 +569,7 @@ TEST_F(SettingsWindow, ThePadButtonsOpenTheTiltPadAndTheConsole)
     send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(pad->KeptOffset(), kept) << "a click keeps the offset";
     pad->close();
-    EXPECT_FALSE(tiltButton->isChecked()) << "closing the pad releases its button";
+    EXPECT_TRUE(WaitUntil([&] { return !tiltButton->isChecked(); })) << "closing the pad releases its button";
     // Put the brush back for the other tests.
     Form->Canvas()->makeCurrent();
     RotateBrushDelta(*Form->Session(), before.Pitch - Form->Session()->BrushPose().Pitch,
@@ -588,7 +586,7 @@ TEST_F(SettingsWindow, ThePadButtonsOpenTheTiltPadAndTheConsole)
     EXPECT_EQ(console->QuickStrokeSwitch()->isChecked(), quick) << "the switch follows the mode";
     consoleButton->click();
     EXPECT_TRUE(WaitUntil([&] { return !console->isVisible(); }));
-    EXPECT_FALSE(consoleButton->isChecked());
+    EXPECT_TRUE(WaitUntil([&] { return !consoleButton->isChecked(); }));
     Settings->hide();
 }
 
