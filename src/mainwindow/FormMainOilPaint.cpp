@@ -67,11 +67,6 @@ void TFormMain::CreateOilPaintPanel()
     if (FormStorage) RestoreDockHostState(*this, FormStorage->Ini());
     window->Init(0, FormStorage ? &FormStorage->Ini() : nullptr, 347);  // rolls up to its caption
     FFormOilPaint->hide();  // View > Oil Paint shows it
-    // Closed, it hides (no dock site takes it): its item and row follow.
-    FFormOilPaint->OnCloseRequest = [this] {
-        FFormOilPaint->hide();
-        return true;
-    };
     FOilPaintHost = std::move(host);
     Commands().Registry().Bind("Action_Show_OilPaint", "oil-paint panel", [this] {
         if (!FFormOilPaint) return;

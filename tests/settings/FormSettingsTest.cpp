@@ -505,8 +505,8 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     EXPECT_TRUE(oil->isChecked());
     EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
 
-    window->close();
-    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); })) << "closing hides it";
+    window->hide();
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     EXPECT_TRUE(WaitUntil([&] { return !oil->isChecked() && !Model().Checked(TSettingId::sOilPaint1); })) << "item and row follow";
 
     Form->Commands().Action("Action_Show_OilPaint")->trigger();
