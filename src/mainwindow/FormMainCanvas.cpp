@@ -13,6 +13,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/Notificator.h"
+#include "panels/colors/FrColors.h"
 #include "params/EngineHost.h"
 #include "params/EngineSettings.h"
 
@@ -41,7 +42,6 @@ public:
     void OnMasterWetnessChange(int) {}
     void DisplayWetnessInSimpleUI(float, float) {}
     bool ConfirmLiteToFullConversion() { return false; }
-    bool AskSwitchToRGBAMode(std::string_view) { return false; }
     void ConvertLiteToFull() {}
     void SetArtworkSystemMode(TSystemMode) {}
     void SetCacheSimplifiedMode(bool) {}
@@ -85,7 +85,19 @@ public:
         FSettings.DisplayWetnessInSimpleUI(reloadWetness, wetness);
     }
     bool ConfirmLiteToFullConversion() override { return FSettings.ConfirmLiteToFullConversion(); }
-    bool AskSwitchToRGBAMode(std::string_view featureName) override { return FSettings.AskSwitchToRGBAMode(featureName); }
+    // ---- the colour panel's: its RGBA switch, or the same switch made here before it exists
+    bool AskSwitchToRGBAMode(std::string_view featureName) override
+    {
+        // Asked in the middle of the engine's GL work (a partial settle): a conversion's question
+        // draws with the window's own state, which is put back for the work to go on.
+        const TFramebufferRestore keep;
+        FMain.SetPauseForDialogInteraction(true);
+        const bool rgba = FMain.ColorPanel() ? FMain.ColorPanel()->AskSwitchToRGBAMode(featureName)
+                                             : FMain.ApplyArtworkAlphaMode(TFrColors::DefaultRGBAMode);
+        FMain.SetPauseForDialogInteraction(false);
+        FMain.Canvas()->makeCurrent();
+        return rgba;
+    }
     void ConvertLiteToFull() override { FSettings.ConvertLiteToFull(); }
     void SetArtworkSystemMode(TSystemMode mode) override { FSettings.SetArtworkSystemMode(mode); }
     void SetCacheSimplifiedMode(bool liteMode) override { FSettings.SetCacheSimplifiedMode(liteMode); }

@@ -8,6 +8,7 @@
 
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/sim/ModPaintSim.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "panels/FrBrush.h"
 #include "panels/HUDSettlePaint.h"
+#include "panels/colors/FrColors.h"
 #include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/FrPaperOp.h"
 #include "panels/paper/ThumbMoisture.h"
@@ -32,6 +34,7 @@
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -63,13 +66,14 @@ class PaperOpWindow : public test::TFormMainFixture {
 protected:
     void SetUp() override
     {
-        MakeForm(false);
+        MakeForm(false, Panels());
         ASSERT_TRUE(Panel()) << "the paper operations window is made with the painting";
         S().Undo().SetAutoUndoLevel(false);
         S().Undo().SetLevelOfUndo(20);
         QTest::keyClick(Form->Canvas(), Qt::Key_F4);
         ASSERT_TRUE(WaitUntil([&] { return Form->PaperOpWindow()->isVisible(); }));
     }
+    virtual TWindowPanels Panels() const { return TWindowPanels::None(); }
     TFrPaperOp* Panel() const { return Form->PaperOpPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     QToolButton* Button(const char* name) const { return Panel()->findChild<QToolButton*>(name); }
@@ -313,6 +317,70 @@ TEST_F(PaperOpWindow, SettleAndLiftAtTheirDegrees)
     ASSERT_TRUE(RunFrames(2));
     EXPECT_EQ(Map("PaintMap"), paintBefore) << "undo takes the lift back";
 }
+
+// A partial settle needs the artwork's alpha. On an artwork without it the settle asks for the
+// RGBA mode as the colour panel's switch gives it (or the window itself before that panel
+// exists): a new artwork switches at once, one of an older format is converted only when the
+// painter agrees, and a refusal settles nothing.
+struct PartialSettleCase {
+    const char* Name;
+    bool ColourPanel;
+    int FileVersion;       // the artwork's format; -1 a new one
+    const char* Answer;    // to the conversion's question; empty: none may come
+    bool Settles;
+};
+
+class PartialSettle : public PaperOpWindow, public ::testing::WithParamInterface<PartialSettleCase> {
+protected:
+    TWindowPanels Panels() const override
+    {
+        TWindowPanels panels = TWindowPanels::None();
+        panels.Colors = GetParam().ColourPanel;
+        return panels;
+    }
+};
+
+TEST_P(PartialSettle, AnArtworkWithoutAlphaSwitchesToRGBAFirst)
+{
+    const PartialSettleCase& c = GetParam();
+    ASSERT_EQ(Form->ColorPanel() != nullptr, c.ColourPanel);
+    ASSERT_TRUE(Form->ApplyArtworkAlphaMode(TArtworkAlphaMode::laAlphaFromRGB));
+    S().ArtworkFile().SetFileVersion(c.FileVersion);
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Text;
+        return QString::fromLatin1(c.Answer);
+    });
+
+    ASSERT_NO_FATAL_FAILURE(Stroke());
+    const std::vector<float> settledBefore = Map("DryPaintMap");
+    const int undoBefore = S().Undo().UndoCount();
+    Click("Button_SettlePaint");  // at the panel's degree, 0.5
+    ASSERT_TRUE(RunFrames(2));
+
+    EXPECT_EQ(asked.size(), *c.Answer ? 1 : 0) << "only a conversion asks";
+    const auto mode = TArtworkAlphaMode(S().Paper().ArtworkInfo.ArtworkAlphaMode);
+    EXPECT_EQ(mode != TArtworkAlphaMode::laAlphaFromRGB, c.Settles);
+    EXPECT_EQ(Map("DryPaintMap") != settledBefore, c.Settles) << "paint settled";
+    if (!c.Settles) {
+        EXPECT_EQ(S().Undo().UndoCount(), undoBefore) << "a refused settle leaves no step";
+    }
+    if (c.ColourPanel) {
+        auto* rgba = Form->ColorPanel()->findChild<QAbstractButton*>("Switch_RGBAMode");
+        ASSERT_TRUE(rgba);
+        EXPECT_EQ(rgba->isChecked(), c.Settles) << "the colour panel's switch shows the mode";
+    }
+}
+
+const PartialSettleCase PartialSettleCases[] = {
+    {"NewArtwork", false, TCurrentArtworkFile::NewArtworkVersion, "", true},
+    {"NewArtworkThroughTheColourPanel", true, TCurrentArtworkFile::NewArtworkVersion, "", true},
+    {"OlderFormatConverted", true, TCurrentArtworkFile::LegacySaveVersion, "OK", true},
+    {"OlderFormatRefused", true, TCurrentArtworkFile::LegacySaveVersion, "Cancel", false},
+    {"OlderFormatRefusedWithoutColourPanel", false, TCurrentArtworkFile::LegacySaveVersion, "Cancel", false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PartialSettle, ::testing::ValuesIn(PartialSettleCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // 'k' recorded as the lock was set, and replayed into the window's buttons.
 TEST_F(PaperOpWindow, RecordedLockReplaysIntoTheButtons)

@@ -1027,6 +1027,13 @@ void TFrColors::SwitchRGBAMode(bool on)
     if (!on) FModel.SetValue(sFrameSlider_MasterAlpha, 1);
 }
 
+bool TFrColors::AskSwitchToRGBAMode(std::string_view /*featureName*/)
+{
+    if (FHost->ArtworkAlphaMode() != TArtworkAlphaMode::laAlphaFromRGB) return true;
+    if (!FModel.SetChecked(sSwitch_RGBAMode, true)) SwitchRGBAMode(true);  // already shown on: apply it anyway
+    return FHost->ArtworkAlphaMode() != TArtworkAlphaMode::laAlphaFromRGB;
+}
+
 void TFrColors::FollowArtworkAlphaMode(TArtworkAlphaMode mode)
 {
     FFollowingAlphaMode = true;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "brush/BrushLoading.h"
 #include "panels/PanelCommands.h"
@@ -93,6 +94,11 @@ public:
     void FollowArtworkAlphaMode(TArtworkAlphaMode mode);
     // The mode the RGBA switch turns on.
     static constexpr TArtworkAlphaMode DefaultRGBAMode = TArtworkAlphaMode::laPreMultipliedRGBA;
+    // A feature that needs the artwork's alpha (a partial settle, automatic settling) asks for
+    // it: the RGBA switch goes on, converting an artwork of an older format only with the
+    // painter's consent. True when the artwork has alpha afterwards; the feature's name is not
+    // shown.
+    bool AskSwitchToRGBAMode(std::string_view featureName);
     // One frame of dab loading while a source is held.
     void DabLoadingOnProgress(double deltaTime);
     // The main window's heads-up step: one frame of loading, whole at once when "Color pickup
