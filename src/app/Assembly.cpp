@@ -38,6 +38,7 @@
 #include "services/NetworkManager.h"
 #include "services/UpdateDialogs.h"
 #include "services/UserData.h"
+#include "settings/FormSettings.h"
 #include "services/UsageLog.h"
 #include "services/ErrorReporter.h"
 
@@ -304,6 +305,9 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              // window's shutdown and the settings export write them.
              FMainWindow->OnPaintingReady = [this] {
                  FSettings->Replay();
+                 if (FFirstRun)
+                     if (auto* settings = dynamic_cast<TFormSettings*>(FMainWindow->Commands().Hooks.Settings))
+                         settings->StartWithoutSettingsFile();
                  if (FUpdates) PlaceSettingsServiceButtons(*FMainWindow, *FUpdates);  // the settings window is made now
              };
              FMainWindow->OnStoreSettings = [this] { FSettings->Save(); };

@@ -5,6 +5,7 @@
 // windows at once. "Files.cfg" (the last-used record) is TLastUsed of the foundation.
 
 #include "foundation/IniFile.h"
+#include "params/SettingsStore.h"
 
 #include <chrono>
 #include <functional>
@@ -15,8 +16,8 @@ class QWidget;
 
 namespace quillora {
 
-// The key of the scrambled property names.
-inline constexpr std::uint16_t PropertyNameScrambleKey = 719;
+// The key of the scrambled property names, the settings files' own.
+inline constexpr std::uint16_t PropertyNameScrambleKey = StoredNameScrambleKey;
 
 // One INI store: reads and writes go to the file at once (automatic flush), a failed write or
 // read is reported through OnError and changes nothing else. Booleans are written "TRUE" and

@@ -6,11 +6,14 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/PigmentBlender.h"
+#include "engine/support/AlphaModeMan.h"
 #include "engine/support/ApartGenerator.h"
 #include "engine/support/FlowMaskGenerator.h"
 #include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 
@@ -54,9 +57,26 @@ const std::map<std::string, TOperation>& Operations()
          [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FormatConverter().ConvertFormatToUseDefaultApart(); }},
         {"ConvertDryAttribMapMergeSP_WetIntoSP_FB_All",
          [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FormatConverter().ConvertDryAttribMapMergeSP_WetIntoSP_FB_All(); }},
+        {"ConvertToRGBAMode",
+         [](TPaintingSession& s, const TDeveloperCall& c) {
+             s.Support().AlphaModeMan().ConvertToRGBAMode(c.Arguments.empty() ? 0.0f : float(c.Arguments[0]));
+         }},
+        {"ConvertFormatToRGB",
+         [](TPaintingSession& s, const TDeveloperCall&) {
+             s.Support().FormatConverter().ConvertFormatToRGB();
+             s.Support().AlphaModeMan().SetMode(TArtworkAlphaMode::laAlphaFromRGB);
+         }},
+        {"RunPass", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().ApartGenerator().RunPass(IntArg(c, 0, 1), true); }},
+        // Pass 4 over its own mask ranges ("Run P1") or over those of pass 2 ("Run P2").
+        {"RunPass4", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().ApartGenerator().RunPass4(IntArg(c, 0, 1) != 2); }},
+        {"GenerateFlowPattern",
+         [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().FlowMaskGenerator().GenerateFlowPattern(IntArg(c, 0, 1)); }},
     };
     return ops;
 }
+
+// Operations on premultiplied paint only: artwork in the RGB mode is refused with a message.
+bool RGBAOnly(const std::string& operation) { return operation == "RemoveLaidPureWater"; }
 
 } // namespace
 
@@ -69,12 +89,17 @@ bool RunDeveloperOperation(TFormMain& window, const TDeveloperCall& call)
     for (double a : call.Arguments) line << ' ' << a;
     window.Commands().Log(line.str());
     if (!session || op == Operations().end() || !window.CanUndoRedoNow()) return false;
+    if (RGBAOnly(call.Operation) && session->Support().AlphaModeMan().Mode() == TArtworkAlphaMode::laAlphaFromRGB) {
+        ShowInfoDialog(Tr("Information"), Tr("This op is for RGBA mode only."), false);
+        return false;
+    }
     window.Canvas()->makeCurrent();
     if (call.SavesUndo) {
         TMyRect whole;
         whole.Left = -1;
         whole.Top = whole.Right = whole.Bottom = 0;
-        session->Undo().SaveToUndo(true, NewUndoOperation(TUndoAction::uaActiveLayer, whole, true, TQuarter::qtUndefined, 0), true);
+        const TUndoAction scope = call.UndoAllLayers ? TUndoAction::uaAllLayersSanRef : TUndoAction::uaActiveLayer;
+        session->Undo().SaveToUndo(true, NewUndoOperation(scope, whole, true, TQuarter::qtUndefined, 0), true);
     }
     op->second(*session, call);
     window.Commands().NoteChange();

@@ -27,6 +27,74 @@ bool IsNamedValue(std::string_view control)
     return control.find('_') == std::string_view::npos && !IsMenuItem(control);
 }
 
+// Controls whose value the settings window keeps as a named value of its own, under that name.
+struct TNamedValueKey {
+    std::string_view Control, Key;
+};
+constexpr std::array<TNamedValueKey, 4> ControlNamedValues{{
+    {"ComboBox_User_Mode", "UserMode"},
+    {"ComboBoxEx_UI_Language", "UILanguage"},
+    {"ComboBoxEx_SurfaceTiltMode", "ControllerMode"},
+    {"ComboBoxEx_BrushTiltControl", "BrushTiltControlMode"},
+}};
+
+std::optional<std::string_view> NamedValueOfControl(const TSettingInfo& row)
+{
+    if (row.Form != "FormSettings") return std::nullopt;
+    for (const TNamedValueKey& n : ControlNamedValues)
+        if (n.Control == row.Control) return n.Key;
+    return std::nullopt;
+}
+
+// The property a control of this kind keeps its value in.
+std::string_view ControlProperty(const TSettingInfo& row)
+{
+    const std::string_view c = row.Control;
+    switch (row.Kind) {
+    case TSettingKind::skBool:
+        if (StartsWith(c, "scExPanel") || StartsWith(c, "Panel_")) return "RollUpState";
+        if (StartsWith(c, "CheckBox") || StartsWith(c, "RadioButton") || IsMenuItem(c)) return "Checked";
+        if (c.find("Switch") != std::string_view::npos) return "State";
+        return "Down";
+    case TSettingKind::skColor: return "SelectedColor";
+    case TSettingKind::skList: return StartsWith(c, "PageControl") ? "TabIndex" : "ItemIndex";
+    default: return "Value";
+    }
+}
+
+// The named values of the settings window kept by the main file, in its order, after the
+// stored properties. Those without a setting behind them are not written.
+constexpr std::array<std::string_view, 11> MainFileValueOrder{
+    "BrushShader",       "EraserStength",        "ControllerMode", "UserMode",     "UILanguage", "EasyWetnessLevel",
+    "Input_Tilt_Target", "GeometricAidAngle",    "BrushTiltControlMode", "MainTabIndex", "rawUnit",
+};
+
+// The casual file writes the window's named values with their defaults only and restores none
+// of them: the main file keeps them.
+struct TCasualValue {
+    std::string_view Key;
+    std::string_view Form, Control;  // the setting whose default is written, if any
+    double Default = 0;              // otherwise this
+};
+constexpr std::array<TCasualValue, 13> CasualFileValues{{
+    {"BrushShader", "", "", 0},
+    {"ClientHeight", "", "", 0},
+    {"EraserStength", "FrBrush", "FrameSlider_Eraser_Strength", 0},
+    {"ControllerMode", "FormSettings", "ComboBoxEx_SurfaceTiltMode", 0},
+    {"UserMode", "FormSettings", "ComboBox_User_Mode", 0},
+    {"SystemMode", "FormSettings", "ComboBoxEx_System_Mode", 0},
+    {"UILanguage", "", "", 0},
+    {"EasyWetnessLevel", "", "", 0},
+    {"Input_Tilt_Target", "", "", 0},
+    {"GeometricAidAngle", "FormSettings", "GeometricAidAngle", 0},
+    {"BrushTiltControlMode", "FormSettings", "ComboBoxEx_BrushTiltControl", 0},
+    {"MainTabIndex", "", "", 3},
+    {"rawUnit", "", "", 0},
+}};
+
+// The one name the main file keeps scrambled.
+constexpr std::string_view ScrambledValueName = "UILanguage";
+
 // The longest stored text a console line repeats.
 constexpr std::size_t ShownTextChars = 48;
 
@@ -140,6 +208,7 @@ std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
     for (std::string_view key : MainFileKeyOrder)
         if (file == TSettingsFile::sfMain || std::find(MainFileOnlyKeys.begin(), MainFileOnlyKeys.end(), key) == MainFileOnlyKeys.end())
             order.push_back(key);
+    if (file == TSettingsFile::sfMain) order.insert(order.end(), MainFileValueOrder.begin(), MainFileValueOrder.end());
     if (file == TSettingsFile::sfCasual) order.insert(order.end(), CasualFileKeyOrder.begin(), CasualFileKeyOrder.end());
     std::vector<std::pair<std::size_t, const TSettingInfo*>> ranked;
     for (const TSettingInfo& row : SettingsTable) {
@@ -155,6 +224,22 @@ std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
     std::vector<const TSettingInfo*> rows;
     for (const auto& r : ranked) rows.push_back(r.second);
     return rows;
+}
+
+// The keys an earlier version kept a setting under: "<Control>=" for a control's property,
+// and the control's own keys for a value the window now keeps under a name of its own.
+std::vector<std::string> OlderKeys(const TSettingInfo& row)
+{
+    std::vector<std::string> keys;
+    if (NamedValueOfControl(row)) keys.push_back(std::string(row.Control) + "." + std::string(ControlProperty(row)));
+    if (!StoredSettingProperty(row.Id).empty() || NamedValueOfControl(row)) keys.emplace_back(row.Control);
+    return keys;
+}
+
+// Unchanged values are not rewritten: a store that did not change is not saved again.
+void WriteChanged(TMemIniFile& ini, std::string_view section, const std::string& key, const std::string& text)
+{
+    if (ini.ReadString(section, key, "") != text || !ini.ValueExists(section, key)) ini.WriteString(section, key, text);
 }
 
 } // namespace
@@ -180,25 +265,24 @@ std::string MarkUnmarkedUtf16(std::string bytes)
 std::string_view StoredSettingProperty(TSettingId id)
 {
     const TSettingInfo& row = SettingInfo(id);
-    const std::string_view c = row.Control;
-    if (IsNamedValue(c)) return "";
-    switch (row.Kind) {
-    case TSettingKind::skBool:
-        if (StartsWith(c, "scExPanel") || StartsWith(c, "Panel_")) return "RollUpState";
-        if (StartsWith(c, "CheckBox") || StartsWith(c, "RadioButton") || IsMenuItem(c)) return "Checked";
-        if (c.find("Switch") != std::string_view::npos) return "State";
-        return "Down";
-    case TSettingKind::skColor: return "SelectedColor";
-    case TSettingKind::skList: return StartsWith(c, "PageControl") ? "TabIndex" : "ItemIndex";
-    default: return "Value";
-    }
+    if (IsNamedValue(row.Control) || NamedValueOfControl(row)) return "";
+    return ControlProperty(row);
 }
 
 std::string StoredSettingKey(TSettingId id)
 {
+    const TSettingInfo& row = SettingInfo(id);
+    if (const auto named = NamedValueOfControl(row)) return std::string(*named);
     const std::string_view property = StoredSettingProperty(id);
-    std::string key(SettingInfo(id).Control);
+    std::string key(row.Control);
     if (!property.empty()) key.append(".").append(property);
+    return key;
+}
+
+std::string StoredSettingKey(TSettingId id, TSettingsFile file)
+{
+    std::string key = StoredSettingKey(id);
+    if (file == TSettingsFile::sfMain && key == ScrambledValueName) return EncryptString(key, StoredNameScrambleKey);
     return key;
 }
 
@@ -207,10 +291,18 @@ bool KeptInSettingsFile(TSettingId id, TSettingsFile file)
     const TSettingInfo& row = SettingInfo(id);
     if (file == TSettingsFile::sfMain) return row.Storage == TSettingStorage::ssMain;
     if (row.Storage == TSettingStorage::ssCasual) return true;
+    // The window's named values: the casual file holds their defaults only.
+    if (row.Form == "FormSettings" && StoredSettingProperty(id).empty()) return false;
     // Main rows are kept in both files, but for the settings window's four of the main file only.
     return row.Storage == TSettingStorage::ssMain &&
            (row.Form != "FormSettings" ||
             std::find(MainFileOnlyKeys.begin(), MainFileOnlyKeys.end(), StoredSettingKey(id)) == MainFileOnlyKeys.end());
+}
+
+bool RestoredFromSettingsFile(TSettingId id)
+{
+    // The interface language is written for the record only: it comes from the language file.
+    return id != TSettingId::sComboBoxEx_UI_Language;
 }
 
 std::string TSettingsFileProblem::ConsoleLine() const
@@ -234,15 +326,17 @@ TSettingsFileLoad RestoreSettingsFile(TSettingsModel& model, const TMemIniFile& 
     std::vector<std::pair<std::string, std::string>> pairs;
     std::unordered_map<std::string, std::pair<std::string, std::string>> fileKeys;  // pair key -> section, file key
     for (const TSettingInfo& row : SettingsTable) {
-        if (!KeptInSettingsFile(row.Id, file)) continue;
+        if (!KeptInSettingsFile(row.Id, file) || !RestoredFromSettingsFile(row.Id)) continue;
         const auto& section = entries(row.Form);
-        std::string key = StoredSettingKey(row.Id);
+        std::string key = StoredSettingKey(row.Id, file);
         auto it = section.find(AsciiLowerCase(key));
-        if (it == section.end() && !StoredSettingProperty(row.Id).empty()) {
-            // Written by an earlier version as "<Control>=".
-            key = std::string(row.Control);
-            it = section.find(AsciiLowerCase(key));
-            if (it != section.end()) load.OlderFormat = true;
+        for (const std::string& older : OlderKeys(row)) {
+            if (it != section.end()) break;
+            // Written by an earlier version under another key.
+            it = section.find(AsciiLowerCase(older));
+            if (it == section.end()) continue;
+            key = older;
+            load.OlderFormat = true;
         }
         if (it == section.end()) continue;
         pairs.emplace_back(SettingKey(row.Id), it->second);
@@ -264,13 +358,15 @@ void SaveSettingsFile(const TSettingsModel& model, TMemIniFile& ini, TSettingsFi
     for (const TSettingInfo* each : file == TSettingsFile::sfMain ? mainOrder : casualOrder) {
         const TSettingInfo& row = *each;
         if (!KeptInSettingsFile(row.Id, file)) continue;
-        if (!StoredSettingProperty(row.Id).empty() && ini.ValueExists(row.Form, row.Control))
-            ini.DeleteKey(row.Form, row.Control);
-        const std::string text = TMemIniFile::FormatFloat(model.Value(row.Id));
-        // Unchanged values are not rewritten: a store that did not change is not saved again.
-        if (ini.ReadString(row.Form, StoredSettingKey(row.Id), "") != text || !ini.ValueExists(row.Form, StoredSettingKey(row.Id)))
-            ini.WriteString(row.Form, StoredSettingKey(row.Id), text);
+        for (const std::string& older : OlderKeys(row))
+            if (ini.ValueExists(row.Form, older)) ini.DeleteKey(row.Form, older);
+        WriteChanged(ini, row.Form, StoredSettingKey(row.Id, file), TMemIniFile::FormatFloat(model.Value(row.Id)));
     }
+    if (file == TSettingsFile::sfCasual)
+        for (const TCasualValue& v : CasualFileValues) {
+            const std::optional<TSettingId> id = v.Control.empty() ? std::nullopt : FindSetting(v.Form, v.Control);
+            WriteChanged(ini, "FormSettings", std::string(v.Key), TMemIniFile::FormatFloat(id ? SettingInfo(*id).Default : v.Default));
+        }
 }
 
 std::vector<TSettingId> RestoreReplayOrder()

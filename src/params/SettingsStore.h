@@ -3,11 +3,14 @@
 // "Norvik_extra.cfg" (casual), in the user's Config folder. Each setting lives in the section
 // named after its form, under "<Control>.<Property>" ("CheckBox_Shadow.Checked",
 // "FrameSlider_wetDarkening.Value", "ComboBox_UndoLevel.ItemIndex"); a named value of a form
-// that is no control ("GeometricAidAngle") is kept under its name alone. The same file holds
-// the other windows' sections: only the settings' own keys are read and written here.
+// that is no control ("GeometricAidAngle") is kept under its name alone, and so are the settings
+// window's lists it keeps as named values ("UserMode", "ControllerMode", "BrushTiltControlMode").
+// The main file scrambles the one name "UILanguage". The same file holds the other windows'
+// sections: only the settings' own keys are read and written here.
 //
 // Main rows are written to both files and restored from both, the casual file last; casual
-// rows go to the casual file only. A restore goes value by value: a value that cannot be read,
+// rows go to the casual file only. The settings window's named values are the main file's: the
+// casual file writes them with their defaults ("UILanguage=0") and restores none of them. A restore goes value by value: a value that cannot be read,
 // is not finite or lies outside its row's range keeps the current value and is reported; every
 // other value still applies.
 
@@ -29,6 +32,13 @@ std::string StoredSettingKey(TSettingId id);
 // "ItemIndex", "TabIndex", "SelectedColor" or "Value"; "" for a named value.
 std::string_view StoredSettingProperty(TSettingId id);
 bool KeptInSettingsFile(TSettingId id, TSettingsFile file);
+// The key in that file: the main file keeps "UILanguage" under its scrambled name
+// (EncryptString with StoredNameScrambleKey).
+std::string StoredSettingKey(TSettingId id, TSettingsFile file);
+inline constexpr std::uint16_t StoredNameScrambleKey = 719;
+// False for a value a file keeps for the record only ("UILanguage": the language file decides
+// the interface language), which a restore leaves as it is.
+bool RestoredFromSettingsFile(TSettingId id);
 
 // The file names of the two stores in the user's Config folder.
 inline constexpr std::string_view MainSettingsFileName = "Norvik.cfg";

@@ -26,6 +26,19 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button_Convert_Apart", "Set Apart", "scExPanel_Debug_Paint_Sim", "ConvertFormatToUseDefaultApart", {}},
         {"Button_Merge_SP_Wet", "Merge SP_wet into SP_FB", "scExPanel_Debug_Paint_Sim",
          "ConvertDryAttribMapMergeSP_WetIntoSP_FB_All", {}},
+        {"ButtonConvertToRGBA", "Convert to RGBA", "scExPanel_Debug_Paint_Sim", "ConvertToRGBAMode",
+         {sFrBarSpinEdit_ConvertRGBA_Opaque}},
+        {"ButtonConvertToRGB", "Convert to RGB", "scExPanel_Debug_Paint_Sim", "ConvertFormatToRGB", {}, true, true},
+        // The apart generator step by step: a pass of its own number, or of the button's.
+        {"Button_GenerateApart", "Gen Apart", "scExPanel_GenApart", "RunPass", {sFrBarSpinEdit_GenApartPass}},
+        {"Button22", "Set Wet Stroke Apart", "scExPanel_GenApart", "RunPass", {}, false, false, {10}},
+        {"Button16", "Clean up", "scExPanel_GenApart", "RunPass", {}, false, false, {1}},
+        {"Button21", "Copy Back", "scExPanel_GenApart", "RunPass", {}, false, false, {9}},
+        {"Button19", "src <- result", "scExPanel_GenApart", "RunPass", {}, false, false, {8}},
+        {"Button_GenApart_RunPass4", "Run P1", "scExPanel_GenApart", "RunPass4", {}, false, false, {1}},
+        {"Button20", "Run P2", "scExPanel_GenApart", "RunPass4", {}, false, false, {2}},
+        {"Button_GenFlowPattern", "Gen. Flow Pattern", "scExPanel_FlowMask", "GenerateFlowPattern",
+         {sFrBarSpinEdit_FlowMask_passcount}},
     };
     return buttons;
 }

@@ -16,7 +16,9 @@ struct TDeveloperButton {
     const char* Section;   // the roll-up section that holds it
     const char* Operation;
     std::vector<TSettingId> Arguments;  // read when clicked, in order
-    bool SavesUndo = false;             // an undo step of the active layer is saved first
+    bool SavesUndo = false;             // an undo step is saved first: of the active layer,
+    bool UndoAllLayers = false;         // or of every layer but the reference
+    std::vector<double> Constants = {}; // the button's own arguments, ahead of the settings'
 };
 const std::vector<TDeveloperButton>& DeveloperButtons();
 
@@ -24,6 +26,7 @@ struct TDeveloperCall {
     std::string Operation;
     std::vector<double> Arguments;
     bool SavesUndo = false;
+    bool UndoAllLayers = false;
     bool operator==(const TDeveloperCall&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/FormSettings.h"
 
+#include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -200,6 +202,10 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FToken = FModel.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
         else if (id == TSettingId::sComboBox_Beta_Level) UpdateWindowItemsVisible();
+        else if (id == TSettingId::sComboBoxEx_UI_Language) {
+            const int language = FModel.ItemIndex(id);
+            if (language != UILanguageSetting().Index) SetUILanguage(language);
+        }
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
         else {
@@ -223,7 +229,6 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FDPITimer->setInterval(DPITickMs);
     FDPITimer->setSingleShot(true);
     connect(FDPITimer, &QTimer::timeout, this, [this] { DoDPIChangeUpdate(); });
-    connect(this, &QDockWidget::topLevelChanged, this, [this] { WatchScreen(); });
     BuildSeparateWindowsMenu();
     FChromeTabs->installEventFilter(this);
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) {
@@ -319,19 +324,33 @@ void TFormSettings::BuildLanguageList()
 {
     static const char* const NativeNames[] = {"English", "中文",     "日本語",   "Français", "Español",  "Finnish",
                                               "Hrvatski", "한국어", "Deutsch", "Italiano", "Português", "العربية"};
-    TRollUpPanel* system = Section("scExPanel_System");
-    if (!system) return;
-    FLanguageList = new QComboBox(system->Content());
-    FLanguageList->setObjectName("ComboBoxEx_UI_Language");
-    for (const char* name : NativeNames) FLanguageList->addItem(QString::fromUtf8(name));
-    FLanguageList->setAccessibleName(Tr("UI Language"));
+    // The rows made the list; its items are the languages' own names, never translated.
+    FLanguageList = findChild<QComboBox*>("ComboBoxEx_UI_Language");
+    if (!FLanguageList) return;
+    for (int i = 0; i < FLanguageList->count() && i < int(std::size(NativeNames)); ++i)
+        FLanguageList->setItemText(i, QString::fromUtf8(NativeNames[i]));
     FLanguageList->setToolTip(Tr("UI Language"));
-    FLanguageList->setCurrentIndex(UILanguageSetting().Index);
-    system->ContentLayout()->insertWidget(0, FLanguageList);
-    connect(FLanguageList, &QComboBox::currentIndexChanged, this, [](int index) {
-        const int language = std::max(0, index);
-        if (language != UILanguageSetting().Index) SetUILanguage(language);
-    });
+    // The list shows the language of this run (the language file's): what the settings file
+    // holds is for the record.
+    FModel.SetItemIndex(TSettingId::sComboBoxEx_UI_Language, std::max(0, UILanguageSetting().Index));
+}
+
+void TFormSettings::StartWithoutSettingsFile()
+{
+    constexpr int FirstStartBlurPasses = 6;
+    FModel.SetValue(TSettingId::sSpinEdit_Blur_Pass_Count, FirstStartBlurPasses);
+    QWidget* shown = nullptr;
+    if (TabVisible(mtColors)) {
+        SetActiveTab(mtColors);
+        show();
+        shown = ActiveTab() == mtColors ? this : nullptr;
+    } else if (TFormDockable* colors = FHost.PanelWindow(mtColors)) {
+        colors->show();
+        shown = colors;
+    }
+    ConsoleSay("No settings file: " + std::to_string(FModel.IntValue(TSettingId::sSpinEdit_Blur_Pass_Count)) +
+               " blur passes, \"" + Tr("Paint Load").toStdString() + "\" " +
+               (shown && shown->isVisible() ? "shown" : "not shown"));
 }
 
 void TFormSettings::OnSetLanguage()
@@ -345,8 +364,7 @@ void TFormSettings::OnSetLanguage()
         FPages[std::size_t(info.Tab)]->setToolTip(Tr(info.Hint));
     }
     if (FLanguageList) {
-        const QSignalBlocker block(FLanguageList);
-        FLanguageList->setCurrentIndex(UILanguageSetting().Index);
+        FModel.SetItemIndex(TSettingId::sComboBoxEx_UI_Language, std::max(0, UILanguageSetting().Index));
         FLanguageList->setAccessibleName(Tr("UI Language"));
         FLanguageList->setToolTip(Tr("UI Language"));
     }
@@ -829,21 +847,15 @@ void TFormSettings::UpdateActionButtons()
 void TFormSettings::showEvent(QShowEvent* e)
 {
     UpdateActionButtons();
-    WatchScreen();
     TFormDockableRollUp::showEvent(e);
 }
 
-void TFormSettings::WatchScreen()
+bool TFormSettings::event(QEvent* e)
 {
-    // The window on screen: this one floating, the main window docked.
-    QWindow* shown = window()->windowHandle();
-    if (!shown || shown == FWatchedWindow) return;
-    if (FWatchedWindow) disconnect(FWatchedWindow, &QWindow::screenChanged, this, nullptr);
-    FWatchedWindow = shown;
-    connect(shown, &QWindow::destroyed, this, [this, shown] {
-        if (FWatchedWindow == shown) FWatchedWindow = nullptr;
-    });
-    connect(shown, &QWindow::screenChanged, this, [this](QScreen*) { OnScreenChanged(); });
+    // The toolkit tells every widget of a window that moved to another screen (or whose screen
+    // changed its scale), docked or floating.
+    if (e->type() == QEvent::ScreenChangeInternal) OnScreenChanged();
+    return TFormDockableRollUp::event(e);
 }
 
 void TFormSettings::OnScreenChanged()
@@ -901,7 +913,7 @@ void TFormSettings::BuildDeveloperButtons()
         button->setProperty("quilloraMsgId", QString::fromLatin1(b.Caption));
         section->ContentLayout()->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, &b] {
-            TDeveloperCall call{b.Operation, {}, b.SavesUndo};
+            TDeveloperCall call{b.Operation, b.Constants, b.SavesUndo, b.UndoAllLayers};
             for (TSettingId id : b.Arguments) call.Arguments.push_back(FModel.Value(id));
             FHost.RunDeveloperOperation(call);
         });

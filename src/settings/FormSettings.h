@@ -184,6 +184,10 @@ public:
     // presets, pen IDs) when this runs again.
     void KeepRollUpStates();
 
+    // A start without the main settings file: the blur takes 6 passes and the colour panel
+    // ("Paint Load") shows, on its page or in its own window.
+    void StartWithoutSettingsFile();
+
     // The interface language's list (native names, never translated): picking an item switches
     // the language, and every change of language re-translates this window.
     QComboBox* LanguageList() const { return FLanguageList; }
@@ -192,6 +196,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -208,7 +213,6 @@ private:
     void AddButtonGrid(QGridLayout& layout, std::vector<QWidget*> buttons);
     void ReflowButtonGrids();
     void UpdateActionButtons();
-    void WatchScreen();
     void BuildSmartDeviceButton();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
@@ -260,7 +264,6 @@ private:
     QPushButton* FSmartDeviceButton = nullptr;
     bool FDevModeEnabled = false;
     QTimer* FDPITimer = nullptr;
-    QWindow* FWatchedWindow = nullptr;
     std::vector<std::pair<QToolButton*, const char*>> FActionButtons;
     std::array<QToolButton*, 3> FViewTools{};
     // A window's toggle, its caption-menu item or both, and its stored row (if any).

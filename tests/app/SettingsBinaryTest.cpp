@@ -1,7 +1,9 @@
 // The program's settings files across runs, under Xvfb as a user starts it: stored values come
 // back, damaged files start the program with the defaults of the bad keys only (a console line
 // each), and a file that cannot be read is never written over.
+#include "foundation/Formatting.h"
 #include "foundation/IniFile.h"
+#include "params/SettingsStore.h"
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
@@ -21,6 +23,9 @@ using namespace std::chrono_literals;
 using test::TChildProcess;
 namespace fs = std::filesystem;
 using TLines = std::vector<std::string>;
+
+// The name the main settings file keeps the interface language under.
+std::string ScrambledLanguageKey() { return EncryptString("UILanguage", StoredNameScrambleKey); }
 
 class SettingsBinary : public ::testing::Test {
 protected:
@@ -124,14 +129,16 @@ TEST_F(SettingsBinary, BothFilesKeepTheWindowsKeysInItsOrder)
         "PaperOperation1.Checked PaperMaterial1.Checked SFX1.Checked scExPanel_Input.RollUpState "
         "scExPanel_MainActions.RollUpState scExPanel_Rendering_Adv.RollUpState scExPanel_System.RollUpState "
         "scExPanel_UI_Adv.RollUpState scExPanel_View.RollUpState scExPanel_Windows.RollUpState "
-        "ComboBox_Beta_Level.ItemIndex OilPaint1.Checked CheckBox_DebugUndoBuffer.Checked";
+        "ComboBox_Beta_Level.ItemIndex OilPaint1.Checked CheckBox_DebugUndoBuffer.Checked "
+        "ControllerMode UserMode " + ScrambledLanguageKey() + " GeometricAidAngle BrushTiltControlMode";
     const std::string casual =
         "CheckBox_UseSpecialVis.Checked FrameSlider_Cursor_Size.Value SFX1.Checked scExPanel_Windows.RollUpState "
         "Button_Toggle_WholeView.Down SpdBtn_PopupColorPicker.Down Panel_Global_Desktop_Profile.RollUpState "
         "scExPanel_Debug.RollUpState scExPanel_Debug_Paint_Sim.RollUpState scExPanel_Debug_PenID.RollUpState "
         "CheckBox_BarrelButton_AdjustBrushTilt.Checked ComboBox_UndoLevel.ItemIndex Button_Toggle_HUDConsole.Down "
         "Button_Toggle_HUDSettlePaintTimer.Down Button_Toggle_HUDBrushTilt.Down "
-        "scExPanel_VexelRendering.RollUpState scExPanel_PaintLifting.RollUpState";
+        "scExPanel_VexelRendering.RollUpState scExPanel_PaintLifting.RollUpState "
+        "ControllerMode UserMode SystemMode UILanguage GeometricAidAngle MainTabIndex";
     const std::string script =
         "import configparser, sys\n"
         "c = configparser.ConfigParser(strict=True, interpolation=None)\n"
@@ -143,7 +150,7 @@ TEST_F(SettingsBinary, BothFilesKeepTheWindowsKeysInItsOrder)
         "print('order: ' + ('kept' if keys == want else ' '.join(keys)))\n"
         "print('main only:' + ''.join(' ' + k for k in sys.argv[3].split() if k in c['FormSettings']))\n";
     const std::string mainOnly = "ComboBox_Beta_Level.ItemIndex OilPaint1.Checked CheckBox_DebugUndoBuffer.Checked "
-                                 "FrameSlider_wetDarkening.Value";
+                                 "FrameSlider_wetDarkening.Value " + ScrambledLanguageKey();
     struct TFile {
         const char* Name;
         const std::string& Keys;
@@ -161,6 +168,64 @@ TEST_F(SettingsBinary, BothFilesKeepTheWindowsKeysInItsOrder)
         EXPECT_EQ(lines[0], "missing:");
         EXPECT_EQ(lines[1], "order: kept");
         EXPECT_EQ(lines[2], f.MainOnly);
+    }
+    // The language: scrambled in the main file only, plainly in the casual file with its default.
+    EXPECT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", "UILanguage"), "<missing>");
+    EXPECT_EQ(Value(Config() + "Norvik.cfg", "FormSettings", ScrambledLanguageKey()), "0");
+    EXPECT_EQ(Value(Config() + "Norvik_extra.cfg", "FormSettings", "UILanguage"), "0");
+}
+
+// The window's named values come back from the main file whatever the casual file says; the
+// language the main file records is the run's own, which the language file decides.
+TEST_F(SettingsBinary, NamedValuesComeBackAndTheLanguageIsTheRunsOwn)
+{
+    const std::string mainFile = Config() + "Norvik.cfg", casualFile = Config() + "Norvik_extra.cfg";
+    TMemIniFile main(mainFile);
+    main.WriteString("FormSettings", "UserMode", "2");
+    main.WriteString("FormSettings", "BrushTiltControlMode", "2");
+    main.WriteString("FormSettings", "GeometricAidAngle", "45");
+    main.WriteString("FormSettings", ScrambledLanguageKey(), "5");
+    main.UpdateFile();
+    TMemIniFile casual(casualFile);
+    casual.WriteString("FormSettings", "UserMode", "1");
+    casual.WriteString("FormSettings", "UILanguage", "4");
+    casual.UpdateFile();
+    Write(Dir.Path() + "/data/Quillora/Quillora x64/Language.ini", "[Main]\nLang=8\n");
+
+    TLines lines;
+    ASSERT_EQ(RunToEnd("", lines), 0);
+    EXPECT_EQ(Count(lines, "first-frame"), 1);
+    EXPECT_EQ(Count(lines, "No settings file"), 0);
+    struct TCase {
+        const std::string& File;
+        std::string Key;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {mainFile, "UserMode", "2"},
+        {mainFile, "BrushTiltControlMode", "2"},
+        {mainFile, "GeometricAidAngle", "45"},
+        {mainFile, ScrambledLanguageKey(), "8"},
+        {mainFile, "UILanguage", "<missing>"},
+        {casualFile, "UserMode", "0"},
+        {casualFile, "UILanguage", "0"},
+        {casualFile, ScrambledLanguageKey(), "<missing>"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Value(c.File, "FormSettings", c.Key), c.Value) << c.File << " " << c.Key;
+}
+
+// Without the main settings file the start gives the blur 6 passes and shows the colour panel;
+// with it, neither.
+TEST_F(SettingsBinary, AStartWithoutTheMainFileShowsPaintLoadAndSixBlurPasses)
+{
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "with the main file" : "without it");
+        if (!present) fs::remove(Config() + "Norvik.cfg");
+        TLines lines;
+        ASSERT_EQ(RunToEnd("", lines), 0);
+        EXPECT_EQ(Count(lines, "first-frame"), 1);
+        EXPECT_EQ(Count(lines, "No settings file: 6 blur passes, \"Paint Load\" shown"), present ? 0 : 1);
+        EXPECT_TRUE(fs::exists(Config() + "Norvik.cfg"));
     }
 }
 
@@ -189,18 +254,18 @@ TEST_F(SettingsBinary, HostileValuesAndAReadOnlyFolder)
     fs::remove(Config() + "Norvik_extra.cfg");  // whose shared keys would win
     Write(file, "[FormSettings]\n"
                 "FrameSlider_wetDarkening.Value=0.3\n"
-                "ComboBox_User_Mode.ItemIndex=abc\n"
+                "UserMode=abc\n"
                 "\x01\xff\xfe\x80junk\x7f\n"
                 "FrameSlider_Cursor_Size.Value=1e308\n"
                 "CheckBox_Shadow.Checked=0\n");
     TLines lines;
     ASSERT_EQ(RunToEnd("", lines), 0);
     EXPECT_EQ(Count(lines, "first-frame"), 1);
-    for (const char* key : {"ComboBox_User_Mode.ItemIndex = \"abc\"", "FrameSlider_Cursor_Size.Value = \"1e308\""})
+    for (const char* key : {"UserMode = \"abc\"", "FrameSlider_Cursor_Size.Value = \"1e308\""})
         EXPECT_EQ(Count(lines, std::string("Norvik.cfg: [FormSettings] ") + key), 1) << key;
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
     EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
-    EXPECT_EQ(Value(file, "FormSettings", "ComboBox_User_Mode.ItemIndex"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "UserMode"), "0");
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_Cursor_Size.Value"), "1");
 
     // A folder it may not write in: it starts, and what it read stays.

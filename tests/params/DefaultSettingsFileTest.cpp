@@ -56,9 +56,10 @@ TEST(DefaultSettingsFile, ReadsBackAsTheDefaultsThroughTheStore)
     int kept = 0;
     for (const TSettingInfo& row : SettingsTable)
         if (KeptInSettingsFile(row.Id, TSettingsFile::sfMain)) {
+            EXPECT_TRUE(ini.ValueExists(row.Form, StoredSettingKey(row.Id, TSettingsFile::sfMain))) << SettingKey(row.Id);
+            if (!RestoredFromSettingsFile(row.Id)) continue;  // written for the record only
             ++kept;
             EXPECT_EQ(restored.Value(row.Id), row.Default) << SettingKey(row.Id);
-            EXPECT_TRUE(ini.ValueExists(row.Form, StoredSettingKey(row.Id))) << SettingKey(row.Id);
         }
     EXPECT_EQ(load.Applied, kept);
 }

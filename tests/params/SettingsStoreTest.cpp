@@ -2,6 +2,7 @@
 // older key form, the casual file's precedence and the replay after a restore.
 #include "params/SettingsStore.h"
 
+#include "foundation/Formatting.h"
 #include "foundation/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ const TKeyCase KeyCases[] = {
     {"SpeedButton", sSpdBtn_Sprayer_Gaussian, "SpdBtn_Sprayer_Gaussian.Down"},
     {"ColorButton", sFrLayers_FrColorButton_PaperBaseColor, "FrColorButton_PaperBaseColor.SelectedColor"},
     {"NamedValue", sGeometricAidAngle, "GeometricAidAngle"},
+    {"ListKeptAsNamedValue", sComboBox_User_Mode, "UserMode"},
+    {"TiltListKeptAsNamedValue", sComboBoxEx_SurfaceTiltMode, "ControllerMode"},
+    {"LanguageList", sComboBoxEx_UI_Language, "UILanguage"},
 };
 
 class SettingsStoreKey : public ::testing::TestWithParam<TKeyCase> {};
@@ -77,9 +81,67 @@ TEST(SettingsStore, BothFilesReadBackEveryStoredValue)
     EXPECT_TRUE(RestoreSettingsFile(loaded, mainRead, TSettingsFile::sfMain).Problems.empty());
     EXPECT_TRUE(RestoreSettingsFile(loaded, casualRead, TSettingsFile::sfCasual).Problems.empty());
     for (const TSettingInfo& row : SettingsTable) {
-        const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
+        const bool stored = (KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual)) &&
+                            RestoredFromSettingsFile(row.Id);
         EXPECT_EQ(loaded.Value(row.Id), stored ? saved.Value(row.Id) : row.Default) << SettingKey(row.Id);
     }
+}
+
+// The settings window's named values: the main file keeps them (the language under its
+// scrambled name, for the record only), the casual file their defaults, which restore nothing.
+TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
+{
+    const std::string scrambled = EncryptString("UILanguage", StoredNameScrambleKey);
+    ASSERT_NE(scrambled, "UILanguage");
+    TSettingsModel saved;
+    saved.SetItemIndex(sComboBox_User_Mode, 2);
+    saved.SetItemIndex(sComboBoxEx_BrushTiltControl, 3);
+    saved.SetItemIndex(sComboBoxEx_UI_Language, 8);
+    saved.SetValue(sGeometricAidAngle, 30);
+    TMemIniFile main, casual;
+    SaveSettingsFile(saved, main, TSettingsFile::sfMain);
+    SaveSettingsFile(saved, casual, TSettingsFile::sfCasual);
+    struct TCase {
+        const char* Key;
+        const char* Main;    // "" not in the file
+        const char* Casual;
+    };
+    const TCase cases[] = {
+        {"UserMode", "2", "0"},
+        {"BrushTiltControlMode", "3", "0"},
+        {"ControllerMode", "0", "0"},
+        {"GeometricAidAngle", "30", "0"},
+        {"UILanguage", "", "0"},
+        {scrambled.c_str(), "8", ""},
+        {"MainTabIndex", "", "3"},
+        {"SystemMode", "", "2"},
+        {"ComboBox_User_Mode.ItemIndex", "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_EQ(main.ReadString("FormSettings", c.Key, ""), c.Main);
+        EXPECT_EQ(main.ValueExists("FormSettings", c.Key), *c.Main != 0);
+        EXPECT_EQ(casual.ReadString("FormSettings", c.Key, ""), c.Casual);
+        EXPECT_EQ(casual.ValueExists("FormSettings", c.Key), *c.Casual != 0);
+    }
+    // The values come back from the main file; the casual file's defaults do not win.
+    TSettingsModel loaded;
+    RestoreSettingsFile(loaded, main, TSettingsFile::sfMain);
+    RestoreSettingsFile(loaded, casual, TSettingsFile::sfCasual);
+    EXPECT_EQ(loaded.ItemIndex(sComboBox_User_Mode), 2);
+    EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_BrushTiltControl), 3);
+    EXPECT_EQ(loaded.Value(sGeometricAidAngle), 30);
+    EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_UI_Language), 0) << "the language file decides the language";
+
+    // A main file of an earlier version kept the level under the list's own key.
+    TMemIniFile older;
+    older.SetText("[FormSettings]\nComboBox_User_Mode.ItemIndex=1\n");
+    TSettingsModel fromOlder;
+    EXPECT_TRUE(RestoreSettingsFile(fromOlder, older, TSettingsFile::sfMain).OlderFormat);
+    EXPECT_EQ(fromOlder.ItemIndex(sComboBox_User_Mode), 1);
+    SaveSettingsFile(fromOlder, older, TSettingsFile::sfMain);
+    EXPECT_FALSE(older.ValueExists("FormSettings", "ComboBox_User_Mode.ItemIndex"));
+    EXPECT_EQ(older.ReadString("FormSettings", "UserMode", ""), "1");
 }
 
 TEST(SettingsStore, TheCasualFileIsRestoredLast)
@@ -159,7 +221,8 @@ TEST(SettingsStore, DamagedFilesRestoreWhatStillReads)
         return RestoreSettingsFile(m, ini, TSettingsFile::sfMain);
     };
     int stored = 0;
-    for (const TSettingInfo& row : SettingsTable) stored += KeptInSettingsFile(row.Id, TSettingsFile::sfMain);
+    for (const TSettingInfo& row : SettingsTable)
+        stored += KeptInSettingsFile(row.Id, TSettingsFile::sfMain) && RestoredFromSettingsFile(row.Id);
 
     {   // cut in the middle: the values before the cut apply, the rest keep the defaults
         TSettingsModel m;

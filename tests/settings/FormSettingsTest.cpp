@@ -7,6 +7,8 @@
 #include "FormMainFixture.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
+#include "engine/support/AlphaModeMan.h"
+#include "engine/support/SimSupport.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "gl/GLTextureTransfer.h"
@@ -28,6 +30,7 @@
 #include "view/PaperGrid.h"
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameSlider.h"
+#include "params/EngineSettings.h"
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
 #include "mainwindow/FormHUDPads.h"
@@ -161,9 +164,12 @@ bool Nudge(QWidget* w, bool up)
 TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 {
     ShowWindow();
-    // Every section open and the Debug page shown, so that each control is on screen.
+    // Every section open and the Debug page shown, so that each control is on screen, the beta
+    // features' too.
     Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
+    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
     for (const TSettingsPageSection& s : SettingsWindowPages())
         if (s.Page != "Menu") Settings->Section(s.Name)->SetRollUpState(false);
     int checked = 0;
@@ -174,6 +180,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
             const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
             SCOPED_TRACE(name.toStdString());
             if (s.Page == "Menu") continue;  // the caption menu's items: their own test
+            if (c.Id == TSettingId::sComboBoxEx_UI_Language) continue;  // it switches the language: its own test
             const QList<QWidget*> found = Settings->findChildren<QWidget*>(name);
             ASSERT_EQ(found.size(), 1);
             QWidget* w = found.front();
@@ -205,6 +212,7 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
         }
     }
     EXPECT_GT(checked, 0);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
     Settings->SetUserLevel(0);
 }
 
@@ -706,10 +714,20 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
     Settings->SetActiveTab(mtDebug);
     Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 4);
     Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 7);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_GenApartPass, 6);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_passcount, 2);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_ConvertRGBA_Opaque, 0.25);
+    TAlphaModeMan& alpha = Form->Session()->Support().AlphaModeMan();
+    ASSERT_EQ(alpha.Mode(), TArtworkAlphaMode::laPreMultipliedRGBA);
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
     struct TCase {
         const char* Button;
         const char* Logged;
+        int UndoSteps = -1;       // saved by the click (-1: not counted here)
+        const char* Message = ""; // the message it shows, if any
+        TArtworkAlphaMode Mode = TArtworkAlphaMode::laPreMultipliedRGBA;  // the artwork's afterwards
     };
+    const TArtworkAlphaMode rgb = TArtworkAlphaMode::laAlphaFromRGB;
     const TCase cases[] = {
         {"Button_Fix1over255Mask", "Developer: FixMaskMapShiftedValues"},
         {"Button_FixDryMaskValues", "Developer: RectifyDryMaskAfterLoad"},
@@ -717,7 +735,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
         {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
         {"Button_CopyPing2Pong", "Developer: FixLastDab"},
-        {"Button_FixAggre", "Developer: SmoothenAggreMap 4"},
+        {"Button_FixAggre", "Developer: SmoothenAggreMap 4", 1},
         {"Button_ToDamp", "Developer: RunDampPaintExchange"},
         {"Button_GenApartAllPasses", "Developer: GenerateAllPasses"},
         {"Button_FlowMaskClear", "Developer: ClearFlowMask"},
@@ -725,24 +743,57 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_FlowMask_Pad", "Developer: PadFlowMask 7"},
         {"Button11", "Developer: ClearPickup"},
         {"Button_UpdateDryMaskMipmap", "Developer: UpdateDryMaskMapMipmap"},
-        {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater"},
-        {"Button_Fix_mx_Rho", "Developer: FixMaskMap_mx_rho"},
+        {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater", 1},
+        {"Button_Fix_mx_Rho", "Developer: FixMaskMap_mx_rho", 1},
         {"Button8", "Developer: ConvertToUseDryAttribMap"},
         {"Button_Convert_Apart", "Developer: ConvertFormatToUseDefaultApart"},
         {"Button_Merge_SP_Wet", "Developer: ConvertDryAttribMapMergeSP_WetIntoSP_FB_All"},
+        {"Button_GenerateApart", "Developer: RunPass 6"},
+        {"Button22", "Developer: RunPass 10"},
+        {"Button16", "Developer: RunPass 1"},
+        {"Button21", "Developer: RunPass 9"},
+        {"Button19", "Developer: RunPass 8"},
+        {"Button_GenApart_RunPass4", "Developer: RunPass4 1"},
+        {"Button20", "Developer: RunPass4 2"},
+        {"Button_GenFlowPattern", "Developer: GenerateFlowPattern 2"},
+        // Paint over white has no laid water to remove; the conversion back saves its own step.
+        {"ButtonConvertToRGB", "Developer: ConvertFormatToRGB", 1, "", rgb},
+        {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater", 0, "This op is for RGBA mode only.", rgb},
+        {"ButtonConvertToRGBA", "Developer: ConvertToRGBAMode 0.25", 1},
     };
+    for (const char* section : {"scExPanel_Debug_Paint_Sim", "scExPanel_GenApart"}) {
+        Settings->Section(section)->SetRollUpState(false);
+        QApplication::processEvents();
+        test::GrabToPng(*Settings->Section(section), std::string("settings-buttons-") + section);
+    }
+    TUndoManager& undo = Form->Session()->Undo();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
         auto* button = Settings->findChild<QPushButton*>(c.Button);
         ASSERT_TRUE(button);
         const std::size_t before = Form->Commands().LogLines().size();
+        const int steps = undo.UndoCount();
+        QStringList shown;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            shown << q.Text;
+            return QString("OK");
+        });
         button->click();
+        TModalAnswerer::SetHandler({});
         const auto& log = Form->Commands().LogLines();
         ASSERT_EQ(log.size(), before + 1);
         EXPECT_EQ(log.back(), c.Logged);
+        if (c.UndoSteps >= 0) {
+            EXPECT_EQ(undo.UndoCount(), std::min(steps + c.UndoSteps, undo.LevelOfUndo())) << "undo steps saved";
+        }
+        EXPECT_EQ(shown, *c.Message ? QStringList{c.Message} : QStringList{});
+        EXPECT_EQ(alpha.Mode(), c.Mode);
     }
     Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 3);
     Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 5);
+    for (TSettingId id : {TSettingId::sFrBarSpinEdit_GenApartPass, TSettingId::sFrBarSpinEdit_FlowMask_passcount,
+                          TSettingId::sFrBarSpinEdit_ConvertRGBA_Opaque})
+        Model().SetValue(id, SettingInfo(id).Default);
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }
@@ -1025,18 +1076,27 @@ TEST_F(SettingsWindow, AlignWindowsPutsTheFloatingWindowBesideTheMainWindow)
 }
 
 // A move to another screen shows "Updating DPI..." until the DPI timer's next tick; then the
-// page's caption comes back with the screen's scale.
+// page's caption comes back with the screen's scale. The window that moves tells the toolkit,
+// which passes it on to every widget in it: docked, that is the main window; floating, its own.
 TEST_F(SettingsWindow, AScreenChangeShowsUpdatingDPIUntilTheNextTick)
 {
-    Settings->hide();
-    ShowWindow();
-    const QString normal = Settings->Caption();
-    QWindow* shown = Settings->window()->windowHandle();
-    ASSERT_TRUE(shown);
-    emit shown->screenChanged(shown->screen());
-    EXPECT_EQ(Settings->Caption(), "Updating DPI...");
-    EXPECT_TRUE(WaitUntil([&] { return Settings->Caption() == normal; }, 5000));
-    EXPECT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
+    for (const bool floating : {false, true}) {
+        SCOPED_TRACE(floating ? "floating" : "docked");
+        Settings->hide();
+        Settings->setFloating(floating);
+        ShowWindow();
+        const QString normal = Settings->Caption();
+        QWindow* shown = Settings->window()->windowHandle();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown == Form->windowHandle(), !floating);
+        Settings->SetDPIScale(0.5f);  // as if the window came from another screen
+        emit shown->screenChanged(shown->screen());
+        EXPECT_EQ(Settings->Caption(), "Updating DPI...");
+        EXPECT_FLOAT_EQ(Settings->DPIScale(), 0.5f) << "the new scale waits for the tick";
+        EXPECT_TRUE(WaitUntil([&] { return Settings->Caption() == normal; }, 5000));
+        EXPECT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
+    }
+    Settings->setFloating(false);
 }
 
 // "Setup" shows while a tilt list names the phone and opens the phone's set-up; the phone
@@ -1362,6 +1422,7 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
         SCOPED_TRACE(l.Index);
         list->setCurrentIndex(l.Index);  // as the painter picks it
         EXPECT_EQ(UILanguageSetting().Index, l.Index);
+        EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBoxEx_UI_Language), l.Index);
         EXPECT_EQ(Settings->Retranslations(), ++switches);
         EXPECT_EQ(Settings->Section("scExPanel_System")->CaptionButton()->text(), QString::fromUtf8(l.System));
         EXPECT_EQ(shadow->text(), QString::fromUtf8(l.Shadow));
@@ -1378,6 +1439,13 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
         EXPECT_EQ(list->itemText(8), "Deutsch");
         EXPECT_EQ(list->currentIndex(), l.Index);
     }
+    // The model's value is the list's: a write switches the language, as a pick does.
+    Model().SetItemIndex(TSettingId::sComboBoxEx_UI_Language, 8);
+    EXPECT_EQ(UILanguageSetting().Index, 8);
+    EXPECT_EQ(list->currentIndex(), 8);
+    EXPECT_EQ(Settings->Retranslations(), ++switches);
+    Model().SetItemIndex(TSettingId::sComboBoxEx_UI_Language, 0);
+    EXPECT_EQ(Settings->Retranslations(), ++switches);
     SetTranslationFolder(folder);
     Model().SetItemIndex(TSettingId::sComboBox_GrayScaleMode, int(SettingInfo(TSettingId::sComboBox_GrayScaleMode).Default));
 }
