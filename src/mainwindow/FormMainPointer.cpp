@@ -167,12 +167,14 @@ void TFormMain::InitPointerInput()
     FInputManager->Initialize(true, false);
     stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
-    // The pen's contact by its pressure: rising from nothing puts it down over the canvas where the
-    // pointer is, falling to nothing lifts what it put down. A contact the tablet reported itself
+    // The pen's contact by its pressure: rising from nothing puts it down where it is over the
+    // canvas, falling to nothing lifts what it put down. A contact the tablet reported itself
     // (press and release on the canvas) is left to those.
     stylus.OnPenDown = [this](const TTablet6DOF&, int) {
         if (!FPressureForPenState || FPenPressed || FPenDownByPressure) return;
-        const QPoint global = QCursor::pos();
+        // The window system's tablet packets carry the pen's screen position.
+        const T3DPoint& c = FInputManager->Stylus.CurrentPacket.Coords;
+        const QPoint global(c.X, c.Y);
         if (QApplication::widgetAt(global) != FCanvas) return;  // over another window or control
         const QPointF at = FCanvas->mapFromGlobal(QPointF(global));
         FPenDownByPressure = true;
@@ -181,7 +183,8 @@ void TFormMain::InitPointerInput()
     stylus.OnPenUp = [this](const TTablet6DOF&, int) {
         if (!FPenDownByPressure) return;
         FPenDownByPressure = false;
-        CatchAllPointerUp(ssPen | ssLeft, FCanvas->mapFromGlobal(QCursor::pos()), TPointerType::ptPen);
+        const T3DPoint& c = FInputManager->Stylus.CurrentPacket.Coords;
+        CatchAllPointerUp(ssPen | ssLeft, FCanvas->mapFromGlobal(QPointF(c.X, c.Y)), TPointerType::ptPen);
     };
     FHeldKeys = std::make_unique<THeldKeys>();
     FCursorManager.OnSetCursor = [this](TSceneCursorId id) { ApplySceneCursor(id); };
