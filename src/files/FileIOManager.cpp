@@ -291,7 +291,7 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
             throw EUserAbort();
         // The compact copies do not give back wet paint as it is: the active layer keeps its
         // simulation maps too.
-        if (i == active && F.Sim && version >= WetStateVersion && !UseExchangeFormat)
+        if (i == active && F.Sim && version >= WetStateVersion && !UseExchangeFormat && SaveBackupPaintMap)
             SaveWetState(*F.Sim, F.Context, sub, DoIndividualCompress);
     }
     for (auto [image, name] : {std::pair{F.Underlay, "Underlay"}, std::pair{F.Overlay, "Overlay"}})

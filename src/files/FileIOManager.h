@@ -74,6 +74,9 @@ public:
     bool DoIndividualCompress = false;  // each dump as ".z"
     bool DoFinalPackCompress = true;    // deflate the container's entries
     bool FlagSavePreviewFile = true;
+    // The active layer's own simulation maps (the wet paint and water as they are) go into the
+    // document beside its compact copies; off, a wet painting opens from the compact copies.
+    bool SaveBackupPaintMap = true;
     bool UseExchangeFormat = false;     // ZIP with BMP maps
     bool SoftenAggreAfterLoad = true;
     IDialogProgress* DialogProgress = nullptr;

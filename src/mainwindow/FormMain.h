@@ -527,6 +527,8 @@ private:
     int FRelayoutCount = 0;
     int FLayoutDefaultHeight = 0;
     QPoint FBrandnamePos;
+    bool FBrandVisible = true;
+    void UpdateBrandSprite();
     QRect FLastScreenRect;
     int FScreenHeightAtStart = 0;
     bool FRelayDebugContext = false, FDebugContextOn = false;
@@ -662,6 +664,9 @@ private:
     bool FIsMultiTouch = false;
     // A pen barrel press and release in place works as a right click.
     bool FBarrelArmed = false, FBarrelMoved = false;
+    bool FPenPressed = false;          // between the tablet's press and release
+    bool FPenDownByPressure = false;   // down because its pressure rose without a press
+    bool FPressureForPenState = true;
     QPointF FBarrelStart;
     // Touch gestures: the three-finger swipe's travel (in canvas widths), the two-finger tap.
     std::map<unsigned, QPointF> FTouchLast;
@@ -744,6 +749,15 @@ public:
     // pointer (not the tablet's own positions), and held keys are read while another window has
     // the focus.
     bool LNPCompatible = false;
+    // The brand logo in the canvas's bottom corner away from the icon bar; it rests with the bar.
+    void SetBrandVisible(bool on);
+    bool BrandVisible() const { return FBrandVisible; }
+    // A pen pressure rising from nothing puts the pen down and falling to nothing lifts it, even
+    // when the canvas gets no press or release (off for screens whose pressure cannot tell).
+    void SetPressureForPenState(bool on);
+    bool PressureForPenState() const { return FPressureForPenState; }
+    // Several mice as separate pointers (the window system here merges them into one).
+    bool MultiMouseEnabled = false;
     // Questions the tests answer: a picture file to open; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:

@@ -256,7 +256,9 @@ void TFormMain::BindHUDSettings()
             const int choice = int(m.Value(id));
             h.IconManager.SetEnabled(choice != 2);
             h.IconManager.SetIconsOnLeft(choice == 0);
-            UpdateBrandnamePosition(choice == 0, FCanvas->width(), FCanvas->height());
+            // "None" leaves the logo where it was.
+            if (choice != 2) UpdateBrandnamePosition(choice == 0, FCanvas->width(), FCanvas->height());
+            UpdateBrandSprite();
             break;
         }
         case TSettingId::sCheckBox_QuickStrokeMode: h.QuickStrokeMode.SetEnabled(m.Checked(id)); break;
@@ -329,6 +331,7 @@ void TFormMain::HUDFrameStep()
     if (THUDIcon* dry = m.FindIcon("IconDry"); dry && FLiteMode) dry->SetVisible(false);
     // The bar rests while a stroke runs and while the view is being changed.
     m.SetTempDisabled(FStroking || FUserPanning || FZoomDrag || FRotateDrag || FManipulating);
+    UpdateBrandSprite();
     FHUDCursor.Pos = FPointerOutside ? glm::vec2(-1.0e6f) : glm::vec2(float(FSceneCursor.Pos.x()), float(FSceneCursor.Pos.y()));
     m.ProcessInteraction(FHUDCursor);
     if (m.GotInput()) {
@@ -376,6 +379,24 @@ void TFormMain::HUDClockTick()
 }
 
 void TFormMain::DGLHUDIconsRender(const TSceneRenderInfo& info) { FHUD->IconManager.Render(info, FCanvas->width()); }
+
+void TFormMain::SetBrandVisible(bool on)
+{
+    FBrandVisible = on;
+    UpdateBrandSprite();
+    if (FCanvas) FCanvas->update();
+}
+
+void TFormMain::UpdateBrandSprite()
+{
+    if (!FHUD) return;
+    auto& logo = static_cast<TGLHUDSprite&>(FHUD->Node("HUDBrandname"));
+    const QSize size = BrandnameSize();
+    logo.Width = float(size.width());
+    logo.Height = float(size.height());
+    logo.Position = glm::vec3(float(FBrandnamePos.x()), float(FBrandnamePos.y()), 0.0f);
+    logo.SetVisible(FBrandVisible && !FHUD->IconManager.TempDisabled());
+}
 
 void TFormMain::RenderHUD()
 {

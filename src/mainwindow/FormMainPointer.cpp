@@ -24,6 +24,7 @@
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -166,6 +167,25 @@ void TFormMain::InitPointerInput()
     FInputManager->Initialize(true, false);
     stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
+    // The pen's contact by its pressure: rising from nothing puts it down where it is over the
+    // canvas, falling to nothing lifts what it put down. A contact the tablet reported itself
+    // (press and release on the canvas) is left to those.
+    stylus.OnPenDown = [this](const TTablet6DOF&, int) {
+        if (!FPressureForPenState || FPenPressed || FPenDownByPressure) return;
+        // The window system's tablet packets carry the pen's screen position.
+        const T3DPoint& c = FInputManager->Stylus.CurrentPacket.Coords;
+        const QPoint global(c.X, c.Y);
+        if (QApplication::widgetAt(global) != FCanvas) return;  // over another window or control
+        const QPointF at = FCanvas->mapFromGlobal(QPointF(global));
+        FPenDownByPressure = true;
+        CatchAllPointerDown(ssPen | ssLeft, at, TPointerType::ptPen);
+    };
+    stylus.OnPenUp = [this](const TTablet6DOF&, int) {
+        if (!FPenDownByPressure) return;
+        FPenDownByPressure = false;
+        const T3DPoint& c = FInputManager->Stylus.CurrentPacket.Coords;
+        CatchAllPointerUp(ssPen | ssLeft, FCanvas->mapFromGlobal(QPointF(c.X, c.Y)), TPointerType::ptPen);
+    };
     FHeldKeys = std::make_unique<THeldKeys>();
     FCursorManager.OnSetCursor = [this](TSceneCursorId id) { ApplySceneCursor(id); };
     // Shift swaps the eye-dropper's reference source: it samples again at once.
@@ -515,6 +535,15 @@ void TFormMain::EndPanLayer()
 
 // ---------------------------------------------------------------- pen
 
+void TFormMain::SetPressureForPenState(bool on)
+{
+    FPressureForPenState = on;
+    if (on || !FPenDownByPressure) return;
+    // A pen its pressure put down does not stay down without that rule.
+    FPenDownByPressure = false;
+    CatchAllPointerUp(ssPen | ssLeft, FCanvas->mapFromGlobal(QCursor::pos()), TPointerType::ptPen);
+}
+
 void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
 {
     ResetIdle();
@@ -536,6 +565,13 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
                                  .arg(e->rotation(), 0, 'f', 1);
         stream->Display(line.toStdString(), e->pressure() > 0 ? 3 : 5, false);
     }
+    // The canvas has the pen's contact (any button): its pressure decides nothing meanwhile.
+    if (e->type() == QEvent::TabletPress) {
+        FPenPressed = true;
+        FPenDownByPressure = false;
+    } else if (e->type() == QEvent::TabletRelease) {
+        FPenPressed = false;
+    }
     const TShiftState pen = ssPen | ShiftOf({}, e->modifiers());
     // The barrel button: a press and release in place works as a right click; a drag with it
     // tilts the brush only while the settings say so.
@@ -556,11 +592,15 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
     // A smoothing helper moves the system pointer: the pen's path is the pointer's.
     const QPointF at = LNPCompatible ? QPointF(FCanvas->mapFromGlobal(QCursor::pos())) : e->position();
     switch (e->type()) {
-    case QEvent::TabletPress: CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
+    case QEvent::TabletPress:
+        CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen);
+        break;
     case QEvent::TabletMove:
         CatchAllPointerMove(pen | ShiftOf(e->buttons(), {}), at, TPointerType::ptPen);
         break;
-    case QEvent::TabletRelease: CatchAllPointerUp(pen | ButtonBit(e->button()), at, TPointerType::ptPen); break;
+    case QEvent::TabletRelease:
+        CatchAllPointerUp(pen | ButtonBit(e->button()), at, TPointerType::ptPen);
+        break;
     default: break;
     }
 }

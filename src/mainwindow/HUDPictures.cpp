@@ -251,6 +251,27 @@ void UploadHUDIconPictures(TGLMaterialLibrary& ml, int side)
         const std::vector<std::uint8_t> px = StraightRGBA(img);
         WriteTextureRect(t, {0, 0, side, side}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(px)));
     }
+    // The brand logo: the program's name, light and half see-through over the desk around the
+    // paper, 400 x 137 (shown at half that size).
+    constexpr int LogoW = 400, LogoH = 137;
+    TGLLibMaterial* logo = ml.ByName("Logo");
+    if (!logo) logo = &ml.Add("Logo");
+    QImage img(LogoW, LogoH, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(HUDFont(88, true));
+        p.setPen(QColor(255, 255, 255, 120));
+        p.drawText(QRect(0, 0, LogoW, LogoH), Qt::AlignCenter, QStringLiteral("Quillora"));
+    }
+    TGLTexture& t = logo->Texture();
+    t.SetSize(LogoW, LogoH);
+    t.SetMinFilter(TGLMinFilter::miLinear);
+    t.SetMagFilter(TGLMagFilter::maLinear);
+    const std::vector<std::uint8_t> px = StraightRGBA(img);
+    WriteTextureRect(t, {0, 0, LogoW, LogoH}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(px)));
 }
 
 } // namespace quillora

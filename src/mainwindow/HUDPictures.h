@@ -11,7 +11,8 @@ class TGLMaterialLibrary;
 
 // Rasterises the printable ASCII characters and the few signs the hints use into the font's atlas.
 void BuildHUDFontAtlas(TGLBitmapFont& font, int pixelHeight, bool bold);
-// Fills the textures of the icon materials of the library (needs the canvas's context current).
+// Fills the textures of the icon materials of the library and the brand logo's ("Logo", 400 x
+// 137) (needs the canvas's context current).
 void UploadHUDIconPictures(TGLMaterialLibrary& ml, int side);
 
 } // namespace quillora

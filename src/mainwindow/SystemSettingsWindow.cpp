@@ -69,6 +69,13 @@ public:
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
     void SetLazyModeCompatible(bool on) override { FWindow.LNPCompatible = on; }
     void SetSnapToScreen(bool on) override { TFormDockable::ScreenSnapEnabled = on; }
+    void SetBrandVisible(bool on) override { FWindow.SetBrandVisible(on); }
+    void SetPressureForPenState(bool on) override { FWindow.SetPressureForPenState(on); }
+    void SetSaveBackupPaintMap(bool on) override
+    {
+        if (TFileIOManager* io = FWindow.Commands().IO()) io->SaveBackupPaintMap = on;
+    }
+    void SetMultiMouseEnabled(bool on) override { FWindow.MultiMouseEnabled = on; }
     void SetGUIHints(bool on) override
     {
         if (on == FHints) return;

@@ -34,10 +34,12 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace quillora {
@@ -195,7 +197,7 @@ const std::vector<const char*>& TDialogSystemSettings::ReapplyOrder()
         // What other parts read from here and the folders of this run.
         "Edit_PenTypeIDRangeHi", "ComboBox_Import_DimLimit", "CheckBox_SavePreviewFile", "JvDirectoryEdit_Temp_Folder",
         "ComboBox_AutoSave_KeepPeriod", "CheckBox_IncludePNGForCopyToClipboard", "CheckBox_Mouse_Button_Flipped",
-        "CheckBox_OpenGL_Debug_Context2", "CheckBox_Restore_Last_Files",
+        "CheckBox_OpenGL_Debug_Context2", "CheckBox_Restore_Last_Files", "CheckBox_MultiMouse",
     };
     return order;
 }
@@ -373,6 +375,7 @@ QWidget* TDialogSystemSettings::BuildControl(QWidget& page, const TControl& c)
         auto* browse = new QToolButton(box);
         browse->setObjectName(QString::fromLatin1(c.Name) + "_Browse");
         browse->setText(QStringLiteral("..."));
+        browse->setFixedWidth(32);  // logical pixels: the screen's scale widens it
         connect(browse, &QToolButton::clicked, this, [this, edit] {
             const std::string folder = BrowseForFolder(this);
             if (folder.empty()) return;
@@ -705,6 +708,14 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
         FHost.SetSaveButtonMode(int(SaveArtworkFileMode()));
     } else if (name == "CheckBox_LNP_Compatibile") {
         FHost.SetLazyModeCompatible(Checked("CheckBox_LNP_Compatibile"));
+    } else if (name == "CheckBox_Show_Brand") {
+        FHost.SetBrandVisible(Checked("CheckBox_Show_Brand"));
+    } else if (name == "CheckBox_SkipPressureForPenState") {
+        FHost.SetPressureForPenState(!Checked("CheckBox_SkipPressureForPenState"));
+    } else if (name == "CheckBox_SaveBackupPaintMap") {
+        FHost.SetSaveBackupPaintMap(Checked("CheckBox_SaveBackupPaintMap"));
+    } else if (name == "CheckBox_MultiMouse") {
+        FHost.SetMultiMouseEnabled(MultiMouseEnabled());
     } else if (name == "CheckBox_SnapToScreen") {
         FHost.SetSnapToScreen(Checked("CheckBox_SnapToScreen"));
     } else if (name == "CheckBox_Restore_Last_Files") {
@@ -841,5 +852,27 @@ TProgressFeedbackMode TDialogSystemSettings::AutoSaveProgressFeedbackMode() cons
 bool TDialogSystemSettings::PreviewFileFastMode() const { return Index("ComboBox_PreviewFileMode") == 0; }
 
 int TDialogSystemSettings::CheckUpdateFrequency() const { return Index("ComboBox_Auto_Check_Update"); }
+
+bool TDialogSystemSettings::MultiMouseEnabled() const { return Checked("CheckBox_MultiMouse"); }
+
+void TDialogSystemSettings::showEvent(QShowEvent* e)
+{
+    TSCFormBase::showEvent(e);
+    WatchScreen();
+}
+
+void TDialogSystemSettings::WatchScreen()
+{
+    auto dpiOf = [](const QScreen* screen) { return int(std::lround(96.0 * (screen ? screen->devicePixelRatio() : 1.0))); };
+    QWindow* shown = windowHandle();
+    if (!shown) return;
+    SetDPI(dpiOf(shown->screen()));
+    if (shown == FWatchedWindow) return;
+    FWatchedWindow = shown;
+    connect(shown, &QWindow::destroyed, this, [this, shown] {
+        if (FWatchedWindow == shown) FWatchedWindow = nullptr;
+    });
+    connect(shown, &QWindow::screenChanged, this, [this, dpiOf](QScreen* screen) { SetDPI(dpiOf(screen)); });
+}
 
 } // namespace quillora

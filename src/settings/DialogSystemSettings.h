@@ -32,6 +32,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTreeView;
+class QWindow;
 class QFileSystemModel;
 
 namespace quillora {
@@ -83,6 +84,14 @@ public:
     virtual void SetLazyModeCompatible(bool on) = 0;
     // Floating tool windows snap to the screen edges while dragged.
     virtual void SetSnapToScreen(bool on) = 0;
+    // The brand logo on the canvas.
+    virtual void SetBrandVisible(bool on) = 0;
+    // Whether a pen's pressure alone puts it down and lifts it (the tablet's press and release
+    // always do).
+    virtual void SetPressureForPenState(bool on) = 0;
+    // Saved paintings carry the active layer's own simulation maps beside its compact copies.
+    virtual void SetSaveBackupPaintMap(bool on) = 0;
+    virtual void SetMultiMouseEnabled(bool on) = 0;
     // The folder of the preset sets (the folder browser's second entry).
     virtual std::string PresetFolder() const = 0;
 };
@@ -131,6 +140,11 @@ public:
     bool PreviewFileFastMode() const;
     // The update frequency: 0 every start, 1 daily, 2 weekly, 3 never.
     int CheckUpdateFrequency() const;
+    bool MultiMouseEnabled() const;
+    // The dots per inch of the screen the dialog is on (96 at scale 1), followed as it moves to
+    // another screen.
+    int DPI() const { return FDPI; }
+    void SetDPI(int dpi) { FDPI = dpi; }
     // The pen-ID ranges: a whole number from 1 up; anything else gives the edit's default.
     int VendorRangeHi() const { return FVendorHi; }
     int TypeRangeHi() const { return FTypeHi; }
@@ -147,6 +161,9 @@ public:
     QWidget* Control(const char* name) const;
     QTabWidget* Tabs() const { return FTabs; }
     QFileSystemModel* FolderModel() const { return FFolderModel; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     enum class TKind { Check, Combo, Edit, Digits, Folder, Slider, Radio };
@@ -192,6 +209,9 @@ private:
     QLabel* FStatus = nullptr;
     bool FRestoring = false;
     bool FDeveloperMode = false;
+    int FDPI = 96;
+    QWindow* FWatchedWindow = nullptr;
+    void WatchScreen();
     int FFPSLimit = 400;
     int FVendorHi = VendorRangeDefault;
     int FTypeHi = TypeRangeDefault;

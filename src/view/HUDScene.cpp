@@ -39,6 +39,8 @@ void THUDScene::Build()
     });
     TGLHUDSprite& target = sprite(FRoot, "HUDTarget", "IconTarget", 32, 32);
     target.SetVisible(false);
+    // The brand logo: placed, sized and shown by the window.
+    sprite(FRoot.Add("DCBrandname"), "HUDBrandname", "Logo", 200, 68).SetVisible(false);
     FRoot.Add<TGLDirectHook>("DGLHUDIcons", [this](const TSceneRenderInfo& info) {
         if (OnHUDIconsRender) OnHUDIconsRender(info);
     });

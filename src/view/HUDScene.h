@@ -1,7 +1,7 @@
 #pragma once
 // The heads-up branch of the canvas scene (DCHUD) and the widgets that live in it: the loading
-// indicator and brush hint, the icon bar, the touch-modifier button, the list menus and the
-// geometric aid, with the fonts, the icon materials (MLIcons) and the frame clock that drives
+// indicator and brush hint, the brand logo (HUDBrandname), the icon bar, the touch-modifier
+// button, the list menus and the geometric aid, with the fonts, the icon materials (MLIcons) and the frame clock that drives
 // their timers. Traversed after the painting, in view pixels.
 
 #include "view/BrushFader.h"

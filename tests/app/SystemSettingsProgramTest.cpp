@@ -5,6 +5,7 @@
 // start. (An executable of its own: its user folder starts fresh.)
 #include "ProgramFixture.h"
 
+#include "files/Container.h"
 #include "files/FileIOManager.h"
 #include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QToolTip>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QTreeWidget>
@@ -40,6 +42,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -145,7 +148,9 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         const char* Control;
         std::function<void(TDialogSystemSettings&)> Act;
         std::function<bool()> Effect;
+        std::function<bool()> FactoryState = {};  // the owner before the choice, where it says more
     };
+    const auto logoShown = [&] { return Window().BrandVisible() && Window().HUD().Node("HUDBrandname").Visible(); };
     const std::vector<TCase> cases = {
         {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
@@ -188,9 +193,21 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
          [&] { return !Window().IncludePNGOnClipboard(); }},
         {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
          [&] { return Commands().SaveButtonMode == 1; }},
+        {"CheckBox_Show_Brand", [](auto& d) { Click(d, "CheckBox_Show_Brand"); },
+         [&] { return !Window().BrandVisible() && !Window().HUD().Node("HUDBrandname").Visible(); }, logoShown},
+        {"CheckBox_SkipPressureForPenState", [](auto& d) { Click(d, "CheckBox_SkipPressureForPenState"); },
+         [&] { return !Window().PressureForPenState(); }, [&] { return Window().PressureForPenState(); }},
+        {"CheckBox_SaveBackupPaintMap", [](auto& d) { Click(d, "CheckBox_SaveBackupPaintMap"); },
+         [&] { return !Commands().IO()->SaveBackupPaintMap; }, [&] { return Commands().IO()->SaveBackupPaintMap; }},
+        {"CheckBox_MultiMouse", [](auto& d) { Click(d, "CheckBox_MultiMouse"); },
+         [&] { return Window().MultiMouseEnabled && Dialog()->MultiMouseEnabled(); },
+         [&] { return !Window().MultiMouseEnabled && !Dialog()->MultiMouseEnabled(); }},
     };
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
         for (const TCase& c : cases) {
+            if (c.FactoryState) {
+                EXPECT_TRUE(c.FactoryState()) << c.Control << ": not the factory state";
+            }
             c.Act(d);
             EXPECT_TRUE(c.Effect()) << c.Control << " did not reach its owner";
         }
@@ -200,6 +217,8 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         EXPECT_FALSE(ink->isEnabled());
         EXPECT_TRUE(d.Control("ComboBox_Screen_Lock")->isHidden());
         EXPECT_FALSE(d.Control("ComboBox_FPS_Limit")->isHidden());
+        // The dialog follows its screen's scale (1 under the test's X server).
+        EXPECT_EQ(d.DPI(), int(std::lround(96 * d.screen()->devicePixelRatio())));
     }));
 
     // Kept in the main settings file: the dialog's own keys, the named values, the model's rows.
@@ -213,7 +232,9 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_SavePreviewFile.Checked", "0"}, {"ShowWelcome", "0"},
         {"CheckBox_Allow_MultipleInstance.Checked", "1"}, {"CheckBox_DirectTilt_FlipX.Checked", "1"},
         {"CheckBox_Mouse_Button_Flipped.Checked", "1"}, {"CheckBox_IncludePNGForCopyToClipboard.Checked", "0"},
-        {"ComboBox_SaveButton_OptionNew.ItemIndex", "1"},
+        {"ComboBox_SaveButton_OptionNew.ItemIndex", "1"}, {"CheckBox_Show_Brand.Checked", "0"},
+        {"CheckBox_SkipPressureForPenState.Checked", "1"}, {"CheckBox_SaveBackupPaintMap.Checked", "0"},
+        {"CheckBox_MultiMouse.Checked", "1"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(stored[key], value) << key;
     EXPECT_TRUE(stored["CheckBox_Show_Welcome.Checked"] == "0" || stored["CheckBox_Show_Welcome.Checked"] == "FALSE")
@@ -238,13 +259,25 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(Window().RelayDebugContext());
     EXPECT_FALSE(Window().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
+    EXPECT_FALSE(Window().BrandVisible());
+    EXPECT_FALSE(Window().PressureForPenState());
+    EXPECT_FALSE(Commands().IO()->SaveBackupPaintMap);
+    EXPECT_TRUE(Window().MultiMouseEnabled);
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
         Click(d, "CheckBox_Allow_MultipleInstance");
-        // The suite's tests share one home: the left button paints again for them.
+        // The suite's tests share one home: the left button paints again for them, and the pen,
+        // the logo and saving are as they come.
         Click(d, "CheckBox_Mouse_Button_Flipped");
+        for (const char* box : {"CheckBox_Show_Brand", "CheckBox_SkipPressureForPenState", "CheckBox_SaveBackupPaintMap",
+                                "CheckBox_MultiMouse"})
+            Click(d, box);
     }));
     EXPECT_FALSE(MultipleInstancesAllowed());
     EXPECT_FALSE(Window().MouseButtonsFlipped);
+    EXPECT_TRUE(logoShown());
+    EXPECT_TRUE(Window().PressureForPenState());
+    EXPECT_TRUE(Commands().IO()->SaveBackupPaintMap);
+    EXPECT_FALSE(Window().MultiMouseEnabled);
 }
 
 TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
@@ -565,6 +598,97 @@ TEST_F(SystemSettingsProgram, LazyModeAndScreenSnappingChangeWhatThePenAndToolWi
     ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
     EXPECT_EQ(letGoNearTheLeftEdge(), 0) << "the box on again, the window did not snap";
     brushWindow->MagnetTarget = magnet;
+}
+
+// The pressure fix, the brand logo and the wet-paint backup, each on what it governs: a pen whose
+// pressure rises without a press touches down unless the fix is on; the logo is drawn in the
+// canvas's corner away from the icons, and gone with its box; a saved painting carries the
+// active layer's wet state only while the backup box is on.
+TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    static QPointingDevice pen("test pen", 4245, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                               QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    TGLSceneViewer* canvas = Window().Canvas();
+    const QPointF middle(canvas->rect().center());
+    const QPoint pointer = canvas->mapToGlobal(middle.toPoint());
+    QCursor::setPos(pointer);
+    ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == pointer; }, 5000)) << "the pointer did not move";
+    QTabletEvent near(QEvent::TabletEnterProximity, &pen, middle, QPointF(pointer), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                      Qt::NoButton, Qt::NoButton);
+    QApplication::sendEvent(canvas, &near);
+    // The pen over the canvas with a pressure and no press or release (and the pointer's move the
+    // window system makes of it); whether it is down once the program has read that pressure.
+    const auto hoverWith = [&](double pressure) {
+        QTabletEvent move(QEvent::TabletMove, &pen, middle, QPointF(pointer), pressure, 0, 0, 0, 0, 0, Qt::NoModifier,
+                          Qt::NoButton, Qt::NoButton);
+        QApplication::sendEvent(canvas, &move);
+        QMouseEvent mouse(QEvent::MouseMove, middle, QPointF(pointer), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &mouse);
+        EXPECT_TRUE(WaitUntil([&] { return (Window().InputManager().Stylus.CurrentTablet6DOF.Pressure > 0) == (pressure > 0); },
+                              20000))
+            << "the pen's pressure " << pressure << " was never read";
+        return Window().SceneCursor().Pressed;
+    };
+    EXPECT_FALSE(hoverWith(0.0));
+    EXPECT_TRUE(hoverWith(0.3)) << "a pressure alone did not put the pen down";
+    EXPECT_FALSE(hoverWith(0.0)) << "the pressure gone did not lift the pen";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
+    EXPECT_FALSE(hoverWith(0.3)) << "with the fix on, a pressure alone put the pen down";
+    EXPECT_FALSE(hoverWith(0.0));
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
+
+    // The logo: where the window places it (away from the icons on the left), drawn there, and
+    // nothing there without it.
+    const QPoint centre = Window().BrandnamePosition();
+    const QSize size = Window().BrandnameSize();
+    EXPECT_GT(centre.x(), canvas->width() / 2) << "the logo is not on the side away from the icons";
+    EXPECT_GT(centre.y(), canvas->height() / 2);
+    const auto logoArea = [&] {
+        QCoreApplication::processEvents();
+        const QImage shown = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const double dpr = canvas->devicePixelRatioF();
+        return shown.copy(QRect(QPoint(int((centre.x() - size.width() / 2) * dpr), int((centre.y() - size.height() / 2) * dpr)),
+                                QSize(int(size.width() * dpr), int(size.height() * dpr))));
+    };
+    const auto changed = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 20;
+        return n;
+    };
+    const QImage with = logoArea();
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
+    const QImage without = logoArea();
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
+    EXPECT_GT(changed(with, without), 200) << "no logo drawn, or still drawn with its box off";
+    EXPECT_LT(changed(with, logoArea()), 20) << "the logo did not come back";
+
+    // The wet-paint backup in the saved painting (a new file each time: Save asks for the name).
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 0); }));
+    int saves = 0;
+    fs::path file;
+    Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) {
+        file = fs::path(Home()) / ("backup" + std::to_string(++saves) + ".qaw");
+        return file.string();
+    };
+    const auto savedWetMaps = [&] {
+        const int before = saves;
+        Commands().Action("Action_Save_Artwork")->trigger();
+        Commands().WaitForSave();
+        EXPECT_EQ(saves, before + 1) << "Save did not ask for a name";
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        std::vector<std::string> names;
+        for (const TArchiveEntry& e : TArchiveReader::Open(file.string())->Entries())
+            if (e.Name.rfind("Ws", 0) == 0) names.push_back(e.Folder + e.Name);
+        return names;
+    };
+    EXPECT_FALSE(savedWetMaps().empty()) << "the painting was saved without its wet paint";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
+    EXPECT_EQ(savedWetMaps(), std::vector<std::string>{}) << "the backup box off, the wet paint was still saved";
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
+    EXPECT_FALSE(savedWetMaps().empty());
+    Commands().ChooseSaveFileName = nullptr;
 }
 
 // The colour panel's loading presets and pan sets on preset frames: added and chosen through the
