@@ -54,7 +54,7 @@ void main()
     vec4 q = PaintAt(p);
     // Heun's step: the average of the start and of a second upwind step from the predictor.
     // Each half conserves pigment and keeps it positive, so their average does too. The drying
-    // edge's pull rides on this half alone, twice as strong (the predictor spares its reads).
+    // edge's pull rides on this half alone, twice as strong (the predictor packed it per face).
     vec4 bar = BarAt(p);
     TSite me = SiteFromMap(p);
     vec4 next = max(0.5 * (q + bar - Outflow(p, me, bar, true)), 0.0);

@@ -219,9 +219,15 @@ void main()
     float painted = Painted(c);
     // The effect's control map feeds surface water where a source lies and drains the paper
     // where a sink lies (only on wet paper: the wet-front pass wets a source's paper first).
+    // Only the extended program runs while an effect applies; the plain one spares the map's
+    // filtered read, which would only meet a zero source and sink.
+#ifdef QUILLORA_LBM_EX
     vec4 sfx = Finite(texture(tSFX, (vec2(c) + 0.5) * uLp.xy));
     float sfxIn = wet ? EffectSource(sfx, uSFXs) * EffectFeed : 0.0;
     float sfxOut = EffectSink(sfx, uSFXs) * EffectFeed;
+#else
+    float sfxIn = 0.0, sfxOut = 0.0;
+#endif
     float added = max(-uEvap.x, 0.0) + max(uMoisture.x, 0.0) * MoistureShare * painted + sfxIn;
     // Capillary wicking: a fibre is a capillary that draws water along itself far faster than
     // the felt between fibres lets it through, so along the links of a tendril (paper only the

@@ -5,8 +5,11 @@
 // tSite and uSiteRect: it reads every texel's site back from what the predictor wrote
 // (PackedSite) instead of working it out again from the maps. A program that defines
 // QUILLORA_EDGE_PULL (the share of the drying edge's pull its outflow carries: the corrector
-// carries it twice, for both halves of Heun's step, and the predictor none, which spares its
-// reads) gets uFrontDrying, declared here: 1 while the wet front evaporates, else 0.
+// carries it twice, for both halves of Heun's step, and the predictor none) gets uFrontDrying,
+// declared here: 1 while the wet front evaporates, else 0. The predictor reads the pool's band
+// for each texel's +x and +y faces once and packs the pull with the site (PackedSite), so the
+// corrector takes every face's pull from the sites it reads anyway: half the band's reads of
+// working out all four faces in the corrector.
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -50,6 +53,7 @@ struct TSite {
     TTendrilLine Line; // that line, worked out once for the texel's four faces
     float Mob;        // Mobility(), worked out once per texel
     float CapMob;     // CapillaryMobility(), likewise
+    vec2 Pull;        // the drying edge's pull across the +x and +y faces, in EdgePullUnits()
 };
 
 // Share of the pigment the water still carries. Pigment settles onto the fibres while it lies in
@@ -96,6 +100,7 @@ TSite DrySite(ivec2 p)
     t.Line.Step = ivec2(1, 0);
     t.Mob = 0.0;
     t.CapMob = 0.0;
+    t.Pull = vec2(0.0);
     return t;
 }
 
@@ -122,15 +127,49 @@ TSite Site(ivec2 p)
     return t;
 }
 
+// Whether texel p holds the pool's water (wet, and not a hair only the fibres' wicking reached).
+float PoolAt(ivec2 p)
+{
+    if (!Inside(p)) return 0.0;
+    float x = texelFetch(tMk, p, 0).x;
+    return x >= 0.5 && !IsTendril(x) ? 1.0 : 0.0;
+}
+
+// The drying edge's pull across the face from p to p + d, in texels per step along d. Water
+// evaporating at the pool's edge is replaced from behind it, so the water within a band of the
+// edge runs outwards; near the edge it has thinned and slows, and the pigment it carries
+// gathers there and settles as the edge dries last (a wash's darker rim, a band wide, not only
+// its outermost texel). The band is read along the face's axis as the pool's share on either
+// side of the face at a few distances (a blurred edge's slope): the pull grows from nothing at
+// two texels from the edge to its full speed at seven to ten, and fades again by seventeen;
+// deep inside, where the pool reaches every distance on both sides, nothing pulls. Both texels
+// of a face read the same cells, so the flux is one per face. Only the water moves the
+// pigment: the front itself stays where it is pinned, and no pigment crosses into dry paper.
+// EdgePullUnits() is that pull in steps of half the full drift: a whole number from -4 to 4, so
+// it packs exactly, and the pull across the face from p + d back to p is exactly its negative.
+float EdgePullUnits(ivec2 p, ivec2 d)
+{
+    vec4 ahead = vec4(PoolAt(p + EdgeReach.x * d), PoolAt(p + EdgeReach.y * d), PoolAt(p + EdgeReach.z * d),
+                      PoolAt(p + EdgeReach.w * d));
+    vec4 behind = vec4(PoolAt(p - (EdgeReach.x - 1) * d), PoolAt(p - (EdgeReach.y - 1) * d),
+                       PoolAt(p - (EdgeReach.z - 1) * d), PoolAt(p - (EdgeReach.w - 1) * d));
+    return dot(behind - ahead, vec4(-1.0, -1.0, 1.0, 1.0));
+}
+float EdgePull(ivec2 p, ivec2 d) { return 0.5 * EdgeDrift * EdgePullUnits(p, d); }
+
 // A site as the corrector reads it back: x mobility, y capillary mobility, z paper height (all
 // as worked out, so the corrector sees the very numbers the predictor saw), w flags as an
 // integer: 1 wet, 2 touched, 4 a tendril, 8 wet state from one half, 16 x the face its hair
 // steps on through (0 +x, 1 -x, 2 +y, 3 -y), 64 x the sign of its direction's x (0 none, 1 +,
-// 2 -), 256 x that of its y. The faces only ever ask which side of a face the direction points
-// to, so its signs hold all they need of it.
+// 2 -), 256 x that of its y, 1024 x (4 + the edge's pull across its +x face in EdgePullUnits()),
+// 16384 x (4 + that across its +y face). The faces only ever ask which side of a face the
+// direction points to, so its signs hold all they need of it.
 vec4 PackedSite(TSite s)
 {
+    ivec2 p = s.Line.T;
     int f = (s.Wet ? 1 : 0) | (s.Touched ? 2 : 0) | (s.Line.Is ? 4 : 0) | (s.Line.X >= 0.5 ? 8 : 0);
+    f |= (4 + int(EdgePullUnits(p, ivec2(1, 0)))) << 10;
+    f |= (4 + int(EdgePullUnits(p, ivec2(0, 1)))) << 14;
     ivec2 st = s.Line.Step;
     f |= (st.x == 1 ? 0 : (st.x == -1 ? 1 : (st.y == 1 ? 2 : 3))) << 4;
     f |= (s.Line.Dir.x > 0.0 ? 1 : (s.Line.Dir.x < 0.0 ? 2 : 0)) << 6;
@@ -157,6 +196,7 @@ TSite SiteFromMap(ivec2 p)
     int st = (f >> 4) & 3, sx = (f >> 6) & 3, sy = (f >> 8) & 3;
     t.Line.Step = st == 0 ? ivec2(1, 0) : (st == 1 ? ivec2(-1, 0) : (st == 2 ? ivec2(0, 1) : ivec2(0, -1)));
     t.Line.Dir = vec2(sx == 1 ? 1.0 : (sx == 2 ? -1.0 : 0.0), sy == 1 ? 1.0 : (sy == 2 ? -1.0 : 0.0));
+    t.Pull = vec2(float(((f >> 10) & 15) - 4), float(((f >> 14) & 15) - 4));
     t.Height = s.z;
     t.Mob = s.x;
     t.CapMob = s.y;
@@ -166,33 +206,6 @@ TSite SiteFromMap(ivec2 p)
 #else
 #define NeighbourSite Site
 #endif
-
-// Whether texel p holds the pool's water (wet, and not a hair only the fibres' wicking reached).
-float PoolAt(ivec2 p)
-{
-    if (!Inside(p)) return 0.0;
-    float x = texelFetch(tMk, p, 0).x;
-    return x >= 0.5 && !IsTendril(x) ? 1.0 : 0.0;
-}
-
-// The drying edge's pull across the face from p to p + d, in texels per step along d. Water
-// evaporating at the pool's edge is replaced from behind it, so the water within a band of the
-// edge runs outwards; near the edge it has thinned and slows, and the pigment it carries
-// gathers there and settles as the edge dries last (a wash's darker rim, a band wide, not only
-// its outermost texel). The band is read along the face's axis as the pool's share on either
-// side of the face at a few distances (a blurred edge's slope): the pull grows from nothing at
-// two texels from the edge to its full speed at seven to ten, and fades again by seventeen;
-// deep inside, where the pool reaches every distance on both sides, nothing pulls. Both texels
-// of a face read the same cells, so the flux is one per face. Only the water moves the
-// pigment: the front itself stays where it is pinned, and no pigment crosses into dry paper.
-float EdgePull(ivec2 p, ivec2 d)
-{
-    vec4 ahead = vec4(PoolAt(p + EdgeReach.x * d), PoolAt(p + EdgeReach.y * d), PoolAt(p + EdgeReach.z * d),
-                      PoolAt(p + EdgeReach.w * d));
-    vec4 behind = vec4(PoolAt(p - (EdgeReach.x - 1) * d), PoolAt(p - (EdgeReach.y - 1) * d),
-                       PoolAt(p - (EdgeReach.z - 1) * d), PoolAt(p - (EdgeReach.w - 1) * d));
-    return 0.5 * EdgeDrift * dot(behind - ahead, vec4(-1.0, -1.0, 1.0, 1.0));
-}
 
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
 // what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
@@ -221,8 +234,15 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
         // laden to be drawn out: its pigment crowds the water and settles where it lies, so an
         // ink line dries evenly black instead of hollow.
 #ifdef QUILLORA_EDGE_PULL
+#ifdef QUILLORA_SITE_MAP
+        // The face's pull as the predictor packed it, from the texel on its -x or -y side.
+        float pullUnits = i == 0 ? me.Pull.x : (i == 1 ? -nb.Pull.x : (i == 2 ? me.Pull.y : -nb.Pull.y));
+        float pull = 0.5 * EdgeDrift * pullUnits;
+#else
+        float pull = EdgePull(p, d);
+#endif
         if (uFrontDrying > 0.5 && me.Tendril + nb.Tendril < 0.5)
-            v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * EdgePull(p, d);
+            v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * pull;
 #endif
         // Along a hair's own line only (as both texels see the link).
         float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
