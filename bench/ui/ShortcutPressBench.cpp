@@ -1,7 +1,8 @@
 // From a game-controller button press to the task's effect: a software pad's button 3 is given
 // "Brush Size+" and button 4 "Brush Size-" in the shortcut dialog; over 200 presses, alternating,
 // the milliseconds from the pad's press to the brush size having changed. The controller is read
-// every 8 ms, so the press waits up to one poll before the task runs. Goal: p95 within 25 ms.
+// every 8 ms, so the press waits up to one poll before the task runs; the task runs in that
+// same poll ("seen" against the whole). Goal: p95 within 25 ms.
 
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,13 +32,18 @@ using namespace quillora;
 
 constexpr int Presses = 200;
 
+// Waits in the event loop as the program does between events: asleep until something arrives
+// (a loop that spins would make this thread a busy one, which a loaded machine's scheduler
+// treats worse than the program's own, mostly sleeping, thread).
 template <class F> bool Await(F done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;  // never sleeps past a look at the condition and the time-out
+    wake.start(10);
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -89,7 +96,7 @@ void BM_ControllerPressToEffect(benchmark::State& state)
             if (id == TSettingId::sFrameSlider_Brush_Size && changedAtNs < 0) changedAtNs = clock.nsecsElapsed();
         },
         true);
-    double longestTurnMs = 0;
+
     std::vector<double> ms, seenMs;
     int missed = 0, firstMissed = -1;
     for (auto _ : state) {
@@ -101,17 +108,7 @@ void BM_ControllerPressToEffect(benchmark::State& state)
             seenAtNs = changedAtNs = -1;
             const qint64 pressedAtNs = clock.nsecsElapsed();
             pad.Button(button, true);
-            qint64 turnStart = clock.nsecsElapsed();
-            if (!Await(
-                    [&] {
-                        const qint64 now = clock.nsecsElapsed();
-                        longestTurnMs = std::max(longestTurnMs, double(now - turnStart) / 1e6);
-                        turnStart = now;
-                        return size() != before;
-                    },
-                    2000) &&
-                missed++ == 0)
-                firstMissed = i;
+            if (!Await([&] { return size() != before; }, 2000) && missed++ == 0) firstMissed = i;
             ms.push_back(double((changedAtNs >= 0 ? changedAtNs : clock.nsecsElapsed()) - pressedAtNs) / 1e6);
             if (seenAtNs >= 0) seenMs.push_back(double(seenAtNs - pressedAtNs) / 1e6);
             pad.Button(button, false);
@@ -121,7 +118,6 @@ void BM_ControllerPressToEffect(benchmark::State& state)
     }
     form.InputManager().Joystick.Unsubscribe(listener);
     model.Unsubscribe(watch);
-    state.counters["longest_turn_ms"] = longestTurnMs;
     std::sort(ms.begin(), ms.end());
     std::sort(seenMs.begin(), seenMs.end());
     if (!seenMs.empty()) {
