@@ -144,6 +144,7 @@ constexpr std::array Rows = {
     TActionRow{"Action_App_Media_Play", "Media Play", "", "", "", 14, "", "Media Play;Toggle Media Play/Pause"},
     TActionRow{"Action_App_Mail", "Mail", "", "", "", 15, "", "Launch Mail"},
     TActionRow{"Action_Shortcut_Setup", "Shortcuts Setup...", "Shortcuts Setup", "", "", 0, "Edit"},
+    TActionRow{"Action_Leap_Motion", "Leap Motion", "Opens the hand-tracker console", "", "", 0, ""},
     TActionRow{"Action_Show_Settle_Timer", "Settling Timer", "Show or hide the settling timer", "", "", 0, ""},
     TActionRow{"Action_Show_HUD_Console", "HUD Console", "Show or hide the console pad", "", "", 0, ""},
     TActionRow{"Action_Show_HUD_Brush_Tilt", "Brush tilt control pad", "Show or hide the brush tilt control pad", "", "", 0, ""},

@@ -25,10 +25,13 @@
 #include "panels/colors/FrColors.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/HUDSettlePaint.h"
+#include "panels/devices/FormLeapMotion.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/layers/FrLayers.h"
 #include "settings/FormSettings.h"
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <iostream>
@@ -38,6 +41,26 @@
 namespace quillora {
 
 namespace {
+
+// The hand-tracker console: made on its first opening, its hands act on the brush panel's sprayer.
+class THandTrackingSetup final : public QObject, public THandTrackingHost {
+public:
+    THandTrackingSetup(TFormMain& window, TMainCommands& commands) : QObject(&window), FWindow(window), FCommands(commands)
+    {
+        setObjectName(QStringLiteral("HandTrackingSetup"));
+    }
+    void Open()
+    {
+        OpenLeapMotionConsole(FConsole, &FWindow, *this, QCoreApplication::applicationDirPath().toStdString());
+    }
+    TBrushPanelCommands* HandSprayer() override { return FCommands.Hooks.Brush; }
+    void HandActivity() override { FWindow.ResetIdle(); }
+
+private:
+    TFormMain& FWindow;
+    TMainCommands& FCommands;
+    QPointer<TFormLeapMotion> FConsole;
+};
 
 // The program's parts of the main window.
 class TProgramWindowParts final : public TMainWindowParts {
@@ -59,6 +82,8 @@ public:
             dialog.raise();
             dialog.activateWindow();
         });
+        auto* hands = new THandTrackingSetup(window, *commands);  // owned by the window
+        commands->BindAction("Action_Leap_Motion", [hands] { hands->Open(); });
         return *commands;
     }
 

@@ -115,6 +115,7 @@ const std::vector<TToggleButton>& WindowButtons()
         {"Button_Toggle_HUDSettlePaintTimer", nullptr, "Settling Timer", -1},
         {"Button_Toggle_HUDBrushTilt", nullptr, "Brush tilt control pad", -1},
         {"Button_ShortcutSetup", "Action_Shortcut_Setup", "Shortcuts Setup", -1},
+        {"Button_LeapMotion", "Action_Leap_Motion", "Leap Motion", -1},
     };
     return buttons;
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace quillora {
@@ -91,36 +92,63 @@ void TFrShortcut::SetPressed(bool value)
     FPressed = value;
     ShowHeld();
     if (value) {
+        // The hold counts from the press, not from the end of the task's first run.
+        FHeld.start();
+        FRepeats = 0;
+        ++FHold;
+        const int hold = FHold;
         Fire(true, false);
+        if (hold != FHold || !FPressed) return;  // the task itself ended the hold
         if (RepeatPress && ShortcutTaskRow(AssignmentNew()).Repeats) {
             if (!FRepeatStart) {
                 FRepeatStart = new QTimer(this);
                 FRepeatStart->setObjectName(QStringLiteral("TimerRepeatStart"));
                 FRepeatStart->setSingleShot(true);
+                FRepeatStart->setTimerType(Qt::PreciseTimer);
                 FRepeatStart->setInterval(RepeatMs);
                 FRepeatInterval = new QTimer(this);
                 FRepeatInterval->setObjectName(QStringLiteral("TimerRepeatInterval"));
+                FRepeatInterval->setSingleShot(true);
+                FRepeatInterval->setTimerType(Qt::PreciseTimer);
                 FRepeatInterval->setInterval(RepeatMs);
-                connect(FRepeatStart, &QTimer::timeout, this, [this] { FRepeatInterval->start(); });
-                connect(FRepeatInterval, &QTimer::timeout, this, [this] {
+                auto tick = [this] {
                     // A task changed while held no longer repeats unless it is a step too.
-                    if (FPressed && ShortcutTaskRow(AssignmentNew()).Repeats) Fire(true, false);
-                    else FRepeatInterval->stop();
-                });
+                    if (!FPressed || !ShortcutTaskRow(AssignmentNew()).Repeats) return;
+                    CatchUpRepeats();
+                    // The next repeat's moment, however late this tick came.
+                    if (FPressed) FRepeatInterval->start(int(std::max<qint64>(1, qint64(FRepeats + 2) * RepeatMs - FHeld.elapsed())));
+                };
+                connect(FRepeatStart, &QTimer::timeout, this, tick);
+                connect(FRepeatInterval, &QTimer::timeout, this, tick);
             }
-            FRepeatStart->start();
+            FRepeatStart->start(int(std::max<qint64>(1, RepeatMs - FHeld.elapsed())));
         }
         return;
     }
-    if (FRepeatStart) {
+    if (FRepeatStart && (FRepeatStart->isActive() || FRepeatInterval->isActive())) {
         FRepeatStart->stop();
         FRepeatInterval->stop();
+        // A busy moment may have held a tick back: the hold's length decides the steps.
+        if (ShortcutTaskRow(AssignmentNew()).Repeats) CatchUpRepeats();
     }
     try {
         if (OnReleased) OnReleased();
         if (AssignmentNew() == TShortcutAssigment::saEraseState) Fire(false, false);
     } catch (const std::exception& e) {
         ConsoleSayOrStderr("Releasing " + objectName().toStdString() + " failed: " + e.what());
+    }
+}
+
+void TFrShortcut::CatchUpRepeats()
+{
+    // The repeats fall at 500, 750, 1000 ... ms of holding, counted from the press itself and
+    // not from the ticks, so that late ticks neither lose nor add a step.
+    const qint64 held = FHeld.elapsed();
+    const int due = held < 2 * RepeatMs ? 0 : int((held - RepeatMs) / RepeatMs);
+    const int hold = FHold;
+    while (FRepeats < due && hold == FHold) {  // (a task may press or release again)
+        ++FRepeats;
+        Fire(true, false);
     }
 }
 

@@ -3,14 +3,16 @@
 // mouse button) in the shortcut dialog: its label, green while the input is held, and the list
 // of tasks (ShortcutAssignment.h) the input carries out.
 //
-// A press fires the task at once; a step task (undo, redo, +/-, zoom, turn) held repeats every
-// 250 ms after the first 250 ms, while toggles, states and commands act once a press. A release
+// A press fires the task at once; a step task (undo, redo, +/-, zoom, turn) held repeats at 500,
+// 750, 1000 ... ms of holding, counted from the press however late the timers tick (a release
+// fires the repeats its hold was owed), while toggles, states and commands act once a press. A release
 // stops the repeat, ends the held states (OnReleased) and, for the eraser-state task, fires it
 // once more with "released". PerformAssignment fires the task once for inputs that only click
 // (keys, side buttons): such a press holds nothing.
 
 #include "params/ShortcutAssignment.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 
 #include <functional>
@@ -62,6 +64,7 @@ protected:
 
 private:
     void Fire(bool pressed, bool oneShot);
+    void CatchUpRepeats();
     void ShowHeld();
 
     QLabel* FLabel;
@@ -69,6 +72,9 @@ private:
     QTimer* FRepeatStart = nullptr;
     QTimer* FRepeatInterval = nullptr;
     bool FPressed = false;
+    QElapsedTimer FHeld;  // since the press of a repeating step
+    int FRepeats = 0;     // repeats fired in this hold
+    int FHold = 0;        // counts the holds
 };
 
 } // namespace quillora

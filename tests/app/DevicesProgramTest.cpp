@@ -5,12 +5,20 @@
 
 #include "engine/support/SimSupport.h"
 #include "input/devices/RemoteTiltSensor.h"
+#include "input/devices/SimulatedHandSource.h"
 #include "input/devices/TiltTarget.h"
 #include "mainwindow/MainWindowRules.h"
+#include "panels/PanelCommands.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
+#include "panels/devices/FormLeapMotion.h"
 #include "params/SettingsModel.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSpinBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
@@ -186,6 +194,93 @@ TEST_F(DevicesProgram, TheTargetSurvivesARestart)
     ASSERT_TRUE(WaitUntil([&] { return Sensor().Active(); }, 5000)) << "the listener did not come back";
     EXPECT_TRUE(Sensor().FlipLR);
     EXPECT_EQ(int(Model().Value(sComboBox_Target)), int(TTiltSensorTarget::stBrush));
+}
+
+// The hand-tracker console, opened with the settings window's button. The service's client library
+// is not shipped: the console says so and opens, and switching on is refused without a crash.
+// On a simulated service streaming 200 frames a second the right hand places the brush and
+// selects the sprayer; each failure code ticks its own box; switching off returns within a poll,
+// clears the hands and releases the sprayer.
+TEST_F(DevicesProgram, TheHandTrackerConsoleFollowsTheHandsAndLetsGo)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QToolButton* open = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == "Button_LeapMotion") open = qobject_cast<QToolButton*>(widget);
+    ASSERT_NE(open, nullptr) << "the settings window has no hand-tracker button";
+    open->click();
+    auto* console = Window().findChild<TFormLeapMotion*>(TFormLeapMotion::FormName);
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return console->isVisible(); }, 5000));
+    EXPECT_TRUE(WasAsked(QString::fromLatin1(TFormLeapMotion::LibraryFile) + " not found")) << "the missing library was not reported";
+
+    // Without the library the switch stays off.
+    QTest::mouseClick(console->Switch(), Qt::LeftButton);
+    EXPECT_TRUE(WasAsked("client library is not available"));
+    EXPECT_FALSE(console->SwitchedOn());
+    EXPECT_FALSE(console->State().Enabled);
+
+    // A simulated service in its place.
+    TSimulatedHandSource* service = nullptr;
+    console->SourceFactory = [&service] {
+        auto source = std::make_unique<TSimulatedHandSource>();
+        service = source.get();
+        return source;
+    };
+    console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(50);
+    console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(1);  // Pinch
+    QTest::mouseClick(console->Switch(), Qt::LeftButton);
+    ASSERT_TRUE(console->SwitchedOn());
+    ASSERT_NE(service, nullptr);
+    TBrushPanelCommands* brush = Commands().Hooks.Brush;
+    ASSERT_NE(brush, nullptr);
+    ASSERT_FALSE(brush->SprayerOn());
+    service->Stream(TrackingFrame({Hand(THandType::htRight, 0.95f, 0, {100, 200, -40}, {0.5f, 0, -0.25f})}),
+                    std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return console->State().HandsPresent && brush->SprayerOn(); }, 10000))
+        << "a tracked hand did not select the sprayer";
+    const TLeapMotionState& state = console->State();
+    EXPECT_FLOAT_EQ(state.BrushPos.x, 5.0f);   // 100 mm x 50 / 1000
+    EXPECT_FLOAT_EQ(state.BrushPos.y, 20.0f);  // 200 mm x 100 / 1000
+    EXPECT_FLOAT_EQ(state.BrushPos.z, -2.0f);
+    EXPECT_TRUE(state.RightTriggerActive());
+    EXPECT_EQ(console->findChild<QLabel*>("Label_Right_Palm_Normal")->text(), "(0.50, 0.00, -0.25)");
+    EXPECT_TRUE(console->windowTitle().contains("Hand Count: 1")) << console->windowTitle().toStdString();
+    GrabToPng(*console, "HandTrackerConsole");
+
+    // Device statuses: flags below the failure range; each failure code its own box.
+    const char* failureBoxes[5] = {"UnknownFailureCheckBox", "BadCalibrationCheckBox", "BadFirmwareCheckBox",
+                                   "BadTransportCheckBox", "BadControlCheckBox"};
+    auto box = [&](const char* name) { return console->findChild<QCheckBox*>(name)->isChecked(); };
+    for (int code = 0; code < 5; ++code) {
+        THandMessage failure;
+        failure.Type = hmDevice;
+        failure.Status = HandFailureCodes[code];
+        service->Queue(failure);
+        ASSERT_TRUE(WaitUntil([&] { return box(failureBoxes[code]); }, 5000)) << failureBoxes[code];
+        for (int other = 0; other < 5; ++other)
+            EXPECT_EQ(box(failureBoxes[other]), other == code) << failureBoxes[code] << " and " << failureBoxes[other];
+    }
+    THandMessage status;
+    status.Type = hmDevice;
+    status.Status = 3;
+    service->Queue(status);
+    ASSERT_TRUE(WaitUntil([&] { return box("StreamingCheckBox") && box("PausedCheckBox"); }, 5000));
+    for (const char* off : {"RobustCheckBox", "SmudgedCheckBox", "LowResourceCheckBox"}) EXPECT_FALSE(box(off)) << off;
+    EXPECT_TRUE(box("BadControlCheckBox")) << "a status cleared the last failure";
+
+    // Off in the middle of the stream.
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(console->Switch(), Qt::LeftButton);
+    EXPECT_LT(t.elapsed(), 1100);
+    service = nullptr;
+    EXPECT_FALSE(console->SwitchedOn());
+    EXPECT_FALSE(state.HandsPresent);
+    EXPECT_FALSE(state.RightTriggerActive());
+    EXPECT_FALSE(brush->SprayerOn()) << "switching off left the sprayer on";
+    QTest::qWait(200);
+    EXPECT_FALSE(brush->SprayerOn()) << "a frame on its way turned the sprayer on again";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -150,8 +151,7 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(WaitUntil([&] { return Undone(); }, 10000)) << "the back button undid nothing";
     EXPECT_LT(Changed(blank, Picture()), 50);
 
-    // A controller button given "Brush Size+" in the dialog steps at once and again while held
-    // (the frame's own test times the repeat; frames of a busy canvas may delay its timer here);
+    // A controller button given "Brush Size+" in the dialog steps at once and again while held;
     // released, or unplugged mid-hold, it steps no more. The controller is a software pad the
     // program reads as a plugged-in one; its third button (X) is the dialog's button 3.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -167,11 +167,16 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(WaitUntil([&] { return Window().InputManager().Joystick.Enabled(); }, 5000)) << "the controller is not read";
     auto size = [&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size); };
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
+    // Held 600 ms: the press steps, and the repeat at 500 ms steps once more, however busy the
+    // canvas keeps the timers.
+    QElapsedTimer held;
+    held.start();
     pad.Button(SDL_CONTROLLER_BUTTON_X, true);
     ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
-    EXPECT_TRUE(WaitUntil([&] { return size() >= 4; }, 5000)) << "holding did not repeat";
+    if (held.elapsed() < 600) QTest::qWait(int(600 - held.elapsed()));
     pad.Button(SDL_CONTROLLER_BUTTON_X, false);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
+    EXPECT_EQ(size(), 4) << "a 600 ms hold is two steps";
     const int released = size();
     QTest::qWait(600);
     EXPECT_EQ(size(), released) << "a released button went on stepping";

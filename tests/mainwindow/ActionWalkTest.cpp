@@ -425,6 +425,10 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
                      },
                      setting(sSpeedButton_NoColor)};
     e["Action_Shortcut_Setup"] = {nullptr, [this] { return std::to_string(Form->findChild<TDialogShortcut*>("DialogShortcut")->isVisible()); }};
+    e["Action_Leap_Motion"] = {nullptr, [this] {
+                                   auto* console = Form->findChild<QWidget*>("FormLeapMotion");
+                                   return std::to_string(console && console->isVisible());
+                               }};
     // ---- windows still to be built: their stand-ins answer
     for (const TActionEntry& row : Cmd().Registry().Rows())
         if (!row.StandIn.empty()) e[row.Name] = {nullptr, standIn};
@@ -495,6 +499,7 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         if (name == "Action_LockWetArea" && S().Sim().Stepper().WetAreaLock) Cmd().RunAction("Action_LockWetArea");
         if (name == "Action_Toggle_Tool_Windows" && Cmd().ToolWindowsHidden()) Cmd().RunAction("Action_Toggle_Tool_Windows");
         if (name == "Action_Shortcut_Setup") Form->findChild<TDialogShortcut*>("DialogShortcut")->hide();
+        if (name == "Action_Leap_Motion") Form->findChild<QWidget*>("FormLeapMotion")->hide();
         if (name == "Action_Show_Brush_Window" || name == "Action_Show_Colors_Window" || name == "Action_Show_Menu_Page")
             Cmd().RunAction(QString::fromStdString(name));
         if (name == "Action_Toggle_Pusher" && M().Checked(sSpeedButton_Pusher)) M().SetChecked(sSpeedButton_Pusher, false);

@@ -902,7 +902,8 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
                            {"SpdBtn_View_Fullscreen", "Action_View_Fullscreen"},
                            {"SpdBtn_AlignWindows", "Action_AlignWindows"},
                            {"Spd_Btn_Help", "Action_Help"},
-                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"}};
+                           {"SpeedButton_Show_Recorder", "Action_Show_Recorder"},
+                           {"Button_LeapMotion", "Action_Leap_Motion"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Button);
         auto* button = Settings->findChild<QToolButton*>(c.Button);
