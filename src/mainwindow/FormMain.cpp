@@ -56,6 +56,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <filesystem>
 #include <cmath>
 #include <iostream>
@@ -317,29 +318,86 @@ void TFormMain::InputStep()
     PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
-    FPointerStepSpan = FPointerTime.TakeStepSpan();  // ---- pointer time
+    const float fresh = FPointerTime.TakeStepSpan();  // ---- pointer time
+    const float frame = FPointerTime.TakeFrameSpan();
+    FPointerStepSpan = fresh;
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
         TBrushPose pose = s.BrushPose();
-        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.Point.y};
+        pose.Pos = {FSceneCursor.DownPoint.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.DownPoint.y};
         pose.Pressure = 0;
         s.SetBrushPose(pose, false);
         FStroking = true;
+        FTrailSpan = 0;
         FCommands->NoteChange();
         FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
         s.StrokeDown();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
-    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
-    TBrushPose pose = s.BrushPose();
-    pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
-    pose.Pressure = FSceneCursor.Pressure;
-    if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
-    if (!FSceneCursor.Pressed && FStroking) {
+    if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
+        // A stroke walks the pointer's whole trail each frame: the moves a slow frame hands over
+        // at once are painted one after another instead of jumped over, and the brush is where
+        // the hand is when the frame ends. The walk takes more than the frame's own step only
+        // where one step would jump more than a brush's width, and no more steps than the hand's
+        // time since the frame before holds (at most MaxStepsPerFrame; longer ones on a very
+        // slow frame): on frames that keep pace a stroke takes a step a frame, as the hand's
+        // time asks, so the brush neither spends its paint nor dries faster than it would.
+        FTrailSpan += fresh;
+        // The pen's pressure is read once a frame: the walk takes it from the brush's to the
+        // frame's along the way. A release waiting for the walk holds the brush's pressure, not
+        // the lifted pen's.
+        const float endPressure = FSceneCursor.ReleasePending ? s.BrushPose().Pressure : FSceneCursor.Pressure;
+        const float length = FSceneCursor.TrailLength({s.BrushPose().Pos.x, s.BrushPose().Pos.z});
+        const float width = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
+        const int byReach = int(std::ceil(length / width));
+        const int byTime = int(std::lround(frame));
+        const int steps = std::clamp(std::min(byReach, byTime), 1, MaxStepsPerFrame);
+        const float reach = length / float(steps) * 1.0001f;
+        for (int k = 1; k < steps && !FSceneCursor.Trail.empty() && !s.Undo().IsBusy(); ++k) {
+            MoveBrushAlongTrail(reach, endPressure);
+            FPlayback.RecordStep();  // ---- playback and recording: each step as the brush took it
+            StepPainting();
+        }
+        MoveBrushAlongTrail(std::numeric_limits<float>::infinity(), endPressure);  // the last stretch: this frame's own step
+    } else {
+        UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
+        TBrushPose pose = s.BrushPose();
+        pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
+        pose.Pressure = FSceneCursor.Pressure;
+        if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
+        else FSceneCursor.Trail.clear();  // and paints nothing of the way moved meanwhile
+    }
+    if (FSceneCursor.ReleasePending && FSceneCursor.Trail.empty()) {
+        // The brush is where the hand let go: the next step lifts it.
+        FSceneCursor.ReleasePending = false;
+        FSceneCursor.Pressed = false;
+    } else if (!FSceneCursor.Pressed && FStroking) {
         FStroking = false;
+        FSceneCursor.Trail.clear();
         s.StrokeUp();
     }
     FPlayback.RecordStep();  // ---- playback and recording
+}
+
+void TFormMain::MoveBrushAlongTrail(float reach, float endPressure)
+{
+    TPaintingSession& s = *FSession;
+    // The mouse presses the brush down a step at a time; the pen's pressure moves on to
+    // endPressure by the share of the way walked.
+    UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
+    TBrushPose pose = s.BrushPose();
+    float share = 1;
+    const glm::vec2 to = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, reach, share);
+    const float pressure = !FPenDriving ? FSceneCursor.Pressure
+                           : share < 1  ? pose.Pressure + (endPressure - pose.Pressure) * share
+                                        : endPressure;
+    // The hand's time for the stretch walked: its share of the time the trail took.
+    const float span = FTrailSpan * share;
+    FTrailSpan -= span;
+    FPointerStepSpan = std::min(span, TPointerClock::MaxStepSpan);
+    pose.Pos = {to.x, s.Head().GetHeightFromPressure(pressure, 0, 0), to.y};
+    pose.Pressure = pressure;
+    s.SetBrushPose(pose, true);
 }
 
 void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
@@ -354,7 +412,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 
 void TFormMain::RecoverFromBrushDown()
 {
-    FSceneCursor.Pressed = false;
+    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
     FSceneCursor.Pressure = 0;
     if (!FStroking) return;
     FStroking = false;

@@ -1020,6 +1020,13 @@ private:
 private:
     TPointerClock FPointerTime;
     float FPointerStepSpan = 1.0f;
+    float FTrailSpan = 0;  // the hand's time for the trail the brush has still to walk, in steps
+    // A walk's steps a frame: a dozen moves bunched by a slow frame are walked about a brush's
+    // width a step; walked in longer steps, the tufts do not spread with the pressure.
+    static constexpr int MaxStepsPerFrame = 16;
+    static constexpr float MinStepReach = 1e-3f;
+    // Moves the brush along the trail by at most reach, with the hand's time for that stretch.
+    void MoveBrushAlongTrail(float reach, float endPressure);
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
     float PointerStepSpan() const override { return FPointerStepSpan; }

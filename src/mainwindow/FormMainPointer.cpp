@@ -300,7 +300,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
 {
     if (auto* c = Console())
         c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
-    if (FSceneCursor.Pressed) return;  // a second press while one is held
+    if (FSceneCursor.Pressed && !FSceneCursor.ReleasePending) return;  // a second press while one is held
+    FSceneCursor.ReleasePending = false;  // a new press before the frame step took the release
     if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->DoOnLeave(false);  // a canvas press closes the popup
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
@@ -313,6 +314,8 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
         // A point off the paper starts nothing: no stroke at a previous start point.
         if (FSceneCursor.Hit) {
             FSceneCursor.Pressed = true;
+            FSceneCursor.DownPoint = FSceneCursor.Point;
+            FSceneCursor.Trail.clear();
             FPenDriving = pointerType == TPointerType::ptPen;
         }
     }
@@ -465,7 +468,9 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
 {
     if (auto* c = Console()) c->DebugMsg("CatchAllPointerUp() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
     if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) {
-        FSceneCursor.Pressed = false;
+        // Moves the frame steps have not walked yet are painted before the brush lifts.
+        if (FSceneCursor.Pressed && FStroking && !FSceneCursor.Trail.empty()) FSceneCursor.ReleasePending = true;
+        else FSceneCursor.Pressed = false;
         EyeDropperRelease();
     }
     HUDPointerUp(shift);
@@ -722,7 +727,7 @@ void TFormMain::FeedPressure(float pressure)
 
 void TFormMain::CancelStroke()
 {
-    FSceneCursor.Pressed = false;
+    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
     FSceneCursor.Pressure = 0;
     FPenDriving = false;
     if (!FStroking || !FSession) return;

@@ -82,4 +82,13 @@ float TPointerClock::TakeStepSpan()
     return float(std::clamp(span, 0.0, double(MaxStepSpan)));
 }
 
+float TPointerClock::TakeFrameSpan()
+{
+    const qint64 now = NowNs();
+    const qint64 before = std::exchange(FFrameNs, now);
+    if (before < 0) return 1.0f;
+    const double span = double(now - before) / (TPaintingSession::FrameSec * 1e9);
+    return float(std::clamp(span, 0.0, double(MaxStepSpan)));
+}
+
 } // namespace quillora

@@ -1,7 +1,7 @@
 #pragma once
-// TPointerClock: the pointer's time. Each frame the brush moves to the newest pointer sample; how
+// TPointerClock: the pointer's time. Each frame the brush walks to the newest pointer sample; how
 // long the hand took for that move, in nominal simulation steps, sets the brush's speed (and the
-// wetness that follows it). A sample's time is when the hand made it: the event's own time from
+// wetness that follows it), and the time since the frame before bounds the steps of the walk. A sample's time is when the hand made it: the event's own time from
 // the input system, placed on the window's clock. A pointer that rests lets its time run on with
 // the clock.
 
@@ -32,11 +32,14 @@ public:
     void NoteSample();
     // The pointer's time since the last step's move, in nominal steps (0: no new sample yet).
     float TakeStepSpan();
+    // The clock's time since the frame before, in nominal steps (1 at the first frame): how many
+    // steps a frame may take to keep up with the hand.
+    float TakeFrameSpan();
 
 private:
     qint64 NowNs();
     QElapsedTimer FClock;
-    qint64 FSampleNs = -1, FStepNs = -1, FMovedNs = -1;
+    qint64 FSampleNs = -1, FStepNs = -1, FMovedNs = -1, FFrameNs = -1;
     bool FSampleNew = false;
     quint64 FEventMs = 0, FLastEventMs = 0;
     bool FEventFresh = false, FOffsetKnown = false;

@@ -18,7 +18,14 @@ bool TSCursor::Update(const QPointF& pos)
     if (Ground) {
         glm::vec2 p;
         Hit = Ground(pos, p);
-        if (Hit) Point = p;  // a miss keeps the last point on the paper
+        if (Hit) {
+            // A long press that never meets a frame keeps its newest stretch.
+            if (Pressed && p != Point) {
+                if (Trail.size() >= MaxTrailPoints) Trail.erase(Trail.begin());
+                Trail.push_back(p);
+            }
+            Point = p;  // a miss keeps the last point on the paper
+        }
     }
     WasDown = false;
     WasTouchDown = false;
@@ -30,6 +37,43 @@ bool TSCursor::Update(const QPointF& pos)
         TouchEllipseRoll = -TouchEllipseAngle;
     }
     return MovingSpeed > 0;
+}
+
+float TSCursor::TrailLength(glm::vec2 from) const
+{
+    float total = 0;
+    glm::vec2 p = from;
+    for (const glm::vec2& q : Trail) {
+        total += glm::length(q - p);
+        p = q;
+    }
+    return total;
+}
+
+glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
+{
+    const float total = TrailLength(from);
+    glm::vec2 p = from;
+    if (Trail.empty() || !(maxTravel > 0) || total <= maxTravel) {
+        const glm::vec2 end = Trail.empty() ? from : Trail.back();
+        Trail.clear();
+        share = 1;
+        return end;
+    }
+    float left = maxTravel;
+    std::size_t i = 0;
+    for (; i < Trail.size(); ++i) {
+        const float d = glm::length(Trail[i] - p);
+        if (d >= left) {
+            p += (Trail[i] - p) * (left / d);
+            break;
+        }
+        left -= d;
+        p = Trail[i];
+    }
+    Trail.erase(Trail.begin(), Trail.begin() + std::ptrdiff_t(i));  // from the first point not reached
+    share = maxTravel / total;
+    return p;
 }
 
 void TSCursor::SetIsDown(bool value)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -23,6 +24,16 @@ public:
     bool Hit = false;       // the last update met the paper
     bool Pressed = false;   // pressed (mouse button, pen or touch)
     float Pressure = 0.0f;
+    // Where the press met the paper: a stroke starts there, however far the pointer has moved
+    // before the frame step takes the press.
+    glm::vec2 DownPoint{0.0f};
+    // Released before the brush walked the whole trail: the steps still press until it has, so
+    // the brush paints its way to where the hand let go, and the step after lifts it.
+    bool ReleasePending = false;
+    // The paper points the pointer passed while pressed that the brush has not reached yet,
+    // oldest first: a stroke walks them, so moves a slow frame hands over at once still paint.
+    std::vector<glm::vec2> Trail;
+    static constexpr std::size_t MaxTrailPoints = 4096;
 
     // ---- place and movement (canvas pixels, origin top left)
     QPointF Pos, LastPos, Delta;
@@ -51,6 +62,11 @@ public:
 
     // Moves the cursor to pos; true when it moved.
     bool Update(const QPointF& pos);
+    // Walks from `from` along the trail by at most maxTravel and returns the point reached; the
+    // trail keeps what is left. share: the part of the trail's length walked (1 at its end).
+    glm::vec2 WalkTrail(glm::vec2 from, float maxTravel, float& share);
+    // The length of the way from `from` through the trail.
+    float TrailLength(glm::vec2 from) const;
     void ResetLastPos(const QPointF& pos) { LastPos = pos; }
     void SetIsDown(bool value);
     void SetTouchDown(bool value);

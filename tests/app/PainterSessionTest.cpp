@@ -424,5 +424,36 @@ TEST_F(PainterSession, ASteadyMouseStrokeHasNoPaperLightGapsInItsBody)
     EXPECT_EQ(g.Light, 0) << "first at " << g.FirstX << ", " << g.FirstY;
 }
 
+// Fast strokes on frames so slow that each hands the brush a dozen moves or more at once (a
+// loaded machine, a big paper) paint their whole way: no bare stretch between the press and the
+// release, no paper-light gap in their bodies, and each reaches the point where the hand let go.
+TEST_F(PainterSession, AFastStrokeOnSlowFramesPaintsItsWholeWay)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    struct TRow {
+        float Z;
+        int MovesPerFrame;
+    };
+    const TRow rows[] = {{-1.5f, 12}, {0.0f, 16}, {1.5f, 20}};
+    const float x0 = -2.5f, x1 = 2.5f;
+    for (const TRow& r : rows)
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(w, {x0, r.Z - 0.3f}, {x1, r.Z + 0.3f}, 60, r.MovesPerFrame));
+    Frames(300);
+    const TBitmap32 fresh = Picture();
+    Save(fresh, "bunched_strokes_fresh");
+    const glm::vec2 paper = w.Session()->Sim().PaperSize();
+    for (const TRow& r : rows) {
+        const TBareColumns c = BareColumnsAlong(fresh, paper, x0, x1, r.Z, 0.6f, 0.1f);
+        EXPECT_EQ(c.Bare, 0) << r.MovesPerFrame << " moves a frame: " << c.Bare << " of " << c.Columns
+                             << " columns bare, the first at " << c.FirstX;
+    }
+    const TBodyGaps g = LightInStrokeBodies(fresh, 16);
+    std::cerr << "body " << g.Body << " px, paper level " << g.PaperLevel << ", light " << g.Light << " (first at "
+              << g.FirstX << ", " << g.FirstY << ")\n";
+    ASSERT_GT(g.Body, 8000) << "the strokes left too little paint";
+    EXPECT_EQ(g.Light, 0) << "first at " << g.FirstX << ", " << g.FirstY;
+}
+
 } // namespace
 } // namespace quillora::test

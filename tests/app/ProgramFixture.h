@@ -13,6 +13,7 @@
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/session/PaintingSession.h"
 #include "files/Snapshotter.h"
+#include "foundation/Bitmap32.h"
 #include "foundation/Console.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "mainwindow/FormMain.h"
@@ -28,6 +29,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -213,5 +217,36 @@ protected:
     std::vector<TModalQuestion> Asked;
     std::function<QString(const TModalQuestion&)> Reply;
 };
+
+// The columns along a stroke's way with no paint across the band it runs in: the paper from
+// scene x0 to x1 (less `margin` at each end), in the rows within `reach` of scene depth z. A
+// stroke whose brush jumped leaves bare columns between its dabs; one that ends short, a run of
+// them at its end.
+struct TBareColumns {
+    int Bare = 0, Columns = 0;
+    int FirstX = -1;
+    int FirstPainted = -1, LastPainted = -1;  // the painted columns at either end
+};
+inline TBareColumns BareColumnsAlong(const TBitmap32& b, glm::vec2 paper, float x0, float x1, float z, float reach, float margin)
+{
+    const int w = b.Width(), h = b.Height();
+    auto column = [&](float x) { return int(std::lround((x / paper.x + 0.5f) * float(w))); };
+    auto row = [&](float zz) { return int(std::lround((zz / paper.y + 0.5f) * float(h))); };
+    const int ya = std::clamp(std::min(row(z - reach), row(z + reach)), 0, h - 1);
+    const int yb = std::clamp(std::max(row(z - reach), row(z + reach)), 0, h - 1);
+    TBareColumns c;
+    for (int x = std::max(0, column(x0 + margin)); x <= std::min(w - 1, column(x1 - margin)); ++x) {
+        ++c.Columns;
+        bool painted = false;
+        for (int y = ya; y <= yb && !painted; ++y) {
+            const TColor32 p = b.Pixels()[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            painted = (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3 < 225;
+        }
+        if (!painted && c.Bare++ == 0) c.FirstX = x;
+        if (painted && c.FirstPainted < 0) c.FirstPainted = x;
+        if (painted) c.LastPainted = x;
+    }
+    return c;
+}
 
 } // namespace quillora::test

@@ -24,6 +24,7 @@
 #include "panels/refimage/UIRefImage.h"
 #include "foundation/ui/UserConsole.h"
 #include "foundation/ui/ConsoleWindow.h"
+#include "input/StrokeFile.h"
 #include "input/StrokeRecorder.h"
 #include "gl/HUDSprite.h"
 #include "view/HUDScene.h"
@@ -476,6 +477,64 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     const glm::dvec2 played = DarkCentre(Picture());
     EXPECT_NEAR(played.x, before.x + shift.x, 14.0) << "played back at " << played.x << ", " << played.y;
     EXPECT_NEAR(played.y, before.y + shift.y, 14.0) << "played back at " << played.x << ", " << played.y;
+}
+
+// A fast stroke on frames so slow that each hands the brush a dozen moves at once is recorded
+// step by step as the brush walked it: the recording's pressed poses follow the way without a
+// jump, share the hand's time among them and end where the hand let go; played into a new
+// painting they paint the same whole way.
+TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
+{
+    StartProgram();
+    const TBitmap32 blank = Picture();
+    ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
+    const float x0 = -2.5f, x1 = 2.5f;
+    constexpr int Moves = 60;
+    ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {x0, 0.0f}, {x1, 0.0f}, Moves, 12));
+    PressKey(Qt::Key_D, Qt::ControlModifier);  // dried: the picture holds still
+    QTest::qWait(100);
+    const TBitmap32 live = Picture();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Bunched.qst";
+    ASSERT_NO_FATAL_FAILURE(StopRecordingInto(file));
+
+    std::vector<TBrushPost> down;
+    for (const TStrokeFrame& f : ReadStrokeFile(file.toStdString()))
+        if (f.IsDown()) down.push_back(f.BrushPost);
+    ASSERT_GT(down.size(), 20u) << "the walked steps were not recorded";
+    // The press's own step reads the pointer's time since before the press; the later steps
+    // share the hand's time from the press to the last move among them (the stroke gives a
+    // nominal step to the press's frame and one to each move).
+    float span = 0, jump = 0;
+    for (std::size_t i = 1; i < down.size(); ++i) {
+        span += down[i].StepSpan;
+        jump = std::max(jump, std::hypot(down[i].Pos[0] - down[i - 1].Pos[0], down[i].Pos[2] - down[i - 1].Pos[2]));
+    }
+    EXPECT_NEAR(span, float(Moves + 1), 0.5f);
+    // A bunch is a fifth of the way (1 scene unit): walked a brush's width a step, or an eighth
+    // of it at a time where that is more.
+    const float radius = Window().Session()->Head().AbsoluteRadiusInGLSpace();
+    EXPECT_LT(jump, std::max(radius, (x1 - x0) / 5 / 8) * 1.01f + 1e-3f) << "a recorded step jumped; brush radius " << radius;
+    EXPECT_NEAR(down.front().Pos[0], x0, 0.05f);
+    EXPECT_NEAR(down.back().Pos[0], x1, 0.05f) << "the recorded stroke ends short";
+
+    ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    QTest::qWait(100);
+    const TBitmap32 played = Picture();
+    GrabToPng(Window(), "program-bunched-stroke-played");
+    // Both paint the whole way, and reach the same ends (read over the way and a tenth beyond
+    // either end: a stroke ending a bunch short would stop a fifth of its length early).
+    const glm::vec2 paper = Window().Session()->Sim().PaperSize();
+    for (const TBitmap32* picture : {&live, &played}) {
+        const TBareColumns c = BareColumnsAlong(*picture, paper, x0, x1, 0.0f, 0.5f, 0.1f);
+        EXPECT_EQ(c.Bare, 0) << (picture == &live ? "live: " : "played: ") << c.Bare << " of " << c.Columns
+                             << " columns bare, the first at " << c.FirstX;
+    }
+    const TBareColumns a = BareColumnsAlong(live, paper, x0, x1, 0.0f, 0.5f, -0.1f);
+    const TBareColumns b = BareColumnsAlong(played, paper, x0, x1, 0.0f, 0.5f, -0.1f);
+    EXPECT_NEAR(a.FirstPainted, b.FirstPainted, 6) << "painted from " << a.FirstPainted << ", played from " << b.FirstPainted;
+    EXPECT_NEAR(a.LastPainted, b.LastPainted, 6) << "painted to " << a.LastPainted << ", played to " << b.LastPainted;
 }
 
 // "-bench" on the command line runs the simulation benchmark once the program has started and

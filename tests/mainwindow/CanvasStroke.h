@@ -1,6 +1,7 @@
 #pragma once
-// A stroke of the mouse across the main window's canvas, through the window's own frame loop:
-// pressed at from, moved there to to in twelve steps a little apart in time, released at to.
+// Strokes of the mouse across the main window's canvas: through the window's own frame loop, as
+// a steady hand on a busy machine, and on held frames that each take a bunch of moves at once.
+#include "engine/session/PaintingSession.h"
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
@@ -17,7 +18,8 @@
 
 namespace quillora::test {
 
-// Waits up to timeoutMs for the stroke to begin and again for it to end (callers wrap it in
+// Pressed at from, moved to `to` in twelve steps a little apart in time, released at to. Waits up
+// to timeoutMs for the stroke to begin and again for it to end (callers wrap it in
 // ASSERT_NO_FATAL_FAILURE).
 inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int timeoutMs)
 {
@@ -83,6 +85,42 @@ inline void SteadyMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to
     }
     send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, startMs + heldMs + 16 * (moves + 1));
     ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, timeoutMs));
+}
+
+// A fast stroke on slow frames, the same on any machine: the window's own frames are held while
+// the stroke runs them here, one after every `perFrame` moves, and the pointer's clock moves on a
+// nominal step per move (the hand's pace), so each frame hands the brush a whole bunch of moves at
+// once. Pressed at from, released at to with the last bunch after `moves` moves; then three more
+// frames lift the brush. The window's clock is its own again afterwards.
+inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, int perFrame)
+{
+    TGLSceneViewer* canvas = w.Canvas();
+    const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
+    qint64 clockNs = 0;
+    const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
+    w.PointerClockNs = [&clockNs] { return clockNs; };
+    w.PushPauseGPU();
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    };
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    clockNs += stepNs;
+    w.AdvanceSimAndVisual();
+    EXPECT_TRUE(w.Stroking()) << "no stroke";
+    for (int i = 1; i <= moves; ++i) {
+        clockNs += stepNs;
+        send(QEvent::MouseMove, a + (b - a) * (double(i) / moves), Qt::NoButton, Qt::LeftButton);
+        if (i == moves) send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+        if (i % perFrame == 0 || i == moves) w.AdvanceSimAndVisual();
+    }
+    for (int i = 0; i < 3; ++i) {
+        clockNs += stepNs;
+        w.AdvanceSimAndVisual();
+    }
+    w.PopPauseGPU();
+    w.PointerClockNs = {};
+    EXPECT_FALSE(w.Stroking()) << "the stroke did not end";
 }
 
 } // namespace quillora::test

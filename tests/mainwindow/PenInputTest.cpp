@@ -50,6 +50,8 @@ QPointingDevice* TestTouchScreen()
     return dev;
 }
 
+double RankCorrelation(const std::vector<double>& a, const std::vector<double>& b);
+
 class PenInputTest : public testing::Test {
 protected:
     void SetUp() override
@@ -121,6 +123,56 @@ protected:
         WaitFrames(3);
         Form->PopPauseGPU();
         LiveFrames(1);
+    }
+    // A pen stroke as a slow frame hands it over: the hand of PenStroke (a move every two
+    // nominal steps, each with its own pressure), but `perFrame` moves between frames, the
+    // release with the last bunch.
+    void BunchedPenStroke(float x0, float x1, float z, const std::function<double(double)>& pressure, int steps,
+                          int perFrame)
+    {
+        const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
+        const QPointF a = Form->GetCursorPosFromScenePos({x0, z});
+        Form->PushPauseGPU();
+        Tablet(QEvent::TabletEnterProximity, a, 0, Qt::NoButton, Qt::NoButton);
+        Tablet(QEvent::TabletPress, a, pressure(0), Qt::LeftButton, Qt::LeftButton);
+        WaitFrames(3);
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            FrameClockNs += 2 * stepNs;
+            const QPointF p = Form->GetCursorPosFromScenePos({float(x0 + (x1 - x0) * t), z});
+            Tablet(QEvent::TabletMove, p, pressure(t), Qt::NoButton, Qt::LeftButton);
+            if (i == steps) Tablet(QEvent::TabletRelease, p, 0, Qt::LeftButton, Qt::NoButton);
+            if (i % perFrame == 0 || i == steps) {
+                Form->AdvanceSimAndVisual();
+                if (Form->Stroking()) StrokePoses.push_back(Form->Session()->BrushPose());
+            }
+        }
+        WaitFrames(3);
+        Form->PopPauseGPU();
+        LiveFrames(1);
+    }
+    // How the width of a stroke from x0 to x1 at depth 0 follows a pressure rising from 0.1 to
+    // 0.9: the rank correlation over its body, and its widths near the start and the end.
+    struct TRamp {
+        double Rho = 0, Start = 0, End = 0;
+        std::string Widths;
+    };
+    TRamp RampAlong(const QImage& before, const QImage& after, float x0, float x1)
+    {
+        std::vector<double> pressure, width;
+        for (int i = 2; i <= 38; ++i) {
+            const double t = i / 40.0;
+            pressure.push_back(0.1 + 0.8 * t);
+            width.push_back(Width(before, after, float(x0 + (x1 - x0) * t), 0));
+        }
+        TRamp r;
+        r.Rho = RankCorrelation(pressure, width);
+        r.Start = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
+        r.End = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
+        for (double w : width) r.Widths += std::to_string(std::lround(w)) + " ";
+        std::printf("    pen: width against pressure, rank correlation %.3f, end/start %.2f, widths %s\n", r.Rho,
+                    r.End / r.Start, r.Widths.c_str());
+        return r;
     }
     void DryAndPaint()
     {
@@ -199,19 +251,9 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
     DryAndPaint();
     const QImage after = GrabPaper();
     test::GrabToPng(*Form, "pen_pressure_ramp");
-    std::vector<double> pressure, width;
-    for (int i = 2; i <= 38; ++i) {
-        const double t = i / 40.0;
-        pressure.push_back(0.1 + 0.8 * t);
-        width.push_back(Width(before, after, float(x0 + (x1 - x0) * t), 0));
-    }
-    const double rho = RankCorrelation(pressure, width);
-    const double w02 = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
-    const double w09 = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
-    std::string widths;
-    for (double w : width) widths += std::to_string(std::lround(w)) + " ";
-    std::printf("    pen: width against pressure, rank correlation %.3f, end/start %.2f, widths %s\n", rho, w09 / w02,
-                widths.c_str());
+    const TRamp ramp = RampAlong(before, after, x0, x1);
+    const double rho = ramp.Rho, w02 = ramp.Start, w09 = ramp.End;
+    const std::string& widths = ramp.Widths;
     // The samples reach the brush in order, one per move, every frame: position and pressure
     // never step back along the stroke.
     ASSERT_GT(StrokePoses.size(), 100u);
@@ -224,6 +266,32 @@ TEST_F(PenInputTest, ATabletStrokeWidensAsThePressureRises)
     EXPECT_GE(rho, 0.9) << widths;
     EXPECT_GT(w02, 0) << widths;
     EXPECT_GE(w09, 1.5 * w02) << widths;
+}
+
+// The same rising pressure on frames so slow that each hands over a dozen moves or more: the
+// brush walks each bunch with every move's own pressure, so the stroke still widens as the
+// pressure rises and ends as wide, and the brush never steps back along it.
+TEST_F(PenInputTest, ABunchedTabletStrokeStillWidensAsThePressureRises)
+{
+    Canvas()->makeCurrent();
+    Form->Session()->SetMasterWetness(0.5f, true);
+    const QImage before = GrabPaper();
+    const float x0 = -3.8f, x1 = 3.8f;
+    BunchedPenStroke(x0, x1, 0, [](double t) { return 0.1 + 0.8 * t; }, 60, 12);
+    DryAndPaint();
+    const QImage after = GrabPaper();
+    test::GrabToPng(*Form, "pen_pressure_ramp_bunched");
+    const TRamp ramp = RampAlong(before, after, x0, x1);
+    for (std::size_t i = 1; i < StrokePoses.size(); ++i) {
+        ASSERT_GE(StrokePoses[i].Pos.x, StrokePoses[i - 1].Pos.x) << "frame " << i;
+        ASSERT_GE(StrokePoses[i].Pressure, StrokePoses[i - 1].Pressure) << "frame " << i;
+    }
+    // The walked stroke is a little coarser where the water runs than one painted a step per
+    // sample (measured 0.835-0.837, end/start 1.71-1.82); walked in eight steps a bunch, its width
+    // stayed flat through the middle (0.35, 1.27).
+    EXPECT_GE(ramp.Rho, 0.75) << ramp.Widths;
+    EXPECT_GT(ramp.Start, 0) << ramp.Widths;
+    EXPECT_GE(ramp.End, 1.5 * ramp.Start) << ramp.Widths;
 }
 
 TEST_F(PenInputTest, TheCurveActsOnPacketsAndPointerEventsAndTheMouseMatchesThePen)
