@@ -20,6 +20,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
+#include "panels/RollUpPanel.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/ValueWidget.h"
@@ -163,10 +164,13 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
     ASSERT_TRUE(test::WaitUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(Panel()->Binder().Unbound().empty()) << Panel()->Binder().Unbound().front();
-    // Every row of the panel's form has its control, and every control a name screen readers say.
+    // Every row of the panel's form has its control (a section for a section's rolled state), and
+    // every control a name screen readers say.
     for (const TSettingInfo& row : SettingsTable)
         if (row.Form == "FrPaperMat") {
             QWidget* w = Panel()->Binder().WidgetOf(row.Id);
+            if (row.Control.starts_with("scExPanel_"))
+                w = Panel()->findChild<TRollUpPanel*>(QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size())));
             ASSERT_TRUE(w) << row.Control << " has no control";
             EXPECT_FALSE(w->accessibleName().isEmpty()) << row.Control;
         }

@@ -428,6 +428,7 @@ void TFrPaperMat::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     for (const TPaperSection& section : Sections()) {
         auto* panel = new TRollUpPanel(FSections, section.Name, Tr(section.Caption));
+        panel->setAccessibleName(Tr(section.Caption));
         layout->addWidget(panel);
         // Rolled up or out as the painter left it.
         if (const auto id = FindSetting("FrPaperMat", section.Name)) KeepRollUpState(*panel, FSession.Settings(), *id);
