@@ -176,8 +176,10 @@ void TFormMain::CreatePaperOpPanel()
         if (!FSession || !FPaperOpPanel) return;
         TSimSupport& support = FSession->Support();
         const float angle = FCamera.AngleDeg();
-        if (angle != support.SurfaceGravity.ViewAngle()) {
-            support.SurfaceGravity.SetViewAngle(angle);
+        // The camera turns the paper counter-clockwise on screen; the gravity counts the view's
+        // turn the other way round, so that it turns the painter's tilt back onto the paper.
+        if (-angle != support.SurfaceGravity.ViewAngle()) {
+            support.SurfaceGravity.SetViewAngle(-angle);
             support.UpdateEnvironment();
             if (TThumbMoisture* view = FPaperOpPanel->MoistureView()) view->SetViewRotateAngle(angle);
         }

@@ -19,6 +19,8 @@
 #include "panels/RollUpPanel.h"
 #include "panels/effects/FrSFX.h"
 #include "panels/layers/FrLayers.h"
+#include "panels/paper/FrPaperOp.h"
+#include "panels/papermat/FrPaperMat.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
@@ -360,6 +362,49 @@ TEST_F(ProgramRestart, PaperValuesReachThePaperAndFollowAnOpenedArtwork)
     EXPECT_EQ(Model().Value(sFrameImageSlider_Paper_Texture), 0.9);
     EXPECT_FLOAT_EQ(Window().Session()->Paper().ArtworkInfo.TextureDegree(), 0.9f);
     EXPECT_FALSE(Model().Checked(sSwitch_DrySampleRemap));
+}
+
+// The paper panels' sections open rolled up or out as the painter left them by their captions.
+TEST_F(ProgramRestart, PaperPanelSectionsAreRolledAsThePainterLeftThem)
+{
+    struct TCase {
+        bool Material;  // the paper material panel, else the paper operations one
+        const char* Name;
+        bool Rolled;
+    };
+    const TCase cases[] = {
+        {true, "scExPanel_Controls", true},         {true, "scExPanel_Tint", false},
+        {true, "scExPanel_Paper_Texture_Adv", true}, {true, "scExPanel_Boundary", false},
+        {true, "scExPanel_Edge", true},             {true, "scExPanel_Rendering", false},
+        {true, "scExPanel_WaterFlow", true},        {true, "scExPanel_Wet_Enhancement", true},
+        {false, "scExPanel_Edit", false},           {false, "scExPanel_Format", true},
+        {false, "scExPanel_Mode", true},            {false, "scExPanel_Moisture", false},
+        {false, "scExPanel_Settle", true},
+    };
+    auto section = [&](const TCase& c) -> TRollUpPanel* {
+        QWidget* panel = c.Material ? static_cast<QWidget*>(Window().PaperMatPanel()) : static_cast<QWidget*>(Window().PaperOpPanel());
+        return panel ? panel->findChild<TRollUpPanel*>(c.Name) : nullptr;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRollUpPanel* s = section(c);
+        ASSERT_TRUE(s);
+        // Earlier runs in this home may have left it so already: the click is what sets it.
+        if (s->RollUpState() == c.Rolled) s->CaptionButton()->click();
+        ASSERT_NE(s->RollUpState(), c.Rolled);
+        s->CaptionButton()->click();
+        ASSERT_EQ(s->RollUpState(), c.Rolled);
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRollUpPanel* s = section(c);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->RollUpState(), c.Rolled);
+        EXPECT_EQ(s->Content()->isHidden(), c.Rolled);
+    }
 }
 
 // Which tool panels float in their own windows and which sit in the settings window's tabs is

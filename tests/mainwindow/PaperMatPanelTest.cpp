@@ -12,12 +12,17 @@
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/PaperFolder.h"
 #include "engine/sim/ModPaintSim.h"
+#include "files/Container.h"
+#include "files/DocumentPolicy.h"
+#include "files/FileIOManager.h"
 #include "files/Snapshotter.h"
 #include "files/ui/FrameImageLoader.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
+#include "panels/RollUpPanel.h"
 #include "panels/papermat/FrPaperMat.h"
+#include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/ValueWidget.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsTable.h"
@@ -34,6 +39,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -44,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace quillora {
 namespace {
@@ -157,10 +164,13 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
     ASSERT_TRUE(test::WaitUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(Panel()->Binder().Unbound().empty()) << Panel()->Binder().Unbound().front();
-    // Every row of the panel's form has its control, and every control a name screen readers say.
+    // Every row of the panel's form has its control (a section for a section's rolled state), and
+    // every control a name screen readers say.
     for (const TSettingInfo& row : SettingsTable)
         if (row.Form == "FrPaperMat") {
             QWidget* w = Panel()->Binder().WidgetOf(row.Id);
+            if (row.Control.starts_with("scExPanel_"))
+                w = Panel()->findChild<TRollUpPanel*>(QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size())));
             ASSERT_TRUE(w) << row.Control << " has no control";
             EXPECT_FALSE(w->accessibleName().isEmpty()) << row.Control;
         }
@@ -244,6 +254,266 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
             test::GrabToPng(*Form->PaperMatWindow(), "papermat-level-advanced");
         }
     }
+}
+
+// The "Tiling" slider reaches 100 at the developer level and 32 below it, as the level chosen in
+// the settings window says. The paper tiles as the slider shows: a finer tiling than the level
+// offers, whether left from a higher level or brought by a preset, comes down to the slider's end.
+TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
+{
+    Form->ShowPaperMatWindow();
+    QComboBox* level = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "ComboBox_User_Mode") level = qobject_cast<QComboBox*>(w);
+    ASSERT_TRUE(level) << "the settings window is made";
+    auto* tiling = dynamic_cast<TFrameSlider*>(Panel()->Binder().WidgetOf(sFrameSlider_Paper_Texture_Scale));
+    ASSERT_TRUE(tiling);
+    const TSettingsModel& m = S().Settings();
+    auto paperTiling = [&] { return double(S().Sim().PaperTexMapping.TextureScale); };
+
+    // The developer level is reached through its code on the brush-tilt list.
+    QComboBox* tilt = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "ComboBoxEx_BrushTiltControl") tilt = qobject_cast<QComboBox*>(w);
+    ASSERT_TRUE(tilt);
+    Answers << "ink";
+    tilt->setFocus();
+    QTest::keyClick(tilt, '~');
+    ASSERT_EQ(Form->UserLevel(), 3);
+
+    struct TCase {
+        int Level;
+        double SetTo;       // dragged to (0: left as it is)
+        double Max, Value;  // the slider's end, and the value in force after the level
+    };
+    const TCase cases[] = {
+        {3, 80.0, 100.0, 80.0},  // the developer's whole range
+        {2, 0.0, 32.0, 32.0},    // a lower level brings the finer tiling down to its end
+        {3, 0.0, 100.0, 32.0},   // and back up keeps it
+        {3, 100.0, 100.0, 100.0},
+        {0, 0.0, 32.0, 32.0},
+        {1, 20.0, 32.0, 20.0},   // within the range nothing changes
+        {2, 0.0, 32.0, 20.0},
+        {3, 0.0, 100.0, 20.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.Level << ", set to " << c.SetTo);
+        level->setCurrentIndex(c.Level);
+        ASSERT_EQ(Form->UserLevel(), c.Level);
+        if (c.SetTo > 0.0) tiling->SetValue(c.SetTo);
+        EXPECT_DOUBLE_EQ(tiling->Max(), c.Max);
+        EXPECT_NEAR(tiling->Value(), c.Value, 1e-9);
+        EXPECT_NEAR(m.Value(sFrameSlider_Paper_Texture_Scale), c.Value, 1e-9) << "the value in force";
+        EXPECT_NEAR(paperTiling(), c.Value, 1e-4) << "the paper's mapping";
+    }
+
+    // A preset kept at the developer level with a fine tiling, chosen again at a lower level.
+    level->setCurrentIndex(3);
+    const int coarse = Panel()->CurrentPreset();
+    tiling->SetValue(90.0);
+    ASSERT_NEAR(m.Value(sFrameSlider_Paper_Texture_Scale), 90.0, 1e-9);
+    const int fine = Panel()->AddPreset("Fine");
+    ASSERT_NE(fine, coarse);
+    Panel()->PresetBox()->setCurrentIndex(coarse);
+    tiling->SetValue(10.0);
+    level->setCurrentIndex(1);
+    EXPECT_NEAR(m.Value(sFrameSlider_Paper_Texture_Scale), 10.0, 1e-9);
+    Panel()->PresetBox()->setCurrentIndex(fine);
+    ASSERT_EQ(Panel()->CurrentPreset(), fine);
+    EXPECT_TRUE(test::WaitUntil([&] { return m.Value(sFrameSlider_Paper_Texture_Scale) == 32.0; }))
+        << m.Value(sFrameSlider_Paper_Texture_Scale);
+    EXPECT_DOUBLE_EQ(tiling->Value(), 32.0);
+    EXPECT_NEAR(paperTiling(), 32.0, 1e-4);
+    Panel()->PresetBox()->setCurrentIndex(coarse);
+    EXPECT_NEAR(m.Value(sFrameSlider_Paper_Texture_Scale), 10.0, 1e-9) << "a coarser preset keeps its tiling";
+    EXPECT_NEAR(paperTiling(), 10.0, 1e-4);
+}
+
+// The settings window's "Paper Tex LOD" reloads the paper at that level of detail: the preset's
+// own picture of the level when its folder has one, else the factory's; levels outside 1..3
+// change nothing.
+TEST_F(PaperMatLevels, LevelOfDetailReloadsThePaperOfThatLevel)
+{
+    QWidget* lod = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "SpinEdit_LOD") lod = w;
+    ASSERT_TRUE(lod) << "the settings window is made";
+    const fs::path folder = PresetFolder();
+    fs::create_directories(folder);
+    fs::copy_file(StripeJpeg(), folder / "PaperData2.qim");
+    const std::string factory = FindDefaultDataFolder();
+    auto setLevel = [&](int level) {
+        if (auto* spin = qobject_cast<QSpinBox*>(lod)) spin->setValue(level);
+        else if (auto* v = dynamic_cast<TValueWidget*>(lod)) v->SetBoundValue(level);
+        else FAIL() << "SpinEdit_LOD is no value control";
+    };
+    struct TCase {
+        int Level;
+        bool ThroughSpin;   // else the panel's reload is asked directly
+        int LODAfter;
+        std::string File;   // the picture shown by the texture slot
+        bool Factory;
+    };
+    const TCase cases[] = {
+        {2, true, 2, (folder / "PaperData2.qim").string(), false},
+        {0, false, 2, (folder / "PaperData2.qim").string(), false},
+        {4, false, 2, (folder / "PaperData2.qim").string(), false},
+        {3, true, 3, FactoryPaperFile(factory, 3), true},
+        {1, true, 1, FactoryPaperFile(factory, 1), true},
+        {2, false, 2, (folder / "PaperData2.qim").string(), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.Level << (c.ThroughSpin ? " in the spin edit" : " asked"));
+        if (c.ThroughSpin) setLevel(c.Level);
+        else Panel()->ReloadPaperTexture(c.Level);
+        EXPECT_EQ(Panel()->PaperTextureLOD(), c.LODAfter);
+        EXPECT_EQ(Panel()->TextureLoader()->ImageFilename(), c.File);
+        EXPECT_EQ(Panel()->DefaultPaperTexture(), c.Factory);
+    }
+    EXPECT_TRUE(Panel()->LastError().empty()) << Panel()->LastError();
+}
+
+// Which file of a preset's folder becomes its paper when the preset is chosen: an older texture
+// name is renamed first; .qim, .jpg, .jpeg, .jpe in that order; other extensions and a folder
+// named like a picture are no source, and the factory picture stands in.
+TEST_F(PaperMatPanel, ChosenPresetFindsItsPicturesInOrder)
+{
+    const std::string jpeg = Bytes(StripeJpeg());
+    const int custom = Panel()->CurrentPreset();
+    const int other = Panel()->AddPreset("Other");
+    const fs::path folder = PresetFolder();
+    Panel()->PresetBox()->setCurrentIndex(custom);
+    const std::string factory = FindDefaultDataFolder();
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> Files;  // written into the folder ("/" at the end: a folder)
+        std::string Texture, Disorder;   // "" for the factory picture
+        std::vector<const char*> After;  // files the folder then holds
+    };
+    const TCase cases[] = {
+        {"empty", {}, "", "", {}},
+        {"older name", {"PaperTexture_1024.jpg"}, "PaperData1.qim", "", {"PaperData1.qim"}},
+        {"jpe", {"PaperData1.jpe"}, "PaperData1.jpe", "", {}},
+        {"jpeg over jpe", {"PaperData1.jpe", "PaperData1.jpeg"}, "PaperData1.jpeg", "", {}},
+        {"jpg over jpeg", {"PaperData1.jpeg", "PaperData1.jpg"}, "PaperData1.jpg", "", {}},
+        {"qim over jpg", {"PaperData1.jpg", "PaperData1.qim"}, "PaperData1.qim", "", {}},
+        {"png is none", {"PaperData1.png", "DisorderMap.png"}, "", "", {}},
+        {"folder is none", {"PaperData1.qim/", "DisorderMap.qim/"}, "", "", {}},
+        {"disorder map", {"DisorderMap.jpg"}, "", "DisorderMap.jpg", {}},
+        {"older name beside a disorder map", {"PaperTexture_1024.jpg", "DisorderMap.qim"}, "PaperData1.qim", "DisorderMap.qim",
+         {"PaperData1.qim"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* f : c.Files) {
+            const std::string name = f;
+            if (name.ends_with("/")) fs::create_directories(folder / name.substr(0, name.size() - 1));
+            else std::ofstream(folder / name, std::ios::binary) << jpeg;
+        }
+        Panel()->PresetBox()->setCurrentIndex(other);
+        ASSERT_EQ(Panel()->CurrentPreset(), other);
+        EXPECT_EQ(Panel()->TextureLoader()->ImageFilename(),
+                  c.Texture.empty() ? FactoryPaperFile(factory, 1) : (folder / c.Texture).string());
+        EXPECT_EQ(Panel()->DefaultPaperTexture(), c.Texture.empty());
+        EXPECT_EQ(Panel()->DisorderLoader()->ImageFilename(),
+                  c.Disorder.empty() ? FactoryDisorderFile(factory) : (folder / c.Disorder).string());
+        for (const char* f : c.After) EXPECT_TRUE(fs::is_regular_file(folder / f)) << f;
+        EXPECT_FALSE(fs::exists(folder / "PaperTexture_1024.jpg")) << "the older name is gone";
+        EXPECT_TRUE(Panel()->LastError().empty()) << Panel()->LastError();
+        Panel()->PresetBox()->setCurrentIndex(custom);
+    }
+}
+
+// An opened artwork chooses the paper preset it was painted on: the preset of its name becomes
+// the current one without its stored values (the custom one when no preset has the name), and it
+// is that preset that keeps the painter's next change. Information older than format 9 names no
+// preset: the custom preset comes with its stored values. (Files older than 14 are refused
+// before their information is applied, so formats 8 and 9 come through the load's hook alone.)
+TEST_F(PaperMatPanel, OpenedArtworkChoosesItsPreset)
+{
+    const int custom = Panel()->CurrentPreset();
+    SetControl(sFrameImageSlider_Absorbance, 0.2);
+    const int xuan = Panel()->AddPreset("Xuan");  // the custom one keeps 0.2
+    SetControl(sFrameImageSlider_Absorbance, 0.9);
+    const int other = Panel()->AddPreset("Other");  // Xuan keeps 0.9
+    SetControl(sFrameImageSlider_Absorbance, 0.6);
+    Panel()->PresetBox()->setCurrentIndex(xuan);
+    ASSERT_NEAR(S().Settings().Value(sFrameImageSlider_Absorbance), 0.9, 1e-6);
+    const std::string file = (fs::path(Home.path().toStdString()) / "OnXuan").string();
+    Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file + ".qaw"));
+    // The saved artwork as a folder, its information naming another preset.
+    const fs::path saved = fs::path(Home.path().toStdString()) / "saved";
+    fs::create_directories(saved);
+    {
+        auto reader = TArchiveReader::Open(file + ".qaw");
+        for (std::size_t i = 0; i < reader->Entries().size(); ++i) {
+            const TArchiveEntry& e = reader->Entries()[i];
+            std::string sub = e.Folder;
+            std::replace(sub.begin(), sub.end(), '\\', '/');
+            fs::create_directories(saved / sub);
+            reader->ExtractToFile(i, (saved / sub / e.Name).string(), std::uint64_t(1) << 30);
+        }
+    }
+    ASSERT_TRUE(fs::exists(saved / InfoFileUTF8));
+    const std::string info = Bytes(saved / InfoFileUTF8);
+    ASSERT_NE(info.find("PaperProfile=Xuan"), std::string::npos);
+    auto artwork = [&](const std::string& preset) {
+        std::string text;
+        std::istringstream lines(info);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("PaperProfile=")) line = "PaperProfile=" + preset + (line.ends_with("\r") ? "\r" : "");
+            text += line + "\n";
+        }
+        const fs::path folder = fs::path(Home.path().toStdString()) / ("on" + preset);
+        fs::remove_all(folder);
+        fs::copy(saved, folder, fs::copy_options::recursive);
+        std::ofstream(folder / InfoFileUTF8, std::ios::binary | std::ios::trunc) << text;
+        return folder.string();
+    };
+    struct TCase {
+        int Version;  // 0: the saved artwork opened
+        const char* Preset;
+        int Chosen;
+        double Absorbance;  // in force afterwards
+    };
+    const TCase cases[] = {
+        {8, "Xuan", custom, 0.2},    // no name before 9: the custom preset with its values
+        {0, "Xuan", xuan, 0.6},      // its preset, the values in force stay
+        {0, "Nowhere", custom, 0.6},
+        {0, "Other", other, 0.6},
+        {9, "Xuan", xuan, 0.6},
+        {9, "Nowhere", custom, 0.6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.Version << ", " << c.Preset);
+        Panel()->PresetBox()->setCurrentIndex(other);
+        SetControl(sFrameImageSlider_Absorbance, 0.6);
+        if (c.Version == 0) {
+            ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(artwork(c.Preset), false, true))
+                << Form->Commands().IO()->LastErrorMsg;
+        } else {
+            TArtworkInfo& read = S().Paper().ArtworkInfo;
+            read.ArtworkFileVersion = c.Version;
+            read.PaperProfileName = c.Preset;
+            ASSERT_TRUE(S().OnArtworkPaperApplied);
+            S().OnArtworkPaperApplied();
+        }
+        EXPECT_EQ(Panel()->CurrentPreset(), c.Chosen);
+        EXPECT_EQ(Panel()->PresetBox()->currentIndex(), c.Chosen);
+        EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Absorbance), c.Absorbance, 1e-6);
+    }
+    // The chosen preset keeps what the painter changes next.
+    Panel()->PresetBox()->setCurrentIndex(other);
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(artwork("Xuan"), false, true));
+    SetControl(sFrameImageSlider_Absorbance, 0.35);
+    Panel()->PresetBox()->setCurrentIndex(custom);
+    Panel()->PresetBox()->setCurrentIndex(xuan);
+    EXPECT_NEAR(S().Settings().Value(sFrameImageSlider_Absorbance), 0.35, 1e-6);
 }
 
 // "Vary" shows the dry sampling's deltas and weights 1 to 3 only while it is checked; "Trimming"

@@ -14,6 +14,7 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/PaintSettler.h"
+#include "engine/support/PaperDryer.h"
 #include "engine/support/SimSupport.h"
 #include "foundation/ui/FormDockable.h"
 #include "input/StrokeRecorder.h"
@@ -118,7 +119,8 @@ protected:
     void DryAll()
     {
         Form->Commands().Action("Action_DryCompletely")->trigger();
-        ASSERT_TRUE(FramesUntil([&] { return Dry(); }));
+        // Dry, and done drying: the dryer would dry the next stroke too.
+        ASSERT_TRUE(FramesUntil([&] { return Dry() && !S().Dryer().DryingInProgress(); }));
     }
     TMapDump Dump(const char* name)
     {
@@ -1094,6 +1096,74 @@ TEST_F(MoistureView, TiltReachesTheWaterAndTurnsWithTheView)
     ASSERT_TRUE(RunFrames(2));
     EXPECT_NEAR(S().Sim().Env.ViewRotatedGravity.x, 0.05f, 1e-6);
     EXPECT_FLOAT_EQ(View()->ViewRotateAngle(), 0.0f);
+}
+
+// Water runs the way the painter tilts the sheet: a wet blot's water (held and standing, from
+// Dist0Map) moves its centre to the right of the screen under a right tilt dragged on the view,
+// at least five times as far as it drifts sideways on level paper in as many frames; with the view
+// turned a quarter the same drag still runs it to the right of the screen, which is now along
+// the paper's other axis.
+TEST_F(MoistureView, RightTiltRunsAWetBlotRightOnScreen)
+{
+    struct TCase {
+        const char* Name;
+        float ViewDeg;
+        bool Tilted;
+    };
+    const TCase cases[] = {{"level", 0.0f, false}, {"tilted right", 0.0f, true}, {"tilted right, view turned", 90.0f, true}};
+    const glm::vec2 paper = Form->Camera().PaperSize();
+    const glm::vec2 blot{0.5f, -1.0f};  // off the centre in both directions, so a mirrored axis would show
+    // The water's centre in scene units.
+    auto waterCentre = [&] {
+        const TMapDump d = Dump("Dist0Map");
+        double sum = 0, sx = 0, sy = 0;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const std::size_t i = (std::size_t(y) * std::size_t(d.Width) + std::size_t(x)) * 4;
+                const double w = std::max(0.0f, d.Texels[i]) + std::max(0.0f, d.Texels[i + 2]);
+                sum += w;
+                sx += w * (x + 0.5);
+                sy += w * (y + 0.5);
+            }
+        EXPECT_GT(sum, 0.0) << "the blot is wet";
+        // The map's first row is the paper's bottom edge; the scene's y grows downwards.
+        return glm::vec2(float((sx / sum / d.Width - 0.5) * paper.x), float((0.5 - sy / sum / d.Height) * paper.y));
+    };
+    auto onScreen = [&](glm::vec2 scene) {
+        const QPointF p = Form->GetCursorPosFromScenePos(scene);
+        return glm::vec2(float(p.x()), float(p.y()));
+    };
+    constexpr int Frames = 120;
+    float levelDrift = 0.0f;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->Camera().SetAngleDeg(c.ViewDeg);
+        View()->LevelSurface();
+        ASSERT_NO_FATAL_FAILURE(DryAll());
+        // A dab: round, so that no direction of the paper holds more of its water than another.
+        ASSERT_NO_FATAL_FAILURE(Stroke(blot, blot));
+        ASSERT_GT(Water(), TPaintingSession::DryWaterLimit) << "the stroke wets the paper";
+        const glm::vec2 from = waterCentre();
+        ASSERT_LT(glm::length(from - blot), 0.4f) << "the water lies where it was painted: " << from.x << ", " << from.y;
+        if (c.Tilted) Drag(View()->width(), 0);
+        ASSERT_TRUE(RunFrames(Frames));
+        const glm::vec2 to = waterCentre();
+        const glm::vec2 moved = onScreen(to) - onScreen(from);
+        if (c.Tilted) test::GrabToPng(*Form, c.ViewDeg == 0.0f ? "tilted-blot" : "tilted-blot-view-turned");
+        View()->LevelSurface();
+        if (!c.Tilted) {
+            levelDrift = std::abs(moved.x);
+            continue;
+        }
+        EXPECT_GT(moved.x, 5.0f * levelDrift) << "to the right on screen, against a level drift of " << levelDrift << " px";
+        EXPECT_GT(moved.x, 1.0f) << "at least a pixel";
+        EXPECT_LT(std::abs(moved.y), 0.5f * moved.x) << "and mostly to the right";
+        if (c.ViewDeg != 0.0f) {
+            const glm::vec2 inScene = to - from;
+            EXPECT_GT(std::abs(inScene.y), 2.0f * std::abs(inScene.x)) << "along the paper's other axis";
+        }
+    }
+    Form->Camera().SetAngleDeg(0.0f);
 }
 
 // Quarter mode: the combo picks the mode, the button turns it on for the brush's quarter; a mode

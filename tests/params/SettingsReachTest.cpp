@@ -103,6 +103,11 @@ const std::set<std::string> PanelOnly{
     "FormSettings/scExPanel_PremulAlpha", "FormSettings/scExPanel_Granulation", "FormSettings/scExPanel_Stamp2D",
     "FormSettings/scExPanel_PaintSettling", "FormSettings/scExPanel_FlowMask", "FormSettings/scExPanel_Import",
     "FormSettings/scExPanel_PaintLifting", "FormSettings/scExPanel_BrushPen",
+    // The paper panels' sections, likewise.
+    "FrPaperMat/scExPanel_Controls", "FrPaperMat/scExPanel_Tint", "FrPaperMat/scExPanel_Paper_Texture_Adv",
+    "FrPaperMat/scExPanel_Boundary", "FrPaperMat/scExPanel_Edge", "FrPaperMat/scExPanel_Rendering",
+    "FrPaperMat/scExPanel_WaterFlow", "FrPaperMat/scExPanel_Wet_Enhancement", "FrPaperOp/scExPanel_Edit",
+    "FrPaperOp/scExPanel_Format", "FrPaperOp/scExPanel_Mode", "FrPaperOp/scExPanel_Moisture", "FrPaperOp/scExPanel_Settle",
 };
 
 TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)

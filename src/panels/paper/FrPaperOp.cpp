@@ -11,6 +11,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/QuilloraError.h"
+#include "panels/PanelPlace.h"
 #include "panels/RollUpPanel.h"
 #include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/ThumbMoisture.h"
@@ -420,6 +421,9 @@ void TFrPaperOp::Build()
         settling->ContentLayout()->addWidget(grid);
     }
     boxLayout->addStretch(1);
+    // Each section opens rolled up or out as the painter left it.
+    for (TRollUpPanel* s : {edit, format, mode, moisture, settling})
+        if (const auto id = FindSetting("FrPaperOp", s->objectName().toStdString())) KeepRollUpState(*s, FModel, *id);
 }
 
 TRollUpPanel* TFrPaperOp::Section(const char* objectName) const { return findChild<TRollUpPanel*>(QString::fromLatin1(objectName)); }

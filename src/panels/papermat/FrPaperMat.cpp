@@ -17,7 +17,9 @@
 #include "params/ProfileSet.h"
 #include "params/SettingsTable.h"
 #include "panels/BrushPanelKit.h"
+#include "panels/PanelPlace.h"
 #include "panels/RollUpPanel.h"
+#include "panels/widgets/FrameSlider.h"
 #include "panels/widgets/WidgetBinder.h"
 
 #include <QCheckBox>
@@ -40,6 +42,7 @@
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace quillora {
 
@@ -253,6 +256,10 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
         }
         if (id == sFrameImageSlider_Boundary_Roughness) FSession.Paper().ArtworkInfo.EdgeRoughness = float(value);
         if (id == sFrameImageSlider_Boundary_Darkening) FSession.Paper().ArtworkInfo.EdgeDarkening = float(value);
+        // A preset or a painting may bring a finer tiling than the level offers; once every
+        // reader has this value, it comes down to the slider's end.
+        if (id == sFrameSlider_Paper_Texture_Scale && value > FTilingMax)
+            QTimer::singleShot(0, this, [this] { KeepTilingInRange(); });
         // The streak factors follow their rows; "Manual" sets both master sliders.
         if (id == sscSwitch_ManualToggle) {
             FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master, value != 0.0 ? 1.0 : 0.0);
@@ -268,10 +275,18 @@ TFrPaperMat::TFrPaperMat(TPaintingSession& session, TPaperMatPanelHost& host, st
                 bias->setEnabled(value > 0.0);
         FHost.PaperLookChanged();
     });
-    // The two switches that show or hide controls are read rows: heard among all settings.
+    // The two switches that show or hide controls and the settings window's level of detail of
+    // the paper texture are not pushed rows: heard among all settings.
     FRulesToken = session.Settings().Subscribe(
-        [this](TSettingId id, double) {
+        [this](TSettingId id, double value) {
             if (id == sCheckBox_SDF_Dry_Sample_Vary || id == sCheckBox_boundaryTrimming) ApplyVisibilityRules();
+            // A level whose picture is refused leaves the paper and, once this change has been
+            // heard, the spin edit at the level in force.
+            if (id == sSpinEdit_LOD && int(value) != FLOD) {
+                ReloadPaperTexture(int(value));
+                if (FLOD != int(value))
+                    QTimer::singleShot(0, this, [this] { FSession.Settings().SetValue(sSpinEdit_LOD, FLOD); });
+            }
         },
         true);
     ApplyVisibilityRules();
@@ -413,7 +428,10 @@ void TFrPaperMat::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     for (const TPaperSection& section : Sections()) {
         auto* panel = new TRollUpPanel(FSections, section.Name, Tr(section.Caption));
+        panel->setAccessibleName(Tr(section.Caption));
         layout->addWidget(panel);
+        // Rolled up or out as the painter left it.
+        if (const auto id = FindSetting("FrPaperMat", section.Name)) KeepRollUpState(*panel, FSession.Settings(), *id);
         if (const int tag = SectionLevel(section.Name); tag > 0) panel->setProperty(TagProperty, tag);
         QWidget* body = panel->Content();
         QTabWidget* tabs = nullptr;
@@ -692,7 +710,21 @@ void TFrPaperMat::UseDefaultTexture()
     LoadPaperTextures(CurrentPresetFolder(), CurrentPreset());
 }
 
-void TFrPaperMat::SetUserLevel(int level) { ApplyTagRule(*this, std::max(0, level)); }
+void TFrPaperMat::SetUserLevel(int level)
+{
+    ApplyTagRule(*this, std::max(0, level));
+    FTilingMax = level >= 3 ? 100.0 : 32.0;
+    if (auto* tiling = dynamic_cast<TFrameSlider*>(FBinder->WidgetOf(sFrameSlider_Paper_Texture_Scale)))
+        tiling->SetMax(FTilingMax);
+    KeepTilingInRange();
+}
+
+void TFrPaperMat::KeepTilingInRange()
+{
+    // The paper tiles as the slider shows: a finer tiling than the level offers comes down to it.
+    TSettingsModel& m = FSession.Settings();
+    if (m.Value(sFrameSlider_Paper_Texture_Scale) > FTilingMax) m.SetValue(sFrameSlider_Paper_Texture_Scale, FTilingMax);
+}
 
 void TFrPaperMat::SelectTintCell(int index)
 {
@@ -718,10 +750,14 @@ void TFrPaperMat::ApplyArtworkInfo()
         // Older artworks name no preset: the custom one, with its stored values.
         if (CurrentPreset() != 0) SelectPreset(0);
     } else {
-        int preset = 0;
-        for (int i = 0; i < set.ProfileCount(); ++i)
-            if (set.ProfileName(i) == info.PaperProfileName) preset = i;
-        // The preset is shown without its stored values: the artwork's own paper stays.
+        // The preset the artwork names (the custom one when none has its name) becomes the
+        // current one without its stored values: the artwork's own paper stays, and it is this
+        // preset that later keeps what the painter changes.
+        const int named = set.FindProfile(info.PaperProfileName);
+        const int preset = named >= 0 ? named : 0;
+        auto apply = std::exchange(set.OnApplyProfile, nullptr);
+        set.SetCurrentProfile(preset);
+        set.OnApplyProfile = std::move(apply);
         FFillingPresets = true;
         FPresetBox->setCurrentIndex(preset);
         FFillingPresets = false;

@@ -115,6 +115,7 @@ public:
 
     // The sections and tabs for the settings window's user level: "Controls" and "Tint" always,
     // "Texture (Advanced)" from 1, the others and the "Details", "Mark Tex" and "HiLt" tabs from 3.
+    // The tiling reaches 100 from level 3, 32 below; a finer tiling in force comes down to 32.
     void SetUserLevel(int level);
 
     TWidgetBinder& Binder() { return *FBinder; }
@@ -139,6 +140,7 @@ private:
     void ApplyVisibilityRules();
     static bool IsStreakFactorRow(TSettingId id);
     void StreakAnimationTick();
+    void KeepTilingInRange();
 
     TPaintingSession& FSession;
     TPaperMatPanelHost& FHost;
@@ -157,6 +159,7 @@ private:
     int FLOD = 1;
     bool FDefaultPaperTexture = true;
     float FAspectRatio = 1.0f;
+    double FTilingMax = 100.0;  // the row's whole range until the level is known
     bool FFillingPresets = false;
     bool FInitialized = false;
     bool FUpdatingStreaks = false;

@@ -191,7 +191,12 @@ void main()
     }
 
     // Surface water: diffusion and downhill drift between wet neighbours (one flux per face).
-    vec2 g = uGravity.xy * uGravity.z * 0.1;  // body force per unit water, lattice units
+    vec2 g = uGravity.xy * uGravity.z * 0.1;  // drift of the surface water, lattice units
+    // Body force on the water in the paper, lattice units: a full tilt (0.05 x 0.15) gives 0.12,
+    // so that a tilted wash runs downhill against the fibres' drag, pools at its lower edge and
+    // pushes its front on there within a second or two. Bounded, so that every population stays
+    // positive at rest whatever gravity a caller sets.
+    vec2 gravityForce = clamp(uGravity.xy * uGravity.z * 16.0, vec2(-0.12), vec2(0.12));
     vec4 dW = Finite(texelFetch(tD0, cW, 0)), dS = Finite(texelFetch(tD0, cS, 0));
     vec4 dE = Finite(texelFetch(tD0, cE, 0)), dN = Finite(texelFetch(tD0, cN, 0));
     vec4 sn = clamp(vec4(dW.z, dS.z, dE.z, dN.z), 0.0, MaxWater);
@@ -261,7 +266,7 @@ void main()
     // cell rests. Where a population would turn negative, the cell takes the equilibrium.
     float omega = wet ? 0.5 + 1.4 * clamp(uAo.y, 0.0, 1.0) : 1.0;
     vec2 ueq = wet ? LimitSpeed(u * (0.25 + 0.75 * clamp(uAo.x, 0.0, 1.0))) : vec2(0.0);
-    vec2 force = wet ? g : vec2(0.0);
+    vec2 force = wet ? gravityForce : vec2(0.0);
     vec4 eq1 = Equilibrium(Ex1, Ey1, W1, rho, ueq), eq2 = Equilibrium(Ex2, Ey2, W2, rho, ueq);
     vec4 post1 = f1 * scale - omega * (f1 * scale - eq1) + 3.0 * W1 * rho * (Ex1 * force.x + Ey1 * force.y);
     vec4 post2 = f2 * scale - omega * (f2 * scale - eq2) + 3.0 * W2 * rho * (Ex2 * force.x + Ey2 * force.y);
