@@ -2,8 +2,8 @@
 // and paper at pixel scaling 1, eight painted layers, the layers list shown and the navigator
 // in "Real-time" (chosen from its menu: a new picture every 5th canvas frame). A scripted stroke
 // is painted frame by frame: each frame steps the painting and draws the canvas; the navigator
-// hears of each frame as the window tells it; after each stroke the list's rows are made again
-// as the window does when a stroke ends. glFinish bounds each part, so the GPU's share counts.
+// hears of each frame as the window tells it; after each stroke the row of the painted layer is
+// made again, as the window does when a stroke ends (the other rows did not change). glFinish bounds each part, so the GPU's share counts.
 // Goal: all thumbnail work (the navigator's cache and picture, the rows after each stroke) at
 // most 5 % of the mean frame time of the same run. The classic list view's sprite cache is not
 // in use while the list view shows, so it costs nothing here.
@@ -134,7 +134,7 @@ void BM_ThumbnailWorkAgainstFrames(benchmark::State& state)
             stepAt(0.0f, 0.0f);
             glFinish();
             const auto r0 = TClock::now();
-            list->RefreshThumbnails();
+            list->RefreshThumbnail(session.Layers().ActiveLayerIndex());
             glFinish();
             rowWork += Seconds(r0, TClock::now());
             ++strokes;

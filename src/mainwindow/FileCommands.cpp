@@ -223,6 +223,8 @@ void TMainCommands::NewArtwork()
     TPaintingSession& s = *Session();
     MakeCurrent();
     s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
+    s.Paper().ArtworkInfo.BigReference.Filename.clear();
+    FForm.LoadBigReference();  // a new sheet links to no picture
     s.ArtworkFile().InitAsNewArtworkFile();
     s.ArtworkFile().ArtworkName = "New Artwork";
     s.ArtworkFile().FullPath.clear();
@@ -520,6 +522,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         SetNeedPromptSave(false);
         FAutoSaver->SetGotChangeSinceLastSave(false);
         if (FRecentArtworksOptional && !skipAddMRU) FRecentArtworksOptional->AddMRU(base);
+        FForm.LoadBigReference();  // after the painting: a refused picture leaves it loaded
     }
     FForm.PaperSizeChanged();
     UpdateUndoRedoEnabled();

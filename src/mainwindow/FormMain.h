@@ -39,6 +39,8 @@
 #include "view/HUDScene.h"
 #include "view/BrushVisuals.h"  // ---- brush visuals
 #include "view/PaperGrid.h"
+#include "view/ExtraImages.h"
+#include "view/BigRefPlane.h"
 
 #include <QElapsedTimer>
 
@@ -699,6 +701,10 @@ public:
     // the painter agrees, one undo step). False when it stays as it was.
     bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode);
     TUIRefImage* UnderlayPanel() const { return FUnderlayPanel; }
+    // The pictures that are not paint (the big reference's among them); null before the painting.
+    TExtraImageManager* ExtraImages() const { return FExtraImages.get(); }
+    // The opened document's big reference into the layers panel (a refused file says why).
+    void LoadBigReference();
     // A picture file as settled paint of the active layer (the open dialog first).
     void ImportImage(int expandToAccomodateFlag);
     bool DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag);
@@ -777,6 +783,8 @@ private:
     std::unique_ptr<TSnapshotter> FSnapshotter;
     std::unique_ptr<TArtworkExport> FArtworkExport;
     std::unique_ptr<TGLTexture> FImportTexture;
+    std::unique_ptr<TExtraImageManager> FExtraImages;
+    TBigRefPlane FBigRefPlane;
     TUIRefImage* FOverlayPanel = nullptr;  // owned by its window
     TUIRefImage* FUnderlayPanel = nullptr;
     int FSnapshotsSaved = 0;

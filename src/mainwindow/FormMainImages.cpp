@@ -645,6 +645,8 @@ void TFormMain::FreeOnCanvasAids()
     FreeOilPaintPanel();  // its values are the painting's settings
     FreePaperOpPanel();
     FOverlayPanel = FUnderlayPanel = nullptr;
+    FExtraImages.reset();  // the big reference's texture
+    FBigRefPlane.FreeGL();
     if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;
     if (FSession)
         for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
@@ -691,8 +693,10 @@ void TFormMain::ToggleOverlayVisible(bool backward)
 void TFormMain::CreateRefImagePanels()
 {
     if (FOverlayPanel || !FSession || !FLayersPanel) return;  // the picture panels live in the layers window
+    if (!FExtraImages) FExtraImages = std::make_unique<TExtraImageManager>(FSession->Support().Overlay, FSession->Support().Underlay);
     auto make = [this](const char* name, TExtraImage& image) {
-        QWidget* host = std::string(name) == "Overlay" ? FLayersPanel->OverlayHost() : FLayersPanel->UnderlayHost();
+        const std::string which = name;
+        QWidget* host = which == "Overlay" ? FLayersPanel->OverlayHost() : which == "BigRef" ? FLayersPanel->BigRefHost() : FLayersPanel->UnderlayHost();
         auto* layout = host->layout() ? static_cast<QVBoxLayout*>(host->layout()) : new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         // Undo and redo change the pictures too: the display follows whoever changed them.
@@ -736,6 +740,17 @@ void TFormMain::CreateRefImagePanels()
     };
     FOverlayPanel = make("Overlay", FSession->Support().Overlay);
     FUnderlayPanel = make("Underlay", FSession->Support().Underlay);
+    // The big reference: an external file the document links to, taken whole (no side limit
+    // but the GPU's), with its file name shown; its place and scale are the layers panel's.
+    TUIRefImage* bigRef = make("BigRef", FExtraImages->BigRefImage());
+    bigRef->OnGetDimLimit = nullptr;
+    bigRef->SetDimLimit(-1);
+    bigRef->SetFilenameEditEnabled(true);
+    FLayersPanel->SetBigRefPanel(bigRef);
+    // Drawn over the painting, before the brush.
+    RenderHooks.insert(RenderHooks.begin(), [this] {
+        if (FExtraImages && FLayersPanel) FBigRefPlane.Render(FCamera, FExtraImages->BigRefImage(), FLayersPanel->BigRefPlacement());
+    });
     // A picture arriving shows its section of the layers window.
     auto show = [this] {
         if (FLayersPanel) FLayersPanel->ShowPictureSections();
@@ -748,6 +763,17 @@ void TFormMain::CreateRefImagePanels()
             show();
         };
     }
+}
+
+void TFormMain::LoadBigReference()
+{
+    if (!FSession) return;
+    CreateRefImagePanels();
+    if (!FLayersPanel || !FLayersPanel->BigRefPanel()) return;
+    FCanvas->makeCurrent();
+    if (FLayersPanel->LoadBigReference(FSession->Paper().ArtworkInfo.BigReference) &&
+        FLayersPanel->BigRefPanel()->ImageLoaded())
+        ShowLayersWindow();
 }
 
 } // namespace quillora

@@ -113,6 +113,12 @@ public:
         return QStringLiteral("%1 x %2").arg(locale.toString(qlonglong(paint.Width) * factor),
                                              locale.toString(qlonglong(paint.Height) * factor));
     }
+    void BigReferenceChanged() override
+    {
+        FMain.SetNeedPromptSave(true);
+        FMain.ResetIdle();  // the next frame shows it
+        FMain.Canvas()->update();
+    }
     // F5: the window shown, or hidden when it shows.
     void ToggleLayersPage() override
     {
@@ -140,11 +146,13 @@ void TFormMain::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLa
     // start-up check names them.
     Commands().Hooks.Layers = dynamic_cast<TMainLayersHost*>(host.get());
     FLayersHost = std::move(host);
-    // Thumbnails follow the painting: after a stroke ends, not while it paints.
-    // While paint dries the rows follow about once a second.
+    // Thumbnails follow the painting: after a stroke ends, not while it paints, and only the
+    // row of the layer it painted. While paint dries that row follows about once a second.
+    // Layer commands remake every row themselves.
     struct TFollow {
         long long Step = -1;
         bool WasStroking = false;
+        int Layer = -1;  // the layer the last stroke painted
         QElapsedTimer Since;
     };
     auto follow = std::make_shared<TFollow>();
@@ -153,12 +161,17 @@ void TFormMain::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLa
         if (!FLayersPanel || !FSession || !FFormLayers->isVisible()) return;
         const bool strokeEnded = follow->WasStroking && !FStroking;
         follow->WasStroking = FStroking;
-        if (FStroking) return;
+        if (FStroking) {
+            follow->Layer = FSession->Layers().ActiveLayerIndex();
+            return;
+        }
         const long long step = FSession->StepCount();
         if (step == follow->Step || (!strokeEnded && follow->Since.elapsed() < 1000)) return;
         follow->Step = step;
         follow->Since.restart();
-        FLayersPanel->RefreshThumbnails();
+        const int active = FSession->Layers().ActiveLayerIndex();
+        if (strokeEnded && follow->Layer >= 0 && follow->Layer != active) FLayersPanel->RefreshThumbnail(follow->Layer);
+        FLayersPanel->RefreshThumbnail(active);
     });
     Commands().Registry().Bind("Action_Show_Layers", "layers panel", [this] {
         if (Commands().Hooks.Layers) Commands().Hooks.Layers->ToggleLayersPage();

@@ -22,7 +22,7 @@ namespace quillora {
 namespace {
 
 // The paper material panel's window: docked beside the canvas; closing a floating one docks it
-// back.
+// back. 629 pixels high as designed.
 class TFormPaperMat final : public TFormDockable {
 public:
     TFormPaperMat(TFrPaperMat& frame, QWidget* parent) : TFormDockable(parent)
@@ -30,6 +30,7 @@ public:
         setObjectName(QStringLiteral("FormPaperMat"));
         SetCaption(Tr("Paper Material"));
         SetContentFrame(&frame);
+        resize(300, 629);
     }
 };
 

@@ -43,6 +43,7 @@ namespace quillora {
 
 namespace {
 
+// The paper operations panel's window: 610 pixels high as designed.
 class TFormPaperOp final : public TFormDockable {
 public:
     TFormPaperOp(TFrPaperOp& frame, QWidget* parent) : TFormDockable(parent)
@@ -50,6 +51,7 @@ public:
         setObjectName(QStringLiteral("FormPaperOp"));
         SetCaption(Tr("Paper Operation"));
         SetContentFrame(&frame);
+        resize(300, 610);
     }
 };
 

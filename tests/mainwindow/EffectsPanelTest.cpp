@@ -818,9 +818,17 @@ TEST_F(OilPaintPanel, HostilePresetFilesAreRefusedAndTheValuesStay)
 }
 
 // The tool windows' designed sizes: the oil-paint window 347 x 447 and rolled up to its caption;
-// the layers and effects windows at most 350 wide.
+// the layers and effects windows at most 350 wide; the others made at their designed heights.
 TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptions)
 {
+    const struct {
+        TFormDockable* Window;
+        int Height;
+    } designed[] = {{Form->LayersWindow(), 444}, {Form->PaperMatWindow(), 629}, {Form->PaperOpWindow(), 610}, {Form->SFXWindow(), 806}};
+    for (const auto& d : designed) {
+        ASSERT_TRUE(d.Window);
+        EXPECT_EQ(d.Window->height(), d.Height) << d.Window->objectName().toStdString();
+    }
     TFormDockable* w = Form->OilPaintWindow();
     w->setFloating(true);
     w->resize(347, 447);

@@ -20,12 +20,16 @@
 #include "panels/RollUpPanel.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/Buttons.h"
+#include "view/ExtraImages.h"
+#include "engine/sim/PaintSimDimensions.h"
 #include "params/SettingsModel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -36,6 +40,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace quillora {
 namespace {
@@ -628,6 +635,247 @@ TEST_F(LayersList, PropertiesVisibleActsAtOnceCancelRestoresOkSetsTheSlider)
     // The slider's next touch starts from there: a step down is 0.45, not a reset.
     QTest::keyClick(Panel()->LayerControl(1)->Slider(), Qt::Key_Down);
     EXPECT_FLOAT_EQ(L().Layer(1).PaintLayerInfo.LayerAlpha, 0.45f);
+}
+
+// A stroke remakes the row of the layer it painted; the other rows keep their pictures.
+TEST_F(LayersList, AStrokeRemakesOnlyThePaintedLayersRow)
+{
+    PaintFourLayers();
+    ClickRow(2);
+    Panel()->SyncFromLayers();  // the new active row shown (every row made again)
+    QStandardItemModel& model = Panel()->LayerList()->Model();
+    const auto picture = [&](int row) { return model.item(row, TThumbLayers::ColThumb)->data(Qt::DecorationRole).value<QPixmap>(); };
+    std::vector<qint64> keys;
+    for (int i = 0; i < 4; ++i) keys.push_back(picture(i).cacheKey());
+    const QImage before = picture(2).toImage();
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.6f, -0.3f}, {0.6f, 0.3f}, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return picture(2).cacheKey() != keys[2]; }, 10000)) << "the painted row follows the stroke";
+    ASSERT_TRUE(RunFrames(10));
+    EXPECT_GT(MeanDifference(before, picture(2).toImage()), 0.05) << "the stroke shows in its row";
+    for (int i : {0, 1, 3}) EXPECT_EQ(picture(i).cacheKey(), keys[std::size_t(i)]) << "row " << i << " left as it was";
+}
+
+// ---- the big reference picture
+
+namespace {
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string BigEndian(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A PNG file of 1 KiB whose header claims w x h pixels.
+std::string PngHeader(std::uint32_t w, std::uint32_t h)
+{
+    const std::string ihdr = "IHDR" + BigEndian(w) + BigEndian(h) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + BigEndian(Crc32(ihdr));
+    png.resize(1024, '\0');
+    return png;
+}
+
+} // namespace
+
+class LayersBigRef : public LayersPanel {
+protected:
+    TUIRefImage* Ref() { return Panel()->BigRefPanel(); }
+    TBigReference& Info() { return S().Paper().ArtworkInfo.BigReference; }
+    QString MakePicture(const QString& name)
+    {
+        // Orange, its top rows blue.
+        QImage picture(300, 200, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 60, 20));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x) picture.setPixelColor(x, y, QColor(20, 20, 220));
+        const QString path = Dir.filePath(name);
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+    // "Load..." in the panel's menu, the file chosen in the open dialog.
+    void LoadThroughMenu(const QString& path)
+    {
+        Form->ChoosePictureFile = [path](const std::string&) { return path.toStdString(); };
+        Ref()->MenuAction(QStringLiteral("Load1"))->trigger();
+    }
+    void TypeInto(const char* name, const char* text)
+    {
+        QDoubleSpinBox* e = Panel()->BigRefEdit(name);
+        ASSERT_TRUE(e) << name;
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    void SaveDocument(const QString& path)
+    {
+        Form->Commands().ChooseSaveFileName = [path](const std::string&, const std::string&) { return path.toStdString(); };
+        Form->Commands().Action("Action_Save_Artwork")->trigger();
+        Form->Commands().WaitForSave();
+        ASSERT_TRUE(QFile::exists(path));
+    }
+    void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+// Loaded through the panel's menu and placed with its edits, the big reference goes into the
+// document; cleared, it is gone; the document opened again brings picture and place back.
+TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
+{
+    ASSERT_TRUE(Ref());
+    EXPECT_TRUE(Panel()->BigRefHost()->isAncestorOf(Ref()));
+    const QString picture = MakePicture("reference.png");
+    LoadThroughMenu(picture);
+    ASSERT_TRUE(Ref()->ImageLoaded());
+    EXPECT_EQ(Ref()->ImageWidth(), 300) << "taken whole";
+    EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_FALSE(Panel()->Section("scExPanel_BigRef")->RollUpState()) << "its section opens";
+    EXPECT_EQ(Info().Filename, picture.toStdString());
+    // The canvas shows it over the paper; its eye hides it.
+    const auto shownAt = [&](glm::vec2 scene, QColor colour = QColor(200, 60, 20)) {
+        const QImage grab = Grab();
+        const QPoint at = Form->GetCursorPosFromScenePos(scene).toPoint();
+        const QColor c = grab.pixelColor(at);
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 60;
+    };
+    // (The brush's cursor sits in the middle of the view: the probes stay clear of it.)
+    const glm::vec2 fitted = FitPictureToPlane({300, 200}, Form->Camera().PaperSize());
+    const glm::vec2 probe{0.25f * fitted.x, 0.0f};
+    EXPECT_TRUE(shownAt(probe));
+    EXPECT_TRUE(shownAt({0.0f, -0.45f * fitted.y}, QColor(20, 20, 220))) << "its top at the top";
+    Ref()->EyeButton()->click();
+    EXPECT_FALSE(shownAt(probe)) << "eye closed";
+    Ref()->EyeButton()->click();
+    EXPECT_TRUE(shownAt(probe));
+    // Scaled down and moved by tiles of 64 paint-map texels, right and up: it leaves the middle.
+    ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Scale", "0.1"));
+    const float tile = 64.0f / float(Form->Camera().PaintPixels().y) * Form->Camera().PaperSize().y;
+    const float halfWidth = 0.5f * 0.1f * fitted.x;
+    ASSERT_GT(tile, halfWidth * 1.2f) << "a tile's move takes it clear of the middle";
+    const glm::vec2 small{-0.6f * halfWidth, 0.0f};
+    EXPECT_TRUE(shownAt(small));
+    EXPECT_FALSE(shownAt(probe)) << "scaled down";
+    ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Pos_X", "1"));
+    EXPECT_TRUE(shownAt({tile + small.x, 0.0f}));
+    EXPECT_FALSE(shownAt(small));
+    ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Pos_Y", "1"));
+    const glm::vec2 upRight{tile + small.x, -tile};
+    EXPECT_LT(Form->GetCursorPosFromScenePos(upRight).y(), Form->GetCursorPosFromScenePos({tile, 0.0f}).y()) << "up the view";
+    EXPECT_TRUE(shownAt(upRight));
+    EXPECT_FALSE(shownAt({tile + small.x, 0.0f}));
+    test::GrabToPng(*Form->Canvas(), "canvas_big_reference");
+    ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Pos_X", "2.5"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Scale", "3"));
+    Ref()->AlphaSlider()->setValue(10);
+    EXPECT_FLOAT_EQ(Info().Position.x, 2.5f);
+    EXPECT_FLOAT_EQ(Info().Scale, 3.0f);
+    EXPECT_FLOAT_EQ(Info().Alpha, 0.5f);
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
+    const QString doc = Dir.filePath("WithReference.qaw");
+    ASSERT_NO_FATAL_FAILURE(SaveDocument(doc));
+
+    Ref()->MenuAction(QStringLiteral("Clear1"))->trigger();
+    EXPECT_FALSE(Ref()->ImageLoaded());
+    EXPECT_FALSE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_TRUE(Info().Filename.empty());
+    Form->Commands().SetNeedPromptSave(false);
+
+    const std::size_t asked = Asked.size();
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(doc.toStdString(), false, false));
+    EXPECT_EQ(Asked.size(), asked) << "no message";
+    ASSERT_TRUE(Ref()->ImageLoaded());
+    EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_EQ(Ref()->ImageFilename(), picture.toStdString());
+    EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Pos_X")->value(), 2.5);
+    EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Scale")->value(), 3.0);
+    EXPECT_FLOAT_EQ(Ref()->Alpha(), 0.5f);
+    test::GrabToPng(*Form->LayersWindow(), "layers_big_reference");
+}
+
+// A document whose big reference is missing, damaged, huge, a device or a pipe opens with one
+// message that names the file; the painting loads and the panel stays empty. The panel's own
+// "Load..." refuses the same files at once and keeps the picture it shows.
+TEST_F(LayersBigRef, HostileReferencesAreRefusedWithAMessageAndTheRestLoads)
+{
+    const QString good = MakePicture("good.png");
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = goodFile.readAll();
+    // The document links to ref.png, which each case replaces.
+    const QString ref = Dir.filePath("ref.png");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ref, goodBytes));
+    LoadThroughMenu(ref);
+    ASSERT_TRUE(Ref()->ImageLoaded());
+    L().Layer(0).PaintLayerInfo.LayerName = "Kept";
+    const QString doc = Dir.filePath("Hostile.qaw");
+    ASSERT_NO_FATAL_FAILURE(SaveDocument(doc));
+
+    const int overSide = MaxSimTextureSize() + 1;
+    const struct {
+        const char* Case;
+        std::function<void()> Make;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(ref); }},
+        {"truncated", [&] { WriteFile(ref, goodBytes.left(goodBytes.size() / 3)); }},
+        {"60000 x 60000 header in 1 KiB", [&] { WriteFile(ref, QByteArray::fromStdString(PngHeader(60000, 60000))); }},
+        {"wider than the GPU's largest texture", [&] {
+             QImage wide(overSide, 1, QImage::Format_RGB32);
+             wide.fill(Qt::gray);
+             QFile::remove(ref);
+             ASSERT_TRUE(wide.save(ref, "PNG"));
+         }},
+        {"a device", [&] {
+             QFile::remove(ref);
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ref));
+         }},
+        {"a pipe", [&] {
+             QFile::remove(ref);
+             ASSERT_EQ(::mkfifo(ref.toLocal8Bit().constData(), 0600), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        ASSERT_NO_FATAL_FAILURE(c.Make());
+        // The document's path.
+        L().Layer(0).PaintLayerInfo.LayerName = "Changed";
+        std::size_t before = Asked.size();
+        ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(doc.toStdString(), false, false)) << "the painting loads";
+        EXPECT_EQ(L().Layer(0).PaintLayerInfo.LayerName, "Kept");
+        ASSERT_EQ(Asked.size(), before + 1) << "one message says why";
+        EXPECT_TRUE(Asked.back().Text.contains(QStringLiteral("Error reading reference image ") + ref)) << Asked.back().Text.toStdString();
+        EXPECT_FALSE(Ref()->ImageLoaded());
+        EXPECT_FALSE(Form->ExtraImages()->BigRefImage().Loaded);
+        EXPECT_EQ(Info().Filename, ref.toStdString()) << "the document keeps its link";
+        // The same step alone, timed: refused at once.
+        before = Asked.size();
+        QElapsedTimer clock;
+        clock.start();
+        Form->LoadBigReference();
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(Asked.size(), before + 1);
+
+        // The panel's own "Load...".
+        LoadThroughMenu(good);
+        ASSERT_TRUE(Ref()->ImageLoaded());
+        const QImage shown = Ref()->Picture();
+        before = Asked.size();
+        clock.restart();
+        LoadThroughMenu(ref);
+        EXPECT_LT(clock.elapsed(), 2000) << "refused at once";
+        EXPECT_EQ(Asked.size(), before + 1) << "one message says why";
+        EXPECT_TRUE(Ref()->Picture() == shown) << "the picture shown stays";
+        EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+        Info().Filename = ref.toStdString();  // the document's link, for the next case
+    }
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
+#include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
 #include "panels/PanelPlace.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/ColorWindows.h"
+#include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/Buttons.h"
 #include "params/SettingsModel.h"
 
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace quillora {
 
@@ -295,6 +298,7 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     FOverlayHost = overlay->Content();
     overlay->SetRollUpState(true);
     column->addWidget(overlay);
+    column->addWidget(MakeBigRefSection());
     column->addWidget(MakeUnderlaySection());
     column->addStretch(1);
     scroll->setWidget(content);
@@ -545,6 +549,128 @@ QWidget* TFrLayers::MakeControlsSection()
     return section;
 }
 
+QWidget* TFrLayers::MakeBigRefSection()
+{
+    auto* section = new TRollUpPanel(this, "scExPanel_BigRef", Tr("Ref. Image (External)"));
+    section->setToolTip(Tr("Links to an external file"));
+    FBigRefHost = new QWidget(section->Content());
+    FBigRefHost->setObjectName(QStringLiteral("Panel_BigRef_UI"));
+    section->ContentLayout()->addWidget(FBigRefHost);
+    auto* place = new TRollUpPanel(section->Content(), "scExPanel_RefImage_PosScale", Tr("Pos & Scale"));
+    auto* form = new QFormLayout();
+    place->ContentLayout()->addLayout(form);
+    const auto edit = [&](const char* name, const QString& caption, double lo, double hi, int decimals, double value) {
+        auto* e = new QDoubleSpinBox(place->Content());
+        e->setObjectName(QString::fromLatin1(name));
+        e->setAccessibleName(caption);
+        e->setToolTip(caption);
+        e->setRange(lo, hi);
+        e->setDecimals(decimals);
+        e->setSingleStep(0.1);
+        e->setValue(value);
+        e->setKeyboardTracking(false);
+        QObject::connect(e, &QDoubleSpinBox::valueChanged, this, [this] { BigRefEdited(); });
+        form->addRow(caption, e);
+        return e;
+    };
+    FBigRefX = edit("BMDSpinEdit_BigRef_Pos_X", Tr("X-position"), -100, 100, 1, 0);
+    FBigRefY = edit("BMDSpinEdit_BigRef_Pos_Y", Tr("Y-position"), -100, 100, 1, 0);
+    FBigRefScale = edit("BMDSpinEdit_BigRef_Scale", Tr("Scale"), 0.1, 50, 2, 1);
+    section->ContentLayout()->addWidget(place);
+    section->SetRollUpState(true);
+    return section;
+}
+
+QDoubleSpinBox* TFrLayers::BigRefEdit(const char* objectName) const
+{
+    return findChild<QDoubleSpinBox*>(QString::fromLatin1(objectName));
+}
+
+void TFrLayers::SetBigRefPanel(TUIRefImage* panel)
+{
+    FBigRefPanel = panel;
+    if (!panel) return;
+    // Every change the painter makes goes into the document's record of it.
+    const auto chain = [this](std::function<void()>& event) {
+        event = [this, previous = event] {
+            if (previous) previous();
+            BigRefEdited();
+        };
+    };
+    chain(panel->OnAfterLoading);
+    chain(panel->OnClear);
+    chain(panel->OnAlphaChange);
+    chain(panel->OnLightBoxedChange);
+    auto loaded = panel->OnAfterLoading;
+    panel->OnAfterLoading = [this, loaded] {
+        loaded();
+        if (TRollUpPanel* s = Section("scExPanel_BigRef")) s->SetRollUpState(false);
+    };
+}
+
+void TFrLayers::BigRefEdited()
+{
+    if (FLoadingBigRef || !FBigRefPanel) return;
+    SaveBigReference(FSession.Paper().ArtworkInfo.BigReference);
+    FHost.BigReferenceChanged();
+}
+
+TBigRefPlacement TFrLayers::BigRefPlacement() const
+{
+    return {{float(FBigRefX->value()), float(FBigRefY->value())}, float(FBigRefScale->value()), FBigRefPanel && FBigRefPanel->Flipped()};
+}
+
+void TFrLayers::SaveBigReference(TBigReference& ref) const
+{
+    if (!FBigRefPanel) return;
+    ref.Filename = FBigRefPanel->ImageLoaded() ? FBigRefPanel->ImageFilename() : std::string();
+    ref.Position = {float(FBigRefX->value()), float(FBigRefY->value())};
+    ref.Scale = float(FBigRefScale->value());
+    ref.Alpha = FBigRefPanel->Alpha();
+    ref.Lightbox = FBigRefPanel->LightboxDegree();
+}
+
+bool TFrLayers::LoadBigReference(const TBigReference& ref)
+{
+    if (!FBigRefPanel) return false;
+    struct TLoading {
+        bool& Flag;
+        explicit TLoading(bool& f) : Flag(f) { Flag = true; }
+        ~TLoading() { Flag = false; }
+    } loading(FLoadingBigRef);
+    FBigRefPanel->Clear();
+    if (ref.Filename.empty()) return true;
+    const QString name = QString::fromStdString(ref.Filename);
+    std::error_code ec;
+    if (!std::filesystem::exists(ref.Filename, ec)) {
+        ShowErrorDialog(Tr("Error"), Tr("Error reading reference image %1. File not found.").arg(name), false);
+        return false;
+    }
+    // The panel's own message is folded into the one this load shows.
+    std::string reason;
+    auto onError = FBigRefPanel->OnError;
+    FBigRefPanel->OnError = [&reason](const std::string& text) { reason = text; };
+    const bool ok = FBigRefPanel->LoadImageFile(ref.Filename, -1, true) && FBigRefPanel->ImageFilename() == ref.Filename;
+    FBigRefPanel->OnError = onError;
+    if (!ok) {
+        FBigRefPanel->Clear();
+        QString text = Tr("Error reading reference image %1.").arg(name);
+        if (!reason.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(reason);
+        ShowErrorDialog(Tr("Error"), text, false);
+        return false;
+    }
+    const auto set = [](QDoubleSpinBox* e, double v) {
+        const QSignalBlocker block(e);
+        e->setValue(std::isfinite(v) ? v : 0.0);
+    };
+    set(FBigRefX, double(ref.Position.x));
+    set(FBigRefY, double(ref.Position.y));
+    set(FBigRefScale, double(ref.Scale));
+    FBigRefPanel->SetAlpha(std::isfinite(ref.Alpha) ? std::clamp(ref.Alpha, 0.0f, 1.0f) : 1.0f);
+    if (std::isfinite(ref.Lightbox)) FBigRefPanel->SetLightboxDegree(ref.Lightbox);
+    return true;
+}
+
 QWidget* TFrLayers::MakeUnderlaySection()
 {
     auto* section = new TRollUpPanel(this, "scExPanel_Underlay", Tr("Background (Underlay)"));
@@ -758,18 +884,30 @@ void TFrLayers::AlignControls()
     FList->setMinimumHeight(3 * row + 2 * FList->frameWidth());
 }
 
+bool TFrLayers::MakeThumbnail(int index)
+{
+    QStandardItem* thumb = FList->Model().item(index, TThumbLayers::ColThumb);
+    if (!thumb) return false;
+    const bool had = thumb->data(Qt::DecorationRole).isValid();
+    const QImage image = ToImage(FHost.LayerThumbnail(index, TThumbLayers::ThumbSide));
+    thumb->setData(image.isNull() ? QVariant() : QVariant(QPixmap::fromImage(image)), Qt::DecorationRole);
+    return had != !image.isNull();
+}
+
 void TFrLayers::RefreshThumbnails()
 {
-    QStandardItemModel& model = FList->Model();
-    for (int i = 0; i < model.rowCount(); ++i) {
-        QStandardItem* thumb = model.item(i, TThumbLayers::ColThumb);
-        if (!thumb) continue;
-        const QImage image = ToImage(FHost.LayerThumbnail(i, TThumbLayers::ThumbSide));
-        thumb->setData(image.isNull() ? QVariant() : QVariant(QPixmap::fromImage(image)), Qt::DecorationRole);
-    }
+    for (int i = 0; i < FList->Model().rowCount(); ++i) MakeThumbnail(i);
     FList->viewport()->update();
     // The pictures make the rows taller: the sliders follow.
     AlignControls();
+}
+
+void TFrLayers::RefreshThumbnail(int index)
+{
+    if (index < 0 || index >= FList->Model().rowCount()) return;
+    // A row that gains or loses its picture changes height: the sliders follow then only.
+    if (MakeThumbnail(index)) AlignControls();
+    FList->viewport()->update(FList->visualRect(FList->Model().index(index, TThumbLayers::ColThumb)));
 }
 
 void TFrLayers::UpdateButtons()

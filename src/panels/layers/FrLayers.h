@@ -1,7 +1,8 @@
 #pragma once
 // The layers panel: one row per paint layer (an alpha slider beside a list of eye, thumbnail and
 // name), the buttons that swap, merge, clear and reorder layers, the blend sliders and the
-// visibility switches of wet and settled paint, the overlay picture, and the underlay picture
+// visibility switches of wet and settled paint, the overlay picture, the big reference picture
+// (an external file the document links to, with its place and scale), and the underlay picture
 // with its snap-down scale and the paper's base colour. The layer operations themselves are the
 // main window's (through TLayersPanelHost); the panel shows the layers as the painting holds
 // them and writes the values the view caches read (layer alpha, visibility and name, the
@@ -9,6 +10,7 @@
 
 #include "foundation/Bitmap32.h"
 #include "foundation/Colors.h"
+#include "view/BigRefPlane.h"
 
 #include <QDialog>
 #include <QStandardItemModel>
@@ -39,6 +41,8 @@ class TFrameColorButton;
 class TFrameVisibilityIcon;
 class TRollUpPanel;
 class TScrollPlace;
+class TUIRefImage;
+struct TBigReference;
 
 // What the layers panel asks of the program. Pure: the main window implements all of it.
 class TLayersPanelHost {
@@ -61,6 +65,9 @@ public:
                         const QString& verification, bool& verified) = 0;
     // The snap-down target size for factor ("6,000 x 4,800", the locale's thousands separator).
     virtual QString SnapDownTargetText(int factor) = 0;
+    // The painter changed the big reference (picture, place, scale or look): the document has
+    // unsaved changes.
+    virtual void BigReferenceChanged() = 0;
 };
 
 // One layer's vertical alpha slider, 0..20.
@@ -143,6 +150,22 @@ public:
     // Where the main window puts the overlay and underlay picture panels.
     QWidget* OverlayHost() const { return FOverlayHost; }
     QWidget* UnderlayHost() const { return FUnderlayHost; }
+    QWidget* BigRefHost() const { return FBigRefHost; }
+    // The big reference's picture panel, made by the main window into BigRefHost; from then on
+    // every change of it or of the place and scale edits goes into the artwork's BigReference.
+    void SetBigRefPanel(TUIRefImage* panel);
+    TUIRefImage* BigRefPanel() const { return FBigRefPanel; }
+    // A document's big reference: an empty file name clears the panel; otherwise the file is
+    // loaded (regular files only, its header checked before decoding) and the place, scale,
+    // alpha and lightbox applied. A file that cannot be loaded is refused with one message and
+    // leaves the panel empty (the document keeps its link). False when refused.
+    bool LoadBigReference(const TBigReference& ref);
+    // The panel's big reference as the document keeps it.
+    void SaveBigReference(TBigReference& ref) const;
+    // Where the canvas shows the big reference (the edits and the picture's flip).
+    TBigRefPlacement BigRefPlacement() const;
+    // "BMDSpinEdit_BigRef_Pos_X", "..._Pos_Y", "..._Scale".
+    QDoubleSpinBox* BigRefEdit(const char* objectName) const;
     // The overlay and underlay sections unrolled (a picture arrived).
     void ShowPictureSections();
     TRollUpPanel* Section(const char* objectName) const;
@@ -150,8 +173,10 @@ public:
     // Controls, list and thumbnails follow the painting's layers (count, names, alphas,
     // visibility, the active layer). Cheap when nothing changed.
     void SyncFromLayers();
-    // Every row's thumbnail made again (after strokes and layer commands).
+    // Every row's thumbnail made again (after layer commands).
     void RefreshThumbnails();
+    // One row's thumbnail made again: a stroke or drying paint changed only that layer.
+    void RefreshThumbnail(int index);
     int LayerCount() const { return int(FControls.size()); }
     TUILayerCtrl* LayerControl(int index) const { return FControls.at(std::size_t(index)); }
     TThumbLayers* LayerList() const { return FList; }
@@ -189,7 +214,11 @@ private:
     QWidget* MakeLayersSection();
     QWidget* MakeControlsSection();
     QWidget* MakeUnderlaySection();
+    QWidget* MakeBigRefSection();
+    void BigRefEdited();
     void AddLayerControl();
+    // Row index's picture made again; true when the row gained or lost its picture.
+    bool MakeThumbnail(int index);
     void OnLayerAlphaSliderChange(float alpha, int layerId);
     void UpdateButtons();
     void ApplyBlendSliders();
@@ -212,7 +241,10 @@ private:
     QAction *FSettleOnMerge = nullptr, *FShowHint = nullptr;
     QSlider *FStain = nullptr, *FOverallBlend = nullptr, *FGouache = nullptr, *FGouacheTrans = nullptr;
     QCheckBox *FActivePaint = nullptr, *FSettledPaint = nullptr;
-    QWidget *FOverlayHost = nullptr, *FUnderlayHost = nullptr;
+    QWidget *FOverlayHost = nullptr, *FUnderlayHost = nullptr, *FBigRefHost = nullptr;
+    TUIRefImage* FBigRefPanel = nullptr;
+    QDoubleSpinBox *FBigRefX = nullptr, *FBigRefY = nullptr, *FBigRefScale = nullptr;
+    bool FLoadingBigRef = false;
     QToolButton* FSnapDown = nullptr;
     QAction *FShiftOne = nullptr, *FAllLayers = nullptr, *FShelve = nullptr;
     QSlider* FUnderlayScale = nullptr;

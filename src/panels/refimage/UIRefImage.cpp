@@ -1,6 +1,8 @@
 #include "panels/refimage/UIRefImage.h"
 
 #include "engine/artwork/ExtraImage.h"
+#include "engine/sim/PaintSimDimensions.h"
+#include "foundation/Bitmap32.h"
 #include "foundation/ui/UIHelpers.h"
 #include "gl/GLTextureTransfer.h"
 #include "files/ui/Clipboard.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace quillora {
 
@@ -463,8 +467,30 @@ bool TUIRefImage::AcceptPicture(QImage picture, const std::string& fileName)
     return FAccepted = true;
 }
 
+bool TUIRefImage::CheckPictureHeader(const std::string& fileName)
+{
+    // Only a regular file is opened (a pipe would block the reader, a device never ends); the
+    // loader says why it refuses the others. The size in the header is checked before a pixel
+    // is decoded: a panel without a side limit uploads the picture whole, so its sides must fit
+    // the GPU's largest texture; any picture at most MaxPicturePixels.
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec)) return true;
+    QImageReader reader(QString::fromStdString(fileName));
+    const QSize size = reader.size();
+    if (!size.isValid()) return true;  // no readable header: the decoder says why
+    try {
+        CheckPictureSize(size.width(), size.height(), DimLimit() == -1 ? MaxSimTextureSize() : std::numeric_limits<int>::max(),
+                         "The picture");
+    } catch (const std::exception& e) {
+        ReportError("Unable to load file " + fileName + "\r\n\r\n" + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool TUIRefImage::LoadImageFile(const std::string& fileName, int, bool)
 {
+    if (!CheckPictureHeader(fileName)) return false;
     if (OnBeforeLoading) OnBeforeLoading();
     const QImage before = FPicture;
     const std::string beforeName = FFileName;

@@ -175,6 +175,8 @@ protected:
 
 private:
     void BuildMenu();
+    // False (with the error reported) when the file's header gives a size no picture may have.
+    bool CheckPictureHeader(const std::string& fileName);
     void SetPanelEnabled(bool v);
     // After a picture arrived (file or paste): the alpha, the size rules, the upload.
     bool AcceptPicture(QImage picture, const std::string& fileName);
