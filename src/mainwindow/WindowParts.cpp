@@ -48,6 +48,8 @@ public:
     THandTrackingSetup(TFormMain& window, TMainCommands& commands) : QObject(&window), FWindow(window), FCommands(commands)
     {
         setObjectName(QStringLiteral("HandTrackingSetup"));
+        // Each frame the hands (none before the console is first opened) steer brush and paper.
+        window.FrameSteps.push_back([this] { FWindow.SteerByHands(FConsole ? FConsole->State() : TLeapMotionState{}); });
     }
     void Open()
     {
