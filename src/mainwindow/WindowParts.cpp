@@ -53,7 +53,10 @@ public:
     }
     void Open()
     {
+        const bool first = !FConsole;
         OpenLeapMotionConsole(FConsole, &FWindow, *this, QCoreApplication::applicationDirPath().toStdString());
+        // The console's values are kept with the window's (written out when the program stores them).
+        if (first && FWindow.FormStorage) FConsole->KeepValuesIn(FWindow.FormStorage->Ini());
     }
     TBrushPanelCommands* HandSprayer() override { return FCommands.Hooks.Brush; }
     void HandActivity() override { FWindow.ResetIdle(); }

@@ -209,6 +209,51 @@ TEST_F(DevicesProgram, TheTargetSurvivesARestart)
     EXPECT_EQ(int(Model().Value(sComboBox_Target)), int(TTiltSensorTarget::stBrush));
 }
 
+// The hand-tracker console's values come back after a restart; a range stored as 0 comes back as 100.
+TEST_F(DevicesProgram, TheHandConsoleValuesSurviveARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormLeapMotion* console = OpenHandConsole();
+    ASSERT_NE(console, nullptr);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(50);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_ZRange")->setValue(30);
+    console->findChild<QComboBox*>("scComboBox_LeftHandTrigger")->setCurrentIndex(3);   // Any
+    console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(2);  // Flat
+    console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->setCurrentIndex(2);   // Pusher
+    console->findChild<QToolButton*>("Button_ShowMoreUI")->click();
+    ASSERT_TRUE(console->ShowInputImages());
+    Reply = [](const TModalQuestion& q) {
+        if (q.Buttons.contains("Quit")) return QString("Quit");
+        return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+    };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
+    EXPECT_EQ(Program->Finish(0), 0);
+    Reply = nullptr;
+    Program.reset();
+
+    for (const bool zeroRange : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        if (zeroRange) Window().FormStorage->Ini().WriteInteger(TFormLeapMotion::FormName, "FrBarSpinEdit_Range.Value", 0);
+        console = OpenHandConsole();
+        ASSERT_NE(console, nullptr);
+        EXPECT_EQ(console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->value(), zeroRange ? 100 : 50);
+        EXPECT_FLOAT_EQ(console->State().XYRange, zeroRange ? 0.1f : 0.05f);
+        EXPECT_FLOAT_EQ(console->State().ZRange, 0.03f);
+        EXPECT_EQ(console->State().LeftTriggerMode, 3);
+        EXPECT_EQ(console->State().RightTriggerMode, 2);
+        EXPECT_EQ(console->State().LeftHandAction, 2);
+        EXPECT_EQ(console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->currentIndex(), 2);
+        EXPECT_TRUE(console->ShowInputImages());
+        EXPECT_TRUE(console->findChild<QWidget*>("GroupBox5")->isVisible()) << "the logs are not shown";
+        EXPECT_FALSE(console->SwitchedOn()) << "the switch is off at every start";
+        if (!zeroRange) {
+            Window().Commands().WaitForSave();
+            Program.reset();
+        }
+    }
+}
+
 // The hand-tracker console, opened with the settings window's button. The service's client library
 // is not shipped: the console says so and opens, and switching on is refused without a crash.
 // On a simulated service streaming 200 frames a second the right hand places the brush and
@@ -241,6 +286,7 @@ TEST_F(DevicesProgram, TheHandTrackerConsoleFollowsTheHandsAndLetsGo)
         return source;
     };
     console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(50);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_ZRange")->setValue(100);  // the console keeps its values
     console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(1);  // Pinch
     QTest::mouseClick(console->Switch(), Qt::LeftButton);
     ASSERT_TRUE(console->SwitchedOn());
@@ -311,6 +357,7 @@ TEST_F(DevicesProgram, TheHandsSteerTheBrushAndTiltThePaper)
         service = source.get();
         return source;
     };
+    console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(100);  // the console keeps its values
     console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(1);  // Pinch
     console->findChild<QComboBox*>("scComboBox_LeftHandTrigger")->setCurrentIndex(0);   // Grab
     console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->setCurrentIndex(1);   // Tilt Paper
