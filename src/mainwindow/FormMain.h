@@ -81,6 +81,7 @@ class TDialogSmartDeviceTilt;
 class TDialogSnapshot;
 class TDialogShortcut;
 class TRemoteTiltSensor;
+struct TLeapMotionState;
 class TFormDockable;
 class TExternalGLContext;
 class TGLCadencer;
@@ -609,7 +610,13 @@ public:
     // Game controllers: read while the painter switched them on or a controller drives a tilt.
     bool JoystickUserEnabled() const { return FJoystickUserEnabled; }
     void SetJoystickUserEnabled(bool value);
+    // The hand tracker's frame: while the console is on, a hand is tracked and the brush sprays,
+    // the right hand places and tilts the brush and its gesture opens the sprayer; the left hand's
+    // gesture tilts the paper by its palm. When the hands stop steering, the sprayer closes and a
+    // paper they tilted is level again.
+    void SteerByHands(const TLeapMotionState& hands);
 private:
+    bool FHandsSteering = false, FHandsTiltPaper = false;
     void UpdateJoystickEnabled();
     void BindGravitySensor();
     void NoteScreenOrientation();

@@ -11,6 +11,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/InputManager.h"
+#include "input/devices/HandTracking.h"
 #include "input/devices/TiltTarget.h"
 #include "mainwindow/MainWindowRules.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
@@ -208,6 +209,37 @@ void TFormMain::DevicesStep()
         pose.Roll = FPendingRemoteRoll;
         pose.Turn = 0;
         FSession->SetBrushPose(pose, true);
+    }
+}
+
+void TFormMain::SteerByHands(const TLeapMotionState& hands)
+{
+    if (!FSession) return;
+    const bool steering = hands.Enabled && hands.HandsPresent && FSession->Head().IsInSprayerMode() && !FUserPanning &&
+                          BrushDrivingEnabled;
+    if (!steering) {
+        if (FHandsSteering) {
+            // Let go: the sprayer closes at once, the paper lies level.
+            FSceneCursor.Pressure = 0;
+            TBrushPose pose = FSession->BrushPose();
+            pose.Pressure = 0;
+            FSession->SetBrushPose(pose, false);
+            if (FHandsTiltPaper) FSession->Support().SetTilt({0.0f, 0.0f});
+            ResetIdle();  // a frame to stop the spray in
+        }
+        FHandsSteering = FHandsTiltPaper = false;
+        return;
+    }
+    FHandsSteering = true;
+    TBrushPose pose = FSession->BrushPose();
+    pose.Pos = {hands.BrushPos.x, hands.BrushPos.y, hands.BrushPos.z};
+    pose.Pitch = hands.RightPalmNormal.z * 90.0f;
+    pose.Roll = hands.RightPalmNormal.x * 90.0f;
+    pose.Pressure = hands.RightTriggerActive() ? 1.0f : 0.0f;  // the sprayer emits while pressed
+    SetBrush6DOF(pose, false, true);
+    if (hands.LeftActionActive()) {
+        FSession->Support().SetTilt({-hands.LeftPalmNormal.x, hands.LeftPalmNormal.z});
+        FHandsTiltPaper = true;
     }
 }
 

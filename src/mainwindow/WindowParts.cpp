@@ -48,10 +48,15 @@ public:
     THandTrackingSetup(TFormMain& window, TMainCommands& commands) : QObject(&window), FWindow(window), FCommands(commands)
     {
         setObjectName(QStringLiteral("HandTrackingSetup"));
+        // Each frame the hands (none before the console is first opened) steer brush and paper.
+        window.FrameSteps.push_back([this] { FWindow.SteerByHands(FConsole ? FConsole->State() : TLeapMotionState{}); });
     }
     void Open()
     {
+        const bool first = !FConsole;
         OpenLeapMotionConsole(FConsole, &FWindow, *this, QCoreApplication::applicationDirPath().toStdString());
+        // The console's values are kept with the window's (written out when the program stores them).
+        if (first && FWindow.FormStorage) FConsole->KeepValuesIn(FWindow.FormStorage->Ini());
     }
     TBrushPanelCommands* HandSprayer() override { return FCommands.Hooks.Brush; }
     void HandActivity() override { FWindow.ResetIdle(); }

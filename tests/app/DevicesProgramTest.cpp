@@ -3,6 +3,7 @@
 // on loopback, as a phone's app would send them.
 #include "ProgramFixture.h"
 
+#include "engine/session/PaintingSession.h"
 #include "engine/support/SimSupport.h"
 #include "input/devices/RemoteTiltSensor.h"
 #include "input/devices/SimulatedHandSource.h"
@@ -64,6 +65,18 @@ protected:
         return FSourcePort;
     }
     quint16 FSourcePort = 0;
+    // Opens the hand-tracker console with the settings window's button.
+    TFormLeapMotion* OpenHandConsole()
+    {
+        QToolButton* open = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == "Button_LeapMotion") open = qobject_cast<QToolButton*>(widget);
+        if (!open) return nullptr;
+        open->click();
+        auto* console = Window().findChild<TFormLeapMotion*>(TFormLeapMotion::FormName);
+        if (console && !WaitUntil([&] { return console->isVisible(); }, 5000)) return nullptr;
+        return console;
+    }
     static std::string Listening()
     {
         QProcess ss;
@@ -196,6 +209,51 @@ TEST_F(DevicesProgram, TheTargetSurvivesARestart)
     EXPECT_EQ(int(Model().Value(sComboBox_Target)), int(TTiltSensorTarget::stBrush));
 }
 
+// The hand-tracker console's values come back after a restart; a range stored as 0 comes back as 100.
+TEST_F(DevicesProgram, TheHandConsoleValuesSurviveARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormLeapMotion* console = OpenHandConsole();
+    ASSERT_NE(console, nullptr);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(50);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_ZRange")->setValue(30);
+    console->findChild<QComboBox*>("scComboBox_LeftHandTrigger")->setCurrentIndex(3);   // Any
+    console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(2);  // Flat
+    console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->setCurrentIndex(2);   // Pusher
+    console->findChild<QToolButton*>("Button_ShowMoreUI")->click();
+    ASSERT_TRUE(console->ShowInputImages());
+    Reply = [](const TModalQuestion& q) {
+        if (q.Buttons.contains("Quit")) return QString("Quit");
+        return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+    };
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
+    EXPECT_EQ(Program->Finish(0), 0);
+    Reply = nullptr;
+    Program.reset();
+
+    for (const bool zeroRange : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        if (zeroRange) Window().FormStorage->Ini().WriteInteger(TFormLeapMotion::FormName, "FrBarSpinEdit_Range.Value", 0);
+        console = OpenHandConsole();
+        ASSERT_NE(console, nullptr);
+        EXPECT_EQ(console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->value(), zeroRange ? 100 : 50);
+        EXPECT_FLOAT_EQ(console->State().XYRange, zeroRange ? 0.1f : 0.05f);
+        EXPECT_FLOAT_EQ(console->State().ZRange, 0.03f);
+        EXPECT_EQ(console->State().LeftTriggerMode, 3);
+        EXPECT_EQ(console->State().RightTriggerMode, 2);
+        EXPECT_EQ(console->State().LeftHandAction, 2);
+        EXPECT_EQ(console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->currentIndex(), 2);
+        EXPECT_TRUE(console->ShowInputImages());
+        EXPECT_TRUE(console->findChild<QWidget*>("GroupBox5")->isVisible()) << "the logs are not shown";
+        EXPECT_FALSE(console->SwitchedOn()) << "the switch is off at every start";
+        if (!zeroRange) {
+            Window().Commands().WaitForSave();
+            Program.reset();
+        }
+    }
+}
+
 // The hand-tracker console, opened with the settings window's button. The service's client library
 // is not shipped: the console says so and opens, and switching on is refused without a crash.
 // On a simulated service streaming 200 frames a second the right hand places the brush and
@@ -228,6 +286,7 @@ TEST_F(DevicesProgram, TheHandTrackerConsoleFollowsTheHandsAndLetsGo)
         return source;
     };
     console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(50);
+    console->findChild<QSpinBox*>("FrBarSpinEdit_ZRange")->setValue(100);  // the console keeps its values
     console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(1);  // Pinch
     QTest::mouseClick(console->Switch(), Qt::LeftButton);
     ASSERT_TRUE(console->SwitchedOn());
@@ -281,6 +340,87 @@ TEST_F(DevicesProgram, TheHandTrackerConsoleFollowsTheHandsAndLetsGo)
     EXPECT_FALSE(brush->SprayerOn()) << "switching off left the sprayer on";
     QTest::qWait(200);
     EXPECT_FALSE(brush->SprayerOn()) << "a frame on its way turned the sprayer on again";
+}
+
+// The hands in the painting: on a simulated service streaming 200 frames a second the right palm
+// places and tilts the brush and its pinch opens the sprayer; the left palm tilts the paper while
+// the left hand grabs. Switching off closes the sprayer, levels the paper and the brush follows
+// the pointer again.
+TEST_F(DevicesProgram, TheHandsSteerTheBrushAndTiltThePaper)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormLeapMotion* console = OpenHandConsole();
+    ASSERT_NE(console, nullptr) << "no hand-tracker console";
+    TSimulatedHandSource* service = nullptr;
+    console->SourceFactory = [&service] {
+        auto source = std::make_unique<TSimulatedHandSource>();
+        service = source.get();
+        return source;
+    };
+    console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->setValue(100);  // the console keeps its values
+    console->findChild<QComboBox*>("scComboBox_RightHandTrigger")->setCurrentIndex(1);  // Pinch
+    console->findChild<QComboBox*>("scComboBox_LeftHandTrigger")->setCurrentIndex(0);   // Grab
+    console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->setCurrentIndex(1);   // Tilt Paper
+    QTest::mouseClick(console->Switch(), Qt::LeftButton);
+    ASSERT_TRUE(console->SwitchedOn());
+    ASSERT_NE(service, nullptr);
+    TPaintingSession& session = *Window().Session();
+    TBrushPanelCommands* brush = Commands().Hooks.Brush;
+    ASSERT_NE(brush, nullptr);
+    auto tilt = [&] { return session.Support().SurfaceGravity.UserVector(); };
+    auto near = [](float a, float b) { return std::abs(a - b) < 1e-3f; };
+
+    // Each step streams its hands (XY range 100: a tenth of a millimetre) until the brush and the
+    // paper show them.
+    struct TStep {
+        const char* What;
+        std::vector<THand> Hands;
+        float X, Z, Pitch, Roll;
+        bool Spraying;
+        glm::vec2 Tilt;
+    };
+    const THand pinching = Hand(THandType::htRight, 0.95f, 0, {120, 150, 30}, {0.2f, -0.9f, -0.1f});
+    const TStep steps[] = {
+        {"an open right hand in the middle", {Hand(THandType::htRight, 0, 0, {0, 150, 0}, {0, -1, 0})}, 0, 0, 0, 0, false, {0, 0}},
+        {"the right hand moved right, tilted and pinching", {pinching}, 12, 3, -9, 18, true, {0, 0}},
+        {"the left hand grabbing", {pinching, Hand(THandType::htLeft, 0, 0.95f, {-100, 150, 0}, {0.3f, -0.9f, -0.4f})},
+         12, 3, -9, 18, true, {-0.3f, -0.4f}},
+        {"the left hand open again", {pinching, Hand(THandType::htLeft, 0, 0, {-100, 150, 0}, {0.6f, -0.6f, 0.5f})},
+         12, 3, -9, 18, true, {-0.3f, -0.4f}},
+        {"the right hand no longer pinching", {Hand(THandType::htRight, 0, 0, {-50, 150, -20}, {0, -1, 0})}, -5, -2, 0, 0,
+         false, {-0.3f, -0.4f}},
+    };
+    for (const TStep& step : steps) {
+        service->Stream(TrackingFrame(step.Hands), std::chrono::milliseconds(5));
+        const bool shown = WaitUntil(
+            [&] {
+                const TBrushPose& p = session.BrushPose();
+                return brush->SprayerOn() && near(p.Pos.x, step.X) && near(p.Pos.z, step.Z) && near(p.Pitch, step.Pitch) &&
+                       near(p.Roll, step.Roll) && session.Head().Sprayer.IsEmitting() == step.Spraying &&
+                       near(tilt().x, step.Tilt.x) && near(tilt().y, step.Tilt.y);
+            },
+            10000);
+        const TBrushPose& p = session.BrushPose();
+        ASSERT_TRUE(shown) << step.What << ": brush at (" << p.Pos.x << ", " << p.Pos.z << "), pitch " << p.Pitch
+                           << ", roll " << p.Roll << ", emitting " << session.Head().Sprayer.IsEmitting() << ", tilt ("
+                           << tilt().x << ", " << tilt().y << ")";
+        if (step.Spraying && step.Tilt.x != 0) GrabToPng(Window(), "HandsSprayOnTiltedPaper");
+    }
+
+    // Off while the right hand pinches and the left one grabs.
+    service->Stream(TrackingFrame({pinching, Hand(THandType::htLeft, 0, 0.95f, {}, {0.3f, -0.9f, -0.4f})}),
+                    std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return session.Head().Sprayer.IsEmitting() && near(tilt().x, -0.3f); }, 10000));
+    QTest::mouseClick(console->Switch(), Qt::LeftButton);
+    service = nullptr;
+    EXPECT_FALSE(console->SwitchedOn());
+    ASSERT_TRUE(WaitUntil([&] { return !session.Head().Sprayer.IsEmitting(); }, 10000)) << "the sprayer kept spraying";
+    EXPECT_EQ(session.BrushPose().Pressure, 0.0f);
+    EXPECT_EQ(tilt(), glm::vec2(0.0f)) << "the paper kept the hand's tilt";
+    EXPECT_FALSE(brush->SprayerOn());
+    // The pointer has the brush again.
+    ASSERT_NO_FATAL_FAILURE(MouseStroke({-2.0f, -0.5f}, {2.0f, 0.5f}));
+    EXPECT_LT(std::abs(session.BrushPose().Pos.x - 2.0f), 1.0f) << "the brush stayed where the hand left it";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "panels/devices/FormLeapMotion.h"
 
 #include "foundation/Console.h"
+#include "foundation/IniFile.h"
 #include "foundation/Language.h"
 #include "foundation/ui/UIHelpers.h"
 #include "panels/PanelCommands.h"
@@ -145,6 +146,10 @@ TFormLeapMotion::TFormLeapMotion(QWidget* owner, THandTrackingHost& host) : TSCF
     for (QComboBox* c : {FLeftTrigger, FRightTrigger, FLeftAction})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { ApplyCombos(); });
     connect(FShowMore, &QToolButton::toggled, this, [this](bool down) { SetShowInputImages(down); });
+    for (QSpinBox* s : {FRange, FZRange}) connect(s, &QSpinBox::valueChanged, this, [this] { StoreValues(); });
+    for (QComboBox* c : {FLeftTrigger, FRightTrigger, FLeftAction})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { StoreValues(); });
+    connect(FShowMore, &QToolButton::toggled, this, [this] { StoreValues(); });
     ApplyRanges();
     ApplyCombos();
     resize(457, 510);
@@ -313,6 +318,34 @@ void TFormLeapMotion::SetShowInputImages(bool value)
         else FLib->OnImageEvent = nullptr;
     }
     FitHeight();
+}
+
+void TFormLeapMotion::KeepValuesIn(TMemIniFile& ini)
+{
+    FStore = nullptr;  // restoring writes nothing back
+    const std::string section = FormName;
+    for (QSpinBox* s : {FRange, FZRange}) {
+        const int value = ini.ReadInteger(section, s->objectName().toStdString() + ".Value", s->value());
+        s->setValue(value == 0 ? 100 : value);  // held within its range
+    }
+    for (QComboBox* c : {FLeftTrigger, FRightTrigger, FLeftAction}) {
+        const int index = ini.ReadInteger(section, c->objectName().toStdString() + ".ItemIndex", c->currentIndex());
+        if (index >= 0 && index < c->count()) c->setCurrentIndex(index);
+    }
+    SetShowInputImages(ini.ReadBool(section, FShowMore->objectName().toStdString() + ".Down", FShowInputImages));
+    ApplyRanges();
+    ApplyCombos();
+    FStore = &ini;
+}
+
+void TFormLeapMotion::StoreValues() const
+{
+    if (!FStore) return;
+    const std::string section = FormName;
+    for (const QSpinBox* s : {FRange, FZRange}) FStore->WriteInteger(section, s->objectName().toStdString() + ".Value", s->value());
+    for (const QComboBox* c : {FLeftTrigger, FRightTrigger, FLeftAction})
+        FStore->WriteInteger(section, c->objectName().toStdString() + ".ItemIndex", c->currentIndex());
+    FStore->WriteBool(section, FShowMore->objectName().toStdString() + ".Down", FShowInputImages);
 }
 
 void TFormLeapMotion::FitHeight()

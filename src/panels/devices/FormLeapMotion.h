@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace quillora {
 
+class TMemIniFile;
+
 class TBrushPanelCommands;
 
 // What the console acts on in the program.
@@ -62,6 +64,10 @@ public:
     bool ShowInputImages() const { return FShowInputImages; }
     void SetShowInputImages(bool value);
 
+    // The painter's values (both ranges, the three lists, "More") come from the console's section
+    // of ini and go back there at every change. A range stored as 0 comes back as 100.
+    void KeepValuesIn(TMemIniFile& ini);
+
     // The handlers of the connection's messages (public: the console's own tests feed them).
     void TrackingEvent(const THandMessage& message);
     void DeviceEvent(const THandMessage& message);
@@ -79,11 +85,13 @@ private:
     void ApplyCombos();
     void ReleaseHands();
     void FitHeight();
+    void StoreValues() const;
 
     THandTrackingHost& FHost;
     TLeapMotionState FState;
     std::unique_ptr<TLeapMotionLib> FLib;
     bool FShowInputImages = false;
+    TMemIniFile* FStore = nullptr;
     THandLabels FLeft{}, FRight{};
     QToolButton* FSwitch;
     QSpinBox* FRange;
