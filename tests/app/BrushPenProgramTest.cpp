@@ -304,7 +304,10 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
     // Turned back on by the model, the pen runs again.
     EXPECT_TRUE(pen.Enabled());
     EXPECT_TRUE(pen.DLLStarted());
-    GrabToPng(*settings->Section(section->Name), "brushpen_section_rows");
+    TRollUpPanel* panel = settings->Section(section->Name);
+    EXPECT_TRUE(WaitUntil([&] { return panel->height() >= panel->minimumSizeHint().height(); }, 5000))
+        << "the section squeezes its rows: " << panel->height() << " of " << panel->minimumSizeHint().height();
+    GrabToPng(*panel, "brushpen_section_rows");
 }
 
 } // namespace
