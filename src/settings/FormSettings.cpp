@@ -812,7 +812,8 @@ void TFormSettings::ReflowButtonGrids()
     // gets fewer columns and more rows instead of a sideways scroll.
     auto* area = findChild<QScrollArea*>("ScrollBox_AppMenu");
     if (!area) return;
-    const int width = area->viewport()->width() - RoundPx(12 * DPIScale());
+    // Widget measures are logical pixels: the toolkit scales them to the screen itself.
+    const int width = area->viewport()->width() - 12;
     for (TButtonGrid& g : FButtonGrids) {
         // The level rule hides some buttons: the others close up.
         std::vector<QWidget*> shown;
@@ -1144,7 +1145,7 @@ bool TFormSettings::ChromeTabsEvent(QEvent* event)
         const int tab = std::exchange(FDragTab, -1);
         if (tab < 0 || m->button() != Qt::LeftButton) return false;
         const QPoint at = m->position().toPoint();
-        const int margin = RoundPx(10 * DPIScale());
+        const int margin = 10;  // logical pixels, as the strip's own rectangle
         if (FChromeTabs->rect().adjusted(-margin, -margin, margin, margin).contains(at) ||
             (at - FDragStart).manhattanLength() < QApplication::startDragDistance())
             return false;

@@ -11,7 +11,10 @@
 #include "input/InputManager.h"
 #include "mainwindow/BrushPen.h"
 #include "panels/RollUpPanel.h"
+#include "params/EngineSettings.h"
+#include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
+#include "settings/SettingsControlProbe.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>
@@ -20,6 +23,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace quillora::test {
@@ -212,6 +217,97 @@ TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
     EXPECT_TRUE(ClickTheSwitch().isEmpty());
     EXPECT_FALSE(Pen().Enabled());
     EXPECT_FALSE(Pen().DLLStarted());
+}
+
+// The settings window's "Brush Pen" section with the pen loaded, row by row: one control of the
+// row's name showing its range and the model's value (the default on a fresh start), a click or
+// key that writes the model once, a model write that moves the control, and the pen holding what
+// the row pushes to it.
+TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesThePen)
+{
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    ASSERT_TRUE(ClickTheSwitch().isEmpty());
+    ASSERT_TRUE(Pen().Enabled());
+    TFormSettings* settings = SettingsWindow();
+    settings->SetDevModeEnabled(true);
+    settings->SetUserLevel(3);
+    m.SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
+    settings->SetActiveTab(mtAppMenu);
+
+    // What the pen holds for each row that tunes it.
+    TBrushPenManager& pen = Pen();
+    const std::map<TSettingId, std::function<double()>> pushed = {
+        {TSettingId::sscGPToggleSwitch_BrushPen_Enabled, [&] { return pen.Enabled() ? 1.0 : 0.0; }},
+        {TSettingId::sFrBarSpinEdit_BrushPen_Smoothing, [&] { return double(pen.Smoothing); }},
+        {TSettingId::sComboBox_BrushPen_FingerMode, [&] { return double(int(pen.FingerMode)); }},
+        {TSettingId::sCheckBox_BrushPen_AutoSwitchSmallBrush, [&] { return pen.AutoSwitchSmallBrush ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPen_ControllingVirtualBrush, [&] { return pen.IsControllingVirtualBrush ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPen_ScalingVirtualBrush, [&] { return pen.IsScalingVirtualBrush ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPen_AnglePreference, [&] { return pen.AnglePreference ? 1.0 : 0.0; }},
+        {TSettingId::sFrBarSpinEdit_BrushPen_UpStateCountThres, [&] { return double(pen.UpStateCountThres); }},
+        {TSettingId::sCheckBox_BrushPen_AutoResetManipluation, [&] { return pen.FlagAutoResetManipluation ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPenLoggingEnabled, [&] { return pen.LoggingEnabled ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPen_DebugMT, [&] { return pen.DebugMT ? 1.0 : 0.0; }},
+    };
+    auto holds = [&](TSettingId id) {
+        const auto at = pushed.find(id);
+        if (at != pushed.end()) {
+            EXPECT_NEAR(at->second(), m.Value(id), 1e-6) << "the pen holds another value";
+        }
+    };
+
+    const auto section = std::find_if(SettingsWindowPages().begin(), SettingsWindowPages().end(),
+                                      [](const TSettingsPageSection& s) { return s.Name == "scExPanel_BrushPen"; });
+    ASSERT_NE(section, SettingsWindowPages().end());
+    ASSERT_NE(settings->Section(section->Name), nullptr);
+    settings->Section(section->Name)->SetRollUpState(false);
+    std::size_t reached = 0;
+    for (const TSettingsPageControl& c : section->Controls) {
+        const TSettingInfo& row = SettingInfo(c.Id);
+        const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
+        SCOPED_TRACE(name.toStdString());
+        const QList<QWidget*> found = settings->findChildren<QWidget*>(name);
+        ASSERT_EQ(found.size(), 1);
+        QWidget* w = found.front();
+        const TShown shown = Shown(w);
+        ASSERT_TRUE(shown.Known);
+        EXPECT_NEAR(shown.Min, row.Min, 1e-9);
+        EXPECT_NEAR(shown.Max, row.Max, 1e-9);
+        const double before = m.Value(c.Id);
+        EXPECT_NEAR(shown.Value, before, 1e-6);
+        if (c.Id != TSettingId::sscGPToggleSwitch_BrushPen_Enabled && c.Id != TSettingId::sscExPanel_BrushPen) {
+            EXPECT_NEAR(before, row.Default, 1e-6) << "not the row's default on a fresh start";
+        }
+        holds(c.Id);
+
+        int writes = 0;
+        const auto token = m.Subscribe([&](TSettingId id, double) { writes += id == c.Id; }, true);
+        ASSERT_TRUE(w->isEnabled());
+        ASSERT_TRUE(Nudge(w, before < row.Max));
+        EXPECT_EQ(writes, 1);
+        EXPECT_NE(m.Value(c.Id), before);
+        EXPECT_NEAR(Shown(w).Value, m.Value(c.Id), 1e-6);
+        holds(c.Id);
+        const double other = before == row.Max ? row.Min : row.Max;
+        m.SetValue(c.Id, other);
+        EXPECT_NEAR(Shown(w).Value, m.Value(c.Id), 1e-6);
+        holds(c.Id);
+        m.SetValue(c.Id, before);
+        EXPECT_NEAR(Shown(w).Value, before, 1e-6);
+        holds(c.Id);
+        m.Unsubscribe(token);
+        reached += pushed.count(c.Id);
+    }
+    EXPECT_EQ(reached, pushed.size()) << "a row that tunes the pen is not in the section";
+    // Turned back on by the model, the pen runs again.
+    EXPECT_TRUE(pen.Enabled());
+    EXPECT_TRUE(pen.DLLStarted());
+    TRollUpPanel* panel = settings->Section(section->Name);
+    EXPECT_TRUE(WaitUntil([&] { return panel->height() >= panel->minimumSizeHint().height(); }, 5000))
+        << "the section squeezes its rows: " << panel->height() << " of " << panel->minimumSizeHint().height();
+    GrabToPng(*panel, "brushpen_section_rows");
 }
 
 } // namespace

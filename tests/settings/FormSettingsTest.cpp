@@ -33,6 +33,7 @@
 #include "params/EngineSettings.h"
 #include "params/SettingsPages.h"
 #include "settings/FormSettings.h"
+#include "settings/SettingsControlProbe.h"
 #include "mainwindow/FormHUDPads.h"
 #include "panels/oil/FrOilPaint.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -66,6 +67,9 @@
 namespace quillora {
 namespace {
 
+using test::Nudge;
+using test::Shown;
+using test::TShown;
 using test::WaitUntil;
 
 // One program for the whole suite: the window and its settings window are made once.
@@ -93,6 +97,16 @@ protected:
         ASSERT_TRUE(Settings) << "the program makes the settings window";
     }
     TSettingsModel& Model() { return Form->Session()->Settings(); }
+    // The window told that it is on its screen (as when it is moved to one), and the DPI tick
+    // past: it works with that screen's device pixels.
+    void TakeTheScreensScale()
+    {
+        QWindow* shown = Settings->window()->windowHandle();
+        ASSERT_TRUE(shown);
+        emit shown->screenChanged(shown->screen());
+        ASSERT_TRUE(WaitUntil([&] { return Settings->Caption() != "Updating DPI..."; }, 10000));
+        ASSERT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
+    }
     void PressF2() { QTest::keyClick(Form->Canvas(), Qt::Key_F2); }
     // F2 shows a hidden window on its menu page (and would hide a shown one).
     void ShowWindow()
@@ -105,61 +119,6 @@ protected:
     TFormSettings* Settings = nullptr;
 };
 TFormMain* SettingsWindow::Form = nullptr;
-
-// The range a control offers and the value it shows, whatever its kind.
-struct TShown {
-    double Min = 0, Max = 0, Value = 0;
-    bool Known = false;
-};
-
-TShown Shown(QWidget* w)
-{
-    if (auto* c = qobject_cast<QAbstractButton*>(w); c && c->isCheckable()) return {0, 1, c->isChecked() ? 1.0 : 0.0, true};
-    if (auto* r = dynamic_cast<TRollUpPanel*>(w)) return {0, 1, r->RollUpState() ? 1.0 : 0.0, true};
-    if (auto* c = qobject_cast<QComboBox*>(w)) return {0, double(c->count() - 1), double(c->currentIndex()), true};
-    if (auto* s = qobject_cast<QSpinBox*>(w)) return {double(s->minimum()), double(s->maximum()), double(s->value()), true};
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) return {s->minimum(), s->maximum(), s->value(), true};
-    if (auto* s = dynamic_cast<TFrameSlider*>(w)) return {s->Min(), s->Max(), s->Value(), true};
-    if (auto* s = dynamic_cast<TFrBarSpinEdit*>(w)) return {s->MinValue(), s->MaxValue(), s->Value(), true};
-    if (auto* c = dynamic_cast<TFrameColorButton*>(w)) return {0, double(0xFFFFFF), double(c->SelectedColor()), true};
-    return {};
-}
-
-// A key a painter presses on the control to move it one step towards up (or down).
-bool Nudge(QWidget* w, bool up)
-{
-    if (!w->isEnabled()) return false;  // a toggle of a window this program does not have
-    if (auto* c = qobject_cast<QCheckBox*>(w)) {
-        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
-        return true;
-    }
-    if (auto* c = qobject_cast<QAbstractButton*>(w); c && c->isCheckable()) {
-        QTest::mouseClick(c, Qt::LeftButton);
-        return true;
-    }
-    if (auto* r = dynamic_cast<TRollUpPanel*>(w)) {
-        QTest::mouseClick(r->CaptionButton(), Qt::LeftButton);
-        return true;
-    }
-    const Qt::Key key = up ? Qt::Key_Up : Qt::Key_Down;
-    if (qobject_cast<QComboBox*>(w)) {
-        QTest::keyClick(w, up ? Qt::Key_Down : Qt::Key_Up);  // a list's next item lies below
-        return true;
-    }
-    if (qobject_cast<QAbstractSpinBox*>(w)) {
-        QTest::keyClick(w, key);
-        return true;
-    }
-    if (auto* s = dynamic_cast<TFrameSlider*>(w)) {
-        QTest::keyClick(s->GaugeBar(), up ? Qt::Key_PageUp : Qt::Key_PageDown);
-        return true;
-    }
-    if (auto* s = dynamic_cast<TFrBarSpinEdit*>(w)) {
-        QTest::keyClick(s->SpinEdit(), key);
-        return true;
-    }
-    return false;  // the colour button opens its picker
-}
 
 TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 {
@@ -427,6 +386,118 @@ TEST_F(SettingsWindow, APanelJoinsItsSlotWhenClosedAndFloatsWhenItsTabIsDraggedO
 
 // The caption menu's "Separate Windows" items are rows of the model: each is one checkable item
 // that writes its row once when clicked, and a write of the row floats or joins its panel.
+// A tab dropped within ten logical pixels of the strip stays; beyond them it floats its panel.
+// On a screen of two device pixels per logical one that margin is twenty device pixels (not
+// forty, as a margin scaled once more would be); the drops are placed in device pixels.
+TEST_F(SettingsWindow, ATabDroppedNearTheStripStaysAndBeyondItsMarginFloats)
+{
+    Settings->hide();
+    QWidget* panel = PanelOf(*Form, mtBrush);
+    TFormDockable* window = ToolWindowOf(panel);
+    ASSERT_TRUE(panel && window && window != Settings);
+    const bool wasShown = window->isVisible(), wasFloating = window->isFloating();
+    // The panel in its slot, its tab on the strip.
+    if (!window->isVisible()) QTest::keyClick(Form->Canvas(), Qt::Key_F6);
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    window->close();
+    ASSERT_TRUE(Settings->TabVisible(mtBrush));
+    ShowWindow();
+    ASSERT_NO_FATAL_FAILURE(TakeTheScreensScale());
+    Settings->SetActiveTab(mtBrush);
+    QTabBar* strip = Settings->ChromeTabs();
+    const double ratio = strip->devicePixelRatioF();
+    const double marginDevice = 10 * ratio;
+    struct TCase {
+        double BeyondDevice;  // device pixels beyond the margin below the strip (negative: within)
+        bool Floats;
+    };
+    for (const TCase c : {TCase{-4, false}, TCase{4, true}}) {
+        SCOPED_TRACE(c.BeyondDevice);
+        const int index = StripIndex(*strip, mtBrush);
+        ASSERT_GE(index, 0);
+        const QPoint from = strip->tabRect(index).center();
+        const int below = int(std::lround((marginDevice + c.BeyondDevice) / ratio));
+        const QPoint to(from.x(), strip->rect().bottom() + below);
+        ASSERT_GE((to - from).manhattanLength(), QApplication::startDragDistance()) << "a drag, not a click";
+        QTest::mousePress(strip, Qt::LeftButton, {}, from);
+        QTest::mouseMove(strip, to);
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+        if (c.Floats) {
+            ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+            EXPECT_TRUE(window->isFloating());
+            EXPECT_FALSE(Settings->TabVisible(mtBrush));
+        } else {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(Settings->TabVisible(mtBrush));
+            EXPECT_TRUE(Settings->Page(mtBrush)->isAncestorOf(panel));
+        }
+    }
+    // As it was, for the other tests.
+    if (!wasFloating) window->DockToPageControl(Form);
+    window->setVisible(wasShown);
+    Settings->hide();
+}
+
+// The actions grid takes as many columns as fit the page less a twelve-pixel edge, in logical
+// pixels on any screen (twenty-four device pixels on a screen of two per logical one): a page exactly wide enough for some columns and that edge shows them
+// all, a pixel narrower one column fewer.
+TEST_F(SettingsWindow, TheActionsGridKeepsATwelvePixelEdgeOnAnyScreen)
+{
+    ShowWindow();
+    Settings->SetActiveTab(mtAppMenu);
+    Settings->setFloating(true);
+    ASSERT_TRUE(WaitUntil([&] { return Settings->isFloating() && Settings->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(TakeTheScreensScale());
+    Settings->Section("scExPanel_MainActions")->SetRollUpState(false);
+    auto* page = Settings->findChild<QScrollArea*>("ScrollBox_AppMenu");
+    auto* grid = Settings->findChild<QWidget*>("GridPanel_AppMenu");
+    ASSERT_TRUE(page && grid);
+    auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+    ASSERT_TRUE(layout);
+    // Short enough that the page always scrolls: its viewport's width does not change with
+    // the grid's height.
+    Settings->resize(320, 300);
+    ASSERT_TRUE(WaitUntil([&] { return page->verticalScrollBar()->isVisible(); }));
+    // The columns the painter sees: the buttons' distinct left edges.
+    auto columns = [&] {
+        std::vector<int> lefts;
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* w = layout->itemAt(i)->widget(); w && !w->isHidden()) lefts.push_back(w->x());
+        std::sort(lefts.begin(), lefts.end());
+        return int(std::unique(lefts.begin(), lefts.end()) - lefts.begin());
+    };
+    int widest = 0, shown = 0;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* b = layout->itemAt(i)->widget(); b && !b->isHidden()) {
+            widest = std::max(widest, b->sizeHint().width());
+            ++shown;
+        }
+    const int fit = std::max(2, columns());
+    ASSERT_GT(shown, fit);
+    const int spacing = std::max(0, layout->horizontalSpacing());
+    const int exact = fit * (widest + spacing) - spacing + 12;
+    struct TCase {
+        int Viewport;
+        int Columns;
+    };
+    for (const TCase c : {TCase{exact, fit}, TCase{exact - 1, fit - 1}, TCase{exact, fit}}) {
+        SCOPED_TRACE(c.Viewport);
+        // The window's width for that viewport (its frame and scroll bar do not scale with it).
+        for (int tries = 0; tries < 5 && page->viewport()->width() != c.Viewport; ++tries) {
+            Settings->resize(Settings->width() + c.Viewport - page->viewport()->width(), Settings->height());
+            WaitUntil([&] { return page->viewport()->width() == c.Viewport; }, 2000);
+        }
+        ASSERT_EQ(page->viewport()->width(), c.Viewport) << "the window does not get that narrow";
+        EXPECT_TRUE(WaitUntil([&] { return columns() == c.Columns; })) << columns() << " columns";
+    }
+    page->ensureWidgetVisible(grid);
+    test::GrabToPng(*Settings, "settings-actions-grid-x" + std::to_string(int(Settings->devicePixelRatioF())));
+    Settings->setFloating(false);
+    ASSERT_TRUE(WaitUntil([&] { return !Settings->isFloating(); }));
+    Settings->hide();
+}
+
 TEST_F(SettingsWindow, TheSeparateWindowsItemsAreRowsThatMoveTheirPanels)
 {
     Settings->hide();
