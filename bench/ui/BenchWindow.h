@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -38,6 +40,20 @@ inline std::unique_ptr<TFormMain> OpenPaintingWindow(int width, int height, std:
     if (form->Session()) return form;
     error = form->FatalError() ? "the painting could not be made" : "no painting within 60 s";
     return nullptr;
+}
+
+// The painting window of a benchmark, shown and its size settled; null, with the benchmark
+// skipped for the reason, when there is none.
+inline std::unique_ptr<TFormMain> OpenPaintingWindowOrSkip(benchmark::State& state, int width, int height)
+{
+    std::string error;
+    auto form = OpenPaintingWindow(width, height, error);
+    if (!form) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    ProcessEventsFor(300);  // the size settles
+    return form;
 }
 
 } // namespace quillora::bench

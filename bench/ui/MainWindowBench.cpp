@@ -60,14 +60,9 @@ struct TPhaseTimes {
 void BM_MainWindowCircle(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    std::string error;
-    const auto window = bench::OpenPaintingWindow(w, h, error);
-    if (!window) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const auto window = bench::OpenPaintingWindowOrSkip(state, w, h);
+    if (!window) return;
     TFormMain& form = *window;
-    ProcessEventsFor(300);  // the size settles
     TPaintingSession& session = *form.Session();
     form.Canvas()->makeCurrent();
     SetGLErrorChecking(false);  // as in release: no polling per pass
@@ -182,14 +177,9 @@ double ProcessCpuSeconds()
 
 void BM_MainWindowIdleMinute(benchmark::State& state)
 {
-    std::string error;
-    const auto window = bench::OpenPaintingWindow(768, 512, error);
-    if (!window) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const auto window = bench::OpenPaintingWindowOrSkip(state, 768, 512);
+    if (!window) return;
     TFormMain& form = *window;
-    ProcessEventsFor(300);
     form.Canvas()->makeCurrent();
     form.Session()->Engine().SetUserOptionPowerSavingMode(state.range(0) != 0);
     form.Commands().Action(QStringLiteral("Action_DryCompletely"))->trigger();  // "Dry all"

@@ -39,14 +39,9 @@ constexpr int FramesPerStroke = 60;
 void BM_ThumbnailWorkAgainstFrames(benchmark::State& state)
 {
     const int w = 1920, h = 1080;
-    std::string error;
-    const auto window = bench::OpenPaintingWindow(w, h, error);
-    if (!window) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const auto window = bench::OpenPaintingWindowOrSkip(state, w, h);
+    if (!window) return;
     TFormMain& form = *window;
-    ProcessEventsFor(300);
     TPaintingSession& session = *form.Session();
     form.PushPauseGPU();  // the rounds below step and draw; the window's own frames rest
     form.Canvas()->makeCurrent();
