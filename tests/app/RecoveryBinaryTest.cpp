@@ -5,6 +5,8 @@
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
+#include "DesktopDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,10 @@ using test::TChildProcess;
 namespace fs = std::filesystem;
 
 using test::Shell;
+using test::CloseWelcome;
+using test::FindMainWindow;
+using test::TDesktopWindow;
+using test::Tail;
 
 bool IsAutoSaveName(const std::string& n) { return std::regex_match(n, std::regex(R"(\d{8}_\d{4}(\.qaw|_preview\.(jpg|png)))")); }
 
@@ -57,46 +63,8 @@ protected:
         }
         return false;
     }
-    // The main window of the process and its place on the screen.
-    struct TWin {
-        std::string Id;
-        int X = 0, Y = 0, W = 0, H = 0;
-    };
-    // Found afresh for each use: the window system may give the window a new id while it
-    // settles, and a key sent to a gone id never arrives. Of the windows whose caption shows the
-    // zoom, the largest is the main window.
-    static TWin FindWindow(pid_t pid)
-    {
-        TWin w;
-        // Bounded for hangs only: a loaded machine may take long to map the window.
-        for (const auto until = std::chrono::steady_clock::now() + 120s; w.Id.empty() && std::chrono::steady_clock::now() < until;) {
-            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Zoom' 2>/dev/null"));
-            for (std::string id; ids >> id;) {
-                const std::string g = Shell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
-                std::smatch m;
-                if (!std::regex_search(g, m, std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))"))) continue;
-                const TWin c{id, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-                if (c.W * c.H > w.W * w.H) w = c;
-            }
-            if (w.Id.empty()) std::this_thread::sleep_for(200ms);
-        }
-        return w;
-    }
-    // The welcome window greets a start over the canvas: the painter closes it (Escape).
-    static void CloseWelcome(pid_t pid)
-    {
-        for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Welcome' 2>/dev/null"));
-            bool shown = false;
-            for (std::string id; ids >> id;) {
-                shown = true;
-                Shell("xdotool windowfocus --sync " + id + " key Escape");
-            }
-            if (!shown) break;
-            std::this_thread::sleep_for(300ms);
-        }
-    }
-    static void Stroke(const TWin& w, int dy)
+    static TDesktopWindow FindWindow(pid_t pid) { return FindMainWindow(pid, 120s); }  // bounded for hangs only
+    static void Stroke(const TDesktopWindow& w, int dy)
     {
         const int cx = w.X + w.W / 2, cy = w.Y + w.H / 2 + dy;
         std::string cmd = "xdotool mousemove " + std::to_string(cx - 150) + " " + std::to_string(cy) + " mousedown 1";
@@ -118,12 +86,6 @@ protected:
         }
         return m;
     }
-    static std::string Tail(const std::vector<std::string>& lines)
-    {
-        std::string out;
-        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
-        return out;
-    }
     TTempDir Dir;
 };
 
@@ -133,7 +95,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     auto first = Start({"debug"}, "ok");
     ASSERT_TRUE(WaitLine(*first, "Painting ready", lines)) << "the program did not start";
     std::this_thread::sleep_for(2500ms);  // the splash has faded
-    const TWin w = FindWindow(first->Pid());
+    const TDesktopWindow w = FindWindow(first->Pid());
     ASSERT_FALSE(w.Id.empty());
     CloseWelcome(first->Pid());
     Shell("xdotool windowfocus --sync " + w.Id);
@@ -165,7 +127,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
             Shell("xdotool mouseup 1");
             // The canvas takes the keys: a click on it gives it the keyboard again if a window
             // that came and went took it.
-            const TWin now = FindWindow(first->Pid());
+            const TDesktopWindow now = FindWindow(first->Pid());
             Shell("xdotool mousemove " + std::to_string(now.X + now.W / 2 - 200) + " " + std::to_string(now.Y + now.H / 2 + 120) +
                   " click 1");
             WaitLine(*first, "CatchAllPointerUp()", lines, 10s);
@@ -201,7 +163,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     bool asked = false;
     for (int attempt = 0; attempt < 5 && !asked && !fs::exists(resaved); ++attempt) {
         CloseWelcome(second->Pid());
-        const TWin w2 = FindWindow(second->Pid());
+        const TDesktopWindow w2 = FindWindow(second->Pid());
         Shell("xdotool windowfocus --sync " + w2.Id + " mousemove " + std::to_string(w2.X + w2.W / 2) + " " +
               std::to_string(w2.Y + w2.H / 2) + " key ctrl+shift+s");
         for (const auto until = std::chrono::steady_clock::now() + 20s;
@@ -242,7 +204,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
 
     // A kill while the next auto-save is packed.
     const auto before = AutoSaves();
-    const TWin w2 = FindWindow(second->Pid());
+    const TDesktopWindow w2 = FindWindow(second->Pid());
     Stroke(w2, 0);
     std::this_thread::sleep_for(2s);
     Shell("xdotool windowfocus --sync " + w2.Id + " key backslash");

@@ -5,6 +5,8 @@
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
+#include "DesktopDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Shell;
+using test::CloseWelcome;
+using test::FindMainWindow;
+using test::TDesktopWindow;
+using test::Tail;
 using test::TChildProcess;
 namespace fs = std::filesystem;
 using TLines = std::vector<std::string>;
@@ -85,28 +91,8 @@ protected:
         for (std::string id; ids >> id;) all.push_back(id);
         return all;
     }
-    struct TWin {
-        std::string Id;
-        int X = 0, Y = 0, W = 0, H = 0;
-    };
-    // Of the windows whose caption shows the zoom, the largest is the main window (found afresh
-    // for each use: the window may get a new id while it settles).
-    static TWin MainWindow(pid_t pid)
-    {
-        TWin w;
-        for (const auto until = std::chrono::steady_clock::now() + HangBound; w.Id.empty() && std::chrono::steady_clock::now() < until;) {
-            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Zoom' 2>/dev/null"));
-            for (std::string id; ids >> id;) {
-                const std::string g = Shell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
-                std::smatch m;
-                if (!std::regex_search(g, m, std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))"))) continue;
-                const TWin c{id, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-                if (c.W * c.H > w.W * w.H) w = c;
-            }
-            if (w.Id.empty()) std::this_thread::sleep_for(200ms);
-        }
-        return w;
-    }
+    // Found afresh for each use: the window may get a new id while it settles.
+    static TDesktopWindow MainWindow(pid_t pid) { return FindMainWindow(pid, HangBound); }
     // Waits until the process shows more windows than before (a menu popped up).
     static bool MoreWindowsThan(pid_t pid, std::size_t before)
     {
@@ -115,21 +101,6 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return false;
-    }
-    // The welcome window greets a start over the canvas: the painter closes it (Escape). A
-    // window that came up late may have taken a gesture: each retry closes it first.
-    static void CloseWelcome(pid_t pid)
-    {
-        for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name 'Welcome' 2>/dev/null"));
-            bool shown = false;
-            for (std::string id; ids >> id;) {
-                shown = true;
-                Shell("xdotool windowfocus --sync " + id + " key Escape 2>/dev/null");
-            }
-            if (!shown) break;
-            std::this_thread::sleep_for(300ms);
-        }
     }
     // A key on the painting, until the program says it ran the action.
     static bool PressOnCanvas(TChildProcess& p, const std::string& key, const std::string& action, TLines& seen)
@@ -147,7 +118,7 @@ protected:
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) CloseWelcome(p.Pid());
-            const TWin w = MainWindow(p.Pid());
+            const TDesktopWindow w = MainWindow(p.Pid());
             const std::size_t before = Windows(p.Pid()).size();
             Shell("xdotool mousemove " + std::to_string(w.X + w.W - 70) + " " + std::to_string(w.Y + 15) + " click 1");
             if (!MoreWindowsThan(p.Pid(), before)) continue;
@@ -171,12 +142,6 @@ protected:
         while (auto line = python.ReadLine(60s)) lines.push_back(*line);
         EXPECT_EQ(python.WaitExit(60s).value_or(-99), 0);
         return lines;
-    }
-    static std::string Tail(const TLines& lines)
-    {
-        std::string out;
-        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
-        return out;
     }
     static std::string StoredValue(const std::string& file, const std::string& key)
     {
