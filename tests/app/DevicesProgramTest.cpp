@@ -193,15 +193,7 @@ TEST_F(DevicesProgram, TheTargetSurvivesARestart)
         d.findChild<QToolButton*>("SpdBtn_FlipH")->click();
     });
     ASSERT_TRUE(Sensor().Active());
-    Reply = [](const TModalQuestion& q) {
-        if (q.Buttons.contains("Quit")) return QString("Quit");
-        return q.Buttons.contains("Discard") ? QString("Discard") : QString();
-    };
-    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
-    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
-    EXPECT_EQ(Program->Finish(0), 0);
-    Reply = nullptr;
-    Program.reset();
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(WaitUntil([&] { return Sensor().Active(); }, 5000)) << "the listener did not come back";
@@ -222,15 +214,7 @@ TEST_F(DevicesProgram, TheHandConsoleValuesSurviveARestart)
     console->findChild<QComboBox*>("scComboBox_LeftHand_Action")->setCurrentIndex(2);   // Pusher
     console->findChild<QToolButton*>("Button_ShowMoreUI")->click();
     ASSERT_TRUE(console->ShowInputImages());
-    Reply = [](const TModalQuestion& q) {
-        if (q.Buttons.contains("Quit")) return QString("Quit");
-        return q.Buttons.contains("Discard") ? QString("Discard") : QString();
-    };
-    ASSERT_TRUE(ChooseMenuItem("File", "Action_Exit"));
-    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 10000));
-    EXPECT_EQ(Program->Finish(0), 0);
-    Reply = nullptr;
-    Program.reset();
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 
     for (const bool zeroRange : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
