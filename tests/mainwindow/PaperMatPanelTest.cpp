@@ -12,6 +12,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/PaperFolder.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/PaperDryer.h"
 #include "files/Container.h"
 #include "files/DocumentPolicy.h"
 #include "files/FileIOManager.h"
@@ -599,11 +600,12 @@ class PaperMatWash : public PaperMatPanel, public testing::WithParamInterface<in
 TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
 {
     Form->Commands().Action("Action_DryCompletely")->trigger();
+    // Dry, and done drying: a dryer still at work would dry the next wash too.
     auto dry = [&] {
         return test::WaitUntil([&] {
             Form->ResetIdle();
             Form->Canvas()->makeCurrent();
-            return S().TotalWater() <= TPaintingSession::DryWaterLimit;
+            return S().TotalWater() <= TPaintingSession::DryWaterLimit && !S().Dryer().DryingInProgress();
         }, 60000);
     };
     auto wash = [&] {
