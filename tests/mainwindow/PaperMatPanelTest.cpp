@@ -592,8 +592,9 @@ TEST_F(PaperMatPanel, TextureAndTintMoveBarePaperTheWayTheySay)
 }
 
 // The main sliders at 0 and at 1, each set through its control, measured on a wash painted by a
-// mouse stroke on fresh dry paper: absorbency spreads the wet area further, roughness raggeds its
-// edge, darkening darkens its rim against its inside, granulation makes a dried wash grainier.
+// mouse stroke on fresh dry paper: absorbency spreads the pool further, roughness raggeds its
+// edge, darkening darkens a dried wash's rim against its inside, granulation makes a dried wash
+// grainier.
 // One row a test, so the rows run side by side.
 class PaperMatWash : public PaperMatPanel, public testing::WithParamInterface<int> {};
 
@@ -608,11 +609,14 @@ TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
             return S().TotalWater() <= TPaintingSession::DryWaterLimit && !S().Dryer().DryingInProgress();
         }, 60000);
     };
-    auto wash = [&] {
+    // Held: 36 moves, one step after each, run by the test, so that the wash and the steps
+    // that follow are the same on any machine; else the window's own frames run the stroke.
+    auto wash = [&](bool held) {
         Form->Canvas()->makeCurrent();
         S().ClearPaper();
         ASSERT_TRUE(dry());
-        ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.3f, 0.0f}, {0.3f, 0.05f}, 10000));
+        if (held) ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f, 0.0f}, {0.3f, 0.05f}, 36, 1));
+        else ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-0.3f, 0.0f}, {0.3f, 0.05f}, 10000));
     };
     auto mask = [&] {
         Form->Canvas()->makeCurrent();
@@ -624,19 +628,26 @@ TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
     auto wet = [](const TMapDump& m, int x, int y) {
         return x >= 0 && y >= 0 && x < m.Width && y < m.Height && m.Texels[(std::size_t(y) * m.Width + x) * 4] >= 0.5f;
     };
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; i += 10) EXPECT_TRUE(RunFrames(10));  // each wakes an idle window
+    auto steps = [&](int n) {  // simulation steps run by the test, whatever the machine's pace
+        Form->PushPauseGPU();
+        for (int i = 0; i < n; ++i) Form->AdvanceSimAndVisual();
+        Form->PopPauseGPU();
     };
-    auto wetArea = [&] {
-        frames(200);
-        const TMapDump m = mask();
-        int n = 0;
-        for (int y = 0; y < m.Height; ++y)
-            for (int x = 0; x < m.Width; ++x) n += wet(m, x, y);
-        return double(n);
+    // The largest area the pool reached while it spread and dried, over steps the test runs
+    // itself: the water's own wet area, not the hairs the fibres wick along from the stroke's edge.
+    auto poolReach = [&] {
+        int most = 0;
+        for (int i = 0; i < 30; ++i) {
+            steps(10);
+            const TMapDump m = mask();
+            int n = 0;
+            for (std::size_t t = 0; t < m.Texels.size(); t += 4) n += m.Texels[t] >= 0.5f && m.Texels[t] < 1.125f;
+            most = std::max(most, n);
+        }
+        return double(most);
     };
     auto raggedness = [&] {  // perimeter squared over area of the wet area
-        frames(120);
+        steps(120);
         const TMapDump m = mask();
         int area = 0, edge = 0;
         for (int y = 0; y < m.Height; ++y)
@@ -723,18 +734,22 @@ TEST_P(PaperMatWash, MainSliderMovesAWashTheWayItSays)
         const char* Name;
         TSettingId Id;
         std::function<double()> Measure;
+        bool Held = false;      // the wash and the steps after it run by the test
+        bool SameWash = false;  // one wash, measured at both ends (the slider changes only its look)
     };
     const TRow rows[] = {
-        {"absorbency: a larger wet area", sFrameImageSlider_Absorbance, wetArea},
-        {"roughness: a raggeder edge", sFrameImageSlider_Boundary_Roughness, raggedness},
-        {"darkening: a darker rim", sFrameImageSlider_Boundary_Darkening, rimContrast},
+        {"absorbency: the pool spreads further", sFrameImageSlider_Absorbance, poolReach, true},
+        {"roughness: a raggeder edge", sFrameImageSlider_Boundary_Roughness, raggedness, true},
+        {"darkening: a darker rim", sFrameImageSlider_Boundary_Darkening, rimContrast, true, true},
         {"granulation: a grainier dried wash", sFrameImageSlider_Granulation, grain},
     };
     const TRow& r = rows[GetParam()];
     double at[2];
     for (int v : {0, 1}) {
         SetControl(r.Id, double(v));
-        ASSERT_NO_FATAL_FAILURE(wash());
+        if (v == 0 || !r.SameWash) {
+            ASSERT_NO_FATAL_FAILURE(wash(r.Held));
+        }
         at[v] = r.Measure();
     }
     EXPECT_GT(at[1], at[0]) << r.Name << " (" << at[0] << " at 0, " << at[1] << " at 1)";
