@@ -11,6 +11,7 @@
 #include "FormMainFixture.h"
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/PaperFolder.h"
+#include "brush/BrushHead.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/support/PaperDryer.h"
 #include "files/Container.h"
@@ -21,6 +22,7 @@
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
+#include "panels/colors/FrColors.h"
 #include "panels/RollUpPanel.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/widgets/FrameSlider.h"
@@ -760,6 +762,54 @@ std::string WashRowName(const testing::TestParamInfo<int>& info)
     return Names[info.param];
 }
 INSTANTIATE_TEST_SUITE_P(Table, PaperMatWash, ::testing::Range(0, 4), WashRowName);
+
+// With the colour panel beside it: its wetness slider loads the brush.
+class PaperMatWithColors : public PaperMatPanel {
+protected:
+    TWindowPanels Panels() const override
+    {
+        TWindowPanels p = TWindowPanels::None();
+        p.Colors = true;
+        return p;
+    }
+};
+
+// A very wet stroke keeps spreading once the pen is up, the further the more absorbent the paper:
+// its undo room (the stroke's rectangle on the dry mask) grows by the wetness x 84 x the paper's
+// absorbency on every side, for a wetness above 0.8, and not at all below.
+TEST_F(PaperMatWithColors, AVeryWetStrokesUndoRoomGrowsWithTheAbsorbency)
+{
+    ASSERT_TRUE(Form->ColorPanel());
+    auto* wetness = dynamic_cast<TValueWidget*>(Form->ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
+    ASSERT_TRUE(wetness);
+    const TDim2D dm = S().Paper().PaintSimDimensons.GetDryMaskDim();
+    auto strokeRoom = [&](double wet, double absorbency) {
+        wetness->SetBoundValue(wet);
+        SetControl(sFrameImageSlider_Absorbance, absorbency);
+        Form->Canvas()->makeCurrent();
+        S().ClearPaper();
+        EXPECT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.05f, 0.0f}, {0.05f, 0.0f}, 6, 1));
+        return S().Head().LastStrokeUpRect();
+    };
+    // The stroke's own rectangle: no room added at this wetness.
+    const TTexelRect own = strokeRoom(0.8, 1.0);
+    ASSERT_GT(own.Right, own.Left);
+    ASSERT_GT(own.Bottom, own.Top);
+    struct TCase {
+        double Wetness, Absorbency;
+    };
+    const TCase cases[] = {{0.8, 0.0}, {0.9, 0.0}, {0.9, 0.25}, {0.9, 0.5}, {0.95, 1.0}, {0.8, 1.0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wetness " << c.Wetness << ", absorbency " << c.Absorbency);
+        const int margin = c.Wetness > 0.8 ? int(std::nearbyint(c.Wetness * 84 * c.Absorbency)) : 0;
+        const TTexelRect room = strokeRoom(c.Wetness, c.Absorbency);
+        // The same stroke again lands within a texel of where it did.
+        EXPECT_NEAR(room.Left, std::max(0, own.Left - margin), 1);
+        EXPECT_NEAR(room.Top, std::max(0, own.Top - margin), 1);
+        EXPECT_NEAR(room.Right, std::min(dm.Width, own.Right + margin), 1);
+        EXPECT_NEAR(room.Bottom, std::min(dm.Height, own.Bottom + margin), 1);
+    }
+}
 
 TEST_F(PaperMatPanel, StripePictureBecomesThePaperAndStaysWithItsPreset)
 {

@@ -35,8 +35,6 @@ namespace quillora {
 namespace {
 
 constexpr float DegToRad = std::numbers::pi_v<float> / 180.0f;
-// The paper's absorbance the stroke end uses to widen a very wet stroke's undo rectangle.
-constexpr float PaperAbsorbance = 0.5f;
 
 std::vector<float> ReadBackFloats(TGLTexture& t)
 {
@@ -110,8 +108,11 @@ struct TPaintingSession::TImpl {
     void LinkPaperRows()
     {
         for (TSettingId id : PaperRows) ApplyPaperRow(id, Model.Value(id));
+        Paper.Absorbance = Model.ValueF(sFrameImageSlider_Absorbance);
         PaperRowsToken = Model.Subscribe(
             [this](TSettingId id, double value) {
+                // The paper's absorbency: how far a very wet stroke's undo room reaches.
+                if (id == sFrameImageSlider_Absorbance) Paper.Absorbance = float(value);
                 // The very-easy wetness's ink consumption (the colour panel's "Consume").
                 if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
@@ -304,7 +305,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
         h.OnStrokeDown(F->Pose.Pressure, cursorCanStartStroke, F->PaperSize().x, F->PaperSize().y);
     };
     F->Support->OnBrushStrokeUp = [this](bool applyScissoring) {
-        F->Head->OnStrokeUp(applyScissoring, F->PaperSize().x, F->PaperSize().y, PaperAbsorbance);
+        F->Head->OnStrokeUp(applyScissoring, F->PaperSize().x, F->PaperSize().y, F->Paper.Absorbance);
     };
 
     HangBrushAtRest();
