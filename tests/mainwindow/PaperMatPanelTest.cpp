@@ -111,6 +111,13 @@ protected:
         ASSERT_TRUE(Panel()) << "the paper material panel is made with the painting";
     }
     virtual TWindowPanels Panels() const { return TWindowPanels::None(); }
+    // No panel but the given one beside the paper material panel.
+    static TWindowPanels Beside(bool TWindowPanels::*panel)
+    {
+        TWindowPanels p = TWindowPanels::None();
+        p.*panel = true;
+        return p;
+    }
     TFrPaperMat* Panel() const { return Form->PaperMatPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     fs::path PresetFolder() const { return fs::path(Panel()->CurrentPresetFolder()); }
@@ -201,12 +208,7 @@ TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
 // the fine sections and the "Details", "Mark Tex" and "HiLt" tabs at the developer level).
 class PaperMatLevels : public PaperMatPanel {
 protected:
-    TWindowPanels Panels() const override
-    {
-        TWindowPanels p = TWindowPanels::None();
-        p.Settings = true;
-        return p;
-    }
+    TWindowPanels Panels() const override { return Beside(&TWindowPanels::Settings); }
 };
 
 TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
@@ -766,12 +768,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PaperMatWash, ::testing::Range(0, 4), WashRowNam
 // With the colour panel beside it: its wetness slider loads the brush.
 class PaperMatWithColors : public PaperMatPanel {
 protected:
-    TWindowPanels Panels() const override
-    {
-        TWindowPanels p = TWindowPanels::None();
-        p.Colors = true;
-        return p;
-    }
+    TWindowPanels Panels() const override { return Beside(&TWindowPanels::Colors); }
 };
 
 // A very wet stroke keeps spreading once the pen is up, the further the more absorbent the paper:
