@@ -509,6 +509,16 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
 {
     const bool isUndo = mode == TIsUndoRedo::umIsUndo;
     if (!CanUndoRedoNow() || FIsUserUndoRedoing) {
+        // Off the paper, the key follows what the hand did last: a stroke whose last steps are
+        // still to run on the coming frames is undone once it has ended, and keys pressed before
+        // then run in turn after it. Only a pen held down on the paper blocks the key.
+        const TSCursor& pointer = FForm.SceneCursor();
+        if (!FIsUserUndoRedoing && Session() && !(pointer.Pressed && !pointer.ReleasePending)) {
+            std::function<void()> step = [this, mode] { UserUndoRedo(mode); };
+            if (FPendingCommand) step = [first = std::move(FPendingCommand), step] { first(); step(); };
+            WhenUndoRedoPossible(isUndo ? "Action_Undo" : "Action_Redo", std::move(step));
+            return true;
+        }
         Log(isUndo ? "UNDO blocked" : "REDO blocked");
         return false;
     }

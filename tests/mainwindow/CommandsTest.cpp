@@ -427,6 +427,30 @@ TEST_F(Commands, DryAllPressedAsTheStrokeEndsRunsOnceItHasEnded)
     EXPECT_FALSE(Form->Stroking());
 }
 
+// Undo pressed right after the release, before the stroke's last frame has ended it, undoes that
+// stroke once it has ended instead of being lost; a second press then undoes the stroke before.
+TEST_F(Commands, UndoPressedAsTheStrokeEndsUndoesItOnceItHasEnded)
+{
+    TGLSceneViewer* canvas = Form->Canvas();
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << presses << " presses");
+        MouseStroke();
+        const int before = S().Undo().UndoCount();
+        const QPointF p = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
+        QTest::mousePress(canvas, Qt::LeftButton, {}, p.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
+        ASSERT_TRUE(RunFrames(3));  // held over frames
+        const std::size_t lines = Cmd().LogLines().size();
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, p.toPoint());
+        for (int i = 0; i < presses; ++i) QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(Form->Stroking()) << "no frame may run between the release and the keys";
+        const int want = before + 1 - presses;
+        EXPECT_TRUE(WaitUntil([&] { return !Form->Stroking() && S().Undo().UndoCount() == want; }, 10000))
+            << "undo steps " << S().Undo().UndoCount() << ", wanted " << want;
+        for (std::size_t i = lines; i < Cmd().LogLines().size(); ++i) EXPECT_NE(Cmd().LogLines()[i], "UNDO blocked");
+    }
+}
+
 // ---------------------------------------------------------------- the prompt, state x command
 
 enum class TState { Fresh, Stroke, Saved, FailedPacking, ClearedAfterSave, AutoSaved, Loaded };
