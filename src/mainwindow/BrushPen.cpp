@@ -17,8 +17,11 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -269,6 +272,17 @@ void BindBrushPen(TFormMain& w)
         pen.LoggingEnabled = m.Checked(TSettingId::sCheckBox_BrushPenLoggingEnabled);
         pen.DebugMT = m.Checked(TSettingId::sCheckBox_BrushPen_DebugMT);
     };
+    // The sensor's calibration goes to the library (now, or when it is loaded).
+    auto sensor = [&pen, &m] {
+        pen.SetThresholdBin(m.Value(TSettingId::sscGPNumericEdit_BrushPen_Thres));
+        pen.SetRecogRange(m.Value(TSettingId::sscGPNumericEdit_BrushPenObjRecogMin),
+                          m.Value(TSettingId::sscGPNumericEdit_BrushPenObjRecogMax));
+        pen.SetShift(m.ValueF(TSettingId::sscGPNumericEdit_BrushPenSensorShiftX),
+                     m.ValueF(TSettingId::sscGPNumericEdit_BrushPenSensorShiftY));
+        pen.UpdateMappingScale(m.ValueF(TSettingId::sscGPNumericEdit_MappingScaleX),
+                               m.ValueF(TSettingId::sscGPNumericEdit_MappingScaleY));
+        pen.SetMinAgeToSend(std::uint64_t(std::max(0, m.IntValue(TSettingId::sscGPNumericEdit_MinAgeToSend))));
+    };
     auto load = [&pen] {
         if (pen.Libloaded()) return true;
         if (!pen.LoadLib(BrushPenLibraryFolder())) return false;
@@ -300,11 +314,12 @@ void BindBrushPen(TFormMain& w)
             }
         }
     };
+    sensor();
     load();
     tuning();
     enable();
     state->FromUser = true;
-    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable](TSettingId id, double) {
+    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor](TSettingId id, double) {
         switch (id) {
         case TSettingId::sscGPToggleSwitch_BrushPen_Enabled: enable(); break;
         case TSettingId::sFrBarSpinEdit_BrushPen_Smoothing:
@@ -317,9 +332,39 @@ void BindBrushPen(TFormMain& w)
         case TSettingId::sCheckBox_BrushPen_AutoResetManipluation:
         case TSettingId::sCheckBox_BrushPenLoggingEnabled:
         case TSettingId::sCheckBox_BrushPen_DebugMT: tuning(); break;
+        case TSettingId::sscGPNumericEdit_BrushPen_Thres:
+        case TSettingId::sscGPNumericEdit_BrushPenObjRecogMin:
+        case TSettingId::sscGPNumericEdit_BrushPenObjRecogMax:
+        case TSettingId::sscGPNumericEdit_BrushPenSensorShiftX:
+        case TSettingId::sscGPNumericEdit_BrushPenSensorShiftY:
+        case TSettingId::sscGPNumericEdit_MappingScaleX:
+        case TSettingId::sscGPNumericEdit_MappingScaleY:
+        case TSettingId::sscGPNumericEdit_MinAgeToSend: sensor(); break;
         default: break;
         }
     }));
+    // "Read sensor values": what the library holds now, in the section's console.
+    if (auto* settings = dynamic_cast<QWidget*>(w.Commands().Hooks.Settings))
+        if (auto* section = settings->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
+            auto* read = new QPushButton(QString::fromStdString(Translate("Read sensor values")), section->Content());
+            read->setObjectName("Button_BrushPen_GetThreshold");
+            auto* console = new QPlainTextEdit(section->Content());
+            console->setObjectName("Memo_BrushPenConsole");
+            console->setReadOnly(true);
+            console->setFixedHeight(console->fontMetrics().lineSpacing() * 5 + 12);
+            section->ContentLayout()->addWidget(read);
+            section->ContentLayout()->addWidget(console);
+            QObject::connect(read, &QPushButton::clicked, console, [&pen, console] {
+                char line[128];
+                console->clear();
+                std::snprintf(line, sizeof line, "Threshold %.0f", pen.GetThresholdBin());
+                console->appendPlainText(line);
+                console->appendPlainText(QString::fromStdString("Mapping " + pen.MappingMatrixAsString()));
+                console->appendPlainText(QString::fromStdString("Recog Range " + pen.ObjectRecognitionInputRangeAsString()));
+                std::snprintf(line, sizeof line, "Min Age To Send %llu", (unsigned long long)pen.GetMinAgeToSend());
+                console->appendPlainText(line);
+            });
+        }
     // The brush scale factor is the selected brush size's own.
     w.FSettingsObservers.push_back(m.Subscribe([&pen, &m](TSettingId id, double value) {
         if (id != TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor || !pen.AutoSwitchSmallBrush) return;

@@ -1,16 +1,21 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "mainwindow/DialCapture.h"
 
+#include "engine/session/PaintingSession.h"
 #include "foundation/Colors.h"
 #include "foundation/Console.h"
+#include "foundation/Language.h"
 #include "foundation/ui/FormDockable.h"
+#include "foundation/ui/MessageForm.h"
 #include "input/InputManager.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/colors/FrColors.h"
+#include "params/SettingsModel.h"
 #include "settings/FormSettings.h"
 #include "view/HUDScene.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QStandardPaths>
@@ -32,6 +37,30 @@ std::string ColorCaptureExchangeFile(std::string& error)
         return {};
     }
     return (folder + "/ColorCapture.txt").toStdString();
+}
+
+std::string& DialBridgeFolder()
+{
+    static std::string folder;
+    if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
+    return folder;
+}
+
+void PrepareDialStart(TFormMain& window)
+{
+    TSurfaceDial& dial = window.InputManager().SurfDial;
+    dial.BridgeFolder = DialBridgeFolder();
+    dial.OnError = [](const std::string& text) {
+        ConsoleSay(text);
+        ShowErrorDialog(QString::fromStdString(Translate("Error Notice")), QString::fromStdString(text), false);
+    };
+    dial.OnInitFail = [&window] { OnSurfDialInitFail(window); };
+}
+
+void OnSurfDialInitFail(TFormMain& window)
+{
+    // The settings window may not exist yet; when it is made it asks the dial itself.
+    if (auto* settings = window.findChild<TFormSettings*>()) settings->SetDialPresent(false);
 }
 
 void BindDialAndCapture(TFormMain& window)
@@ -62,6 +91,12 @@ void BindDialAndCapture(TFormMain& window)
         if (on) idlePoll->start();
         else idlePoll->stop();
     };
+    // The settings window's "Enabled" of the dial: unticked, the dial is not read at all.
+    TSettingsModel& m = window.Session()->Settings();
+    dial.SetEnabled(m.Checked(TSettingId::sCheckBox_Dial_Enabled));
+    window.FSettingsObservers.push_back(m.Subscribe([&dial](TSettingId id, double value) {
+        if (id == TSettingId::sCheckBox_Dial_Enabled) dial.SetEnabled(value != 0);
+    }));
     if (dial.Enabled()) idlePoll->start();
     // A turn moves the open menu's selection, or adjusts what it selects.
     dial.OnRotate = [&window, &dial](float delta) {

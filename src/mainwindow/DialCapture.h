@@ -9,6 +9,14 @@ namespace quillora {
 
 class TFormMain;
 
+// The folder the dial's bridge library is looked for in: the program's own unless set before
+// the window starts its input devices.
+std::string& DialBridgeFolder();
+// Before the input manager starts the dial: where its bridge is, what the painter is told when
+// the bridge cannot be used, and what happens when it does not start (OnSurfDialInitFail).
+void PrepareDialStart(TFormMain& window);
+// The dial did not start: the settings window's dial row goes away (the dial stays off).
+void OnSurfDialInitFail(TFormMain& window);
 // Binds the input manager's dial and capturer to the window (once the painting exists).
 void BindDialAndCapture(TFormMain& window);
 // The colour-capture exchange file of this user: "ColorCapture.txt" in the documents folder's

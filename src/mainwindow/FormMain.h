@@ -194,6 +194,8 @@ public:
     ~TFormMain() override;
     // The brush pen's handlers drive the pointer, the scene cursor and the touch gestures.
     friend void BindBrushPen(TFormMain& window);
+    // The dial's "Enabled" box is followed for as long as the window lives.
+    friend void BindDialAndCapture(TFormMain& window);
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
     TSCFormChrome* Chrome() const { return FChrome; }

@@ -5,6 +5,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
+#include "mainwindow/DialCapture.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
@@ -164,6 +165,7 @@ void TFormMain::InitPointerInput()
     FInputManager->RemoteTiltSensor.OnLog = [](const std::string& line) {
         if (auto* c = Console()) c->Display(line);
     };
+    PrepareDialStart(*this);
     FInputManager->Initialize(true, false);
     stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };

@@ -7,6 +7,7 @@
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
+#include "input/InputManager.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/DeveloperOperations.h"
@@ -188,6 +189,8 @@ private:
         // The program-wide options, restored and applied now, shown by "More options".
         TDialogSystemSettings* system = &MakeSystemSettingsDialog(window);
         form->OnMoreOptions = [form, system] { system->Execute(form->UserLevel() >= 3); };
+        // The dial's row shows while its bridge is loaded (it started before this window).
+        form->SetDialPresent(window.InputManager().SurfDial.LibLoaded());
         MakeGlobalPresetSection(window, *form);
         MakePenIDSection(window, *form);
         form->KeepRollUpStates();  // the two sections just added

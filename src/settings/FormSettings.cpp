@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -220,6 +221,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
     BuildViewButtons();
     BuildSmartDeviceButton();
+    BuildDialPanel();
     BuildDeveloperButtons();
     SetLevelTags();
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
@@ -904,6 +906,40 @@ void TFormSettings::BuildSmartDeviceButton()
     connect(FSmartDeviceButton, &QPushButton::clicked, this, [this] { FHost.ShowSmartDeviceTiltDialog(); });
     UpdateSmartDeviceButton();
 }
+
+void TFormSettings::BuildDialPanel()
+{
+    TRollUpPanel* input = Section("scExPanel_Input");
+    auto* box = findChild<QCheckBox*>("CheckBox_Dial_Enabled");
+    if (!input || !box) return;
+    QVBoxLayout* layout = input->ContentLayout();
+    const int at = layout->indexOf(box);
+    FDialPanel = new QWidget(input->Content());
+    FDialPanel->setObjectName("Panel_Dial");
+    auto* row = new QHBoxLayout(FDialPanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QToolButton(FDialPanel);
+    button->setObjectName("SpdBtn_Dial");
+    button->setText(Tr("Dial"));
+    button->setToolTip(Tr("Dial Controller"));
+    button->setAccessibleName(Tr("Dial Controller"));
+    row->addWidget(button);
+    box->setParent(FDialPanel);
+    row->addWidget(box, 1);
+    layout->insertWidget(at < 0 ? layout->count() : at, FDialPanel);
+    // The picture button turns the dial on or off as its box does.
+    connect(button, &QToolButton::clicked, box, &QCheckBox::click);
+    // Shown only while a dial's bridge is loaded.
+    FDialPanel->setVisible(false);
+}
+
+void TFormSettings::SetDialPresent(bool present)
+{
+    FDialPresent = present;
+    if (FDialPanel) FDialPanel->setVisible(present);
+}
+
+bool TFormSettings::DialPresent() const { return FDialPresent && FDialPanel; }
 
 void TFormSettings::BuildDeveloperButtons()
 {

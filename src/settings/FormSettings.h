@@ -152,6 +152,10 @@ public:
 
     // "Setup" of the input section: shown while a tilt list names the phone; opens its set-up.
     QPushButton* SmartDeviceButton() const { return FSmartDeviceButton; }
+    // The dial's row of the input section ("Panel_Dial": its picture button and "Enabled"):
+    // shown only while a dial's bridge is loaded and started.
+    void SetDialPresent(bool present);
+    bool DialPresent() const;
     // "More options" of the Windows section: the program-wide options dialog.
     std::function<void()> OnMoreOptions;
     // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
@@ -214,6 +218,7 @@ private:
     void ReflowButtonGrids();
     void UpdateActionButtons();
     void BuildSmartDeviceButton();
+    void BuildDialPanel();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
@@ -262,6 +267,8 @@ private:
     TSettingsModel::TObserverToken FToken = 0;
     QComboBox* FLanguageList = nullptr;
     QPushButton* FSmartDeviceButton = nullptr;
+    QWidget* FDialPanel = nullptr;
+    bool FDialPresent = false;
     bool FDevModeEnabled = false;
     QTimer* FDPITimer = nullptr;
     std::vector<std::pair<QToolButton*, const char*>> FActionButtons;

@@ -17,12 +17,15 @@
 #include "settings/SettingsControlProbe.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -136,12 +139,19 @@ TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
     EXPECT_FALSE(Switch()->isChecked());
     EXPECT_FALSE(Pen().Enabled());
 
-    // The library: on and started.
+    // The library: on and started, with the sensor's calibration set before it came.
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPen_Thres, 321);
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPenSensorShiftY, 7);
+    m.SetValue(TSettingId::sscGPNumericEdit_MinAgeToSend, 4);
     BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
     EXPECT_TRUE(ClickTheSwitch().isEmpty());
     ASSERT_TRUE(Switch()->isChecked());
     ASSERT_TRUE(Pen().Enabled());
     ASSERT_TRUE(Pen().DLLStarted());
+    EXPECT_EQ(Pen().GetThresholdBin(), 321);
+    EXPECT_EQ(Pen().GetMappingMatrix(), (std::array<double, 6>{1, 0, 0, 0, 1, 7}));
+    EXPECT_EQ(Pen().GetMinAgeToSend(), 4u);
+    EXPECT_EQ(Pen().GetObjectRecognitionInputRange(), (std::pair<double, double>{0, 2047}));
     ASSERT_TRUE(BindScript(QUILLORA_FAKE_BRUSHPEN_DIR));
     if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) GrabToPng(*section, "brushpen_section");
     PressKey(Qt::Key_F2);  // the settings window out of the canvas's way
@@ -250,6 +260,15 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
         {TSettingId::sCheckBox_BrushPen_AutoResetManipluation, [&] { return pen.FlagAutoResetManipluation ? 1.0 : 0.0; }},
         {TSettingId::sCheckBox_BrushPenLoggingEnabled, [&] { return pen.LoggingEnabled ? 1.0 : 0.0; }},
         {TSettingId::sCheckBox_BrushPen_DebugMT, [&] { return pen.DebugMT ? 1.0 : 0.0; }},
+        // The sensor's calibration, as the library holds it.
+        {TSettingId::sscGPNumericEdit_BrushPen_Thres, [&] { return pen.GetThresholdBin(); }},
+        {TSettingId::sscGPNumericEdit_BrushPenObjRecogMin, [&] { return pen.GetObjectRecognitionInputRange().first; }},
+        {TSettingId::sscGPNumericEdit_BrushPenObjRecogMax, [&] { return pen.GetObjectRecognitionInputRange().second; }},
+        {TSettingId::sscGPNumericEdit_MappingScaleX, [&] { return pen.GetMappingMatrix()[0]; }},
+        {TSettingId::sscGPNumericEdit_BrushPenSensorShiftX, [&] { return pen.GetMappingMatrix()[2]; }},
+        {TSettingId::sscGPNumericEdit_MappingScaleY, [&] { return pen.GetMappingMatrix()[4]; }},
+        {TSettingId::sscGPNumericEdit_BrushPenSensorShiftY, [&] { return pen.GetMappingMatrix()[5]; }},
+        {TSettingId::sscGPNumericEdit_MinAgeToSend, [&] { return double(pen.GetMinAgeToSend()); }},
     };
     auto holds = [&](TSettingId id) {
         const auto at = pushed.find(id);
@@ -305,6 +324,20 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
     EXPECT_TRUE(pen.Enabled());
     EXPECT_TRUE(pen.DLLStarted());
     TRollUpPanel* panel = settings->Section(section->Name);
+
+    // "Read sensor values" shows what the library holds.
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPen_Thres, 150);
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPenSensorShiftX, 12);
+    m.SetValue(TSettingId::sscGPNumericEdit_MappingScaleY, 2.5);
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPenObjRecogMin, 10);
+    m.SetValue(TSettingId::sscGPNumericEdit_BrushPenObjRecogMax, 2000);
+    m.SetValue(TSettingId::sscGPNumericEdit_MinAgeToSend, 3);
+    auto* read = settings->findChild<QPushButton*>("Button_BrushPen_GetThreshold");
+    auto* console = settings->findChild<QPlainTextEdit*>("Memo_BrushPenConsole");
+    ASSERT_TRUE(read && console);
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(console->toPlainText().toStdString(),
+              "Threshold 150\nMapping 1.00, 0.00, 12.00, 0.00, 2.50, 0.00\nRecog Range 10, 2000\nMin Age To Send 3");
     EXPECT_TRUE(WaitUntil([&] { return panel->height() >= panel->minimumSizeHint().height(); }, 5000))
         << "the section squeezes its rows: " << panel->height() << " of " << panel->minimumSizeHint().height();
     GrabToPng(*panel, "brushpen_section_rows");

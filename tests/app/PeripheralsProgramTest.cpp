@@ -9,20 +9,29 @@
 //
 // The rotary dial (a simulated bridge, as none exists here) shows, turns and hides the heads-up
 // dial menu; the colour-capture pen's exchange file, written by Python, puts its colour into the
-// colour panel's pans once. (An executable of its own: its user folder and home start fresh.)
+// colour panel's pans once. The program's own start of the dial, with a stand-in bridge library
+// beside it (tests/input/devices/FakeDialBridge.c): a whole one shows the settings window's dial
+// row, whose button and box switch the dial off and on; one whose start fails, or that lacks an
+// entry, leaves the dial off and the row hidden, and the program paints and idles as before.
+// (An executable of its own: its user folder and home start fresh.)
 #include "ProgramFixture.h"
 
 #include "foundation/GlobalPaths.h"
+#include "engine/undo/UndoManager.h"
 #include "input/devices/SurfaceDial.h"
+#include "mainwindow/DialCapture.h"
 #include "panels/colors/FrColors.h"
 #include "view/HUDScene.h"
 #include "panels/FrBrush.h"
+#include "panels/RollUpPanel.h"
 #include "panels/widgets/FrameProfileManager.h"
 #include "settings/DialogSystemSettings.h"
 #include "settings/FormSettings.h"
 #include "settings/PenIDSection.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QComboBox>
@@ -34,8 +43,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <memory>
 #include <utility>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +74,11 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
         QDir(home.path()).mkpath("Documents/Zodadivir/Quillora");
+    }
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        DialBridgeFolder() = QCoreApplication::applicationDirPath().toStdString();  // no bridge there
     }
     void TearDown() override
     {
@@ -348,6 +364,105 @@ TEST_F(PeripheralsProgram, TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour)
     EXPECT_EQ(colors->FirstColorSwatch(), TColor(0x0080FF00));
     GrabToPng(*colors, "captured-colour");
 }
+
+// The program starts the dial itself from the bridge library beside it.
+struct TDialStart {
+    const char* Variant;    // the stand-in's build
+    bool Started;           // the dial is in use and its settings row shows
+    const char* Console;    // what the console says ("" nothing about the dial)
+    bool Told;              // the painter is told in a message box
+    int Inits;              // how often the bridge's start was called
+};
+
+class DialStart : public PeripheralsProgram, public ::testing::WithParamInterface<TDialStart> {};
+
+TEST_P(DialStart, TheProgramStartsItsDialBridgeOrLeavesItOffAndGoesOn)
+{
+    const TDialStart& c = GetParam();
+    DialBridgeFolder() = QUILLORA_FAKE_DIAL_DIR + std::string(c.Variant);
+    // The test holds the stand-in too, so its counts outlive the program's letting it go.
+    const std::string file = DialBridgeFolder() + "/" + TSurfaceDial::LibraryName;
+    std::unique_ptr<void, void (*)(void*)> lib(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL),
+                                               [](void* h) { if (h) ::dlclose(h); });
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    auto count = [&lib](const char* name) { return reinterpret_cast<int (*)()>(::dlsym(lib.get(), name))(); };
+    auto click = reinterpret_cast<void (*)()>(::dlsym(lib.get(), "FakeDial_Click"));
+    ASSERT_NE(click, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TSurfaceDial& dial = Window().InputManager().SurfDial;
+    TFormSettings* settings = SettingsWindow();
+    auto* panel = settings->findChild<QWidget*>("Panel_Dial");
+    auto* button = settings->findChild<QToolButton*>("SpdBtn_Dial");
+    auto* box = settings->findChild<QCheckBox*>("CheckBox_Dial_Enabled");
+    ASSERT_TRUE(panel && button && box);
+    ASSERT_EQ(box->parentWidget(), panel);
+    QTimer* idlePoll = nullptr;  // made when the window binds its devices, at its first frames
+    ASSERT_TRUE(WaitUntil([&] { return (idlePoll = Window().findChild<QTimer*>("DialIdlePoll")) != nullptr; }, 30000));
+
+    EXPECT_EQ(dial.Enabled(), c.Started);
+    EXPECT_EQ(dial.LibLoaded(), c.Started) << "a bridge that did not start is let go";
+    EXPECT_EQ(settings->DialPresent(), c.Started);
+    EXPECT_EQ(!panel->isHidden(), c.Started) << "the dial's row";
+    EXPECT_EQ(idlePoll->isActive(), c.Started);
+    if (c.Started) {
+        EXPECT_FALSE(ConsoleShows("Dial Initialization Error"));
+    } else {
+        EXPECT_TRUE(ConsoleShows(c.Console)) << c.Console;
+        EXPECT_EQ(count("FakeDial_Finalizes"), 0) << "a bridge that did not start is not finalised";
+    }
+    EXPECT_EQ(WasAsked("GetDialState"), c.Told);
+    EXPECT_EQ(count("FakeDial_Inits"), c.Inits);
+    EXPECT_EQ(count("FakeDial_Registers"), c.Started ? 1 : 0);
+
+    // Nothing else changed: the window goes idle, and a stroke paints one undo step.
+    ASSERT_TRUE(WaitUntil([&] { return Window().Idling(); }, 60000)) << "the window never went idle";
+    const int undos = Window().Session()->Undo().UndoCount();
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    ASSERT_TRUE(WaitUntil([&] { return Window().Session()->Undo().UndoCount() == undos + 1; }, 30000));
+
+    // A click of the dial: the started one shows its menu; the others read nothing.
+    THUDMenu& menu = Window().HUD().DialMenu;
+    ASSERT_FALSE(menu.Visible());
+    click();
+    if (!c.Started) {
+        QTest::qWait(300);
+        EXPECT_FALSE(menu.Visible());
+        EXPECT_FALSE(dial.Enabled());
+        box->setChecked(true);
+        EXPECT_FALSE(dial.Enabled()) << "no bridge, no dial";
+        return;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return menu.Visible(); }, 10000)) << "the dial's click";
+    if (!settings->isVisible()) PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    settings->Section("scExPanel_Input")->SetRollUpState(false);
+    ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
+    GrabToPng(*settings, "dial-row");
+
+    // The row's button unticks its box: the dial is not read, a click waits in the bridge.
+    ASSERT_TRUE(box->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(dial.Enabled());
+    EXPECT_FALSE(idlePoll->isActive());
+    click();
+    QTest::qWait(300);
+    EXPECT_TRUE(menu.Visible()) << "an unticked dial is not read";
+    // Ticked again (the box itself): the waiting click is read and hides the menu.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(dial.Enabled());
+    ASSERT_TRUE(WaitUntil([&] { return !menu.Visible(); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridges, DialStart,
+    ::testing::Values(TDialStart{"whole", true, "", false, 1},
+                      TDialStart{"initfail", false, "Dial Initialization Error: the dial bridge did not start (-2147467259)",
+                                 false, 1},
+                      TDialStart{"nostate", false, "Procedure GetDialState failed to load properly.", true, 0}),
+    [](const ::testing::TestParamInfo<TDialStart>& info) { return std::string(info.param.Variant); });
 
 } // namespace
 } // namespace quillora::test

@@ -100,6 +100,7 @@ bool TBrushPenManager::LoadLib(const std::string& folder)
         bind(FGetMappingMatrix, "WBP_GetMappingMatrix");
         bind(FSetRecogRange, "WBP_SetObjectRecognitionInputRange");
         bind(FGetRecogRange, "WBP_GetObjectRecognitionInputRange");
+        SendSensorSettings();
     } catch (const std::exception& e) {
         Log(std::string("Error loading brush pen DLL: ") + e.what(), true);
         // A library without all its entries is not used at all.
@@ -262,10 +263,71 @@ void TBrushPenManager::SendMapping()
 
 void TBrushPenManager::SetThresholdBin(double value)
 {
+    FThresholdBin = value;
     if (FSetThresBin) FSetThresBin(value);
 }
 
 double TBrushPenManager::GetThresholdBin() const { return FGetThresBin ? FGetThresBin() : 0.0; }
+
+void TBrushPenManager::SetShift(float shiftX, float shiftY)
+{
+    FShiftX = shiftX;
+    FShiftY = shiftY;
+    SendMapping();
+}
+
+void TBrushPenManager::SetRecogRange(double min, double max)
+{
+    FRecogMin = min;
+    FRecogMax = max;
+    if (FSetRecogRange) FSetRecogRange(min, max);
+}
+
+void TBrushPenManager::SetMinAgeToSend(std::uint64_t frames)
+{
+    FMinAgeToSend = frames;
+    if (FSetMinAgeToSend) FSetMinAgeToSend(frames);
+}
+
+void TBrushPenManager::SendSensorSettings()
+{
+    if (FThresholdBin && FSetThresBin) FSetThresBin(*FThresholdBin);
+    SendMapping();
+    if (FRecogMin && FRecogMax && FSetRecogRange) FSetRecogRange(*FRecogMin, *FRecogMax);
+    if (FMinAgeToSend && FSetMinAgeToSend) FSetMinAgeToSend(*FMinAgeToSend);
+}
+
+std::array<double, 6> TBrushPenManager::GetMappingMatrix() const
+{
+    std::array<double, 6> m{};
+    if (FGetMappingMatrix) FGetMappingMatrix(&m[0], &m[1], &m[2], &m[3], &m[4], &m[5]);
+    return m;
+}
+
+std::pair<double, double> TBrushPenManager::GetObjectRecognitionInputRange() const
+{
+    std::pair<double, double> r{0.0, 0.0};
+    if (FGetRecogRange) FGetRecogRange(&r.first, &r.second);
+    return r;
+}
+
+std::uint64_t TBrushPenManager::GetMinAgeToSend() const { return FGetMinAgeToSend ? FGetMinAgeToSend() : 0; }
+
+std::string TBrushPenManager::MappingMatrixAsString() const
+{
+    const std::array<double, 6> m = GetMappingMatrix();
+    char text[256];
+    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f, %.2f, %.2f, %.2f", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return text;
+}
+
+std::string TBrushPenManager::ObjectRecognitionInputRangeAsString() const
+{
+    const auto [min, max] = GetObjectRecognitionInputRange();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f, %.0f", min, max);
+    return text;
+}
 
 void TBrushPenManager::OnMessage(TContacts contacts)
 {

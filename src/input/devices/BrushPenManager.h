@@ -9,12 +9,15 @@
 
 #include "platform/Library.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -99,10 +102,23 @@ public:
     // true when that set was new and held contacts.
     bool ProcessInput();
 
-    // The library's tuning values (sent when the entry is bound).
+    // The sensor's calibration: kept here and sent to the library now when it is loaded, else
+    // as soon as it is. The getters read the library's own values (zeros without it).
     void UpdateMappingScale(float scaleX, float scaleY);
+    void SetShift(float shiftX, float shiftY);
     void SetThresholdBin(double value);
     double GetThresholdBin() const;
+    // The input range of the library's object recognition.
+    void SetRecogRange(double min, double max);
+    // Contacts younger than this many frames are not reported.
+    void SetMinAgeToSend(std::uint64_t frames);
+    std::uint64_t GetMinAgeToSend() const;
+    // (scale x, 0, shift x, 0, scale y, shift y)
+    std::array<double, 6> GetMappingMatrix() const;
+    std::pair<double, double> GetObjectRecognitionInputRange() const;
+    // "%.2f, ..." of the six values and "%.0f, %.0f" of the range, as the library holds them.
+    std::string MappingMatrixAsString() const;
+    std::string ObjectRecognitionInputRangeAsString() const;
 
     // Diagnostics.
     std::uint64_t MessageCount() const { return FMessageCount; }
@@ -176,6 +192,7 @@ private:
     void EndStroke(const TContactData& last, int count);
     void UpdateSensorDimensions();
     void SendMapping();
+    void SendSensorSettings();
 
     using TSetAppWindow = void (*)(void* context, TBrushPenPost post);
     using TStartStop = void (*)();
@@ -228,6 +245,9 @@ private:
     std::uint64_t FSensorW = 0, FSensorH = 0;
     float FAspectRatio = 1;
     float FScaleX = 1, FScaleY = 1, FShiftX = 0, FShiftY = 0;
+    // Calibration given before the library came (none: the library's own).
+    std::optional<double> FThresholdBin, FRecogMin, FRecogMax;
+    std::optional<std::uint64_t> FMinAgeToSend;
     float FTurnAngleDelta = 0;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // A rotary dial (a puck turned and pressed on or beside the tablet), reached through a bridge
-// library of the system's dial support. This system has no such bridge: the dial stays off and
-// start-up says nothing. A bridge is handed in through UseBridge (tests bring a simulated one);
-// the main window polls the dial each frame for clicks and the rotation since the last poll.
+// library of the system's dial support ("Lib/x64/DialBridge64.so" beside the program). Without
+// that library the dial stays off and start-up says nothing; a library lacking an entry is
+// refused with a message; a bridge whose own start fails is let go and the dial stays off. A
+// bridge may also be handed in through UseBridge. The main window polls the dial each frame for
+// clicks and the rotation since the last poll.
 
 #include <atomic>
 #include <functional>
@@ -33,9 +35,15 @@ public:
     TSurfaceDial(const TSurfaceDial&) = delete;
     TSurfaceDial& operator=(const TSurfaceDial&) = delete;
 
-    // Start-up: without a bridge nothing happens (""); with one, its Init (a failure unloads it,
-    // disables the dial and raises OnInitFail) and its callbacks. Returns an error text or "".
+    // The bridge library's file name, below the folder the program looks in.
+    static constexpr const char* LibraryName = "Lib/x64/DialBridge64.so";
+    // Start-up: without a bridge, the library in BridgeFolder is loaded when it is there (else
+    // nothing happens, ""); a library lacking an entry goes to OnError and the dial stays off.
+    // Then the bridge's Init: a failure lets the bridge go, disables the dial, raises OnInitFail
+    // and returns why; success registers the callbacks. Returns an error text or "".
     std::string Init();
+    // The folder the bridge library is looked for in ("" looks nowhere).
+    std::string BridgeFolder;
     // The bridge the dial uses from now on (null unloads: the dial goes off).
     void UseBridge(std::unique_ptr<IDialBridge> bridge);
     bool LibLoaded() const { return bool(FBridge); }
@@ -57,6 +65,8 @@ public:
     std::function<void()> OnClick;
     std::function<void(float delta)> OnRotate;
     std::function<void()> OnBeforeProcess, OnAfterProcess, OnInitFail;
+    // A bridge library that cannot be used: the reason, for the painter.
+    std::function<void(const std::string& text)> OnError;
     // The dial came into use or went out of it (the owner polls it while idle only then).
     std::function<void(bool enabled)> OnEnabledChange;
 

@@ -156,7 +156,7 @@ TEST(SurfaceDial, AFailedInitUnloadsTheBridge)
     TDialEvents e;
     e.Bind(dial);
     dial.UseBridge(std::make_unique<TFakeDialBridge>(s));
-    EXPECT_EQ(dial.Init(), "");
+    EXPECT_EQ(dial.Init(), "the dial bridge did not start (-2147467259)") << "the input manager logs why";
     EXPECT_EQ(e.InitFails, 1);
     EXPECT_FALSE(dial.LibLoaded());
     EXPECT_FALSE(dial.Enabled());
