@@ -140,6 +140,9 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
             SCOPED_TRACE(name.toStdString());
             if (s.Page == "Menu") continue;  // the caption menu's items: their own test
             if (c.Id == TSettingId::sComboBoxEx_UI_Language) continue;  // it switches the language: its own test
+            // Kept for a control that is no row of the window (its page stack, a panel's unit,
+            // the brush's wetness level): no control of its own; the restart test.
+            if (c.Widget == TSettingsWidgetKind::swKept) continue;
             const QList<QWidget*> found = Settings->findChildren<QWidget*>(name);
             ASSERT_EQ(found.size(), 1);
             QWidget* w = found.front();
