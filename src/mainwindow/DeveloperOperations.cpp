@@ -3,6 +3,7 @@
 #include "mainwindow/DeveloperOperations.h"
 
 #include "engine/artwork/Paper.h"
+#include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/PigmentBlender.h"
@@ -39,6 +40,24 @@ const std::map<std::string, TOperation>& Operations()
         {"RectifyDryMaskAfterLoad", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().RectifyDryMaskAfterLoad(); }},
         {"ClearDryMaskZWChannels", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().ClearDryMaskZWChannels(); }},
         {"ClearSupPaintMap", [](TPaintingSession& s, const TDeveloperCall&) { s.Paper().ClearSupPaintMap(); }},
+        // The active layer's dry mask to its empty value (the default apart value), and its
+        // settled paint to the paint map's: both textures of the pair.
+        {"ClearDryMask",
+         [](TPaintingSession& s, const TDeveloperCall&) {
+             TGLMatLibPingPong& dry = s.Sim().DryPaintSet();
+             dry.ClearTexture(dry.IndexOf("DryMaskMap"), glm::vec4(s.Sim().DefaultApartValue(), 0.0f, 0.0f, 0.0f));
+         }},
+        {"ClearDryPaintMap",
+         [](TPaintingSession& s, const TDeveloperCall&) {
+             TGLMatLibPingPong& dry = s.Sim().DryPaintSet();
+             dry.ClearTexture(dry.IndexOf("DryPaintMap"), s.Sim().GetPaintMapClearColor());
+         }},
+        {"NegateColor",
+         [](TPaintingSession& s, const TDeveloperCall&) {
+             TModPaintSim& sim = s.Sim();
+             s.Paper().NegateColor(sim.TextureOp(), TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(),
+                                                                         &sim.DryPaintSet(), &sim.FlowMaskSet()});
+         }},
         {"AssignDryMaskFromMaskMapTch", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().AssignDryMaskFromMaskMapTch(); }},
         {"FixLastDab", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FixLastDab(); }},
         {"SmoothenAggreMap", [](TPaintingSession& s, const TDeveloperCall& c) { s.Sim().SmoothenAggreMap(IntArg(c, 0, 3)); }},

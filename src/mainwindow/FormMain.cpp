@@ -227,16 +227,44 @@ void TFormMain::CreateSimulationObjects()
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
     if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
+    KeepEasyWetnessLevel();
     BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
-    // beside the brush with the loading indicator.
+    // beside the brush with the loading indicator, and the level is kept for the next run.
     FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
         if (!FHUD || !FSession) return;
         const TMasterWetness& wetness = FSession->Head().BrushLoading->MasterWetness();
+        if (wetness.UseEasyLevel) FSession->Settings().SetValue(TSettingId::sEasyWetnessLevel, wetness.EasyLevel);
         FHUD->BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
         FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
         ResetIdle();
     };
+}
+
+void TFormMain::KeepEasyWetnessLevel()
+{
+    // The easy wetness level the last run kept is the brush's while easy levels are on: 0 (kept
+    // while they were off) starts at level 6; -1 (none kept) leaves the brush's wetness as it
+    // starts. With easy levels off the level kept is 0.
+    constexpr int LevelForNone = 6;
+    TSettingsModel& m = FSession->Settings();
+    auto apply = [this, &m] {
+        TBrushLoading& loading = *FSession->Head().BrushLoading;
+        if (!loading.EasyWetnessLevels()) {
+            m.SetValue(TSettingId::sEasyWetnessLevel, 0);
+            return;
+        }
+        const int kept = m.IntValue(TSettingId::sEasyWetnessLevel);
+        if (kept < 0 || (kept > 0 && loading.MasterWetness().EasyLevel == kept)) return;
+        loading.MasterWetness().SetEasyLevel(kept == 0 ? LevelForNone : kept);
+        m.SetValue(TSettingId::sEasyWetnessLevel, loading.MasterWetness().EasyLevel);
+        // The colour panel's wetness shows it.
+        m.SetValue(TSettingId::sFrameSlider_Master_Wetness, loading.MasterWetness().Value);
+    };
+    apply();
+    FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) {
+        if (id == TSettingId::sEasyWetnessLevel || id == TSettingId::sCheckBox_Brush_Easy_Wetness_Levels) apply();
+    }));
     if (FShownOnce) FormShow();
 }
 

@@ -950,6 +950,7 @@ private:
     std::unique_ptr<THUDScene> FHUD;
     // The loading indicator drawn by the painting's programs once the painting exists.
     void BindLoadingIndicator();
+    void KeepEasyWetnessLevel();
     void FreeLoadingIndicator();
     std::unique_ptr<TGLPaperQuad> FLoadingQuad;
     float FSavedOverlayAlpha = 0;  // the overlay's last partial alpha, for its toggle

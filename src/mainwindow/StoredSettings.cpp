@@ -32,7 +32,11 @@ void TStoredSettings::Restore()
 
 void TStoredSettings::Replay()
 {
-    if (FRestored) ReplayRestoredSettings(FModel);
+    if (!FRestored) return;
+    ++FReplays;
+    const TSettingsModel::TObserverToken token = FModel.Subscribe([this](TSettingId id, double) { FHanded.push_back(id); });
+    ReplayRestoredSettings(FModel);
+    FModel.Unsubscribe(token);
 }
 
 void TStoredSettings::Save()

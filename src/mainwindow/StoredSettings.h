@@ -7,6 +7,8 @@
 
 #include "params/SettingsModel.h"
 
+#include <vector>
+
 namespace quillora {
 
 class TConfigStore;
@@ -31,8 +33,14 @@ public:
     void Save();
 
     bool Restored() const { return FRestored; }
+    // What the replays of this run handed on, in the order the objects heard it (a value an
+    // object writes while it hears another is there too), and how many replays ran.
+    const std::vector<TSettingId>& Handed() const { return FHanded; }
+    int Replays() const { return FReplays; }
 
 private:
+    std::vector<TSettingId> FHanded;
+    int FReplays = 0;
     TConfigStore* FMain;
     TConfigStore* FCasual;
     TSettingsModel FModel;

@@ -37,7 +37,7 @@ bool ParseWidget(const std::string& w, TSettingsWidgetKind& kind)
         {"slider", TSettingsWidgetKind::swSlider}, {"bar", TSettingsWidgetKind::swBar},
         {"spin", TSettingsWidgetKind::swSpin},     {"color", TSettingsWidgetKind::swColor},
         {"item", TSettingsWidgetKind::swMenuItem}, {"toggle", TSettingsWidgetKind::swToggle},
-        {"rollup", TSettingsWidgetKind::swRollUp}};
+        {"rollup", TSettingsWidgetKind::swRollUp}, {"kept", TSettingsWidgetKind::swKept}};
     for (const auto& [name, k] : Names)
         if (w == name) {
             kind = k;
@@ -58,6 +58,7 @@ bool Fits(TSettingsWidgetKind w, TSettingKind k)
     case TSettingsWidgetKind::swSlider:
     case TSettingsWidgetKind::swBar:
     case TSettingsWidgetKind::swSpin: return k == TSettingKind::skFloat || k == TSettingKind::skInt;
+    case TSettingsWidgetKind::swKept: return true;
     }
     return false;
 }

@@ -15,8 +15,10 @@ namespace quillora {
 
 // swMenuItem: a checkable item of the window's caption menu (on the "Menu" page only).
 // swToggle: a toggle button (down: 1). swRollUp: no control of its own, the roll-up state of the
-// section of the row's name (1: rolled up).
-enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor, swMenuItem, swToggle, swRollUp };
+// section of the row's name (1: rolled up). swKept: no control on the pages, a value the window
+// keeps for a control that is not one of its rows (its own page stack, a tool panel's unit, the
+// brush's wetness level); it stands in the section nearest to that control.
+enum class TSettingsWidgetKind { swCheck, swCombo, swSlider, swBar, swSpin, swColor, swMenuItem, swToggle, swRollUp, swKept };
 
 struct TSettingsPageControl {
     TSettingId Id;

@@ -21,11 +21,28 @@ bool IsMenuItem(std::string_view control)
            control.find('_') == std::string_view::npos;
 }
 
+// The settings window's page stack: a control whose name has no underscore.
+constexpr std::string_view PageStackControl = "PageControlMain";
+
 // Settings of a form that are no control (an angle, a mode) are kept under their own name.
 bool IsNamedValue(std::string_view control)
 {
-    return control.find('_') == std::string_view::npos && !IsMenuItem(control);
+    return control.find('_') == std::string_view::npos && !IsMenuItem(control) && control != PageStackControl;
 }
+
+bool IsPageStack(const TSettingInfo& row) { return row.Form == "FormSettings" && row.Control == PageStackControl; }
+
+// Values the main file keeps a second time, as named values of the settings window: the
+// eraser's strength (the brush panel's slider) and the page stack's index. They are written
+// with the row and read after the row's own key, so they win.
+struct TMirroredValue {
+    std::string_view Key;
+    std::string_view Form, Control;
+};
+constexpr std::array<TMirroredValue, 2> MainFileMirrors{{
+    {"EraserStength", "FrBrush", "FrameSlider_Eraser_Strength"},
+    {"MainTabIndex", "FormSettings", PageStackControl},
+}};
 
 // Controls whose value the settings window keeps as a named value of its own, under that name.
 struct TNamedValueKey {
@@ -57,7 +74,9 @@ std::string_view ControlProperty(const TSettingInfo& row)
         if (c.find("Switch") != std::string_view::npos) return "State";
         return "Down";
     case TSettingKind::skColor: return "SelectedColor";
-    case TSettingKind::skList: return StartsWith(c, "PageControl") ? "TabIndex" : "ItemIndex";
+    case TSettingKind::skList:
+        if (c == PageStackControl) return "ActivePage";
+        return StartsWith(c, "PageControl") ? "TabIndex" : "ItemIndex";
     default: return "Value";
     }
 }
@@ -89,7 +108,7 @@ constexpr std::array<TCasualValue, 13> CasualFileValues{{
     {"GeometricAidAngle", "FormSettings", "GeometricAidAngle", 0},
     {"BrushTiltControlMode", "FormSettings", "ComboBoxEx_BrushTiltControl", 0},
     {"MainTabIndex", "", "", 3},
-    {"rawUnit", "", "", 0},
+    {"rawUnit", "FormSettings", "rawUnit", 0},
 }};
 
 // The one name the main file keeps scrambled.
@@ -201,8 +220,14 @@ constexpr std::array<std::string_view, 73> CasualFileKeyOrder{
     "FrBarSpinEdit_BrushPen_UpStateCountThres.Value",
 };
 
+// One key a file keeps: a row under its own key, or a row's second key (a mirror).
+struct TStoredEntry {
+    const TSettingInfo* Row;
+    std::string_view MirrorKey;  // empty: the row's own key
+};
+
 // The settings window's rows in the order of its file's list, then every other row in table order.
-std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
+std::vector<TStoredEntry> RowsInFileOrder(TSettingsFile file)
 {
     std::vector<std::string_view> order;
     for (std::string_view key : MainFileKeyOrder)
@@ -210,7 +235,7 @@ std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
             order.push_back(key);
     if (file == TSettingsFile::sfMain) order.insert(order.end(), MainFileValueOrder.begin(), MainFileValueOrder.end());
     if (file == TSettingsFile::sfCasual) order.insert(order.end(), CasualFileKeyOrder.begin(), CasualFileKeyOrder.end());
-    std::vector<std::pair<std::size_t, const TSettingInfo*>> ranked;
+    std::vector<std::pair<std::size_t, TStoredEntry>> ranked;
     for (const TSettingInfo& row : SettingsTable) {
         std::size_t rank = order.size() + ranked.size();
         if (row.Form == "FormSettings") {
@@ -218,12 +243,38 @@ std::vector<const TSettingInfo*> RowsInFileOrder(TSettingsFile file)
             const auto at = std::find(order.begin(), order.end(), key);
             if (at != order.end()) rank = std::size_t(at - order.begin());
         }
-        ranked.emplace_back(rank, &row);
+        ranked.push_back({rank, {&row, {}}});
     }
+    if (file == TSettingsFile::sfMain)
+        for (const TMirroredValue& m : MainFileMirrors)
+            if (const std::optional<TSettingId> id = FindSetting(m.Form, m.Control)) {
+                const auto at = std::find(order.begin(), order.end(), m.Key);
+                ranked.push_back({std::size_t(at - order.begin()), {&SettingInfo(*id), m.Key}});
+            }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const TSettingInfo*> rows;
+    std::vector<TStoredEntry> rows;
     for (const auto& r : ranked) rows.push_back(r.second);
     return rows;
+}
+
+// The page stack's page names, by index.
+std::optional<int> PageIndexOfName(std::string_view name)
+{
+    for (std::size_t i = 0; i < SettingsWindowPageNames.size(); ++i)
+        if (AsciiLowerCase(SettingsWindowPageNames[i]) == AsciiLowerCase(name)) return int(i);
+    return std::nullopt;
+}
+
+// The text a file keeps for a row under its own key: the page stack keeps its page's name.
+std::string StoredText(const TSettingsModel& model, const TSettingInfo& row)
+{
+    const double value = model.Value(row.Id);
+    if (IsPageStack(row)) {
+        const int index = int(value);
+        if (index >= 0 && std::size_t(index) < SettingsWindowPageNames.size())
+            return std::string(SettingsWindowPageNames[std::size_t(index)]);
+    }
+    return TMemIniFile::FormatFloat(value);
 }
 
 // The keys an earlier version kept a setting under: "<Control>=" for a control's property,
@@ -339,28 +390,65 @@ TSettingsFileLoad RestoreSettingsFile(TSettingsModel& model, const TMemIniFile& 
             load.OlderFormat = true;
         }
         if (it == section.end()) continue;
-        pairs.emplace_back(SettingKey(row.Id), it->second);
+        std::string text = it->second;
+        if (IsPageStack(row)) {
+            // The page's name; a name of no page is reported as a bad value.
+            const std::optional<int> page = PageIndexOfName(text);
+            if (!page) {
+                load.Problems.push_back({fileName, std::string(row.Form), key, Shown(text), "no such page"});
+                continue;
+            }
+            text = std::to_string(*page);
+        }
+        pairs.emplace_back(SettingKey(row.Id), std::move(text));
         fileKeys.emplace(SettingKey(row.Id), std::pair{std::string(row.Form), key});
     }
-    const TRestoreReport report = model.RestoreFromPairs(pairs, {});
-    load.Applied = int(report.Applied.size());
-    for (const TRestoreProblem& p : report.Skipped) {
-        const auto& [section, key] = fileKeys.at(p.Key);
-        load.Problems.push_back({fileName, section, key, Shown(p.Text), p.Reason});
+    std::vector<bool> applied(SettingsTable.size(), false);
+    auto restore = [&](const std::vector<std::pair<std::string, std::string>>& from) {
+        const TRestoreReport report = model.RestoreFromPairs(from, {});
+        for (TSettingId id : report.Applied)
+            if (!applied[std::size_t(id)]) {
+                applied[std::size_t(id)] = true;
+                ++load.Applied;
+            }
+        for (const TRestoreProblem& p : report.Skipped) {
+            const auto& [section, key] = fileKeys.at(p.Key);
+            load.Problems.push_back({fileName, section, key, Shown(p.Text), p.Reason});
+        }
+    };
+    restore(pairs);
+    // The window's second keys, after the rows' own.
+    if (file == TSettingsFile::sfMain) {
+        pairs.clear();
+        fileKeys.clear();
+        for (const TMirroredValue& m : MainFileMirrors) {
+            const std::optional<TSettingId> id = FindSetting(m.Form, m.Control);
+            if (!id) continue;
+            const auto& section = entries("FormSettings");
+            const auto it = section.find(AsciiLowerCase(m.Key));
+            if (it == section.end()) continue;
+            pairs.emplace_back(SettingKey(*id), it->second);
+            fileKeys.emplace(SettingKey(*id), std::pair{std::string("FormSettings"), std::string(m.Key)});
+        }
+        restore(pairs);
     }
     return load;
 }
 
 void SaveSettingsFile(const TSettingsModel& model, TMemIniFile& ini, TSettingsFile file)
 {
-    static const std::vector<const TSettingInfo*> mainOrder = RowsInFileOrder(TSettingsFile::sfMain);
-    static const std::vector<const TSettingInfo*> casualOrder = RowsInFileOrder(TSettingsFile::sfCasual);
-    for (const TSettingInfo* each : file == TSettingsFile::sfMain ? mainOrder : casualOrder) {
-        const TSettingInfo& row = *each;
+    static const std::vector<TStoredEntry> mainOrder = RowsInFileOrder(TSettingsFile::sfMain);
+    static const std::vector<TStoredEntry> casualOrder = RowsInFileOrder(TSettingsFile::sfCasual);
+    for (const TStoredEntry& each : file == TSettingsFile::sfMain ? mainOrder : casualOrder) {
+        const TSettingInfo& row = *each.Row;
+        if (!each.MirrorKey.empty()) {
+            WriteChanged(ini, "FormSettings", std::string(each.MirrorKey), TMemIniFile::FormatFloat(model.Value(row.Id)));
+            continue;
+        }
         if (!KeptInSettingsFile(row.Id, file)) continue;
         for (const std::string& older : OlderKeys(row))
             if (ini.ValueExists(row.Form, older)) ini.DeleteKey(row.Form, older);
-        WriteChanged(ini, row.Form, StoredSettingKey(row.Id, file), TMemIniFile::FormatFloat(model.Value(row.Id)));
+        WriteChanged(ini, row.Form, StoredSettingKey(row.Id, file), StoredText(model, row));
     }
     if (file == TSettingsFile::sfCasual)
         for (const TCasualValue& v : CasualFileValues) {

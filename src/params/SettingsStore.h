@@ -5,6 +5,9 @@
 // "FrameSlider_wetDarkening.Value", "ComboBox_UndoLevel.ItemIndex"); a named value of a form
 // that is no control ("GeometricAidAngle") is kept under its name alone, and so are the settings
 // window's lists it keeps as named values ("UserMode", "ControllerMode", "BrushTiltControlMode").
+// The window's page stack is kept under "PageControlMain.ActivePage" by its page's name; the main
+// file also keeps it as "MainTabIndex", and the brush panel's eraser strength as "EraserStength"
+// (read after the rows' own keys).
 // The main file scrambles the one name "UILanguage". The same file holds the other windows'
 // sections: only the settings' own keys are read and written here.
 //
@@ -16,6 +19,7 @@
 
 #include "params/SettingsModel.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +44,12 @@ inline constexpr std::uint16_t StoredNameScrambleKey = 719;
 // the interface language), which a restore leaves as it is.
 bool RestoredFromSettingsFile(TSettingId id);
 
+// The settings window's pages in the order of its page stack, by the names the main file keeps
+// the page shown under ("PageControlMain.ActivePage").
+inline constexpr std::array<std::string_view, 7> SettingsWindowPageNames{
+    "TabSheet_PaperMat", "TabSheet_PaperOp", "TabSheet_Layers", "TabSheet_Brushes",
+    "TabSheet_Colors",   "TabSheet_App",     "TabSheet_Debug"};
+
 // The file names of the two stores in the user's Config folder.
 inline constexpr std::string_view MainSettingsFileName = "Norvik.cfg";
 inline constexpr std::string_view CasualSettingsFileName = "Norvik_extra.cfg";
@@ -60,7 +70,7 @@ struct TSettingsFileProblem {
 };
 
 struct TSettingsFileLoad {
-    int Applied = 0;
+    int Applied = 0;  // rows that took a stored value (a row read under two keys counts once)
     // A value was found under a key an earlier version of the program wrote ("<Control>="):
     // the store should be written back at once in today's form.
     bool OlderFormat = false;

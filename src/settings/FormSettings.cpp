@@ -11,6 +11,7 @@
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/WidgetBinder.h"
 #include "params/SettingsPages.h"
+#include "params/SettingsStore.h"
 #include "params/SimulationSettings.h"
 #include "settings/SettingsPageBuilder.h"
 
@@ -55,13 +56,18 @@ struct TPageInfo {
     const char* ObjectName;
     const char* Hint;
 };
-// The pages of the page stack, in order (the effects and oil-paint windows have none).
+// The pages of the page stack, in order (the effects and oil-paint windows have none), by the
+// names the settings file keeps the page shown under.
 constexpr TPageInfo PageInfos[] = {
-    {mtPaperMat, "TabSheet_PaperMat", "Paper Material"}, {mtPaperOp, "TabSheet_PaperOp", "Paper Operation"},
-    {mtLayers, "TabSheet_Layers", "Layers"},             {mtBrush, "TabSheet_Brushes", "Brush"},
-    {mtColors, "TabSheet_Colors", "Paint Load"},         {mtAppMenu, "TabSheet_App", "App Menu"},
-    {mtDebug, "TabSheet_Debug", "Debug"},
+    {mtPaperMat, SettingsWindowPageNames[0].data(), "Paper Material"},
+    {mtPaperOp, SettingsWindowPageNames[1].data(), "Paper Operation"},
+    {mtLayers, SettingsWindowPageNames[2].data(), "Layers"},
+    {mtBrush, SettingsWindowPageNames[3].data(), "Brush"},
+    {mtColors, SettingsWindowPageNames[4].data(), "Paint Load"},
+    {mtAppMenu, SettingsWindowPageNames[5].data(), "App Menu"},
+    {mtDebug, SettingsWindowPageNames[6].data(), "Debug"},
 };
+static_assert(std::size(PageInfos) == SettingsWindowPageNames.size());
 constexpr int DeveloperLevel = 3;
 
 // The buttons of the actions grid, on the main window's actions of the same duty; a drop-down
@@ -210,6 +216,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         }
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
+        else if (id == TSettingId::sPageControlMain) ShowStoredPage();
         else {
             SeparateSettingChanged(id);
             WindowSettingChanged(id);
@@ -239,7 +246,11 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         FMenuViewport->installEventFilter(this);
         ReflowButtonGrids();
     }
+    // The page kept from the last run, or the menu page while that page's tab is hidden.
+    FKeepingPage = true;
     SetActiveTab(mtAppMenu);
+    FKeepingPage = false;
+    ShowStoredPage();
     ApplyLevel();
     KeepRollUpStates();
     FWindowsTimer = new QTimer(this);
@@ -437,6 +448,18 @@ void TFormSettings::PageChanged(int index)
     if (index < 0) return;
     FPageControlMain->setCurrentWidget(Page(TMainTabs(FChromeTabs->tabData(index).toInt())));
     SetCaption(NormalCaption());
+    // The page shown is kept for the next run.
+    if (!FKeepingPage) FModel.SetItemIndex(TSettingId::sPageControlMain, FPageControlMain->currentIndex());
+}
+
+void TFormSettings::ShowStoredPage()
+{
+    const int index = FModel.ItemIndex(TSettingId::sPageControlMain);
+    if (index < 0 || index >= int(std::size(PageInfos)) || index == FPageControlMain->currentIndex()) return;
+    // A page whose tab is hidden (its panel floats, or the level hides it) is not shown.
+    FKeepingPage = true;
+    SetActiveTab(PageInfos[index].Tab);
+    FKeepingPage = false;
 }
 
 QString TFormSettings::NormalCaption() const

@@ -233,6 +233,9 @@ private:
     void JoinPanel(TMainTabs tab);
     void SeparateSettingChanged(TSettingId id);
     void ShowPage(TMainTabs tab);
+    // Shows the page the model keeps ("PageControlMain"), when its tab shows.
+    void ShowStoredPage();
+    bool FKeepingPage = false;  // a page shown for the model, which needs no write back
     bool ChromeTabsEvent(QEvent* event);
 
     struct TPanelSlot {

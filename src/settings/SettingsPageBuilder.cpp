@@ -95,6 +95,7 @@ QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& c)
     }
     case TSettingsWidgetKind::swMenuItem: return nullptr;  // the window's caption menu holds it
     case TSettingsWidgetKind::swRollUp: return nullptr;    // the section itself shows it
+    case TSettingsWidgetKind::swKept: return nullptr;      // the control is another's
     }
     KeepMsgId(*control, c.Caption);
     // A check box, toggle and slider carry their caption; the others get a label beside them.

@@ -11,6 +11,9 @@
 #include "foundation/ui/FormDockable.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/ConfigStores.h"
+#include "mainwindow/StoredSettings.h"
+#include "foundation/IniFile.h"
+#include "params/SettingsStore.h"
 #include "mainwindow/FormRecorder.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/FormThumbnail.h"
@@ -19,12 +22,14 @@
 #include "panels/RollUpPanel.h"
 #include "panels/effects/FrSFX.h"
 #include "panels/layers/FrLayers.h"
+#include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/FrPaperOp.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/FrameSlider.h"
+#include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "foundation/GlobalPaths.h"
 #include "settings/FormSettings.h"
@@ -39,6 +44,7 @@
 #include <QSpinBox>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QTreeWidget>
 #include <QScrollArea>
@@ -570,6 +576,201 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
     ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
     settings()->SetActiveTab(mtAppMenu);
     GrabToPng(*settings(), "restart-toggles-and-sections");
+}
+
+// What the settings window keeps for other controls is back after a restart and acts: the page
+// it showed, the paper operation panel's unit, the brush's easy wetness level and the eraser's
+// strength. The main file keeps them under the window's names, in its order.
+TEST_F(ProgramRestart, TheSettingsWindowsKeptValuesAreBackAndAct)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings); };
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    TFrPaperOp* paperOp = Window().PaperOpPanel();
+    ASSERT_TRUE(paperOp);
+    const TDim2D paper = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
+    ASSERT_EQ(paper.Width % 64, 0) << "a paper of whole tiles, which shows in tiles unless the painter asks for pixels";
+    ASSERT_FALSE(paperOp->RawUnit());
+
+    // The layers panel joined into the settings window, and its tab clicked.
+    if (settings()->GetSeparateTabs(mtLayers)) settings()->SeparateWindowsMenu()->findChild<QAction*>("Layers1")->trigger();
+    ASSERT_TRUE(settings()->TabVisible(mtLayers));
+    if (!settings()->isVisible()) {
+        ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Menu_Page"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
+    QTabBar* tabs = settings()->ChromeTabs();
+    int layersTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabData(i).toInt() == mtLayers) layersTab = i;
+    ASSERT_GE(layersTab, 0);
+    ASSERT_TRUE(WaitUntil([&] { return tabs->tabRect(layersTab).isValid() && tabs->isVisible(); }, 5000));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(layersTab).center());
+    ASSERT_EQ(settings()->ActiveTab(), mtLayers);
+    EXPECT_EQ(Model().ItemIndex(sPageControlMain), 2);
+
+    // The paper's size in pixels, chosen in the size dialog's unit list.
+    Reply = [](const TModalQuestion&) -> QString {
+        auto* dialog = dynamic_cast<TDialogSetPaperSize*>(QApplication::activeModalWidget());
+        if (!dialog) return {};
+        dialog->findChild<QComboBox*>("ComboBox_unit")->setCurrentIndex(1);
+        return QStringLiteral("OK");
+    };
+    paperOp->findChild<QToolButton*>("Button_Change_Paper_Size")->click();
+    Reply = nullptr;
+    ASSERT_TRUE(paperOp->RawUnit());
+    EXPECT_TRUE(Model().Checked(srawUnit));
+
+    // Two steps up the easy wetness levels, by the brush's action.
+    TBrushLoading& loading = *Head().BrushLoading;
+    ASSERT_TRUE(loading.EasyWetnessLevels());
+    const int levelBefore = loading.MasterWetness().EasyLevel;
+    QAction* step = Commands().Action(levelBefore <= 10 ? "Action_Wetness_More" : "Action_Wetness_Less");
+    step->trigger();
+    step->trigger();
+    const int level = loading.MasterWetness().EasyLevel;
+    ASSERT_EQ(std::abs(level - levelBefore), 2);
+    EXPECT_EQ(Model().IntValue(sEasyWetnessLevel), level);
+
+    // The eraser's strength by a key on its slider.
+    TFrameSlider* eraser = Slider("FrameSlider_Eraser_Strength");
+    ASSERT_TRUE(eraser);
+    QTest::keyClick(eraser->GaugeBar(), Model().Value(sFrameSlider_Eraser_Strength) > 0.5 ? Qt::Key_Home : Qt::Key_End);
+    const double eraserSet = Model().Value(sFrameSlider_Eraser_Strength);
+    ASSERT_FLOAT_EQ(Head().Eraser.Strength, float(eraserSet));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    // The main file by a strict INI reader: the page by its name and its index, the unit, the
+    // level and the eraser, in the window's order (the casual file keeps their defaults only).
+    for (const char* file : {"Norvik.cfg", "Norvik_extra.cfg"}) {
+        SCOPED_TRACE(file);
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {"-c", QString(StrictSettingsReader) +
+                                "want = ['PageControlMain.ActivePage', 'EraserStength', 'EasyWetnessLevel', 'MainTabIndex', 'rawUnit']\n"
+                                "k = [n for n in s if n in want]\n"
+                                "print(' '.join(k) + ' | ' + ' '.join(s.get(n, '-') for n in want))\n",
+                      QString::fromStdString(GlobalPaths().INIFileCustomPath + file)});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        const std::string expected =
+            std::string(file) == "Norvik.cfg"
+                ? "PageControlMain.ActivePage EraserStength EasyWetnessLevel MainTabIndex rawUnit | TabSheet_Layers " +
+                      QString::number(eraserSet).toStdString() + " " + std::to_string(level) + " 2 1"
+                : "EraserStength EasyWetnessLevel MainTabIndex rawUnit | - 0.5 0 3 0";
+        EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), expected) << python.readAllStandardError().toStdString();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    EXPECT_EQ(settings()->ActiveTab(), mtLayers) << "the page shown last";
+    paperOp = Window().PaperOpPanel();
+    ASSERT_TRUE(paperOp);
+    EXPECT_TRUE(paperOp->RawUnit());
+    EXPECT_TRUE(Window().Session()->Paper().RawUnit());
+    EXPECT_EQ(paperOp->findChild<QLabel*>("Label_Units")->text(), "px units");
+    EXPECT_EQ(paperOp->findChild<QLabel*>("Label_Paper_SizeW")->text(), QString::number(paper.Width)) << "the width in pixels";
+    const TMasterWetness& wetness = Head().BrushLoading->MasterWetness();
+    EXPECT_EQ(wetness.EasyLevel, level);
+    EXPECT_FLOAT_EQ(wetness.Value, TMasterWetness::EasyLevelPercent[std::size_t(level - 1)] / 100) << "the brush takes that much water";
+    EXPECT_FLOAT_EQ(Head().Eraser.Strength, float(eraserSet));
+    EXPECT_EQ(Slider("FrameSlider_Eraser_Strength")->Value(), eraserSet);
+    // (Shown as it is: the menu page's command would turn to the menu page.)
+    settings()->show();
+    ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
+    EXPECT_EQ(settings()->ActiveTab(), mtLayers);
+    GrabToPng(*settings(), "restart-kept-page");
+    GrabToPng(*paperOp, "restart-paper-in-pixels");
+}
+
+// Both settings files with every stored value away from its default, the rows both keep with
+// another value in each: after a start every value is back, the casual file's for the shared
+// rows, and the restored values were handed on once, in the settings window's order.
+TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanOnceInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    // Values the program itself moves after the start (to these), and why.
+    struct TAdjusted {
+        TSettingId Id;
+        double Value;
+        const char* Why;
+    };
+    const TAdjusted adjusted[] = {
+        {sComboBox_User_Mode, 2, "the developer level needs developer mode, off at every start: Precise"},
+        {sComboBox_Beta_Level, double(MaxBetaLevel(TUserLevel::ulPrecise)), "the beta levels go as far as the user level allows"},
+        {sSwitch_RGBAMode, 1, "the switch shows the painting's alpha mode, and the new painting has alpha"},
+        {sFrameImageSlider_Color_Blend, 0, "deposition blending is for paintings without alpha"},
+        {sFrameSlider_Alpha, 1, "the source alpha is the painter's only with the painter's alpha source"},
+        {sscGPToggleSwitch_BrushPen_Enabled, 0, "no brush pen is connected"},
+    };
+    auto isAdjusted = [&](TSettingId id) {
+        return std::any_of(std::begin(adjusted), std::end(adjusted), [&](const TAdjusted& a) { return a.Id == id; });
+    };
+    TSettingsModel mainValues, casualValues, expected;
+    for (const TSettingInfo& row : SettingsTable) {
+        const bool inMain = KeptInSettingsFile(row.Id, TSettingsFile::sfMain);
+        const bool inCasual = KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
+        if (!RestoredFromSettingsFile(row.Id) || (!inMain && !inCasual)) continue;
+        const double far = row.Default == row.Max ? row.Min : row.Max;
+        double near = row.Default;
+        if (row.Kind == TSettingKind::skFloat || (row.Kind == TSettingKind::skInt && std::abs(far - row.Default) >= 2))
+            near = row.Kind == TSettingKind::skInt ? std::round((row.Default + far) / 2) : (row.Default + far) / 2;
+        // A shared row: the main file's value differs from the casual file's, which wins.
+        mainValues.SetValue(row.Id, inCasual ? near : far);
+        casualValues.SetValue(row.Id, far);
+        expected.SetValue(row.Id, far);
+    }
+    const std::string folder = GlobalPaths().INIFileCustomPath;
+    {
+        TMemIniFile main(folder + "Norvik.cfg"), casual(folder + "Norvik_extra.cfg");
+        SaveSettingsFile(mainValues, main, TSettingsFile::sfMain);
+        SaveSettingsFile(casualValues, casual, TSettingsFile::sfCasual);
+        main.UpdateFile();
+        casual.UpdateFile();
+    }
+    // Read again as a new process reads them (this process keeps its stores between starts).
+    MainConfigStore().Reload();
+    CasualConfigStore().Reload();
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    int checked = 0;
+    for (const TSettingInfo& row : SettingsTable) {
+        const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);
+        if (!stored || !RestoredFromSettingsFile(row.Id) || isAdjusted(row.Id)) continue;
+        EXPECT_EQ(Model().Value(row.Id), expected.Value(row.Id))
+            << SettingKey(row.Id) << (KeptInSettingsFile(row.Id, TSettingsFile::sfCasual) ? " (casual)" : " (main)");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    for (const TAdjusted& a : adjusted) EXPECT_EQ(Model().Value(a.Id), a.Value) << SettingKey(a.Id) << ": " << a.Why;
+
+    // The replay: once, every row of the order heard in that order. What an object writes while
+    // it hears a value (a rule's dependants) is heard too, but never a row the files keep: the
+    // stored rows are heard exactly as the order hands them (twice where it names them twice).
+    const TStoredSettings& settings = Program->Settings();
+    EXPECT_EQ(settings.Replays(), 1);
+    auto isStored = [](TSettingId id) {
+        return KeptInSettingsFile(id, TSettingsFile::sfMain) || KeptInSettingsFile(id, TSettingsFile::sfCasual);
+    };
+    const std::vector<TSettingId> order = RestoreReplayOrder();
+    std::size_t next = 0;
+    std::vector<TSettingId> storedHeard, storedOrder;
+    for (TSettingId id : settings.Handed()) {
+        if (next < order.size() && id == order[next]) ++next;
+        if (isStored(id)) storedHeard.push_back(id);
+    }
+    EXPECT_EQ(next, order.size()) << "stopped at " << (next < order.size() ? SettingKey(order[next]) : std::string());
+    std::copy_if(order.begin(), order.end(), std::back_inserter(storedOrder), isStored);
+    EXPECT_EQ(storedHeard.size(), storedOrder.size());
+    for (std::size_t i = 0; i < std::min(storedHeard.size(), storedOrder.size()); ++i)
+        if (storedHeard[i] != storedOrder[i]) {
+            ADD_FAILURE() << "heard " << SettingKey(storedHeard[i]) << " where the order hands " << SettingKey(storedOrder[i]);
+            break;
+        }
 }
 
 } // namespace

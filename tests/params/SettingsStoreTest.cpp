@@ -34,6 +34,9 @@ const TKeyCase KeyCases[] = {
     {"ListKeptAsNamedValue", sComboBox_User_Mode, "UserMode"},
     {"TiltListKeptAsNamedValue", sComboBoxEx_SurfaceTiltMode, "ControllerMode"},
     {"LanguageList", sComboBoxEx_UI_Language, "UILanguage"},
+    {"PageStack", sPageControlMain, "PageControlMain.ActivePage"},
+    {"KeptForAPanel", srawUnit, "rawUnit"},
+    {"KeptForTheBrush", sEasyWetnessLevel, "EasyWetnessLevel"},
 };
 
 class SettingsStoreKey : public ::testing::TestWithParam<TKeyCase> {};
@@ -98,6 +101,10 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     saved.SetItemIndex(sComboBoxEx_BrushTiltControl, 3);
     saved.SetItemIndex(sComboBoxEx_UI_Language, 8);
     saved.SetValue(sGeometricAidAngle, 30);
+    saved.SetItemIndex(sPageControlMain, 2);
+    saved.SetValue(sFrameSlider_Eraser_Strength, 0.8);
+    saved.SetChecked(srawUnit, true);
+    saved.SetValue(sEasyWetnessLevel, 9);
     TMemIniFile main, casual;
     SaveSettingsFile(saved, main, TSettingsFile::sfMain);
     SaveSettingsFile(saved, casual, TSettingsFile::sfCasual);
@@ -113,7 +120,11 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
         {"GeometricAidAngle", "30", "0"},
         {"UILanguage", "", "0"},
         {scrambled.c_str(), "8", ""},
-        {"MainTabIndex", "", "3"},
+        {"MainTabIndex", "2", "3"},
+        {"PageControlMain.ActivePage", "TabSheet_Layers", ""},
+        {"EraserStength", "0.8", "0.5"},
+        {"rawUnit", "1", "0"},
+        {"EasyWetnessLevel", "9", "0"},
         {"SystemMode", "", "2"},
         {"ComboBox_User_Mode.ItemIndex", "", ""},
     };
@@ -131,6 +142,10 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     EXPECT_EQ(loaded.ItemIndex(sComboBox_User_Mode), 2);
     EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_BrushTiltControl), 3);
     EXPECT_EQ(loaded.Value(sGeometricAidAngle), 30);
+    EXPECT_EQ(loaded.ItemIndex(sPageControlMain), 2);
+    EXPECT_EQ(loaded.Value(sFrameSlider_Eraser_Strength), 0.8);
+    EXPECT_TRUE(loaded.Checked(srawUnit));
+    EXPECT_EQ(loaded.Value(sEasyWetnessLevel), 9);
     EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_UI_Language), 0) << "the language file decides the language";
 
     // A main file of an earlier version kept the level under the list's own key.
@@ -142,6 +157,46 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     SaveSettingsFile(fromOlder, older, TSettingsFile::sfMain);
     EXPECT_FALSE(older.ValueExists("FormSettings", "ComboBox_User_Mode.ItemIndex"));
     EXPECT_EQ(older.ReadString("FormSettings", "UserMode", ""), "1");
+}
+
+// The window keeps two values a second time under names of its own, which win over the rows'
+// own keys; the page shown is kept by its page's name.
+TEST(SettingsStore, TheWindowsSecondKeysWinAndThePageIsKeptByName)
+{
+    struct TCase {
+        const char* Name;
+        const char* Text;  // the main file's [FormSettings] and [FrBrush] lines
+        TSettingId Id;
+        double Value;
+        const char* Problem;  // "" none
+    };
+    const TCase cases[] = {
+        {"EraserByItsSecondKey", "[FrBrush]\nFrameSlider_Eraser_Strength.Value=0.2\n[FormSettings]\nEraserStength=0.7\n",
+         sFrameSlider_Eraser_Strength, 0.7, ""},
+        {"EraserByItsOwnKeyAlone", "[FrBrush]\nFrameSlider_Eraser_Strength.Value=0.2\n", sFrameSlider_Eraser_Strength, 0.2, ""},
+        {"EraserSecondKeyOutOfRange", "[FrBrush]\nFrameSlider_Eraser_Strength.Value=0.2\n[FormSettings]\nEraserStength=3\n",
+         sFrameSlider_Eraser_Strength, 0.2, "[FormSettings] EraserStength = \"3\": out of range"},
+        {"PageByName", "[FormSettings]\nPageControlMain.ActivePage=TabSheet_Brushes\n", sPageControlMain, 3, ""},
+        {"PageByIndexWins", "[FormSettings]\nPageControlMain.ActivePage=TabSheet_Brushes\nMainTabIndex=6\n", sPageControlMain, 6, ""},
+        {"PageOfNoName", "[FormSettings]\nPageControlMain.ActivePage=TabSheet_Nowhere\n", sPageControlMain, 4,
+         "[FormSettings] PageControlMain.ActivePage = \"TabSheet_Nowhere\": no such page"},
+        {"PageIndexBeyondThePages", "[FormSettings]\nMainTabIndex=9\n", sPageControlMain, 4,
+         "[FormSettings] MainTabIndex = \"9\": out of range"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile main;
+        main.SetText(c.Text);
+        TSettingsModel m;
+        const TSettingsFileLoad load = RestoreSettingsFile(m, main, TSettingsFile::sfMain);
+        EXPECT_EQ(m.Value(c.Id), c.Value);
+        if (*c.Problem == 0) {
+            EXPECT_TRUE(load.Problems.empty()) << load.Problems.front().ConsoleLine();
+        } else {
+            ASSERT_EQ(load.Problems.size(), 1u);
+            EXPECT_NE(load.Problems.front().ConsoleLine().find(c.Problem), std::string::npos) << load.Problems.front().ConsoleLine();
+        }
+    }
 }
 
 TEST(SettingsStore, TheCasualFileIsRestoredLast)
@@ -230,10 +285,15 @@ TEST(SettingsStore, DamagedFilesRestoreWhatStillReads)
         EXPECT_GT(load.Applied, stored / 4);
         EXPECT_LT(load.Applied, stored);
     }
-    {   // flipped bits: at most the touched keys are lost (a flipped line break joins two lines,
-        // so one byte can touch two keys)
+    {   // flipped bits in key lines: at most the touched keys are lost (a flipped line break
+        // joins two lines, so one byte can touch two keys). A byte of a section's heading is
+        // moved past to the next key line: a broken heading loses its section.
         std::string flipped = bytes;
-        for (std::size_t i : {bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) flipped[i] = char(flipped[i] ^ 0x55);
+        for (std::size_t i : {bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) {
+            auto lineStart = [&](std::size_t at) { return bytes.rfind('\n', at) == std::string::npos ? 0 : bytes.rfind('\n', at) + 1; };
+            while (bytes[lineStart(i)] == '[' || bytes[lineStart(i)] == '\n' || bytes[i] == '\n') ++i;
+            flipped[i] = char(flipped[i] ^ 0x55);
+        }
         TSettingsModel m;
         const TSettingsFileLoad load = restore(flipped, m);
         EXPECT_GE(load.Applied, stored - 6);

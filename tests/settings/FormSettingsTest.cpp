@@ -140,6 +140,9 @@ TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
             SCOPED_TRACE(name.toStdString());
             if (s.Page == "Menu") continue;  // the caption menu's items: their own test
             if (c.Id == TSettingId::sComboBoxEx_UI_Language) continue;  // it switches the language: its own test
+            // Kept for a control that is no row of the window (its page stack, a panel's unit,
+            // the brush's wetness level): no control of its own; the restart test.
+            if (c.Widget == TSettingsWidgetKind::swKept) continue;
             const QList<QWidget*> found = Settings->findChildren<QWidget*>(name);
             ASSERT_EQ(found.size(), 1);
             QWidget* w = found.front();
@@ -803,6 +806,8 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_Fix1over255Mask", "Developer: FixMaskMapShiftedValues"},
         {"Button_FixDryMaskValues", "Developer: RectifyDryMaskAfterLoad"},
         {"Button_ClearDryMaskzw", "Developer: ClearDryMaskZWChannels"},
+        {"Button_ClearDryMask", "Developer: ClearDryMask"},
+        {"Button_ClearDryPaintMap", "Developer: ClearDryPaintMap"},
         {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
         {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
         {"Button_CopyPing2Pong", "Developer: FixLastDab"},
@@ -818,6 +823,8 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_Fix_mx_Rho", "Developer: FixMaskMap_mx_rho", 1},
         {"Button8", "Developer: ConvertToUseDryAttribMap"},
         {"Button_Convert_Apart", "Developer: ConvertFormatToUseDefaultApart"},
+        {"Button_NegateColor", "Developer: NegateColor"},
+        {"Button_NegateColor", "Developer: NegateColor"},  // and back
         {"Button_Merge_SP_Wet", "Developer: ConvertDryAttribMapMergeSP_WetIntoSP_FB_All"},
         {"Button_GenerateApart", "Developer: RunPass 6"},
         {"Button22", "Developer: RunPass 10"},
@@ -832,7 +839,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater", 0, "This op is for RGBA mode only.", rgb},
         {"ButtonConvertToRGBA", "Developer: ConvertToRGBAMode 0.25", 1},
     };
-    for (const char* section : {"scExPanel_Debug_Paint_Sim", "scExPanel_GenApart"}) {
+    for (const char* section : {"scExPanel_Debug", "scExPanel_Debug_Paint_Sim", "scExPanel_GenApart"}) {
         Settings->Section(section)->SetRollUpState(false);
         QApplication::processEvents();
         test::GrabToPng(*Settings->Section(section), std::string("settings-buttons-") + section);
@@ -900,6 +907,81 @@ TEST_F(SettingsWindow, SoftenAggreIsUndoneBitForBit)
     Form->Commands().Action("Action_Undo")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps; }));
     EXPECT_EQ(aggre(), before);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// The map buttons of the Debug page change the active layer's maps: "Clear DryMask" and
+// "Clear DryPaintMap" leave their maps empty and the wet paint as it is; "Negate Color" turns
+// the paint's colours over (1 - c, alpha kept), and a second click brings them back.
+TEST_F(SettingsWindow, MapButtonsClearAndNegateTheActiveLayersMaps)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    TPaintingSession& s = *Form->Session();
+    TModPaintSim& sim = s.Sim();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto map = [&](const std::string& name) {
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name == name) return d;
+        return TMapDump{};
+    };
+    const auto click = [&](const char* name) {
+        auto* button = Settings->findChild<QPushButton*>(name);
+        if (button) button->click();
+        return button != nullptr;
+    };
+    // A checkered corner in each map.
+    Form->Canvas()->makeCurrent();
+    std::vector<float> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = ((i / 4) + (i / 32)) % 2 ? 0.75f : 0.25f;  // 8-bit exact
+    const std::pair<TGLMatLibPingPong*, const char*> maps[] = {
+        {&sim.DryPaintSet(), "DryMaskMap"}, {&sim.DryPaintSet(), "DryPaintMap"}, {&sim.PaintMapSet(), "PaintMap"}};
+    for (const auto& [set, name] : maps)
+        for (TGLTexture* t : {&set->Read(name), &set->Write(name)})
+            WriteTextureRect(*t, {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(checker)));
+    const TMapDump paint = map("PaintMap");
+    ASSERT_FALSE(paint.Texels.empty());
+
+    struct TCleared {
+        const char* Button;
+        const char* Map;
+        glm::vec4 Empty;
+    };
+    const TCleared cleared[] = {
+        {"Button_ClearDryMask", "DryMaskMap", glm::vec4(sim.DefaultApartValue(), 0.0f, 0.0f, 0.0f)},
+        {"Button_ClearDryPaintMap", "DryPaintMap", sim.GetPaintMapClearColor()},
+    };
+    // (Within a step of an 8-bit map: the dry mask keeps bytes.)
+    const auto notEmpty = [](const TMapDump& d, const glm::vec4& empty) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < d.Texels.size(); ++i) n += std::abs(d.Texels[i] - empty[int(i % 4)]) > 1.0f / 255;
+        return n;
+    };
+    for (const TCleared& c : cleared) {
+        SCOPED_TRACE(c.Button);
+        ASSERT_GT(notEmpty(map(c.Map), c.Empty), 0u) << "the corner is painted";
+        ASSERT_TRUE(click(c.Button));
+        const TMapDump after = map(c.Map);
+        ASSERT_FALSE(after.Texels.empty());
+        EXPECT_EQ(notEmpty(after, c.Empty), 0u);
+    }
+    EXPECT_EQ(map("PaintMap").Texels, paint.Texels) << "the wet paint stays";
+
+    ASSERT_TRUE(click("Button_NegateColor"));
+    const TMapDump negated = map("PaintMap");
+    ASSERT_EQ(negated.Texels.size(), paint.Texels.size());
+    float worst = 0;
+    for (std::size_t i = 0; i < paint.Texels.size(); ++i)
+        worst = std::max(worst, std::abs(negated.Texels[i] - (i % 4 == 3 ? paint.Texels[i] : 1.0f - paint.Texels[i])));
+    EXPECT_LE(worst, 1e-6f) << "colours turned over, alpha kept";
+    ASSERT_TRUE(click("Button_NegateColor"));
+    worst = 0;
+    const TMapDump back = map("PaintMap");
+    for (std::size_t i = 0; i < paint.Texels.size(); ++i) worst = std::max(worst, std::abs(back.Texels[i] - paint.Texels[i]));
+    EXPECT_LE(worst, 1e-6f) << "and back";
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }

@@ -163,6 +163,8 @@ TFrPaperOp::TFrPaperOp(TPaintingSession& session, TPaperOpPanelHost& host, QWidg
     if (FLastTiltSource == 0 && FModel.Checked(sBtn_Tilt_Controller)) FModel.SetChecked(sBtn_Tilt_Controller, false);
     // The lock shows the stepper's own mode (a recording or a key may have set it already).
     SetLockAreaMode(FSession.Sim().Stepper().WetAreaLock);
+    FRawUnit = FModel.Checked(srawUnit);
+    FSession.Paper().SetRawUnit(FRawUnit);
     UpdatePaperDimensonsDisplay();
     // The quarter mode asks for a square sheet where it turns the paper; the crop is one undo step.
     TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
@@ -432,6 +434,11 @@ void TFrPaperOp::SettingChanged(TSettingId id, double value)
 {
     const bool on = value != 0;
     switch (id) {
+    case srawUnit:
+        // The unit kept between runs (the settings window keeps it); a size that is not whole
+        // tiles still shows in pixels.
+        if (on != FRawUnit) SetRawUnit(on);
+        break;
     case sscGPTrackBar_SettleDegree: {
         const double degree = value / SettleDegreeSteps;
         FSession.Support().AutoSettler().SetSettleDegree(float(degree));
@@ -560,7 +567,10 @@ void TFrPaperOp::UpdatePaperDimensonsDisplay()
     const TDim2D d = FSession.Sim().GridDim(TSimGrid::sgPaint);
     if (d.Height < 1 || d.Width < 1) return;
     // A size that is not whole tiles shows in pixels; pixels stay until the size dialog switches back.
-    if (d.Width % TileSide != 0 || d.Height % TileSide != 0) FRawUnit = true;
+    if ((d.Width % TileSide != 0 || d.Height % TileSide != 0) && !FRawUnit) {
+        SetRawUnit(true);  // shows the pixels
+        return;
+    }
     static_cast<TPaperShape*>(FShape)->SetPaper(d.Width, d.Height, FRawUnit);
     if (FRawUnit) {
         FSizeW->setText(QString::number(d.Width));
@@ -574,6 +584,15 @@ void TFrPaperOp::UpdatePaperDimensonsDisplay()
     const int g = std::gcd(d.Width, d.Height);
     const QString ratio = tr("Aspect Ratio") + QStringLiteral(" %1 : %2").arg(d.Width / g).arg(d.Height / g);
     for (QWidget* w : {FShape, static_cast<QWidget*>(FSizeW), static_cast<QWidget*>(FSizeH)}) w->setToolTip(ratio);
+}
+
+void TFrPaperOp::SetRawUnit(bool raw)
+{
+    const bool changed = raw != FRawUnit;
+    FRawUnit = raw;
+    FSession.Paper().SetRawUnit(raw);
+    FModel.SetChecked(srawUnit, raw);
+    if (changed) UpdatePaperDimensonsDisplay();
 }
 
 QString TFrPaperOp::SizeText() const { return FSizeW->text() + QStringLiteral(" x ") + FSizeH->text() + QStringLiteral(" ") + FUnits->text(); }
@@ -600,7 +619,7 @@ bool TFrPaperOp::ShowSetPaperSizeDialog(bool asNewPaper)
     {
         TDialogSetPaperSize dialog(init, window());
         if (dialog.ShowDialog() != QDialog::Accepted) return false;
-        FRawUnit = dialog.Choice().Raw();
+        SetRawUnit(dialog.Choice().Raw());
         clear = dialog.ClearContent();
         margins = dialog.OutDeltaInRawUnit();
     }

@@ -121,7 +121,9 @@ public:
 
     // The size labels and the shape follow the paper's size (pixels when it is not whole tiles).
     void UpdatePaperDimensonsDisplay();
+    // Sizes in pixels (true) or in tiles of 64: kept between runs, and in the paper.
     bool RawUnit() const { return FRawUnit; }
+    void SetRawUnit(bool raw);
     // The settle countdown's progress mirrored (value out of maximum).
     void ShowSettleProgress(int value, int maximum);
 
