@@ -220,6 +220,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
     BuildViewButtons();
     BuildSmartDeviceButton();
+    BuildUndoRow();
     BuildDeveloperButtons();
     SetLevelTags();
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
