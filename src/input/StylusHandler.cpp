@@ -105,7 +105,7 @@ bool TWMPointerHandler::ProcessInput(TTablet6DOF& t, bool flipX, bool flipY, boo
     FLastBufferTablet6DOF = FBufferTablet6DOF;
     if (same) return false;
     // Through the user's curve, as on the packet path.
-    const float raw = std::clamp(FBufferTablet6DOF.RawPressure / 1024, 0.0f, 1.0f);
+    const float raw = BufferedRawPressure();
     t.SetPressure(FOwner.RemapPressure ? FOwner.RemapPressure(raw) : raw);
     t.SetPressure(FOwner.ApplyThreshold(t.RawPressure));
     float pitch = flipY ? FBufferTablet6DOF.Pitch : -FBufferTablet6DOF.Pitch;
@@ -232,13 +232,31 @@ void TStylusHandler::CursorCheck(const TTabletPacket& p)
     }
 }
 
+namespace {
+
+float Threshold(float raw, float t) { return t <= 0 || t >= 1 ? raw : std::max(0.0f, (raw - t) / (1 - t)); }
+
+} // namespace
+
 float TStylusHandler::ApplyThreshold(float raw) const
 {
     const float t = MinPressureThres;
     if (t <= 0 || t >= 1) return raw;
-    const float out = std::max(0.0f, (raw - t) / (1 - t));
+    const float out = Threshold(raw, t);
     Log(Format2("%.2f -> %.2f", raw, out));
     return out;
+}
+
+float TStylusHandler::PressureOf(float raw) const
+{
+    raw = std::clamp(raw, 0.0f, 1.0f);
+    return Threshold(RemapPressure ? RemapPressure(raw) : raw, MinPressureThres);
+}
+
+float TStylusHandler::NewestPressure() const
+{
+    if (WMPointerHandler.WMPointerMode()) return PressureOf(WMPointerHandler.BufferedRawPressure());
+    return PressureOf(float(CurrentPacket.Pressure) / float(std::max(1, Range.Pressure)));
 }
 
 void TStylusHandler::ConvertPacket(const TTabletPacket& p, TTablet6DOF& t)

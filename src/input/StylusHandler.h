@@ -8,6 +8,8 @@
 #include "input/StrokeFrameQueue.h"
 #include "input/TabletPacket.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,6 +55,8 @@ public:
                           bool eraser);
     // The per-frame conversion; false when no new event came.
     bool ProcessInput(TTablet6DOF& currentTablet6DOF, bool flipX, bool flipY, bool swapXY);
+    // The newest event's pressure, 0..1, before the curve.
+    float BufferedRawPressure() const { return std::clamp(FBufferTablet6DOF.RawPressure / 1024, 0.0f, 1.0f); }
     // The cursor position in screen pixels (the window system's).
     std::function<TVector2f()> CursorPos;
 
@@ -77,6 +81,12 @@ public:
     bool ProcessInput();
     void ResetProximity() { FTabletInProximity = false; }
     void DeriveBearingAltitude(float tiltX, float tiltY);
+    // The pressure a reading of raw pressure (0..1) gives: through the user's curve and the
+    // minimum pressure, as every path maps a sample's.
+    float PressureOf(float raw) const;
+    // The pressure of the newest reading the source handed over (on the pointer path or as a
+    // packet), as the per-frame step will give it.
+    float NewestPressure() const;
 
     // The tablet wrapper's handlers (the source calls them through TabletDevice).
     void PacketHandler(const TTabletPacket& packet);

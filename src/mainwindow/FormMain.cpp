@@ -371,9 +371,9 @@ void TFormMain::InputStep()
         // slow frame): on frames that keep pace a stroke takes a step a frame, as the hand's
         // time asks, so the brush neither spends its paint nor dries faster than it would.
         FTrailSpan += fresh;
-        // The pen's pressure is read once a frame: the walk takes it from the brush's to the
-        // frame's along the way. A release waiting for the walk holds the brush's pressure, not
-        // the lifted pen's.
+        // The pen's pressure is the one it had at each point of the trail. Where the trail has
+        // none, the walk takes it from the brush's to the frame's along the way; a release
+        // waiting for the walk holds the brush's pressure there, not the lifted pen's.
         const float endPressure = FSceneCursor.ReleasePending ? s.BrushPose().Pressure : FSceneCursor.Pressure;
         const float length = FSceneCursor.TrailLength({s.BrushPose().Pos.x, s.BrushPose().Pos.z});
         const float width = std::max(s.Head().AbsoluteRadiusInGLSpace(), MinStepReach);
@@ -410,15 +410,17 @@ void TFormMain::InputStep()
 void TFormMain::MoveBrushAlongTrail(float reach, float endPressure)
 {
     TPaintingSession& s = *FSession;
-    // The mouse presses the brush down a step at a time; the pen's pressure moves on to
-    // endPressure by the share of the way walked.
+    // The mouse presses the brush down a step at a time; the pen presses as it did where it
+    // passed, or, where the trail does not say, moves on to endPressure by the share of the way.
     UpdateBrushHeightByPressState(FSceneCursor.Pressed, false);
     TBrushPose pose = s.BrushPose();
     float share = 1;
-    const glm::vec2 to = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, reach, share);
-    const float pressure = !FPenDriving ? FSceneCursor.Pressure
-                           : share < 1  ? pose.Pressure + (endPressure - pose.Pressure) * share
-                                        : endPressure;
+    const TSCursor::TTrailPoint reached = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, pose.Pressure, reach, share);
+    const glm::vec2 to = reached.Point;
+    const float pressure = !FPenDriving           ? FSceneCursor.Pressure
+                           : reached.Pressure >= 0 ? reached.Pressure
+                           : share < 1             ? pose.Pressure + (endPressure - pose.Pressure) * share
+                                                   : endPressure;
     // The hand's time for the stretch walked: its share of the time the trail took.
     const float span = FTrailSpan * share;
     FTrailSpan -= span;

@@ -1045,6 +1045,10 @@ private:
     static constexpr float MinStepReach = 1e-3f;
     // Moves the brush along the trail by at most reach, with the hand's time for that stretch.
     void MoveBrushAlongTrail(float reach, float endPressure);
+    // The brush's pressure for a pen sample (with the hover mode's share), and for the pen's
+    // newest reading, as the frame's sample would give it.
+    float BrushPressureOf(const TTablet6DOF& t) const;
+    float PenMovePressure() const;
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
     float PointerStepSpan() const override { return FPointerStepSpan; }

@@ -16,6 +16,7 @@
 #include "panels/colors/FrColors.h"
 #include "params/EngineHost.h"
 #include "params/EngineSettings.h"
+#include "settings/FormSettings.h"
 
 #include <QColor>
 #include <QTimer>
@@ -26,22 +27,17 @@ namespace quillora {
 
 namespace {
 
-// Windows still to be built answer their share of the engine's calls through these stand-ins
-// (src/mainwindow/NotYet.txt names them): nothing is shown, and every question is answered No
-// so that nothing is converted unasked.
+// The engine's calls that reach no part of the program yet (src/mainwindow/NotYet.txt names
+// them): nothing is shown, and every question is answered No so that nothing is converted unasked.
 class TSettingsPanelStandIn {
 public:
-    void OnUndoBufferStackChange(bool, bool) {}
     void RefreshThumbnails(bool, bool) {}
-    void ReportMemoryUsage(int) {}
-    void SetSystemMode(TSystemMode) {}
     void UpdateButtonStates(bool) {}
     void OnStrokeDown() {}
     void OnStrokeUp() {}
     void OnViewAngleChange(float) {}
     void OnMasterWetnessChange(int) {}
     void DisplayWetnessInSimpleUI(float, float) {}
-    bool ConfirmLiteToFullConversion() { return false; }
     void ConvertLiteToFull() {}
     void SetArtworkSystemMode(TSystemMode) {}
     void SetCacheSimplifiedMode(bool) {}
@@ -61,20 +57,44 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.s
 
 // The window as the engine's host: the window answers what it shows itself (the frozen view,
 // GPU pauses, notices, questions, the view after a recovery) and the paper panel's re-render;
-// the settings panel's share goes to its stand-in until that panel exists.
+// the settings window's share goes to the settings window, and what reaches nothing yet to the
+// stand-in.
 class TMainEngineHost final : public TEngineHost {
 public:
     explicit TMainEngineHost(TFormMain& main) : FMain(main) {}
 
-    // ---- the settings panel's
-    void OnUndoBufferStackChange(bool isPart2, bool needRecreateUndoBuffer) override
+    // ---- the settings window's: its undo row and its system mode; the undo and redo buttons
+    void OnUndoBufferStackChange(bool isPart2, bool /*needRecreateUndoBuffer*/) override
     {
-        FSettings.OnUndoBufferStackChange(isPart2, needRecreateUndoBuffer);
-        if (!isPart2) FMain.Commands().UpdateUndoRedoEnabled();
+        if (isPart2) return;  // the second half of a change: the first showed it
+        if (TFormSettings* settings = Settings(); settings && FMain.Session())
+            settings->ShowUndoBufferUse(FMain.Session()->Undo().TotalBufferUsed());
+        FMain.Commands().UpdateUndoRedoEnabled();
     }
+    void ReportMemoryUsage(int freeMB) override
+    {
+        if (TFormSettings* settings = Settings()) settings->ReportMemoryUsage(freeMB);
+    }
+    void SetSystemMode(TSystemMode mode) override
+    {
+        if (TFormSettings* settings = Settings()) settings->SetSystemMode(int(mode));
+    }
+    // The painter switched a lite painting to the full mode: asked by the settings window, whose
+    // list the switch came from (by the window itself when the program made none).
+    bool ConfirmLiteToFullConversion() override
+    {
+        const TFramebufferRestore keep;
+        FMain.SetPauseForDialogInteraction(true);
+        TFormSettings* settings = Settings();
+        const bool yes = settings ? settings->ConfirmLiteToFullConversion()
+                                  : ShowMessageDialog(Tr("Confirmation"), TFormSettings::LiteToFullQuestion(), mbYes | mbNo,
+                                                      89, QColor(0, 120, 215), false) == mrYes;
+        FMain.SetPauseForDialogInteraction(false);
+        FMain.Canvas()->makeCurrent();
+        return yes;
+    }
+    // ---- the parts still to be reached
     void RefreshThumbnails(bool layersOnly, bool force) override { FSettings.RefreshThumbnails(layersOnly, force); }
-    void ReportMemoryUsage(int freeMB) override { FSettings.ReportMemoryUsage(freeMB); }
-    void SetSystemMode(TSystemMode mode) override { FSettings.SetSystemMode(mode); }
     void UpdateButtonStates(bool paperCleared) override { FSettings.UpdateButtonStates(paperCleared); }
     void OnStrokeDown() override { FSettings.OnStrokeDown(); }
     void OnStrokeUp() override { FSettings.OnStrokeUp(); }
@@ -84,7 +104,6 @@ public:
     {
         FSettings.DisplayWetnessInSimpleUI(reloadWetness, wetness);
     }
-    bool ConfirmLiteToFullConversion() override { return FSettings.ConfirmLiteToFullConversion(); }
     // ---- the colour panel's: its RGBA switch, or the same switch made here before it exists
     bool AskSwitchToRGBAMode(std::string_view featureName) override
     {
@@ -156,6 +175,7 @@ public:
 
 private:
     static QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+    TFormSettings* Settings() const { return dynamic_cast<TFormSettings*>(FMain.Commands().Hooks.Settings); }
     // Asked in the middle of the engine's GL work: while the question is up the window draws
     // with its own state, which is put back for the work to go on.
     bool AskYesNo(const QString& caption, const QString& question)

@@ -598,6 +598,12 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
     if (barrel && !barrelTilts) return;
     // A smoothing helper moves the system pointer: the pen's path is the pointer's.
     const QPointF at = LNPCompatible ? QPointF(FCanvas->mapFromGlobal(QCursor::pos())) : e->position();
+    // Each move keeps the pressure the pen had there: a frame that takes a bunch of moves at once
+    // walks them each at its own, not at the frame's one reading. The frame's reading stays the
+    // pressure of a pen that rests.
+    const bool pressing = e->type() == QEvent::TabletMove && FSceneCursor.Pressed && FPenDriving && BrushDrivingEnabled &&
+                          FInputManager->Stylus.Enabled;
+    FSceneCursor.MovePressure = pressing ? PenMovePressure() : -1.0f;
     switch (e->type()) {
     case QEvent::TabletPress:
         CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen);
@@ -610,6 +616,7 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
         break;
     default: break;
     }
+    FSceneCursor.MovePressure = -1.0f;
 }
 
 void TFormMain::BindPenSettings()
@@ -669,10 +676,7 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
                                    bool usingWindowsAPI)
 {
     if (!FSession) return;
-    float pressure = t.Pressure;
-    if (PressureHover.Mode == 1)
-        pressure = TBrushHead::NormalizedPressureFromPressureHover(t.Pressure, t.Hover,
-                                                                   PressureHover.EffectiveContribution());
+    const float pressure = BrushPressureOf(t);
     if (FUserPanning || !BrushDrivingEnabled) return;
     if (mouseMode) {
         // The pen moves the pointer: its pressure is the brush's while it is down.
@@ -685,7 +689,9 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
         }
         if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy() && !LNPCompatible) {
             const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
+            FSceneCursor.MovePressure = FPenDriving ? pressure : -1.0f;
             OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
+            FSceneCursor.MovePressure = -1.0f;
         }
         return;
     }
@@ -699,6 +705,19 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
     pose.Turn = t.Turn;
     pose.Pressure = pressure;
     SetBrush6DOF(pose, ignoreOrientation, true);
+}
+
+float TFormMain::BrushPressureOf(const TTablet6DOF& t) const
+{
+    if (PressureHover.Mode != 1) return t.Pressure;
+    return TBrushHead::NormalizedPressureFromPressureHover(t.Pressure, t.Hover, PressureHover.EffectiveContribution());
+}
+
+float TFormMain::PenMovePressure() const
+{
+    TTablet6DOF t;
+    t.SetPressure(FInputManager->Stylus.NewestPressure());
+    return BrushPressureOf(t);
 }
 
 void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics)

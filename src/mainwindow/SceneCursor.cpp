@@ -19,10 +19,13 @@ bool TSCursor::Update(const QPointF& pos)
         glm::vec2 p;
         Hit = Ground(pos, p);
         if (Hit) {
-            // A long press that never meets a frame keeps its newest stretch.
+            // A long press that never meets a frame keeps its newest stretch. A pen pressing
+            // harder or softer where it stands changes the pressure at the trail's end.
             if (Pressed && p != Point) {
                 if (Trail.size() >= MaxTrailPoints) Trail.erase(Trail.begin());
-                Trail.push_back(p);
+                Trail.push_back({p, MovePressure});
+            } else if (Pressed && !Trail.empty() && MovePressure >= 0) {
+                Trail.back().Pressure = MovePressure;
             }
             Point = p;  // a miss keeps the last point on the paper
         }
@@ -43,37 +46,42 @@ float TSCursor::TrailLength(glm::vec2 from) const
 {
     float total = 0;
     glm::vec2 p = from;
-    for (const glm::vec2& q : Trail) {
-        total += glm::length(q - p);
-        p = q;
+    for (const TTrailPoint& q : Trail) {
+        total += glm::length(q.Point - p);
+        p = q.Point;
     }
     return total;
 }
 
-glm::vec2 TSCursor::WalkTrail(glm::vec2 from, float maxTravel, float& share)
+TSCursor::TTrailPoint TSCursor::WalkTrail(glm::vec2 from, float fromPressure, float maxTravel, float& share)
 {
     const float total = TrailLength(from);
-    glm::vec2 p = from;
     if (Trail.empty() || !(maxTravel > 0) || total <= maxTravel) {
-        const glm::vec2 end = Trail.empty() ? from : Trail.back();
+        const TTrailPoint end = Trail.empty() ? TTrailPoint{from, fromPressure} : Trail.back();
         Trail.clear();
         share = 1;
         return end;
     }
+    TTrailPoint at{from, fromPressure};
     float left = maxTravel;
     std::size_t i = 0;
     for (; i < Trail.size(); ++i) {
-        const float d = glm::length(Trail[i] - p);
+        const TTrailPoint& next = Trail[i];
+        const float d = glm::length(next.Point - at.Point);
         if (d >= left) {
-            p += (Trail[i] - p) * (left / d);
+            const float f = left / d;
+            at.Point += (next.Point - at.Point) * f;
+            // Between two points that both know the pen's pressure, it changes with the way.
+            at.Pressure = at.Pressure >= 0 && next.Pressure >= 0 ? at.Pressure + (next.Pressure - at.Pressure) * f
+                                                                 : next.Pressure;
             break;
         }
         left -= d;
-        p = Trail[i];
+        at = next;
     }
     Trail.erase(Trail.begin(), Trail.begin() + std::ptrdiff_t(i));  // from the first point not reached
     share = maxTravel / total;
-    return p;
+    return at;
 }
 
 void TSCursor::SetIsDown(bool value)

@@ -30,10 +30,20 @@ public:
     // Released before the brush walked the whole trail: the steps still press until it has, so
     // the brush paints its way to where the hand let go, and the step after lifts it.
     bool ReleasePending = false;
-    // The paper points the pointer passed while pressed that the brush has not reached yet,
-    // oldest first: a stroke walks them, so moves a slow frame hands over at once still paint.
-    std::vector<glm::vec2> Trail;
+    // A point the pointer passed while pressed, with the pen's pressure there (negative: the
+    // pointer gave none, as a mouse gives none).
+    struct TTrailPoint {
+        glm::vec2 Point{0.0f};
+        float Pressure = -1.0f;
+    };
+    // The points the pointer passed while pressed that the brush has not reached yet, oldest
+    // first: a stroke walks them, so moves a slow frame hands over at once still paint, each at
+    // the pressure the hand had there.
+    std::vector<TTrailPoint> Trail;
     static constexpr std::size_t MaxTrailPoints = 4096;
+    // The pen's pressure at the move being handled (negative: none); Update keeps it with the
+    // trail point it adds.
+    float MovePressure = -1.0f;
 
     // ---- place and movement (canvas pixels, origin top left)
     QPointF Pos, LastPos, Delta;
@@ -62,9 +72,11 @@ public:
 
     // Moves the cursor to pos; true when it moved.
     bool Update(const QPointF& pos);
-    // Walks from `from` along the trail by at most maxTravel and returns the point reached; the
-    // trail keeps what is left. share: the part of the trail's length walked (1 at its end).
-    glm::vec2 WalkTrail(glm::vec2 from, float maxTravel, float& share);
+    // Walks from `from` (where the pressure is fromPressure) along the trail by at most maxTravel
+    // and returns the point reached, with the pressure there, taken between the trail points it
+    // lies between (negative where the trail has none); the trail keeps what is left. share:
+    // the part of the trail's length walked (1 at its end).
+    TTrailPoint WalkTrail(glm::vec2 from, float fromPressure, float maxTravel, float& share);
     // The length of the way from `from` through the trail.
     float TrailLength(glm::vec2 from) const;
     void ResetLastPos(const QPointF& pos) { LastPos = pos; }

@@ -5,6 +5,7 @@
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "input/InputManager.h"
@@ -210,6 +211,15 @@ private:
         float MaxPixelScale() const override { return FWindow.View().MaxPixelScale(); }
         void SetPixelScale(float scale) override { FWindow.View().SetPixelScale(scale); }
         void RunDeveloperOperation(const TDeveloperCall& call) override { quillora::RunDeveloperOperation(FWindow, call); }
+        void ClearUndoBuffer() override
+        {
+            TPaintingSession* session = FWindow.Session();
+            if (!session) return;
+            TUndoManager& undo = session->Undo();
+            undo.Clear();
+            // Under the automatic level the freed memory allows another level.
+            if (undo.AutoUndoLevel()) undo.NeedRefreshAutoUndoLevel = true;
+        }
         bool ActionBuilt(const QString& name) const override
         {
             const TActionEntry* row = FWindow.Commands().Registry().Find(name.toStdString());

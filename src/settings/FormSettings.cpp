@@ -229,6 +229,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     BuildViewButtons();
     BuildSmartDeviceButton();
     BuildDialPanel();
+    BuildUndoRow();
     BuildDeveloperButtons();
     SetLevelTags();
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);

@@ -34,6 +34,7 @@ class QWindow;
 class QBoxLayout;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -72,6 +73,8 @@ public:
     virtual void SetPixelScale(float scale) = 0;
     // A maintenance button of the Debug page was clicked.
     virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
+    // "Clear" of the undo row: the painting's undo and redo steps are dropped.
+    virtual void ClearUndoBuffer() = 0;
     // The action runs what it names (false while its window is still to be built).
     virtual bool ActionBuilt(const QString& name) const = 0;
     // The tool window the main window made for the panel of a slot tab (nullptr: none).
@@ -198,6 +201,19 @@ public:
     void OnSetLanguage();
     int Retranslations() const { return FRetranslations; }
 
+    // ---- what the painting engine tells this window, and asks it
+    // The undo row of the System section: "Clear (n)" with the steps held (undo and redo), which
+    // drops them, and the free GPU memory the engine last measured.
+    QPushButton* UndoBufferClearButton() const { return FUndoClearButton; }
+    QLabel* UndoMemoryLabel() const { return FUndoMemoryLabel; }
+    void ShowUndoBufferUse(int steps);
+    void ReportMemoryUsage(int freeMB);
+    // The painting's system mode changed: the System Mode list shows it.
+    void SetSystemMode(int mode);
+    // The painter chose the full mode for a painting made in a lite mode: converting it is asked.
+    bool ConfirmLiteToFullConversion();
+    static QString LiteToFullQuestion();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
@@ -219,6 +235,7 @@ private:
     void UpdateActionButtons();
     void BuildSmartDeviceButton();
     void BuildDialPanel();
+    void BuildUndoRow();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
     QScrollArea* BuildSectionPage(const char* objectName, const char* page);
@@ -272,6 +289,8 @@ private:
     QPushButton* FSmartDeviceButton = nullptr;
     QWidget* FDialPanel = nullptr;
     bool FDialPresent = false;
+    QPushButton* FUndoClearButton = nullptr;
+    QLabel* FUndoMemoryLabel = nullptr;
     bool FDevModeEnabled = false;
     QTimer* FDPITimer = nullptr;
     std::vector<std::pair<QToolButton*, const char*>> FActionButtons;

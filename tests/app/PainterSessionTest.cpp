@@ -405,16 +405,18 @@ TBodyGaps LightInStrokeBodies(const TBitmap32& b, int closing)
     return g;
 }
 
-// A steady hand's mouse strokes, received as a busy window receives them (bunches of moves
-// between frames of varying length), paint wet strokes with no gap in their bodies as light as
-// the bare paper, fresh and dried.
+// A steady hand's mouse strokes, received as a busy window receives them (bunches of one to four
+// moves between frames of varying length), paint wet strokes with no gap in their bodies as light
+// as the bare paper. The frames are run by the test, the same on any machine: on the window's own
+// frames the bunches, and the frames the wet paint ran before the picture, followed the load.
 TEST_F(PainterSession, ASteadyMouseStrokeHasNoPaperLightGapsInItsBody)
 {
     StartProgram();
     TFormMain& w = Window();
+    const std::vector<int> bunches{1, 3, 2, 4, 1, 2, 4, 3, 2, 1, 4, 2};
     for (float z : {-1.5f, 0.0f, 1.5f})
-        ASSERT_NO_FATAL_FAILURE(SteadyMouseStrokeOnCanvas(w, {-2.5f, z - 0.3f}, {2.5f, z + 0.3f}, 60, 10000));
-    Frames(300);
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(w, {-2.5f, z - 0.3f}, {2.5f, z + 0.3f}, 60, bunches));
+    HeldFrames(w, 18);  // about 300 ms of frames
     const TBitmap32 fresh = Picture();
     Save(fresh, "steady_strokes_fresh");
     const TBodyGaps g = LightInStrokeBodies(fresh, 16);

@@ -12,7 +12,9 @@
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/support/AlphaModeMan.h"
 #include "engine/support/GPURecovery.h"
+#include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/Console.h"
@@ -30,6 +32,7 @@
 #include "view/HUDScene.h"
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
+#include "panels/RollUpPanel.h"
 #include "settings/FormSettings.h"
 #include "app/LanguageChoice.h"
 #include "foundation/Language.h"
@@ -49,6 +52,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTabletEvent>
@@ -322,6 +326,86 @@ TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
 }
 
 // A stroke recording named on the command line opens in the recorder window.
+// The settings window's undo row, as the engine reports to it: "Clear (n)" counts the steps held
+// after each stroke and undo, its click drops them all (Undo has nothing left), and the free GPU
+// memory the engine measured shows beside it.
+TEST_F(WholeProgram, TheSettingsWindowsUndoRowFollowsTheUndoStepsAndClearsThem)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    if (!settings->isVisible()) PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+    settings->Section("scExPanel_System")->SetRollUpState(false);
+    QPushButton* clear = settings->UndoBufferClearButton();
+    QLabel* free = settings->UndoMemoryLabel();
+    ASSERT_TRUE(clear && free);
+    ASSERT_TRUE(WaitUntil([&] { return clear->isVisible() && free->isVisible(); }, 5000));
+    TUndoManager& undo = Window().Session()->Undo();
+    const auto caption = [](int steps) { return QStringLiteral("Clear (%1)").arg(steps); };
+    EXPECT_EQ(clear->text(), caption(undo.TotalBufferUsed()));
+    MouseStroke({-2.0f, -0.6f}, {2.0f, -0.6f});
+    MouseStroke({-2.0f, 0.6f}, {2.0f, 0.6f});
+    ASSERT_TRUE(WaitUntil([&] { return undo.UndoCount() >= 2 && !undo.IsBusy(); }, 10000));
+    EXPECT_EQ(clear->text(), caption(undo.TotalBufferUsed()));
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return undo.CanRedo() && !undo.IsBusy(); }, 10000));
+    EXPECT_EQ(clear->text(), caption(undo.TotalBufferUsed()));
+    if (auto* page = settings->findChild<QScrollArea*>("ScrollBox_AppMenu")) page->ensureWidgetVisible(clear);
+    GrabToPng(*settings, "settings-undo-row");
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !undo.CanUndo() && !undo.CanRedo(); }, 5000));
+    EXPECT_EQ(clear->text(), caption(0));
+    EXPECT_FALSE(Commands().Action("Action_Undo")->isEnabled());
+
+    TSimSupport& support = Window().Session()->Support();
+    support.LastGPUAvailableMemoryMB = 1536;
+    support.ReportArtworkMemoryUsage();
+    EXPECT_EQ(free->text(), QStringLiteral("Free: 1.50 GB"));
+    support.LastGPUAvailableMemoryMB = 700;
+    support.ReportArtworkMemoryUsage();
+    EXPECT_EQ(free->text(), QStringLiteral("Free: 700 MB"));
+}
+
+// A painting made in the lite mode switched to the full mode from the settings window's System
+// Mode list: the settings window asks whether to convert it, and only a Yes converts it; the list
+// shows every mode the engine takes.
+TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgrees)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TEngineSettings& engine = Window().Session()->Engine();
+    TFormatConverter& converter = Window().Session()->Support().FormatConverter();
+    struct TRow {
+        const char* Answer;
+        bool Converted;
+    };
+    for (const TRow& r : {TRow{"No", false}, TRow{"Yes", true}}) {
+        SCOPED_TRACE(r.Answer);
+        modes->setCurrentIndex(int(TSystemMode::smLite));  // as the painter picks it
+        ASSERT_EQ(engine.SystemMode(), TSystemMode::smLite);
+        MouseStroke();
+        Asked.clear();
+        Reply = [&](const TModalQuestion& q) {
+            return q.Text.contains("Lite Mode") ? QString(r.Answer) : QString();
+        };
+        const int passes = converter.PassCount();
+        modes->setCurrentIndex(int(TSystemMode::smFull));
+        EXPECT_TRUE(WasAsked("Artwork done in Lite Mode won't appear correctly in Full Mode."));
+        EXPECT_EQ(engine.SystemMode(), TSystemMode::smFull);  // a No still switches
+        EXPECT_EQ(converter.PassCount() > passes, r.Converted);
+        Reply = nullptr;
+    }
+    // The engine's own switches show on the list.
+    for (TSystemMode mode : {TSystemMode::smLitePlus, TSystemMode::smLite, TSystemMode::smFull}) {
+        engine.SetSystemMode(mode);
+        EXPECT_EQ(modes->currentIndex(), int(mode));
+    }
+}
+
 TEST_F(WholeProgram, ARecordingOnTheCommandLineOpensTheRecorder)
 {
     const std::string demo = std::string(QUILLORA_TEST_SOURCE_DIR) + "/../data/demo/demo.qst";

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <numbers>
 #include <numeric>
 
 namespace quillora {
@@ -148,8 +149,9 @@ protected:
             }
         }
         WaitFrames(3);
+        // No frame of the window's own comes before the caller goes on: how many would come
+        // depends on the machine's load, and each moves the wet paint on.
         Form->PopPauseGPU();
-        LiveFrames(1);
     }
     // How the width of a stroke from x0 to x1 at depth 0 follows a pressure rising from 0.1 to
     // 0.9: the rank correlation over its body, and its widths near the start and the end.
@@ -157,7 +159,7 @@ protected:
         double Rho = 0, Start = 0, End = 0;
         std::string Widths;
     };
-    TRamp RampAlong(const QImage& before, const QImage& after, float x0, float x1)
+    TRamp RampAlong(const QImage& before, const QImage& after, float x0, float x1, double endAt = 0.99)
     {
         std::vector<double> pressure, width;
         for (int i = 2; i <= 38; ++i) {
@@ -168,7 +170,7 @@ protected:
         TRamp r;
         r.Rho = RankCorrelation(pressure, width);
         r.Start = Width(before, after, float(x0 + (x1 - x0) * 0.125), 0);
-        r.End = Width(before, after, float(x0 + (x1 - x0) * 0.99), 0);
+        r.End = Width(before, after, float(x0 + (x1 - x0) * endAt), 0);
         for (double w : width) r.Widths += std::to_string(std::lround(w)) + " ";
         std::printf("    pen: width against pressure, rank correlation %.3f, end/start %.2f, widths %s\n", r.Rho,
                     r.End / r.Start, r.Widths.c_str());
@@ -281,17 +283,85 @@ TEST_F(PenInputTest, ABunchedTabletStrokeStillWidensAsThePressureRises)
     DryAndPaint();
     const QImage after = GrabPaper();
     test::GrabToPng(*Form, "pen_pressure_ramp_bunched");
-    const TRamp ramp = RampAlong(before, after, x0, x1);
+    // The pen lifts with the last bunch, at full speed and its firmest: the bent tufts trail the
+    // hand, so the ink ends short of the lift point by about a brush's width and tapers there
+    // (with the last bunch's pressure held at its start's, 0.74 against the hand's 0.9, it did
+    // not). The end is read just before that taper.
+    const TRamp ramp = RampAlong(before, after, x0, x1, 0.97);
     for (std::size_t i = 1; i < StrokePoses.size(); ++i) {
         ASSERT_GE(StrokePoses[i].Pos.x, StrokePoses[i - 1].Pos.x) << "frame " << i;
         ASSERT_GE(StrokePoses[i].Pressure, StrokePoses[i - 1].Pressure) << "frame " << i;
     }
     // The walked stroke is a little coarser where the water runs than one painted a step per
-    // sample (measured 0.835-0.837, end/start 1.71-1.82); walked in eight steps a bunch, its width
+    // sample (measured 0.832-0.844, end/start 1.70 read at 0.97); walked in eight steps a bunch, its width
     // stayed flat through the middle (0.35, 1.27).
     EXPECT_GE(ramp.Rho, 0.75) << ramp.Widths;
     EXPECT_GT(ramp.Start, 0) << ramp.Widths;
     EXPECT_GE(ramp.End, 1.5 * ramp.Start) << ramp.Widths;
+}
+
+// A pressure that swells and eases within each bunch a slow frame hands over, or eases and swells
+// again: every move keeps the pen's own pressure on the trail, so the width follows it along the
+// way. A stroke whose bunches each start and end light but swell between is wider than one held
+// light throughout, one that eases between firm ends narrower than one held firm; and within the
+// bunches the width rises and falls with the hand (a frame's one reading would paint each bunch at
+// its end's pressure, the held stroke's).
+TEST_F(PenInputTest, APressureThatChangesWithinOneBunchShowsInTheWidth)
+{
+    Canvas()->makeCurrent();
+    Form->Session()->SetMasterWetness(0.5f, true);
+    const QImage before = GrabPaper();
+    constexpr int Moves = 60, PerFrame = 12, Bunches = Moves / PerFrame, Samples = 60;
+    const float x0 = -3.8f, x1 = 3.8f;
+    struct TRow {
+        const char* Name;
+        float Z;
+        double Edge, Middle;  // the pressure where the bunches meet and half way through each
+    };
+    const TRow rows[] = {{"swells", -2.1f, 0.15, 0.9},
+                         {"held light", -0.7f, 0.15, 0.15},
+                         {"eases", 0.7f, 0.9, 0.15},
+                         {"held firm", 2.1f, 0.9, 0.9}};
+    for (const TRow& r : rows) {
+        // Within each bunch the pressure runs from Edge to Middle and back, along a sine.
+        BunchedPenStroke(x0, x1, r.Z, [&r](double t) {
+            const double u = t * Bunches - std::floor(t * Bunches);
+            return r.Edge + (r.Middle - r.Edge) * std::sin(u * std::numbers::pi);
+        }, Moves, PerFrame);
+    }
+    DryAndPaint();
+    const QImage after = GrabPaper();
+    test::GrabToPng(*Form, "pen_pressure_within_bunches");
+    // Over the inner bunches (the first is where the brush lands, the last where it lifts): the
+    // mean width, and the widest and narrowest of the widths each phase of a bunch has on average.
+    struct TWidths {
+        double Mean = 0, Swing = 0;
+        std::string Profile;
+    };
+    std::vector<TWidths> w;
+    for (const TRow& r : rows) {
+        const int per = Samples / Bunches;
+        std::vector<double> phase(per, 0.0);
+        TWidths m;
+        for (int i = per; i < Samples - per; ++i) {
+            const double width = Width(before, after, float(x0 + (x1 - x0) * i / Samples), r.Z);
+            phase[i % per] += width / (Bunches - 2);
+            m.Mean += width / (Samples - 2 * per);
+            m.Profile += std::to_string(std::lround(width)) + (i % per == per - 1 ? " | " : " ");
+        }
+        const auto [lo, hi] = std::minmax_element(phase.begin(), phase.end());
+        m.Swing = *hi / std::max(*lo, 1e-9);
+        std::printf("    pen %s: mean width %.1f, swing within a bunch %.2f (%s)\n", r.Name, m.Mean, m.Swing,
+                    m.Profile.c_str());
+        w.push_back(m);
+    }
+    const TWidths &swells = w[0], &light = w[1], &eases = w[2], &firm = w[3];
+    EXPECT_GT(light.Mean, 0) << light.Profile;
+    EXPECT_GE(swells.Mean, 1.2 * light.Mean) << swells.Profile << " against " << light.Profile;
+    EXPECT_LE(eases.Mean, 0.85 * firm.Mean) << eases.Profile << " against " << firm.Profile;
+    // Measured 1.48 and 1.87 against 1.09 and 1.06 held.
+    for (const TWidths* changing : {&swells, &eases})
+        EXPECT_GE(changing->Swing, 1.25) << changing->Profile;
 }
 
 TEST_F(PenInputTest, TheCurveActsOnPacketsAndPointerEventsAndTheMouseMatchesThePen)

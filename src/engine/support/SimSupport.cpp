@@ -265,6 +265,12 @@ void TSimSupport::WireConversions()
     FConverter->OnCalliColor = [this] { return Display ? Display->CalliColorRGB : glm::vec3(0.0f); };
     TEngineSettings& engine = FSim.Engine();
     engine.OnConvertLiteToFull = [this](bool singleColor) { FConverter->ConvertLiteToFull(singleColor); };
+    // Switching a painted lite painting to the full mode offers its conversion: the engine follows
+    // whether the paper holds paint.
+    if (FPaper) {
+        engine.SetActiveLayerHasContent(FPaper->HasContent());
+        FPaper->OnHasContentChange = [&engine](bool hasContent) { engine.SetActiveLayerHasContent(hasContent); };
+    }
     FAlphaModeMan = std::make_unique<TAlphaModeMan>(FSim, *FUndo, *FConverter,
                                                     TArtworkAlphaMode(std::clamp(FSim.Env.ArtworkAlphaMode, 0, 3)));
     // Everyone who keeps a copy of the mode follows the holder.
@@ -292,6 +298,7 @@ void TSimSupport::WireConversions()
 TSimSupport::~TSimSupport()
 {
     FSim.Engine().OnConvertLiteToFull = nullptr;
+    if (FPaper) FPaper->OnHasContentChange = nullptr;
     if (FPaper) FPaper->ArtworkInfo.OnAlphaModeChange = FPreviousInfoAlphaModeChange;
     FSim.Settings().Unsubscribe(FSettingsToken);
     FSim.Settings().Unsubscribe(FStampToken);
