@@ -37,6 +37,7 @@ public:
     float MaxPixelScale() const override { return 10.0f; }
     void SetPixelScale(float) override {}
     void RunDeveloperOperation(const TDeveloperCall&) override {}
+    void ClearUndoBuffer() override {}
     bool ActionBuilt(const QString&) const override { return true; }
     TFormDockable* PanelWindow(TMainTabs) const override { return nullptr; }
     bool ViewToolDown(TViewTool) const override { return false; }
