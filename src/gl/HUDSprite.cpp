@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -191,7 +192,29 @@ glm::mat4 THUDQuadRenderer::PixelProjection(float width, float height)
 void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
                             const glm::mat4& viewProjection)
 {
-    if (quads.empty() || colour.a <= 0) return;
+    std::vector<std::array<glm::vec2, 4>> corners;
+    std::vector<std::array<glm::vec2, 4>> uvs;
+    corners.reserve(quads.size());
+    uvs.reserve(quads.size());
+    for (const TQuad& q : quads) {
+        corners.push_back({q.P0, glm::vec2(q.P1.x, q.P0.y), glm::vec2(q.P0.x, q.P1.y), q.P1});
+        uvs.push_back({q.UV0, glm::vec2(q.UV1.x, q.UV0.y), glm::vec2(q.UV0.x, q.UV1.y), q.UV1});
+    }
+    AddQuads(corners, uvs, texture, colour, viewProjection);
+}
+
+void THUDQuadRenderer::DrawCorners(const glm::vec2 (&corners)[4], TGLTexture* texture, const glm::vec4& colour,
+                                   const glm::mat4& viewProjection)
+{
+    AddQuads({{corners[0], corners[1], corners[2], corners[3]}},
+             {{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}}, texture, colour, viewProjection);
+}
+
+void THUDQuadRenderer::AddQuads(const std::vector<std::array<glm::vec2, 4>>& corners,
+                                const std::vector<std::array<glm::vec2, 4>>& uvs, TGLTexture* texture,
+                                const glm::vec4& colour, const glm::mat4& viewProjection)
+{
+    if (corners.empty() || colour.a <= 0) return;
     if (!FVertices.empty() && viewProjection != FViewProjection) Flush();
     FViewProjection = viewProjection;
     glm::vec2 uvOrigin(0.0f), uvScale(1.0f);
@@ -212,12 +235,12 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
         }
         slot = std::int32_t(it - FTextures.begin()) + 1;
     }
-    for (const TQuad& q : quads) {
-        const glm::vec2 uv0 = uvOrigin + q.UV0 * uvScale, uv1 = uvOrigin + q.UV1 * uvScale;
-        const TVertex c[4] = {{q.P0.x, q.P0.y, uv0.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P1.x, q.P0.y, uv1.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P0.x, q.P1.y, uv0.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P1.x, q.P1.y, uv1.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot}};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        TVertex c[4];
+        for (int k = 0; k < 4; ++k) {
+            const glm::vec2 p = corners[i][std::size_t(k)], uv = uvOrigin + uvs[i][std::size_t(k)] * uvScale;
+            c[k] = {p.x, p.y, uv.x, uv.y, colour.r, colour.g, colour.b, colour.a, slot};
+        }
         for (int k : {0, 1, 2, 2, 1, 3}) FVertices.push_back(c[k]);
     }
     if (!FBatching) Flush();

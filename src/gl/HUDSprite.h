@@ -15,6 +15,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +86,10 @@ public:
     // texture nullptr: plain colour. Blends with the framebuffer (straight alpha).
     void Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
               const glm::mat4& viewProjection);
+    // One quad of any shape: the pixels of the texture's corners (u, v) = (0, 0), (1, 0), (0, 1),
+    // (1, 1), in that order (a turned or mirrored picture).
+    void DrawCorners(const glm::vec2 (&corners)[4], TGLTexture* texture, const glm::vec4& colour,
+                     const glm::mat4& viewProjection);
     void BeginBatch();
     // Draws what was gathered; whoever draws otherwise in between flushes first.
     void Flush();
@@ -103,6 +108,9 @@ private:
         float R, G, B, A;
         std::int32_t Slot;  // 0: plain colour, k: the k-th texture of the batch
     };
+    // Quads by their corners (the order of DrawCorners) and the texture coordinates there.
+    void AddQuads(const std::vector<std::array<glm::vec2, 4>>& corners, const std::vector<std::array<glm::vec2, 4>>& uvs,
+                  TGLTexture* texture, const glm::vec4& colour, const glm::mat4& viewProjection);
     TGLSLShader FShader{"HUDQuad"};
     TGLVertexArrayName FVao;
     TGLBufferName FVbo;
