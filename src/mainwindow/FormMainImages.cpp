@@ -406,8 +406,12 @@ void TFormMain::InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint,
     // The preview's source first: Init draws the preview with the stored choices.
     TSnapshotter& snap = Snapshotter();
     dialog.Snapshotter = &snap;
-    dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
+    dialog.PreviewSource = [this, &snap, &dialog](const TDim2D& d, const TRenderMode& m) {
         FCanvas->makeCurrent();
+        // With the big reference while the dialog's box includes it.
+        const TPaintDisplay& display = FSession->Display();
+        const TExtraAlphaPush alphas(*FSession, display.Overlay.Alpha, display.Underlay.Alpha,
+                                     dialog.GetSnapshotParams().BigRefAlpha);
         return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
     };
     dialog.Init(paint, 4 * maxTex, maxTex);

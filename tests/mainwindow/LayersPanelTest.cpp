@@ -828,6 +828,7 @@ TEST_F(LayersBigRef, TurnsByItsAngleAndGoesIntoExportsThatAskForIt)
     const auto exportPicture = [&](bool withReference) {
         const QString file = Dir.filePath(QStringLiteral("export%1.png").arg(++exports));
         bool ticked = false;
+        QColor previewed;
         AnswerFirst = [&](const TModalQuestion& q) -> QString {
             QWidget* dialog = QApplication::activeModalWidget();
             if (q.Caption == "Snapshot Export" && dialog && dialog->findChild<QCheckBox*>("CheckBox_Include_BigRef")) {
@@ -837,6 +838,14 @@ TEST_F(LayersBigRef, TurnsByItsAngleAndGoesIntoExportsThatAskForIt)
                 box->setChecked(!withReference);
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
                 ticked = box->isChecked();
+                // The preview follows the box: its middle is the picture's orange or not.
+                QApplication::processEvents();
+                if (QWidget* thumb = dialog->findChild<QWidget*>("GLSceneViewer_Thumb")) {
+                    const QImage preview = thumb->grab().toImage();
+                    if (std::getenv("QUILLORA_TEST_GRABS"))
+                        preview.save(QStringLiteral("/tmp/quillora_big_reference_preview_%1.png").arg(withReference));
+                    previewed = preview.pixelColor(preview.width() / 2, preview.height() / 2 + preview.height() / 10);
+                }
                 return "Save...";
             }
             if (q.Caption == "Snapshot Export") return file;  // the file dialog
@@ -845,6 +854,10 @@ TEST_F(LayersBigRef, TurnsByItsAngleAndGoesIntoExportsThatAskForIt)
         Form->Commands().Action("Action_Export_Snapshot")->trigger();
         AnswerFirst = nullptr;
         EXPECT_EQ(ticked, withReference);
+        // (Upright, the picture covers the middle of the paper.)
+        if (Panel()->BigRefEdit("BMDSpinEdit_BigRef_Angle")->value() == 0.0) {
+            EXPECT_EQ(near(previewed, orange), withReference) << "preview " << previewed.name().toStdString();
+        }
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     };
     const auto exportedAt = [](const QImage& image, glm::vec2 p) {
