@@ -108,9 +108,16 @@ private:
         float R, G, B, A;
         std::int32_t Slot;  // 0: plain colour, k: the k-th texture of the batch
     };
-    // Quads by their corners (the order of DrawCorners) and the texture coordinates there.
-    void AddQuads(const std::vector<std::array<glm::vec2, 4>>& corners, const std::vector<std::array<glm::vec2, 4>>& uvs,
-                  TGLTexture* texture, const glm::vec4& colour, const glm::mat4& viewProjection);
+    // Where a texture's quads sample it (its cell of the atlas) and its slot in the batch.
+    struct TQuadTexture {
+        glm::vec2 UVOrigin{0.0f}, UVScale{1.0f};
+        std::int32_t Slot = 0;
+    };
+    // Readies a draw in the texture (a flush first when needed); false: nothing to draw.
+    bool BeginQuads(TGLTexture* texture, const glm::vec4& colour, const glm::mat4& viewProjection, TQuadTexture& t);
+    // One quad by its corners (the order of DrawCorners) and the texture coordinates there.
+    void PushQuad(const std::array<glm::vec2, 4>& corners, const std::array<glm::vec2, 4>& uvs, const glm::vec4& colour,
+                  const TQuadTexture& t);
     TGLSLShader FShader{"HUDQuad"};
     TGLVertexArrayName FVao;
     TGLBufferName FVbo;
