@@ -4,6 +4,7 @@
 
 #include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"
+#include "engine/gpu/UniformGroups.h"
 #include "engine/session/PaintingSession.h"
 #include "files/ArtworkExport.h"
 #include "foundation/Files.h"
@@ -12,6 +13,10 @@
 #include "gl/GLContext.h"
 #include "gl/GLTextureUtils.h"
 
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -154,17 +159,81 @@ std::string Dims(int w, int h) { return std::to_string(w) + " x " + std::to_stri
 
 } // namespace
 
-TExtraAlphaPush::TExtraAlphaPush(TPaintingSession& session, float overlay, float underlay, float /*bigRef*/)
-    : FSession(session), FOverlay(session.Display().Overlay.Alpha), FUnderlay(session.Display().Underlay.Alpha)
+TExtraAlphaPush::TExtraAlphaPush(TPaintingSession& session, float overlay, float underlay, float bigRef)
+    : FSession(session), FOverlay(session.Display().Overlay.Alpha), FUnderlay(session.Display().Underlay.Alpha),
+      FBigRef(session.Display().BigRefToggle)
 {
     session.Display().Overlay.Alpha = overlay;
     session.Display().Underlay.Alpha = underlay;
+    session.Display().BigRefToggle = std::isfinite(bigRef) ? bigRef : 0.0f;
 }
 
 TExtraAlphaPush::~TExtraAlphaPush()
 {
     FSession.Display().Overlay.Alpha = FOverlay;
     FSession.Display().Underlay.Alpha = FUnderlay;
+    FSession.Display().BigRefToggle = FBigRef;
+}
+
+// ---- a picture on the paper -------------------------------------------------------------------
+
+void LayPictureOnPart(const TPictureOnPaper& pic, int width, int height, TSnapPartMode part, TBitmap32& target)
+{
+    const TBitmap32& src = pic.Picture;
+    const float alpha = std::clamp(pic.Alpha, 0.0f, 1.0f);
+    if (src.Empty() || !(alpha > 0.0f) || width < 1 || height < 1 || target.Empty()) return;
+    const TPixelRect r = SnapPartRect(width, height, part);
+    // Output pixels of the whole picture per part of the paper; the picture's axes there.
+    const glm::vec2 size{float(width), float(height)};
+    const glm::vec2 o = pic.TopLeft * size, ex = (pic.TopRight - pic.TopLeft) * size, ey = (pic.BottomLeft - pic.TopLeft) * size;
+    const float det = ex.x * ey.y - ex.y * ey.x;
+    if (!std::isfinite(det) || std::abs(det) < 1e-6f) return;
+    // The picture's bounds in the part's pixels.
+    glm::vec2 lo = o, hi = o;
+    for (const glm::vec2 c : {o + ex, o + ey, o + ex + ey}) {
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+    const int x0 = std::max(r.X, int(std::floor(lo.x))), x1 = std::min(r.X + r.Width, int(std::ceil(hi.x)));
+    const int y0 = std::max(r.Y, int(std::floor(lo.y))), y1 = std::min(r.Y + r.Height, int(std::ceil(hi.y)));
+    const int sw = src.Width(), sh = src.Height();
+    const auto channel = [](TColor32 c, int shift) { return float((c >> shift) & 0xFFu); };
+    for (int y = y0; y < y1; ++y) {
+        if (y - r.Y >= target.Height()) break;
+        auto row = target.Row(y - r.Y);
+        for (int x = x0; x < x1; ++x) {
+            if (x - r.X >= target.Width()) break;
+            // The pixel's centre in the picture's (s, t), each 0..1 across it.
+            const glm::vec2 d = glm::vec2(float(x) + 0.5f, float(y) + 0.5f) - o;
+            const float s = (d.x * ey.y - d.y * ey.x) / det, t = (ex.x * d.y - ex.y * d.x) / det;
+            if (!(s >= 0.0f && s < 1.0f && t >= 0.0f && t < 1.0f)) continue;
+            const float fx = std::clamp(s * float(sw) - 0.5f, 0.0f, float(sw - 1));
+            const float fy = std::clamp(t * float(sh) - 0.5f, 0.0f, float(sh - 1));
+            const int ix = std::min(int(fx), sw - 1), iy = std::min(int(fy), sh - 1);
+            const int jx = std::min(ix + 1, sw - 1), jy = std::min(iy + 1, sh - 1);
+            const float wx = fx - float(ix), wy = fy - float(iy);
+            const TColor32 c[4] = {src.Pixel(ix, iy), src.Pixel(jx, iy), src.Pixel(ix, jy), src.Pixel(jx, jy)};
+            const float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+            float a = 0.0f, rgb[3] = {0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < 4; ++k) {
+                const float ak = w[k] * channel(c[k], 24) / 255.0f;
+                a += ak;
+                for (int ch = 0; ch < 3; ++ch) rgb[ch] += ak * channel(c[k], 16 - 8 * ch);
+            }
+            const float sa = a * alpha;
+            if (!(sa > 0.0f)) continue;
+            TColor32& out = row[std::size_t(x - r.X)];
+            const float da = channel(out, 24) / 255.0f;
+            const float oa = sa + da * (1.0f - sa);
+            TColor32 result = TColor32(std::lround(std::clamp(oa, 0.0f, 1.0f) * 255.0f)) << 24;
+            for (int ch = 0; ch < 3; ++ch) {
+                const float sc = rgb[ch] / a;  // the picture's straight colour there
+                const float v = oa > 0.0f ? (sc * sa + channel(out, 16 - 8 * ch) * da * (1.0f - sa)) / oa : 0.0f;
+                result |= TColor32(std::lround(std::clamp(v, 0.0f, 255.0f))) << (16 - 8 * ch);
+            }
+            out = result;
+        }
+    }
 }
 
 // ---- TSnapshotter -----------------------------------------------------------------------------
@@ -200,6 +269,16 @@ void TSnapshotter::RenderPart(int width, int height, const TRenderMode& renderMo
     options.OutputHeight = height;
     options.Part = snapMode;
     FSession.Renderer().RenderBitmap(options, picture);
+    // The big reference over it, when the picture is to carry it.
+    const float toggle = FSession.Display().BigRefToggle;
+    if (toggle > 0.0f && BigReference) {
+        TPictureOnPaper bigRef;
+        if (BigReference(bigRef)) {
+            bigRef.Alpha = RefImageAlpha(toggle, bigRef.Alpha);
+            LayPictureOnPart(bigRef, width, height, snapMode, picture);
+        }
+        if (Context) Context->MakeCurrent();
+    }
 }
 
 TBitmap32 TSnapshotter::CreateSnapShotBitmap(int width, int height, const TRenderMode& renderMode,

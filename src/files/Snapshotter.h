@@ -9,6 +9,8 @@
 #include "foundation/Bitmap32.h"
 #include "foundation/Dim2D.h"
 
+#include <glm/vec2.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +70,18 @@ struct TSnapCamera {
 };
 TSnapCamera SnapCameraFor(TSnapPartMode mode, float planeWidth, float planeHeight, float paintMapAspect);
 
+// A picture laid over the artwork where it lies on the paper (the big reference): its pixels, row
+// 0 its top, its alpha, and where its top-left, top-right and bottom-left corners lie as parts of
+// the paper's width and height from the paper's top-left corner.
+struct TPictureOnPaper {
+    TBitmap32 Picture;
+    float Alpha = 1.0f;
+    glm::vec2 TopLeft{0.0f}, TopRight{1.0f, 0.0f}, BottomLeft{0.0f, 1.0f};
+};
+// Lays the picture over `part` of an output of width x height (what `target` holds), straight
+// alpha over straight alpha, each output pixel sampling the picture bilinearly at its centre.
+void LayPictureOnPart(const TPictureOnPaper& picture, int width, int height, TSnapPartMode part, TBitmap32& target);
+
 // A picture on the clipboard: the pixels and whether their alpha counts; with alpha a PNG copy
 // too when asked.
 struct TClipboardPicture {
@@ -126,6 +140,9 @@ public:
     std::function<void(const std::string&)> OnError;
     std::function<void(const std::string&)> OnLog;
     TArtworkExport* Export = nullptr;
+    // The big reference as it lies on the paper, laid over every picture rendered while the
+    // display's BigRefToggle is above 0; false (or no hook): there is none to show.
+    std::function<bool(TPictureOnPaper&)> BigReference;
     bool IncludePNGForCopyToClipboard = true;
     // The context the painting's objects live in, made current before every rendering: a
     // progress or log hook may run the window's event loop, and a window that draws itself
@@ -158,7 +175,7 @@ public:
 
 private:
     TPaintingSession& FSession;
-    float FOverlay, FUnderlay;
+    float FOverlay, FUnderlay, FBigRef;
 };
 
 } // namespace quillora

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -191,18 +192,39 @@ glm::mat4 THUDQuadRenderer::PixelProjection(float width, float height)
 void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
                             const glm::mat4& viewProjection)
 {
-    if (quads.empty() || colour.a <= 0) return;
+    if (quads.empty()) return;
+    TQuadTexture t;
+    if (!BeginQuads(texture, colour, viewProjection, t)) return;
+    for (const TQuad& q : quads)
+        PushQuad({q.P0, glm::vec2(q.P1.x, q.P0.y), glm::vec2(q.P0.x, q.P1.y), q.P1},
+                 {q.UV0, glm::vec2(q.UV1.x, q.UV0.y), glm::vec2(q.UV0.x, q.UV1.y), q.UV1}, colour, t);
+    if (!FBatching) Flush();
+}
+
+void THUDQuadRenderer::DrawCorners(const glm::vec2 (&corners)[4], TGLTexture* texture, const glm::vec4& colour,
+                                   const glm::mat4& viewProjection)
+{
+    TQuadTexture t;
+    if (!BeginQuads(texture, colour, viewProjection, t)) return;
+    PushQuad({corners[0], corners[1], corners[2], corners[3]},
+             {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}, colour, t);
+    if (!FBatching) Flush();
+}
+
+bool THUDQuadRenderer::BeginQuads(TGLTexture* texture, const glm::vec4& colour, const glm::mat4& viewProjection,
+                                  TQuadTexture& t)
+{
+    if (colour.a <= 0) return false;
     if (!FVertices.empty() && viewProjection != FViewProjection) Flush();
     FViewProjection = viewProjection;
-    glm::vec2 uvOrigin(0.0f), uvScale(1.0f);
     if (texture && texture->Width() <= 0) texture = nullptr;
     if (texture && FAtlas)
         if (const THUDTextureAtlas::TCell* cell = FAtlas->Find(texture)) {
             texture = &FAtlas->Texture();
-            uvOrigin = cell->UV0;
-            uvScale = cell->UV1 - cell->UV0;
+            t.UVOrigin = cell->UV0;
+            t.UVScale = cell->UV1 - cell->UV0;
         }
-    std::int32_t slot = 0;
+    t.Slot = 0;
     if (texture) {
         auto it = std::find(FTextures.begin(), FTextures.end(), texture);
         if (it == FTextures.end()) {
@@ -210,17 +232,20 @@ void THUDQuadRenderer::Draw(const std::vector<TQuad>& quads, TGLTexture* texture
             FTextures.push_back(texture);
             it = FTextures.end() - 1;
         }
-        slot = std::int32_t(it - FTextures.begin()) + 1;
+        t.Slot = std::int32_t(it - FTextures.begin()) + 1;
     }
-    for (const TQuad& q : quads) {
-        const glm::vec2 uv0 = uvOrigin + q.UV0 * uvScale, uv1 = uvOrigin + q.UV1 * uvScale;
-        const TVertex c[4] = {{q.P0.x, q.P0.y, uv0.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P1.x, q.P0.y, uv1.x, uv0.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P0.x, q.P1.y, uv0.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot},
-                              {q.P1.x, q.P1.y, uv1.x, uv1.y, colour.r, colour.g, colour.b, colour.a, slot}};
-        for (int k : {0, 1, 2, 2, 1, 3}) FVertices.push_back(c[k]);
+    return true;
+}
+
+void THUDQuadRenderer::PushQuad(const std::array<glm::vec2, 4>& corners, const std::array<glm::vec2, 4>& uvs,
+                                const glm::vec4& colour, const TQuadTexture& t)
+{
+    TVertex c[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+        const glm::vec2 uv = t.UVOrigin + uvs[k] * t.UVScale;
+        c[k] = {corners[k].x, corners[k].y, uv.x, uv.y, colour.r, colour.g, colour.b, colour.a, t.Slot};
     }
-    if (!FBatching) Flush();
+    for (int k : {0, 1, 2, 2, 1, 3}) FVertices.push_back(c[k]);
 }
 
 void THUDQuadRenderer::BeginBatch()

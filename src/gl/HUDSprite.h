@@ -15,6 +15,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +86,10 @@ public:
     // texture nullptr: plain colour. Blends with the framebuffer (straight alpha).
     void Draw(const std::vector<TQuad>& quads, TGLTexture* texture, const glm::vec4& colour,
               const glm::mat4& viewProjection);
+    // One quad of any shape: the pixels of the texture's corners (u, v) = (0, 0), (1, 0), (0, 1),
+    // (1, 1), in that order (a turned or mirrored picture).
+    void DrawCorners(const glm::vec2 (&corners)[4], TGLTexture* texture, const glm::vec4& colour,
+                     const glm::mat4& viewProjection);
     void BeginBatch();
     // Draws what was gathered; whoever draws otherwise in between flushes first.
     void Flush();
@@ -103,6 +108,16 @@ private:
         float R, G, B, A;
         std::int32_t Slot;  // 0: plain colour, k: the k-th texture of the batch
     };
+    // Where a texture's quads sample it (its cell of the atlas) and its slot in the batch.
+    struct TQuadTexture {
+        glm::vec2 UVOrigin{0.0f}, UVScale{1.0f};
+        std::int32_t Slot = 0;
+    };
+    // Readies a draw in the texture (a flush first when needed); false: nothing to draw.
+    bool BeginQuads(TGLTexture* texture, const glm::vec4& colour, const glm::mat4& viewProjection, TQuadTexture& t);
+    // One quad by its corners (the order of DrawCorners) and the texture coordinates there.
+    void PushQuad(const std::array<glm::vec2, 4>& corners, const std::array<glm::vec2, 4>& uvs, const glm::vec4& colour,
+                  const TQuadTexture& t);
     TGLSLShader FShader{"HUDQuad"};
     TGLVertexArrayName FVao;
     TGLBufferName FVbo;

@@ -37,6 +37,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/GLTextureTransfer.h"
+#include "gl/GLTextureUtils.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ScreenHint.h"
@@ -156,6 +157,21 @@ TSnapshotter& TFormMain::Snapshotter()
         WireSnapshotterClipboard(*FSnapshotter);
         FSnapshotter->OnError = [](const std::string& e) { ConsoleSay(e); };
         FSnapshotter->OnLog = [](const std::string& e) { ConsoleSay(e); };
+        // Exports and copies that ask for it carry the big reference where the canvas shows it.
+        FSnapshotter->BigReference = [this](TPictureOnPaper& out) {
+            if (!FExtraImages || !FLayersPanel) return false;
+            TExtraImage& image = FExtraImages->BigRefImage();
+            if (!image.Loaded || image.Width() <= 0 || image.Height() <= 0) return false;
+            TextureToBitmap32(&image.Texture, out.Picture);
+            if (out.Picture.Empty()) return false;
+            out.Alpha = image.Alpha();
+            const TBigRefPlane::TPaperCorners c =
+                TBigRefPlane::PaperCorners(image.Dim(), FCamera.PaperSize(), FCamera.PaintPixels(), FLayersPanel->BigRefPlacement());
+            out.TopLeft = c.TopLeft;
+            out.TopRight = c.TopRight;
+            out.BottomLeft = c.BottomLeft;
+            return true;
+        };
         FArtworkExport = std::make_unique<TArtworkExport>(*FSnapshotter);
         FArtworkExport->OnLog = [](const std::string& e) { ConsoleSay(e); };
         FArtworkExport->OnErrorReport = [](const std::string& e) { ConsoleSay(e); };
@@ -390,8 +406,12 @@ void TFormMain::InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint,
     // The preview's source first: Init draws the preview with the stored choices.
     TSnapshotter& snap = Snapshotter();
     dialog.Snapshotter = &snap;
-    dialog.PreviewSource = [this, &snap](const TDim2D& d, const TRenderMode& m) {
+    dialog.PreviewSource = [this, &snap, &dialog](const TDim2D& d, const TRenderMode& m) {
         FCanvas->makeCurrent();
+        // With the big reference while the dialog's box includes it.
+        const TPaintDisplay& display = FSession->Display();
+        const TExtraAlphaPush alphas(*FSession, display.Overlay.Alpha, display.Underlay.Alpha,
+                                     dialog.GetSnapshotParams().BigRefAlpha);
         return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
     };
     dialog.Init(paint, 4 * maxTex, maxTex);

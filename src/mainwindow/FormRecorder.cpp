@@ -20,6 +20,7 @@
 #include "foundation/LastUsed.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/MessageForm.h"
+#include "files/Snapshotter.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormMain.h"
@@ -144,7 +145,12 @@ TFormRecorder::TFormRecorder(TFormMain& main) : TSCFormBase(&main), FMain(main),
             options.Export = true;
             options.OutputWidth = sender.Width();
             options.OutputHeight = sender.Height();
-            const TBitmap32 picture = s->Renderer().RenderBitmap(options);
+            TBitmap32 picture = s->Renderer().RenderBitmap(options);
+            // With the big reference where the canvas shows it.
+            TSnapshotter& snap = FMain.Snapshotter();
+            TPictureOnPaper reference;
+            if (snap.BigReference && snap.BigReference(reference))
+                LayPictureOnPart(reference, picture.Width(), picture.Height(), TSnapPartMode::smWhole, picture);
             frame = QImage(reinterpret_cast<const uchar*>(picture.Pixels().data()), picture.Width(), picture.Height(),
                            QImage::Format_ARGB32)
                         .copy();

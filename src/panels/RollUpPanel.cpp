@@ -13,7 +13,8 @@ TRollUpPanel::TRollUpPanel(QWidget* parent, const char* objectName, const QStrin
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     FCaption = new QToolButton(this);
-    FCaption->setText(caption);
+    // A caption is read as written: an ampersand ("Pos & Scale") is no shortcut mark.
+    FCaption->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
     FCaption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FCaption->setArrowType(Qt::DownArrow);
     FCaption->setAutoRaise(true);

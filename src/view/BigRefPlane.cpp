@@ -28,10 +28,29 @@ glm::mat4 TBigRefPlane::PlaneTransform(TDim2D pictureDim, glm::vec2 paperSize, g
     // The quad's y runs with the texture's v, whose 0 is the picture's bottom row.
     glm::mat4 m(1.0f);
     m = glm::translate(m, glm::vec3(finite(p.Position.x, 0.0f) * tile, 0.0f, -finite(p.Position.y, 0.0f) * tile));
+    // Turned about the paper's normal (scene y, which looks at the viewer): counter-clockwise as seen.
+    m = glm::rotate(m, glm::radians(finite(p.Angle, 0.0f)), glm::vec3(0.0f, 1.0f, 0.0f));
     m = glm::scale(m, glm::vec3(fit.x * scale * (p.Flipped ? -1.0f : 1.0f), 1.0f, fit.y * scale));
     // (x, y, 0) -> (x, 0, -y)
     const glm::mat4 swapYZ(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 0, 1));
     return m * swapYZ;
+}
+
+TBigRefPlane::TPaperCorners TBigRefPlane::PaperCorners(TDim2D pictureDim, glm::vec2 paperSize, glm::ivec2 paintPixels,
+                                                     const TBigRefPlacement& placement)
+{
+    TPaperCorners c;
+    if (!(paperSize.x > 0.0f) || !(paperSize.y > 0.0f)) return c;
+    const glm::mat4 m = PlaneTransform(pictureDim, paperSize, paintPixels, placement);
+    // Scene (x, z), the paper centred on 0 with -z at its top, into parts of the paper.
+    const auto onPaper = [&](float x, float y) {
+        const glm::vec4 p = m * glm::vec4(x, y, 0.0f, 1.0f);
+        return glm::vec2(p.x / paperSize.x + 0.5f, p.z / paperSize.y + 0.5f);
+    };
+    c.TopLeft = onPaper(-0.5f, 0.5f);
+    c.TopRight = onPaper(0.5f, 0.5f);
+    c.BottomLeft = onPaper(-0.5f, -0.5f);
+    return c;
 }
 
 void TBigRefPlane::Render(const TCanvasCamera& camera, TExtraImage& image, const TBigRefPlacement& placement)
@@ -43,10 +62,15 @@ void TBigRefPlane::Render(const TCanvasCamera& camera, TExtraImage& image, const
     const glm::mat4 pixels = THUDQuadRenderer::PixelProjection(float(view.x), float(view.y));
     const glm::mat4 toPixels = glm::inverse(pixels) * camera.ViewProjection() *
                                PlaneTransform(image.Dim(), camera.PaperSize(), camera.PaintPixels(), placement);
-    const glm::vec4 a = toPixels * glm::vec4(-0.5f, -0.5f, 0.0f, 1.0f), b = toPixels * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f);
-    if (!(std::abs(a.w) > 0.0f) || !(std::abs(b.w) > 0.0f)) return;
-    FQuads->Draw({{{a.x / a.w, a.y / a.w}, {b.x / b.w, b.y / b.w}}}, &image.Texture,
-                 {1.0f, 1.0f, 1.0f, std::min(image.Alpha(), 1.0f)}, pixels);
+    // The texture's corners (u, v) = (0, 0), (1, 0), (0, 1), (1, 1) in the view's pixels.
+    const glm::vec2 quad[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+    glm::vec2 corners[4];
+    for (int k = 0; k < 4; ++k) {
+        const glm::vec4 p = toPixels * glm::vec4(quad[k], 0.0f, 1.0f);
+        if (!(std::abs(p.w) > 0.0f)) return;
+        corners[k] = glm::vec2(p.x, p.y) / p.w;
+    }
+    FQuads->DrawCorners(corners, &image.Texture, {1.0f, 1.0f, 1.0f, std::min(image.Alpha(), 1.0f)}, pixels);
 }
 
 void TBigRefPlane::FreeGL() { FQuads.reset(); }

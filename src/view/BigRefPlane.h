@@ -2,8 +2,9 @@
 // The big reference picture in the canvas scene: a picture the painter keeps in sight over and
 // beside the paper, drawn over the painting at its panel's alpha. It lies in the paper's plane,
 // fitted inside the paper with its proportions kept, then moved (in 64-texel tiles of the paint
-// map, y towards the paper's top), scaled about its centre and mirrored as the layers panel
-// says. It is drawn as a rectangle of the view: a turned view does not turn it.
+// map, y towards the paper's top), scaled about its centre, mirrored and turned (counter-clockwise
+// on the paper, in degrees) as the layers panel says. Pictures made of the artwork (exports,
+// copies) may carry it too, where it lies on the paper.
 
 #include "foundation/Dim2D.h"
 
@@ -22,6 +23,7 @@ struct TBigRefPlacement {
     glm::vec2 Position{0.0f};  // tiles of 64 paint-map texels
     float Scale = 1.0f;
     bool Flipped = false;
+    float Angle = 0.0f;  // degrees, counter-clockwise as the paper is seen
 };
 
 class TBigRefPlane {
@@ -36,6 +38,13 @@ public:
     // picture or paper.
     static glm::mat4 PlaneTransform(TDim2D pictureDim, glm::vec2 paperSize, glm::ivec2 paintPixels,
                                     const TBigRefPlacement& placement);
+    // Where the picture's top-left, top-right and bottom-left corners lie on the paper, as parts
+    // of its width and height from its top-left corner (a turned picture's corners anywhere).
+    struct TPaperCorners {
+        glm::vec2 TopLeft{0.0f}, TopRight{0.0f}, BottomLeft{0.0f};
+    };
+    static TPaperCorners PaperCorners(TDim2D pictureDim, glm::vec2 paperSize, glm::ivec2 paintPixels,
+                                      const TBigRefPlacement& placement);
     // Draws into the bound framebuffer with the camera's view (its GL context current): nothing
     // while no picture is loaded or its alpha is 0.
     void Render(const TCanvasCamera& camera, TExtraImage& image, const TBigRefPlacement& placement);

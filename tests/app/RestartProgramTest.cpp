@@ -257,7 +257,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
 }
 
 // The layers and effects panels and the navigator open as the painter left them: roll-ups,
-// scrolling, the effects' values and map file, the navigator's place.
+// scrolling, the big reference's place, the effects' values and map file, the navigator's place.
 TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -278,6 +278,12 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     setRolled("scExPanel_Layers_Controls", false);
     setRolled("scExPanel_Overlay", false);
     setRolled("scExPanel_Layers", false);
+    setRolled("scExPanel_BigRef", false);
+    setRolled("scExPanel_RefImage_PosScale", true);
+    // The big reference's place, scale and angle edits.
+    const std::pair<const char*, double> bigRefEdits[] = {
+        {"BMDSpinEdit_BigRef_Pos_X", 2.5}, {"BMDSpinEdit_BigRef_Pos_Y", -1.5}, {"BMDSpinEdit_BigRef_Scale", 0.75}, {"BMDSpinEdit_BigRef_Angle", -32.5}};
+    for (const auto& [name, value] : bigRefEdits) layers->BigRefEdit(name)->setValue(value);
     QScrollBar* bar = layers->findChild<QScrollArea*>("ScrollBox")->verticalScrollBar();
     ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000)) << "nothing to scroll";
     bar->setValue(50);
@@ -316,6 +322,9 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     EXPECT_FALSE(layers->Section("scExPanel_Layers_Controls")->RollUpState());
     EXPECT_FALSE(layers->Section("scExPanel_Overlay")->RollUpState());
     EXPECT_FALSE(layers->Section("scExPanel_Layers")->RollUpState());
+    EXPECT_FALSE(layers->Section("scExPanel_BigRef")->RollUpState());
+    EXPECT_TRUE(layers->Section("scExPanel_RefImage_PosScale")->RollUpState());
+    for (const auto& [name, value] : bigRefEdits) EXPECT_DOUBLE_EQ(layers->BigRefEdit(name)->value(), value) << name;
     bar = layers->findChild<QScrollArea*>("ScrollBox")->verticalScrollBar();
     EXPECT_TRUE(WaitUntil([&] { return bar->value() == 50; }, 5000)) << bar->value();
 

@@ -5,6 +5,7 @@
 
 #include "mainwindow/FormMain.h"
 
+#include "CanvasStroke.h"
 #include "FormMainFixture.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -17,6 +18,7 @@
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/GradientEditSet.h"
 #include "panels/effects/FrSFX.h"
+#include "files/Snapshotter.h"
 #include "files/ui/FrameNavigator.h"
 #include "panels/oil/FrOilPaint.h"
 #include "panels/refimage/UIRefImage.h"
@@ -843,6 +845,50 @@ TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptio
         EXPECT_EQ(narrow->maximumWidth(), 350) << narrow->objectName().toStdString();
     }
     w->setFloating(false);
+}
+
+// With texture scale on, a dry stroke's streaks take the footprint scales instead of the brush's
+// own streak scales. A brush keeps what its last stroke left in it, so each stroke is painted
+// by a fresh window, as a painter starting the program anew: the same held-frame stroke with a
+// nearly dry brush, the switch the only difference. A second window with the switch off shows
+// what repeating the stroke alone changes.
+TEST_F(OilPaintPanel, TextureScaleOnChangesADryStrokesStreaks)
+{
+    const auto paint = [&](bool textureScale, const char* name) {
+        Form.reset();
+        // With the colours panel, whose wetness reaches the brush.
+        TWindowPanels panels = TWindowPanels::None();
+        panels.Colors = true;
+        MakeForm(false, panels);
+        // Frames held from here to the picture: only the stroke's own frames run.
+        Form->PushPauseGPU();
+        Form->Commands().Action("Action_Show_OilPaint")->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return Form->OilPaintWindow()->isVisible(); }));
+        // The switch goes through its handler either way (on, or on and off again).
+        Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
+        if (!textureScale) Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
+        EXPECT_EQ(Model().Checked(TSettingId::sscGPToggleSwitch_BrushTexScale), textureScale);
+        // A nearly dry brush, its streak scales well apart from the footprint's.
+        Model().SetValue(TSettingId::sFrameSlider_Master_Wetness, 0.01);
+        Model().SetValue(TSettingId::sFrameSlider_Feibai, 1.0);
+        EXPECT_NE(Model().Value(TSettingId::sFrameSlider_Dry_TC_Scale), Model().Value(TSettingId::sFrBarSpinEdit_FootprintScale_x));
+        test::BunchedMouseStrokeOnCanvas(*Form, {-1.5f, -0.6f}, {3.0f, 0.6f}, 24, 2);
+        Form->Canvas()->makeCurrent();
+        const TDim2D d = Form->Session()->Sim().GridDim(TSimGrid::sgPaint);
+        const TBitmap32 b = Form->Snapshotter().CreateSnapShotBitmap(d, MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                                     TSnapPartMode::smWhole);
+        QImage picture(d.Width, d.Height, QImage::Format_RGB32);
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) picture.setPixel(x, y, b.Pixel(x, y) | 0xFF000000u);
+        Form->PopPauseGPU();
+        if (std::getenv("QUILLORA_TEST_GRABS")) picture.scaled(picture.size() * 4).save(QStringLiteral("/tmp/quillora_%1.png").arg(name));
+        return picture;
+    };
+    const QImage off = paint(false, "dry_stroke_scale_off"), on = paint(true, "dry_stroke_scale_on"),
+                 again = paint(false, "dry_stroke_scale_off_again");
+    const double repeat = test::MeanDifference(off, again), byScale = test::MeanDifference(off, on);
+    EXPECT_GT(byScale, 0.5) << "the streaks change";
+    EXPECT_GT(byScale, 4.0 * repeat + 0.2) << "by more than repeating the stroke does: " << byScale << " against " << repeat;
 }
 
 TEST_F(OilPaintPanel, ClosingTheFloatingWindowDocksItBack)

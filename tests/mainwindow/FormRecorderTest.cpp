@@ -12,8 +12,12 @@
 #include "input/StrokeFile.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormRecorder.h"
+#include "mainwindow/FormMainCommands.h"
+#include "panels/layers/FrLayers.h"
+#include "panels/refimage/UIRefImage.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -22,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace quillora {
@@ -285,6 +291,49 @@ const TRecorderCase RecorderCases[] = {
          t.PlayToEnd();
          ASSERT_TRUE(fs::exists(video));
          EXPECT_GE(fs::file_size(video), std::uintmax_t(frames) * 128 * 96 * 3) << "every played frame is a video frame";
+     }},
+    {"ArtworkCaptureShowsTheBigReference",
+     [](FormRecorderUi& t) {
+         // An orange big reference, loaded through its panel's "Load...".
+         QImage reference(300, 200, QImage::Format_RGB32);
+         reference.fill(QColor(200, 60, 20));
+         const std::string picture = t.Dir.Path() + "/reference.png";
+         ASSERT_TRUE(reference.save(QString::fromStdString(picture)));
+         t.Main->Commands().Action("Action_Show_Layers")->trigger();
+         TUIRefImage* panel = t.Main->LayersPanel() ? t.Main->LayersPanel()->BigRefPanel() : nullptr;
+         ASSERT_TRUE(panel);
+         t.Main->ChoosePictureFile = [picture](const std::string&) { return picture; };
+         panel->MenuAction(QStringLiteral("Load1"))->trigger();
+         ASSERT_TRUE(panel->ImageLoaded());
+         ASSERT_TRUE(t.Form->LoadStrokeFile(WriteStrokes(t.Dir.Path(), 1)));
+         const std::string video = t.Dir.Path() + "/artwork.avi";
+         t.FileAnswers << QString::fromStdString(video);
+         t.A("ActOutputMovie")->trigger();
+         t.PlayToEnd();
+         ASSERT_TRUE(fs::exists(video));
+         // The last frame's middle pixel (blue, green, red; the bottom row first).
+         std::ifstream in(video, std::ios::binary);
+         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         const int w = 128, h = 96;
+         const std::size_t row = (std::size_t(w) * 3 + 3) / 4 * 4;
+         // The last video chunk ("00db" or "00dc", then its size: one frame's bytes).
+         std::size_t chunk = std::string::npos;
+         for (std::size_t at = bytes.rfind("00d"); at != std::string::npos && at > 0; at = bytes.rfind("00d", at - 1)) {
+             if (at + 8 > bytes.size() || (bytes[at + 3] != 'b' && bytes[at + 3] != 'c')) continue;
+             std::uint32_t size = 0;
+             std::memcpy(&size, bytes.data() + at + 4, 4);
+             if (size == row * h) {
+                 chunk = at;
+                 break;
+             }
+         }
+         ASSERT_NE(chunk, std::string::npos);
+         ASSERT_GE(bytes.size(), chunk + 8 + row * h);
+         const auto* frame = reinterpret_cast<const unsigned char*>(bytes.data() + chunk + 8);
+         const unsigned char* px = frame + row * std::size_t(h - 1 - h / 2) + 3 * std::size_t(w / 2);
+         EXPECT_NEAR(px[2], 200, 30) << "red";
+         EXPECT_NEAR(px[1], 60, 30) << "green";
+         EXPECT_NEAR(px[0], 20, 30) << "blue";
      }},
     {"CancelledVideoDialogCreatesNothing",
      [](FormRecorderUi& t) {

@@ -13,6 +13,7 @@
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/Snapshotter.h"
+#include "gl/GLTextureUtils.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/colors/ColorWindows.h"
@@ -25,6 +26,8 @@
 #include "params/SettingsModel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -68,6 +71,7 @@ protected:
         MakeForm(false);
         ASSERT_TRUE(Panel()) << "the layers panel is made with the painting";
         TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
+            if (AnswerFirst) return AnswerFirst(q);
             Asked.push_back(q);
             if (!Answers.empty()) {
                 const QString a = Answers.front();
@@ -165,6 +169,8 @@ protected:
     QTemporaryDir Dir;
     std::vector<QString> Answers;
     std::vector<TModalQuestion> Asked;
+    // Answers every question while set (a dialog driven through its own widgets).
+    std::function<QString(const TModalQuestion&)> AnswerFirst;
 };
 
 TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
@@ -799,6 +805,115 @@ TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
     EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Scale")->value(), 3.0);
     EXPECT_FLOAT_EQ(Ref()->Alpha(), 0.5f);
     test::GrabToPng(*Form->LayersWindow(), "layers_big_reference");
+}
+
+// What the canvas shows and what exports and copies carry of the big reference: turned by its
+// angle edit (counter-clockwise: its blue top goes to the left at 90 degrees), in the export
+// only while "Ref. Image (External)" is ticked, at the place the canvas shows it; never baked
+// into the underlay by a snap-down.
+TEST_F(LayersBigRef, TurnsByItsAngleAndGoesIntoExportsThatAskForIt)
+{
+    LoadThroughMenu(MakePicture("reference.png"));
+    ASSERT_TRUE(Ref()->ImageLoaded());
+    const QColor orange(200, 60, 20), blue(20, 20, 220);
+    const auto near = [](QColor c, QColor want) {
+        return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60;
+    };
+    const glm::vec2 paper = Form->Camera().PaperSize();
+    const glm::vec2 fitted = FitPictureToPlane({300, 200}, paper);
+    // Scene points of the paper (centred on 0, its top at -z) as parts of its width and height.
+    const auto part = [&](glm::vec2 scene) { return glm::vec2(scene.x / paper.x + 0.5f, scene.y / paper.y + 0.5f); };
+    // "Save..." in the export dialog as PNG, the reference box as asked; the picture written.
+    int exports = 0;
+    const auto exportPicture = [&](bool withReference) {
+        const QString file = Dir.filePath(QStringLiteral("export%1.png").arg(++exports));
+        bool ticked = false;
+        QColor previewed;
+        AnswerFirst = [&](const TModalQuestion& q) -> QString {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (q.Caption == "Snapshot Export" && dialog && dialog->findChild<QCheckBox*>("CheckBox_Include_BigRef")) {
+                auto* saveAs = dialog->findChild<QComboBox*>("ComboBox_SaveAs");
+                saveAs->setCurrentIndex(saveAs->findText("PNG"));
+                auto* box = dialog->findChild<QCheckBox*>("CheckBox_Include_BigRef");
+                box->setChecked(!withReference);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+                ticked = box->isChecked();
+                // The preview follows the box: its middle is the picture's orange or not.
+                QApplication::processEvents();
+                if (QWidget* thumb = dialog->findChild<QWidget*>("GLSceneViewer_Thumb")) {
+                    const QImage preview = thumb->grab().toImage();
+                    if (std::getenv("QUILLORA_TEST_GRABS"))
+                        preview.save(QStringLiteral("/tmp/quillora_big_reference_preview_%1.png").arg(withReference));
+                    previewed = preview.pixelColor(preview.width() / 2, preview.height() / 2 + preview.height() / 10);
+                }
+                return "Save...";
+            }
+            if (q.Caption == "Snapshot Export") return file;  // the file dialog
+            return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default;
+        };
+        Form->Commands().Action("Action_Export_Snapshot")->trigger();
+        AnswerFirst = nullptr;
+        EXPECT_EQ(ticked, withReference);
+        // (Upright, the picture covers the middle of the paper.)
+        if (Panel()->BigRefEdit("BMDSpinEdit_BigRef_Angle")->value() == 0.0) {
+            EXPECT_EQ(near(previewed, orange), withReference) << "preview " << previewed.name().toStdString();
+        }
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto exportedAt = [](const QImage& image, glm::vec2 p) {
+        return image.pixelColor(std::clamp(int(p.x * float(image.width())), 0, image.width() - 1),
+                                std::clamp(int(p.y * float(image.height())), 0, image.height() - 1));
+    };
+    const auto shownAt = [&](glm::vec2 scene) {
+        const QImage grab = Grab();
+        return grab.pixelColor(Form->GetCursorPosFromScenePos(scene).toPoint());
+    };
+    struct TCase {
+        const char* Name;
+        double Angle;
+        glm::vec2 Blue, Orange;  // scene points where the picture shows these
+    };
+    const TCase cases[] = {
+        {"upright", 0.0, {0.0f, -0.4f * fitted.y}, {0.25f * fitted.x, 0.1f * fitted.y}},
+        // Turned a quarter counter-clockwise: the top band runs down its left side, and where it
+        // was the picture's orange lies now.
+        {"turned 90", 90.0, {-0.4f * fitted.y, 0.1f * fitted.x}, {0.0f, -0.4f * fitted.y}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(TypeInto("BMDSpinEdit_BigRef_Angle", QByteArray::number(c.Angle).constData()));
+        EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Angle")->value(), c.Angle);
+        EXPECT_TRUE(near(shownAt(c.Blue), blue)) << "canvas " << shownAt(c.Blue).name().toStdString();
+        EXPECT_TRUE(near(shownAt(c.Orange), orange)) << "canvas " << shownAt(c.Orange).name().toStdString();
+        const QImage with = exportPicture(true);
+        ASSERT_FALSE(with.isNull());
+        EXPECT_TRUE(near(exportedAt(with, part(c.Blue)), blue)) << exportedAt(with, part(c.Blue)).name().toStdString();
+        EXPECT_TRUE(near(exportedAt(with, part(c.Orange)), orange)) << exportedAt(with, part(c.Orange)).name().toStdString();
+        if (std::getenv("QUILLORA_TEST_GRABS")) with.save(QStringLiteral("/tmp/quillora_big_reference_export_%1.png").arg(int(c.Angle)));
+        const QImage without = exportPicture(false);
+        ASSERT_FALSE(without.isNull());
+        for (glm::vec2 p : {c.Blue, c.Orange}) {
+            const QColor q = exportedAt(without, part(p));
+            EXPECT_FALSE(near(q, blue) || near(q, orange)) << "left out " << q.name().toStdString();
+        }
+    }
+    // A snap-down leaves it out of the underlay it makes.
+    Form->Commands().Action("Action_SnapDown")->trigger();
+    ASSERT_TRUE(S().Support().Underlay.Loaded);
+    Form->Canvas()->makeCurrent();
+    TBitmap32 underlay;
+    TextureToBitmap32(&S().Support().Underlay.Texture, underlay);
+    ASSERT_FALSE(underlay.Empty());
+    for (glm::vec2 p : {cases[1].Blue, cases[1].Orange}) {
+        const glm::vec2 at = part(p);
+        const QColor q = ToQColor(underlay.Pixel(int(at.x * float(underlay.Width())), int(at.y * float(underlay.Height()))));
+        EXPECT_FALSE(near(q, blue) || near(q, orange)) << "underlay " << q.name().toStdString();
+    }
+    test::GrabToPng(*Form->Canvas(), "canvas_big_reference_turned");
+    // Its section's caption reads as written: its ampersand marks no shortcut key.
+    TRollUpPanel* place = Panel()->Section("scExPanel_RefImage_PosScale");
+    EXPECT_TRUE(place->CaptionButton()->shortcut().isEmpty()) << place->CaptionButton()->shortcut().toString().toStdString();
+    test::GrabToPng(*place, "layers_big_reference_place");
 }
 
 // A document whose big reference is missing, damaged, huge, a device or a pipe opens with one

@@ -99,6 +99,9 @@ public:
     TGLTexture* UnderlayImage = nullptr;
     TGLTexture* OverlayImage = nullptr;
     bool UnderlayFlipped = false, OverlayFlipped = false;
+    // How much of the big reference pictures made of the artwork carry (0: none, above 1: all of
+    // it, else times its own alpha); only an export or a copy that asks for it raises it.
+    float BigRefToggle = 0.0f;
     // The paper texture's mapping (scale, scale x aspect, streak scale / 100, 0); zero maps one
     // height-field texel onto one paint-map texel.
     glm::vec4 PaperTextureMapping{0.0f};

@@ -250,6 +250,8 @@ TDialogSnapshot::TDialogSnapshot(QWidget* parent) : QDialog(parent)
     connect(FSeparateLayers, &QCheckBox::toggled, this, [this](bool) { OnFormatChanged(); });
     connect(FPaperTexMode, &QComboBox::currentIndexChanged, this, [this](int) { RefreshThumbnail(); });
     connect(FWetDarkening, &QCheckBox::toggled, this, [this](bool) { RefreshThumbnail(); });
+    // The preview shows the big reference as its box says.
+    connect(FIncludeBigRef, &QCheckBox::toggled, this, [this](bool) { RefreshThumbnail(); });
     FHQ->setEnabled(false);
     OnFormatChanged();
 }

@@ -305,7 +305,9 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     // The sections and the scroll position as the painter left them.
     TSettingsModel& model = FSession.Settings();
     for (const auto& [name, id] : {std::pair{"scExPanel_Layers", TSettingId::sscExPanel_Layers}, std::pair{"scExPanel_Layers_Controls", TSettingId::sscExPanel_Layers_Controls},
-                                   std::pair{"scExPanel_Overlay", TSettingId::sscExPanel_Overlay}, std::pair{"scExPanel_Underlay", TSettingId::sscExPanel_Underlay}})
+                                   std::pair{"scExPanel_Overlay", TSettingId::sscExPanel_Overlay}, std::pair{"scExPanel_Underlay", TSettingId::sscExPanel_Underlay},
+                                   std::pair{"scExPanel_BigRef", TSettingId::sscExPanel_BigRef},
+                                   std::pair{"scExPanel_RefImage_PosScale", TSettingId::sscExPanel_RefImage_PosScale}})
         if (TRollUpPanel* s = Section(name)) KeepRollUpState(*s, model, id);
     FScrollPlace = new TScrollPlace(*scroll, model, TSettingId::sFrLayers_ScrollPos);
     BindRows();
@@ -559,23 +561,27 @@ QWidget* TFrLayers::MakeBigRefSection()
     auto* place = new TRollUpPanel(section->Content(), "scExPanel_RefImage_PosScale", Tr("Pos & Scale"));
     auto* form = new QFormLayout();
     place->ContentLayout()->addLayout(form);
-    const auto edit = [&](const char* name, const QString& caption, double lo, double hi, int decimals, double value) {
+    // Each edit opens with the value the painter left it at (its row's range and decimals).
+    TSettingsModel& model = FSession.Settings();
+    const auto edit = [&](const char* name, const QString& caption, const QString& hint, TSettingId id) {
+        const TSettingInfo& row = SettingInfo(id);
         auto* e = new QDoubleSpinBox(place->Content());
         e->setObjectName(QString::fromLatin1(name));
         e->setAccessibleName(caption);
-        e->setToolTip(caption);
-        e->setRange(lo, hi);
-        e->setDecimals(decimals);
+        e->setToolTip(hint);
+        e->setRange(row.Min, row.Max);
+        e->setDecimals(row.Decimals);
         e->setSingleStep(0.1);
-        e->setValue(value);
+        e->setValue(model.Value(id));
         e->setKeyboardTracking(false);
         QObject::connect(e, &QDoubleSpinBox::valueChanged, this, [this] { BigRefEdited(); });
         form->addRow(caption, e);
         return e;
     };
-    FBigRefX = edit("BMDSpinEdit_BigRef_Pos_X", Tr("X-position"), -100, 100, 1, 0);
-    FBigRefY = edit("BMDSpinEdit_BigRef_Pos_Y", Tr("Y-position"), -100, 100, 1, 0);
-    FBigRefScale = edit("BMDSpinEdit_BigRef_Scale", Tr("Scale"), 0.1, 50, 2, 1);
+    FBigRefX = edit("BMDSpinEdit_BigRef_Pos_X", Tr("X-position"), Tr("X-position"), TSettingId::sBMDSpinEdit_BigRef_Pos_X);
+    FBigRefY = edit("BMDSpinEdit_BigRef_Pos_Y", Tr("Y-position"), Tr("Y-position"), TSettingId::sBMDSpinEdit_BigRef_Pos_Y);
+    FBigRefScale = edit("BMDSpinEdit_BigRef_Scale", Tr("Scale"), Tr("Scale"), TSettingId::sBMDSpinEdit_BigRef_Scale);
+    FBigRefAngle = edit("BMDSpinEdit_BigRef_Angle", Tr("Angle"), Tr("in degree"), TSettingId::sBMDSpinEdit_BigRef_Angle);
     section->ContentLayout()->addWidget(place);
     section->SetRollUpState(true);
     return section;
@@ -608,8 +614,19 @@ void TFrLayers::SetBigRefPanel(TUIRefImage* panel)
     };
 }
 
+void TFrLayers::KeepBigRefEdits()
+{
+    TSettingsModel& m = FSession.Settings();
+    const std::pair<QDoubleSpinBox*, TSettingId> edits[] = {{FBigRefX, TSettingId::sBMDSpinEdit_BigRef_Pos_X},
+                                                            {FBigRefY, TSettingId::sBMDSpinEdit_BigRef_Pos_Y},
+                                                            {FBigRefScale, TSettingId::sBMDSpinEdit_BigRef_Scale},
+                                                            {FBigRefAngle, TSettingId::sBMDSpinEdit_BigRef_Angle}};
+    for (auto [e, id] : edits) m.SetValue(id, e->value());
+}
+
 void TFrLayers::BigRefEdited()
 {
+    KeepBigRefEdits();
     if (FLoadingBigRef || !FBigRefPanel) return;
     SaveBigReference(FSession.Paper().ArtworkInfo.BigReference);
     FHost.BigReferenceChanged();
@@ -617,7 +634,8 @@ void TFrLayers::BigRefEdited()
 
 TBigRefPlacement TFrLayers::BigRefPlacement() const
 {
-    return {{float(FBigRefX->value()), float(FBigRefY->value())}, float(FBigRefScale->value()), FBigRefPanel && FBigRefPanel->Flipped()};
+    return {{float(FBigRefX->value()), float(FBigRefY->value())}, float(FBigRefScale->value()), FBigRefPanel && FBigRefPanel->Flipped(),
+            float(FBigRefAngle->value())};
 }
 
 void TFrLayers::SaveBigReference(TBigReference& ref) const
@@ -666,6 +684,7 @@ bool TFrLayers::LoadBigReference(const TBigReference& ref)
     set(FBigRefX, double(ref.Position.x));
     set(FBigRefY, double(ref.Position.y));
     set(FBigRefScale, double(ref.Scale));
+    KeepBigRefEdits();
     FBigRefPanel->SetAlpha(std::isfinite(ref.Alpha) ? std::clamp(ref.Alpha, 0.0f, 1.0f) : 1.0f);
     if (std::isfinite(ref.Lightbox)) FBigRefPanel->SetLightboxDegree(ref.Lightbox);
     return true;

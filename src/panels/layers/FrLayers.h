@@ -164,7 +164,7 @@ public:
     void SaveBigReference(TBigReference& ref) const;
     // Where the canvas shows the big reference (the edits and the picture's flip).
     TBigRefPlacement BigRefPlacement() const;
-    // "BMDSpinEdit_BigRef_Pos_X", "..._Pos_Y", "..._Scale".
+    // "BMDSpinEdit_BigRef_Pos_X", "..._Pos_Y", "..._Scale", "..._Angle".
     QDoubleSpinBox* BigRefEdit(const char* objectName) const;
     // The overlay and underlay sections unrolled (a picture arrived).
     void ShowPictureSections();
@@ -216,6 +216,8 @@ private:
     QWidget* MakeUnderlaySection();
     QWidget* MakeBigRefSection();
     void BigRefEdited();
+    // The place, scale and angle edits into their settings rows.
+    void KeepBigRefEdits();
     void AddLayerControl();
     // Row index's picture made again; true when the row gained or lost its picture.
     bool MakeThumbnail(int index);
@@ -243,7 +245,7 @@ private:
     QCheckBox *FActivePaint = nullptr, *FSettledPaint = nullptr;
     QWidget *FOverlayHost = nullptr, *FUnderlayHost = nullptr, *FBigRefHost = nullptr;
     TUIRefImage* FBigRefPanel = nullptr;
-    QDoubleSpinBox *FBigRefX = nullptr, *FBigRefY = nullptr, *FBigRefScale = nullptr;
+    QDoubleSpinBox *FBigRefX = nullptr, *FBigRefY = nullptr, *FBigRefScale = nullptr, *FBigRefAngle = nullptr;
     bool FLoadingBigRef = false;
     QToolButton* FSnapDown = nullptr;
     QAction *FShiftOne = nullptr, *FAllLayers = nullptr, *FShelve = nullptr;
