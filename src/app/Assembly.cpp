@@ -329,9 +329,9 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FTrace->Mark("debug console");
              return true;
          }},
-        // The settings forms of "Loading Forms" are on the list of windows still to be built; the
-        // shortcut dialog comes with the main window's commands. The message form is made on
-        // first use.
+        // The settings window is made with the painting's panels and takes the values restored
+        // here once the painting is ready; the shortcut dialog comes with the main window's
+        // commands. The message form is made on first use.
         {S::Show, "Loading Forms", false, [this] {  // the tool windows over the main window
              // The settings, before the first frame (the painting is made in it).
              FSettings->Restore();

@@ -168,12 +168,12 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     auto size = [&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size); };
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
     // Held 600 ms: the press steps, and the repeat at 500 ms steps once more, however busy the
-    // canvas keeps the timers.
-    QElapsedTimer held;
-    held.start();
+    // canvas keeps the timers. The program knows the pad only through its polls, so the hold
+    // counts from the poll that took the press (late on a loaded machine): the hand holds on
+    // 600 ms from there.
     pad.Button(SDL_CONTROLLER_BUTTON_X, true);
     ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
-    if (held.elapsed() < 600) QTest::qWait(int(600 - held.elapsed()));
+    QTest::qWait(600);
     pad.Button(SDL_CONTROLLER_BUTTON_X, false);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
     EXPECT_EQ(size(), 4) << "a 600 ms hold is two steps";
