@@ -9,6 +9,7 @@
 #include "panels/FrBrush.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 
 #include <QFileDialog>
 #include <QProcess>
@@ -176,7 +177,10 @@ TEST_F(SettingsArchiveProgram, AFactoryResetThatCannotMoveTheFolderSaysSoAndLose
 TEST_F(SettingsArchiveProgram, ExportImportAndFactoryResetReachTheNextStart)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const double sizeDefault = Model().Value(sFrameSlider_Brush_Size);
+    // The factory size first: an earlier test of this process may have left another.
+    const double sizeDefault = SettingsTable[std::size_t(sFrameSlider_Brush_Size)].Default;
+    Model().SetValue(sFrameSlider_Brush_Size, sizeDefault);
+    ASSERT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeDefault);
     QTest::keyClick(Size()->GaugeBar(), Qt::Key_PageUp);
     const double sizeExported = Model().Value(sFrameSlider_Brush_Size);
     ASSERT_NE(sizeExported, sizeDefault);

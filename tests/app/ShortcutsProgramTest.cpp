@@ -167,16 +167,22 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(WaitUntil([&] { return Window().InputManager().Joystick.Enabled(); }, 5000)) << "the controller is not read";
     auto size = [&] { return model.IntValue(TSettingId::sFrameSlider_Brush_Size); };
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
-    // Held 600 ms: the press steps, and the repeat at 500 ms steps once more, however busy the
-    // canvas keeps the timers. The program knows the pad only through its polls, so the hold
-    // counts from the poll that took the press (late on a loaded machine): the hand holds on
-    // 600 ms from there.
+    // Held 600 ms: the press steps at once, and the hold steps again at 500, 750, 1000 ... ms,
+    // however busy the canvas keeps the timers. The program knows the pad only through its
+    // polls, which a loaded machine runs late at either end of the hold (and this test sees
+    // the press's step late too): two steps at least, and no more than the hold this test saw
+    // gives with a frame's delay at either end.
     pad.Button(SDL_CONTROLLER_BUTTON_X, true);
     ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
+    QElapsedTimer held;
+    held.start();
     QTest::qWait(600);
     pad.Button(SDL_CONTROLLER_BUTTON_X, false);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
-    EXPECT_EQ(size(), 4) << "a 600 ms hold is two steps";
+    const qint64 heldMs = held.elapsed();
+    const auto steps = [](qint64 ms) { return 1 + (ms < 500 ? 0 : int((ms - 250) / 250)); };
+    EXPECT_GE(size() - 2, 2) << "a 600 ms hold is two steps";
+    EXPECT_LE(size() - 2, steps(heldMs + 300)) << "a hold of " << heldMs << " ms took " << size() - 2 << " steps";
     const int released = size();
     QTest::qWait(600);
     EXPECT_EQ(size(), released) << "a released button went on stepping";
