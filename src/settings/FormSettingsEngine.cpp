@@ -3,8 +3,8 @@
 #include "settings/FormSettings.h"
 
 #include "foundation/Formatting.h"
-#include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
+#include "foundation/ui/UIHelpers.h"
 #include "panels/RollUpPanel.h"
 
 #include <QColor>
@@ -14,12 +14,6 @@
 #include <QPushButton>
 
 namespace quillora {
-
-namespace {
-
-QString ShareTr(const char* text) { return QString::fromStdString(Translate(text)); }
-
-} // namespace
 
 void TFormSettings::BuildUndoRow()
 {
@@ -31,8 +25,8 @@ void TFormSettings::BuildUndoRow()
     layout->setContentsMargins(0, 0, 0, 0);
     FUndoClearButton = new QPushButton(row);
     FUndoClearButton->setObjectName("Button_UndoBufferClear");
-    FUndoClearButton->setToolTip(ShareTr("Clear Undo Buffer"));
-    FUndoMemoryLabel = new QLabel(ShareTr("xxx MB Free"), row);
+    FUndoClearButton->setToolTip(Tr("Clear Undo Buffer"));
+    FUndoMemoryLabel = new QLabel(Tr("xxx MB Free"), row);
     FUndoMemoryLabel->setObjectName("Label_Undo_Mem_Free");
     layout->addWidget(FUndoClearButton, 1);
     layout->addWidget(FUndoMemoryLabel, 1);
@@ -49,13 +43,13 @@ void TFormSettings::BuildUndoRow()
 
 void TFormSettings::ShowUndoBufferUse(int steps)
 {
-    if (FUndoClearButton) FUndoClearButton->setText(ShareTr("Clear") + QStringLiteral(" (%1)").arg(steps));
+    if (FUndoClearButton) FUndoClearButton->setText(Tr("Clear") + QStringLiteral(" (%1)").arg(steps));
 }
 
 void TFormSettings::ReportMemoryUsage(int freeMB)
 {
     if (!FUndoMemoryLabel || !FUndoMemoryLabel->isVisible()) return;
-    FUndoMemoryLabel->setText(ShareTr("Free") + QStringLiteral(": ") + QString::fromStdString(FormatMegabytes(freeMB)));
+    FUndoMemoryLabel->setText(Tr("Free") + QStringLiteral(": ") + QString::fromStdString(FormatMegabytes(freeMB)));
 }
 
 void TFormSettings::SetSystemMode(int mode)
@@ -66,13 +60,13 @@ void TFormSettings::SetSystemMode(int mode)
 
 QString TFormSettings::LiteToFullQuestion()
 {
-    return ShareTr("Artwork done in Lite Mode won't appear correctly in Full Mode.") + QStringLiteral("\n\n") +
-           ShareTr("Do you want to convert it into Full Mode?");
+    return Tr("Artwork done in Lite Mode won't appear correctly in Full Mode.") + QStringLiteral("\n\n") +
+           Tr("Do you want to convert it into Full Mode?");
 }
 
 bool TFormSettings::ConfirmLiteToFullConversion()
 {
-    return ShowMessageDialog(ShareTr("Confirmation"), LiteToFullQuestion(), mbYes | mbNo, 89, QColor(0, 120, 215), false) ==
+    return ShowMessageDialog(Tr("Confirmation"), LiteToFullQuestion(), mbYes | mbNo, 89, QColor(0, 120, 215), false) ==
            mrYes;
 }
 
