@@ -1140,13 +1140,15 @@ TEST_F(MoistureView, RightTiltRunsAWetBlotRightOnScreen)
         Form->Camera().SetAngleDeg(c.ViewDeg);
         View()->LevelSurface();
         ASSERT_NO_FATAL_FAILURE(DryAll());
-        // A dab: round, so that no direction of the paper holds more of its water than another.
-        ASSERT_NO_FATAL_FAILURE(Stroke(blot, blot));
+        // A dab: round, so that no direction of the paper holds more of its water than another,
+        // and held long enough to leave a pool that outlasts the frames below. On held frames, as
+        // are the frames after it, so that each case runs the same steps on any machine.
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, blot, blot, 24, 1));
         ASSERT_GT(Water(), TPaintingSession::DryWaterLimit) << "the stroke wets the paper";
         const glm::vec2 from = waterCentre();
         ASSERT_LT(glm::length(from - blot), 0.4f) << "the water lies where it was painted: " << from.x << ", " << from.y;
         if (c.Tilted) Drag(View()->width(), 0);
-        ASSERT_TRUE(RunFrames(Frames));
+        test::HeldFrames(*Form, Frames);
         const glm::vec2 to = waterCentre();
         const glm::vec2 moved = onScreen(to) - onScreen(from);
         if (c.Tilted) test::GrabToPng(*Form, c.ViewDeg == 0.0f ? "tilted-blot" : "tilted-blot-view-turned");
