@@ -12,6 +12,7 @@
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
 #include "foundation/GlobalPaths.h"
+#include "foundation/LastUsed.h"
 #include "foundation/Language.h"
 #include "foundation/QuilloraError.h"
 #include "foundation/ui/ConsoleWindow.h"
@@ -578,17 +579,28 @@ bool TAssembly::UpdateCheckDue() const
 
 void TAssembly::RestoreLastFile()
 {
-    // "Restore last opened files": the newest recent painting opens again, unless this start
-    // opened one already or it is gone.
+    // "Restore last opened files": the painting and the stroke recording last worked with open
+    // again, unless this start opened a painting already. One that is gone, or a painting that
+    // does not load, is forgotten: the start goes on with a new painting, not with an older one.
     TFormMain& window = *FMainWindow;
-    if (!window.RestoreLastFiles || !FWelcome || !FWelcomeHost) return;
+    if (!window.RestoreLastFiles || !FWelcomeHost) return;
     if (TPaintingSession* s = window.Session(); s && !s->ArtworkFile().FilenameWithFullPath.empty()) return;
-    const QStringList& recent = FWelcome->RecentFiles().Files();
-    if (recent.isEmpty()) return;
-    const std::string entry = recent.first().toStdString();
+    TLastUsed& last = LastUsed();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(entry + ".qaw", ec)) return;
-    if (FWelcomeHost->OpenRecentArtwork(entry, true)) FWelcome->hide();
+    if (const std::string artwork = last.LastArtworkFile; !artwork.empty()) {
+        const std::string stem = artwork.size() > 4 && artwork.ends_with(".qaw") ? artwork.substr(0, artwork.size() - 4) : artwork;
+        if (std::filesystem::is_regular_file(artwork, ec) && FWelcomeHost->OpenRecentArtwork(stem, true)) {
+            if (FWelcome) FWelcome->hide();
+        } else {
+            last.LastArtworkFile.clear();
+        }
+    }
+    if (const std::string strokes = last.LastStrokeFile; !strokes.empty()) {
+        if (std::filesystem::is_regular_file(strokes, ec))
+            ShowRecorderForm(window, &MainConfigStore().Ini(), RecorderAdvanced).LoadStrokeFile(strokes);
+        else
+            last.LastStrokeFile.clear();
+    }
 }
 
 void TAssembly::CheckUpdateAtStart()

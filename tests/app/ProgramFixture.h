@@ -16,6 +16,7 @@
 #include "foundation/Bitmap32.h"
 #include "foundation/Console.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "platform/ui/SingleInstance.h"
@@ -109,6 +110,15 @@ protected:
             ASSERT_EQ(TSingleInstanceGuard::Start(arguments, instance), TSingleInstanceGuard::TRole::First);
             ASSERT_NE(instance, nullptr);
         }
+        // Every later start reads the settings files as a new process does: this process keeps
+        // its stores between starts (the first start makes them, where the program's folders
+        // are), and what a run left unsaved there must not reach the next.
+        static bool storesMade = false;
+        if (storesMade) {
+            MainConfigStore().Reload();
+            CasualConfigStore().Reload();
+        }
+        storesMade = true;
         Program = std::make_unique<TAssembly>(std::move(arguments));
         ASSERT_TRUE(Program->Start(std::move(instance))) << "start-up ended with " << Program->ExitStatus();
         TFormMain& w = Window();

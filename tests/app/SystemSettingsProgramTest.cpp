@@ -11,6 +11,7 @@
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/FormRecorder.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "platform/ui/SingleInstance.h"
@@ -94,6 +95,14 @@ protected:
         auto* c = qobject_cast<QCheckBox*>(d.Control(box));
         ASSERT_NE(c, nullptr) << box;
         c->click();
+    }
+    // Checks or clears a box as the painter does, by clicking it when it is not as wanted.
+    static void Check(TDialogSystemSettings& d, const char* box, bool on)
+    {
+        auto* c = qobject_cast<QCheckBox*>(d.Control(box));
+        ASSERT_NE(c, nullptr) << box;
+        if (c->isChecked() != on) c->click();
+        EXPECT_EQ(c->isChecked(), on) << box;
     }
     static void Type(TDialogSystemSettings& d, const char* edit, const QString& text)
     {
@@ -204,6 +213,8 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
          [&] { return !Window().MultiMouseEnabled && !Dialog()->MultiMouseEnabled(); }},
     };
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+        // The suite's tests share one process, and its dialog: the copy box as the factory has it.
+        Check(d, "CheckBox_IncludePNGForCopyToClipboard", true);
         for (const TCase& c : cases) {
             if (c.FactoryState) {
                 EXPECT_TRUE(c.FactoryState()) << c.Control << ": not the factory state";
@@ -362,10 +373,17 @@ TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
 TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The suite's tests share one home: the factory choices first, and a folder of this test's own.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) {
+        Choose(d, "ComboBox_SaveButton_OptionNew", 0);
+        Check(d, "CheckBox_IncludePNGForCopyToClipboard", true);
+    }));
+    const fs::path folder = fs::path(Home()) / "save options";
+    fs::create_directories(folder);
 
     // Save: "Always ask for filename" (the factory choice) asks each time; auto numbering takes
     // the next free name; overwrite writes the same file again.
-    const fs::path file = fs::path(Home()) / "saved.qaw";
+    const fs::path file = folder / "saved.qaw";
     int asked = 0;
     Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) {
         ++asked;
@@ -377,7 +395,7 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     };
     const auto saved = [&] {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Home()))
+        for (const auto& e : fs::directory_iterator(folder))
             if (e.path().extension() == ".qaw") names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -455,32 +473,54 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
 }
 
+// "Restore last opened files" opens the painting and the stroke recording worked with last. One
+// that is gone is forgotten: the start begins with a new painting, not with an older recent one.
 TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheNextStart)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const fs::path file = fs::path(Home()) / "last painting.qaw";
-    ASSERT_NO_FATAL_FAILURE(MouseStroke());
-    Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file.string(); };
-    Commands().Action("Action_SaveAs")->trigger();
-    Commands().WaitForSave();
-    ASSERT_TRUE(fs::is_regular_file(file));
+    // The suite's tests share one home: the factory choice first.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
+    const fs::path older = fs::path(Home()) / "older painting.qaw", file = fs::path(Home()) / "last painting.qaw";
+    const fs::path strokes = fs::path(Home()) / "last strokes.qst";
+    fs::copy_file(fs::path(QUILLORA_TEST_SOURCE_DIR) / "fuzz/corpus/stroke_file/commands.qst", strokes,
+                  fs::copy_options::overwrite_existing);
+    for (const fs::path& name : {older, file}) {
+        ASSERT_NO_FATAL_FAILURE(MouseStroke());
+        Commands().ChooseSaveFileName = [name](const std::string&, const std::string&) { return name.string(); };
+        Commands().Action("Action_SaveAs")->trigger();
+        Commands().WaitForSave();
+        ASSERT_TRUE(fs::is_regular_file(name));
+    }
     // Off (the factory choice): the next start begins with a new painting.
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty());
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Restore_Last_Files"); }));
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", true); }));
+    LastUsed().LastStrokeFile = strokes.string();  // as a save from the recorder leaves it
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
-    // On: the painting saved last is open again.
+    // On: the painting saved last is open again, and the recorder shows the last recording.
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().ArtworkName == "last painting"; }, 30000))
         << "the last painting did not open: " << Window().Session()->ArtworkFile().FilenameWithFullPath;
+    ASSERT_NE(RecorderForm(), nullptr) << "the last recording did not open";
+    EXPECT_TRUE(RecorderForm()->isVisible());
+    EXPECT_TRUE(RecorderForm()->RecentFiles().contains(QString::fromStdString(strokes.string())));
     QTest::qWait(500);
     GrabToPng(Window(), "restored-last-painting");
-    // Gone meanwhile: the start begins with a new painting, asking nothing.
+    // Gone meanwhile: the start begins with a new painting (not the older one), asking nothing,
+    // and the names are forgotten.
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     fs::remove(file);
+    fs::remove(strokes);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty());
+    EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty())
+        << Window().Session()->ArtworkFile().FilenameWithFullPath;
+    EXPECT_TRUE(LastUsed().LastArtworkFile.empty()) << LastUsed().LastArtworkFile;
+    EXPECT_TRUE(LastUsed().LastStrokeFile.empty()) << LastUsed().LastStrokeFile;
+    EXPECT_TRUE(!RecorderForm() || !RecorderForm()->isVisible());
+    // The suite's tests share one home: the next start begins with a new painting again.
+    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 }
 
 TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMissingOne)
