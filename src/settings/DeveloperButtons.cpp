@@ -46,7 +46,7 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         // The apart blur: the two-pass blur for item 1 of the mode list, then the edge pass when
         // "Update Edge" is ticked.
         {"Button18", "Run", "scExPanel_GenApart", "Generate", {sComboBox_GenApart_Blur_Mode, sCheckBox_GenApart_Blur_AutoUpdate_Edge},
-         false, false, {}, false, "Run the apart blur"},
+         false, false, {}, false, "", "Blur"},
         {"Button_GenGuassian", "Gen. Gaussian", "scExPanel_Stamp2D", "GenerateGaussian", {}, false, false, {128}},
         // The distance fields of layers 1 and 2; one expansion pass of the simulation's own field.
         {"Button_SDFGen", "SDFGen", "scExPanel_Debug", "GenerateLayerSDF", {}, false, false, {1, 2}},
