@@ -116,8 +116,9 @@ const std::map<std::string, TOperation>& Operations()
 bool RGBAOnly(const std::string& operation) { return operation == "RemoveLaidPureWater"; }
 
 // The active layer's dry-stroke map (argument 0: 0) or settled-paint map (1) to a picture file
-// or back from one, through a file dialog. A trial (argument 1: 1) shows the dialog and stops
-// there. A written map is announced as a "Texture map"; a failure names its cause.
+// or back from one, through a file dialog; before a map is read, unsaved work may be saved. A
+// trial (argument 1: 1) asks the same and stops there. A written map is announced as a
+// "Texture map"; a failure names its cause.
 bool RunMapFileOperation(TFormMain& window, const TDeveloperCall& call)
 {
     const bool save = call.Operation == "SaveDryMaskMapToFile";
@@ -133,8 +134,11 @@ bool RunMapFileOperation(TFormMain& window, const TDeveloperCall& call)
     window.SetPauseForDialogInteraction(true);
     const int answer = TModalAnswerer::Exec(dialog, caption);
     window.SetPauseForDialogInteraction(false);
-    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty() || trial) return false;
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const std::string file = dialog.selectedFiles().first().toStdString();
+    // A map read in changes the painting: unsaved work may be saved first (Cancel stops here).
+    if (!save && !window.PromptSaveArtwork(TPromptType::ptLoadNew, file)) return false;
+    if (trial) return false;
     TFileIOManager& io = *window.Commands().IO();
     window.Canvas()->makeCurrent();
     const bool done = save ? io.UserSaveDryMaskMapToFile(file, settled) : io.LoadDryMaskMapFromFile(file, settled, true);

@@ -790,9 +790,9 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
 
 // The map buttons of the Debug page: "Export" and "Import" of the settled-paint map write and read
 // its picture; those of the dry-stroke map show the file dialog and stop there unless Shift is
-// held. A written map is announced as a "Texture map"; a read one is back on the paper. (On a
-// painting the other maintenance buttons have not converted yet: after the conversions of the
-// table below, the settled paint read back stays empty.)
+// held. Before reading, unsaved work may be saved. A written map is announced as a "Texture
+// map"; a read one is back on the paper. (It runs before the table below: after that table's
+// "Fix 1/255 DryMask", settled paint read back comes out empty: an open finding.)
 TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
 {
     ShowWindow();
@@ -849,7 +849,12 @@ TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
         ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
         const std::size_t before = Form->Commands().LogLines().size();
         QStringList asked;
+        bool askedToSave = false;
         TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            if (q.Buttons.contains("Discard")) {
+                askedToSave = true;
+                return QString("Discard");
+            }
             asked << q.Caption;
             return q.Buttons.contains("Close") ? QString("Close") : q.Buttons.isEmpty() || q.Caption.contains("Map") ? c.File : QString("OK");
         });
@@ -863,6 +868,8 @@ TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
         const bool wrote = QString(c.Logged).startsWith("Developer: Save") && c.Written;
         EXPECT_EQ(asked.size(), wrote ? 2 : 1) << asked.join(" / ").toStdString();
         EXPECT_EQ(QFileInfo::exists(c.File), c.Written);
+        // The painting has changed since it was last saved: a read asks first, a trial too.
+        EXPECT_EQ(askedToSave, QString(c.Logged).startsWith("Developer: Load"));
         if (*c.Map) {
             // (Within a step of the picture's 8 bits.)
             const TMapDump back = map(c.Map), &kept = std::string(c.Map) == "DryMaskMap" ? dryMask : settled;
