@@ -791,8 +791,8 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
 // The map buttons of the Debug page: "Export" and "Import" of the settled-paint map write and read
 // its picture; those of the dry-stroke map show the file dialog and stop there unless Shift is
 // held. Before reading, unsaved work may be saved. A written map is announced as a "Texture
-// map"; a read one is back on the paper. (It runs before the table below: after that table's
-// "Fix 1/255 DryMask", settled paint read back comes out empty: an open finding.)
+// map"; a read one is back on the paper, also after a repair ("Fix 1/255 DryMask") has exchanged
+// the two copies of the settled paint alone.
 TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
 {
     ShowWindow();
@@ -810,6 +810,8 @@ TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString dryFile = folder.filePath("dry.png"), settledFile = folder.filePath("settled.png");
+    Settings->findChild<QPushButton*>("Button_FixDryMaskValues")->click();
+    ASSERT_TRUE(s.Sim().DryPaintSet().IsFlipped(s.Sim().DryPaintSet().IndexOf("DryPaintMap")));
     // Checkered corners in the dry mask and the settled paint.
     Form->Canvas()->makeCurrent();
     std::vector<float> checker(8 * 8 * 4);
