@@ -62,6 +62,7 @@ bench: build
 	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-shortcut-bench
 	xvfb-run -a -s '-screen 0 2560x1440x24' $(BUILD_DIR)/bin/quillora-thumbnail-bench
 	xvfb-run -a -s '-screen 0 2560x1440x24' $(BUILD_DIR)/bin/quillora-paper-bench
+	xvfb-run -a -s '-screen 0 1600x1000x24' $(BUILD_DIR)/bin/quillora-settings-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

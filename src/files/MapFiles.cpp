@@ -156,7 +156,8 @@ bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool 
 {
     if (!F.Sim) return Fail("No simulation to save the map of", true);
     TGLMatLibPingPong& set = F.Sim->DryPaintSet();
-    set.CopyRawPingToPong(set.IndexOf(settledPaint ? "DryPaintMap" : "DryMaskMap"));
+    // By the map's own roles: a repair pass may have exchanged this map's copies alone.
+    set.CopyPingToPong(set.IndexOf(settledPaint ? "DryPaintMap" : "DryMaskMap"));
     TGLTexture& map = set.Write(settledPaint ? "DryPaintMap" : "DryMaskMap");
     TBitmap32 b;
     if (!SaveTextureToBitmap(map, b, true, false)) return false;
@@ -187,7 +188,7 @@ bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool se
     try {
         const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
         WriteTextureRect(ping, {0, 0, ping.Width(), ping.Height()}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
-        set.CopyRawPingToPong(set.IndexOf(name));
+        set.CopyPingToPong(set.IndexOf(name));  // by the map's own roles, as above
         // The wet mask follows the marks now on the paper; a lite artwork becomes a full one (the
         // marks need the full-mode passes), and one step settles the maps together.
         F.Sim->RegenerateWetMaskFromDryMask();

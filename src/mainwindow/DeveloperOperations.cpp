@@ -3,6 +3,8 @@
 #include "mainwindow/DeveloperOperations.h"
 
 #include "engine/artwork/Paper.h"
+#include "engine/display/PaintDisplay.h"
+#include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -13,10 +15,15 @@
 #include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "files/FileIOManager.h"
+#include "files/ui/DialogSnapshotReady.h"
 #include "foundation/ui/MessageForm.h"
+#include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+
+#include <QFileDialog>
 
 #include <functional>
 #include <map>
@@ -90,12 +97,66 @@ const std::map<std::string, TOperation>& Operations()
         {"RunPass4", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().ApartGenerator().RunPass4(IntArg(c, 0, 1) != 2); }},
         {"GenerateFlowPattern",
          [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().FlowMaskGenerator().GenerateFlowPattern(IntArg(c, 0, 1)); }},
+        {"FixDryPaintMapMipmap", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FixDryPaintMapMipmap(); }},
+        // The blur mode's item 1 ("2-Pass") runs the two-pass blur; the second argument the edge pass.
+        {"Generate",
+         [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().ApartGenerator().Generate(IntArg(c, 0, 1) == 1, IntArg(c, 1, 1) != 0); }},
+        {"GenerateGaussian", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().Stamp2DTextures().GenerateGaussian(IntArg(c, 0, 128)); }},
+        {"GenerateLayerSDF",
+         [](TPaintingSession& s, const TDeveloperCall& c) {
+             for (double layer : c.Arguments) s.Support().GenerateLayerSDF(int(layer));
+         }},
+        {"ExpandSDF",
+         [](TPaintingSession& s, const TDeveloperCall& c) { s.Display().SDFGenerator().ExpandSDF(IntArg(c, 0, 1), IntArg(c, 1, 0) != 0); }},
     };
     return ops;
 }
 
 // Operations on premultiplied paint only: artwork in the RGB mode is refused with a message.
 bool RGBAOnly(const std::string& operation) { return operation == "RemoveLaidPureWater"; }
+
+// The active layer's dry-stroke map (argument 0: 0) or settled-paint map (1) to a picture file
+// or back from one, through a file dialog; before a map is read, unsaved work may be saved. A
+// trial (argument 1: 1) asks the same and stops there. A written map is announced as a
+// "Texture map"; a failure names its cause.
+bool RunMapFileOperation(TFormMain& window, const TDeveloperCall& call)
+{
+    const bool save = call.Operation == "SaveDryMaskMapToFile";
+    const bool settled = IntArg(call, 0, 0) != 0;
+    const bool trial = IntArg(call, 1, 0) != 0;
+    const QString caption = save ? (settled ? Tr("Export Settled Paint Map") : Tr("Export DryStokeMap"))
+                                 : (settled ? Tr("Import Settled Paint Map") : Tr("Import DryStokeMap"));
+    QFileDialog dialog(&window, caption, QString(), Tr("Image files") + " (*.png *.bmp *.jpg *.jpeg)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog.setDefaultSuffix("png");
+    window.SetPauseForDialogInteraction(true);
+    const int answer = TModalAnswerer::Exec(dialog, caption);
+    window.SetPauseForDialogInteraction(false);
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const std::string file = dialog.selectedFiles().first().toStdString();
+    // A map read in changes the painting: unsaved work may be saved first (Cancel stops here).
+    if (!save && !window.PromptSaveArtwork(TPromptType::ptLoadNew, file)) return false;
+    if (trial) return false;
+    TFileIOManager& io = *window.Commands().IO();
+    window.Canvas()->makeCurrent();
+    const bool done = save ? io.UserSaveDryMaskMapToFile(file, settled) : io.LoadDryMaskMapFromFile(file, settled, true);
+    if (!done) {
+        ShowErrorDialog(Tr("Error"), QString::fromStdString(file + "\n" + io.LastErrorMsg), false);
+        return false;
+    }
+    if (save) {
+        TDialogSnapshotReady ready(&window);
+        ready.ShowModalWithSec("Texture map", file, true, 0);
+    }
+    return true;
+}
+
+bool IsMapFileOperation(const std::string& operation)
+{
+    return operation == "SaveDryMaskMapToFile" || operation == "LoadDryMaskMapFromFile";
+}
 
 } // namespace
 
@@ -107,6 +168,14 @@ bool RunDeveloperOperation(TFormMain& window, const TDeveloperCall& call)
     line << "Developer: " << call.Operation;
     for (double a : call.Arguments) line << ' ' << a;
     window.Commands().Log(line.str());
+    if (session && IsMapFileOperation(call.Operation) && window.CanUndoRedoNow()) {
+        const bool done = RunMapFileOperation(window, call);
+        if (done) {
+            window.Commands().NoteChange();
+            window.Commands().ShowPaintChanged();
+        }
+        return done;
+    }
     if (!session || op == Operations().end() || !window.CanUndoRedoNow()) return false;
     if (RGBAOnly(call.Operation) && session->Support().AlphaModeMan().Mode() == TArtworkAlphaMode::laAlphaFromRGB) {
         ShowInfoDialog(Tr("Information"), Tr("This op is for RGBA mode only."), false);

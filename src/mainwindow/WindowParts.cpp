@@ -220,6 +220,10 @@ private:
             // Under the automatic level the freed memory allows another level.
             if (undo.AutoUndoLevel()) undo.NeedRefreshAutoUndoLevel = true;
         }
+        void Step100ms() override
+        {
+            if (TFrBrush* brush = FWindow.BrushPanel()) brush->DoOnTimer100();
+        }
         bool ActionBuilt(const QString& name) const override
         {
             const TActionEntry* row = FWindow.Commands().Registry().Find(name.toStdString());

@@ -42,6 +42,25 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button20", "Run P2", "scExPanel_GenApart", "RunPass4", {}, false, false, {2}},
         {"Button_GenFlowPattern", "Gen. Flow Pattern", "scExPanel_FlowMask", "GenerateFlowPattern",
          {sFrBarSpinEdit_FlowMask_passcount}},
+        {"Button_FixMipmap", "Fix Mipmap", "scExPanel_Debug", "FixDryPaintMapMipmap", {}},
+        // The apart blur: the two-pass blur for item 1 of the mode list, then the edge pass when
+        // "Update Edge" is ticked.
+        {"Button18", "Run", "scExPanel_GenApart", "Generate", {sComboBox_GenApart_Blur_Mode, sCheckBox_GenApart_Blur_AutoUpdate_Edge},
+         false, false, {}, false, "", "Blur"},
+        {"Button_GenGuassian", "Gen. Gaussian", "scExPanel_Stamp2D", "GenerateGaussian", {}, false, false, {128}},
+        // The distance fields of layers 1 and 2; one expansion pass of the simulation's own field.
+        {"Button_SDFGen", "SDFGen", "scExPanel_Debug", "GenerateLayerSDF", {}, false, false, {1, 2}},
+        {"Button6", "SDF Expand", "scExPanel_Debug", "ExpandSDF", {}, false, false, {1, 0}},
+        // The active layer's dry-stroke map (0) or settled-paint map (1) to a picture file and
+        // back; the dry-stroke map only with Shift held, a trial run otherwise.
+        {"Button_Export_DryStokeMap", "Export \u25B6", "scExPanel_Debug", "SaveDryMaskMapToFile", {}, false, false, {0}, true,
+         "Export DryStokeMap", "DryStokeMap"},
+        {"Button_Import_DryStokeMap", "\u25C0 Import", "scExPanel_Debug", "LoadDryMaskMapFromFile", {}, false, false, {0}, true,
+         "Import DryStokeMap", "DryStokeMap"},
+        {"Button_Export_SettledPaintMap", "Export \u25B6", "scExPanel_Debug", "SaveDryMaskMapToFile", {}, false, false, {1, 0}, false,
+         "Export Settled Paint Map", "Settled Paint Map"},
+        {"Button_Import_SettledPaintMap", "\u25C0 Import", "scExPanel_Debug", "LoadDryMaskMapFromFile", {}, false, false, {1, 0},
+         false, "Import Settled Paint Map", "Settled Paint Map"},
     };
     return buttons;
 }

@@ -19,6 +19,10 @@ struct TDeveloperButton {
     bool SavesUndo = false;             // an undo step is saved first: of the active layer,
     bool UndoAllLayers = false;         // or of every layer but the reference
     std::vector<double> Constants = {}; // the button's own arguments, ahead of the settings'
+    bool MockUnlessShift = false;       // a last argument 1 (a trial: nothing is written or read)
+                                        // unless Shift is held while clicking, 0 with Shift
+    const char* Hint = "";              // what the caption leaves unsaid (also its accessible name)
+    const char* Row = "";               // buttons of one row share a line headed by this text
 };
 const std::vector<TDeveloperButton>& DeveloperButtons();
 

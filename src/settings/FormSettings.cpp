@@ -259,6 +259,17 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FWindowsTimer->setInterval(WindowsTickMs);
     connect(FWindowsTimer, &QTimer::timeout, this, [this] { SyncWindowToggles(); });
     FWindowsTimer->start();
+    FTimer100 = new QTimer(this);
+    FTimer100->setObjectName("Timer100");
+    FTimer100->setInterval(Timer100Ms);
+    connect(FTimer100, &QTimer::timeout, this, [this] { DoOnTimer100(); });
+    FTimer100->start();
+}
+
+void TFormSettings::DoOnTimer100()
+{
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+    FHost.Step100ms();
 }
 
 TFormSettings::~TFormSettings()
@@ -967,16 +978,34 @@ bool TFormSettings::DialPresent() const { return FDialPresent && FDialPanel; }
 
 void TFormSettings::BuildDeveloperButtons()
 {
+    std::map<std::string, QHBoxLayout*> rows;
     for (const TDeveloperButton& b : DeveloperButtons()) {
         TRollUpPanel* section = Section(b.Section);
         if (!section) continue;
         auto* button = new QPushButton(Tr(b.Caption), section->Content());
+        if (*b.Row) {
+            QHBoxLayout*& row = rows[b.Row];
+            if (!row) {
+                row = new QHBoxLayout;
+                auto* label = new QLabel(Tr(b.Row), section->Content());
+                label->setProperty("quilloraMsgId", QString::fromLatin1(b.Row));
+                row->addWidget(label, 1);
+                section->ContentLayout()->addLayout(row);
+            }
+            row->addWidget(button);
+        }
         button->setObjectName(b.Control);
         button->setProperty("quilloraMsgId", QString::fromLatin1(b.Caption));
-        section->ContentLayout()->addWidget(button);
+        if (*b.Hint) {
+            button->setProperty(HintMsgIdProperty, QString::fromLatin1(b.Hint));
+            button->setToolTip(Tr(b.Hint));
+            button->setAccessibleName(Tr(b.Hint));
+        }
+        if (!*b.Row) section->ContentLayout()->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, &b] {
             TDeveloperCall call{b.Operation, b.Constants, b.SavesUndo, b.UndoAllLayers};
             for (TSettingId id : b.Arguments) call.Arguments.push_back(FModel.Value(id));
+            if (b.MockUnlessShift) call.Arguments.push_back(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier ? 0 : 1);
             FHost.RunDeveloperOperation(call);
         });
     }

@@ -75,6 +75,9 @@ public:
     virtual void RunDeveloperOperation(const TDeveloperCall& call) = 0;
     // "Clear" of the undo row: the painting's undo and redo steps are dropped.
     virtual void ClearUndoBuffer() = 0;
+    // The window's 100 ms tick, while one of the program's windows is in the foreground: the
+    // brush panel's energy display follows the brush.
+    virtual void Step100ms() = 0;
     // The action runs what it names (false while its window is still to be built).
     virtual bool ActionBuilt(const QString& name) const = 0;
     // The tool window the main window made for the panel of a slot tab (nullptr: none).
@@ -186,6 +189,10 @@ public:
     // say), and their stored rows with them; every WindowsTickMs while the main window shows.
     static constexpr int WindowsTickMs = 250;
     void SyncWindowToggles();
+    // "Timer100": every Timer100Ms, while one of the program's windows is in the foreground,
+    // the host's 100 ms step; in the background it does nothing.
+    static constexpr int Timer100Ms = 100;
+    void DoOnTimer100();
     // Each section whose roll-up state is a row takes the row's state and writes its rolls into
     // it: the page sections when they are made, the ones other parts of the window add (global
     // presets, pen IDs) when this runs again.
@@ -304,6 +311,7 @@ private:
     };
     std::vector<TWindowToggle> FWindowToggles;
     QTimer* FWindowsTimer = nullptr;
+    QTimer* FTimer100 = nullptr;
     std::vector<std::pair<TSettingId, QPointer<TRollUpPanel>>> FRollUps;
     int FRetranslations = 0;
 };

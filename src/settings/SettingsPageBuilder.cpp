@@ -135,8 +135,11 @@ void RetranslateSettingsWidgets(QWidget& root)
             if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
             else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
             else if (auto* s = dynamic_cast<TFrameSlider*>(w)) s->SetCaption(text);
-            if (!w->accessibleName().isEmpty()) w->setAccessibleName(text);
-            if (!w->toolTip().isEmpty()) w->setToolTip(text);
+            // A hint of its own names the control where the caption is too short to.
+            const QVariant hint = w->property(HintMsgIdProperty);
+            const QString named = hint.isValid() ? Text(hint.toString().toStdString()) : text;
+            if (!w->accessibleName().isEmpty()) w->setAccessibleName(named);
+            if (!w->toolTip().isEmpty()) w->setToolTip(named);
         }
         // List items change their text; the selection stays.
         if (auto* box = qobject_cast<QComboBox*>(w)) {

@@ -28,7 +28,9 @@ std::map<std::string, TRollUpPanel*> BuildSettingsSections(QWidget& parent, QVBo
 QWidget* BuildSettingsControl(QWidget& parent, const TSettingsPageControl& control);
 
 // After a language change: the texts of the controls (and sections) made here, in the language
-// now in force; lists keep their selection.
+// now in force; lists keep their selection. A control whose HintMsgIdProperty holds a text of
+// its own takes that as its hint and accessible name, not its caption.
+constexpr const char* HintMsgIdProperty = "quilloraHintMsgId";
 void RetranslateSettingsWidgets(QWidget& root);
 
 } // namespace quillora

@@ -4,13 +4,18 @@
 // Debug page and reaches the main window.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "engine/support/AlphaModeMan.h"
 #include "engine/support/SimSupport.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/brushlink/Stamp2DTextures.h"
+#include "engine/display/PaintDisplay.h"
+#include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
 #include "foundation/Language.h"
 #include "mainwindow/ActionRegistry.h"
@@ -48,8 +53,12 @@
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QAction>
 #include <QScreen>
@@ -58,6 +67,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -778,6 +788,109 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
     Settings->SetDevModeEnabled(false);
 }
 
+// The map buttons of the Debug page: "Export" and "Import" of the settled-paint map write and read
+// its picture; those of the dry-stroke map show the file dialog and stop there unless Shift is
+// held. Before reading, unsaved work may be saved. A written map is announced as a "Texture
+// map"; a read one is back on the paper, also after a repair ("Fix 1/255 DryMask") has exchanged
+// the two copies of the settled paint alone.
+TEST_F(SettingsWindow, TheMapFileButtonsWriteAndReadTheActiveLayersMaps)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug")->SetRollUpState(false);
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto map = [&](const std::string& name) {
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name == name) return d;
+        return TMapDump{};
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dryFile = folder.filePath("dry.png"), settledFile = folder.filePath("settled.png");
+    Settings->findChild<QPushButton*>("Button_FixDryMaskValues")->click();
+    ASSERT_TRUE(s.Sim().DryPaintSet().IsFlipped(s.Sim().DryPaintSet().IndexOf("DryPaintMap")));
+    // Checkered corners in the dry mask and the settled paint.
+    Form->Canvas()->makeCurrent();
+    std::vector<float> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = ((i / 4) + (i / 32)) % 2 ? 0.75f : 0.25f;
+    TGLMatLibPingPong& dry = s.Sim().DryPaintSet();
+    for (const char* name : {"DryMaskMap", "DryPaintMap"})
+        for (TGLTexture* t : {&dry.Read(name), &dry.Write(name)})
+            WriteTextureRect(*t, {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(checker)));
+    const TMapDump dryMask = map("DryMaskMap"), settled = map("DryPaintMap");
+    ASSERT_FALSE(dryMask.Texels.empty());
+
+    struct TCase {
+        const char* Button;
+        Qt::KeyboardModifiers Keys;
+        const char* Clear;  // a button that empties the map first ("": none)
+        const char* Logged;
+        QString File;       // the file the dialog is answered with
+        bool Written;       // the file exists afterwards
+        const char* Map;    // the map that is back afterwards ("": none checked)
+    };
+    const TCase cases[] = {
+        {"Button_Export_DryStokeMap", Qt::NoModifier, "", "Developer: SaveDryMaskMapToFile 0 1", dryFile, false, ""},
+        {"Button_Export_DryStokeMap", Qt::ShiftModifier, "", "Developer: SaveDryMaskMapToFile 0 0", dryFile, true, ""},
+        {"Button_Export_SettledPaintMap", Qt::NoModifier, "", "Developer: SaveDryMaskMapToFile 1 0", settledFile, true, ""},
+        {"Button_Import_DryStokeMap", Qt::NoModifier, "Button_ClearDryMask", "Developer: LoadDryMaskMapFromFile 0 1", dryFile, true, ""},
+        {"Button_Import_DryStokeMap", Qt::ShiftModifier, "Button_ClearDryMask", "Developer: LoadDryMaskMapFromFile 0 0", dryFile, true,
+         "DryMaskMap"},
+        {"Button_Import_SettledPaintMap", Qt::NoModifier, "Button_ClearDryPaintMap", "Developer: LoadDryMaskMapFromFile 1 0",
+         settledFile, true, "DryPaintMap"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Button) + (c.Keys ? " with Shift" : ""));
+        if (*c.Clear) Settings->findChild<QPushButton*>(c.Clear)->click();
+        const TMapDump cleared = map(*c.Map ? c.Map : "DryMaskMap");
+        auto* button = Settings->findChild<QPushButton*>(c.Button);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        const std::size_t before = Form->Commands().LogLines().size();
+        QStringList asked;
+        bool askedToSave = false;
+        TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+            if (q.Buttons.contains("Discard")) {
+                askedToSave = true;
+                return QString("Discard");
+            }
+            asked << q.Caption;
+            return q.Buttons.contains("Close") ? QString("Close") : q.Buttons.isEmpty() || q.Caption.contains("Map") ? c.File : QString("OK");
+        });
+        QTest::mouseClick(button, Qt::LeftButton, c.Keys);
+        TModalAnswerer::SetHandler({});
+        const auto& log = Form->Commands().LogLines();
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_EQ(log.back(), c.Logged);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.front(), button->toolTip()) << "the file dialog";
+        const bool wrote = QString(c.Logged).startsWith("Developer: Save") && c.Written;
+        EXPECT_EQ(asked.size(), wrote ? 2 : 1) << asked.join(" / ").toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.File), c.Written);
+        // The painting has changed since it was last saved: a read asks first, a trial too.
+        EXPECT_EQ(askedToSave, QString(c.Logged).startsWith("Developer: Load"));
+        if (*c.Map) {
+            // (Within a step of the picture's 8 bits.)
+            const TMapDump back = map(c.Map), &kept = std::string(c.Map) == "DryMaskMap" ? dryMask : settled;
+            ASSERT_EQ(back.Texels.size(), kept.Texels.size());
+            float worst = 0;
+            for (std::size_t i = 0; i < back.Texels.size(); ++i) worst = std::max(worst, std::abs(back.Texels[i] - kept.Texels[i]));
+            EXPECT_LE(worst, 1.0f / 255) << "the map is back";
+            EXPECT_NE(back, cleared);
+        } else if (*c.Clear) {
+            EXPECT_EQ(map("DryMaskMap"), cleared) << "a trial reads nothing";
+        }
+    }
+    QImage picture(dryFile);
+    EXPECT_EQ(picture.width(), dryMask.Width);
+    EXPECT_EQ(picture.height(), dryMask.Height);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
 // Each maintenance button of the Debug page runs its operation with the values of its
 // settings, as the main window's log records it.
 TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
@@ -791,6 +904,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
     Model().SetValue(TSettingId::sFrBarSpinEdit_GenApartPass, 6);
     Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_passcount, 2);
     Model().SetValue(TSettingId::sFrBarSpinEdit_ConvertRGBA_Opaque, 0.25);
+    Model().SetItemIndex(TSettingId::sComboBox_GenApart_Blur_Mode, 0);
     TAlphaModeMan& alpha = Form->Session()->Support().AlphaModeMan();
     ASSERT_EQ(alpha.Mode(), TArtworkAlphaMode::laPreMultipliedRGBA);
     ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
@@ -834,12 +948,17 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_GenApart_RunPass4", "Developer: RunPass4 1"},
         {"Button20", "Developer: RunPass4 2"},
         {"Button_GenFlowPattern", "Developer: GenerateFlowPattern 2"},
+        {"Button_FixMipmap", "Developer: FixDryPaintMapMipmap"},
+        {"Button18", "Developer: Generate 0 1"},
+        {"Button_GenGuassian", "Developer: GenerateGaussian 128"},
+        {"Button_SDFGen", "Developer: GenerateLayerSDF 1 2"},
+        {"Button6", "Developer: ExpandSDF 1 0"},
         // Paint over white has no laid water to remove; the conversion back saves its own step.
         {"ButtonConvertToRGB", "Developer: ConvertFormatToRGB", 1, "", rgb},
         {"Button_RemoveLaidPureWater", "Developer: RemoveLaidPureWater", 0, "This op is for RGBA mode only.", rgb},
         {"ButtonConvertToRGBA", "Developer: ConvertToRGBAMode 0.25", 1},
     };
-    for (const char* section : {"scExPanel_Debug", "scExPanel_Debug_Paint_Sim", "scExPanel_GenApart"}) {
+    for (const char* section : {"scExPanel_Debug", "scExPanel_Debug_Paint_Sim", "scExPanel_GenApart", "scExPanel_Stamp2D"}) {
         Settings->Section(section)->SetRollUpState(false);
         QApplication::processEvents();
         test::GrabToPng(*Settings->Section(section), std::string("settings-buttons-") + section);
@@ -870,7 +989,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
     Model().SetValue(TSettingId::sSpinEdit_FixAggrePassCount, 3);
     Model().SetValue(TSettingId::sFrBarSpinEdit_FlowMask_PadCount, 5);
     for (TSettingId id : {TSettingId::sFrBarSpinEdit_GenApartPass, TSettingId::sFrBarSpinEdit_FlowMask_passcount,
-                          TSettingId::sFrBarSpinEdit_ConvertRGBA_Opaque})
+                          TSettingId::sFrBarSpinEdit_ConvertRGBA_Opaque, TSettingId::sComboBox_GenApart_Blur_Mode})
         Model().SetValue(id, SettingInfo(id).Default);
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
@@ -982,6 +1101,67 @@ TEST_F(SettingsWindow, MapButtonsClearAndNegateTheActiveLayersMaps)
     const TMapDump back = map("PaintMap");
     for (std::size_t i = 0; i < paint.Texels.size(); ++i) worst = std::max(worst, std::abs(back.Texels[i] - paint.Texels[i]));
     EXPECT_LE(worst, 1e-6f) << "and back";
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "Fix Mipmap" leaves both copies of the settled paint sampled without mipmaps; "Gen. Gaussian"
+// makes the stamp's height field a 128 x 128 Gaussian again, high in the middle and low at the
+// edge; "SDFGen" makes the distance fields of layers 1 and 2 anew from those (unpainted) layers.
+TEST_F(SettingsWindow, TheGeneratorButtonsRemakeTheirMaps)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto click = [&](const char* name) {
+        auto* button = Settings->findChild<QPushButton*>(name);
+        if (button) button->click();
+        Form->Canvas()->makeCurrent();
+        return button != nullptr;
+    };
+    const auto texels = [](TGLTexture& t) {
+        std::vector<float> v(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+        ReadTexture(t, GL_FLOAT, std::as_writable_bytes(std::span(v)));
+        return v;
+    };
+    Form->Canvas()->makeCurrent();
+
+    TGLMatLibPingPong& dry = s.Sim().DryPaintSet();
+    for (TGLTexture* t : {&dry.Read("DryPaintMap"), &dry.Write("DryPaintMap")}) SetTextureMipmapping(*t, true);
+    ASSERT_TRUE(click("Button_FixMipmap"));
+    for (TGLTexture* t : {&dry.Read("DryPaintMap"), &dry.Write("DryPaintMap")})
+        EXPECT_EQ(t->MinFilter(), TGLMinFilter::miLinear) << t->Label();
+
+    TGLTexture& stamp = s.Support().Stamp2DTextures().HeightFieldTexture();
+    stamp.SetSize(16, 16);
+    ASSERT_TRUE(click("Button_GenGuassian"));
+    ASSERT_EQ(stamp.Width(), 128);
+    ASSERT_EQ(stamp.Height(), 128);
+    const std::vector<float> field = texels(stamp);
+    const float middle = field[(64 * 128 + 64) * 4], corner = field[0];
+    EXPECT_GT(middle, 0.5f);
+    EXPECT_LT(corner, middle / 2) << "middle " << middle;
+
+    TSDFGenerator& sdf = s.Display().SDFGenerator();
+    ASSERT_NE(sdf.LayerSDFMap(2), nullptr) << "three layers";
+    std::vector<float> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); ++i) checker[i] = ((i / 4) + (i / 32)) % 2 ? 0.75f : 0.25f;
+    for (int layer : {1, 2}) WriteTextureRect(*sdf.LayerSDFMap(layer), {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(checker)));
+    ASSERT_TRUE(click("Button_SDFGen"));
+    for (int layer : {1, 2}) {
+        SCOPED_TRACE(layer);
+        TGLTexture& map = *sdf.LayerSDFMap(layer);
+        const std::vector<float> v = texels(map);
+        const std::size_t far = ((std::size_t(map.Height()) / 2) * std::size_t(map.Width()) + std::size_t(map.Width()) / 2) * 4;
+        float worst = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                worst = std::max(worst, std::abs(v[(std::size_t(y) * std::size_t(map.Width()) + std::size_t(x)) * 4] - v[far]));
+        EXPECT_LE(worst, 1.0f / 255) << "the corner is an empty layer's field again";
+    }
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }
@@ -1602,6 +1782,37 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
     EXPECT_EQ(Settings->Retranslations(), ++switches);
     SetTranslationFolder(folder);
     Model().SetItemIndex(TSettingId::sComboBox_GrayScaleMode, int(SettingInfo(TSettingId::sComboBox_GrayScaleMode).Default));
+}
+
+// "Timer100" ticks every 100 ms; while the program is in the foreground each tick shows the
+// brush's energies in the brush panel's bars, each bar's hint "part / whole" of the main tuft's
+// evaluator. A stroke gives the brush energies to show.
+TEST_F(SettingsWindow, TheHundredMillisecondTickShowsTheBrushsEnergies)
+{
+    ShowWindow();
+    auto* timer = Settings->findChild<QTimer*>("Timer100");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 100);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form, 10000)) << "the program's window never came to the front";
+    ASSERT_TRUE(Model().Checked(TSettingId::sCheckBox_Show_Realtime_EnergyPorportions));
+    TFrBrush* brush = Form->BrushPanel();
+    ASSERT_TRUE(brush);
+    auto* friction = brush->findChild<QProgressBar*>("ProgressBar_Frciton");
+    auto* twist = brush->findChild<QProgressBar*>("ProgressBar_Lat_Twist");
+    ASSERT_TRUE(friction && twist);
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-2.0f, -1.0f}, {2.0f, 1.0f}, 30000));
+    const TEnergyEvaluator& e = Form->Session()->Head().MainTuft().EnergyEvaluator;
+    EXPECT_GT(e.TotalEnergy, 0.0) << "a stroke leaves the brush some energy";
+    const auto shown = [&] {
+        return friction->toolTip() == EnergyBarOf(e.FrictEn, e.TotalEnergy).Hint &&
+               friction->value() == std::clamp(EnergyBarOf(e.FrictEn, e.TotalEnergy).Position, 0, 100) &&
+               twist->toolTip() == EnergyBarOf(e.LatTwistEn, e.RawLatEn).Hint;
+    };
+    EXPECT_TRUE(WaitUntil(shown, 20000)) << "friction bar " << friction->toolTip().toStdString() << ", the brush's "
+                                         << EnergyBarOf(e.FrictEn, e.TotalEnergy).Hint.toStdString();
+    EXPECT_FALSE(friction->toolTip().isEmpty()) << "the bar was never given a hint";
 }
 
 } // namespace

@@ -605,6 +605,17 @@ void TSimSupport::RemoveLaidPureWater()
     FSim.Render(FSim.FBOWetMaskUpdate);
 }
 
+void TSimSupport::FixDryPaintMapMipmap()
+{
+    TGLMatLibPingPong& dry = FSim.DryPaintSet();
+    for (TGLTexture* t : {&dry.Read("DryPaintMap"), &dry.Write("DryPaintMap")}) {
+        SetTextureMipmapping(*t, true);
+        t->Handle();  // the mipmapped sampling applied: the chain is built from level 0
+        SetTextureMipmapping(*t, false);
+        t->Handle();
+    }
+}
+
 void TSimSupport::FixMaskMapShiftedValues()
 {
     struct TReset {

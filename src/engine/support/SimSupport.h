@@ -162,6 +162,9 @@ public:
     void RemoveLaidPureWater();
     // One step with the mask repair flag; the flag is cleared also when the step fails.
     void FixMaskMapShiftedValues();
+    // Both copies of the active layer's settled paint ("DryPaintMap") get their mipmap chain
+    // rebuilt from what they hold now, and are sampled without mipmaps afterwards.
+    void FixDryPaintMapMipmap();
     // A reference picture seen on a light box: its colours fade toward white by degree (0 as
     // it is, 1 white), in place; its mipmaps follow. Needs Display.
     void ApplyLightBoxing(TGLTexture& tex, float degree);
