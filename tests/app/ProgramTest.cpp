@@ -427,6 +427,7 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
     TPaintingSession& s = *Window().Session();
     const TMasterWetness& wetness = s.Head().BrushLoading->MasterWetness();
     ASSERT_TRUE(s.Head().BrushLoading->EasyWetnessLevels());
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
     const auto screenCacheSimplified = [&] {
         TCacheManager* caches = Window().CacheManager();
         for (int i = 0; caches && i < caches->Count(); ++i)
@@ -450,6 +451,7 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
         for (int i = 0; i < 13; ++i) PressKey(Qt::Key_W);  // more water, past the top
         EXPECT_TRUE(WaitUntil([&] { return wetness.EasyLevel == r.TopLevel; }, 5000)) << "level " << wetness.EasyLevel;
     }
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
 }
 
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider, and
@@ -463,6 +465,7 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetnessAndTheDryBrushAmoun
     ASSERT_TRUE(Window().ColorPanel());
     auto* label = Window().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
     ASSERT_TRUE(label);
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
     // The driest level first (whatever level the last run kept): streaks reach nearly all of the
     // stroke, whatever the scratchiness.
     for (int i = 0; i < 13; ++i) PressKey(Qt::Key_Q);
@@ -482,6 +485,8 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetnessAndTheDryBrushAmoun
         EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Feibai),
                     FeibaiFromScratchiness(m.Value(TSettingId::sFrameImageSlider_Feibai_Easy), wetness.Value), 0.0051);
     }
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+    for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);
 }
 
 // "Show Wet Area" of the paper operations panel tints the wet paper on the canvas blue while it is
