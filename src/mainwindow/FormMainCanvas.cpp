@@ -18,7 +18,6 @@
 #include "mainwindow/FormThumbnail.h"
 #include "mainwindow/Notificator.h"
 #include "panels/colors/FrColors.h"
-#include "params/BrushRules.h"
 #include "params/EngineHost.h"
 #include "params/EngineSettings.h"
 #include "settings/FormSettings.h"
@@ -111,14 +110,14 @@ public:
     // Nothing to do: the window's frame step turns the moisture view with the canvas itself.
     void OnViewAngleChange(float /*angleInDeg*/) override {}
     // The brush's wetness changed (a key, the dial, a drag, a replay): the colour panel's wetness
-    // slider shows it, and the brush panel's dry-brush amount follows it.
+    // slider shows it. (The dry-brush amount does not follow it here: a replay in the window
+    // would then paint otherwise than the same replay without one.)
     void OnMasterWetnessChange(int /*easyLevel*/) override
     {
         TPaintingSession* session = FMain.Session();
         if (!session) return;
         session->Settings().SetValue(TSettingId::sFrameSlider_Master_Wetness,
                                      session->Head().BrushLoading->MasterWetness().Value);
-        session->BrushRules().MasterWetnessChanged();
     }
     void DisplayWetnessInSimpleUI(float reloadWetness, float wetness) override
     {

@@ -37,7 +37,6 @@
 #include "mainwindow/FormThumbnail.h"
 #include "panels/colors/FrColors.h"
 #include "panels/paper/FrPaperOp.h"
-#include "params/BrushRules.h"
 #include "view/CacheManager.h"
 #include "view/ScreenCache.h"
 #include "app/LanguageChoice.h"
@@ -454,9 +453,8 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
     for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
 }
 
-// A change of the brush's wetness by its keys shows on the colour panel's wetness slider, and
-// the brush panel's dry-brush amount follows it: a nearly dry brush streaks more.
-TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetnessAndTheDryBrushAmount)
+// A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
+TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 {
     StartProgram();
     TPaintingSession& s = *Window().Session();
@@ -466,11 +464,10 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetnessAndTheDryBrushAmoun
     auto* label = Window().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
     ASSERT_TRUE(label);
     const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
-    // The driest level first (whatever level the last run kept): streaks reach nearly all of the
-    // stroke, whatever the scratchiness.
+    // The driest level first, whatever level the last run kept.
     for (int i = 0; i < 13; ++i) PressKey(Qt::Key_Q);
     ASSERT_TRUE(WaitUntil([&] { return wetness.Value <= 0.02f; }, 5000)) << wetness.Value;
-    EXPECT_GT(m.Value(TSettingId::sFrameSlider_Feibai), 0.85);
+    EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Master_Wetness), wetness.Value, 0.0051);
     struct TRow {
         Qt::Key Key;
         int Presses;
@@ -482,8 +479,6 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetnessAndTheDryBrushAmoun
         ASSERT_TRUE(WaitUntil([&] { return wetness.Value != before; }, 5000)) << "the key did not change the wetness";
         EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Master_Wetness), wetness.Value, 0.0051);
         EXPECT_EQ(label->text(), QString::number(int(std::lround(wetness.Value * 100))));
-        EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Feibai),
-                    FeibaiFromScratchiness(m.Value(TSettingId::sFrameImageSlider_Feibai_Easy), wetness.Value), 0.0051);
     }
     for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
     for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);

@@ -547,7 +547,7 @@ void TFrColors::ModelChanged(TSettingId id, double value)
         break;
     case sFrameSlider_Master_Wetness:
         // The slider showing the brush's own wetness (to its two decimals) leaves it as it is.
-        if (std::fabs(double(FLoading.MasterWetness().Value) - value) >= 0.005)
+        if (std::fabs(double(FLoading.MasterWetness().Value) - value) > 0.0051)
             FLoading.MasterWetness().SetValue(float(value));
         FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().Value * 100))));
         break;
