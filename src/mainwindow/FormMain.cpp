@@ -237,6 +237,7 @@ void TFormMain::CreateSimulationObjects()
         if (wetness.UseEasyLevel) FSession->Settings().SetValue(TSettingId::sEasyWetnessLevel, wetness.EasyLevel);
         FHUD->BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
         FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
+        FSession->Engine().Host().OnMasterWetnessChange(wetness.EasyLevel);  // the panels show it
         ResetIdle();
     };
 }
@@ -605,6 +606,7 @@ void TFormMain::CreateCanvasView()
     FViewCaches = std::make_unique<TViewCaches>();
     CreateViewCaches(*FViewCaches);
     FViewScene = std::make_unique<TViewCacheScene>(FSession->Sim(), FSession->Paper(), FSession->Display());
+    FViewScene->SetScreenCompositeProgram(FSession->Engine().CacheCompositeShader());
     FMLScreenCache = std::make_unique<TGLMaterialLibrary>("MLScreenCache");
     for (const char* name : {"NewStroke", "NewStrokeBG", "BrushLayer"}) FMLScreenCache->Add(name);
     TScreenCache& cache = *FViewCaches->ScreenCaching;

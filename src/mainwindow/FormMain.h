@@ -560,6 +560,7 @@ public:
     // The canvas's view caches (null until the painting exists, and after shutdown).
     TScreenCache* ScreenCaching() const;
     TCacheManager* CacheManager() const;
+    TViewCacheScene* ViewScene() const { return FViewScene.get(); }
     // Refreshes of the screen cache paced by its regulator.
     QTimer& TimerScreenCache() { return FTimerScreenCache; }
     // The next frame recomposes every layer (after changes of the layers, their order or look).

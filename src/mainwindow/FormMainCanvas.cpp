@@ -6,17 +6,23 @@
 
 #include "mainwindow/FormMain.h"
 
+#include "brush/BrushHead.h"
+#include "brush/BrushLoading.h"
+#include "engine/artwork/Paper.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/GLTexture.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FormThumbnail.h"
 #include "mainwindow/Notificator.h"
 #include "panels/colors/FrColors.h"
 #include "params/EngineHost.h"
 #include "params/EngineSettings.h"
 #include "settings/FormSettings.h"
+#include "view/CacheManager.h"
+#include "view/ViewCacheScene.h"
 
 #include <QColor>
 #include <QTimer>
@@ -28,29 +34,14 @@ namespace quillora {
 namespace {
 
 // The engine's calls that reach no part of the program yet (src/mainwindow/NotYet.txt names
-// them): nothing is shown, and every question is answered No so that nothing is converted unasked.
+// them): nothing is shown.
 class TSettingsPanelStandIn {
 public:
-    void RefreshThumbnails(bool, bool) {}
-    void UpdateButtonStates(bool) {}
-    void OnStrokeDown() {}
-    void OnStrokeUp() {}
-    void OnViewAngleChange(float) {}
-    void OnMasterWetnessChange(int) {}
     void DisplayWetnessInSimpleUI(float, float) {}
-    void ConvertLiteToFull() {}
-    void SetArtworkSystemMode(TSystemMode) {}
-    void SetCacheSimplifiedMode(bool) {}
-    void SetMasterWetnessLiteMode(bool) {}
-    void LoadShadersForLiteMode() {}
-    void PreloadShaders(bool) {}
-    void SetCacheCompositeProgram(std::string_view) {}
-    void SetPaperDisplayProgram(std::string_view) {}
     void SetProxyCachedObjectsVisible(bool) {}
     void SetScreenViewCacheEnabled(bool) {}
     void SetBoundaryPlanesVisible(bool, bool, bool, bool) {}
     void RecreateSimTextures() {}
-    void SetIgnoreIdlePenPackets(bool) {}
 };
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -93,13 +84,41 @@ public:
         FMain.Canvas()->makeCurrent();
         return yes;
     }
+    // ---- thumbnails and the stroke's notices
+    // What shows the painting small: the navigator, by its update mode (the layers panel's rows
+    // follow the painting in the window's frame steps). Unless forced, only while no stroke runs.
+    void RefreshThumbnails(bool layersOnly, bool force) override
+    {
+        if (!force && FMain.Stroking()) return;
+        if (layersOnly) return;  // the layers panel's rows follow by themselves
+        if (TNavigator* navigator = FMain.Navigator()) navigator->RefreshPerUpdateMode(FMain.Stroking());
+    }
+    // Nothing shows which buttons these are: the panels update their own.
+    void UpdateButtonStates(bool /*paperCleared*/) override {}
+    // Nothing to do: the paper operations' flow is never set to thaw at a stroke's start.
+    void OnStrokeDown() override {}
+    // A stroke ended: the thumbnails show it once the frame that ended it is over (the layers
+    // panel's alone in the lite-only mode).
+    void OnStrokeUp() override
+    {
+        QTimer::singleShot(0, &FMain, [this] {
+            const bool liteOnly = FMain.Session() && FMain.Session()->Engine().LiteModeOnly();
+            RefreshThumbnails(liteOnly, false);
+        });
+    }
     // ---- the parts still to be reached
-    void RefreshThumbnails(bool layersOnly, bool force) override { FSettings.RefreshThumbnails(layersOnly, force); }
-    void UpdateButtonStates(bool paperCleared) override { FSettings.UpdateButtonStates(paperCleared); }
-    void OnStrokeDown() override { FSettings.OnStrokeDown(); }
-    void OnStrokeUp() override { FSettings.OnStrokeUp(); }
-    void OnViewAngleChange(float angleInDeg) override { FSettings.OnViewAngleChange(angleInDeg); }
-    void OnMasterWetnessChange(int level) override { FSettings.OnMasterWetnessChange(level); }
+    // Nothing to do: the window's frame step turns the moisture view with the canvas itself.
+    void OnViewAngleChange(float /*angleInDeg*/) override {}
+    // The brush's wetness changed (a key, the dial, a drag, a replay): the colour panel's wetness
+    // slider shows it. (The dry-brush amount does not follow it here: a replay in the window
+    // would then paint otherwise than the same replay without one.)
+    void OnMasterWetnessChange(int /*easyLevel*/) override
+    {
+        TPaintingSession* session = FMain.Session();
+        if (!session) return;
+        session->Settings().SetValue(TSettingId::sFrameSlider_Master_Wetness,
+                                     session->Head().BrushLoading->MasterWetness().Value);
+    }
     void DisplayWetnessInSimpleUI(float reloadWetness, float wetness) override
     {
         FSettings.DisplayWetnessInSimpleUI(reloadWetness, wetness);
@@ -117,14 +136,42 @@ public:
         FMain.Canvas()->makeCurrent();
         return rgba;
     }
-    void ConvertLiteToFull() override { FSettings.ConvertLiteToFull(); }
-    void SetArtworkSystemMode(TSystemMode mode) override { FSettings.SetArtworkSystemMode(mode); }
-    void SetCacheSimplifiedMode(bool liteMode) override { FSettings.SetCacheSimplifiedMode(liteMode); }
-    void SetMasterWetnessLiteMode(bool liteMode) override { FSettings.SetMasterWetnessLiteMode(liteMode); }
-    void LoadShadersForLiteMode() override { FSettings.LoadShadersForLiteMode(); }
-    void PreloadShaders(bool force) override { FSettings.PreloadShaders(force); }
-    void SetCacheCompositeProgram(std::string_view program) override { FSettings.SetCacheCompositeProgram(program); }
-    void SetPaperDisplayProgram(std::string_view program) override { FSettings.SetPaperDisplayProgram(program); }
+    // ---- the system mode's reach: the painting's record, the view caches, the brush's wetness
+    // The program's engine converts a lite painting itself (the support objects bind it).
+    void ConvertLiteToFull() override {}
+    // The painting keeps its mode: it is saved with it, and its layer pans snap to its grid.
+    void SetArtworkSystemMode(TSystemMode mode) override
+    {
+        if (FMain.Session()) FMain.Session()->Paper().ArtworkInfo.SystemMode = int(mode);
+    }
+    void SetCacheSimplifiedMode(bool liteMode) override
+    {
+        if (TCacheManager* caches = FMain.CacheManager()) caches->SetSimplifiedMode(liteMode);
+    }
+    // The lite modes offer ten easy wetness levels instead of twelve.
+    void SetMasterWetnessLiteMode(bool liteMode) override
+    {
+        if (FMain.Session()) FMain.Session()->Head().BrushLoading->MasterWetness().SetLiteMode(liteMode);
+    }
+    // Nothing to do ahead: the lite programs are loaded by the passes that first draw with them.
+    void LoadShadersForLiteMode() override {}
+    // Nothing to do ahead: every program is compiled when it is first bound.
+    void PreloadShaders(bool /*force*/) override {}
+    // The canvas composes the painting with the program the settings pick (the wet area shown,
+    // the drying flash, the eraser's residue). The lite modes' own composite reads buffers the
+    // view caches do not fill (the canvas would turn black): the canvas keeps the plain one there.
+    void SetCacheCompositeProgram(std::string_view program) override
+    {
+        if (program == "ShCacheCompositeS") program = "ShCacheComposite";
+        if (TViewCacheScene* scene = FMain.ViewScene()) scene->SetScreenCompositeProgram(program);
+        if (FMain.Canvas()) FMain.Canvas()->update();
+    }
+    // The Debug page's paper visualisation: the view caches draw the active layer with the debug
+    // program, showing the map the list names, until "Normal" is picked again.
+    void SetPaperDisplayProgram(std::string_view /*program*/) override
+    {
+        if (TPaintingSession* session = FMain.Session()) session->Display().DebugVisMode = session->Engine().DebugVisMode();
+    }
     void SetProxyCachedObjectsVisible(bool visible) override { FSettings.SetProxyCachedObjectsVisible(visible); }
     void SetScreenViewCacheEnabled(bool enabled) override { FSettings.SetScreenViewCacheEnabled(enabled); }
     void SetBoundaryPlanesVisible(bool group, bool lbm, bool mask, bool paintMap) override
@@ -132,7 +179,8 @@ public:
         FSettings.SetBoundaryPlanesVisible(group, lbm, mask, paintMap);
     }
     void RecreateSimTextures() override { FSettings.RecreateSimTextures(); }
-    void SetIgnoreIdlePenPackets(bool ignore) override { FSettings.SetIgnoreIdlePenPackets(ignore); }
+    // Nothing to do: the pen's handler reads no packets differently while power is saved.
+    void SetIgnoreIdlePenPackets(bool /*ignore*/) override {}
     // ---- the paper panel's: a display setting changed, every cache draws anew
     void RefreshRendering() override { FMain.UpdateAllCache(); }
 

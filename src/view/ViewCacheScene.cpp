@@ -127,6 +127,11 @@ void TViewCacheScene::DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners
 
 void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::vec2, 4>& corners, bool reliefBuffer)
 {
+    // The canvas with another program than the plain composite: drawn by it as it is.
+    if (!exportMode && reliefBuffer && FScreenComposite != "ShCacheComposite") {
+        DrawQuad(FSim.Shader(FScreenComposite), corners);
+        return;
+    }
     TGLSLShader& shader = FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite");
     if (exportMode) {
         FCases.Draw(shader, ExportCompositeCase, nullptr, [&] { DrawQuad(shader, corners); });

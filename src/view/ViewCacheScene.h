@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace quillora {
 
@@ -37,6 +39,10 @@ public:
     // Passes drawn with a program fixed to its case since the last ResetFixedCasePasses.
     int FixedCasePasses() const { return FCases.FixedPasses(); }
     void ResetFixedCasePasses() { FCases.ResetCount(); }
+    // The canvas's composite program, as the painting's settings pick it: the plain one, the one
+    // with the wet-area, drying-flash and eraser overlays, or the lite one. Exports keep theirs.
+    void SetScreenCompositeProgram(std::string_view program) { FScreenComposite = program; }
+    const std::string& ScreenCompositeProgram() const { return FScreenComposite; }
 
 private:
     // relief: the view's relief buffer, for a composite that reads it.
@@ -56,6 +62,7 @@ private:
     TPaintDisplay& FDisplay;
     TGLMesh FQuad;
     TCasePrograms FCases;
+    std::string FScreenComposite = "ShCacheComposite";
     // What the relief at the pixels depends on.
     struct TReliefKey {
         glm::ivec4 Viewport{0};

@@ -34,6 +34,11 @@
 #include "services/SystemInfoDialog.h"
 #include "panels/RollUpPanel.h"
 #include "settings/FormSettings.h"
+#include "mainwindow/FormThumbnail.h"
+#include "panels/colors/FrColors.h"
+#include "panels/paper/FrPaperOp.h"
+#include "view/CacheManager.h"
+#include "view/ScreenCache.h"
 #include "app/LanguageChoice.h"
 #include "foundation/Language.h"
 
@@ -57,11 +62,13 @@
 #include <QTabWidget>
 #include <QTabletEvent>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace quillora::test {
 namespace {
@@ -404,6 +411,157 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         engine.SetSystemMode(mode);
         EXPECT_EQ(modes->currentIndex(), int(mode));
     }
+}
+
+// The system mode picked on the settings window's list reaches the painting's record (saved with
+// it), the screen cache's simplified drawing and the brush's easy wetness levels: ten in the lite
+// modes, twelve in the full mode, as far as the wetness key goes.
+TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessLevels)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TPaintingSession& s = *Window().Session();
+    const TMasterWetness& wetness = s.Head().BrushLoading->MasterWetness();
+    ASSERT_TRUE(s.Head().BrushLoading->EasyWetnessLevels());
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
+    const auto screenCacheSimplified = [&] {
+        TCacheManager* caches = Window().CacheManager();
+        for (int i = 0; caches && i < caches->Count(); ++i)
+            if (auto* screen = dynamic_cast<TScreenCache*>(caches->At(i))) return std::optional<bool>(screen->SimplifiedMode);
+        return std::optional<bool>();
+    };
+    struct TRow {
+        TSystemMode Mode;
+        int Recorded;
+        bool Simplified;
+        int TopLevel;
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, SystemModeLite, true, 10},
+                          TRow{TSystemMode::smLitePlus, SystemModeLitePlus, true, 10},
+                          TRow{TSystemMode::smFull, SystemModeFull, false, 12}}) {
+        SCOPED_TRACE(int(r.Mode));
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it
+        ASSERT_EQ(s.Engine().SystemMode(), r.Mode);
+        EXPECT_EQ(s.Paper().ArtworkInfo.SystemMode, r.Recorded);
+        EXPECT_EQ(screenCacheSimplified(), std::optional<bool>(r.Simplified));
+        for (int i = 0; i < 13; ++i) PressKey(Qt::Key_W);  // more water, past the top
+        EXPECT_TRUE(WaitUntil([&] { return wetness.EasyLevel == r.TopLevel; }, 5000)) << "level " << wetness.EasyLevel;
+    }
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+}
+
+// A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
+TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
+{
+    StartProgram();
+    TPaintingSession& s = *Window().Session();
+    TSettingsModel& m = s.Settings();
+    const TMasterWetness& wetness = s.Head().BrushLoading->MasterWetness();
+    ASSERT_TRUE(Window().ColorPanel());
+    auto* label = Window().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
+    ASSERT_TRUE(label);
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
+    // The driest level first, whatever level the last run kept.
+    for (int i = 0; i < 13; ++i) PressKey(Qt::Key_Q);
+    ASSERT_TRUE(WaitUntil([&] { return wetness.Value <= 0.02f; }, 5000)) << wetness.Value;
+    EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Master_Wetness), wetness.Value, 0.0051);
+    struct TRow {
+        Qt::Key Key;
+        int Presses;
+    };
+    for (const TRow& r : {TRow{Qt::Key_W, 3}, TRow{Qt::Key_Q, 1}, TRow{Qt::Key_W, 8}}) {
+        SCOPED_TRACE(r.Key == Qt::Key_W ? "more" : "less");
+        const float before = wetness.Value;
+        for (int i = 0; i < r.Presses; ++i) PressKey(r.Key);
+        ASSERT_TRUE(WaitUntil([&] { return wetness.Value != before; }, 5000)) << "the key did not change the wetness";
+        EXPECT_NEAR(m.Value(TSettingId::sFrameSlider_Master_Wetness), wetness.Value, 0.0051);
+        EXPECT_EQ(label->text(), QString::number(int(std::lround(wetness.Value * 100))));
+    }
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+    for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);
+}
+
+// "Show Wet Area" of the paper operations panel tints the wet paper on the canvas blue while it is
+// down, and only then.
+TEST_F(WholeProgram, ShowWetAreaTintsTheWetPaperOnTheCanvas)
+{
+    StartProgram();
+    TFrPaperOp* panel = Window().PaperOpPanel();
+    ASSERT_TRUE(panel);
+    auto* show = panel->findChild<QToolButton*>("SpdBtn_WetArea_Show");
+    ASSERT_TRUE(show);
+    PressKey(Qt::Key_F4);
+    ASSERT_TRUE(WaitUntil([&] { return show->isVisible(); }, 5000)) << "F4 did not show the paper operations";
+    const auto bluish = [&] {
+        const QImage canvas = Window().Canvas()->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < canvas.height(); y += 2)
+            for (int x = 0; x < canvas.width(); x += 2) {
+                const QColor c = canvas.pixelColor(x, y);
+                n += c.blue() - c.red() > 40;
+            }
+        return n;
+    };
+    MouseStroke();
+    const int before = bluish();
+    struct TRow {
+        bool Down;
+        const char* Picture;
+    };
+    for (const TRow& r : {TRow{true, "program-wet-area-shown"}, TRow{false, "program-wet-area-hidden"}}) {
+        SCOPED_TRACE(r.Picture);
+        QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(4, show->height() / 2));
+        ASSERT_EQ(show->isChecked(), r.Down);
+        int now = 0;
+        EXPECT_TRUE(WaitUntil([&] { now = bluish(); return r.Down ? now > before + 500 : now < before + 100; }, 10000))
+            << "bluish samples " << now << " against " << before << " before";
+        GrabToPng(*Window().Canvas(), r.Picture);
+    }
+}
+
+// The Debug page's paper visualisation list shows the map it names on the canvas instead of the
+// painting, and "Normal" the painting again.
+TEST_F(WholeProgram, TheDebugPaperVisualisationShowsItsMapOnTheCanvas)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* list = settings->findChild<QComboBox*>("ComboBox_Debug_Paper_Vis");
+    ASSERT_TRUE(list);
+    TGLSceneViewer& canvas = *Window().Canvas();
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    const QImage normal = canvas.grabFramebuffer();
+    list->setCurrentIndex(5);  // "DryMask", as the painter picks it
+    ASSERT_EQ(Window().Session()->Engine().DebugVisMode(), 5);
+    double apart = 0;
+    EXPECT_TRUE(WaitUntil([&] { apart = MeanDifference(canvas.grabFramebuffer(), normal); return apart > 50; }, 10000))
+        << "the canvas moved by " << apart;
+    // The map, not a flat colour: the stroke shows in it.
+    EXPECT_GT(DistinctColours(GrabImage(canvas, "program-debug-paper-vis")), 20);
+    list->setCurrentIndex(0);
+    EXPECT_TRUE(WaitUntil([&] { apart = MeanDifference(canvas.grabFramebuffer(), normal); return apart < 5; }, 10000))
+        << "the canvas stays " << apart << " apart";
+}
+
+// The engine's thumbnail refresh reaches the navigator at once, unless it asks for the layers'
+// alone (whose rows follow the painting by themselves).
+TEST_F(WholeProgram, TheEnginesThumbnailRefreshReachesTheNavigator)
+{
+    StartProgram();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Navigator()->Window() && Window().Navigator()->Window()->isVisible(); }, 5000));
+    TFormThumbnail& navigator = *Window().Navigator()->Window();
+    ASSERT_TRUE(WaitUntil([&] { return navigator.RefreshCount() > 0; }, 5000));
+    TEngineHost& host = Window().Session()->Engine().Host();
+    const int count = navigator.RefreshCount();
+    host.RefreshThumbnails(true, true);
+    EXPECT_EQ(navigator.RefreshCount(), count) << "the layers' thumbnails alone";
+    host.RefreshThumbnails(false, true);
+    EXPECT_EQ(navigator.RefreshCount(), count + 1);
 }
 
 TEST_F(WholeProgram, ARecordingOnTheCommandLineOpensTheRecorder)

@@ -465,6 +465,7 @@ void TSimSupport::DoStrokeDown(bool cursorCanStartStroke)
     } else if (BrushLoading) {
         BrushLoading->OnStrokeDown();
     }
+    FSim.Engine().Host().OnStrokeDown();
 }
 
 void TSimSupport::DoStrokeUp()
@@ -490,6 +491,7 @@ void TSimSupport::DoStrokeUp()
     // The stroke is over for the steps too (the next frame's brush state says so again): its
     // tail is pending from now on.
     FSim.Brush.Stroking = false;
+    FSim.Engine().Host().OnStrokeUp();  // the windows: thumbnails
 }
 
 void TSimSupport::SaveStrokeUndo(TUndoAction action, bool wholeDryMask)

@@ -546,7 +546,9 @@ void TFrColors::ModelChanged(TSettingId id, double value)
         }
         break;
     case sFrameSlider_Master_Wetness:
-        FLoading.MasterWetness().SetValue(float(value));
+        // The slider showing the brush's own wetness (to its two decimals) leaves it as it is.
+        if (std::fabs(double(FLoading.MasterWetness().Value) - value) > 0.0051)
+            FLoading.MasterWetness().SetValue(float(value));
         FLabelWetness->setText(QString::number(int(std::lround(FLoading.MasterWetness().Value * 100))));
         break;
     case sFrameImageSlider_Color_Blend:

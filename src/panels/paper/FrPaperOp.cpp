@@ -467,6 +467,7 @@ void TFrPaperOp::SettingChanged(TSettingId id, double value)
     case sSpdBtn_WetArea_Show:
         FSession.Engine().SetWetAreaVisOn(on);
         FSession.Display().WetAreaVisOn = on;
+        FSession.Display().WetAreaShowDown = on;  // the composite reads the wet mask while it is down
         FHost.Wake();
         break;
     case sComboBoxEx_SurfaceTiltMode: {
