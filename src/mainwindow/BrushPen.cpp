@@ -49,6 +49,7 @@ struct TBrushPenState {
     float LastTouchEllipseAngle = 0;
     bool FingerIgnored = false;  // the stroke's contact is a finger the finger mode ignores
     bool FromUser = false;       // the switch was turned by the painter (then a failure is told)
+    std::vector<glm::vec3> Ellipse;  // the ellipse placed last (rim, then centre)
     std::atomic<bool> WakePending{false};
 };
 
@@ -108,7 +109,7 @@ void BindBrushPen(TFormMain& w)
 
     // The 2-D ellipse mode: the contact's ellipse, carried onto the paper, is the main tuft's
     // footprint. Its centre and long axis are projected as the view shows them (zoom and turn).
-    auto placeEllipse = [&w, &pen, client](const TContactData& c) {
+    auto placeEllipse = [&w, &pen, client, state](const TContactData& c) {
         if (!pen.DirectEllipseMode || !w.Session()) return;
         TTuftSurface& surface = w.Session()->Head().MainTuft().Surface;
         if (!surface.DirectEllipseMode()) return;
@@ -123,13 +124,21 @@ void BindBrushPen(TFormMain& w)
         const float scale = pen.EllipseScaleForSize(float(c.axis_l), float(c.axis_s));
         pen.CalculateSceneSpaceEllipsePoints(surface.EllipseNodes(), {float(p.x()), float(p.y())}, {centre.x, 0.0f, centre.y},
                                              l, s, angle, scale * 0.5f, w.Session()->Head().BrushLoading->GetColorAt(0));
+        state->Ellipse.assign(surface.EllipseNodes().Positions.begin(), surface.EllipseNodes().Positions.end());
     };
     pen.OnUpdateSceneSpaceEllipse = placeEllipse;
+    // While the pen paints its ellipse the zoom keeps within the section's limits: the sensor's
+    // contacts are screen pixels.
+    w.View().DeviceZoomLimits = [&pen](float& low, float& high) {
+        if (!pen.Enabled() || !pen.DirectEllipseMode || !pen.RestrictPixelScale) return false;
+        low = pen.MinPixelScale;
+        high = pen.MaxPixelScale;
+        return true;
+    };
     // "vis": the ellipse the brush painted with last, drawn over the paper.
     if (w.CanvasScene())
-        w.CanvasScene()->BrushPenEllipse = [&w, &pen] {
-            if (!pen.DirectEllipseMode || !w.Session()) return std::vector<glm::vec3>{};
-            return w.Session()->Head().MainTuft().Surface.LastEllipseNodes().Positions;
+        w.CanvasScene()->BrushPenEllipse = [&pen, state] {
+            return pen.DirectEllipseMode ? state->Ellipse : std::vector<glm::vec3>{};
         };
     pen.OnDebugLine = [](const std::string& line) { ConsoleNote(line); };
 
@@ -342,6 +351,9 @@ void BindBrushPen(TFormMain& w)
         pen.EllipseNodeCount = int(std::lround(m.Value(TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount)));
         pen.TexScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_TexScale);
         pen.FixedBrushPressure = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure);
+        pen.MaxPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale);
+        pen.MinPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale);
+        pen.RestrictPixelScale = m.Checked(TSettingId::sCheckBox_BrushPen_RestrictZoom);
         if (w.CanvasScene()) w.CanvasScene()->Node("DGLBrushPenEllipse").SetVisible(m.Checked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize));
         // The brush's ink: how fast a very-easy wetness level runs dry, and its console lines.
         if (w.Session()) {
@@ -378,6 +390,7 @@ void BindBrushPen(TFormMain& w)
         surface.SetRecreateFlag();
         pen.DirectEllipseMode = direct;
         surface.SetDirectEllipseMode(direct);
+        if (direct && pen.Enabled()) w.View().RestrictZoom();
         // The 2-D ellipse's page is the developer's, and only in that mode.
         if (auto* settings = dynamic_cast<QWidget*>(w.Commands().Hooks.Settings))
             if (QWidget* page = settings->findChild<QWidget*>("TabSheet_BrushPen_2DEllipse"))
@@ -427,18 +440,24 @@ void BindBrushPen(TFormMain& w)
                    std::clamp(double(TBrushPenManager::GetTexScale(w.GetPixelScaling(), float(row.Min), float(row.Max))),
                               row.Min, row.Max));
     };
-    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor, meshMode, autoTexScale](TSettingId id, double) {
+    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor, meshMode, autoTexScale, &w, &pen](TSettingId id, double) {
         switch (id) {
         case TSettingId::sscGPToggleSwitch_BrushPen_Enabled: enable(); break;
         case TSettingId::sComboBox_BrushPenMeshMode:
         case TSettingId::sComboBox_User_Mode: meshMode(); break;
         case TSettingId::sCheckBox_BrushPen_Auto_TexScale: autoTexScale(); break;
+        case TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale:
+        case TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale:
+            tuning();
+            if (pen.Enabled() && pen.DirectEllipseMode) w.View().RestrictZoom();
+            break;
         case TSettingId::sCheckBox_BrushPenTouchDownDebug:
         case TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor:
         case TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor_thin:
         case TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount:
         case TSettingId::sFrBarSpinEdit_BrushPen_TexScale:
         case TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure:
+        case TSettingId::sCheckBox_BrushPen_RestrictZoom:
         case TSettingId::sCheckBox_BrushPen_Ellipse_Visualize:
         case TSettingId::sFrameSlider_ConsumeRate:
         case TSettingId::sCheckBox_Debug_InkConsumption:

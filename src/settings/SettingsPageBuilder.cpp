@@ -125,13 +125,17 @@ std::map<std::string, TRollUpPanel*> BuildSettingsSections(QWidget& parent, QVBo
         if (!s.Pages.empty()) {
             pages = new QTabWidget(section->Content());
             pages->setObjectName(QString::fromStdString(s.PageControl));
+            // The tabs stand down the left side: the window's column is narrow, and a page is
+            // taller than its tabs.
+            pages->setTabPosition(QTabWidget::West);
+            pages->setUsesScrollButtons(false);
             QStringList msgids;
             for (const auto& [name, caption] : s.Pages) {
                 auto* page = new QWidget(pages);
                 page->setObjectName(QString::fromStdString(name));
                 auto* pageLayout = new QVBoxLayout(page);
                 pageLayout->setContentsMargins(4, 4, 4, 4);
-                pages->addTab(page, Text(caption));
+                pages->setTabToolTip(pages->addTab(page, Text(caption)), Text(caption));
                 msgids << QString::fromStdString(caption);
                 pageOf[name] = page;
             }
@@ -171,7 +175,10 @@ void RetranslateSettingsWidgets(QWidget& root)
         // Page captions too.
         if (auto* pages = qobject_cast<QTabWidget*>(w)) {
             const QStringList items = pages->property(ItemMsgIdsProperty).toStringList();
-            for (int i = 0; i < items.size() && i < pages->count(); ++i) pages->setTabText(i, Text(items[i].toStdString()));
+            for (int i = 0; i < items.size() && i < pages->count(); ++i) {
+                pages->setTabText(i, Text(items[i].toStdString()));
+                pages->setTabToolTip(i, Text(items[i].toStdString()));
+            }
         }
         // List items change their text; the selection stays.
         if (auto* box = qobject_cast<QComboBox*>(w)) {

@@ -279,7 +279,7 @@ void TCanvasScene::Build()
         TLineStyle style;
         style.WidthPx = 4;
         style.Color = {0.5f, 0.5f, 1.0f, 1.0f};
-        FLines.Draw(nodes, true, info.ViewProjection * info.Model, ViewportPx, style);
+        FLines.Draw(nodes, true, info.ViewProjection, ViewportPx, style);  // the nodes are in scene space
     }));
     visual.Add("DCPaperGridOverlay");
     visual.Add("DCMenu");

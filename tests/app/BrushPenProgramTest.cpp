@@ -437,6 +437,24 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
                 std::clamp(double(TBrushPenManager::GetTexScale(Window().GetPixelScaling(), 1, 20)), 1.0, 20.0), 0.006);
     EXPECT_NEAR(Pen().TexScale, m.Value(TSettingId::sFrBarSpinEdit_BrushPen_TexScale), 1e-6);
 
+    // The zoom keeps within the page's limits while the ellipse paints: a change of a limit
+    // brings the view within it, and zoom steps stay inside until "Restrict Zoom" is unticked.
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale, 2.5);
+    EXPECT_GE(Window().GetPixelScaling(), 2.5f - 1e-4f);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale, 3);
+    EXPECT_LE(Window().GetPixelScaling(), 3.0f + 1e-4f);
+    for (int k = 0; k < 6; ++k) Window().View().ZoomIn();
+    EXPECT_NEAR(Window().GetPixelScaling(), 3.0f, 1e-4f);
+    for (int k = 0; k < 6; ++k) Window().View().ZoomOut();
+    EXPECT_NEAR(Window().GetPixelScaling(), 2.5f, 1e-4f);
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_RestrictZoom, false);
+    for (int k = 0; k < 3; ++k) Window().View().ZoomOut();
+    EXPECT_LT(Window().GetPixelScaling(), 2.4f);
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_RestrictZoom, true);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale, 1);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale, 10);
+    Window().View().ResetView(0);  // back to the whole paper for the strokes
+
     // The Debug page's buttons.
     ShowPageOf(SettingsWindow()->findChild<QWidget*>("TabSheet_BrushPen_Debug"));
     auto click = [&](const char* name) {
@@ -450,6 +468,11 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     click("Button_BrushPen_StartDLL");
     EXPECT_TRUE(Pen().DLLStarted());
     click("Button_ResetManipulator");
+    if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
+        GrabToPng(*section, "brushpen_debug_page");
+        ShowPageOf(SettingsWindow()->findChild<QWidget*>("FrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor"));
+        GrabToPng(*section, "brushpen_ellipse_page");
+    }
 
     PressKey(Qt::Key_F2);  // the settings window out of the canvas's way
     ASSERT_TRUE(WaitUntil([&] { return !SettingsWindow()->isVisible(); }, 5000));
@@ -480,9 +503,21 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     EXPECT_GT(large, small * 1.6) << small << " then " << large;
     EXPECT_LT(large, small * 2.6) << small << " then " << large;
     for (float p : pressures) EXPECT_NEAR(p, 0.6, 0.05);
-    // The ellipse "vis" shows lies where the last contact was.
-    const std::vector<TVector3f>& nodes = surface.LastEllipseNodes().Positions;
+    // The ellipse "vis" shows is the last contact's: its centre under the stroke's end.
+    ASSERT_TRUE(Window().CanvasScene()->BrushPenEllipse);
+    const std::vector<glm::vec3> nodes = Window().CanvasScene()->BrushPenEllipse();
     ASSERT_EQ(int(nodes.size()), int(std::lround(m.Value(TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount))) + 2);
+    glm::vec2 end;
+    ASSERT_TRUE(Window().SceneCursor().Ground(QPointF(size.width() * 0.7, size.height() * 0.7), end));
+    EXPECT_NEAR(nodes.back().x, end.x, 0.01f);
+    EXPECT_NEAR(nodes.back().z, end.y, 0.01f);
+
+    // "vis" outlines it on the canvas.
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, true);
+    Window().Canvas()->update();
+    QTest::qWait(200);
+    GrabToPng(*Window().Canvas(), "brushpen_ellipse_vis");
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, false);
 
     // Off: the simulated brush again.
     ASSERT_TRUE(ClickTheSwitch().isEmpty());
@@ -493,7 +528,8 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     EXPECT_FALSE(Window().CanvasScene()->Node("DCBrushPen").Visible());
     // The next run of this home starts from the factory values.
     for (TSettingId id : {TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor, TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure,
-                          TSettingId::sFrBarSpinEdit_BrushPen_TexScale})
+                          TSettingId::sFrBarSpinEdit_BrushPen_TexScale, TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale,
+                          TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale})
         m.SetValue(id, SettingInfo(id).Default);
 }
 

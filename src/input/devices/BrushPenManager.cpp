@@ -452,12 +452,10 @@ bool TBrushPenManager::ProcessInput()
     // Each set is used once: a flag of its own, whatever the records hold.
     if (FCurrentUsed) {
         FInputPending = false;
-        // A stroke's ellipse stays where its contact is: the brush keeps two node sets that take
+        // The ellipse stays where it was placed last: the brush keeps two node sets that take
         // turns, and the older one must not come back in a frame without news.
-        if (DirectEllipseMode && FIsStroking && !FCurrent.empty() && !FGUICursorDown && OnUpdateSceneSpaceEllipse) {
-            const TContactData* own = FindContact(FCurrent, FStrokeId);
-            OnUpdateSceneSpaceEllipse(own ? *own : FCurrent[0]);
-        }
+        if (DirectEllipseMode && FEllipsePlaced && !FGUICursorDown && OnUpdateSceneSpaceEllipse)
+            OnUpdateSceneSpaceEllipse(FEllipseContact);
         return false;
     }
     FIsProcessing = true;
@@ -466,7 +464,9 @@ bool TBrushPenManager::ProcessInput()
     // The ellipse follows the set's first contact (the colour panel's contacts are the mouse's).
     if (result && !FGUIInputPending && !FGUICursorDown && OnUpdateSceneSpaceEllipse) {
         const TContactData* own = FIsStroking ? FindContact(FCurrent, FStrokeId) : nullptr;
-        OnUpdateSceneSpaceEllipse(own ? *own : FCurrent[0]);
+        FEllipseContact = own ? *own : FCurrent[0];
+        FEllipsePlaced = true;
+        OnUpdateSceneSpaceEllipse(FEllipseContact);
     }
     if (DebugTouchDown && OnDebugLine) {
         char text[160];

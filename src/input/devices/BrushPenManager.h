@@ -177,6 +177,9 @@ public:
     int EllipseNodeCount = 12;        // rim divisions of the ellipse (at least 3)
     float EllipseHeight = 0;
     bool DebugTouchDown = false;      // a console line of the counts every frame
+    // The view's zoom limits (pixel scale) while the 2-D ellipse mode restricts zoom.
+    float MaxPixelScale = 3.5f, MinPixelScale = 2.0f;
+    bool RestrictPixelScale = true;
     TFingerMode FingerMode = TFingerMode::fmPanView;
     // Frames without a message after which a stroke under way ends and the touch manipulation
     // is reset (at least one).
@@ -278,6 +281,9 @@ private:
     // Messages since the last down, since the last up (-1: not counting).
     int FDownFrameCount = -1, FUpFrameCount = -1;
     mutable TSceneSpaceRect FBoundingRect;
+    // The contact the ellipse was placed from last.
+    TContactData FEllipseContact{};
+    bool FEllipsePlaced = false;
 };
 
 // The brush's lean from the contact's axis ratio (short / long): a round contact stands upright

@@ -349,8 +349,9 @@ TEST(BrushPenRules, TheEllipsesScaleNodesAndTextureScale)
         EXPECT_FLOAT_EQ(TBrushPenManager::GetTexScale(c.Zoom, 1, 20), c.Scale) << c.Zoom;
 }
 
-// In the 2-D ellipse mode every frame of a stroke places the ellipse from the stroke's own
-// contact, also frames without news from the sensor; over the colour panel nothing is placed.
+// In the 2-D ellipse mode every frame places the ellipse: from the stroke's own contact, and in
+// frames without news from the sensor where it was placed last; over the colour panel nothing
+// is placed.
 TEST_F(BrushPenManager, TheEllipseFollowsTheStrokesContactEveryFrame)
 {
     ASSERT_NO_FATAL_FAILURE(Load());
@@ -369,13 +370,15 @@ TEST_F(BrushPenManager, TheEllipseFollowsTheStrokesContactEveryFrame)
     for (std::size_t i = 1; i < placed.size(); ++i) EXPECT_EQ(placed[i].first, 1) << i;
     EXPECT_EQ(placed.back(), (std::pair<std::int32_t, double>{1, 30}));
 
-    // Lifted: no more frames place it; in the other mode frames without news place nothing.
+    // Lifted: it stays where the contact left; in the other mode frames without news place
+    // nothing.
     Play({Contact(30, 10, 1, csUp)});
     Frames(1);
-    const std::size_t afterUp = placed.size();
     Frames(3);
-    EXPECT_EQ(placed.size(), afterUp);
+    for (std::size_t i = placed.size() - 4; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], (std::pair<std::int32_t, double>{1, 30})) << i;
     Pen.DirectEllipseMode = false;
+    const std::size_t afterUp = placed.size();
     Play({Contact(10, 10, 3, csDown)});
     Frames(1);
     Frames(3);
