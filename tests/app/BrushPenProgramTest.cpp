@@ -499,6 +499,8 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     GrabToPng(*Window().Canvas(), "brushpen_ellipse_strokes");
     const int w = painted.Width(), h = painted.Height();
     const int small = BandHeight(blank, painted, w / 2, 0, h / 2), large = BandHeight(blank, painted, w / 2, h / 2, h);
+    RecordProperty("band_rows_factor_1", small);
+    RecordProperty("band_rows_factor_2", large);
     EXPECT_GT(small, 4) << "the first stroke left no band";
     EXPECT_GT(large, small * 1.6) << small << " then " << large;
     EXPECT_LT(large, small * 2.6) << small << " then " << large;
