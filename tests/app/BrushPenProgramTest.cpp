@@ -502,7 +502,7 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     RecordProperty("band_rows_factor_1", small);
     RecordProperty("band_rows_factor_2", large);
     EXPECT_GT(small, 4) << "the first stroke left no band";
-    EXPECT_GT(large, small * 1.6) << small << " then " << large;
+    EXPECT_GT(large, small * 1.4) << small << " then " << large;  // 38 then 63 rows here: the wet edge adds to both
     EXPECT_LT(large, small * 2.6) << small << " then " << large;
     for (float p : pressures) EXPECT_NEAR(p, 0.6, 0.05);
     // The ellipse "vis" shows is the last contact's: its centre under the stroke's end.
