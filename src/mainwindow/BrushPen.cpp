@@ -1,16 +1,23 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "mainwindow/BrushPen.h"
 
+#include "brush/BrushHead.h"
+#include "brush/Tuft.h"
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
+#include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "input/InputManager.h"
 #include "mainwindow/FormMain.h"
+#include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMainCommands.h"
 #include "panels/RollUpPanel.h"
 #include "panels/colors/FrColors.h"
 #include "params/SettingsModel.h"
+#include "settings/BrushPenSensorSection.h"
+#include "settings/FormSettings.h"
+#include "view/CanvasScene.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +49,7 @@ struct TBrushPenState {
     float LastTouchEllipseAngle = 0;
     bool FingerIgnored = false;  // the stroke's contact is a finger the finger mode ignores
     bool FromUser = false;       // the switch was turned by the painter (then a failure is told)
+    std::vector<glm::vec3> Ellipse;  // the ellipse placed last (rim, then centre)
     std::atomic<bool> WakePending{false};
 };
 
@@ -57,6 +66,15 @@ std::string& BrushPenLibraryFolder()
     static std::string folder;
     if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
     return folder;
+}
+
+TBrushPenSensorSection& MakeBrushPenSensorSection(TFormMain& window, TFormSettings& form)
+{
+    const std::string folder = window.FormStorage ? GlobalPaths().INIFileCustomPath : std::string();
+    auto* section = new TBrushPenSensorSection(form, window.Session()->Settings(), folder);
+    section->OnError = [](const std::string& text) { ConsoleSay("Brush pen profiles not written: " + text); };
+    section->Init();
+    return *section;
 }
 
 void BindBrushPen(TFormMain& w)
@@ -89,7 +107,42 @@ void BindBrushPen(TFormMain& w)
         return w.Canvas()->mapFromGlobal(QPointF(double(std::lround(c.x)), double(std::lround(c.y))));
     };
 
-    pen.OnPointerDown = [&w, &pen, &m, state, client](const TContactData& c, int) {
+    // The 2-D ellipse mode: the contact's ellipse, carried onto the paper, is the main tuft's
+    // footprint. Its centre and long axis are projected as the view shows them (zoom and turn).
+    auto placeEllipse = [&w, &pen, client, state](const TContactData& c) {
+        if (!pen.DirectEllipseMode || !w.Session()) return;
+        TTuftSurface& surface = w.Session()->Head().MainTuft().Surface;
+        if (!surface.DirectEllipseMode()) return;
+        if (!(c.axis_l > 0) || !std::isfinite(c.axis_l) || !std::isfinite(c.axis_s) || !std::isfinite(c.radian)) return;
+        const QPointF p = client(c);
+        const QPointF axisEnd = p + QPointF(std::cos(c.radian), std::sin(c.radian)) * c.axis_l;
+        glm::vec2 centre, end;
+        if (!w.FSceneCursor.Ground || !w.FSceneCursor.Ground(p, centre) || !w.FSceneCursor.Ground(axisEnd, end)) return;
+        const float l = glm::length(end - centre);
+        const float s = l * float(std::clamp(c.axis_s / c.axis_l, 0.0, 10.0));
+        const float angle = std::atan2(end.y - centre.y, end.x - centre.x);
+        const float scale = pen.EllipseScaleForSize(float(c.axis_l), float(c.axis_s));
+        pen.CalculateSceneSpaceEllipsePoints(surface.EllipseNodes(), {float(p.x()), float(p.y())}, {centre.x, 0.0f, centre.y},
+                                             l, s, angle, scale * 0.5f, w.Session()->Head().BrushLoading->GetColorAt(0));
+        state->Ellipse.assign(surface.EllipseNodes().Positions.begin(), surface.EllipseNodes().Positions.end());
+    };
+    pen.OnUpdateSceneSpaceEllipse = placeEllipse;
+    // While the pen paints its ellipse the zoom keeps within the section's limits: the sensor's
+    // contacts are screen pixels.
+    w.View().DeviceZoomLimits = [&pen](float& low, float& high) {
+        if (!pen.Enabled() || !pen.DirectEllipseMode || !pen.RestrictPixelScale) return false;
+        low = pen.MinPixelScale;
+        high = pen.MaxPixelScale;
+        return true;
+    };
+    // "vis": the ellipse the brush painted with last, drawn over the paper.
+    if (w.CanvasScene())
+        w.CanvasScene()->BrushPenEllipse = [&pen, state] {
+            return pen.DirectEllipseMode ? state->Ellipse : std::vector<glm::vec3>{};
+        };
+    pen.OnDebugLine = [](const std::string& line) { ConsoleNote(line); };
+
+    pen.OnPointerDown = [&w, &pen, &m, state, client, placeEllipse](const TContactData& c, int) {
         ConsoleNote("OnBrushPenDOWN");
         w.Canvas()->setFocus();
         const QPointF p = client(c);
@@ -108,6 +161,9 @@ void BindBrushPen(TFormMain& w)
             return;
         }
         pen.IsPressingIcon = false;
+        // The first ellipse of a stroke sweeps nothing: it links to itself.
+        if (w.Session() && w.Session()->Head().MainTuft().Surface.DirectEllipseMode())
+            w.Session()->Head().MainTuft().Surface.FlagOnStrokeDown = true;
         TSCursor& cursor = w.FSceneCursor;
         cursor.BrushPenPresent = true;
         cursor.SetPressure(0);
@@ -135,6 +191,7 @@ void BindBrushPen(TFormMain& w)
                 pen.TriggeredEraserByObjType = false;
             }
         }
+        placeEllipse(c);
         w.CatchAllPointerDown(ssLeft, p, TPointerType::ptPen);
     };
 
@@ -149,6 +206,21 @@ void BindBrushPen(TFormMain& w)
         if (l == 0) return;  // no size: nothing to derive
         const float r = float(s) / float(l);
         w.CatchAllPointerMove(pen.IsStroking() ? ssLeft : TShiftState{}, client(c), TPointerType::ptPen);
+        if (pen.DirectEllipseMode) {
+            if (pen.FingerMode == TFingerMode::fmNone && c.ObjectType == otFinger) return;
+            // The ellipse paints at the fixed pressure; the frame step places it.
+            if (pen.IsStroking()) {
+                TTablet6DOF sample;
+                sample.SetHover(0);
+                sample.SetPressure(pen.FixedBrushPressure);
+                w.SetBrushTablet6DOF(sample, 0, true, true, false);
+            }
+            if (pen.AnglePreference) cursor.TouchEllipseAngle = pen.PreferredOrientationSubsequence(cursor.TouchEllipseAngle);
+            if (pen.Smoothing > 0)
+                cursor.TouchEllipseAngle = LerpAngleDeg(cursor.TouchEllipseAngle, state->LastTouchEllipseAngle, pen.Smoothing);
+            state->LastTouchEllipseAngle = cursor.TouchEllipseAngle;
+            return;
+        }
         if (!pen.IsControllingVirtualBrush || !w.Session()) return;
         float roll = 90 - DeriveTiltFromAspect(r);
         if (std::isfinite(roll) && std::abs(roll) > 1) {
@@ -260,7 +332,7 @@ void BindBrushPen(TFormMain& w)
     };
 
     // The settings window's "Brush Pen" section.
-    auto tuning = [&pen, &m] {
+    auto tuning = [&pen, &m, &w] {
         pen.Smoothing = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_Smoothing);
         pen.FingerMode = TFingerMode(std::clamp(m.ItemIndex(TSettingId::sComboBox_BrushPen_FingerMode), 0, 3));
         pen.AutoSwitchSmallBrush = m.Checked(TSettingId::sCheckBox_BrushPen_AutoSwitchSmallBrush);
@@ -271,6 +343,25 @@ void BindBrushPen(TFormMain& w)
         pen.FlagAutoResetManipluation = m.Checked(TSettingId::sCheckBox_BrushPen_AutoResetManipluation);
         pen.LoggingEnabled = m.Checked(TSettingId::sCheckBox_BrushPenLoggingEnabled);
         pen.DebugMT = m.Checked(TSettingId::sCheckBox_BrushPen_DebugMT);
+        pen.DebugTouchDown = m.Checked(TSettingId::sCheckBox_BrushPenTouchDownDebug);
+        // The 2-D ellipse.
+        pen.DirectEllipseScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor);
+        w.FSceneCursor.TouchEllipseScale = pen.DirectEllipseScale;
+        pen.DirectEllipseScale_Thin = m.ValueF(TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor_thin);
+        pen.EllipseNodeCount = int(std::lround(m.Value(TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount)));
+        pen.TexScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_TexScale);
+        pen.FixedBrushPressure = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure);
+        pen.MaxPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale);
+        pen.MinPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale);
+        pen.RestrictPixelScale = m.Checked(TSettingId::sCheckBox_BrushPen_RestrictZoom);
+        if (w.CanvasScene()) w.CanvasScene()->Node("DGLBrushPenEllipse").SetVisible(m.Checked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize));
+        // The brush's ink: how fast a very-easy wetness level runs dry, and its console lines.
+        if (w.Session()) {
+            TVeryEasyWetness& ink = w.Session()->Head().VeryEasyWetness;
+            ink.SetConsumptionRate(m.ValueF(TSettingId::sFrameSlider_ConsumeRate));
+            ink.DebugInkConsumption = m.Checked(TSettingId::sCheckBox_Debug_InkConsumption);
+            ink.OnDebugLine = [](const char* line) { ConsoleNote(line); };
+        }
     };
     // The sensor's calibration goes to the library (now, or when it is loaded).
     auto sensor = [&pen, &m] {
@@ -290,13 +381,31 @@ void BindBrushPen(TFormMain& w)
         pen.Init();
         return true;
     };
-    // On: loaded (now, if the library came since the start), enabled and started; a missing or
-    // broken library turns the switch back off, with the reason when the painter turned it.
-    auto enable = [&pen, &m, &w, state, load] {
+    // The mesh mode: the 2-D ellipse paints the contact's ellipse as the main tuft's footprint;
+    // the 3-D mesh lets the contact steer the simulated brush. Only with the library there.
+    auto meshMode = [&pen, &m, &w] {
+        if (!pen.Libloaded() || !w.Session()) return;
+        const bool direct = m.ItemIndex(TSettingId::sComboBox_BrushPenMeshMode) == 0;
+        TTuftSurface& surface = w.Session()->Head().MainTuft().Surface;
+        surface.SetRecreateFlag();
+        pen.DirectEllipseMode = direct;
+        surface.SetDirectEllipseMode(direct);
+        if (direct && pen.Enabled()) w.View().RestrictZoom();
+        // The 2-D ellipse's page is the developer's, and only in that mode.
+        if (auto* settings = dynamic_cast<QWidget*>(w.Commands().Hooks.Settings))
+            if (QWidget* page = settings->findChild<QWidget*>("TabSheet_BrushPen_2DEllipse"))
+                page->setEnabled(direct && m.ItemIndex(TSettingId::sComboBox_User_Mode) >= 3);
+    };
+    // On: loaded (now, if the library came since the start), enabled and started, in the 2-D
+    // ellipse mode; a missing or broken library turns the switch back off, with the reason when
+    // the painter turned it. Off: stopped, and the brush is the simulated one again.
+    auto enable = [&pen, &m, &w, state, load, meshMode] {
         const bool want = m.Checked(TSettingId::sscGPToggleSwitch_BrushPen_Enabled);
         if (want) load();
         pen.SetEnabled(want);
-        if (pen.Enabled()) {
+        const bool on = pen.Enabled();
+        if (w.CanvasScene()) w.CanvasScene()->Node("DCBrushPen").SetVisible(on);
+        if (on) {
             pen.Start();
         } else {
             pen.Stop();
@@ -313,15 +422,45 @@ void BindBrushPen(TFormMain& w)
                                     false);
             }
         }
+        if (pen.Libloaded()) {
+            m.SetItemIndex(TSettingId::sComboBox_BrushPenMeshMode, on ? 0 : 1);
+            meshMode();
+        }
     };
     sensor();
     load();
     tuning();
     enable();
     state->FromUser = true;
-    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor](TSettingId id, double) {
+    // The 2-D ellipse's texture scale follows the view's zoom while "Auto" is ticked.
+    auto autoTexScale = [&m, &w] {
+        if (!m.Checked(TSettingId::sCheckBox_BrushPen_Auto_TexScale)) return;
+        const TSettingInfo& row = SettingInfo(TSettingId::sFrBarSpinEdit_BrushPen_TexScale);
+        m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_TexScale,
+                   std::clamp(double(TBrushPenManager::GetTexScale(w.GetPixelScaling(), float(row.Min), float(row.Max))),
+                              row.Min, row.Max));
+    };
+    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor, meshMode, autoTexScale, &w, &pen](TSettingId id, double) {
         switch (id) {
         case TSettingId::sscGPToggleSwitch_BrushPen_Enabled: enable(); break;
+        case TSettingId::sComboBox_BrushPenMeshMode:
+        case TSettingId::sComboBox_User_Mode: meshMode(); break;
+        case TSettingId::sCheckBox_BrushPen_Auto_TexScale: autoTexScale(); break;
+        case TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale:
+        case TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale:
+            tuning();
+            if (pen.Enabled() && pen.DirectEllipseMode) w.View().RestrictZoom();
+            break;
+        case TSettingId::sCheckBox_BrushPenTouchDownDebug:
+        case TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor:
+        case TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor_thin:
+        case TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount:
+        case TSettingId::sFrBarSpinEdit_BrushPen_TexScale:
+        case TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure:
+        case TSettingId::sCheckBox_BrushPen_RestrictZoom:
+        case TSettingId::sCheckBox_BrushPen_Ellipse_Visualize:
+        case TSettingId::sFrameSlider_ConsumeRate:
+        case TSettingId::sCheckBox_Debug_InkConsumption:
         case TSettingId::sFrBarSpinEdit_BrushPen_Smoothing:
         case TSettingId::sComboBox_BrushPen_FingerMode:
         case TSettingId::sCheckBox_BrushPen_AutoSwitchSmallBrush:
@@ -343,17 +482,30 @@ void BindBrushPen(TFormMain& w)
         default: break;
         }
     }));
-    // "Read sensor values": what the library holds now, in the section's console.
+    // "Read sensor values": what the library holds now, in the section's console; the Debug
+    // page's buttons.
     if (auto* settings = dynamic_cast<QWidget*>(w.Commands().Hooks.Settings))
         if (auto* section = settings->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
-            auto* read = new QPushButton(QString::fromStdString(Translate("Read sensor values")), section->Content());
+            auto pageLayout = [section](const char* name) {
+                QWidget* page = section->findChild<QWidget*>(name);
+                auto* layout = page ? qobject_cast<QVBoxLayout*>(page->layout()) : nullptr;
+                return std::make_pair(page ? page : section->Content(), layout ? layout : section->ContentLayout());
+            };
+            // Before the page's closing stretch.
+            auto add = [](std::pair<QWidget*, QVBoxLayout*> at, QWidget* w) {
+                const int n = at.second->count();
+                const bool stretch = n > 0 && at.second->itemAt(n - 1)->spacerItem();
+                at.second->insertWidget(stretch ? n - 1 : n, w);
+            };
+            const auto sensorPage = pageLayout("TabSheet_BrushPen_Sensor");
+            auto* read = new QPushButton(QString::fromStdString(Translate("Read sensor values")), sensorPage.first);
             read->setObjectName("Button_BrushPen_GetThreshold");
-            auto* console = new QPlainTextEdit(section->Content());
+            auto* console = new QPlainTextEdit(sensorPage.first);
             console->setObjectName("Memo_BrushPenConsole");
             console->setReadOnly(true);
             console->setFixedHeight(console->fontMetrics().lineSpacing() * 5 + 12);
-            section->ContentLayout()->addWidget(read);
-            section->ContentLayout()->addWidget(console);
+            add(sensorPage, read);
+            add(sensorPage, console);
             QObject::connect(read, &QPushButton::clicked, console, [&pen, console] {
                 char line[128];
                 console->clear();
@@ -364,6 +516,16 @@ void BindBrushPen(TFormMain& w)
                 std::snprintf(line, sizeof line, "Min Age To Send %llu", (unsigned long long)pen.GetMinAgeToSend());
                 console->appendPlainText(line);
             });
+            const auto debugPage = pageLayout("TabSheet_BrushPen_Debug");
+            auto button = [&](const char* name, const char* caption, std::function<void()> act) {
+                auto* b = new QPushButton(QString::fromStdString(Translate(caption)), debugPage.first);
+                b->setObjectName(name);
+                add(debugPage, b);
+                QObject::connect(b, &QPushButton::clicked, b, std::move(act));
+            };
+            button("Button_BrushPen_StartDLL", "Start", [&pen] { pen.Start(); });
+            button("Button_BrushPen_StopDLL", "Stop", [&pen] { pen.Stop(); });
+            button("Button_ResetManipulator", "Reset Manipulator", [&w] { w.Manipulator().Reset(); });
         }
     // The brush scale factor is the selected brush size's own.
     w.FSettingsObservers.push_back(m.Subscribe([&pen, &m](TSettingId id, double value) {

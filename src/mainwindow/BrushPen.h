@@ -9,10 +9,15 @@
 namespace quillora {
 
 class TFormMain;
+class TFormSettings;
+class TBrushPenSensorSection;
 
 // The folder the library is looked for in: the program's own unless set before the window
 // binds its devices or before the switch is turned on.
 std::string& BrushPenLibraryFolder();
 void BindBrushPen(TFormMain& window);
+// The sensor's saved calibration profiles on the settings window's "Brush Pen" section, read
+// from the settings folder with the one used last applied.
+TBrushPenSensorSection& MakeBrushPenSensorSection(TFormMain& window, TFormSettings& form);
 
 } // namespace quillora

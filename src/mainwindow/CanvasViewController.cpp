@@ -38,6 +38,8 @@ void TCanvasViewController::ZoomViewAbout(QPointF pos, float factor)
     const float before = FCamera.PixelScale();
     float target = before * factor;
     if (!(target > 0) || !std::isfinite(target)) target = MinPixelScale();
+    float low = 0, high = 0;
+    if (DeviceZoomLimits && DeviceZoomLimits(low, high)) target = std::max(std::min(target, high), low);
     target = std::clamp(target, MinPixelScale(), MaxPixelScale());
     if (target != before) FCamera.ZoomAbout(FHost.DevicePoint(pos), target / before);
     if (FCamera.PixelScale() != 1 && FCamera.PixelScale() != 2) FInZoomToAll = -1;
@@ -101,6 +103,12 @@ void TCanvasViewController::ZoomIn()
 void TCanvasViewController::ZoomOut()
 {
     ZoomViewAbout(FHost.ViewCentre(), 1.0f / 1.1f);
+    FHost.RepaintCanvas();
+}
+
+void TCanvasViewController::RestrictZoom()
+{
+    ZoomViewAbout(FHost.ViewCentre(), 1.0f);
     FHost.RepaintCanvas();
 }
 

@@ -12,6 +12,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <functional>
+
 namespace quillora {
 
 class TActionRegistry;
@@ -59,6 +61,12 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomAtPoint(QPoint clientPoint, int delta);
+    // Narrower zoom limits while a device asks for them (the brush pen painting its contact's
+    // ellipse): a zoom step's target is first lowered to the maximum, then raised to the
+    // minimum. Unset: the view's own limits only.
+    std::function<bool(float& minPixelScale, float& maxPixelScale)> DeviceZoomLimits;
+    // The zoom brought within the limits in force, about the canvas's centre.
+    void RestrictZoom();
 
     // The reset cycle's place: 0 fit, 1 one to one, 2 two to one, -1 a free view.
     int InZoomToAll() const { return FInZoomToAll; }

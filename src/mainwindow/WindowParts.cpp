@@ -18,6 +18,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/NotYetWindows.h"
 #include "mainwindow/PanelHosts.h"
+#include "mainwindow/BrushPen.h"
 #include "mainwindow/PenIdentity.h"
 #include "mainwindow/SystemSettingsWindow.h"
 #include "settings/DialogSystemSettings.h"
@@ -194,6 +195,7 @@ private:
         form->SetDialPresent(window.InputManager().SurfDial.LibLoaded());
         MakeGlobalPresetSection(window, *form);
         MakePenIDSection(window, *form);
+        MakeBrushPenSensorSection(window, *form);
         form->KeepRollUpStates();  // the two sections just added
         // Escape and a touch raise the view tools; the buttons follow.
         window.CursorManager().OnViewIconChange = [form] { form->SyncViewTools(); };

@@ -93,10 +93,27 @@ std::vector<TSettingsPageSection> ParseSettingsPages(std::string_view text, std:
             continue;
         }
         if (sections.empty()) fail("control '" + first + "' before any section");
+        // Pages inside the section: "pages <name>" names their page control, "page <name>
+        // <caption>" starts one; the controls that follow stand on it.
+        if (first == "pages") {
+            if (!sections.back().PageControl.empty()) fail("section '" + sections.back().Name + "' has its pages already");
+            sections.back().PageControl = Word(rest);
+            if (sections.back().PageControl.empty() || !rest.empty()) fail("'pages' takes the page control's name");
+            continue;
+        }
+        if (first == "page") {
+            TSettingsPageSection& s = sections.back();
+            if (s.PageControl.empty()) fail("a page before its section's 'pages' line");
+            std::string name = Word(rest);
+            if (name.empty() || rest.empty()) fail("a page has a name and a caption");
+            if (!sectionNames.insert(name).second) fail("page '" + name + "' given twice");
+            s.Pages.emplace_back(std::move(name), rest);
+            continue;
+        }
         const std::optional<TSettingId> id = FindSetting(form, first);
         if (!id) fail("'" + first + "' is no row of " + std::string(form));
         if (!seen.insert(*id).second) fail("'" + first + "' given twice");
-        TSettingsPageControl c{*id, {}, {}, {}};
+        TSettingsPageControl c{*id, {}, {}, {}, {}};
         const std::string widget = Word(rest);
         if (!ParseWidget(widget, c.Widget)) fail("unknown widget '" + widget + "'");
         const TSettingInfo& row = SettingInfo(*id);
@@ -121,6 +138,7 @@ std::vector<TSettingsPageSection> ParseSettingsPages(std::string_view text, std:
                 fail("'" + first + "' has " + std::to_string(c.Items.size()) + " items for a range of 0.." +
                      std::to_string(int(row.Max)));
         }
+        if (!sections.back().Pages.empty()) c.Page = sections.back().Pages.back().first;
         sections.back().Controls.push_back(std::move(c));
     }
     for (const TSettingInfo& row : SettingsTable)

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -25,6 +26,7 @@ struct TSettingsPageControl {
     TSettingsWidgetKind Widget;
     std::string Caption;             // beside the control, and its accessible name
     std::vector<std::string> Items;  // a list's item texts (empty: the item numbers)
+    std::string Page;                // the section's page it stands on (empty: above the pages)
 };
 
 struct TSettingsPageSection {
@@ -32,6 +34,10 @@ struct TSettingsPageSection {
     std::string Name;     // the section's objectName
     std::string Caption;
     std::vector<TSettingsPageControl> Controls;
+    // Pages inside the section, in their order (objectName, caption), under a page control of
+    // the name PageControl; none: the controls stack in the section itself.
+    std::string PageControl;
+    std::vector<std::pair<std::string, std::string>> Pages;
 };
 
 // Parses a layout text for the rows of form. Throws EQuilloraError naming the line on a

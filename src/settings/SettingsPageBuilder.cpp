@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QAbstractButton>
 #include <QVariant>
 #include <QToolButton>
@@ -118,8 +119,41 @@ std::map<std::string, TRollUpPanel*> BuildSettingsSections(QWidget& parent, QVBo
         auto* section = new TRollUpPanel(&parent, s.Name.c_str(), Text(s.Caption));
         section->CaptionButton()->setAccessibleName(Text(s.Caption));
         KeepMsgId(*section->CaptionButton(), s.Caption);
-        for (const TSettingsPageControl& c : s.Controls)
-            if (QWidget* w = BuildSettingsControl(*section->Content(), c)) section->ContentLayout()->addWidget(w);
+        // The section's pages, if it has any, under the controls that stand above them.
+        QTabWidget* pages = nullptr;
+        std::map<std::string, QWidget*> pageOf;
+        if (!s.Pages.empty()) {
+            pages = new QTabWidget(section->Content());
+            pages->setObjectName(QString::fromStdString(s.PageControl));
+            // The tabs stand down the left side: the window's column is narrow, and a page is
+            // taller than its tabs.
+            pages->setTabPosition(QTabWidget::West);
+            pages->setUsesScrollButtons(false);
+            QStringList msgids;
+            for (const auto& [name, caption] : s.Pages) {
+                auto* page = new QWidget(pages);
+                page->setObjectName(QString::fromStdString(name));
+                auto* pageLayout = new QVBoxLayout(page);
+                pageLayout->setContentsMargins(4, 4, 4, 4);
+                pages->setTabToolTip(pages->addTab(page, Text(caption)), Text(caption));
+                msgids << QString::fromStdString(caption);
+                pageOf[name] = page;
+            }
+            pages->setProperty(ItemMsgIdsProperty, msgids);
+        }
+        for (const TSettingsPageControl& c : s.Controls) {
+            QWidget* page = c.Page.empty() ? nullptr : pageOf[c.Page];
+            QWidget& owner = page ? *page : *section->Content();
+            QWidget* w = BuildSettingsControl(owner, c);
+            if (!w) continue;
+            if (page) static_cast<QVBoxLayout*>(page->layout())->addWidget(w);
+            else section->ContentLayout()->addWidget(w);
+        }
+        if (pages) {
+            // Each page's rows from its top; a shorter page leaves its room below them.
+            for (const auto& entry : pageOf) static_cast<QVBoxLayout*>(entry.second->layout())->addStretch(1);
+            section->ContentLayout()->addWidget(pages);
+        }
         layout.addWidget(section);
         made[s.Name] = section;
     }
@@ -140,6 +174,14 @@ void RetranslateSettingsWidgets(QWidget& root)
             const QString named = hint.isValid() ? Text(hint.toString().toStdString()) : text;
             if (!w->accessibleName().isEmpty()) w->setAccessibleName(named);
             if (!w->toolTip().isEmpty()) w->setToolTip(named);
+        }
+        // Page captions too.
+        if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+            const QStringList items = pages->property(ItemMsgIdsProperty).toStringList();
+            for (int i = 0; i < items.size() && i < pages->count(); ++i) {
+                pages->setTabText(i, Text(items[i].toStdString()));
+                pages->setTabToolTip(i, Text(items[i].toStdString()));
+            }
         }
         // List items change their text; the selection stays.
         if (auto* box = qobject_cast<QComboBox*>(w)) {

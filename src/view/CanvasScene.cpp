@@ -271,12 +271,15 @@ void TCanvasScene::Build()
     hide(brushObjects.Add("GLGhostBrush"));
     TGLSceneNode& pen = hide(brushObjects.Add("DCBrushPen"));
     hide(pen.Add<THook>("DGLBrushPenEllipse", [this](const TSceneRenderInfo& info) {
-        const std::vector<glm::vec3> nodes = BrushPenEllipse ? BrushPenEllipse() : std::vector<glm::vec3>{};
-        if (nodes.size() < 2) return;
+        // The rim (the last node is the centre), just above the paper.
+        std::vector<glm::vec3> nodes = BrushPenEllipse ? BrushPenEllipse() : std::vector<glm::vec3>{};
+        if (nodes.size() < 3) return;
+        nodes.pop_back();
+        for (glm::vec3& p : nodes) p.y = std::max(p.y, 0.001f);
         TLineStyle style;
         style.WidthPx = 4;
         style.Color = {0.5f, 0.5f, 1.0f, 1.0f};
-        FLines.Draw({nodes.front(), nodes.back()}, false, info.ViewProjection * info.Model, ViewportPx, style);
+        FLines.Draw(nodes, true, info.ViewProjection, ViewportPx, style);  // the nodes are in scene space
     }));
     visual.Add("DCPaperGridOverlay");
     visual.Add("DCMenu");

@@ -40,7 +40,8 @@ public:
     std::function<bool()> DepthTestWanted;
     std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
     std::function<bool()> DisplayHandle;                // the display-handle setting
-    std::function<std::vector<glm::vec3>()> BrushPenEllipse;  // nodes of the main tuft's ellipse
+    // Nodes of the main tuft's ellipse (rim, then centre), drawn as its rim while shown.
+    std::function<std::vector<glm::vec3>()> BrushPenEllipse;
     std::function<void(const TSceneRenderInfo&)> OnPaintLayer;     // DGLPaintLayer: the cache refresh
     std::function<void(const TSceneRenderInfo&)> OnPaintVisCache;  // DGLPaintVisCache: the composite
     // The GPU's available memory in KiB by GLX_MESA_query_renderer (the window's; 0: none).

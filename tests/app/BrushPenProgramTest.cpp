@@ -7,18 +7,28 @@
 #include "ProgramFixture.h"
 
 #include "brush/BrushHead.h"
+#include "brush/Tuft.h"
 #include "engine/undo/UndoManager.h"
+#include "foundation/GlobalPaths.h"
 #include "input/InputManager.h"
 #include "mainwindow/BrushPen.h"
 #include "panels/RollUpPanel.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsPages.h"
+#include "panels/widgets/FrameProfileManager.h"
+#include "settings/BrushPenSensorSection.h"
 #include "settings/FormSettings.h"
 #include "settings/SettingsControlProbe.h"
+#include "view/CanvasScene.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QComboBox>
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -62,6 +72,28 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         Reply = nullptr;
         return told;
+    }
+
+    // The page of the "Brush Pen" section that holds w comes to the front, as the painter clicks
+    // its tab.
+    void ShowPageOf(QWidget* w)
+    {
+        auto* pages = SettingsWindow()->findChild<QTabWidget*>("PageControl_BrushPen");
+        ASSERT_NE(pages, nullptr);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(w)) {
+                pages->setCurrentIndex(i);
+                return;
+            }
+    }
+
+    // The switch on (a click unless an earlier run of this home left it on).
+    QString TurnOn()
+    {
+        TFormSettings* settings = SettingsWindow();
+        if (!settings->isVisible()) PressKey(Qt::Key_F2);
+        EXPECT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000));
+        return Switch()->isChecked() ? QString() : ClickTheSwitch();
     }
 
     // The stand-in's script entries, from the library the program loaded.
@@ -269,6 +301,22 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
         {TSettingId::sscGPNumericEdit_MappingScaleY, [&] { return pen.GetMappingMatrix()[4]; }},
         {TSettingId::sscGPNumericEdit_BrushPenSensorShiftY, [&] { return pen.GetMappingMatrix()[5]; }},
         {TSettingId::sscGPNumericEdit_MinAgeToSend, [&] { return double(pen.GetMinAgeToSend()); }},
+        // The 2-D ellipse, and the brush's ink.
+        {TSettingId::sComboBox_BrushPenMeshMode,
+         [&] { return Window().Session()->Head().MainTuft().Surface.DirectEllipseMode() == pen.DirectEllipseMode
+                          ? (pen.DirectEllipseMode ? 0.0 : 1.0) : -1.0; }},
+        {TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor, [&] {
+             return Window().SceneCursor().TouchEllipseScale == pen.DirectEllipseScale ? double(pen.DirectEllipseScale) : -1.0; }},
+        {TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor_thin, [&] { return double(pen.DirectEllipseScale_Thin); }},
+        {TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount, [&] { return double(pen.EllipseNodeCount); }},
+        {TSettingId::sFrBarSpinEdit_BrushPen_TexScale, [&] { return double(pen.TexScale); }},
+        {TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure, [&] { return double(pen.FixedBrushPressure); }},
+        {TSettingId::sCheckBox_BrushPen_Ellipse_Visualize,
+         [&] { return Window().CanvasScene()->Node("DGLBrushPenEllipse").Visible() ? 1.0 : 0.0; }},
+        {TSettingId::sCheckBox_BrushPenTouchDownDebug, [&] { return pen.DebugTouchDown ? 1.0 : 0.0; }},
+        {TSettingId::sFrameSlider_ConsumeRate, [&] { return double(Window().Session()->Head().VeryEasyWetness.ConsumptionRate); }},
+        {TSettingId::sCheckBox_Debug_InkConsumption,
+         [&] { return Window().Session()->Head().VeryEasyWetness.DebugInkConsumption ? 1.0 : 0.0; }},
     };
     auto holds = [&](TSettingId id) {
         const auto at = pushed.find(id);
@@ -303,6 +351,7 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
 
         int writes = 0;
         const auto token = m.Subscribe([&](TSettingId id, double) { writes += id == c.Id; }, true);
+        ASSERT_NO_FATAL_FAILURE(ShowPageOf(w));
         ASSERT_TRUE(w->isEnabled());
         ASSERT_TRUE(Nudge(w, before < row.Max));
         EXPECT_EQ(writes, 1);
@@ -335,12 +384,237 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
     auto* read = settings->findChild<QPushButton*>("Button_BrushPen_GetThreshold");
     auto* console = settings->findChild<QPlainTextEdit*>("Memo_BrushPenConsole");
     ASSERT_TRUE(read && console);
+    ShowPageOf(read);
     QTest::mouseClick(read, Qt::LeftButton);
     EXPECT_EQ(console->toPlainText().toStdString(),
               "Threshold 150\nMapping 1.00, 0.00, 12.00, 0.00, 2.50, 0.00\nRecog Range 10, 2000\nMin Age To Send 3");
     EXPECT_TRUE(WaitUntil([&] { return panel->height() >= panel->minimumSizeHint().height(); }, 5000))
         << "the section squeezes its rows: " << panel->height() << " of " << panel->minimumSizeHint().height();
     GrabToPng(*panel, "brushpen_section_rows");
+}
+
+// Rows of the picture that a stroke changed, in the column at x: the height of its band.
+int BandHeight(const TBitmap32& blank, const TBitmap32& painted, int x, int fromY, int toY)
+{
+    int top = -1, bottom = -1;
+    for (int y = std::max(0, fromY); y < std::min(painted.Height(), toY); ++y) {
+        const TColor32 p = blank.Pixel(x, y), q = painted.Pixel(x, y);
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+        if (most <= 8) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The 2-D ellipse mode, as the painter uses it: the switch puts the pen in it, the contact's
+// ellipse (sized by the "2D Ellipse" page) is what paints, at the page's fixed pressure, and the
+// switch off gives the simulated brush back. The Debug page's buttons reach the pen and the
+// view, and "Auto" sets the texture scale from the zoom.
+TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
+{
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    ASSERT_TRUE(TurnOn().isEmpty());
+    ASSERT_TRUE(Pen().Enabled());
+    ASSERT_TRUE(BindScript(QUILLORA_FAKE_BRUSHPEN_DIR));
+    TTuftSurface& surface = Window().Session()->Head().MainTuft().Surface;
+    auto* meshMode = SettingsWindow()->findChild<QComboBox*>("ComboBox_BrushPenMeshMode");
+    ASSERT_NE(meshMode, nullptr);
+    EXPECT_EQ(meshMode->currentText(), "2D Ellipse");
+    EXPECT_TRUE(Pen().DirectEllipseMode);
+    EXPECT_TRUE(surface.DirectEllipseMode());
+    EXPECT_TRUE(Window().CanvasScene()->Node("DCBrushPen").Visible());
+
+    // "Auto" ticked again: the texture scale from the zoom.
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Auto_TexScale, false);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_TexScale, 3);
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Auto_TexScale, true);
+    EXPECT_NEAR(m.Value(TSettingId::sFrBarSpinEdit_BrushPen_TexScale),
+                std::clamp(double(TBrushPenManager::GetTexScale(Window().GetPixelScaling(), 1, 20)), 1.0, 20.0), 0.006);
+    EXPECT_NEAR(Pen().TexScale, m.Value(TSettingId::sFrBarSpinEdit_BrushPen_TexScale), 1e-6);
+
+    // The zoom keeps within the page's limits while the ellipse paints: a change of a limit
+    // brings the view within it, and zoom steps stay inside until "Restrict Zoom" is unticked.
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale, 2.5);
+    EXPECT_GE(Window().GetPixelScaling(), 2.5f - 1e-4f);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale, 3);
+    EXPECT_LE(Window().GetPixelScaling(), 3.0f + 1e-4f);
+    for (int k = 0; k < 6; ++k) Window().View().ZoomIn();
+    EXPECT_NEAR(Window().GetPixelScaling(), 3.0f, 1e-4f);
+    for (int k = 0; k < 6; ++k) Window().View().ZoomOut();
+    EXPECT_NEAR(Window().GetPixelScaling(), 2.5f, 1e-4f);
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_RestrictZoom, false);
+    for (int k = 0; k < 3; ++k) Window().View().ZoomOut();
+    EXPECT_LT(Window().GetPixelScaling(), 2.4f);
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_RestrictZoom, true);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale, 1);
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale, 10);
+    Window().View().ResetView(0);  // back to the whole paper for the strokes
+
+    // The Debug page's buttons.
+    ShowPageOf(SettingsWindow()->findChild<QWidget*>("TabSheet_BrushPen_Debug"));
+    auto click = [&](const char* name) {
+        auto* b = SettingsWindow()->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        ShowPageOf(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    click("Button_BrushPen_StopDLL");
+    EXPECT_FALSE(Pen().DLLStarted());
+    click("Button_BrushPen_StartDLL");
+    EXPECT_TRUE(Pen().DLLStarted());
+    click("Button_ResetManipulator");
+    if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
+        GrabToPng(*section, "brushpen_debug_page");
+        ShowPageOf(SettingsWindow()->findChild<QWidget*>("FrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor"));
+        GrabToPng(*section, "brushpen_ellipse_page");
+    }
+
+    PressKey(Qt::Key_F2);  // the settings window out of the canvas's way
+    ASSERT_TRUE(WaitUntil([&] { return !SettingsWindow()->isVisible(); }, 5000));
+    Window().activateWindow();
+
+    // Two strokes of the same contact, the second with the ellipse twice as large: its band is
+    // about twice as high. The brush holds the page's pressure meanwhile.
+    const QSize size = Window().Canvas()->size();
+    const TBitmap32 blank = Picture();
+    std::vector<float> pressures;
+    auto stroke = [&](double y, int id) {
+        const QPointF from(size.width() * 0.3, size.height() * y), to(size.width() * 0.7, size.height() * y);
+        ASSERT_NO_FATAL_FAILURE(PenStroke(from, to, id, [&] {
+            pressures.push_back(Window().SceneCursor().Pressure);
+            Play({At(to, id, csUp)});
+        }));
+    };
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure, 0.6);
+    ASSERT_NO_FATAL_FAILURE(stroke(0.3, 1));
+    m.SetValue(TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor, 2);
+    ASSERT_NO_FATAL_FAILURE(stroke(0.7, 2));
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    const TBitmap32 painted = Picture();
+    GrabToPng(*Window().Canvas(), "brushpen_ellipse_strokes");
+    const int w = painted.Width(), h = painted.Height();
+    const int small = BandHeight(blank, painted, w / 2, 0, h / 2), large = BandHeight(blank, painted, w / 2, h / 2, h);
+    RecordProperty("band_rows_factor_1", small);
+    RecordProperty("band_rows_factor_2", large);
+    EXPECT_GT(small, 4) << "the first stroke left no band";
+    EXPECT_GT(large, small * 1.4) << small << " then " << large;  // 38 then 63 rows here: the wet edge adds to both
+    EXPECT_LT(large, small * 2.6) << small << " then " << large;
+    for (float p : pressures) EXPECT_NEAR(p, 0.6, 0.05);
+    // The ellipse "vis" shows is the last contact's: its centre under the stroke's end.
+    ASSERT_TRUE(Window().CanvasScene()->BrushPenEllipse);
+    const std::vector<glm::vec3> nodes = Window().CanvasScene()->BrushPenEllipse();
+    ASSERT_EQ(int(nodes.size()), int(std::lround(m.Value(TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount))) + 2);
+    glm::vec2 end;
+    ASSERT_TRUE(Window().SceneCursor().Ground(QPointF(size.width() * 0.7, size.height() * 0.7), end));
+    EXPECT_NEAR(nodes.back().x, end.x, 0.01f);
+    EXPECT_NEAR(nodes.back().z, end.y, 0.01f);
+
+    // "vis" outlines it on the canvas.
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, true);
+    Window().Canvas()->update();
+    QTest::qWait(200);
+    GrabToPng(*Window().Canvas(), "brushpen_ellipse_vis");
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, false);
+
+    // Off: the simulated brush again.
+    ASSERT_TRUE(ClickTheSwitch().isEmpty());
+    EXPECT_FALSE(Pen().Enabled());
+    EXPECT_EQ(meshMode->currentText(), "3D Mesh");
+    EXPECT_FALSE(Pen().DirectEllipseMode);
+    EXPECT_FALSE(surface.DirectEllipseMode());
+    EXPECT_FALSE(Window().CanvasScene()->Node("DCBrushPen").Visible());
+    // The next run of this home starts from the factory values.
+    for (TSettingId id : {TSettingId::sFrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor, TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure,
+                          TSettingId::sFrBarSpinEdit_BrushPen_TexScale, TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale,
+                          TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale})
+        m.SetValue(id, SettingInfo(id).Default);
+}
+
+// The sensor's calibration kept in profiles on the "Sensor" page: the painter adds two, edits
+// them, picks one, quits and starts again; the profile used last is back, in the rows and in
+// the library, and the file holds both.
+TEST_F(BrushPenProgram, SensorProfilesKeepTheCalibrationAcrossARestart)
+{
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
+    StartProgram();
+    ASSERT_TRUE(TurnOn().isEmpty());
+    ASSERT_TRUE(Pen().Enabled());
+    auto* section = SettingsWindow()->findChild<TBrushPenSensorSection*>("BrushPenSensorSection");
+    ASSERT_NE(section, nullptr);
+    TFrameProfileManager& manager = section->Manager();
+    EXPECT_EQ(manager.objectName(), "BrushPenProfileManager");
+    ASSERT_NO_FATAL_FAILURE(ShowPageOf(&manager));
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(section->Set().ProfileCount(), 0);  // none made for an empty set
+    auto add = [&](const QString& name) {
+        Reply = [name](const TModalQuestion&) {
+            if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue(name);
+            return QStringLiteral("OK");
+        };
+        manager.AddProfile();
+        Reply = nullptr;
+    };
+    TSettingsModel& m = Window().Session()->Settings();
+    struct TCalibration {
+        double Thres, RecogMin, RecogMax, ShiftX, ShiftY, ScaleX, ScaleY, MinAge;
+    };
+    const std::vector<std::pair<TSettingId, int>> rows = {
+        {TSettingId::sscGPNumericEdit_BrushPen_Thres, 0},      {TSettingId::sscGPNumericEdit_BrushPenObjRecogMin, 1},
+        {TSettingId::sscGPNumericEdit_BrushPenObjRecogMax, 2}, {TSettingId::sscGPNumericEdit_BrushPenSensorShiftX, 3},
+        {TSettingId::sscGPNumericEdit_BrushPenSensorShiftY, 4}, {TSettingId::sscGPNumericEdit_MappingScaleX, 5},
+        {TSettingId::sscGPNumericEdit_MappingScaleY, 6},       {TSettingId::sscGPNumericEdit_MinAgeToSend, 7}};
+    auto field = [](const TCalibration& c, int i) {
+        const double v[] = {c.Thres, c.RecogMin, c.RecogMax, c.ShiftX, c.ShiftY, c.ScaleX, c.ScaleY, c.MinAge};
+        return v[i];
+    };
+    const TCalibration desk{345, 12, 1900, 14, -6, 1.5, 2.25, 3}, travel{150, 0, 2047, -20, 9, 0.75, 1, 0};
+    auto set = [&](const TCalibration& c) {
+        for (const auto& [id, i] : rows) m.SetValue(id, field(c, i));
+    };
+    auto expectHeld = [&](const TCalibration& c) {
+        const TSettingsModel& now = Window().Session()->Settings();  // this run's
+        for (const auto& [id, i] : rows) EXPECT_NEAR(now.Value(id), field(c, i), 1e-9) << SettingInfo(id).Control;
+        EXPECT_EQ(Pen().GetThresholdBin(), c.Thres);
+        EXPECT_EQ(Pen().GetObjectRecognitionInputRange(), (std::pair<double, double>{c.RecogMin, c.RecogMax}));
+        EXPECT_EQ(Pen().GetMappingMatrix(), (std::array<double, 6>{c.ScaleX, 0, c.ShiftX, 0, c.ScaleY, c.ShiftY}));
+        EXPECT_EQ(Pen().GetMinAgeToSend(), std::uint64_t(c.MinAge));
+    };
+    add("Desk");
+    ASSERT_EQ(section->Set().ProfileCount(), 1);
+    set(desk);  // written into "Desk" as it is edited
+    add("Travel");
+    ASSERT_EQ(section->Set().ProfileCount(), 2);
+    set(travel);
+    const int deskIndex = section->Set().FindProfile("Desk");
+    ASSERT_GE(deskIndex, 0);
+    manager.SelectProfile(deskIndex);
+    expectHeld(desk);
+    manager.SelectProfile(section->Set().FindProfile("Travel"));
+    expectHeld(travel);
+    manager.SelectProfile(deskIndex);
+    expectHeld(desk);
+    GrabToPng(*section->Manager().parentWidget(), "brushpen_sensor_page");
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
+
+    QFile file(QString::fromStdString(GlobalPaths().INIFileCustomPath + "BrushPenSensor.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("scGPNumericEdit_BrushPen_Thres_Value=345")) << text.toStdString();
+    EXPECT_TRUE(text.contains("scGPNumericEdit_BrushPen_Thres_Value=150")) << text.toStdString();
+    EXPECT_TRUE(text.contains("scGPNumericEdit_MappingScaleY_Value=2.25")) << text.toStdString();
+
+    StartProgram();
+    ASSERT_TRUE(Pen().Enabled());  // the switch is kept, and the library loaded again
+    section = SettingsWindow()->findChild<TBrushPenSensorSection*>("BrushPenSensorSection");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->Set().ProfileCount(), 2);
+    EXPECT_EQ(section->Manager().SelectedProfileName(), "Desk");
+    expectHeld(desk);
 }
 
 } // namespace

@@ -375,7 +375,12 @@ void TBrushPenManager::OnMessage(TContacts contacts)
         }
         return;
     }
-    if (n < 2) DispatchPenEvents(FCurrent, n);
+    if (n < 2) {
+        DispatchPenEvents(FCurrent, n);
+        // Messages since the last down, and empty ones since the last up.
+        if (FDownFrameCount > -1) ++FDownFrameCount;
+        if (n == 0 && FUpFrameCount > -1) ++FUpFrameCount;
+    }
     if (n <= 2) DispatchMultiTouchEvents(FCurrent, n);
 }
 
@@ -389,6 +394,8 @@ void TBrushPenManager::DispatchPenEvents(const TContacts& contacts, int count)
         FStrokeId = c.id;
         FStrokeLast = c;
         ++FStrokeCount;
+        FDownFrameCount = 0;
+        FUpFrameCount = -1;
         if (OnPointerDown) OnPointerDown(c, count);
     }
     if (FIsStroking && c.id != FStrokeId) return;  // another contact: not this stroke's
@@ -401,6 +408,8 @@ void TBrushPenManager::EndStroke(const TContactData& last, int count)
 {
     if (!FIsStroking) return;
     FIsStroking = false;
+    FDownFrameCount = -1;
+    FUpFrameCount = 0;
     Log("BrushPen Up");
     TContactData up = last;
     up.Status = csUp;
@@ -443,11 +452,30 @@ bool TBrushPenManager::ProcessInput()
     // Each set is used once: a flag of its own, whatever the records hold.
     if (FCurrentUsed) {
         FInputPending = false;
+        // The ellipse stays where it was placed last: the brush keeps two node sets that take
+        // turns, and the older one must not come back in a frame without news.
+        if (DirectEllipseMode && FEllipsePlaced && !FGUICursorDown && OnUpdateSceneSpaceEllipse)
+            OnUpdateSceneSpaceEllipse(FEllipseContact);
         return false;
     }
     FIsProcessing = true;
     FCurrentUsed = true;
     const bool result = !FCurrent.empty();
+    // The ellipse follows the set's first contact (the colour panel's contacts are the mouse's).
+    if (result && !FGUIInputPending && !FGUICursorDown && OnUpdateSceneSpaceEllipse) {
+        const TContactData* own = FIsStroking ? FindContact(FCurrent, FStrokeId) : nullptr;
+        FEllipseContact = own ? *own : FCurrent[0];
+        FEllipsePlaced = true;
+        OnUpdateSceneSpaceEllipse(FEllipseContact);
+    }
+    if (DebugTouchDown && OnDebugLine) {
+        char text[160];
+        int at = std::snprintf(text, sizeof text, "FUpFrameCount %d  FDownFrameCount %d ", FUpFrameCount, FDownFrameCount);
+        if (!FCurrent.empty() || !FPrevious.empty())
+            std::snprintf(text + at, sizeof text - std::size_t(at), "ProcessInput CurCount %d LastBufCount %d",
+                          int(FCurrent.size()), int(FPrevious.size()));
+        OnDebugLine(text);
+    }
     ++FProcessedFrameCount;
     FInputPending = false;
     FIsProcessing = false;
@@ -470,6 +498,47 @@ void TBrushPenManager::SwitchToBrushSmall()
 {
     SmallBrushMode = true;
     if (OnSwitchBrushSize) OnSwitchBrushSize(otBrushSmall);
+}
+
+float TBrushPenManager::EllipseScaleForSize(float axisL, float axisS) const
+{
+    const float t = std::clamp((std::min(axisL, axisS) - 15.0f) / 15.0f, 0.0f, 1.0f);
+    return DirectEllipseScale_Thin + (DirectEllipseScale - DirectEllipseScale_Thin) * t;
+}
+
+void TBrushPenManager::CalculateSceneSpaceEllipsePoints(TEllipseNodes& nodes, TVector2f srcScreenPos, TVector3f scenePos,
+                                                        float axisL, float axisS, float radian, float scale,
+                                                        TVector4f colour) const
+{
+    const int divisions = std::max(3, EllipseNodeCount);
+    FBoundingRect.PrepareForUpdate();
+    const float c = std::cos(radian), s = std::sin(radian);
+    const float step = 6.2831853f / float(divisions);
+    nodes.Clear();
+    nodes.Angle = radian;
+    nodes.SrcPos = srcScreenPos;
+    auto add = [&nodes, &colour](TVector3f p, TVector3f normal, float v) {
+        nodes.Positions.push_back(p);
+        nodes.Colors.push_back(colour);
+        nodes.Normals.push_back(normal);
+        nodes.TexCoords.push_back({0.0f, v, 0.0f});
+    };
+    for (int i = 0; i <= divisions; ++i) {
+        const float theta = float(i % divisions) * step;
+        const float u = axisL * std::cos(theta) * scale, v = axisS * std::sin(theta) * scale;
+        const float nx = c * u - s * v + scenePos.x, nz = s * u + c * v + scenePos.z;
+        TVector3f normal{nx - scenePos.x, 0.0f, nz - scenePos.z};
+        const float len = std::sqrt(normal.x * normal.x + normal.z * normal.z);
+        if (len > 0) normal /= len;
+        add({nx, EllipseHeight, nz}, normal, float(i) / float(divisions) * TexScale);
+        FBoundingRect.UpdateBounds(nx, nz);
+    }
+    add({scenePos.x, EllipseHeight, scenePos.z}, {0.0f, 0.0f, 0.0f}, 0.5f * TexScale);
+}
+
+float TBrushPenManager::GetTexScale(float zoom, float minTexScale, float maxTexScale)
+{
+    return maxTexScale + (minTexScale - maxTexScale) * (zoom - 0.5f) / 3;
 }
 
 float DeriveTiltFromAspect(float ratio)

@@ -7,6 +7,8 @@
 // dropped: a stroke ends when its contact leaves, when three or more contacts lie on the sensor,
 // or after a number of frames without a word from the library.
 
+#include "brush/BrushGeometry.h"
+#include "brush/Footprint.h"
 #include "platform/Library.h"
 
 #include <array>
@@ -143,6 +145,19 @@ public:
     void SwitchToBrushBig();
     void SwitchToBrushSmall();
 
+    // ---- the 2-D ellipse mode: the contact's ellipse is painted directly
+    // The ellipse's scale for a contact of these axes (screen pixels): a shorter axis up to 15
+    // pixels takes the thin scale, from 30 pixels the full one, linear between.
+    float EllipseScaleForSize(float axisL, float axisS) const;
+    // Fills nodes with the ellipse around scenePos (scene x, z) of full axes axisL, axisS (scene
+    // units, times scale) turned by radian: EllipseNodeCount + 1 rim nodes (the last on the
+    // first), then the centre; all at EllipseHeight, in colour. Keeps the rim's bounds.
+    void CalculateSceneSpaceEllipsePoints(TEllipseNodes& nodes, TVector2f srcScreenPos, TVector3f scenePos, float axisL,
+                                          float axisS, float radian, float scale, TVector4f colour) const;
+    const TSceneSpaceRect& GetFloatBoundingRect() const { return FBoundingRect; }
+    // Texture scale of the ellipse for the view's zoom, between min and max (unclamped).
+    static float GetTexScale(float zoom, float minTexScale, float maxTexScale);
+
     // Settings the main window's handlers read.
     bool IsControllingVirtualBrush = true;
     bool IsScalingVirtualBrush = true;
@@ -155,6 +170,16 @@ public:
     bool FlagAutoResetManipluation = true;
     bool DebugMT = false;
     float Smoothing = 0.8f;
+    bool DirectEllipseMode = false;
+    float DirectEllipseScale = 1.0f, DirectEllipseScale_Thin = 1.0f;
+    float TexScale = 1.0f;
+    float FixedBrushPressure = 0.3f;  // the brush's pressure in the 2-D ellipse mode
+    int EllipseNodeCount = 12;        // rim divisions of the ellipse (at least 3)
+    float EllipseHeight = 0;
+    bool DebugTouchDown = false;      // a console line of the counts every frame
+    // The view's zoom limits (pixel scale) while the 2-D ellipse mode restricts zoom.
+    float MaxPixelScale = 3.5f, MinPixelScale = 2.0f;
+    bool RestrictPixelScale = true;
     TFingerMode FingerMode = TFingerMode::fmPanView;
     // Frames without a message after which a stroke under way ends and the touch manipulation
     // is reset (at least one).
@@ -175,6 +200,10 @@ public:
     std::function<void(int x, int y)> OnGUIMove;
     std::function<void(bool down)> OnGUIButton;
     std::function<void()> OnResetManipulation;
+    // The frame step places the ellipse from the set's first contact (not over the colour panel).
+    std::function<void(const TContactData& c)> OnUpdateSceneSpaceEllipse;
+    // Console lines of the debugging switches.
+    std::function<void(const std::string& line)> OnDebugLine;
     std::function<void(const std::string& line)> OnLog;
     // Called on the library's thread after a frame was queued: the owner wakes the GUI thread.
     std::function<void()> Wake;
@@ -249,6 +278,12 @@ private:
     std::optional<double> FThresholdBin, FRecogMin, FRecogMax;
     std::optional<std::uint64_t> FMinAgeToSend;
     float FTurnAngleDelta = 0;
+    // Messages since the last down, since the last up (-1: not counting).
+    int FDownFrameCount = -1, FUpFrameCount = -1;
+    mutable TSceneSpaceRect FBoundingRect;
+    // The contact the ellipse was placed from last.
+    TContactData FEllipseContact{};
+    bool FEllipsePlaced = false;
 };
 
 // The brush's lean from the contact's axis ratio (short / long): a round contact stands upright

@@ -278,5 +278,146 @@ TEST(BrushPenRules, OrientationTiltAndAngles)
     EXPECT_EQ(TBrushPenManager::ObjectTypeToString(7), "");
 }
 
+// The 2-D ellipse: its scale by the contact's size, its nodes in scene space, and its texture
+// scale by the view's zoom.
+TEST(BrushPenRules, TheEllipsesScaleNodesAndTextureScale)
+{
+    TBrushPenManager pen;
+    pen.DirectEllipseScale = 2;
+    pen.DirectEllipseScale_Thin = 0.5f;
+    struct TScaleCase {
+        float L, S, Scale;
+    };
+    for (const TScaleCase& c : {TScaleCase{40, 10, 0.5f}, TScaleCase{10, 40, 0.5f}, TScaleCase{15, 60, 0.5f},
+                                TScaleCase{22.5f, 50, 1.25f}, TScaleCase{30, 30, 2}, TScaleCase{80, 40, 2}})
+        EXPECT_FLOAT_EQ(pen.EllipseScaleForSize(c.L, c.S), c.Scale) << c.L << " x " << c.S;
+
+    // Twelve divisions: thirteen rim nodes (the last on the first) and the centre.
+    pen.EllipseNodeCount = 12;
+    pen.TexScale = 2;
+    pen.EllipseHeight = -0.01f;
+    TEllipseNodes nodes;
+    nodes.Positions.assign(40, TVector3f{9, 9, 9});  // what was there goes
+    const float angle = 0.5f;
+    pen.CalculateSceneSpaceEllipsePoints(nodes, {100, 200}, {1, 0, 2}, 0.4f, 0.2f, angle, 0.5f, {0.1f, 0.2f, 0.3f, 1});
+    ASSERT_EQ(nodes.Count(), 14);
+    ASSERT_EQ(nodes.Colors.size(), 14u);
+    ASSERT_EQ(nodes.TexCoords.size(), 14u);
+    EXPECT_FLOAT_EQ(nodes.Angle, angle);
+    EXPECT_EQ(nodes.SrcPos, (TVector2f{100, 200}));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(nodes.Positions[12][i], nodes.Positions[0][i], 1e-6);
+    EXPECT_EQ(nodes.Positions[13], (TVector3f{1, -0.01f, 2}));
+    EXPECT_FLOAT_EQ(nodes.TexCoords[13].y, 1.0f);   // 0.5 x the texture scale
+    EXPECT_FLOAT_EQ(nodes.TexCoords[6].y, 1.0f);    // half way round
+    EXPECT_FLOAT_EQ(nodes.TexCoords[12].y, 2.0f);
+    EXPECT_EQ(nodes.Colors[5], (TVector4f{0.1f, 0.2f, 0.3f, 1}));
+    // The rim is the contact's ellipse (full axes, scale 0.5): the long axis ends 0.2 from the
+    // centre along the angle, the short one 0.1 across it.
+    EXPECT_NEAR(nodes.Positions[0].x, 1 + 0.2f * std::cos(angle), 1e-5);
+    EXPECT_NEAR(nodes.Positions[0].z, 2 + 0.2f * std::sin(angle), 1e-5);
+    EXPECT_NEAR(nodes.Positions[3].x, 1 - 0.1f * std::sin(angle), 1e-5);
+    EXPECT_NEAR(nodes.Positions[3].z, 2 + 0.1f * std::cos(angle), 1e-5);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_FLOAT_EQ(nodes.Positions[std::size_t(i)].y, -0.01f);
+        const TVector3f n = nodes.Normals[std::size_t(i)];
+        EXPECT_NEAR(std::hypot(n.x, n.z), 1, 1e-5);  // outwards, flat
+        EXPECT_EQ(n.y, 0);
+    }
+    // The bounds are the rim's.
+    float left = 9, right = -9, low = 9, high = -9;
+    for (int i = 0; i < 13; ++i) {
+        left = std::min(left, nodes.Positions[std::size_t(i)].x);
+        right = std::max(right, nodes.Positions[std::size_t(i)].x);
+        low = std::min(low, nodes.Positions[std::size_t(i)].z);
+        high = std::max(high, nodes.Positions[std::size_t(i)].z);
+    }
+    const TSceneSpaceRect& r = pen.GetFloatBoundingRect();
+    EXPECT_FLOAT_EQ(r.Left, left);
+    EXPECT_FLOAT_EQ(r.Right, right);
+    EXPECT_FLOAT_EQ(std::min(r.Bottom, r.Top), low);
+    EXPECT_FLOAT_EQ(std::max(r.Bottom, r.Top), high);
+
+    // Fewer divisions than a triangle's are a triangle's.
+    pen.EllipseNodeCount = 0;
+    pen.CalculateSceneSpaceEllipsePoints(nodes, {0, 0}, {0, 0, 0}, 1, 1, 0, 0.5f, {1, 1, 1, 1});
+    EXPECT_EQ(nodes.Count(), 5);
+
+    struct TTexCase {
+        float Zoom, Scale;
+    };
+    for (const TTexCase& c : {TTexCase{0.5f, 20}, TTexCase{3.5f, 1}, TTexCase{2, 10.5f}, TTexCase{6.5f, -18}})
+        EXPECT_FLOAT_EQ(TBrushPenManager::GetTexScale(c.Zoom, 1, 20), c.Scale) << c.Zoom;
+}
+
+// In the 2-D ellipse mode every frame places the ellipse: from the stroke's own contact, and in
+// frames without news from the sensor where it was placed last; over the colour panel nothing
+// is placed.
+TEST_F(BrushPenManager, TheEllipseFollowsTheStrokesContactEveryFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Pen.DirectEllipseMode = true;
+    std::vector<std::pair<std::int32_t, double>> placed;
+    Pen.OnUpdateSceneSpaceEllipse = [&](const TContactData& c) { placed.push_back({c.id, c.x}); };
+    Play({Contact(10, 10, 1, csDown)});
+    Frames(1);
+    Play({Contact(20, 10, 1, csMoved), Contact(90, 90, 2, csDown, 40, 20, otFinger)});
+    Play({Contact(90, 90, 2, csMoved, 40, 20, otFinger), Contact(30, 10, 1, csMoved)});
+    Frames(1);
+    Frames(1);
+    Frames(2);  // no news: the same place again
+    ASSERT_GE(placed.size(), 4u);
+    EXPECT_EQ(placed.front(), (std::pair<std::int32_t, double>{1, 10}));
+    for (std::size_t i = 1; i < placed.size(); ++i) EXPECT_EQ(placed[i].first, 1) << i;
+    EXPECT_EQ(placed.back(), (std::pair<std::int32_t, double>{1, 30}));
+
+    // Lifted: it stays where the contact left; in the other mode frames without news place
+    // nothing.
+    Play({Contact(30, 10, 1, csUp)});
+    Frames(1);
+    Frames(3);
+    for (std::size_t i = placed.size() - 4; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], (std::pair<std::int32_t, double>{1, 30})) << i;
+    Pen.DirectEllipseMode = false;
+    const std::size_t afterUp = placed.size();
+    Play({Contact(10, 10, 3, csDown)});
+    Frames(1);
+    Frames(3);
+    EXPECT_EQ(placed.size(), afterUp + 1);  // the new set only
+
+    // Over the colour panel the contacts are the mouse's.
+    Play({Contact(10, 10, 3, csUp)});
+    Frames(1);
+    const std::size_t beforePanel = placed.size();
+    Pen.DirectEllipseMode = true;
+    Pen.OnCheckOnGUI = [](int, int) { return true; };
+    Play({Contact(50, 50, 4, csDown)});
+    Frames(3);
+    EXPECT_EQ(placed.size(), beforePanel);
+}
+
+// "Tch Dn debug": one console line a frame with the counts since the last down and up.
+TEST_F(BrushPenManager, TouchDownDebugWritesTheCountsEveryFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    std::vector<std::string> lines;
+    Pen.OnDebugLine = [&](const std::string& l) { lines.push_back(l); };
+    Frames(1);
+    EXPECT_TRUE(lines.empty());
+    Pen.DebugTouchDown = true;
+    Play({Contact(10, 10, 1, csDown)});
+    Frames(1);
+    Play({Contact(12, 10, 1, csMoved)});
+    Frames(1);
+    Play({Contact(12, 10, 1, csUp)});
+    Frames(1);
+    Play({});
+    Frames(1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "FUpFrameCount -1  FDownFrameCount 1 ProcessInput CurCount 1 LastBufCount 0");
+    EXPECT_EQ(lines[1], "FUpFrameCount -1  FDownFrameCount 2 ProcessInput CurCount 1 LastBufCount 1");
+    EXPECT_EQ(lines[2], "FUpFrameCount 0  FDownFrameCount -1 ProcessInput CurCount 1 LastBufCount 1");
+    EXPECT_EQ(lines[3], "FUpFrameCount 1  FDownFrameCount -1 ProcessInput CurCount 0 LastBufCount 1");
+}
+
 } // namespace
 } // namespace quillora
