@@ -1257,6 +1257,7 @@ TEST_F(PaperMatStreaks, WetPaintFeathersAndDithersWhereItIsWetAndNowhereElse)
     };
     const TRow rows[] = {
         {"perturb 1 against 0", plain, feathered, true},
+        {"the painter's default perturb against 0", plain, {0.17}, true},
         {"Ani. Feather off: no feathering", plain, {1.0, 0, 2, false, false}, false},
         {"dither 1 against 0, Dither on", {0, 0, 2, true, true}, dithered, true},
         {"Dither off: no dithering", plain, {0, 1.0, 2, true, false}, false},
