@@ -268,6 +268,8 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
     if (F.Sim && F.Sim->Dimensons().IsDifferent(paper.PaintSimDimensons))
         throw EQuilloraError("The paper's dimensions " + paper.PaintSimDimensons.TargetPaintMapDim.AsText() +
                              " are not the simulation's " + F.Sim->Dimensons().TargetPaintMapDim.AsText());
+    // The streaks' format travels with the painting, so that it opens looking as it was saved.
+    paper.ArtworkInfo.StreakAdjusted = file.ShouldApplyStreakAdjustment ? 1 : 0;
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileAnsi).string(), ArtworkInfoAnsiVersion);
     const int version = file.FileVersionToSave(false);
     paper.SaveInfoToINIFile((fs::path(folder) / InfoFileUTF8).string(), version);
@@ -566,7 +568,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         if (wetLayer != 0) layers.SetActiveLayerIndex(wetLayer);
         LoadWetState(*F.Sim, F.Context, (fs::path(folder) / TCustomPaintLayer::GetFolderName(wetLayer)).string());
     }
-    F.ArtworkFile->SetFileVersion(version);
+    F.ArtworkFile->SetFileVersion(version, paper.ArtworkInfo.StreakAdjusted);
     if (F.Sim) F.Sim->Stepper().SkipEarlyExit = true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/support/AlphaModeMan.h"
 #include "engine/support/GPURecovery.h"
+#include "engine/support/PaperDryer.h"
 #include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
@@ -646,6 +647,17 @@ TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
     EXPECT_LT(ShareDiffering(undone, played, blank), 0.1) << "the undone stroke came back";
 }
 
+// Whether the dryer started by "Dry all" (Ctrl+D) has finished and the paper holds no water: only
+// then does the picture hold still (wet paint's feathers follow its running water).
+bool DriedUp(TFormMain& w)
+{
+    return WaitUntil([&] {
+        w.ResetIdle();
+        w.Canvas()->makeCurrent();
+        return !w.Session()->Dryer().DryingInProgress() && w.Session()->TotalWater() <= TPaintingSession::DryWaterLimit;
+    }, 60000);
+}
+
 // The centre of the pixels clearly darker than the paper, in paint-map pixels.
 glm::dvec2 DarkCentre(const TBitmap32& b)
 {
@@ -668,7 +680,8 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
     MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
-    PressKey(Qt::Key_D, Qt::ControlModifier);  // dried: the picture holds still
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";  // the picture holds still
     QTest::qWait(100);
     const TBitmap32 stroke = Picture();
     const glm::dvec2 before = DarkCentre(stroke);

@@ -42,6 +42,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -65,6 +68,22 @@ std::string Bytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A saved artwork unpacked into a folder, as the program opens one.
+void ExtractArtwork(const std::string& qaw, const fs::path& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto reader = TArchiveReader::Open(qaw);
+    ASSERT_TRUE(reader) << qaw;
+    for (std::size_t i = 0; i < reader->Entries().size(); ++i) {
+        const TArchiveEntry& e = reader->Entries()[i];
+        std::string sub = e.Folder;
+        std::replace(sub.begin(), sub.end(), '\\', '/');
+        fs::create_directories(folder / sub);
+        reader->ExtractToFile(i, (folder / sub / e.Name).string(), std::uint64_t(1) << 30);
+    }
 }
 
 // Mean and standard deviation of a picture's luminance, and its mean colour.
@@ -453,17 +472,7 @@ TEST_F(PaperMatPanel, OpenedArtworkChoosesItsPreset)
     ASSERT_TRUE(fs::exists(file + ".qaw"));
     // The saved artwork as a folder, its information naming another preset.
     const fs::path saved = fs::path(Home.path().toStdString()) / "saved";
-    fs::create_directories(saved);
-    {
-        auto reader = TArchiveReader::Open(file + ".qaw");
-        for (std::size_t i = 0; i < reader->Entries().size(); ++i) {
-            const TArchiveEntry& e = reader->Entries()[i];
-            std::string sub = e.Folder;
-            std::replace(sub.begin(), sub.end(), '\\', '/');
-            fs::create_directories(saved / sub);
-            reader->ExtractToFile(i, (saved / sub / e.Name).string(), std::uint64_t(1) << 30);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExtractArtwork(file + ".qaw", saved));
     ASSERT_TRUE(fs::exists(saved / InfoFileUTF8));
     const std::string info = Bytes(saved / InfoFileUTF8);
     ASSERT_NE(info.find("PaperProfile=Xuan"), std::string::npos);
@@ -1011,13 +1020,29 @@ TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFac
     manual->click();
     expectFactors(0.01 * 0.5 * k, 0.005 * 0.4 * k, "Manual on");
 
-    // Saved and opened again the artwork has an older version: the old format's sliders are in
-    // force, unscaled, and "Scale Adj" and "CenterTC" are off with the coarse streak scale.
+    // Saved and opened again the painting keeps its format (its information says which), so its
+    // wet paint shows as it did.
     const std::string file = (fs::path(Home.path().toStdString()) / "Streaks").string();
     Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
     Form->Commands().Action("Action_Save_Artwork")->trigger();
     Form->Commands().WaitForSave();
     ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file + ".qaw", false, false));
+    EXPECT_TRUE(S().StreakNewFormat());
+    expectFactors(0.01 * 0.5 * k, 0.005 * 0.4 * k, "opened again");
+    // The same painting as written before its information said so has an older version (30 or
+    // less): the old format's sliders are in force, unscaled, and "Scale Adj" and "CenterTC" are
+    // off with the coarse streak scale.
+    const fs::path folder = fs::path(Home.path().toStdString()) / "older";
+    ExtractArtwork(file + ".qaw", folder);
+    {
+        std::string text;
+        std::istringstream lines(Bytes(folder / InfoFileUTF8));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("StreakAdjusted=")) text += line + "\n";
+        ASSERT_NE(text.find("FileVersion=29"), std::string::npos);
+        std::ofstream(folder / InfoFileUTF8, std::ios::binary | std::ios::trunc) << text;
+    }
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(folder.string(), false, true)) << Form->Commands().IO()->LastErrorMsg;
     EXPECT_FALSE(S().StreakNewFormat());
     for (TSettingId id : newSet) EXPECT_FALSE(enabled(id)) << SettingInfo(id).Control;
     for (TSettingId id : oldSet) EXPECT_TRUE(enabled(id)) << SettingInfo(id).Control;
@@ -1052,6 +1077,308 @@ TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFac
     const int stopped = TFrPaperMat::StreakAnimationCount;
     EXPECT_TRUE(RunFrames(4));
     EXPECT_EQ(TFrPaperMat::StreakAnimationCount, stopped) << "no tick after the switch is off";
+
+    // A new painting is of the new format: the animation drives its master, the one in force,
+    // over the same share of its 0..2 (else a new painting would show no animation).
+    Form->Commands().Action("ActionNew")->trigger();
+    ASSERT_TRUE(S().StreakNewFormat());
+    SetControl(sFrameSlider_Streak_Perturb_Factor2, 0.5);
+    SetControl(sFrameSlider_Flow_Dither_Factor2, 0.4);
+    animated->click();
+    const int again = TFrPaperMat::StreakAnimationCount;
+    ASSERT_TRUE(test::WaitUntil([&] { return TFrPaperMat::StreakAnimationCount >= again + 3; }));
+    animated->click();
+    const double sweep = std::abs(std::sin(TFrPaperMat::StreakAnimationCount / 2.5)) * 2 + 1;
+    EXPECT_NEAR(m.Value(sFrameSlider_Render_Enhance_Master2), 2.0 * sweep / 3.0, 0.006);
+    expectFactors(0.01 * m.Value(sFrameSlider_Render_Enhance_Master2) * 0.5 * k,
+                  0.005 * m.Value(sFrameSlider_Render_Enhance_Master2) * 0.4 * k, "animated, new format");
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// The wet paint's feathering and dithering as the paper's "Wet Enhancement" section sets them: a
+// dried stroke and a wet one still running, the frames then held by the test, so that only the
+// controls change between two pictures.
+class PaperMatStreaks : public PaperMatPanel {
+protected:
+    // The colour panel beside it: its wetness slider makes the wet stroke a running one.
+    TWindowPanels Panels() const override { return Beside(&TWindowPanels::Colors); }
+    void TearDown() override
+    {
+        while (Held > 0) {
+            Form->PopPauseGPU();
+            --Held;
+        }
+        PaperMatPanel::TearDown();
+    }
+    void PaintDryAndWet()
+    {
+        Form->ShowPaperMatWindow();
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-1.2f, -0.5f}, {-0.7f, -0.4f}, 16, 1));
+        Form->Commands().Action("Action_DryCompletely")->trigger();
+        ASSERT_TRUE(test::WaitUntil([&] {
+            Form->ResetIdle();
+            Form->Canvas()->makeCurrent();
+            return S().TotalWater() <= TPaintingSession::DryWaterLimit && !S().Dryer().DryingInProgress();
+        }, 60000)) << "the first stroke did not dry";
+        auto* wetness = dynamic_cast<TValueWidget*>(Form->ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
+        ASSERT_TRUE(wetness);
+        wetness->SetBoundValue(0.95);
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {0.1f, 0.3f}, {1.3f, 0.5f}, 30, 1));
+        Form->PushPauseGPU();
+        ++Held;
+        const TMapDump d0 = Map("Dist0Map");
+        float fastest = 0;
+        for (std::size_t t = 0; t + 3 < d0.Texels.size(); t += 4) fastest = std::max(fastest, std::hypot(d0.Texels[t + 1], d0.Texels[t + 3]));
+        ASSERT_GT(fastest, 0.03f) << "the wet stroke's water stands still: nothing to feather";
+    }
+    // The painting as an export renders it, from the maps as they are.
+    TBitmap32 Shot()
+    {
+        Form->Canvas()->makeCurrent();
+        return Form->Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
+                                                        MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+                                                        TSnapPartMode::smWhole);
+    }
+    // What the canvas shows.
+    QImage Grab()
+    {
+        Form->Canvas()->update();
+        return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+    TMapDump Map(const std::string& name)
+    {
+        Form->Canvas()->makeCurrent();
+        for (TMapDump& m : S().ReadMaps())
+            if (m.Name == name) return m;
+        ADD_FAILURE() << "no " << name;
+        return {};
+    }
+    struct TLook {
+        double Perturb = 0, Dither = 0;
+        int Mode = 2;               // "Along flow"
+        bool Feather = true, DitherShown = false;  // "Ani. Feather", "Dither"
+    };
+    void Set(const TLook& l)
+    {
+        SetControl(sFrameSlider_Streak_Perturb_Factor2, l.Perturb);
+        SetControl(sFrameSlider_Flow_Dither_Factor2, l.Dither);
+        auto* mode = qobject_cast<QComboBox*>(Panel()->Binder().WidgetOf(sComboBox_Streak_Mode));
+        ASSERT_TRUE(mode);
+        mode->setCurrentIndex(l.Mode);
+        for (auto [id, on] : {std::pair{sCheckBox_Render_Enhance_Auto_Feather, l.Feather},
+                              std::pair{sCheckBox_Render_Enhance_Auto_Dither, l.DitherShown}}) {
+            auto* box = qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(id));
+            ASSERT_TRUE(box);
+            if (box->isChecked() != on) box->click();
+            EXPECT_EQ(S().Settings().Checked(id), on);
+        }
+        EXPECT_EQ(S().Settings().ItemIndex(sComboBox_Streak_Mode), l.Mode);
+    }
+    // Where the picture may change: paper within a water texel of standing or running water
+    // (the display reads the water between its texels), in the picture's rows; and where either
+    // stroke touched the paper.
+    struct TZones {
+        std::vector<bool> Wet, Touched;
+    };
+    TZones Zones(const TBitmap32& picture)
+    {
+        const TMapDump d0 = Map("Dist0Map"), mask = Map("MaskMap");
+        const int w = picture.Width(), h = picture.Height();
+        TZones z;
+        z.Wet.assign(std::size_t(w) * h, false);
+        z.Touched.assign(std::size_t(w) * h, false);
+        EXPECT_EQ(mask.Width, w);
+        EXPECT_EQ(mask.Height, h);
+        if (d0.Width <= 0 || mask.Width != w || mask.Height != h) return z;
+        const int ratio = std::max(1, w / d0.Width);
+        auto water = [&](int lx, int ly) {
+            if (lx < 0 || ly < 0 || lx >= d0.Width || ly >= d0.Height) return false;
+            const float* t = &d0.Texels[(std::size_t(ly) * d0.Width + lx) * 4];
+            return std::max(t[0], 0.0f) + std::max(t[2], 0.0f) > 0.0f;
+        };
+        // The maps' rows run up or down the picture: the way that puts the touched paper on the
+        // darker pixels is the picture's.
+        double mean[2] = {0, 0};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (mask.Texels[(std::size_t(y) * w + x) * 4 + 2] > 0.5f)
+                    for (int f = 0; f < 2; ++f) {
+                        const TColor32 c = picture.Pixel(x, f ? h - 1 - y : y);
+                        mean[f] += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+                    }
+        const bool flip = mean[1] < mean[0];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = std::size_t(flip ? h - 1 - y : y) * w + x;
+                z.Touched[at] = mask.Texels[(std::size_t(y) * w + x) * 4 + 2] > 0.5f;
+                bool wet = false;
+                for (int dy = -1; dy <= 1 && !wet; ++dy)
+                    for (int dx = -1; dx <= 1 && !wet; ++dx) wet = water(x / ratio + dx, y / ratio + dy);
+                z.Wet[at] = wet;
+            }
+        return z;
+    }
+    static int Level(TColor32 a, TColor32 b)
+    {
+        int m = 0;
+        for (int s : {0, 8, 16}) m = std::max(m, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+        return m;
+    }
+    // With QUILLORA_TEST_GRABS: the picture around the strokes, enlarged, to look at.
+    static void SaveEnlarged(const TBitmap32& b, const std::string& name)
+    {
+        if (!std::getenv("QUILLORA_TEST_GRABS")) return;
+        QImage image(b.Width(), b.Height(), QImage::Format_RGB32);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) image.setPixel(x, y, b.Pixels()[std::size_t(y) * b.Width() + x] | 0xFF000000u);
+        image.scaled(b.Width() * 4, b.Height() * 4).save(QString::fromStdString(test::ScreenshotPath(name) + ".png"));
+    }
+    int Held = 0;
+};
+
+// Feathering and dithering change the wet stroke's picture, and only where the paper is wet: the
+// dried stroke and bare paper keep every pixel. "Ani. Feather" and "Dither" show or hide each;
+// the streak modes read along the flow, across it, any way, or show the read coordinate or the
+// flow itself, each a picture of its own.
+TEST_F(PaperMatStreaks, WetPaintFeathersAndDithersWhereItIsWetAndNowhereElse)
+{
+    ASSERT_NO_FATAL_FAILURE(PaintDryAndWet());
+    ASSERT_TRUE(S().StreakNewFormat());
+    const TLook plain{}, feathered{1.0}, dithered{0, 1.0, 2, true, true};
+    struct TRow {
+        const char* Name;
+        TLook A, B;
+        bool Changes;
+    };
+    const TRow rows[] = {
+        {"perturb 1 against 0", plain, feathered, true},
+        {"the painter's default perturb against 0", plain, {0.17}, true},
+        {"Ani. Feather off: no feathering", plain, {1.0, 0, 2, false, false}, false},
+        {"dither 1 against 0, Dither on", {0, 0, 2, true, true}, dithered, true},
+        {"Dither off: no dithering", plain, {0, 1.0, 2, true, false}, false},
+        {"across the flow against along it", feathered, {1.0, 0, 3}, true},
+        {"full uv against along the flow", feathered, {1.0, 0, 4}, true},
+        {"visualize tc against the paint", feathered, {1.0, 0, 0}, true},
+        {"visualize flow against the paint", feathered, {1.0, 0, 1}, true},
+        {"visualize flow against visualize tc", {1.0, 0, 0}, {1.0, 0, 1}, true},
+    };
+    Set(plain);
+    const TBitmap32 first = Shot();
+    SaveEnlarged(first, "papermat-streaks-plain-paper");
+    const TZones z = Zones(first);
+    int wet = 0, dry = 0, bare = 0;
+    for (std::size_t i = 0; i < z.Wet.size(); ++i) (z.Wet[i] ? wet : z.Touched[i] ? dry : bare) += 1;
+    ASSERT_GT(wet, 200) << "the second stroke is not wet";
+    ASSERT_GT(dry, 30) << "the first stroke is not dry";
+    const QImage grabPlain = Grab();
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        Set(r.A);
+        const TBitmap32 a = Shot();
+        Set(r.B);
+        const TBitmap32 b = Shot();
+        SaveEnlarged(b, std::string("papermat-streaks-") + std::to_string(&r - rows));
+        ASSERT_EQ(a.Pixels().size(), z.Wet.size());
+        int changedWet = 0, changedElsewhere = 0, worstElsewhere = 0;
+        for (std::size_t i = 0; i < z.Wet.size(); ++i) {
+            const int d = Level(a.Pixels()[i], b.Pixels()[i]);
+            if (z.Wet[i]) changedWet += d > 2;
+            else {
+                changedElsewhere += d > 0;
+                worstElsewhere = std::max(worstElsewhere, d);
+            }
+        }
+        std::cerr << r.Name << ": " << changedWet << " of " << wet << " wet pixels changed\n";
+        EXPECT_EQ(changedElsewhere, 0) << "dry paint or bare paper changed, by up to " << worstElsewhere;
+        if (r.Changes) EXPECT_GT(changedWet, wet / 20) << "the wet stroke did not change";
+        else EXPECT_EQ(changedWet, 0);
+    }
+    // The canvas shows the feathering.
+    Set(feathered);
+    const QImage grabFeathered = Grab();
+    test::GrabToPng(*Form, "papermat-streaks-feathered");
+    Set({1.0, 0, 1});
+    test::GrabToPng(*Form, "papermat-streaks-visualize-flow");
+    Set({1.0, 0, 0});
+    test::GrabToPng(*Form, "papermat-streaks-visualize-tc");
+    Set(plain);
+    test::GrabToPng(*Form, "papermat-streaks-plain");
+    EXPECT_NE(grabPlain, grabFeathered) << "the canvas does not show the feathering";
+    EXPECT_EQ(Grab(), grabPlain) << "the canvas did not come back with the controls";
+}
+
+// The picture is made from the painting's maps and the controls alone: the slider dragged away
+// and taken back, and the wet painting saved and opened again (its water having run on in
+// between), show the same feathered and dithered stroke; the painting keeps its streak format.
+TEST_F(PaperMatStreaks, TheSamePaintingAndControlsShowTheSameStreaks)
+{
+    ASSERT_NO_FATAL_FAILURE(PaintDryAndWet());
+    Form->SetUserLevel(3);  // the "Wet Enhancement" section shows from the expert level
+    if (auto* section = Panel()->findChild<TRollUpPanel*>("scExPanel_Wet_Enhancement")) section->SetRollUpState(false);
+    Set({0.6, 0.6, 2, true, true});
+    const TBitmap32 before = Shot();
+    const QImage grabBefore = Grab();
+
+    // Dragged with the mouse to the slider's start, then taken back to 0.6 with the keys.
+    auto* slider = dynamic_cast<TFrameSlider*>(Panel()->Binder().WidgetOf(sFrameSlider_Streak_Perturb_Factor2));
+    ASSERT_TRUE(slider);
+    QSlider* bar = slider->GaugeBar();
+    QScrollArea* scroll = Panel()->findChild<QScrollArea*>("ScrollBox_PaperMat");
+    if (auto* tabs = Panel()->findChild<QTabWidget*>("PageControl_Rendering_Enhancement")) tabs->setCurrentIndex(0);
+    if (scroll) scroll->ensureWidgetVisible(slider);
+    ASSERT_TRUE(test::WaitUntil([&] { return bar->isVisible(); })) << "the perturb slider is not shown";
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    const QPoint handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle);
+    for (int x = handle.x(); x >= -20; x -= 8) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, handle.y()), bar->mapToGlobal(QPointF(x, handle.y())), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(-20, handle.y()));
+    EXPECT_EQ(S().Settings().Value(sFrameSlider_Streak_Perturb_Factor2), 0.0) << "the drag did not reach the start";
+    const TBitmap32 dragged = Shot();
+    EXPECT_NE(dragged.Pixels(), before.Pixels()) << "the drag changed nothing";
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Home);
+    for (int i = 0; i < 60; ++i) QTest::keyClick(bar, Qt::Key_Right);
+    ASSERT_NEAR(S().Settings().Value(sFrameSlider_Streak_Perturb_Factor2), 0.6, 1e-9);
+    EXPECT_EQ(Shot().Pixels(), before.Pixels()) << "the slider taken back shows another picture";
+    EXPECT_EQ(Grab(), grabBefore) << "the slider taken back shows another canvas";
+
+    // Saved; the water runs on; opened again.
+    const std::string file = (fs::path(Home.path().toStdString()) / "WetStreaks").string();
+    Form->Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) { return file; };
+    Form->Commands().Action("Action_Save_Artwork")->trigger();
+    Form->Commands().WaitForSave();
+    ASSERT_TRUE(fs::exists(file + ".qaw"));
+    for (int i = 0; i < 8; ++i) Form->AdvanceSimAndVisual();
+    const TBitmap32 ranOn = Shot();
+    int moved = 0;
+    for (std::size_t i = 0; i < before.Pixels().size(); ++i) moved += Level(before.Pixels()[i], ranOn.Pixels()[i]) > 0;
+    EXPECT_GT(moved, 0) << "the water did not run on: the test proves nothing";
+    ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file + ".qaw", false, false));
+    EXPECT_TRUE(S().StreakNewFormat()) << "the painting came back in the other streak format";
+    const TBitmap32 opened = Shot();
+    ASSERT_EQ(opened.Pixels().size(), before.Pixels().size());
+    int off = 0, worst = 0;
+    for (std::size_t i = 0; i < before.Pixels().size(); ++i) {
+        const int d = Level(before.Pixels()[i], opened.Pixels()[i]);
+        off += d > 0;
+        worst = std::max(worst, d);
+    }
+    std::cerr << "opened: " << off << " pixels off, by up to " << worst << "\n";
+    EXPECT_LE(worst, 1) << off << " pixels off";
 }
 
 } // namespace

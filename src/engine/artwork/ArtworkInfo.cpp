@@ -404,6 +404,7 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     b("UnderlayVisible", r.UnderlayVisible);
     i("QuarterMode", int(a.QuarterModeMan.QuarterMode()));
     b("QuarterModeEnabled", a.QuarterModeMan.Enabled());
+    if (a.StreakAdjusted >= 0) b("StreakAdjusted", a.StreakAdjusted != 0);
     for (int k = 0; k < n; ++k) {
         const TArtworkLayerEntry& l = c.Layers[std::size_t(k)];
         s(Indexed("LayerName_", k), l.Name);
@@ -521,6 +522,7 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
     const int qm = ini.ReadInteger(Main, "QuarterMode", 0);
     q.SetQuarterMode(qm >= 0 && qm <= int(TQuarterMode::qmRotate90Flips) ? TQuarterMode(qm) : TQuarterMode::qmFlips);
     q.SetEnabled(ini.ReadBool(Main, "QuarterModeEnabled", false));
+    a.StreakAdjusted = ini.ValueExists(Main, "StreakAdjusted") ? (ini.ReadBool(Main, "StreakAdjusted", false) ? 1 : 0) : -1;
     q.AutoSetSquarePaper = true;
 
     for (int k = 0; k < count; ++k) {
@@ -563,6 +565,7 @@ TArtworkInfoContent ReadArtworkInfoPlainText(std::string_view text, const TArtwo
     c.Info.LayerBlend[0] = float(blend0);
     c.Info.LayerBlend[1] = float(blend1);
     c.Info.ArtworkFileVersion = version;
+    c.Info.StreakAdjusted = -1;
     c.Info.DataFormat = 0;
     return c;
 }

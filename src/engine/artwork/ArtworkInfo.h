@@ -184,6 +184,9 @@ struct TArtworkInfo {
     float NorminalHLDeg = 0.0f;
     float PaperDryTouchRemap = 0.0f;
     int ArtworkFileVersion = 0;
+    // Whether the wet paint's streaks follow the newer format (1) or the older one (0), as the
+    // painting was saved; -1 when its file does not say (then its version decides).
+    int StreakAdjusted = -1;
     int SystemMode = 0;
     std::array<float, 3> LayerBlend{};  // overall blend, pale transparency, pale-colour fade threshold
     int DataFormat = 0;

@@ -11,10 +11,12 @@ int TCurrentArtworkFile::FileVersionToSave(bool updateSelfFileVersionToo)
     return v;
 }
 
-void TCurrentArtworkFile::SetFileVersion(int v)
+void TCurrentArtworkFile::SetFileVersion(int v, int streakAdjusted)
 {
     FileVersion = v;
-    ShouldApplyStreakAdjustment = v == NewArtworkVersion || v > 30;
+    // Our own saves carry the format (they are of version 29 or less whatever their format): a
+    // new painting saved and opened again keeps its streaks as they were.
+    ShouldApplyStreakAdjustment = streakAdjusted >= 0 ? streakAdjusted != 0 : v == NewArtworkVersion || v > 30;
     if (OnFileVersionChange) OnFileVersionChange(v);
 }
 

@@ -34,8 +34,9 @@ public:
     int FileVersionToSave(bool updateSelfFileVersionToo);
     bool PacksDryMask() const { return FileVersion == NewArtworkVersion || FileVersion >= PackedDryMaskVersion; }
 
-    // Stores the version; streak adjustment applies to new artworks and versions above 30.
-    void SetFileVersion(int v);
+    // Stores the version; streak adjustment applies to new artworks and versions above 30, or as
+    // the file says (streakAdjusted 0 or 1; -1: the file does not say).
+    void SetFileVersion(int v, int streakAdjusted = -1);
     void InitAsNewArtworkFile();
     void UpdateToLatestVesion() { SetFileVersion(NewestVersion); }
     // Name part and folder of path.

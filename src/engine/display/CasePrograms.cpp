@@ -6,6 +6,7 @@
 #include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora {
 
@@ -37,15 +38,27 @@ TCaseDefines LayerCase(const TUniformValues& u)
                                     CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f), CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
 }
 
-// The active layer's programs: wet and settled paint shown, and the alpha mode as above (the
-// program without settled paint has no settled condition; a define it does not use changes
-// nothing).
+bool StreakShown(const glm::vec4& streak, const glm::vec4& on)
+{
+    auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float s = finite(streak.x), d = finite(streak.y);
+    const int mode = int(finite(streak.w) + 0.5f);
+    if (on.z > 0.5f) return false;
+    if (mode == 0) return s > 0.0f || d > 0.0f;
+    if (mode == 1) return true;
+    return mode <= 4 && ((on.x > 0.5f && s > 0.0f) || (on.y > 0.5f && d > 0.0f));
+}
+
+// The active layer's programs: wet and settled paint shown, the wet paint's streaks, and the
+// alpha mode as above (the program without settled paint has no settled condition; a define it
+// does not use changes nothing).
 TCaseDefines ActiveLayerCase(const TUniformValues& u)
 {
-    const auto vis = u.Value("uPaintVis"), alpha = u.Value("uAlphaMode");
+    const auto vis = u.Value("uPaintVis"), alpha = u.Value("uAlphaMode"), streak = u.Value("uEm"), on = u.Value("uEo");
     if (!vis || !alpha) return std::nullopt;
     return std::vector<std::string>{CaseDefine("QUILLORA_WET", vis->x > 0.5f), CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f),
-                                    CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
+                                    CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f),
+                                    CaseDefine("QUILLORA_STREAK", !streak || !on || StreakShown(*streak, *on))};
 }
 
 // What both composites take from their case: the stacks present, transparent paper, reference

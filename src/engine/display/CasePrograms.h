@@ -41,7 +41,11 @@ using TCaseOf = TCaseDefines (*)(const TUniformValues&);
 // The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
 // paint shown, and which value an empty paint map holds.
 TCaseDefines LayerCase(const TUniformValues& u);
-// The active layer's programs: wet and settled paint shown, and the empty paint map's value.
+// Whether the streak group ("uEm", "uEo") feathers, dithers or visualises anything; the display
+// programs' StreakShown (shaders/lib/PaintDisplay.glsl) keeps the same rule.
+bool StreakShown(const glm::vec4& streak, const glm::vec4& on);
+// The active layer's programs: wet and settled paint shown, the wet paint's streaks, and the empty
+// paint map's value.
 TCaseDefines ActiveLayerCase(const TUniformValues& u);
 // The export composite: the stacks present, transparent paper, paper shade, reference pictures,
 // relief and the render mode's alpha mode.

@@ -319,8 +319,16 @@ bool TFrPaperMat::IsStreakFactorRow(TSettingId id)
 void TFrPaperMat::StreakAnimationTick()
 {
     ++StreakAnimationCount;
-    FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master,
-                                 std::abs(std::sin(double(StreakAnimationCount) / 2.5)) * 2.0 + 1.0);
+    // The old format's master sweeps 1..3 of its 0..3; the new format's master, the one in force
+    // there, sweeps the same share of its own range (else the animation would show nothing on a
+    // new painting).
+    const double sweep = std::abs(std::sin(double(StreakAnimationCount) / 2.5)) * 2.0 + 1.0;
+    if (FSession.StreakNewFormat()) {
+        const TSettingInfo& row = SettingInfo(sFrameSlider_Render_Enhance_Master2);
+        FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master2, row.Min + (row.Max - row.Min) * sweep / 3.0);
+    } else {
+        FSession.Settings().SetValue(sFrameSlider_Render_Enhance_Master, sweep);
+    }
 }
 
 void TFrPaperMat::UpdateStreakControls(bool newFormat)

@@ -164,10 +164,23 @@ void main()
         stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(sPt, vTex), CleanAround(sPt, vTex, height, alphaMode, uBoundaryDark.y), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(sDm, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerAlphas.x, uLayerBlend.x);
-    if (uSnapDown == 0)
-        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tWp, vTex), CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y), height,
-                                                        alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm, vTex)).y, height,
-                                              uDryTouch, uGranulation.x, alphaMode), uLayerBlend.w, uLayerBlend.x);
+    if (uSnapDown == 0) {
+        // The active layer's wet paint feathered and dithered where water runs, or the streaks'
+        // visualisation.
+        vec2 st = vTex;
+        vec4 streakVisual = vec4(0.0);
+        if (StreakShown(uEm, uEo)) {
+            vec2 texels = vec2(textureSize(tWp, 0));
+            vec4 d0 = texture(tD0, vTex);
+            st = StreakTexCoord(vTex, texels, d0, uEm, uEo);
+            streakVisual = StreakVisual(vTex, texels, d0, uEm, uEo);
+        }
+        vec4 look = LayerLook(AtBoundary(StreakPaint(tWp, vTex, st, alphaMode), CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y), height,
+                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm, vTex)).y, height,
+                              uDryTouch, uGranulation.x, alphaMode);
+        if (streakVisual.a > 0.0) look = mix(look, vec4(streakVisual.rgb, 1.0), streakVisual.a);
+        stack = ComposeLayer(stack, look, uLayerBlend.w, uLayerBlend.x);
+    }
     bool transparent = uBaseColor.a <= 0.0 && uGrayMode.x > 0.5;
     vec3 rgb = OverPaper(stack, uBaseColor, uPaperTint, PaperRelief(uPf, paper), transparent);
     float wet = Wetness(texture(tD0, vTex), uWetDark.y);

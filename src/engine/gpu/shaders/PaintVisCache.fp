@@ -44,8 +44,10 @@ out vec4 FragColor;
 // exponentials, which rounds differently.
 #ifdef QUILLORA_CASE
 #define WET_SHOWN (QUILLORA_WET != 0)
+#define STREAK_SHOWN (QUILLORA_STREAK != 0)
 #else
 #define WET_SHOWN (uPaintVis.x > 0.5)
+#define STREAK_SHOWN StreakShown(uEm, uEo)
 #endif
 
 vec4 Finite(vec4 v)
@@ -61,11 +63,21 @@ void main()
 {
     float alphaMode = uAlphaMode;
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
-    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
+    // Wet paint feathered and dithered where water runs, or the streaks' visualisation.
+    vec2 st = vTex;
+    vec4 streakVisual = vec4(0.0);
+    if (WET_SHOWN && STREAK_SHOWN) {
+        vec2 texels = vec2(textureSize(tWp, 0));
+        vec4 d0 = texture(tD0, vTex);
+        st = StreakTexCoord(vTex, texels, d0, uEm, uEo);
+        streakVisual = StreakVisual(vTex, texels, d0, uEm, uEo);
+    }
+    vec4 wet = WET_SHOWN ? StreakPaint(tWp, vTex, st, alphaMode) : empty;
     vec4 settled = empty;
     float coverage = Finite(texture(tDm, vTex)).y;
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
     wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     FragColor = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
+    if (streakVisual.a > 0.0) FragColor = mix(FragColor, vec4(streakVisual.rgb, 1.0), streakVisual.a);
 }

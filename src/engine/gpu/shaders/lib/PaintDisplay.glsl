@@ -132,3 +132,127 @@ vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTou
     t = exp(log(max(t, vec3(1e-6))) * DryTouch(coverage, height, dryTouch) * gather);
     return vec4(t, clamp(1.0 - min(t.r, min(t.g, t.b)), 0.0, 1.0));
 }
+
+// Feathering and dithering of wet paint. Where water stands and runs, the wet paint is read a
+// little off its point: by a noise drawn out into fine threads along the water's flow (streak
+// mode 2), across it (3), or by a round noise any way (4, "Full uv", where any water counts); a
+// per-texel jitter ("dithering") on top. The paint's edge then frays into feathers that follow
+// the flow, as a wash that is still running looks. Modes 0 and 1 leave the paint in place and
+// show, where the paper is wet, the texture coordinate the streaks read from (a checker read
+// along the flow) or the flow itself (red right, green up, blue still water).
+// streak: (streak factor, dither factor, 0, mode), both factors in paper coordinates (the
+// painter's sliders scaled for the paper's size); on: ("Ani. Feather", "Dither", inactive layer,
+// unit flow) as 0 or 1. Everything here is a function of the water map (Dist0Map: rho, u_x, s,
+// u_y), the place and the settings, continuous in the water, so a painting whose maps come back
+// (opened, undone) shows the same picture; dry paper reads its paint in place.
+const vec2 StreakSpeed = vec2(0.005, 0.03);   // flow speeds (lattice units): streaks start, are full
+const float StreakWater = 0.1;                // water at which streaks are full
+const vec2 StreakStretch = vec2(0.7, 0.05);   // noise cells per paint texel: across, along a thread
+const float StreakMaxShift = 0.1;             // paper coordinates: the most either factor moves a read
+const float StreakCheckerTexels = 8.0;        // "Visualize tc": checker cells, paint-map texels
+
+float StreakHash(vec2 p)
+{
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+// Smooth value noise, -1..1.
+float StreakNoise(vec2 p)
+{
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = StreakHash(i), b = StreakHash(i + vec2(1.0, 0.0));
+    float c = StreakHash(i + vec2(0.0, 1.0)), d = StreakHash(i + vec2(1.0, 1.0));
+    return 2.0 * mix(mix(a, b, f.x), mix(c, d, f.x), f.y) - 1.0;
+}
+
+int StreakMode(vec4 streak) { return int(Finite(streak).w + 0.5); }
+
+// Whether the streak settings do anything: the cheap test the programs' case reads too (the
+// same rule is in engine/display/CasePrograms.cpp).
+bool StreakShown(vec4 streak, vec4 on)
+{
+    streak = Finite(streak);
+    int mode = StreakMode(streak);
+    bool feather = on.x > 0.5 && streak.x > 0.0, dither = on.y > 0.5 && streak.y > 0.0;
+    if (on.z > 0.5) return false;
+    if (mode == 0) return streak.x > 0.0 || streak.y > 0.0;  // all zero: floating ink, nothing to show
+    if (mode == 1) return true;
+    return mode <= 4 && (feather || dither);
+}
+
+float StreakWetness(vec4 d0) { return smoothstep(0.0, StreakWater, max(d0.x, 0.0) + max(d0.z, 0.0)); }
+
+float StreakFlowing(float speed, bool unitFlow)
+{
+    return unitFlow ? smoothstep(0.0, StreakSpeed.x, speed) : smoothstep(StreakSpeed.x, StreakSpeed.y, speed);
+}
+
+// The shift of the read at tex (paper coordinates) for a feathering mode 2..4; texels: the
+// paint map's size; d0: the water at tex.
+vec2 StreakOffset(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on, int mode)
+{
+    streak = Finite(streak);
+    d0 = Finite(d0);
+    bool feather = on.x > 0.5 && streak.x > 0.0, dither = on.y > 0.5 && streak.y > 0.0;
+    if (on.z > 0.5 || mode < 2 || mode > 4 || !(feather || dither)) return vec2(0.0);
+    vec2 u = vec2(d0.y, d0.w);
+    float speed = length(u);
+    float weight = StreakWetness(d0) * (mode == 4 ? 1.0 : StreakFlowing(speed, on.w > 0.5));
+    if (!(weight > 0.0)) return vec2(0.0);
+    vec2 along = speed > 1e-6 ? u / speed : vec2(1.0, 0.0);
+    vec2 across = vec2(-along.y, along.x);
+    vec2 p = tex * texels;
+    vec2 offset = vec2(0.0);
+    if (feather) {
+        if (mode == 2) offset = along * StreakNoise(vec2(dot(p, across), dot(p, along)) * StreakStretch);
+        else if (mode == 3) offset = across * StreakNoise(vec2(dot(p, along), dot(p, across)) * StreakStretch);
+        else offset = vec2(StreakNoise(p * StreakStretch.x), StreakNoise(p * StreakStretch.x + 17.0));
+        offset *= min(streak.x, StreakMaxShift);
+    }
+    // The jitter belongs to the paper's texel, not to the screen's pixel: the same at any zoom.
+    vec2 cell = floor(p);
+    if (dither) offset += min(streak.y, StreakMaxShift) * (2.0 * vec2(StreakHash(cell), StreakHash(cell + 31.7)) - 1.0);
+    return offset * weight;
+}
+
+// Where the wet paint at tex is read from.
+vec2 StreakTexCoord(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on)
+{
+    return tex + StreakOffset(tex, texels, d0, streak, on, StreakMode(streak));
+}
+
+// The wet paint shown at tex when the streaks read it at st: where the read brings more paint
+// than lies in place, that paint, so the stroke's edge frays out into feathers along the flow
+// while its body stays whole (a read off the body never opens holes in it). The blend runs over
+// a small band of amounts, so the picture changes smoothly with the water.
+vec4 StreakPaint(sampler2D paintMap, vec2 tex, vec2 st, float alphaMode)
+{
+    vec4 here = PaintSample(paintMap, tex);
+    if (st == tex) return here;
+    vec4 there = PaintSample(paintMap, st);
+    float t = smoothstep(-RimPaint, RimPaint, PaintAmount(there, alphaMode) - PaintAmount(here, alphaMode));
+    return mix(here, there, t);
+}
+
+// The visualising modes' picture (colour, share 0..1 over the layer's look); share 0 in the
+// feathering modes and on dry paper.
+vec4 StreakVisual(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on)
+{
+    int mode = StreakMode(streak);
+    if (!StreakShown(streak, on) || mode > 1) return vec4(0.0);
+    d0 = Finite(d0);
+    float wet = StreakWetness(d0);
+    if (!(wet > 0.0)) return vec4(0.0);
+    if (mode == 1) {
+        vec2 u = vec2(d0.y, d0.w);
+        vec2 c = clamp(u / StreakSpeed.y, -1.0, 1.0);
+        return vec4(0.5 + 0.5 * c.x, 0.5 + 0.5 * c.y, 1.0 - 0.5 * StreakFlowing(length(u), on.w > 0.5), wet);
+    }
+    // The coordinate the along-the-flow feathering reads, with both factors at work.
+    vec2 t = (tex + StreakOffset(tex, texels, d0, streak, vec4(1.0, 1.0, 0.0, on.w), 2)) * texels / StreakCheckerTexels;
+    float checker = mod(floor(t.x) + floor(t.y), 2.0);
+    return vec4(vec3(mix(0.35, 0.85, checker)), wet);
+}
