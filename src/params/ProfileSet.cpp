@@ -150,6 +150,20 @@ std::vector<std::pair<std::string, std::string>> TProfileSet::ControlEntries(int
     return entries;
 }
 
+std::string TProfileSet::LoadBoundFile()
+{
+    const std::string file = FilePath();
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) return {};
+    try {
+        LoadFromFile(file);
+    } catch (const EQuilloraError& e) {
+        SetWriteRefused(true);
+        return e.what();
+    }
+    return {};
+}
+
 void TProfileSet::LoadFromFile(const std::string& fileName)
 {
     std::error_code ec;

@@ -80,6 +80,10 @@ public:
     // keeps the set as it was. No profile is current
     // afterwards and none is applied.
     void LoadFromFile(const std::string& fileName);
+    // Reads the bound file (Bind) when it exists. One that cannot be read is kept as it is on
+    // disk: the set refuses to write over it (SetWriteRefused), and the reason is returned; ""
+    // when the file was read or there is none.
+    std::string LoadBoundFile();
     // Takes over other's profiles (not its events); no profile is current afterwards.
     void TakeProfiles(TProfileSet&& other);
     // Writes the set through a temporary file renamed over fileName, in the encoding it was

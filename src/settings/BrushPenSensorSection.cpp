@@ -51,16 +51,8 @@ TBrushPenSensorSection::~TBrushPenSensorSection() { FModel.Unsubscribe(FToken); 
 
 void TBrushPenSensorSection::Init()
 {
-    std::error_code ec;
-    if (!FSet.FilePath().empty() && std::filesystem::is_regular_file(FSet.FilePath(), ec)) {
-        try {
-            FSet.LoadFromFile(FSet.FilePath());
-        } catch (const EQuilloraError& e) {
-            // Kept as it is on disk: the sensor's profiles are never written over a file not read.
-            FSet.SetWriteRefused(true);
-            ConsoleSay(std::string("Brush pen profiles not read: ") + e.what());
-        }
-    }
+    // Kept as it is on disk: the sensor's profiles are never written over a file not read.
+    if (const std::string problem = FSet.LoadBoundFile(); !problem.empty()) ConsoleSay("Brush pen profiles not read: " + problem);
     FManager->RebuildList();
     if (const int last = FSet.StoredLastUsed(); last >= 0) FManager->SelectProfile(last);
 }

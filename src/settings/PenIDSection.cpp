@@ -95,16 +95,8 @@ void TPenIDSection::SetTilt(double pitch, double roll)
 
 void TPenIDSection::Init()
 {
-    std::error_code ec;
-    if (!FSet.FilePath().empty() && std::filesystem::is_regular_file(FSet.FilePath(), ec)) {
-        try {
-            FSet.LoadFromFile(FSet.FilePath());
-        } catch (const EQuilloraError& e) {
-            // Kept as it is on disk: the pens' profiles are never written over a file not read.
-            FSet.SetWriteRefused(true);
-            ConsoleSay(std::string("Pen profiles not read: ") + e.what());
-        }
-    }
+    // Kept as it is on disk: the pens' profiles are never written over a file not read.
+    if (const std::string problem = FSet.LoadBoundFile(); !problem.empty()) ConsoleSay("Pen profiles not read: " + problem);
     FManager->RebuildList();
 }
 

@@ -544,16 +544,8 @@ bool TFrameProfileManager::eventFilter(QObject* watched, QEvent* e)
 
 void TFrameProfileManager::OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError)
 {
-    const std::string file = FSet.FilePath();
-    std::error_code ec;
-    if (!file.empty() && std::filesystem::exists(file, ec)) {
-        try {
-            FSet.LoadFromFile(file);
-        } catch (const EQuilloraError& e) {
-            FSet.SetWriteRefused(true);
-            showError(QString(readFailure).arg(QString::fromUtf8(e.what())));
-        }
-    }
+    if (const std::string problem = FSet.LoadBoundFile(); !problem.empty())
+        showError(QString(readFailure).arg(QString::fromUtf8(problem.c_str())));
     if (FSet.ProfileCount() == 0 && !FSet.WriteRefused()) {
         TProfileSetUpdate update(FSet);
         const int index = FSet.AddProfile("Default");
