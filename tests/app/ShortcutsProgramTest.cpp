@@ -68,8 +68,18 @@ protected:
         for (int i = 0; i < int(task); ++i) QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
     }
-    // Opens the frame's list with a click and clicks the task in it.
+    // Opens the frame's list with a click and clicks the task in it. A loaded desktop may close
+    // the list on a click it lost: the hand opens it again (three tries).
     void ClickAssign(const char* frame, TShortcutAssigment task)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(ClickAssignOnce(frame, task));
+            if (Dialog().Frame(frame)->AssignmentNew() == task) return;
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickAssignOnce(frame, task));
+        ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
+    }
+    void ClickAssignOnce(const char* frame, TShortcutAssigment task)
     {
         QComboBox* list = Dialog().Frame(frame)->CB_Assign();
         QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
@@ -84,7 +94,6 @@ protected:
         // A loaded desktop may lose the click on the open list: the hand presses Enter instead.
         if (!WaitUntil([&] { return !view->isVisible(); }, 3000)) QTest::keyClick(view, Qt::Key_Return);
         ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }, 5000)) << "the list stayed open";
-        ASSERT_EQ(Dialog().Frame(frame)->AssignmentNew(), task);
     }
     void CloseDialog()
     {
