@@ -259,6 +259,7 @@ public:
     // The main mesh dabs while the brush stands still or has barely moved, when it is wet.
     bool ShouldRenderMainMesh();
     void ApplySpineConfig(const TSpineConfig& c) { Tufts->MainTuft().Skeleton.Spine.SetConfiguration(c); }
+    TSpineConfig SpineConfig() const { return Tufts->MainTuft().Skeleton.Spine.Configuration(); }
     // What the deposition passes read of the brush this frame (after Update). Runs the speed
     // modulation and the dab decision once.
     TBrushFrameState GetFrameState();

@@ -369,6 +369,14 @@ void TSpine::SetConfiguration(const TSpineConfig& config)
     for (int k = 0; k < count; ++k) Nodes[std::size_t(k)].OptData.Assign(config.Data[std::size_t(k)]);
 }
 
+TSpineConfig TSpine::Configuration() const
+{
+    TSpineConfig config;
+    const int count = std::min(TSpineConfig::NodeCount, NodeCount());
+    for (int k = 0; k < count; ++k) config.Data[std::size_t(k)] = Nodes[std::size_t(k)].OptData.Current;
+    return config;
+}
+
 void TSpine::NotifyNodesPreCalChanges(float tuftRadius)
 {
     for (TSpineNode& node : Nodes) node.UpdateOnRadiusChange(tuftRadius);

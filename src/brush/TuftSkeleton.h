@@ -265,6 +265,8 @@ public:
     void Straighten(bool useInitialSmallDelta);
     void AdjustRootTurnWhenStraight(const T3DFrame& baseFrame, float viewRotateAngle);
     void SetConfiguration(const TSpineConfig& config);
+    // Row k: node k's current variables, for the first six nodes (zeros past the last node).
+    TSpineConfig Configuration() const;
     void NotifyNodesPreCalChanges(float tuftRadius);
 
     const TSpineNode& Tip() const { return Nodes.front(); }

@@ -151,6 +151,7 @@ void TPlaybackController::BindRecorder()
     session->Support().OnRecordCommand = [recorder](char command, std::initializer_list<float> values) {
         recorder->RecordCommand(command, std::span<const float>(values.begin(), values.size()));
     };
+    session->OnRecordSkeleton = [recorder](const TSpineConfig& config) { recorder->RecordSkeleton(config); };
     // A drag of layer content: its begin, each move and its end.
     session->Paper().OnRecordTranslate = [recorder](char letter, float a, float b) { recorder->RecordCommand(letter, {a, b}); };
 }

@@ -792,6 +792,55 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
     EXPECT_NEAR(a.LastPainted, b.LastPainted, 6) << "painted to " << a.LastPainted << ", played to " << b.LastPainted;
 }
 
+// Each recorded stroke starts with the shape the brush started it with (the spine of its first
+// tuft, a "b" frame before the stroke's first pressed pose), so the recording plays its strokes
+// the same way whatever shape earlier strokes left the brush in.
+TEST_F(WholeProgram, ARecordingKeepsTheBrushsShapeAndPlaysTheSameWayEachTime)
+{
+    StartProgram();
+    const TBitmap32 blank = Picture();
+    // A stroke before the recording leaves the brush bent.
+    ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {2.0f, 1.0f}, {-1.0f, -1.0f}, 24, 1));
+    ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
+    ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {-2.0f, -0.3f}, {1.0f, 0.3f}, 24, 1));
+    const TSpineConfig atStart = Window().Session()->Head().SpineConfig();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Shaped.qst";
+    ASSERT_NO_FATAL_FAILURE(StopRecordingInto(file));
+
+    const TStrokeFrameList frames = ReadStrokeFile(file.toStdString());
+    int firstDown = -1, shapeAt = -1;
+    for (int i = frames.Count() - 1; i >= 0; --i) {
+        if (frames[i].IsDown()) firstDown = i;
+        if (frames[i].Command == 'b') shapeAt = i;
+    }
+    ASSERT_GE(firstDown, 0) << "no pressed pose recorded";
+    ASSERT_GE(shapeAt, 0) << "the stroke's start holds no brush shape";
+    EXPECT_LT(shapeAt, firstDown) << "the shape comes after the stroke began";
+    const TStrokeFrame shape = frames[shapeAt];
+    float bend = 0;
+    for (const TNodeOptVariables& n : shape.SpineConfig.Data) bend += std::abs(n.BendAngle) + std::abs(n.TurnAngle);
+    EXPECT_GT(bend, 0.0f) << "the recorded shape is the straight brush's, not the bent one's";
+    EXPECT_NE(shape.SpineConfig, atStart) << "the shape was taken at the stroke's end, not its start";
+
+    // Played into a new painting twice, with other strokes bending the brush between the plays.
+    std::vector<TBitmap32> played;
+    for (glm::vec2 bendTo : {glm::vec2{2.5f, -1.2f}, glm::vec2{-2.5f, 1.2f}}) {
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {0.0f, 0.0f}, bendTo, 24, 1));
+        ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
+        PressKey(Qt::Key_D, Qt::ControlModifier);
+        ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
+        played.push_back(Picture());
+    }
+    GrabToPng(Window(), "program-shaped-stroke-played");
+    const int painted = Count(Differs(played[0], blank));
+    ASSERT_GT(painted, 500) << "the recording painted nothing";
+    const int apart = Count(Differs(played[0], played[1]));
+    // What the recorded shape leaves out (the other tufts) moves some edge pixels: about one in
+    // twenty; a brush of another shape lays its dabs elsewhere, a quarter or more.
+    EXPECT_LT(apart, painted / 10) << apart << " of " << painted << " painted pixels differ between the two plays";
+}
+
 // "-bench" on the command line runs the simulation benchmark once the program has started and
 // shows its score; the frames run again afterwards.
 TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)

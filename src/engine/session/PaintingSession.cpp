@@ -480,6 +480,7 @@ void TPaintingSession::StrokeDown()
     F->Head->Sprayer.SeedRandom(SprayerStrokeSeed(F->StrokeNumber, false));
     F->Head->Dripper.SeedRandom(SprayerStrokeSeed(F->StrokeNumber, true));
     F->Support->DoStrokeDown(true);
+    if (OnRecordSkeleton) OnRecordSkeleton(F->Head->SpineConfig());
 }
 
 void TPaintingSession::StrokeUp() { F->Support->DoStrokeUp(); }

@@ -41,6 +41,7 @@ class TSimStrokeHost;
 class TSimSupport;
 class TUndoManager;
 struct TCropExpandOp;
+struct TSpineConfig;
 struct TPaintSimDimensons;
 
 inline constexpr int FactoryPaperSheetCount = 3;
@@ -214,6 +215,10 @@ public:
     // (physics, mesh upload) is issued and once the simulation's is.
     enum class TStepPhase { spBrushDone, spSimDone };
     std::function<void(TStepPhase)> OnStepPhase;
+
+    // ---- recording: each stroke start hands over the shape the brush starts it with (the
+    // spine of its first tuft), so a recording plays its strokes with the brush as it was.
+    std::function<void(const TSpineConfig&)> OnRecordSkeleton;
 
     // ---- fresh brush
     // A new brush in place of the current one, made as construction makes it (the panels'
