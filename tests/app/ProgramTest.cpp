@@ -724,11 +724,11 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
 
     ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    QTest::qWait(100);
+    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
     // The played stroke lies within a few pixels of the painted one (the recording keeps the
-    // brush's poses and the hand's pace, not the pointer's samples; the water after the stroke
-    // does not run exactly as it ran live: up to 10 pixels seen on a loaded machine); a drag left
-    // out would put it 72 and 24 pixels away, one added up along its moves hundreds.
+    // brush's poses, its shape at the stroke's start and the hand's pace, not the pointer's
+    // samples: 2 to 3 pixels seen); a drag left out would put it 72 and 24 pixels away, one added
+    // up along its moves hundreds.
     const glm::dvec2 played = DarkCentre(Picture());
     EXPECT_NEAR(played.x, before.x + shift.x, 14.0) << "played back at " << played.x << ", " << played.y;
     EXPECT_NEAR(played.y, before.y + shift.y, 14.0) << "played back at " << played.x << ", " << played.y;
@@ -746,8 +746,8 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
     const float x0 = -2.5f, x1 = 2.5f;
     constexpr int Moves = 60;
     ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {x0, 0.0f}, {x1, 0.0f}, Moves, 12));
-    PressKey(Qt::Key_D, Qt::ControlModifier);  // dried: the picture holds still
-    QTest::qWait(100);
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";  // the picture holds still
     const TBitmap32 live = Picture();
     QTemporaryDir dir;
     const QString file = dir.path() + "/Bunched.qst";
@@ -775,7 +775,7 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
 
     ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    QTest::qWait(100);
+    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
     const TBitmap32 played = Picture();
     GrabToPng(Window(), "program-bunched-stroke-played");
     // Both paint the whole way, and reach the same ends (read over the way and a tenth beyond
