@@ -454,6 +454,74 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
     for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
 }
 
+// A stroke in either lite mode paints the canvas in the brush's colour along its way, and the
+// painting saved and opened again shows it again (the lite modes keep their ink in the dry mask,
+// not in the paint maps a full-mode painting keeps).
+TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile)
+{
+    StartProgram({"-c", "FF0000"});
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
+    // Red points on the stroke's way, short of its end (where the brush stays).
+    const auto redAlongTheWay = [&] {
+        const QImage canvas = w.Canvas()->grabFramebuffer();
+        int red = 0;
+        for (int i = 1; i <= 12; ++i) {
+            const QPoint p = w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint();
+            const QColor c = canvas.pixelColor(p);
+            red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+        return red;
+    };
+    QTemporaryDir dir;
+    QString file;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file chooser
+        for (const char* a : {"Discard", "No"})
+            if (q.Buttons.contains(a)) return QString(a);
+        return QString();
+    };
+    struct TRow {
+        TSystemMode Mode;
+        const char* Name;
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, "lite"}, TRow{TSystemMode::smLitePlus, "lite-plus"}}) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        ASSERT_EQ(redAlongTheWay(), 0) << "the paper is not bare";
+        MouseStroke(from, to);
+        int red = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
+        GrabToPng(*w.Canvas(), std::string("program-") + r.Name + "-stroke");
+        // The exported picture (no brush in it) holds the stroke too.
+        const TBitmap32 picture = Picture();
+        const long exported = std::count_if(picture.Pixels().begin(), picture.Pixels().end(), [](TColor32 p) {
+            return int((p >> 16) & 0xFF) > 150 && int((p >> 8) & 0xFF) < 110 && int(p & 0xFF) < 110;
+        });
+        EXPECT_GT(exported, 500) << "red pixels in the exported picture";
+
+        file = dir.filePath(QString(r.Name) + ".qaw");
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress() && QFileInfo::exists(file); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        EXPECT_TRUE(WaitUntil([&] { return redAlongTheWay() == 0; }, 10000)) << "the new painting is not bare";
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened";
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red after opening";
+        GrabToPng(*w.Canvas(), std::string("program-") + r.Name + "-opened");
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
 TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 {
