@@ -375,18 +375,33 @@ TEST_F(WholeProgram, TheSettingsWindowsUndoRowFollowsTheUndoStepsAndClearsThem)
     EXPECT_EQ(free->text(), QStringLiteral("Free: 700 MB"));
 }
 
+// How many of 12 points on the canvas along a stroke's way, short of its end (where the brush
+// stays), show red.
+static int RedPointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to)
+{
+    const QImage canvas = w.Canvas()->grabFramebuffer();
+    int red = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint p = w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint();
+        const QColor c = canvas.pixelColor(p);
+        red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+    }
+    return red;
+}
+
 // A painting made in the lite mode switched to the full mode from the settings window's System
-// Mode list: the settings window asks whether to convert it, and only a Yes converts it; the list
-// shows every mode the engine takes.
+// Mode list: the settings window asks whether to convert it, and only a Yes converts it, into paint
+// of the ink's colour; the list shows every mode the engine takes.
 TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgrees)
 {
-    StartProgram();
+    StartProgram({"-c", "FF0000"});
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     ASSERT_TRUE(settings);
     auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
     ASSERT_TRUE(modes);
     TEngineSettings& engine = Window().Session()->Engine();
     TFormatConverter& converter = Window().Session()->Support().FormatConverter();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     struct TRow {
         const char* Answer;
         bool Converted;
@@ -395,7 +410,9 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         SCOPED_TRACE(r.Answer);
         modes->setCurrentIndex(int(TSystemMode::smLite));  // as the painter picks it
         ASSERT_EQ(engine.SystemMode(), TSystemMode::smLite);
-        MouseStroke();
+        MouseStroke(from, to);
+        int red = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (red = RedPointsAlong(Window(), from, to)) >= 10; }, 10000)) << red << " of 12 points red";
         Asked.clear();
         Reply = [&](const TModalQuestion& q) {
             return q.Text.contains("Lite Mode") ? QString(r.Answer) : QString();
@@ -405,6 +422,11 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         EXPECT_TRUE(WasAsked("Artwork done in Lite Mode won't appear correctly in Full Mode."));
         EXPECT_EQ(engine.SystemMode(), TSystemMode::smFull);  // a No still switches
         EXPECT_EQ(converter.PassCount() > passes, r.Converted);
+        // Converted, the ink is full-mode paint of the same colour; left as it is, the full mode
+        // shows none of it.
+        EXPECT_TRUE(WaitUntil([&] { red = RedPointsAlong(Window(), from, to); return r.Converted ? red >= 10 : red == 0; }, 10000))
+            << red << " of 12 points red";
+        GrabToPng(*Window().Canvas(), std::string("program-lite-to-full-") + r.Answer);
         Reply = nullptr;
     }
     // The engine's own switches show on the list.
@@ -466,17 +488,7 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
-    // Red points on the stroke's way, short of its end (where the brush stays).
-    const auto redAlongTheWay = [&] {
-        const QImage canvas = w.Canvas()->grabFramebuffer();
-        int red = 0;
-        for (int i = 1; i <= 12; ++i) {
-            const QPoint p = w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint();
-            const QColor c = canvas.pixelColor(p);
-            red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
-        }
-        return red;
-    };
+    const auto redAlongTheWay = [&] { return RedPointsAlong(w, from, to); };
     QTemporaryDir dir;
     QString file;
     Reply = [&](const TModalQuestion& q) {
