@@ -476,8 +476,8 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
     for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
 }
 
-// A stroke in either lite mode paints the canvas in the brush's colour along its way, and the
-// painting saved and opened again shows it again (the lite modes keep their ink in the dry mask,
+// A stroke in either lite mode paints the canvas (and the exported picture) in the brush's colour
+// along its way, Ctrl+Z takes it away, and the painting saved and opened again shows it again (the lite modes keep their ink in the dry mask,
 // not in the paint maps a full-mode painting keeps).
 TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile)
 {
@@ -516,6 +516,12 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
             return int((p >> 16) & 0xFF) > 150 && int((p >> 8) & 0xFF) < 110 && int(p & 0xFF) < 110;
         });
         EXPECT_GT(exported, 500) << "red pixels in the exported picture";
+        // Undone, the ink is gone; the stroke painted again for the file.
+        ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+        PressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) == 0; }, 10000)) << red << " of 12 points red after Ctrl+Z";
+        MouseStroke(from, to);
+        ASSERT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
 
         file = dir.filePath(QString(r.Name) + ".qaw");
         ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
