@@ -11,6 +11,7 @@
 #include "engine/support/SimSupport.h"
 #include "engine/brushlink/PaperSampler.h"
 #include "engine/display/ArtworkRenderer.h"
+#include "engine/display/PaintDisplay.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
@@ -239,6 +240,17 @@ void TFormMain::CreateSimulationObjects()
         FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
         FSession->Engine().Host().OnMasterWetnessChange(wetness.EasyLevel);  // the panels show it
         ResetIdle();
+    };
+    // The lite modes show their one ink in the brush's colour: a new colour recolours the ink.
+    auto calligraphyColour = [this](const TBrushLoading& loading) {
+        const TVector4f c = loading.DepositColorRGBA();
+        FSession->Display().CalliColorRGB = TVector3f(c.r, c.g, c.b);
+    };
+    calligraphyColour(*FSession->Head().BrushLoading);
+    FSession->Head().BrushLoading->OnDepositColorChange = [this, calligraphyColour](TBrushLoading& loading) {
+        if (!FSession) return;
+        calligraphyColour(loading);
+        if (FSession->Engine().LiteMode()) UpdateAllCache();
     };
 }
 

@@ -16,7 +16,10 @@ TEngineHost& HeadlessEngineHost()
 
 std::string_view PaintVisCacheProgram(TSystemMode system, TRenderCacheMode render)
 {
-    if (system == TSystemMode::smLite) return "ShPaintVisS";
+    // Both lite modes keep their ink in the dry mask, which only the lite program shows (it also
+    // draws the lite-plus mode's second layer under the active one); the full programs show the
+    // paint maps, which stay empty there.
+    if (IsLiteMode(system)) return "ShPaintVisS";
     switch (render) {
     case TRenderCacheMode::rmCache: return "ShPaintVisCacheSP";
     case TRenderCacheMode::rmOil: return "ShPaintVisCacheSP";  // the oil display keeps the cache program: the painting stays

@@ -56,10 +56,14 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
         // layer's settled paint, and the active layer is drawn without it (never twice).
         const bool shifted = FSim.Engine().GetApplyShiftedSettledPaintShader(cache.IsThumbnailGenerator) && a + 1 < n;
         const char* program = FDisplay.DebugVisMode != 0 ? "ShPaintVis_Debug" : shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP";
-        TGLSLShader& shader = FSim.Shader(program);
+        // The lite modes keep their ink in the dry mask, which only their own program shows;
+        // they have no settled paint to shift.
+        const bool lite = FDisplay.DebugVisMode == 0 && FSim.Engine().LiteMode();
+        if (lite) FSim.LoadShadersForLiteMode();
+        TGLSLShader& shader = lite ? FSim.Shader(FSim.Engine().CurrentPaintVisCacheShader()) : FSim.Shader(program);
         // The active paint map changes every frame while painting: it is read back to find it
         // empty only once it has stopped changing, never on each frame of a stroke.
-        FCases.Draw(shader, FDisplay.DebugVisMode != 0 ? nullptr : ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"),
+        FCases.Draw(shader, FDisplay.DebugVisMode != 0 || lite ? nullptr : ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"),
                     [&] { DrawQuad(shader, pass.PaperCorners); }, true);
         break;
     }

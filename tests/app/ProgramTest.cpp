@@ -375,18 +375,33 @@ TEST_F(WholeProgram, TheSettingsWindowsUndoRowFollowsTheUndoStepsAndClearsThem)
     EXPECT_EQ(free->text(), QStringLiteral("Free: 700 MB"));
 }
 
+// How many of 12 points on the canvas along a stroke's way, short of its end (where the brush
+// stays), show red.
+static int RedPointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to)
+{
+    const QImage canvas = w.Canvas()->grabFramebuffer();
+    int red = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint p = w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint();
+        const QColor c = canvas.pixelColor(p);
+        red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+    }
+    return red;
+}
+
 // A painting made in the lite mode switched to the full mode from the settings window's System
-// Mode list: the settings window asks whether to convert it, and only a Yes converts it; the list
-// shows every mode the engine takes.
+// Mode list: the settings window asks whether to convert it, and only a Yes converts it, into paint
+// of the ink's colour; the list shows every mode the engine takes.
 TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgrees)
 {
-    StartProgram();
+    StartProgram({"-c", "FF0000"});
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     ASSERT_TRUE(settings);
     auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
     ASSERT_TRUE(modes);
     TEngineSettings& engine = Window().Session()->Engine();
     TFormatConverter& converter = Window().Session()->Support().FormatConverter();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     struct TRow {
         const char* Answer;
         bool Converted;
@@ -395,7 +410,9 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         SCOPED_TRACE(r.Answer);
         modes->setCurrentIndex(int(TSystemMode::smLite));  // as the painter picks it
         ASSERT_EQ(engine.SystemMode(), TSystemMode::smLite);
-        MouseStroke();
+        MouseStroke(from, to);
+        int red = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (red = RedPointsAlong(Window(), from, to)) >= 10; }, 10000)) << red << " of 12 points red";
         Asked.clear();
         Reply = [&](const TModalQuestion& q) {
             return q.Text.contains("Lite Mode") ? QString(r.Answer) : QString();
@@ -405,6 +422,11 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         EXPECT_TRUE(WasAsked("Artwork done in Lite Mode won't appear correctly in Full Mode."));
         EXPECT_EQ(engine.SystemMode(), TSystemMode::smFull);  // a No still switches
         EXPECT_EQ(converter.PassCount() > passes, r.Converted);
+        // Converted, the ink is full-mode paint of the same colour; left as it is, the full mode
+        // shows none of it.
+        EXPECT_TRUE(WaitUntil([&] { red = RedPointsAlong(Window(), from, to); return r.Converted ? red >= 10 : red == 0; }, 10000))
+            << red << " of 12 points red";
+        GrabToPng(*Window().Canvas(), std::string("program-lite-to-full-") + r.Answer);
         Reply = nullptr;
     }
     // The engine's own switches show on the list.
@@ -452,6 +474,70 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
         EXPECT_TRUE(WaitUntil([&] { return wetness.EasyLevel == r.TopLevel; }, 5000)) << "level " << wetness.EasyLevel;
     }
     for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+}
+
+// A stroke in either lite mode paints the canvas (and the exported picture) in the brush's colour
+// along its way, Ctrl+Z takes it away, and the painting saved and opened again shows it again (the lite modes keep their ink in the dry mask,
+// not in the paint maps a full-mode painting keeps).
+TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile)
+{
+    StartProgram({"-c", "FF0000"});
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
+    const auto redAlongTheWay = [&] { return RedPointsAlong(w, from, to); };
+    QTemporaryDir dir;
+    QString file;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file chooser
+        for (const char* a : {"Discard", "No"})
+            if (q.Buttons.contains(a)) return QString(a);
+        return QString();
+    };
+    struct TRow {
+        TSystemMode Mode;
+        const char* Name;
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, "lite"}, TRow{TSystemMode::smLitePlus, "lite-plus"}}) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        ASSERT_EQ(redAlongTheWay(), 0) << "the paper is not bare";
+        MouseStroke(from, to);
+        int red = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
+        GrabToPng(*w.Canvas(), std::string("program-") + r.Name + "-stroke");
+        // The exported picture (no brush in it) holds the stroke too.
+        const TBitmap32 picture = Picture();
+        const long exported = std::count_if(picture.Pixels().begin(), picture.Pixels().end(), [](TColor32 p) {
+            return int((p >> 16) & 0xFF) > 150 && int((p >> 8) & 0xFF) < 110 && int(p & 0xFF) < 110;
+        });
+        EXPECT_GT(exported, 500) << "red pixels in the exported picture";
+        // Undone, the ink is gone; the stroke painted again for the file.
+        ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+        PressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) == 0; }, 10000)) << red << " of 12 points red after Ctrl+Z";
+        MouseStroke(from, to);
+        ASSERT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
+
+        file = dir.filePath(QString(r.Name) + ".qaw");
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress() && QFileInfo::exists(file); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        EXPECT_TRUE(WaitUntil([&] { return redAlongTheWay() == 0; }, 10000)) << "the new painting is not bare";
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened";
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red after opening";
+        GrabToPng(*w.Canvas(), std::string("program-") + r.Name + "-opened");
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider.

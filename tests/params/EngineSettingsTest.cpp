@@ -46,7 +46,7 @@ struct TModeCase {
 std::ostream& operator<<(std::ostream& os, const TModeCase& c) { return os << c.Name; }
 const TModeCase ModeCases[] = {
     {"Lite", smLite, true, true, false, false, false, "ShPaintVisS", "ShCacheCompositeS", false},
-    {"LitePlus", smLitePlus, true, false, true, false, true, "ShPaintVisCacheSP", "ShCacheCompositeS", false},
+    {"LitePlus", smLitePlus, true, false, true, false, true, "ShPaintVisS", "ShCacheCompositeS", false},
     {"Full", smFull, false, false, false, true, true, "ShPaintVisCacheSP", "ShCacheComposite", true},
     {"FullExtraCountsAsNeither", smFullExtra, false, false, false, false, true, "ShPaintVisCacheSP", "ShCacheComposite", true},
 };
@@ -136,7 +136,7 @@ const TRenderCase RenderCases[] = {
     {"FullNagashi", smFull, rmNagashi, "ShSuminagashi", false, true},
     {"FullNone", smFull, rmNone, "ShPaintVis", false, false},
     {"LiteOilKeepsLiteProgram", smLite, rmOil, "ShPaintVisS", false, true},
-    {"LitePlusOil", smLitePlus, rmOil, "ShPaintVisCacheSP", false, true},
+    {"LitePlusOilKeepsLiteProgram", smLitePlus, rmOil, "ShPaintVisS", false, true},
 };
 class RenderMode : public ::testing::TestWithParam<TRenderCase> {};
 TEST_P(RenderMode, ProgramProxyAndCache)

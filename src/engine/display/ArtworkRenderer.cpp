@@ -96,7 +96,13 @@ void TArtworkRenderer::Render(TGLTexture& target, const TArtworkRenderOptions& o
     // While shifted settled paint applies, the layer below the active one draws the active
     // layer's settled paint, and the active layer is drawn without it (never twice).
     const bool shifted = FSim.Engine().GetApplyShiftedSettledPaintShader(false) && a + 1 < n;
-    DrawPass(FActive, FSim.Shader(shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP"), ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"));
+    if (FSim.Engine().LiteMode()) {
+        // The lite modes' ink lies in the dry mask, which only their own program shows.
+        FSim.LoadShadersForLiteMode();
+        DrawPass(FActive, FSim.Shader(FSim.Engine().CurrentPaintVisCacheShader()), nullptr);
+    } else {
+        DrawPass(FActive, FSim.Shader(shifted ? "ShPaintVisCache" : "ShPaintVisCacheSP"), ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"));
+    }
 
     FDisplay.CompositeStacks[0] = above;
     FDisplay.CompositeStacks[1] = below;

@@ -197,6 +197,8 @@ void TModPaintSim::ShDryMaskApply(TGLSLShader& sh)
         ApplyPaperMappingGroup(sh, PaperMappingGroup(m, FPaperSize, mapping), {"uPaperMap", "uPaperSwap", "uPaperShift"});
     }
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
+    // The lite modes keep their ink in the dry mask's coverage: a wet brush inks it too.
+    if (sh.Tag() == 0) sh.SetUniform("uLite", LiteMode() ? 1.0f : 0.0f);
     ApplyStamp(*this, sh);
     BindSampler(sh, "tTuftColor", TuftColorMap ? *TuftColorMap : InputTexture("Blank"));
     BindSampler(sh, "tDryMap", TuftDryMap ? *TuftDryMap : InputTexture("Blank"));

@@ -7,6 +7,9 @@
 // which is what draws the streaks. A wet brush only fills the coverage of dry-brush marks it
 // passes over.
 //
+// The lite modes keep no pigment in water: their one ink is this coverage (shown in the layer's
+// single colour), so there a wet brush inks all it touches as well.
+//
 // A dry brush lays no water, so its pigment has nothing to travel in: the bristles that touch
 // leave it on the paper at once, as settled paint, on the paper's fibres they reach: the peaks
 // always, the valleys only under bristles that press firmly. It never enters the water maps and
@@ -46,6 +49,7 @@ uniform sampler2D uPf;     // paper height field (r, repeating), placed as the d
 uniform vec4 uPaperMap;    // paper mapping (scale x, scale y, ...)
 uniform int uPaperSwap;
 uniform vec2 uPaperShift;
+uniform float uLite;       // 1 in the lite modes: the coverage is the ink
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
@@ -158,9 +162,10 @@ void main()
     if (dryness <= 0.0) {
         // A wet brush wets all it touches: its water and pigment reach the fibres an earlier dry
         // brush skipped, so where it inks, the dry brush's partial coverage becomes full (its
-        // pigment already lies on the peaks it reached). Paper no dry brush passed stays 0.
+        // pigment already lies on the peaks it reached). Paper no dry brush passed stays 0,
+        // except in the lite modes, where the wet brush's mark is the ink itself.
         float inking = InkingStrength() * StampStrength();
-        if (dm.y > 0.0 && inking > 0.0) dm.y = clamp(max(dm.y, inking), 0.0, max(uMax, GapCoverage));
+        if ((dm.y > 0.0 || uLite > 0.5) && inking > 0.0) dm.y = clamp(max(dm.y, inking), 0.0, max(uMax, GapCoverage));
         Out0 = dm;
         Out1 = dp;
         return;
