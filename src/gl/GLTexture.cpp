@@ -108,11 +108,15 @@ void TGLTexture::SetLabel(std::string label)
     if (!FName.IsEmpty()) LabelGLObject(GL_TEXTURE, FName.Id(), FLabel);
 }
 
+bool TGLTexture::NeedsStorage() const
+{
+    return !FStorageValid || FName.IsEmpty() || FAllocatedWidth != FWidth || FAllocatedHeight != FHeight ||
+           FAllocatedFormat != FFormat;
+}
+
 GLuint TGLTexture::Handle()
 {
-    if (!FStorageValid || FName.IsEmpty() || FAllocatedWidth != FWidth || FAllocatedHeight != FHeight ||
-        FAllocatedFormat != FFormat)
-        Allocate();
+    if (NeedsStorage()) Allocate();
     if (!FSamplingValid) ApplySamplingState();
     return FName.Id();
 }
@@ -173,8 +177,11 @@ void TGLTexture::Bind(TTextureUnit unit)
 
 void TGLTexture::GenerateMipmaps()
 {
+    // Handle() builds the chain from the present level 0 when it applies a mipmapped filter;
+    // building it a second time from the same texels would only cost time.
+    const bool builtByHandle = (NeedsStorage() || !FSamplingValid) && FMinFilter == TGLMinFilter::miLinearMipmapLinear;
     glBindTexture(GL_TEXTURE_2D, Handle());
-    if (FWidth > 0 && FHeight > 0) glGenerateMipmap(GL_TEXTURE_2D);
+    if (!builtByHandle && FWidth > 0 && FHeight > 0) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 std::int64_t TGLTexture::MemoryBytes() const

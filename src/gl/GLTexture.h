@@ -88,6 +88,7 @@ public:
     void Release();
 
 private:
+    bool NeedsStorage() const;
     void Allocate();
     void ApplySamplingState();
 

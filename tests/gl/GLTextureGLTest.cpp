@@ -94,5 +94,54 @@ TEST_F(GLTextureStorage, UnsignedBytesKeepAllEightBits)
     EXPECT_EQ(back, data);
 }
 
+// The mipmap chain always follows the texels last written, however the mipmapped filter, the
+// uploads and the explicit rebuild come in order.
+struct TMipmapCase {
+    const char* Name;
+    bool FilterBeforeUpload;  // mipmapped filter set before the texels are written
+    bool RebuildBefore;       // a chain already built from earlier texels
+    bool Resize;              // new storage of another size before the upload
+};
+std::ostream& operator<<(std::ostream& os, const TMipmapCase& c) { return os << c.Name; }
+class GLTextureMipmaps : public test::TGLSuiteWithParam<TMipmapCase> {};
+
+TEST_P(GLTextureMipmaps, ChainFollowsTheLastWrittenTexels)
+{
+    const TMipmapCase& c = GetParam();
+    TGLTexture t(4, 4, TGLTextureFormat::tfRGBAFloat32);
+    if (c.RebuildBefore) {
+        t.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+        test::FillTexture(t, [](int, int) { return glm::vec4(9.0f); });
+        t.GenerateMipmaps();
+    }
+    if (c.Resize) t.SetSize(8, 4);
+    if (c.FilterBeforeUpload) t.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+    // Each 2 x 2 block averages to its block number.
+    test::FillTexture(t, [](int x, int y) {
+        const float block = float(x / 2 + 4 * (y / 2));
+        return glm::vec4(block + ((x + y) % 2 == 0 ? -0.5f : 0.5f), block, 0.0f, 1.0f);
+    });
+    t.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+    t.GenerateMipmaps();
+    const int w = t.Width() / 2, h = t.Height() / 2;
+    std::vector<glm::vec4> level1(std::size_t(w * h));
+    glBindTexture(GL_TEXTURE_2D, t.Handle());
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_FLOAT, level1.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float block = float(x + 4 * y);
+            EXPECT_EQ(level1[std::size_t(y * w + x)], glm::vec4(block, block, 0.0f, 1.0f)) << x << "," << y;
+        }
+}
+
+const TMipmapCase MipmapCases[] = {
+    {"FilterAfterFirstUpload", false, false, false},
+    {"FilterBeforeFirstUpload", true, false, false},
+    {"ReuploadOverABuiltChain", true, true, false},
+    {"ReuploadAfterAResize", true, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Orders, GLTextureMipmaps, ::testing::ValuesIn(MipmapCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace quillora

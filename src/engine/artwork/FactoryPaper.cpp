@@ -152,9 +152,10 @@ std::string FactoryNoiseFile(const std::string& dataFolder, bool smooth)
 
 void UploadImage(TGLTexture& texture, const TRGBAImage& image, bool repeat, bool mipmaps)
 {
+    // The mipmapped filter only once the picture is in: applied to new, empty storage it would
+    // build the chain from texels the upload then replaces.
     texture.InitFormatSize(image.Width, image.Height, TGLTextureFormat::tfRGBA);
     texture.SetWrap(repeat ? TGLTextureWrap::twRepeat : TGLTextureWrap::twClampToEdge);
-    texture.SetMinFilter(mipmaps ? TGLMinFilter::miLinearMipmapLinear : TGLMinFilter::miLinear);
     texture.SetMagFilter(TGLMagFilter::maLinear);
     // Pictures list their top row first; GL's row 0 is the bottom one.
     const std::size_t stride = std::size_t(image.Width) * 4;
@@ -163,7 +164,9 @@ void UploadImage(TGLTexture& texture, const TRGBAImage& image, bool repeat, bool
         std::memcpy(flipped.data() + std::size_t(image.Height - 1 - y) * stride, image.Pixels.data() + std::size_t(y) * stride,
                     stride);
     WriteTextureRect(texture, {0, 0, image.Width, image.Height}, GL_UNSIGNED_BYTE, flipped);
-    if (mipmaps) texture.GenerateMipmaps();
+    if (!mipmaps) return;
+    texture.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+    texture.GenerateMipmaps();
 }
 
 bool LoadFactoryInputs(TGLMaterialLibrary& mlInput, const std::string& dataFolder, int sheet)

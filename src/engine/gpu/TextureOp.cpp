@@ -295,9 +295,33 @@ void TTextureOp::CropExpand(TGLTexture& tex, const TMargin4i& d, const glm::vec4
     tex = std::move(fresh);
 }
 
+void TTextureOp::Fill(TGLTexture& tex, const glm::vec4& color)
+{
+    FFBO.ClearColorTargets();
+    FFBO.SetColorTarget(TColorTarget{0}, tex);
+    FFBO.BeforeRender = [this](TGLFBORenderer&) {
+        if (!FUseScissor) return;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(FScissorBox.X, FScissorBox.Y, FScissorBox.Width, FScissorBox.Height);
+    };
+    FFBO.ClearColor = color;
+    TFinally reset{[this] {
+        FFBO.BeforeRender = nullptr;
+        FFBO.ClearColor.reset();
+        FFBO.ClearColorTargets();
+    }};
+    FFBO.Render();
+}
+
 void TTextureOp::ClearTexture(TGLTexture& tex, const glm::vec4& color, const glm::vec4& mask, TGLTexture* source)
 {
     const bool useMask = source != nullptr && mask != glm::vec4(1.0f);
+    // Every channel takes the colour: the framebuffer's own clear, without running a program
+    // over every texel.
+    if (!useMask) {
+        Fill(tex, color);
+        return;
+    }
     Run(tex, FShClear,
         [&](TGLSLShader& sh) {
             sh.SetUniform("uMa", useMask ? 1 : 0);

@@ -175,6 +175,9 @@ private:
     // `region` of it. Applies the scissor box when set.
     void Draw(std::span<TGLTexture* const> targets, TGLSLShader& shader, const TBind& bind, bool useScissor,
               const TScissorBox* region = nullptr);
+    // Sets every texel of tex (inside the scissor box when set) to color with the framebuffer's
+    // clear.
+    void Fill(TGLTexture& tex, const glm::vec4& color);
     // One target, direct or through the off-screen buffer.
     void Run(TGLTexture& target, TGLSLShader& shader, const TBind& bind, bool readWrite);
     void Copy(TGLTexture& dst, TGLTexture& src, TSrcCopyTextureNegated negation, bool readWrite);

@@ -268,8 +268,8 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
         PrepPaperTextureMap();
     }
 
+    // New maps are cleared there, once.
     if (!InitTextures(dims, true, true)) throw EGLError("TModPaintSim::Init: the simulation maps cannot be made");
-    ClearMaps();
     FPigmentBlender->SetDimensions(128, 128);
     FInitialized = true;
 }

@@ -444,6 +444,11 @@ void main() { o0 = vec4(1.0); o1 = vec4(2.0); })";
     EXPECT_FALSE(Op->UseScissor());
     EXPECT_EQ(test::ReadFloats(a)[15], glm::vec4(1.0f));
     EXPECT_EQ(test::ReadFloats(b)[0], glm::vec4(2.0f));
+    // A whole clear after it goes to its own texture only, not to the second output still
+    // attached from the pass before.
+    Op->ClearTexture(a, glm::vec4(3.0f));
+    EXPECT_EQ(test::ReadFloats(a)[15], glm::vec4(3.0f));
+    EXPECT_EQ(test::ReadFloats(b)[0], glm::vec4(2.0f));
 }
 
 TEST_F(TextureOp, MatLibRoutinesActOnEveryTexture)
