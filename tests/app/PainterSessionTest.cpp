@@ -1,6 +1,7 @@
 // What a painter meets in a session of the assembled program: the colour named on the command
 // line, settling wet paint, capturing the painting window to a video, a wet painting saved
-// and opened again, and a fault of the graphics driver while painting.
+// and opened again (also on a paper of another size), and a fault of the graphics driver while
+// painting.
 #include "ProgramFixture.h"
 #include "input/InputTestUtil.h"
 
@@ -17,10 +18,13 @@
 #include "gl/GLTextureTransfer.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
+#include "panels/paper/DialogSetPaperSize.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <utility>
@@ -83,6 +88,57 @@ protected:
     void Frames(int ms) { QTest::qWait(ms); }
 
     bool Grabs = std::getenv("QUILLORA_TEST_GRABS") != nullptr;
+
+    // The size dialog on screen given a size in whole tiles (pixels here), typed as the painter
+    // types it, and accepted.
+    static QString TypePaperSize(TDim2D size)
+    {
+        auto* d = dynamic_cast<TDialogSetPaperSize*>(QApplication::activeModalWidget());
+        if (!d) return QStringLiteral("Cancel");
+        for (auto [combo, units] : {std::pair{"ComboBox_Width", size.Width / 64}, std::pair{"ComboBox_Height", size.Height / 64}}) {
+            QLineEdit* e = d->findChild<QComboBox*>(combo)->lineEdit();
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::number(units));
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        return QStringLiteral("OK");
+    }
+    // Answers as a painter who works on papers of NewSize: the size dialog takes it, the file
+    // chooser the file, a painting not yet saved is discarded.
+    void AnswerWithSizeAndFile(const QString& file)
+    {
+        Reply = [this, file](const TModalQuestion& q) -> QString {
+            if (q.Caption == QStringLiteral("Set Paper Size")) return TypePaperSize(NewSize);
+            if (q.Buttons.isEmpty()) return file;
+            if (q.Buttons.contains("Discard")) return QStringLiteral("Discard");
+            if (q.Buttons.contains("No")) return QStringLiteral("No");
+            return {};
+        };
+    }
+    TDim2D PaintMap() { return Window().Session()->Sim().GridDim(TSimGrid::sgPaint); }
+    // A new painting of that size from the File menu.
+    void NewPaper(TDim2D size)
+    {
+        NewSize = size;
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        ASSERT_TRUE(WaitUntil([&] { return PaintMap() == size; }, 30000))
+            << "the new paper is " << PaintMap().Width << " x " << PaintMap().Height;
+    }
+    void SaveAs(const QString& file)
+    {
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress(); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(QFileInfo::exists(file));
+    }
+    void Open(const QString& file)
+    {
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened" << (WasAsked("Unable to load") ? ": it did not load" : "");
+    }
+    TDim2D NewSize{};
 };
 
 // "-c FF0000" on the first start makes the colour panel's colour red, and the first stroke
@@ -297,6 +353,34 @@ TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
     std::cerr << "steps later: " << later.Off * 100 << " % off by more than 3, max " << later.Max << "\n";
     EXPECT_LE(later.Max, 3) << later.Off * 100 << " % off";
     w.PopPauseGPU();
+}
+
+// A painting on a paper whose size was chosen in New's size dialog, saved and opened again from
+// another size, is the same picture: the active layer's copies, which a save fills from the
+// maps, take the paper's new size with the maps (at the size the program started with, the
+// saved maps did not match the painting's size and the file did not open).
+TEST_F(PainterSession, APaintingOnANewSizeOfPaperSavedAndOpenedIsTheSamePicture)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Resized.qaw";
+    AnswerWithSizeAndFile(file);
+    ASSERT_NO_FATAL_FAILURE(NewPaper({1536, 1024}));
+    MouseStroke();
+    w.PushPauseGPU();  // from here the painting stands still
+    const TBitmap32 before = Picture();
+    Save(before, "resized_saved");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(file));
+    ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    ASSERT_EQ(PaintMap(), (TDim2D{1536, 1024}));
+    const TBitmap32 after = Picture();
+    Save(after, "resized_opened");
+    const TPictureDiff opened = Difference(before, after);
+    EXPECT_LE(opened.Max, 3) << opened.Off * 100 << " % off by more than 3";
+    w.PopPauseGPU();
+    Reply = nullptr;
 }
 
 // A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.

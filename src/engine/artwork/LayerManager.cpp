@@ -275,7 +275,12 @@ void TLayerManager::CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbm
 {
     for (int i = 0; i < Count(); ++i) {
         TCustomPaintLayer& layer = FLayers.At(i);
-        if (FSelectActiveLayerMode || !layer.IsActive()) FOps->CropExpandCopies(layer, delta, dryMaskRatio, lbmRatio);
+        if (FSelectActiveLayerMode || !layer.IsActive())
+            FOps->CropExpandCopies(layer, delta, dryMaskRatio, lbmRatio);
+        else
+            // The active layer's paint is in the simulation's maps, already at the new size; its
+            // copies, which a save or a layer switch fills from those maps, must be that size too.
+            FOps->MakeCopies(layer);
     }
 }
 

@@ -105,7 +105,8 @@ public:
     // artworks stored colour the other way round).
     static void NegateColorEx(TTextureOp& op, TCustomPaintLayer& layer, bool dryPaintToo);
     // The copies follow a crop or expand of the paper: in the select style every layer's, in the
-    // classic style the inactive layers' (the active layer's copy is rewritten before it is read).
+    // classic style the inactive layers'; there the active layer's copies are made anew at the
+    // maps' new size (a save or a layer switch fills them from the maps before they are read).
     void CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio);
     // New paper sizes: the copies are made anew after the active maps' sizes and every layer is
     // emptied (the active maps too).

@@ -211,10 +211,16 @@ TEST(LayerManager, CropExpandReachesTheCopiesTheStyleKeeps)
 {
     for (bool select : {false, true}) {
         TLayerFixture f(3, select, 1);
+        f.Ops.Copies[&f.Manager.Layer(1)] = {"stale", "stale"};
         f.Manager.CropExpand({1, 0, 0, 0}, 4, 1);
         std::vector<const TCustomPaintLayer*> want{&f.Manager.Layer(0), &f.Manager.Layer(2)};
         if (select) want = {&f.Manager.Layer(0), &f.Manager.Layer(1), &f.Manager.Layer(2)};
         EXPECT_EQ(f.Ops.Cropped, want) << (select ? "select" : "classic");
+        // In the classic style the active layer's copies are made anew at the new size: the old
+        // ones would take a save's or a layer switch's maps at the old size.
+        if (!select) {
+            EXPECT_EQ(f.Ops.Copies[&f.Manager.Layer(1)], test::TTokenContent{});
+        }
     }
 }
 
