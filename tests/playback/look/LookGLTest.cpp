@@ -17,6 +17,8 @@
 
 #include "LookPicture.h"
 #include "gl/GLTestContext.h"
+#include "params/PaperMaterial.h"
+#include "params/SettingsModel.h"
 
 namespace quillora::test {
 namespace {
@@ -348,6 +350,40 @@ TEST_F(LookGL, WetInkOutlineFeathersAlongTheFibres)
     const double ragged = Perimeter(mark) / Perimeter(Smoothed(mark, 3.0f));
     Figure("ink outline/smoothed outline", ragged);
     EXPECT_GE(ragged, 1.3);
+}
+
+// The paper's absorbency decides how far wet ink feathers: sized paper (absorbency 0) holds its
+// fibres' wicking back, so the line keeps a clean edge, and the more absorbent the paper, the
+// wider the feathered rim its fibres draw out of the wet line. The rim is the ink's pigment (the
+// mark at a faint darkness) beyond the line's body (the mark's opening: eroded and grown back by
+// two pixels, so the hairs are not body), per pixel of the footprint's length. The absorbency is
+// set as the paper panel's slider sets it, through the paper's material rules; 0.5 is the
+// slider's default, the factory paper as it starts.
+TEST_F(LookGL, AbsorbentPaperFeathersMoreThanSizedPaper)
+{
+    auto rim = [](double absorbency) {
+        TSettingsModel settings;
+        const TPaperMaterialRules rules(settings);
+        settings.SetValue(TSettingId::sFrameImageSlider_Absorbance, absorbency);
+        THeadlessPlayerOptions options;
+        options.Settings = &settings;
+        char name[32];
+        std::snprintf(name, sizeof name, "ink-absorbency-%.2f", absorbency);
+        const TLookPicture p = PlayLookRecording(name, look::SceneText(look::Scenes()[0]), options);
+        const TMask mark = Paint(p), body = Dilate(Erode(mark, 2), 2), pigment = Mark(DarkerThan(p.L, p.Paper, 0.03f));
+        const double length = std::max(1.0, 0.5 * Perimeter(p.Footprint));
+        const double width = Count(Minus(pigment, body)) / length;
+        Figure(std::string("feathered rim beyond the body (px per px of line), ") + name, width);
+        Figure(std::string("mark beyond the footprint (px per px of line), ") + name, Count(Minus(mark, p.Footprint)) / length);
+        return width;
+    };
+    ASSERT_STREQ(look::Scenes()[0].Name, "ink");
+    const double absorbencies[] = {0.0, 0.5, 1.0};
+    std::vector<double> rims;
+    for (double a : absorbencies) rims.push_back(rim(a));
+    for (std::size_t i = 1; i < rims.size(); ++i)
+        EXPECT_GT(rims[i], rims[i - 1]) << "absorbency " << absorbencies[i] << " feathers no more than " << absorbencies[i - 1];
+    EXPECT_GE(rims.back(), 3.0 * rims.front()) << "absorbent paper hardly feathers more than sized paper";
 }
 
 // Clear water dropped into a damp wash leaves a paler centre ringed by a boundary darker than the
