@@ -112,9 +112,10 @@ float SeepTendrilOf(vec4 seep) { return IsSeepTendril(seep.x) ? 1.0 : 0.0; }
 // c is the cell's hair line at its centre texel, age its MaskMap w.
 ivec2 MaskTexel(ivec2 c) { return ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim); }
 TTendrilLine CellLine(ivec2 c, vec4 mask) { return TendrilLine(MaskTexel(c), mask.x); }
-// Paper more absorbent than the factory paper (a lower pinning base: less sizing) draws harder
-// along its fibres: each holds more water and the pool feeds them longer (up to twice).
-float Absorbency() { return clamp(FactoryPinning / max(uPinning.x, 0.01), 1.0, 2.0); }
+// How hard the paper's fibres draw against the factory paper's (1): sizing (a higher pinning
+// base) holds them back, so each holds less water and the pool feeds them for less time; on
+// more absorbent paper (a lower base) they hold more and are fed longer, up to twice.
+float Absorbency() { return clamp(FactoryPinning / max(uPinning.x, 0.01), 0.1, 2.0); }
 float Opens(TTendrilLine c, float age, TTendrilLine u)
 {
     if (!c.Is) return age < FeedAge * Absorbency() ? 1.0 : 0.0;

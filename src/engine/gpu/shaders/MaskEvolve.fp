@@ -148,11 +148,12 @@ void main()
     bool wickRoot = false;  // the strongest feed comes straight from the pool: a hair's root
     float onFibre = step(WickRidge, Ridge(paper));
     float sizing = max(uPinning.x, 0.01) / FactoryPinning;  // 1 on the factory paper
-    float rootFeed = PoolFeed * sizing * min(sizing, 1.0);
-    bool absorbent = sizing < 1.0;
-    // Paper more absorbent than that draws harder along its fibres: each holds more water and
-    // the pool feeds them longer (up to twice; as the water pass).
-    float absorbency = clamp(1.0 / sizing, 1.0, 2.0);
+    // How hard the fibres draw against the factory paper's (1; as the water pass): sizing holds
+    // them back, each holding less water, fed for less time; absorbent paper up to twice.
+    float absorbency = clamp(1.0 / sizing, 0.1, 2.0);
+    // The water a pool that spread past the stroke needs at its edge to root hairs: out of reach
+    // on the factory paper and sized ones, ever less the more absorbent the paper.
+    float spreadFeed = PoolFeed / max(absorbency - 1.0, 1e-3);
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
         bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
@@ -161,16 +162,14 @@ void main()
         float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
         float held = nWet * Held(WaterCell(n));
         push = max(push, held * reach);
-        // A tendril starts from the pool's edge where it holds enough water for the dry fibres
-        // to draw (sizing holds them back: a sized paper needs far more), and runs on along its
-        // fibre with far less. On the factory paper and sized ones only paper the stroke itself
-        // laid water on feeds new hairs (its water reaches the dry fibres straight from the
-        // bristles; a pool that spread there, or a blot, feeds none); on paper more absorbent
-        // than that, the fibres draw from the fresh edge of a pool that spread too, so the hairs
-        // root all along a front that ran out past the stroke instead of drowning in it.
+        // A tendril starts from the pool's edge holding more than a capillary, and runs on along
+        // its fibre with far less. On the factory paper and sized ones only paper the stroke
+        // itself laid water on feeds new hairs (its water reaches the dry fibres straight from
+        // the bristles; a pool that spread there, or a blot, feeds none); on paper more
+        // absorbent than that, the fibres draw from the fresh edge of a pool that spread too, so
+        // the hairs root all along a front that ran out past the stroke instead of drowning in it.
         bool fromTendril = IsTendril(nm.x);
-        bool feeds = nm.z > 0.5 || (absorbent && nm.w < FeedAge * absorbency);
-        bool strokeEdge = !fromTendril && held >= rootFeed && feeds;
+        bool strokeEdge = !fromTendril && (nm.z > 0.5 ? held >= PoolFeed : held >= spreadFeed && nm.w < FeedAge * absorbency);
         // A hair wicks on only into the texel its own line steps to, also where the ridge it
         // started on ends (a single fibre is finer than the paper's ridges); the stroke's edge
         // feeds a new one on a ridge across any face, which then runs on that way.
