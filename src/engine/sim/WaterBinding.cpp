@@ -88,6 +88,7 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, Env.SFXSink));
     sh.SetUniform("uAo", glm::vec2(m.ValueF(sFrameSlider_AdvectMod), m.ValueF(sFrameSlider_Omega)));
     sh.SetUniform("uFlowLayer", glm::vec2(Env.FlowLayerCapacity, Env.ColorSeepDegreeUserInput));
+    sh.SetUniform("uPinning", GetPinning(m));  // the paper's sizing: how hard its fibres draw
     // Without a run the map's values are 0 (a program keeps a uniform from its last use).
     BindSampler(sh, "tSFX", FMLSFX.At(0).Texture());
     sh.SetUniform("uSFXs", Env.SFXApply ? Env.SFXSourceSink : glm::vec4(0.0f));

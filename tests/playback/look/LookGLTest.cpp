@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "LookPicture.h"
 #include "gl/GLTestContext.h"
+#include "params/PaperMaterial.h"
+#include "params/SettingsModel.h"
 
 namespace quillora::test {
 namespace {
@@ -348,6 +352,42 @@ TEST_F(LookGL, WetInkOutlineFeathersAlongTheFibres)
     const double ragged = Perimeter(mark) / Perimeter(Smoothed(mark, 3.0f));
     Figure("ink outline/smoothed outline", ragged);
     EXPECT_GE(ragged, 1.3);
+}
+
+// The paper's absorbency decides how far wet ink feathers: sized paper (absorbency 0) holds its
+// fibres' wicking back, so the line keeps a nearly clean edge, and the more absorbent the paper,
+// the wider the feathered rim its fibres draw out of the wet line. The rim is the ink's pigment
+// (the mark at a faint darkness) beyond the line's body (the mark's opening: eroded and grown
+// back by two pixels, so the hairs are not body), per pixel of the footprint's length. The
+// absorbency is set as the paper panel's slider sets it, through the paper's material rules;
+// the factory paper as it starts (the slider untouched) lies between 0.8 and 1.
+TEST_F(LookGL, AbsorbentPaperFeathersMoreThanSizedPaper)
+{
+    struct TCase {
+        const char* Name;
+        std::optional<double> Absorbency;  // none: the slider untouched
+    };
+    const TCase cases[] = {{"sized", 0.0}, {"absorbency-0.6", 0.6}, {"factory", std::nullopt}, {"absorbent", 1.0}};
+    const auto ink = std::find_if(look::Scenes().begin(), look::Scenes().end(), [](const look::TScene& s) { return std::string(s.Name) == "ink"; });
+    ASSERT_NE(ink, look::Scenes().end());
+    std::vector<double> rims;
+    for (const TCase& c : cases) {
+        TSettingsModel settings;
+        const TPaperMaterialRules rules(settings);
+        if (c.Absorbency) settings.SetValue(TSettingId::sFrameImageSlider_Absorbance, *c.Absorbency);
+        THeadlessPlayerOptions options;
+        options.Settings = &settings;
+        const std::string name = std::string("ink-") + c.Name;
+        const TLookPicture p = PlayLookRecording(name, look::SceneText(*ink), options);
+        const TMask mark = Paint(p), body = Dilate(Erode(mark, 2), 2), pigment = Mark(DarkerThan(p.L, p.Paper, 0.03f));
+        const double length = std::max(1.0, 0.5 * Perimeter(p.Footprint));
+        rims.push_back(Count(Minus(pigment, body)) / length);
+        Figure("feathered rim beyond the body (px per px of line), " + name, rims.back());
+        Figure("mark beyond the footprint (px per px of line), " + name, Count(Minus(mark, p.Footprint)) / length);
+    }
+    for (std::size_t i = 1; i < rims.size(); ++i)
+        EXPECT_GT(rims[i], rims[i - 1]) << cases[i].Name << " paper feathers no more than " << cases[i - 1].Name;
+    EXPECT_GE(rims.back(), 2.5 * rims.front()) << "absorbent paper hardly feathers more than sized paper";
 }
 
 // Clear water dropped into a damp wash leaves a paler centre ringed by a boundary darker than the

@@ -29,6 +29,7 @@ uniform vec3 uMoisture;    // dryer moisture delta per step, pusher degree, 0
 uniform vec4 uAggreUpdate; // x = 1 on steps that update the aggregate
 uniform vec2 uPixelDim;    // 1 / paint-map size
 uniform vec4 uRegional;
+uniform vec2 uPinning;     // the paper's pinning base (its sizing), pinning disorder
 #ifdef QUILLORA_LBM_EX
 uniform int uRestoreWater;
 #endif
@@ -50,6 +51,7 @@ const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in 
 const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
 const float WickRate = 0.35;       // capillary exchange along a fibre link, per step and face
 const float FeedAge = 96.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
+const float FactoryPinning = 0.2;  // the pinning base the factory paper has (as the wet-front pass)
 const float EffectFeed = 0.02;     // water a full source adds (a full sink takes) per step
 const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
 
@@ -110,9 +112,13 @@ float SeepTendrilOf(vec4 seep) { return IsSeepTendril(seep.x) ? 1.0 : 0.0; }
 // c is the cell's hair line at its centre texel, age its MaskMap w.
 ivec2 MaskTexel(ivec2 c) { return ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim); }
 TTendrilLine CellLine(ivec2 c, vec4 mask) { return TendrilLine(MaskTexel(c), mask.x); }
+// How hard the paper's fibres draw against the factory paper's (1): sizing (a higher pinning
+// base) holds them back, so each holds less water and the pool feeds them for less time; on
+// more absorbent paper (a lower base) they hold more and are fed longer, up to twice.
+float Absorbency() { return clamp(FactoryPinning / max(uPinning.x, 0.01), 0.1, 2.0); }
 float Opens(TTendrilLine c, float age, TTendrilLine u)
 {
-    if (!c.Is) return age < FeedAge ? 1.0 : 0.0;
+    if (!c.Is) return age < FeedAge * Absorbency() ? 1.0 : 0.0;
     return TendrilOpens(c, u) ? 1.0 : 0.0;
 }
 // Both sides of the link between cells a and b.
@@ -249,7 +255,8 @@ void main()
                       LinkOpens(lC, mC.w, CellLine(cE, mE), mE.w), LinkOpens(lC, mC.w, CellLine(cN, mN), mN.w));
     vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
-    float wicked = Sum(WickRate * wickLink * (min(rho0, FibreHold) - min(rhoN, FibreHold)));
+    float hold = FibreHold * Absorbency();
+    float wicked = Sum(WickRate * wickLink * (min(rho0, hold) - min(rhoN, hold)));
     // The front loses more, a tendril less so: its water lies inside the fibre, with a far
     // smaller surface open to the air than the edge of a pool.
     // Where hairs leave the pool, its edge is covered by their wet fibres and loses no more than

@@ -62,6 +62,7 @@ const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre r
 const float FactoryPinning = 0.2;   // the pinning base the factory paper has
 const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
+const float FeedAge = 96.0 / 256.0; // a pool's edge feeds new hairs this long after wetting (as the water pass)
 const float RootSteer = 0.45;       // how far a hair's root turns from the way the water came to its fibre
 const float FibreSteer = 0.1;       // how far a hair turns, each step on, towards the fibre it meets
 
@@ -146,6 +147,13 @@ void main()
     float push = 0.0, wick = 0.0, edgeWick = 0.0, wickAngle = 0.0, edgeAngle = 0.0;
     bool wickRoot = false;  // the strongest feed comes straight from the pool: a hair's root
     float onFibre = step(WickRidge, Ridge(paper));
+    float sizing = max(uPinning.x, 0.01) / FactoryPinning;  // 1 on the factory paper
+    // How hard the fibres draw against the factory paper's (1; as the water pass): sizing holds
+    // them back, each holding less water, fed for less time; absorbent paper up to twice.
+    float absorbency = clamp(1.0 / sizing, 0.1, 2.0);
+    // The water a pool that spread past the stroke needs at its edge to root hairs: out of reach
+    // on the factory paper and sized ones, ever less the more absorbent the paper.
+    float spreadFeed = PoolFeed / max(absorbency - 1.0, 1e-3);
     for (int i = 0; i < 8; ++i) {
         ivec2 n = p + Nb[i];
         bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
@@ -154,11 +162,14 @@ void main()
         float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
         float held = nWet * Held(WaterCell(n));
         push = max(push, held * reach);
-        // A tendril starts only from paper the stroke itself laid water on (its water reaches
-        // the dry fibres there straight from the bristles; a pool that spread there, or a blot,
-        // feeds none), holding more than a capillary, and runs on along its fibre with far less.
+        // A tendril starts from the pool's edge holding more than a capillary, and runs on along
+        // its fibre with far less. On the factory paper and sized ones only paper the stroke
+        // itself laid water on feeds new hairs (its water reaches the dry fibres straight from
+        // the bristles; a pool that spread there, or a blot, feeds none); on paper more
+        // absorbent than that, the fibres draw from the fresh edge of a pool that spread too, so
+        // the hairs root all along a front that ran out past the stroke instead of drowning in it.
         bool fromTendril = IsTendril(nm.x);
-        bool strokeEdge = !fromTendril && held >= PoolFeed && nm.z > 0.5;
+        bool strokeEdge = !fromTendril && (nm.z > 0.5 ? held >= PoolFeed : held >= spreadFeed && nm.w < FeedAge * absorbency);
         // A hair wicks on only into the texel its own line steps to, also where the ridge it
         // started on ends (a single fibre is finer than the paper's ridges); the stroke's edge
         // feeds a new one on a ridge across any face, which then runs on that way.
@@ -169,7 +180,7 @@ void main()
         float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
         if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAngle = inAngle; }
     }
-    float wickNeed = WickWater * max(uPinning.x, 0.01) / FactoryPinning;
+    float wickNeed = WickWater * sizing;
     bool wasWet = m.x >= 0.5;
     bool wet = wasWet;
     float rest = wasWet ? 0.0 : clamp(m.w, 0.0, 1.0);
@@ -194,7 +205,7 @@ void main()
     // A fibre the stroke's edge water reaches first takes that water along itself even where the
     // bulk water would also have pushed on: the fibre draws it faster than the felt lets it through.
     bool drawn = edgeWick > wickNeed && !(w > SelfWet);
-    bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold;
+    bool tendril = wet && (wasWet ? IsTendril(m.x) : (!flooded || drawn)) && most < FibreHold * absorbency;
     // A wet tendril keeps its state as stored: turning it into an angle and back is not exact, so
     // it would drift by a rounding step each pass (and jump across the full turn's seam).
     // A hair's root leaves the pool's edge between the way the water came (across the edge) and
