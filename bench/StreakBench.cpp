@@ -4,11 +4,7 @@
 // paper's defaults) and with feathering and dithering. The paper holds a wet circle stroke that
 // still flows, so the streaks act where they would on a canvas being painted.
 #include "brush/BrushHead.h"
-#include "engine/artwork/Paper.h"
-#include "engine/display/ArtworkRenderer.h"
-#include "view/ScreenCache.h"
-#include "view/ViewCacheScene.h"
-#include "BenchSim.h"
+#include "BenchCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +16,8 @@ namespace {
 
 constexpr int W = 1920, H = 1080, Layers = 3;
 
-struct TStreakView : bench::TBenchSim {
-    TGLTexture Screen;
-    TCanvasCamera Camera;
-    TGLMaterialLibrary Extras{"MLScreenCache"};
-    std::unique_ptr<TViewCacheScene> Scene;
-    std::unique_ptr<TScreenCache> Cache;
-    TGLFBORenderer Composite{"StreakComposite"};
+struct TStreakView : bench::TBenchCanvas {
+    TStreakView() : TBenchCanvas("StreakComposite") {}
     int Frame = 0;
 
     // The brush pressed on a circle around the paper's middle, at the given frame.
@@ -58,30 +49,7 @@ bench::TBenchCache<int, TStreakView>& StreakViews()
     static bench::TBenchCache<int, TStreakView> items([](const int&) {
         auto b = std::make_unique<TStreakView>();
         b->Make(W, H, 2);
-        b->Session->Layers().SetLayerCount(Layers);
-        b->Session->Layers().SetActiveLayerIndex(1);
-        b->Screen.InitFormatSize(W, H, TGLTextureFormat::tfRGBA);
-        b->Camera.SetPaper(b->Session->Sim().PaperSize(), {W, H});
-        b->Camera.SetViewport({W, H});
-        b->Scene = std::make_unique<TViewCacheScene>(b->Session->Sim(), b->Session->Paper(), b->Session->Display());
-        for (const char* n : {"NewStroke", "NewStrokeBG", "BrushLayer"}) b->Extras.Add(n);
-        b->Cache = std::make_unique<TScreenCache>();
-        TViewCache::TInitOptions o;
-        o.Extras = &b->Extras;
-        o.FixedNames = {"NewStroke", "NewStrokeBG"};
-        o.ExtraTags = {1, 1, 0};
-        o.Camera = &b->Camera;
-        o.Scene = b->Scene.get();
-        o.LayerCount = Layers;
-        o.Transparent = true;
-        b->Cache->Init(o);
-        b->Cache->SetThreeStackMode(true);
-        b->Cache->SetActiveLayerIndex(1);
-        b->Cache->SetEnabled(true);
-        b->Cache->SetDimension(W, H, 1.0f, true);
-        TStreakView* v = b.get();
-        b->Composite.SetColorTarget(TColorTarget{0}, b->Screen);
-        b->Composite.OnDraw = [v](TGLFBORenderer&) { v->Scene->DrawComposite(*v->Cache, PaperClipCorners(v->Camera), false); };
+        b->MakeCanvas(W, H, Layers, 1);
         // A wet stroke still flowing: most of a circle, the brush then lifted.
         b->Place();
         b->Session->StrokeDown();

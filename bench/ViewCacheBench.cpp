@@ -2,12 +2,7 @@
 // same run: a normal refresh (the active layer's pass and the composite), a full refresh (every
 // layer and the composite), the normal refresh with three stacks and 3 or 8 layers, its passes
 // alone, and a refresh limited to a small region of the paper (a stroke in progress).
-#include "engine/artwork/LayerManager.h"
-#include "engine/artwork/Paper.h"
-#include "engine/display/ArtworkRenderer.h"
-#include "view/ViewCacheScene.h"
-#include "view/ScreenCache.h"
-#include "BenchSim.h"
+#include "BenchCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +13,9 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 
-struct TBenchView : bench::TBenchSim {
-    TGLTexture Target, Screen;
-    TCanvasCamera Camera;
-    TGLMaterialLibrary Extras{"MLScreenCache"};
-    std::unique_ptr<TViewCacheScene> Scene;
-    std::unique_ptr<TScreenCache> Cache;
-    TGLFBORenderer Composite{"BenchComposite"};
+struct TBenchView : bench::TBenchCanvas {
+    TBenchView() : TBenchCanvas("BenchComposite") {}
+    TGLTexture Target;
     TScissorBox Box;
     bool Scissor = false;
 
@@ -41,37 +32,15 @@ bench::TBenchCache<int, TBenchView>& BenchViews()
         auto b = std::make_unique<TBenchView>();
         b->Make(W, H, 4);
         b->Session->Paper().ArtworkInfo.SetTextureDegree(0.8f);
-        b->Session->Layers().SetLayerCount(layers);
-        b->Session->Layers().SetActiveLayerIndex(layers / 2);
         b->Target.InitFormatSize(W, H, TGLTextureFormat::tfRGBA);
-        b->Screen.InitFormatSize(W, H, TGLTextureFormat::tfRGBA);
-        b->Camera.SetPaper(b->Session->Sim().PaperSize(), {W, H});
-        b->Camera.SetViewport({W, H});
-        b->Scene = std::make_unique<TViewCacheScene>(b->Session->Sim(), b->Session->Paper(), b->Session->Display());
-        for (const char* n : {"NewStroke", "NewStrokeBG", "BrushLayer"}) b->Extras.Add(n);
-        b->Cache = std::make_unique<TScreenCache>();
-        TViewCache::TInitOptions o;
-        o.Extras = &b->Extras;
-        o.FixedNames = {"NewStroke", "NewStrokeBG"};
-        o.ExtraTags = {1, 1, 0};
-        o.Camera = &b->Camera;
-        o.Scene = b->Scene.get();
-        o.LayerCount = layers;
-        o.Transparent = true;
-        b->Cache->Init(o);
-        b->Cache->SetThreeStackMode(true);
-        b->Cache->SetActiveLayerIndex(layers / 2);
-        b->Cache->SetEnabled(true);
-        b->Cache->SetDimension(W, H, 1.0f, true);
+        b->MakeCanvas(W, H, layers, layers / 2);
         TBenchView* v = b.get();
-        b->Composite.SetColorTarget(TColorTarget{0}, b->Screen);
         b->Composite.BeforeRender = [v](TGLFBORenderer&) {
             if (v->Scissor) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(v->Box.X, v->Box.Y, v->Box.Width, v->Box.Height);
             }
         };
-        b->Composite.OnDraw = [v](TGLFBORenderer&) { v->Scene->DrawComposite(*v->Cache, PaperClipCorners(v->Camera), false); };
         b->Session->Renderer().Render(b->Target);  // builds the programs outside the timing
         b->Cache->Render();
         b->Compose();
