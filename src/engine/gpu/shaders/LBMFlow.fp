@@ -48,10 +48,7 @@ const float SatRho = 1.0;       // water the paper holds when saturated
 const float SurfaceSpread = 0.12;  // surface water spreads faster than water in the fibres
 const float MoistureShare = 0.05;  // of the dryer's moisture delta, per step
 const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in a wicked tendril
-const float FibreHold = 0.1;       // water a fibre's capillary holds; wicking evens out up to this
 const float WickRate = 0.35;       // capillary exchange along a fibre link, per step and face
-const float FeedAge = 96.0 / 256.0; // the pool feeds its hairs this long after wetting (MaskMap w)
-const float FactoryPinning = 0.2;  // the pinning base the factory paper has (as the wet-front pass)
 const float EffectFeed = 0.02;     // water a full source adds (a full sink takes) per step
 const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
 
@@ -112,10 +109,7 @@ float SeepTendrilOf(vec4 seep) { return IsSeepTendril(seep.x) ? 1.0 : 0.0; }
 // c is the cell's hair line at its centre texel, age its MaskMap w.
 ivec2 MaskTexel(ivec2 c) { return ivec2((vec2(c) + 0.5) * uLp.xy / uPixelDim); }
 TTendrilLine CellLine(ivec2 c, vec4 mask) { return TendrilLine(MaskTexel(c), mask.x); }
-// How hard the paper's fibres draw against the factory paper's (1): sizing (a higher pinning
-// base) holds them back, so each holds less water and the pool feeds them for less time; on
-// more absorbent paper (a lower base) they hold more and are fed longer, up to twice.
-float Absorbency() { return clamp(FactoryPinning / max(uPinning.x, 0.01), 0.1, 2.0); }
+float Absorbency() { return FibreDraw(uPinning.x); }
 float Opens(TTendrilLine c, float age, TTendrilLine u)
 {
     if (!c.Is) return age < FeedAge * Absorbency() ? 1.0 : 0.0;

@@ -59,10 +59,7 @@ const float RestGrace = 64.0 / 256.0; // a front pressing this long is still on 
 const float RestPinning = 2.0;      // threshold gain per unit of rest time beyond the grace
 const float WickWater = 0.003;      // water a wet fibre needs to wick on along itself (factory paper)
 const float WickRidge = 0.15;       // how clearly a texel must lie on a fibre ridge to wick
-const float FactoryPinning = 0.2;   // the pinning base the factory paper has
-const float FibreHold = 0.1;        // water a fibre's capillary holds (as the water pass)
 const float PoolFeed = 0.1;         // water the pool's edge needs to start a tendril
-const float FeedAge = 96.0 / 256.0; // a pool's edge feeds new hairs this long after wetting (as the water pass)
 const float RootSteer = 0.45;       // how far a hair's root turns from the way the water came to its fibre
 const float FibreSteer = 0.1;       // how far a hair turns, each step on, towards the fibre it meets
 
@@ -148,9 +145,7 @@ void main()
     bool wickRoot = false;  // the strongest feed comes straight from the pool: a hair's root
     float onFibre = step(WickRidge, Ridge(paper));
     float sizing = max(uPinning.x, 0.01) / FactoryPinning;  // 1 on the factory paper
-    // How hard the fibres draw against the factory paper's (1; as the water pass): sizing holds
-    // them back, each holding less water, fed for less time; absorbent paper up to twice.
-    float absorbency = clamp(1.0 / sizing, 0.1, 2.0);
+    float absorbency = FibreDraw(uPinning.x);
     // The water a pool that spread past the stroke needs at its edge to root hairs: out of reach
     // on the factory paper and sized ones, ever less the more absorbent the paper.
     float spreadFeed = PoolFeed / max(absorbency - 1.0, 1e-3);

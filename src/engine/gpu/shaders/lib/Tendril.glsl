@@ -2,6 +2,14 @@
 // paper only the fibres' wicking wetted, holds a state above 1 that names the direction it
 // wicks on in, so every pass that reads x as a wetness (a threshold, a clamp to 0..1, a step at
 // one half) sees it as fully wet, as the pool, and no map holds a negative value.
+// The paper's fibres, as the wet-front pass and the water pass both read them.
+const float FibreHold = 0.1;        // water a fibre's capillary holds; wicking evens out up to this
+const float FeedAge = 96.0 / 256.0; // a pool's edge feeds its hairs this long after wetting (MaskMap w)
+const float FactoryPinning = 0.2;   // the pinning base the factory paper has
+// How hard the fibres draw against the factory paper's (1): sizing (a higher pinning base) holds
+// them back, each holding less water, fed for less time; absorbent paper up to twice.
+float FibreDraw(float pinning) { return clamp(FactoryPinning / max(pinning, 0.01), 0.1, 2.0); }
+
 const float TendrilBase = 1.25;    // direction 0 (along +x); a full turn adds TendrilTurn
 const float TendrilTurn = 0.25;
 const float Tau = 6.2831853;
