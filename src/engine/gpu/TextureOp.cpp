@@ -299,18 +299,13 @@ void TTextureOp::Fill(TGLTexture& tex, const glm::vec4& color)
 {
     FFBO.ClearColorTargets();
     FFBO.SetColorTarget(TColorTarget{0}, tex);
-    FFBO.BeforeRender = [this](TGLFBORenderer&) {
-        if (!FUseScissor) return;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(FScissorBox.X, FScissorBox.Y, FScissorBox.Width, FScissorBox.Height);
-    };
     FFBO.ClearColor = color;
     TFinally reset{[this] {
-        FFBO.BeforeRender = nullptr;
         FFBO.ClearColor.reset();
         FFBO.ClearColorTargets();
     }};
-    FFBO.Render();
+    if (FUseScissor) RenderPass(FFBO, FScissorBox);
+    else FFBO.Render();
 }
 
 void TTextureOp::ClearTexture(TGLTexture& tex, const glm::vec4& color, const glm::vec4& mask, TGLTexture* source)
