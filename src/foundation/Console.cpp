@@ -33,7 +33,7 @@ void ConsoleSay(const std::string& line)
     if (auto* c = Console()) c->Display(line);
 }
 
-void ConsoleNote(const std::string& line)
+void ConsoleNote(std::string_view line)
 {
     if (auto* c = Console()) c->DisplayThreadSafe(line);
 }

@@ -139,7 +139,7 @@ void SetConsole(TConsole* console);
 // `ConsoleNote` from any thread. `ConsoleSayOrStderr` falls back to standard error;
 // `ConsoleSayAndStderr` writes both.
 void ConsoleSay(const std::string& line);
-void ConsoleNote(const std::string& line);
+void ConsoleNote(std::string_view line);
 void ConsoleSayOrStderr(const std::string& line);
 void ConsoleSayAndStderr(const std::string& line);
 
