@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -51,7 +53,25 @@ struct TBrushPenState {
     bool FromUser = false;       // the switch was turned by the painter (then a failure is told)
     std::vector<glm::vec3> Ellipse;  // the ellipse placed last (rim, then centre)
     std::atomic<bool> WakePending{false};
+    bool WasOn = false;              // the pen's state the switch applied last
+    // The section's labels the handlers write (null until the section exists).
+    QPointer<QLabel> Version, DetectedType, EllipseSize, DerivedTilt, Turn, InducedPressure;
 };
+
+void SetLabel(const QPointer<QLabel>& label, const char* text)
+{
+    if (label) label->setText(QString::fromUtf8(text));
+}
+
+// The lean derived from the contact's axis ratio, shown as "Tilt: ..." on the section.
+float ShowDerivedTilt(TBrushPenState& state, float ratio)
+{
+    const float tilt = DeriveTiltFromAspect(ratio);
+    char text[48];
+    std::snprintf(text, sizeof text, "Tilt: %.1f\u00b0", double(tilt));
+    SetLabel(state.DerivedTilt, text);
+    return tilt;
+}
 
 float BrushPenSmoothStep(float e0, float e1, float x)
 {
@@ -127,6 +147,14 @@ void BindBrushPen(TFormMain& w)
         state->Ellipse.assign(surface.EllipseNodes().Positions.begin(), surface.EllipseNodes().Positions.end());
     };
     pen.OnUpdateSceneSpaceEllipse = placeEllipse;
+    // A wetter brush shows its whole mesh longer after a down; each drawn frame counts.
+    pen.WetnessLevel = [&w] { return w.Session() ? w.Session()->Head().BrushLoading->MasterWetness().EasyLevel : 0; };
+    w.RenderHooks.push_back([&pen] { pen.TickIsStroking(); });
+    // The sensor may rest with the program (when allowed) and starts at the next input.
+    w.RestHooks.push_back([&pen](bool resting) {
+        if (resting) pen.OnIdle();
+        else pen.OnResetIdle();
+    });
     // While the pen paints its ellipse the zoom keeps within the section's limits: the sensor's
     // contacts are screen pixels.
     w.View().DeviceZoomLimits = [&pen](float& low, float& high) {
@@ -201,10 +229,25 @@ void BindBrushPen(TFormMain& w)
         cursor.IsBrushPen = true;
         cursor.TouchWidth = float(std::lround(c.axis_l));
         cursor.TouchHeight = float(std::lround(c.axis_s));
+        char text[64];
+        SetLabel(state->DetectedType, ("Type: " + TBrushPenManager::ObjectTypeToString(c.ObjectType)).c_str());
+        std::snprintf(text, sizeof text, "Touch: (%.0f, %.0f)", std::round(c.axis_l), std::round(c.axis_s));
+        SetLabel(state->EllipseSize, text);
         if (pen.IsPressingIcon || state->FingerIgnored) return;
         const long l = std::lround(100 * c.axis_l), s = std::lround(100 * c.axis_s);
-        if (l == 0) return;  // no size: nothing to derive
+        if (l == 0) {
+            SetLabel(state->InducedPressure, "(TchSize = 0)");
+            return;  // no size: nothing to derive
+        }
         const float r = float(s) / float(l);
+        // The turn of the stroke's preferred orientation; the section's turn shows blue while it
+        // flips the contact.
+        auto preferTurn = [&] {
+            if (!pen.AnglePreference) return;
+            const float a = pen.PreferredOrientationSubsequence(cursor.TouchEllipseAngle);
+            if (state->Turn) state->Turn->setStyleSheet(a != cursor.TouchEllipseAngle ? "color: blue" : "");
+            cursor.TouchEllipseAngle = a;
+        };
         w.CatchAllPointerMove(pen.IsStroking() ? ssLeft : TShiftState{}, client(c), TPointerType::ptPen);
         if (pen.DirectEllipseMode) {
             if (pen.FingerMode == TFingerMode::fmNone && c.ObjectType == otFinger) return;
@@ -215,16 +258,19 @@ void BindBrushPen(TFormMain& w)
                 sample.SetPressure(pen.FixedBrushPressure);
                 w.SetBrushTablet6DOF(sample, 0, true, true, false);
             }
-            if (pen.AnglePreference) cursor.TouchEllipseAngle = pen.PreferredOrientationSubsequence(cursor.TouchEllipseAngle);
+            preferTurn();
             if (pen.Smoothing > 0)
                 cursor.TouchEllipseAngle = LerpAngleDeg(cursor.TouchEllipseAngle, state->LastTouchEllipseAngle, pen.Smoothing);
             state->LastTouchEllipseAngle = cursor.TouchEllipseAngle;
             return;
         }
-        if (!pen.IsControllingVirtualBrush || !w.Session()) return;
-        float roll = 90 - DeriveTiltFromAspect(r);
+        if (!pen.IsControllingVirtualBrush || !w.Session()) {
+            SetLabel(state->InducedPressure, "NOT controlling brush");
+            return;
+        }
+        float roll = 90 - ShowDerivedTilt(*state, r);
         if (std::isfinite(roll) && std::abs(roll) > 1) {
-            if (pen.AnglePreference) cursor.TouchEllipseAngle = pen.PreferredOrientationSubsequence(cursor.TouchEllipseAngle);
+            preferTurn();
             TBrushPose pose = w.Session()->BrushPose();
             if (pen.Smoothing > 0) {
                 roll = roll + (pose.Roll - roll) * pen.Smoothing;
@@ -233,11 +279,18 @@ void BindBrushPen(TFormMain& w)
             pose.Pitch = 0;
             pose.Roll = roll;
             w.Session()->SetBrushPose(pose, true);
+            std::snprintf(text, sizeof text, "Turn:%.1f\u00b0", double(cursor.TouchEllipseAngle));
+            SetLabel(state->Turn, text);
+        } else {
+            std::snprintf(text, sizeof text, " As:%.1f Tilt: %.2f", double(r), double(roll));
+            SetLabel(state->InducedPressure, text);
         }
         if (pen.IsScalingVirtualBrush && pen.IsStroking()) {
             const float factor = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor);
             const float p = BrushPenSmoothStep(0.1f, 0.9f, float(c.GetBrushSize()) * 0.01f * factor);
             const float smoothed = pen.Smoothing > 0 ? p + (cursor.Pressure - p) * pen.Smoothing : p;
+            std::snprintf(text, sizeof text, "Pressure: %.2f", double(p));
+            SetLabel(state->InducedPressure, text);
             TTablet6DOF sample;
             sample.SetHover(0);
             sample.SetPressure(smoothed);
@@ -354,6 +407,8 @@ void BindBrushPen(TFormMain& w)
         pen.MaxPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale);
         pen.MinPixelScale = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale);
         pen.RestrictPixelScale = m.Checked(TSettingId::sCheckBox_BrushPen_RestrictZoom);
+        pen.EllipseHeight = m.ValueF(TSettingId::sFrBarSpinEdit_BrushPenEllipseHeight);
+        pen.RenderMainMeshTickCount = int(std::lround(m.Value(TSettingId::sFrBarSpinEdit_BrushPen_RenderMainMeshCount)));
         if (w.CanvasScene()) w.CanvasScene()->Node("DGLBrushPenEllipse").SetVisible(m.Checked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize));
         // The brush's ink: how fast a very-easy wetness level runs dry, and its console lines.
         if (w.Session()) {
@@ -405,12 +460,24 @@ void BindBrushPen(TFormMain& w)
         pen.SetEnabled(want);
         const bool on = pen.Enabled();
         if (w.CanvasScene()) w.CanvasScene()->Node("DCBrushPen").SetVisible(on);
+        // The link stripes serve the simulated brush: off while the pen paints (on a change of
+        // the pen's state only, so a start without the pen keeps the painter's choice).
+        if (on != state->WasOn) m.SetChecked(TSettingId::sCheckBox_LinkStripe_Enabled, !on);
         if (on) {
             pen.Start();
+            SetLabel(state->Version, ("DLL version " + pen.DLLVersionString).c_str());
         } else {
             pen.Stop();
             w.FSceneCursor.IsBrushPen = false;
             w.FSceneCursor.BrushPenPresent = false;
+            w.FSceneCursor.TouchEllipseVisible = false;
+            SetLabel(state->Version, "DLL version:");
+            if (state->WasOn && w.Session()) {
+                // The simulated brush stands upright again.
+                TBrushPose pose = w.Session()->BrushPose();
+                pose.Pitch = pose.Roll = pose.Turn = 0;
+                w.Session()->SetBrushPose(pose, false);
+            }
             if (want) {
                 m.SetChecked(TSettingId::sscGPToggleSwitch_BrushPen_Enabled, false);
                 if (state->FromUser)
@@ -422,6 +489,8 @@ void BindBrushPen(TFormMain& w)
                                     false);
             }
         }
+        if (on && !state->WasOn) w.FSceneCursor.TouchEllipseVisible = true;
+        state->WasOn = on;
         if (pen.Libloaded()) {
             m.SetItemIndex(TSettingId::sComboBox_BrushPenMeshMode, on ? 0 : 1);
             meshMode();
@@ -431,6 +500,7 @@ void BindBrushPen(TFormMain& w)
     load();
     tuning();
     enable();
+    pen.SetAllowIdleState(m.Checked(TSettingId::sCheckBox_BrushPen_AllowIdleState));
     state->FromUser = true;
     // The 2-D ellipse's texture scale follows the view's zoom while "Auto" is ticked.
     auto autoTexScale = [&m, &w] {
@@ -440,12 +510,14 @@ void BindBrushPen(TFormMain& w)
                    std::clamp(double(TBrushPenManager::GetTexScale(w.GetPixelScaling(), float(row.Min), float(row.Max))),
                               row.Min, row.Max));
     };
-    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor, meshMode, autoTexScale, &w, &pen](TSettingId id, double) {
+    w.FSettingsObservers.push_back(m.Subscribe([tuning, enable, sensor, meshMode, autoTexScale, &w, &pen, &m](TSettingId id, double) {
         switch (id) {
         case TSettingId::sscGPToggleSwitch_BrushPen_Enabled: enable(); break;
         case TSettingId::sComboBox_BrushPenMeshMode:
         case TSettingId::sComboBox_User_Mode: meshMode(); break;
-        case TSettingId::sCheckBox_BrushPen_Auto_TexScale: autoTexScale(); break;
+        case TSettingId::sCheckBox_BrushPen_Auto_TexScale:
+        case TSettingId::sCheckBox_BrushPen_Auto_Pressure: autoTexScale(); break;
+        case TSettingId::sCheckBox_BrushPen_AllowIdleState: pen.SetAllowIdleState(m.Checked(id)); break;
         case TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale:
         case TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale:
             tuning();
@@ -457,6 +529,8 @@ void BindBrushPen(TFormMain& w)
         case TSettingId::sFrBarSpinEdit_BrsuhPenEllipseNodeCount:
         case TSettingId::sFrBarSpinEdit_BrushPen_TexScale:
         case TSettingId::sFrBarSpinEdit_BrushPenEllipsePressure:
+        case TSettingId::sFrBarSpinEdit_BrushPenEllipseHeight:
+        case TSettingId::sFrBarSpinEdit_BrushPen_RenderMainMeshCount:
         case TSettingId::sCheckBox_BrushPen_RestrictZoom:
         case TSettingId::sCheckBox_BrushPen_Ellipse_Visualize:
         case TSettingId::sFrameSlider_ConsumeRate:
@@ -526,6 +600,54 @@ void BindBrushPen(TFormMain& w)
             button("Button_BrushPen_StartDLL", "Start", [&pen] { pen.Start(); });
             button("Button_BrushPen_StopDLL", "Stop", [&pen] { pen.Stop(); });
             button("Button_ResetManipulator", "Reset Manipulator", [&w] { w.Manipulator().Reset(); });
+            button("Button_Toggle_Ellipse", "Toggle Ellipse",
+                   [&w] { w.FSceneCursor.TouchEllipseVisible = !w.FSceneCursor.TouchEllipseVisible; });
+
+            // The main page: the library's version, and the set-up for showing the pen.
+            const auto mainPage = pageLayout("TabSheet_BrushPen_Main");
+            auto label = [](QWidget* parent, const char* name, const char* text) {
+                auto* l = new QLabel(QString::fromStdString(Translate(text)), parent);
+                l->setObjectName(name);
+                return l;
+            };
+            state->Version = label(mainPage.first, "Label_BrushPen_DLL_Version",
+                                   pen.Enabled() ? ("DLL version " + pen.DLLVersionString).c_str() : "DLL version:");
+            add(mainPage, state->Version);
+            auto* demo = new QPushButton(QString::fromStdString(Translate("Demo Ready")), mainPage.first);
+            demo->setObjectName("Button_BrushPenDemoReady");
+            add(mainPage, demo);
+            QObject::connect(demo, &QPushButton::clicked, demo, [&w, &m] {
+                w.FSceneCursor.TouchEllipseVisible = false;
+                m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, 1.0);
+            });
+
+            // The 3-D mesh page: what the contact's shape gives the brush.
+            const auto meshPage = pageLayout("TabSheet_BrushPen_3DMesh");
+            auto* reset = new QPushButton(QString::fromStdString(Translate("Reset Angles")), meshPage.first);
+            reset->setObjectName("Button_BrushPen_ResetAngles");
+            add(meshPage, reset);
+            auto* derived = new QGroupBox(QString::fromStdString(Translate("Derived values")), meshPage.first);
+            derived->setObjectName("_BrushPen_DerivedValues");
+            auto* derivedLayout = new QVBoxLayout(derived);
+            state->DetectedType = label(derived, "Label_BrushPen_DetectedType", "Type: ");
+            state->EllipseSize = label(derived, "Label_BrushPen_EllipseSize", "Touch: ");
+            state->DerivedTilt = label(derived, "Label_BrushPen_DerivedTilt", "Tilt:");
+            state->Turn = label(derived, "Label_BrushPen_Turn", "Turn:");
+            state->InducedPressure = label(derived, "Label_BrushPen_InducedPressure", "Pressue: ");
+            for (QLabel* l : {state->DetectedType.data(), state->EllipseSize.data(), state->DerivedTilt.data(),
+                              state->Turn.data(), state->InducedPressure.data()})
+                derivedLayout->addWidget(l);
+            add(meshPage, derived);
+            QObject::connect(reset, &QPushButton::clicked, reset, [&w, state] {
+                if (w.Session()) {
+                    TBrushPose pose = w.Session()->BrushPose();
+                    pose.Pitch = pose.Roll = pose.Turn = 0;
+                    w.Session()->SetBrushPose(pose, false);
+                }
+                char text[48];
+                std::snprintf(text, sizeof text, "Tilt: %.1f\u00b0", 90.0);
+                SetLabel(state->DerivedTilt, text);
+            });
         }
     // The brush scale factor is the selected brush size's own.
     w.FSettingsObservers.push_back(m.Subscribe([&pen, &m](TSettingId id, double value) {
@@ -534,6 +656,13 @@ void BindBrushPen(TFormMain& w)
                                       : TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushBig,
                    value);
     }));
+}
+
+bool TFormMain::TuftsHiddenByBrushPen() const
+{
+    if (!FInputManager) return false;
+    const TBrushPenManager& pen = FInputManager->BrushPen;
+    return pen.Enabled() && pen.DirectEllipseMode && !pen.ShouldRenderMainMesh();
 }
 
 } // namespace quillora

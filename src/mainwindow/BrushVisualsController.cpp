@@ -90,7 +90,7 @@ void TBrushVisualsController::RenderBrushVisuals()
     const glm::mat4 vp = camera.ViewProjection();
     const glm::ivec2 view = camera.Viewport();
     const float ppu = camera.PixelsPerUnit();
-    if (m.Checked(TSettingId::sCheckBox_TuftMesh_Visible)) {
+    if (m.Checked(TSettingId::sCheckBox_TuftMesh_Visible) && !FHost.TuftsHiddenByBrushPen()) {
         FTuftView->Update(s.MainMesh());
         TPaintDisplay::TBrushDisplay& b = s.Display().BrushDisplay;
         b.TuftColor = &s.Link().LoadingTexture().Texture();

@@ -29,6 +29,9 @@ public:
     virtual bool UseBrushLayer() const = 0;
     // A recording plays or is paused: it moves the brush, not the pen.
     virtual bool RecordingDrivesBrush() const = 0;
+    // The brush pen paints its contact's ellipse: the brush's tufts show only in the frames
+    // just after a pen down.
+    virtual bool TuftsHiddenByBrushPen() const = 0;
     virtual void RepaintCanvas() = 0;
 };
 

@@ -230,6 +230,8 @@ public:
     std::vector<std::function<void()>>& FrameSteps = FFrames.FrameSteps;
     // Draw callbacks run after the picture, in order, with the canvas's context current.
     std::vector<std::function<void()>>& RenderHooks = FFrames.RenderHooks;
+    // Told when the frames go to rest (true) and at every input (false).
+    std::vector<std::function<void(bool resting)>>& RestHooks = FFrames.RestHooks;
     void SetFPSLimit(double limit) { FFrames.SetFPSLimit(limit); }
     void SetSimulationPausedByUser(bool paused) { FFrames.SetSimulationPausedByUser(paused); }
     double CadencerMinDeltaTime() const { return FFrames.CadencerMinDeltaTime(); }
@@ -975,6 +977,8 @@ public:
     // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
     TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
     const TBrushVisualsController& BrushVisuals() const { return FBrushVisuals; }
+    // The brush pen paints its contact's ellipse and the frames after its down have passed.
+    bool TuftsHiddenByBrushPen() const override;
 private:
     // Its render hook, frame step and release at the window's end.
     void CreateBrushVisuals();

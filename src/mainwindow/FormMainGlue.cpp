@@ -59,10 +59,11 @@ void TFormMain::PositionBrushToScreenCenter()
 void TFormMain::RenderTouchCursor()
 {
     if (!LastPointerIsTouch && !FSceneCursor.IsBrushPen) return;
-    if (FSceneCursor.TouchWidth <= 0 || FSceneCursor.IsBrushPen) return;
+    if (FSceneCursor.TouchWidth <= 0) return;
     if (!FTouchCursor) FTouchCursor = std::make_unique<TTouchCursorRenderer>();
     const glm::ivec2 view = FCamera.Viewport();
-    FSceneCursor.RenderTouchCursor(*FTouchCursor, view.x, view.y, FCanvas->devicePixelRatioF());
+    if (FSceneCursor.IsBrushPen) FSceneCursor.RenderTouchEllipse(*FTouchCursor, view.x, view.y, FCanvas->devicePixelRatioF());
+    else FSceneCursor.RenderTouchCursor(*FTouchCursor, view.x, view.y, FCanvas->devicePixelRatioF());
 }
 
 // ---------------------------------------------------------------- questions

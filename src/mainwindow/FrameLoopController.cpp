@@ -148,6 +148,7 @@ void TFrameLoopController::GoIdle()
     FCadencer->SetMode(TGLCadencerMode::cmManual);
     FFrameTimer.stop();
     FHost.UpdateFPSOrZoomDisplay();
+    for (const auto& hook : RestHooks) hook(true);
 }
 
 void TFrameLoopController::ResetIdle()
@@ -156,6 +157,7 @@ void TFrameLoopController::ResetIdle()
     FPaperDry = false;
     FFramesSinceDryCheck = 0;
     if (FIdling) WakeUp();
+    for (const auto& hook : RestHooks) hook(false);
 }
 
 void TFrameLoopController::WakeUp()

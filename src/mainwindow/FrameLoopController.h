@@ -61,6 +61,8 @@ public:
     std::vector<std::function<void()>> FrameSteps;
     // Draw callbacks run after the picture, in order, with the canvas's context current.
     std::vector<std::function<void()>> RenderHooks;
+    // Told when the loop goes to rest (true) and at every input (false).
+    std::vector<std::function<void(bool resting)>> RestHooks;
 
     // The painting exists (frames may run) or is gone (shutdown ended).
     bool Running() const { return FRunning; }

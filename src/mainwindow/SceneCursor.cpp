@@ -125,4 +125,15 @@ bool TSCursor::RenderTouchCursor(TTouchCursorRenderer& renderer, int scnWidth, i
     return true;
 }
 
+bool TSCursor::RenderTouchEllipse(TTouchCursorRenderer& renderer, int scnWidth, int scnHeight, double dpr) const
+{
+    if (!IsBrushPen || !BrushPenPresent || !TouchEllipseVisible || TouchWidth <= 0 || TouchHeight <= 0) return false;
+    // Orange at a third of full strength, 2 pixels wide.
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 0.35f};
+    const float s = float(dpr), r = 0.5f * TouchEllipseScale * s;
+    renderer.Draw(scnWidth, scnHeight, {float(Pos.x()) * s, float(Pos.y()) * s}, {TouchWidth * r, TouchHeight * r},
+                  TouchEllipseAngle, 2.0f * s, colour);
+    return true;
+}
+
 } // namespace quillora

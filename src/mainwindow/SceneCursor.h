@@ -59,6 +59,9 @@ public:
     bool IsBrushPen = false;                // the brush-pen sensor drives the cursor
     bool BrushPenPresent = false;
     float TouchEllipseScale = 1.0f;
+    // Whether the brush pen's contact shows as an ellipse on the canvas (it shows only while
+    // the brush pen is present).
+    bool TouchEllipseVisible = true;
     // Where the touch contact shows on the paper while a brush pen is present: scene x, z, its
     // scale and roll (degrees); set by Update.
     glm::vec2 TouchEllipsePos{0.0f}, TouchEllipseSize{0.0f};
@@ -89,6 +92,9 @@ public:
     // The touch contact as an outline (device pixel ratio dpr); nothing while the brush pen
     // drives the cursor or no contact size is known. True when it drew.
     bool RenderTouchCursor(TTouchCursorRenderer& renderer, int scnWidth, int scnHeight, double dpr) const;
+    // The brush pen's contact, as large as it touches the sensor (times TouchEllipseScale) and
+    // turned as it lies; only while the brush pen drives the cursor and the ellipse is visible.
+    bool RenderTouchEllipse(TTouchCursorRenderer& renderer, int scnWidth, int scnHeight, double dpr) const;
 };
 
 } // namespace quillora

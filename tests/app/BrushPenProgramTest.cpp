@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -314,6 +315,9 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
         {TSettingId::sCheckBox_BrushPen_Ellipse_Visualize,
          [&] { return Window().CanvasScene()->Node("DGLBrushPenEllipse").Visible() ? 1.0 : 0.0; }},
         {TSettingId::sCheckBox_BrushPenTouchDownDebug, [&] { return pen.DebugTouchDown ? 1.0 : 0.0; }},
+        {TSettingId::sFrBarSpinEdit_BrushPenEllipseHeight, [&] { return double(pen.EllipseHeight); }},
+        {TSettingId::sFrBarSpinEdit_BrushPen_RenderMainMeshCount, [&] { return double(pen.RenderMainMeshTickCount); }},
+        {TSettingId::sCheckBox_BrushPen_AllowIdleState, [&] { return pen.AllowIdleState() ? 1.0 : 0.0; }},
         {TSettingId::sFrameSlider_ConsumeRate, [&] { return double(Window().Session()->Head().VeryEasyWetness.ConsumptionRate); }},
         {TSettingId::sCheckBox_Debug_InkConsumption,
          [&] { return Window().Session()->Head().VeryEasyWetness.DebugInkConsumption ? 1.0 : 0.0; }},
@@ -428,6 +432,16 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     EXPECT_TRUE(Pen().DirectEllipseMode);
     EXPECT_TRUE(surface.DirectEllipseMode());
     EXPECT_TRUE(Window().CanvasScene()->Node("DCBrushPen").Visible());
+    EXPECT_FALSE(m.Checked(TSettingId::sCheckBox_LinkStripe_Enabled)) << "the link stripes stay on with the pen";
+
+    // "Allow idle state": the sensor stops when the program rests and starts at the next input.
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_AllowIdleState, true);
+    EXPECT_TRUE(WaitUntil([&] { return !Pen().DLLStarted(); }, 30000)) << "the program never rested";
+    QTest::mouseMove(Window().Canvas(), QPoint(40, 40));
+    QTest::mouseMove(Window().Canvas(), QPoint(60, 50));
+    EXPECT_TRUE(WaitUntil([&] { return Pen().DLLStarted(); }, 5000));
+    m.SetChecked(TSettingId::sCheckBox_BrushPen_AllowIdleState, false);
+    EXPECT_TRUE(Pen().DLLStarted());
 
     // "Auto" ticked again: the texture scale from the zoom.
     m.SetChecked(TSettingId::sCheckBox_BrushPen_Auto_TexScale, false);
@@ -468,6 +482,15 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     click("Button_BrushPen_StartDLL");
     EXPECT_TRUE(Pen().DLLStarted());
     click("Button_ResetManipulator");
+    // "Toggle Ellipse" hides and shows the contact's outline on the canvas.
+    ASSERT_TRUE(Window().SceneCursor().TouchEllipseVisible);
+    click("Button_Toggle_Ellipse");
+    EXPECT_FALSE(Window().SceneCursor().TouchEllipseVisible);
+    click("Button_Toggle_Ellipse");
+    EXPECT_TRUE(Window().SceneCursor().TouchEllipseVisible);
+    auto* version = SettingsWindow()->findChild<QLabel*>("Label_BrushPen_DLL_Version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->text().startsWith("DLL version ")) << version->text().toStdString();
     if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
         GrabToPng(*section, "brushpen_debug_page");
         ShowPageOf(SettingsWindow()->findChild<QWidget*>("FrBarSpinEdit_BrsuhPen_2DEllipse_SizeFactor"));
@@ -505,6 +528,14 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     EXPECT_GT(large, small * 1.4) << small << " then " << large;  // 38 then 63 rows here: the wet edge adds to both
     EXPECT_LT(large, small * 2.6) << small << " then " << large;
     for (float p : pressures) EXPECT_NEAR(p, 0.6, 0.05);
+    // The brush's tufts showed only in the frames after each down; the contact was read out.
+    EXPECT_TRUE(WaitUntil([&] { return Window().TuftsHiddenByBrushPen(); }, 20000));
+    auto text = [&](const char* name) {
+        auto* l = SettingsWindow()->findChild<QLabel*>(name);
+        return l ? l->text().toStdString() : std::string("(no label)");
+    };
+    EXPECT_EQ(text("Label_BrushPen_EllipseSize"), "Touch: (60, 50)");
+    EXPECT_EQ(text("Label_BrushPen_DetectedType"), "Type: " + TBrushPenManager::ObjectTypeToString(otBrushBig));
     // The ellipse "vis" shows is the last contact's: its centre under the stroke's end.
     ASSERT_TRUE(Window().CanvasScene()->BrushPenEllipse);
     const std::vector<glm::vec3> nodes = Window().CanvasScene()->BrushPenEllipse();
@@ -513,6 +544,8 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     ASSERT_TRUE(Window().SceneCursor().Ground(QPointF(size.width() * 0.7, size.height() * 0.7), end));
     EXPECT_NEAR(nodes.back().x, end.x, 0.01f);
     EXPECT_NEAR(nodes.back().z, end.y, 0.01f);
+    EXPECT_FLOAT_EQ(nodes.back().y, float(m.Value(TSettingId::sFrBarSpinEdit_BrushPenEllipseHeight)));
+    EXPECT_FLOAT_EQ(nodes.back().y, -0.01f) << "the ellipse lies just under the paper's surface by default";
 
     // "vis" outlines it on the canvas.
     m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, true);
@@ -521,8 +554,36 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     GrabToPng(*Window().Canvas(), "brushpen_ellipse_vis");
     m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, false);
 
+    // The 3-D mesh: the contact's shape leans the brush, and the section shows what it derived.
+    m.SetItemIndex(TSettingId::sComboBox_BrushPenMeshMode, 1);
+    ASSERT_FALSE(Pen().DirectEllipseMode);
+    ASSERT_NO_FATAL_FAILURE(stroke(0.5, 3));
+    EXPECT_FALSE(Window().TuftsHiddenByBrushPen());
+    EXPECT_EQ(text("Label_BrushPen_DerivedTilt").rfind("Tilt: ", 0), 0u) << text("Label_BrushPen_DerivedTilt");
+    EXPECT_EQ(text("Label_BrushPen_Turn").rfind("Turn:", 0), 0u) << text("Label_BrushPen_Turn");
+    EXPECT_EQ(text("Label_BrushPen_InducedPressure").rfind("Pressure: ", 0), 0u) << text("Label_BrushPen_InducedPressure");
+    EXPECT_GT(std::abs(Window().Session()->BrushPose().Roll), 1.0f);
+    // "Reset Angles" stands the brush upright; "Demo Ready" hides the contact's outline and
+    // makes the brush stiff.
+    PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return SettingsWindow()->isVisible(); }, 5000));
+    if (auto* section = SettingsWindow()->findChild<TRollUpPanel*>("scExPanel_BrushPen")) {
+        ShowPageOf(SettingsWindow()->findChild<QWidget*>("Label_BrushPen_DerivedTilt"));
+        GrabToPng(*section, "brushpen_mesh_page");
+    }
+    click("Button_BrushPen_ResetAngles");
+    EXPECT_EQ(Window().Session()->BrushPose().Roll, 0.0f);
+    EXPECT_EQ(Window().Session()->BrushPose().Pitch, 0.0f);
+    EXPECT_EQ(text("Label_BrushPen_DerivedTilt"), "Tilt: 90.0\u00b0");
+    click("Button_BrushPenDemoReady");
+    EXPECT_FALSE(Window().SceneCursor().TouchEllipseVisible);
+    EXPECT_EQ(m.Value(TSettingId::sFrameImageSlider_Brush_Stiffness), 1.0);
+    m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, SettingInfo(TSettingId::sFrameImageSlider_Brush_Stiffness).Default);
+    m.SetItemIndex(TSettingId::sComboBox_BrushPenMeshMode, 0);
+
     // Off: the simulated brush again.
     ASSERT_TRUE(ClickTheSwitch().isEmpty());
+    EXPECT_TRUE(m.Checked(TSettingId::sCheckBox_LinkStripe_Enabled));
     EXPECT_FALSE(Pen().Enabled());
     EXPECT_EQ(meshMode->currentText(), "3D Mesh");
     EXPECT_FALSE(Pen().DirectEllipseMode);

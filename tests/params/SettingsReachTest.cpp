@@ -103,6 +103,8 @@ const std::set<std::string> PanelOnly{
     "FormSettings/scExPanel_PremulAlpha", "FormSettings/scExPanel_Granulation", "FormSettings/scExPanel_Stamp2D",
     "FormSettings/scExPanel_PaintSettling", "FormSettings/scExPanel_FlowMask", "FormSettings/scExPanel_Import",
     "FormSettings/scExPanel_PaintLifting", "FormSettings/scExPanel_BrushPen",
+    // The brush pen's automatic pressure range: shown on its page and kept, read by nothing.
+    "FormSettings/FrBarSpinEdit_BrushPen_AutoPressure_min", "FormSettings/FrBarSpinEdit_BrushPen_AutoPressure_max",
     // The paper panels' sections, likewise.
     "FrPaperMat/scExPanel_Controls", "FrPaperMat/scExPanel_Tint", "FrPaperMat/scExPanel_Paper_Texture_Adv",
     "FrPaperMat/scExPanel_Boundary", "FrPaperMat/scExPanel_Edge", "FrPaperMat/scExPanel_Rendering",

@@ -177,6 +177,28 @@ void TBrushPenManager::SetEnabled(bool value)
     if (!FEnabled && FIsStroking) EndStroke(FStrokeLast, 0);
 }
 
+void TBrushPenManager::SetAllowIdleState(bool value)
+{
+    FAllowIdleState = value;
+    if (!value && Enabled() && !FDLLStarted) Start();
+}
+
+void TBrushPenManager::OnIdle()
+{
+    if (FAllowIdleState && Enabled() && DLLStarted()) Stop();
+}
+
+void TBrushPenManager::OnResetIdle()
+{
+    if (FAllowIdleState && Enabled() && !DLLStarted()) Start();
+}
+
+int TBrushPenManager::MainMeshFrameCount(int wetnessLevel, int tickCount)
+{
+    const float t = std::clamp((float(wetnessLevel) - 4.0f) / 2.0f, 0.0f, 1.0f);
+    return int(std::nearbyint(float(tickCount - 1) * t * t * (3 - 2 * t) + 1));
+}
+
 void TBrushPenManager::Post(void* context, std::uint32_t count, void* handle)
 {
     auto* self = static_cast<TBrushPenManager*>(context);
@@ -396,6 +418,7 @@ void TBrushPenManager::DispatchPenEvents(const TContacts& contacts, int count)
         ++FStrokeCount;
         FDownFrameCount = 0;
         FUpFrameCount = -1;
+        FShouldRenderMainMesh = MainMeshFrameCount(WetnessLevel ? WetnessLevel() : 0, RenderMainMeshTickCount);
         if (OnPointerDown) OnPointerDown(c, count);
     }
     if (FIsStroking && c.id != FStrokeId) return;  // another contact: not this stroke's

@@ -95,6 +95,13 @@ public:
     bool Enabled() const { return FEnabled; }
     // Refused (stays false) while no library is loaded.
     void SetEnabled(bool value);
+    // Whether the sensor may stop while the program rests (and start again at the next input).
+    // Turned off, a pen that is on but stopped starts again.
+    bool AllowIdleState() const { return FAllowIdleState; }
+    void SetAllowIdleState(bool value);
+    // The program went to rest / input came: the sensor stops / starts again, when allowed.
+    void OnIdle();
+    void OnResetIdle();
     // While paused, a frame's contacts only end a stroke that is under way; nothing starts.
     void SetPaused(bool value) { FPaused = value; }
 
@@ -129,6 +136,15 @@ public:
     int NoInputPendingFrameCount() const { return FNoInputPendingFrameCount; }
     bool IsStroking() const { return FIsStroking; }
     int StrokeCount() const { return FStrokeCount; }
+    // After a pen down the brush's whole mesh still shows for a few drawn frames, the more the
+    // wetter the brush: 1 frame up to wetness level 4, RenderMainMeshTickCount from level 6.
+    static int MainMeshFrameCount(int wetnessLevel, int tickCount);
+    bool ShouldRenderMainMesh() const { return FShouldRenderMainMesh > 0; }
+    // One frame drawn: one frame of the mesh's showing gone.
+    void TickIsStroking()
+    {
+        if (FShouldRenderMainMesh > 0) --FShouldRenderMainMesh;
+    }
     std::uint64_t SensorWidth() const { return FSensorW; }
     std::uint64_t SensorHeight() const { return FSensorH; }
     const TContacts& CurrentContacts() const { return FCurrent; }
@@ -176,6 +192,10 @@ public:
     float FixedBrushPressure = 0.3f;  // the brush's pressure in the 2-D ellipse mode
     int EllipseNodeCount = 12;        // rim divisions of the ellipse (at least 3)
     float EllipseHeight = 0;
+    // Frames the whole mesh shows after a down with the wettest brush, and the brush's wetness
+    // level (an easy level, 0 .. 6) read at the down.
+    int RenderMainMeshTickCount = 30;
+    std::function<int()> WetnessLevel;
     bool DebugTouchDown = false;      // a console line of the counts every frame
     // The view's zoom limits (pixel scale) while the 2-D ellipse mode restricts zoom.
     float MaxPixelScale = 3.5f, MinPixelScale = 2.0f;
@@ -264,6 +284,8 @@ private:
     bool FInputPending = false, FIsProcessing = false, FDelivering = false;
     bool FGUIInputPending = false, FGUICursorDown = false;
     bool FIsStroking = false;
+    bool FAllowIdleState = false;
+    int FShouldRenderMainMesh = 0;
     std::int32_t FStrokeId = 0;
     TContactData FStrokeLast{};
     int FStrokeCount = 0;

@@ -278,6 +278,63 @@ TEST(BrushPenRules, OrientationTiltAndAngles)
     EXPECT_EQ(TBrushPenManager::ObjectTypeToString(7), "");
 }
 
+// After a down the brush's whole mesh shows for a number of drawn frames that grows with the
+// brush's wetness level; idle stops the sensor only when allowed, and input starts it again.
+TEST(BrushPenRules, TheMeshShowsLongerAfterAWetterDown)
+{
+    struct TCase {
+        int Level, Ticks, Frames;
+    };
+    for (const TCase& c : {TCase{0, 30, 1}, TCase{4, 30, 1}, TCase{5, 30, 16}, TCase{6, 30, 30}, TCase{9, 30, 30},
+                           TCase{5, 11, 6}, TCase{6, 1, 1}})
+        EXPECT_EQ(TBrushPenManager::MainMeshFrameCount(c.Level, c.Ticks), c.Frames) << c.Level << " " << c.Ticks;
+}
+
+TEST_F(BrushPenManager, AWetDownShowsTheMeshForItsFramesAndIdleStopsTheSensorWhenAllowed)
+{
+    Load();
+    int level = 6;
+    Pen.WetnessLevel = [&level] { return level; };
+    Pen.RenderMainMeshTickCount = 3;
+    EXPECT_FALSE(Pen.ShouldRenderMainMesh());
+    Play({Contact(100, 100, 1, csDown)});
+    Frames(1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(Pen.ShouldRenderMainMesh()) << k;
+        Pen.TickIsStroking();
+    }
+    EXPECT_FALSE(Pen.ShouldRenderMainMesh());
+    Play({Contact(100, 100, 1, csUp)});
+    level = 2;  // a dry brush: one frame
+    Play({Contact(110, 100, 2, csDown)});
+    Drain();
+    EXPECT_TRUE(Pen.ShouldRenderMainMesh());
+    Pen.TickIsStroking();
+    EXPECT_FALSE(Pen.ShouldRenderMainMesh());
+
+    // Not allowed: the sensor runs through the program's rest.
+    ASSERT_TRUE(Pen.DLLStarted());
+    Pen.OnIdle();
+    EXPECT_TRUE(Pen.DLLStarted());
+    // Allowed: rest stops it, input starts it; disallowed again, it starts at once.
+    Pen.SetAllowIdleState(true);
+    Pen.OnIdle();
+    EXPECT_FALSE(Pen.DLLStarted());
+    Pen.OnResetIdle();
+    EXPECT_TRUE(Pen.DLLStarted());
+    Pen.OnIdle();
+    ASSERT_FALSE(Pen.DLLStarted());
+    Pen.SetAllowIdleState(false);
+    EXPECT_TRUE(Pen.DLLStarted());
+    // Switched off, nothing starts it.
+    Pen.SetAllowIdleState(true);
+    Pen.OnIdle();
+    Pen.SetEnabled(false);
+    Pen.OnResetIdle();
+    Pen.SetAllowIdleState(false);
+    EXPECT_FALSE(Pen.DLLStarted());
+}
+
 // The 2-D ellipse: its scale by the contact's size, its nodes in scene space, and its texture
 // scale by the view's zoom.
 TEST(BrushPenRules, TheEllipsesScaleNodesAndTextureScale)
