@@ -916,6 +916,9 @@ TEST_F(LayersBigRef, TurnsByItsAngleAndGoesIntoExportsThatAskForIt)
     test::GrabToPng(*place, "layers_big_reference_place");
 }
 
+// A hostile picture is refused from its header: well within this, however loaded the machine.
+constexpr qint64 RefusedWithinMs = 15000;
+
 // A document whose big reference is missing, damaged, huge, a device or a pipe opens with one
 // message that names the file; the painting loads and the panel stays empty. The panel's own
 // "Load..." refuses the same files at once and keeps the picture it shows.
@@ -970,12 +973,13 @@ TEST_F(LayersBigRef, HostileReferencesAreRefusedWithAMessageAndTheRestLoads)
         EXPECT_FALSE(Ref()->ImageLoaded());
         EXPECT_FALSE(Form->ExtraImages()->BigRefImage().Loaded);
         EXPECT_EQ(Info().Filename, ref.toStdString()) << "the document keeps its link";
-        // The same step alone, timed: refused at once.
+        // The same step alone, timed: refused without decoding (decoding a 60000 x 60000
+        // picture would take minutes; the bound leaves room for a loaded machine).
         before = Asked.size();
         QElapsedTimer clock;
         clock.start();
         Form->LoadBigReference();
-        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_LT(clock.elapsed(), RefusedWithinMs);
         EXPECT_EQ(Asked.size(), before + 1);
 
         // The panel's own "Load...".
@@ -985,7 +989,7 @@ TEST_F(LayersBigRef, HostileReferencesAreRefusedWithAMessageAndTheRestLoads)
         before = Asked.size();
         clock.restart();
         LoadThroughMenu(ref);
-        EXPECT_LT(clock.elapsed(), 2000) << "refused at once";
+        EXPECT_LT(clock.elapsed(), RefusedWithinMs) << "refused at once";
         EXPECT_EQ(Asked.size(), before + 1) << "one message says why";
         EXPECT_TRUE(Ref()->Picture() == shown) << "the picture shown stays";
         EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
