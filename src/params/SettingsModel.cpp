@@ -205,4 +205,22 @@ std::vector<std::pair<std::string, std::string>> TSettingsModel::SaveToPairs(TSe
     return pairs;
 }
 
+void TSettingsModel::StartReadLog()
+{
+    FReadLog.store(nullptr);
+    FReadLogFlags = std::make_unique<std::atomic<bool>[]>(FValues.size());
+    for (std::size_t i = 0; i < FValues.size(); ++i) FReadLogFlags[i].store(false, std::memory_order_relaxed);
+    FReadLog.store(FReadLogFlags.get());
+}
+
+std::vector<TSettingId> TSettingsModel::StopReadLog()
+{
+    FReadLog.store(nullptr);
+    std::vector<TSettingId> read;
+    if (!FReadLogFlags) return read;
+    for (std::size_t i = 0; i < FValues.size(); ++i)
+        if (FReadLogFlags[i].load(std::memory_order_relaxed)) read.push_back(TSettingId(i));
+    return read;
+}
+
 } // namespace quillora

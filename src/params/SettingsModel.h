@@ -4,8 +4,10 @@
 
 #include "params/SettingsTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,7 +56,12 @@ public:
     TSettingsModel(const TSettingsModel&) = delete;
     TSettingsModel& operator=(const TSettingsModel&) = delete;
 
-    double Value(TSettingId id) const { return FValues[std::size_t(id)]; }
+    double Value(TSettingId id) const
+    {
+        if (std::atomic<bool>* log = FReadLog.load(std::memory_order_relaxed)) [[unlikely]]
+            log[std::size_t(id)].store(true, std::memory_order_relaxed);
+        return FValues[std::size_t(id)];
+    }
     float ValueF(TSettingId id) const { return float(Value(id)); }  // as the engine's Single
     bool Checked(TSettingId id) const { return Value(id) != 0.0; }
     int IntValue(TSettingId id) const;  // nearest whole number, halves to even
@@ -95,6 +102,12 @@ public:
     TRestoreReport RestoreFromPairs(std::span<const std::pair<std::string, std::string>> pairs,
                                     std::span<const TRenamedSetting> renames = RenamedSettings);
 
+    // Which settings their readers read: from StartReadLog on, every read is noted, and
+    // StopReadLog gives the settings read meanwhile, in table order (for checking that a value
+    // reaches whatever reads it). Off unless started; any thread may read meanwhile.
+    void StartReadLog();
+    std::vector<TSettingId> StopReadLog();
+
     // "Form/Control" = text of every setting kept in the given storage, in table order,
     // written so that RestoreFromPairs reads back the same values.
     std::vector<std::pair<std::string, std::string>> SaveToPairs(TSettingStorage storage) const;
@@ -113,6 +126,10 @@ private:
     std::vector<bool> FExact;
     std::vector<TSubscription> FObservers;
     TObserverToken FNextToken = 1;
+    // One flag a setting while the read log runs; kept until the next start, so a reader on
+    // another thread never writes into freed flags.
+    std::unique_ptr<std::atomic<bool>[]> FReadLogFlags;
+    std::atomic<std::atomic<bool>*> FReadLog{nullptr};
 };
 
 // Whether a stored value may be restored into the row: finite and within its range (a value

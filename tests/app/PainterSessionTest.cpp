@@ -19,6 +19,7 @@
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
 #include "panels/paper/DialogSetPaperSize.h"
+#include "params/SettingsModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +29,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <set>
+#include <string>
+#include <string_view>
 
 #include <algorithm>
 #include <cmath>
@@ -539,6 +544,93 @@ TEST_F(PainterSession, AFastStrokeOnSlowFramesPaintsItsWholeWay)
               << g.FirstX << ", " << g.FirstY << ")\n";
     ASSERT_GT(g.Body, 8000) << "the strokes left too little paint";
     EXPECT_EQ(g.Light, 0) << "first at " << g.FirstX << ", " << g.FirstY;
+}
+
+// The settings window's settings that the program reads each time it needs them, and that a
+// painter's ordinary work does not read, each group with the work that does (or why none does).
+const std::set<std::string_view> ReadElsewhere{
+    // No reader yet (params/SettingsWaiting.rows).
+    "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_ExchangeFormat", "CheckBox_Flip_PingPong",
+    "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
+    "CheckBox_SoftenAggreAfterStroke", "CheckBox_Stripe_Footprint_Center", "CheckBox_Tuft_Mesh", "ComboBox_Cadencer",
+    "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge", "FrBarSpinEdit_Stamp2D_Scaling", "FrameSlider_Stripe_Pos_Lerp",
+    "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh", "scGPSwitch_DisplayChecker",
+    // The brush pen's automatic pressure range: shown and kept only.
+    "FrBarSpinEdit_BrushPen_AutoPressure_min", "FrBarSpinEdit_BrushPen_AutoPressure_max",
+    // The settling program's threshold and wetness groups: no pass binds them yet.
+    "CheckBox_SP_AlphaFix", "CheckBox_SP_AlphaFix_thinOnly", "FrBarSpinEdit_SP_SettleThre0",
+    "FrBarSpinEdit_SP_SettleThre1", "FrBarSpinEdit_SP_SettleThre2", "FrBarSpinEdit_SP_WetRange",
+    "FrBarSpinEdit_SP_WetThres",
+    // The display's aids and debugging views, read while they show: the checkerboard, the
+    // inspection program, the wet area, the flood fill's preview, the flash, full-page grain.
+    "CheckBox_CheckerBoard_Shifting", "CheckBox_UseSpecialVis", "CheckBox_UseSpecialVis_Negate",
+    "CheckBox_Vis_Tex_Interpolate", "CheckBox_WetAreaVis_combine", "CheckBox_useBiasScale", "SpinEdit_vis_bias",
+    "SpinEdit_vis_scale", "FrBarSpinEdit_alpha", "FrameSlider_Fill_Thres", "FrameSlider_Fill_Thres2", "FrameSlider_Flash",
+    "FrameSlider_WetVisThres", "FrameSlider_WetVisWeight", "CheckBox_FullPageGranulation",
+    "ComboBox_Debug_Texture_Show_Channel",
+    // The settled paint's other render modes (the knobs of the default one are others).
+    "FrBarSpinEditSettleKnob1", "FrBarSpinEditSettleKnob2",
+    // The flow mask and its generator (the Debug page's flow mask section).
+    "ComboBox_FlowMaskVelocityMode", "FrBarSpinEdit_FlowMaskDiffuseMul", "FrBarSpinEdit_FlowMaskDissipateRate",
+    "FrBarSpinEdit_FlowMaskVelDeltaMul", "FrBarSpinEdit_FlowMaskVelMapTCScale", "FrBarSpinEdit_FlowMask_PadCount",
+    "FrBarSpinEdit_FlowMask_SrcStrength", "FrBarSpinEdit_FlowMask_VelMapRemapScaleX",
+    "FrBarSpinEdit_FlowMask_VelMapRemapScaleY", "FrBarSpinEdit_FlowMask_VelMapRemapShiftX",
+    "FrBarSpinEdit_FlowMask_VelMapRemapShiftY",
+    // The apart generator (the Debug page's apart section) and an old document's conversion.
+    "CheckBox_GenApart_Blur_AutoUpdate_Edge", "CheckBox_GenApart_Remap", "ComboBox_GenApart_Blur_Mode",
+    "ComboBox_GenApart_Edge_Mode", "FrBarSpinEdit_FallOffP0", "FrBarSpinEdit_FallOffP1", "FrBarSpinEdit_GenApartPass",
+    "FrBarSpinEdit_GenApart_BlurClamp", "FrBarSpinEdit_GenApart_BlurDirCount", "FrBarSpinEdit_GenApart_BlurQual",
+    "FrBarSpinEdit_GenApart_BlurSize", "FrBarSpinEdit_GenApart_Mask_Range0", "FrBarSpinEdit_GenApart_Mask_Range0_p2",
+    "FrBarSpinEdit_GenApart_Mask_Range1", "FrBarSpinEdit_GenApart_Mask_Range1_p2", "FrBarSpinEdit_GenApart_Remap0",
+    "FrBarSpinEdit_GenApart_Remap1", "FrBarSpinEdit_GenApart_Thres0", "FrBarSpinEdit_GenApart_Thres1",
+    "FrBarSpinEdit_GenApart_laplace_mul", "FrBarSpinEdit_ApartDefaultValue1",
+    // Cleaning the hidden colour of settled paint, and the damp exchange (Debug page buttons).
+    "CheckBox_CleanColorDebug", "FrBarSpinEdit_CleanFBApart", "FrBarSpinEdit_CleanFBHiddenColorT0",
+    "FrBarSpinEdit_CleanFBHiddenColorT1", "FrBarSpinEdit_CleanFBHiddenColorWetThres", "FrBarSpinEdit_CleanFBLOD",
+    "FrBarSpinEdit_ToDampDeg", "FrBarSpinEdit_ToDampWetThres", "FrBarSpinEdit_ConvertRGBA_Opaque",
+    "SpinEdit_FixAggrePassCount", "FrBarSpinEdit_AggreSoften_Thres",
+    // The eraser, the pusher, the tip stripes and the stains of a layer.
+    "FrameSlider_Rubber_Degree", "FrameSlider_Rubber_Lerp", "FrameSlider_rubber_Sync_Freq", "CheckBox_PusherUpdatesAggre",
+    "FrameSlider_Stripe_Mul", "FrameSlider_Stripe_Thres_Low", "FrameSlider_Stripe_Thres_Up",
+    "FrameSlider_Stain_DryMask_Thres", "FrameSlider_Stain_Src_Multiplier",
+    // Read only while their switch is on: the wet-step override, the dry mask's update on a wet
+    // paper, the settling's fill-blend remap.
+    "FrameSlider_ws_Override", "CheckBoxAlwaysUpdateDryMask", "FrBarSpinEdit_SP_FB_Remap0", "FrBarSpinEdit_SP_FB_Remap1",
+};
+
+// The settings window's settings that the program reads each time it needs them reach their
+// readers while a painter works: a stroke and its wet steps, the pointer moving over the canvas,
+// settling, lifting and saving. Every such setting not read meanwhile is one that other work
+// reads (or nothing yet), named above; a setting that stops being read fails here.
+TEST_F(PainterSession, TheSettingsReadOnUseReachTheirReaders)
+{
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    QTemporaryDir dir;
+    m.StartReadLog();
+    MouseStroke();
+    Frames(400);
+    for (int k = 0; k < 20; ++k) QTest::mouseMove(Window().Canvas(), QPoint(200 + 10 * k, 300 + 5 * k));
+    PressKey(Qt::Key_V);  // settle
+    Frames(300);
+    PressKey(Qt::Key_V, Qt::ShiftModifier);  // lift
+    Frames(300);
+    const QString file = dir.filePath("read.qaw");
+    Reply = [file](const TModalQuestion& q) { return q.Buttons.isEmpty() ? file : QString(); };
+    ASSERT_NO_FATAL_FAILURE(SaveAs(file));
+    const std::vector<TSettingId> read = m.StopReadLog();
+    const std::set<TSettingId> seen(read.begin(), read.end());
+    int readCount = 0;
+    for (const TSettingInfo& row : SettingsTable) {
+        if (row.Form != "FormSettings" || row.Use != TSettingUse::suReadEachUse) continue;
+        if (seen.contains(row.Id)) {
+            ++readCount;
+            continue;
+        }
+        EXPECT_TRUE(ReadElsewhere.contains(row.Control)) << row.Control << " was not read by the painter's work";
+    }
+    RecordProperty("read_on_use_rows_read", readCount);
+    EXPECT_GT(readCount, 0);
 }
 
 } // namespace

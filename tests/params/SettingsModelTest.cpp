@@ -511,6 +511,26 @@ TEST_F(SettingsNotify, ObserverMayWriteOtherSettingsAndUnsubscribeItself)
     EXPECT_EQ(Pushed, expected);
 }
 
+// The read log notes every typed read between its start and stop, once each, in table order;
+// nothing before or after, and a new start forgets the last run.
+TEST(SettingsReadLog, NotesTheReadsBetweenStartAndStop)
+{
+    TSettingsModel m;
+    EXPECT_TRUE(m.StopReadLog().empty()) << "never started";
+    (void)m.Value(sComboBox_Blur_Mode);
+    m.StartReadLog();
+    (void)m.ItemIndex(sSpinEdit_Blur_Pass_Count);
+    (void)m.Checked(sComboBox_Blur_Mode);
+    (void)m.ValueF(sSpinEdit_Blur_Pass_Count);
+    m.SetValue(sComboBox_Blur_Mode, 2);  // a write is no read
+    std::vector<TSettingId> expected{sComboBox_Blur_Mode, sSpinEdit_Blur_Pass_Count};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m.StopReadLog(), expected);
+    (void)m.Value(sComboBox_Blur_Mode);
+    m.StartReadLog();
+    EXPECT_TRUE(m.StopReadLog().empty());
+}
+
 TEST_F(SettingsNotify, ResetToDefaultsNotifiesOnlyWhatChanged)
 {
     Model.SetValue(sComboBox_Blur_Mode, 2);
