@@ -44,7 +44,11 @@ TGLTexture& TPigmentBlender::SrcPaintMap(bool flowPaint)
 
 void TPigmentBlender::PickupPaint(TStamp2D& stamp)
 {
+    // The cover size counts texels over the window's paper plane, whose height follows the
+    // paper's proportions (its longer side is 10 scene units).
+    stamp.PaperPlaneHeight = FSim.PaperSize().y;
     stamp.SetTargetMode(TStamp2DTargetMode::stBrush);
+    FPickupMatrix = stamp.GetEffectorModelMatrix();
     const TDim2D cover = stamp.GetCoverDim(FSim.GridDim(TSimGrid::sgDryMask));
     if (cover.Width > 0 && cover.Height > 0 && (cover.Width != MLPPPickup.Width() || cover.Height != MLPPPickup.Height()))
         SetDimensions(cover);

@@ -10,6 +10,8 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "foundation/Dim2D.h"
 
+#include <glm/mat4x4.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,8 +64,11 @@ public:
     // The brush takes up the settled paint under its 2-D stamp: the stamp goes into brush target
     // mode, its cover on the dry-mask grid becomes the pickup size (also off the paper), and
     // the pickup program renders into the write copy, which then becomes the read copy. The
-    // stamp is placed by the simulation's effector matrix (TSimBrushInput::EffectorMatrix).
+    // pickup reads under the stamp's own matrix (where it stands, at its brush-mode size),
+    // whichever effector the brush uses.
     void PickupPaint(TStamp2D& stamp);
+    // The stamp's matrix of the last pickup (the pickup program's effector matrix).
+    const glm::mat4& PickupMatrix() const { return FPickupMatrix; }
     void ClearPickup();
     // The active layer's wet paint (flowPaint) or its settled paint, as the pickup reads it.
     TGLTexture& SrcPaintMap(bool flowPaint);
@@ -73,6 +78,7 @@ public:
 
 private:
     TModPaintSim& FSim;
+    glm::mat4 FPickupMatrix{1.0f};
 };
 
 } // namespace quillora
