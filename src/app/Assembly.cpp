@@ -6,8 +6,12 @@
 #include "app/StartupFolders.h"
 #include "app/StartupPrompts.h"
 #include "app/WelcomeHost.h"
+#include "brush/BrushHead.h"
+#include "brush/Effectors.h"
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/PigmentBlender.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
@@ -25,6 +29,8 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
 #include "mainwindow/StoredSettings.h"
+#include "params/SettingsModel.h"
+#include "params/SettingsTable.h"
 #include "platform/Process.h"
 #include "platform/SystemFeatures.h"
 #include "platform/SystemInfo.h"
@@ -138,7 +144,9 @@ TAssembly::~TAssembly()
     FHelp.reset();
     if (FWelcome) FWelcome->SaveRecentFiles();
     FWelcome.reset();
+    if (FEffectorObserver && FSettings) FSettings->Model().Unsubscribe(FEffectorObserver);
     FMainWindow.reset();
+    FEffectors.reset();
     FSettings.reset();
     // A running update check ends first; the network manager waits for its mails (bounded).
     if (FErrors) SetErrorDialogHandler({});
@@ -295,6 +303,8 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              return true;
          }},
         {S::None, "", false, [this] {  // the main window
+             // The brush module's effector manager first: the brush it serves comes with the painting.
+             FEffectors = std::make_unique<TEffectorManager>();
              // Its commands and auto-saver with it, its colour and brush panels with its painting.
              FMainWindow = MakeMainWindow(FPaintingOptions, TWindowPanels{});
              FMainWindow->FirstRun = FFirstRun;
@@ -305,6 +315,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              // Once the painting and its panels exist the restored values are handed on; the
              // window's shutdown and the settings export write them.
              FMainWindow->OnPaintingReady = [this] {
+                 BindEffectors();
                  FSettings->Replay();
                  if (FFirstRun)
                      if (auto* settings = dynamic_cast<TFormSettings*>(FMainWindow->Commands().Hooks.Settings))
@@ -435,6 +446,50 @@ void TAssembly::JoinRunningProgram()
     // The program's own parameters, once the painting exists.
     window.Commands().SetStartupCommandLine(
         std::vector<std::string>(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end()));
+}
+
+void TAssembly::BindEffectors()
+{
+    TFormMain& window = *FMainWindow;
+    TPaintingSession& session = *window.Session();
+    TEffectorManager& effectors = *FEffectors;
+    auto debugLine = [](const std::string& line) {
+        if (TConsole* c = quillora::Console()) c->DebugMsg(line);
+    };
+    effectors.OnDebugLine = debugLine;
+    effectors.Stamp2D.OnDebugLine = debugLine;
+    // A switch shows at once (the frames wake): the 3-D brush, or the square the stamp presses.
+    effectors.OnSetEffectorType = [&window] { window.ResetIdle(); };
+    effectors.Init();
+    // The brush's effector type (the brush panel's "Type") switches the manager; the brush
+    // hands the deposition passes the active effector's matrix, and its tip places the stamp.
+    TBrushHead& head = session.Head();
+    head.SetEffectorManager(&effectors);
+    head.OnEffectorTypeChange = [&effectors](TEffectorType type) { effectors.OnEffectorTypeChange(type); };
+    effectors.SetEffectorType(head.EffectorType());
+    // The stamp's size: the brush's radius in scene units times the stamp scaling, whenever
+    // either changes.
+    TSettingsModel& model = session.Settings();
+    auto scaleStamp = [&session, &model, &effectors] {
+        effectors.Stamp2D.SetScale(session.Head().AbsoluteRadiusInGLSpace() * model.ValueF(TSettingId::sFrBarSpinEdit_Stamp2D_Scaling));
+    };
+    head.OnBrushDimChange = [before = head.OnBrushDimChange, scaleStamp] {
+        if (before) before();
+        scaleStamp();
+    };
+    scaleStamp();
+    // "Pickup size": the pigment blender's pickup maps become that square (cleared).
+    FEffectorObserver = model.Subscribe(
+        [&window, &session, &model, scaleStamp](TSettingId id, double) {
+            if (id == TSettingId::sFrBarSpinEdit_Stamp2D_Scaling) {
+                scaleStamp();
+            } else if (id == TSettingId::sFrBarSpinEdit_PickupSize) {
+                const int side = model.IntValue(TSettingId::sFrBarSpinEdit_PickupSize);
+                window.Canvas()->makeCurrent();
+                session.Sim().PigmentBlender().SetDimensions(side, side);
+            }
+        },
+        true);
 }
 
 void TAssembly::BindProgramActions()

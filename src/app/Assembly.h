@@ -14,6 +14,7 @@
 
 #include "engine/session/PaintingSession.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ namespace quillora {
 
 class TConsole;
 class TConsoleWindow;
+class TEffectorManager;
 class TFormBenchmarkInfo;
 class TFormMain;
 class TFormSplash;
@@ -75,6 +77,9 @@ public:
     void SetRestartFile(std::string file) { FRestartFile = std::move(file); }
     // The benchmark window once "-bench" (or "/bench") ran it; null before.
     TFormBenchmarkInfo* BenchmarkWindow() const { return FBenchmarkWindow.get(); }
+    // The brush's effector manager (3-D tufts or the 2-D stamp), one for the whole run; bound
+    // to the brush once the painting exists.
+    TEffectorManager& Effectors() { return *FEffectors; }
     // The welcome window, made with the main window; keeps the recent-artwork list.
     TFormWelcome& Welcome() { return *FWelcome; }
     // The help window (F1), made with the program's actions.
@@ -94,6 +99,8 @@ private:
     bool PrepareFoldersAndDriver();
     void ShowSplash();
     void JoinRunningProgram();
+    // The effector manager joined to the painting's brush, the stamp's scale and the pickup size.
+    void BindEffectors();
     void BindProgramActions();
     void HandOver(const std::vector<std::string>& arguments);
     void StartServices();
@@ -122,6 +129,8 @@ private:
     std::unique_ptr<TFormSplash> FSplash;
     // The settings model the painting works with, kept between runs: it outlives the window.
     std::unique_ptr<TStoredSettings> FSettings;
+    std::unique_ptr<TEffectorManager> FEffectors;
+    std::uint32_t FEffectorObserver = 0;  // its settings observer (0: none)
     std::unique_ptr<TFormMain> FMainWindow;
     std::unique_ptr<TFormBenchmarkInfo> FBenchmarkWindow;
     std::unique_ptr<TWelcomeHost> FWelcomeHost;

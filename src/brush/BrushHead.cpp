@@ -144,6 +144,17 @@ void TBrushHead::UpdateHostState()
     host.EffectorType = FEffectorType;
 }
 
+namespace {
+
+// The 2-D stamp stands where the tip meets the paper, whichever effector is in use: the pickup
+// reads the paint under it, and a switch to the stamp finds it under the pen.
+void PlaceStamp(TEffectorManager* effectors, const TVector3f& tip)
+{
+    if (effectors) effectors->Stamp2D.UpdatePos({tip.x, tip.z});
+}
+
+} // namespace
+
 void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, const TVector3f& newBasePos, float pitchAngle,
                         bool skipDeform, float stripePosLerp, bool useFootprintCenter)
 {
@@ -157,6 +168,7 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
     FAbsStrokeDistance = glm::length(newBasePos - FStrokeStartPos);
     SetRootTurnLocked(FAutoRootTurnLock);
     FBaseOrigin = newBasePos;
+    PlaceStamp(FEffectors, newTipPos);
     StripeSettings.Advance(newTipPos.x, newTipPos.z);
     UpdateHostState();
     for (int i = 0; i < Tufts->Count(); ++i) {
@@ -228,6 +240,7 @@ void TBrushHead::UpdateFromPose(const TVector3f& basePos, float pitchRad, float 
 void TBrushHead::UpdatePosForEffect(const T3DFrame& newFrame, const TVector3f& newPos)
 {
     FBaseOrigin = newPos;
+    PlaceStamp(FEffectors, newPos + newFrame.e1 * AbsoluteLength());
     UpdateHostState();
     for (int i = 0; i < Tufts->Count(); ++i) {
         TTuft& tuft = (*Tufts)[i];

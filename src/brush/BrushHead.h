@@ -54,7 +54,9 @@ public:
     void ApplySettings(const TSettingsModel& model);
     void SetPaper(const IBrushPaper* paper) { FPaper = paper; }
     void SetStrokeHost(IBrushStrokeHost* host) { FStrokeHost = host; }
+    // The program's effector manager (3-D tufts or the 2-D stamp); its stamp follows the tip.
     void SetEffectorManager(TEffectorManager* m) { FEffectors = m; }
+    TEffectorManager* EffectorManager() const { return FEffectors; }
 
     void BeginUpdate() { FParamSettingInProgress = true; }
     void EndUpdate();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/DeveloperOperations.h"
 
+#include "brush/BrushHead.h"
 #include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/brushlink/Stamp2DTextures.h"
@@ -17,6 +18,7 @@
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
 #include "files/ui/DialogSnapshotReady.h"
+#include "foundation/Console.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/UIHelpers.h"
@@ -74,6 +76,16 @@ const std::map<std::string, TOperation>& Operations()
         {"GenerateLICPattern", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FlowMaskGenerator().GenerateLICPattern(); }},
         {"PadFlowMask", [](TPaintingSession& s, const TDeveloperCall& c) { s.Support().FlowMaskGenerator().PadFlowMask(IntArg(c, 0, 5)); }},
         {"ClearPickup", [](TPaintingSession& s, const TDeveloperCall&) { s.Sim().PigmentBlender().ClearPickup(); }},
+        // Under the stamp of the program's effector manager, which follows the brush's tip.
+        {"PickupPaint",
+         [](TPaintingSession& s, const TDeveloperCall&) {
+             TEffectorManager* effectors = s.Head().EffectorManager();
+             if (!effectors) {
+                 ConsoleSay("Pickup: the brush has no stamp");
+                 return;
+             }
+             s.Sim().PigmentBlender().PickupPaint(effectors->Stamp2D);
+         }},
         {"UpdateDryMaskMapMipmap", [](TPaintingSession& s, const TDeveloperCall&) { s.Paper().UpdateDryMaskMapMipmap(true); }},
         {"RemoveLaidPureWater", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().RemoveLaidPureWater(); }},
         {"FixMaskMap_mx_rho", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FixMaskMap_mx_rho(); }},

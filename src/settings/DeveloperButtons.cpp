@@ -20,6 +20,8 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button_FlowMaskClear", "Clear", "scExPanel_FlowMask", "ClearFlowMask", {}},
         {"Button_FlowMask_Generate_LIC", "Gen LIC", "scExPanel_FlowMask", "GenerateLICPattern", {}},
         {"Button_FlowMask_Pad", "Pad", "scExPanel_FlowMask", "PadFlowMask", {sFrBarSpinEdit_FlowMask_PadCount}},
+        // The pigment blender's pickup maps: the paint under the brush's stamp taken up, or cleared.
+        {"Button10", "Pickup", "scExPanel_Stamp2D", "PickupPaint", {}},
         {"Button11", "Clear", "scExPanel_Stamp2D", "ClearPickup", {}},
         {"Button_UpdateDryMaskMipmap", "Upd DryMask Mipmap", "scExPanel_Debug", "UpdateDryMaskMapMipmap", {}},
         {"Button_RemoveLaidPureWater", "Remove Laid PureWater", "scExPanel_Debug", "RemoveLaidPureWater", {}},

@@ -354,7 +354,8 @@ void TSkeletonView::AddSpine(const TSpine& spine, TSkeletonLines& lines)
 void TSkeletonView::Render(const TSkeletonLines& lines, const glm::mat4& viewProjection, glm::ivec2 viewportPx,
                            float pixelsPerUnit, float sceneScale)
 {
-    if (lines.Strip.empty() || viewportPx.x <= 0 || viewportPx.y <= 0) return;
+    const bool nothing = lines.Strip.empty() && lines.Bounds.empty() && lines.Rims.empty();
+    if (nothing || viewportPx.x <= 0 || viewportPx.y <= 0) return;
     TStateKeeper keep;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -484,6 +484,17 @@ TEST(BrushHead, FrameStateCarriesWhatTheDepositionReads)
     EXPECT_TRUE(s.Stamp2DEnabled);
     EXPECT_EQ(s.EffectorMatrix, effectors.GetEffectorModelMatrix());
     EXPECT_NE(s.EffectorMatrix, glm::mat4(1.0f));
+    // The stamp stands under the tip, moved by each frame and by a move that does not deform;
+    // the footprint is its square there.
+    h.UpdateFromPose({0.7f, length + h.GetHeightFromPressure(0.6f, 0, 0), -0.4f}, 0, 0, 0.6f, false);
+    EXPECT_NEAR(effectors.Stamp2D.ScenePos().x, 0.7f, 1e-4f);
+    EXPECT_NEAR(effectors.Stamp2D.ScenePos().y, -0.4f, 1e-4f);
+    const TSceneSpaceRect& footprint = h.BoundingRect.FootprintRect;
+    EXPECT_NEAR((footprint.Left + footprint.Right) / 2, 0.7f, 1e-4f);
+    EXPECT_NEAR(footprint.Width(), effectors.Stamp2D.Scale(), 1e-4f);
+    h.UpdatePosForEffect(h.BaseFrame(), {-1.5f, length, 2.0f});
+    EXPECT_NEAR(effectors.Stamp2D.ScenePos().x, -1.5f, 1e-4f);
+    EXPECT_NEAR(effectors.Stamp2D.ScenePos().y, 2.0f, 1e-4f);
     h.SetEffectorManager(nullptr);
 }
 

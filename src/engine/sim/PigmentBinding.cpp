@@ -59,10 +59,11 @@ void TModPaintSim::ShSmudgeApply(TGLSLShader& sh)
     sh.SetUniform("vDelta", FPigmentBlender->Stroke2D.vDelta());
 }
 
-// The pickup renders as a texture pass over the pickup map, the stamp placed by the effector.
+// The pickup renders as a texture pass over the pickup map, the stamp placed by its own matrix.
 void TModPaintSim::ShPickupApply(TGLSLShader& sh)
 {
     BindStampSet(sh);
+    sh.SetUniform("uEffector", FPigmentBlender->PickupMatrix());
     sh.SetUniform("uToPickup", 1);
     sh.SetUniform("uPressure", 1.0f);
     BindSampler(sh, "tDp", FPigmentBlender->SrcPaintMap(false));

@@ -2,7 +2,9 @@
 
 #include "brush/Effectors.h"
 #include "engine/sim/ModPaintSim.h"
+#include "params/SettingsTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,8 +46,16 @@ TGLTexture& TPigmentBlender::SrcPaintMap(bool flowPaint)
 
 void TPigmentBlender::PickupPaint(TStamp2D& stamp)
 {
+    // The cover size counts texels over the window's paper plane, whose height follows the
+    // paper's proportions (its longer side is 10 scene units).
+    stamp.PaperPlaneHeight = FSim.PaperSize().y;
     stamp.SetTargetMode(TStamp2DTargetMode::stBrush);
-    const TDim2D cover = stamp.GetCoverDim(FSim.GridDim(TSimGrid::sgDryMask));
+    FPickupMatrix = stamp.GetEffectorModelMatrix();
+    TDim2D cover = stamp.GetCoverDim(FSim.GridDim(TSimGrid::sgDryMask));
+    // However large the stamp (a big brush, a large scaling), the maps stay within the largest
+    // pickup size the settings offer; the pickup still spans the whole stamp, more coarsely.
+    const int most = int(SettingInfo(TSettingId::sFrBarSpinEdit_PickupSize).Max);
+    cover = {std::min(cover.Width, most), std::min(cover.Height, most)};
     if (cover.Width > 0 && cover.Height > 0 && (cover.Width != MLPPPickup.Width() || cover.Height != MLPPPickup.Height()))
         SetDimensions(cover);
     FSim.TextureOp().ProcessTexture(GetPickupMap(true), FSim.Shader("ShPickup"), true);

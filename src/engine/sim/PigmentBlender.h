@@ -10,6 +10,8 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "foundation/Dim2D.h"
 
+#include <glm/mat4x4.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,10 +62,13 @@ public:
     // The write copy ("pong") for writing, the read copy ("ping") for reading.
     TGLTexture& GetPickupMap(bool forWrite) { return forWrite ? MLPPPickup.Write(0) : MLPPPickup.Read(0); }
     // The brush takes up the settled paint under its 2-D stamp: the stamp goes into brush target
-    // mode, its cover on the dry-mask grid becomes the pickup size (also off the paper), and
-    // the pickup program renders into the write copy, which then becomes the read copy. The
-    // stamp is placed by the simulation's effector matrix (TSimBrushInput::EffectorMatrix).
+    // mode, its cover on the dry-mask grid becomes the pickup size (also off the paper; at most
+    // the largest "Pickup size"), and the pickup program renders into the write copy, which then
+    // becomes the read copy. The pickup reads under the stamp's own matrix (where it stands, at
+    // its brush-mode size), whichever effector the brush uses.
     void PickupPaint(TStamp2D& stamp);
+    // The stamp's matrix of the last pickup (the pickup program's effector matrix).
+    const glm::mat4& PickupMatrix() const { return FPickupMatrix; }
     void ClearPickup();
     // The active layer's wet paint (flowPaint) or its settled paint, as the pickup reads it.
     TGLTexture& SrcPaintMap(bool flowPaint);
@@ -73,6 +78,7 @@ public:
 
 private:
     TModPaintSim& FSim;
+    glm::mat4 FPickupMatrix{1.0f};
 };
 
 } // namespace quillora

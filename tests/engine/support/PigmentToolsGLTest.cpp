@@ -90,6 +90,8 @@ struct TPickupCase {
     const char* Name;
     float X, Z;        // stamp centre, scene units (the paper spans -5..5)
     bool OnPaper;
+    float Scale = 20;  // brush mode: a stamp of a tenth of it
+    int Side = 256;    // the pickup maps' side: the cover, at most the largest pickup size
 };
 
 class PickupPlaces : public PigmentTools, public ::testing::WithParamInterface<TPickupCase> {};
@@ -99,12 +101,13 @@ TEST_P(PickupPlaces, PickupHoldsThePaintUnderTheStamp)
     const glm::vec4 colour{60 / 255.0f, 120 / 255.0f, 30 / 255.0f, 200 / 255.0f};
     WriteBoth(Sim->DryPaintSet(), "DryPaintMap", Texels(D(), D(), [&](int, int) { return colour; }));
     // Scale 20 in brush mode is a stamp of 2 scene units; its cover on the dry-mask grid is
-    // scale / plane height x the grid's height = 256 texels, also off the paper.
-    TStamp2D stamp = PlaceStamp(20.0f, GetParam().X, GetParam().Z);
+    // scale / plane height x the grid's height = 256 texels, also off the paper. Scale 200 would
+    // cover 2560 texels.
+    TStamp2D stamp = PlaceStamp(GetParam().Scale, GetParam().X, GetParam().Z);
     TPigmentBlender& blender = Sim->PigmentBlender();
     blender.PickupPaint(stamp);
-    EXPECT_EQ(blender.Dimensions().Width, 256);
-    EXPECT_EQ(blender.Dimensions().Height, 256);
+    EXPECT_EQ(blender.Dimensions().Width, GetParam().Side);
+    EXPECT_EQ(blender.Dimensions().Height, GetParam().Side);
     EXPECT_EQ(stamp.TargetMode(), TStamp2DTargetMode::stBrush);
     const std::vector<float> pickup = ReadFloats(blender.GetPickupMap(false));
     const glm::vec4 want = GetParam().OnPaper ? colour : glm::vec4(0.0f);
@@ -115,7 +118,9 @@ TEST_P(PickupPlaces, PickupHoldsThePaintUnderTheStamp)
 
 INSTANTIATE_TEST_SUITE_P(Stamps, PickupPlaces,
                          ::testing::Values(TPickupCase{"centre", 0.0f, 0.0f, true}, TPickupCase{"corner", -3.5f, 3.5f, true},
-                                           TPickupCase{"off_paper", 9.0f, -9.0f, false}),
+                                           TPickupCase{"off_paper", 9.0f, -9.0f, false},
+                                           TPickupCase{"huge_stamp_within_the_paper", 0.0f, 0.0f, true, 90.0f, 1152},
+                                           TPickupCase{"huge_stamp_capped", 100.0f, 100.0f, false, 200.0f, 2048}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PigmentTools, PickupTakesThePaintWhereTheStampStands)
