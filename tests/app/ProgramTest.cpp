@@ -540,6 +540,81 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
+// Points along the way that show red or a lighter red (wet full-mode paint is lighter than the
+// lite modes' ink), of 12.
+static int ReddishPointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to)
+{
+    const QImage canvas = w.Canvas()->grabFramebuffer();
+    int red = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint());
+        red += c.red() > c.green() + 40 && c.red() > c.blue() + 40;
+    }
+    return red;
+}
+
+// Strokes on several layers all show on the canvas in the lite modes as in the full mode, in the
+// colour they were painted in, whether their layers lie below the active layer or above it (the
+// canvas composes the lite modes with their own composite, and every layer shows its lite ink,
+// not only the active one).
+TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
+{
+    StartProgram({"-c", "FF0000"});
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    TLayerManager& layers = w.Session()->Layers();
+    TFormDockable* layersWindow = w.LayersWindow();
+    ASSERT_TRUE(layersWindow);
+    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
+    TThumbLayers* list = w.LayersPanel()->LayerList();
+    const auto pickLayer = [&](int row) {  // a click on the row's name, as a painter picks a layer
+        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
+        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
+    };
+    Reply = [&](const TModalQuestion& q) { return q.Buttons.contains("Discard") ? QString("Discard") : QString(); };
+    const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
+    struct TRow {
+        TSystemMode Mode;
+        const char* Name;
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, "lite"}, TRow{TSystemMode::smLitePlus, "lite-plus"}, TRow{TSystemMode::smFull, "full"}}) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it, on a bare painting
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        ASSERT_GE(layers.Count(), 3);
+        // The upper stroke on the second layer, the lower one on the first (above it).
+        ASSERT_TRUE(pickLayer(1));
+        MouseStroke(upperFrom, upperTo);
+        ASSERT_TRUE(pickLayer(0));
+        MouseStroke(lowerFrom, lowerTo);
+        int upper = 0, lower = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            upper = ReddishPointsAlong(w, upperFrom, upperTo);
+            lower = ReddishPointsAlong(w, lowerFrom, lowerTo);
+            return upper >= 10 && lower >= 10;
+        }, 10000)) << upper << " and " << lower << " of 12 points red, the layer below the active one first";
+        GrabToPng(w, std::string("program-") + r.Name + "-two-layers");
+        // The bottom layer active: both painted layers lie above it.
+        ASSERT_TRUE(pickLayer(2));
+        EXPECT_TRUE(WaitUntil([&] {
+            upper = ReddishPointsAlong(w, upperFrom, upperTo);
+            lower = ReddishPointsAlong(w, lowerFrom, lowerTo);
+            return upper >= 10 && lower >= 10;
+        }, 10000)) << upper << " and " << lower << " of 12 points red above the active layer";
+        GrabToPng(w, std::string("program-") + r.Name + "-two-layers-above");
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        ASSERT_TRUE(pickLayer(0));
+        EXPECT_TRUE(WaitUntil([&] { return ReddishPointsAlong(w, upperFrom, upperTo) + ReddishPointsAlong(w, lowerFrom, lowerTo) == 0; }, 10000))
+            << "the new painting is not bare";
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
 TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 {
