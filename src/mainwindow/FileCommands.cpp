@@ -462,11 +462,14 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     MakeCurrent();
     FForm.PushPauseGPU();
     FArtworkLoading = true;
+    // A mode change while the painting is read asks nothing: the painting is not converted.
+    s->Engine().SetArtworkLoading(true);
     struct TEnd {
         TMainCommands& C;
         ~TEnd()
         {
             C.FArtworkLoading = false;
+            if (TPaintingSession* session = C.Session()) session->Engine().SetArtworkLoading(false);
             C.FForm.PopPauseGPU();
         }
     } end{*this};
@@ -523,12 +526,35 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         FAutoSaver->SetGotChangeSinceLastSave(false);
         if (FRecentArtworksOptional && !skipAddMRU) FRecentArtworksOptional->AddMRU(base);
         FForm.LoadBigReference();  // after the painting: a refused picture leaves it loaded
+        FollowArtworkSystemMode();
     }
     FForm.PaperSizeChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
     FForm.Canvas()->update();
     return true;
+}
+
+// A painting keeps its ink where its own mode keeps it (the lite modes in the dry mask, the full
+// mode in the paint maps): opened in a mode of the other kind it would show bare, so the program
+// switches to the painting's mode and says so (a quiet load, as a batch runs it, only switches).
+void TMainCommands::FollowArtworkSystemMode()
+{
+    TPaintingSession* s = Session();
+    if (!s) return;
+    const TArtworkInfo& info = s->Paper().ArtworkInfo;
+    TEngineSettings& engine = s->Engine();
+    const bool artworkLite = info.IsLiteMode();
+    if (artworkLite == engine.LiteMode() || !(artworkLite || info.IsFullMode())) return;
+    const TSystemMode mode = artworkLite ? TSystemMode(info.SystemMode) : TSystemMode::smFull;
+    if (!FLoadErrorSink) {
+        const std::string text = artworkLite ? Translate("This artwork was saved in Lite mode.") + "\n" +
+                                                   Translate("We will now switch to ") + Translate("Lite mode.")
+                                             : Translate("This artwork was saved in Full mode.") + "\n" +
+                                                   Translate("We will now switch to ") + Translate("Full mode.");
+        ShowInfoDialog(QStringLiteral("Quillora"), QString::fromStdString(text), false);
+    }
+    engine.SetSystemMode(mode);
 }
 
 bool TMainCommands::LoadArtworkQuietly(const std::string& fileName, std::string& error)

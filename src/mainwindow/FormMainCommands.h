@@ -247,6 +247,7 @@ private:
     bool UserUndoRedo(TIsUndoRedo mode);
     void ShowHint(const std::string& text, bool progress = false);
     void ShowError(const std::string& text);
+    void FollowArtworkSystemMode();
     void SetArtworkName(const std::string& name);
 
     TFormMain& FForm;

@@ -615,6 +615,61 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
+// A painting opened while the program runs in a mode of the other kind (lite against full) brings
+// its own mode back, and the painter is told: its ink shows as it was painted. Opening asks
+// nothing about converting it.
+TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
+{
+    StartProgram({"-c", "FF0000"});
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
+    const auto paintedAlong = [&] { return ReddishPointsAlong(w, from, to); };
+    QTemporaryDir dir;
+    QString file;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file chooser
+        for (const char* a : {"Discard", "No"})
+            if (q.Buttons.contains(a)) return QString(a);
+        return QString();
+    };
+    struct TRow {
+        TSystemMode Saved, OpenedIn;
+        const char* Told;
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, TSystemMode::smFull, "This artwork was saved in Lite mode."},
+                          TRow{TSystemMode::smLitePlus, TSystemMode::smFull, "This artwork was saved in Lite mode."},
+                          TRow{TSystemMode::smFull, TSystemMode::smLite, "This artwork was saved in Full mode."}}) {
+        SCOPED_TRACE(int(r.Saved));
+        modes->setCurrentIndex(int(r.Saved));  // on a bare painting: nothing to convert
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
+        MouseStroke(from, to);
+        int painted = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (painted = paintedAlong()) >= 10; }, 10000)) << painted << " of 12 points painted";
+        file = dir.filePath(QStringLiteral("mode%1.qaw").arg(int(r.Saved)));
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress() && QFileInfo::exists(file); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        modes->setCurrentIndex(int(r.OpenedIn));
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.OpenedIn);
+        Asked.clear();
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened";
+        EXPECT_TRUE(WasAsked(r.Told));
+        EXPECT_FALSE(WasAsked("Do you want to convert it into Full Mode?"));
+        EXPECT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
+        EXPECT_EQ(modes->currentIndex(), int(r.Saved));
+        EXPECT_TRUE(WaitUntil([&] { return (painted = paintedAlong()) >= 10; }, 10000)) << painted << " of 12 points painted after opening";
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
 TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 {
