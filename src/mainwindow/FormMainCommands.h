@@ -248,6 +248,8 @@ private:
     void ShowHint(const std::string& text, bool progress = false);
     void ShowError(const std::string& text);
     void FollowArtworkSystemMode();
+    void KeepLayerColours();
+    void TakeLayerColours();
     void SetArtworkName(const std::string& name);
 
     TFormMain& FForm;
