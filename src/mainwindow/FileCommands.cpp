@@ -332,6 +332,9 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     FSaveKind = autoSave ? TSaveKind::skAuto : TSaveKind::skUser;
     FSaveName = TFileIOManager::ArtworkBaseFileName(fileName);
     FSaveChangeStamp = FChangeCount;
+    // The painting is saved in the mode it is painted in (a new painting's record starts at
+    // the lite mode whatever mode the program runs in).
+    Session()->Paper().ArtworkInfo.SystemMode = int(Session()->Engine().SystemMode());
     KeepLayerColours();
     TArtworkSaveOptions o;
     o.AutoSave = autoSave;

@@ -664,9 +664,10 @@ TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
         TSystemMode Saved, OpenedIn;
         const char* Told;
     };
-    for (const TRow& r : {TRow{TSystemMode::smLite, TSystemMode::smFull, "This artwork was saved in Lite mode."},
-                          TRow{TSystemMode::smLitePlus, TSystemMode::smFull, "This artwork was saved in Lite mode."},
-                          TRow{TSystemMode::smFull, TSystemMode::smLite, "This artwork was saved in Full mode."}}) {
+    // The full mode first: the mode the program starts in, never picked on the list.
+    for (const TRow& r : {TRow{TSystemMode::smFull, TSystemMode::smLite, "This artwork was saved in Full mode."},
+                          TRow{TSystemMode::smLite, TSystemMode::smFull, "This artwork was saved in Lite mode."},
+                          TRow{TSystemMode::smLitePlus, TSystemMode::smFull, "This artwork was saved in Lite mode."}}) {
         SCOPED_TRACE(int(r.Saved));
         modes->setCurrentIndex(int(r.Saved));  // on a bare painting: nothing to convert
         ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
