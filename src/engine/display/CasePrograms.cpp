@@ -26,8 +26,8 @@ std::optional<glm::vec4> TUniformValues::Value(std::string_view name) const
 }
 
 // The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
-// paint shown, the lite modes' ink. QUILLORA_ALPHA_RGB, which the programs do not read (their alpha mode stays a
-// uniform), says which value an empty paint map holds.
+// paint shown, the lite modes' ink. QUILLORA_ALPHA_RGB, which the programs do not read (their
+// alpha mode stays a uniform), says which value an empty paint map holds.
 TCaseDefines LayerCase(const TUniformValues& u)
 {
     const auto underlay = u.Value("uUnderlay"), topSP = u.Value("ufTopSP"), state = u.Value("uLayerState"),
