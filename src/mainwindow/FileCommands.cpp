@@ -9,11 +9,13 @@
 #include "brush/BrushLoading.h"
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/artwork/LayerManager.h"
+#include "engine/artwork/PaintLayer.h"
 #include "engine/artwork/Paper.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "files/FileIOManager.h"
 #include "files/Progress.h"
+#include "foundation/Colors.h"
 #include "foundation/Files.h"
 #include "foundation/Language.h"
 #include "foundation/LastUsed.h"
@@ -330,6 +332,10 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     FSaveKind = autoSave ? TSaveKind::skAuto : TSaveKind::skUser;
     FSaveName = TFileIOManager::ArtworkBaseFileName(fileName);
     FSaveChangeStamp = FChangeCount;
+    // The painting is saved in the mode it is painted in (a new painting's record starts at
+    // the lite mode whatever mode the program runs in).
+    Session()->Paper().ArtworkInfo.SystemMode = int(Session()->Engine().SystemMode());
+    KeepLayerColours();
     TArtworkSaveOptions o;
     o.AutoSave = autoSave;
     o.AsFolder = asFolder;
@@ -462,11 +468,14 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     MakeCurrent();
     FForm.PushPauseGPU();
     FArtworkLoading = true;
+    // A mode change while the painting is read asks nothing: the painting is not converted.
+    s->Engine().SetArtworkLoading(true);
     struct TEnd {
         TMainCommands& C;
         ~TEnd()
         {
             C.FArtworkLoading = false;
+            if (TPaintingSession* session = C.Session()) session->Engine().SetArtworkLoading(false);
             C.FForm.PopPauseGPU();
         }
     } end{*this};
@@ -523,12 +532,67 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         FAutoSaver->SetGotChangeSinceLastSave(false);
         if (FRecentArtworksOptional && !skipAddMRU) FRecentArtworksOptional->AddMRU(base);
         FForm.LoadBigReference();  // after the painting: a refused picture leaves it loaded
+        FollowArtworkSystemMode();
+        TakeLayerColours();
     }
     FForm.PaperSizeChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
     FForm.Canvas()->update();
     return true;
+}
+
+// A painting keeps its ink where its own mode keeps it (the lite modes in the dry mask, the full
+// mode in the paint maps): opened in a mode of the other kind it would show bare, so the program
+// switches to the painting's mode and says so (a quiet load, as a batch runs it, only switches).
+void TMainCommands::FollowArtworkSystemMode()
+{
+    TPaintingSession* s = Session();
+    if (!s) return;
+    const TArtworkInfo& info = s->Paper().ArtworkInfo;
+    TEngineSettings& engine = s->Engine();
+    const bool artworkLite = info.IsLiteMode();
+    if (artworkLite == engine.LiteMode() || !(artworkLite || info.IsFullMode())) return;
+    const TSystemMode mode = artworkLite ? TSystemMode(info.SystemMode) : TSystemMode::smFull;
+    if (!FLoadErrorSink) {
+        const std::string text = artworkLite ? Translate("This artwork was saved in Lite mode.") + "\n" +
+                                                   Translate("We will now switch to ") + Translate("Lite mode.")
+                                             : Translate("This artwork was saved in Full mode.") + "\n" +
+                                                   Translate("We will now switch to ") + Translate("Full mode.");
+        ShowInfoDialog(QStringLiteral("Quillora"), QString::fromStdString(text), false);
+    }
+    engine.SetSystemMode(mode);
+}
+
+// The painting keeps its layers' ink colours: the active layer's is the brush's colour, every
+// other layer's its own (the lite-plus mode shows each layer's ink in it).
+void TMainCommands::KeepLayerColours()
+{
+    TPaintingSession* s = Session();
+    if (!s) return;
+    TLayerManager& layers = s->Layers();
+    const TVector4f brush = s->Head().BrushLoading->DepositColorRGBA();
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomPaintLayer& l = layers.Layer(i);
+        l.PaintLayerInfo.LayerColor = Vector3fToColor(l.IsActive() ? TVector3f(brush.x, brush.y, brush.z) : l.MonoColorRGB);
+    }
+}
+
+// A lite painting opened shows its ink in the colours it was saved with: the brush takes the
+// active layer's (through the colour panel, as a colour picked there), every other layer its own.
+void TMainCommands::TakeLayerColours()
+{
+    TPaintingSession* s = Session();
+    if (!s || !s->Paper().ArtworkInfo.IsLiteMode()) return;
+    TLayerManager& layers = s->Layers();
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomPaintLayer& l = layers.Layer(i);
+        if (!l.IsActive()) l.MonoColorRGB = ColorToVector3f(l.PaintLayerInfo.LayerColor);
+    }
+    if (layers.Count() == 0) return;
+    const TColor active = layers.ActiveLayer().PaintLayerInfo.LayerColor;
+    if (TFrColors* panel = FForm.ColorPanel()) panel->ChooseColor(active);
+    else s->Head().BrushLoading->UpdateDepositColorFromColor(active);
 }
 
 bool TMainCommands::LoadArtworkQuietly(const std::string& fileName, std::string& error)

@@ -158,11 +158,9 @@ public:
     // Nothing to do ahead: every program is compiled when it is first bound.
     void PreloadShaders(bool /*force*/) override {}
     // The canvas composes the painting with the program the settings pick (the wet area shown,
-    // the drying flash, the eraser's residue). The lite modes' own composite reads buffers the
-    // view caches do not fill (the canvas would turn black): the canvas keeps the plain one there.
+    // the drying flash, the eraser's residue; the lite modes' own composite).
     void SetCacheCompositeProgram(std::string_view program) override
     {
-        if (program == "ShCacheCompositeS") program = "ShCacheComposite";
         if (TViewCacheScene* scene = FMain.ViewScene()) scene->SetScreenCompositeProgram(program);
         if (FMain.Canvas()) FMain.Canvas()->update();
     }

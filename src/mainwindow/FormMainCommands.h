@@ -247,6 +247,9 @@ private:
     bool UserUndoRedo(TIsUndoRedo mode);
     void ShowHint(const std::string& text, bool progress = false);
     void ShowError(const std::string& text);
+    void FollowArtworkSystemMode();
+    void KeepLayerColours();
+    void TakeLayerColours();
     void SetArtworkName(const std::string& name);
 
     TFormMain& FForm;

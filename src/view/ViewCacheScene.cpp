@@ -133,7 +133,7 @@ void TViewCacheScene::DrawCompositeQuad(bool exportMode, const std::array<glm::v
 {
     // The canvas with another program than the plain composite: drawn by it as it is.
     if (!exportMode && reliefBuffer && FScreenComposite != "ShCacheComposite") {
-        DrawQuad(FSim.Shader(FScreenComposite), corners);
+        DrawQuad(FScreenComposite == "ShCacheCompositeS" ? FSim.LiteCompositeShader() : FSim.Shader(FScreenComposite), corners);
         return;
     }
     TGLSLShader& shader = FSim.Shader(exportMode ? "ShCacheCompositeExport" : "ShCacheComposite");

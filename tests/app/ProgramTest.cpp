@@ -540,6 +540,161 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
+// Points along the way (of 12) whose colour leans to red or to blue (wet full-mode paint is
+// lighter than the lite modes' ink).
+enum class TLean { Red, Blue };
+static int PointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to, TLean lean)
+{
+    const QImage canvas = w.Canvas()->grabFramebuffer();
+    int n = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint());
+        const int main = lean == TLean::Red ? c.red() : c.blue(), other = lean == TLean::Red ? c.blue() : c.red();
+        n += main > c.green() + 40 && main > other + 40;
+    }
+    return n;
+}
+
+// Strokes on several layers show on the canvas in the lite modes as in the full mode, whether
+// their layers lie below the active layer or above it, and come back so from the painting's
+// file (the canvas composes the lite modes with their own composite, and every layer shows its
+// lite ink, not only the active one). The lite mode shows all its ink in the brush's one colour;
+// the lite-plus mode keeps each layer's ink in the colour it was painted in, as the full mode
+// keeps its paint.
+TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    TLayerManager& layers = w.Session()->Layers();
+    TFormDockable* layersWindow = w.LayersWindow();
+    ASSERT_TRUE(layersWindow && w.ColorPanel());
+    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
+    TThumbLayers* list = w.LayersPanel()->LayerList();
+    const auto pickLayer = [&](int row) {  // a click on the row's name, as a painter picks a layer
+        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
+        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
+    };
+    const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
+    const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
+    QTemporaryDir dir;
+    QString file;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file chooser
+        return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+    };
+    struct TRow {
+        TSystemMode Mode;
+        const char* Name;
+        TLean Upper;  // the upper stroke, painted red before the lower one was painted blue
+    };
+    for (const TRow& r : {TRow{TSystemMode::smLite, "lite", TLean::Blue}, TRow{TSystemMode::smLitePlus, "lite-plus", TLean::Red},
+                          TRow{TSystemMode::smFull, "full", TLean::Red}}) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it, on a bare painting
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        ASSERT_GE(layers.Count(), 3);
+        // The upper stroke on the second layer in red, the lower one on the first (above it) in blue.
+        ASSERT_TRUE(pickLayer(1));
+        w.ColorPanel()->ChooseColor(red);
+        MouseStroke(upperFrom, upperTo);
+        ASSERT_TRUE(pickLayer(0));
+        w.ColorPanel()->ChooseColor(blue);
+        MouseStroke(lowerFrom, lowerTo);
+        int upper = 0, lower = 0;
+        const auto bothShow = [&](const char* when) {
+            EXPECT_TRUE(WaitUntil([&] {
+                upper = PointsAlong(w, upperFrom, upperTo, r.Upper);
+                lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue);
+                return upper >= 10 && lower >= 10;
+            }, 10000)) << upper << " and " << lower << " of 12 points in their colours " << when;
+        };
+        bothShow("with the first layer active");
+        GrabToPng(w, std::string("program-") + r.Name + "-two-layers");
+        // The bottom layer active: both painted layers lie above it.
+        ASSERT_TRUE(pickLayer(2));
+        bothShow("with the bottom layer active");
+        GrabToPng(w, std::string("program-") + r.Name + "-two-layers-above");
+        // Saved, a new painting, another colour on the brush, opened again.
+        file = dir.filePath(QString(r.Name) + ".qaw");
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress() && QFileInfo::exists(file); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        EXPECT_TRUE(WaitUntil([&] { return PointsAlong(w, upperFrom, upperTo, r.Upper) + PointsAlong(w, lowerFrom, lowerTo, TLean::Blue) == 0; }, 10000))
+            << "the new painting is not bare";
+        w.ColorPanel()->ChooseColor(0x00FF00);
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened";
+        bothShow("after opening");
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        ASSERT_TRUE(pickLayer(0));
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
+// A painting opened while the program runs in a mode of the other kind (lite against full) brings
+// its own mode back, and the painter is told: its ink shows as it was painted. Opening asks
+// nothing about converting it.
+TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
+{
+    StartProgram({"-c", "FF0000"});
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
+    const auto paintedAlong = [&] { return PointsAlong(w, from, to, TLean::Red); };
+    QTemporaryDir dir;
+    QString file;
+    Reply = [&](const TModalQuestion& q) {
+        if (q.Buttons.isEmpty()) return file;  // the file chooser
+        for (const char* a : {"Discard", "No"})
+            if (q.Buttons.contains(a)) return QString(a);
+        return QString();
+    };
+    struct TRow {
+        TSystemMode Saved, OpenedIn;
+        const char* Told;
+    };
+    // The full mode first: the mode the program starts in, never picked on the list.
+    for (const TRow& r : {TRow{TSystemMode::smFull, TSystemMode::smLite, "This artwork was saved in Full mode."},
+                          TRow{TSystemMode::smLite, TSystemMode::smFull, "This artwork was saved in Lite mode."},
+                          TRow{TSystemMode::smLitePlus, TSystemMode::smFull, "This artwork was saved in Lite mode."}}) {
+        SCOPED_TRACE(int(r.Saved));
+        modes->setCurrentIndex(int(r.Saved));  // on a bare painting: nothing to convert
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
+        MouseStroke(from, to);
+        int painted = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (painted = paintedAlong()) >= 10; }, 10000)) << painted << " of 12 points painted";
+        file = dir.filePath(QStringLiteral("mode%1.qaw").arg(int(r.Saved)));
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_SaveAs"));
+        ASSERT_TRUE(WaitUntil([&] { return !Commands().SaveInProgress() && QFileInfo::exists(file); }, 60000));
+        Commands().WaitForSave();
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        modes->setCurrentIndex(int(r.OpenedIn));
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.OpenedIn);
+        Asked.clear();
+        ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+        ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+            << "the painting was not opened";
+        EXPECT_TRUE(WasAsked(r.Told));
+        EXPECT_FALSE(WasAsked("Do you want to convert it into Full Mode?"));
+        EXPECT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
+        EXPECT_EQ(modes->currentIndex(), int(r.Saved));
+        EXPECT_TRUE(WaitUntil([&] { return (painted = paintedAlong()) >= 10; }, 10000)) << painted << " of 12 points painted after opening";
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
 // A change of the brush's wetness by its keys shows on the colour panel's wetness slider.
 TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 {

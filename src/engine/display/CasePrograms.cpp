@@ -26,8 +26,8 @@ std::optional<glm::vec4> TUniformValues::Value(std::string_view name) const
 }
 
 // The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
-// paint shown. QUILLORA_ALPHA_RGB, which the programs do not read (their alpha mode stays a
-// uniform), says which value an empty paint map holds.
+// paint shown, the lite modes' ink. QUILLORA_ALPHA_RGB, which the programs do not read (their
+// alpha mode stays a uniform), says which value an empty paint map holds.
 TCaseDefines LayerCase(const TUniformValues& u)
 {
     const auto underlay = u.Value("uUnderlay"), topSP = u.Value("ufTopSP"), state = u.Value("uLayerState"),
@@ -35,7 +35,8 @@ TCaseDefines LayerCase(const TUniformValues& u)
     if (!underlay || !topSP || !state || !vis || !alpha) return std::nullopt;
     return std::vector<std::string>{CaseDefine("QUILLORA_UNDERLAY", underlay->x > 1.5f), CaseDefine("QUILLORA_TOP_SP", topSP->x > 0.0f),
                                     CaseDefine("QUILLORA_IN_RANGE", !(state->w < 0.5f)), CaseDefine("QUILLORA_WET", vis->x > 0.5f),
-                                    CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f), CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f)};
+                                    CaseDefine("QUILLORA_SETTLED", vis->y > 0.5f), CaseDefine("QUILLORA_ALPHA_RGB", alpha->x < 0.5f),
+                                    CaseDefine("QUILLORA_LITE", state->z > 0.5f)};
 }
 
 bool StreakShown(const glm::vec4& streak, const glm::vec4& on)

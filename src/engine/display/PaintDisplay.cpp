@@ -446,15 +446,6 @@ void TPaintDisplay::ShPaintVisSApply(TGLSLShader& sh)
     ShPaintVisSCommon(sh);
     ApplyGrayMode(sh, ViewCache.Exporting ? 0 : 1);
     ApplyPaperTint(sh, DebugVisMode == 0);
-    const bool plus = FSim.Engine().LiteModePlus();
-    if (plus) {
-        if (TCustomPaintLayer* second = FPaper.LayerManager.FirstInactiveLayer()) {
-            sh.SetUniform("uSecondColor", second->MonoColorRGB);
-            Bind(sh, "tSdf2", &FSim.MLTempSDF().At(1).Texture());
-            Bind(sh, "sDm", &second->BufferTex(layer_maps::LyDryMaskMap));
-        }
-    }
-    sh.SetUniform("uSecondAlpha", plus ? GetLayerAlpha(1) : 0.0f);
     ApplyBaseColorDisplay(sh, false);
     ApplyLayerBlend(sh, true);
     ApplyUnderlay(sh, SnapDownSnapped, nullptr, false);
@@ -564,6 +555,10 @@ void TPaintDisplay::ShLayerRenderApply(TGLSLShader& sh)
             Bind(sh, "tDm", &layer.BufferTex(layer_maps::LyDryMaskMap));
         }
         if (TGLTexture* sdf = LayerSDFMap(i)) Bind(sh, "tSdf", sdf);
+        // The lite modes' ink: the lite mode's one colour; in the lite-plus mode every layer but
+        // the active one (which the brush paints in its colour) has its own.
+        const bool ownColour = FSim.Engine().LiteModePlus() && !layer.IsActive();
+        sh.SetUniform("uLiteColor", ownColour ? layer.MonoColorRGB : CalliColorRGB);
     }
     Bind(sh, "tDd", &FSim.InputTexture("DisorderMap"));
     Bind(sh, "tNm", &FSim.InputTexture("NoiseMap"));
@@ -637,12 +632,17 @@ void TPaintDisplay::ShCacheCompositeExApply(TGLSLShader& sh)
 
 void TPaintDisplay::ShCacheCompositeSApply(TGLSLShader& sh)
 {
-    const bool twoLayer = sh.HasUniform("tStack1");
-    if (!FSim.Engine().LiteModeOnly() && twoLayer) {
-        Bind(sh, "tStack1", ViewCache.Stack[1]);
-        ApplyLayerBlend(sh, true);
-    }
-    Bind(sh, "tStack0", ViewCache.Stack[0]);
+    // The cache's stacks: the active layer (stack 0) between the layers below it (stack 1) and
+    // the layers above it; without a layer above, the stack below stands in for that sampler.
+    const bool twoLayer = sh.HasUniform("uLayerBlend");
+    TGLTexture* active = CompositeStacks[2] ? CompositeStacks[2] : ViewCache.Stack[0];
+    TGLTexture* below = CompositeStacks[1] ? CompositeStacks[1] : active;
+    TGLTexture* above = CompositeStacks[1] ? CompositeStacks[0] : nullptr;
+    if (!FSim.Engine().LiteModeOnly() && twoLayer) ApplyLayerBlend(sh, true);
+    Bind(sh, "tStack1", below);
+    Bind(sh, "ToppLayer", above ? above : below);
+    sh.SetUniform("uStackFlags", glm::vec2(above ? 1.0f : 0.0f, 1.0f));
+    Bind(sh, "tStack0", active);
     ApplyViewSize(sh);
     ApplyPaperTint(sh, DebugVisMode == 0);
     ApplyPaperMapping(sh);

@@ -222,6 +222,19 @@ void TModPaintSim::LoadShadersForLiteMode()
     FShaders.LoadAll(TShaderLoad::slLite);
 }
 
+TGLSLShader& TModPaintSim::LiteCompositeShader()
+{
+    LoadShadersForLiteMode();
+    TGLSLShader& shader = Shader("ShCacheCompositeS");
+    const bool twoLayer = FEngine.CacheCompositeSTwoLayer();
+    if (twoLayer != FLiteCompositeTwoLayer) {
+        const TShaderComponentInfo* row = FindShaderComponent("ShCacheCompositeS");
+        LoadGLSLShader(shader, row->Vertex, twoLayer ? row->Fragment : row->AltFragment);
+        FLiteCompositeTwoLayer = twoLayer;
+    }
+    return shader;
+}
+
 void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
 {
     LoadShaders();

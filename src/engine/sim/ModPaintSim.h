@@ -213,6 +213,9 @@ public:
     // Programs: the start set at Init; the lite set on first need.
     void LoadShaders();
     void LoadShadersForLiteMode();
+    // The lite modes' composite, in the variant of the current mode: the lite-plus mode's, which
+    // composes in the artwork's layer blend, or the lite mode's plain glaze.
+    TGLSLShader& LiteCompositeShader();
     TShaderSet& Shaders() { return FShaders; }
     TGLSLShader& Shader(std::string_view name) { return FShaders.Component(name); }
     TRenderPass& RenderPass() { return FRenderPass; }
@@ -518,6 +521,7 @@ private:
     TSettingsModel& FSettings;
     TEngineSettings& FEngine;
     TShaderSet FShaders;
+    bool FLiteCompositeTwoLayer = true;  // the variant the lite composite holds once loaded
     TRenderPass FRenderPass;
     TPaintSimDimensons FDims;
     bool FInitialized = false;

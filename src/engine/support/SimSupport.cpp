@@ -84,7 +84,15 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         };
         FUndo->OnDoSelectActiveLayer = [this](int index, int) { SelectActiveLayer(index); };
         // The last stroke's tail lands on the layer it painted, not on the next active one.
-        paper->LayerManager.OnBeforeActiveMapsChange = [this] { CompleteStrokeTail(); };
+        paper->LayerManager.OnBeforeActiveMapsChange = [this, paper] {
+            CompleteStrokeTail();
+            // The lite modes show the active layer's ink in the brush's colour: the layer left
+            // keeps the colour its ink showed in.
+            TLayerManager& layers = paper->LayerManager;
+            const int a = layers.ActiveLayerIndex();
+            if (Display && FSim.Engine().LiteMode() && a >= 0 && a < layers.Count())
+                layers.Layer(a).MonoColorRGB = Display->CalliColorRGB;
+        };
     }
 
     PaperDryer.UndoManager = FUndo.get();

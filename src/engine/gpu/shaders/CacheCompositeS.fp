@@ -1,7 +1,11 @@
 #version 330 core
-// The lite composite: the active layer (stack 0) over the paper.
+// The lite composite: the layers below (stack 1), the active layer (stack 0) and the layers above
+// it, each glazing over what lies below, then the paper.
 in vec2 vTex;
-uniform sampler2D tStack0;
+uniform sampler2D tStack0;   // the active layer alone
+uniform sampler2D tStack1;   // the layers below the active one, composed
+uniform vec2 uStackFlags;    // (layers above the active one, 1)
+uniform sampler2D ToppLayer; // the layers above the active one, composed
 uniform vec2 uViewSize;
 uniform vec4 uPaperTint;
 uniform vec2 PaperSize;
@@ -108,9 +112,12 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
     return vec4(clamp((rgb - vec3(1.0 - a)) / a, 0.0, 1.0), a);
 }
 
+vec4 Stack(sampler2D t) { return clamp(Finite(texelFetch(t, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0); }
+
 void main()
 {
-    vec4 stack = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
+    vec4 stack = ComposeLayer(Stack(tStack1), Stack(tStack0), 1.0, 0.0);
+    if (uStackFlags.x > 0.5) stack = ComposeLayer(stack, Stack(ToppLayer), 1.0, 0.0);
     float relief = PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
     vec3 rgb = OverPaper(stack, vec4(1.0), uPaperTint, relief, false);
     FragColor = vec4(clamp(DitherFaint(rgb, stack.a), 0.0, 1.0), 1.0);

@@ -1,8 +1,10 @@
 #version 330 core
-// The lite composite of two layers: the other layer (stack 1) below the active one (stack 0) at
-// its opacity, then the paper.
+// The lite composite of the lite-plus mode: the layers below (stack 1), the active layer (stack 0)
+// at its opacity and the layers above it, in the artwork's layer blend, then the paper.
 in vec2 vTex;
-uniform sampler2D tStack0;
+uniform sampler2D tStack0;   // the active layer alone
+uniform vec2 uStackFlags;    // (layers above the active one, 1)
+uniform sampler2D ToppLayer; // the layers above the active one, composed
 uniform vec2 uViewSize;
 uniform vec4 uPaperTint;
 uniform vec2 PaperSize;
@@ -10,7 +12,7 @@ uniform vec4 uPaperMap;
 uniform int uPaperSwap;
 uniform vec2 uPaperShift;
 uniform sampler2D uPf;
-uniform sampler2D tStack1;
+uniform sampler2D tStack1;   // the layers below the active one, composed
 uniform vec4 uLayerBlend;
 uniform vec4 uGranulation;
 uniform vec4 uGM;
@@ -115,11 +117,12 @@ vec4 WithAlpha(vec3 rgb, float alphaMode, bool transparentPaper)
     return vec4(clamp((rgb - vec3(1.0 - a)) / a, 0.0, 1.0), a);
 }
 
+vec4 Stack(sampler2D t) { return clamp(Finite(texelFetch(t, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0); }
+
 void main()
 {
-    vec4 stack = clamp(Finite(texelFetch(tStack0, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
-    vec4 other = clamp(Finite(texelFetch(tStack1, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0);
-    stack = ComposeLayer(other, stack, uLayerBlend.w, uLayerBlend.x);
+    vec4 stack = ComposeLayer(Stack(tStack1), Stack(tStack0), uLayerBlend.w, uLayerBlend.x);
+    if (uStackFlags.x > 0.5) stack = ComposeLayer(stack, Stack(ToppLayer), 1.0, uLayerBlend.x);
     float relief = PaperRelief(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
     vec3 rgb = OverPaper(stack, vec4(1.0), uPaperTint, relief, false);
     FragColor = vec4(clamp(DitherFaint(rgb, stack.a), 0.0, 1.0), 1.0);

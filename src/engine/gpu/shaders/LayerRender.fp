@@ -56,6 +56,7 @@ uniform sampler2D tDaU;
 uniform vec2 ufTopSP;      // (opacity of the active layer's settled paint drawn here, -1)
 uniform vec4 uBaseColor;
 uniform vec4 uLayerState;  // (thumbnail generator, thumbnail hidden, lite, layer in range)
+uniform vec3 uLiteColor;   // the layer's ink colour in the lite modes
 uniform float uLayerAlpha; // the layer's opacity, 0 when hidden
 uniform float uAlphaMode;
 out vec4 FragColor;
@@ -71,12 +72,14 @@ out vec4 FragColor;
 #define LAYER_IN_RANGE (QUILLORA_IN_RANGE != 0)
 #define WET_SHOWN (QUILLORA_WET != 0)
 #define SETTLED_SHOWN (QUILLORA_SETTLED != 0)
+#define LITE_INK (QUILLORA_LITE != 0)
 #else
 #define UNDERLAY_READ (uUnderlay.x > 1.5)
 #define TOP_SP_SHOWN (ufTopSP.x > 0.0)
 #define LAYER_IN_RANGE (!(uLayerState.w < 0.5))
 #define WET_SHOWN (uPaintVis.x > 0.5)
 #define SETTLED_SHOWN (uPaintVis.y > 0.5)
+#define LITE_INK (uLayerState.z > 0.5)
 #endif
 
 vec4 Finite(vec4 v)
@@ -115,9 +118,14 @@ void main()
         FragColor = below;
         return;
     }
+    float coverage = Finite(texture(tDm, vTex)).y;
+    if (LITE_INK) {
+        // The lite modes keep their ink in the dry mask, shown as the active layer shows it.
+        FragColor = ComposeLayer(below, LiteLook(coverage, uLiteColor, height, uDryTouch), uLayerAlpha, uLayerBlend.x);
+        return;
+    }
     vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
     vec4 settled = SETTLED_SHOWN ? texture(tDp, vTex) : empty;
-    float coverage = Finite(texture(tDm, vTex)).y;
     wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     vec4 look = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);

@@ -133,6 +133,17 @@ vec4 LayerLook(vec4 wet, vec4 settled, float coverage, float height, vec3 dryTou
     return vec4(t, clamp(1.0 - min(t.r, min(t.g, t.b)), 0.0, 1.0));
 }
 
+// The lite modes keep one ink per layer, in a colour of its own, and its amount in the dry mask's
+// coverage (y); the ink shows on the paper's peaks first where the coverage is thin (by the dry
+// touch's graininess, x of "dry touch").
+vec4 LiteLook(float coverage, vec3 color, float height, vec3 dryTouch)
+{
+    float k = clamp(coverage, 0.0, 1.0);
+    k *= mix(1.0, smoothstep(0.0, 0.5, height + k - 0.5), clamp(dryTouch.x, 0.0, 1.0));
+    vec3 t = mix(vec3(1.0), clamp(color, 0.0, 1.0), k);
+    return vec4(t, k);
+}
+
 // Feathering and dithering of wet paint. Where water stands and runs, the wet paint is read a
 // little off its point: by a noise drawn out into fine threads along the water's flow (streak
 // mode 2), across it (3), or by a round noise any way (4, "Full uv", where any water counts); a
