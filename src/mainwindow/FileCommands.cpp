@@ -552,6 +552,9 @@ void TMainCommands::FollowArtworkSystemMode()
     const TArtworkInfo& info = s->Paper().ArtworkInfo;
     TEngineSettings& engine = s->Engine();
     const bool artworkLite = info.IsLiteMode();
+    // A file from before saves recorded the mode says "lite" of every painting: only a kept
+    // mode is followed.
+    if (!info.SystemModeKept) return;
     if (artworkLite == engine.LiteMode() || !(artworkLite || info.IsFullMode())) return;
     const TSystemMode mode = artworkLite ? TSystemMode(info.SystemMode) : TSystemMode::smFull;
     if (!FLoadErrorSink) {
@@ -583,7 +586,7 @@ void TMainCommands::KeepLayerColours()
 void TMainCommands::TakeLayerColours()
 {
     TPaintingSession* s = Session();
-    if (!s || !s->Paper().ArtworkInfo.IsLiteMode()) return;
+    if (!s || !s->Paper().ArtworkInfo.IsLiteMode() || !s->Paper().ArtworkInfo.SystemModeKept) return;
     TLayerManager& layers = s->Layers();
     for (int i = 0; i < layers.Count(); ++i) {
         TCustomPaintLayer& l = layers.Layer(i);

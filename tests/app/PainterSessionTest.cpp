@@ -553,7 +553,7 @@ const std::set<std::string_view> ReadElsewhere{
     "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_ExchangeFormat", "CheckBox_Flip_PingPong",
     "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
     "CheckBox_SoftenAggreAfterStroke", "CheckBox_Stripe_Footprint_Center", "CheckBox_Tuft_Mesh", "ComboBox_Cadencer",
-    "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge", "FrBarSpinEdit_Stamp2D_Scaling", "FrameSlider_Stripe_Pos_Lerp",
+    "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge", "FrameSlider_Stripe_Pos_Lerp",
     "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh", "scGPSwitch_DisplayChecker",
     // The brush pen's automatic pressure range: shown and kept only.
     "FrBarSpinEdit_BrushPen_AutoPressure_min", "FrBarSpinEdit_BrushPen_AutoPressure_max",
@@ -589,7 +589,8 @@ const std::set<std::string_view> ReadElsewhere{
     "FrBarSpinEdit_CleanFBHiddenColorT1", "FrBarSpinEdit_CleanFBHiddenColorWetThres", "FrBarSpinEdit_CleanFBLOD",
     "FrBarSpinEdit_ToDampDeg", "FrBarSpinEdit_ToDampWetThres", "FrBarSpinEdit_ConvertRGBA_Opaque",
     "SpinEdit_FixAggrePassCount", "FrBarSpinEdit_AggreSoften_Thres",
-    // The eraser, the pusher, the tip stripes and the stains of a layer.
+    // The brush's 2-D stamp, the eraser, the pusher, the tip stripes and the stains of a layer.
+    "FrBarSpinEdit_Stamp2D_Scaling",
     "FrameSlider_Rubber_Degree", "FrameSlider_Rubber_Lerp", "FrameSlider_rubber_Sync_Freq", "CheckBox_PusherUpdatesAggre",
     "FrameSlider_Stripe_Mul", "FrameSlider_Stripe_Thres_Low", "FrameSlider_Stripe_Thres_Up",
     "FrameSlider_Stain_DryMask_Thres", "FrameSlider_Stain_Src_Multiplier",

@@ -359,6 +359,7 @@ std::string WriteArtworkInfoText(const TArtworkInfoContent& c, int v)
     f("OutputScale", d.OutputScale);
     i("DryMaskRatio", d.DryMaskRatio);
     i("Mode", a.SystemMode);
+    if (v >= ArtworkInfoNewestVersion) b("ModeKept", true);
     f("LayerBlend0", a.LayerBlend[0]);
     f("LayerBlend1", a.LayerBlend[1]);
     f("LayerBlend2", a.LayerBlend[2]);
@@ -455,6 +456,7 @@ TArtworkInfoContent ReadArtworkInfoText(std::string_view bytes, const TArtworkIn
             throw EBadArtworkInfoError("Artwork information: \"Mode\" " + std::to_string(mode) + " is no system mode");
         else
             a.SystemMode = mode;
+        a.SystemModeKept = mode != -1 && ini.ReadBool(Main, "ModeKept", false);
         for (int k = 0; k < count; ++k) c.Layers[std::size_t(k)].Color = ini.ReadInteger(Main, Indexed("LayerColor", k), 0);
     } else {
         a.SetLiteMode(ini.ReadBool(Main, "LiteMode", false));

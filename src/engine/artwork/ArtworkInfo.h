@@ -188,6 +188,9 @@ struct TArtworkInfo {
     // painting was saved; -1 when its file does not say (then its version decides).
     int StreakAdjusted = -1;
     int SystemMode = 0;
+    // Whether SystemMode is the mode the painting was painted in: files written before saves
+    // recorded it hold the lite mode for every painting, whatever its mode.
+    bool SystemModeKept = false;
     std::array<float, 3> LayerBlend{};  // overall blend, pale transparency, pale-colour fade threshold
     int DataFormat = 0;
     std::string PaperProfileName;

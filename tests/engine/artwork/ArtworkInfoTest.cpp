@@ -214,6 +214,28 @@ TEST(ArtworkInfoFile, Version28ReadsBackToTheSameFile)
     EXPECT_EQ(read.Info.PaperTint_, 0x80C0E0);
     EXPECT_EQ(read.Layers[2].Name, "墨 layer");
     EXPECT_TRUE(read.Info.QuarterModeMan.AutoSetSquarePaper);
+    EXPECT_FALSE(read.Info.SystemModeKept) << "a file of before saves recorded the mode";
+}
+
+// A save records the mode the painting was painted in and says so; a file without that word
+// holds the lite mode for every painting, so its mode is not taken for the painting's.
+TEST(ArtworkInfoFile, TheNewestFilesSayTheirModeIsThePaintings)
+{
+    TArtworkInfoContent c = KnownArtwork();
+    c.Info.SystemMode = SystemModeLitePlus;
+    const std::string text = WriteArtworkInfoText(c, ArtworkInfoNewestVersion);
+    ASSERT_NE(text.find("ModeKept=1"), std::string::npos);
+    TArtworkInfoContent current;
+    current.Dimensions.SetDefaultDim();
+    current.Layers.resize(3);
+    const TArtworkInfoContent read = ReadArtworkInfoText(text, current);
+    EXPECT_EQ(read.Info.SystemMode, SystemModeLitePlus);
+    EXPECT_TRUE(read.Info.SystemModeKept);
+    std::string older = text;
+    older.erase(older.find("ModeKept=1"), std::string("ModeKept=1\r\n").size());
+    const TArtworkInfoContent readOlder = ReadArtworkInfoText(older, current);
+    EXPECT_EQ(readOlder.Info.SystemMode, SystemModeLitePlus);
+    EXPECT_FALSE(readOlder.Info.SystemModeKept);
 }
 
 TEST(ArtworkInfoFile, ReadingShowsTheOverlayLightBoxLevelInDebugMode)
