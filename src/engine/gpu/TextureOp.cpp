@@ -304,12 +304,8 @@ void TTextureOp::Fill(TGLTexture& tex, const glm::vec4& color)
         FFBO.ClearColor.reset();
         FFBO.ClearColorTargets();
     }};
-    if (FUseScissor) {
-        RenderPass(FFBO, FScissorBox);
-    } else {
-        FFBO.Render();
-        tex.NoteCleared(color);
-    }
+    if (FUseScissor) RenderPass(FFBO, FScissorBox);
+    else FFBO.Render();
 }
 
 void TTextureOp::ClearTexture(TGLTexture& tex, const glm::vec4& color, const glm::vec4& mask, TGLTexture* source)
