@@ -403,6 +403,7 @@ void TAssembly::JoinRunningProgram()
         FCanvasProblem = problem;
         EndRun(1);
     };
+    window.OnStartupStep = [this](const std::string& step) { FTrace->Mark(step); };
     canvas->OnFirstFrame = [this, probe] {
         if (!FMainWindow->Session()) return;  // no painting: its fault ends the run
         FTrace->Mark("first frame painted");

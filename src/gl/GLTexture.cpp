@@ -191,6 +191,18 @@ std::int64_t TGLTexture::MemoryBytes() const
 
 void TGLTexture::NoteContentChanged() { FContentSerial = ++NextStorageSerial; }
 
+void TGLTexture::NoteCleared(const glm::vec4& color)
+{
+    FClearedContent = FStorageSerial != 0 ? FContentSerial : 0;
+    FClearedColor = color;
+}
+
+std::optional<glm::vec4> TGLTexture::ClearedColor() const
+{
+    if (FClearedContent == 0 || FClearedContent != FContentSerial || FStorageSerial == 0 || NeedsStorage()) return std::nullopt;
+    return FClearedColor;
+}
+
 void TGLTexture::Release()
 {
     FName.Reset();

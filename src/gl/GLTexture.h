@@ -6,6 +6,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quillora {
@@ -82,6 +83,11 @@ public:
     // written since it was last looked at.
     std::uint64_t ContentSerial() const { return FContentSerial; }
     void NoteContentChanged();
+    // The colour a clear of the whole of level 0 wrote, as long as nothing wrote the texture
+    // since and its storage stays; nullopt else. The colour as the clear was asked for: a format
+    // of fewer bits holds the nearest value it has. NoteCleared comes right after such a clear.
+    std::optional<glm::vec4> ClearedColor() const;
+    void NoteCleared(const glm::vec4& color);
     // Bytes of level 0 as allocated or as it will be allocated.
     std::int64_t MemoryBytes() const;
     // Frees the GPU storage; the description stays.
@@ -103,6 +109,8 @@ private:
     glm::vec4 FBorderColor{0.0f};
     std::uint64_t FStorageSerial = 0;
     std::uint64_t FContentSerial = 0;
+    std::uint64_t FClearedContent = 0;  // the content serial the last whole clear left; 0 none
+    glm::vec4 FClearedColor{0.0f};
     bool FStorageValid = false;
     bool FSamplingValid = false;
     bool FDisabled = false;

@@ -200,6 +200,7 @@ void TFormMain::CreateSimulationObjects()
         ConsoleSayAndStderr(std::string("Cannot create the painting: ") + e.what());
         throw;
     }
+    if (OnStartupStep) OnStartupStep("painting made");
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FFrames.SetRunning(true);
     // The pen turned round erases while its eraser end is down, then the brush does again what
@@ -228,6 +229,7 @@ void TFormMain::CreateSimulationObjects()
     CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
     if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
+    if (OnStartupStep) OnStartupStep("tool panels made");
     KeepEasyWetnessLevel();
     BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
@@ -321,6 +323,7 @@ void TFormMain::PaintCanvas()
     if (!FSession || FCommands->ArtworkLoading()) return;
     try {
         RenderCanvasScene();
+        if (OnStartupStep && FFrames.PaintedFrames() == 1) OnStartupStep("first picture drawn");
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));

@@ -395,6 +395,9 @@ public:
     void SetFatalError() { FFatalError = true; }
     // Start-up hooks of parts that are made elsewhere; each is skipped while empty.
     std::function<bool()> OnSplashCloseStep;         // one fade step; true once the splash is gone
+    // The steps of the first paint (the painting made, its panels made, its first picture
+    // drawn), for the start-up's timed trace.
+    std::function<void(const std::string& step)> OnStartupStep;
     std::function<bool()> OnHandleCommandLine;       // true when an artwork came from it
     std::function<void(bool artworkLoaded)> OnWelcome;
     std::function<bool()> StylusDetected;            // the input manager's answer; none: not known

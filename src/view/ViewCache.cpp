@@ -15,7 +15,7 @@ namespace quillora {
 
 namespace {
 
-constexpr glm::vec4 EmptyStack{1.0f, 1.0f, 1.0f, 0.0f};  // white paper, nothing on it
+constexpr glm::vec4 EmptyBuffer{1.0f, 1.0f, 1.0f, 0.0f};  // white paper, nothing on it
 constexpr const char* ThreeStackNames[4] = {"TopStack", "Active", "BotStack", "Temp"};
 constexpr int TopStack = 0, Active = 1, BotStack = 2, Temp = 3;
 
@@ -163,7 +163,7 @@ void TViewCache::AllocateBuffer(TGLTexture& t, int w, int h, bool doClear)
     }
     t.InitFormatSize(w, h, TGLTextureFormat::tfRGBA);
     SetTextureMipmapping(t, false);
-    if (doClear) ClearTexture(t, EmptyStack);
+    if (doClear) ClearTexture(t, EmptyBuffer);
 }
 
 void TViewCache::ClearTexture(TGLTexture& t, const glm::vec4& c)
@@ -470,6 +470,7 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     r.SetSize(TexWidth_, TexHeight_);
     r.Render();
     FIsRenderingTopStack = false;
+    if (FScene) FScene->PassDrawn(p);
     DoAfterPass(p);
     if (OnPass) OnPass(p);
 }

@@ -72,6 +72,8 @@ public:
     // Draws one pass into the bound target (viewport set, cleared). Extra passes name their
     // buffer in pass.TargetName.
     virtual void DrawPass(TViewCache& cache, const TViewCachePass& pass) = 0;
+    // After a layer pass was drawn and its target marked written.
+    virtual void PassDrawn(const TViewCachePass&) {}
 };
 
 // Where the paper's corners lie in clip space through the camera: bottom-left, bottom-right,

@@ -9,6 +9,8 @@
 #include "gl/GLSLShader.h"
 #include "params/EngineSettings.h"
 
+#include <utility>
+
 namespace quillora {
 
 TViewCacheScene::TViewCacheScene(TModPaintSim& sim, TPaper& paper, TPaintDisplay& display)
@@ -48,6 +50,7 @@ void TViewCacheScene::FillViewCache(TViewCache& cache, const TViewCachePass* pas
 void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
 {
     TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
+    FEmptyTarget = nullptr;
     FillViewCache(cache, &pass);
     const int a = FPaper.LayerManager.ActiveLayerIndex(), n = FPaper.LayerManager.Count();
     switch (pass.Role) {
@@ -97,11 +100,40 @@ void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
     // A stored layer's paint map changes only when the layer does, so finding it empty is
     // remembered; the active layer's paint map is the simulation's own.
     TGLTexture* wet = nullptr;
-    if (pass.LayerIndex >= 0 && pass.LayerIndex < FPaper.LayerManager.Count()) {
+    std::optional<glm::vec4> blank;
+    const bool inRange = pass.LayerIndex >= 0 && pass.LayerIndex < FPaper.LayerManager.Count();
+    if (inRange) {
         TCustomPaintLayer& layer = FPaper.LayerManager.Layer(pass.LayerIndex);
-        if (!layer.IsActive()) wet = &layer.BufferTex(layer_maps::LyPaintMap);
+        if (!layer.IsActive()) {
+            wet = &layer.BufferTex(layer_maps::LyPaintMap);
+            blank = layer.BlankPaint();
+        }
+    }
+    // A layer that holds no paint (or a pass beyond the layers) over the empty stack writes the
+    // empty stack: a clear of the target gives the same pixels without reading any map (outside
+    // the paper, which no pass reads, the empty stack in place of the background).
+    if (blank || !inRange) {
+        const bool thumbnail = FDisplay.ViewCache.ThumbnailGenerator;  // the handler consumes it
+        const TLayerPassOutcome outcome =
+            FCases.LayerOutcome(shader, blank, FSim.DryPaintSet().Read("DryPaintMap").ClearedColor());
+        FDisplay.ViewCache.ThumbnailGenerator = thumbnail;
+        if (outcome == TLayerPassOutcome::lpEmpty ||
+            (outcome == TLayerPassOutcome::lpBelow && pass.Accumulation != nullptr &&
+             pass.Accumulation->ClearedColor() == std::optional<glm::vec4>(EmptyStack))) {
+            glClearColor(EmptyStack.r, EmptyStack.g, EmptyStack.b, EmptyStack.a);
+            glClear(GL_COLOR_BUFFER_BIT);
+            // Within a scissor box only part of the target was written.
+            if (!glIsEnabled(GL_SCISSOR_TEST)) FEmptyTarget = pass.Target;
+            return;
+        }
     }
     FCases.Draw(shader, LayerCase, wet, [&] { DrawQuad(shader, pass.PaperCorners); });
+}
+
+void TViewCacheScene::PassDrawn(const TViewCachePass& pass)
+{
+    TGLTexture* target = std::exchange(FEmptyTarget, nullptr);
+    if (target != nullptr && target == pass.Target) target->NoteCleared(EmptyStack);
 }
 
 void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode)

@@ -28,13 +28,14 @@ public:
     int PaintingLayerCount() const override;
     int PaintingActiveLayer() const override;
     void DrawPass(TViewCache& cache, const TViewCachePass& pass) override;
+    void PassDrawn(const TViewCachePass& pass) override;
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);
     // The special effects' maps over the paper, blended, as the effects panel's display mode
     // asks (nothing while the mode needs a map that is not loaded).
     void DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners);
-    // false: every pass draws with the general programs (to compare).
+    // false: every pass is drawn, with the general programs (to compare).
     void SetFixedCasePrograms(bool on) { FCases.Enabled = on; }
     // Passes drawn with a program fixed to its case since the last ResetFixedCasePasses.
     int FixedCasePasses() const { return FCases.FixedPasses(); }
@@ -75,6 +76,8 @@ private:
     std::optional<TReliefKey> FReliefKey;
     TGLTexture FRelief;
     TGLFBORenderer FReliefPass{"ViewCacheRelief"};
+    // The target of the pass being drawn when the pass clears the whole of it to the empty stack.
+    TGLTexture* FEmptyTarget = nullptr;
 };
 
 } // namespace quillora

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -88,15 +89,16 @@ protected:
         s.Settle(10);
     }
 
-    // Paper w x h with a stroke on each layer; the canvas view vw x vh at pixel scale 1.
-    void Make(int w, int h, int vw, int vh, int layers = 3)
+    // Paper w x h with a stroke on each layer (none with paint false); the canvas view vw x vh
+    // at pixel scale 1.
+    void Make(int w, int h, int vw, int vh, int layers = 3, bool paint = true)
     {
         PaperW = w;
         PaperH = h;
         InitSim(Options(w, h));
         TLayerManager& lm = Session->Layers();
         lm.SetLayerCount(layers);
-        for (int i = lm.Count() - 1; i >= 0; --i) {
+        for (int i = lm.Count() - 1; i >= 0 && paint; --i) {
             lm.SetActiveLayerIndex(i);
             Paint(-2.0f + 1.5f * float(i));
         }
@@ -205,6 +207,62 @@ TEST_P(ScreenCacheMatch, FixedCaseCompositeIsTheGeneralOne)
     for (int y = 0; y < fixed.Height(); ++y)
         for (int x = 0; x < fixed.Width(); ++x) differing += fixed.Pixel(x, y) != general.Pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+// Layers known to hold no paint are cleared to the empty stack, not drawn: the stacks the
+// composite reads are those the general programs draw pass by pass. A new painting draws no layer
+// pass at all; with a stroke on the active layer alone, the passes that may show paint (its
+// settled paint shown in the pass below it, a layer whose copies were written) are drawn.
+TEST_P(ScreenCacheMatch, BlankLayersGiveTheStacksTheirPassesWould)
+{
+    const TMatchCase& c = GetParam();
+    for (bool stroke : {false, true}) {
+        Make(96, 64, 130, 90, c.Layers, false);
+        Cache->SetThreeStackMode(c.ThreeStack);
+        if (stroke) {
+            Session->Layers().SetActiveLayerIndex(c.Active);
+            Paint(-0.5f);
+        }
+        int layerPasses = 0;
+        Cache->OnPass = [&](const TViewCachePass& p) { layerPasses += p.Role == TCacheRole::crInactive || p.Role == TCacheRole::crTopStack; };
+        const auto stacks = [&](bool fixed) {
+            Scene->SetFixedCasePrograms(fixed);
+            Scene->ResetFixedCasePasses();
+            layerPasses = 0;
+            SetActive(c.Active);
+            const TViewCache::TCompositeStacks s = Cache->CompositeStacks();
+            std::vector<float> values;
+            for (TGLTexture* t : {s.Above, s.Below}) {
+                if (t == nullptr) continue;
+                const std::vector<float> read = test::ReadFloats(*t);
+                values.insert(values.end(), read.begin(), read.end());
+            }
+            return values;
+        };
+        const auto general = stacks(false);
+        const auto fixed = stacks(true);
+        const int drawn = Scene->FixedCasePasses() - 1;  // less the active layer's pass
+        // A layer made active has its copies loaded into the maps, and the one it replaces saved.
+        if (!stroke && c.Active == 0) {
+            EXPECT_EQ(drawn, 0) << "a new painting, " << layerPasses << " layer passes";
+        }
+        ASSERT_EQ(fixed.size(), general.size());
+        int differing = 0;
+        // The paper's pixels: outside it no pass reads the buffers (a cleared buffer holds the
+        // empty stack there, a drawn one the background).
+        const glm::ivec2 view = Camera.Viewport();
+        const glm::vec2 h = Camera.PaperSize() * 0.5f;
+        const glm::ivec2 tl = glm::ivec2(glm::round(Camera.SceneToScreen({-h.x, -h.y})));
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            const int texel = int(i / 4) % (view.x * view.y), x = texel % view.x, row = view.y - 1 - texel / view.x;
+            if (x < tl.x || x >= tl.x + PaperW || row < tl.y || row >= tl.y + PaperH) continue;
+            differing += std::abs(fixed[i] - general[i]) > 0.5f / 255.0f;
+        }
+        EXPECT_EQ(differing, 0) << (stroke ? "with a stroke" : "new painting");
+        Cache.reset();
+        Scene.reset();
+        Extras.Clear();
+        Session.reset();
+    }
 }
 // The paper's relief the composite reads from the view's own buffer follows the view, the
 // viewport and the paper: after each change the canvas is still the general program's.

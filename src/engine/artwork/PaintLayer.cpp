@@ -24,6 +24,19 @@ TGLTexture& TCustomPaintLayer::BufferTex(std::string_view name)
 
 int TCustomPaintLayer::LayerIndex() const { return FOwner->IndexOf(this); }
 
+std::optional<glm::vec4> TCustomPaintLayer::BlankPaint()
+{
+    if (!FInitialized) return std::nullopt;
+    std::optional<glm::vec4> cleared[4];
+    const std::string_view copies[4] = {LyPaintMap, LyDryPaintMap, LyFlowMap, LyDryMaskMap};
+    for (int i = 0; i < 4; ++i) {
+        const TGLTexture* t = GetMaterialTextureByName(FMatLib, copies[i]);
+        if (t == nullptr || !(cleared[i] = t->ClearedColor())) return std::nullopt;
+    }
+    if (*cleared[0] != *cleared[1]) return std::nullopt;
+    return cleared[0];
+}
+
 std::string TCustomPaintLayer::GetFolderName(int layerIndex)
 {
     char text[32];

@@ -28,6 +28,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,11 @@ public:
     std::string FolderName() const { return GetFolderName(LayerIndex()); }
     // MiB of the own copies.
     std::int64_t GetMemoryUsage() const { return GetMaterialLibraryMemoryMB(&FMatLib); }
+    // The paint value both paint copies (wet and settled) hold everywhere while each of the four
+    // copies holds what its last whole clear wrote (TGLTexture::ClearedColor); nullopt once
+    // anything wrote a copy since (a stroke saved into it, a load, an undo step, a paste, a copy,
+    // a merge, a pan) or before the copies exist. Such a layer holds no paint.
+    std::optional<glm::vec4> BlankPaint();
 
 private:
     TLayerList* FOwner;

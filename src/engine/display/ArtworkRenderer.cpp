@@ -40,29 +40,37 @@ TArtworkRenderer::TArtworkRenderer(TModPaintSim& sim, TPaper& paper, TPaintDispl
 
 // Layers fromIndex down to toIndex (bottom first; index 0 is the top layer), each composed over
 // the ones before it. The lowest is drawn over no stack, which the layer program reads as the
-// empty stack: clearing a texture to it first would cost a full pass for the same picture.
+// empty stack: clearing a texture to it first would cost a full pass for the same picture. A
+// layer known to hold no paint adds nothing: its pass is left out where the stack after it is
+// the stack before it (none stays none, a stack read stays that stack).
 TGLTexture* TArtworkRenderer::ComposeLayers(int fromIndex, int toIndex, TGLTexture (&pair)[2])
 {
-    TTextureOp& op = FSim.TextureOp();
-    if (fromIndex < toIndex) {
-        op.ClearTexture(pair[0], EmptyStack);
-        return &pair[0];
-    }
     int cur = 0;
     TGLSLShader& program = FSim.Shader("ShLayerRender");
     TGLTexture* under = nullptr;
+    FCases.Enabled = FixedCasePrograms;
     for (int i = fromIndex; i >= toIndex; --i) {
         FDisplay.ViewCache.HasActiveCache = true;
         FDisplay.ViewCache.CurrentLayerIndex = i;
         FDisplay.LayerUnderlayOverride = under;
         FDisplay.LayerUnderlayNone = under == nullptr;
         TCustomPaintLayer& layer = FPaper.LayerManager.Layer(i);
+        if (const std::optional<glm::vec4> blank = layer.IsActive() ? std::nullopt : layer.BlankPaint()) {
+            const TLayerPassOutcome outcome = FCases.LayerOutcome(program, blank, FSim.DryPaintSet().Read("DryPaintMap").ClearedColor());
+            if ((outcome == TLayerPassOutcome::lpEmpty && under == nullptr) ||
+                (outcome == TLayerPassOutcome::lpBelow && under != nullptr))
+                continue;
+        }
         DrawPass(pair[1 - cur], program, LayerCase,
                  layer.IsActive() ? &FSim.PaintMapSet().Read("PaintMap") : &layer.BufferTex(layer_maps::LyPaintMap));
         under = &pair[1 - cur];
         cur = 1 - cur;
     }
     FDisplay.LayerUnderlayNone = false;
+    if (under == nullptr) {
+        FSim.TextureOp().ClearTexture(pair[0], EmptyStack);
+        return &pair[0];
+    }
     return under;
 }
 

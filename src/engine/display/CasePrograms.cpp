@@ -39,6 +39,34 @@ TCaseDefines LayerCase(const TUniformValues& u)
                                     CaseDefine("QUILLORA_LITE", state->z > 0.5f)};
 }
 
+namespace {
+
+// Whether paint of this value passes all light under the alpha mode value (0: alpha from RGB),
+// as the programs' transmittance has it: the colour clamped to 0..1, or the light the amount
+// absorbs beyond the colour.
+bool PassesAllLight(const glm::vec4& paint, float alphaMode)
+{
+    if (alphaMode < 0.5f) return paint.r >= 1.0f && paint.g >= 1.0f && paint.b >= 1.0f;
+    return paint.a <= std::max(std::min({paint.r, paint.g, paint.b}), 0.0f);
+}
+
+} // namespace
+
+TLayerPassOutcome LayerPassOutcome(const TUniformValues& u, const std::optional<glm::vec4>& blankPaint,
+                                   const std::optional<glm::vec4>& activeSettled)
+{
+    const auto underlay = u.Value("uUnderlay"), topSP = u.Value("ufTopSP"), state = u.Value("uLayerState"),
+               alpha = u.Value("uAlphaMode");
+    if (!underlay || !topSP || !state || !alpha) return TLayerPassOutcome::lpDrawn;
+    const auto showsNothing = [&](const std::optional<glm::vec4>& paint) { return paint && PassesAllLight(*paint, alpha->x); };
+    // The active layer's settled paint drawn in this pass.
+    if (!(topSP->x <= 0.0f) && !showsNothing(activeSettled)) return TLayerPassOutcome::lpDrawn;
+    const bool inRange = !(state->w < 0.5f);
+    if (inRange && !showsNothing(blankPaint)) return TLayerPassOutcome::lpDrawn;
+    // Nothing composed over what lies below: the stack read, or the empty stack when none is.
+    return underlay->x > 1.5f ? TLayerPassOutcome::lpBelow : TLayerPassOutcome::lpEmpty;
+}
+
 bool StreakShown(const glm::vec4& streak, const glm::vec4& on)
 {
     auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
@@ -95,6 +123,15 @@ TCaseDefines ExportCompositeCase(const TUniformValues& u) { return CompositeCase
 
 // The composite on screen adds wet darkening (none at a darkening of 0).
 TCaseDefines ScreenCompositeCase(const TUniformValues& u) { return CompositeCaseWith(u, "uWetDark", "QUILLORA_WET_DARK", 0.0f); }
+
+TLayerPassOutcome TCasePrograms::LayerOutcome(TGLSLShader& layerProgram, const std::optional<glm::vec4>& blankPaint,
+                                              const std::optional<glm::vec4>& activeSettled)
+{
+    if (!Enabled || !layerProgram.Apply()) return TLayerPassOutcome::lpDrawn;
+    const TLayerPassOutcome outcome = LayerPassOutcome(TUniformValues(layerProgram), blankPaint, activeSettled);
+    layerProgram.UnApply();
+    return outcome;
+}
 
 bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
 {

@@ -41,6 +41,18 @@ using TCaseOf = TCaseDefines (*)(const TUniformValues&);
 // The layer program: underlay, the shifted settled paint, the layer in range, wet and settled
 // paint shown, and which value an empty paint map holds.
 TCaseDefines LayerCase(const TUniformValues& u);
+// What a pass of the layer program writes, read from the values its handler set: lpEmpty, the
+// empty stack on every pixel; lpBelow, the stack it reads ("tUnderlay") as it is; lpDrawn,
+// anything else (the pass must be drawn). blankPaint: the value the layer's paint copies hold
+// everywhere when they are known to hold nothing else (TCustomPaintLayer::BlankPaint), nullopt
+// for a layer that may hold paint; activeSettled: the same for the active layer's settled paint
+// (the value its map holds everywhere since a clear), which a layer pass may draw too. A layer
+// adds nothing to the stack where it lies beyond the layers or its blank value passes all light,
+// and the active layer's settled paint drawn in its pass does not or passes all light too.
+enum class TLayerPassOutcome : std::uint8_t { lpDrawn, lpEmpty, lpBelow };
+TLayerPassOutcome LayerPassOutcome(const TUniformValues& u, const std::optional<glm::vec4>& blankPaint,
+                                   const std::optional<glm::vec4>& activeSettled);
+
 // Whether the streak group ("uEm", "uEo") feathers, dithers or visualises anything; the display
 // programs' StreakShown (shaders/lib/PaintDisplay.glsl) keeps the same rule.
 bool StreakShown(const glm::vec4& streak, const glm::vec4& on);
@@ -56,7 +68,7 @@ TCaseDefines ScreenCompositeCase(const TUniformValues& u);
 
 class TCasePrograms {
 public:
-    // false: every pass draws with the general program (to compare).
+    // false: every pass is drawn, with the general program (to compare).
     bool Enabled = true;
 
     // Runs draw with program compiled for its case; caseOf gives the defines of the case from
@@ -68,6 +80,11 @@ public:
     // with wet paint, which is always right). fixedExtras: defines added to a fixed case only.
     void Draw(TGLSLShader& program, TCaseOf caseOf, TGLTexture* wetMap, const std::function<void()>& draw,
               bool settledOnly = false, const std::vector<std::string>& fixedExtras = {});
+
+    // What a pass of the layer program (its handler applied here) would write; always lpDrawn
+    // while not Enabled, so that every pass is drawn then.
+    TLayerPassOutcome LayerOutcome(TGLSLShader& layerProgram, const std::optional<glm::vec4>& blankPaint,
+                                   const std::optional<glm::vec4>& activeSettled);
 
     // Passes drawn with a program fixed to its case since the last ResetCount.
     int FixedPasses() const { return FFixedPasses; }

@@ -304,8 +304,12 @@ void TTextureOp::Fill(TGLTexture& tex, const glm::vec4& color)
         FFBO.ClearColor.reset();
         FFBO.ClearColorTargets();
     }};
-    if (FUseScissor) RenderPass(FFBO, FScissorBox);
-    else FFBO.Render();
+    if (FUseScissor) {
+        RenderPass(FFBO, FScissorBox);
+    } else {
+        FFBO.Render();
+        tex.NoteCleared(color);
+    }
 }
 
 void TTextureOp::ClearTexture(TGLTexture& tex, const glm::vec4& color, const glm::vec4& mask, TGLTexture* source)

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace quillora {
 namespace {
 
@@ -279,6 +283,65 @@ TEST_F(PaintLayerMerge, ActivePanMovesByTheWholeOffsetOnce)
             EXPECT_EQ(TexelAt(after, TLayerMaps::PW, x, y), TexelAt(before, TLayerMaps::PW, x - 1, y)) << x << "," << y;
     }
 }
+
+// A layer is known to hold no paint from its making or a whole clear until anything writes its
+// copies; layers only reordered stay known. Expected, per layer: '-' the active layer, 'b' known
+// blank, 'p' written (it may hold paint).
+struct TBlankCase {
+    const char* Name;
+    std::function<void(TLayerManager&, TLayerMaps&)> Act;
+    const char* Expected;
+};
+const TBlankCase BlankCases[] = {
+    {"NewPainting", [](TLayerManager&, TLayerMaps&) {}, "-bb"},
+    {"ActiveLayerChanged", [](TLayerManager& l, TLayerMaps&) { l.SetActiveLayerIndex(1); }, "p-b"},
+    {"MergedDown", [](TLayerManager& l, TLayerMaps&) { l.MergeLayers(); }, "-pb"},
+    {"EverythingCleared",
+     [](TLayerManager& l, TLayerMaps&) {
+         l.SetActiveLayerIndex(1);
+         l.ClearContent(true, true);
+     },
+     "b-b"},
+    // Part of a copy cleared (the settled paint's half of the packed dry mask) tells nothing.
+    {"SettledPaintCleared",
+     [](TLayerManager& l, TLayerMaps&) {
+         l.SetActiveLayerIndex(1);
+         l.ClearContent(false, true);
+     },
+     "p-p"},
+    {"InactiveLayersSwapped", [](TLayerManager& l, TLayerMaps&) { l.SwapLayers(1, 2); }, "-bb"},
+    {"InactiveLayerMoved", [](TLayerManager& l, TLayerMaps&) { l.MoveLayer(1, 2); }, "-bb"},
+    {"SwappedWithTheActiveLayer", [](TLayerManager& l, TLayerMaps&) { l.SwapLayers(0, 2); }, "-bp"},
+    {"Panned", [](TLayerManager& l, TLayerMaps& m) { m.Passes->TranslateCopies(l.Layer(1), {0.25f, 0.0f}); }, "-pb"},
+    {"LayerAdded", [](TLayerManager& l, TLayerMaps&) { l.AppendNewLayer(); }, "-bbb"},
+};
+std::ostream& operator<<(std::ostream& os, const TBlankCase& c) { return os << c.Name; }
+
+class BlankLayer : public test::TTextureOpSuiteWithParam<TBlankCase> {};
+
+TEST_P(BlankLayer, KnownBlankUntilItsCopiesAreWritten)
+{
+    const TBlankCase& c = GetParam();
+    TLayerMaps m(*Shaders, *Op, 2, 1, -1);
+    TLayerManager manager;
+    manager.Init(*m.Passes);
+    manager.SetLayerCount(3);
+    m.Paint(2);
+    c.Act(manager, m);
+    const std::string expected = c.Expected;
+    ASSERT_EQ(manager.Count(), int(expected.size()));
+    for (int i = 0; i < manager.Count(); ++i) {
+        ASSERT_EQ(manager.Layer(i).IsActive(), expected[std::size_t(i)] == '-') << i;
+        if (manager.Layer(i).IsActive()) continue;
+        const std::optional<glm::vec4> blank = manager.Layer(i).BlankPaint();
+        EXPECT_EQ(blank.has_value(), expected[std::size_t(i)] == 'b') << "layer " << i;
+        if (!blank) continue;
+        EXPECT_EQ(*blank, m.Passes->ClearColors.PaintMap) << i;
+        for (const glm::vec4& t : ReadFloats(manager.Layer(i).BufferTex(LyPaintMap))) ASSERT_EQ(t, *blank) << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Operations, BlankLayer, ::testing::ValuesIn(BlankCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace quillora

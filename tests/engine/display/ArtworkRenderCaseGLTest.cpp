@@ -37,6 +37,13 @@ struct TCaseDocument {
     bool Water = false;
     double WetDarkening = -1.0;
     bool Overlay = false;
+    // Layers known to hold no paint: the copies of the layers above Painted keep their clear
+    // values (from Painted on they hold paint), the active layer's settled paint its clear value
+    // with BlankActiveSettled; an underlay picture under the paper. The passes of such layers are
+    // left out where they add nothing: LayerPasses is how many are drawn (-1: every one).
+    int Painted = 1;
+    bool BlankActiveSettled = false, Underlay = false;
+    int LayerPasses = -1;
 };
 std::ostream& operator<<(std::ostream& os, const TCaseDocument& c) { return os << c.Name; }
 
@@ -58,6 +65,16 @@ const TCaseDocument CaseDocuments[] = {
     {"ScreenTransparentPaperWet", 1, 3, 1, true, false, true, 0.8f, 0.5f, 0.5f, false, true},
     {"ScreenFlatOneLayerOverlay", 1, 1, 0, false, false, false, 0.0f, 1.0f, 0.5f, false, false, -1.0, true},
     {"ScreenDryTransparentOverlay", 0, 3, 1, false, false, true, 0.8f, 1.0f, 0.5f, true, true, -1.0, true},
+    // A new painting's blank layers: no layer pass at all, also where the active layer's settled
+    // paint would be drawn in the pass below it; drawn where that paint shows and for a layer
+    // that may hold paint (the top layer's copies are written when the middle one is made active),
+    // over the underlay picture too.
+    {"BlankBelowTopActive", 1, 3, 0, false, true, false, 0.8f, 1.0f, 0.5f, false, false, -1.0, false, 3, false, false, 0},
+    {"BlankAboveAndBelowRGB", 0, 3, 1, false, false, false, 0.8f, 1.0f, 0.5f, false, true, -1.0, false, 3, false, false, 1},
+    {"BlankShiftedNoSettled", 1, 3, 0, true, true, false, 0.8f, 1.0f, 0.5f, false, false, -1.0, false, 3, true, false, 0},
+    {"BlankShiftedSettledShown", 0, 3, 0, true, true, false, 0.8f, 1.0f, 0.5f, false, false, -1.0, false, 3, false, false, 1},
+    {"BlankOverUnderlayPicture", 1, 3, 1, false, false, true, 0.8f, 1.0f, 0.5f, false, false, -1.0, false, 3, false, true, 1},
+    {"BlankMiddleOverPaintedBottom", 1, 3, 0, false, true, false, 0.8f, 0.0f, 0.5f, false, false, -1.0, false, 2, false, false, 1},
 };
 
 class ArtworkRenderCase : public test::TDisplaySuite, public ::testing::WithParamInterface<TCaseDocument> {
@@ -77,14 +94,15 @@ protected:
             };
         };
         test::Fill(ActivePaint(), paint(0));
-        test::Fill(ActiveSettled(), [&](int x, int y) {
-            const float amount = x > 40 && y < 30 ? 0.4f : 0.0f;
-            return c.AlphaMode == 0 ? OverWhite({0.2f, 0.2f, 0.5f}, amount) : Premultiplied({0.2f, 0.2f, 0.5f}, amount);
-        });
+        if (!c.BlankActiveSettled)
+            test::Fill(ActiveSettled(), [&](int x, int y) {
+                const float amount = x > 40 && y < 30 ? 0.4f : 0.0f;
+                return c.AlphaMode == 0 ? OverWhite({0.2f, 0.2f, 0.5f}, amount) : Premultiplied({0.2f, 0.2f, 0.5f}, amount);
+            });
         test::Fill(Sim->DryPaintSet().Read("DryMaskMap"), [](int x, int) { return glm::vec4(0.0f, x < 20 ? 0.6f : 0.0f, 0.0f, 0.0f); });
-        for (int i = 1; i < c.Layers; ++i) test::Fill(StoredPaint(i), paint(i));
+        for (int i = c.Painted; i < c.Layers; ++i) test::Fill(StoredPaint(i), paint(i));
         if (!dry) return;
-        for (int i = 1; i < c.Layers; ++i)
+        for (int i = c.Painted; i < c.Layers; ++i)
             test::Fill(Paper->LayerManager.Layer(i).BufferTex(layer_maps::LyDryPaintMap), [&c, i](int x, int) {
                 const float amount = (x + 9 * i) % 31 > 12 ? 0.5f : 0.0f;
                 return c.AlphaMode == 0 ? OverWhite({0.6f, 0.3f, 0.1f}, amount) : Premultiplied({0.6f, 0.3f, 0.1f}, amount);
@@ -98,8 +116,8 @@ protected:
         const auto general = RenderFloats(c.Export);
         Renderer->FixedCasePrograms = true;
         const auto fixed = RenderFloats(c.Export);
-        // Every layer pass, the active layer's and the composite took a fixed case.
-        EXPECT_EQ(Renderer->FixedCasePasses(), c.Layers - 1 + 1 + 1);
+        // Every layer pass drawn, the active layer's and the composite took a fixed case.
+        EXPECT_EQ(Renderer->FixedCasePasses(), (c.LayerPasses < 0 ? c.Layers - 1 : c.LayerPasses) + 1 + 1);
         int differing = 0;
         constexpr float rounding = 1e-4f;  // under a tenth of an 8-bit step, under a half-float step
         for (std::size_t i = 0; i < general.size(); ++i) {
@@ -138,6 +156,17 @@ TEST_P(ArtworkRenderCase, FixedCaseProgramsDrawWhatTheGeneralProgramsDraw)
         Display->OverlayImage = &overlay;
     }
     TFinally noOverlay{[&] { Display->OverlayImage = nullptr; }};
+    TGLTexture underlay{8, 8, TGLTextureFormat::tfRGBAFloat32};
+    if (c.Underlay) {
+        test::Fill(underlay, [](int x, int y) { return (x + 2 * y) % 3 ? glm::vec4(0.3f, 0.8f, 0.4f, 1.0f) : glm::vec4(0.7f, 0.2f, 0.6f, 0.8f); });
+        Display->Underlay.Loaded = true;
+        Display->Underlay.Alpha = 0.7f;
+        Display->UnderlayImage = &underlay;
+    }
+    TFinally noUnderlay{[&] {
+        Display->Underlay = {};
+        Display->UnderlayImage = nullptr;
+    }};
     EXPECT_EQ(DifferingFromGeneral(c), 0);
     if (c.Dry) {
         // Wet paint laid into the maps a picture found empty is shown by the next picture.

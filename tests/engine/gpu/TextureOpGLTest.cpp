@@ -4,6 +4,9 @@
 #include "engine/gpu/ShaderResources.h"
 #include "foundation/Console.h"
 
+#include <functional>
+#include <optional>
+
 namespace quillora {
 namespace {
 
@@ -450,6 +453,56 @@ void main() { o0 = vec4(1.0); o1 = vec4(2.0); })";
     EXPECT_EQ(test::ReadFloats(a)[15], glm::vec4(3.0f));
     EXPECT_EQ(test::ReadFloats(b)[0], glm::vec4(2.0f));
 }
+
+// What a whole clear wrote is known until anything writes the texture again; a clear of part of
+// it (masked channels, a scissor box) tells nothing.
+struct TAfterClearCase {
+    const char* Name;
+    std::function<void(TTextureOp&, TGLTexture&, TGLTexture& other)> Act;
+    std::optional<glm::vec4> Known;
+};
+const glm::vec4 Cleared{1.0f, 1.0f, 1.0f, 0.0f};
+const TAfterClearCase AfterClearCases[] = {
+    {"NothingElse", [](TTextureOp&, TGLTexture&, TGLTexture&) {}, Cleared},
+    {"ReadBack", [](TTextureOp&, TGLTexture& t, TGLTexture&) { test::ReadFloats(t); }, Cleared},
+    {"AnotherTextureWritten", [](TTextureOp& op, TGLTexture&, TGLTexture& o) { op.ClearTexture(o, glm::vec4(0.5f)); }, Cleared},
+    {"ClearedAgain", [](TTextureOp& op, TGLTexture& t, TGLTexture&) { op.ClearTexture(t, glm::vec4(0.0f)); }, glm::vec4(0.0f)},
+    {"Uploaded", [](TTextureOp&, TGLTexture& t, TGLTexture&) { test::FillExact(t, test::Pattern); }, std::nullopt},
+    {"DrawnInto", [](TTextureOp& op, TGLTexture& t, TGLTexture& o) { op.CopyTexture(t, o); }, std::nullopt},
+    {"MaskedClear",
+     [](TTextureOp& op, TGLTexture& t, TGLTexture&) { op.ClearTexture(t, glm::vec4(0.0f), {0, 0, 0, 1}, &t); }, std::nullopt},
+    {"ClearInABox",
+     [](TTextureOp& op, TGLTexture& t, TGLTexture&) {
+         op.SetScissorBox({1, 1, 2, 2});
+         op.ClearTexture(t, Cleared);
+         op.ClearScissor();
+     },
+     std::nullopt},
+    {"Resized", [](TTextureOp&, TGLTexture& t, TGLTexture&) { t.SetSize(6, 6); }, std::nullopt},
+    {"Released", [](TTextureOp&, TGLTexture& t, TGLTexture&) { t.Release(); }, std::nullopt},
+};
+std::ostream& operator<<(std::ostream& os, const TAfterClearCase& c) { return os << c.Name; }
+
+class AfterClear : public test::TTextureOpSuiteWithParam<TAfterClearCase> {};
+
+TEST_P(AfterClear, TheClearedColourHoldsUntilTheTextureIsWritten)
+{
+    const TAfterClearCase& c = GetParam();
+    for (TGLTextureFormat format : {tfRGBA, tfRGBAFloat16}) {
+        TGLTexture tex(4, 4, format), other(4, 4, format);
+        test::FillExact(other, test::Pattern);
+        EXPECT_EQ(tex.ClearedColor(), std::nullopt) << "never cleared";
+        Op->ClearTexture(tex, Cleared);
+        ASSERT_EQ(tex.ClearedColor(), Cleared);
+        c.Act(*Op, tex, other);
+        EXPECT_EQ(tex.ClearedColor(), c.Known) << test::FormatName(format);
+        if (c.Known) {
+            EXPECT_EQ(test::ReadFloats(tex)[5], *c.Known) << "the texels hold it";
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Writes, AfterClear, ::testing::ValuesIn(AfterClearCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TextureOp, MatLibRoutinesActOnEveryTexture)
 {
