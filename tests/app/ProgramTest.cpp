@@ -78,6 +78,12 @@ namespace fs = std::filesystem;
 
 class WholeProgram : public TProgramFixture {
 protected:
+    // The settings window's system mode list.
+    QComboBox* SystemModeList()
+    {
+        auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+        return settings ? settings->findChild<QComboBox*>("ComboBoxEx_System_Mode") : nullptr;
+    }
     // The recorder window from the View menu, recording.
     void RecordFromTheMenu()
     {
@@ -395,9 +401,7 @@ static int RedPointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to)
 TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgrees)
 {
     StartProgram({"-c", "FF0000"});
-    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
-    ASSERT_TRUE(settings);
-    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TEngineSettings& engine = Window().Session()->Engine();
     TFormatConverter& converter = Window().Session()->Support().FormatConverter();
@@ -442,9 +446,7 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
 TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessLevels)
 {
     StartProgram();
-    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
-    ASSERT_TRUE(settings);
-    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TPaintingSession& s = *Window().Session();
     const TMasterWetness& wetness = s.Head().BrushLoading->MasterWetness();
@@ -482,9 +484,7 @@ TEST_F(WholeProgram, TheSystemModeReachesThePaintingTheScreenCacheAndTheWetnessL
 TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile)
 {
     StartProgram({"-c", "FF0000"});
-    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
-    ASSERT_TRUE(settings);
-    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
@@ -564,9 +564,7 @@ static int PointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to, TLean lean)
 TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
 {
     StartProgram();
-    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
-    ASSERT_TRUE(settings);
-    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     TLayerManager& layers = w.Session()->Layers();
@@ -645,9 +643,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
 TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
 {
     StartProgram({"-c", "FF0000"});
-    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
-    ASSERT_TRUE(settings);
-    auto* modes = settings->findChild<QComboBox*>("ComboBoxEx_System_Mode");
+    QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
