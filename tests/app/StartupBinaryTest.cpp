@@ -162,7 +162,8 @@ TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
                                                "interface language", "splash shown", "main window made",
                                                "welcome window", "debug console", "settings restored",
                                                "main window's first initialisation",
-                                               "main window initialised", "main window ready to show", "first frame painted"};
+                                               "main window initialised", "main window ready to show", "painting made",
+                                               "tool panels made", "first picture drawn", "first frame painted"};
     EXPECT_EQ(steps, expected);
     EXPECT_GT(last, 0.0);
 }
