@@ -84,6 +84,17 @@ protected:
         auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
         return settings ? settings->findChild<QComboBox*>("ComboBoxEx_System_Mode") : nullptr;
     }
+    // The file chooser is answered with what file holds when it asks; the discard and conversion
+    // questions with "Discard" and "No".
+    void AnswerFilesWith(const QString& file)
+    {
+        Reply = [&file](const TModalQuestion& q) {
+            if (q.Buttons.isEmpty()) return file;
+            for (const char* a : {"Discard", "No"})
+                if (q.Buttons.contains(a)) return QString(a);
+            return QString();
+        };
+    }
     // The recorder window from the View menu, recording.
     void RecordFromTheMenu()
     {
@@ -491,12 +502,7 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     const auto redAlongTheWay = [&] { return RedPointsAlong(w, from, to); };
     QTemporaryDir dir;
     QString file;
-    Reply = [&](const TModalQuestion& q) {
-        if (q.Buttons.isEmpty()) return file;  // the file chooser
-        for (const char* a : {"Discard", "No"})
-            if (q.Buttons.contains(a)) return QString(a);
-        return QString();
-    };
+    AnswerFilesWith(file);
     struct TRow {
         TSystemMode Mode;
         const char* Name;
@@ -650,12 +656,7 @@ TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
     const auto paintedAlong = [&] { return PointsAlong(w, from, to, TLean::Red); };
     QTemporaryDir dir;
     QString file;
-    Reply = [&](const TModalQuestion& q) {
-        if (q.Buttons.isEmpty()) return file;  // the file chooser
-        for (const char* a : {"Discard", "No"})
-            if (q.Buttons.contains(a)) return QString(a);
-        return QString();
-    };
+    AnswerFilesWith(file);
     struct TRow {
         TSystemMode Saved, OpenedIn;
         const char* Told;
