@@ -84,6 +84,13 @@ protected:
         auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
         return settings ? settings->findChild<QComboBox*>("ComboBoxEx_System_Mode") : nullptr;
     }
+    // A stroke at a painter's pace, the same on any machine: one move a frame, each under a
+    // brush's width from the last. A faster flick breaks into the dry brush's streaks, and the
+    // lite modes' ink, which no water spreads, keeps the gaps between them.
+    void PacedStroke(glm::vec2 from, glm::vec2 to)
+    {
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), from, to, 24, 1));
+    }
     // The file chooser is answered with what file holds when it asks; the discard and conversion
     // questions with "Discard" and "No".
     void AnswerFilesWith(const QString& file)
@@ -425,7 +432,7 @@ TEST_F(WholeProgram, ALitePaintingSwitchedToFullIsConvertedOnlyWhenThePainterAgr
         SCOPED_TRACE(r.Answer);
         modes->setCurrentIndex(int(TSystemMode::smLite));  // as the painter picks it
         ASSERT_EQ(engine.SystemMode(), TSystemMode::smLite);
-        MouseStroke(from, to);
+        PacedStroke(from, to);
         int red = 0;
         ASSERT_TRUE(WaitUntil([&] { return (red = RedPointsAlong(Window(), from, to)) >= 10; }, 10000)) << red << " of 12 points red";
         Asked.clear();
@@ -512,7 +519,7 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
         modes->setCurrentIndex(int(r.Mode));  // as the painter picks it
         ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
         ASSERT_EQ(redAlongTheWay(), 0) << "the paper is not bare";
-        MouseStroke(from, to);
+        PacedStroke(from, to);
         int red = 0;
         EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
         GrabToPng(*w.Canvas(), std::string("program-") + r.Name + "-stroke");
@@ -526,7 +533,7 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
         ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
         PressKey(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) == 0; }, 10000)) << red << " of 12 points red after Ctrl+Z";
-        MouseStroke(from, to);
+        PacedStroke(from, to);
         ASSERT_TRUE(WaitUntil([&] { return (red = redAlongTheWay()) >= 10; }, 10000)) << red << " of 12 points red";
 
         file = dir.filePath(QString(r.Name) + ".qaw");
@@ -606,10 +613,10 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         // The upper stroke on the second layer in red, the lower one on the first (above it) in blue.
         ASSERT_TRUE(pickLayer(1));
         w.ColorPanel()->ChooseColor(red);
-        MouseStroke(upperFrom, upperTo);
+        PacedStroke(upperFrom, upperTo);
         ASSERT_TRUE(pickLayer(0));
         w.ColorPanel()->ChooseColor(blue);
-        MouseStroke(lowerFrom, lowerTo);
+        PacedStroke(lowerFrom, lowerTo);
         int upper = 0, lower = 0;
         const auto bothShow = [&](const char* when) {
             EXPECT_TRUE(WaitUntil([&] {
@@ -668,7 +675,7 @@ TEST_F(WholeProgram, APaintingOpensInTheModeItWasSavedIn)
         SCOPED_TRACE(int(r.Saved));
         modes->setCurrentIndex(int(r.Saved));  // on a bare painting: nothing to convert
         ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Saved);
-        MouseStroke(from, to);
+        PacedStroke(from, to);
         int painted = 0;
         ASSERT_TRUE(WaitUntil([&] { return (painted = paintedAlong()) >= 10; }, 10000)) << painted << " of 12 points painted";
         file = dir.filePath(QStringLiteral("mode%1.qaw").arg(int(r.Saved)));
