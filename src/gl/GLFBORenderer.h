@@ -38,10 +38,12 @@ struct TFramebufferRestore {
         glGetIntegerv(GL_SCISSOR_BOX, Scissor);
         ScissorOn = glIsEnabled(GL_SCISSOR_TEST);
     }
+    // A framebuffer deleted meanwhile (a window's own, remade while a question was up) is not
+    // bound again: its name no longer stands for anything, and the binding stays as it is.
     ~TFramebufferRestore()
     {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(Draw));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(Read));
+        if (Draw == 0 || glIsFramebuffer(GLuint(Draw))) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(Draw));
+        if (Read == 0 || glIsFramebuffer(GLuint(Read))) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(Read));
         glViewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
         glScissor(Scissor[0], Scissor[1], Scissor[2], Scissor[3]);
         if (ScissorOn)

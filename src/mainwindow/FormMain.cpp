@@ -19,6 +19,7 @@
 #include "input/StrokePlayer.h"
 #include "input/StrokeRecorder.h"
 #include "params/PresetManagers.h"
+#include "foundation/Colors.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/Language.h"
@@ -253,6 +254,14 @@ void TFormMain::CreateSimulationObjects()
         if (!FSession) return;
         calligraphyColour(loading);
         if (FSession->Engine().LiteMode()) UpdateAllCache();
+    };
+    // Lite-plus ink brought to the active layer by a swap or move keeps its colour: the brush
+    // takes it as a colour picked on the colour panel, once the layer work is done (the panel
+    // draws in a context of its own).
+    FSession->Support().OnActiveInkColour = [this](glm::vec3 rgb) {
+        const TColor c = Vector3fToColor(TVector3f(rgb.r, rgb.g, rgb.b));
+        FSession->Head().BrushLoading->UpdateDepositColorFromColor(c);
+        QTimer::singleShot(0, this, [this, c] { if (FColorPanel) FColorPanel->ChooseColor(c); });
     };
 }
 

@@ -18,6 +18,7 @@
 #include "engine/undo/UndoManager.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
+#include "foundation/Colors.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/ui/DialogProgress.h"
@@ -648,6 +649,84 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         ASSERT_TRUE(pickLayer(0));
     }
     modes->setCurrentIndex(int(TSystemMode::smFull));
+}
+
+// In the lite-plus mode each layer's ink keeps the colour it was painted in, and the active
+// layer's ink shows in the brush's colour. Swapping layers, cycling them and undoing that carry
+// each ink's colour with it: the brush (and the colour panel) takes the colour of the ink the
+// active layer now holds, and a blank layer brought there leaves the brush's colour alone.
+TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
+{
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    TLayerManager& layers = w.Session()->Layers();
+    TFormDockable* layersWindow = w.LayersWindow();
+    ASSERT_TRUE(layersWindow && w.ColorPanel());
+    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
+    TThumbLayers* list = w.LayersPanel()->LayerList();
+    const auto pickLayer = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
+        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
+    };
+    modes->setCurrentIndex(int(TSystemMode::smLitePlus));
+    ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smLitePlus);
+    ASSERT_EQ(layers.Count(), 3);
+    const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
+    const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
+    ASSERT_TRUE(pickLayer(1));
+    w.ColorPanel()->ChooseColor(red);
+    PacedStroke(upperFrom, upperTo);
+    ASSERT_TRUE(pickLayer(0));
+    w.ColorPanel()->ChooseColor(blue);
+    PacedStroke(lowerFrom, lowerTo);
+    const auto brush = [&] {
+        const TVector4f c = w.Session()->Head().BrushLoading->DepositColorRGBA();
+        return Vector3fToColor(TVector3f(c.x, c.y, c.z));
+    };
+    const auto inksShow = [&](const std::string& when) {
+        int upper = 0, lower = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            upper = PointsAlong(w, upperFrom, upperTo, TLean::Red);
+            lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue);
+            return upper >= 10 && lower >= 10;
+        }, 10000)) << upper << " red and " << lower << " blue of 12 points " << when;
+    };
+    inksShow("as painted");
+    QToolButton* swap = w.LayersPanel()->findChild<QToolButton*>("Button_Layer_Swap");
+    ASSERT_TRUE(swap);
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+        TColor Brush;  // the active layer's ink colour afterwards
+    };
+    const TStep steps[] = {
+        {"swapped 1-2: the red ink is the active layer's", [&] { QTest::mouseClick(swap, Qt::LeftButton); }, red},
+        {"swap undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, blue},
+        // [blue, red, blank] -> [blank, blue, red]: the blank layer comes to the active place.
+        {"cycled", [&] { PressKey(Qt::Key_L); }, blue},
+        {"cycled again: the red ink comes to the active place", [&] { PressKey(Qt::Key_L); }, red},
+        {"cycle undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, blue},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        EXPECT_TRUE(WaitUntil([&] { return brush() == step.Brush; }, 5000)) << std::hex << brush();
+        inksShow(step.What);
+        GrabToPng(*w.Canvas(), std::string("lite-plus-inks-") + std::to_string(&step - steps));
+    }
+    // Switched to the full mode and converted (the question's Yes), the active layer's ink becomes
+    // paint of its colour and the brush keeps it. The conversion swaps the layers in between: a
+    // framebuffer the question's window remade meanwhile made it fail with a GL error before.
+    Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+    ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
+    int lower = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue)) >= 10; }, 10000))
+        << lower << " of 12 points blue after converting";
+    EXPECT_EQ(brush(), blue);
 }
 
 // A painting opened while the program runs in a mode of the other kind (lite against full) brings

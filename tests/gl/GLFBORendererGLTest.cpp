@@ -131,6 +131,30 @@ TEST_F(FBORenderer, PutsBackTheCallersFramebuffer)
     EXPECT_EQ(after, 0);
 }
 
+// A framebuffer deleted while its binding was kept (a window's own, remade while a question was
+// up) is not bound again: binding its name would be an error the next pass reports as its own.
+TEST_F(FBORenderer, LeavesTheBindingWhenTheKeptFramebufferWasDeleted)
+{
+    TGLTexture tex(2, 2);
+    GLuint gone = 0, other = 0;
+    glGenFramebuffers(1, &gone);
+    glGenFramebuffers(1, &other);
+    glBindFramebuffer(GL_FRAMEBUFFER, gone);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.Handle(), 0);
+    {
+        const TFramebufferRestore keep;
+        glBindFramebuffer(GL_FRAMEBUFFER, other);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.Handle(), 0);
+        glDeleteFramebuffers(1, &gone);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint after = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &after);
+    EXPECT_EQ(GLuint(after), other);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &other);
+}
+
 TEST_F(FBORenderer, ScissorFromBeforeRenderLimitsTheDraw)
 {
     TGLTexture t(8, 8, TGLTextureFormat::tfRGBAFloat32);

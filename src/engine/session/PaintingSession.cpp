@@ -562,7 +562,7 @@ bool TPaintingSession::CycleLayers(bool forward)
 bool TPaintingSession::MoveLayer(int srcIndex, int dstIndex)
 {
     if (!F->IsLayer(srcIndex) || !F->IsLayer(dstIndex)) return false;
-    F->Paper.MoveLayer(srcIndex, dstIndex);
+    F->Support->MoveLayer(srcIndex, dstIndex);
     return true;
 }
 

@@ -13,11 +13,13 @@
 #include "engine/support/ImageImporter.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Bitmap32.h"
+#include "foundation/Colors.h"
 #include "foundation/Formatting.h"
 #include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -678,10 +680,48 @@ void TSimSupport::RecoverArtworkWetMask()
 
 // ---- layers ----
 
+std::vector<TSimSupport::TLayerInk> TSimSupport::LitePlusInks() const
+{
+    std::vector<TLayerInk> out;
+    const TLayerManager* m = Layers();
+    if (!m || !FSim.Engine().LiteModePlus() || !BrushLoading) return out;
+    const TVector4f brush = BrushLoading->DepositColorRGBA();
+    for (int i = 0; i < m->Count(); ++i) {
+        const TCustomPaintLayer& l = m->Layer(i);
+        out.push_back({l.IsActive() ? glm::vec3(brush.x, brush.y, brush.z) : l.MonoColorRGB, l.ContentFlags.HasContent()});
+    }
+    return out;
+}
+
+void TSimSupport::CarryInkColours(const std::vector<TLayerInk>& before, const std::vector<int>& from)
+{
+    TLayerManager* m = Layers();
+    if (!m || before.empty() || int(before.size()) != m->Count() || from.size() != before.size()) return;
+    const TVector4f brush = BrushLoading->DepositColorRGBA();
+    std::optional<glm::vec3> active;
+    for (int i = 0; i < m->Count(); ++i) {
+        const TLayerInk& ink = before[std::size_t(from[std::size_t(i)])];
+        TCustomPaintLayer& l = m->Layer(i);
+        if (!l.IsActive()) l.MonoColorRGB = ink.Colour;
+        // A blank layer brought to the active place leaves the brush's colour as it was.
+        else if (ink.Inked && ink.Colour != glm::vec3(brush.x, brush.y, brush.z)) active = ink.Colour;
+    }
+    if (!active) return;
+    if (OnActiveInkColour) OnActiveInkColour(*active);
+    else BrushLoading->UpdateDepositColorFromColor(Vector3fToColor(*active));
+}
+
 void TSimSupport::SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater)
 {
     FSim.TextureOp().ClearTexture(FSim.SupPaintMap());
+    const std::vector<TLayerInk> inks = LitePlusInks();
     if (FPaper) FPaper->SwapLayers(index0, index1);
+    if (!inks.empty()) {
+        std::vector<int> from(inks.size());
+        for (std::size_t i = 0; i < from.size(); ++i) from[i] = int(i);
+        std::swap(from[std::size_t(index0)], from[std::size_t(index1)]);
+        CarryInkColours(inks, from);
+    }
     if (restoreWater && FSim.Stepper().WaterFlowEnabled) {
         TFlagSet flag(FSim.RestoreWater);
         FSim.Render(FSim.FBOLBMUpdate);
@@ -840,15 +880,29 @@ void TSimSupport::PerformUndoLayerSwap(int i, int j)
     SwapLayersAndRefresh(i, j, true, true);
 }
 
+void TSimSupport::MoveLayer(int srcIndex, int dstIndex)
+{
+    if (!FPaper) return;
+    const std::vector<TLayerInk> inks = LitePlusInks();
+    FPaper->MoveLayer(srcIndex, dstIndex);
+    if (inks.empty()) return;
+    std::vector<int> from(inks.size());
+    for (std::size_t i = 0; i < from.size(); ++i) from[i] = int(i);
+    const auto src = from.begin() + srcIndex;
+    if (srcIndex < dstIndex) std::rotate(src, src + 1, from.begin() + dstIndex + 1);
+    else std::rotate(from.begin() + dstIndex, src, src + 1);
+    CarryInkColours(inks, from);
+}
+
 void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
 {
     if (!FPaper) return;
     const TScreenCacheFreeze freeze(FSim.Engine());
     // The undo of a move from i to j takes the layer from j back to i.
     if (reverse)
-        FPaper->MoveLayer(j, i);
+        MoveLayer(j, i);
     else
-        FPaper->MoveLayer(i, j);
+        MoveLayer(i, j);
     GenerateAllLayerSDF();
     if (OnCachesDirty) OnCachesDirty();
     if (OnRefreshThumbnails) OnRefreshThumbnails();

@@ -20,6 +20,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
 
 namespace quillora {
 
@@ -179,6 +182,8 @@ public:
     // Swaps two layers; with restoreWater one water pass restores the standing water of the
     // layer now active (when water flow is on); the distance fields of both are regenerated.
     void SwapLayersAndRefresh(int index0, int index1, bool refresh, bool restoreWater);
+    // Moves a layer to another place in the list (the layers between shift by one).
+    void MoveLayer(int srcIndex, int dstIndex);
     // [A, B, C] -> [C, A, B] and back.
     void ShiftLayersDown();
     void ShiftLayersUp();
@@ -238,6 +243,11 @@ public:
 
     // The panels and the view caches follow an undo or a layer change.
     std::function<void()> OnRefreshThumbnails, OnCachesDirty;
+    // The lite-plus mode shows each layer's ink in a colour of its own, the active layer's in the
+    // brush's: a swap or move that brings other ink to the active layer hands the brush its
+    // colour through this (the window sets it as a colour picked on the colour panel; unbound, the
+    // brush's loading takes it).
+    std::function<void(glm::vec3 rgb)> OnActiveInkColour;
 
     // The 2-D stamp's height fields, whose "Brush2DHF" the stamp passes read. A change of the
     // Gaussian's fall-off settings draws it again, 128 x 128, at the next step (settings change
@@ -245,6 +255,15 @@ public:
     TStamp2DTextures& Stamp2DTextures() { return *FStamp2D; }
 
 private:
+    // Each layer's ink in the lite-plus mode (empty in every other mode): its colour and whether
+    // it holds any. After ink moved, from[i] being the index whose ink now lies at i, every ink
+    // gets its colour back; the brush takes the colour of ink brought to the active layer.
+    struct TLayerInk {
+        glm::vec3 Colour{0.0f};
+        bool Inked = false;
+    };
+    std::vector<TLayerInk> LitePlusInks() const;
+    void CarryInkColours(const std::vector<TLayerInk>& before, const std::vector<int>& from);
     void StepFinished();
     void WireConversions();
     TLayerManager* Layers() const;
