@@ -281,6 +281,8 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
     p.PaperProgram = &Shader(Env.FlowVectorMultiplier > 1.0f ? "ShColorFlow1Ex" : "ShColorFlow1");
+    // The corrector reads the sites and amounts of every neighbour of the texels it draws.
+    p.FlowMarginTexelsP = 1;
     p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
     return p;
 }
