@@ -343,6 +343,13 @@ public:
     static constexpr float WetBrushWetness = 0.074f;
     // The brush is below the dry-brush wetness (neither erasing, adjusting nor spraying).
     bool BrushIsDry();
+    // The stroke is wet enough that the dry-mask program's streak rule gives nothing for any
+    // texel (a margin above WetBrushWetness, where that rule ends): its wet part alone may draw.
+    bool StrokeTooWetForStreaks();
+    // Whether passes draw with programs made for the state they run in, which compute the same
+    // for it with less (a stroke too wet for streaks, a front that does not evaporate); off: the
+    // general programs.
+    bool UseStatePrograms = true;
     // The dry-mask program leaves the dry mask and the settled paint as they are: for a brush
     // at or above the dry-brush wetness (no streaks to lay) and for a spraying one (its drops
     // deposit through the footprint); the eraser's program always works. The pass then draws
