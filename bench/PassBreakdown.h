@@ -77,7 +77,12 @@ public:
         ++FSteps;
         for (const TPassTraceEntry& e : trace) {
             const std::string name = e.Pass.substr(0, e.Pass.find('#'));
-            FPasses[name].Texels += double(e.Region.GetWidth()) * double(e.Region.GetHeight()) * double(e.Targets.size());
+            double texels = double(e.Region.GetWidth()) * double(e.Region.GetHeight());
+            if (!e.Rects.empty()) {
+                texels = 0.0;
+                for (const TMyRect& r : e.Rects) texels += double(r.GetWidth()) * double(r.GetHeight());
+            }
+            FPasses[name].Texels += texels * double(e.Targets.size());
         }
     }
 

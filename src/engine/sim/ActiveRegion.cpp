@@ -18,6 +18,7 @@ void TActiveRegion::Invalidate()
 {
     FKnown = false;
     FBox = Whole();
+    FParts.clear();
     FPending.reset();
 }
 
@@ -31,38 +32,123 @@ TMyRect TActiveRegion::Grown(TMyRect r, int texels) const
     return r.IsEmpty() ? TMyRect{} : r;
 }
 
+// Beyond this many rectangles the region is kept as their bounding box (the bands are worked
+// out on every pass).
+constexpr std::size_t MaxParts = 8192;
+
+void TActiveRegion::AddPart(std::vector<TPart>& parts, const TMyRect& rect, int grow)
+{
+    if (rect.IsEmpty()) return;
+    parts.push_back({rect, grow});
+    if (parts.size() <= MaxParts) return;
+    TMyRect all;
+    for (const TPart& p : parts) {
+        TMyRect r = p.Rect;
+        r.Inflate(p.Grow, p.Grow);
+        all.Union(r);
+    }
+    parts.assign(1, {all, 0});
+}
+
 // What a pass writes may start activity there and, by the margin, next to it.
 void TActiveRegion::AddWritten(const TMyRect& rect)
 {
     if (rect.IsEmpty()) return;
-    if (FKnown) FBox.Union(Grown(rect, 1));
-    if (FPending) FPending->Added.Union(Grown(rect, 1));
+    if (FKnown) {
+        FBox.Union(Grown(rect, 1));
+        AddPart(FParts, rect, 1);
+    }
+    if (FPending) {
+        FPending->Added.Union(Grown(rect, 1));
+        AddPart(FPending->AddedParts, rect, 1);
+    }
 }
 
 void TActiveRegion::Grow(int texels)
 {
     if (texels <= 0) return;
-    if (FKnown) FBox = Grown(FBox, texels);
+    if (FKnown) {
+        FBox = Grown(FBox, texels);
+        for (TPart& p : FParts) p.Grow += texels;
+    }
     if (FPending) {
         FPending->Grown += texels;
         FPending->Added = Grown(FPending->Added, texels);
+        for (TPart& p : FPending->AddedParts) p.Grow += texels;
     }
+}
+
+std::vector<TMyRect> TActiveRegion::Rects(int margin) const
+{
+    if (!FKnown) return {Whole()};
+    std::vector<TMyRect> grown;
+    grown.reserve(FParts.size());
+    for (const TPart& p : FParts) {
+        TMyRect r = Grown(p.Rect, p.Grow + std::max(margin, 0));
+        if (!r.IsEmpty()) grown.push_back(r);
+    }
+    std::vector<TMyRect> out;
+    if (grown.empty()) return out;
+    // Each rectangle into the bands it reaches.
+    std::vector<std::vector<TMyRect>> bands(std::size_t((FHeight + Band - 1) / Band));
+    for (const TMyRect& r : grown)
+        for (int b = r.Top / Band; b * Band < r.Bottom; ++b)
+            bands[std::size_t(b)].push_back(
+                TMyRect::Create(r.Left, std::max(r.Top, b * Band), r.Right, std::min(r.Bottom, std::min((b + 1) * Band, FHeight))));
+    std::vector<std::size_t> open, nextOpen;  // rectangles of out that reach the band's top
+    for (int top = 0; top < FHeight; top += Band) {
+        const int bottom = std::min(top + Band, FHeight);
+        std::vector<TMyRect>& runs = bands[std::size_t(top / Band)];
+        nextOpen.clear();
+        if (!runs.empty()) {
+            std::sort(runs.begin(), runs.end(), [](const TMyRect& a, const TMyRect& b) { return a.Left < b.Left; });
+            std::vector<TMyRect> merged{runs.front()};
+            for (std::size_t i = 1; i < runs.size(); ++i) {
+                TMyRect& m = merged.back();
+                if (runs[i].Left <= m.Right + MergeGap)
+                    m = TMyRect::Union(m, runs[i]);
+                else
+                    merged.push_back(runs[i]);
+            }
+            for (const TMyRect& m : merged) {
+                // A run with the same extent as one that reaches down to it continues that rectangle.
+                std::size_t at = out.size();
+                for (std::size_t i : open)
+                    if (out[i].Left == m.Left && out[i].Right == m.Right && out[i].Bottom == m.Top) at = i;
+                if (at == out.size())
+                    out.push_back(m);
+                else
+                    out[at].Bottom = m.Bottom;
+                if (out[at].Bottom == bottom) nextOpen.push_back(at);
+            }
+        }
+        open.swap(nextOpen);
+    }
+    return out;
 }
 
 int TActiveRegion::ProbeIssued()
 {
-    FPending = TPending{FNextProbe++, {}, 0};
+    FPending = TPending{FNextProbe++, {}, {}, 0};
     return FPending->Id;
 }
 
 // The probe saw the active texels; every texel a pass could change is within one texel of them,
 // plus what they spread and what was written since.
-void TActiveRegion::ProbeAnswered(int id, const TMyRect& active)
+void TActiveRegion::ProbeAnswered(int id, const TMyRect& active, const std::vector<TMyRect>* runs)
 {
     if (!FPending || FPending->Id != id) return;
     TMyRect box = Grown(active, 1 + FPending->Grown);
     box.Union(FPending->Added);
     FBox = box;
+    FParts.clear();
+    if (!active.IsEmpty()) {
+        if (runs && !runs->empty())
+            for (const TMyRect& r : *runs) AddPart(FParts, r, 1 + FPending->Grown);
+        else
+            AddPart(FParts, active, 1 + FPending->Grown);
+    }
+    for (const TPart& p : FPending->AddedParts) AddPart(FParts, p.Rect, p.Grow);
     FKnown = true;
     FPending.reset();
 }
@@ -158,7 +244,10 @@ void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TG
 
 std::optional<TMyRect> TActiveProbe::Answer(bool wait)
 {
-    if (FTileRect.IsEmpty() && !FFence.Placed()) return TMyRect{};
+    if (FTileRect.IsEmpty() && !FFence.Placed()) {
+        FRuns.clear();
+        return TMyRect{};
+    }
     if (!(wait ? FFence.Wait() : FFence.Passed())) return std::nullopt;
     FFence.Reset();
     const int w = FTileRect.GetWidth(), h = FTileRect.GetHeight();
@@ -167,10 +256,23 @@ std::optional<TMyRect> TActiveProbe::Answer(bool wait)
     glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(FBytes.size()), FBytes.data());
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     TMyRect tiles;
+    FRuns.clear();
+    const TMyRect paper = TMyRect::Create(0, 0, FPaintWidth, FPaintHeight);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4] != 0)
-                tiles.Union(TMyRect::Create(x, y, x + 1, y + 1));
+        for (int x = 0; x < w;) {
+            if (FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4] == 0) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < w && FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(end)) * 4] != 0) ++end;
+            tiles.Union(TMyRect::Create(x, y, end, y + 1));
+            FRuns.push_back(TMyRect::Intersect(TMyRect::Create((FTileRect.Left + x) * TileTexels, (FTileRect.Top + y) * TileTexels,
+                                                               (FTileRect.Left + end) * TileTexels,
+                                                               (FTileRect.Top + y + 1) * TileTexels),
+                                               paper));
+            x = end;
+        }
     if (tiles.IsEmpty()) return TMyRect{};
     TMyRect texels{(FTileRect.Left + tiles.Left) * TileTexels, (FTileRect.Top + tiles.Top) * TileTexels,
                    (FTileRect.Left + tiles.Right) * TileTexels, (FTileRect.Top + tiles.Bottom) * TileTexels};

@@ -13,6 +13,11 @@
 // the maps that the simulation did not account for (an upload, an undo, a layer load) makes the
 // box unknown, that is the whole paper, until the next probe answers.
 //
+// Within the box, the region is kept as the rectangles it is made of (the runs of active tiles a
+// probe saw, and what passes wrote since, each grown by what was spread since): a wet ring or a
+// stroke along a curve covers a fraction of its box, and the passes draw only bands of those
+// rectangles (Rects()).
+//
 // TActiveProbe is the GPU side: one flag per tile of the paint map, rendered over the box and
 // read back through a pixel-buffer object behind a fence.
 
@@ -41,6 +46,13 @@ public:
     bool Known() const { return FKnown; }
     // The box (paint-map texels) the passes must cover now: the whole paper while unknown.
     TMyRect Box() const;
+    // The same region as rectangles that do not overlap, each `margin` texels larger than the
+    // region needs, within the paper: bands of Band rows, a run of the region per band (runs
+    // closer than MergeGap joined), bands with the same runs joined. The whole paper while
+    // unknown; none when nothing is active.
+    std::vector<TMyRect> Rects(int margin = 0) const;
+    static constexpr int Band = 32;
+    static constexpr int MergeGap = 16;
     // A pass wrote `rect` (paint-map texels): activity may start anywhere in it.
     void AddWritten(const TMyRect& rect);
     // A pass ran that spreads activity by up to `texels` (the wet front by one texel, water by a
@@ -54,7 +66,9 @@ public:
     int PendingProbe() const { return FPending ? FPending->Id : -1; }
     // The answer of probe `id`: the bounding box (paint-map texels) of the active texels it saw,
     // empty when there were none. An answer older than the last invalidation is dropped.
-    void ProbeAnswered(int id, const TMyRect& active);
+    // `runs`, when given, are the active texels more closely (inside `active`; every active
+    // texel lies in one of them).
+    void ProbeAnswered(int id, const TMyRect& active, const std::vector<TMyRect>* runs = nullptr);
 
     // The highest content serial of the maps when the region last accounted for them.
     bool Untouched(std::uint64_t serial) const { return serial == FSerial; }
@@ -63,14 +77,22 @@ public:
 private:
     TMyRect Whole() const { return TMyRect::Create(0, 0, FWidth, FHeight); }
     TMyRect Grown(TMyRect r, int texels) const;
+    // A rectangle of the region: `Rect` grown by `Grow` texels (within the paper).
+    struct TPart {
+        TMyRect Rect;
+        int Grow = 0;
+    };
+    static void AddPart(std::vector<TPart>& parts, const TMyRect& rect, int grow);
 
     int FWidth = 0, FHeight = 0;
     bool FKnown = false;
     TMyRect FBox;
+    std::vector<TPart> FParts;  // while known: the region, inside FBox
     std::uint64_t FSerial = 0;
     struct TPending {
         int Id = 0;
         TMyRect Added;   // written since the probe, with its own growth
+        std::vector<TPart> AddedParts;  // the same, rectangle by rectangle
         int Grown = 0;   // texels of growth since the probe
     };
     std::optional<TPending> FPending;
@@ -107,6 +129,9 @@ public:
     // The bounding box (paint-map texels) of the active tiles of the last probe, once the GPU
     // has finished it; nothing while it has not. With `wait`, blocks until it has.
     std::optional<TMyRect> Answer(bool wait = false);
+    // The runs of active tiles (paint-map texels, one rectangle per run along a row of tiles) of
+    // the answer Answer() last returned.
+    const std::vector<TMyRect>& AnswerRuns() const { return FRuns; }
     void Cancel() { FFence.Reset(); }
 
 private:
@@ -118,6 +143,7 @@ private:
     TMyRect FTileRect;   // tiles read back
     int FPaintWidth = 0, FPaintHeight = 0;
     std::vector<std::uint8_t> FBytes;
+    std::vector<TMyRect> FRuns;
 };
 
 } // namespace quillora

@@ -75,6 +75,8 @@ bool TModPaintSim::BrushIsDry()
     return !Brush.EraserOrPigmentAdjuster() && !Brush.SprayerMode && NewStrokeWetnessOf(*this) < WetBrushWetness;
 }
 
+bool TModPaintSim::StrokeTooWetForStreaks() { return !(NewStrokeWetnessOf(*this) < WetBrushWetness + 0.001f); }
+
 // A wet brush runs the pass too: it fills the coverage of the dry-brush marks it passes over.
 bool TModPaintSim::DryMaskPassIsIdle()
 {

@@ -578,7 +578,16 @@ void TModPaintSim::DrawPass()
     // A component without a program (not written yet, or inert) draws nothing of its own.
     if (TGLSLShader* paper = FPartProgram ? FPartProgram : FPlan->PaperProgram; paper && paper->HasProgram() && paper->Apply()) {
         ApplyPassUniforms(*paper);
-        FSimPaper.Render();
+        if (FRegionScissored && FRegionRects && FRegionRects->size() > 1) {
+            // The paper once per rectangle of the region, each under its own scissor.
+            for (const TMyRect& r : *FRegionRects) {
+                glScissor(r.Left, r.Top, r.GetWidth(), r.GetHeight());
+                FSimPaper.Render();
+            }
+            glScissor(FRegion.Left, FRegion.Top, FRegion.GetWidth(), FRegion.GetHeight());
+        } else {
+            FSimPaper.Render();
+        }
         paper->UnApply();
     }
     if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
@@ -675,12 +684,40 @@ std::vector<TModPaintSim::TPassPart> TModPaintSim::SplitPerGrid(const TSimPassPl
         }
     }
     for (TPassPart& p : parts) {
-        const TDim2D dim = GridDim(p.Targets.front().Grid);
-        p.Region = ScissorRect(plan, p.Targets.front().Grid);
-        p.Scissored = p.Region != WholeRect(dim);
+        const TSimGrid grid = p.Targets.front().Grid;
+        const TDim2D dim = GridDim(grid);
+        const TDim2D P = GridDim(TSimGrid::sgPaint);
+        if (plan.Scissor == TPassScissor::psFlow && !dim.IsDifferent(P)) {
+            // The flow passes draw the active region's rectangles (on the paint grid; another
+            // grid draws their box).
+            p.Rects = Step().FlowRects(plan.FlowMarginTexelsP);
+            p.Region = {};
+            for (const TMyRect& r : p.Rects) p.Region.Union(r);
+            if (p.Region.IsEmpty()) p.Region = {};
+            if (p.Rects.size() <= 1) p.Rects.assign(1, p.Region);
+        } else {
+            p.Region = ScissorRect(plan, grid);
+            p.Rects.assign(1, p.Region);
+        }
+        p.Scissored = p.Region != WholeRect(dim) || p.Rects.size() > 1;
     }
     return parts;
 }
+
+namespace {
+
+// Whether `r` lies inside the union of `rects` (rectangles that do not overlap).
+bool Covered(const TMyRect& r, const std::vector<TMyRect>& rects)
+{
+    long long covered = 0;
+    for (const TMyRect& c : rects) {
+        const TMyRect i = TMyRect::Intersect(r, c);
+        if (!i.IsEmpty()) covered += (long long)i.GetWidth() * i.GetHeight();
+    }
+    return covered == (long long)r.GetWidth() * r.GetHeight();
+}
+
+} // namespace
 
 // Write copies must hold the current state wherever the pass does not draw: passes that draw
 // only the brush meshes, and single maps written through a scratch partner, start from a copy.
@@ -694,7 +731,7 @@ void TModPaintSim::PrepareWriteCopies(const TSimPassPlan& plan, const std::vecto
     const bool flowFlips = plan.Scissor == TPassScissor::psFlow;
     auto copiesDiffer = [this](const TSimTarget& t) {
         auto it = FCopiesDiffer.find({t.Set, t.Index});
-        return it != FCopiesDiffer.end() ? it->second : WholeRect(GridDim(t.Grid));
+        return it != FCopiesDiffer.end() ? it->second : std::vector<TMyRect>{WholeRect(GridDim(t.Grid))};
     };
     TTextureOp& op = FRenderPass.TextureOp();
     for (const TPassPart& p : parts) {
@@ -706,10 +743,9 @@ void TModPaintSim::PrepareWriteCopies(const TSimPassPlan& plan, const std::vecto
                 else
                     op.CopyTexture(t.WriteTex(), t.ReadTex());
             }
-            if (flowFlips && p.Scissored && t.Set) {
-                const TMyRect d = copiesDiffer(t);
-                if (!d.IsEmpty() && TMyRect::Intersect(d, p.Region) != d) CopyRegion(t.WriteTex(), t.ReadTex(), d);
-            }
+            if (flowFlips && p.Scissored && t.Set)
+                for (const TMyRect& d : copiesDiffer(t))
+                    if (!d.IsEmpty() && !Covered(d, p.Rects)) CopyRegion(t.WriteTex(), t.ReadTex(), d);
         }
     }
 }
@@ -726,6 +762,7 @@ void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std:
             M.FGroup = nullptr;
             M.FTraceEntry = nullptr;
             M.FRegionScissored = false;
+            M.FRegionRects = nullptr;
             M.FPartProgram = nullptr;
         }
     } reset{*this};
@@ -735,6 +772,7 @@ void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std:
         FGroup = &p.Targets;
         FOutSelect = p.Out;
         FRegion = p.Region;
+        FRegionRects = &p.Rects;
         FRegionScissored = p.Scissored;
         FPartProgram = p.Out > 0 && std::size_t(p.Out) <= plan.GroupPrograms.size() ? plan.GroupPrograms[std::size_t(p.Out - 1)]
                                                                                    : nullptr;
@@ -746,6 +784,7 @@ void TModPaintSim::DrawParts(TGLFBORenderer& fbo, const TSimPassPlan& plan, std:
             if (plan.TuftProgram) e.Program += "/" + plan.TuftProgram->Name();
             for (const TSimTarget& t : p.Targets) e.Targets.push_back(t.WriteTex().Label());
             e.Region = p.Region;
+            if (p.Rects.size() > 1) e.Rects = p.Rects;
             p.TraceIndex = FTrace->size();
             FTrace->push_back(std::move(e));
             FTraceEntry = &FTrace->back();
@@ -782,7 +821,7 @@ void TModPaintSim::FlipOrCopyBack(const TSimPassPlan& plan, const std::vector<TP
             }
             // After the flip the copies differ inside what was drawn, at most.
             if (p.Scissored)
-                FCopiesDiffer[{t.Set, t.Index}] = p.Region;
+                FCopiesDiffer[{t.Set, t.Index}] = p.Rects;
             else
                 FCopiesDiffer.erase({t.Set, t.Index});
             auto it = std::find_if(flips.begin(), flips.end(), [&](auto& f) { return f.first == t.Set; });

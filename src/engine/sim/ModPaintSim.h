@@ -67,6 +67,7 @@ struct TPassTraceEntry {
     std::vector<std::string> Flips;     // maps whose roles exchanged after the pass
     std::vector<std::string> CopiedBack;  // maps whose scissored result was copied into the read copy
     TMyRect Region;                     // texels drawn, on the targets' grid
+    std::vector<TMyRect> Rects;         // the rectangles drawn, when more than one (inside Region)
 };
 using TPassTrace = std::vector<TPassTraceEntry>;
 
@@ -102,6 +103,9 @@ struct TSimPassPlan {
     // A group drawn as a part of its own may have a program of its own (by group index; null or
     // missing: the paper program), which computes that group alone.
     std::vector<TGLSLShader*> GroupPrograms;
+    // A flow pass whose results the next one reads around each texel it draws draws this many
+    // texels more around the region.
+    int FlowMarginTexelsP = 0;
 };
 
 
@@ -339,6 +343,13 @@ public:
     static constexpr float WetBrushWetness = 0.074f;
     // The brush is below the dry-brush wetness (neither erasing, adjusting nor spraying).
     bool BrushIsDry();
+    // The stroke is wet enough that the dry-mask program's streak rule gives nothing for any
+    // texel (a margin above WetBrushWetness, where that rule ends): its wet part alone may draw.
+    bool StrokeTooWetForStreaks();
+    // Whether passes draw with programs made for the state they run in, which compute the same
+    // for it with less (a stroke too wet for streaks, a front that does not evaporate); off: the
+    // general programs.
+    bool UseStatePrograms = true;
     // The dry-mask program leaves the dry mask and the settled paint as they are: for a brush
     // at or above the dry-brush wetness (no streaks to lay) and for a spraying one (its drops
     // deposit through the footprint); the eraser's program always works. The pass then draws
@@ -481,6 +492,7 @@ private:
         std::vector<TSimTarget> Targets;
         int Out = 0;  // "uOut"
         TMyRect Region;
+        std::vector<TMyRect> Rects;  // what is drawn: rectangles inside Region that do not overlap
         bool Scissored = false;
         std::size_t TraceIndex = 0;
     };
@@ -555,13 +567,14 @@ private:
     const std::vector<TSimTarget>* FGroup = nullptr;
     int FOutSelect = 0;
     TMyRect FRegion;
+    const std::vector<TMyRect>* FRegionRects = nullptr;  // the part's rectangles (in FRegion)
     bool FRegionScissored = false;
     glm::mat4 FPassCamera{1.0f};  // scene to clip space of the pass being drawn
     TPassTraceEntry* FTraceEntry = nullptr;
     // Where the two copies of a set's map may differ (its own grid): a flow pass limited to a
     // region flips instead of copying its result back when this lies inside the region. No
     // entry: anywhere.
-    std::map<std::pair<const TGLMatLibPingPong*, int>, TMyRect> FCopiesDiffer;
+    std::map<std::pair<const TGLMatLibPingPong*, int>, std::vector<TMyRect>> FCopiesDiffer;
 
     // The paper's fibres (FibreField) and the content of the paper they were made from.
     TGLTexture FFibreField;

@@ -4,6 +4,7 @@
 // program (gpu/shaders/). Output groups follow the programs' output order; a program told
 // "uOut" = k writes only its group k, from location 0 ("uOut" = 0: all groups).
 
+#include "engine/gpu/UniformGroups.h"
 #include "engine/sim/ModPaintSim.h"
 
 #include <cassert>
@@ -13,6 +14,24 @@ namespace quillora {
 
 using enum TSettingId;
 using enum TSimGrid;
+
+namespace {
+
+// The dry-mask program's variant for a stroke too wet for dry-brush streaks, and the
+// predictor's for a front that does not evaporate.
+constexpr std::string_view WetBrushDefine = "QUILLORA_WET_BRUSH";
+constexpr std::string_view StillFrontDefine = "QUILLORA_STILL_FRONT";
+
+// Selects a program's variant by one define, keeping its others.
+void SelectVariant(TGLSLShader& program, std::string_view define, bool on)
+{
+    std::vector<std::string> defines = program.Defines();
+    std::erase(defines, std::string(define));
+    if (on) defines.emplace_back(define);
+    program.SetDefines(std::move(defines));
+}
+
+} // namespace
 
 // The pass table. A row names the renderer, the plan below that decides its program and targets
 // when it fires, and every program the plan may pick with the handler binding its inputs
@@ -197,6 +216,11 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
                                                     (float(P.Width) / FPaperSize.x)));
     }
     p.TuftProgram = &Shader(Brush.EraserOn() ? "ShDryMaskEx" : "ShDryMask");
+    if (!Brush.EraserOn()) {
+        // A stroke too wet for dry-brush streaks draws with the program's wet part alone (the
+        // streaks' reads of noise and paper, at the dry mask's fine grid, are its dearest part).
+        SelectVariant(*p.TuftProgram, WetBrushDefine, UseStatePrograms && StrokeTooWetForStreaks());
+    }
     if (Brush.EraserOn() && FSettings.Checked(sSwitch_Brush_ApplyTo_SettledPaint))
         p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask), SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask),
                      SetTarget(*FDryPaintSet, "DryAttribMap", sgDryMask)}};
@@ -281,6 +305,12 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
     p.PaperProgram = &Shader(Env.FlowVectorMultiplier > 1.0f ? "ShColorFlow1Ex" : "ShColorFlow1");
+    // The drying edge's pull is read only while the front evaporates (the corrector's
+    // uFrontDrying, from the same evaporation).
+    const bool frontDries = EvaporationVector(FSettings, Env.NonIdleFPS, Env.Drying, Env.SFXSink).y > 0.0f;
+    SelectVariant(*p.PaperProgram, StillFrontDefine, UseStatePrograms && !frontDries);
+    // The corrector reads the sites and amounts of every neighbour of the texels it draws.
+    p.FlowMarginTexelsP = 1;
     p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
     return p;
 }

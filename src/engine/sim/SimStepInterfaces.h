@@ -8,6 +8,8 @@
 #include "foundation/Dim2D.h"
 #include "foundation/MyRect.h"
 
+#include <vector>
+
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -98,6 +100,9 @@ public:
     virtual bool TakeWetMaskSync() = 0;
     // The box (paint-map texels) the water and colour passes cover now.
     virtual TMyRect FlowRegion() = 0;
+    // The same region as rectangles that do not overlap (inside FlowRegion() grown by `margin`),
+    // each `margin` texels larger than the region needs: what a flow pass draws.
+    virtual std::vector<TMyRect> FlowRects(int /*margin*/) { return {FlowRegion()}; }
     // Before every pass: writes nobody accounted for make the region unknown (true: there were).
     virtual bool BeforePass() = 0;
     // After every pass: a flow pass grows the region by what it spreads, any other adds the

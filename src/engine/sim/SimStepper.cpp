@@ -231,7 +231,7 @@ void TSimStepper::RunWaterPasses(bool economy)
     const bool limited = LimitToActiveRegion && WaterStaysLocal();
     if (!limited) Active.Invalidate();
     if (Active.ProbePending() && StepCount - FProbeIssuedStep >= ProbeAnswerDelay)
-        if (std::optional<TMyRect> a = FProbe.Answer(true)) Active.ProbeAnswered(Active.PendingProbe(), *a);
+        if (std::optional<TMyRect> a = FProbe.Answer(true)) Active.ProbeAnswered(Active.PendingProbe(), *a, &FProbe.AnswerRuns());
     if ((FHost.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
         FHost.RenderPass(TSimPass::spWetMask);
         if (b.TickExpression) b.TickExpression();
@@ -266,6 +266,16 @@ TMyRect TSimStepper::FlowRegion()
     TMyRect r = LimitToActiveRegion ? Active.Box() : TMyRect::Create(0, 0, P.Width, P.Height);
     if (ScissorFlow) r.Intersect(FlowRect);
     return r.IsEmpty() ? TMyRect{} : r;
+}
+
+std::vector<TMyRect> TSimStepper::FlowRects(int margin)
+{
+    if (!LimitToActiveRegion || !Active.Known()) return {FlowRegion()};
+    std::vector<TMyRect> rects = Active.Rects(margin);
+    if (ScissorFlow)
+        for (TMyRect& r : rects) r.Intersect(FlowRect);
+    std::erase_if(rects, [](const TMyRect& r) { return r.IsEmpty(); });
+    return rects;
 }
 
 bool TSimStepper::BeforePass()

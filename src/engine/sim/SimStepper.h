@@ -107,6 +107,7 @@ public:
     TSimStepView View() const override;
     bool TakeWetMaskSync() override;
     TMyRect FlowRegion() override;
+    std::vector<TMyRect> FlowRects(int margin) override;
     bool BeforePass() override;
     void AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP) override;
 

@@ -235,7 +235,7 @@ void TFormatConverter::ConvertLiteToFull(bool usingSingleColor)
         SetSources({&set.Read(index)});
         TGLSLShader& sh = FSim.Shader("ShLite2Full");
         if (TPassTrace* trace = FSim.PassTrace())
-            trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}});
+            trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}, {}});
         FSim.TextureOp().ProcessTexture(set.Write(index), sh, false);
         set.Flip(index);
         ++FPassCount;

@@ -1,5 +1,6 @@
-// The water and colour passes cover only the active region of the paper: the maps come out the
-// same, bit for bit, as when they cover the whole paper, while the wet area grows, while a brush
+// The water and colour passes cover only the active region of the paper (as a few rectangles
+// where it is far from a box): the maps come out the same, bit for bit, as when they cover the
+// whole paper, while the wet area grows, while a brush
 // moves, after water is written straight into the maps, and as the paper dries; a dry sheet
 // renders no water pass at all.
 #include "SimTestFixture.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillora {
@@ -53,6 +55,58 @@ TEST(ActiveRegion, InvalidationDropsTheProbeInFlightAndAnEmptyAnswerEmptiesTheBo
     EXPECT_TRUE(r.Box().IsEmpty()) << "nothing active spreads nowhere";
 }
 
+// The rectangles the passes draw: they cover every texel of the region (the probe's runs and
+// what was written, each grown by what spread since, plus the margin asked for), never overlap,
+// stay on the paper, and leave out what lies between runs far apart.
+TEST(ActiveRegion, RectanglesCoverTheRegionWithoutOverlapAndSkipWhatLiesBetween)
+{
+    const int w = 300, h = 140;
+    TActiveRegion r;
+    r.Reset(w, h);
+    EXPECT_EQ(r.Rects(), std::vector<TMyRect>{TMyRect::Create(0, 0, w, h)}) << "unknown: the whole paper";
+    const int probe = r.ProbeIssued();
+    r.Grow(2);
+    r.AddWritten(TMyRect::Create(280, 120, 300, 140));  // at the paper's corner
+    // A ring's runs: the two sides of a band, a full row below, and the ring's far side.
+    const std::vector<TMyRect> runs{TMyRect::Create(20, 20, 40, 24), TMyRect::Create(200, 20, 220, 24),
+                                    TMyRect::Create(20, 60, 220, 64), TMyRect::Create(20, 24, 40, 60),
+                                    TMyRect::Create(200, 24, 220, 60)};
+    TMyRect box;
+    for (const TMyRect& run : runs) box.Union(run);
+    r.ProbeAnswered(probe, box, &runs);
+    r.Grow(1);
+    for (int margin : {0, 1, 3}) {
+        SCOPED_TRACE(margin);
+        const std::vector<TMyRect> rects = r.Rects(margin);
+        std::vector<int> hits(std::size_t(w) * h, 0);
+        for (const TMyRect& c : rects) {
+            ASSERT_FALSE(c.IsEmpty());
+            ASSERT_TRUE(c.Left >= 0 && c.Top >= 0 && c.Right <= w && c.Bottom <= h) << "off the paper";
+            for (int y = c.Top; y < c.Bottom; ++y)
+                for (int x = c.Left; x < c.Right; ++x) ++hits[std::size_t(y) * w + std::size_t(x)];
+        }
+        EXPECT_EQ(*std::max_element(hits.begin(), hits.end()), 1) << "rectangles overlap";
+        // Runs grown by the pass before the answer, the answer's neighbour and the pass after;
+        // the written rectangle by its neighbour and the pass after.
+        std::vector<std::pair<TMyRect, int>> needed;
+        for (const TMyRect& run : runs) needed.push_back({run, 2 + 1 + 1 + margin});
+        needed.push_back({TMyRect::Create(280, 120, 300, 140), 1 + 1 + margin});
+        for (auto [rect, grow] : needed) {
+            rect.Inflate(grow, grow);
+            rect.Intersect(TMyRect::Create(0, 0, w, h));
+            for (int y = rect.Top; y < rect.Bottom; ++y)
+                for (int x = rect.Left; x < rect.Right; ++x)
+                    ASSERT_EQ(hits[std::size_t(y) * w + std::size_t(x)], 1) << "texel " << x << ", " << y << " left out";
+        }
+        // Between the ring's sides and between the ring and the written corner nothing is drawn.
+        EXPECT_EQ(hits[std::size_t(20) * w + 120], 0);
+        EXPECT_EQ(hits[std::size_t(100) * w + 260], 0);
+        EXPECT_LT(rects.size(), std::size_t(12)) << "a draw per rectangle: runs in a band and like bands are joined";
+    }
+    r.ProbeAnswered(r.ProbeIssued(), TMyRect{});
+    EXPECT_TRUE(r.Rects(2).empty()) << "nothing active: nothing to draw";
+}
+
 // ---- limited and whole-paper steps side by side
 
 struct TRegionCase {
@@ -80,6 +134,8 @@ protected:
     // Every map of the step after the run, with the passes limited or not.
     // Steps whose water passes covered part of the paper only.
     int PartSteps = 0;
+    // Steps whose water passes drew the region as several rectangles.
+    int SplitSteps = 0;
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr,
                                         int probeAnswerDelay = 1)
     {
@@ -108,6 +164,8 @@ protected:
             Sim->Stepper().Step(1.0 / 60.0, false);
             Sim->SetPassTrace(nullptr);
             if (stepsWithoutWater && trace.empty()) ++*stepsWithoutWater;
+            if (std::any_of(trace.begin(), trace.end(), [](const TPassTraceEntry& e) { return e.Rects.size() > 1; }))
+                ++SplitSteps;
             const TMyRect region = Sim->Stepper().FlowRegion();
             if (limited && !region.IsEmpty() && region.GetWidth() * region.GetHeight() < 128 * 96) ++PartSteps;
         }
@@ -132,6 +190,9 @@ TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
         EXPECT_EQ(std::memcmp(limited[i].data(), whole[i].data(), whole[i].size() * sizeof(float)), 0) << labels[i];
     if (c.Drying) {
         EXPECT_GT(idle, 0) << "the dry paper still rendered water passes";
+    }
+    if (c.LateDrop && c.LbmRatio == 1) {
+        EXPECT_GT(SplitSteps, 20) << "two drops far apart were drawn as one box";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace quillora {
@@ -233,6 +234,95 @@ TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
         EXPECT_EQ(test::ReadFloats(Sim->PaintMapSet().Read("PaintMap")) ==
                       test::ReadFloats(Sim->PaintMapSet().Write("PaintMap")),
                   !lite);
+    }
+}
+
+// A stroke too wet for dry-brush streaks draws the dry mask with the program's wet part alone:
+// over a dry-brush mark it fills, the dry mask and every map a stroke changes come out bit for bit
+// as with the whole program, from just past the streak rule's end to a full brush; at the rule's
+// end itself (where every in-between wetness snaps) the whole program still draws.
+TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
+{
+    struct TCase {
+        float Ws;         // the new-stroke wetness, set through its override
+        bool WetPart;     // the wet part alone draws
+    };
+    for (const TCase c : {TCase{1.0f, true}, TCase{0.0752f, true}, TCase{0.074f, false}, TCase{0.02f, false}}) {
+        SCOPED_TRACE(c.Ws);
+        auto run = [&](bool wetPart) {
+            InitSim(96, 64, 1, 2);
+            Sim->UseStatePrograms = wetPart;
+            Model->SetChecked(TSettingId::sCheckBox_ws_override, true);
+            Model->SetValue(TSettingId::sFrameSlider_ws_Override, double(c.Ws));
+            // A dry brush's mark, part coverage, over the left of the paper.
+            test::FillWith(Sim->DryPaintSet().Read("DryMaskMap"),
+                           [](int x, int) { return x < 96 ? glm::vec4(0.5f, 0.3f, 0.0f, 0.0f) : glm::vec4(0.5f, 0.0f, 0.0f, 0.0f); });
+            StartStroke(0.5f);
+            bool used = false;
+            for (int step = 0; step < 10; ++step) {
+                const float x = -1.5f + 0.3f * float(step);
+                Disc = test::MakeDisc(x, 0.0f, 0.5f);
+                Sim->ClearBrushMeshes();
+                Sim->AddBrushMesh(*Disc);
+                Sim->Brush.DepositRect = {x - 0.5f, -0.5f, x + 0.5f, 0.5f};
+                Sim->Brush.StrokeRect = {-2.0f, -0.5f, x + 0.5f, 0.5f};
+                Sim->Stepper().Step(1.0 / 60.0, false);
+                const std::vector<std::string>& d = Sim->Shader("ShDryMask").Defines();
+                used = used || std::find(d.begin(), d.end(), "QUILLORA_WET_BRUSH") != d.end();
+            }
+            EXPECT_EQ(used, wetPart && c.WetPart);
+            return test::StrokeStepMaps(*Sim);
+        };
+        const test::TMapState whole = run(false);
+        const test::TMapState part = run(true);
+        ASSERT_EQ(whole.size(), part.size());
+        for (const auto& [name, values] : whole) {
+            const std::vector<float>& other = part.at(name);
+            ASSERT_EQ(values.size(), other.size());
+            EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
+        }
+        // The stroke did fill the mark's coverage where it passed (the pass drew).
+        const std::vector<float>& dm = whole.at("DryMaskMap.read");
+        EXPECT_GT(*std::max_element(dm.begin(), dm.end()), 0.3f + 1e-3f);
+    }
+}
+
+// While the front does not evaporate the predictor packs no drying edge's pull (the corrector
+// takes none): a stroke's wash, spreading and then at rest, comes out bit for bit as with the
+// general program; with the front evaporating the general program draws.
+TEST_F(StrokeGL, StillFrontPredictorGivesTheGeneralProgramsMaps)
+{
+    for (double boundary : {0.0, 1.0}) {
+        SCOPED_TRACE(boundary);
+        auto run = [&](bool statePrograms) {
+            InitSim(96, 64);
+            Sim->UseStatePrograms = statePrograms;
+            Model->SetValue(TSettingId::sFrameSlider_EvaporBoundary, boundary);
+            StartStroke(0.6f);
+            bool used = false;
+            for (int step = 0; step < 40; ++step) {
+                if (step == 8) {
+                    Sim->Brush.Stroking = Sim->Brush.TouchesPaper = false;
+                    Sim->ClearBrushMeshes();
+                }
+                Sim->Stepper().Step(1.0 / 60.0, false);
+                const std::vector<std::string>& d = Sim->Shader("ShColorFlow1").Defines();
+                used = used || std::find(d.begin(), d.end(), "QUILLORA_STILL_FRONT") != d.end();
+            }
+            EXPECT_EQ(used, statePrograms && boundary == 0.0);
+            return test::StrokeStepMaps(*Sim);
+        };
+        const test::TMapState general = run(false);
+        const test::TMapState still = run(true);
+        ASSERT_EQ(general.size(), still.size());
+        for (const auto& [name, values] : general) {
+            const std::vector<float>& other = still.at(name);
+            ASSERT_EQ(values.size(), other.size());
+            EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
+        }
+        // The wash moved pigment (the passes ran over wet paint).
+        const std::vector<float>& paint = general.at("PaintMap.read");
+        EXPECT_GT(*std::max_element(paint.begin(), paint.end()), 0.0f);
     }
 }
 

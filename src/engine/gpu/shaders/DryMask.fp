@@ -153,7 +153,14 @@ void main()
     vec4 empty = uAlphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
     vec4 dp = texture(tDp, vPaper);
     dp = any(isnan(dp)) || any(isinf(dp)) ? empty : dp;
+#ifdef QUILLORA_WET_BRUSH
+    // The wet brush's variant, bound only while ws is at least 0.075, past the end of the dry
+    // rule below (0.074), where its dryness is 0 for every fragment: the same results from the
+    // wet brush's part alone, without the streaks' reads.
+    float dryness = 0.0;
+#else
     float dryness = 1.0 - smoothstep(0.04, 0.074, isnan(ws) ? 1.0 : ws);
+#endif
     if (uSprayerOn != 0) {
         Out0 = dm;
         Out1 = dp;

@@ -9,7 +9,9 @@
 // declared here: 1 while the wet front evaporates, else 0. The predictor reads the pool's band
 // for each texel's +x and +y faces once and packs the pull with the site (PackedSite), so the
 // corrector takes every face's pull from the sites it reads anyway: half the band's reads of
-// working out all four faces in the corrector.
+// working out all four faces in the corrector. While the front does not evaporate the corrector
+// applies no pull, and the predictor's variant QUILLORA_STILL_FRONT packs none (its sixteen reads
+// of the band are its dearest part).
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -168,8 +170,14 @@ vec4 PackedSite(TSite s)
 {
     ivec2 p = s.Line.T;
     int f = (s.Wet ? 1 : 0) | (s.Touched ? 2 : 0) | (s.Line.Is ? 4 : 0) | (s.Line.X >= 0.5 ? 8 : 0);
+#ifdef QUILLORA_STILL_FRONT
+    // The front does not evaporate: the corrector takes no pull, so none is read for it.
+    f |= 4 << 10;
+    f |= 4 << 14;
+#else
     f |= (4 + int(EdgePullUnits(p, ivec2(1, 0)))) << 10;
     f |= (4 + int(EdgePullUnits(p, ivec2(0, 1)))) << 14;
+#endif
     ivec2 st = s.Line.Step;
     f |= (st.x == 1 ? 0 : (st.x == -1 ? 1 : (st.y == 1 ? 2 : 3))) << 4;
     f |= (s.Line.Dir.x > 0.0 ? 1 : (s.Line.Dir.x < 0.0 ? 2 : 0)) << 6;
