@@ -99,13 +99,14 @@ void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
     TGLSLShader& shader = FSim.Shader("ShLayerRender");
     // A stored layer's paint map changes only when the layer does, so finding it empty is
     // remembered; the active layer's paint map is the simulation's own.
-    TGLTexture* wet = nullptr;
+    // A blank layer's copies may not be made yet: they are asked for only when drawn.
+    TCustomPaintLayer* stored = nullptr;
     std::optional<glm::vec4> blank;
     const bool inRange = pass.LayerIndex >= 0 && pass.LayerIndex < FPaper.LayerManager.Count();
     if (inRange) {
         TCustomPaintLayer& layer = FPaper.LayerManager.Layer(pass.LayerIndex);
         if (!layer.IsActive()) {
-            wet = &layer.BufferTex(layer_maps::LyPaintMap);
+            stored = &layer;
             blank = layer.BlankPaint();
         }
     }
@@ -114,6 +115,8 @@ void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
     // the paper, which no pass reads, the empty stack in place of the background).
     if (blank || !inRange) {
         const bool thumbnail = FDisplay.ViewCache.ThumbnailGenerator;  // the handler consumes it
+        FDisplay.ReadingLayerCase = true;
+        TFinally caseRead{[this] { FDisplay.ReadingLayerCase = false; }};
         const TLayerPassOutcome outcome =
             FCases.LayerOutcome(shader, blank, FSim.DryPaintSet().Read("DryPaintMap").ClearedColor());
         FDisplay.ViewCache.ThumbnailGenerator = thumbnail;
@@ -127,6 +130,7 @@ void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
             return;
         }
     }
+    TGLTexture* wet = stored ? &stored->BufferTex(layer_maps::LyPaintMap) : nullptr;
     FCases.Draw(shader, LayerCase, wet, [&] { DrawQuad(shader, pass.PaperCorners); });
 }
 

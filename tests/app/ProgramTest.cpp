@@ -729,6 +729,41 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     EXPECT_EQ(brush(), blue);
 }
 
+// A new painting's blank layers take no memory until they are used: the first frames and the
+// layers panel's thumbnails draw them without making their copies. Picked and painted, a layer
+// holds its stroke, which shows once another layer is active.
+TEST_F(WholeProgram, ABlankLayersCopiesAreMadeOnlyOnceItIsUsed)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    TLayerManager& layers = w.Session()->Layers();
+    ASSERT_GE(layers.Count(), 3);
+    ASSERT_GT(w.PaintedFrames(), 0);
+    for (int i = 1; i < layers.Count(); ++i) EXPECT_TRUE(layers.Layer(i).CopiesPending()) << "layer " << i;
+    TFormDockable* layersWindow = w.LayersWindow();
+    ASSERT_TRUE(layersWindow && w.ColorPanel());
+    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
+    TThumbLayers* list = w.LayersPanel()->LayerList();
+    const auto pickLayer = [&](int row) {
+        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
+        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
+    };
+    // The panel's thumbnails of the blank layers made nothing either.
+    EXPECT_TRUE(layers.Layer(2).CopiesPending());
+    ASSERT_TRUE(pickLayer(1));
+    w.ColorPanel()->ChooseColor(0x0000FF);  // red
+    const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
+    MouseStroke(from, to);
+    ASSERT_TRUE(pickLayer(0));
+    EXPECT_FALSE(layers.Layer(1).CopiesPending());
+    EXPECT_FALSE(layers.Layer(1).BlankPaint().has_value()) << "the stroke is in the layer's copies";
+    int red = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (red = PointsAlong(w, from, to, TLean::Red)) >= 10; }, 10000)) << red << " of 12 points red";
+    GrabToPng(w, "program-blank-layers-made-on-use");
+}
+
 // A painting opened while the program runs in a mode of the other kind (lite against full) brings
 // its own mode back, and the painter is told: its ink shows as it was painted. Opening asks
 // nothing about converting it.

@@ -298,8 +298,10 @@ void TLayerManager::SetUseMipMap(bool on)
     FUseMipMap = on;
     for (int i = 0; i < Count(); ++i) {
         TCustomPaintLayer& layer = FLayers.At(i);
+        // A filter is a description: copies not made yet take it when they are.
         if (!layer.IsActive() && layer.Initialized())
-            SetTextureMipmapping(layer.BufferTex(layer_maps::LyDryMaskMap), on);
+            if (TGLTexture* t = GetMaterialTextureByName(layer.DescribedCopies(), layer_maps::LyDryMaskMap))
+                SetTextureMipmapping(*t, on);
     }
 }
 

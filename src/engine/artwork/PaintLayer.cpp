@@ -14,10 +14,27 @@ TCustomPaintLayer::TCustomPaintLayer(TLayerList& owner, TLayerActivity activity)
     PaintLayerInfo.Init();
 }
 
+void TCustomPaintLayer::MakeCopiesLater(const glm::vec4& blank, std::function<void(TCustomPaintLayer&)> make)
+{
+    FPendingBlank = blank;
+    FMakeCopies = std::move(make);
+}
+
+TGLMaterialLibrary& TCustomPaintLayer::MatLib()
+{
+    if (FMakeCopies) {
+        // Taken first: the maker reaches the copies through this layer again.
+        const std::function<void(TCustomPaintLayer&)> make = std::move(FMakeCopies);
+        FMakeCopies = nullptr;
+        make(*this);
+    }
+    return FMatLib;
+}
+
 TGLTexture& TCustomPaintLayer::BufferTex(std::string_view name)
 {
     assert(FInitialized && "TCustomPaintLayer::BufferTex: the layer's copies do not exist");
-    TGLTexture* t = GetMaterialTextureByName(FMatLib, name);
+    TGLTexture* t = GetMaterialTextureByName(MatLib(), name);
     assert(t && "TCustomPaintLayer::BufferTex: no copy of that name");
     return *t;
 }
@@ -27,6 +44,7 @@ int TCustomPaintLayer::LayerIndex() const { return FOwner->IndexOf(this); }
 std::optional<glm::vec4> TCustomPaintLayer::BlankPaint()
 {
     if (!FInitialized) return std::nullopt;
+    if (FMakeCopies) return FPendingBlank;
     std::optional<glm::vec4> cleared[4];
     const std::string_view copies[4] = {LyPaintMap, LyDryPaintMap, LyFlowMap, LyDryMaskMap};
     for (int i = 0; i < 4; ++i) {
@@ -167,8 +185,26 @@ void TLayerPasses::MakeCopies(TCustomPaintLayer& layer)
 
 void TLayerPasses::ClearCopies(TCustomPaintLayer& layer, bool wetPaint, bool settledPaint)
 {
-    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     const glm::vec4 dryMaskClear = FArtworkFile.PacksDryMask() ? ClearColors.PackedDryMask : ClearColors.DryMask;
+    if (wetPaint && settledPaint) {
+        // All four copies take their clear values: nothing is made until the layer is used, and
+        // then with the values of this clear (a later change of the clear colours is not one).
+        const glm::vec4 paint = ClearColors.PaintMap;
+        layer.MakeCopiesLater(paint, [this, paint, dryMaskClear](TCustomPaintLayer& l) {
+            FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
+            const std::pair<std::string_view, glm::vec4> clears[] = {
+                {LyPaintMap, paint}, {LyFlowMap, TLayerClearColors::FlowCopy},
+                {LyDryPaintMap, paint}, {LyDryMaskMap, dryMaskClear}};
+            for (const auto& [name, colour] : clears) {
+                TGLTexture& t = l.BufferTex(name);
+                FOp.ClearTexture(t, colour);
+                // A mipmapped filter set meanwhile built its levels from the new storage.
+                if (t.MinFilter() == TGLMinFilter::miLinearMipmapLinear) t.GenerateMipmaps();
+            }
+        });
+        return;
+    }
+    FOp.ClearScissor();  // whole maps: a box left by a stroke pass must not cut them
     if (wetPaint) {
         FOp.ClearTexture(layer.BufferTex(LyPaintMap), ClearColors.PaintMap);
         FOp.ClearTexture(layer.BufferTex(LyFlowMap), TLayerClearColors::FlowCopy);
@@ -392,6 +428,7 @@ bool TLayerPasses::ActiveDryMaskMipmapping() const
 
 void TLayerPasses::RegenerateDryMaskMipmaps(TCustomPaintLayer& layer)
 {
+    if (layer.CopiesPending()) return;  // built when the copies are made
     TGLTexture& t = layer.IsActive() ? FMaps.DryPaint->Read(DryMaskMap) : layer.BufferTex(LyDryMaskMap);
     if (t.MinFilter() == TGLMinFilter::miLinearMipmapLinear) t.GenerateMipmaps();
 }

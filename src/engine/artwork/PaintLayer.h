@@ -126,9 +126,18 @@ public:
 
     bool Initialized() const { return FInitialized; }
     void SetInitialized(bool v) { FInitialized = v; }
-    TGLMaterialLibrary& MatLib() { return FMatLib; }
-    // The own copy of that name (asserts the copies exist).
+    // The own copies, made first when they are only described (see MakeCopiesLater).
+    TGLMaterialLibrary& MatLib();
+    // The own copy of that name (asserts the copies exist), made first like MatLib().
     TGLTexture& BufferTex(std::string_view name);
+    // The copies as described, without making them: for their sizes, filters and memory.
+    TGLMaterialLibrary& DescribedCopies() { return FMatLib; }
+    // A layer nothing wrote holds only the clear values, so its copies need no storage yet: they
+    // stay described until something asks for them (MatLib, BufferTex), and then make runs once
+    // to make and clear them. blank is the paint value both paint copies take. A later call
+    // replaces a pending one; Initialized() holds meanwhile.
+    void MakeCopiesLater(const glm::vec4& blank, std::function<void(TCustomPaintLayer&)> make);
+    bool CopiesPending() const { return FMakeCopies != nullptr; }
 
     // Position in the owning list (the list is searched).
     int LayerIndex() const;
@@ -140,7 +149,8 @@ public:
     // The paint value both paint copies (wet and settled) hold everywhere while each of the four
     // copies holds what its last whole clear wrote (TGLTexture::ClearedColor); nullopt once
     // anything wrote a copy since (a stroke saved into it, a load, an undo step, a paste, a copy,
-    // a merge, a pan) or before the copies exist. Such a layer holds no paint.
+    // a merge, a pan) or before the copies exist. Such a layer holds no paint. A layer whose
+    // copies are still pending is blank: its paint value is told without making them.
     std::optional<glm::vec4> BlankPaint();
 
 private:
@@ -148,6 +158,8 @@ private:
     TLayerActivity FActivity;
     bool FInitialized = false;
     TGLMaterialLibrary FMatLib{"Ly"};
+    std::function<void(TCustomPaintLayer&)> FMakeCopies;  // set while the copies are pending
+    glm::vec4 FPendingBlank{0.0f};
 };
 
 // The layers, index 0 on top. Owns them: a removed layer is freed, a moved one is not.

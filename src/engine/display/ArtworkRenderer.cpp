@@ -56,6 +56,8 @@ TGLTexture* TArtworkRenderer::ComposeLayers(int fromIndex, int toIndex, TGLTextu
         FDisplay.LayerUnderlayNone = under == nullptr;
         TCustomPaintLayer& layer = FPaper.LayerManager.Layer(i);
         if (const std::optional<glm::vec4> blank = layer.IsActive() ? std::nullopt : layer.BlankPaint()) {
+            FDisplay.ReadingLayerCase = true;
+            TFinally caseRead{[this] { FDisplay.ReadingLayerCase = false; }};
             const TLayerPassOutcome outcome = FCases.LayerOutcome(program, blank, FSim.DryPaintSet().Read("DryPaintMap").ClearedColor());
             if ((outcome == TLayerPassOutcome::lpEmpty && under == nullptr) ||
                 (outcome == TLayerPassOutcome::lpBelow && under != nullptr))

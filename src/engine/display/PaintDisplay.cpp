@@ -162,6 +162,12 @@ void TPaintDisplay::Bind(TGLSLShader& sh, std::string_view name, TGLTexture* tex
     FSim.BindSampler(sh, name, texture ? *texture : Blank());
 }
 
+TGLTexture* TPaintDisplay::LayerCopy(TCustomPaintLayer& layer, std::string_view name)
+{
+    if (ReadingLayerCase && layer.CopiesPending()) return nullptr;
+    return &layer.BufferTex(name);
+}
+
 TGLTexture* TPaintDisplay::LayerSDFMap(int index) { return FSDFGenerator.LayerSDFMap(index); }
 
 glm::vec2 TPaintDisplay::PaintVisibility() const { return {Flag(ActivePaintVisible), Flag(SettledPaintVisible)}; }
@@ -222,7 +228,7 @@ void TPaintDisplay::ApplyDryPaintSource(TGLSLShader& sh, int layerIndex, bool sk
         Bind(sh, "tDp", &dry.Read("DryPaintMap"));
         Bind(sh, "tDa", &dry.Read("DryAttribMap"));
     } else {
-        Bind(sh, "tDp", &FPaper.LayerManager.Layer(layerIndex).BufferTex(layer_maps::LyDryPaintMap));
+        Bind(sh, "tDp", LayerCopy(FPaper.LayerManager.Layer(layerIndex), layer_maps::LyDryPaintMap));
     }
     if (skipVisibility) return;
     sh.SetUniform("uPaintVis", PaintVisibility());
@@ -550,9 +556,9 @@ void TPaintDisplay::ShLayerRenderApply(TGLSLShader& sh)
             Bind(sh, "tWp", &FSim.PaintMapSet().Read("PaintMap"));
             Bind(sh, "tDm", &FSim.DryPaintSet().Read("DryMaskMap"));
         } else {
-            Bind(sh, "tWp", &layer.BufferTex(layer_maps::LyPaintMap));
-            Bind(sh, "tAg", &layer.BufferTex(layer_maps::LyFlowMap));
-            Bind(sh, "tDm", &layer.BufferTex(layer_maps::LyDryMaskMap));
+            Bind(sh, "tWp", LayerCopy(layer, layer_maps::LyPaintMap));
+            Bind(sh, "tAg", LayerCopy(layer, layer_maps::LyFlowMap));
+            Bind(sh, "tDm", LayerCopy(layer, layer_maps::LyDryMaskMap));
         }
         if (TGLTexture* sdf = LayerSDFMap(i)) Bind(sh, "tSdf", sdf);
         // The lite modes' ink: the lite mode's one colour; in the lite-plus mode every layer but

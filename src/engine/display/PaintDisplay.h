@@ -115,6 +115,9 @@ public:
     // The layer render composes over nothing, whatever the stack rule says (the first layer of a
     // view cache's chain).
     bool LayerUnderlayNone = false;
+    // Set while a layer program is applied only to read its case: the copies of a layer not made
+    // yet are not bound then (reading the case of a blank layer must not make its copies).
+    bool ReadingLayerCase = false;
     TGLTexture* CompositeStacks[3]{};         // ToppLayer, stack 0, stack 1 (three-stack order)
     glm::vec2 CompositeStackFlags{0.0f, 1.0f};
     // New-stroke cache textures ("NewStrokeBG", "NewStroke" of the screen cache library).
@@ -222,6 +225,8 @@ private:
     void ApplyGrayMode(TGLSLShader& sh, int flag);
     void ApplyViewSize(TGLSLShader& sh, bool always = false);
     void Bind(TGLSLShader& sh, std::string_view name, TGLTexture* texture);
+    // An inactive layer's copy for binding; none while ReadingLayerCase and the copies are pending.
+    TGLTexture* LayerCopy(TCustomPaintLayer& layer, std::string_view name);
     glm::vec2 PaintVisibility() const;
     int ArtworkAlphaMode() const { return FPaper.ArtworkInfo.ArtworkAlphaMode; }
     TGLTexture& Blank() { return FSim.InputTexture("Blank"); }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quillora {
 namespace {
@@ -341,6 +344,71 @@ TEST_P(BlankLayer, KnownBlankUntilItsCopiesAreWritten)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Operations, BlankLayer, ::testing::ValuesIn(BlankCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A blank layer's copies take no storage until something asks for them; then all four hold the
+// values of the clear that left them blank, even when the clear colours changed since, and a
+// mipmapped dry mask set meanwhile samples those values at every level.
+struct TPendingCase {
+    const char* Name;
+    bool AlphaFromRGB;     // the paint's empty value is white (alpha from RGB) or zero
+    bool ColoursChanged;   // the clear colours change while the copies are pending
+    bool MipMapped;        // the dry-mask copies are mipmapped while pending
+};
+std::ostream& operator<<(std::ostream& os, const TPendingCase& c) { return os << c.Name; }
+
+class PendingCopies : public test::TTextureOpSuiteWithParam<TPendingCase> {};
+
+TEST_P(PendingCopies, AreMadeOnFirstUseWithTheValuesTheyWereClearedTo)
+{
+    const TPendingCase& c = GetParam();
+    TLayerMaps m(*Shaders, *Op, 2, 2, -1);
+    const glm::vec4 paint = c.AlphaFromRGB ? glm::vec4(1.0f, 1.0f, 1.0f, 0.0f) : glm::vec4(0.0f);
+    m.Passes->ClearColors.PaintMap = paint;
+    const glm::vec4 dryMask = m.Passes->ClearColors.PackedDryMask;
+    TLayerManager manager;
+    manager.Init(*m.Passes);
+    manager.SetLayerCount(3);
+    for (int i = 1; i < 3; ++i) {
+        TCustomPaintLayer& layer = manager.Layer(i);
+        ASSERT_TRUE(layer.CopiesPending()) << i;
+        for (int k = 0; k < layer.DescribedCopies().Count(); ++k)
+            EXPECT_FALSE(layer.DescribedCopies().At(k).Texture().IsAllocated()) << i << " " << k;
+        EXPECT_EQ(layer.BlankPaint(), std::optional<glm::vec4>(paint)) << i;
+        EXPECT_GT(layer.DescribedCopies().MemoryBytes(), 0) << "the copies are described";
+    }
+    if (c.ColoursChanged) m.Passes->ClearColors.PaintMap = glm::vec4(0.25f);
+    if (c.MipMapped) manager.SetUseMipMap(true);
+    ASSERT_TRUE(manager.Layer(2).CopiesPending()) << "a filter change makes nothing";
+
+    TCustomPaintLayer& layer = manager.Layer(2);
+    const std::pair<std::string_view, glm::vec4> expected[] = {
+        {LyPaintMap, paint}, {LyDryPaintMap, paint}, {LyFlowMap, TLayerClearColors::FlowCopy}, {LyDryMaskMap, dryMask}};
+    for (const auto& [name, value] : expected) {
+        SCOPED_TRACE(std::string(name));
+        TGLTexture& t = layer.BufferTex(name);
+        EXPECT_TRUE(t.IsAllocated());
+        for (const glm::vec4& texel : ReadFloats(t))
+            for (int ch = 0; ch < 4; ++ch) ASSERT_NEAR(texel[ch], value[ch], PaintStep) << ch;
+    }
+    EXPECT_FALSE(layer.CopiesPending());
+    EXPECT_EQ(layer.BlankPaint(), std::optional<glm::vec4>(paint)) << "made and cleared, still blank";
+    EXPECT_TRUE(manager.Layer(1).CopiesPending()) << "only the layer asked for is made";
+    if (c.MipMapped) {
+        // The smallest level of the dry mask is the mean of the cleared values.
+        TGLTexture& dm = layer.BufferTex(LyDryMaskMap);
+        ASSERT_EQ(dm.MinFilter(), TGLMinFilter::miLinearMipmapLinear);
+        glBindTexture(GL_TEXTURE_2D, dm.Handle());
+        const int top = int(std::floor(std::log2(double(std::max(dm.Width(), dm.Height())))));
+        float texel[4] = {};
+        glGetTexImage(GL_TEXTURE_2D, top, GL_RGBA, GL_FLOAT, texel);
+        for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(texel[ch], dryMask[ch], PaintStep) << ch;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Clears, PendingCopies,
+                         ::testing::Values(TPendingCase{"ZeroPaint", false, false, false},
+                                           TPendingCase{"WhitePaperColoursChangedAfter", true, true, false},
+                                           TPendingCase{"MipMappedDryMask", false, false, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
