@@ -50,25 +50,25 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
     form.Camera().SetPixelScale(1.0f);
 
     // Everything the layer can show at once.
-    THUDScene& hud = form.HUD();
-    THUDIcon& eraser = *form.IconManager().FindIcon("IconEraser");
+    THUDScene& hud = form.HUD().Scene();
+    THUDIcon& eraser = *form.HUD().IconManager().FindIcon("IconEraser");
     hud.BrushHint.ShowLoadingHint(0.45f);
     hud.MMBMenu.SetVisible(true);
-    form.SetGeometricAidEnabled(true);
-    form.RenderHUD();  // pictures made, layout at the canvas size
+    form.HUD().SetGeometricAidEnabled(true);
+    form.HUD().Render();  // pictures made, layout at the canvas size
     // The pointer over the eraser icon: the icon is hovered and the aid follows the pointer.
     const QPointF pointer(eraser.Position.x, eraser.Position.y);
     QMouseEvent move(QEvent::MouseMove, pointer, form.Canvas()->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(form.Canvas(), &move);
-    form.IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
-    form.IconManager().UpdateLabelPosition(glm::vec2(eraser.Position));
+    form.HUD().IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
+    form.HUD().IconManager().UpdateLabelPosition(glm::vec2(eraser.Position));
     hud.BrushHint.UpdatePosition({600, 500}, {600, 520}, form.Canvas()->height());
     const auto paint = form.Canvas()->OnPaint;
     for (int i = 0; i < 3; ++i) paint();  // programs built
     // The draws of the pictures and texts of a frame (gathered: one unless textures overflow).
     const int drawsBefore = hud.Renderer().DrawCalls();
-    form.RenderHUD();
+    form.HUD().Render();
     state.counters["quad_draws"] = hud.Renderer().DrawCalls() - drawsBefore;
 
     for (auto _ : state) {
@@ -77,14 +77,14 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
         const auto start = TClock::now();
         while (Seconds(start, TClock::now()) < 3.0 || ratios.size() < 10) {
             session.Step();
-            form.HUDVisible = false;
+            form.HUD().Visible = false;
             glFinish();
             const auto c0 = TClock::now();
             paint();
             glFinish();
             const auto c1 = TClock::now();
-            form.HUDVisible = true;
-            form.RenderHUD();
+            form.HUD().Visible = true;
+            form.HUD().Render();
             const auto issued = TClock::now();
             glFinish();
             const auto c2 = TClock::now();
@@ -110,7 +110,7 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
         paint();
         glFinish();
         const auto t0 = TClock::now();
-        form.RenderHUD();
+        form.HUD().Render();
         glFinish();
         return Seconds(t0, TClock::now()) * 1000;
     };
@@ -131,7 +131,7 @@ void BM_HUDLayerAgainstCanvasFrame(benchmark::State& state)
     // A picture of the canvas with the layer over it, to compare before and after a change.
     if (const char* shot = std::getenv("QUILLORA_HUD_SHOT")) {
         paint();
-        form.RenderHUD();
+        form.HUD().Render();
         const int w = viewport.x, h = viewport.y;
         QImage image(w, h, QImage::Format_RGBA8888);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -69,8 +69,8 @@ void BindDialAndCapture(TFormMain& window)
     TSurfaceDial& dial = input.SurfDial;
     // A click shows or hides the dial menu (one list menu at a time).
     dial.OnClick = [&window, &dial] {
-        if (!window.HasHUD()) return;
-        THUDScene& hud = window.HUD();
+        if (!window.HUD().HasScene()) return;
+        THUDScene& hud = window.HUD().Scene();
         if (dial.SelectedItem() >= 0) {
             hud.DialMenu.SetVisible(false);
         } else {
@@ -100,8 +100,8 @@ void BindDialAndCapture(TFormMain& window)
     if (dial.Enabled()) idlePoll->start();
     // A turn moves the open menu's selection, or adjusts what it selects.
     dial.OnRotate = [&window, &dial](float delta) {
-        if (!window.HasHUD()) return;
-        THUDMenu& menu = window.HUD().DialMenu;
+        if (!window.HUD().HasScene()) return;
+        THUDMenu& menu = window.HUD().Scene().DialMenu;
         if (window.Stroking() && dial.SelectedItem() < 0 && !menu.Visible() && menu.Selected() < 0) return;
         const QPoint at = window.Canvas() ? window.Canvas()->mapFromGlobal(QCursor::pos()) : QPoint();
         menu.OnWheelRotate(int(std::lround(delta)), {at.x(), at.y()}, true);
@@ -110,7 +110,7 @@ void BindDialAndCapture(TFormMain& window)
     };
     // What the dial menu selects: brush size, paint load, wetness, scratchiness as the wheel
     // menu's same items; hue turns the colour panel's colour.
-    THUDMenu* dialMenu = window.HasHUD() ? &window.HUD().DialMenu : nullptr;
+    THUDMenu* dialMenu = window.HUD().HasScene() ? &window.HUD().Scene().DialMenu : nullptr;
     if (dialMenu && !dialMenu->OnWheelRotateEvent)
         dialMenu->OnWheelRotateEvent = [&window, &dial](int wheelDelta, glm::ivec2 pos, int item, bool alternate) {
             char text[64];

@@ -156,7 +156,10 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     InitNewArtwork();
     FormCreate();
     CreateOnCanvasAids();  // ---- on-canvas aids
-    CreateHUD();  // ---- heads-up widgets
+    // ---- heads-up widgets
+    FHUD.Create();
+    FCommands->AttachHeadsUp(FHUD.Commands());
+    OnFormDestroy.push_back([this] { FHUD.Release(); });
     CreateBrushVisuals();  // ---- brush visuals
     CreateEngineHost();  // ---- frozen view buffer
 }
@@ -232,15 +235,15 @@ void TFormMain::CreateSimulationObjects()
     if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
     if (OnStartupStep) OnStartupStep("tool panels made");
     KeepEasyWetnessLevel();
-    BindLoadingIndicator();  // ---- heads-up widgets
+    FHUD.BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
     // beside the brush with the loading indicator, and the level is kept for the next run.
     FSession->Head().BrushLoading->OnMasterWetnessChange = [this](float) {
-        if (!FHUD || !FSession) return;
+        if (!FHUD.HasScene() || !FSession) return;
         const TMasterWetness& wetness = FSession->Head().BrushLoading->MasterWetness();
         if (wetness.UseEasyLevel) FSession->Settings().SetValue(TSettingId::sEasyWetnessLevel, wetness.EasyLevel);
-        FHUD->BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
-        FHUD->BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
+        FHUD.Scene().BrushHint.UseEasyWetnessLevels = wetness.UseEasyLevel;
+        FHUD.Scene().BrushHint.ShowLoadingHint(wetness.UseEasyLevel ? float(wetness.EasyLevel) : wetness.Value);
         FSession->Engine().Host().OnMasterWetnessChange(wetness.EasyLevel);  // the panels show it
         ResetIdle();
     };
@@ -263,6 +266,29 @@ void TFormMain::CreateSimulationObjects()
         FSession->Head().BrushLoading->UpdateDepositColorFromColor(c);
         QTimer::singleShot(0, this, [this, c] { if (FColorPanel) FColorPanel->ChooseColor(c); });
     };
+}
+
+// ---- the heads-up layer's host
+
+QAction* TFormMain::CommandAction(const QString& name) { return FCommands ? FCommands->Action(name) : nullptr; }
+
+bool TFormMain::ViewBeingChanged() const { return FUserPanning || FZoomDrag || FRotateDrag || FManipulating; }
+
+bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
+
+void TFormMain::SetBrandVisible(bool on)
+{
+    FBrandVisible = on;
+    FHUD.UpdateBrandSprite();
+    if (FCanvas) FCanvas->update();
+}
+
+void TFormMain::SetUserLevel(int level)
+{
+    FUserLevel = level;
+    FHUD.ApplyUserLevel(level);
+    if (FOilPaintPanel) FOilPaintPanel->SetBetaFeature(level > 2);  // its height-field and shading pages
+    if (FPaperMatPanel) FPaperMatPanel->SetUserLevel(level);
 }
 
 void TFormMain::KeepEasyWetnessLevel()
@@ -362,7 +388,7 @@ void TFormMain::MakeCanvasCurrent() { FCanvas->makeCurrent(); }
 void TFormMain::FramesWokeUp()
 {
     // The heads-up clock slowed while idle ticks at once and takes its own pace again.
-    if (FHUDClock.isActive() && FHUDClock.interval() >= 1000) FHUDClock.start(0);
+    FHUD.WakeClock();
 }
 
 void TFormMain::InputStep()
@@ -598,7 +624,7 @@ void TFormMain::DoShutDown()
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         FreeOnCanvasAids();  // ---- on-canvas aids
-        FreeLoadingIndicator();  // ---- heads-up widgets
+        FHUD.FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
         FPaperSampler.reset();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.

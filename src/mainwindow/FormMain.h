@@ -17,6 +17,7 @@
 #include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
 #include "mainwindow/FrameLoopController.h"
+#include "mainwindow/HUDController.h"
 #include "mainwindow/PlaybackController.h"
 #include "mainwindow/PointerClock.h"
 #include "mainwindow/FormMainCommands.h"
@@ -185,7 +186,8 @@ class TFormMain : public QMainWindow,
                   private TCanvasViewHost,
                   private TPlaybackHost,
                   private TBrushVisualsHost,
-                  private TFrameLoopHost {
+                  private TFrameLoopHost,
+                  private THUDHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -198,7 +200,7 @@ public:
     friend void BindDialAndCapture(TFormMain& window);
 
     TGLSceneViewer* Canvas() const { return FCanvas; }
-    TSCFormChrome* Chrome() const { return FChrome; }
+    TSCFormChrome* Chrome() const override { return FChrome; }
     // Null until the canvas's context exists, and after shutdown.
     TPaintingSession* Session() const override { return FSession.get(); }
     void BringToFront();
@@ -213,13 +215,13 @@ private:
 public:
     // ---- frame loop
     // The frames: clock, rest, pauses, frame-rate samples and failures.
-    TFrameLoopController& Frames() { return FFrames; }
+    TFrameLoopController& Frames() override { return FFrames; }
     void ResetIdle() override { FFrames.ResetIdle(); }
     bool CanGoIdle() { return FFrames.CanGoIdle(); }
     bool Idling() const { return FFrames.Idling(); }
     void PushPauseGPU();
     void PopPauseGPU();
-    bool PauseForDialogInteraction() const { return FFrames.Pause().DialogPaused(); }
+    bool PauseForDialogInteraction() const override { return FFrames.Pause().DialogPaused(); }
     void SetPauseForDialogInteraction(bool value) override;
     bool SystemPaused() const { return FFrames.SystemPaused(); }
     // Runs one frame now, whatever the clock's timing.
@@ -280,8 +282,8 @@ public:
     // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
     void PaperSizeChanged();
     // ---- pen and pointer input
-    TInputManager& InputManager() { return *FInputManager; }
-    TCursorManager& CursorManager() { return FCursorManager; }
+    TInputManager& InputManager() override { return *FInputManager; }
+    TCursorManager& CursorManager() override { return FCursorManager; }
     TManipulator& Manipulator() { return FManipulator; }
     struct TOneFingerTouchMode {
         bool Paint = true;  // a single finger paints; otherwise it pans
@@ -325,11 +327,11 @@ public:
     int MiddleClicks() const { return FMiddleClicks; }
     std::function<void()> OnMiddleButtonClick;
     // The view of the paper: zoom, turn, pan and the reset cycle.
-    TCanvasViewController& View() { return FView; }
+    TCanvasViewController& View() override { return FView; }
     const TCanvasViewController& View() const { return FView; }
     // Device pixels per paint-map pixel.
-    float GetPixelScaling() const { return FCamera.PixelScale(); }
-    bool RightDragRotatedBrush() const { return FRightDragRotatedBrush; }
+    float GetPixelScaling() const override { return FCamera.PixelScale(); }
+    bool RightDragRotatedBrush() const override { return FRightDragRotatedBrush; }
     void GLSceneViewerManipulate(const TManipulationValues& v);
 
 protected:
@@ -414,7 +416,7 @@ public:
     bool PromptSaveArtwork(TPromptType promptType, const std::string& fileName);
     bool PromptQuit();
     void EmergencyExit();
-    bool ShuttingDown() const { return FShutDownCount > 0; }
+    bool ShuttingDown() const override { return FShutDownCount > 0; }
     // Ends the program's event loop; none in tests (then EmergencyExit only logs).
     std::function<void()> OnTerminate;
     std::function<void()> OnEmergencyExit;          // usage log, user data: before terminating
@@ -436,9 +438,9 @@ public:
     int LayoutDefaultHeight() const { return FLayoutDefaultHeight; }
     void FitClientArea(const QRect& clientRect, int margin, bool alignRight);
     bool ArtworkWithinWindow(int windowMargin) const;
-    void UpdateBrandnamePosition(bool iconsOnLeft, int viewerWidth, int viewerHeight);
-    QPoint BrandnamePosition() const { return FBrandnamePos; }
-    QSize BrandnameSize() const;
+    void UpdateBrandnamePosition(bool iconsOnLeft, int viewerWidth, int viewerHeight) override;
+    QPoint BrandnamePosition() const override { return FBrandnamePos; }
+    QSize BrandnameSize() const override;
     void RelayoutWindow();
     std::vector<std::function<void(int w, int h)>> RelayoutHooks;  // view caches, icons, menus
     int RelayoutCount() const { return FRelayoutCount; }
@@ -449,7 +451,7 @@ public:
     bool DevTitleBar() const;
     void SetDevTitleBar(bool value);
     int DPI() const { return FDPI; }
-    float DPIScale() const { return FDPIScale; }
+    float DPIScale() const override { return FDPIScale; }
     void SetDPIScale(float value);
     int GLSceneFPSLimit() const { return int(FFrames.FPSLimit()); }
     void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
@@ -473,16 +475,16 @@ public:
     void PositionBrushToScreenCenter();
     // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
     float BrushOpacity() const override { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
-    void SetBrushOpacity(float value);
+    void SetBrushOpacity(float value) override;
     bool UseBrushLayer() const override { return FUseBrushLayer; }
     void SetUseBrushLayer(bool value);
     void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
     float DotCursorPixels() const { return FDotCursorPixels; }  // 0: hidden
     void SetDotCursorSize(float size);
     void SetClientDimensions(int newClientWidth, int newClientHeight);
-    int UserLevel() const { return FUserLevel; }
+    int UserLevel() const override { return FUserLevel; }
     void SetUserLevel(int level);  // the developers' caption button follows it
-    bool LiteMode() const { return FLiteMode; }
+    bool LiteMode() const override { return FLiteMode; }
     void SetLiteMode(bool value) { FLiteMode = value; }
     // Pauses or resumes everything that runs with the frames; the frames themselves run only
     // while no pause source holds them. Nothing after a fatal error.
@@ -492,7 +494,7 @@ public:
     // ---- accessors and event glue
     TBrushPost GetBrush6DOF() const override;
     TQuarter BrushQuarter() const;
-    TSCursor& SceneCursorRef() { return FSceneCursor; }
+    TSCursor& SceneCursorRef() override { return FSceneCursor; }
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
     bool ReleaseCursorPending = false;
     bool LastPointerIsTouch = false;
@@ -538,7 +540,6 @@ private:
     int FLayoutDefaultHeight = 0;
     QPoint FBrandnamePos;
     bool FBrandVisible = true;
-    void UpdateBrandSprite();
     QRect FLastScreenRect;
     int FScreenHeightAtStart = 0;
     bool FRelayDebugContext = false, FDebugContextOn = false;
@@ -563,13 +564,13 @@ private:
     // ---- canvas view
 public:
     // The canvas's view caches (null until the painting exists, and after shutdown).
-    TScreenCache* ScreenCaching() const;
+    TScreenCache* ScreenCaching() const override;
     TCacheManager* CacheManager() const;
     TViewCacheScene* ViewScene() const { return FViewScene.get(); }
     // Refreshes of the screen cache paced by its regulator.
     QTimer& TimerScreenCache() { return FTimerScreenCache; }
     // The next frame recomposes every layer (after changes of the layers, their order or look).
-    void UpdateAllCache();
+    void UpdateAllCache() override;
     // The tree the canvas draws (null until the painting exists, and after shutdown).
     TCanvasScene* CanvasScene() const override { return FCanvasScene.get(); }
 
@@ -660,6 +661,8 @@ private:
     // A left press while the eye-dropper is on belongs to it (true); its release ends it.
     bool EyeDropperPress(QPointF pos);
     void EyeDropperRelease();
+    // The middle button goes up where it went down, without a drag between.
+    bool MiddleReleaseIsClick(QPointF pos) const;
     float FEyeDropperPressure = 0;
     std::unique_ptr<TPaperSampler> FPaperSampler;
     glm::vec2 DevicePoint(QPointF pos) const override;
@@ -772,7 +775,7 @@ public:
     bool LNPCompatible = false;
     // The brand logo in the canvas's bottom corner away from the icon bar; it rests with the bar.
     void SetBrandVisible(bool on);
-    bool BrandVisible() const { return FBrandVisible; }
+    bool BrandVisible() const override { return FBrandVisible; }
     // A pen pressure rising from nothing puts the pen down and falling to nothing lifts it, even
     // when the canvas gets no press or release (off for screens whose pressure cannot tell).
     void SetPressureForPenState(bool on);
@@ -900,86 +903,32 @@ private:
     void ClearPaperByRecording() override;
     // ---- heads-up widgets
 public:
-    // The heads-up branch: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
-    // mode and the display snap-down (made with the window).
-    THUDScene& HUD() { return *FHUD; }
-    bool HasHUD() const { return FHUD != nullptr; }
-    TIconManager& IconManager() { return FHUD->IconManager; }
-    // Rebuilds the icon bar: the full set, or undo and clear only.
-    void CreateIcons(bool simpleMode);
-    // A press at pos may start a stroke: not on a shown icon, no view change in progress, no
-    // list menu up, the active layer visible.
-    bool CursorCanStartStroke(QPointF pos) const;
-    // Compiles and draws the quick-stroke display programs off-screen, once per run.
-    void PreloadQSMShaders();
-    bool QSMShaderPreloaded() const { return FQSMShaderPreloaded; }
-    void SetGeometricAidEnabled(bool on);
-    // The painter's view of the canvas with the heads-up layer left out (benchmarks).
-    bool HUDVisible = true;
-    void RenderHUD();
-    // The texture inspector (developers): the painting's textures as planes over the canvas.
-    bool TextureInspectorVisible() const { return FTextureInspectorVisible; }
-    void SetTextureInspectorVisible(bool v);
-    // The channel the inspector's program shows: 0 colour, 1 red, 2 green, 3 blue, 4 alpha.
-    void SetDebugShowChannel(int mode);
-    // Rebuilds the planes from the painting's textures (undoBufferOnly: the undo and redo
-    // planes, unless the cache option changed).
-    void ShowDebugPlanes(bool undoBufferOnly);
-    // The developers' caption button: a click shows or hides the inspector, its menu
-    // (PM_DebugTex) picks the channel and whether the view caches draw through the program.
-    QToolButton* DebugTexButton() const { return FDebugTexButton; }
-    QMenu* DebugTexMenu() const { return FPMDebugTex; }
+    // The heads-up layer: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
+    // mode, the display snap-down, the loading indicator and the texture inspector.
+    THUDController& HUD() { return FHUD; }
+    const THUDController& HUD() const { return FHUD; }
 private:
-    void CreateHUD();
-    void BindHUDSettings();
-    void HUDFrameStep();
-    void HUDClockTick();
-    void DGLHUDIconsRender(const TSceneRenderInfo& info);
-    // The pointer dispatch's share: true when the press went to the heads-up widgets.
-    bool HUDPointerDown(TShiftState shift, QPointF& pos);
-    void HUDPointerMove(TShiftState shift, QPointF& pos);
-    // A right click without Ctrl, pen away and in screen-space control toggles the brush's
-    // idle fade.
-    void HUDPointerUp(TShiftState shift);
-    // A middle click (no drag) shows or hides the middle-button menu; a release inside the
-    // shown menu closes it.
-    void ToggleMMBMenuOnUp(bool middleClick, QPointF pos);
-    // The middle button goes up where it went down, without a drag between.
-    bool MiddleReleaseIsClick(QPointF pos) const;
-    void HUDTouch(int phase, int x, int y);  // 0 down, 1 move, 2 up
-    // The fader's alpha on the brush; at 0 the system cursor shows in its place.
-    void ApplyFaderAlpha(float alpha);
-    // The pointer has rested: the brush straightens and the paper may build its dry-mask levels.
-    void BrushIdle();
-    // The system cursor over the canvas: hidden while the brush stands in for it.
-    void UpdateSystemCursor();
-    std::unique_ptr<THUDScene> FHUD;
-    // The loading indicator drawn by the painting's programs once the painting exists.
-    void BindLoadingIndicator();
-    void KeepEasyWetnessLevel();
-    void FreeLoadingIndicator();
-    std::unique_ptr<TGLPaperQuad> FLoadingQuad;
+    THUDController FHUD{*this};
+    // ---- the heads-up layer's host
+    QWidget& MenuParent() override { return *this; }
+    QOpenGLWidget* CanvasWidget() const override { return FCanvas; }
+    QAction* CommandAction(const QString& name) override;
+    bool ViewBeingChanged() const override;
+    bool PointerOutside() const override { return FPointerOutside; }
+    bool RightButtonDown() const override { return FRightMouseButtonDown; }
+    bool ScreenSpaceControl() const override { return FMouseControlMode == TMouseControlMode::mcScreenSpace; }
+    bool PlaybackOwnsBrush() const override;
+    TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
+    TViewCaches* ViewCaches() const override { return FViewCaches.get(); }
+    void AddSettingsObserver(std::uint32_t token) override { FSettingsObservers.push_back(token); }
     float FSavedOverlayAlpha = 0;  // the overlay's last partial alpha, for its toggle
-    std::unique_ptr<THeadsUpCommands> FHUDCommands;  // the heads-up layer's part of the commands
-    bool FHUDSettingsBound = false;
-    bool FHUDPicturesMade = false;
-    bool FQSMShaderPreloaded = false;
-    QTimer FHUDClock;
-    QElapsedTimer FHUDClockTime;
-    double FHUDLastTime = 0;
-    glm::ivec2 FHUDViewSize{0, 0};
-    THUDCursor FHUDCursor;
-    QPointF FHUDLastMove{-1, -1};
-    bool FTextureInspectorVisible = false;
-    void CreateDebugTexMenu();
-    QToolButton* FDebugTexButton = nullptr;
-    QMenu* FPMDebugTex = nullptr;
-    std::vector<QAction*> FDebugTexChannelItems;  // by tag: RGB, R, G, B, A, Auto Switch
+    // The easy wetness level the last run kept becomes the brush's.
+    void KeepEasyWetnessLevel();
     // ---- brush visuals, and the sprayer over the canvas
 public:
     // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
     TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
-    const TBrushVisualsController& BrushVisuals() const { return FBrushVisuals; }
+    const TBrushVisualsController& BrushVisuals() const override { return FBrushVisuals; }
     // The brush pen paints its contact's ellipse and the frames after its down have passed.
     bool TuftsHiddenByBrushPen() const override;
 private:

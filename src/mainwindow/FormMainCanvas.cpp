@@ -196,7 +196,7 @@ public:
     {
         FMain.Notificator().ShowNotification(std::string(title), std::string(message));
     }
-    void SetBrushHintShowForEyeDropper(bool on) override { FMain.HUD().BrushHint.SetShowForEyeDropper(on); }
+    void SetBrushHintShowForEyeDropper(bool on) override { FMain.HUD().Scene().BrushHint.SetShowForEyeDropper(on); }
     void Display(std::string_view message) override
     {
         if (auto* c = Console()) c->Display(message);

@@ -90,7 +90,7 @@ void TFormMain::RelayoutWindow()
     } finally{*this};
     const int w = FCanvas->width(), h = FCanvas->height();
     ConsoleSay("Window resize to " + std::to_string(w) + " x " + std::to_string(h));
-    UpdateBrandnamePosition(!FHUD || FHUD->IconManager.IconsOnLeft(), w, h);
+    UpdateBrandnamePosition(!FHUD.HasScene() || FHUD.Scene().IconManager.IconsOnLeft(), w, h);
     UpdateFitSceneScale();
     for (const auto& hook : RelayoutHooks) hook(w, h);
     ++FRelayoutCount;
@@ -161,7 +161,7 @@ void TFormMain::SetDPIScale(float value)
 {
     if (value == FDPIScale) return;
     FDPIScale = value;
-    UpdateBrandnamePosition(!FHUD || FHUD->IconManager.IconsOnLeft(), FCanvas->width(), FCanvas->height());
+    UpdateBrandnamePosition(!FHUD.HasScene() || FHUD.Scene().IconManager.IconsOnLeft(), FCanvas->width(), FCanvas->height());
 }
 
 // ---------------------------------------------------------------- OpenGL debug output

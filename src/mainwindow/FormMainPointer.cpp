@@ -231,7 +231,7 @@ void TFormMain::InitPointerInput()
         if ((up & ssRight) && FRightMouseButtonDown && !FRightDragRotatedBrush && !(up & ssCtrl) && Shortcuts)
             Shortcuts->RightClick();
         FPointerTime.NoteEventTime(e->timestamp(), false);
-        ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
+        FHUD.ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
         CatchAllPointerUp(up, e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) {
@@ -307,10 +307,10 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->DoOnLeave(false);  // a canvas press closes the popup
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
     if (!FSession) return;
-    HUDPointerDown(shift, pos);  // icons, geometric aid
+    FHUD.PointerDown(shift, pos);  // icons, geometric aid
     const bool left = shift & ssLeft;
     if (left && EyeDropperPress(pos)) return;
-    if (left && !FManipulating && !FUserPanning && CursorCanStartStroke(pos)) {
+    if (left && !FManipulating && !FUserPanning && FHUD.CursorCanStartStroke(pos)) {
         if (FStroking) RecoverFromBrushDown();
         UpdateSceneCursor(pos);
         // A point off the paper starts nothing: no stroke at a previous start point.
@@ -346,7 +346,7 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
                                     int /*TouchHeight*/, unsigned /*TouchID*/)
 {
     FInputManager->Mouse2D.NewShift = shift;
-    HUDPointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
+    FHUD.PointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
@@ -475,7 +475,7 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
         else FSceneCursor.Pressed = false;
         EyeDropperRelease();
     }
-    HUDPointerUp(shift);
+    FHUD.PointerUp(shift);
     if ((shift & ssMiddle) && FMMBDown) {
         const bool click = MiddleReleaseIsClick(pos);
         FMMBDown = false;
@@ -768,7 +768,7 @@ void TFormMain::CancelStroke()
 void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsigned id, int count, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(0, x, y);  // the touch-modifier button, the brush fades for touches
+    FHUD.Touch(0, x, y);  // the touch-modifier button, the brush fades for touches
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
     FIsMultiTouch = count >= 2 || FTouchContacts >= 2;
@@ -799,7 +799,7 @@ void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsig
 void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(1, x, y);  // the touch-modifier button, the brush fades for touches
+    FHUD.Touch(1, x, y);  // the touch-modifier button, the brush fades for touches
     FIsMultiTouch = count >= 2;
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmMove);
     FTouchMostContacts = std::max(FTouchMostContacts, count);
@@ -824,7 +824,7 @@ void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, 
 void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigned id, int /*Count*/, bool /*FromPen*/)
 {
     ResetIdle();
-    HUDTouch(2, x, y);  // the touch-modifier button, the brush fades for touches
+    FHUD.Touch(2, x, y);  // the touch-modifier button, the brush fades for touches
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmUp);
     if (OneFingerTouch.TouchActive && id == OneFingerTouch.TouchID) {
         OneFingerTouch.TouchActive = false;

@@ -56,10 +56,10 @@ void TFormMain::RestoreFormValues()
     FFormValues.Restore(*FormStorage);
     const TMainFormValues& v = FFormValues;
     WarnStylus = v.WarnStylus;
-    if (FHUD) {
+    if (FHUD.HasScene()) {
         // Never stored (-1): the menus keep their own default item.
-        if (v.MMBMenuItem >= 0) FHUD->MMBMenu.SetSelected(v.MMBMenuItem);
-        if (v.DialMenuItem >= 0) FHUD->DialMenu.SetSelected(v.DialMenuItem);
+        if (v.MMBMenuItem >= 0) FHUD.Scene().MMBMenu.SetSelected(v.MMBMenuItem);
+        if (v.DialMenuItem >= 0) FHUD.Scene().DialMenu.SetSelected(v.DialMenuItem);
     }
     if (auto* item = findChild<QAction*>(QStringLiteral("CacheUseVisShader1"))) item->setChecked(v.CacheUseVisShader);
 }
@@ -103,9 +103,9 @@ void TFormMain::StoreFormValues()
     TMainFormValues& v = FFormValues;
     v.InZoomToAll = FView.InZoomToAll();
     v.WarnStylus = WarnStylus;
-    if (FHUD) {
-        v.MMBMenuItem = FHUD->MMBMenu.Selected();
-        v.DialMenuItem = FHUD->DialMenu.Selected();
+    if (FHUD.HasScene()) {
+        v.MMBMenuItem = FHUD.Scene().MMBMenu.Selected();
+        v.DialMenuItem = FHUD.Scene().DialMenu.Selected();
     }
     if (auto* item = findChild<QAction*>(QStringLiteral("CacheUseVisShader1"))) v.CacheUseVisShader = item->isChecked();
     // Full screen keeps the size the window had before it.

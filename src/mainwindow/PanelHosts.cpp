@@ -85,12 +85,12 @@ public:
     void Interacted() override { FMain.ResetIdle(); }
     void ShowToolSwitchHint(const QString& text) override
     {
-        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowToolSwitchHint(text.toStdString());
+        if (FMain.HUD().HasScene()) FMain.HUD().Scene().BrushHint.ShowToolSwitchHint(text.toStdString());
         FMain.ResetIdle();
     }
     void ShowSizeChangeHint(int size) override
     {
-        if (FMain.HasHUD()) FMain.HUD().BrushHint.ShowSizeChangeHint(std::to_string(size));
+        if (FMain.HUD().HasScene()) FMain.HUD().Scene().BrushHint.ShowSizeChangeHint(std::to_string(size));
         FMain.ResetIdle();
     }
     void RewetStrokes() override { FMain.Commands().RewetStrokes(); }

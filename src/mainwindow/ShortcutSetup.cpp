@@ -62,7 +62,7 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
     // The middle-button menu, once the heads-up widgets exist; the barrel box is the settings'.
     FDialog->OnMMBMenuEnabledChange = [this](bool) { ApplyMMBMenu(); };
     FDialog->OnMMBMenuItemChange = [this](int item) {
-        if (FWindow.HasHUD()) FWindow.HUD().MMBMenu.SetSelected(item);
+        if (FWindow.HUD().HasScene()) FWindow.HUD().Scene().MMBMenu.SetSelected(item);
     };
     FDialog->OnBarrelButtonChange = [this](bool on) {
         if (FWindow.Session()) FWindow.Session()->Settings().SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, on);
@@ -78,8 +78,8 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
 
 void TShortcutSetup::ApplyMMBMenu()
 {
-    if (!FWindow.HasHUD()) return;
-    THUDMenu& menu = FWindow.HUD().MMBMenu;
+    if (!FWindow.HUD().HasScene()) return;
+    THUDMenu& menu = FWindow.HUD().Scene().MMBMenu;
     std::vector<std::string> captions;
     for (int i = 0; i < menu.ItemCount(); ++i) captions.push_back(menu.Caption(i));
     FDialog->InitMMBMenuItems(captions, menu.Selected());

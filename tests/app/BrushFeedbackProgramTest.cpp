@@ -36,7 +36,7 @@ protected:
     TPaintingSession& Session() { return *Window().Session(); }
     TBrushHead& Head() { return Session().Head(); }
     // The centre of a heads-up sprite in the canvas's pixels.
-    QPoint SpriteCentre(const char* name) { return QPointF(Window().HUD().Node(name).AbsolutePosition().x, Window().HUD().Node(name).AbsolutePosition().y).toPoint(); }
+    QPoint SpriteCentre(const char* name) { return QPointF(Window().HUD().Scene().Node(name).AbsolutePosition().x, Window().HUD().Scene().Node(name).AbsolutePosition().y).toPoint(); }
     // A picture file of two halves, left and right.
     std::string TwoHalves(const std::string& name, QColor left, QColor right)
     {
@@ -115,7 +115,7 @@ TEST_F(BrushFeedback, TheLoadingIndicatorShowsTheLoadedColourAndTheWater)
     ASSERT_TRUE(WaitUntil([&] { return canvas->rect().contains(SpriteCentre("HUDLoadingWater")); }, 5000))
         << "the indicator is not beside the pointer";
     ASSERT_GT(wetness(), 0.6f);
-    ASSERT_TRUE(w.HUD().BrushHint.LoadingIndicator.Visible) << "a change of wetness shows the indicator";
+    ASSERT_TRUE(w.HUD().Scene().BrushHint.LoadingIndicator.Visible) << "a change of wetness shows the indicator";
     const QImage wet = GrabImage(*w.Canvas(), "loading-indicator-wet");
     // The bar shows the paint's colour, lightened where the bristles hold little of it.
     const QColor bar = wet.pixelColor(SpriteCentre("HUDLoadingColor"));

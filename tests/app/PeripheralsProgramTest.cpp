@@ -321,7 +321,7 @@ TEST_F(PeripheralsProgram, TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour)
     ASSERT_EQ(input.SurfDial.Init(), "");
     ASSERT_TRUE(script.Acquired);
     script.Acquired();
-    THUDMenu& menu = Window().HUD().DialMenu;
+    THUDMenu& menu = Window().HUD().Scene().DialMenu;
     ASSERT_FALSE(menu.Visible());
     const int selected = menu.Selected();
     script.Clicks = 1;
@@ -422,7 +422,7 @@ TEST_P(DialStart, TheProgramStartsItsDialBridgeOrLeavesItOffAndGoesOn)
     ASSERT_TRUE(WaitUntil([&] { return Window().Session()->Undo().UndoCount() == undos + 1; }, 30000));
 
     // A click of the dial: the started one shows its menu; the others read nothing.
-    THUDMenu& menu = Window().HUD().DialMenu;
+    THUDMenu& menu = Window().HUD().Scene().DialMenu;
     ASSERT_FALSE(menu.Visible());
     click();
     if (!c.Started) {

@@ -1620,7 +1620,7 @@ TEST_F(WholeProgram, ALoadShowsItsProgressAndAbortLeavesThePainting)
 TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
 {
     StartProgram();
-    THUDScene& hud = Window().HUD();
+    THUDScene& hud = Window().HUD().Scene();
     auto& label = dynamic_cast<TGLHUDText&>(hud.Node("GLLoadingLabel"));
     ASSERT_FALSE(hud.BrushHint.LoadingIndicator.ShowWater());
     const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();

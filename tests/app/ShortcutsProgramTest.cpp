@@ -295,15 +295,15 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     Dialog().Tabs()->setCurrentIndex(2);
     auto* list = Dialog().findChild<QComboBox*>("scGPComboBox_MMBMenuItem");
     ASSERT_EQ(list->count(), 7);
-    EXPECT_EQ(list->currentIndex(), w.HUD().MMBMenu.Selected());
+    EXPECT_EQ(list->currentIndex(), w.HUD().Scene().MMBMenu.Selected());
     GrabToPng(Dialog(), "ShortcutDialogMouse");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Home);
     for (int i = 0; i < 5; ++i) QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentText(), "Rotate");
-    EXPECT_EQ(w.HUD().MMBMenu.Selected(), 5) << "the list did not choose the menu's item";
+    EXPECT_EQ(w.HUD().Scene().MMBMenu.Selected(), 5) << "the list did not choose the menu's item";
     QTest::mouseClick(Dialog().findChild<QCheckBox*>("CheckBox_MMB_Menu"), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(w.HUD().MMBMenu.Enabled());
+    EXPECT_FALSE(w.HUD().Scene().MMBMenu.Enabled());
     // The barrel box is the settings window's.
     Dialog().Tabs()->setCurrentIndex(1);
     auto* barrel = Dialog().findChild<QCheckBox*>("CheckBox_BarrelButton_AdjustBrushTilt");
@@ -318,7 +318,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     QTest::mouseClick(canvas, Qt::MiddleButton, {}, centre);
     QTest::qWait(100);
-    EXPECT_FALSE(w.HUD().MMBMenu.Visible()) << "the unticked menu showed";
+    EXPECT_FALSE(w.HUD().Scene().MMBMenu.Visible()) << "the unticked menu showed";
     model.SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, true);
     ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
     EXPECT_TRUE(barrel->isChecked()) << "the dialog did not show the settings' barrel box";

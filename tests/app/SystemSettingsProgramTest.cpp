@@ -159,7 +159,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         std::function<bool()> Effect;
         std::function<bool()> FactoryState = {};  // the owner before the choice, where it says more
     };
-    const auto logoShown = [&] { return Window().BrandVisible() && Window().HUD().Node("HUDBrandname").Visible(); };
+    const auto logoShown = [&] { return Window().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
     const std::vector<TCase> cases = {
         {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
@@ -183,11 +183,11 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"ComboBox_Auto_Check_Update", [](auto& d) { Choose(d, "ComboBox_Auto_Check_Update", 3); },
          [&] { return !Program->UpdateCheckDue(); }},
         {"CheckBox_QuickStrokeMode", [](auto& d) { Click(d, "CheckBox_QuickStrokeMode"); },
-         [&] { return Window().HUD().QuickStrokeMode.Enabled(); }},
+         [&] { return Window().HUD().Scene().QuickStrokeMode.Enabled(); }},
         {"CheckBox_Hint_Tool_Switch", [](auto& d) { Click(d, "CheckBox_Hint_Tool_Switch"); },
-         [&] { return Window().HUD().BrushHint.DisabledToolSwitchHint; }},
+         [&] { return Window().HUD().Scene().BrushHint.DisabledToolSwitchHint; }},
         {"CheckBox_Hint_Brush_Size_Change", [](auto& d) { Click(d, "CheckBox_Hint_Brush_Size_Change"); },
-         [&] { return Window().HUD().BrushHint.DisabledSizeChangeHint; }},
+         [&] { return Window().HUD().Scene().BrushHint.DisabledSizeChangeHint; }},
         {"CheckBox_DirectTilt_FlipX", [](auto& d) { Click(d, "CheckBox_DirectTilt_FlipX"); },
          [&] { return Window().InputManager().Stylus.FlipX && !Window().InputManager().Stylus.FlipY; }},
         {"CheckBox_DirectTilt_FlipY", [](auto& d) { Click(d, "CheckBox_DirectTilt_FlipY"); },
@@ -203,7 +203,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
          [&] { return Commands().SaveButtonMode == 1; }},
         {"CheckBox_Show_Brand", [](auto& d) { Click(d, "CheckBox_Show_Brand"); },
-         [&] { return !Window().BrandVisible() && !Window().HUD().Node("HUDBrandname").Visible(); }, logoShown},
+         [&] { return !Window().BrandVisible() && !Window().HUD().Scene().Node("HUDBrandname").Visible(); }, logoShown},
         {"CheckBox_SkipPressureForPenState", [](auto& d) { Click(d, "CheckBox_SkipPressureForPenState"); },
          [&] { return !Window().PressureForPenState(); }, [&] { return Window().PressureForPenState(); }},
         {"CheckBox_SaveBackupPaintMap", [](auto& d) { Click(d, "CheckBox_SaveBackupPaintMap"); },
@@ -264,7 +264,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_FALSE(Window().Session()->Settings().Checked(welcome));
     EXPECT_TRUE(MultipleInstancesAllowed());
     EXPECT_FALSE(Program->UpdateCheckDue());
-    EXPECT_TRUE(Window().HUD().QuickStrokeMode.Enabled());
+    EXPECT_TRUE(Window().HUD().Scene().QuickStrokeMode.Enabled());
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
     EXPECT_TRUE(Window().MouseButtonsFlipped);
     EXPECT_TRUE(Window().RelayDebugContext());

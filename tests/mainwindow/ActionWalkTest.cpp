@@ -549,15 +549,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TEscapeCase{"QuickPicker", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Cmd().RunAction("Action_Quick_Color_Picker"); },
                     [](ActionWalk&) { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }},
-        TEscapeCase{"MiddleButtonMenu", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.SetVisible(true); },
-                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().MMBMenu.Visible(); }},
+        TEscapeCase{"MiddleButtonMenu", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).Form->HUD().Scene().MMBMenu.SetVisible(true); },
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().Scene().MMBMenu.Visible(); }},
         TEscapeCase{"GeometricAid",
                     [](ActionWalk& t) {
                         auto& e = static_cast<EscapeCascade&>(t);
                         e.M().SetChecked(sSpdBtn_Show_Rotation_Hint, true);
                         QTest::qWait(100);  // the heads-up layer takes the setting in its frame
                     },
-                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().GeometricAid.Enabled; }},
+                    [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().Scene().GeometricAid.Enabled; }},
         TEscapeCase{"Pusher", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Pusher, true); },
                     [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).M().Checked(sSpeedButton_Pusher); }},
         TEscapeCase{"NoColor", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_NoColor, true); },
@@ -655,7 +655,7 @@ TEST_P(WheelItems, TheSelectedItemDecidesWhatTheWheelChanges)
         Cmd().UserAddLayer();
         ASSERT_TRUE(Idle());
     }
-    Form->HUD().MMBMenu.SetSelected(c.Item);
+    Form->HUD().Scene().MMBMenu.SetSelected(c.Item);
     const std::string before = c.State(*this), view = View();
     const QPointF pos(Form->Canvas()->width() / 2.0, Form->Canvas()->height() / 2.0);
     QWheelEvent e(pos, Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, c.Delta), c.Buttons, Qt::NoModifier,
@@ -666,11 +666,11 @@ TEST_P(WheelItems, TheSelectedItemDecidesWhatTheWheelChanges)
         EXPECT_EQ(View(), view) << "only the selected item changes";
     }
     // Shown, the menu takes the wheel for its selection and nothing else changes.
-    Form->HUD().MMBMenu.SetVisible(true);
-    const int selected = Form->HUD().MMBMenu.Selected();
+    Form->HUD().Scene().MMBMenu.SetVisible(true);
+    const int selected = Form->HUD().Scene().MMBMenu.Selected();
     const std::string shown = c.State(*this);
     QApplication::sendEvent(Form->Canvas(), &e);
-    EXPECT_NE(Form->HUD().MMBMenu.Selected(), selected);
+    EXPECT_NE(Form->HUD().Scene().MMBMenu.Selected(), selected);
     EXPECT_EQ(c.State(*this), shown);
 }
 
@@ -698,7 +698,7 @@ TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
     while (presets.Set().ProfileCount() < 2) presets.AddCurrentAs("Icon " + std::to_string(presets.Set().ProfileCount()));
     ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
     auto click = [&](const char* icon) {
-        const glm::vec3 p = Form->IconManager().FindIcon(icon)->Position;
+        const glm::vec3 p = Form->HUD().IconManager().FindIcon(icon)->Position;
         const QPoint at(int(p.x), int(p.y));
         QMouseEvent move(QEvent::MouseMove, at, Form->Canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Form->Canvas(), &move);
@@ -776,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                     TZoomPath{"Wheel",
                               [](ActionWalk& t, bool in) {
-                                  t.Form->HUD().MMBMenu.SetSelected(4);  // "Zoom"
+                                  t.Form->HUD().Scene().MMBMenu.SetSelected(4);  // "Zoom"
                                   const QPointF pos(t.Form->Canvas()->width() / 2.0, t.Form->Canvas()->height() / 2.0);
                                   QWheelEvent e(pos, t.Form->Canvas()->mapToGlobal(pos), QPoint(), QPoint(0, in ? 360 : -360),
                                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -820,8 +820,8 @@ TEST_F(ActionWalk, KeysShowWhatTheyChangedBesideTheBrush)
     for (const auto& c : cases) {
         Focus();
         QTest::keyClick(canvas, c.Key);
-        EXPECT_EQ(Form->HUD().GLBrushLabel().Text, c.Hint) << c.Key;
-        EXPECT_TRUE(Form->HUD().Node("DCBrushHint").Visible()) << c.Key;
+        EXPECT_EQ(Form->HUD().Scene().GLBrushLabel().Text, c.Hint) << c.Key;
+        EXPECT_TRUE(Form->HUD().Scene().Node("DCBrushHint").Visible()) << c.Key;
     }
     QTest::qWait(100);
     test::GrabToPng(*Form, "walk_brush_hint");
@@ -849,7 +849,7 @@ TEST_F(ActionWalk, ARightDragTiltsTheBrushAndWithShiftTwistsIt)
     EXPECT_NEAR(tilted.Pitch, std::clamp(before.Pitch + 30.0f, -90.0f, 90.0f), 0.01f) << "up: pitch";
     EXPECT_NEAR(tilted.Roll, std::clamp(before.Roll + 20.0f, -90.0f, 90.0f), 0.01f) << "left: roll";
     EXPECT_EQ(tilted.Turn, before.Turn);
-    EXPECT_FALSE(Form->HUD().ObjectFader.IsHidden()) << "a drag that tilted is no click that fades the brush";
+    EXPECT_FALSE(Form->HUD().Scene().ObjectFader.IsHidden()) << "a drag that tilted is no click that fades the brush";
     drag(QPoint(-15, 0), Qt::ShiftModifier);
     EXPECT_NEAR(S().BrushPose().Turn, tilted.Turn + 15.0f, 0.01f) << "with Shift: twist";
     EXPECT_NEAR(S().BrushPose().Pitch, tilted.Pitch, 0.01f);

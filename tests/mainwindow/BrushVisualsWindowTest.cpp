@@ -37,7 +37,7 @@ protected:
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
         ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 1; }, 20000)) << "the first frames ran";
-        Form->HUDVisible = false;
+        Form->HUD().Visible = false;
         // Large enough that the tufts cover many pixels.
         Form->View().SetPixelScale(Form->GetPixelScaling() * 3);
     }

@@ -35,7 +35,7 @@ inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int 
     QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
     ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, timeoutMs))
         << "no stroke from (" << a.x() << ", " << a.y() << ") on a canvas of " << canvas->width() << " x "
-        << canvas->height() << "; may start: " << w.CursorCanStartStroke(a) << ", paused: " << w.SystemPaused()
+        << canvas->height() << "; may start: " << w.HUD().CursorCanStartStroke(a) << ", paused: " << w.SystemPaused()
         << ", idle: " << w.Idling() << ", frames: " << w.CadencerCount();
     for (int i = 0; i <= 12; ++i) {
         const QPointF p = a + (b - a) * (i / 12.0);

@@ -450,7 +450,7 @@ TEST_F(CanvasRecording, ShowsTheRenderToolsPictureWhereverItsLayerLies)
     const std::string png = (std::filesystem::path(dir.Path()) / "tool.png").string();
     const std::unique_ptr<QProcess> process = StartRenderTool(recording, png);
 
-    Form->HUDVisible = false;
+    Form->HUD().Visible = false;
     TLayerManager& lm = S().Layers();
     TFormRecorder& recorder = EnsureRecorderForm(*Form, nullptr, true);
     ASSERT_TRUE(recorder.LoadStrokeFile(recording));

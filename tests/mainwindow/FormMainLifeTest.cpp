@@ -237,10 +237,10 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
     ASSERT_NO_FATAL_FAILURE(open(first));
     ASSERT_NE(visShader(), nullptr);
     EXPECT_FALSE(visShader()->isChecked()) << "nothing stored yet";
-    const int defaultItem = Form->HUD().MMBMenu.Selected();
+    const int defaultItem = Form->HUD().Scene().MMBMenu.Selected();
     visShader()->setChecked(true);
-    Form->HUD().MMBMenu.SetSelected(defaultItem == 2 ? 3 : 2);
-    const int item = Form->HUD().MMBMenu.Selected();
+    Form->HUD().Scene().MMBMenu.SetSelected(defaultItem == 2 ? 3 : 2);
+    const int item = Form->HUD().Scene().MMBMenu.Selected();
     Form->resize(700, 520);
     ASSERT_TRUE(WaitUntil([&] { return Form->width() == 700; }, 3000));
     const QSize canvas = Form->Canvas()->size();
@@ -252,7 +252,7 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
     ASSERT_NO_FATAL_FAILURE(open(second));
     ASSERT_NE(visShader(), nullptr);
     EXPECT_TRUE(visShader()->isChecked());
-    EXPECT_EQ(Form->HUD().MMBMenu.Selected(), item);
+    EXPECT_EQ(Form->HUD().Scene().MMBMenu.Selected(), item);
     EXPECT_EQ(Form->View().InZoomToAll(), 2);
     EXPECT_EQ(Form->GetPixelScaling(), 2.0f);
     EXPECT_TRUE(WaitUntil([&] { return Form->Canvas()->size() == canvas; }, 3000))

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
     }
     TGLSceneViewer* Canvas() { return Form->Canvas(); }
-    QPointF IconPos(const char* name) { return ToQ(Form->IconManager().FindIcon(name)->Position); }
+    QPointF IconPos(const char* name) { return ToQ(Form->HUD().IconManager().FindIcon(name)->Position); }
     static QPointF ToQ(glm::vec3 p) { return {p.x, p.y}; }
     void Setting(TSettingId id, double v)
     {
@@ -97,7 +97,7 @@ protected:
 TEST_F(HUDWindow, HeldPressRunsTheIconOnceAndANewPressAgain)
 {
     const QPointF eraser = IconPos("IconEraser");
-    ASSERT_TRUE(Form->IconManager().FindIcon("IconEraser")->Visible());
+    ASSERT_TRUE(Form->HUD().IconManager().FindIcon("IconEraser")->Visible());
     Move(eraser);
     QTest::mousePress(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
     RunFrames(10);  // held over many frames
@@ -112,7 +112,7 @@ TEST_F(HUDWindow, HeldPressRunsTheIconOnceAndANewPressAgain)
 
 TEST_F(HUDWindow, DisabledIconShakesAndReturnsExactlyToItsPlace)
 {
-    THUDIcon& undo = *Form->IconManager().FindIcon("IconUndo");
+    THUDIcon& undo = *Form->HUD().IconManager().FindIcon("IconUndo");
     ASSERT_TRUE(WaitUntil([&] { return !undo.Enabled(); })) << "nothing to undo";
     const float x = undo.Position.x;
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, IconPos("IconUndo").toPoint());
@@ -150,7 +150,7 @@ TEST_P(HUDWindowLayout, RowsAtTheCanvasHeight)
     const TWindowLayoutRow& r = GetParam();
     Setting(TSettingId::sComboBox_ScreenIconDisplay, r.Display);
     CanvasSize(700, r.Height);
-    TIconManager& m = Form->IconManager();
+    TIconManager& m = Form->HUD().IconManager();
     EXPECT_EQ(m.FindIcon("IconViewReset")->Visible(), r.ResetView);
     EXPECT_EQ(m.FindIcon("IconDry")->Visible(), r.Settle);
     EXPECT_EQ(m.FindIcon("IconBrush")->Visible(), r.SwitchBrush);
@@ -169,15 +169,15 @@ TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
     RunFrames(2);
     const QPointF eraser = IconPos("IconEraser");
     Move(eraser);
-    THUDIcon& icon = *Form->IconManager().FindIcon("IconEraser");
+    THUDIcon& icon = *Form->HUD().IconManager().FindIcon("IconEraser");
     ASSERT_TRUE(WaitUntil([&] {
         Canvas()->update();
-        return icon.IsCursorOnRect() && Form->IconManager().IconLabel()->Text == "Switch Eraser";
+        return icon.IsCursorOnRect() && Form->HUD().IconManager().IconLabel()->Text == "Switch Eraser";
     }));
     RunFrames(2);
     const float half = float(icon.HUDWidth / 2);
     ASSERT_GT(half, 42.0f) << "the hint is wider than the icon's reach to the edge";
-    EXPECT_FLOAT_EQ(Form->IconManager().IconLabel()->Position.x, float(Canvas()->width()) - half);
+    EXPECT_FLOAT_EQ(Form->HUD().IconManager().IconLabel()->Position.x, float(Canvas()->width()) - half);
     test::GrabToPng(*Form, "hud_hint_right_edge");
 }
 
@@ -188,7 +188,7 @@ TEST_F(HUDWindow, AnIconsHintGoesWhenThePointerLeavesTheCanvas)
     Canvas()->update();
     QTest::qWait(100);
     Move(IconPos("IconEraser"));
-    THUDIcon& icon = *Form->IconManager().FindIcon("IconEraser");
+    THUDIcon& icon = *Form->HUD().IconManager().FindIcon("IconEraser");
     ASSERT_TRUE(WaitUntil([&] {
         Canvas()->update();
         return icon.IsCursorOnRect();
@@ -236,17 +236,17 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
     const QPointF a = Form->GetCursorPosFromScenePos({-2.0f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.0f, 1.0f});
     Drag(a, b, 20);
     ASSERT_TRUE(Form->NeedPromptSave());
-    ASSERT_FALSE(Form->QSMShaderPreloaded());
+    ASSERT_FALSE(Form->HUD().QSMShaderPreloaded());
     // Frames stop, so the paint holds still while the mode is switched on.
     Form->PushPauseGPU();
     Settle();
     Canvas()->makeCurrent();
     const std::vector<TMapDump> before = Form->Session()->ReadMaps();
     const int undo = Form->Session()->Undo().UndoCount(), redo = Form->Session()->Undo().RedoCount();
-    Form->HUDVisible = false;
+    Form->HUD().Visible = false;
     const QImage normal = Canvas()->grabFramebuffer();
     Setting(TSettingId::sCheckBox_QuickStrokeMode, 1);
-    EXPECT_TRUE(Form->QSMShaderPreloaded());
+    EXPECT_TRUE(Form->HUD().QSMShaderPreloaded());
     Canvas()->makeCurrent();
     const std::vector<TMapDump> after = Form->Session()->ReadMaps();
     ASSERT_EQ(before.size(), after.size());
@@ -269,7 +269,7 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
         }
     EXPECT_LE(sum / double(n), 1.0);
     EXPECT_GE(double(within) / double(n), 0.999);
-    Form->HUDVisible = true;
+    Form->HUD().Visible = true;
     Form->PopPauseGPU();
 }
 
@@ -277,24 +277,24 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
 // gathered against each picture drawn from its own texture.
 TEST_F(HUDWindow, PackedLayerLooksAsEachPictureDrawnAlone)
 {
-    THUDScene& hud = Form->HUD();
-    THUDIcon& eraser = *Form->IconManager().FindIcon("IconEraser");
+    THUDScene& hud = Form->HUD().Scene();
+    THUDIcon& eraser = *Form->HUD().IconManager().FindIcon("IconEraser");
     Move(IconPos("IconEraser"));
     RunFrames(2);
     Form->PushPauseGPU();
     Settle();
     hud.BrushHint.ShowLoadingHint(0.45f);
     hud.MMBMenu.SetVisible(true);
-    Form->IconManager().FindIcon("IconRedo")->SetEnabled(false);
-    Form->IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
+    Form->HUD().IconManager().FindIcon("IconRedo")->SetEnabled(false);
+    Form->HUD().IconManager().ProcessInteraction({glm::vec2(eraser.Position), false, false});
     const auto grab = [&](bool shown, bool batched) {
-        Form->HUDVisible = shown;
+        Form->HUD().Visible = shown;
         hud.BatchedDrawing = batched;
         return Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
     };
     const QImage none = grab(false, true), each = grab(true, false), packed = grab(true, true);
     test::GrabToPng(*Form, "hud_packed_layer");
-    Form->HUDVisible = true;
+    Form->HUD().Visible = true;
     Form->PopPauseGPU();
     ASSERT_EQ(each.size(), packed.size());
     int worst = 0;
@@ -317,7 +317,7 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     Setting(TSettingId::sSpdBtn_Show_Rotation_Hint, 1);
     Setting(TSettingId::sGeometricAidAngle, 0.5);
     const double dpr = Canvas()->devicePixelRatioF();
-    const TGeometricAid& aid = Form->HUD().GeometricAid;
+    const TGeometricAid& aid = Form->HUD().Scene().GeometricAid;
     const QPointF dir(aid.Direction.x, aid.Direction.y), across(-dir.y(), dir.x());
     // Three parallel strokes of 250 px: two straight ones, without and with the aid, for the
     // width the brush paints, and a wobbly one (up to 30 px across) with Shift held.
@@ -327,9 +327,9 @@ TEST_F(HUDWindow, ShiftStrokeStaysOnTheRuler)
     auto grab = [&] {
         Move(rest);
         RunFrames(3);
-        Form->HUDVisible = false;
+        Form->HUD().Visible = false;
         const QImage img = Canvas()->grabFramebuffer();
-        Form->HUDVisible = true;
+        Form->HUD().Visible = true;
         return img;
     };
     const QImage before = grab();
@@ -394,8 +394,8 @@ class HUDWindowMMBMenu : public HUDWindow, public ::testing::WithParamInterface<
 TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
 {
     const TMMBMenuRow& r = GetParam();
-    THUDMenu& menu = Form->HUD().MMBMenu;
-    THUDMenu& dial = Form->HUD().DialMenu;
+    THUDMenu& menu = Form->HUD().Scene().MMBMenu;
+    THUDMenu& dial = Form->HUD().Scene().DialMenu;
     menu.SetVisible(r.MenuShown);
     dial.SetVisible(r.DialShown);
     Canvas()->update();
@@ -439,7 +439,7 @@ protected:
         Centre = QPointF(Canvas()->width() / 2.0, Canvas()->height() / 2.0);
         Wiggle();  // the pointer has just moved: the brush is awake
     }
-    TGLObjectFader& Fader() { return Form->HUD().ObjectFader; }
+    TGLObjectFader& Fader() { return Form->HUD().Scene().ObjectFader; }
     float FullOpacity() const { return Form->UseBrushLayer() ? 1.0f : 0.5f; }
     // The alphas the fader sets from now until it rests at target.
     std::vector<float> AlphasUntil(float target, int timeoutMs, const std::function<void()>& start = {})
@@ -530,12 +530,12 @@ TEST_F(HUDWindowFader, RightClickTogglesTheFadeAndDisablingStopsIt)
 
 TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
 {
-    EXPECT_FALSE(Form->TextureInspectorVisible()) << "hidden below the developer level";
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible()) << "hidden below the developer level";
     Drag({200, 200}, {320, 260}, 8);
     Form->SetUserLevel(3);
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);
-    ASSERT_TRUE(Form->TextureInspectorVisible());
-    const TTextureVis& vis = Form->HUD().TextureVis;
+    ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
+    const TTextureVis& vis = Form->HUD().Scene().TextureVis;
     ASSERT_FALSE(vis.Planes().empty());
     for (const TTextureVisPlane& p : vis.Planes()) {
         EXPECT_TRUE(p.Texture) << p.TexName;
@@ -547,7 +547,7 @@ TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
     RunFrames(3);
     test::GrabToPng(*Form, "hud_texture_inspector");
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);
-    EXPECT_FALSE(Form->TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
 }
 
 // Each row of the inspector shows the very texture the window or the painting holds, at its own
@@ -587,11 +587,11 @@ protected:
         Form->SetUserLevel(3);
         Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);  // shown from its change on
         Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);
-        ASSERT_TRUE(Form->TextureInspectorVisible());
+        ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
     }
     const TTextureVisPlane* Plane(const std::string& lib, const std::string& tex) const
     {
-        for (const TTextureVisPlane& p : Form->HUD().TextureVis.Planes())
+        for (const TTextureVisPlane& p : Form->HUD().Scene().TextureVis.Planes())
             if (p.LibName == lib && p.TexName.rfind(tex + " (", 0) == 0) return &p;
         return nullptr;
     }
@@ -649,7 +649,7 @@ TEST_F(HUDInspector, PickedChannelShowsThatChannelsValues)
         SCOPED_TRACE(row.Name);
         Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, row.Choice);
         EXPECT_EQ(Form->Session()->Display().DebugTexChannel, row.Choice);
-        EXPECT_EQ(Form->HUD().TextureVis.ChannelLabel(Form->HUD().TextureVis.Channel), row.Name);
+        EXPECT_EQ(Form->HUD().Scene().TextureVis.ChannelLabel(Form->HUD().Scene().TextureVis.Channel), row.Name);
         const QColor seen = Form->Canvas()->grabFramebuffer().pixelColor(middle);
         EXPECT_NEAR(seen.red(), row.Expected.red(), 2);
         EXPECT_NEAR(seen.green(), row.Expected.green(), 2);
@@ -698,19 +698,19 @@ void PickMenuItem(QMenu& menu, const char* name)
 
 TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
 {
-    QToolButton* button = Form->DebugTexButton();
+    QToolButton* button = Form->HUD().DebugTexButton();
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Debug texture toggle");
     EXPECT_FALSE(button->isVisible()) << "hidden below the developer level";
     Form->SetUserLevel(3);
     ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 2000));
-    EXPECT_FALSE(Form->TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
     const QPoint face(4, button->height() / 2);  // the button's face, not its menu arrow
     QTest::mouseClick(button, Qt::LeftButton, {}, face);
-    EXPECT_TRUE(Form->TextureInspectorVisible());
-    EXPECT_FALSE(Form->HUD().TextureVis.Planes().empty());
+    EXPECT_TRUE(Form->HUD().TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().Scene().TextureVis.Planes().empty());
     QTest::mouseClick(button, Qt::LeftButton, {}, face);
-    EXPECT_FALSE(Form->TextureInspectorVisible());
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
     Form->SetUserLevel(1);
     EXPECT_FALSE(button->isVisible());
 }
@@ -726,7 +726,7 @@ const TDebugTexItemRow DebugTexItemRows[] = {
 
 TEST_F(HUDInspector, MenuItemsPickTheChannelAndTheCacheProgram)
 {
-    QMenu& menu = *Form->DebugTexMenu();
+    QMenu& menu = *Form->HUD().DebugTexMenu();
     EXPECT_EQ(menu.objectName(), "PM_DebugTex");
     for (const TDebugTexItemRow& row : DebugTexItemRows) {
         SCOPED_TRACE(row.Item);
@@ -736,9 +736,9 @@ TEST_F(HUDInspector, MenuItemsPickTheChannelAndTheCacheProgram)
             EXPECT_EQ(menu.findChild<QAction*>(other.Item)->isChecked(), other.Channel == row.Channel) << other.Item;
         if (row.Channel < 5) {
             EXPECT_EQ(Form->Session()->Display().DebugTexChannel, row.Channel);
-            EXPECT_EQ(Form->HUD().TextureVis.Channel, row.Channel);
+            EXPECT_EQ(Form->HUD().Scene().TextureVis.Channel, row.Channel);
         }
-        EXPECT_TRUE(Form->TextureInspectorVisible());
+        EXPECT_TRUE(Form->HUD().TextureInspectorVisible());
     }
     // The channel set elsewhere checks its item too.
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 3);
@@ -751,12 +751,12 @@ TEST_F(HUDInspector, MenuItemsPickTheChannelAndTheCacheProgram)
     EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
     PickMenuItem(menu, "CacheUseVisShader1");
     EXPECT_TRUE(visShader->isChecked());
-    EXPECT_TRUE(Form->HUD().TextureVis.CacheUseVisShader);
+    EXPECT_TRUE(Form->HUD().Scene().TextureVis.CacheUseVisShader);
     ASSERT_TRUE(Plane("MLLayers", "Layer00"));
     EXPECT_TRUE(Plane("MLLayers", "Layer00")->VisShader) << "the planes were rebuilt";
     EXPECT_FALSE(Plane("MLPaper", "PaperOverlay")->VisShader) << "pictures stay as they are";
     PickMenuItem(menu, "CacheUseVisShader1");
-    EXPECT_FALSE(Form->HUD().TextureVis.CacheUseVisShader);
+    EXPECT_FALSE(Form->HUD().Scene().TextureVis.CacheUseVisShader);
     EXPECT_FALSE(Plane("MLLayers", "Layer00")->VisShader);
     test::GrabToPng(*Form, "hud_debug_texture_button");
     menu.popup(QPoint(200, 200));

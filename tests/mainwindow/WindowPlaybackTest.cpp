@@ -299,14 +299,14 @@ TEST(WindowRecording, IdleInTheFramePlaybackEndsInLeavesTheBrushAsPlayed)
     for (int guard = 0; f.Recorder().IsInControl() && guard < 1000; ++guard) {
         if (!reported && f.Recorder().StrokeFrameIndex() >= f.Recorder().GetFrameCount() - 1) {
             // The pointer has rested past the idle time while the recording played.
-            f.HUD().ObjectFader.SetObjectIsIdle(false);
+            f.HUD().Scene().ObjectFader.SetObjectIsIdle(false);
             f.InputManager().SetNoInputForAWhile();
             reported = true;
         }
         f.AdvanceSimAndVisual();
     }
     ASSERT_TRUE(reported);
-    EXPECT_TRUE(f.HUD().ObjectFader.ObjectIsIdle()) << "the idle report was taken";
+    EXPECT_TRUE(f.HUD().Scene().ObjectFader.ObjectIsIdle()) << "the idle report was taken";
     EXPECT_FALSE(f.Session()->Head().Straightened()) << "the last played step ran with the brush as the stroke left it";
 }
 

@@ -1628,12 +1628,12 @@ TEST_F(SettingsWindow, ThePaperGridAndTheDrawingAidFollowTheirButtons)
     }
     camera.Reset();
     // The drawing aid.
-    ASSERT_FALSE(Form->HUD().GeometricAid.Enabled);
+    ASSERT_FALSE(Form->HUD().Scene().GeometricAid.Enabled);
     QTest::mouseClick(aid, Qt::LeftButton);
     EXPECT_TRUE(Model().Checked(TSettingId::sSpdBtn_Show_Rotation_Hint));
-    EXPECT_TRUE(Form->HUD().GeometricAid.Enabled);
+    EXPECT_TRUE(Form->HUD().Scene().GeometricAid.Enabled);
     QTest::mouseClick(aid, Qt::LeftButton);
-    EXPECT_FALSE(Form->HUD().GeometricAid.Enabled);
+    EXPECT_FALSE(Form->HUD().Scene().GeometricAid.Enabled);
 }
 
 // The grid's strength and lines for the zoom and the paper.

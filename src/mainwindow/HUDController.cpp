@@ -1,12 +1,17 @@
-// The heads-up widgets in the window: the icon bar and its commands, the brush hint and fader,
-// the list menus, the geometric aid, quick-stroke mode and the display snap-down; their share of
-// the pointer dispatch, the frame step and the drawing.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "gl/GLTargetOps.h"
 
-#include "mainwindow/FormMain.h"
-#include "panels/papermat/FrPaperMat.h"
-#include "panels/oil/FrOilPaint.h"
+#include "mainwindow/HUDController.h"
+
+#include "brush/BrushLoading.h"
+#include "engine/brushlink/BrushSimLink.h"
+#include "gl/GLScene.h"
+#include "input/InputManager.h"
+#include "mainwindow/BrushVisualsController.h"
+#include "mainwindow/CanvasViewController.h"
+#include "mainwindow/CursorManager.h"
+#include "mainwindow/FrameLoopController.h"
+#include "mainwindow/SceneCursor.h"
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/Paper.h"
@@ -36,6 +41,7 @@
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QToolButton>
 
 #include <cmath>
@@ -68,97 +74,108 @@ std::vector<TTextureVisTexture> TexturesOf(const TMemBuffer& buffer)
     return out;
 }
 
-// The heads-up layer's part of the main window's commands.
-class THUDCommands final : public THeadsUpCommands {
-public:
-    explicit THUDCommands(TFormMain& main) : FMain(main) {}
-    bool MMBMenuVisible() const override { return Has() && FMain.HUD().MMBMenu.Visible(); }
-    void HideMMBMenu() override
-    {
-        if (!Has()) return;
-        FMain.HUD().MMBMenu.SetVisible(false);
-        FMain.Canvas()->update();
-    }
-    void MMBMenuMoveSelection(int wheelDelta) override
-    {
-        if (Has()) FMain.HUD().MMBMenu.OnWheelRotate(wheelDelta, {0, 0}, false);
-    }
-    int MMBMenuSelected() const override { return Has() ? FMain.HUD().MMBMenu.Selected() : 4; }
-    bool QuickPickerVisible() const override { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
-    void HideQuickPicker() override
-    {
-        if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
-    }
-    bool GeometricAidOn() const override { return Has() && FMain.HUD().GeometricAid.Enabled; }
-    void SwitchGeometricAidOff() override
-    {
-        // As the aid's button released: the setting follows, and the aid with it.
-        if (FMain.Session()) FMain.Session()->Settings().SetChecked(TSettingId::sSpdBtn_Show_Rotation_Hint, false);
-        FMain.SetGeometricAidEnabled(false);
-    }
-    void ShowBrushHint(const std::string& text) override
-    {
-        if (!Has()) return;
-        FMain.HUD().BrushHint.ShowHUDHint(text);
-        FMain.ResetIdle();
-    }
-
-private:
-    bool Has() const { return FMain.HasHUD(); }
-    TFormMain& FMain;
-};
-
 } // namespace
 
-void TFormMain::CreateHUD()
+THUDController::THUDController(THUDHost& host) : FHost(host) {}
+
+THUDController::~THUDController() = default;
+
+// ---- the commands' heads-up part
+
+bool THUDController::MMBMenuVisible() const { return FScene && FScene->MMBMenu.Visible(); }
+
+void THUDController::HideMMBMenu()
 {
-    FHUD = std::make_unique<THUDScene>();
-    THUDScene& h = *FHUD;
+    if (!FScene) return;
+    FScene->MMBMenu.SetVisible(false);
+    RepaintCanvas();
+}
+
+void THUDController::MMBMenuMoveSelection(int wheelDelta)
+{
+    if (FScene) FScene->MMBMenu.OnWheelRotate(wheelDelta, {0, 0}, false);
+}
+
+int THUDController::MMBMenuSelected() const { return FScene ? FScene->MMBMenu.Selected() : 4; }
+
+bool THUDController::QuickPickerVisible() const { return FormHUDColorPicker() && FormHUDColorPicker()->isVisible(); }
+
+void THUDController::HideQuickPicker()
+{
+    if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
+}
+
+bool THUDController::GeometricAidOn() const { return FScene && FScene->GeometricAid.Enabled; }
+
+void THUDController::SwitchGeometricAidOff()
+{
+    // As the aid's button released: the setting follows, and the aid with it.
+    if (FHost.Session()) FHost.Session()->Settings().SetChecked(TSettingId::sSpdBtn_Show_Rotation_Hint, false);
+    SetGeometricAidEnabled(false);
+}
+
+void THUDController::ShowBrushHint(const std::string& text)
+{
+    if (!FScene) return;
+    FScene->BrushHint.ShowHUDHint(text);
+    FHost.ResetIdle();
+}
+
+void THUDController::RepaintCanvas() { FHost.CanvasWidget()->update(); }
+
+// ---- the branch
+
+void THUDController::Create()
+{
+    FScene = std::make_unique<THUDScene>();
+    THUDScene& h = *FScene;
     BuildHUDFontAtlas(h.GLWinFont(), 24, true);
     BuildHUDFontAtlas(h.GLWinFont16(), 16, true);
-    h.InitMenus(FDPIScale);
-    h.BrushHint.SetDPI(FDPIScale);
-    h.BrushHint.Quitting = [this] { return ShuttingDown(); };
-    h.TouchModifier.SetDPIScale(FDPIScale);
+    h.InitMenus(FHost.DPIScale());
+    h.BrushHint.SetDPI(FHost.DPIScale());
+    h.BrushHint.Quitting = [this] { return FHost.ShuttingDown(); };
+    h.TouchModifier.SetDPIScale(FHost.DPIScale());
     CreateIcons(false);
-    h.OnHUDIconsRender = [this](const TSceneRenderInfo& info) { DGLHUDIconsRender(info); };
+    h.OnHUDIconsRender = [this](const TSceneRenderInfo& info) {
+        FScene->IconManager.Render(info, FHost.CanvasWidget()->width());
+    };
     h.TextureVis.DrawWithVisProgram = [this](TGLTexture& texture, glm::vec2 corner0, glm::vec2 corner1) {
-        if (FSession) FSession->Display().DrawInspectedTexture(texture, corner0, corner1);
+        if (FHost.Session()) FHost.Session()->Display().DrawInspectedTexture(texture, corner0, corner1);
     };
     h.OnGeometricAidRender = [this](const TSceneRenderInfo&) {
         // The pointer and the keys as the last events left them: asking the window system each
         // frame waits for its answer, which on a busy machine costs milliseconds a frame.
         const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
-        const QPointF mouse = FHUDLastMove;
-        const double dpr = FCanvas->devicePixelRatioF();
-        TGeometricAid& aid = FHUD->GeometricAid;
-        aid.Draw(FHUD->Lines(), {float(mouse.x()), float(mouse.y())}, FUserPanning || FCursorManager.AnySpaceCompKey(),
+        const QPointF mouse = FLastMove;
+        const double dpr = FHost.CanvasWidget()->devicePixelRatioF();
+        TGeometricAid& aid = FScene->GeometricAid;
+        aid.Draw(FScene->Lines(), {float(mouse.x()), float(mouse.y())}, FHost.UserPanning() || FHost.CursorManager().AnySpaceCompKey(),
                  mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier,
-                 {int(std::lround(FCanvas->width() * dpr)), int(std::lround(FCanvas->height() * dpr))}, float(dpr));
-        TGLSceneNode& target = FHUD->Node("HUDTarget");
+                 {int(std::lround(FHost.CanvasWidget()->width() * dpr)), int(std::lround(FHost.CanvasWidget()->height() * dpr))}, float(dpr));
+        TGLSceneNode& target = FScene->Node("HUDTarget");
         target.SetVisible(aid.CenterSpriteVisible);
         target.Position = glm::vec3(aid.Center, 0.0f);
     };
     // The fader: the brush shows at its alpha; a resting pointer straightens the brush.
     h.ObjectFader.OnSetAlpha = [this](TGLObjectFader& f) { ApplyFaderAlpha(f.Alpha()); };
     h.ObjectFader.OnObjectIdle = [this] { BrushIdle(); };
-    h.ObjectFader.SimulationRunning = [this] { return !FFrames.SimulationPausedByUser(); };
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateSystemCursor(); });
+    h.ObjectFader.SimulationRunning = [this] { return !FHost.Frames().SimulationPausedByUser(); };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &FClock, [this] { UpdateSystemCursor(); });
     // Quick-stroke mode: the screen cache keeps its extra buffer while it is on.
     TQuickStrokeMode& q = h.QuickStrokeMode;
     q.OnExtraBufferEnabled = [this](bool on) {
-        if (TScreenCache* c = ScreenCaching()) c->SetExtraBufferEnabled(on);
+        if (TScreenCache* c = FHost.ScreenCaching()) c->SetExtraBufferEnabled(on);
     };
-    q.WindowInitialized = [this] { return FFrames.Running(); };
+    q.WindowInitialized = [this] { return FHost.Frames().Running(); };
     q.OnPreloadShaders = [this] { PreloadQSMShaders(); };
     q.RenderScreenCacheNow = [this] {
-        if (TScreenCache* c = ScreenCaching()) c->RenderNow(true);
+        if (TScreenCache* c = FHost.ScreenCaching()) c->RenderNow(true);
     };
     q.DebugMsg = [](const std::string& m) {
         if (auto* c = Console()) c->DebugMsg(m);
     };
     TAADisplaySnapDown& s = h.AADisplaySnapDown;
-    s.UpdateAllCache = [this] { UpdateAllCache(); };
+    s.UpdateAllCache = [this] { FHost.UpdateAllCache(); };
     s.DebugMsg = q.DebugMsg;
     s.ConsoleMsg = [](const std::string& m, int) {
         if (auto* c = Console()) c->Display(m);
@@ -166,42 +183,48 @@ void TFormMain::CreateHUD()
 
     CreateDebugTexMenu();
 
-    FHUDCommands = std::make_unique<THUDCommands>(*this);
-    FCommands->AttachHeadsUp(*FHUDCommands);
-    RenderHooks.push_back([this] { RenderHUD(); });
-    FrameSteps.push_back([this] { HUDFrameStep(); });
-    FHUDClock.setInterval(HUDClockMs);
-    connect(&FHUDClock, &QTimer::timeout, this, [this] { HUDClockTick(); });
-    FHUDClockTime.start();
-    FHUDClock.start();
-    OnFormDestroy.push_back([this] {
-        FHUD->ObjectFader.SetEnabled(false);  // the brush shows in full while the window goes
-        FHUDClock.stop();
-        FCanvas->makeCurrent();  // the heads-up textures and programs go with the context current
-        FHUD.reset();
-        FCanvas->doneCurrent();
-    });
+    FHost.Frames().RenderHooks.push_back([this] { Render(); });
+    FHost.Frames().FrameSteps.push_back([this] { FrameStep(); });
+    FClock.setInterval(HUDClockMs);
+    QObject::connect(&FClock, &QTimer::timeout, &FClock, [this] { ClockTick(); });
+    FClockTime.start();
+    FClock.start();
 }
 
-void TFormMain::CreateIcons(bool simpleMode)
+void THUDController::Release()
 {
-    TIconManager& m = FHUD->IconManager;
-    m.SetDPIScale(FDPIScale);
+    if (!FScene) return;
+    FScene->ObjectFader.SetEnabled(false);  // the brush shows in full while the window goes
+    FClock.stop();
+    FHost.CanvasWidget()->makeCurrent();  // the heads-up textures and programs go with the context current
+    FScene.reset();
+    FHost.CanvasWidget()->doneCurrent();
+}
+
+void THUDController::WakeClock()
+{
+    if (FClock.isActive() && FClock.interval() >= 1000) FClock.start(0);
+}
+
+void THUDController::CreateIcons(bool simpleMode)
+{
+    TIconManager& m = FScene->IconManager;
+    m.SetDPIScale(FHost.DPIScale());
     m.Clear();
     m.SetSimpleMode(simpleMode);
     auto run = [this](const char* action) {
         return [this, action](THUDIcon&) {
-            if (QAction* a = FCommands ? FCommands->Action(QString::fromLatin1(action)) : nullptr) a->trigger();
+            if (QAction* a = FHost.CommandAction(QString::fromLatin1(action))) a->trigger();
         };
     };
     auto clear = [this](THUDIcon&) {
-        TDoublePresser& p = FHUD->ClearDoublePresser;
+        TDoublePresser& p = FScene->ClearDoublePresser;
         // A second press within 1.5 s would clear the underlay image; this window has none, so
         // it clears the artwork again.
-        if (QAction* a = FCommands ? FCommands->Action(QStringLiteral("Action_Clear_Artwork")) : nullptr) a->trigger();
+        if (QAction* a = FHost.CommandAction(QStringLiteral("Action_Clear_Artwork"))) a->trigger();
         p.SetJustPressed(true);
     };
-    TGLMaterialLibrary& ml = FHUD->MLIcons();
+    TGLMaterialLibrary& ml = FScene->MLIcons();
     auto add = [&](const char* name, THUDIconAlignment a, const char* hint, THUDIcon::THUDIconEvent e) {
         m.AddIcon(name, ml, std::move(e), a).SetText(hint);
     };
@@ -211,12 +234,12 @@ void TFormMain::CreateIcons(bool simpleMode)
         add("IconClear", A::iaBottomLeft, "Clear", clear);
     } else {
         add("IconOpen", A::iaTopLeft, "Open", [this](THUDIcon&) {
-            if (QAction* a = FCommands->Action(QStringLiteral("Action_Load_Artwork"))) a->trigger();
-            FSceneCursor.ResetDownStates();
+            if (QAction* a = FHost.CommandAction(QStringLiteral("Action_Load_Artwork"))) a->trigger();
+            FHost.SceneCursorRef().ResetDownStates();
         });
         add("IconSave", A::iaTopLeft, "Save", run("Action_Save_Artwork"));
         add("IconClear", A::iaBottomLeft, "Clear", clear);
-        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { FView.ResetViewCycle(); });
+        add("IconViewReset", A::iaBottomLeft, "Reset View", [this](THUDIcon&) { FHost.View().ResetViewCycle(); });
         add("IconDry", A::iaBottomLeft, "Settle", run("Action_SettlePaint"));
         add("IconRedo", A::iaAutoHandSide, "Redo", run("Action_Redo"));
         add("IconUndo", A::iaAutoHandSide, "Undo", run("Action_Undo"));
@@ -226,38 +249,38 @@ void TFormMain::CreateIcons(bool simpleMode)
     m.UpdateIconPositions();
 }
 
-bool TFormMain::CursorCanStartStroke(QPointF pos) const
+bool THUDController::CursorCanStartStroke(QPointF pos) const
 {
-    if (!FHUD) return true;
+    if (!FScene) return true;
     const glm::vec2 p{float(pos.x()), float(pos.y())};
-    if (FHUD->IconManager.IsCursorOnShownIcon(p)) return false;
-    if (const_cast<TCursorManager&>(FCursorManager).InInteractState()) return false;
+    if (FScene->IconManager.IsCursorOnShownIcon(p)) return false;
+    if (const_cast<TCursorManager&>(FHost.CursorManager()).InInteractState()) return false;
     // With the eye-dropper on, a press loads the sampled colour onto the brush instead.
-    if (FSession && FSession->Support().EyeDropper.Enabled()) return false;
-    return !FHUD->MMBMenu.Visible();
+    if (FHost.Session() && FHost.Session()->Support().EyeDropper.Enabled()) return false;
+    return !FScene->MMBMenu.Visible();
 }
 
-void TFormMain::SetGeometricAidEnabled(bool on)
+void THUDController::SetGeometricAidEnabled(bool on)
 {
-    if (!FHUD) return;
-    FHUD->GeometricAid.Enabled = on;
-    if (!on) FHUD->Node("HUDTarget").SetVisible(false);
-    FCanvas->update();
+    if (!FScene) return;
+    FScene->GeometricAid.Enabled = on;
+    if (!on) FScene->Node("HUDTarget").SetVisible(false);
+    FHost.CanvasWidget()->update();
 }
 
-void TFormMain::BindHUDSettings()
+void THUDController::BindSettings()
 {
-    FHUDSettingsBound = true;
-    TSettingsModel& m = FSession->Settings();
+    FSettingsBound = true;
+    TSettingsModel& m = FHost.Session()->Settings();
     auto apply = [this, &m](TSettingId id) {
-        THUDScene& h = *FHUD;
+        THUDScene& h = *FScene;
         switch (id) {
         case TSettingId::sComboBox_ScreenIconDisplay: {
             const int choice = int(m.Value(id));
             h.IconManager.SetEnabled(choice != 2);
             h.IconManager.SetIconsOnLeft(choice == 0);
             // "None" leaves the logo where it was.
-            if (choice != 2) UpdateBrandnamePosition(choice == 0, FCanvas->width(), FCanvas->height());
+            if (choice != 2) FHost.UpdateBrandnamePosition(choice == 0, FHost.CanvasWidget()->width(), FHost.CanvasWidget()->height());
             UpdateBrandSprite();
             break;
         }
@@ -281,12 +304,12 @@ void TFormMain::BindHUDSettings()
             if (choice >= 0 && choice <= 4) SetDebugShowChannel(choice);
             if (choice >= 0 && choice < int(FDebugTexChannelItems.size()))
                 FDebugTexChannelItems[std::size_t(choice)]->setChecked(true);
-            SetTextureInspectorVisible(choice != 6 && FUserLevel > 2);
+            SetTextureInspectorVisible(choice != 6 && FHost.UserLevel() > 2);
             break;
         }
         default: return;
         }
-        FCanvas->update();
+        FHost.CanvasWidget()->update();
     };
     for (TSettingId id :
          {TSettingId::sComboBox_ScreenIconDisplay, TSettingId::sCheckBox_QuickStrokeMode,
@@ -297,146 +320,137 @@ void TFormMain::BindHUDSettings()
           TSettingId::sSpdBtn_Show_Rotation_Hint, TSettingId::sGeometricAidAngle,
           TSettingId::sComboBox_Debug_Texture_Show_Channel})
         apply(id);
-    FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) { apply(id); }));
+    FHost.AddSettingsObserver(m.Subscribe([apply](TSettingId id, double) { apply(id); }));
     // The channel is read where it is drawn, so its changes come to every-setting observers.
-    FSettingsObservers.push_back(m.Subscribe(
+    FHost.AddSettingsObserver(m.Subscribe(
         [apply](TSettingId id, double) {
             if (id == TSettingId::sComboBox_Debug_Texture_Show_Channel) apply(id);
         },
         true));
 }
 
-void TFormMain::HUDFrameStep()
+void THUDController::FrameStep()
 {
-    if (!FHUD || !FSession) return;
-    if (!FHUDSettingsBound) BindHUDSettings();
-    THUDScene& h = *FHUD;
+    if (!FScene || !FHost.Session()) return;
+    if (!FSettingsBound) BindSettings();
+    THUDScene& h = *FScene;
     TIconManager& m = h.IconManager;
-    if (m.DPIScale() != FDPIScale) {  // the window moved to a screen of another scale
-        m.SetDPIScale(FDPIScale);
-        h.BrushHint.SetDPI(FDPIScale);
-        h.TouchModifier.SetDPIScale(FDPIScale);
-        h.MMBMenu.SetDPI(FDPIScale);
-        h.DialMenu.SetDPI(FDPIScale);
+    if (m.DPIScale() != FHost.DPIScale()) {  // the window moved to a screen of another scale
+        m.SetDPIScale(FHost.DPIScale());
+        h.BrushHint.SetDPI(FHost.DPIScale());
+        h.TouchModifier.SetDPIScale(FHost.DPIScale());
+        h.MMBMenu.SetDPI(FHost.DPIScale());
+        h.DialMenu.SetDPI(FHost.DPIScale());
     }
     // Undo, redo and save follow their commands.
     auto follow = [this, &m](const char* icon, const char* action) {
         THUDIcon* i = m.FindIcon(icon);
-        QAction* a = FCommands->Action(QString::fromLatin1(action));
+        QAction* a = FHost.CommandAction(QString::fromLatin1(action));
         if (i && a) i->SetEnabled(a->isEnabled());
     };
     follow("IconUndo", "Action_Undo");
     if (!m.SimpleMode()) follow("IconRedo", "Action_Redo");
     follow("IconSave", "Action_Save_Artwork");
-    if (THUDIcon* dry = m.FindIcon("IconDry"); dry && FLiteMode) dry->SetVisible(false);
+    if (THUDIcon* dry = m.FindIcon("IconDry"); dry && FHost.LiteMode()) dry->SetVisible(false);
     // The bar rests while a stroke runs and while the view is being changed.
-    m.SetTempDisabled(FStroking || FUserPanning || FZoomDrag || FRotateDrag || FManipulating);
+    m.SetTempDisabled(FHost.Stroking() || FHost.ViewBeingChanged());
     UpdateBrandSprite();
-    FHUDCursor.Pos = FPointerOutside ? glm::vec2(-1.0e6f) : glm::vec2(float(FSceneCursor.Pos.x()), float(FSceneCursor.Pos.y()));
-    m.ProcessInteraction(FHUDCursor);
+    FCursor.Pos = FHost.PointerOutside() ? glm::vec2(-1.0e6f) : glm::vec2(float(FHost.SceneCursorRef().Pos.x()), float(FHost.SceneCursorRef().Pos.y()));
+    m.ProcessInteraction(FCursor);
     if (m.GotInput()) {
         m.ResetInputRecord();
-        FHUDCursor.JustPressed = false;
+        FCursor.JustPressed = false;
     }
-    m.UpdateLabelPosition(FHUDCursor.Pos);
-    const glm::vec2 win{FHUDCursor.Pos.x, float(FCanvas->height()) - FHUDCursor.Pos.y};
-    h.BrushHint.UpdatePosition(win, win, FCanvas->height());
-    h.ObjectFader.SetObjectIsIdle(FInputManager->NoInputForAWhile());
+    m.UpdateLabelPosition(FCursor.Pos);
+    const glm::vec2 win{FCursor.Pos.x, float(FHost.CanvasWidget()->height()) - FCursor.Pos.y};
+    h.BrushHint.UpdatePosition(win, win, FHost.CanvasWidget()->height());
+    h.ObjectFader.SetObjectIsIdle(FHost.InputManager().NoInputForAWhile());
     UpdateSystemCursor();
-    if (!FInputManager->NoInputForAWhile()) h.AADisplaySnapDown.WakeUp();
-    h.QuickStrokeMode.ContinuousFlowStep(FSceneCursor.MovingSpeed / std::max(1.0f, float(FCanvas->width())), FStroking);
+    if (!FHost.InputManager().NoInputForAWhile()) h.AADisplaySnapDown.WakeUp();
+    h.QuickStrokeMode.ContinuousFlowStep(FHost.SceneCursorRef().MovingSpeed / std::max(1.0f, float(FHost.CanvasWidget()->width())), FHost.Stroking());
     h.QuickStrokeMode.RefreshStep();
 }
 
-void TFormMain::HUDClockTick()
+void THUDController::ClockTick()
 {
-    if (!FHUD) return;
-    const double now = FHUDClockTime.elapsed() / 1000.0;
-    const double dt = now - FHUDLastTime;
-    const bool wasAnimating = FHUD->ObjectFader.FadeState() != TGLObjectFadeState::fsNone;
-    FHUD->Advance(dt, now);
-    bool animating = wasAnimating || FHUD->ObjectFader.FadeState() != TGLObjectFadeState::fsNone;
-    TIconManager& m = FHUD->IconManager;
+    if (!FScene) return;
+    const double now = FClockTime.elapsed() / 1000.0;
+    const double dt = now - FLastTime;
+    const bool wasAnimating = FScene->ObjectFader.FadeState() != TGLObjectFadeState::fsNone;
+    FScene->Advance(dt, now);
+    bool animating = wasAnimating || FScene->ObjectFader.FadeState() != TGLObjectFadeState::fsNone;
+    TIconManager& m = FScene->IconManager;
     for (int i = 0; i < m.Count(); ++i) animating = animating || m.Icon(i).Rattling();
-    if (animating || FHUD->Node("DCBrushHint").Visible()) FCanvas->update();
+    if (animating || FScene->Node("DCBrushHint").Visible()) FHost.CanvasWidget()->update();
     // An idle window with nothing moving over it looks once a second (the snap-down's pace); the
     // next input brings the clock's pace back.
-    const int pace = FFrames.Idling() && !animating ? 1000 : HUDClockMs;
-    if (FHUDClock.interval() != pace) FHUDClock.setInterval(pace);
+    const int pace = FHost.Frames().Idling() && !animating ? 1000 : HUDClockMs;
+    if (FClock.interval() != pace) FClock.setInterval(pace);
     // The snap-down looks once a second.
-    if (int(now) != int(FHUDLastTime) && FSession)
-        FHUD->AADisplaySnapDown.TimerTick(PauseForDialogInteraction(), FInputManager->NoInputForAWhile(),
-                                          GetPixelScaling());
+    if (int(now) != int(FLastTime) && FHost.Session())
+        FScene->AADisplaySnapDown.TimerTick(FHost.PauseForDialogInteraction(), FHost.InputManager().NoInputForAWhile(),
+                                          FHost.GetPixelScaling());
     // "Auto Switch" alternates alpha and colour every three seconds.
     constexpr double AutoSwitchSeconds = 3.0;
-    if (FTextureInspectorVisible && FSession &&
-        int(FSession->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) == 5 &&
-        int(now / AutoSwitchSeconds) != int(FHUDLastTime / AutoSwitchSeconds)) {
-        SetDebugShowChannel(FHUD->TextureVis.Channel == 4 ? 0 : 4);
-        FCanvas->update();
+    if (FTextureInspectorVisible && FHost.Session() &&
+        int(FHost.Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) == 5 &&
+        int(now / AutoSwitchSeconds) != int(FLastTime / AutoSwitchSeconds)) {
+        SetDebugShowChannel(FScene->TextureVis.Channel == 4 ? 0 : 4);
+        FHost.CanvasWidget()->update();
     }
-    FHUDLastTime = now;
+    FLastTime = now;
 }
 
-void TFormMain::DGLHUDIconsRender(const TSceneRenderInfo& info) { FHUD->IconManager.Render(info, FCanvas->width()); }
-
-void TFormMain::SetBrandVisible(bool on)
+void THUDController::UpdateBrandSprite()
 {
-    FBrandVisible = on;
-    UpdateBrandSprite();
-    if (FCanvas) FCanvas->update();
-}
-
-void TFormMain::UpdateBrandSprite()
-{
-    if (!FHUD) return;
-    auto& logo = static_cast<TGLHUDSprite&>(FHUD->Node("HUDBrandname"));
-    const QSize size = BrandnameSize();
+    if (!FScene) return;
+    auto& logo = static_cast<TGLHUDSprite&>(FScene->Node("HUDBrandname"));
+    const QSize size = FHost.BrandnameSize();
     logo.Width = float(size.width());
     logo.Height = float(size.height());
-    logo.Position = glm::vec3(float(FBrandnamePos.x()), float(FBrandnamePos.y()), 0.0f);
-    logo.SetVisible(FBrandVisible && !FHUD->IconManager.TempDisabled());
+    logo.Position = glm::vec3(float(FHost.BrandnamePosition().x()), float(FHost.BrandnamePosition().y()), 0.0f);
+    logo.SetVisible(FHost.BrandVisible() && !FScene->IconManager.TempDisabled());
 }
 
-void TFormMain::RenderHUD()
+void THUDController::Render()
 {
-    if (!FHUD || !HUDVisible) return;
-    if (!FHUDPicturesMade) {
-        FHUDPicturesMade = true;
-        UploadHUDIconPictures(FHUD->MLIcons(), IconPictureSide);
-        FHUD->Node("GLHUDLoadingIndicator").SetVisible(true);  // the window has been shown
+    if (!FScene || !Visible) return;
+    if (!FPicturesMade) {
+        FPicturesMade = true;
+        UploadHUDIconPictures(FScene->MLIcons(), IconPictureSide);
+        FScene->Node("GLHUDLoadingIndicator").SetVisible(true);  // the window has been shown
     }
-    const glm::ivec2 size{FCanvas->width(), FCanvas->height()};
-    if (size != FHUDViewSize) {
-        FHUDViewSize = size;
-        FHUD->IconManager.OnWindowResize(size.x, size.y);
-        FHUD->GeometricAid.Resize(size.x, size.y);
-        FHUD->MMBMenu.OnParentResize(size.x, size.y);
-        FHUD->DialMenu.OnParentResize(size.x, size.y);
+    const glm::ivec2 size{FHost.CanvasWidget()->width(), FHost.CanvasWidget()->height()};
+    if (size != FViewSize) {
+        FViewSize = size;
+        FScene->IconManager.OnWindowResize(size.x, size.y);
+        FScene->GeometricAid.Resize(size.x, size.y);
+        FScene->MMBMenu.OnParentResize(size.x, size.y);
+        FScene->DialMenu.OnParentResize(size.x, size.y);
     }
-    const double dpr = FCanvas->devicePixelRatioF();
-    FHUD->Render({int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr))}, float(dpr));
+    const double dpr = FHost.CanvasWidget()->devicePixelRatioF();
+    FScene->Render({int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr))}, float(dpr));
     if (FTextureInspectorVisible) {
         // The ping and pong halves swap every step: the planes follow them.
-        if (FHUD->TextureVis.DisplayTarget == TPingPongDisplayMode::pdAutoSwitchToPing) ShowDebugPlanes(false);
+        if (FScene->TextureVis.DisplayTarget == TPingPongDisplayMode::pdAutoSwitchToPing) ShowDebugPlanes(false);
         SetViewportSize(int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr)));
         const glm::mat4 vp = THUDQuadRenderer::PixelProjection(float(size.x), float(size.y));
-        FHUD->TextureVis.Render(FHUD->Renderer(), &FHUD->GLWinFont16(),
+        FScene->TextureVis.Render(FScene->Renderer(), &FScene->GLWinFont16(),
                                 {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp,
                                 {size.x / 2.0f - InspectorSlotPx, 8.0f});
     }
 }
 
-void TFormMain::SetTextureInspectorVisible(bool v)
+void THUDController::SetTextureInspectorVisible(bool v)
 {
     FTextureInspectorVisible = v;
     if (v) ShowDebugPlanes(false);
-    FCanvas->update();
+    FHost.CanvasWidget()->update();
 }
 
-void TFormMain::CreateDebugTexMenu()
+void THUDController::CreateDebugTexMenu()
 {
-    FPMDebugTex = new QMenu(this);
+    FPMDebugTex = new QMenu(&FHost.MenuParent());
     FPMDebugTex->setObjectName(QStringLiteral("PM_DebugTex"));
     auto* group = new QActionGroup(FPMDebugTex);
     // An item's tag is its place in the settings' channel list.
@@ -449,9 +463,9 @@ void TFormMain::CreateDebugTexMenu()
         item->setCheckable(true);
         group->addAction(item);
         FDebugTexChannelItems.push_back(item);
-        connect(item, &QAction::triggered, this, [this, item, tag] {
+        QObject::connect(item, &QAction::triggered, item, [this, item, tag] {
             item->setChecked(true);
-            if (FSession) FSession->Settings().SetValue(TSettingId::sComboBox_Debug_Texture_Show_Channel, tag);
+            if (FHost.Session()) FHost.Session()->Settings().SetValue(TSettingId::sComboBox_Debug_Texture_Show_Channel, tag);
         });
     }
     QMenu* cache = FPMDebugTex->addMenu(QString::fromStdString(Translate("Cache")));
@@ -459,44 +473,41 @@ void TFormMain::CreateDebugTexMenu()
     QAction* visShader = cache->addAction(QString::fromStdString(Translate("Use Vis Shader")));
     visShader->setObjectName(QStringLiteral("CacheUseVisShader1"));
     visShader->setCheckable(true);
-    connect(visShader, &QAction::toggled, this, [this](bool on) {
-        if (!FHUD) return;
-        FHUD->TextureVis.CacheUseVisShader = on;
+    QObject::connect(visShader, &QAction::toggled, visShader, [this](bool on) {
+        if (!FScene) return;
+        FScene->TextureVis.CacheUseVisShader = on;
         ShowDebugPlanes(false);
-        FCanvas->update();
+        FHost.CanvasWidget()->update();
     });
-    FDebugTexButton = new QToolButton(FChrome->CaptionBar());
+    FDebugTexButton = new QToolButton(FHost.Chrome()->CaptionBar());
     FDebugTexButton->setObjectName(QStringLiteral("SpdBtn_DebugTex"));
     FDebugTexButton->setText(QString::fromStdString(Translate("Debug texture toggle")));
     FDebugTexButton->setToolTip(FDebugTexButton->text());
     FDebugTexButton->setMenu(FPMDebugTex);
     FDebugTexButton->setPopupMode(QToolButton::MenuButtonPopup);
     FDebugTexButton->setVisible(false);
-    FChrome->CaptionBar()->AddButton(FDebugTexButton);
-    connect(FDebugTexButton, &QToolButton::clicked, this,
+    FHost.Chrome()->CaptionBar()->AddButton(FDebugTexButton);
+    QObject::connect(FDebugTexButton, &QToolButton::clicked, FDebugTexButton,
             [this] { SetTextureInspectorVisible(!FTextureInspectorVisible); });
 }
 
-void TFormMain::SetUserLevel(int level)
+void THUDController::ApplyUserLevel(int level)
 {
-    FUserLevel = level;
     if (FDebugTexButton) FDebugTexButton->setVisible(level > 2);
-    if (FOilPaintPanel) FOilPaintPanel->SetBetaFeature(level > 2);  // its height-field and shading pages
-    if (FPaperMatPanel) FPaperMatPanel->SetUserLevel(level);
 }
 
-void TFormMain::SetDebugShowChannel(int mode)
+void THUDController::SetDebugShowChannel(int mode)
 {
-    if (FHUD) FHUD->TextureVis.Channel = mode;
-    if (FSession) FSession->Display().DebugTexChannel = mode;
-    if (FCanvas) FCanvas->update();
+    if (FScene) FScene->TextureVis.Channel = mode;
+    if (FHost.Session()) FHost.Session()->Display().DebugTexChannel = mode;
+    if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
 }
 
-void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
+void THUDController::ShowDebugPlanes(bool undoBufferOnly)
 {
-    if (!FHUD || !FSession) return;
-    TTextureVis& vis = FHUD->TextureVis;
-    TModPaintSim& sim = FSession->Sim();
+    if (!FScene || !FHost.Session()) return;
+    TTextureVis& vis = FScene->TextureVis;
+    TModPaintSim& sim = FHost.Session()->Sim();
     auto half = [&vis](TGLMatLibPingPong& s) -> TGLMaterialLibrary& {
         return vis.DisplayTarget == TPingPongDisplayMode::pdRawPong ? s.RawPong() : s.RawPing();
     };
@@ -530,7 +541,7 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
     rows.push_back(after(row(half(sim.PaintMapSet()), TexturesOf(half(sim.PaintMapSet())), 1, 0)));
     rows.push_back(after(row(half(sim.DryPaintSet()), TexturesOf(half(sim.DryPaintSet())), 1, 0)));
     rows.push_back(after(row(sim.MLTempSDF(), TexturesOf(sim.MLTempSDF()), 1, 0)));
-    TLayerManager& layers = FSession->Paper().LayerManager;
+    TLayerManager& layers = FHost.Session()->Paper().LayerManager;
     for (int l = 0; l < layers.Count(); ++l) {
         TGLMaterialLibrary& lib = layers.Layer(l).MatLib();
         TTextureVisSource s = row(lib, TexturesOf(lib), 2.0f + float(l / 2), 0);
@@ -541,16 +552,16 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
     // To the right: the screen cache's extra buffers end just above its layer buffers, then the
     // thumbnail caches and the simulation's inputs.
     const bool cacheShader = vis.CacheUseVisShader;
-    if (FMLScreenCache) {
-        const int extras = FMLScreenCache->Count();
-        rows.push_back(plain(row(*FMLScreenCache, TexturesOf(*FMLScreenCache), -6, -float(extras)), false));
+    if (FHost.ScreenCacheExtras()) {
+        const int extras = FHost.ScreenCacheExtras()->Count();
+        rows.push_back(plain(row(*FHost.ScreenCacheExtras(), TexturesOf(*FHost.ScreenCacheExtras()), -6, -float(extras)), false));
     }
     rows.push_back(plain(row(sim.MLThumbnails(), TexturesOf(sim.MLThumbnails()), -7, -1), cacheShader));
-    if (FViewCaches) {
-        TScreenCache& screen = *FViewCaches->ScreenCaching;
+    if (FHost.ViewCaches()) {
+        TScreenCache& screen = *FHost.ViewCaches()->ScreenCaching;
         rows.push_back(plain(row(screen.MatLib(), TexturesOf(screen.MatLib()), -6, 0), cacheShader));
-        TThumbnailViewCache& thumbs = *FViewCaches->Thumbnailing;
-        TThumbnailViewCache& thumbs2 = *FViewCaches->Thumbnailing2;
+        TThumbnailViewCache& thumbs = *FHost.ViewCaches()->Thumbnailing;
+        TThumbnailViewCache& thumbs2 = *FHost.ViewCaches()->Thumbnailing2;
         rows.push_back(plain(row(thumbs.MatLib(), TexturesOf(thumbs.MatLib()), -7, 0), cacheShader));
         rows.push_back(plain(row(thumbs2.MatLibThumb(), TexturesOf(thumbs2.MatLibThumb()), -8, 0), cacheShader));
         rows.push_back(plain(row(thumbs2.MatLibSm(), TexturesOf(thumbs2.MatLibSm()), -9, 0), cacheShader));
@@ -558,7 +569,7 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
     rows.push_back(plain(row(sim.MLInput(), TexturesOf(sim.MLInput()), -10, 0), false));
     rows.push_back(across(row(sim.MLSFX(), TexturesOf(sim.MLSFX()), 1, -2)));
     // Above the water: the paper's pictures, the pickup and the stamp's height fields.
-    TSimSupport& support = FSession->Support();
+    TSimSupport& support = FHost.Session()->Support();
     TTextureVisSource paper;
     paper.LibName = "MLPaper";
     for (auto [name, image] : {std::pair{"PaperOverlay", &support.Overlay}, std::pair{"PaperUnderlay", &support.Underlay}})
@@ -573,8 +584,8 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
     // The undo (from column 1) and redo (from column 10) slots, a row each from row 5; a slot's
     // layers offset by 0.3 and its two pictures' buffers before them.
     std::vector<TTextureVisSource> undoRows;
-    if (!FLiteMode) {
-        TUndoManager& undo = FSession->Undo();
+    if (!FHost.LiteMode()) {
+        TUndoManager& undo = FHost.Session()->Undo();
         for (auto [stack, base] : {std::pair{&undo.RedoStack(), 10.0f}, std::pair{&undo.UndoStack(), 1.0f}})
             for (int slot = 0; slot < stack->Count(); ++slot)
                 for (int l = -2; l <= layers.Count(); ++l)
@@ -591,10 +602,10 @@ void TFormMain::ShowDebugPlanes(bool undoBufferOnly)
     vis.ReCreateDebugPlanes(rows, undoRows, undoBufferOnly);
 }
 
-bool TFormMain::HUDPointerDown(TShiftState shift, QPointF& pos)
+bool THUDController::PointerDown(TShiftState shift, QPointF& pos)
 {
-    if (!FHUD) return false;
-    TGeometricAid& aid = FHUD->GeometricAid;
+    if (!FScene) return false;
+    TGeometricAid& aid = FScene->GeometricAid;
     if (aid.Enabled && (shift & ssLeft)) {
         if (shift & ssShift) {
             const glm::vec2 p = aid.Project({float(pos.x()), float(pos.y())});
@@ -603,127 +614,177 @@ bool TFormMain::HUDPointerDown(TShiftState shift, QPointF& pos)
         aid.PointerDown({float(pos.x()), float(pos.y())});
     }
     const glm::vec2 p{float(pos.x()), float(pos.y())};
-    if (!(shift & ssLeft) || !FHUD->IconManager.IsCursorOnShownIcon(p)) return false;
+    if (!(shift & ssLeft) || !FScene->IconManager.IsCursorOnShownIcon(p)) return false;
     // The press runs the icon's command once; the down state is cleared right after it.
-    FHUDCursor = {p, true, false};
-    FHUD->IconManager.ProcessInteraction(FHUDCursor);
-    FHUD->IconManager.ResetInputRecord();
-    FHUDCursor.JustPressed = false;
-    FCanvas->update();
+    FCursor = {p, true, false};
+    FScene->IconManager.ProcessInteraction(FCursor);
+    FScene->IconManager.ResetInputRecord();
+    FCursor.JustPressed = false;
+    FHost.CanvasWidget()->update();
     return true;
 }
 
-void TFormMain::HUDPointerMove(TShiftState shift, QPointF& pos)
+void THUDController::PointerMove(TShiftState shift, QPointF& pos)
 {
-    if (!FHUD) return;
+    if (!FScene) return;
     // A brush faded out by resting comes back for a moving pen or a held right button (the
     // mouse's own movement wakes it through the idle test).
-    const bool moved = pos != FHUDLastMove;
-    FHUDLastMove = pos;
-    TGLObjectFader& fader = FHUD->ObjectFader;
-    if (fader.IsHiddenNotForced() && !FCursorManager.InInteractState() &&
-        !(FCursorManager.EyeDropperOn && FCursorManager.EyeDropperOn()) &&
-        (((shift & ssPen) && moved) || FRightMouseButtonDown))
+    const bool moved = pos != FLastMove;
+    FLastMove = pos;
+    TGLObjectFader& fader = FScene->ObjectFader;
+    if (fader.IsHiddenNotForced() && !FHost.CursorManager().InInteractState() &&
+        !(FHost.CursorManager().EyeDropperOn && FHost.CursorManager().EyeDropperOn()) &&
+        (((shift & ssPen) && moved) || FHost.RightButtonDown()))
         fader.SetObjectIsIdle(false);
-    TGeometricAid& aid = FHUD->GeometricAid;
-    FHUD->MMBMenu.OnMouseMove(int(pos.x()), int(pos.y()));
+    TGeometricAid& aid = FScene->GeometricAid;
+    FScene->MMBMenu.OnMouseMove(int(pos.x()), int(pos.y()));
     if (!aid.Enabled) return;
     aid.PointerMove({float(pos.x()), float(pos.y())}, shift & ssCtrl, shift & ssShift);
     if (shift & ssShift) pos = QPointF(std::round(aid.Projection.x), std::round(aid.Projection.y));
-    FCanvas->update();
+    FHost.CanvasWidget()->update();
 }
 
-void TFormMain::HUDPointerUp(TShiftState shift)
+void THUDController::PointerUp(TShiftState shift)
 {
-    if (!FHUD) return;
-    FHUD->GeometricAid.PointerUp();
+    if (!FScene) return;
+    FScene->GeometricAid.PointerUp();
     // A right click that tilted nothing fades the brush out or back in.
-    if (!(shift & ssRight) || !FRightMouseButtonDown || FRightDragRotatedBrush || (shift & ssCtrl)) return;
-    if (FInputManager->Stylus.TabletInProximity() || FMouseControlMode != TMouseControlMode::mcScreenSpace) return;
-    TGLObjectFader& fader = FHUD->ObjectFader;
+    if (!(shift & ssRight) || !FHost.RightButtonDown() || FHost.RightDragRotatedBrush() || (shift & ssCtrl)) return;
+    if (FHost.InputManager().Stylus.TabletInProximity() || !FHost.ScreenSpaceControl()) return;
+    TGLObjectFader& fader = FScene->ObjectFader;
     if (fader.IsHidden()) {
         fader.ShowImmediately();
     } else {
-        FFrames.GoIdle();
-        FInputManager->SetNoInputForAWhile();
+        FHost.Frames().GoIdle();
+        FHost.InputManager().SetNoInputForAWhile();
         fader.FadeOutNow();
     }
 }
 
-void TFormMain::ApplyFaderAlpha(float alpha)
+void THUDController::ApplyFaderAlpha(float alpha)
 {
-    SetBrushOpacity(alpha);
+    FHost.SetBrushOpacity(alpha);
     UpdateSystemCursor();
-    FCanvas->update();
+    FHost.CanvasWidget()->update();
 }
 
-void TFormMain::BrushIdle()
+void THUDController::BrushIdle()
 {
     // A recording or its playback owns the brush: straightening here would not be replayed. The
     // frame a playback ends in is still the recording's: its step lays the stroke's last dab.
-    if (!FSession || FStroking || FPlayback.NeedProgress() || FPlayback.DroveFrame()) return;
-    TBrushHead& head = FSession->Head();
+    if (!FHost.Session() || FHost.Stroking() || FHost.PlaybackOwnsBrush()) return;
+    TBrushHead& head = FHost.Session()->Head();
     head.Straighten(!head.IsInSprayerMode());
-    FSession->Paper().OnBrushIdle();
+    FHost.Session()->Paper().OnBrushIdle();
 }
 
-void TFormMain::UpdateSystemCursor()
+void THUDController::UpdateSystemCursor()
 {
     // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
     // pointer off the paper, or unfocused, the arrow is.
-    const bool brushShown = FSession && FBrushVisuals.BrushVisible() && FHUD && !FHUD->ObjectFader.IsHidden() &&
-                            FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
+    const bool brushShown = FHost.Session() && FHost.BrushVisuals().BrushVisible() && FScene && !FScene->ObjectFader.IsHidden() &&
+                            FHost.SceneCursorRef().Hit && FHost.Session()->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
-    if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);
+    if (FHost.CursorManager().ShowCursor() != show) FHost.CursorManager().SetShowCursor(show);
 }
 
-void TFormMain::ToggleMMBMenuOnUp(bool middleClick, QPointF pos)
+void THUDController::ToggleMMBMenuOnUp(bool middleClick, QPointF pos)
 {
-    if (!FHUD || !FHUD->MMBMenu.Enabled()) return;
-    THUDMenu& menu = FHUD->MMBMenu;
+    if (!FScene || !FScene->MMBMenu.Enabled()) return;
+    THUDMenu& menu = FScene->MMBMenu;
     if (middleClick) {
         menu.ToggleVisible();
-        if (menu.Visible()) FHUD->DialMenu.SetVisible(false);  // one list menu at a time
+        if (menu.Visible()) FScene->DialMenu.SetVisible(false);  // one list menu at a time
     } else if (menu.Visible() && menu.PosInsideMenuRect(int(pos.x()), int(pos.y()))) {
         menu.SetVisible(false);
     }
-    FCanvas->update();
+    FHost.CanvasWidget()->update();
 }
 
-void TFormMain::HUDTouch(int phase, int x, int y)
+void THUDController::Touch(int phase, int x, int y)
 {
-    if (!FHUD) return;
-    TTouchModifier& t = FHUD->TouchModifier;
+    if (!FScene) return;
+    TTouchModifier& t = FScene->TouchModifier;
     if (phase == 0) {
-        FHUD->ObjectFader.SetTouchInput(true);
+        FScene->ObjectFader.SetTouchInput(true);
         if (t.Enabled()) t.OnTouchDown(x, y);
     } else if (phase == 1) {
         if (t.Enabled()) t.OnTouchMove(x, y);
     } else {
-        FHUD->ObjectFader.SetTouchInput(true);
+        FScene->ObjectFader.SetTouchInput(true);
         t.OnTouchUp(x, y);
     }
 }
 
-void TFormMain::PreloadQSMShaders()
+void THUDController::PreloadQSMShaders()
 {
-    if (FQSMShaderPreloaded || !FSession) return;
+    if (FQSMShaderPreloaded || !FHost.Session()) return;
     FQSMShaderPreloaded = true;
     // The quick-stroke display draws the screen cache with its extra buffer and the heads-up
     // layer over it: both are drawn once into a scratch target, so their programs are built
     // before the first quick stroke. The painting, its undo steps and its saved state stay
     // untouched (nothing is painted).
-    FCanvas->makeCurrent();
+    FHost.CanvasWidget()->makeCurrent();
     TGLTexture scratch(64, 64);
     const TFramebufferRestore keep;
     try {
-        if (TScreenCache* c = ScreenCaching()) c->RenderToTexture(64, 64, &scratch, false, false, false);
+        if (TScreenCache* c = FHost.ScreenCaching()) c->RenderToTexture(64, 64, &scratch, false, false, false);
         const TTextureFramebuffer target(scratch);
         BindFramebuffer(target.Id());
-        if (FHUD) FHUD->Render({64, 64}, 1.0f);
+        if (FScene) FScene->Render({64, 64}, 1.0f);
     } catch (const std::exception& e) {
         if (auto* con = Console()) con->DebugMsg(std::string("PreloadQSMShaders: ") + e.what());
     }
+}
+
+// ---- the loading indicator
+// Beside the brush it shows what the brush carries: its colour bar the paint loaded along the
+// bristles (root at the left, tip at the right, struck through while the eraser is on), its water
+// drop filled to the brush's wetness. The painting's own programs draw both over the heads-up
+// layer's pictures of them.
+
+void THUDController::BindLoadingIndicator()
+{
+    if (!FScene || !FHost.Session()) return;
+    // placed: the water's program places plain objects (the corners are in clip space already).
+    auto draw = [this](const char* program, glm::vec2 topLeft, glm::vec2 bottomRight, bool placed) {
+        if (!FLoadingQuad) FLoadingQuad = std::make_unique<TGLPaperQuad>();
+        FLoadingQuad->SetRect(topLeft, bottomRight);  // texture row 0, the picture's top, at the top
+        TGLSLShader& sh = FHost.Session()->Sim().Shader(program);
+        if (!sh.Apply()) return;
+        if (placed) {
+            sh.SetUniform("uViewProjection", glm::mat4(1.0f));
+            sh.SetUniform("uModel", glm::mat4(1.0f));
+        }
+        FLoadingQuad->Render();
+        sh.UnApply();
+    };
+    FScene->OnLoadingColourRender = [this, draw](TGLTexture& picture, glm::vec2 c0, glm::vec2 c1) {
+        if (!FHost.Session()) return;
+        TBrushHead& head = FHost.Session()->Head();
+        TLoadingTexture& loading = FHost.Session()->Link().LoadingTexture();
+        loading.Update(*head.BrushLoading);
+        TPaintDisplay::TBrushDisplay& b = FHost.Session()->Display().BrushDisplay;
+        b.LoadingIcon = &picture;
+        b.LoadingTexture = &loading.Texture();
+        b.LoadingSpriteAspect = c1.y != c0.y ? std::abs((c1.x - c0.x) / (c1.y - c0.y)) : 1.0f;
+        b.Erasing = head.Eraser.IsOn();
+        draw("ShTuftLoadingColor", c0, c1, false);
+    };
+    FScene->OnLoadingWaterRender = [this, draw](TGLTexture& picture, glm::vec2 c0, glm::vec2 c1) {
+        if (!FHost.Session()) return;
+        TPaintDisplay::TBrushDisplay& b = FHost.Session()->Display().BrushDisplay;
+        b.WaterDropIcon = &picture;
+        b.DisplayWetness = FHost.Session()->Head().BrushLoading->MasterWetness().GetDisplayWetness();
+        b.WaterSpriteAlpha = 1.0f;
+        draw("ShTuftLoadingWater", c0, c1, true);
+    };
+}
+
+void THUDController::FreeLoadingIndicator()
+{
+    if (FScene) FScene->OnLoadingColourRender = FScene->OnLoadingWaterRender = nullptr;
+    FLoadingQuad.reset();  // with the canvas's context current
 }
 
 } // namespace quillora
