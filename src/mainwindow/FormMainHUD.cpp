@@ -270,7 +270,7 @@ void TFormMain::BindHUDSettings()
         case TSettingId::sCheckBox_Hint_Brush_Wetness_Change:
             h.BrushHint.DisabledWetnessChangeHint = !m.Checked(id);
             break;
-        case TSettingId::sCheckBox_Brush_AutoHide: h.ObjectFader.SetEnabled(m.Checked(id)); break;
+        case TSettingId::sCheckBox_Brush_AutoHide: h.ObjectFader.SetEnabled(m.Checked(id) && FBrushFadesByLevel); break;
         case TSettingId::sCheckBox_Force_Hidden_Brush: h.ObjectFader.SetForceHidden(m.Checked(id)); break;
         case TSettingId::sSpdBtn_Show_Rotation_Hint: SetGeometricAidEnabled(m.Checked(id)); break;
         case TSettingId::sGeometricAidAngle: h.GeometricAid.SetAngle(m.ValueF(id)); break;
@@ -670,8 +670,8 @@ void TFormMain::BrushIdle()
 void TFormMain::UpdateSystemCursor()
 {
     // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
-    // pointer off the paper, or unfocused, the arrow is.
-    const bool brushShown = FSession && FBrushVisuals.BrushVisible() && FHUD && !FHUD->ObjectFader.IsHidden() &&
+    // pointer off the paper, unfocused, or at the lowest brush-details levels, the arrow is.
+    const bool brushShown = !FViewerArrow && FSession && FBrushVisuals.BrushVisible() && FHUD && !FHUD->ObjectFader.IsHidden() &&
                             FSceneCursor.Hit && FSession->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (FCursorManager.ShowCursor() != show) FCursorManager.SetShowCursor(show);

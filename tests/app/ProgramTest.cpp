@@ -305,7 +305,8 @@ TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
         double Set;
         bool Kept;
     };
-    const TRow rows[] = {{"CheckBox_Shadow", TSettingId::sCheckBox_Shadow, 0, true},
+    // (Not "Shadow" or "Handle": the brush-details level sets those at every start.)
+    const TRow rows[] = {{"CheckBox_Brush_AutoHide", TSettingId::sCheckBox_Brush_AutoHide, 0, true},
                          {"ComboBox_UndoLevel", TSettingId::sComboBox_UndoLevel, 3, true},
                          {"CheckBox_Dotted_Line", TSettingId::sCheckBox_Dotted_Line, 1, false}};
     auto settings = [&] { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); };
