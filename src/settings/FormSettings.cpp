@@ -219,7 +219,8 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         else if (id == TSettingId::sPageControlMain) ShowStoredPage();
         else if (id == TSettingId::sComboBox_BrushDetails || id == TSettingId::sFrameSlider_UI_Brush_Details ||
                  id == TSettingId::sComboBoxEx_Brush_Visual || id == TSettingId::sCheckBox_Debug_Link ||
-                 id == TSettingId::sCheckBox_Debug_Skeleton || id == TSettingId::sCheckBox_Brush_Correct_Transparency)
+                 id == TSettingId::sCheckBox_Debug_Skeleton || id == TSettingId::sCheckBox_Brush_Correct_Transparency ||
+                 id == TSettingId::sCheckBox_QuickStrokeMode)
             BrushSettingChanged(id);
         else {
             SeparateSettingChanged(id);
@@ -408,6 +409,10 @@ void TFormSettings::BrushSettingChanged(TSettingId id)
         FHost.SetBrushVisualShader(shown ? TBrushShader::bsMesh : TBrushShader::bsOutlined);
         break;
     }
+    case TSettingId::sCheckBox_QuickStrokeMode:
+        // Quick strokes want a light brush: no more detail than "Low".
+        if (FModel.Checked(id)) AvoidUsingDetailedBrushVis();
+        break;
     case TSettingId::sCheckBox_Brush_Correct_Transparency:
         FHost.UpdateUseBrushLayer(FModel.Checked(id), std::max(FBrushUI.Applied(), 0));
         break;

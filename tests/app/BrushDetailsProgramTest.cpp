@@ -168,6 +168,14 @@ TEST_F(BrushDetailsProgram, TheSliderAndTheListAreOneSetting)
         EXPECT_EQ(LevelSlider()->Value(), l.To) << l.From;
         EXPECT_EQ(Settings()->BrushUILevel(), l.To) << l.From;
     }
+    // The quick stroke mode switched on limits it the same way; switched off, it leaves it.
+    LevelList()->setCurrentIndex(5);
+    Model().SetChecked(TSettingId::sCheckBox_QuickStrokeMode, true);
+    EXPECT_EQ(LevelList()->currentIndex(), 2);
+    EXPECT_EQ(Settings()->BrushUILevel(), 2);
+    LevelList()->setCurrentIndex(4);
+    Model().SetChecked(TSettingId::sCheckBox_QuickStrokeMode, false);
+    EXPECT_EQ(Settings()->BrushUILevel(), 4);
     LevelList()->setCurrentIndex(DefaultBrushUILevel);
 }
 
