@@ -9,6 +9,7 @@
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "foundation/IniFile.h"
+#include "panels/RollUpPanel.h"
 #include "panels/widgets/FrameSlider.h"
 #include "settings/FormSettings.h"
 
@@ -149,6 +150,15 @@ TEST_F(BrushDetailsProgram, TheSliderAndTheListAreOneSetting)
     StartProgram();
     ASSERT_TRUE(Settings() && LevelList() && LevelSlider());
     EXPECT_EQ(LevelSlider()->Value(), DefaultBrushUILevel);
+    // The two stand in the System section of the menu page (F2 shows it).
+    PressKey(Qt::Key_F2);
+    ASSERT_TRUE(WaitUntil([&] { return Settings()->isVisible(); }, 5000));
+    TRollUpPanel* system = Settings()->Section("scExPanel_System");
+    ASSERT_TRUE(system);
+    EXPECT_TRUE(system->isAncestorOf(LevelList()) && system->isAncestorOf(LevelSlider()));
+    system->SetRollUpState(false);
+    QTest::qWait(100);
+    GrabToPng(*system, "brush-details-system-section");
     for (int level : {5, 1, 3}) {
         SCOPED_TRACE(level);
         LevelSlider()->SetValue(level);

@@ -488,6 +488,14 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
+    // The brush drawn outlined and lit ("High"): at the lower levels its flat tufts show the
+    // red it is loaded with, which would count as paint. The next starts take the default again.
+    TSettingsModel& settings = w.Session()->Settings();
+    settings.SetItemIndex(TSettingId::sComboBox_BrushDetails, 4);
+    struct TDefaultLevel {
+        TSettingsModel& M;
+        ~TDefaultLevel() { M.SetItemIndex(TSettingId::sComboBox_BrushDetails, DefaultBrushUILevel); }
+    } defaultLevel{settings};
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     const auto redAlongTheWay = [&] { return RedPointsAlong(w, from, to); };
     QTemporaryDir dir;
