@@ -617,6 +617,8 @@ void BindBrushPen(TFormMain& w)
             demo->setObjectName("Button_BrushPenDemoReady");
             add(mainPage, demo);
             QObject::connect(demo, &QPushButton::clicked, demo, [&w, &m] {
+                // The pen's own contact shows the brush: the brush details go to "None".
+                m.SetItemIndex(TSettingId::sComboBox_BrushDetails, 0);
                 w.FSceneCursor.TouchEllipseVisible = false;
                 m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, 1.0);
             });

@@ -106,6 +106,7 @@ void TBrushVisualsController::RenderBrushVisuals()
         TPaintDisplay::TBrushDisplay& b = s.Display().BrushDisplay;
         b.TuftColor = &s.Link().LoadingTexture().Texture();
         b.Opacity = opacity;
+        FTuftView->Shader = Shader;
         TTuftView::TPrograms programs;
         if (!FTuftProgramsFailed) programs = {&s.Sim().Shader("ShTuftSimple"), &s.Sim().Shader("ShTuftVis")};
         try {
@@ -127,18 +128,21 @@ void TBrushVisualsController::RenderBrushVisuals()
         // The handle model for this brush's size, posed from the brush, with the ferrule as its
         // collar: the two share one depth, so each hides the other where it lies nearer.
         TCanvasScene* scene = FHost.CanvasScene();
-        FFerruleView->DepthTested = scene && FFerruleView->Scaler.HandleVisible();
+        FFerruleView->DepthTested = scene && FFerruleView->Scaler.HandleVisible() && !HandleIndicativeOnly;
         if (FFerruleView->DepthTested) RenderHandleModel(*scene, head, vp);
         FFerruleView->Render(vp);
     }
-    if (m.Checked(TSettingId::sCheckBox_Debug_Skeleton)) {
+    // The skeleton: the spines, link-mesh rims and footprint ("Skel"), or the link meshes'
+    // rims alone ("Link").
+    const bool skeleton = m.Checked(TSettingId::sCheckBox_Debug_Skeleton);
+    if (skeleton || m.Checked(TSettingId::sCheckBox_Debug_Link)) {
         TSkeletonLines lines;
         for (int i = 0; i < head.Tufts->ActiveCount(); ++i)
             if ((*head.Tufts)[i].Enabled()) {
-                TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
+                if (skeleton) TSkeletonView::AddSpine((*head.Tufts)[i].Skeleton.Spine, lines);
                 TSkeletonView::AddLinkMeshRims((*head.Tufts)[i].Surface.LinkMesh, lines);
             }
-        TSkeletonView::AddBounds(head.BoundingRect.FootprintRect, 0.0f, lines);
+        if (skeleton) TSkeletonView::AddBounds(head.BoundingRect.FootprintRect, 0.0f, lines);
         FSkeletonView->Render(lines, vp, view, ppu, camera.SceneScale());
     }
 }

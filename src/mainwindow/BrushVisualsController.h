@@ -44,6 +44,10 @@ public:
 
     // Pixels of the tufts' outline rim.
     int OutlineWidth = 4;
+    // How the tufts are drawn (the brush-details level and the settings' list choose it).
+    TBrushShader Shader = TBrushShader::bsOutlined;
+    // With the handle shown: only its collar stands for it (true), or the handle's model too.
+    bool HandleIndicativeOnly = false;
     // Whether the brush shows over the canvas (the brush head's enabled state).
     bool BrushVisible() const { return FBrushVisible; }
     // The brush head switched on or off: the brush and its handle show or hide.

@@ -479,8 +479,19 @@ public:
     bool UseBrushLayer() const override { return FUseBrushLayer; }
     void SetUseBrushLayer(bool value);
     void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
-    float DotCursorPixels() const { return FDotCursorPixels; }  // 0: hidden
+    float DotCursorPixels() const { return FDotCursorVisible ? FDotCursorPixels : 0; }  // 0: hidden
     void SetDotCursorSize(float size);
+    bool DotCursorVisible() const { return FDotCursorVisible; }
+    void SetDotCursorVisible(bool value) { FDotCursorVisible = value; }
+    // The brush-details level's look (the settings window applies it): the dot cursor, the
+    // handle's model or collar alone, the tufts' drawing, the brush's layer and its fading, the
+    // canvas's arrow; moveBrushToCentre puts a brush the mouse moves in scene space back in the
+    // middle of the view.
+    void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre);
+    void SetBrushVisualShader(TBrushShader shader);
+    TBrushShader BrushVisualShader() const { return FBrushVisuals.Shader; }
+    // The canvas shows the arrow, not the scene's cursor (the lowest brush-details levels).
+    bool ViewerArrow() const { return FHUD.ViewerArrow(); }
     void SetClientDimensions(int newClientWidth, int newClientHeight);
     int UserLevel() const override { return FUserLevel; }
     void SetUserLevel(int level);  // the developers' caption button follows it
@@ -550,6 +561,7 @@ private:
     bool FUseBrushLayer = true;
     float FBrushOpacity = 1.0f;
     float FDotCursorPixels = 0;
+    bool FDotCursorVisible = true;
     int FUserLevel = 0;
     bool FLiteMode = false;
     bool FLastPauseSystem = false;

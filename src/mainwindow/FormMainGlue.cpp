@@ -14,6 +14,8 @@
 #include "foundation/Formatting.h"
 #include "foundation/Language.h"
 #include "gl/GLCadencer.h"
+#include "params/SettingsTable.h"
+#include "view/ScreenCache.h"
 
 #include <QScreen>
 
@@ -154,6 +156,25 @@ void TFormMain::UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel)
 }
 
 void TFormMain::SetBrushOpacity(float value) { FBrushOpacity = value; }
+
+void TFormMain::SetBrushVisualShader(TBrushShader shader)
+{
+    FBrushVisuals.Shader = shader;
+    RepaintCanvas();
+}
+
+void TFormMain::ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre)
+{
+    SetDotCursorVisible(look.DotCursorVisible);
+    FBrushVisuals.HandleIndicativeOnly = look.HandleIndicativeOnly;
+    SetBrushVisualShader(look.Shader);
+    UpdateUseBrushLayer(look.Transparent, level);
+    // The brush fades while idle only where it is shown at all, and only with "Auto hide".
+    FHUD.SetBrushDetailsLook(look.FaderEnabled, look.ViewerArrow);
+    if (TScreenCache* cache = ScreenCaching()) cache->SetNeedBrushLayer(look.NeedBrushLayer);
+    if (moveBrushToCentre && FMouseControlMode == TMouseControlMode::mcSceneSpace) PositionBrushToScreenCenter();
+    RepaintCanvas();
+}
 
 void TFormMain::SetDotCursorSize(float size)
 {

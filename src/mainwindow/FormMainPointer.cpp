@@ -8,6 +8,7 @@
 #include "mainwindow/DialCapture.h"
 
 #include "brush/BrushHead.h"
+#include "input/devices/TiltTarget.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/Paper.h"
 #include "engine/brushlink/EyeDropperProbes.h"
@@ -325,6 +326,10 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     FRightMouseButtonDown = shift & ssRight;
     FRightDragRotatedBrush = false;
     if (FRightMouseButtonDown) FRightDragStartScreenPos = QCursor::pos();
+    // The brush shows in detail while it paints, and while the right button tilts it.
+    const bool rightTilts = FRightMouseButtonDown && FSession->Settings().ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl) ==
+                                                         RightButtonBrushTiltControl;
+    if ((FSceneCursor.Pressed || rightTilts) && Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(true);
     FZoomDrag = FRotateDrag = false;
     if (FCursorManager.ZoomState()) {
         FZoomDrag = left;
@@ -492,6 +497,7 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
     FZoomDrag = FRotateDrag = false;
     FRightMouseButtonDown = false;
     FRightDragRotatedBrush = false;
+    if (Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(false);
     FInputManager->Mouse2D.MouseDragging = false;
     FInputManager->SetNoInputForAWhile();
 }

@@ -293,7 +293,7 @@ void THUDController::BindSettings()
         case TSettingId::sCheckBox_Hint_Brush_Wetness_Change:
             h.BrushHint.DisabledWetnessChangeHint = !m.Checked(id);
             break;
-        case TSettingId::sCheckBox_Brush_AutoHide: h.ObjectFader.SetEnabled(m.Checked(id)); break;
+        case TSettingId::sCheckBox_Brush_AutoHide: h.ObjectFader.SetEnabled(m.Checked(id) && FBrushFadesByLevel); break;
         case TSettingId::sCheckBox_Force_Hidden_Brush: h.ObjectFader.SetForceHidden(m.Checked(id)); break;
         case TSettingId::sSpdBtn_Show_Rotation_Hint: SetGeometricAidEnabled(m.Checked(id)); break;
         case TSettingId::sGeometricAidAngle: h.GeometricAid.SetAngle(m.ValueF(id)); break;
@@ -678,12 +678,22 @@ void THUDController::BrushIdle()
     FHost.Session()->Paper().OnBrushIdle();
 }
 
+void THUDController::SetBrushDetailsLook(bool faderEnabled, bool viewerArrow)
+{
+    FBrushFadesByLevel = faderEnabled;
+    FViewerArrow = viewerArrow;
+    if (FScene && FHost.Session())
+        FScene->ObjectFader.SetEnabled(faderEnabled && FHost.Session()->Settings().Checked(TSettingId::sCheckBox_Brush_AutoHide));
+    UpdateSystemCursor();
+}
+
 void THUDController::UpdateSystemCursor()
 {
     // The brush is the pointer while it shows and follows; faded out, hidden, left behind by a
-    // pointer off the paper, or unfocused, the arrow is.
-    const bool brushShown = FHost.Session() && FHost.BrushVisuals().BrushVisible() && FScene && !FScene->ObjectFader.IsHidden() &&
-                            FHost.SceneCursorRef().Hit && FHost.Session()->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
+    // pointer off the paper, unfocused, or at the lowest brush-details levels, the arrow is.
+    const bool brushShown = !FViewerArrow && FHost.Session() && FHost.BrushVisuals().BrushVisible() && FScene &&
+                            !FScene->ObjectFader.IsHidden() && FHost.SceneCursorRef().Hit &&
+                            FHost.Session()->Settings().Checked(TSettingId::sCheckBox_TuftMesh_Visible);
     const bool show = !brushShown || QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (FHost.CursorManager().ShowCursor() != show) FHost.CursorManager().SetShowCursor(show);
 }

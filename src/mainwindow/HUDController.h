@@ -147,6 +147,10 @@ public:
     void UpdateBrandSprite();
     // The system cursor over the canvas: hidden while the brush stands in for it.
     void UpdateSystemCursor();
+    // The brush-details level's share of the layer: whether the brush may fade while idle (and
+    // then only with "Auto hide"), and whether the canvas shows the arrow instead of the brush.
+    void SetBrushDetailsLook(bool faderEnabled, bool viewerArrow);
+    bool ViewerArrow() const { return FViewerArrow; }
     // The frames woke up: a clock slowed while idle ticks at once and takes its own pace again.
     void WakeClock();
 
@@ -191,6 +195,8 @@ private:
 
     THUDHost& FHost;
     std::unique_ptr<THUDScene> FScene;
+    bool FBrushFadesByLevel = true;
+    bool FViewerArrow = false;
     std::unique_ptr<TGLPaperQuad> FLoadingQuad;
     bool FSettingsBound = false;
     bool FPicturesMade = false;

@@ -206,6 +206,15 @@ private:
     public:
         explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
         void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+        void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre) override
+        {
+            FWindow.ApplyBrushUILook(look, level, moveBrushToCentre);
+        }
+        void SetBrushVisualShader(TBrushShader shader) override { FWindow.SetBrushVisualShader(shader); }
+        void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
+        {
+            FWindow.UpdateUseBrushLayer(usingSeparateLayer, level);
+        }
         QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
         void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
         float PixelScale() const override { return FWindow.GetPixelScaling(); }

@@ -48,7 +48,8 @@ constexpr std::array<TMirroredValue, 2> MainFileMirrors{{
 struct TNamedValueKey {
     std::string_view Control, Key;
 };
-constexpr std::array<TNamedValueKey, 4> ControlNamedValues{{
+constexpr std::array<TNamedValueKey, 5> ControlNamedValues{{
+    {"ComboBoxEx_Brush_Visual", "BrushShader"},
     {"ComboBox_User_Mode", "UserMode"},
     {"ComboBoxEx_UI_Language", "UILanguage"},
     {"ComboBoxEx_SurfaceTiltMode", "ControllerMode"},
@@ -96,7 +97,7 @@ struct TCasualValue {
     double Default = 0;              // otherwise this
 };
 constexpr std::array<TCasualValue, 13> CasualFileValues{{
-    {"BrushShader", "", "", 0},
+    {"BrushShader", "FormSettings", "ComboBoxEx_Brush_Visual", 0},
     {"ClientHeight", "", "", 0},
     {"EraserStength", "FrBrush", "FrameSlider_Eraser_Strength", 0},
     {"ControllerMode", "FormSettings", "ComboBoxEx_SurfaceTiltMode", 0},
@@ -128,12 +129,13 @@ std::string Shown(std::string_view text)
 // Handlers the settings window runs after its main store restored, in their order, by the
 // control whose value they hand on; some run twice.
 constexpr std::array MainReplayControls{
-    "ComboBoxEx_Advection_Scheme", "CheckBox_Display_Handle", "ComboBox_Debug_Texture_Show_Channel",
+    "ComboBoxEx_Brush_Visual", "ComboBoxEx_Advection_Scheme", "CheckBox_Display_Handle", "ComboBox_Debug_Texture_Show_Channel",
     "ComboBox_CachedRendering", "ComboBox_Texture_Precision", "ComboBox_UndoLevel", "CheckBox_Brush_AutoHide",
     "FrameSlider_FlowSimFreq", "CheckBox_Display_Handle", "CheckBox_NormalizeAngles", "ComboBox_HQ_Mode",
     "FrameSlider_SQP_IterationLimit", "FrameSlider_Jump_Threshold", "GeometricAidAngle", "SpdBtn_PopupColorPicker",
     "CheckBox_Debug_Skeleton", "CheckBox_Debug_Link", "Button_Toggle_WholeView", "ComboBoxEx_System_Mode",
     "FrameSlider_Motion_Thres", "FrameSlider_Motion_Vector_Lerp", "FrameSlider_Motion_Thres", "SpinEdit_Blur_Pass_Count",
+    "FrameSlider_UI_Brush_Details",
     "ComboBox_PaperTexMode", "FrameSlider_Stripe_Min_Width", "FrameSlider_Stripe_Max_Width", "FrameSlider_Stripe_AA_Width",
     "PaperMaterial1", "PaperOperation1", "Layers1", "Brush1", "Colors1", "SFX1", "OilPaint1", "SpdBtn_Show_Paper_Grid",
     "CheckBox_LinkStripe_Enabled",

@@ -217,6 +217,11 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
         else if (id == TSettingId::sPageControlMain) ShowStoredPage();
+        else if (id == TSettingId::sComboBox_BrushDetails || id == TSettingId::sFrameSlider_UI_Brush_Details ||
+                 id == TSettingId::sComboBoxEx_Brush_Visual || id == TSettingId::sCheckBox_Debug_Link ||
+                 id == TSettingId::sCheckBox_Debug_Skeleton || id == TSettingId::sCheckBox_Brush_Correct_Transparency ||
+                 id == TSettingId::sCheckBox_QuickStrokeMode)
+            BrushSettingChanged(id);
         else {
             SeparateSettingChanged(id);
             WindowSettingChanged(id);
@@ -379,6 +384,83 @@ void TFormSettings::StartWithoutSettingsFile()
                (shown && shown->isVisible() ? "shown" : "not shown"));
 }
 
+// ---------------------------------------------------------------- brush details
+
+void TFormSettings::BrushSettingChanged(TSettingId id)
+{
+    switch (id) {
+    case TSettingId::sComboBox_BrushDetails:
+        // The slider follows the list; the list's level applies.
+        FModel.SetValue(TSettingId::sFrameSlider_UI_Brush_Details, FModel.Value(id));
+        SetBrushUILevel(UIBrushDetailLevel(), true, false);
+        break;
+    case TSettingId::sFrameSlider_UI_Brush_Details:
+        // One setting: the slider moves the list (whose change applies the level).
+        FModel.SetItemIndex(TSettingId::sComboBox_BrushDetails, int(std::lround(FModel.Value(id))));
+        SetBrushUILevel(UIBrushDetailLevel(), true, false);
+        break;
+    case TSettingId::sComboBoxEx_Brush_Visual:
+        FHost.SetBrushVisualShader(TBrushShader(FModel.ItemIndex(id)));
+        break;
+    case TSettingId::sCheckBox_Debug_Link:
+    case TSettingId::sCheckBox_Debug_Skeleton: {
+        // While a skeleton view shows, the tufts are a wireframe around it.
+        const bool shown = FModel.Checked(TSettingId::sCheckBox_Debug_Skeleton) || FModel.Checked(TSettingId::sCheckBox_Debug_Link);
+        FHost.SetBrushVisualShader(shown ? TBrushShader::bsMesh : TBrushShader::bsOutlined);
+        break;
+    }
+    case TSettingId::sCheckBox_QuickStrokeMode:
+        // Quick strokes want a light brush: no more detail than "Low".
+        if (FModel.Checked(id)) AvoidUsingDetailedBrushVis();
+        break;
+    case TSettingId::sCheckBox_Brush_Correct_Transparency:
+        FHost.UpdateUseBrushLayer(FModel.Checked(id), std::max(FBrushUI.Applied(), 0));
+        break;
+    default: break;
+    }
+}
+
+int TFormSettings::UIBrushDetailLevel() const { return FModel.ItemIndex(TSettingId::sComboBox_BrushDetails); }
+
+void TFormSettings::SetUIBrushDetailLevel(int level)
+{
+    FModel.SetValue(TSettingId::sFrameSlider_UI_Brush_Details, ClampBrushUILevel(level));
+    FModel.SetItemIndex(TSettingId::sComboBox_BrushDetails, ClampBrushUILevel(level));
+}
+
+void TFormSettings::SetBrushUILevel(int level, bool moveBrushToCentre, bool forceUpdate)
+{
+    level = ClampBrushUILevel(level);
+    bool changed = false;
+    if (!FBrushUI.Apply(level, forceUpdate, &changed)) return;
+    const TBrushUILook look = BrushUILook(level);
+    // The check boxes as the painter would set them: each one's own handler runs.
+    FModel.SetChecked(TSettingId::sCheckBox_Force_Hidden_Brush, look.HideBrush);
+    FModel.SetChecked(TSettingId::sCheckBox_Display_Handle, look.Handle);
+    FModel.SetChecked(TSettingId::sCheckBox_Shadow, look.Shadow);
+    FModel.SetChecked(TSettingId::sCheckBox_Brush_Correct_Transparency, look.Transparent);
+    const QString hint = QString::fromStdString(BrushUILevelHint(level, &Translate));
+    if (auto* list = findChild<QWidget*>("ComboBox_BrushDetails")) list->setToolTip(hint);
+    FHost.ApplyBrushUILook(look, level, moveBrushToCentre);
+    if (changed)
+        if (auto* c = Console()) c->Display("BrushUI = " + std::to_string(level) + " | " + hint.toStdString());
+}
+
+void TFormSettings::ForceDisplayBrushUILevel(bool forceDisplay)
+{
+    const std::optional<int> level = FBrushUI.Force(forceDisplay, UIBrushDetailLevel());
+    if (!level) return;
+    if (auto* c = Console()) c->Display(forceDisplay ? "Force Disp BrushHead ON" : "Force Disp BrushHead OFF");
+    SetBrushUILevel(*level, false, false);
+}
+
+void TFormSettings::AvoidUsingDetailedBrushVis()
+{
+    const int level = LimitedBrushUILevel(UIBrushDetailLevel());
+    SetUIBrushDetailLevel(level);
+    SetBrushUILevel(level, true, false);
+}
+
 void TFormSettings::OnSetLanguage()
 {
     ++FRetranslations;
@@ -415,6 +497,11 @@ void TFormSettings::OnSetLanguage()
     for (const TWindowToggle& t : FWindowToggles)
         if (t.Item) t.Item->setText(Tr(t.Item->property("quilloraMsgId").toString().toUtf8().constData()));
     UpdateWindowToggles();
+    // The level's list shows the applied level again, its hint in the new language.
+    if (FBrushUI.Applied() >= 0) {
+        if (auto* list = findChild<QComboBox*>("ComboBox_BrushDetails")) list->setCurrentIndex(UIBrushDetailLevel());
+        SetBrushUILevel(FBrushUI.Applied(), false, true);
+    }
     SetCaption(NormalCaption());
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/CommandContracts.h"
+#include "params/BrushDetails.h"
 #include "params/SettingsModel.h"
 #include "settings/DeveloperButtons.h"
 
@@ -92,6 +93,13 @@ public:
     virtual bool HasToolWindow(std::string_view toggle) const = 0;
     virtual bool ToolWindowShown(std::string_view toggle) const = 0;
     virtual void ShowToolWindow(std::string_view toggle, bool show) = 0;
+    // The brush-details level's look for the brush over the canvas (its check boxes the window
+    // sets through the settings); moveBrushToCentre: a new level put the brush back in the view.
+    virtual void ApplyBrushUILook(const TBrushUILook& /*look*/, int /*level*/, bool /*moveBrushToCentre*/) {}
+    // How the tufts are drawn ("Brush Visual", and the skeleton views' wireframe).
+    virtual void SetBrushVisualShader(TBrushShader /*shader*/) {}
+    // "Transparent": the brush in a layer of its own (above "Low").
+    virtual void UpdateUseBrushLayer(bool /*usingSeparateLayer*/, int /*brushUILevel*/) {}
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag
@@ -217,6 +225,23 @@ public:
     void ReportMemoryUsage(int freeMB);
     // The painting's system mode changed: the System Mode list shows it.
     void SetSystemMode(int mode);
+    // ---- the brush-details level ("None" .. "Full", the list and the slider are one setting)
+    // Applies a level: the check boxes "Hide Brush", "Handle", "Shadow" and "Transparent" through
+    // the settings, the rest of its look through the host, the list's hint "Brush Details: ..."
+    // and (when the level changed) the console line. Nothing when the level is the applied one
+    // unless forceUpdate.
+    void SetBrushUILevel(int level, bool moveBrushToCentre, bool forceUpdate);
+    int BrushUILevel() const { return FBrushUI.Applied(); }  // -1 before the first
+    // The list's level, and choosing one (the slider follows, the level applies).
+    int UIBrushDetailLevel() const;
+    void SetUIBrushDetailLevel(int level);
+    // A pen down shows at least "High" until its release; a release with nothing forced does
+    // nothing.
+    void ForceDisplayBrushUILevel(bool forceDisplay) override;
+    bool BrushDisplayForced() const { return FBrushUI.Forced(); }
+    // The list's level lowered to "Low" at most.
+    void AvoidUsingDetailedBrushVis();
+
     // The painter chose the full mode for a painting made in a lite mode: converting it is asked.
     bool ConfirmLiteToFullConversion();
     static QString LiteToFullQuestion();
@@ -314,6 +339,8 @@ private:
     QTimer* FTimer100 = nullptr;
     std::vector<std::pair<TSettingId, QPointer<TRollUpPanel>>> FRollUps;
     int FRetranslations = 0;
+    TBrushUILevelState FBrushUI;
+    void BrushSettingChanged(TSettingId id);
 };
 
 } // namespace quillora

@@ -163,8 +163,19 @@ void TTuftView::Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, f
     glDepthMask(GL_FALSE);
     BlendOver();
     glEnable(GL_CULL_FACE);
+    if (Shader == TBrushShader::bsMesh) {
+        RenderMesh(viewProjection);
+        return;
+    }
     outlinePass = true;
     try {
+        if (Shader == TBrushShader::bsSimple) {
+            // Both faces flat, with no rim: the brush as a plain unlit shape.
+            glDisable(GL_CULL_FACE);
+            DrawWith(programs.Fill ? *programs.Fill : FFlat, viewProjection, FillColor);
+            outlinePass = false;
+            return;
+        }
         // 1. The silhouette: back faces pushed out.
         glCullFace(GL_FRONT);
         if (FOutline.Apply()) {
@@ -186,6 +197,32 @@ void TTuftView::Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, f
         throw;
     }
     outlinePass = false;
+}
+
+void TTuftView::RenderMesh(const glm::mat4& viewProjection)
+{
+    // The depth of the tufts' faces first (their colour a faint fill, pushed back a little so
+    // that the edges on them pass), then the edges where they are not behind a face. The
+    // depth is cleared before and after: the tufts hide only their own lines.
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    DrawWith(FFlat, viewProjection, WireFillColor);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    DrawWith(FFlat, viewProjection, WireColor);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDepthFunc(GLenum(depthFunc));
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 const glm::vec3 TTuftView::ShadowLightDirection = glm::normalize(glm::vec3(0.35f, -1.0f, 0.25f));

@@ -13,6 +13,7 @@
 #include "gl/GLScene.h"
 #include "gl/LineRenderer.h"
 #include "gl/SceneShapes.h"
+#include "params/BrushDetails.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -42,13 +43,22 @@ public:
     };
     glm::vec4 OutlineColor{0.1f, 0.1f, 0.1f, 1.0f};
     glm::vec4 FillColor{0.55f, 0.55f, 0.55f, 1.0f};
+    // The wireframe's lines, and the faint fill behind them.
+    glm::vec4 WireColor{0.12f, 0.12f, 0.12f, 1.0f};
+    glm::vec4 WireFillColor{0.85f, 0.85f, 0.85f, 0.35f};
+    // How Render draws: outlined (the outline rim, the back faces with the fill program, the
+    // front faces with the surface program), simple (both faces with the fill program, no
+    // outline), or mesh (the triangles' edges, those behind the tufts' own faces left out).
+    TBrushShader Shader = TBrushShader::bsOutlined;
 
     // Takes the shown tube objects of the brush's main mesh (triangle strips become triangles).
     void Update(const TBrushMesh& mesh);
     int TriangleCount() const { return FMesh.VertexCount() / 3; }
 
-    // Draws the three passes without depth test; outlinePass is true while they run (the tuft
-    // programs read it). pixelsPerUnit converts the normals' screen length to pixels.
+    // Draws the passes of Shader; outlinePass is true while they run (the tuft programs read
+    // it). pixelsPerUnit converts the normals' screen length to pixels. The outlined and simple
+    // ways draw without depth test; the mesh takes the target's depth buffer (it is left
+    // cleared) to leave out the hidden lines.
     void Render(const glm::mat4& viewProjection, glm::ivec2 viewportPx, float pixelsPerUnit, int outlineWidth,
                 const TPrograms& programs, bool& outlinePass);
 
@@ -64,6 +74,7 @@ public:
 
 private:
     void DrawWith(TGLSLShader& program, const glm::mat4& viewProjection, const glm::vec4& color);
+    void RenderMesh(const glm::mat4& viewProjection);
 
     TGLSLShader FOutline{"TuftOutline"};
     TGLSLShader FFlat{"TuftFlat"};

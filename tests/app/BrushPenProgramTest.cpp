@@ -575,9 +575,15 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
     EXPECT_EQ(Window().Session()->BrushPose().Roll, 0.0f);
     EXPECT_EQ(Window().Session()->BrushPose().Pitch, 0.0f);
     EXPECT_EQ(text("Label_BrushPen_DerivedTilt"), "Tilt: 90.0\u00b0");
+    m.SetItemIndex(TSettingId::sComboBox_BrushDetails, 4);
     click("Button_BrushPenDemoReady");
     EXPECT_FALSE(Window().SceneCursor().TouchEllipseVisible);
     EXPECT_EQ(m.Value(TSettingId::sFrameImageSlider_Brush_Stiffness), 1.0);
+    // The brush details go to "None": the brush is hidden, the pen's contact stands for it.
+    EXPECT_EQ(SettingsWindow()->BrushUILevel(), 0);
+    EXPECT_EQ(m.Value(TSettingId::sFrameSlider_UI_Brush_Details), 0.0);
+    EXPECT_TRUE(m.Checked(TSettingId::sCheckBox_Force_Hidden_Brush));
+    m.SetItemIndex(TSettingId::sComboBox_BrushDetails, DefaultBrushUILevel);
     m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, SettingInfo(TSettingId::sFrameImageSlider_Brush_Stiffness).Default);
     m.SetItemIndex(TSettingId::sComboBox_BrushPenMeshMode, 0);
 

@@ -324,7 +324,8 @@ TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
         double Set;
         bool Kept;
     };
-    const TRow rows[] = {{"CheckBox_Shadow", TSettingId::sCheckBox_Shadow, 0, true},
+    // (Not "Shadow" or "Handle": the brush-details level sets those at every start.)
+    const TRow rows[] = {{"CheckBox_Brush_AutoHide", TSettingId::sCheckBox_Brush_AutoHide, 0, true},
                          {"ComboBox_UndoLevel", TSettingId::sComboBox_UndoLevel, 3, true},
                          {"CheckBox_Dotted_Line", TSettingId::sCheckBox_Dotted_Line, 1, false}};
     auto settings = [&] { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); };
@@ -506,6 +507,14 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     QComboBox* modes = SystemModeList();
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
+    // The brush drawn outlined and lit ("High"): at the lower levels its flat tufts show the
+    // red it is loaded with, which would count as paint. The next starts take the default again.
+    TSettingsModel& settings = w.Session()->Settings();
+    settings.SetItemIndex(TSettingId::sComboBox_BrushDetails, 4);
+    struct TDefaultLevel {
+        TSettingsModel& M;
+        ~TDefaultLevel() { M.SetItemIndex(TSettingId::sComboBox_BrushDetails, DefaultBrushUILevel); }
+    } defaultLevel{settings};
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     const auto redAlongTheWay = [&] { return RedPointsAlong(w, from, to); };
     QTemporaryDir dir;

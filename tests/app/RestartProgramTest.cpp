@@ -29,6 +29,7 @@
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/FrameSlider.h"
+#include "params/BrushDetails.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "foundation/GlobalPaths.h"
@@ -714,6 +715,7 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
         {sFrameImageSlider_Color_Blend, 0, "deposition blending is for paintings without alpha"},
         {sFrameSlider_Alpha, 1, "the source alpha is the painter's only with the painter's alpha source"},
         {sscGPToggleSwitch_BrushPen_Enabled, 0, "no brush pen is connected"},
+        {sFrameSlider_UI_Brush_Details, double(LimitedBrushUILevel(5)), "the quick stroke mode (on here) limits the brush details"},
     };
     auto isAdjusted = [&](TSettingId id) {
         return std::any_of(std::begin(adjusted), std::end(adjusted), [&](const TAdjusted& a) { return a.Id == id; });
@@ -762,7 +764,12 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
     // stored rows are heard exactly as the order hands them (twice where it names them twice).
     const TStoredSettings& settings = Program->Settings();
     EXPECT_EQ(settings.Replays(), 1);
+    // (Except the check boxes a brush-details level sets through their own handlers, and the
+    // level itself that the quick stroke mode lowers: they are written while the level applies.)
     auto isStored = [](TSettingId id) {
+        for (TSettingId byLevel : {sCheckBox_Display_Handle, sCheckBox_Shadow, sCheckBox_Brush_Correct_Transparency,
+                                   sFrameSlider_UI_Brush_Details})
+            if (id == byLevel) return false;
         return KeptInSettingsFile(id, TSettingsFile::sfMain) || KeptInSettingsFile(id, TSettingsFile::sfCasual);
     };
     const std::vector<TSettingId> order = RestoreReplayOrder();

@@ -82,7 +82,7 @@ TEST_F(SettingsBinary, StoredValuesComeBackAndBadOnesKeepTheirDefaults)
                        "SpinEdit_vis_scale.Value=nan\n"
                        "FrameSlider_Cursor_Size.Value=1e39\n"
                        "FrameSlider_FPSMod.Value=" + std::string(10 << 20, '9') + "\n"
-                       "CheckBox_Shadow.Checked=0\n"
+                       "CheckBox_Brush_AutoHide.Checked=0\n"
                        "FrameSlider_Stripe_Mul.Va";  // cut off while it was written
     Write(Config() + "Norvik.cfg", main);
     // The casual file saved as UTF-16 without a byte-order mark.
@@ -110,7 +110,7 @@ TEST_F(SettingsBinary, StoredValuesComeBackAndBadOnesKeepTheirDefaults)
     // What the program held at its exit: the good values, and the defaults of the bad ones.
     const std::string file = Config() + "Norvik.cfg";
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.35");
-    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Brush_AutoHide.Checked"), "0");
     EXPECT_EQ(Value(file, "FormSettings", "SpinEdit_vis_scale.Value"), "1");
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_Cursor_Size.Value"), "1");
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_FPSMod.Value"), "1");
@@ -257,14 +257,14 @@ TEST_F(SettingsBinary, HostileValuesAndAReadOnlyFolder)
                 "UserMode=abc\n"
                 "\x01\xff\xfe\x80junk\x7f\n"
                 "FrameSlider_Cursor_Size.Value=1e308\n"
-                "CheckBox_Shadow.Checked=0\n");
+                "CheckBox_Brush_AutoHide.Checked=0\n");
     TLines lines;
     ASSERT_EQ(RunToEnd("", lines), 0);
     EXPECT_EQ(Count(lines, "first-frame"), 1);
     for (const char* key : {"UserMode = \"abc\"", "FrameSlider_Cursor_Size.Value = \"1e308\""})
         EXPECT_EQ(Count(lines, std::string("Norvik.cfg: [FormSettings] ") + key), 1) << key;
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
-    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Brush_AutoHide.Checked"), "0");
     EXPECT_EQ(Value(file, "FormSettings", "UserMode"), "0");
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_Cursor_Size.Value"), "1");
 
@@ -276,7 +276,7 @@ TEST_F(SettingsBinary, HostileValuesAndAReadOnlyFolder)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Count(lines, "first-frame"), 1);
     EXPECT_EQ(Value(file, "FormSettings", "FrameSlider_wetDarkening.Value"), "0.3");
-    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Shadow.Checked"), "0");
+    EXPECT_EQ(Value(file, "FormSettings", "CheckBox_Brush_AutoHide.Checked"), "0");
 }
 
 // A program the painting is made with (the paper's texture is prepared in it).

@@ -142,6 +142,8 @@ TEST_F(ShortcutsBinary, BackButtonUndoesAStrokeAfterAKeysUndo)
 // disc the brush shows under the pointer grows.
 TEST_F(ShortcutsBinary, VolumeKeyEnlargesTheBrush)
 {
+    // The brush drawn dark and outlined ("High"); the default level draws it flat and faint.
+    std::ofstream(Config() + "Norvik_extra.cfg") << "[FormSettings]\nFrameSlider_UI_Brush_Details.Value=4\n";
     int cx = 0, cy = 0;
     ASSERT_NO_FATAL_FAILURE(StartAtTheWindow(cx, cy));
     // A pointer that moves shows the brush (an idle one fades out).

@@ -105,6 +105,7 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     saved.SetValue(sFrameSlider_Eraser_Strength, 0.8);
     saved.SetChecked(srawUnit, true);
     saved.SetValue(sEasyWetnessLevel, 9);
+    saved.SetItemIndex(sComboBoxEx_Brush_Visual, 2);
     TMemIniFile main, casual;
     SaveSettingsFile(saved, main, TSettingsFile::sfMain);
     SaveSettingsFile(saved, casual, TSettingsFile::sfCasual);
@@ -115,6 +116,7 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     };
     const TCase cases[] = {
         {"UserMode", "2", "0"},
+        {"BrushShader", "2", "0"},
         {"BrushTiltControlMode", "3", "0"},
         {"ControllerMode", "0", "0"},
         {"GeometricAidAngle", "30", "0"},
@@ -140,6 +142,7 @@ TEST(SettingsStore, TheWindowsNamedValuesAreTheMainFiles)
     RestoreSettingsFile(loaded, main, TSettingsFile::sfMain);
     RestoreSettingsFile(loaded, casual, TSettingsFile::sfCasual);
     EXPECT_EQ(loaded.ItemIndex(sComboBox_User_Mode), 2);
+    EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_Brush_Visual), 2);
     EXPECT_EQ(loaded.ItemIndex(sComboBoxEx_BrushTiltControl), 3);
     EXPECT_EQ(loaded.Value(sGeometricAidAngle), 30);
     EXPECT_EQ(loaded.ItemIndex(sPageControlMain), 2);
@@ -397,8 +400,15 @@ TEST(SettingsStore, ReplayHandsOnEveryPushedSettingInOrder)
 {
     const std::vector<TSettingId> order = RestoreReplayOrder();
     ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[0], sComboBoxEx_Advection_Scheme);
-    EXPECT_EQ(order[1], sCheckBox_Display_Handle);
+    // The stored brush drawing first (a value the window's storage restores itself), then the
+    // window's handlers in their order; the brush-details level after the drawing and the
+    // skeleton views, so that its own look stands at the start.
+    EXPECT_EQ(order[0], sComboBoxEx_Brush_Visual);
+    EXPECT_EQ(order[1], sComboBoxEx_Advection_Scheme);
+    EXPECT_EQ(order[2], sCheckBox_Display_Handle);
+    const auto at = [&](TSettingId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    for (TSettingId before : {sComboBoxEx_Brush_Visual, sCheckBox_Debug_Skeleton, sCheckBox_Debug_Link, sCheckBox_Display_Handle})
+        EXPECT_LT(at(before), at(sFrameSlider_UI_Brush_Details)) << SettingKey(before);
     for (const TSettingInfo& row : SettingsTable) {
         const bool pushed = row.Use == TSettingUse::suPushOnChange;
         EXPECT_EQ(std::count(order.begin(), order.end(), row.Id) > 0, pushed) << SettingKey(row.Id);

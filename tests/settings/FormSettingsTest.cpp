@@ -1743,13 +1743,18 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
         return -1;
     }();
 
+    // The brush details at "Mid": the list keeps it and its hint names it in the new language.
+    auto* details = Settings->findChild<QComboBox*>("ComboBox_BrushDetails");
+    ASSERT_TRUE(details);
+    details->setCurrentIndex(3);
     struct TLanguage {
         int Index;
-        const char *System, *Shadow, *Cursor, *Gray, *Item0, *Item1, *AppMenu;
+        const char *System, *Shadow, *Cursor, *Gray, *Item0, *Item1, *AppMenu, *Details;
     };
     const TLanguage languages[] = {
-        {8, "Systemeinstellungen", "Schatten", "Zeigergröße", "Graustufenmodus", "Helligkeit", "Mittelwert", "App-Menü"},
-        {0, "System", "Shadow", "Cursor Size", "Gray Scale Mode", "Lightness", "Average", "App Menu"},
+        {8, "Systemeinstellungen", "Schatten", "Zeigergröße", "Graustufenmodus", "Helligkeit", "Mittelwert", "App-Menü",
+         "Pinseldetails: Mittel"},
+        {0, "System", "Shadow", "Cursor Size", "Gray Scale Mode", "Lightness", "Average", "App Menu", "Brush Details: Mid"},
     };
     int switches = 0;
     for (const TLanguage& l : languages) {
@@ -1766,6 +1771,9 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
         EXPECT_EQ(gray->itemText(0), QString::fromUtf8(l.Item0));
         EXPECT_EQ(gray->itemText(1), QString::fromUtf8(l.Item1));
         EXPECT_EQ(gray->currentIndex(), 1);  // the selection stays
+        EXPECT_EQ(details->currentIndex(), 3);
+        EXPECT_EQ(Settings->BrushUILevel(), 3);
+        EXPECT_EQ(details->toolTip(), QString::fromUtf8(l.Details));
         EXPECT_EQ(Settings->ChromeTabs()->tabText(appTab), QString::fromUtf8(l.AppMenu));
         EXPECT_EQ(Settings->Caption(), QString::fromUtf8(l.AppMenu));
         // The language list keeps its native names and shows the language in force.
@@ -1782,6 +1790,7 @@ TEST_F(SettingsWindow, ALanguageChangeTranslatesCaptionsItemsAndTabs)
     EXPECT_EQ(Settings->Retranslations(), ++switches);
     SetTranslationFolder(folder);
     Model().SetItemIndex(TSettingId::sComboBox_GrayScaleMode, int(SettingInfo(TSettingId::sComboBox_GrayScaleMode).Default));
+    details->setCurrentIndex(DefaultBrushUILevel);
 }
 
 // "Timer100" ticks every 100 ms; while the program is in the foreground each tick shows the

@@ -10,6 +10,8 @@ namespace quillora {
 
 // Items of the brush-tilt and surface-tilt source lists that mean the phone.
 constexpr int BrushTiltSmartDevice = 1;
+// The brush's "Mouse Right Button": a right drag tilts the brush.
+constexpr int RightButtonBrushTiltControl = 2;
 constexpr int SurfaceTiltSmartDevice = 3;
 // Items that mean a game controller: the brush's "Controller Stick"; the paper's "Controller
 // Stick" (left stick), "Controller Tilt" (right stick) and "Droidmote".
