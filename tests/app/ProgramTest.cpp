@@ -92,6 +92,22 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), from, to, 24, 1));
     }
+    // The layers window shown (F5 when it is hidden), with the colour panel beside it.
+    void ShowLayersWindow()
+    {
+        TFormDockable* layersWindow = Window().LayersWindow();
+        ASSERT_TRUE(layersWindow && Window().ColorPanel());
+        if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
+        ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
+    }
+    // A layer picked as a painter picks it: a click on its row's name in the layers window.
+    bool PickLayer(int row)
+    {
+        TThumbLayers* list = Window().LayersPanel()->LayerList();
+        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
+        return WaitUntil([&] { return Window().Session()->Layers().ActiveLayerIndex() == row; }, 5000);
+    }
     // The file chooser is answered with what file holds when it asks; the discard and conversion
     // questions with "Discard" and "No".
     void AnswerFilesWith(const QString& file)
@@ -591,16 +607,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     TLayerManager& layers = w.Session()->Layers();
-    TFormDockable* layersWindow = w.LayersWindow();
-    ASSERT_TRUE(layersWindow && w.ColorPanel());
-    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
-    TThumbLayers* list = w.LayersPanel()->LayerList();
-    const auto pickLayer = [&](int row) {  // a click on the row's name, as a painter picks a layer
-        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
-        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
     const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
     const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
     QTemporaryDir dir;
@@ -621,10 +628,10 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
         ASSERT_GE(layers.Count(), 3);
         // The upper stroke on the second layer in red, the lower one on the first (above it) in blue.
-        ASSERT_TRUE(pickLayer(1));
+        ASSERT_TRUE(PickLayer(1));
         w.ColorPanel()->ChooseColor(red);
         PacedStroke(upperFrom, upperTo);
-        ASSERT_TRUE(pickLayer(0));
+        ASSERT_TRUE(PickLayer(0));
         w.ColorPanel()->ChooseColor(blue);
         PacedStroke(lowerFrom, lowerTo);
         int upper = 0, lower = 0;
@@ -638,7 +645,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         bothShow("with the first layer active");
         GrabToPng(w, std::string("program-") + r.Name + "-two-layers");
         // The bottom layer active: both painted layers lie above it.
-        ASSERT_TRUE(pickLayer(2));
+        ASSERT_TRUE(PickLayer(2));
         bothShow("with the bottom layer active");
         GrabToPng(w, std::string("program-") + r.Name + "-two-layers-above");
         // Saved, a new painting, another colour on the brush, opened again.
@@ -655,7 +662,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
             << "the painting was not opened";
         bothShow("after opening");
         ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
-        ASSERT_TRUE(pickLayer(0));
+        ASSERT_TRUE(PickLayer(0));
     }
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
@@ -671,24 +678,16 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     ASSERT_TRUE(modes);
     TFormMain& w = Window();
     TLayerManager& layers = w.Session()->Layers();
-    TFormDockable* layersWindow = w.LayersWindow();
-    ASSERT_TRUE(layersWindow && w.ColorPanel());
-    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
-    TThumbLayers* list = w.LayersPanel()->LayerList();
-    const auto pickLayer = [&](int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
-        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
     modes->setCurrentIndex(int(TSystemMode::smLitePlus));
     ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smLitePlus);
     ASSERT_EQ(layers.Count(), 3);
     const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
     const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
-    ASSERT_TRUE(pickLayer(1));
+    ASSERT_TRUE(PickLayer(1));
     w.ColorPanel()->ChooseColor(red);
     PacedStroke(upperFrom, upperTo);
-    ASSERT_TRUE(pickLayer(0));
+    ASSERT_TRUE(PickLayer(0));
     w.ColorPanel()->ChooseColor(blue);
     PacedStroke(lowerFrom, lowerTo);
     const auto brush = [&] {
@@ -749,23 +748,14 @@ TEST_F(WholeProgram, ABlankLayersCopiesAreMadeOnlyOnceItIsUsed)
     ASSERT_GE(layers.Count(), 3);
     ASSERT_GT(w.PaintedFrames(), 0);
     for (int i = 1; i < layers.Count(); ++i) EXPECT_TRUE(layers.Layer(i).CopiesPending()) << "layer " << i;
-    TFormDockable* layersWindow = w.LayersWindow();
-    ASSERT_TRUE(layersWindow && w.ColorPanel());
-    if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
-    TThumbLayers* list = w.LayersPanel()->LayerList();
-    const auto pickLayer = [&](int row) {
-        list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
-        return WaitUntil([&] { return layers.ActiveLayerIndex() == row; }, 5000);
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
     // The panel's thumbnails of the blank layers made nothing either.
     EXPECT_TRUE(layers.Layer(2).CopiesPending());
-    ASSERT_TRUE(pickLayer(1));
+    ASSERT_TRUE(PickLayer(1));
     w.ColorPanel()->ChooseColor(0x0000FF);  // red
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     MouseStroke(from, to);
-    ASSERT_TRUE(pickLayer(0));
+    ASSERT_TRUE(PickLayer(0));
     EXPECT_FALSE(layers.Layer(1).CopiesPending());
     EXPECT_FALSE(layers.Layer(1).BlankPaint().has_value()) << "the stroke is in the layer's copies";
     int red = 0;
