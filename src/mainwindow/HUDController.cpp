@@ -542,6 +542,9 @@ void THUDController::ShowDebugPlanes(bool undoBufferOnly)
     rows.push_back(after(row(half(sim.DryPaintSet()), TexturesOf(half(sim.DryPaintSet())), 1, 0)));
     rows.push_back(after(row(sim.MLTempSDF(), TexturesOf(sim.MLTempSDF()), 1, 0)));
     TLayerManager& layers = FHost.Session()->Paper().LayerManager;
+    // A blank layer's copies are made the first time they are used: here, in the canvas's context
+    // (the inspector is switched on from the settings window, with no context current).
+    FHost.CanvasWidget()->makeCurrent();
     for (int l = 0; l < layers.Count(); ++l) {
         TGLMaterialLibrary& lib = layers.Layer(l).MatLib();
         TTextureVisSource s = row(lib, TexturesOf(lib), 2.0f + float(l / 2), 0);
