@@ -142,7 +142,8 @@ protected:
                 out = std::move(r);
                 cv.notify_all();
             }, jobs);
-            EXPECT_EQ(jobs.Count(), 1);  // counted by the starter
+            // Counted by the starter; a fetch refused at once (file://) may already be over.
+            EXPECT_LE(jobs.Count(), 1);
             std::unique_lock lock(m);
             cv.wait_for(lock, std::chrono::seconds(30), [&] { return out.has_value(); });
         }
@@ -201,6 +202,7 @@ TEST_F(RSSFeedThread, GoingAwayAbortsAFetchThatHangs)
     while (!underWay && Clock::now() - asked < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(underWay);
+    EXPECT_EQ(jobs.Count(), 1);  // counted for as long as it runs
     const auto start = Clock::now();
     thread.reset();
     // Well before the 30 s the server holds the answer (a guard against waiting for it).
