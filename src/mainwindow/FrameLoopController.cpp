@@ -14,12 +14,6 @@
 
 namespace quillora {
 
-namespace {
-
-constexpr int DryCheckPeriod = 15;  // frames between two reads of the paper's water
-
-} // namespace
-
 TFrameLoopController::TFrameLoopController(TFrameLoopHost& host)
     : FHost(host), FCadencer(std::make_unique<TGLCadencer>())
 {

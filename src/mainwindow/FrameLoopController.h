@@ -56,6 +56,8 @@ public:
 
     // Milliseconds without input before the loop may rest.
     static constexpr int NoInputIdleMs = 1000;
+    // Frames between two reads of the paper's water (reading it back stalls the pipeline).
+    static constexpr int DryCheckPeriod = 15;
 
     // Extra work run inside each frame's guard, in order (heads-up widgets and tools hook in).
     std::vector<std::function<void()>> FrameSteps;

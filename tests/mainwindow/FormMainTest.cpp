@@ -1,9 +1,11 @@
 // The main window with a small paper: the frame loop, painting with the mouse, failed frames and
 // closing.
+#include "CanvasStroke.h"
 #include "FormMainFixture.h"
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
+#include "mainwindow/FrameLoopController.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/SCFormBase.h"
 #include "params/EngineSettings.h"
@@ -70,7 +72,15 @@ TEST_F(FormMainTest, IdlesWithoutInputOnDryPaperAndAMouseMoveWakesIt)
 TEST_F(FormMainTest, WithoutPowerSavingItNeverIdles)
 {
     Form->Session()->Engine().SetUserOptionPowerSavingMode(false);
-    EXPECT_GT(FramesDuring(1500), 5);
+    // Long enough for a window that saves power to rest: twice its delay without input, and
+    // frames enough for the paper's water to be read twice. A resting window steps no frames.
+    QElapsedTimer since;
+    since.start();
+    const int before = Form->CadencerCount();
+    const int frames = 2 * TFrameLoopController::DryCheckPeriod + 10;
+    EXPECT_TRUE(WaitUntil([&] {
+        return since.elapsed() > 2 * TFrameLoopController::NoInputIdleMs && Form->CadencerCount() - before > frames;
+    }, 60000)) << Form->CadencerCount() - before << " frames in " << since.elapsed() << " ms";
     EXPECT_FALSE(Form->Idling());
 }
 
@@ -171,52 +181,35 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     EXPECT_TRUE(Form->NeedPromptSave());
 }
 
-// The same mouse gesture at 60 and at 10 frames a second: the brush's speed, which makes the
-// dry-brush streaks and thins the wetness, is read in the pointer's time, so the few frames of a
-// slow window do not make it read as a fast brush.
+// The same mouse gesture on frames that take one pointer sample each and on frames six times
+// slower: the brush's speed, which makes the dry-brush streaks and thins the wetness, is read in
+// the pointer's time, so the few frames of a slow window do not make it read as a fast brush.
+// The frames are stepped here on the pointer's own clock, so the machine's load changes nothing.
 TEST_F(FormMainTest, TheBrushSpeedOfAMouseStrokeDoesNotDependOnTheFrameRate)
 {
-    TGLSceneViewer* canvas = Form->Canvas();
     std::vector<float> speeds;
     bool sampling = false;
     Form->FrameSteps.push_back([&] {
         if (sampling) speeds.push_back(Form->Session()->Head().MotionVector.GetSmoothedHorizontalSpeed(1));
     });
-    // One stroke along y in 1.6 s of the clock, the mouse sampled every 8 ms; the speeds of its
-    // middle half, where the brush moves steadily.
-    auto stroke = [&](double fpsLimit, float y) {
-        Form->SetFPSLimit(fpsLimit);
-        const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, y}), b = Form->GetCursorPosFromScenePos({2.5f, y});
-        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
-        EXPECT_TRUE(WaitUntil([&] { return Form->Stroking(); }, 5000));
-        QElapsedTimer clock;
-        clock.start();
-        const double durationMs = 1600;
+    // One stroke along y of 96 pointer samples a nominal step apart; the median speed of the
+    // frames' middle half, where the brush moves steadily.
+    auto stroke = [&](int samplesPerFrame, float y) {
         speeds.clear();
-        for (double t = 0; t < 1; t = clock.elapsed() / durationMs) {
-            sampling = t > 0.25 && t < 0.75;
-            const QPointF p = a + (b - a) * t;
-            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
-            QTest::qWait(8);  // the pointer's own pace: its samples are what is measured
-        }
+        sampling = true;
+        BunchedMouseStrokeOnCanvas(*Form, {-2.5f, y}, {2.5f, y}, 96, samplesPerFrame);
         sampling = false;
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
-        EXPECT_TRUE(WaitUntil([&] { return !Form->Stroking(); }, 5000));
-        std::vector<float> middle = speeds;
+        const std::size_t n = speeds.size();
+        std::vector<float> middle(speeds.begin() + std::ptrdiff_t(n / 4), speeds.begin() + std::ptrdiff_t(n - n / 4));
         std::sort(middle.begin(), middle.end());
-        return middle.empty() ? 0.0f : middle[middle.size() / 2];
+        return std::pair{middle.empty() ? 0.0f : middle[middle.size() / 2], n};
     };
-    const float fast = stroke(60, -0.8f);
-    const std::size_t fastFrames = speeds.size();
-    const float slow = stroke(10, 0.8f);
-    const std::size_t slowFrames = speeds.size();
-    Form->SetFPSLimit(60);
+    const auto [fast, fastFrames] = stroke(1, -0.8f);
+    const auto [slow, slowFrames] = stroke(6, 0.8f);
     test::GrabToPng(*Form, "mainwindow_stroke_speed");
     ASSERT_GT(fast, 0) << "the brush never moved";
-    ASSERT_GE(slowFrames, 3u);
-    ASSERT_LT(slowFrames, fastFrames) << "the limit did not slow the frames";
-    // 5 scene units in 1.6 s: 0.052 units a nominal step.
+    ASSERT_LT(slowFrames, fastFrames);
+    // 5 scene units in 96 steps: 0.052 units a nominal step.
     EXPECT_NEAR(slow / fast, 1.0, 0.35) << "median speed " << slow << " at " << slowFrames << " frames against " << fast
                                         << " at " << fastFrames;
     EXPECT_NEAR(fast, 5.0 / 96, 0.02);
