@@ -84,7 +84,16 @@ TShiftState ButtonBit(Qt::MouseButton b)
 
 TPointerInputController::TPointerInputController(TPointerInputHost& host) : FHost(host) {}
 
-TPointerInputController::~TPointerInputController() = default;
+TPointerInputController::~TPointerInputController()
+{
+    // The canvas outlives the controller (the window's widgets go after its members): events it
+    // gets while the window's widgets are destroyed reach nothing of the pointer any more.
+    if (!FCanvas) return;
+    FCanvas->OnMousePress = FCanvas->OnMouseMove = FCanvas->OnMouseRelease = nullptr;
+    FCanvas->OnTablet = nullptr;
+    FCanvas->OnTouchDown = FCanvas->OnTouchMove = FCanvas->OnTouchUp = nullptr;
+    FCanvas->OnTouchCancel = FCanvas->OnMouseEnter = FCanvas->OnMouseLeave = nullptr;
+}
 
 TCanvasCamera& TPointerInputController::Camera() { return FHost.View().Camera(); }
 
