@@ -682,12 +682,12 @@ void TAssembly::RunBenchmark()
         session->Sim(), session->Settings(), session->Engine(),
         {[&window, canvas](int, int) {  // the frames stop, the view shows all the paper
              window.PushPauseGPU();
-             window.BrushDrivingEnabled = false;
+             window.Pointer().BrushDrivingEnabled = false;
              window.View().ResetView(0);
              canvas->makeCurrent();
          },
          [&window] {
-             window.BrushDrivingEnabled = true;
+             window.Pointer().BrushDrivingEnabled = true;
              window.PopPauseGPU();
              window.ResetIdle();
          },

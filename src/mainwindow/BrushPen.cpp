@@ -220,7 +220,7 @@ void BindBrushPen(TFormMain& w)
             }
         }
         placeEllipse(c);
-        w.CatchAllPointerDown(ssLeft, p, TPointerType::ptPen);
+        w.FPointer.CatchAllPointerDown(ssLeft, p, TPointerType::ptPen);
     };
 
     pen.OnPointerMove = [&w, &pen, &m, state, client](const TContactData& c, int) {
@@ -248,7 +248,7 @@ void BindBrushPen(TFormMain& w)
             if (state->Turn) state->Turn->setStyleSheet(a != cursor.TouchEllipseAngle ? "color: blue" : "");
             cursor.TouchEllipseAngle = a;
         };
-        w.CatchAllPointerMove(pen.IsStroking() ? ssLeft : TShiftState{}, client(c), TPointerType::ptPen);
+        w.FPointer.CatchAllPointerMove(pen.IsStroking() ? ssLeft : TShiftState{}, client(c), TPointerType::ptPen);
         if (pen.DirectEllipseMode) {
             if (pen.FingerMode == TFingerMode::fmNone && c.ObjectType == otFinger) return;
             // The ellipse paints at the fixed pressure; the frame step places it.
@@ -256,7 +256,7 @@ void BindBrushPen(TFormMain& w)
                 TTablet6DOF sample;
                 sample.SetHover(0);
                 sample.SetPressure(pen.FixedBrushPressure);
-                w.SetBrushTablet6DOF(sample, 0, true, true, false);
+                w.FPointer.SetBrushTablet6DOF(sample, 0, true, true, false);
             }
             preferTurn();
             if (pen.Smoothing > 0)
@@ -294,7 +294,7 @@ void BindBrushPen(TFormMain& w)
             TTablet6DOF sample;
             sample.SetHover(0);
             sample.SetPressure(smoothed);
-            w.SetBrushTablet6DOF(sample, 0, true, true, false);
+            w.FPointer.SetBrushTablet6DOF(sample, 0, true, true, false);
         }
         state->LastTouchEllipseAngle = cursor.TouchEllipseAngle;
     };
@@ -313,7 +313,7 @@ void BindBrushPen(TFormMain& w)
         cursor.TouchEllipseAngle = float(c.radian * RadToDeg);
         cursor.SetPressure(0);
         // Released: the next frame's input step ends the stroke, as for the mouse.
-        w.CatchAllPointerUp(TShiftState(ssLeft | ssPen), client(c), TPointerType::ptPen);
+        w.FPointer.CatchAllPointerUp(TShiftState(ssLeft | ssPen), client(c), TPointerType::ptPen);
         w.ResetIdle();
     };
 
@@ -325,14 +325,14 @@ void BindBrushPen(TFormMain& w)
             ConsoleNote("WBP Manipulator " + std::to_string(id) + " " + names[kind]);
         }
         const QPoint p = w.Canvas()->mapFromGlobal(QPoint(x, y));
-        if (kind == 0) w.GLSceneViewerTouchDown(p.x(), p.y(), 100, 100, id, count, false);
-        else if (kind == 1) w.GLSceneViewerTouchMove(p.x(), p.y(), 100, 100, id, count, false);
-        else w.GLSceneViewerTouchUp(p.x(), p.y(), 100, 100, id, count, false);
+        if (kind == 0) w.FPointer.GLSceneViewerTouchDown(p.x(), p.y(), 100, 100, id, count, false);
+        else if (kind == 1) w.FPointer.GLSceneViewerTouchMove(p.x(), p.y(), 100, 100, id, count, false);
+        else w.FPointer.GLSceneViewerTouchUp(p.x(), p.y(), 100, 100, id, count, false);
     };
     pen.OnMultiTouchDown = [touch](int x, int y, unsigned id, int n, bool f) { touch(0, x, y, id, n, f); };
     pen.OnMultiTouchMove = [touch](int x, int y, unsigned id, int n, bool f) { touch(1, x, y, id, n, f); };
     pen.OnMultiTouchUp = [touch](int x, int y, unsigned id, int n, bool f) { touch(2, x, y, id, n, f); };
-    pen.OnResetManipulation = [&w] { w.Manipulator().Reset(); };
+    pen.OnResetManipulation = [&w] { w.FPointer.Manipulator().Reset(); };
 
     // The big and the small brush keep their own height factors and sizes.
     pen.OnSwitchBrushSize = [&m](int objectType) {
@@ -599,7 +599,7 @@ void BindBrushPen(TFormMain& w)
             };
             button("Button_BrushPen_StartDLL", "Start", [&pen] { pen.Start(); });
             button("Button_BrushPen_StopDLL", "Stop", [&pen] { pen.Stop(); });
-            button("Button_ResetManipulator", "Reset Manipulator", [&w] { w.Manipulator().Reset(); });
+            button("Button_ResetManipulator", "Reset Manipulator", [&w] { w.FPointer.Manipulator().Reset(); });
             button("Button_Toggle_Ellipse", "Toggle Ellipse",
                    [&w] { w.FSceneCursor.TouchEllipseVisible = !w.FSceneCursor.TouchEllipseVisible; });
 
@@ -662,8 +662,8 @@ void BindBrushPen(TFormMain& w)
 
 bool TFormMain::TuftsHiddenByBrushPen() const
 {
-    if (!FInputManager) return false;
-    const TBrushPenManager& pen = FInputManager->BrushPen;
+    if (!FPointer.InputReady()) return false;
+    const TBrushPenManager& pen = FPointer.InputManager().BrushPen;
     return pen.Enabled() && pen.DirectEllipseMode && !pen.ShouldRenderMainMesh();
 }
 

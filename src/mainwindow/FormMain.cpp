@@ -50,11 +50,15 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/SceneShapes.h"
 #include "input/AdjustmentCurve.h"
+#include "mainwindow/DialCapture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTouchEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -120,6 +124,81 @@ void TGLSceneViewer::mouseMoveEvent(QMouseEvent* e)
 void TGLSceneViewer::mouseReleaseEvent(QMouseEvent* e)
 {
     if (OnMouseRelease) OnMouseRelease(e);
+}
+
+// ---- the viewer's input side
+
+void TGLSceneViewer::tabletEvent(QTabletEvent* e)
+{
+    e->accept();  // taken here: no mouse event is made of it
+    if (OnTablet) OnTablet(e);
+}
+
+void TGLSceneViewer::enterEvent(QEnterEvent* e)
+{
+    QOpenGLWidget::enterEvent(e);
+    FMouseInControl = true;
+    if (OnMouseEnter) OnMouseEnter();
+}
+
+void TGLSceneViewer::leaveEvent(QEvent* e)
+{
+    QOpenGLWidget::leaveEvent(e);
+    FMouseInControl = false;
+    if (OnMouseLeave) OnMouseLeave();
+}
+
+void TGLSceneViewer::SetVSync(bool sync)
+{
+    // The interval is part of the context's format: it holds from the next context on.
+    QSurfaceFormat f = format();
+    if (f.swapInterval() == (sync ? 1 : 0)) return;
+    f.setSwapInterval(sync ? 1 : 0);
+    if (!context()) setFormat(f);
+}
+
+bool TGLSceneViewer::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        DispatchTouch(static_cast<QTouchEvent*>(e));
+        e->accept();
+        return true;
+    case QEvent::TouchCancel:
+        if (OnTouchCancel) OnTouchCancel();
+        e->accept();
+        return true;
+    default: return QOpenGLWidget::event(e);
+    }
+}
+
+void TGLSceneViewer::DispatchTouch(QTouchEvent* e)
+{
+    const bool fromPen = e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Stylus;
+    if (fromPen && !PenAsTouch) return;
+    const auto& points = e->points();
+    const int count = int(points.size());
+    for (const QEventPoint& p : points) {
+        const QPointF pos = p.position();
+        const QSizeF d = p.ellipseDiameters();
+        const int w = int(std::lround(d.width() * 100)), h = int(std::lround(d.height() * 100));
+        const unsigned id = unsigned(p.id());
+        const int x = int(std::lround(pos.x())), y = int(std::lround(pos.y()));
+        switch (p.state()) {
+        case QEventPoint::Pressed:
+            if (OnTouchDown) OnTouchDown(x, y, w, h, id, count, fromPen);
+            break;
+        case QEventPoint::Updated:
+            if (OnTouchMove) OnTouchMove(x, y, w, h, id, count, fromPen);
+            break;
+        case QEventPoint::Released:
+            if (OnTouchUp) OnTouchUp(x, y, w, h, id, count, fromPen);
+            break;
+        default: break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- creation
@@ -227,7 +306,7 @@ void TFormMain::CreateSimulationObjects()
     // The window shows: the frame clock and the frame-rate timer start.
     FFrames.StartClocks();
     UpdateFPSOrZoomDisplay();
-    FrameSteps.push_back([this] { EyeDropperFrameStep(); });
+    FrameSteps.push_back([this] { FPointer.EyeDropperFrameStep(); });
     CreatePaperGrid();
     FParts->MakePanels(*this);  // the tool panels work on the painting
     CreateRefImagePanels();  // ---- on-canvas aids
@@ -272,7 +351,46 @@ void TFormMain::CreateSimulationObjects()
 
 QAction* TFormMain::CommandAction(const QString& name) { return FCommands ? FCommands->Action(name) : nullptr; }
 
-bool TFormMain::ViewBeingChanged() const { return FUserPanning || FZoomDrag || FRotateDrag || FManipulating; }
+bool TFormMain::ViewBeingChanged() const { return FPointer.ViewBeingChanged(); }
+
+// ---- pen and pointer input, and its host
+
+void TFormMain::InitPointerInput()
+{
+    FPointer.CreateInputManager();
+    PrepareDialStart(*this);
+    FPointer.Start(*FCanvas);
+}
+
+void TFormMain::RunCommand(const QString& name) { FCommands->RunAction(name); }
+
+void TFormMain::ForceBrushDetails(bool on)
+{
+    if (Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(on);
+}
+
+void TFormMain::FadeFloatingToolWindows()
+{
+    for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
+        if (w) w->AutoSemiHide(this);
+}
+
+void TFormMain::RefreshLayerThumbnails()
+{
+    if (FLayersPanel) FLayersPanel->RefreshThumbnails();
+}
+
+glm::vec2 TFormMain::DevicePoint(QPointF pos) const
+{
+    const double dpr = FCanvas->devicePixelRatioF();
+    return {float(pos.x() * dpr), float(pos.y() * dpr)};
+}
+
+QPointF TFormMain::ViewCentre() const { return QPointF(FCanvas->width() / 2.0, FCanvas->height() / 2.0); }
+
+void TFormMain::ResetGestureRotation() { FPointer.Manipulator().ResetStartedWithRotation(); }
+
+void TFormMain::RepaintCanvas() { FCanvas->update(); }
 
 bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
 
@@ -394,11 +512,11 @@ void TFormMain::FramesWokeUp()
 void TFormMain::InputStep()
 {
     TPaintingSession& s = *FSession;
-    PenInputStep();
+    FPointer.PenInputStep();
     FPointerStepSpan = 1.0f;  // ---- pointer time: a recording's steps read one step each
     if (FPlayback.RecorderStep()) return;  // ---- playback and recording: the recording drives the brush
-    const float fresh = FPointerTime.TakeStepSpan();  // ---- pointer time
-    const float frame = FPointerTime.TakeFrameSpan();
+    const float fresh = FPointer.Clock().TakeStepSpan();  // ---- pointer time
+    const float frame = FPointer.Clock().TakeFrameSpan();
     FPointerStepSpan = fresh;
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
@@ -468,7 +586,7 @@ void TFormMain::MoveBrushAlongTrail(float reach, float endPressure)
     float share = 1;
     const TSCursor::TTrailPoint reached = FSceneCursor.WalkTrail({pose.Pos.x, pose.Pos.z}, pose.Pressure, reach, share);
     const glm::vec2 to = reached.Point;
-    const float pressure = !FPenDriving           ? FSceneCursor.Pressure
+    const float pressure = !FPointer.PenDriving()  ? FSceneCursor.Pressure
                            : reached.Pressure >= 0 ? reached.Pressure
                            : share < 1             ? pose.Pressure + (endPressure - pose.Pressure) * share
                                                    : endPressure;
@@ -485,7 +603,7 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
 {
     // The mouse has no pressure: a held button presses the brush down over a few frames, a
     // released one lifts it at once.
-    if (FPenDriving && pressed) return;  // the pen's own pressure
+    if (FPointer.PenDriving() && pressed) return;  // the pen's own pressure
     const float target = pressed ? MousePressure : 0.0f;
     float& p = FSceneCursor.Pressure;
     p = immediate || !pressed ? target : p + (target - p) * PressRate;
@@ -590,11 +708,6 @@ QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
     return {s.x / dpr, s.y / dpr};
 }
 
-void TFormMain::UpdateSceneCursor(const QPointF& pos)
-{
-    FSceneCursor.Update(pos);  // a miss keeps the last point on the paper
-    FPointerTime.NoteSample();  // ---- pointer time
-}
 
 // ---------------------------------------------------------------- shutdown
 
@@ -626,7 +739,7 @@ void TFormMain::DoShutDown()
         FreeOnCanvasAids();  // ---- on-canvas aids
         FHUD.FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
-        FPaperSampler.reset();  // the eye-dropper's read-back texture
+        FPointer.FreePaperSampler();  // the eye-dropper's read-back texture
         // ---- commands: a running save ends first; old auto-saves go.
         FCommands->SessionEnding();
         FCommands->AutoSaver().ClearAutoSaveFolder(FCommands->AutoSaveKeepPeriodInDays, false);
@@ -901,7 +1014,7 @@ void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColo
 
 void TFormMain::ShowPressureCurveDialog()
 {
-    TfrmCurves dialog(this, &AdjustmentCurve(), &FInputManager->Stylus);
+    TfrmCurves dialog(this, &AdjustmentCurve(), &FPointer.InputManager().Stylus);
     dialog.SetFolders(QString::fromStdString(GlobalPaths().INIFileCustomPath + "Curves/"),
                       QString::fromStdString(GlobalPaths().DefaultPath + "Curves/"));
     // A curve made straight again puts the panel's simple adjustment back to none.

@@ -20,6 +20,8 @@
 #include "mainwindow/HUDController.h"
 #include "mainwindow/PlaybackController.h"
 #include "mainwindow/PointerClock.h"
+#include "mainwindow/PointerInputController.h"
+#include "mainwindow/SceneViewer.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/ConfigStores.h"
 #include "input/InputManager.h"
@@ -122,72 +124,13 @@ class IDialogProgress;
 class TStrokePlayer;
 class TStrokeRecorder;
 
-// The canvas. Reports whether its context is good, paints through OnPaint, hands the mouse on.
-class TGLSceneViewer : public QOpenGLWidget {
-public:
-    explicit TGLSceneViewer(QWidget* parent = nullptr);
-    ~TGLSceneViewer() override;
-    // Called once the context exists: empty text when it is good, else why it is not.
-    std::function<void(const std::string& problem)> OnContextChecked;
-    std::function<void()> OnPaint;
-    std::function<void()> OnFirstFrame;
-    std::function<void(QMouseEvent*)> OnMousePress, OnMouseMove, OnMouseRelease;
-    bool ContextGood() const { return FContextGood; }
-
-    // ---- pen and pointer input
-    // Pen and touch are taken here (the window system makes no mouse events of them) and reach
-    // the pointer handlers with ssPen, or ssTouch for the painting finger.
-    std::function<void(QTabletEvent*)> OnTablet;
-    // One touch contact: client position, contact ellipse diameters x 100, id, the number of
-    // contacts in the event, whether a pen made it.
-    using TTouchEvent = std::function<void(int x, int y, int touchWidth, int touchHeight, unsigned touchID,
-                                           int touchCount, bool fromPen)>;
-    TTouchEvent OnTouchDown, OnTouchMove, OnTouchUp;
-    std::function<void()> OnTouchCancel;
-    std::function<void()> OnMouseEnter, OnMouseLeave;
-    bool PenAsTouch = false;
-    bool MouseInControl() const { return FMouseInControl; }
-    // 0: no wait for the display; 1: one frame per refresh.
-    void SetVSync(bool sync);
-    // After each paint, with the context current (measurements read the frame here).
-    std::function<void()> OnAfterPaint;
-    // The picture as last drawn.
-    QImage CreateSnapShotBitmap() { return grabFramebuffer(); }
-    // ---- frozen buffer
-    // While frozen the last picture stays on screen and OnPaint is not called: the painting may
-    // be half rebuilt (layers deleted or merged, an export in progress). Needs the context to
-    // exist; calls nest, the outermost melt draws again.
-    void Freeze();
-    void Melt();
-    bool Frozen() const { return FFreezeDepth > 0; }
-
-protected:
-    void initializeGL() override;
-    void paintGL() override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void tabletEvent(QTabletEvent* e) override;
-    bool event(QEvent* e) override;
-    void enterEvent(QEnterEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-
-private:
-    void DispatchTouch(QTouchEvent* e);
-    bool PaintFrozen();
-    int FFreezeDepth = 0;
-    std::unique_ptr<TGLTexture> FFrozenPicture;  // the picture kept at the outermost freeze
-    bool FMouseInControl = false;
-    bool FContextGood = false;
-    bool FPainted = false;
-};
-
 class TFormMain : public QMainWindow,
                   private TCanvasViewHost,
                   private TPlaybackHost,
                   private TBrushVisualsHost,
                   private TFrameLoopHost,
-                  private THUDHost {
+                  private THUDHost,
+                  private TPointerInputHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -282,57 +225,22 @@ public:
     // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
     void PaperSizeChanged();
     // ---- pen and pointer input
-    TInputManager& InputManager() override { return *FInputManager; }
-    TCursorManager& CursorManager() override { return FCursorManager; }
-    TManipulator& Manipulator() { return FManipulator; }
-    struct TOneFingerTouchMode {
-        bool Paint = true;  // a single finger paints; otherwise it pans
-        unsigned TouchID = 0;
-        bool TouchActive = false;
-        bool IsPaintingTouch() const { return Paint && TouchActive; }
-    } OneFingerTouch;
-    // Pressure from the pen only, or pressure plus the pen's hover near the tablet.
-    struct TPressureHoverMode {
-        int Mode = 0;  // 0 "Pressure", 1 "Pressure + Hover"
-        float HoverContribution = 0.5f;
-        float EffectiveContribution() const { return Mode == 1 ? HoverContribution : 0.0f; }
-        void SetStylusInputMode(int mode) { Mode = mode; TTablet6DOF::PressureHoverMode = mode == 1; }
-    } PressureHover;
-    bool MTRotationEnabled = true;
-    bool BrushDrivingEnabled = true;
-    // Positions are canvas (client) pixels, fractions kept.
-    void CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType);
-    void CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType, int touchWidth = 0,
-                             int touchHeight = 0, unsigned touchID = 0);
-    void CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType pointerType);
-    void StartPanLayer(QPointF pos, bool allLayers);
-    void DoPanLayer(QPointF pos);
-    void EndPanLayer();
-    void OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,
-                        bool mouseMode, std::uint64_t cursorID);
-    void SetBrushTablet6DOF(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool mouseMode,
-                            bool usingWindowsAPI);
-    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics) override;
-    void OnBrushDriverMove(TShiftState shift, float x, float y);
-    // A pressure for the next frame's input step.
-    void FeedPressure(float pressure);
-    bool UserPanning() const override { return FUserPanning; }
-    // A left drag with the move key (Shift, no drawing aid) moves the active layer's content, or
-    // every layer's while the paper panel's "All layers" is down: one undo step a drag.
-    bool LayerPanActive() const { return FLayerPanActive; }
-    // A stroke in progress is taken back, paint and undo step (a gesture took over).
-    void CancelStroke();
-    // The per-frame key poll: held keys set the interaction mode; arrows pan the view.
-    void PollKeyboardFrame(float dt);
-    int MiddleClicks() const { return FMiddleClicks; }
-    std::function<void()> OnMiddleButtonClick;
+    // Pen, mouse and touch on the canvas: the dispatch, pen samples, gestures, the key poll.
+    TPointerInputController& Pointer() { return FPointer; }
+    const TPointerInputController& Pointer() const { return FPointer; }
+    TInputManager& InputManager() override { return FPointer.InputManager(); }
+    TCursorManager& CursorManager() override { return FPointer.CursorManager(); }
+    void SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics) override
+    {
+        FPointer.SetBrush6DOF(brushPost, ignoreOrientation, updatePhysics);
+    }
+    bool UserPanning() const override { return FPointer.UserPanning(); }
     // The view of the paper: zoom, turn, pan and the reset cycle.
     TCanvasViewController& View() override { return FView; }
     const TCanvasViewController& View() const { return FView; }
     // Device pixels per paint-map pixel.
     float GetPixelScaling() const override { return FCamera.PixelScale(); }
-    bool RightDragRotatedBrush() const override { return FRightDragRotatedBrush; }
-    void GLSceneViewerManipulate(const TManipulationValues& v);
+    bool RightDragRotatedBrush() const override { return FPointer.RightDragRotatedBrush(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -349,7 +257,6 @@ private:
     void FramesWokeUp() override;
     void InputStep();
     void UpdateFitSceneScale();
-    void UpdateSceneCursor(const QPointF& pos);
     // Where the fitted paper lies on the canvas, in device pixels: the canvas size and the
     // paper's rectangle (X0, Top from the canvas's top edge, Y0 from its bottom as GL counts).
     struct TPaperPlacement {
@@ -369,7 +276,6 @@ private:
     float FFitSceneScale = 1;
     TEraserControl FControlBeforeEraserTip = TEraserControl::ecOff;  // what the pen's eraser end replaced
     bool FWholeViewStale = false;
-    bool FPointerOutside = false;  // the pointer left the canvas: it is over no heads-up icon  // a stroke changed paint outside the simulation's changed region
     std::string FArtworkName;
     std::string FCaptionMsg;
     TSCursor FSceneCursor;
@@ -377,6 +283,7 @@ private:
     TCanvasCamera& FCamera = FView.Camera();
     // ---- the canvas view's host
     QPointF ViewCentre() const override;
+    glm::vec2 DevicePoint(QPointF pos) const override;
     void ResetGestureRotation() override;
     void RepaintCanvas() override;
     bool FStroking = false;
@@ -645,7 +552,6 @@ private:
     bool FJoystickUserEnabled = false;
     int FJoystickToken = 0;
     void BindDevices();
-    void DevicesStep();
     void OnRemoteSensorTiltReadData(float x, float y, float z);
     bool FDevicesBound = false;
     bool FBrushAngleUpdatePending = false;
@@ -659,61 +565,15 @@ private:
     TMainCommands* FCommands = nullptr;  // a child object of the window
     // ---- pen and pointer input
     void InitPointerInput();
-    void PenInputStep();
-    void BindPenSettings();
-    void GLSceneViewerTabletEvent(QTabletEvent* e);
-    void GLSceneViewerTouchDown(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
-    void GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
-    void GLSceneViewerTouchUp(int x, int y, int w, int h, unsigned id, int count, bool fromPen);
-    void ApplySceneCursor(TSceneCursorId id);
-    // The eye-dropper, while on, follows the pointer and samples the painting under it.
-    void EyeDropperOnMouseMove();
-    // While the press lasts, the sampled colour loads onto the brush.
-    void EyeDropperFrameStep();
-    // A left press while the eye-dropper is on belongs to it (true); its release ends it.
-    bool EyeDropperPress(QPointF pos);
-    void EyeDropperRelease();
-    // The middle button goes up where it went down, without a drag between.
-    bool MiddleReleaseIsClick(QPointF pos) const;
-    float FEyeDropperPressure = 0;
-    std::unique_ptr<TPaperSampler> FPaperSampler;
-    glm::vec2 DevicePoint(QPointF pos) const override;
-    std::unique_ptr<TInputManager> FInputManager;
-    std::unique_ptr<QObject> FTabletSource;
-    std::unique_ptr<THeldKeys> FHeldKeys;
-    TCursorManager FCursorManager;
-    TManipulator FManipulator;
-    bool FPenDriving = false;      // the pen's pressure drives the brush, not the mouse ramp
-    bool FPressurePending = false;
-    float FPendingPressure = 0;
-    bool FUserPanning = false;
-    bool FRightMouseButtonDown = false;
-    bool FRightDragRotatedBrush = false;  // the right drag tilted or twisted the brush
-    QPoint FRightDragStartScreenPos;
-    bool FZoomDrag = false, FRotateDrag = false;
-    bool FLayerPanBegun = false, FLayerPanActive = false;
-    QPointF FLayerPanStart;
-    bool FIsMultiTouch = false;
-    // A pen barrel press and release in place works as a right click.
-    bool FBarrelArmed = false, FBarrelMoved = false;
-    bool FPenPressed = false;          // between the tablet's press and release
-    bool FPenDownByPressure = false;   // down because its pressure rose without a press
-    bool FPressureForPenState = true;
-    QPointF FBarrelStart;
-    // Touch gestures: the three-finger swipe's travel (in canvas widths), the two-finger tap.
-    std::map<unsigned, QPointF> FTouchLast;
-    double FSwipeTravel = 0;
-    int FTouchMostContacts = 0;
-    double FTouchTravel = 0;
-    QElapsedTimer FTouchStarted, FLastTwoFingerTap;
-    int FTouchContacts = 0;
-    bool FPenSettingsBound = false;
-    bool FManipulating = false;
-    QPointF FPanningLastPos, FStartPt, FMMBDownPos, FRotateAnchorLastPos;
-    bool FMMBDown = false, FJustMMBDrag = false;
-    int FMiddleClicks = 0;
-    float FStartPixelScale = 1;
-    float FArrowSpeed = 0.3f;
+    TPointerInputController FPointer{*this};
+    // ---- the pointer input's host
+    void RunCommand(const QString& name) override;
+    void ForceBrushDetails(bool on) override;
+    void FadeFloatingToolWindows() override;
+    TDialogShortcut* ShortcutFrames() const override { return Shortcuts; }
+    void RefreshLayerThumbnails() override;
+    void DevicesStep() override;
+    bool InputWindowActive() const override { return isActiveWindow(); }
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:
     // The line of text at the top of the canvas ("Image copied to clipboard ✔").
@@ -777,23 +637,11 @@ public:
     // Picture copies on the clipboard carry a PNG beside the bitmap (for every painting).
     void SetIncludePNGOnClipboard(bool on);
     bool IncludePNGOnClipboard() const { return FIncludePNGOnClipboard; }
-    // The canvas reads the left mouse button as the right one and back (a system-wide swap).
-    bool MouseButtonsFlipped = false;
     // The start opens the newest recent painting again.
     bool RestoreLastFiles = false;
-    // For pointer-smoothing helpers that move the system pointer: the pen's path follows the
-    // pointer (not the tablet's own positions), and held keys are read while another window has
-    // the focus.
-    bool LNPCompatible = false;
     // The brand logo in the canvas's bottom corner away from the icon bar; it rests with the bar.
     void SetBrandVisible(bool on);
     bool BrandVisible() const override { return FBrandVisible; }
-    // A pen pressure rising from nothing puts the pen down and falling to nothing lifts it, even
-    // when the canvas gets no press or release (off for screens whose pressure cannot tell).
-    void SetPressureForPenState(bool on);
-    bool PressureForPenState() const { return FPressureForPenState; }
-    // Several mice as separate pointers (the window system here merges them into one).
-    bool MultiMouseEnabled = false;
     // Questions the tests answer: a picture file to open; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:
@@ -917,7 +765,7 @@ private:
 public:
     // The heads-up layer: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
     // mode, the display snap-down, the loading indicator and the texture inspector.
-    THUDController& HUD() { return FHUD; }
+    THUDController& HUD() override { return FHUD; }
     const THUDController& HUD() const { return FHUD; }
 private:
     THUDController FHUD{*this};
@@ -926,8 +774,8 @@ private:
     QOpenGLWidget* CanvasWidget() const override { return FCanvas; }
     QAction* CommandAction(const QString& name) override;
     bool ViewBeingChanged() const override;
-    bool PointerOutside() const override { return FPointerOutside; }
-    bool RightButtonDown() const override { return FRightMouseButtonDown; }
+    bool PointerOutside() const override { return FPointer.PointerOutside(); }
+    bool RightButtonDown() const override { return FPointer.RightButtonDown(); }
     bool ScreenSpaceControl() const override { return FMouseControlMode == TMouseControlMode::mcScreenSpace; }
     bool PlaybackOwnsBrush() const override;
     TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
@@ -1005,7 +853,6 @@ private:
     TMainFormValues FFormValues;
     // ---- pointer time
 private:
-    TPointerClock FPointerTime;
     float FPointerStepSpan = 1.0f;
     float FTrailSpan = 0;  // the hand's time for the trail the brush has still to walk, in steps
     // A walk's steps a frame: a dozen moves bunched by a slow frame are walked about a brush's
@@ -1014,18 +861,10 @@ private:
     static constexpr float MinStepReach = 1e-3f;
     // Moves the brush along the trail by at most reach, with the hand's time for that stretch.
     void MoveBrushAlongTrail(float reach, float endPressure);
-    // The brush's pressure for a pen sample (with the hover mode's share), and for the pen's
-    // newest reading, as the frame's sample would give it.
-    float BrushPressureOf(const TTablet6DOF& t) const;
-    float PenMovePressure() const;
 public:
     // The pointer's time the next step's brush move took, in nominal steps (0: no new sample).
     float PointerStepSpan() const override { return FPointerStepSpan; }
     void SetPointerStepSpan(float span) override { FPointerStepSpan = span; }
-    // The clock pointer samples are timed by, in nanoseconds (the window's monotonic clock when
-    // empty). A test that runs the frames itself gives one that moves on a frame per frame, so a
-    // busy machine reads the same brush speed.
-    std::function<qint64()>& PointerClockNs = FPointerTime.ClockNs;
 };
 
 } // namespace quillora

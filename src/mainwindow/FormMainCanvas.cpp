@@ -9,6 +9,7 @@
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "engine/artwork/Paper.h"
+#include "engine/undo/UndoManager.h"
 #include "gl/GLFBORenderer.h"
 #include "gl/GLTexture.h"
 #include "foundation/Console.h"

@@ -24,13 +24,13 @@
 
 namespace quillora {
 
-TRemoteTiltSensor& TFormMain::RemoteTiltSensor() { return FInputManager->RemoteTiltSensor; }
+TRemoteTiltSensor& TFormMain::RemoteTiltSensor() { return FPointer.InputManager().RemoteTiltSensor; }
 
 void TFormMain::BindDevices()
 {
     FDevicesBound = true;
     TSettingsModel& m = FSession->Settings();
-    TRemoteTiltSensor& sensor = FInputManager->RemoteTiltSensor;
+    TRemoteTiltSensor& sensor = FPointer.InputManager().RemoteTiltSensor;
     sensor.OnReadData = [this](float x, float y, float z) { OnRemoteSensorTiltReadData(x, y, z); };
     auto options = [&m, &sensor] {
         sensor.SwapXY = m.Checked(TSettingId::sSpdBtn_Rotate);
@@ -75,7 +75,7 @@ void TFormMain::BindDevices()
         }
     }));
     // Game controllers: read while a controller drives a tilt or the painter switched them on.
-    TJoystickHandler& pad = FInputManager->Joystick;
+    TJoystickHandler& pad = FPointer.InputManager().Joystick;
     pad.OnError = [](const std::string& text) {
         ShowErrorDialog(Translate("Error Notice").c_str(), QString::fromStdString(text), false);
     };
@@ -86,10 +86,10 @@ void TFormMain::BindDevices()
     BindGravitySensor();
     BindDialAndCapture(*this);
     // Pens told apart by serial: the digitizer's reports feed the pen identity.
-    FInputManager->PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
-        ReadPenID(report, FInputManager->Stylus.WacomPenID);
+    FPointer.InputManager().PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
+        ReadPenID(report, FPointer.InputManager().Stylus.WacomPenID);
     };
-    FInputManager->PenRawInput.RegisterPenRawInput();
+    FPointer.InputManager().PenRawInput.RegisterPenRawInput();
     BindBrushPen(*this);
     FSettingsObservers.push_back(m.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
@@ -99,7 +99,7 @@ void TFormMain::BindDevices()
 
 void TFormMain::BindGravitySensor()
 {
-    TGravitySensor& sensor = FInputManager->GravitySensor;
+    TGravitySensor& sensor = FPointer.InputManager().GravitySensor;
     sensor.OnError = [](const std::string& text) {
         ShowErrorDialog(Translate("Warning").c_str(), QString::fromStdString(text), false);
     };
@@ -134,10 +134,10 @@ void TFormMain::BindGravitySensor()
 void TFormMain::NoteScreenOrientation()
 {
     const QScreen* s = screen();
-    if (!s || !FInputManager) return;
-    FInputManager->ScreenOrientation.SaveFirstHeight(s->geometry().height());  // once, at the first
-    FInputManager->ScreenOrientation.OnScreenResize(s->geometry().width(), s->geometry().height(),
-                                                    &FInputManager->Stylus);
+    if (!s || !FPointer.InputReady()) return;
+    FPointer.InputManager().ScreenOrientation.SaveFirstHeight(s->geometry().height());  // once, at the first
+    FPointer.InputManager().ScreenOrientation.OnScreenResize(s->geometry().width(), s->geometry().height(),
+                                                    &FPointer.InputManager().Stylus);
 }
 
 void TFormMain::SetJoystickUserEnabled(bool value)
@@ -150,7 +150,7 @@ void TFormMain::UpdateJoystickEnabled()
 {
     if (!FSession) return;
     const bool on = FJoystickUserEnabled || ControllerDrivesTilt(FSession->Settings());
-    if (FInputManager->Joystick.Enabled() != on) FInputManager->Joystick.SetEnabled(on);
+    if (FPointer.InputManager().Joystick.Enabled() != on) FPointer.InputManager().Joystick.SetEnabled(on);
 }
 
 void TFormMain::OnJoystickInput(const TJoystickAxes& a)
@@ -177,7 +177,7 @@ void TFormMain::OnJoystickInput(const TJoystickAxes& a)
 void TFormMain::OnRemoteSensorTiltReadData(float x, float y, float z)
 {
     if (!FSession) return;
-    TRemoteTiltSensor& sensor = FInputManager->RemoteTiltSensor;
+    TRemoteTiltSensor& sensor = FPointer.InputManager().RemoteTiltSensor;
     TRemoteTiltSettings settings;
     settings.AxisPair = int(sensor.AxisPair);
     settings.Magnification = sensor.TiltMagnification;
@@ -215,8 +215,8 @@ void TFormMain::DevicesStep()
 void TFormMain::SteerByHands(const TLeapMotionState& hands)
 {
     if (!FSession) return;
-    const bool steering = hands.Enabled && hands.HandsPresent && FSession->Head().IsInSprayerMode() && !FUserPanning &&
-                          BrushDrivingEnabled;
+    const bool steering = hands.Enabled && hands.HandsPresent && FSession->Head().IsInSprayerMode() && !FPointer.UserPanning() &&
+                          FPointer.BrushDrivingEnabled;
     if (!steering) {
         if (FHandsSteering) {
             // Let go: the sprayer closes at once, the paper lies level.

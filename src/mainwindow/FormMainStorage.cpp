@@ -116,7 +116,7 @@ void TFormMain::StoreFormValues()
         v.WindowHeight = height();
     }
     v.Fullscreen = FFullScreen;
-    if (FInputManager) v.MultiPen = FInputManager->PenIDSwitcher.MultiPenMode();
+    if (FPointer.InputReady()) v.MultiPen = FPointer.InputManager().PenIDSwitcher.MultiPenMode();
     v.SceneScale = FCamera.SceneScale();
     v.CenterX = FCamera.Center().x;
     v.CenterY = FCamera.Center().y;

@@ -63,19 +63,19 @@ public:
         stylus.FlipY = flipY;
         stylus.SwapXY = swapXY;
     }
-    void SetMouseButtonsFlipped(bool on) override { FWindow.MouseButtonsFlipped = on; }
+    void SetMouseButtonsFlipped(bool on) override { FWindow.Pointer().MouseButtonsFlipped = on; }
     void SetDebugContext(bool on) override { FWindow.SetDebugContext(on); }
     void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
-    void SetLazyModeCompatible(bool on) override { FWindow.LNPCompatible = on; }
+    void SetLazyModeCompatible(bool on) override { FWindow.Pointer().LNPCompatible = on; }
     void SetSnapToScreen(bool on) override { TFormDockable::ScreenSnapEnabled = on; }
     void SetBrandVisible(bool on) override { FWindow.SetBrandVisible(on); }
-    void SetPressureForPenState(bool on) override { FWindow.SetPressureForPenState(on); }
+    void SetPressureForPenState(bool on) override { FWindow.Pointer().SetPressureForPenState(on); }
     void SetSaveBackupPaintMap(bool on) override
     {
         if (TFileIOManager* io = FWindow.Commands().IO()) io->SaveBackupPaintMap = on;
     }
-    void SetMultiMouseEnabled(bool on) override { FWindow.MultiMouseEnabled = on; }
+    void SetMultiMouseEnabled(bool on) override { FWindow.Pointer().MultiMouseEnabled = on; }
     void SetGUIHints(bool on) override
     {
         if (on == FHints) return;

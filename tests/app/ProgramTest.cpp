@@ -49,6 +49,9 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QCursor>
+#include <QPixmap>
+#include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QFile>
@@ -1070,7 +1073,8 @@ glm::dvec2 DarkCentre(const TBitmap32& b)
 }
 
 // A left drag with Shift held (no drawing aid on) moves the layer's content by the drag, as one
-// undo step; while the recorder records, the drag is recorded and plays back where it was made.
+// undo step, and the layers list's picture of the layer follows; while the recorder records, the
+// drag is recorded and plays back where it was made.
 TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
 {
     StartProgram();
@@ -1084,6 +1088,13 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     const TBitmap32 stroke = Picture();
     const glm::dvec2 before = DarkCentre(stroke);
     ASSERT_GT(before.x, 0) << "the stroke painted nothing";
+    const int layer = Window().Session()->Layers().ActiveLayerIndex();
+    auto thumbnail = [&] {  // the list's rows are the layers in their order
+        QStandardItem* item = Window().LayersPanel()->LayerList()->Model().item(layer, TThumbLayers::ColThumb);
+        return item ? item->data(Qt::DecorationRole).value<QPixmap>().toImage() : QImage();
+    };
+    Window().LayersPanel()->RefreshThumbnails();
+    const QImage thumbBefore = thumbnail();
 
     // Shift held on the display's keyboard, as the window reads the modifiers every frame.
     TGLSceneViewer* canvas = Window().Canvas();
@@ -1101,10 +1112,12 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
         QTest::qWait(20);
         EXPECT_FALSE(Window().Stroking()) << "the drag painted";
     }
-    EXPECT_TRUE(Window().LayerPanActive());
+    EXPECT_TRUE(Window().Pointer().LayerPanActive());
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ShiftModifier, from + drag);
     QProcess::execute("xdotool", {"keyup", "shift"});
-    EXPECT_FALSE(Window().LayerPanActive());
+    EXPECT_FALSE(Window().Pointer().LayerPanActive());
+    ASSERT_FALSE(thumbBefore.isNull()) << "the layer has no picture in the layers list";
+    EXPECT_NE(thumbnail(), thumbBefore) << "the layers list still shows the content where it was";
     const TBitmap32 moved = Picture();
     GrabToPng(Window(), "program-layer-drag");
     // The drag in paint-map pixels: device pixels over the pixel scale (the view is not turned).
@@ -1130,6 +1143,42 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     const glm::dvec2 played = DarkCentre(Picture());
     EXPECT_NEAR(played.x, before.x + shift.x, 14.0) << "played back at " << played.x << ", " << played.y;
     EXPECT_NEAR(played.y, before.y + shift.y, 14.0) << "played back at " << played.x << ", " << played.y;
+}
+
+// The colour and brush windows floating over the main window fade while the pointer moves over
+// the canvas.
+TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
+{
+    StartProgram();
+    TGLSceneViewer* canvas = Window().Canvas();
+    auto formOf = [](QWidget* panel) -> TFormDockable* {
+        for (QWidget* w = panel; w; w = w->parentWidget())
+            if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
+        return nullptr;
+    };
+    const struct {
+        const char* Name;
+        QWidget* Panel;
+    } windows[] = {{"colour", Window().ColorPanel()}, {"brush", Window().BrushPanel()}};
+    // The pointer over the canvas's top left corner; the windows float over its bottom right.
+    const QPoint at(30, 30);
+    QCursor::setPos(canvas->mapToGlobal(at));
+    ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == canvas->mapToGlobal(at); }, 5000));
+    const QPoint corner = canvas->mapToGlobal(QPoint(canvas->width() / 2, canvas->height() / 2));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        TFormDockable* form = formOf(w.Panel);
+        ASSERT_NE(form, nullptr);
+        form->setFloating(true);
+        form->show();
+        form->setGeometry(QRect(corner, QSize(200, 200)));
+        ASSERT_TRUE(WaitUntil([&] { return form->isVisible() && form->isFloating(); }, 5000));
+        form->SetSemiHidden(false);
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    for (const auto& w : windows) EXPECT_TRUE(formOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
 }
 
 // A fast stroke on frames so slow that each hands the brush a dozen moves at once is recorded
@@ -1251,7 +1300,7 @@ TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)
     EXPECT_EQ(bench->ScoreText(), QString("Score: %1").arg(bench->LastBenchmarkScore()));
     GrabToPng(*bench, "program-benchmark");
     EXPECT_FALSE(Window().SystemPaused());
-    EXPECT_TRUE(Window().BrushDrivingEnabled);
+    EXPECT_TRUE(Window().Pointer().BrushDrivingEnabled);
 }
 
 // The auto-saver's timer runs from the start, every 15 minutes; its step (also the "\" key)

@@ -195,7 +195,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_DirectTilt_SwapXY", [](auto& d) { Click(d, "CheckBox_DirectTilt_SwapXY"); },
          [&] { return Window().InputManager().Stylus.SwapXY; }},
         {"CheckBox_Mouse_Button_Flipped", [](auto& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); },
-         [&] { return Window().MouseButtonsFlipped; }},
+         [&] { return Window().Pointer().MouseButtonsFlipped; }},
         {"CheckBox_OpenGL_Debug_Context2", [](auto& d) { Click(d, "CheckBox_OpenGL_Debug_Context2"); },
          [&] { return Window().RelayDebugContext(); }},
         {"CheckBox_IncludePNGForCopyToClipboard", [](auto& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); },
@@ -205,12 +205,12 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_Show_Brand", [](auto& d) { Click(d, "CheckBox_Show_Brand"); },
          [&] { return !Window().BrandVisible() && !Window().HUD().Scene().Node("HUDBrandname").Visible(); }, logoShown},
         {"CheckBox_SkipPressureForPenState", [](auto& d) { Click(d, "CheckBox_SkipPressureForPenState"); },
-         [&] { return !Window().PressureForPenState(); }, [&] { return Window().PressureForPenState(); }},
+         [&] { return !Window().Pointer().PressureForPenState(); }, [&] { return Window().Pointer().PressureForPenState(); }},
         {"CheckBox_SaveBackupPaintMap", [](auto& d) { Click(d, "CheckBox_SaveBackupPaintMap"); },
          [&] { return !Commands().IO()->SaveBackupPaintMap; }, [&] { return Commands().IO()->SaveBackupPaintMap; }},
         {"CheckBox_MultiMouse", [](auto& d) { Click(d, "CheckBox_MultiMouse"); },
-         [&] { return Window().MultiMouseEnabled && Dialog()->MultiMouseEnabled(); },
-         [&] { return !Window().MultiMouseEnabled && !Dialog()->MultiMouseEnabled(); }},
+         [&] { return Window().Pointer().MultiMouseEnabled && Dialog()->MultiMouseEnabled(); },
+         [&] { return !Window().Pointer().MultiMouseEnabled && !Dialog()->MultiMouseEnabled(); }},
     };
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
         // The suite's tests share one process, and its dialog: the copy box as the factory has it.
@@ -266,14 +266,14 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_FALSE(Program->UpdateCheckDue());
     EXPECT_TRUE(Window().HUD().Scene().QuickStrokeMode.Enabled());
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
-    EXPECT_TRUE(Window().MouseButtonsFlipped);
+    EXPECT_TRUE(Window().Pointer().MouseButtonsFlipped);
     EXPECT_TRUE(Window().RelayDebugContext());
     EXPECT_FALSE(Window().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
     EXPECT_FALSE(Window().BrandVisible());
-    EXPECT_FALSE(Window().PressureForPenState());
+    EXPECT_FALSE(Window().Pointer().PressureForPenState());
     EXPECT_FALSE(Commands().IO()->SaveBackupPaintMap);
-    EXPECT_TRUE(Window().MultiMouseEnabled);
+    EXPECT_TRUE(Window().Pointer().MultiMouseEnabled);
     ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
         Click(d, "CheckBox_Allow_MultipleInstance");
         // The suite's tests share one home: the left button paints again for them, and the pen,
@@ -284,11 +284,11 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
             Click(d, box);
     }));
     EXPECT_FALSE(MultipleInstancesAllowed());
-    EXPECT_FALSE(Window().MouseButtonsFlipped);
+    EXPECT_FALSE(Window().Pointer().MouseButtonsFlipped);
     EXPECT_TRUE(logoShown());
-    EXPECT_TRUE(Window().PressureForPenState());
+    EXPECT_TRUE(Window().Pointer().PressureForPenState());
     EXPECT_TRUE(Commands().IO()->SaveBackupPaintMap);
-    EXPECT_FALSE(Window().MultiMouseEnabled);
+    EXPECT_FALSE(Window().Pointer().MultiMouseEnabled);
 }
 
 TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)

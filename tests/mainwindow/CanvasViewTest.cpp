@@ -342,7 +342,7 @@ protected:
 
 TEST_F(CanvasAfterCommands, EachCommandShowsWhatItMadeAtTheNextFrame)
 {
-    Form->PointerClockNs = [this] { return ClockNs; };
+    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
     TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
     Form->Camera().SetPixelScale(1.0f);
     Form->Camera().SetAngleDeg(0);

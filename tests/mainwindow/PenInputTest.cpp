@@ -62,7 +62,7 @@ protected:
         options.Width = 192;
         options.Height = 128;
         Form = MakeMainWindow(options, TWindowPanels::None());
-        Form->PointerClockNs = [this] { return FrameClockNs; };
+        Form->Pointer().PointerClockNs() = [this] { return FrameClockNs; };
         Form->resize(900, 640);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
@@ -651,19 +651,19 @@ TEST_F(PenInputTest, DispatchRules)
 {
     const QPointF on = Form->GetCursorPosFromScenePos({0.5f, 0.5f});
     // A second press while one is held is ignored.
-    Form->CatchAllPointerDown(ssLeft, on, TPointerType::ptMouse);
+    Form->Pointer().CatchAllPointerDown(ssLeft, on, TPointerType::ptMouse);
     ASSERT_TRUE(Form->SceneCursor().Pressed);
     const glm::vec2 first = Form->SceneCursor().Point;
-    Form->CatchAllPointerDown(ssLeft | ssPen, Form->GetCursorPosFromScenePos({2.0f, 1.0f}), TPointerType::ptPen);
+    Form->Pointer().CatchAllPointerDown(ssLeft | ssPen, Form->GetCursorPosFromScenePos({2.0f, 1.0f}), TPointerType::ptPen);
     EXPECT_EQ(Form->SceneCursor().Point, first);
-    Form->CatchAllPointerUp(ssLeft, on, TPointerType::ptMouse);
+    Form->Pointer().CatchAllPointerUp(ssLeft, on, TPointerType::ptMouse);
     EXPECT_FALSE(Form->SceneCursor().Pressed);
     // A press off the paper starts no stroke.
-    Form->CatchAllPointerDown(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
+    Form->Pointer().CatchAllPointerDown(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
     EXPECT_FALSE(Form->SceneCursor().Pressed);
-    Form->CatchAllPointerUp(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
+    Form->Pointer().CatchAllPointerUp(ssLeft, QPointF(2, 2), TPointerType::ptMouse);
     // One-finger painting off: the finger pans, no stroke.
-    Form->OneFingerTouch.Paint = false;
+    Form->Pointer().OneFingerTouch.Paint = false;
     QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, on.toPoint());
     EXPECT_FALSE(Form->SceneCursor().Pressed);
     const glm::vec2 centre = Form->Camera().Center();
@@ -671,7 +671,7 @@ TEST_F(PenInputTest, DispatchRules)
     QTest::touchEvent(Canvas(), TestTouchScreen()).release(0, on.toPoint() + QPoint(30, 0));
     EXPECT_NE(Form->Camera().Center(), centre);
     // Once the pan has been drawn, a painting finger paints.
-    Form->OneFingerTouch.Paint = true;
+    Form->Pointer().OneFingerTouch.Paint = true;
     const int frames = Form->CadencerCount();
     ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > frames; }, 10000));
     QTest::touchEvent(Canvas(), TestTouchScreen()).press(0, on.toPoint());
@@ -681,13 +681,13 @@ TEST_F(PenInputTest, DispatchRules)
     // A middle click within 2 pixels (Manhattan) is a click; further is a pan.
     QTest::mousePress(Canvas(), Qt::MiddleButton, {}, on.toPoint());
     QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, on.toPoint() + QPoint(1, 1));
-    EXPECT_EQ(Form->MiddleClicks(), 1);
+    EXPECT_EQ(Form->Pointer().MiddleClicks(), 1);
     QTest::mousePress(Canvas(), Qt::MiddleButton, {}, on.toPoint());
     QMouseEvent move(QEvent::MouseMove, on + QPointF(2, 1), Canvas()->mapToGlobal(on + QPointF(2, 1)), Qt::NoButton,
                      Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(Canvas(), &move);
     QTest::mouseRelease(Canvas(), Qt::MiddleButton, {}, on.toPoint() + QPoint(2, 1));
-    EXPECT_EQ(Form->MiddleClicks(), 1);
+    EXPECT_EQ(Form->Pointer().MiddleClicks(), 1);
 }
 
 // The sprayer's share of the dispatch: in sprayer mode the left press opens the source for as

@@ -1,11 +1,15 @@
-// Pen, mouse and touch on the canvas: the viewer's input side, the pointer dispatch
-// (CatchAllPointerDown / Move / Up), pen samples to the brush, touch and two-finger gestures,
-// and the per-frame key poll.
+// Pen, mouse and touch on the canvas: the pointer dispatch (CatchAllPointerDown / Move / Up),
+// pen samples to the brush, touch and two-finger gestures, and the per-frame key poll.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "gl/GLTargetOps.h"
 
-#include "mainwindow/FormMain.h"
-#include "mainwindow/DialCapture.h"
+#include "mainwindow/PointerInputController.h"
+
+#include "gl/CanvasCamera.h"
+#include "mainwindow/CanvasViewController.h"
+#include "mainwindow/HUDController.h"
+#include "mainwindow/SceneCursor.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "brush/BrushHead.h"
 #include "input/devices/TiltTarget.h"
@@ -78,84 +82,30 @@ TShiftState ButtonBit(Qt::MouseButton b)
 
 } // namespace
 
-// ---------------------------------------------------------------- the viewer's input side
+TPointerInputController::TPointerInputController(TPointerInputHost& host) : FHost(host) {}
 
-void TGLSceneViewer::tabletEvent(QTabletEvent* e)
+TPointerInputController::~TPointerInputController()
 {
-    e->accept();  // taken here: no mouse event is made of it
-    if (OnTablet) OnTablet(e);
+    // The canvas outlives the controller (the window's widgets go after its members): events it
+    // gets while the window's widgets are destroyed reach nothing of the pointer any more.
+    if (!FCanvas) return;
+    FCanvas->OnMousePress = FCanvas->OnMouseMove = FCanvas->OnMouseRelease = nullptr;
+    FCanvas->OnTablet = nullptr;
+    FCanvas->OnTouchDown = FCanvas->OnTouchMove = FCanvas->OnTouchUp = nullptr;
+    FCanvas->OnTouchCancel = FCanvas->OnMouseEnter = FCanvas->OnMouseLeave = nullptr;
 }
 
-void TGLSceneViewer::enterEvent(QEnterEvent* e)
-{
-    QOpenGLWidget::enterEvent(e);
-    FMouseInControl = true;
-    if (OnMouseEnter) OnMouseEnter();
-}
+TCanvasCamera& TPointerInputController::Camera() { return FHost.View().Camera(); }
 
-void TGLSceneViewer::leaveEvent(QEvent* e)
+glm::vec2 TPointerInputController::DevicePoint(QPointF pos) const
 {
-    QOpenGLWidget::leaveEvent(e);
-    FMouseInControl = false;
-    if (OnMouseLeave) OnMouseLeave();
-}
-
-void TGLSceneViewer::SetVSync(bool sync)
-{
-    // The interval is part of the context's format: it holds from the next context on.
-    QSurfaceFormat f = format();
-    if (f.swapInterval() == (sync ? 1 : 0)) return;
-    f.setSwapInterval(sync ? 1 : 0);
-    if (!context()) setFormat(f);
-}
-
-bool TGLSceneViewer::event(QEvent* e)
-{
-    switch (e->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        DispatchTouch(static_cast<QTouchEvent*>(e));
-        e->accept();
-        return true;
-    case QEvent::TouchCancel:
-        if (OnTouchCancel) OnTouchCancel();
-        e->accept();
-        return true;
-    default: return QOpenGLWidget::event(e);
-    }
-}
-
-void TGLSceneViewer::DispatchTouch(QTouchEvent* e)
-{
-    const bool fromPen = e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Stylus;
-    if (fromPen && !PenAsTouch) return;
-    const auto& points = e->points();
-    const int count = int(points.size());
-    for (const QEventPoint& p : points) {
-        const QPointF pos = p.position();
-        const QSizeF d = p.ellipseDiameters();
-        const int w = int(std::lround(d.width() * 100)), h = int(std::lround(d.height() * 100));
-        const unsigned id = unsigned(p.id());
-        const int x = int(std::lround(pos.x())), y = int(std::lround(pos.y()));
-        switch (p.state()) {
-        case QEventPoint::Pressed:
-            if (OnTouchDown) OnTouchDown(x, y, w, h, id, count, fromPen);
-            break;
-        case QEventPoint::Updated:
-            if (OnTouchMove) OnTouchMove(x, y, w, h, id, count, fromPen);
-            break;
-        case QEventPoint::Released:
-            if (OnTouchUp) OnTouchUp(x, y, w, h, id, count, fromPen);
-            break;
-        default: break;
-        }
-    }
+    const double dpr = FCanvas->devicePixelRatioF();
+    return {float(pos.x() * dpr), float(pos.y() * dpr)};
 }
 
 // ---------------------------------------------------------------- wiring
 
-void TFormMain::InitPointerInput()
+void TPointerInputController::CreateInputManager()
 {
     FInputManager = std::make_unique<TInputManager>();
     TStylusHandler& stylus = FInputManager->Stylus;
@@ -166,7 +116,12 @@ void TFormMain::InitPointerInput()
     FInputManager->RemoteTiltSensor.OnLog = [](const std::string& line) {
         if (auto* c = Console()) c->Display(line);
     };
-    PrepareDialStart(*this);
+}
+
+void TPointerInputController::Start(TGLSceneViewer& canvas)
+{
+    FCanvas = &canvas;
+    TStylusHandler& stylus = FInputManager->Stylus;
     FInputManager->Initialize(true, false);
     stylus.OnProcessPacket = [this](const TTablet6DOF& t, int button, bool ignoreOrientation, bool eraser, bool mouseMode,
                                     std::uint64_t id) { OnStylusPacket(t, button, ignoreOrientation, eraser, mouseMode, id); };
@@ -194,15 +149,15 @@ void TFormMain::InitPointerInput()
     // Shift swaps the eye-dropper's reference source: it samples again at once.
     FCursorManager.OnShiftChange = [this] { EyeDropperOnMouseMove(); };
     FCursorManager.SetShowCursor(true);
-    FCursorManager.EraserErasing = [this] { return FSession && FSession->Head().Eraser.IsErasing(); };
+    FCursorManager.EraserErasing = [this] { return FHost.Session() && FHost.Session()->Head().Eraser.IsErasing(); };
     FCanvas->setAttribute(Qt::WA_AcceptTouchEvents);
 
     FCanvas->OnMousePress = [this](QMouseEvent* e) {
-        ResetIdle();
+        FHost.ResetIdle();
         // The side buttons carry out the tasks the shortcut dialog gives them, as the browser's
         // back and forward keys do.
         if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) {
-            FCommands->RunAction(e->button() == Qt::BackButton ? QStringLiteral("Action_App_Back") : QStringLiteral("Action_App_Forward"));
+            FHost.RunCommand(e->button() == Qt::BackButton ? QStringLiteral("Action_App_Back") : QStringLiteral("Action_App_Forward"));
             return;
         }
         const TShiftState shift = SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped);
@@ -216,23 +171,22 @@ void TFormMain::InitPointerInput()
     };
     FCanvas->OnMouseMove = [this](QMouseEvent* e) {
         FPointerOutside = false;
-        ResetIdle();
+        FHost.ResetIdle();
         // Tool windows floating over the canvas fade while the pointer works elsewhere.
-        for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
-            if (w) w->AutoSemiHide(this);
+        FHost.FadeFloatingToolWindows();
         FPointerTime.NoteEventTime(e->timestamp(), false);
         CatchAllPointerMove(SwappedButtons(ShiftOf(e->buttons(), e->modifiers()), MouseButtonsFlipped), e->position(),
                             TPointerType::ptMouse);
     };
     FCanvas->OnMouseRelease = [this](QMouseEvent* e) {
-        ResetIdle();
+        FHost.ResetIdle();
         if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) return;
         const TShiftState up = SwappedButtons(ButtonBit(e->button()) | ShiftOf({}, e->modifiers()), MouseButtonsFlipped);
         // A right click that tilted nothing carries out the shortcut dialog's right-click task.
-        if ((up & ssRight) && FRightMouseButtonDown && !FRightDragRotatedBrush && !(up & ssCtrl) && Shortcuts)
-            Shortcuts->RightClick();
+        if ((up & ssRight) && FRightMouseButtonDown && !FRightDragRotatedBrush && !(up & ssCtrl) && FHost.ShortcutFrames())
+            FHost.ShortcutFrames()->RightClick();
         FPointerTime.NoteEventTime(e->timestamp(), false);
-        FHUD.ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
+        FHost.HUD().ToggleMMBMenuOnUp(e->button() == Qt::MiddleButton && MiddleReleaseIsClick(e->position()), e->position());
         CatchAllPointerUp(up, e->position(), TPointerType::ptMouse);
     };
     FCanvas->OnTablet = [this](QTabletEvent* e) {
@@ -264,12 +218,12 @@ void TFormMain::InitPointerInput()
         // The pointer is over no icon now: the next frame takes the icon's hint away.
         FPointerOutside = true;
         FInputManager->Stylus.SetCursorOnSubPixelAccuracy(false);
-        ResetIdle();
+        FHost.ResetIdle();
     };
     FManipulator.OnManipulate = [this](TManipulator&, const TManipulationValues& v) { GLSceneViewerManipulate(v); };
 }
 
-void TFormMain::ApplySceneCursor(TSceneCursorId id)
+void TPointerInputController::ApplySceneCursor(TSceneCursorId id)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;
     switch (id) {
@@ -285,40 +239,29 @@ void TFormMain::ApplySceneCursor(TSceneCursorId id)
     if (FCanvas->cursor().shape() != shape) FCanvas->setCursor(shape);
 }
 
-glm::vec2 TFormMain::DevicePoint(QPointF pos) const
-{
-    const double dpr = FCanvas->devicePixelRatioF();
-    return {float(pos.x() * dpr), float(pos.y() * dpr)};
-}
-
-QPointF TFormMain::ViewCentre() const { return QPointF(FCanvas->width() / 2.0, FCanvas->height() / 2.0); }
-
-void TFormMain::ResetGestureRotation() { FManipulator.ResetStartedWithRotation(); }
-
-void TFormMain::RepaintCanvas() { FCanvas->update(); }
-
 // ---------------------------------------------------------------- dispatch
 
-void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType)
+void TPointerInputController::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType pointerType)
 {
+    TPaintingSession* const session = FHost.Session();
     if (auto* c = Console())
         c->DebugMsg("CatchAllPointerDown() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
-    if (FSceneCursor.Pressed && !FSceneCursor.ReleasePending) return;  // a second press while one is held
-    FSceneCursor.ReleasePending = false;  // a new press before the frame step took the release
+    if (Cursor().Pressed && !Cursor().ReleasePending) return;  // a second press while one is held
+    Cursor().ReleasePending = false;  // a new press before the frame step took the release
     if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->DoOnLeave(false);  // a canvas press closes the popup
     if (pointerType == TPointerType::ptTouch && !OneFingerTouch.Paint) return;
-    if (!FSession) return;
-    FHUD.PointerDown(shift, pos);  // icons, geometric aid
+    if (!session) return;
+    FHost.HUD().PointerDown(shift, pos);  // icons, geometric aid
     const bool left = shift & ssLeft;
     if (left && EyeDropperPress(pos)) return;
-    if (left && !FManipulating && !FUserPanning && FHUD.CursorCanStartStroke(pos)) {
-        if (FStroking) RecoverFromBrushDown();
+    if (left && !FManipulating && !FUserPanning && FHost.HUD().CursorCanStartStroke(pos)) {
+        if (FHost.Stroking()) FHost.RecoverFromBrushDown();
         UpdateSceneCursor(pos);
         // A point off the paper starts nothing: no stroke at a previous start point.
-        if (FSceneCursor.Hit) {
-            FSceneCursor.Pressed = true;
-            FSceneCursor.DownPoint = FSceneCursor.Point;
-            FSceneCursor.Trail.clear();
+        if (Cursor().Hit) {
+            Cursor().Pressed = true;
+            Cursor().DownPoint = Cursor().Point;
+            Cursor().Trail.clear();
             FPenDriving = pointerType == TPointerType::ptPen;
         }
     }
@@ -327,14 +270,14 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
     FRightDragRotatedBrush = false;
     if (FRightMouseButtonDown) FRightDragStartScreenPos = QCursor::pos();
     // The brush shows in detail while it paints, and while the right button tilts it.
-    const bool rightTilts = FRightMouseButtonDown && FSession->Settings().ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl) ==
+    const bool rightTilts = FRightMouseButtonDown && session->Settings().ItemIndex(TSettingId::sComboBoxEx_BrushTiltControl) ==
                                                          RightButtonBrushTiltControl;
-    if ((FSceneCursor.Pressed || rightTilts) && Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(true);
+    if (Cursor().Pressed || rightTilts) FHost.ForceBrushDetails(true);
     FZoomDrag = FRotateDrag = false;
     if (FCursorManager.ZoomState()) {
         FZoomDrag = left;
         FStartPt = pos;
-        FStartPixelScale = GetPixelScaling();
+        FStartPixelScale = Camera().PixelScale();
     } else if (FCursorManager.RotateState()) {
         FRotateDrag = left;
         FRotateAnchorLastPos = pos;
@@ -342,16 +285,17 @@ void TFormMain::CatchAllPointerDown(TShiftState shift, QPointF pos, TPointerType
         FUserPanning = (shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
         FUserPanning = FUserPanning && !FCursorManager.AnySpaceCompKey();
         if (FUserPanning && left && FCursorManager.MoveKeyPressed)
-            StartPanLayer(pos, FSession->Settings().Checked(TSettingId::sSpdBtn_Apply_All_Layers));
+            StartPanLayer(pos, session->Settings().Checked(TSettingId::sSpdBtn_Apply_All_Layers));
     }
     FInputManager->Mouse2D.MouseDragging = true;
 }
 
-void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType, int /*TouchWidth*/,
-                                    int /*TouchHeight*/, unsigned /*TouchID*/)
+void TPointerInputController::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType pointerType,
+                                                  int /*TouchWidth*/, int /*TouchHeight*/, unsigned /*TouchID*/)
 {
+    TPaintingSession* const session = FHost.Session();
     FInputManager->Mouse2D.NewShift = shift;
-    FHUD.PointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
+    FHost.HUD().PointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {
         const QPointF d = pos - FMMBDownPos;
         FJustMMBDrag = std::abs(d.x()) + std::abs(d.y()) > MiddleClickTravel;
@@ -361,40 +305,40 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
         return;
     }
     if (FUserPanning) {
-        FView.PanViewByScreenDelta(pos - FPanningLastPos);
+        FHost.View().PanViewByScreenDelta(pos - FPanningLastPos);
         FPanningLastPos = pos;
         return;
     }
     if (FZoomDrag) {
         const double r = std::lround(200 * FCanvas->devicePixelRatioF());
         const QPointF d = pos - FStartPt;
-        FView.SetPixelScale(float(FStartPixelScale * (d.x() / r + 1) * (d.y() / r + 1)));
+        FHost.View().SetPixelScale(float(FStartPixelScale * (d.x() / r + 1) * (d.y() / r + 1)));
         return;
     }
     if (FRotateDrag) {
         const QPointF c(FCanvas->width() / 2.0, FCanvas->height() / 2.0);
         const QPointF a = FRotateAnchorLastPos - c, b = pos - c;
         const double delta = std::atan2(b.x(), b.y()) - std::atan2(a.x(), a.y());
-        FView.RotateViewAbout(c, float(delta * 180 / std::numbers::pi));
+        FHost.View().RotateViewAbout(c, float(delta * 180 / std::numbers::pi));
         FRotateAnchorLastPos = pos;
         return;
     }
     // A right drag tilts the brush where it stands (up and down: pitch, left and right: roll),
     // with Shift twists it; a degree per pixel.
-    if (FRightMouseButtonDown && FSession && pointerType != TPointerType::ptTouch) {
+    if (FRightMouseButtonDown && session && pointerType != TPointerType::ptTouch) {
         const QPointF d = pos - FPanningLastPos;
         FPanningLastPos = pos;
         if (d.isNull()) return;
-        TBrushPose pose = FSession->BrushPose();
+        TBrushPose pose = session->BrushPose();
         if (shift & ssShift) {
             pose.Turn -= float(d.x());
         } else {
             pose.Pitch = std::clamp(pose.Pitch - float(d.y()), -90.0f, 90.0f);
             pose.Roll = std::clamp(pose.Roll - float(d.x()), -90.0f, 90.0f);
         }
-        FSession->SetBrushPose(pose, true);
+        session->SetBrushPose(pose, true);
         FRightDragRotatedBrush = true;
-        ResetIdle();
+        FHost.ResetIdle();
         return;
     }
     // The touch that pans moves nothing else.
@@ -403,84 +347,88 @@ void TFormMain::CatchAllPointerMove(TShiftState shift, QPointF pos, TPointerType
     EyeDropperOnMouseMove();
 }
 
-void TFormMain::EyeDropperOnMouseMove()
+void TPointerInputController::EyeDropperOnMouseMove()
 {
-    if (!FSession) return;
-    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    TPaintingSession* const session = FHost.Session();
+    if (!session) return;
+    TEyeDropper& dropper = session->Support().EyeDropper;
     if (!dropper.Enabled()) return;
-    const glm::vec2 at = FSceneCursor.Point;
-    dropper.UpdatePosition({at.x, at.y}, FCamera.SceneScale());
+    const glm::vec2 at = Cursor().Point;
+    dropper.UpdatePosition({at.x, at.y}, Camera().SceneScale());
     // Sampling half way, the colour taken at the press stays for the stroke.
     if (dropper.SampleHalfWay() && dropper.StrokeDown()) return;
     FCanvas->makeCurrent();
-    if (!FPaperSampler) FPaperSampler = std::make_unique<TPaperSampler>(FSession->Sim().TextureOp());
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    if (!FPaperSampler) FPaperSampler = std::make_unique<TPaperSampler>(session->Sim().TextureOp());
+    const TDim2D paint = session->Sim().GridDim(TSimGrid::sgPaint);
     const TEyeDropperSources sources =
-        EyeDropperSourcesFor(dropper.EyeDropperInclude(), FCursorManager.ShiftPressed, FSession->Support().Overlay,
-                             FSession->Support().Underlay, FSession->Sim().PaperSize(), {float(paint.Width), float(paint.Height)});
+        EyeDropperSourcesFor(dropper.EyeDropperInclude(), FCursorManager.ShiftPressed, session->Support().Overlay,
+                             session->Support().Underlay, session->Sim().PaperSize(), {float(paint.Width), float(paint.Height)});
     const std::vector<TEyeDropperProbe> probes =
-        MakeEyeDropperProbes(*FPaperSampler, FSession->Sim(), &FSession->Layers(), sources, at);
+        MakeEyeDropperProbes(*FPaperSampler, session->Sim(), &session->Layers(), sources, at);
     const bool alphaFromRGB =
-        TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode) == TArtworkAlphaMode::laAlphaFromRGB;
+        TArtworkAlphaMode(session->Paper().ArtworkInfo.ArtworkAlphaMode) == TArtworkAlphaMode::laAlphaFromRGB;
     // Nothing accepted: the empty paper's white.
     dropper.SampleColor(probes, TVector4f{1.0f, 1.0f, 1.0f, 1.0f}, alphaFromRGB);
     BindFramebuffer(FCanvas->defaultFramebufferObject());
 }
 
-bool TFormMain::EyeDropperPress(QPointF pos)
+bool TPointerInputController::EyeDropperPress(QPointF pos)
 {
-    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    TPaintingSession* const session = FHost.Session();
+    TEyeDropper& dropper = session->Support().EyeDropper;
     if (!dropper.Enabled()) return false;
     // The press is the eye-dropper's: the brush does not come down; the colour under the pointer
     // loads onto it while the press lasts.
     UpdateSceneCursor(pos);
     EyeDropperOnMouseMove();
-    if (FSceneCursor.Hit) {
+    if (Cursor().Hit) {
         dropper.SetStrokeDown(true);
-        FEyeDropperPressure = FPenDriving ? FSession->Head().Pressure() : EyeDropperMousePressure;
-        FSession->Head().BrushLoading->OnStrokeDown(dropper.CurrentColor(), dropper.SampleHalfWay() ? 0.5f : 1.0f);
-        ResetIdle();
+        FEyeDropperPressure = FPenDriving ? session->Head().Pressure() : EyeDropperMousePressure;
+        session->Head().BrushLoading->OnStrokeDown(dropper.CurrentColor(), dropper.SampleHalfWay() ? 0.5f : 1.0f);
+        FHost.ResetIdle();
     }
     return true;
 }
 
-void TFormMain::EyeDropperRelease()
+void TPointerInputController::EyeDropperRelease()
 {
-    if (!FSession) return;
-    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    TPaintingSession* const session = FHost.Session();
+    if (!session) return;
+    TEyeDropper& dropper = session->Support().EyeDropper;
     if (!dropper.StrokeDown()) return;
     dropper.SetStrokeDown(false);
-    FSession->Head().BrushLoading->OnStrokeUp();
+    session->Head().BrushLoading->OnStrokeUp();
 }
 
-void TFormMain::EyeDropperFrameStep()
+void TPointerInputController::EyeDropperFrameStep()
 {
-    if (!FSession) return;
-    TEyeDropper& dropper = FSession->Support().EyeDropper;
+    TPaintingSession* const session = FHost.Session();
+    if (!session) return;
+    TEyeDropper& dropper = session->Support().EyeDropper;
     if (!dropper.Enabled() || !dropper.StrokeDown()) return;
     // Held on the canvas: the longer and firmer the press, the more of the sampled colour loads.
-    TBrushLoading& loading = *FSession->Head().BrushLoading;
+    TBrushLoading& loading = *session->Head().BrushLoading;
     dropper.PickColor(FEyeDropperPressure, TPaintingSession::FrameSec, loading.MasterAlpha, loading,
-                      TArtworkAlphaMode(FSession->Paper().ArtworkInfo.ArtworkAlphaMode));
-    ResetIdle();
+                      TArtworkAlphaMode(session->Paper().ArtworkInfo.ArtworkAlphaMode));
+    FHost.ResetIdle();
 }
 
-bool TFormMain::MiddleReleaseIsClick(QPointF pos) const
+bool TPointerInputController::MiddleReleaseIsClick(QPointF pos) const
 {
     const QPointF d = pos - FMMBDownPos;
     return FMMBDown && !FJustMMBDrag && std::abs(d.x()) + std::abs(d.y()) <= MiddleClickTravel;
 }
 
-void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
+void TPointerInputController::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /*PointerType*/)
 {
     if (auto* c = Console()) c->DebugMsg("CatchAllPointerUp() [" + ShiftStateToString(shift) + "] y = " + std::to_string(int(pos.y())));
     if (shift & ssLeft || !(shift & (ssRight | ssMiddle))) {
         // Moves the frame steps have not walked yet are painted before the brush lifts.
-        if (FSceneCursor.Pressed && FStroking && !FSceneCursor.Trail.empty()) FSceneCursor.ReleasePending = true;
-        else FSceneCursor.Pressed = false;
+        if (Cursor().Pressed && FHost.Stroking() && !Cursor().Trail.empty()) Cursor().ReleasePending = true;
+        else Cursor().Pressed = false;
         EyeDropperRelease();
     }
-    FHUD.PointerUp(shift);
+    FHost.HUD().PointerUp(shift);
     if ((shift & ssMiddle) && FMMBDown) {
         const bool click = MiddleReleaseIsClick(pos);
         FMMBDown = false;
@@ -489,7 +437,7 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
             if (OnMiddleButtonClick) OnMiddleButtonClick();
         }
     }
-    if (FRotateDrag) FView.SnapToRightAngles(1.0f);
+    if (FRotateDrag) FHost.View().SnapToRightAngles(1.0f);
     // After a tilt the pointer goes back to where the drag began, over the brush.
     if (FRightMouseButtonDown && FRightDragRotatedBrush) QCursor::setPos(FRightDragStartScreenPos);
     FUserPanning = false;
@@ -497,58 +445,61 @@ void TFormMain::CatchAllPointerUp(TShiftState shift, QPointF pos, TPointerType /
     FZoomDrag = FRotateDrag = false;
     FRightMouseButtonDown = false;
     FRightDragRotatedBrush = false;
-    if (Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(false);
+    FHost.ForceBrushDetails(false);
     FInputManager->Mouse2D.MouseDragging = false;
     FInputManager->SetNoInputForAWhile();
 }
 
 // ---------------------------------------------------------------- moving layer content
 
-void TFormMain::StartPanLayer(QPointF pos, bool allLayers)
+void TPointerInputController::StartPanLayer(QPointF pos, bool allLayers)
 {
-    if (!FSession || FLayerPanBegun) return;
+    TPaintingSession* const session = FHost.Session();
+    if (!session || FLayerPanBegun) return;
     FLayerPanStart = pos;
     if (auto* c = Console()) c->DebugMsg("FStartPt " + std::to_string(int(pos.x())) + " " + std::to_string(int(pos.y())), 3);
     FCanvas->makeCurrent();
-    FSession->Undo().SaveToUndo(true,
+    session->Undo().SaveToUndo(true,
                                 NewUndoOperation(allLayers ? TUndoAction::uaAllLayers : TUndoAction::uaActiveLayer,
                                                  TMyRect{-1, 0, 0, 0}, true, TQuarter::qtUndefined, 0),
                                 true);
-    FSession->Paper().TranslateBegin(allLayers);
+    session->Paper().TranslateBegin(allLayers);
     FLayerPanBegun = true;
 }
 
-void TFormMain::DoPanLayer(QPointF pos)
+void TPointerInputController::DoPanLayer(QPointF pos)
 {
-    if (!FSession || !FLayerPanBegun) return;
+    TPaintingSession* const session = FHost.Session();
+    if (!session || !FLayerPanBegun) return;
     // Always the whole offset from where the drag began: the paper moves its content from the
     // copy it took at the start, so no rounding adds up along the drag.
-    const glm::vec2 delta = FCamera.ScreenToScene(DevicePoint(pos)) - FCamera.ScreenToScene(DevicePoint(FLayerPanStart));
+    const glm::vec2 delta = Camera().ScreenToScene(DevicePoint(pos)) - Camera().ScreenToScene(DevicePoint(FLayerPanStart));
     if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
     FLayerPanActive = true;
-    FSession->Sim().Env.LayerPanning = true;  // the brush lays no paint while the content moves
+    session->Sim().Env.LayerPanning = true;  // the brush lays no paint while the content moves
     FCanvas->makeCurrent();
-    FSession->TranslatePaper(delta.x, delta.y);
-    UpdateAllCache();
-    ResetIdle();
+    session->TranslatePaper(delta.x, delta.y);
+    FHost.UpdateAllCache();
+    FHost.ResetIdle();
 }
 
-void TFormMain::EndPanLayer()
+void TPointerInputController::EndPanLayer()
 {
+    TPaintingSession* const session = FHost.Session();
     if (!FLayerPanBegun) return;
     // A press without a move ends its pan too: the paper never stays in the middle of one.
     FLayerPanBegun = FLayerPanActive = false;
-    if (!FSession) return;
-    FSession->Sim().Env.LayerPanning = false;
+    if (!session) return;
+    session->Sim().Env.LayerPanning = false;
     FCanvas->makeCurrent();
-    FSession->Paper().TranslateEnd();
-    if (FLayersPanel) FLayersPanel->RefreshThumbnails();
-    UpdateAllCache();
+    session->Paper().TranslateEnd();
+    FHost.RefreshLayerThumbnails();
+    FHost.UpdateAllCache();
 }
 
 // ---------------------------------------------------------------- pen
 
-void TFormMain::SetPressureForPenState(bool on)
+void TPointerInputController::SetPressureForPenState(bool on)
 {
     FPressureForPenState = on;
     if (on || !FPenDownByPressure) return;
@@ -557,9 +508,9 @@ void TFormMain::SetPressureForPenState(bool on)
     CatchAllPointerUp(ssPen | ssLeft, FCanvas->mapFromGlobal(QCursor::pos()), TPointerType::ptPen);
 }
 
-void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
+void TPointerInputController::GLSceneViewerTabletEvent(QTabletEvent* e)
 {
-    ResetIdle();
+    FHost.ResetIdle();
     // The stylus data stream, while its window exists: one line per pen reading, in the order
     // its status line announces (Type Pos Sub-pixel-Pos Pressure Tilt Twist); a touching pen in
     // blue, a hovering one in grey.
@@ -598,18 +549,18 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
         FBarrelMoved = FBarrelMoved || std::abs(d.x()) + std::abs(d.y()) > 2 * MiddleClickTravel;
     } else if (barrel && e->type() == QEvent::TabletRelease && FBarrelArmed) {
         FBarrelArmed = false;
-        if (!FBarrelMoved && Shortcuts) Shortcuts->RightClick();
+        if (!FBarrelMoved && FHost.ShortcutFrames()) FHost.ShortcutFrames()->RightClick();
     }
-    const bool barrelTilts = FSession && FSession->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt);
+    const bool barrelTilts = FHost.Session() && FHost.Session()->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt);
     if (barrel && !barrelTilts) return;
     // A smoothing helper moves the system pointer: the pen's path is the pointer's.
     const QPointF at = LNPCompatible ? QPointF(FCanvas->mapFromGlobal(QCursor::pos())) : e->position();
     // Each move keeps the pressure the pen had there: a frame that takes a bunch of moves at once
     // walks them each at its own, not at the frame's one reading. The frame's reading stays the
     // pressure of a pen that rests.
-    const bool pressing = e->type() == QEvent::TabletMove && FSceneCursor.Pressed && FPenDriving && BrushDrivingEnabled &&
+    const bool pressing = e->type() == QEvent::TabletMove && Cursor().Pressed && FPenDriving && BrushDrivingEnabled &&
                           FInputManager->Stylus.Enabled;
-    FSceneCursor.MovePressure = pressing ? PenMovePressure() : -1.0f;
+    Cursor().MovePressure = pressing ? PenMovePressure() : -1.0f;
     switch (e->type()) {
     case QEvent::TabletPress:
         CatchAllPointerDown(pen | ButtonBit(e->button()), at, TPointerType::ptPen);
@@ -622,14 +573,14 @@ void TFormMain::GLSceneViewerTabletEvent(QTabletEvent* e)
         break;
     default: break;
     }
-    FSceneCursor.MovePressure = -1.0f;
+    Cursor().MovePressure = -1.0f;
 }
 
-void TFormMain::BindPenSettings()
+void TPointerInputController::BindPenSettings()
 {
     // The settings' tilt sliders and packet queuing, now and whenever they change.
     FPenSettingsBound = true;
-    TSettingsModel& m = FSession->Settings();
+    TSettingsModel& m = FHost.Session()->Settings();
     auto apply = [this, &m] {
         TStylusHandler& s = FInputManager->Stylus;
         s.TiltExaggerate = TiltExaggerationFromSlider(m.ValueF(TSettingId::sFrameSlider_Tilt_Amplifier));
@@ -637,14 +588,14 @@ void TFormMain::BindPenSettings()
         s.Queue.Enabled = m.Checked(TSettingId::sCheckBox_Stylus_Packet_Queuing);
     };
     apply();
-    FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) {
+    FHost.AddSettingsObserver(m.Subscribe([apply](TSettingId id, double) {
         if (id == TSettingId::sFrameSlider_Tilt_Amplifier || id == TSettingId::sFrameSlider_Tilt_Stabilizer ||
             id == TSettingId::sCheckBox_Stylus_Packet_Queuing)
             apply();
     }));
 }
 
-void TFormMain::PenInputStep()
+void TPointerInputController::PenInputStep()
 {
     if (!FPenSettingsBound) BindPenSettings();
     TMouseState m;
@@ -655,56 +606,57 @@ void TFormMain::PenInputStep()
     m.Left = b & Qt::LeftButton;
     m.Middle = b & Qt::MiddleButton;
     FInputManager->ProcessBrushControllerInput(m, FUserPanning);
-    DevicesStep();
+    FHost.DevicesStep();
     FInputManager->PollIdleTimer();
     // The pressure FeedPressure left for this frame.
     if (FPressurePending) {
         FPressurePending = false;
-        FSceneCursor.Pressure = FPendingPressure;
+        Cursor().Pressure = FPendingPressure;
     }
     FManipulating = false;
     PollKeyboardFrame(float(TPaintingSession::FrameSec));
 }
 
-void TFormMain::OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,
-                               bool mouseMode, std::uint64_t /*CursorID*/)
+void TPointerInputController::OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation,
+                                             bool eraserMode, bool mouseMode, std::uint64_t /*CursorID*/)
 {
     FInputManager->Touch.RefreshLastPenInput();
     // The pen's side buttons press their shortcut frames; the eraser end presses its frame when
     // that has a task, and otherwise erases.
-    const bool eraserTaken = Shortcuts && Shortcuts->PenButtons(button, eraserMode);
-    if (FSession && !eraserTaken) FSession->Head().Eraser.SetStylusTipMode(eraserMode);
-    if (tablet6DOF.Pressure + tablet6DOF.Hover > 0) ResetIdle();
+    const bool eraserTaken = FHost.ShortcutFrames() && FHost.ShortcutFrames()->PenButtons(button, eraserMode);
+    if (FHost.Session() && !eraserTaken) FHost.Session()->Head().Eraser.SetStylusTipMode(eraserMode);
+    if (tablet6DOF.Pressure + tablet6DOF.Hover > 0) FHost.ResetIdle();
     SetBrushTablet6DOF(tablet6DOF, button, ignoreOrientation, mouseMode, FInputManager->Stylus.UsingWindowsAPI());
 }
 
-void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ignoreOrientation, bool mouseMode,
-                                   bool usingWindowsAPI)
+void TPointerInputController::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ignoreOrientation,
+                                                 bool mouseMode, bool usingWindowsAPI)
 {
-    if (!FSession) return;
+    TPaintingSession* const session = FHost.Session();
+    if (!session) return;
     const float pressure = BrushPressureOf(t);
     if (FUserPanning || !BrushDrivingEnabled) return;
     if (mouseMode) {
         // The pen moves the pointer: its pressure is the brush's while it is down.
-        if (FSceneCursor.Pressed && FPenDriving) FSceneCursor.Pressure = pressure;
+        if (Cursor().Pressed && FPenDriving) Cursor().Pressure = pressure;
         if (!ignoreOrientation) {
-            TBrushPose pose = FSession->BrushPose();
+            TBrushPose pose = session->BrushPose();
             pose.Pitch = t.Pitch;
             pose.Roll = t.Roll;
-            FSession->SetBrushPose(pose, true);
+            session->SetBrushPose(pose, true);
         }
         if (usingWindowsAPI && FInputManager->Stylus.IsUsingSubPixelAccuracy() && !LNPCompatible) {
             const QPointF client = FCanvas->mapFromGlobal(QPointF(t.Pos.x, t.Pos.y));
-            FSceneCursor.MovePressure = FPenDriving ? pressure : -1.0f;
+            Cursor().MovePressure = FPenDriving ? pressure : -1.0f;
             OnBrushDriverMove(ssPen, float(client.x()), float(client.y()));
-            FSceneCursor.MovePressure = -1.0f;
+            Cursor().MovePressure = -1.0f;
         }
         return;
     }
     // The tablet's area maps onto the table.
-    const glm::vec2 table = FCamera.PaperSize() + glm::vec2(TableMargin);
-    TBrushPose pose = FSession->BrushPose();
-    pose.Pos = {(t.Pos.x - 0.5f) * table.x, FSession->Head().GetHeightFromPressure(t.Pressure, t.Hover, PressureHover.EffectiveContribution()),
+    const glm::vec2 table = Camera().PaperSize() + glm::vec2(TableMargin);
+    TBrushPose pose = session->BrushPose();
+    pose.Pos = {(t.Pos.x - 0.5f) * table.x, session->Head().GetHeightFromPressure(t.Pressure, t.Hover, PressureHover.EffectiveContribution()),
                 (t.Pos.y - 0.5f) * table.y};
     pose.Pitch = t.Pitch;
     pose.Roll = t.Roll;
@@ -713,23 +665,24 @@ void TFormMain::SetBrushTablet6DOF(const TTablet6DOF& t, int /*Button*/, bool ig
     SetBrush6DOF(pose, ignoreOrientation, true);
 }
 
-float TFormMain::BrushPressureOf(const TTablet6DOF& t) const
+float TPointerInputController::BrushPressureOf(const TTablet6DOF& t) const
 {
     if (PressureHover.Mode != 1) return t.Pressure;
     return TBrushHead::NormalizedPressureFromPressureHover(t.Pressure, t.Hover, PressureHover.EffectiveContribution());
 }
 
-float TFormMain::PenMovePressure() const
+float TPointerInputController::PenMovePressure() const
 {
     TTablet6DOF t;
     t.SetPressure(FInputManager->Stylus.NewestPressure());
     return BrushPressureOf(t);
 }
 
-void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics)
+void TPointerInputController::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation, bool updatePhysics)
 {
-    if (!FSession || !BrushDrivingEnabled) return;
-    TBrushPose pose = FSession->BrushPose();
+    TPaintingSession* const session = FHost.Session();
+    if (!session || !BrushDrivingEnabled) return;
+    TBrushPose pose = session->BrushPose();
     if (!ignoreOrientation) {
         pose.Pitch = brushPost.Pitch;
         pose.Roll = brushPost.Roll;
@@ -737,44 +690,57 @@ void TFormMain::SetBrush6DOF(const TBrushPose& brushPost, bool ignoreOrientation
     }
     pose.Pos = brushPost.Pos;
     pose.Pressure = brushPost.Pressure;
-    FSession->SetBrushPose(pose, updatePhysics);
-    FSceneCursor.Point = {brushPost.Pos.x, brushPost.Pos.z};
-    FSceneCursor.Pressure = brushPost.Pressure;
+    session->SetBrushPose(pose, updatePhysics);
+    Cursor().Point = {brushPost.Pos.x, brushPost.Pos.z};
+    Cursor().Pressure = brushPost.Pressure;
     FPointerTime.NoteSample();
-    ResetIdle();
+    FHost.ResetIdle();
 }
 
-void TFormMain::OnBrushDriverMove(TShiftState /*Shift*/, float x, float y) { UpdateSceneCursor(QPointF(x, y)); }
+void TPointerInputController::OnBrushDriverMove(TShiftState /*Shift*/, float x, float y)
+{
+    UpdateSceneCursor(QPointF(x, y));
+}
 
-void TFormMain::FeedPressure(float pressure)
+void TPointerInputController::UpdateSceneCursor(const QPointF& pos)
+{
+    Cursor().Update(pos);  // a miss keeps the last point on the paper
+    FPointerTime.NoteSample();
+}
+
+void TPointerInputController::FreePaperSampler() { FPaperSampler.reset(); }
+
+void TPointerInputController::FeedPressure(float pressure)
 {
     FPendingPressure = std::clamp(pressure, 0.0f, 1.0f);
     FPressurePending = true;
 }
 
-void TFormMain::CancelStroke()
+void TPointerInputController::CancelStroke()
 {
-    FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;
-    FSceneCursor.Pressure = 0;
+    TPaintingSession* const session = FHost.Session();
+    Cursor().Pressed = Cursor().ReleasePending = false;
+    Cursor().Pressure = 0;
     FPenDriving = false;
-    if (!FStroking || !FSession) return;
-    FStroking = false;
+    if (!FHost.Stroking() || !session) return;
+    FHost.SetStroking(false);
     FCanvas->makeCurrent();
     // The paint goes with its undo step; the brush lifts off at once.
-    FSession->Support().CancelStroke();
-    FSession->Head().RecoverFromBrushDown();
-    TBrushPose pose = FSession->BrushPose();
-    pose.Pos.y = FSession->Head().GetHeightFromPressure(0, 0, 0);
+    session->Support().CancelStroke();
+    session->Head().RecoverFromBrushDown();
+    TBrushPose pose = session->BrushPose();
+    pose.Pos.y = session->Head().GetHeightFromPressure(0, 0, 0);
     pose.Pressure = 0;
-    FSession->SetBrushPose(pose, false);
+    session->SetBrushPose(pose, false);
 }
 
 // ---------------------------------------------------------------- touch
 
-void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsigned id, int count, bool /*FromPen*/)
+void TPointerInputController::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsigned id, int count,
+                                                     bool /*FromPen*/)
 {
-    ResetIdle();
-    FHUD.Touch(0, x, y);  // the touch-modifier button, the brush fades for touches
+    FHost.ResetIdle();
+    FHost.HUD().Touch(0, x, y);  // the touch-modifier button, the brush fades for touches
     FInputManager->AcknowledgeOtherInput();
     ++FTouchContacts;
     FIsMultiTouch = count >= 2 || FTouchContacts >= 2;
@@ -802,10 +768,11 @@ void TFormMain::GLSceneViewerTouchDown(int x, int y, int /*W*/, int /*H*/, unsig
     CatchAllPointerDown(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch);
 }
 
-void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count, bool /*FromPen*/)
+void TPointerInputController::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, int count,
+                                                     bool /*FromPen*/)
 {
-    ResetIdle();
-    FHUD.Touch(1, x, y);  // the touch-modifier button, the brush fades for touches
+    FHost.ResetIdle();
+    FHost.HUD().Touch(1, x, y);  // the touch-modifier button, the brush fades for touches
     FIsMultiTouch = count >= 2;
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmMove);
     FTouchMostContacts = std::max(FTouchMostContacts, count);
@@ -816,8 +783,8 @@ void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, 
         // Three fingers sweeping sideways: each fifth of the canvas's width one swipe.
         if (count >= 3 && FCanvas->width() > 0) {
             FSwipeTravel += d.x() / FCanvas->width() / count;
-            if (std::abs(FSwipeTravel) > 0.2 && Shortcuts) {
-                Shortcuts->ThreeFingerSwipe(FSwipeTravel < 0);
+            if (std::abs(FSwipeTravel) > 0.2 && FHost.ShortcutFrames()) {
+                FHost.ShortcutFrames()->ThreeFingerSwipe(FSwipeTravel < 0);
                 FSwipeTravel = 0;
             }
             return;
@@ -827,10 +794,11 @@ void TFormMain::GLSceneViewerTouchMove(int x, int y, int w, int h, unsigned id, 
         CatchAllPointerMove(ssLeft | ssTouch, QPointF(x, y), TPointerType::ptTouch, w, h, id);
 }
 
-void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigned id, int /*Count*/, bool /*FromPen*/)
+void TPointerInputController::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigned id, int /*Count*/,
+                                                   bool /*FromPen*/)
 {
-    ResetIdle();
-    FHUD.Touch(2, x, y);  // the touch-modifier button, the brush fades for touches
+    FHost.ResetIdle();
+    FHost.HUD().Touch(2, x, y);  // the touch-modifier button, the brush fades for touches
     FManipulator.DoTouch(x, y, int(id), TTouchMessage::tmUp);
     if (OneFingerTouch.TouchActive && id == OneFingerTouch.TouchID) {
         OneFingerTouch.TouchActive = false;
@@ -842,9 +810,9 @@ void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigne
         FIsMultiTouch = false;
         // Two fingers that tapped (brief, in place), twice within half a second: a double tap.
         if (FTouchMostContacts == 2 && FTouchTravel < 20 && FTouchStarted.isValid() && FTouchStarted.elapsed() < 400) {
-            if (FLastTwoFingerTap.isValid() && FLastTwoFingerTap.elapsed() < 500 && Shortcuts) {
+            if (FLastTwoFingerTap.isValid() && FLastTwoFingerTap.elapsed() < 500 && FHost.ShortcutFrames()) {
                 FLastTwoFingerTap.invalidate();
-                Shortcuts->TwoFingerDoubleTap();
+                FHost.ShortcutFrames()->TwoFingerDoubleTap();
             } else {
                 FLastTwoFingerTap.start();
             }
@@ -852,30 +820,30 @@ void TFormMain::GLSceneViewerTouchUp(int x, int y, int /*W*/, int /*H*/, unsigne
     }
 }
 
-void TFormMain::GLSceneViewerManipulate(const TManipulationValues& v)
+void TPointerInputController::GLSceneViewerManipulate(const TManipulationValues& v)
 {
     // A painting finger alone paints; two fingers pan, pinch and turn.
     if (OneFingerTouch.IsPaintingTouch() && !FIsMultiTouch) return;
     if (FIsMultiTouch && !FInputManager->Touch.AllowMutiTouchGesture()) return;
-    if (FStroking) CancelStroke();
+    if (FHost.Stroking()) CancelStroke();
     FManipulating = true;
-    FView.PanViewByScreenDelta(QPointF(v.TranslationDeltaX, v.TranslationDeltaY));
+    FHost.View().PanViewByScreenDelta(QPointF(v.TranslationDeltaX, v.TranslationDeltaY));
     const QPointF centre(v.X, v.Y);
-    if (v.ScaleDelta != 1) FView.ZoomViewAbout(centre, v.ScaleDelta);
+    if (v.ScaleDelta != 1) FHost.View().ZoomViewAbout(centre, v.ScaleDelta);
     if (MTRotationEnabled && v.RotationDelta != 0)
-        FView.RotateViewAbout(centre, -float(double(v.RotationDelta) * 180 / std::numbers::pi));
+        FHost.View().RotateViewAbout(centre, -float(double(v.RotationDelta) * 180 / std::numbers::pi));
 }
 
 // ---------------------------------------------------------------- keys
 
-void TFormMain::PollKeyboardFrame(float dt)
+void TPointerInputController::PollKeyboardFrame(float dt)
 {
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
     const bool space = FHeldKeys->Held(Qt::Key_Space);
     const bool middle = QGuiApplication::mouseButtons() & Qt::MiddleButton;
     FCursorManager.UpdateKeyPressed(space, mods & Qt::ControlModifier, mods & Qt::AltModifier, mods & Qt::ShiftModifier,
                                     middle, false, false);
-    if (!isActiveWindow() && !LNPCompatible) return;
+    if (!FHost.InputWindowActive() && !LNPCompatible) return;
     const bool left = FHeldKeys->Held(Qt::Key_Left), right = FHeldKeys->Held(Qt::Key_Right);
     const bool up = FHeldKeys->Held(Qt::Key_Up), down = FHeldKeys->Held(Qt::Key_Down);
     if (!(left || right || up || down)) {
@@ -883,12 +851,12 @@ void TFormMain::PollKeyboardFrame(float dt)
         return;
     }
     // Scene units per second over the zoom, turned with the view.
-    const float v = FArrowSpeed / std::max(1e-6f, FCamera.SceneScale()) * dt;
+    const float v = FArrowSpeed / std::max(1e-6f, Camera().SceneScale()) * dt;
     glm::vec2 d{(right ? v : 0) - (left ? v : 0), (down ? v : 0) - (up ? v : 0)};
-    const float a = FCamera.AngleDeg() * float(std::numbers::pi / 180);
+    const float a = Camera().AngleDeg() * float(std::numbers::pi / 180);
     d = {d.x * std::cos(a) + d.y * std::sin(a), -d.x * std::sin(a) + d.y * std::cos(a)};
-    FCamera.SetCenter(FCamera.Center() + d);
-    FView.LeaveZoomCycle();
+    Camera().SetCenter(Camera().Center() + d);
+    FHost.View().LeaveZoomCycle();
     FArrowSpeed += (5 - FArrowSpeed) * dt;
 }
 
