@@ -445,7 +445,9 @@ void THUDController::Render()
 void THUDController::PlaceDotCursor()
 {
     auto& dot = static_cast<TGLHUDSprite&>(FScene->Node("HUDDotCursor"));
-    const bool shown = FDotCursorPixels > 0 && !FHost.PointerOutside();
+    // Not before the pointer has first moved over the canvas: until then it has no place.
+    const bool placed = FLastMove.x() >= 0 && FLastMove.y() >= 0;
+    const bool shown = FDotCursorPixels > 0 && placed && !FHost.PointerOutside();
     dot.SetVisible(shown);
     if (!shown) return;
     dot.Width = dot.Height = FDotCursorPixels;
