@@ -43,6 +43,7 @@ class TBenchSettingsHost final : public TSettingsWindowHost {
 public:
     explicit TBenchSettingsHost(TFormMain& form) : FForm(form) {}
     void SetUserLevel(int) override {}
+    void SetDotCursorSize(float) override {}
     QAction* Action(const QString& name) const override { return FForm.Commands().Action(name); }
     void ShowSmartDeviceTiltDialog() override {}
     float PixelScale() const override { return 1.0f; }

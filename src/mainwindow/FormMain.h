@@ -389,7 +389,7 @@ public:
     float DotCursorPixels() const { return FDotCursorVisible ? FDotCursorPixels : 0; }  // 0: hidden
     void SetDotCursorSize(float size);
     bool DotCursorVisible() const { return FDotCursorVisible; }
-    void SetDotCursorVisible(bool value) { FDotCursorVisible = value; }
+    void SetDotCursorVisible(bool value);
     // The brush-details level's look (the settings window applies it): the dot cursor, the
     // handle's model or collar alone, the tufts' drawing, the brush's layer and its fading, the
     // canvas's arrow; moveBrushToCentre puts a brush the mouse moves in scene space back in the
@@ -468,6 +468,7 @@ private:
     bool FUseBrushLayer = true;
     float FBrushOpacity = 1.0f;
     float FDotCursorPixels = 0;
+    float FDotCursorSize = 0;  // the setting's value, kept for a change of screen
     bool FDotCursorVisible = true;
     int FUserLevel = 0;
     bool FLiteMode = false;

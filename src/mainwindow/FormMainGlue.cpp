@@ -178,8 +178,17 @@ void TFormMain::ApplyBrushUILook(const TBrushUILook& look, int level, bool moveB
 
 void TFormMain::SetDotCursorSize(float size)
 {
+    FDotCursorSize = size;
     QScreen* s = screen();
     FDotCursorPixels = quillora::DotCursorPixels(size, s ? s->logicalDotsPerInch() : 96.0);
+    FHUD.SetDotCursorPixels(DotCursorPixels());
+    RepaintCanvas();
+}
+
+void TFormMain::SetDotCursorVisible(bool value)
+{
+    FDotCursorVisible = value;
+    FHUD.SetDotCursorPixels(DotCursorPixels());
 }
 
 void TFormMain::SetClientDimensions(int newClientWidth, int newClientHeight)

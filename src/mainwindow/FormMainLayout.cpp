@@ -161,6 +161,7 @@ void TFormMain::SetDPIScale(float value)
 {
     if (value == FDPIScale) return;
     FDPIScale = value;
+    SetDotCursorSize(FDotCursorSize);
     UpdateBrandnamePosition(!FHUD.HasScene() || FHUD.Scene().IconManager.IconsOnLeft(), FCanvas->width(), FCanvas->height());
 }
 

@@ -428,6 +428,7 @@ void THUDController::Render()
         FScene->MMBMenu.OnParentResize(size.x, size.y);
         FScene->DialMenu.OnParentResize(size.x, size.y);
     }
+    PlaceDotCursor();
     const double dpr = FHost.CanvasWidget()->devicePixelRatioF();
     FScene->Render({int(std::lround(size.x * dpr)), int(std::lround(size.y * dpr))}, float(dpr));
     if (FTextureInspectorVisible) {
@@ -439,6 +440,19 @@ void THUDController::Render()
                                 {size.x / 2.0f - InspectorSlotPx, 3.5f * InspectorSlotPx}, InspectorSlotPx, vp,
                                 {size.x / 2.0f - InspectorSlotPx, 8.0f});
     }
+}
+
+void THUDController::PlaceDotCursor()
+{
+    auto& dot = static_cast<TGLHUDSprite&>(FScene->Node("HUDDotCursor"));
+    // Not before the pointer has first moved over the canvas: until then it has no place.
+    const bool placed = FLastMove.x() >= 0 && FLastMove.y() >= 0;
+    const bool shown = FDotCursorPixels > 0 && placed && !FHost.PointerOutside();
+    dot.SetVisible(shown);
+    if (!shown) return;
+    dot.Width = dot.Height = FDotCursorPixels;
+    const QPointF at = FHost.SceneCursorRef().Pos;
+    dot.Position = glm::vec3(float(at.x()), float(at.y()), 0.0f);
 }
 
 void THUDController::SetTextureInspectorVisible(bool v)

@@ -126,6 +126,10 @@ public:
     void PreloadQSMShaders();
     bool QSMShaderPreloaded() const { return FQSMShaderPreloaded; }
     void SetGeometricAidEnabled(bool on);
+    // The dot cursor: a dot of that many view pixels at the pointer while it is over the canvas;
+    // 0 hides it.
+    void SetDotCursorPixels(float pixels) { FDotCursorPixels = pixels; }
+    float DotCursorPixels() const { return FDotCursorPixels; }
     // The painter's view of the canvas with the heads-up layer left out (benchmarks).
     bool Visible = true;
     void Render();
@@ -208,6 +212,8 @@ private:
     THUDCursor FCursor;
     QPointF FLastMove{-1, -1};
     bool FTextureInspectorVisible = false;
+    float FDotCursorPixels = 0;
+    void PlaceDotCursor();
     QToolButton* FDebugTexButton = nullptr;
     QMenu* FPMDebugTex = nullptr;
     std::vector<QAction*> FDebugTexChannelItems;  // by tag: RGB, R, G, B, A, Auto Switch

@@ -183,6 +183,13 @@ const std::map<QString, TPainter>& Pictures()
              p.drawRoundedRect(QRectF(2 * u, 2 * u, 60 * u, 60 * u), 8 * u, 8 * u);
          }},
         {"TuftLoadingUIPureWhite", [](QPainter& p, double) { p.fillRect(p.window(), Qt::white); }},
+        {"DotCursor",
+         [](QPainter& p, double u) {
+             // Dark with a light rim: it shows over dark ink and white paper alike.
+             p.setPen(QPen(Qt::white, 8 * u));
+             p.setBrush(QColor(20, 20, 20));
+             p.drawEllipse(QPointF(32 * u, 32 * u), 26 * u, 26 * u);
+         }},
         {"IconTouchModifier",
          [](QPainter& p, double u) {
              p.setPen(Qt::NoPen);

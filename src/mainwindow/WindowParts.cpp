@@ -211,6 +211,7 @@ private:
             FWindow.ApplyBrushUILook(look, level, moveBrushToCentre);
         }
         void SetBrushVisualShader(TBrushShader shader) override { FWindow.SetBrushVisualShader(shader); }
+        void SetDotCursorSize(float size) override { FWindow.SetDotCursorSize(size); }
         void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
         {
             FWindow.UpdateUseBrushLayer(usingSeparateLayer, level);

@@ -217,6 +217,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
         else if (id == TSettingId::sPageControlMain) ShowStoredPage();
+        else if (id == TSettingId::sFrameSlider_Cursor_Size) FHost.SetDotCursorSize(FModel.ValueF(id));
         else if (id == TSettingId::sComboBox_BrushDetails || id == TSettingId::sFrameSlider_UI_Brush_Details ||
                  id == TSettingId::sComboBoxEx_Brush_Visual || id == TSettingId::sCheckBox_Debug_Link ||
                  id == TSettingId::sCheckBox_Debug_Skeleton || id == TSettingId::sCheckBox_Brush_Correct_Transparency ||
@@ -229,6 +230,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
                 if (row == id && section) section->SetRollUpState(FModel.Checked(id));
         }
     });
+    FHost.SetDotCursorSize(FModel.ValueF(TSettingId::sFrameSlider_Cursor_Size));
     BuildLanguageList();
     if (auto* appMenu = findChild<QScrollArea*>("ScrollBox_AppMenu")) BuildMainActions(*appMenu);
     BuildViewButtons();

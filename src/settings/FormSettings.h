@@ -100,6 +100,8 @@ public:
     virtual void SetBrushVisualShader(TBrushShader /*shader*/) {}
     // "Transparent": the brush in a layer of its own (above "Low").
     virtual void UpdateUseBrushLayer(bool /*usingSeparateLayer*/, int /*brushUILevel*/) {}
+    // The dot cursor's size setting (0 hides it).
+    virtual void SetDotCursorSize(float size) = 0;
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag

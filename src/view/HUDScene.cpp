@@ -66,6 +66,8 @@ void THUDScene::Build()
     FBrushLabel = &hint.Add<THUDOutlineHook>("DGLBrushLabel").Add<TGLHUDText>("GLBrushLabel", &FGLWinFont);
     FBrushLabel->Alignment = THUDTextAlignment::taCenter;
     FBrushLabel->Text = "BrushLabel";
+    // The dot cursor: placed, sized and shown by the window.
+    sprite(FRoot, "HUDDotCursor", "DotCursor", 9, 9).SetVisible(false);
     // Touch modifier and the menus.
     TGLHUDSprite& touch = sprite(FRoot, "HUDTouchModifier", "IconTouchModifier", 64, 64);
     touch.Material->SetFrontDiffuse({1.0f, 1.0f, 1.0f, 0.1f});

@@ -557,10 +557,6 @@ const std::set<std::string_view> ReadElsewhere{
     "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh", "scGPSwitch_DisplayChecker",
     // The brush pen's automatic pressure range: shown and kept only.
     "FrBarSpinEdit_BrushPen_AutoPressure_min", "FrBarSpinEdit_BrushPen_AutoPressure_max",
-    // The settling program's threshold and wetness groups: no pass binds them yet.
-    "CheckBox_SP_AlphaFix", "CheckBox_SP_AlphaFix_thinOnly", "FrBarSpinEdit_SP_SettleThre0",
-    "FrBarSpinEdit_SP_SettleThre1", "FrBarSpinEdit_SP_SettleThre2", "FrBarSpinEdit_SP_WetRange",
-    "FrBarSpinEdit_SP_WetThres",
     // The display's aids and debugging views, read while they show: the checkerboard, the
     // inspection program, the wet area, the flood fill's preview, the flash, full-page grain.
     "CheckBox_CheckerBoard_Shifting", "CheckBox_UseSpecialVis", "CheckBox_UseSpecialVis_Negate",

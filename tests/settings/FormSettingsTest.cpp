@@ -10,7 +10,9 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "engine/support/AlphaModeMan.h"
+#include "engine/support/PaintSettler.h"
 #include "engine/support/SimSupport.h"
+#include "mainwindow/MainWindowRules.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/brushlink/Stamp2DTextures.h"
@@ -72,7 +74,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace quillora {
 namespace {
@@ -1026,6 +1030,217 @@ TEST_F(SettingsWindow, SoftenAggreIsUndoneBitForBit)
     Form->Commands().Action("Action_Undo")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps; }));
     EXPECT_EQ(aggre(), before);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// The settling rows of the Debug page reach the settle: typed into their controls, a wet
+// threshold and range of 0 make new paint glaze over the settled paint beneath wherever the paper
+// is wet at all, and a threshold and range above any wet state make it stack instead, so the same
+// wet stroke over a settled one settles to more pigment.
+TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPaint)
+{
+    Settings->hide();  // the strokes have the whole canvas
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto settledAmount = [&] {
+        double sum = 0;
+        for (const TMapDump& d : s.ReadMaps())
+            if (d.Name == "DryPaintMap")
+                for (std::size_t i = 3; i < d.Texels.size(); i += 4) sum += d.Texels[i];
+        return sum;
+    };
+    // "Settle paint" (V) moves the wet paint into the settled paint.
+    const auto settle = [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        const double before = settledAmount();
+        Form->Commands().Action("Action_SettlePaint")->trigger();
+        ASSERT_NE(settledAmount(), before);
+    };
+    const auto type = [&](const char* name, double v) {
+        auto* edit = Settings->findChild<TFrBarSpinEdit*>(name);
+        ASSERT_TRUE(edit) << name;
+        QDoubleSpinBox* box = edit->SpinEdit();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::number(v));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_DOUBLE_EQ(Model().Value(*FindSetting("FormSettings", name)), v);
+    };
+    // A settled stroke, and a wet one along it.
+    const glm::vec2 paper = s.Sim().PaperSize();
+    const glm::vec2 from{-0.3f * paper.x, 0.0f}, to{0.3f * paper.x, 0.0f};
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, from, to, 20000));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, from, to, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const double under = settledAmount();
+
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_PaintSettling")->SetRollUpState(false);
+    // The settle of the wet stroke with the wet threshold and range typed in, then undone.
+    const auto settledWith = [&](double threshold, double range, double& amount) {
+        ASSERT_NO_FATAL_FAILURE(type("FrBarSpinEdit_SP_WetThres", threshold));
+        ASSERT_NO_FATAL_FAILURE(type("FrBarSpinEdit_SP_WetRange", range));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        amount = settledAmount();
+        const int steps = s.Undo().UndoCount();
+        Form->Commands().Action("Action_Undo")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps - 1 && Form->CanUndoRedoNow(); }));
+    };
+    // A glaze that halves both paints, over all settled paint ("Preserve FB" cleared).
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_bottom, 0.5);
+    Model().SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_top, 0.5);
+    ASSERT_TRUE(Nudge(Settings->findChild<QWidget*>("CheckBox_SP_AlphaFix"), false));
+    ASSERT_FALSE(Model().Checked(TSettingId::sCheckBox_SP_AlphaFix));
+    double glazed = 0, stacked = 0;
+    ASSERT_NO_FATAL_FAILURE(settledWith(0, 0, glazed));
+    ASSERT_NO_FATAL_FAILURE(settledWith(1, 1, stacked));
+    for (TSettingId id : {TSettingId::sFrBarSpinEdit_SP_WetThres, TSettingId::sFrBarSpinEdit_SP_WetRange,
+                          TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_bottom,
+                          TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_top, TSettingId::sCheckBox_SP_AlphaFix})
+        Model().SetValue(id, SettingInfo(id).Default);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+
+    std::cerr << "settled before " << under << ", glazed " << glazed << ", stacked " << stacked << "\n";
+    ASSERT_GT(stacked, under) << "the wet stroke settled";
+    EXPECT_GT(stacked - glazed, 0.25 * (stacked - under)) << "stacking keeps more of the new paint and the old";
+}
+
+// The dot cursor: a dark dot with a light rim of the "Cursor Size" setting's size, centred on the
+// pointer over the canvas at every brush-details level but "None", gone at size 0 and when the
+// pointer leaves the canvas. Compared with the canvas at "None" (the brush hidden in both).
+TEST_F(SettingsWindow, TheDotCursorFollowsThePointerOverTheCanvas)
+{
+    Settings->hide();
+    auto* details = Settings->findChild<QComboBox*>("ComboBox_BrushDetails");
+    ASSERT_TRUE(details);
+    const int level = details->currentIndex();
+    const double size = Model().Value(TSettingId::sFrameSlider_Cursor_Size);
+    TGLSceneViewer* canvas = Form->Canvas();
+    const glm::vec2 paper = Form->Session()->Sim().PaperSize();
+    const QPointF at = Form->GetCursorPosFromScenePos({0.4f * paper.x, -0.35f * paper.y});
+    const auto pointAt = [&] {
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    };
+    const auto grab = [&] { return canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+    const double dpr = canvas->devicePixelRatioF();
+    const double ppi = Form->screen() ? Form->screen()->logicalDotsPerInch() : 96.0;
+    // Pixels of the box of side `side` view pixels around the pointer that differ from the
+    // reference, and whether its centre is dark.
+    struct TSeen {
+        double Changed = 0;  // share of the box
+        bool DarkCentre = false;
+    };
+    const auto look = [&](const QImage& shown, const QImage& reference, double side) {
+        const int cx = int(std::lround(at.x() * dpr)), cy = int(std::lround(at.y() * dpr));
+        const int half = std::max(1, int(side * dpr / 2 - 1));
+        int changed = 0, all = 0;
+        for (int y = cy - half; y <= cy + half; ++y)
+            for (int x = cx - half; x <= cx + half; ++x) {
+                ++all;
+                const QRgb p = shown.pixel(x, y), q = reference.pixel(x, y);
+                changed += std::abs(qGray(p) - qGray(q)) > 40;
+            }
+        return TSeen{double(changed) / all, qGray(shown.pixel(cx, cy)) < 70};
+    };
+
+    details->setCurrentIndex(0);
+    pointAt();
+    ASSERT_EQ(Form->HUD().DotCursorPixels(), 0) << "\"None\" has no dot";
+    const QImage none = grab();
+    struct TCase {
+        const char* Name;
+        int Level;
+        double Size;
+        bool Leave;  // the pointer left the canvas
+        float Pixels;
+    };
+    const TCase cases[] = {
+        {"dot, size 1", 1, 1, false, DotCursorPixels(1, ppi)},
+        {"dot, size 5", 1, 5, false, DotCursorPixels(5, ppi)},
+        {"dot, size 0", 1, 0, false, 0},
+        {"pointer gone", 1, 5, true, DotCursorPixels(5, ppi)},
+        {"none, size 5", 0, 5, false, 0},
+        {"full, size 3", 5, 3, false, DotCursorPixels(3, ppi)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        details->setCurrentIndex(c.Level);
+        Model().SetValue(TSettingId::sFrameSlider_Cursor_Size, c.Size);
+        EXPECT_FLOAT_EQ(Form->HUD().DotCursorPixels(), c.Pixels);
+        pointAt();
+        if (c.Leave) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(canvas, &leave);
+        }
+        if (c.Level > 1) continue;  // the brush shows under the pointer: no picture to compare
+        const QImage shown = grab();
+        const TSeen seen = look(shown, none, std::max(9.0f, c.Pixels));
+        if (c.Pixels > 0 && !c.Leave) {
+            // Its dark middle: the light rim does not show on white paper.
+            EXPECT_GT(seen.Changed, 0.3) << "the dot fills its square";
+            EXPECT_TRUE(seen.DarkCentre);
+            // Nothing of it beyond its square.
+            EXPECT_LT(look(shown, none, 2 * c.Pixels + 8).Changed, seen.Changed / 2);
+            if (c.Size == 5) shown.save(QString::fromStdString(test::ScreenshotPath("dot-cursor") + ".png"));
+        } else {
+            EXPECT_LT(seen.Changed, 0.05) << "no dot";
+        }
+    }
+    details->setCurrentIndex(level);
+    Model().SetValue(TSettingId::sFrameSlider_Cursor_Size, size);
+}
+
+// Settings the window pushes to their objects: the settler's regional mode, the lifter's
+// interval under a rewetting brush and the dot cursor's size, each changed through its control as
+// the painter changes it.
+TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    const double ppi = Form->screen() ? Form->screen()->logicalDotsPerInch() : 96.0;
+    struct TCase {
+        const char* Control;
+        TMainTabs Tab;
+        const char* Section;  // unrolled first
+        std::function<double()> Target;
+        std::function<double(double)> Expected;  // of the model's value
+    };
+    TPaintingSession& s = *Form->Session();
+    const TCase cases[] = {
+        {"CheckBox_Settle_Auto_Regional", mtDebug, "scExPanel_PaintSettling",
+         [&] { return s.Support().PaintSettler().AutoRegional ? 1.0 : 0.0; }, [](double v) { return v; }},
+        {"ComboBox_InteractiveLift", mtDebug, "scExPanel_PaintLifting",
+         [&] { return double(s.Support().PaintLifter().LiftInterval()); },
+         [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); }},
+        {"FrameSlider_Cursor_Size", mtAppMenu, "scExPanel_System", [&] { return double(Form->HUD().DotCursorPixels()); },
+         [&](double v) { return double(DotCursorPixels(float(v), ppi)); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Control);
+        Settings->SetActiveTab(c.Tab);
+        Settings->Section(c.Section)->SetRollUpState(false);
+        QWidget* control = Settings->findChild<QWidget*>(c.Control);
+        ASSERT_TRUE(control);
+        const TSettingId id = *FindSetting("FormSettings", c.Control);
+        const double before = Model().Value(id);
+        EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
+        for (bool up : {false, true}) {
+            const double was = Model().Value(id);
+            ASSERT_TRUE(Nudge(control, up));
+            ASSERT_NE(Model().Value(id), was);
+            EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(Model().Value(id))));
+        }
+        Model().SetValue(id, before);
+        EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
+    }
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }

@@ -45,6 +45,8 @@ void TModPaintSim::ShPaintSettleToApply(TGLSLShader& sh)
     // date by layer operations, and regenerating it costs more than the whole settle.
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     sh.SetUniform("uSettleRemap", SettleRemap(FSettings));
+    sh.SetUniform("uSettleThres", SettleThresholdVector(FSettings));
+    sh.SetUniform("uSettleWet", SettleWetnessVector(FSettings, SettleLift.SettleDegree, SettleLift.SettledOnly ? 1.0f : 0.0f));
     sh.SetUniform("uFBRemap", FSettings.Checked(sCheckBox_SP_FB_Remap)
                                   ? glm::vec2(FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap0), FSettings.ValueF(sFrBarSpinEdit_SP_FB_Remap1))
                                   : glm::vec2(-1.0f));

@@ -145,6 +145,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FFlowMask->ReadSettings(sim.Settings());
     FApart = std::make_unique<TApartGenerator>(sim);
     FSettler->UseGeneratedApart = sim.Settings().Checked(sCheckBox_UseGeneratedApart);
+    FSettler->AutoRegional = sim.Settings().Checked(sCheckBox_Settle_Auto_Regional);
+    FLifter->SetLiftInterval(sim.Settings().ItemIndex(sComboBox_InteractiveLift));
     FSettler->OnRegenerateApart = [this] {
         const TSettingsModel& m = FSim.Settings();
         FApart->Generate(m.ItemIndex(sComboBox_GenApart_Blur_Mode) != 0, m.Checked(sCheckBox_GenApart_Blur_AutoUpdate_Edge));
@@ -175,6 +177,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         ApplyUndoSetting(id);
         FFlowMask->ApplySetting(FSim.Settings(), id);
         if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
+        if (id == sCheckBox_Settle_Auto_Regional) FSettler->AutoRegional = FSim.Settings().Checked(id);
+        if (id == sComboBox_InteractiveLift) FLifter->SetLiftInterval(FSim.Settings().ItemIndex(id));
         ApplyEffectSetting(id);
     });
     for (const TSettingInfo& row : SettingsTable)

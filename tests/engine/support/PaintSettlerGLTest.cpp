@@ -329,17 +329,33 @@ void EvenWash(TModPaintSim& sim, float amount, float wet)
 }
 
 // With the coverage remap on, a block's pigment settles where the dry brush covered it (here one
-// texel of each 2 x 2 block, which takes all four shares); off, it settles evenly. The total is
-// the same either way.
+// texel of each 2 x 2 block, which takes all four shares), on paper no wetter than the remap's wet
+// threshold (a tenth of its setting); off, or on wetter paper, it settles evenly. The total is the
+// same either way.
 TEST_F(PaintSettling, CoverageRemapSettlesWhereTheDryBrushPassed)
 {
-    for (bool remap : {true, false}) {
-        SCOPED_TRACE(remap ? "remap" : "even");
+    struct TCase {
+        const char* Name;
+        bool Remap;
+        float Wet;        // wet mask state
+        double WetThres;  // the remap's wet threshold setting
+        bool Covered;     // the pigment follows the dry brush
+    };
+    const TCase cases[] = {
+        {"remap on dry paper", true, 0.0f, 1.0, true},
+        {"even", false, 0.0f, 1.0, false},
+        {"remap on damp paper under the threshold", true, 0.05f, 1.0, true},
+        {"remap on damp paper over the threshold", true, 0.05f, 0.2, false},
+        {"remap in the wet area", true, 1.0f, 1.0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         InitSim(PaperSide, PaperSide, LatticeRatio, DryRatio);
-        Model->SetChecked(TSettingId::sCheckBox_SP_FB_Remap, remap);
+        Model->SetChecked(TSettingId::sCheckBox_SP_FB_Remap, c.Remap);
         Model->SetValue(TSettingId::sFrBarSpinEdit_SP_FB_Remap0, 0.25);
         Model->SetValue(TSettingId::sFrBarSpinEdit_SP_FB_Remap1, 0.5);
-        EvenWash(*Sim, 0.2f, 0.0f);
+        Model->SetValue(TSettingId::sFrBarSpinEdit_SP_SettleThre2, c.WetThres);
+        EvenWash(*Sim, 0.2f, c.Wet);
         FillWith(Sim->DryPaintSet().Read("DryMaskMap"), [](int x, int y) {
             return glm::vec4(0.5f, x % 2 == 0 && y % 2 == 0 ? 1.0f : 0.0f, 0.0f, 1.0f);
         });
@@ -348,9 +364,9 @@ TEST_F(PaintSettling, CoverageRemapSettlesWhereTheDryBrushPassed)
         const std::vector<float> dp = ReadFloats(Sim->DryPaintSet().Read("DryPaintMap"));
         const int D = PaperSide * DryRatio;
         auto amount = [&](int x, int y) { return dp[(std::size_t(y) * std::size_t(D) + std::size_t(x)) * 4 + 3]; };
-        EXPECT_NEAR(amount(10, 20), remap ? 0.8f : 0.2f, 1.0f / 255.0f) << "covered";
-        EXPECT_NEAR(amount(11, 20), remap ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
-        EXPECT_NEAR(amount(10, 21), remap ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
+        EXPECT_NEAR(amount(10, 20), c.Covered ? 0.8f : 0.2f, 1.0f / 255.0f) << "covered";
+        EXPECT_NEAR(amount(11, 20), c.Covered ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
+        EXPECT_NEAR(amount(10, 21), c.Covered ? 0.0f : 0.2f, 1.0f / 255.0f) << "not covered";
         ExpectRelativelyNear(SettledPigment(), before, 0.02, "settled total");
     }
 }
@@ -390,6 +406,56 @@ const TGlazeCase GlazeCases[] = {
     {"StrongerMultipliers", 0.4f, 1.0f, 0.5f, 0.75f, 0.2f + 0.15f},
 };
 INSTANTIATE_TEST_SUITE_P(Settle, SettleGlazing, ::testing::ValuesIn(GlazeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// How wet the paper must be for new pigment to glaze over a settled patch (the wet threshold and
+// range), and which settled paint the glaze keeps whole: with "Preserve FB" the paint on paper
+// at most as wet as the dry threshold, and with "Only on thin" that only beneath new paint no
+// thicker than the source threshold. A patch of 0.4 and a wash of 0.2 at the default multipliers
+// 0.95 beneath and 0.93 on top: a glaze reducing both leaves 0.566, a preserved one 0.586, a
+// stack 0.6.
+struct TSettleGroupCase {
+    const char* Name;
+    float Wet;  // wet mask state
+    double WetThres, WetRange;
+    bool Preserve, ThinOnly;
+    double DryThres, SourceThres;
+    float Expected;
+};
+std::ostream& operator<<(std::ostream& os, const TSettleGroupCase& c) { return os << c.Name; }
+class SettleGroups : public TSimSuiteWithParam<TSettleGroupCase> {};
+
+TEST_P(SettleGroups, DecideWhereNewPigmentGlazesAndWhatItKeeps)
+{
+    const TSettleGroupCase& c = GetParam();
+    InitSim(PaperSide, PaperSide, LatticeRatio, DryRatio);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_SP_WetThres, c.WetThres);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_SP_WetRange, c.WetRange);
+    Model->SetChecked(TSettingId::sCheckBox_SP_AlphaFix, c.Preserve);
+    Model->SetChecked(TSettingId::sCheckBox_SP_AlphaFix_thinOnly, c.ThinOnly);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_SP_SettleThre0, c.DryThres);
+    Model->SetValue(TSettingId::sFrBarSpinEdit_SP_SettleThre1, c.SourceThres);
+    EvenWash(*Sim, 0.2f, c.Wet);
+    FillWith(Sim->DryPaintSet().Read("DryPaintMap"), [](int, int) { return glm::vec4(0.08f, 0.18f, 0.28f, 0.4f); });
+    ASSERT_TRUE(Session->Support().PaintSettler().SettlePaint(1.0f, false, false));
+    const std::vector<float> dp = ReadFloats(Sim->DryPaintSet().Read("DryPaintMap"));
+    const int D = PaperSide * DryRatio;
+    const std::size_t centre = (std::size_t(D / 2) * std::size_t(D) + std::size_t(D / 2)) * 4;
+    EXPECT_NEAR(dp[centre + 3], c.Expected, 1.5f / 255.0f);
+}
+constexpr float Glazed = 0.4f * 0.95f + 0.2f * 0.93f, Kept = 0.4f + 0.2f * 0.93f, Stacked = 0.6f;
+const TSettleGroupCase SettleGroupCases[] = {
+    // name                      wet    thres range preserve thin  dry   source expected
+    {"UnderTheWetThreshold",     0.6f,  0.9,  0.0,  true,    true, 0.3,  0.5,   Stacked},
+    {"OverTheWetThreshold",      0.6f,  0.5,  0.0,  true,    true, 0.3,  0.5,   Glazed},
+    {"HalfWayUpTheWetRange",     0.6f,  0.4,  0.4,  false,   true, 0.3,  0.5,   0.4f * 0.975f + 0.2f * 0.965f},
+    {"DryEnoughIsKept",          0.2f,  0.0,  0.0,  true,    true, 0.3,  0.5,   Kept},
+    {"WithoutPreserveReduced",   0.2f,  0.0,  0.0,  false,   true, 0.3,  0.5,   Glazed},
+    {"TooWetToKeep",             0.2f,  0.0,  0.0,  true,    true, 0.1,  0.5,   Glazed},
+    {"ThickNewPaintReducesThin", 0.2f,  0.0,  0.0,  true,    true, 0.3,  0.1,   Glazed},
+    {"ThickNewPaintKeepsAll",    0.2f,  0.0,  0.0,  true,    false, 0.3, 0.1,   Kept},
+};
+INSTANTIATE_TEST_SUITE_P(Settle, SettleGroups, ::testing::ValuesIn(SettleGroupCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
