@@ -197,7 +197,7 @@ TEST_F(FormMainTest, TheBrushSpeedOfAMouseStrokeDoesNotDependOnTheFrameRate)
     auto stroke = [&](int samplesPerFrame, float y) {
         speeds.clear();
         sampling = true;
-        BunchedMouseStrokeOnCanvas(*Form, {-2.5f, y}, {2.5f, y}, 96, samplesPerFrame);
+        test::BunchedMouseStrokeOnCanvas(*Form, {-2.5f, y}, {2.5f, y}, 96, samplesPerFrame);
         sampling = false;
         const std::size_t n = speeds.size();
         std::vector<float> middle(speeds.begin() + std::ptrdiff_t(n / 4), speeds.begin() + std::ptrdiff_t(n - n / 4));
