@@ -19,8 +19,8 @@ namespace {
 
 // The dry-mask program's variant for a stroke too wet for dry-brush streaks, the predictor's
 // for a front that does not evaporate, the colour programs' for pigment released from the
-// stroke alone (no effect's colour map), and the water and predictor programs' that take the
-// hairs' lines from the wet-front pass (each water cell one texel).
+// stroke alone (no effect's colour map), and the water program's that takes the hairs' lines
+// from the wet-front pass (each water cell one texel).
 constexpr std::string_view WetBrushDefine = "QUILLORA_WET_BRUSH";
 constexpr std::string_view StillFrontDefine = "QUILLORA_STILL_FRONT";
 constexpr std::string_view StrokeSourceDefine = "QUILLORA_STROKE_SOURCE";
@@ -323,7 +323,6 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     // uFrontDrying, from the same evaporation).
     const bool frontDries = EvaporationVector(FSettings, Env.NonIdleFPS, Env.Drying, Env.SFXSink).y > 0.0f;
     SelectVariant(*p.PaperProgram, StillFrontDefine, UseStatePrograms && !frontDries);
-    SelectVariant(*p.PaperProgram, SeepLinesDefine, SeepLinesFit(*this));
     // The corrector reads the sites and amounts of every neighbour of the texels it draws.
     p.FlowMarginTexelsP = 1;
     p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};

@@ -149,7 +149,6 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     // The predictor moves pigment as the corrector does: the same wet texels, the same speeds.
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "uPf", InputTexture("PaperHeightField"));
-    BindSampler(sh, "tSeep", SeepMap());
     sh.SetUniform("uAlphaMode", AlphaModeValue(Env.ArtworkAlphaMode));
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));

@@ -291,9 +291,9 @@ TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
 // stroke's wash that spreads, roots hairs along the fibres, and then rests until its edge no
 // longer feeds them: the predictor packs no drying edge's pull while the front does not
 // evaporate (the corrector takes none), the colour programs release the stroke's pigment without
-// reading an effect's colour map, and the predictor and water programs take the hairs' lines (the
-// water program also the pool's fresh edge) from the wet-front pass. With the front evaporating
-// the general predictor draws; on a coarser water grid the general line reads.
+// reading an effect's colour map, and the water program takes the hairs' lines and the pool's
+// fresh edge from the wet-front pass. With the front evaporating the general predictor draws; on
+// a coarser water grid the general water program.
 TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
 {
     struct TCase {
@@ -303,7 +303,6 @@ TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
         bool SeepLines;    // expected: the water program reads the lines from SeepMap
     };
     const std::pair<const char*, const char*> programs[] = {{"ShColorFlow1", "QUILLORA_STILL_FRONT"},
-                                                            {"ShColorFlow1", "QUILLORA_SEEP_LINES"},
                                                             {"ShColorFlow2", "QUILLORA_STROKE_SOURCE"},
                                                             {"ShLBMFlow", "QUILLORA_SEEP_LINES"}};
     for (const TCase c : {TCase{0.0, 1, true, true}, TCase{1.0, 1, false, true}, TCase{0.0, 2, true, false}}) {
@@ -332,7 +331,6 @@ TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
                 }
             }
             EXPECT_EQ(used["ShColorFlow1 QUILLORA_STILL_FRONT"], statePrograms && c.StillFront);
-            EXPECT_EQ(used["ShColorFlow1 QUILLORA_SEEP_LINES"], statePrograms && c.SeepLines);
             EXPECT_EQ(used["ShColorFlow2 QUILLORA_STROKE_SOURCE"], statePrograms);
             EXPECT_EQ(used["ShLBMFlow QUILLORA_SEEP_LINES"], statePrograms && c.SeepLines);
             return test::StrokeStepMaps(*Sim);

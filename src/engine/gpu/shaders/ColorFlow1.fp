@@ -9,7 +9,6 @@ uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, 
 uniform sampler2D tWp;     // ping PaintMap (P)
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
 uniform sampler2D uPf;     // prepared paper (repeat): r height
-uniform sampler2D tSeep;   // SeepMap: the hairs' lines, from this step's wet-front pass (QUILLORA_SEEP_LINES)
 uniform vec4 uLp;
 uniform vec2 uPp;
 uniform float uAlphaMode;

@@ -11,8 +11,7 @@
 // corrector takes every face's pull from the sites it reads anyway: half the band's reads of
 // working out all four faces in the corrector. While the front does not evaporate the corrector
 // applies no pull, and the predictor's variant QUILLORA_STILL_FRONT packs none (its sixteen reads
-// of the band are its dearest part). Its variant QUILLORA_SEEP_LINES (water cells one texel each)
-// takes the sites' hair lines and the pool's band from SeepMap, which it declares as tSeep.
+// of the band are its dearest part).
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
 
@@ -116,15 +115,7 @@ TSite Site(ivec2 p)
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
     t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
     t.State = mask.x;
-#ifdef QUILLORA_SEEP_LINES
-    // The hair's line as the wet-front pass kept it for the texel (SeepMap on the paint map's
-    // grid, lib/Tendril.glsl): no sine and cosine per site.
-    t.Line = SeepLine(p, texelFetch(tSeep, p, 0).x);
-    t.Line.X = mask.x;
-    t.Line.Is = IsTendril(mask.x);
-#else
     t.Line = TendrilLine(p, mask.x);
-#endif
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
@@ -142,13 +133,8 @@ TSite Site(ivec2 p)
 float PoolAt(ivec2 p)
 {
     if (!Inside(p)) return 0.0;
-#ifdef QUILLORA_SEEP_LINES
-    // SeepMap's 8 bits are half the reading of the mask's texel.
-    return IsSeepPool(texelFetch(tSeep, p, 0).x) ? 1.0 : 0.0;
-#else
     float x = texelFetch(tMk, p, 0).x;
     return x >= 0.5 && !IsTendril(x) ? 1.0 : 0.0;
-#endif
 }
 
 // The drying edge's pull across the face from p to p + d, in texels per step along d. Water

@@ -17,7 +17,6 @@ bool IsTendril(float x) { return x > 1.125 && x < 1.75; }
 // In SeepMap (8 bits, where the state would read as 1) a tendril is wet at a level of its own
 // (SeepLevel below), within this band; the pool above it.
 bool IsSeepTendril(float seepX) { return seepX > 0.625 && seepX < 0.875; }
-bool IsSeepPool(float seepX) { return seepX >= 0.875; }
 float TendrilAngle(float x) { return (x - TendrilBase) / TendrilTurn * Tau; }
 float TendrilState(float angle) { return TendrilBase + TendrilTurn * fract(angle / Tau); }
 vec2 TendrilDir(float x) { float a = TendrilAngle(x); return vec2(cos(a), sin(a)); }
