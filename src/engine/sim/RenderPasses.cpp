@@ -17,10 +17,22 @@ using enum TSimGrid;
 
 namespace {
 
-// The dry-mask program's variant for a stroke too wet for dry-brush streaks, and the
-// predictor's for a front that does not evaporate.
+// The dry-mask program's variant for a stroke too wet for dry-brush streaks, the predictor's
+// for a front that does not evaporate, the colour programs' for pigment released from the
+// stroke alone (no effect's colour map), and the water program's that takes the hairs' lines
+// from the wet-front pass (each water cell one texel).
 constexpr std::string_view WetBrushDefine = "QUILLORA_WET_BRUSH";
 constexpr std::string_view StillFrontDefine = "QUILLORA_STILL_FRONT";
+constexpr std::string_view StrokeSourceDefine = "QUILLORA_STROKE_SOURCE";
+constexpr std::string_view SeepLinesDefine = "QUILLORA_SEEP_LINES";
+
+// The wet-front pass keeps each water cell's hair line in SeepMap for the texel it draws the
+// cell from: the texel itself while each cell is one texel. The lite modes keep their water in
+// the mask alone and leave SeepMap as it was.
+bool SeepLinesFit(const TModPaintSim& sim)
+{
+    return sim.UseStatePrograms && sim.FullMode() && !sim.GridDim(sgLBM).IsDifferent(sim.GridDim(sgPaint));
+}
 
 // Selects a program's variant by one define, keeping its others.
 void SelectVariant(TGLSLShader& program, std::string_view define, bool on)
@@ -270,6 +282,7 @@ TSimPassPlan TModPaintSim::LBMPlan()
     const bool ex = Brush.EraserOn() || RestoreWater || Brush.PusherMode || Env.SFXApply ||
                     Env.Drying == TDryingState::dsDryCompletely || Env.Drying == TDryingState::dsWetWholePaper;
     p.PaperProgram = &Shader(ex ? "ShLBMFlowEx" : "ShLBMFlow");
+    SelectVariant(*p.PaperProgram, SeepLinesDefine, SeepLinesFit(*this));
     p.Groups = {{SetTarget(*FLBMSet, "Dist0Map", sgLBM), SetTarget(*FLBMSet, "Dist1Map", sgLBM),
                  SetTarget(*FLBMSet, "Dist2Map", sgLBM)}};
     if (AggregationUpdate()) {
@@ -296,6 +309,7 @@ TSimPassPlan TModPaintSim::ColorUpdatePlan()
     TSimPassPlan p;
     p.Scissor = TPassScissor::psFlow;
     p.PaperProgram = &Shader("ShColorFlow");
+    SelectVariant(*p.PaperProgram, StrokeSourceDefine, UseStatePrograms && !Env.SrcColMapApply);
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
 }
@@ -321,6 +335,7 @@ TSimPassPlan TModPaintSim::AdvectPass2Plan()
     p.Scissor = TPassScissor::psFlow;
     const bool ex = Brush.EraserOn() || Env.FlowVectorMultiplier > 1.0f || Env.SFXApply || Step().View().WetAreaLock > 0;
     p.PaperProgram = &Shader(ex ? "ShColorFlow2Ex" : "ShColorFlow2");
+    SelectVariant(*p.PaperProgram, StrokeSourceDefine, UseStatePrograms && !Env.SrcColMapApply);
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
 }

@@ -287,42 +287,66 @@ TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
     }
 }
 
-// While the front does not evaporate the predictor packs no drying edge's pull (the corrector
-// takes none): a stroke's wash, spreading and then at rest, comes out bit for bit as with the
-// general program; with the front evaporating the general program draws.
-TEST_F(StrokeGL, StillFrontPredictorGivesTheGeneralProgramsMaps)
+// Programs made for the step's state give the general programs' maps bit for bit, over a
+// stroke's wash that spreads, roots hairs along the fibres, and then rests until its edge no
+// longer feeds them: the predictor packs no drying edge's pull while the front does not
+// evaporate (the corrector takes none), the colour programs release the stroke's pigment without
+// reading an effect's colour map, and the water program takes the hairs' lines and the pool's
+// fresh edge from the wet-front pass. With the front evaporating the general predictor draws; on
+// a coarser water grid the general water program.
+TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
 {
-    for (double boundary : {0.0, 1.0}) {
-        SCOPED_TRACE(boundary);
+    struct TCase {
+        double Boundary;   // front evaporation
+        int LBMRatio;      // paint texels per water cell
+        bool StillFront;   // expected: the predictor's still-front program
+        bool SeepLines;    // expected: the water program reads the lines from SeepMap
+    };
+    const std::pair<const char*, const char*> programs[] = {{"ShColorFlow1", "QUILLORA_STILL_FRONT"},
+                                                            {"ShColorFlow2", "QUILLORA_STROKE_SOURCE"},
+                                                            {"ShLBMFlow", "QUILLORA_SEEP_LINES"}};
+    for (const TCase c : {TCase{0.0, 1, true, true}, TCase{1.0, 1, false, true}, TCase{0.0, 2, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "boundary " << c.Boundary << ", ratio " << c.LBMRatio);
+        int tendrils = 0;
         auto run = [&](bool statePrograms) {
-            InitSim(96, 64);
+            InitSim(96, 64, c.LBMRatio);
             Sim->UseStatePrograms = statePrograms;
-            Model->SetValue(TSettingId::sFrameSlider_EvaporBoundary, boundary);
+            Model->SetValue(TSettingId::sFrameSlider_EvaporBoundary, c.Boundary);
             StartStroke(0.6f);
-            bool used = false;
-            for (int step = 0; step < 40; ++step) {
+            std::map<std::string, bool> used;  // program and define
+            for (int step = 0; step < 120; ++step) {
                 if (step == 8) {
                     Sim->Brush.Stroking = Sim->Brush.TouchesPaper = false;
                     Sim->ClearBrushMeshes();
                 }
                 Sim->Stepper().Step(1.0 / 60.0, false);
-                const std::vector<std::string>& d = Sim->Shader("ShColorFlow1").Defines();
-                used = used || std::find(d.begin(), d.end(), "QUILLORA_STILL_FRONT") != d.end();
+                for (const auto& [program, define] : programs) {
+                    const std::vector<std::string>& d = Sim->Shader(program).Defines();
+                    bool& u = used[std::string(program) + " " + define];
+                    u = u || std::find(d.begin(), d.end(), define) != d.end();
+                }
+                if (step == 20 && statePrograms) {
+                    const std::vector<float> mask = test::ReadFloats(Sim->WetMaskSet().Read("MaskMap"));
+                    for (std::size_t i = 0; i < mask.size(); i += 4) tendrils += mask[i] > 1.125f && mask[i] < 1.75f ? 1 : 0;
+                }
             }
-            EXPECT_EQ(used, statePrograms && boundary == 0.0);
+            EXPECT_EQ(used["ShColorFlow1 QUILLORA_STILL_FRONT"], statePrograms && c.StillFront);
+            EXPECT_EQ(used["ShColorFlow2 QUILLORA_STROKE_SOURCE"], statePrograms);
+            EXPECT_EQ(used["ShLBMFlow QUILLORA_SEEP_LINES"], statePrograms && c.SeepLines);
             return test::StrokeStepMaps(*Sim);
         };
         const test::TMapState general = run(false);
-        const test::TMapState still = run(true);
-        ASSERT_EQ(general.size(), still.size());
+        const test::TMapState state = run(true);
+        ASSERT_EQ(general.size(), state.size());
         for (const auto& [name, values] : general) {
-            const std::vector<float>& other = still.at(name);
+            const std::vector<float>& other = state.at(name);
             ASSERT_EQ(values.size(), other.size());
             EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
         }
-        // The wash moved pigment (the passes ran over wet paint).
+        // The wash moved pigment (the passes ran over wet paint) and rooted hairs.
         const std::vector<float>& paint = general.at("PaintMap.read");
         EXPECT_GT(*std::max_element(paint.begin(), paint.end()), 0.0f);
+        EXPECT_GT(tendrils, 0);
     }
 }
 

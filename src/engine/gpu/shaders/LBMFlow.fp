@@ -117,6 +117,19 @@ float Opens(TTendrilLine c, float age, TTendrilLine u)
 }
 // Both sides of the link between cells a and b.
 float LinkOpens(TTendrilLine a, float ageA, TTendrilLine b, float ageB) { return Opens(a, ageA, b) * Opens(b, ageB, a); }
+// The same from the lines and fresh edges the wet-front pass kept in SeepMap (lib/Tendril.glsl,
+// SeepLine): the variant QUILLORA_SEEP_LINES reads them there instead of working every line out
+// from the mask (a sine and a cosine per cell) and reading every cell's age.
+float SeepOpens(TTendrilLine c, vec4 seep, TTendrilLine u)
+{
+    if (!c.Is) return IsSeepFreshPool(seep.x) ? 1.0 : 0.0;
+    return TendrilOpens(c, u) ? 1.0 : 0.0;
+}
+float SeepLinkOpens(ivec2 a, vec4 seepA, ivec2 b, vec4 seepB)
+{
+    TTendrilLine la = SeepLine(MaskTexel(a), seepA.x), lb = SeepLine(MaskTexel(b), seepB.x);
+    return SeepOpens(la, seepA, lb) * SeepOpens(lb, seepB, la);
+}
 
 #ifdef QUILLORA_LBM_AGGREGATE
 // The aggregate is a program of its own: a part of the pass that ran the lattice step only to
@@ -243,10 +256,15 @@ void main()
     vec4 fibreN = step(0.5, vec4(sW.z, sS.z, sE.z, sN.z));
     float fibre = step(0.5, seep.z);
     // A hair wicks only along its own axis, as both cells of a link see it (conserved).
+#ifdef QUILLORA_SEEP_LINES
+    vec4 ahead = vec4(SeepLinkOpens(c, seep, cW, sW), SeepLinkOpens(c, seep, cS, sS), SeepLinkOpens(c, seep, cE, sE),
+                      SeepLinkOpens(c, seep, cN, sN));
+#else
     vec4 mC = MaskOf(c), mW = MaskOf(cW), mS = MaskOf(cS), mE = MaskOf(cE), mN = MaskOf(cN);
     TTendrilLine lC = CellLine(c, mC);
     vec4 ahead = vec4(LinkOpens(lC, mC.w, CellLine(cW, mW), mW.w), LinkOpens(lC, mC.w, CellLine(cS, mS), mS.w),
                       LinkOpens(lC, mC.w, CellLine(cE, mE), mE.w), LinkOpens(lC, mC.w, CellLine(cN, mN), mN.w));
+#endif
     vec4 wickLink = faceOpen * ahead * max(vec4(tendril), tendrilN);
     vec4 rhoN = clamp(vec4(dW.x, dS.x, dE.x, dN.x), 0.0, MaxWater);
     float hold = FibreHold * Absorbency();

@@ -1,6 +1,6 @@
 #version 330 core
 // Wet front. Groups: 1 = MaskMap (P grid), 2 = SeepMap (L grid, 8 bit: x wet (1 the pool,
-// SeepTendril a tendril, lib/Tendril.glsl), y paper grain,
+// other levels its fresh edge and the tendrils with their lines, lib/Tendril.glsl), y paper grain,
 // z on a fibre (wicks), w paper blocking; the water pass reads its cells' paper from it).
 // A dry texel wets only when a wet neighbour holds more water than the texel's pinning
 // threshold (paper and disorder decide it), so the front advances in ragged jumps and stops when
@@ -209,15 +209,19 @@ void main()
     // either side as the fibres there tilt, instead of lying down along it.
     bool root = drawn || wickRoot;
     float inAngle = drawn ? edgeAngle : wickAngle;
-    float state = wasWet ? m.x : TendrilState(FibreAngle(Finite(texelFetch(tFibre, paperTexel, 0)), inAngle, root ? RootSteer : FibreSteer));
+    float state = wasWet ? m.x : StoredHalf(TendrilState(FibreAngle(Finite(texelFetch(tFibre, paperTexel, 0)), inAngle, root ? RootSteer : FibreSteer)));
     float touched = max(m.z, texelFetch(tSup, p, 0).a > 0.0 ? 1.0 : 0.0);
     // Age counts from wetting; a dry texel's rest time grows while a wet neighbour presses.
-    float age = wasWet ? min(m.w + AgeStep, 1.0) : AgeStep;
+    float age = StoredHalf(wasWet ? min(m.w + AgeStep, 1.0) : AgeStep);
     float rested = push > 0.0 ? min(rest + RestStep, 1.0) : 0.0;
     vec4 mask = wet ? vec4(tendril ? state : 1.0, min(most, 16.0), touched, age) : vec4(0.0, 0.0, touched, rested);
-    // SeepMap holds 8 bits: a tendril's state is kept there as its own level of wet, so the water
-    // pass tells tendrils from the pool without reading the mask of every neighbour.
-    vec4 seep = vec4(tendril ? SeepTendril : mask.x, paper.a, onFibre, paper.g);
+    // SeepMap holds 8 bits: a tendril's state is kept there as a level of wet that names its
+    // hair's line, the pool's with whether its edge still feeds the hairs (lib/Tendril.glsl,
+    // SeepLevel), so the water pass tells tendrils from the pool and which links they open
+    // without reading the mask of every neighbour.
+    bool fresh = age < FeedAge * absorbency;
+    float wetLevel = tendril ? SeepLevel(TendrilLine(p, state)) : (wet ? (fresh ? SeepFreshPool : 1.0) : 0.0);
+    vec4 seep = vec4(wetLevel, paper.a, onFibre, paper.g);
     if (uOut == 2) {
         Out0 = seep;
         return;

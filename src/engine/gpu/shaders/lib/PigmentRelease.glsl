@@ -10,10 +10,16 @@
 vec4 Release(ivec2 p, TSite me, vec4 q)
 {
     if (!me.Wet) return q;
+#ifdef QUILLORA_STROKE_SOURCE
+    // The variant bound while no effect's colour map applies (uSFXC is 0): the stroke's pigment
+    // alone, without the filtered read of the map (a software rasteriser makes both reads).
+    vec4 sup = Finite(texelFetch(tSrcColor, p, 0));
+#else
     // With uSFXC the source is the effects' colour map, a picture of any size over the whole
     // paper in straight colour: its colour x alpha, alpha is what the water carries.
     vec4 sup = uSFXC != 0 ? Finite(texture(tSrcColor, (vec2(p) + 0.5) * uPp)) : Finite(texelFetch(tSrcColor, p, 0));
     if (uSFXC != 0) sup.rgb *= clamp(sup.a, 0.0, 1.0);
+#endif
     bool premultiplied = AlphaMode() >= 0.5;  // colour x amount, amount
     vec4 target = vec4(max(sup.a - sup.rgb, 0.0), sup.a) * smoothstep(0.0, 0.05, max(me.Water.z, 0.0));
     vec4 held = premultiplied ? vec4(max(q.a - q.rgb, 0.0), q.a) : q;  // absorbance, amount

@@ -14,8 +14,8 @@ const float TendrilBase = 1.25;    // direction 0 (along +x); a full turn adds T
 const float TendrilTurn = 0.25;
 const float Tau = 6.2831853;
 bool IsTendril(float x) { return x > 1.125 && x < 1.75; }
-// In SeepMap (8 bits, where the state would read as 1) a tendril is wet at this level instead.
-const float SeepTendril = 0.75;
+// In SeepMap (8 bits, where the state would read as 1) a tendril is wet at a level of its own
+// (SeepLevel below), within this band; the pool above it.
 bool IsSeepTendril(float seepX) { return seepX > 0.625 && seepX < 0.875; }
 float TendrilAngle(float x) { return (x - TendrilBase) / TendrilTurn * Tau; }
 float TendrilState(float angle) { return TendrilBase + TendrilTurn * fract(angle / Tau); }
@@ -70,3 +70,39 @@ bool TendrilOpens(TTendrilLine t, TTendrilLine u)
 }
 // The link between two texels carries a hair's water and pigment only where both sides open it.
 bool TendrilLinkOpen(TTendrilLine a, TTendrilLine b) { return TendrilOpens(a, b) && TendrilOpens(b, a); }
+
+// A value as MaskMap keeps it: its half float holds ten bits of the mantissa, and the CPU
+// driver's store cuts the rest off (for normal halves: a tendril's state, an age). A value cut
+// here is stored as it is, so what one pass works out from it, another works out from the map.
+float StoredHalf(float x) { return uintBitsToFloat(floatBitsToUint(x) & 0xFFFFE000u); }
+
+// What the water pass asks of a cell's wet state, kept by the wet-front pass in SeepMap x so that
+// the water pass works out no hair's line itself: a tendril's level names the face its hair steps
+// on through and the signs of its direction (all TendrilOpens asks of a line: its faces are
+// axes), the pool's whether its edge still feeds the hairs. Levels are whole steps of the 8-bit
+// map: dry 0; a tendril 182 + (step along y) + 2 x (sign of x) + 8 x (sign of y), signs 0 none,
+// 1 +, 2 - (bits, so that reading them back takes no integer division, which the CPU driver
+// does lane by lane), all within IsSeepTendril; the pool 255, its fresh edge SeepFreshPool.
+const float SeepTendrilBase = 182.0;
+const float SeepFreshPool = 240.0 / 255.0;
+bool IsSeepFreshPool(float seepX) { return abs(seepX - SeepFreshPool) < 0.5 / 255.0; }
+int SignCode(float v) { return v > 0.0 ? 1 : (v < 0.0 ? 2 : 0); }
+float SeepLevel(TTendrilLine l)
+{
+    int code = (l.Step.y != 0 ? 1 : 0) | (SignCode(l.Dir.x) << 1) | (SignCode(l.Dir.y) << 3);
+    return (SeepTendrilBase + float(code)) / 255.0;
+}
+// The line of texel t from its cell's SeepMap x: wet (X) and whether a tendril as the wet state
+// says; a tendril's direction as its signs, and the face it steps on through.
+TTendrilLine SeepLine(ivec2 t, float seepX)
+{
+    TTendrilLine l;
+    l.T = t;
+    l.X = step(0.5, seepX);
+    l.Is = IsSeepTendril(seepX);
+    int code = clamp(int(seepX * 255.0 + 0.5) - int(SeepTendrilBase), 0, 31);
+    int sx = (code >> 1) & 3, sy = (code >> 3) & 3;
+    l.Dir = vec2(sx == 1 ? 1.0 : (sx == 2 ? -1.0 : 0.0), sy == 1 ? 1.0 : (sy == 2 ? -1.0 : 0.0));
+    l.Step = (code & 1) != 0 ? ivec2(0, sy == 2 ? -1 : 1) : ivec2(sx == 2 ? -1 : 1, 0);
+    return l;
+}
