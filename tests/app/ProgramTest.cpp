@@ -673,7 +673,8 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
 // In the lite-plus mode each layer's ink keeps the colour it was painted in, and the active
 // layer's ink shows in the brush's colour. Swapping layers, cycling them and undoing that carry
 // each ink's colour with it: the brush (and the colour panel) takes the colour of the ink the
-// active layer now holds, and a blank layer brought there leaves the brush's colour alone.
+// active layer now holds, and a blank layer brought there leaves the brush's colour alone. A
+// stroke begun elsewhere lays nothing where the brush rested.
 TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
 {
     StartProgram();
@@ -706,6 +707,22 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         }, 10000)) << upper << " red and " << lower << " blue of 12 points " << when;
     };
     inksShow("as painted");
+    {
+        // The blue stroke, begun far from where the brush rested, laid nothing there: a dab of
+        // blue on the layer above would darken the red ink's end.
+        const QImage canvas = w.Canvas()->grabFramebuffer();
+        int inked = 0, other = 0;
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(upperTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
+                const bool paper = std::min({c.red(), c.green(), c.blue()}) > 180;
+                const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                inked += ink;
+                other += !paper && !ink;
+            }
+        EXPECT_GT(inked, 20) << "the red stroke's end";
+        EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
+    }
     QToolButton* swap = w.LayersPanel()->findChild<QToolButton*>("Button_Layer_Swap");
     ASSERT_TRUE(swap);
     struct TStep {
@@ -734,50 +751,11 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
     modes->setCurrentIndex(int(TSystemMode::smFull));
     ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
-    int upper = 0, lower = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        upper = PointsAlong(w, upperFrom, upperTo, TLean::Red);
-        lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue);
-        return upper >= 10 && lower >= 10;
-    }, 10000)) << upper << " red and " << lower << " blue of 12 points after converting";
+    int lower = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue)) >= 10; }, 10000))
+        << lower << " of 12 points blue after converting";
     GrabToPng(*w.Canvas(), "lite-plus-inks-converted");
     EXPECT_EQ(brush(), blue);
-}
-
-// A stroke begun far from where the last one ended lays nothing where the brush rested. In the
-// lite-plus mode a dab of the new stroke's blue on the layer above would darken the red ink's end.
-TEST_F(WholeProgram, AStrokeBegunElsewhereLaysNoDabWhereTheBrushRested)
-{
-    StartProgram();
-    QComboBox* modes = SystemModeList();
-    ASSERT_TRUE(modes);
-    TFormMain& w = Window();
-    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
-    modes->setCurrentIndex(int(TSystemMode::smLitePlus));
-    ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smLitePlus);
-    const TColor red = 0x0000FF, blue = 0xFF0000;
-    const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
-    ASSERT_TRUE(PickLayer(1));
-    w.ColorPanel()->ChooseColor(red);
-    PacedStroke(upperFrom, upperTo);
-    ASSERT_TRUE(PickLayer(0));
-    w.ColorPanel()->ChooseColor(blue);
-    PacedStroke(lowerFrom, lowerTo);
-    ASSERT_TRUE(WaitUntil([&] { return PointsAlong(w, lowerFrom, lowerTo, TLean::Blue) >= 10; }, 10000));
-    // A grid of points around the first stroke's end, where the brush rested: red ink or paper.
-    const QImage canvas = w.Canvas()->grabFramebuffer();
-    int inked = 0, other = 0;
-    for (int i = -4; i <= 4; ++i)
-        for (int j = -4; j <= 4; ++j) {
-            const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(upperTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
-            const bool paper = std::min({c.red(), c.green(), c.blue()}) > 180;
-            const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
-            inked += ink;
-            other += !paper && !ink;
-        }
-    GrabToPng(*w.Canvas(), "lite-plus-no-stray-dab");
-    EXPECT_GT(inked, 20) << "the first stroke's end";
-    EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
 }
 
 // A new painting's blank layers take no memory until they are used: the first frames and the

@@ -39,15 +39,9 @@ void TFormatConverter::ShConvertFormatApply(TGLSLShader& sh)
 
 void TFormatConverter::ShLite2FullApply(TGLSLShader& sh)
 {
-    if (FLiteLayer.DryMask) {
-        FSim.BindSampler(sh, "tDm", *FLiteLayer.DryMask);
-        FSim.BindSampler(sh, "tWp", *FLiteLayer.Paint);
-        sh.SetUniform("uCalliColor", FLiteLayer.Colour);
-    } else {
-        FSim.BindSampler(sh, "tDm", FSim.DryPaintSet().Read("DryMaskMap"));
-        FSim.BindSampler(sh, "tWp", FSim.PaintMapSet().Read("PaintMap"));
-        sh.SetUniform("uCalliColor", OnCalliColor ? OnCalliColor() : glm::vec3(0.0f));
-    }
+    FSim.BindSampler(sh, "tDm", FSim.DryPaintSet().Read("DryMaskMap"));
+    FSim.BindSampler(sh, "tWp", FSim.PaintMapSet().Read("PaintMap"));
+    sh.SetUniform("uCalliColor", OnCalliColor ? OnCalliColor() : glm::vec3(0.0f));
     sh.SetUniform("uS", LiteToFullSingleColor ? 1.0f : 0.0f);
     sh.SetUniform("uAlphaMode", AlphaModeValue(FSim.Env.ArtworkAlphaMode));
 }
@@ -235,29 +229,28 @@ void TFormatConverter::ConvertLiteToFull(bool usingSingleColor)
     if (OnBusy) OnBusy(true);
     TFinally idle{[this] { if (OnBusy) OnBusy(false); }};
     LiteToFullSingleColor = usingSingleColor;
-    TGLSLShader& sh = FSim.Shader("ShLite2Full");
-    TGLMatLibPingPong& set = FSim.PaintMapSet();
-    const int index = set.IndexOf("PaintMap");
-    SetSources({&set.Read(index)});
-    if (TPassTrace* trace = FSim.PassTrace())
-        trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}, {}});
-    FSim.TextureOp().ProcessTexture(set.Write(index), sh, false);
-    set.Flip(index);
-    ++FPassCount;
-    // In the lite-plus mode every other inked layer too, in its own copies and its own colour.
+    auto convertActive = [this] {
+        TGLMatLibPingPong& set = FSim.PaintMapSet();
+        const int index = set.IndexOf("PaintMap");
+        SetSources({&set.Read(index)});
+        TGLSLShader& sh = FSim.Shader("ShLite2Full");
+        if (TPassTrace* trace = FSim.PassTrace())
+            trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}, {}});
+        FSim.TextureOp().ProcessTexture(set.Write(index), sh, false);
+        set.Flip(index);
+        ++FPassCount;
+    };
+    convertActive();
     TLayerManager* layers = Layers();
-    if (!FSim.Engine().LiteModePlus() || !layers) return;
-    TFinally back{[this] { FLiteLayer = {}; }};
-    for (int i = 0; i < layers->Count(); ++i) {
-        TCustomPaintLayer& layer = layers->Layer(i);
-        if (i == layers->ActiveLayerIndex() || !layer.ContentFlags.HasContent()) continue;
-        TGLTexture& paint = layer.BufferTex(layer_maps::LyPaintMap);
-        TGLTexture own;
-        FSim.TextureOp().CloneTex(own, paint);
-        const TVector3f& c = layer.MonoColorRGB;
-        FLiteLayer = {&layer.BufferTex(layer_maps::LyDryMaskMap), &own, glm::vec3(c.x, c.y, c.z)};
-        Pass(sh, paint, false, {&own});
-        layer.ContentFlags.WetLayer = true;
+    if (FSim.Engine().LiteModePlus() && layers && layers->Count() > 1) {
+        FSupport.UserSwapLayers(0, 1);
+        try {
+            convertActive();
+        } catch (...) {
+            FSupport.UserSwapLayers(0, 1);  // the order stays as it was
+            throw;
+        }
+        FSupport.UserSwapLayers(0, 1);
     }
 }
 

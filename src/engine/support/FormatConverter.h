@@ -68,8 +68,8 @@ public:
     void ConvertToUseDryAttribMap();
     void ConvertInactiveLayerToUseDryAttribMap(int index);
     void ConvertActiveLayerToUseDryAttribMap() {}
-    // Lite-mode ink into full-mode paint on the active layer, in the lite-mode ink colour; in the
-    // lite-plus mode also on every other layer that holds ink, each in its own ink's colour.
+    // Lite-mode ink into full-mode paint on the active layer; in the lite-plus mode also on the
+    // second layer, reached by two user swaps of layers 0 and 1 (each its own undo step).
     void ConvertLiteToFull(bool usingSingleColor);
 
     // Passes run so far (each conversion pass counts one), for tests and the console.
@@ -95,12 +95,6 @@ private:
     TSimSupport& FSupport;
     TModPaintSim& FSim;
     int FPassCount = 0;
-    // The inactive layer the lite conversion's pass reads (none: the active layer's maps).
-    struct TLiteLayerInput {
-        TGLTexture* DryMask = nullptr;
-        TGLTexture* Paint = nullptr;
-        glm::vec3 Colour{0.0f};
-    } FLiteLayer;
 };
 
 } // namespace quillora
