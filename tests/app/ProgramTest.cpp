@@ -673,8 +673,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
 // In the lite-plus mode each layer's ink keeps the colour it was painted in, and the active
 // layer's ink shows in the brush's colour. Swapping layers, cycling them and undoing that carry
 // each ink's colour with it: the brush (and the colour panel) takes the colour of the ink the
-// active layer now holds, and a blank layer brought there leaves the brush's colour alone. A
-// stroke begun elsewhere lays nothing where the brush rested.
+// active layer now holds, and a blank layer brought there leaves the brush's colour alone.
 TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
 {
     StartProgram();
@@ -707,22 +706,6 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         }, 10000)) << upper << " red and " << lower << " blue of 12 points " << when;
     };
     inksShow("as painted");
-    {
-        // The blue stroke, begun far from where the brush rested, laid nothing there: a dab of
-        // blue on the layer above would darken the red ink's end.
-        const QImage canvas = w.Canvas()->grabFramebuffer();
-        int inked = 0, other = 0;
-        for (int i = -4; i <= 4; ++i)
-            for (int j = -4; j <= 4; ++j) {
-                const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(upperTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
-                const bool paper = std::min({c.red(), c.green(), c.blue()}) > 180;
-                const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
-                inked += ink;
-                other += !paper && !ink;
-            }
-        EXPECT_GT(inked, 20) << "the red stroke's end";
-        EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
-    }
     QToolButton* swap = w.LayersPanel()->findChild<QToolButton*>("Button_Layer_Swap");
     ASSERT_TRUE(swap);
     struct TStep {

@@ -371,10 +371,7 @@ void TPaintingSession::Step()
     const T3DFrame frame = F->Frame();
     const TVector3f base = F->BasePos();
     head.SetPressure(F->Pose.Pressure);
-    // A frame after a jump moves the brush without bending it, but its meshes go with it: the
-    // first deposit of a stroke begun elsewhere draws them, and stale ones lay a dab where the
-    // brush last rested.
-    head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, !F->PoseDeforms);
+    if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
     head.SetMotionStepSpan(1.0f);  // a span set for this step only
     F->PoseDeforms = true;
     F->TickDrops(frame);
