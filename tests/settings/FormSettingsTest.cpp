@@ -6,6 +6,7 @@
 
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "foundation/Finally.h"
 #include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
@@ -1070,9 +1071,13 @@ TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPain
     // A settled stroke, and a wet one along it.
     const glm::vec2 paper = s.Sim().PaperSize();
     const glm::vec2 from{-0.3f * paper.x, 0.0f}, to{0.3f * paper.x, 0.0f};
-    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, from, to, 20000));
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, from, to, 24, 1));
     ASSERT_NO_FATAL_FAILURE(settle());
-    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, from, to, 20000));
+    // The wet stroke at a painter's pace on frames stepped here, and no frame after it: on a quick
+    // machine the paper would dry, and its paint settle by itself, while the values are typed in.
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, from, to, 24, 1));
+    Form->PushPauseGPU();
+    const TFinally resume{[&] { Form->PopPauseGPU(); }};
     ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
     const double under = settledAmount();
 
