@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <limits>
 #include <map>
@@ -61,6 +62,17 @@ inline TMapState StrokeStepMaps(TModPaintSim& sim)
     add(sim.WetMaskSet(), "MaskMap");
     add(sim.DryPaintSet(), "DryMaskMap");
     return s;
+}
+
+// Two runs' maps, bit for bit (a NaN equals itself here, as it does in the maps' bytes).
+inline void ExpectSameMaps(const TMapState& a, const TMapState& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, values] : a) {
+        const std::vector<float>& other = b.at(name);
+        ASSERT_EQ(values.size(), other.size()) << name;
+        EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
+    }
 }
 
 inline void FillValue(TGLTexture& t, const glm::vec4& v)

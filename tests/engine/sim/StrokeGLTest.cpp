@@ -275,12 +275,7 @@ TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
         };
         const test::TMapState whole = run(false);
         const test::TMapState part = run(true);
-        ASSERT_EQ(whole.size(), part.size());
-        for (const auto& [name, values] : whole) {
-            const std::vector<float>& other = part.at(name);
-            ASSERT_EQ(values.size(), other.size());
-            EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
-        }
+        test::ExpectSameMaps(whole, part);
         // The stroke did fill the mark's coverage where it passed (the pass drew).
         const std::vector<float>& dm = whole.at("DryMaskMap.read");
         EXPECT_GT(*std::max_element(dm.begin(), dm.end()), 0.3f + 1e-3f);
@@ -337,12 +332,7 @@ TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
         };
         const test::TMapState general = run(false);
         const test::TMapState state = run(true);
-        ASSERT_EQ(general.size(), state.size());
-        for (const auto& [name, values] : general) {
-            const std::vector<float>& other = state.at(name);
-            ASSERT_EQ(values.size(), other.size());
-            EXPECT_EQ(std::memcmp(values.data(), other.data(), values.size() * sizeof(float)), 0) << name;
-        }
+        test::ExpectSameMaps(general, state);
         // The wash moved pigment (the passes ran over wet paint) and rooted hairs.
         const std::vector<float>& paint = general.at("PaintMap.read");
         EXPECT_GT(*std::max_element(paint.begin(), paint.end()), 0.0f);
