@@ -34,6 +34,16 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     return true;
 }
 
+// Runs the layouts already asked for (and the events they post in turn), so a widget that was
+// just shown, resized, rolled or re-captioned has its new geometry before it is grabbed.
+inline void LayOut()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // Runs act on the next modal dialog as soon as it is on screen (polled from the event loop,
 // which the dialog's own exec() keeps turning).
 inline void WhenModalShows(std::function<void(QDialog&)> act, int nth = 1)

@@ -46,7 +46,7 @@ protected:
         TBrushPose pose = Window().Session()->BrushPose();
         pose.Pitch = -40;
         Window().Session()->SetBrushPose(pose, false);
-        QTest::qWait(100);
+        EXPECT_TRUE(RunFrames(2)) << "the brush is drawn in the window's frames";
     }
     // The canvas around the brush.
     QImage Grab()
@@ -157,7 +157,7 @@ TEST_F(BrushDetailsProgram, TheSliderAndTheListAreOneSetting)
     ASSERT_TRUE(system);
     EXPECT_TRUE(system->isAncestorOf(LevelList()) && system->isAncestorOf(LevelSlider()));
     system->SetRollUpState(false);
-    QTest::qWait(100);
+    LayOut();
     GrabToPng(*system, "brush-details-system-section");
     for (int level : {5, 1, 3}) {
         SCOPED_TRACE(level);
@@ -258,8 +258,7 @@ TEST_F(BrushDetailsProgram, TheBrushVisualListChangesHowTheTuftsAreDrawn)
         SCOPED_TRACE(item);
         VisualList()->setCurrentIndex(item);
         EXPECT_EQ(Window().BrushVisualShader(), shader);
-        Window().Canvas()->update();
-        QTest::qWait(100);
+        ASSERT_TRUE(RunFrames(2));
         pictures.push_back(Grab());
         GrabToPng(*Window().Canvas(), "brush-visual-" + VisualList()->currentText().toStdString());
     }

@@ -549,8 +549,7 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
 
     // "vis" outlines it on the canvas.
     m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, true);
-    Window().Canvas()->update();
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(2));
     GrabToPng(*Window().Canvas(), "brushpen_ellipse_vis");
     m.SetChecked(TSettingId::sCheckBox_BrushPen_Ellipse_Visualize, false);
 

@@ -251,8 +251,8 @@ TEST_F(CloudStorageWindow, WithoutAnAccountItSaysSoAndConnectsNowhere)
 {
     TFormCloudStorage form(nullptr, {}, {});
     form.show();
-    QTest::qWait(100);
-    EXPECT_EQ(form.ProgressLabel()->text(), QStringLiteral("No cloud account configured"));
+    EXPECT_TRUE(WaitUntil([&] { return form.ProgressLabel()->text() == QStringLiteral("No cloud account configured"); }))
+        << form.ProgressLabel()->text().toStdString();
     EXPECT_EQ(form.OperationsStarted(), 0);
     // The name and author boxes only show their texts; the tree's rows take the hidden label's font.
     auto* fileName = form.findChild<QLineEdit*>(QStringLiteral("Edit_filename"));
@@ -316,7 +316,8 @@ TEST_F(CloudStorageWindow, WhileATransferRunsClicksStartNothingAndClosingIsRefus
     WriteFile(file, RandomBytes(1024 * 1024));
     ASSERT_TRUE(form.UploadFile(file));
     ASSERT_TRUE(form.Busy());
-    QTest::qWait(300);
+    LayOut();
+    ASSERT_TRUE(form.Busy()) << "the slow server's upload ended at once";
     EXPECT_FALSE(form.RefreshButton()->isEnabled());
     QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
     QTest::mouseClick(form.DownloadButton(), Qt::LeftButton);

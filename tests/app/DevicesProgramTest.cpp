@@ -52,7 +52,7 @@ protected:
         python.start(QStringLiteral("/usr/bin/python3"), args);
         ASSERT_TRUE(python.waitForFinished(30000));
         ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        QTest::qWait(100);
+        QTest::qWait(100);  // a loaded loopback may hand them over late; no count tells when
     }
     // One phone: every datagram of a test leaves from the same port.
     quint16 SourcePort()
@@ -146,7 +146,7 @@ TEST_F(DevicesProgram, ThePhoneTiltsTheBrushThenThePaperAndStopsListening)
     // Without datagrams the brush keeps its angles, frame after frame; garbage changes nothing.
     const TBrushPose before = Window().Session()->BrushPose();
     ASSERT_NO_FATAL_FAILURE(SendDatagrams({"nan,nan,nan,nan,nan", "0,0,inf,1,1", "0,0,1e39,1,1", "1,5"}));
-    QTest::qWait(1600);
+    QTest::qWait(1600);  // past the listener's lapse and many frames: time itself
     EXPECT_EQ(Window().Session()->BrushPose().Pitch, before.Pitch);
     EXPECT_EQ(Window().Session()->BrushPose().Roll, before.Roll);
 
@@ -322,7 +322,7 @@ TEST_F(DevicesProgram, TheHandTrackerConsoleFollowsTheHandsAndLetsGo)
     EXPECT_FALSE(state.HandsPresent);
     EXPECT_FALSE(state.RightTriggerActive());
     EXPECT_FALSE(brush->SprayerOn()) << "switching off left the sprayer on";
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));
     EXPECT_FALSE(brush->SprayerOn()) << "a frame on its way turned the sprayer on again";
 }
 

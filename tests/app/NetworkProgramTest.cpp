@@ -285,7 +285,7 @@ TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsT
             page->ensureWidgetVisible(frame);
             break;
         }
-    QTest::qWait(50);
+    LayOut();
     GrabToPng(*settings, "settings-update-button");
 
     // The painter picks Server 1 from its menu and clicks: the silent server fails on the worker,
@@ -338,7 +338,7 @@ TEST_F(NetworkProgram, TheAppMenuPagesUpdateButtonChecksTheChosenServerAndKeepsT
     EXPECT_EQ(texts(again), german);
     EXPECT_EQ(texts(welcome), german);
     EXPECT_EQ(again->Button()->toolTip(), QStringLiteral("Nach Aktualisierungen suchen"));
-    QTest::qWait(50);  // the row lays out again for the longer caption
+    LayOut();  // the row lays out again for the longer caption
     GrabToPng(*again->parentWidget(), "settings-update-button-de");
     list->setCurrentIndex(language);
     SetTranslationFolder(folder);

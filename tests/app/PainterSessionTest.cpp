@@ -90,7 +90,16 @@ protected:
         return m;
     }
     static int Count(const std::vector<bool>& m) { return int(std::count(m.begin(), m.end(), true)); }
-    void Frames(int ms) { QTest::qWait(ms); }
+    // Lets the window run about ms worth of frames at 60 a second: the painting moves on by
+    // frames, however fast the machine steps them. A paused window only handles its events.
+    void Frames(int ms)
+    {
+        if (Window().SystemPaused()) {
+            LayOut();
+            return;
+        }
+        EXPECT_TRUE(RunFrames(std::max(1, ms / 16))) << "the frames stopped";
+    }
 
     bool Grabs = std::getenv("QUILLORA_TEST_GRABS") != nullptr;
 
@@ -339,11 +348,11 @@ TEST_F(PainterSession, AWetPaintingSavedAndOpenedIsTheSamePicture)
     EXPECT_GT(Difference(before, beforeLater).Off, 0.0) << "the painting was no longer wet: nothing moved";
 
     ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
-    QTest::qWait(100);
+    Frames(100);
     ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
     ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
         << "the painting was not opened";
-    QTest::qWait(100);
+    Frames(100);
     const TBitmap32 after = Picture();
     Save(after, "wet_opened");
     const TPictureDiff opened = Difference(before, after);

@@ -236,9 +236,9 @@ TEST_F(PeripheralsProgram, EachPenBringsItsOwnProfile)
     auto* page = SettingsWindow()->findChild<QScrollArea*>("scScrollBox_Debug");
     auto* panel = SettingsWindow()->findChild<QWidget*>("scExPanel_Debug_PenID");
     ASSERT_TRUE(page && panel && page->isAncestorOf(panel)) << "the PenID section is on the Debug page";
-    QTest::qWait(100);  // laid out first
+    LayOut();  // laid out first
     page->ensureWidgetVisible(panel->findChild<QWidget*>("SpinEdit_PenID_LayerIndex"));
-    QTest::qWait(100);
+    LayOut();
     GrabToPng(*SettingsWindow(), "pen-id-section");
     SettingsWindow()->SetUserLevel(0);
     SettingsWindow()->SetDevModeEnabled(false);
@@ -359,7 +359,7 @@ TEST_F(PeripheralsProgram, TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour)
     ASSERT_NO_FATAL_FAILURE(write("b'00FF80'"));
     ASSERT_NO_FATAL_FAILURE(write("b'GGGGGG'"));
     ASSERT_TRUE(WaitUntil([&] { return !capturer.FileReadPending; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(2));  // what was read reaches the panel in the window's frames
     EXPECT_EQ(colors->CurrentPans().Colors.size(), after);
     EXPECT_EQ(colors->FirstColorSwatch(), TColor(0x0080FF00));
     GrabToPng(*colors, "captured-colour");
@@ -426,7 +426,7 @@ TEST_P(DialStart, TheProgramStartsItsDialBridgeOrLeavesItOffAndGoesOn)
     ASSERT_FALSE(menu.Visible());
     click();
     if (!c.Started) {
-        QTest::qWait(300);
+        ASSERT_TRUE(RunFrames(3));
         EXPECT_FALSE(menu.Visible());
         EXPECT_FALSE(dial.Enabled());
         box->setChecked(true);
@@ -447,7 +447,7 @@ TEST_P(DialStart, TheProgramStartsItsDialBridgeOrLeavesItOffAndGoesOn)
     EXPECT_FALSE(dial.Enabled());
     EXPECT_FALSE(idlePoll->isActive());
     click();
-    QTest::qWait(300);
+    ASSERT_TRUE(RunFrames(3));
     EXPECT_TRUE(menu.Visible()) << "an unticked dial is not read";
     // Ticked again (the box itself): the waiting click is read and hides the menu.
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));

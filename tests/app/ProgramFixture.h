@@ -133,10 +133,12 @@ protected:
         w.activateWindow();
         (void)QTest::qWaitForWindowActive(&w, 5000);
         w.Canvas()->setFocus();
-        QTest::qWait(50);
+        LayOut();  // the new size reaches the panels and the canvas
     }
 
     TFormMain& Window() { return Program->MainWindow(); }
+    // Frames of the window, or its rest (mainwindow/CanvasStroke.h).
+    bool RunFrames(int count) { return test::RunFrames(Window(), count, true); }
     // The painting as the export renders it.
     TBitmap32 Picture()
     {
@@ -199,7 +201,7 @@ protected:
     void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {2.0f, 0.5f})
     {
         ASSERT_NO_FATAL_FAILURE(MouseStrokeOnCanvas(Window(), from, to, 10000));
-        QTest::qWait(50);
+        ASSERT_TRUE(RunFrames(2));  // the lifted brush's frame has run
     }
 
     // Every question asked is kept. Reply answers first (a null answer: no opinion); otherwise a

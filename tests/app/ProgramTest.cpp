@@ -238,7 +238,7 @@ TEST_F(WholeProgram, DebugModeShowsTheConsoleAndRRecords)
     StartProgram();
     EXPECT_FALSE(Program->Console().InDebugMode());
     PressKey(Qt::Key_R);
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(2));
     EXPECT_FALSE(Window().Recorder().IsRecording());
     EXPECT_FALSE(RecorderForm()->isVisible());
 }
@@ -253,7 +253,7 @@ TEST_F(WholeProgram, TheRecorderWindowOpensFromTheMenuAndKeepsItsPlace)
     TFormRecorder& recorder = *RecorderForm();
     const QRect placed(140, 170, recorder.width() + 40, recorder.height());
     recorder.setGeometry(placed);
-    QTest::qWait(100);
+    LayOut();
     const QRect kept = recorder.geometry();
     recorder.close();  // only hides it
     EXPECT_FALSE(recorder.isVisible());
@@ -1045,7 +1045,7 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
     PressKey(Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";  // the picture holds still
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(1));
     const TBitmap32 stroke = Picture();
     const glm::dvec2 before = DarkCentre(stroke);
     ASSERT_GT(before.x, 0) << "the stroke painted nothing";
@@ -1070,7 +1070,7 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
         const QPointF p = QPointF(from) + QPointF(drag) * (i / 10.0);
         QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(canvas, &move);
-        QTest::qWait(20);
+        QTest::qWait(20);  // the hand's pace
         EXPECT_FALSE(Window().Stroking()) << "the drag painted";
     }
     EXPECT_TRUE(Window().Pointer().LayerPanActive());
@@ -1487,7 +1487,7 @@ TEST_F(WholeProgram, NewWhileASavePacksNeverOverwritesTheSavedFile)
 
     MouseStroke({-1.0f, 0.5f}, {1.5f, -0.5f});
     PressKey(Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(300);
+    (void)WaitUntil([&] { return choosers >= 2 || Commands().SaveInProgress(); }, 5000);
     Commands().WaitForSave();
     EXPECT_EQ(choosers, 2) << "Ctrl+S saved the new painting under the old name without asking";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -1679,7 +1679,7 @@ TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
     for (const QPointF at : {QPointF(400, 400), QPointF(420, 410)}) {
         QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);
-        QTest::qWait(50);
+        ASSERT_TRUE(RunFrames(1));
     }
     PressKey(Qt::Key_W);
     ASSERT_TRUE(WaitUntil([&] { return wetness.Value != before; }, 5000)) << "the key did not change the wetness";

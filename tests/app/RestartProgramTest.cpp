@@ -155,7 +155,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     ASSERT_TRUE(brushWindow);
     brushWindow->setFloating(true);
     brushWindow->move(310, 140);
-    QTest::qWait(50);
+    LayOut();
     brushWindow->AutoRollup1()->trigger();
     const QPoint placed = brushWindow->pos();
 
@@ -197,7 +197,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
         << "the view did not turn and zoom";
     TCanvasCamera camera = w.Camera();
     for (int i = 0; i < 50; ++i) {
-        QTest::qWait(50);
+        ASSERT_TRUE(RunFrames(3));
         const TCanvasCamera now = w.Camera();
         if (now.SceneScale() == camera.SceneScale() && now.AngleDeg() == camera.AngleDeg() && now.Center() == camera.Center()) break;
         camera = now;
@@ -311,7 +311,7 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     ASSERT_TRUE(WaitUntil([&] { return w.Navigator()->Window() && w.Navigator()->Window()->isVisible(); }, 5000));
     w.Navigator()->Window()->move(420, 260);
     w.Navigator()->Window()->resize(280, 210);
-    QTest::qWait(50);
+    LayOut();
     const QRect navigator = w.Navigator()->Window()->geometry();
 
     ASSERT_NO_FATAL_FAILURE(Quit());

@@ -256,7 +256,7 @@ protected:
                 EXPECT_TRUE(WaitUntil([&] { return row.Probe() == 1.0; }, 5000)) << "holding the button held nothing";
                 break;
             case TSeen::Nothing:
-                QTest::qWait(300);
+                ASSERT_TRUE(RunFrames(3));
                 EXPECT_EQ(UndoSteps(), undoBefore);
                 // (Other lines may come meanwhile, an auto-save's say; none is about a task.)
                 for (std::size_t k = logBefore; k < Commands().LogLines().size(); ++k)
@@ -305,7 +305,7 @@ TEST_F(ShortcutTasksProgram, FirstTasksActOnTheirTargetsAndClearWaitsForTheStrok
     };
     for (int k = 1; k <= 10 && !w.Stroking(); ++k) {
         moveTo(from + QPoint(10 * k, 0));
-        QTest::qWait(20);
+        QTest::qWait(20);  // the hand's pace
     }
     ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, 10000)) << "no stroke under way";
     const long blocked = LogCount("Action_Clear blocked");
@@ -314,7 +314,7 @@ TEST_F(ShortcutTasksProgram, FirstTasksActOnTheirTargetsAndClearWaitsForTheStrok
     for (int k = 11; k <= 40; ++k) moveTo(from + QPoint(10 * k, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(400, 0));
     ASSERT_TRUE(WaitUntil([&] { return !w.Stroking() && Commands().CanUndoRedoNow(); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));
     EXPECT_EQ(UndoSteps(), undoBefore + 1) << "more than the stroke went into the history";
     int changed = 0;
     const TBitmap32 after = Picture();

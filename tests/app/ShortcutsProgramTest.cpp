@@ -185,7 +185,7 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
     QElapsedTimer held;
     held.start();
-    QTest::qWait(600);
+    QTest::qWait(600);  // the hold: time itself
     pad.Button(SDL_CONTROLLER_BUTTON_X, false);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
     const qint64 heldMs = held.elapsed();
@@ -193,7 +193,7 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     EXPECT_GE(size() - 2, 2) << "a 600 ms hold is two steps";
     EXPECT_LE(size() - 2, steps(heldMs + 300)) << "a hold of " << heldMs << " ms took " << size() - 2 << " steps";
     const int released = size();
-    QTest::qWait(600);
+    QTest::qWait(600);  // two repeat periods of the hold: time itself
     EXPECT_EQ(size(), released) << "a released button went on stepping";
     model.SetValue(TSettingId::sFrameSlider_Brush_Size, 2);
     pad.Button(SDL_CONTROLLER_BUTTON_X, true);
@@ -201,7 +201,7 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     pad.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "unplugging released nothing";
     const int unplugged = size();
-    QTest::qWait(600);
+    QTest::qWait(600);  // two repeat periods of the hold: time itself
     EXPECT_EQ(size(), unplugged) << "an unplugged button went on stepping";
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 
@@ -317,7 +317,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     ASSERT_NO_FATAL_FAILURE(Assign("FrSCPen_Eraser", saColorPicker));
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     QTest::mouseClick(canvas, Qt::MiddleButton, {}, centre);
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(3));
     EXPECT_FALSE(w.HUD().Scene().MMBMenu.Visible()) << "the unticked menu showed";
     model.SetChecked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt, true);
     ASSERT_TRUE(ChooseMenuItem("Edit", "Action_Shortcut_Setup"));
@@ -338,7 +338,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
         QApplication::sendEvent(canvas, &move);
     }
     QTest::mouseRelease(canvas, Qt::RightButton, {}, centre + QPoint(0, 30));
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(3));
     EXPECT_EQ(undos(), before) << "a right drag counted as a click";
 
     // The pen: a barrel press and release in place is a right click too.
@@ -371,7 +371,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
         tablet(QEvent::TabletPress, centre, Qt::RightButton, Qt::RightButton);
         for (int k = 1; k <= 5; ++k) tablet(QEvent::TabletMove, centre + QPointF(0, 8 * k), Qt::NoButton, Qt::RightButton);
         tablet(QEvent::TabletRelease, centre + QPointF(0, 40), Qt::RightButton, Qt::NoButton);
-        QTest::qWait(100);
+        EXPECT_TRUE(RunFrames(2));
         const TBrushPose end = w.Session()->BrushPose();
         return std::abs(end.Pitch - start.Pitch) + std::abs(end.Roll - start.Roll);
     };
@@ -466,7 +466,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
         const QPoint a = start;
         QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(60, 0));
         QTest::touchEvent(canvas, screen).release(0, a).release(1, a + QPoint(60, 0));
-        QTest::qWait(60);
+        QTest::qWait(60);  // the pause between two taps of a double tap: time itself
         if (tap == 0) {
             EXPECT_FALSE(viewChanged()) << "one two-finger tap changed the view";
         }

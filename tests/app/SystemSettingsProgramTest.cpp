@@ -465,7 +465,7 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
         const QPointF p = a + (b - a) * (i / 12.0);
         QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);
-        QTest::qWait(20);
+        QTest::qWait(20);  // the hand's pace
     }
     QTest::mouseRelease(canvas, Qt::RightButton, {}, b.toPoint());
     EXPECT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
@@ -505,7 +505,8 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
     ASSERT_NE(RecorderForm(), nullptr) << "the last recording did not open";
     EXPECT_TRUE(RecorderForm()->isVisible());
     EXPECT_TRUE(RecorderForm()->RecentFiles().contains(QString::fromStdString(strokes.string())));
-    QTest::qWait(500);
+    ASSERT_TRUE(RunFrames(2));
+    LayOut();
     GrabToPng(Window(), "restored-last-painting");
     // Gone meanwhile: the start begins with a new painting (not the older one), asking nothing,
     // and the names are forgotten.

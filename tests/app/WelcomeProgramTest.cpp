@@ -102,7 +102,7 @@ TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
     }
     EXPECT_EQ(Row(1)->Image, CreateNoPreviewBitmap(thumb, 7));
     // The window as the painter sees it: the rows show their thumbnails.
-    QTest::qWait(100);
+    LayOut();
     const QImage grab = Welcome().grab().toImage();
     GrabToPng(Welcome(), "welcome_recent");
     QTreeView* view = Welcome().Tree().VST();
@@ -129,7 +129,7 @@ TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
     EXPECT_FALSE(Window().Session()->Settings().Checked(TSettingId::sCheckBox_Show_Welcome));
     Quit();
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    QTest::qWait(200);
+    ASSERT_TRUE(RunFrames(2));
     EXPECT_FALSE(Welcome().isVisible());
     EXPECT_TRUE(Welcome().Initialized());
     EXPECT_EQ(Welcome().ThumbSizeIndex(), 1);
@@ -150,7 +150,7 @@ TEST_F(WelcomeProgram, F1ShowsTheShortcutPage)
     EXPECT_TRUE(text.contains("Keyboard shortcuts"));
     EXPECT_TRUE(text.contains("Ctrl+S")) << "the save shortcut is listed";
     EXPECT_TRUE(text.contains("Save artwork"));
-    QTest::qWait(100);
+    LayOut();
     GrabToPng(help, "help_shortcuts");
     QTest::keyClick(&help, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !help.isVisible(); }, 5000)) << "Escape closes it";

@@ -103,6 +103,7 @@ public:
         (void)WaitUntil([&] { return Form->Canvas()->hasFocus(); }, 2000);
     }
     bool Idle() { return WaitUntil([&] { return Cmd().CanUndoRedoNow(); }, 10000); }
+    bool RunFrames(int count) { return test::RunFrames(*Form, count, true); }
 
     void MouseStroke(glm::vec2 from = {-2.0f, -0.5f}, glm::vec2 to = {1.0f, 0.8f})
     {
@@ -524,7 +525,7 @@ public:
     {
         Focus();
         QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
-        QTest::qWait(30);
+        ASSERT_TRUE(RunFrames(1));
     }
     using ActionWalk::Form;
     using ActionWalk::M;
@@ -555,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ActionWalk& t) {
                         auto& e = static_cast<EscapeCascade&>(t);
                         e.M().SetChecked(sSpdBtn_Show_Rotation_Hint, true);
-                        QTest::qWait(100);  // the heads-up layer takes the setting in its frame
+                        EXPECT_TRUE(e.RunFrames(2));  // the heads-up layer takes the setting in its frame
                     },
                     [](ActionWalk& t) { return static_cast<EscapeCascade&>(t).Form->HUD().Scene().GeometricAid.Enabled; }},
         TEscapeCase{"Pusher", [](ActionWalk& t) { static_cast<EscapeCascade&>(t).M().SetChecked(sSpeedButton_Pusher, true); },
@@ -579,7 +580,7 @@ TEST_F(ActionWalk, EscapeThenLeavesFullScreenThenShowsTheToolWindowsThenDoesNoth
     auto esc = [&] {
         Focus();
         QTest::keyClick(Form->Canvas(), Qt::Key_Escape);
-        QTest::qWait(30);
+        ASSERT_TRUE(RunFrames(1));
     };
     Form->showFullScreen();
     ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
@@ -702,9 +703,9 @@ TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
         const QPoint at(int(p.x), int(p.y));
         QMouseEvent move(QEvent::MouseMove, at, Form->Canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Form->Canvas(), &move);
-        QTest::qWait(100);
+        ASSERT_TRUE(RunFrames(1));  // the icon under the pointer lights in a frame
         QTest::mouseClick(Form->Canvas(), Qt::LeftButton, {}, at);
-        QTest::qWait(100);
+        ASSERT_TRUE(RunFrames(1));
     };
     ASSERT_FALSE(M().Checked(sSpeedButton_Eraser));
     click("IconEraser");
@@ -823,7 +824,7 @@ TEST_F(ActionWalk, KeysShowWhatTheyChangedBesideTheBrush)
         EXPECT_EQ(Form->HUD().Scene().GLBrushLabel().Text, c.Hint) << c.Key;
         EXPECT_TRUE(Form->HUD().Scene().Node("DCBrushHint").Visible()) << c.Key;
     }
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(1));
     test::GrabToPng(*Form, "walk_brush_hint");
 }
 
@@ -839,7 +840,7 @@ TEST_F(ActionWalk, ARightDragTiltsTheBrushAndWithShiftTwistsIt)
             const QPointF p = QPointF(start) + QPointF(by) * (i / 5.0);
             QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::RightButton, mods);
             QApplication::sendEvent(canvas, &move);
-            QTest::qWait(10);
+            QTest::qWait(10);  // the hand's pace
         }
         QTest::mouseRelease(canvas, Qt::RightButton, mods, start + by);
     };

@@ -18,6 +18,18 @@
 
 namespace quillora::test {
 
+// Waits until the window stepped count more frames (woken first, so an idle one steps again):
+// what needs frames to pass (a setting reaching the picture, a fade's steps, wet paint moving
+// on) waits on them, not on the clock. With untilRest, a window that went to rest after a frame
+// (dry paper, nothing to do: nothing more would change) ends the wait too. The bound guards
+// against a stopped loop only.
+inline bool RunFrames(TFormMain& w, int count, bool untilRest, int boundMs = 20000)
+{
+    w.ResetIdle();
+    const int before = w.CadencerCount();
+    return WaitUntil([&] { return w.CadencerCount() >= before + count || (untilRest && w.Idling()); }, boundMs);
+}
+
 // Pressed at from, moved to `to` in twelve steps a little apart in time, released at to. Waits up
 // to timeoutMs for the stroke to begin and again for it to end (callers wrap it in
 // ASSERT_NO_FATAL_FAILURE).

@@ -4,6 +4,7 @@
 #include "mainwindow/FormMain.h"
 
 #include "UiTestSupport.h"
+#include "mainwindow/CanvasStroke.h"
 #include "engine/session/PaintingSession.h"
 #include "foundation/ui/ModalAnswerer.h"
 
@@ -49,12 +50,7 @@ protected:
     // Waits until count more frames were stepped (the window woken first, so an idle one steps
     // again): what needs frames to pass (a held press, a fade's steps, a change reaching the
     // picture) waits on them, not on the clock. The bound guards against a stopped loop only.
-    bool RunFrames(int count, int boundMs = 20000)
-    {
-        Form->ResetIdle();
-        const int before = Form->CadencerCount();
-        return test::WaitUntil([&] { return Form->CadencerCount() >= before + count; }, boundMs);
-    }
+    bool RunFrames(int count, int boundMs = 20000) { return test::RunFrames(*Form, count, false, boundMs); }
     // Waits until the events already queued (paints, timers due now) have run.
     static void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
     // Whether a frame is stepped within the bound: a loaded machine may take a while to step one,

@@ -283,7 +283,7 @@ TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
         Form->Init();
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
-        QTest::qWait(200);  // the panels' layout settles
+        test::LayOut();  // the panels' layout settles
     };
     ASSERT_NO_FATAL_FAILURE(open());
     Form->resize(1000, 640);

@@ -185,8 +185,7 @@ TEST_F(HUDWindow, HintNearTheRightEdgeIsPulledIn)
 TEST_F(HUDWindow, AnIconsHintGoesWhenThePointerLeavesTheCanvas)
 {
     Setting(TSettingId::sComboBox_ScreenIconDisplay, 1);
-    Canvas()->update();
-    QTest::qWait(100);
+    ASSERT_TRUE(RunFrames(2));
     Move(IconPos("IconEraser"));
     THUDIcon& icon = *Form->HUD().IconManager().FindIcon("IconEraser");
     ASSERT_TRUE(WaitUntil([&] {

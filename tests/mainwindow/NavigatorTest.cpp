@@ -155,7 +155,7 @@ TEST_F(Navigator, NotWhileStrokingWaitsForTheStrokesEndThenFollowsIt)
     // The refreshes that showing and laying out the window bring come first.
     for (int settled = -1; settled != Window()->RefreshCount();) {
         settled = Window()->RefreshCount();
-        QTest::qWait(400);
+        QTest::qWait(400);  // quiet for this long: no refresh is left to come
     }
     const QImage before = Window()->Picture();
     TGLSceneViewer* canvas = Form->Canvas();

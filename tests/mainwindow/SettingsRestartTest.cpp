@@ -163,7 +163,7 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
     ASSERT_TRUE(brushWindow);
     brushWindow->setFloating(true);
     brushWindow->move(310, 140);
-    QTest::qWait(50);
+    test::LayOut();
     brushWindow->AutoRollup1()->trigger();
     brushWindow->FadeItem(1)->trigger();
     const QPoint placed = brushWindow->pos();

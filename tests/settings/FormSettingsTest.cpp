@@ -1574,7 +1574,6 @@ TEST_F(SettingsWindow, TheMenuPageFitsTheColumnItIsDockedIn)
     for (int width : {286, 265}) {
         SCOPED_TRACE(width);
         Form->resizeDocks({Settings}, {width}, Qt::Horizontal);
-        QTest::qWait(50);
         ASSERT_TRUE(WaitUntil([&] { return std::abs(Settings->width() - width) <= 4; })) << Settings->width();
         QApplication::processEvents();
         EXPECT_TRUE(WaitUntil([&] { return page->horizontalScrollBar()->maximum() == 0; }))

@@ -99,19 +99,19 @@ TEST_F(ShortcutFrame, StepRepeatsAfterQuarterSecondsToggleFiresOnce)
 {
     Frame->SetAssignmentNew(saBrushSizeInc);
     Frame->SetPressed(true);
-    QTest::qWait(600);
+    QTest::qWait(600);  // the hold: the repeat's timing is what is measured
     Frame->SetPressed(false);
     ASSERT_EQ(Fired.size(), 2u);
     EXPECT_LE(Fired[0].AtMs, 50);
     EXPECT_NEAR(double(Fired[1].AtMs), 500.0, 50.0);
-    QTest::qWait(300);
+    QTest::qWait(300);  // longer than a repeat period: time itself
     EXPECT_EQ(Fired.size(), 2u) << "fired after the release";
 
     Fired.clear();
     for (TShortcutAssigment toggle : {saNoColorTog, saClear, saPaste}) {
         Frame->SetAssignmentNew(toggle);
         Frame->SetPressed(true);
-        QTest::qWait(600);
+        QTest::qWait(600);  // a hold past the repeat's start: time itself
         Frame->SetPressed(false);
     }
     ASSERT_EQ(Fired.size(), 3u);
@@ -277,7 +277,7 @@ TEST_F(ShortcutDialog, ControllerGoneReleasesEverything)
         act(*Dialog);
         EXPECT_FALSE(Dialog->JoyButton(3)->Pressed()) << what;
         Host.Actions.clear();
-        QTest::qWait(600);
+        QTest::qWait(600);  // past two repeat periods: time itself
         EXPECT_TRUE(Host.Actions.empty()) << what << ": still repeating";
     }
 }
