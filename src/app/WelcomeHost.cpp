@@ -112,7 +112,7 @@ void PlaceCloudStorageButton(TFormMain& window)
     QObject::connect(button, &QPushButton::clicked, &window, [&window] {
         window.SetPauseForDialogInteraction(true);
         ShowCloudStorage(&window, [&window](const std::string& title, const std::string& text) {
-            window.Notificator().ShowNotification(title, text);
+            window.Aids().Notificator().ShowNotification(title, text);
         });
         window.SetPauseForDialogInteraction(false);
     });

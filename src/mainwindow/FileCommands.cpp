@@ -226,7 +226,7 @@ void TMainCommands::NewArtwork()
     MakeCurrent();
     s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     s.Paper().ArtworkInfo.BigReference.Filename.clear();
-    FForm.LoadBigReference();  // a new sheet links to no picture
+    FForm.Aids().LoadBigReference();  // a new sheet links to no picture
     s.ArtworkFile().InitAsNewArtworkFile();
     s.ArtworkFile().ArtworkName = "New Artwork";
     s.ArtworkFile().FullPath.clear();
@@ -531,7 +531,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         SetNeedPromptSave(false);
         FAutoSaver->SetGotChangeSinceLastSave(false);
         if (FRecentArtworksOptional && !skipAddMRU) FRecentArtworksOptional->AddMRU(base);
-        FForm.LoadBigReference();  // after the painting: a refused picture leaves it loaded
+        FForm.Aids().LoadBigReference();  // after the painting: a refused picture leaves it loaded
         FollowArtworkSystemMode();
         TakeLayerColours();
     }

@@ -223,6 +223,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     // ---- commands
     FCommands = &FParts->MakeCommands(*this);
     FView.BindActions(FCommands->Registry());
+    FLayout.BindActions(FCommands->Registry());  // ---- layout
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
@@ -234,7 +235,10 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     }
     InitNewArtwork();
     FormCreate();
-    CreateOnCanvasAids();  // ---- on-canvas aids
+    // ---- on-canvas aids
+    FAids.Create();
+    if (!OnNotify)
+        OnNotify = [this](const std::string& title, const std::string& text) { FAids.Notificator().ShowNotification(title, text); };
     // ---- heads-up widgets
     FHUD.Create();
     FCommands->AttachHeadsUp(FHUD.Commands());
@@ -309,7 +313,7 @@ void TFormMain::CreateSimulationObjects()
     FrameSteps.push_back([this] { FPointer.EyeDropperFrameStep(); });
     CreatePaperGrid();
     FParts->MakePanels(*this);  // the tool panels work on the painting
-    CreateRefImagePanels();  // ---- on-canvas aids
+    FAids.CreateRefImagePanels();  // ---- on-canvas aids
     CreatePaperMatPanel();   // ---- the paper material panel
     if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
     if (OnStartupStep) OnStartupStep("tool panels made");
@@ -393,13 +397,6 @@ void TFormMain::ResetGestureRotation() { FPointer.Manipulator().ResetStartedWith
 void TFormMain::RepaintCanvas() { FCanvas->update(); }
 
 bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
-
-void TFormMain::SetBrandVisible(bool on)
-{
-    FBrandVisible = on;
-    FHUD.UpdateBrandSprite();
-    if (FCanvas) FCanvas->update();
-}
 
 void TFormMain::SetUserLevel(int level)
 {
@@ -736,7 +733,14 @@ void TFormMain::DoShutDown()
         if (CasualStorage) CasualStorage->Flush();  // and the colour panel its own state
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
-        FreeOnCanvasAids();  // ---- on-canvas aids
+        // With the context current: the panels, the pictures and the snapshotter hold GL objects
+        // of the painting.
+        FreeLayersPanel();  // the picture panels live in the layers window
+        FreeNavigator();    // before the view caches it renders with
+        FreeSFXPanel();     // its maps are textures of the painting
+        FreeOilPaintPanel();  // its values are the painting's settings
+        FreePaperOpPanel();
+        FAids.Free();  // ---- on-canvas aids
         FHUD.FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
         FPointer.FreePaperSampler();  // the eye-dropper's read-back texture
@@ -981,7 +985,7 @@ void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColo
         if (FColorPanel) FColorPanel->FollowArtworkAlphaMode(TArtworkAlphaMode(mode));
     };
     addDockWidget(Qt::RightDockWidgetArea, FFormColors);
-    RestoreToolWindow(*FFormColors);
+    FLayout.RestoreToolWindow(*FFormColors);
     FFormColors->show();
     FrameSteps.push_back([this] {
         if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
@@ -1034,7 +1038,7 @@ void TFormMain::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrus
     // Without a settings window to rejoin, closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
     addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
-    RestoreToolWindow(*FFormBrush);
+    FLayout.RestoreToolWindow(*FFormBrush);
     FFormBrush->show();
     // ---- the panel's commands, keys and menu items
     Commands().AttachBrushPanel(*FBrushPanel);

@@ -18,6 +18,7 @@
 #include "mainwindow/CanvasViewController.h"
 #include "mainwindow/FrameLoopController.h"
 #include "mainwindow/HUDController.h"
+#include "mainwindow/PictureAidsController.h"
 #include "mainwindow/PlaybackController.h"
 #include "mainwindow/PointerClock.h"
 #include "mainwindow/PointerInputController.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
 #include "mainwindow/UsageCounters.h"
+#include "mainwindow/WindowLayoutController.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "foundation/Bitmap32.h"
@@ -42,8 +44,6 @@
 #include "view/HUDScene.h"
 #include "view/BrushVisuals.h"  // ---- brush visuals
 #include "view/PaperGrid.h"
-#include "view/ExtraImages.h"
-#include "view/BigRefPlane.h"
 
 #include <QElapsedTimer>
 
@@ -69,9 +69,7 @@ class QAction;
 class QCloseEvent;
 class QMenu;
 class QToolButton;
-class QDropEvent;
 class QResizeEvent;
-class QScreen;
 class QShowEvent;
 class QTabletEvent;
 class QTouchEvent;
@@ -81,12 +79,12 @@ class TPaperSampler;
 
 class TSettingsModel;
 class TDialogSmartDeviceTilt;
-class TDialogSnapshot;
 class TDialogShortcut;
 class TRemoteTiltSensor;
 struct TLeapMotionState;
 class TFormDockable;
 class TExternalGLContext;
+class IBatchHost;
 class TGLCadencer;
 class TGLPaperQuad;
 class TGLMaterialLibrary;
@@ -98,11 +96,6 @@ struct TViewCaches;
 class TViewRegionTracker;
 class TGLTexture;
 class TSCFormChrome;
-// ---- on-canvas aids
-class TScreenHint;
-class TNotificator;
-struct TViewManipulationFlags;
-class TUIRefImage;
 class TFrLayers;
 class TFrSFX;
 class TSFXPanelHost;
@@ -116,11 +109,7 @@ class TPaperMatPanelHost;
 class TPaperOpPanelHost;
 class TFrPaperOp;
 class TFormHUDSettlePaint;
-class TSnapshotter;
-class TArtworkExport;
 struct TSnapshotParams;
-struct TLastUsed;
-class IDialogProgress;
 class TStrokePlayer;
 class TStrokeRecorder;
 
@@ -130,7 +119,9 @@ class TFormMain : public QMainWindow,
                   private TBrushVisualsHost,
                   private TFrameLoopHost,
                   private THUDHost,
-                  private TPointerInputHost {
+                  private TPointerInputHost,
+                  private TPictureAidsHost,
+                  private TWindowLayoutHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -162,8 +153,8 @@ public:
     void ResetIdle() override { FFrames.ResetIdle(); }
     bool CanGoIdle() { return FFrames.CanGoIdle(); }
     bool Idling() const { return FFrames.Idling(); }
-    void PushPauseGPU();
-    void PopPauseGPU();
+    void PushPauseGPU() override;
+    void PopPauseGPU() override;
     bool PauseForDialogInteraction() const override { return FFrames.Pause().DialogPaused(); }
     void SetPauseForDialogInteraction(bool value) override;
     bool SystemPaused() const { return FFrames.SystemPaused(); }
@@ -184,7 +175,7 @@ public:
     // ---- status
     void UpdateFPSOrZoomDisplay() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
-    void SetCaptionMsg(const std::string& msg);
+    void SetCaptionMsg(const std::string& msg) override;
     float NonIdleFPS() const { return FFrames.NonIdleFPS(); }
     float FitSceneScale() const { return FFitSceneScale; }
     const TAverageFPS& AverageFPS() const { return FFrames.AverageFPS(); }
@@ -213,7 +204,7 @@ public:
 
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
-    TMainCommands& Commands() { return *FCommands; }
+    TMainCommands& Commands() override { return *FCommands; }
     bool DoUserUndo() override { return FCommands->DoUserUndo(); }
     bool DoUserRedo() override { return FCommands->DoUserRedo(); }
     bool CanUndoRedoNow() const override { return FCommands->CanUndoRedoNow(); }
@@ -256,7 +247,7 @@ private:
     void MakeCanvasCurrent() override;
     void FramesWokeUp() override;
     void InputStep();
-    void UpdateFitSceneScale();
+    void UpdateFitSceneScale() override;
     // Where the fitted paper lies on the canvas, in device pixels: the canvas size and the
     // paper's rectangle (X0, Top from the canvas's top edge, Y0 from its bottom as GL counts).
     struct TPaperPlacement {
@@ -296,7 +287,7 @@ public:
     // work, the splash fade, the start-up timer (AfterAppStart) and the 20-second timer.
     void InitFirst();
     void Init();
-    bool Initialized() const { return FInitRan; }
+    bool Initialized() const override { return FInitRan; }
     // The paper was checked after the first show (the settings then size their thumbnails).
     static bool ViewIsReady();
     bool AfterFormShow() const { return FAfterFormShow; }
@@ -337,29 +328,13 @@ public:
     std::function<void(const std::string& title, const std::string& text)> OnNotify;
 
     // ---- layout
-    // First layout: the settings window (OnLayoutSettingsForm gives its width) beside the window.
-    void InitLayout(bool useWorkAreaHeight, QScreen* screen, bool alignToRight);
-    // F12: leaves full screen and lays the window out again on the screen that holds it.
-    void AlignWindows();
-    std::function<int(int defaultHeight, bool alignToRight, const QRect& workArea)> OnLayoutSettingsForm;
-    int LayoutDefaultHeight() const { return FLayoutDefaultHeight; }
-    void FitClientArea(const QRect& clientRect, int margin, bool alignRight);
-    bool ArtworkWithinWindow(int windowMargin) const;
-    void UpdateBrandnamePosition(bool iconsOnLeft, int viewerWidth, int viewerHeight) override;
-    QPoint BrandnamePosition() const override { return FBrandnamePos; }
-    QSize BrandnameSize() const override;
-    void RelayoutWindow();
-    std::vector<std::function<void(int w, int h)>> RelayoutHooks;  // view caches, icons, menus
-    int RelayoutCount() const { return FRelayoutCount; }
+    // Window placement, the re-layout after size changes, full screen, the title bar, the DPI
+    // scale, the brand logo's place and the tool windows' placement.
+    TWindowLayoutController& Layout() { return FLayout; }
+    const TWindowLayoutController& Layout() const { return FLayout; }
+    float DPIScale() const override { return FLayout.DPIScale(); }
 
     // ---- display and mode settings
-    bool FullScreen() const { return FFullScreen; }
-    void SetFullScreen(bool value);
-    bool DevTitleBar() const;
-    void SetDevTitleBar(bool value);
-    int DPI() const { return FDPI; }
-    float DPIScale() const override { return FDPIScale; }
-    void SetDPIScale(float value);
     int GLSceneFPSLimit() const { return int(FFrames.FPSLimit()); }
     void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
     // Debug output of the canvas's live context into the console; asked while frames are
@@ -368,7 +343,7 @@ public:
     void SetDebugContext(bool value);
     bool RelayDebugContext() const { return FRelayDebugContext; }
     const std::vector<std::string>& GLDebugMessages() const { return FGLDebugMessages; }
-    void SetNeedPromptSave(bool value);
+    void SetNeedPromptSave(bool value) override;
     std::function<void()> OnChangeSinceLastSave;     // the auto saver
     bool PauseDeposition() const { return FPauseDeposition; }
     void SetPauseDeposition(bool value);
@@ -416,9 +391,6 @@ public:
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
     bool ReleaseCursorPending = false;
     bool LastPointerIsTouch = false;
-    // Copy to the clipboard: 0 without asking when dontAsk, else the chosen button's index
-    // (0 "Settled Paint", 1 "Artwork", 2 "Show Export Options"), -1 for Cancel.
-    int ShowCopyChoiceDialog(bool dontAsk, const std::string& text);
     static QString ArtworkFileFilter();
     // Progress of the background packing: callable from any thread, shown by the GUI thread.
     void OnSaveCompressThreadProgress(int position, int total);
@@ -447,21 +419,8 @@ private:
 
     bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
     bool FShownOnce = false;
-    int FDPI = 96;
-    float FDPIScale = 1.0f;
     float FRotateAngleStep = 2.5f;
-    bool FFullScreen = false;
-    Qt::WindowStates FStateBeforeFullScreen;
-    QRect FBoundsBeforeFullScreen;
-    bool FDoOnResizePending = false, FCalledResizeOnce = false;
-    int FRelayoutCount = 0;
-    int FLayoutDefaultHeight = 0;
-    QPoint FBrandnamePos;
-    bool FBrandVisible = true;
-    QRect FLastScreenRect;
-    int FScreenHeightAtStart = 0;
     bool FRelayDebugContext = false, FDebugContextOn = false;
-    bool FIncludePNGOnClipboard = true;
     std::vector<std::string> FGLDebugMessages;
     bool FPauseDeposition = false;
     TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
@@ -577,97 +536,41 @@ private:
     bool InputWindowActive() const override { return isActiveWindow(); }
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:
-    // The line of text at the top of the canvas ("Image copied to clipboard ✔").
-    TScreenHint& ScreenHint() { return *FScreenHint; }
-    TNotificator& Notificator() { return *FNotificator; }
-    TViewManipulationFlags& ViewManipulation() { return *FViewManipulation; }
-    // A view change is in progress (the canvas renders faster meanwhile).
-    bool UserPanningOrManipulationPage() const;
-    // A zoom, turn or pan step: the flags, and the zoom / angle on the hint line.
-    void NoteViewChange(bool zooming, bool rotating, bool panning) override;
-    // The overlay and underlay picture panels (made with the painting; null before).
-    TUIRefImage* OverlayPanel() const { return FOverlayPanel; }
+    // The hint line, notifications, view-change flags, picture imports, pastes, copies and
+    // exports, the reference pictures and drops on the canvas.
+    TPictureAidsController& Aids() { return FAids; }
+    const TPictureAidsController& Aids() const { return FAids; }
+    void NoteViewChange(bool zooming, bool rotating, bool panning) override { FAids.NoteViewChange(zooming, rotating, panning); }
     // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one
     // of a recent format, or the mode without alpha, at once; an older artwork is converted after
     // the painter agrees, one undo step). False when it stays as it was.
     bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode);
-    TUIRefImage* UnderlayPanel() const { return FUnderlayPanel; }
-    // The pictures that are not paint (the big reference's among them); null before the painting.
-    TExtraImageManager* ExtraImages() const { return FExtraImages.get(); }
-    // The opened document's big reference into the layers panel (a refused file says why).
-    void LoadBigReference();
-    // A picture file as settled paint of the active layer (the open dialog first).
-    void ImportImage(int expandToAccomodateFlag);
-    bool DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag);
-    bool DoImportImageFromClipboard(int expandToAccomodateFlag);
-    // A picture (file or clipboard) to the destination the import-options dialog chooses.
-    void ImportImageFileWithOptions(const std::string& fileName);
-    void PasteImageWithOptions();
-    // Runs a command the user gave (an action, a drop): whatever it throws is told to the user
-    // and logged, and the program goes on with the painting as the command left it.
-    void RunUserCommand(std::string_view what, const std::function<void()>& command);
-    // Ctrl+V: a picture, a file name, or a colour of exactly six digits 0-9, A-F.
-    void PasteFromClipboard();
-    // Ctrl+C: the copy choice (settled paint, artwork, export options).
-    void CopyCommand();
-    void ShowSnapshotExportDialog(bool showDialog, bool betaFeature);
-    // The export dialog's preview source and stored choices for a painting of paint's size.
-    void InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint, int maxTex);
-    // The save dialog, then the export; true only when a file was written.
-    bool UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed& lastUsed, bool uiCheckedOutAsFolder);
-    // The export to fileName; an existing file is replaced only by a whole new one.
-    bool UserSaveArtWorkSnapshot(const std::string& fileName, const TSnapshotParams& params, TLastUsed& lastUsed,
-                                 bool batchProcessing, IDialogProgress* progress);
-    bool CopyToClipboard(const TSnapshotParams& params, const std::vector<float>& layerAlphas, float overlayAlpha,
-                         float underlayAlpha, float bigRefAlpha);
-    bool CopyToClipboard(const TDim2D& outputDim, const TRenderMode& renderMode, bool snapWithHQ,
-                         const std::vector<float>& layerAlphas, float overlayAlpha, float underlayAlpha,
-                         float bigRefAlpha);
-    bool CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode);
-    bool CopyTexToClipboard(TGLTexture& tex, bool includePNG);
-    TSnapshotter& Snapshotter();
-    TArtworkExport& ArtworkExporter();
-    int SnapshotsSaved() const { return FSnapshotsSaved; }
-    bool SnapshotExportRunning() const { return FSnapshotExportRunning; }
-    // The import dialog is shown (the settings' "CheckBox_Show_Image_Import_Dialog").
-    bool ShowImageImportDialog = true;
-    // The last destination chosen in the import dialog, used while it is not shown.
-    int ImportDestination = 0;
-    // Largest side of a reference picture ("GetDimLimit"); -1 no limit.
-    int RefImageDimLimit = 2048;
-    // Picture copies on the clipboard carry a PNG beside the bitmap (for every painting).
-    void SetIncludePNGOnClipboard(bool on);
-    bool IncludePNGOnClipboard() const { return FIncludePNGOnClipboard; }
+    // Runs a command the user gave (an action, a key, a drop): whatever it throws is told to the
+    // user and logged, and the program goes on with the painting as the command left it.
+    void RunUserCommand(std::string_view what, const std::function<void()>& command) override;
     // The start opens the newest recent painting again.
     bool RestoreLastFiles = false;
-    // The brand logo in the canvas's bottom corner away from the icon bar; it rests with the bar.
-    void SetBrandVisible(bool on);
-    bool BrandVisible() const override { return FBrandVisible; }
-    // Questions the tests answer: a picture file to open; empty when cancelled.
-    std::function<std::string(const std::string& caption)> ChoosePictureFile;
 private:
-    void CreateOnCanvasAids();
-    void CreateRefImagePanels();
-    // ` and ~: the overlay picture to 0 (backward: to 1) and back to its last partial alpha.
-    void ToggleOverlayVisible(bool backward);
-    void FreeOnCanvasAids();
-    void SyncRefImagesToDisplay();
-    bool CommonImportStep(TGLTexture& picture, int expandFlag);
-    bool ImportToReference(bool overlay, const std::string& fileName, bool fromClipboard);
-    std::string AskPictureFile(const std::string& caption);
-    void DropEvent(QDropEvent* e);
-    std::unique_ptr<TScreenHint> FScreenHint;
-    std::unique_ptr<TNotificator> FNotificator;
-    std::unique_ptr<TViewManipulationFlags> FViewManipulation;
-    std::unique_ptr<TSnapshotter> FSnapshotter;
-    std::unique_ptr<TArtworkExport> FArtworkExport;
-    std::unique_ptr<TGLTexture> FImportTexture;
-    std::unique_ptr<TExtraImageManager> FExtraImages;
-    TBigRefPlane FBigRefPlane;
-    TUIRefImage* FOverlayPanel = nullptr;  // owned by its window
-    TUIRefImage* FUnderlayPanel = nullptr;
-    int FSnapshotsSaved = 0;
-    bool FSnapshotExportRunning = false;
+    TPictureAidsController FAids{*this};
+    // ---- the picture aids' host
+    TExternalGLContext* GLContext() const override { return FGLContext.get(); }
+    QWidget& DialogParent() override { return *this; }
+    std::string ArtworkName() const override { return FArtworkName; }
+    TConfigStore* FormValuesStore() const override { return FormStorage; }
+    std::unique_ptr<IBatchHost> MakeBatchHost(std::function<TSnapshotParams()> params) override;
+    void NoteSnapshotSaved() override;
+    // ---- window layout
+    TWindowLayoutController FLayout{*this};
+    // ---- the window layout's host
+    QMainWindow& LaidOutWindow() override { return *this; }
+    void DPIScaleChanged() override { SetDotCursorSize(FDotCursorSize); }
+    QPoint BrandnamePosition() const override { return FLayout.BrandnamePosition(); }
+    QSize BrandnameSize() const override { return FLayout.BrandnameSize(); }
+    bool BrandVisible() const override { return FLayout.BrandVisible(); }
+    void UpdateBrandnamePosition(bool iconsOnLeft, int viewerWidth, int viewerHeight) override
+    {
+        FLayout.UpdateBrandnamePosition(iconsOnLeft, viewerWidth, viewerHeight);
+    }
     // ---- the layers panel: its tool window hosts the overlay and underlay pictures
 public:
     // ---- paper operations window
@@ -679,10 +582,10 @@ public:
     // The settling timer (the brush panel's timer button shows and hides it).
     TFormHUDSettlePaint* SettleTimerWindow() const { return FSettleTimer; }
     void ShowSettleTimer(bool on);
-    TFrLayers* LayersPanel() const { return FLayersPanel; }
+    TFrLayers* LayersPanel() const override { return FLayersPanel; }
     TFormDockable* LayersWindow() const { return FFormLayers; }
     // The layers window shown and raised (F5 toggles it).
-    void ShowLayersWindow();
+    void ShowLayersWindow() override;
     // The layers panel, its host and its window, made by the window's parts with the painting.
     void ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLayers& panel, TFormDockable& form);
 private:
@@ -782,7 +685,6 @@ private:
     TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
     TViewCaches* ViewCaches() const override { return FViewCaches.get(); }
     void AddSettingsObserver(std::uint32_t token) override { FSettingsObservers.push_back(token); }
-    float FSavedOverlayAlpha = 0;  // the overlay's last partial alpha, for its toggle
     // The easy wetness level the last run kept becomes the brush's.
     void KeepEasyWetnessLevel();
     // ---- brush visuals, and the sprayer over the canvas
@@ -844,9 +746,6 @@ private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.
     std::vector<std::uint32_t> FSettingsObservers;
-    // A tool window back where the painter left it: docked or floating (the window's dock
-    // layout), then its own placement, roll-up and fade.
-    void RestoreToolWindow(TFormDockable& window);
     bool FLastUsedRead = false;  // "Files.cfg" was read (or did not exist): it may be written
     void RestoreFormValues();
     void ApplyRestoredFormValues();

@@ -288,11 +288,6 @@ void TMainCommands::CreateActions()
     });
     Bind("ActionLayerCycle", [this] { UserCycleLayers(); });
     Bind("Action_Brush_Straighten", [this] { StraightenBrush(); });
-    Bind("Action_View_Fullscreen", [this] {
-        if (FForm.isFullScreen()) FForm.showNormal();
-        else FForm.showFullScreen();
-    });
-    Bind("Action_AlignWindows", [this] { FForm.AlignWindows(); });
     Bind("Action_Reset_Screen_Cache", [this] {
         FForm.UpdateAllCache();
         FForm.Canvas()->update();

@@ -195,7 +195,7 @@ public:
     void PopPauseGPU() override {}
     void ShowNotification(std::string_view title, std::string_view message) override
     {
-        FMain.Notificator().ShowNotification(std::string(title), std::string(message));
+        FMain.Aids().Notificator().ShowNotification(std::string(title), std::string(message));
     }
     void SetBrushHintShowForEyeDropper(bool on) override { FMain.HUD().Scene().BrushHint.SetShowForEyeDropper(on); }
     void Display(std::string_view message) override

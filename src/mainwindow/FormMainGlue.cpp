@@ -1,12 +1,15 @@
-// The main window's accessors and small event handlers: the brush pose and quarter, the copy
-// question, the artwork file filter, the background packing progress, the system pause and
-// the display and mode setters.
+// The main window's accessors and small event handlers: the brush pose and quarter, the user
+// commands' failures, the artwork file filter, the background packing progress, the system
+// pause, the display and mode setters, size changes and the OpenGL debug output of the
+// canvas's context.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
+#include "gl/GLTargetOps.h"
 #include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
 #include "mainwindow/MainWindowRules.h"
-#include "mainwindow/TaskDialog.h"
+#include "mainwindow/WindowBatchHost.h"
+#include "foundation/ui/MessageForm.h"
 
 #include "engine/session/PaintingSession.h"
 #include "brush/BrushHead.h"
@@ -17,7 +20,11 @@
 #include "params/SettingsTable.h"
 #include "view/ScreenCache.h"
 
+#include <QResizeEvent>
 #include <QScreen>
+
+#include <cstring>
+#include <iostream>
 
 namespace quillora {
 
@@ -70,15 +77,31 @@ void TFormMain::RenderTouchCursor()
 
 // ---------------------------------------------------------------- questions
 
-int TFormMain::ShowCopyChoiceDialog(bool dontAsk, const std::string& text)
+void TFormMain::RunUserCommand(std::string_view what, const std::function<void()>& command)
 {
-    if (dontAsk) return 0;
-    const QStringList buttons{Tr("Settled Paint"), Tr("Artwork"), Tr("Show Export Options"), Tr("Cancel")};
-    SetPauseForDialogInteraction(true);
-    const TTaskDialogResult r = ShowTaskDialog(this, QStringLiteral("Quillora"), Tr("Copy to clipboard"),
-                                               QString::fromStdString(text), buttons, 0);
-    SetPauseForDialogInteraction(false);
-    return r.Button == buttons.size() - 1 ? -1 : r.Button;
+    std::string failure;
+    try {
+        command();
+        return;
+    } catch (const std::bad_alloc&) {
+        failure = "there was not enough memory for it";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unexpected error";
+    }
+    ConsoleSay(std::string(what) + " failed: " + failure);
+    ShowErrorDialog(Tr("Error"), QString::fromStdString(std::string(what) + " failed: " + failure), false);
+}
+
+std::unique_ptr<IBatchHost> TFormMain::MakeBatchHost(std::function<TSnapshotParams()> params)
+{
+    return std::make_unique<TWindowBatchHost>(*this, std::move(params));
+}
+
+void TFormMain::NoteSnapshotSaved()
+{
+    if (UsageCounters) UsageCounters->LogSaveSnap();
 }
 
 QString TFormMain::ArtworkFileFilter()
@@ -218,6 +241,55 @@ void TFormMain::CreateBrushVisuals()
         FBrushVisuals.FreeViews();
         FCanvas->doneCurrent();
     });
+}
+
+// ---------------------------------------------------------------- size changes
+
+void TFormMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FLayout.Resized();
+    NoteScreenOrientation();
+    ResetIdle();
+}
+
+// ---------------------------------------------------------------- OpenGL debug output
+
+void TFormMain::GLDebugCallback(unsigned source, unsigned type, unsigned id, unsigned severity, int length,
+                                const char* message, const void* user)
+{
+    (void)source;
+    (void)severity;
+    auto* form = static_cast<TFormMain*>(const_cast<void*>(user));
+    std::string text = "GL debug " + std::to_string(type) + "/" + std::to_string(id) + ": " +
+                       std::string(message, length >= 0 ? size_t(length) : std::strlen(message));
+    // Synchronous output: the callback runs on the thread that made the call, the GUI thread.
+    form->FGLDebugMessages.push_back(text);
+    if (form->FGLDebugMessages.size() > 1000) form->FGLDebugMessages.erase(form->FGLDebugMessages.begin());
+    if (auto* c = Console()) c->Display(text);
+    else std::cerr << text << std::endl;
+}
+
+void TFormMain::SetDebugContext(bool value)
+{
+    if (value == FRelayDebugContext) return;
+    FRelayDebugContext = value;
+    // While frames are stopped the wish is remembered; the start-up timer applies it.
+    if (FFrames.ClockEnabled() && FSession) ApplyDebugContext(value);
+}
+
+void TFormMain::ApplyDebugContext(bool value)
+{
+    if (value == FDebugContextOn || !FCanvas->context()) return;
+    FCanvas->makeCurrent();
+    // The context's format is fixed once made; debug output is switched on the live context.
+    if (!DebugOutputOffered()) {
+        ConsoleSay("OpenGL Debug Context: not offered by the driver");
+        return;
+    }
+    SetDebugOutput(value ? &TFormMain::GLDebugCallback : nullptr, this);
+    FDebugContextOn = value;
+    ConsoleSay(std::string(value ? "Enabling" : "Disabling") + " OpenGL Debug Context");
 }
 
 } // namespace quillora

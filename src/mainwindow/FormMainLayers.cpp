@@ -87,7 +87,7 @@ public:
         FMain.Canvas()->makeCurrent();
         try {
             const TExtraAlphaPush extras(*s, 0.0f, 0.0f, 0.0f);
-            return FMain.Snapshotter().CreateSnapShotBitmap(
+            return FMain.Aids().Snapshotter().CreateSnapShotBitmap(
                 dim, MakeRenderModeTexFlag(TAlphaMode::amNoAlpha, false, TPaperColorMode::pcFullColor), alphas);
         } catch (const std::exception& e) {
             if (auto* c = Console()) c->Display(std::string("Layer thumbnail not made: ") + e.what());
@@ -140,7 +140,7 @@ void TFormMain::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLa
     FFormLayers = &form;
     FFormLayers->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormLayers);
-    RestoreToolWindow(*FFormLayers);
+    FLayout.RestoreToolWindow(*FFormLayers);
     FFormLayers->hide();  // F5 or an arriving picture shows it
     // The window's own host answers the layer commands; any other leaves them unbound, and the
     // start-up check names them.

@@ -96,7 +96,7 @@ void TFormMain::CreatePaperMatPanel()
     FFormPaperMat = new TFormPaperMat(*FPaperMatPanel, this);
     FFormPaperMat->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormPaperMat);
-    RestoreToolWindow(*FFormPaperMat);
+    FLayout.RestoreToolWindow(*FFormPaperMat);
     FFormPaperMat->hide();  // F3 shows it
     FPaperMatHost = std::move(host);
     FPaperMatPanel->Init();

@@ -140,7 +140,7 @@ void TFormMain::CreatePaperOpPanel()
     FFormPaperOp = new TFormPaperOp(*FPaperOpPanel, this);
     FFormPaperOp->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormPaperOp);
-    RestoreToolWindow(*FFormPaperOp);
+    FLayout.RestoreToolWindow(*FFormPaperOp);
     FFormPaperOp->hide();  // F4 shows it
     // Every new size of the paper (the size dialog, an undo of one, an opened artwork) reaches
     // the view, the caches and the size display.
@@ -160,7 +160,7 @@ void TFormMain::CreatePaperOpPanel()
     FSettleTimer->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FSettleTimer);
     FSettleTimer->setFloating(true);
-    RestoreToolWindow(*FSettleTimer);
+    FLayout.RestoreToolWindow(*FSettleTimer);
     FSettleTimer->hide();
     FSettleTimer->OnClosedByUser = [this] {
         if (FBrushPanel)
@@ -215,9 +215,9 @@ void TFormMain::PaperSizeChanged()
     // What shows the painting small follows its new shape; a light-boxed overlay is boxed anew.
     if (FLayersPanel) FLayersPanel->RefreshThumbnails();
     if (FNavigator) FNavigator->RefreshPerUpdateMode(false);
-    if (FOverlayPanel && FOverlayPanel->ImageLoaded() && FOverlayPanel->LightboxLevel() >= 0) {
+    if (FAids.OverlayPanel() && FAids.OverlayPanel()->ImageLoaded() && FAids.OverlayPanel()->LightboxLevel() >= 0) {
         if (Canvas()) Canvas()->makeCurrent();
-        FOverlayPanel->ApplyLightBox();
+        FAids.OverlayPanel()->ApplyLightBox();
     }
     FViewStep = -1;  // the next frame redraws the whole view
     UpdateFPSOrZoomDisplay();  // the caption names the picture's size

@@ -160,7 +160,7 @@ void TFormMain::ShowSFXSequenceOutput()
     const int maxTex = MaxTextureSize();
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
     dialog.Storage = &MainConfigStore().Ini();
-    InitSnapshotDialog(dialog, paint, maxTex);
+    FAids.InitSnapshotDialog(dialog, paint, maxTex);
     SetPauseForDialogInteraction(true);
     const int answer = TModalAnswerer::Exec(dialog, Tr("Sequence Output"));
     SetPauseForDialogInteraction(false);
@@ -197,12 +197,12 @@ void TFormMain::ShowSFXSequenceOutput()
 void TFormMain::CreateSFXPanel()
 {
     if (FSFXPanel || !FSession) return;
-    auto host = std::make_unique<TMainSFXHost>(*this, [this](const std::string& caption) { return AskPictureFile(caption); });
+    auto host = std::make_unique<TMainSFXHost>(*this, [this](const std::string& caption) { return FAids.AskPictureFile(caption); });
     FSFXPanel = new TFrSFX(*FSession, *host, nullptr);
     FFormSFX = new TFormSFX(*FSFXPanel, this);
     FFormSFX->MagnetTarget = this;
     addDockWidget(Qt::RightDockWidgetArea, FFormSFX);
-    RestoreToolWindow(*FFormSFX);
+    FLayout.RestoreToolWindow(*FFormSFX);
     FFormSFX->hide();  // View > Special Effects shows it
     FSFXHost = std::move(host);
     Commands().Registry().Bind("Action_Show_SFX", "effects panel", [this] {

@@ -30,7 +30,7 @@ void TFormMain::ShiftLayersToUnderlay(bool allLayers)
         underlay.TargetDim = {paint.Width * k, paint.Height * k};
     }
     // The baked paint shows at once, also where no picture was loaded before.
-    if (!underlay.Loaded && FUnderlayPanel) FUnderlayPanel->SetAlpha(1.0f);
+    if (!underlay.Loaded && FAids.UnderlayPanel()) FAids.UnderlayPanel()->SetAlpha(1.0f);
     if (auto* c = Console())
         c->Display("Snapdown " + std::to_string(underlay.TargetDim.Width) + " x " + std::to_string(underlay.TargetDim.Height), 2);
     QElapsedTimer watch;
@@ -43,13 +43,13 @@ void TFormMain::ShiftLayersToUnderlay(bool allLayers)
     display.SnapDown = true;
     std::vector<float> alphas(std::size_t(s.Layers().Count()), allLayers ? 1.0f : 0.0f);
     if (!alphas.empty()) alphas.back() = 1.0f;
-    Snapshotter().SnapshotToTex(underlay.TargetDim,
+    FAids.Snapshotter().SnapshotToTex(underlay.TargetDim,
                                 MakeRenderModeTexFlag(TAlphaMode::amTranslucent, true, TPaperColorMode::pcBaseColorOnly),
                                 alphas, underlay.Texture, true);
     underlay.Loaded = true;
     // The display reads the picture through its own pointers; the frame step's sync comes too
     // late when the caches refresh first (or frames are paused), and the canvas shows no paint.
-    SyncRefImagesToDisplay();
+    FAids.SyncRefImagesToDisplay();
     if (allLayers) {
         s.Paper().ClearContent(false, {TPaperClearFlag::pcWetPaint, TPaperClearFlag::pcSettledPaint});
     } else {

@@ -42,7 +42,7 @@ bool ViewReady = false;
 
 void TFormMain::FormCreate()
 {
-    // FDPI, FDPIScale, the frame limit (200), the rotate step, the idle start and the pointer
+    // The DPI and its scale (the layout's), the frame limit (200), the rotate step, the idle start and the pointer
     // flags have their values from the member initialisers; the taskbar button, the cursor
     // manager, the brush-pen manager, the sprayers, the updater, the auto saver, the screen
     // hint, the view caches, the notificator, the gravity sensor and the extra images are made
@@ -67,7 +67,7 @@ void TFormMain::FormCreate()
 
     // The touch contact is drawn over the picture when a touch or the brush pen drives the cursor.
     RenderHooks.push_back([this] { RenderTouchCursor(); });
-    FScreenHeightAtStart = screen() ? screen()->geometry().height() : 0;
+    FLayout.NoteStartScreen(screen());
 }
 
 void TFormMain::InitFirst()
@@ -94,11 +94,7 @@ void TFormMain::Init()
         EmergencyExit();
         return;
     }
-    QScreen* s = screen();
-    const double ppi = s ? s->logicalDotsPerInch() : 96.0;
-    FDPI = int(std::lround(ppi));
-    SetDPIScale(float(ppi / 96.0));
-    if (s) FLastScreenRect = s->availableGeometry();
+    FLayout.ApplyScreen(screen());
     // The splash fades out from the first turn of the event loop (once per run).
     FTimerSplashCloseAnimation.start();
     InitNewArtwork();
@@ -136,7 +132,7 @@ void TFormMain::WMAfterShow()
 {
     if (FShutDownCount > 0) return;
     ViewReady = true;
-    RelayoutWindow();
+    FLayout.RelayoutWindow();
     // An older settings file: only the canvas's size was kept, given back around the laid-out panels.
     if (FormStorage && FFormValues.WindowWidth <= 0 && FFormValues.ClientWidth > 0 && FFormValues.ClientHeight > 0 &&
         !FFormValues.Fullscreen)
@@ -190,7 +186,7 @@ void TFormMain::AfterAppStart()
     }
     ResetIdle();
     if (StylusDetected && !StylusDetected()) ShowNoStylusNotice();
-    if (!FCalledResizeOnce) RelayoutWindow();
+    if (!FLayout.CalledResizeOnce()) FLayout.RelayoutWindow();
     FAppStarted = true;
 }
 

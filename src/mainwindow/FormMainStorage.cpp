@@ -27,16 +27,6 @@
 
 namespace quillora {
 
-void TFormMain::RestoreToolWindow(TFormDockable& window)
-{
-    if (!FormStorage) {
-        window.Init(nullptr);
-        return;
-    }
-    RestoreDockHostState(*this, FormStorage->Ini());
-    window.Init(&FormStorage->Ini());
-}
-
 namespace {
 
 std::string LastUsedFile() { return GlobalPaths().INIFileCustomPath + "Files.cfg"; }
@@ -83,7 +73,7 @@ void TFormMain::ApplyRestoredFormValues()
         FCamera.SetAngleDeg(v.TurnAngle);
         FCanvas->update();
     }
-    if (FFormValues.Fullscreen) SetFullScreen(true);
+    if (FFormValues.Fullscreen) FLayout.SetFullScreen(true);
 }
 
 void TFormMain::WriteSettingsNow()
@@ -109,13 +99,13 @@ void TFormMain::StoreFormValues()
     }
     if (auto* item = findChild<QAction*>(QStringLiteral("CacheUseVisShader1"))) v.CacheUseVisShader = item->isChecked();
     // Full screen keeps the size the window had before it.
-    if (!FFullScreen && FCanvas) {
+    if (!FLayout.FullScreen() && FCanvas) {
         v.ClientWidth = FCanvas->width();
         v.ClientHeight = FCanvas->height();
         v.WindowWidth = width();
         v.WindowHeight = height();
     }
-    v.Fullscreen = FFullScreen;
+    v.Fullscreen = FLayout.FullScreen();
     if (FPointer.InputReady()) v.MultiPen = FPointer.InputManager().PenIDSwitcher.MultiPenMode();
     v.SceneScale = FCamera.SceneScale();
     v.CenterX = FCamera.Center().x;
@@ -123,8 +113,8 @@ void TFormMain::StoreFormValues()
     v.TurnAngle = FCamera.AngleDeg();
     v.Save(*FormStorage);
     if (TFormRecorder* recorder = RecorderForm()) recorder->SaveSettings();
-    if (FOverlayPanel) SaveRefImageFolders(*FOverlayPanel, "UIRefImageOverlay", FormStorage->Ini());
-    if (FUnderlayPanel) SaveRefImageFolders(*FUnderlayPanel, "UIRefImageUnderlay", FormStorage->Ini());
+    if (FAids.OverlayPanel()) SaveRefImageFolders(*FAids.OverlayPanel(), "UIRefImageOverlay", FormStorage->Ini());
+    if (FAids.UnderlayPanel()) SaveRefImageFolders(*FAids.UnderlayPanel(), "UIRefImageUnderlay", FormStorage->Ini());
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
     if (FNavigator) FNavigator->SavePlace();
     if (FSFXPanel) FSFXPanel->FlushPreset();  // the effects' values as the painter left them

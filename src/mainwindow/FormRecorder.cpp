@@ -147,7 +147,7 @@ TFormRecorder::TFormRecorder(TFormMain& main) : TSCFormBase(&main), FMain(main),
             options.OutputHeight = sender.Height();
             TBitmap32 picture = s->Renderer().RenderBitmap(options);
             // With the big reference where the canvas shows it.
-            TSnapshotter& snap = FMain.Snapshotter();
+            TSnapshotter& snap = FMain.Aids().Snapshotter();
             TPictureOnPaper reference;
             if (snap.BigReference && snap.BigReference(reference))
                 LayPictureOnPart(reference, picture.Width(), picture.Height(), TSnapPartMode::smWhole, picture);

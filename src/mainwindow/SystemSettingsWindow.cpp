@@ -39,7 +39,7 @@ public:
     explicit TMainSystemSettingsHost(TFormMain& window) : FWindow(window) {}
 
     void SetSimulationFPSLimit(int fps) override { FWindow.SetGLSceneFPSLimit(fps); }
-    void SetImportDimLimit(int pixels) override { FWindow.RefImageDimLimit = pixels; }
+    void SetImportDimLimit(int pixels) override { FWindow.Aids().RefImageDimLimit = pixels; }
     void SetAutoSaveEnabled(bool on) override { FWindow.Commands().AutoSaver().SetEnabled(on); }
     void SetAutoSaveInterval(int minutes) override { FWindow.Commands().AutoSaver().SetIntervalinMin(minutes); }
     void SetAutoSaveKeepDays(int days) override { FWindow.Commands().AutoSaveKeepPeriodInDays = days; }
@@ -55,7 +55,7 @@ public:
         if (TFileIOManager* io = FWindow.Commands().IO()) io->FlagSavePreviewFile = on;
     }
     void SetRotateAngleStep(float degrees) override { FWindow.View().TurnStepDeg = degrees; }
-    void SetIncludePNGOnClipboard(bool on) override { FWindow.SetIncludePNGOnClipboard(on); }
+    void SetIncludePNGOnClipboard(bool on) override { FWindow.Aids().SetIncludePNGOnClipboard(on); }
     void SetTiltFlips(bool flipX, bool flipY, bool swapXY) override
     {
         TStylusHandler& stylus = FWindow.InputManager().Stylus;
@@ -69,7 +69,7 @@ public:
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
     void SetLazyModeCompatible(bool on) override { FWindow.Pointer().LNPCompatible = on; }
     void SetSnapToScreen(bool on) override { TFormDockable::ScreenSnapEnabled = on; }
-    void SetBrandVisible(bool on) override { FWindow.SetBrandVisible(on); }
+    void SetBrandVisible(bool on) override { FWindow.Layout().SetBrandVisible(on); }
     void SetPressureForPenState(bool on) override { FWindow.Pointer().SetPressureForPenState(on); }
     void SetSaveBackupPaintMap(bool on) override
     {
@@ -162,7 +162,7 @@ TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& 
                                                     [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
     section->OnWarning = [&window](const std::string& title, const std::string& text) {
-        window.Notificator().ShowNotification(title, text);
+        window.Aids().Notificator().ShowNotification(title, text);
     };
     section->Init();
     return *section;

@@ -107,9 +107,9 @@ TFileIOResult TWindowBatchHost::Export(const std::string& fileSansExt, TOutputFo
     params.FormatIndex = format;
     TLastUsed lastUsed = LastUsed();
     lastUsed.SnapshotFormat = int(format) + 1;
-    if (FForm.UserSaveArtWorkSnapshot(fileSansExt + BatchOutputExtension(format), params, lastUsed, true, progress))
+    if (FForm.Aids().UserSaveArtWorkSnapshot(fileSansExt + BatchOutputExtension(format), params, lastUsed, true, progress))
         return TFileIOResult::srSuccess;
-    error = FForm.ArtworkExporter().LastExportError;
+    error = FForm.Aids().ArtworkExporter().LastExportError;
     return TFileIOResult::srFail;
 }
 

@@ -185,7 +185,7 @@ private:
         form->hide();
         window.Commands().Hooks.Settings = form;
         window.Commands().Registry().Bind("Action_Show_Menu_Page", "settings window", [form] { form->ToggleMenuPage(); });
-        window.OnLayoutSettingsForm = [form](int height, bool alignToRight, const QRect& work) {
+        window.Layout().OnLayoutSettingsForm = [form](int height, bool alignToRight, const QRect& work) {
             return form->LayoutBeside(height, alignToRight, work);
         };
         // The program-wide options, restored and applied now, shown by "More options".

@@ -138,20 +138,20 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& w = Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.ColorPanel() && w.OverlayPanel() && w.UnderlayPanel(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return w.ColorPanel() && w.Aids().OverlayPanel() && w.Aids().UnderlayPanel(); }, 20000));
     const glm::vec2 paper = Session().Sim().PaperSize();
     const glm::vec2 left{-paper.x / 4, 0.0f}, right{paper.x / 4, 0.0f};
 
     // A reference picture (red | blue) and a background (green | yellow) loaded from the
     // picture panels' menus.
     AnswerFileDialogWith(TwoHalves("reference.png", Qt::red, Qt::blue));
-    w.OverlayPanel()->MenuAction("Load1")->trigger();
+    w.Aids().OverlayPanel()->MenuAction("Load1")->trigger();
     AnswerFileDialogWith(TwoHalves("background.png", Qt::green, Qt::yellow));
-    w.UnderlayPanel()->MenuAction("Load1")->trigger();
+    w.Aids().UnderlayPanel()->MenuAction("Load1")->trigger();
     Reply = nullptr;
     ASSERT_TRUE(Session().Support().Overlay.Loaded);
     ASSERT_TRUE(Session().Support().Underlay.Loaded);
-    w.UnderlayPanel()->SetAlpha(1.0f);
+    w.Aids().UnderlayPanel()->SetAlpha(1.0f);
 
     // The colour panel's "Dropper" page, every source included (its factory choice).
     auto* sources = w.ColorPanel()->findChild<QTabWidget*>("PageControl_Color_Source");
@@ -175,7 +175,7 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
     EXPECT_TRUE(WaitUntil([&] { return Near(dropper.CurrentColor(), 0, 0, 1); }, 5000))
         << "without Shift the reference again: " << Shown(dropper.CurrentColor());
     // The reference flipped: its halves change sides.
-    w.OverlayPanel()->findChild<QToolButton*>("SpdBtn_Flip")->click();
+    w.Aids().OverlayPanel()->findChild<QToolButton*>("SpdBtn_Flip")->click();
     c = DropperAt(left);
     EXPECT_TRUE(Near(c, 0, 0, 1)) << Shown(c);
 

@@ -144,7 +144,7 @@ protected:
     {
         Window().Canvas()->makeCurrent();
         TPaintingSession& s = *Window().Session();
-        return Window().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
+        return Window().Aids().Snapshotter().CreateSnapShotBitmap(s.Sim().GridDim(TSimGrid::sgPaint),
                                                            MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                            TSnapPartMode::smWhole);
     }

@@ -285,18 +285,18 @@ TEST_F(WholeProgram, TheLayersWindowOpensByItsKeyAndMenu)
     TFrLayers* panel = Window().LayersPanel();
     EXPECT_EQ(panel->LayerCount(), Window().Session()->Layers().Count());
     EXPECT_EQ(panel->LayerList()->Model().rowCount(), Window().Session()->Layers().Count());
-    EXPECT_TRUE(panel->OverlayHost()->isAncestorOf(Window().OverlayPanel()));
+    EXPECT_TRUE(panel->OverlayHost()->isAncestorOf(Window().Aids().OverlayPanel()));
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Layers"));
     EXPECT_FALSE(layers->isVisible());
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Layers"));
     EXPECT_TRUE(layers->isVisible());
     GrabToPng(Window(), "program-layers");
     // The overlay at full alpha goes off with ` and comes back at full alpha.
-    Window().OverlayPanel()->SetAlpha(1.0f);
+    Window().Aids().OverlayPanel()->SetAlpha(1.0f);
     QTest::keyClick(Window().Canvas(), '`');
-    EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 0.0f; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Window().Aids().OverlayPanel()->Alpha() == 0.0f; }, 5000));
     QTest::keyClick(Window().Canvas(), '`');
-    EXPECT_TRUE(WaitUntil([&] { return Window().OverlayPanel()->Alpha() == 1.0f; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Window().Aids().OverlayPanel()->Alpha() == 1.0f; }, 5000));
 }
 
 // F2 shows the settings window on its menu page; the language picked in its list is what

@@ -171,7 +171,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     Commands().Action("Action_Import_To_Artwork")->trigger();
     Reply = nullptr;
     ASSERT_EQ(LastUsed().LastOverlayPath, pictures.toStdString());
-    TUIRefImage* overlay = w.OverlayPanel();
+    TUIRefImage* overlay = w.Aids().OverlayPanel();
     ASSERT_TRUE(overlay);
     overlay->findChild<QToolButton*>("SpdBtn_Flip")->click();
     overlay->MenuAction("Autoreload1")->trigger();
@@ -240,15 +240,15 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     EXPECT_TRUE(brushWindow->AutoRollUp());
 
     EXPECT_EQ(LastUsed().LastOverlayPath, refs.toStdString()) << "the last picture's folder";
-    overlay = again.OverlayPanel();
+    overlay = again.Aids().OverlayPanel();
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(overlay->Flipped());
     EXPECT_TRUE(overlay->AutoReload());
     EXPECT_FALSE(overlay->SeqPanelRolledUp());
     EXPECT_TRUE(Model().Checked(sUIRefImageOverlay_SpdBtn_Flip));
     EXPECT_EQ(overlay->Loader()->InitDir, refs.toStdString());
-    EXPECT_FALSE(again.UnderlayPanel()->Flipped()) << "each panel keeps its own";
-    EXPECT_FALSE(again.UnderlayPanel()->AutoReload());
+    EXPECT_FALSE(again.Aids().UnderlayPanel()->Flipped()) << "each panel keeps its own";
+    EXPECT_FALSE(again.Aids().UnderlayPanel()->AutoReload());
 
     EXPECT_FLOAT_EQ(again.Camera().SceneScale(), camera.SceneScale());
     EXPECT_FLOAT_EQ(again.Camera().AngleDeg(), camera.AngleDeg());

@@ -191,7 +191,7 @@ protected:
                  w.Camera().SetPixelScale(1.7f);
              }},
             {saFlipH, TSeen::Changes, undoSteps, stroke},
-            {saOverlayTog, TSeen::Changes, [&] { return w.OverlayPanel() ? double(w.OverlayPanel()->Alpha()) : -1.0; }, none},
+            {saOverlayTog, TSeen::Changes, [&] { return w.Aids().OverlayPanel() ? double(w.Aids().OverlayPanel()->Alpha()) : -1.0; }, none},
             {saSprayerTog, TSeen::Changes, checked(TSettingId::sSpeedButton_Sprayer), none},
             {saSprayerRadInc, TSeen::Changes, setting(TSettingId::sFrameImageSlider_Sprayer_Dispersion),
              setTo(TSettingId::sFrameImageSlider_Sprayer_Dispersion, 0.5)},

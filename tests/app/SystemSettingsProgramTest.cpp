@@ -150,7 +150,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365);
     EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 2.5f);
-    EXPECT_EQ(Window().RefImageDimLimit, 2048);
+    EXPECT_EQ(Window().Aids().RefImageDimLimit, 2048);
 
     // Each control on what it governs: control, the painter's choice, the owner's state after it.
     struct TCase {
@@ -159,7 +159,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         std::function<bool()> Effect;
         std::function<bool()> FactoryState = {};  // the owner before the choice, where it says more
     };
-    const auto logoShown = [&] { return Window().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
+    const auto logoShown = [&] { return Window().Layout().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
     const std::vector<TCase> cases = {
         {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
@@ -168,7 +168,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
          [&] { return Commands().AutoSaveKeepPeriodInDays == -1; }},
         {"CheckBox_AutoSave", [](auto& d) { Click(d, "CheckBox_AutoSave"); }, [&] { return !Commands().AutoSaver().Enabled(); }},
         {"ComboBox_Import_DimLimit", [](auto& d) { Choose(d, "ComboBox_Import_DimLimit", 0); },
-         [&] { return Window().RefImageDimLimit == -1; }},
+         [&] { return Window().Aids().RefImageDimLimit == -1; }},
         {"FrameSlider_RotateAngleStep", [](auto& d) { qobject_cast<QSpinBox*>(d.Control("FrameSlider_RotateAngleStep"))->setValue(3); },
          [&] { return Window().View().TurnStepDeg == 7.5f; }},
         {"CheckBox_PowerSaving", [](auto& d) { Click(d, "CheckBox_PowerSaving"); },
@@ -199,11 +199,11 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_OpenGL_Debug_Context2", [](auto& d) { Click(d, "CheckBox_OpenGL_Debug_Context2"); },
          [&] { return Window().RelayDebugContext(); }},
         {"CheckBox_IncludePNGForCopyToClipboard", [](auto& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); },
-         [&] { return !Window().IncludePNGOnClipboard(); }},
+         [&] { return !Window().Aids().IncludePNGOnClipboard(); }},
         {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
          [&] { return Commands().SaveButtonMode == 1; }},
         {"CheckBox_Show_Brand", [](auto& d) { Click(d, "CheckBox_Show_Brand"); },
-         [&] { return !Window().BrandVisible() && !Window().HUD().Scene().Node("HUDBrandname").Visible(); }, logoShown},
+         [&] { return !Window().Layout().BrandVisible() && !Window().HUD().Scene().Node("HUDBrandname").Visible(); }, logoShown},
         {"CheckBox_SkipPressureForPenState", [](auto& d) { Click(d, "CheckBox_SkipPressureForPenState"); },
          [&] { return !Window().Pointer().PressureForPenState(); }, [&] { return Window().Pointer().PressureForPenState(); }},
         {"CheckBox_SaveBackupPaintMap", [](auto& d) { Click(d, "CheckBox_SaveBackupPaintMap"); },
@@ -257,7 +257,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 1);
     EXPECT_FALSE(Commands().AutoSaver().Enabled());
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, -1);
-    EXPECT_EQ(Window().RefImageDimLimit, -1);
+    EXPECT_EQ(Window().Aids().RefImageDimLimit, -1);
     EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 7.5f);
     EXPECT_FALSE(Window().Session()->Engine().UserOptionPowerSavingMode());
     EXPECT_FALSE(Commands().IO()->FlagSavePreviewFile);
@@ -268,9 +268,9 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
     EXPECT_TRUE(Window().Pointer().MouseButtonsFlipped);
     EXPECT_TRUE(Window().RelayDebugContext());
-    EXPECT_FALSE(Window().IncludePNGOnClipboard());
+    EXPECT_FALSE(Window().Aids().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
-    EXPECT_FALSE(Window().BrandVisible());
+    EXPECT_FALSE(Window().Layout().BrandVisible());
     EXPECT_FALSE(Window().Pointer().PressureForPenState());
     EXPECT_FALSE(Commands().IO()->SaveBackupPaintMap);
     EXPECT_TRUE(Window().Pointer().MultiMouseEnabled);
@@ -681,8 +681,8 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
 
     // The logo: where the window places it (away from the icons on the left), drawn there, and
     // nothing there without it.
-    const QPoint centre = Window().BrandnamePosition();
-    const QSize size = Window().BrandnameSize();
+    const QPoint centre = Window().Layout().BrandnamePosition();
+    const QSize size = Window().Layout().BrandnameSize();
     EXPECT_GT(centre.x(), canvas->width() / 2) << "the logo is not on the side away from the icons";
     EXPECT_GT(centre.y(), canvas->height() / 2);
     const auto logoArea = [&] {

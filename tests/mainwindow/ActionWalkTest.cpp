@@ -387,8 +387,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
                                     Cmd().WaitForSave();
                                     return FilesIn(Cmd().AutoSaver().AutoSaveFolder);
                                 }};
-    e["Action_Overlay_Toggle"] = {[this] { Form->OverlayPanel()->SetAlpha(0.4f); },
-                                  [this] { return std::to_string(Form->OverlayPanel()->Alpha()); }};
+    e["Action_Overlay_Toggle"] = {[this] { Form->Aids().OverlayPanel()->SetAlpha(0.4f); },
+                                  [this] { return std::to_string(Form->Aids().OverlayPanel()->Alpha()); }};
     e["Action_Overlay_Toggle_Backward"] = e["Action_Overlay_Toggle"];
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
@@ -461,6 +461,27 @@ TEST_F(ActionWalk, TheAssembledWindowPassesTheVerifier)
         if (!assemblyRow) all += p + "\n";
     }
     EXPECT_TRUE(all.empty()) << all;
+}
+
+// The rows of the picture aids and the window layout are the controllers' own: each binds its
+// rows as the window makes it, and each has the action its menu item and keys trigger.
+TEST_F(ActionWalk, TheAidsAndTheLayoutBindTheirOwnRows)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"Action_Export_Snapshot", "picture aids"},   {"Action_Import_To_Artwork", "picture aids"},
+        {"Action_ImportAsReference", "picture aids"}, {"Action_Copy", "picture aids"},
+        {"Action_Paste", "picture aids"},             {"Action_Overlay_Toggle", "picture aids"},
+        {"Action_Overlay_Toggle_Backward", "picture aids"},
+        {"Action_View_Fullscreen", "window layout"},  {"Action_AlignWindows", "window layout"},
+    };
+    for (const auto& [name, owner] : rows) {
+        SCOPED_TRACE(name);
+        const TActionEntry* row = Cmd().Registry().Find(name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Owner, owner);
+        EXPECT_TRUE(row->Handler != nullptr);
+        EXPECT_NE(Cmd().Action(name), nullptr) << "no action triggers it";
+    }
 }
 
 TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)

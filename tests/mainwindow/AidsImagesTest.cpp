@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
-        ASSERT_TRUE(Form->OverlayPanel());
+        ASSERT_TRUE(Form->Aids().OverlayPanel());
         Form->Commands().ChooseSaveFileName = [this](const std::string&, const std::string&) { return SaveName; };
         // A picture made by another program.
         Pic = Dir.filePath("pic.png").toStdString();
@@ -129,7 +129,7 @@ protected:
     TBitmap32 Snapshot()
     {
         Form->Canvas()->makeCurrent();
-        return Form->Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+        return Form->Aids().Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                         TSnapPartMode::smWhole);
     }
     TColor32 Centre(const TBitmap32& b) { return b.Pixel(b.Width() / 2, b.Height() / 2); }
@@ -199,7 +199,7 @@ TEST_P(AidsImport, FileLandsWhereChosenAndUndoesInOneStep)
         EXPECT_FALSE(S().Support().Overlay.Loaded);
         EXPECT_FALSE(S().Support().Underlay.Loaded);
         // The panel follows the picture back and forth.
-        TUIRefImage* panel = button == "Ref. Image" ? Form->OverlayPanel() : Form->UnderlayPanel();
+        TUIRefImage* panel = button == "Ref. Image" ? Form->Aids().OverlayPanel() : Form->Aids().UnderlayPanel();
         EXPECT_FALSE(panel->PanelEnabled());
         ASSERT_TRUE(Form->DoUserRedo());
         EXPECT_TRUE(panel->PanelEnabled());
@@ -220,7 +220,7 @@ TEST_F(Aids, CancelledImportDialogChangesNothing)
 {
     const int undos = S().Undo().UndoCount();
     Answer({"Cancel"});
-    Form->ImportImageFileWithOptions(Pic);
+    Form->Aids().ImportImageFileWithOptions(Pic);
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
     EXPECT_FALSE(S().Support().Overlay.Loaded);
@@ -241,7 +241,7 @@ TEST_F(Aids, DroppedPictureGoesToTheOverlay)
     delete data;
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(S().Support().Overlay.Loaded);
-    EXPECT_EQ(Form->OverlayPanel()->ImageFilename(), Pic);
+    EXPECT_EQ(Form->Aids().OverlayPanel()->ImageFilename(), Pic);
 }
 
 TEST_F(Aids, PastedPictureAsSettledPaintAndWithoutTheDialog)
@@ -257,9 +257,9 @@ TEST_F(Aids, PastedPictureAsSettledPaintAndWithoutTheDialog)
     EXPECT_GT(Channel(c, 0), Channel(c, 16) + 40) << std::hex << c;
     EXPECT_NE(Centre(before), c);
     // With the dialog off, the last destination is used.
-    Form->ShowImageImportDialog = false;
-    EXPECT_EQ(Form->ImportDestination, 1);
-    Form->ImportDestination = 0;
+    Form->Aids().ShowImageImportDialog = false;
+    EXPECT_EQ(Form->Aids().ImportDestination, 1);
+    Form->Aids().ImportDestination = 0;
     Form->Commands().Action("Action_Paste")->trigger();
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(S().Support().Overlay.Loaded);
@@ -269,15 +269,15 @@ TEST_F(Aids, PastedPictureAsSettledPaintAndWithoutTheDialog)
 TEST_F(Aids, FailedPasteKeepsTheOverlayPicture)
 {
     Answer({"Ref. Image", "OK"});
-    Form->ImportImageFileWithOptions(Pic);
+    Form->Aids().ImportImageFileWithOptions(Pic);
     ASSERT_TRUE(S().Support().Overlay.Loaded);
     const TDim2D dim = S().Support().Overlay.Dim();
     const int undos = S().Undo().UndoCount();
     QApplication::clipboard()->setText("no picture");
-    EXPECT_FALSE(Form->OverlayPanel()->PasteFromClipboard());
+    EXPECT_FALSE(Form->Aids().OverlayPanel()->PasteFromClipboard());
     EXPECT_TRUE(S().Support().Overlay.Loaded);
     EXPECT_EQ(S().Support().Overlay.Dim(), dim);
-    EXPECT_EQ(Form->OverlayPanel()->ImageFilename(), Pic);
+    EXPECT_EQ(Form->Aids().OverlayPanel()->ImageFilename(), Pic);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
     ASSERT_EQ(Asked.size(), 2u);
     EXPECT_TRUE(Asked[1].Text.contains("Error pasting image from clipboard")) << Asked[1].Text.toStdString();
@@ -311,8 +311,8 @@ TEST_P(AidsHostile, IsRefusedAndThePaintingStaysAsItWas)
     } else {
         file = "/dev/zero";
     }
-    Form->ShowImageImportDialog = r.Dialog;
-    Form->ImportDestination = int(TImportDestination::idSettledPaint);
+    Form->Aids().ShowImageImportDialog = r.Dialog;
+    Form->Aids().ImportDestination = int(TImportDestination::idSettledPaint);
     TModalAnswerer::SetHandler([this, file](const TModalQuestion& q) {
         Asked.push_back(q);
         if (q.Caption == "Import to Artwork") return QString::fromStdString(file);  // the open dialog
@@ -423,8 +423,8 @@ TEST_P(AidsExport, IdentifyReportsTypeAndSize)
     const std::string file = Dir.filePath(QString("snap.") + r.Ext).toStdString();
     TLastUsed last;
     last.SnapshotFormat = int(r.Format) + 1;
-    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, Params(r.Format), last, false, nullptr));
-    EXPECT_EQ(Form->SnapshotsSaved(), 1);
+    ASSERT_TRUE(Form->Aids().UserSaveArtWorkSnapshot(file, Params(r.Format), last, false, nullptr));
+    EXPECT_EQ(Form->Aids().SnapshotsSaved(), 1);
     const TDim2D d = PaintDim();
     EXPECT_EQ(RunTool("identify", {"-format", "%m %w %h", QString::fromStdString(file)}),
               std::string(r.Identify) + " " + std::to_string(d.Width) + " " + std::to_string(d.Height));
@@ -449,10 +449,10 @@ TEST_F(Aids, ExportThroughTheDialogsCountsAndRemembersTheFolder)
     TLastUsed last;
     last.SnapshotFormat = 1;
     Answer({QString::fromStdString(file), "OK"});
-    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
+    ASSERT_TRUE(Form->Aids().UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(last.LastSnapshotPath, Dir.path().toStdString());
-    EXPECT_EQ(Form->SnapshotsSaved(), 1);
+    EXPECT_EQ(Form->Aids().SnapshotsSaved(), 1);
     ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the ready dialog
 }
 
@@ -472,7 +472,7 @@ TEST_P(AidsDialogExport, WritesWhatTheDialogShowsAndChose)
 {
     const TDialogExportRow& row = GetParam();
     Answer({"Settled Paint"});
-    Form->ImportImageFileWithOptions(Pic);  // something to see
+    Form->Aids().ImportImageFileWithOptions(Pic);  // something to see
     const std::string file = Dir.filePath(row.File).toStdString();
     QImage preview;
     std::vector<QString> asked;
@@ -580,7 +580,7 @@ TEST_F(AidsBatch, DocumentsAreWrittenAndABrokenOneIsSkipped)
     const std::string in = Dir.filePath("in").toStdString(), out = Dir.filePath("out").toStdString();
     fs::create_directories(in);
     Answer({"Settled Paint"});
-    Form->ImportImageFileWithOptions(Pic);  // a blue painting
+    Form->Aids().ImportImageFileWithOptions(Pic);  // a blue painting
     SaveName = in + "/blue.qaw";
     Form->Commands().Action("Action_Save_Artwork")->trigger();
     Form->Commands().WaitForSave();
@@ -635,19 +635,19 @@ TEST_F(Aids, FailingWriterKeepsTheOldFileShowsTheErrorAndCountsNothing)
     fs::copy_file(Pic, file);  // the user's old picture
     const std::string old = ReadBytes(file);
     std::string renderError;
-    Form->Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
+    Form->Aids().Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
     int writes = 0;
     // The writer fails part-way: the first block went, the disk is full for the rest.
     TFileFaultSeam::Hook() = [&](TFaultPoint p) { return p == TFaultPoint::fpFsync || (p == TFaultPoint::fpWrite && ++writes > 1) ? ENOSPC : 0; };
     TLastUsed last;
     last.SnapshotFormat = 1;
     Answer({QString::fromStdString(file), "OK"});
-    EXPECT_FALSE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
+    EXPECT_FALSE(Form->Aids().UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false));
     TFileFaultSeam::Hook() = {};
     EXPECT_EQ(renderError, "");
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(TFileAside::CountTemporaries(file), 0);
-    EXPECT_EQ(Form->SnapshotsSaved(), 0);
+    EXPECT_EQ(Form->Aids().SnapshotsSaved(), 0);
     EXPECT_TRUE(last.LastSnapshotPath.empty());
     ASSERT_EQ(Asked.size(), 2u);  // the save dialog, then the error
     EXPECT_TRUE(Asked[1].Text.contains("error saving artwork snapshot")) << Asked[1].Text.toStdString();
@@ -663,18 +663,18 @@ TEST_F(Aids, CanvasFrameDuringTheExportLeavesThePictureWhole)
     const std::string file = Dir.filePath("framed.png").toStdString();
     const std::string direct = Dir.filePath("direct.png").toStdString();
     std::string renderError;
-    Form->Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
+    Form->Aids().Snapshotter().OnError = [&](const std::string& e) { renderError = e; };
     // The export's first line comes before its first pass and before the progress dialog
     // takes events: a frame asked for here is drawn in between.
     const int framesBefore = Form->PaintedFrames();
-    Form->ArtworkExporter().OnLog = [&](const std::string&) { Form->Canvas()->update(); };
+    Form->Aids().ArtworkExporter().OnLog = [&](const std::string&) { Form->Canvas()->update(); };
     TLastUsed last;
     last.SnapshotFormat = 1;
     Answer({QString::fromStdString(file), "OK"});
-    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false)) << renderError;
+    ASSERT_TRUE(Form->Aids().UserSaveArtWorkSnapshot(Params(TOutputFormat::ofPNG), last, false)) << renderError;
     EXPECT_GT(Form->PaintedFrames(), framesBefore);
     EXPECT_EQ(renderError, "");
-    Form->ArtworkExporter().OnLog = {};
+    Form->Aids().ArtworkExporter().OnLog = {};
     Form->Canvas()->makeCurrent();
     S().RenderToPNG(direct);
     EXPECT_TRUE(Matches(ReadPicture(file), ReadPicture(direct)));
@@ -694,31 +694,31 @@ QByteArray ClipboardPNG()
 TEST_F(Aids, CopiedArtworkEqualsTheExportOfTheSameSize)
 {
     Answer({"Ref. Image"});
-    Form->ImportImageFileWithOptions(Pic);  // something to see
-    Form->OverlayPanel()->SetAlpha(0.5f);
+    Form->Aids().ImportImageFileWithOptions(Pic);  // something to see
+    Form->Aids().OverlayPanel()->SetAlpha(0.5f);
     const TSnapshotParams params = Params(TOutputFormat::ofPNG);
-    const std::vector<float> layers(std::size_t(Form->Snapshotter().LayerCount()), 1.0f);
-    ASSERT_TRUE(Form->CopyToClipboard(params, layers, 1.0f, 1.0f, 1.0f));
+    const std::vector<float> layers(std::size_t(Form->Aids().Snapshotter().LayerCount()), 1.0f);
+    ASSERT_TRUE(Form->Aids().CopyToClipboard(params, layers, 1.0f, 1.0f, 1.0f));
     const QByteArray png = ClipboardPNG();
     ASSERT_TRUE(png.startsWith("\x89PNG")) << "xclip is installed by scripts/install-deps";
     const std::string file = Dir.filePath("same.png").toStdString();
     TLastUsed last;
     last.SnapshotFormat = 1;
-    ASSERT_TRUE(Form->UserSaveArtWorkSnapshot(file, params, last, false, nullptr));
+    ASSERT_TRUE(Form->Aids().UserSaveArtWorkSnapshot(file, params, last, false, nullptr));
     const TBitmap32 copied = DecodeImage(std::string_view(png.constData(), std::size_t(png.size())), 1 << 14);
     EXPECT_EQ(copied, ReadPicture(file));
     // The command without its dialog copies and says so.
-    Form->ShowSnapshotExportDialog(false, false);
-    EXPECT_EQ(Form->ScreenHint().Text(), "Image copied to clipboard \u2714");
+    Form->Aids().ShowSnapshotExportDialog(false, false);
+    EXPECT_EQ(Form->Aids().ScreenHint().Text(), "Image copied to clipboard \u2714");
     EXPECT_TRUE(ClipboardPNG().startsWith("\x89PNG"));
 }
 
 TEST_F(Aids, FailedCopySaysSoAndNeverThatItWasCopied)
 {
-    Form->Snapshotter().OnPutOnClipboard = [](const TClipboardPicture&) { throw EQuilloraError("clipboard refused"); };
+    Form->Aids().Snapshotter().OnPutOnClipboard = [](const TClipboardPicture&) { throw EQuilloraError("clipboard refused"); };
     Answer({"OK"});
-    Form->ShowSnapshotExportDialog(false, false);
-    EXPECT_EQ(Form->ScreenHint().Text(), "Failed to copy image to clipboard");
+    Form->Aids().ShowSnapshotExportDialog(false, false);
+    EXPECT_EQ(Form->Aids().ScreenHint().Text(), "Failed to copy image to clipboard");
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("Unable to Copy to clipboard: clipboard refused")) << Asked[0].Text.toStdString();
     EXPECT_FALSE(Asked[0].Text.contains("too large")) << "a small picture gets no size remark";
@@ -738,7 +738,7 @@ TEST_F(Aids, SettledPaintCopyInPremultipliedModeHasStraightColoursAndLeavesTheMa
     WriteTextureRect(map, {0, 0, w, h}, GL_UNSIGNED_BYTE, std::as_bytes(std::span(texels)));
     set.CopyPingToPong(set.IndexOf("DryPaintMap"));
     const std::vector<TMapDump> before = Maps();
-    ASSERT_TRUE(Form->CopySettledPaintToClipboard(TArtworkAlphaMode::laPreMultipliedRGBA));
+    ASSERT_TRUE(Form->Aids().CopySettledPaintToClipboard(TArtworkAlphaMode::laPreMultipliedRGBA));
     EXPECT_TRUE(Maps() == before) << "DryPaintMap bit-identical";
     std::vector<std::uint8_t> after(texels.size());
     Form->Canvas()->makeCurrent();
@@ -758,7 +758,7 @@ TEST_F(Aids, SettledPaintCopyInPremultipliedModeHasStraightColoursAndLeavesTheMa
 
 TEST_F(Aids, PictureReRenderedToThePapersFormatLeavesThePaintAlone)
 {
-    TUIRefImage& panel = *Form->OverlayPanel();
+    TUIRefImage& panel = *Form->Aids().OverlayPanel();
     TExtraImage& overlay = S().Support().Overlay;
     panel.SetConverttoPaperFormat(true);
     panel.SetAlpha(0.5f);
@@ -792,12 +792,12 @@ TEST_F(Aids, WindowWithOverlayHintAndReferencePanel)
 {
     Form->PopPauseGPU();
     Answer({"Ref. Image"});
-    Form->ImportImageFileWithOptions(Pic);
-    Form->OverlayPanel()->SetAlpha(0.5f);
-    Form->ScreenHint().DisplayHint("Copying image to Clipboard (192 x 128 pixels)...", false);
+    Form->Aids().ImportImageFileWithOptions(Pic);
+    Form->Aids().OverlayPanel()->SetAlpha(0.5f);
+    Form->Aids().ScreenHint().DisplayHint("Copying image to Clipboard (192 x 128 pixels)...", false);
     ASSERT_TRUE(RunFrames(3));  // the overlay and the hint are drawn
     test::GrabToPng(*Form, "window_overlay_hint");
-    EXPECT_TRUE(Form->ScreenHint().Visible());
+    EXPECT_TRUE(Form->Aids().ScreenHint().Visible());
     EXPECT_FLOAT_EQ(S().Support().Overlay.Alpha(), 0.5f);
     Form->PushPauseGPU();
 }

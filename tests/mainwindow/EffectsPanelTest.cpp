@@ -460,7 +460,7 @@ TEST_F(EffectsPanel, HostilePicturesLoadedAsTheMapAreRefusedWithAMessageAndTheMa
         SCOPED_TRACE(c.Case);
         const qsizetype before = messages.size();
         // "Load..." in the map's menu, the file chosen in the open dialog.
-        Form->ChoosePictureFile = [&](const std::string&) { return c.Path.toStdString(); };
+        Form->Aids().ChoosePictureFile = [&](const std::string&) { return c.Path.toStdString(); };
         QElapsedTimer clock;
         clock.start();
         map->MenuAction(QStringLiteral("Load1"))->trigger();
@@ -879,7 +879,7 @@ TEST_F(OilPaintPanel, TextureScaleOnChangesADryStrokesStreaks)
         test::BunchedMouseStrokeOnCanvas(*Form, {-1.5f, -0.6f}, {3.0f, 0.6f}, 24, 2);
         Form->Canvas()->makeCurrent();
         const TDim2D d = Form->Session()->Sim().GridDim(TSimGrid::sgPaint);
-        const TBitmap32 b = Form->Snapshotter().CreateSnapShotBitmap(d, MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+        const TBitmap32 b = Form->Aids().Snapshotter().CreateSnapShotBitmap(d, MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                                      TSnapPartMode::smWhole);
         QImage picture(d.Width, d.Height, QImage::Format_RGB32);
         for (int y = 0; y < d.Height; ++y)

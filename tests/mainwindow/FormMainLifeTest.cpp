@@ -68,7 +68,7 @@ TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
     ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
     EXPECT_EQ(order, (std::vector<std::string>{"splash", "command line", "welcome", "after start"}));
     EXPECT_EQ(splashSteps, 3);
-    EXPECT_GE(Form->RelayoutCount(), 1);
+    EXPECT_GE(Form->Layout().RelayoutCount(), 1);
     EXPECT_TRUE(TFormMain::ViewIsReady());
     EXPECT_TRUE(AFrameRuns());
 }
@@ -140,12 +140,12 @@ TEST_F(FormMainLife, LeavingFullScreenReturnsTheWindowAsItWas)
     MakeForm(true);
     Form->showMaximized();
     ASSERT_TRUE(WaitUntil([&] { return Form->isMaximized(); }, 3000));
-    Form->SetFullScreen(true);
+    Form->Layout().SetFullScreen(true);
     ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
     EXPECT_FALSE(Form->Chrome()->CaptionBar()->isVisible());
     EXPECT_EQ(Form->Canvas()->parentWidget(), Form.get()) << "the canvas must keep its parent (and its context)";
     const QOpenGLContext* context = Form->Canvas()->context();
-    Form->SetFullScreen(false);
+    Form->Layout().SetFullScreen(false);
     ASSERT_TRUE(WaitUntil([&] { return !Form->isFullScreen(); }, 3000));
     EXPECT_TRUE(WaitUntil([&] { return Form->isMaximized(); }, 3000)) << "not maximised again";
     EXPECT_TRUE(Form->Chrome()->CaptionBar()->isVisible());
@@ -157,9 +157,9 @@ TEST_F(FormMainLife, LeavingFullScreenReturnsTheWindowAsItWas)
     Form->setGeometry(40, 50, 600, 420);
     ASSERT_TRUE(WaitUntil([&] { return Form->geometry().size() == QSize(600, 420); }, 5000)) << "the bounds are taken";
     const QRect before = Form->geometry();
-    Form->SetFullScreen(true);
+    Form->Layout().SetFullScreen(true);
     ASSERT_TRUE(WaitUntil([&] { return Form->isFullScreen(); }, 3000));
-    Form->SetFullScreen(false);
+    Form->Layout().SetFullScreen(false);
     ASSERT_TRUE(WaitUntil([&] { return !Form->isFullScreen() && Form->geometry().size() == before.size(); }, 3000))
         << Form->geometry().width() << " x " << Form->geometry().height();
     EXPECT_FALSE(Form->isMaximized());
@@ -171,42 +171,42 @@ TEST_F(FormMainLife, InitLayoutFillsTheWorkAreaBesideTheSettingsWindow)
     QScreen* screen = Form->screen();
     const QRect work = screen->availableGeometry();
     int askedHeight = 0;
-    Form->OnLayoutSettingsForm = [&](int defaultHeight, bool, const QRect&) {
+    Form->Layout().OnLayoutSettingsForm = [&](int defaultHeight, bool, const QRect&) {
         askedHeight = defaultHeight;
         return 300;
     };
-    const int before = Form->RelayoutCount();
-    Form->InitLayout(false, screen, false);
+    const int before = Form->Layout().RelayoutCount();
+    Form->Layout().InitLayout(false, screen, false);
     EXPECT_EQ(askedHeight, std::min(work.height(), work.height() < work.width() ? 768 : 676));
     EXPECT_LE(askedHeight, work.height());
     ASSERT_TRUE(WaitUntil([&] { return Form->geometry().width() == work.width() - 300; }, 3000)) << Form->geometry().width();
     EXPECT_EQ(Form->geometry().left(), work.left() + 300);
-    EXPECT_GE(Form->RelayoutCount(), before + 1);
+    EXPECT_GE(Form->Layout().RelayoutCount(), before + 1);
 }
 
 TEST_F(FormMainLife, TheResizeHandlerRelaysOutOncePerChange)
 {
     MakeForm(true);
     ASSERT_TRUE(RunFrames(2));
-    const int before = Form->RelayoutCount();
+    const int before = Form->Layout().RelayoutCount();
     std::vector<int> widths;
-    Form->RelayoutHooks.push_back([&](int w, int) { widths.push_back(w); });
+    Form->Layout().RelayoutHooks.push_back([&](int w, int) { widths.push_back(w); });
     Form->resize(700, 500);
     ASSERT_TRUE(WaitUntil([&] { return !widths.empty(); }, 3000));
     EXPECT_EQ(widths.back(), Form->Canvas()->width());
-    EXPECT_EQ(Form->RelayoutCount(), before + int(widths.size()));
+    EXPECT_EQ(Form->Layout().RelayoutCount(), before + int(widths.size()));
     EXPECT_FALSE(Form->SystemPaused()) << "the re-layout left its GPU pause";
 }
 
 TEST_F(FormMainLife, ThePaperDraggedOutOfTheViewIsNoLongerWithinIt)
 {
     MakeForm(true);
-    EXPECT_TRUE(Form->ArtworkWithinWindow(10));
+    EXPECT_TRUE(Form->Layout().ArtworkWithinWindow(10));
     const glm::vec2 paper = Form->Camera().PaperSize();
     Form->Camera().SetCenter({paper.x * 5, 0});
-    EXPECT_FALSE(Form->ArtworkWithinWindow(10));
+    EXPECT_FALSE(Form->Layout().ArtworkWithinWindow(10));
     Form->Camera().SetCenter({0, -paper.y * 5});
-    EXPECT_FALSE(Form->ArtworkWithinWindow(10));
+    EXPECT_FALSE(Form->Layout().ArtworkWithinWindow(10));
 }
 
 // The window's own values written at shutdown come back in the next run's window: the inspector's
@@ -490,13 +490,13 @@ TEST_F(FormMainLife, TheCopyQuestionAsksUnlessToldNotTo)
         asked << q.Buttons.join(",");
         return answer;
     });
-    EXPECT_EQ(Form->ShowCopyChoiceDialog(true, "copy"), 0);
+    EXPECT_EQ(Form->Aids().ShowCopyChoiceDialog(true, "copy"), 0);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(Form->ShowCopyChoiceDialog(false, "copy"), 1);
+    EXPECT_EQ(Form->Aids().ShowCopyChoiceDialog(false, "copy"), 1);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], "Settled Paint,Artwork,Show Export Options,Cancel");
     answer = "Cancel";
-    EXPECT_EQ(Form->ShowCopyChoiceDialog(false, "copy"), -1);
+    EXPECT_EQ(Form->Aids().ShowCopyChoiceDialog(false, "copy"), -1);
     EXPECT_FALSE(Form->PauseForDialogInteraction());
     EXPECT_TRUE(TFormMain::ArtworkFileFilter().endsWith("(*.qaw *.jpg)"));
 }

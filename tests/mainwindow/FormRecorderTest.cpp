@@ -302,7 +302,7 @@ const TRecorderCase RecorderCases[] = {
          t.Main->Commands().Action("Action_Show_Layers")->trigger();
          TUIRefImage* panel = t.Main->LayersPanel() ? t.Main->LayersPanel()->BigRefPanel() : nullptr;
          ASSERT_TRUE(panel);
-         t.Main->ChoosePictureFile = [picture](const std::string&) { return picture; };
+         t.Main->Aids().ChoosePictureFile = [picture](const std::string&) { return picture; };
          panel->MenuAction(QStringLiteral("Load1"))->trigger();
          ASSERT_TRUE(panel->ImageLoaded());
          ASSERT_TRUE(t.Form->LoadStrokeFile(WriteStrokes(t.Dir.Path(), 1)));

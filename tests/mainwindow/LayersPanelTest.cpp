@@ -122,7 +122,7 @@ protected:
             ClickRow(i);
             ASSERT_EQ(L().ActiveLayerIndex(), i);
             Answers = {"Settled Paint"};
-            Form->ImportImageFileWithOptions(path.toStdString());
+            Form->Aids().ImportImageFileWithOptions(path.toStdString());
         }
         ClickRow(0);
         ASSERT_TRUE(RunFrames(3));
@@ -145,7 +145,7 @@ protected:
     TBitmap32 Render()
     {
         Form->Canvas()->makeCurrent();
-        return Form->Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
+        return Form->Aids().Snapshotter().CreateSnapShotBitmap(PaintDim(), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                         TSnapPartMode::smWhole);
     }
     static TColor32 At(const TBitmap32& b, double part) { return b.Pixel(int(part * b.Width()), b.Height() / 2); }
@@ -177,8 +177,8 @@ TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
 {
     TFormDockable* w = Form->LayersWindow();
     EXPECT_EQ(w->Caption(), "Layers");
-    EXPECT_TRUE(Panel()->OverlayHost()->isAncestorOf(Form->OverlayPanel()));
-    EXPECT_TRUE(Panel()->UnderlayHost()->isAncestorOf(Form->UnderlayPanel()));
+    EXPECT_TRUE(Panel()->OverlayHost()->isAncestorOf(Form->Aids().OverlayPanel()));
+    EXPECT_TRUE(Panel()->UnderlayHost()->isAncestorOf(Form->Aids().UnderlayPanel()));
     Form->Commands().Action("Action_Show_Layers")->trigger();
     EXPECT_FALSE(w->isVisible());
     Form->Canvas()->setFocus();
@@ -465,11 +465,11 @@ class LayersOverlayToggle : public LayersPanel, public testing::WithParamInterfa
 TEST_P(LayersOverlayToggle, KeyTwiceGivesZeroThenTheAlphaBack)
 {
     const TOverlayRow& r = GetParam();
-    Form->OverlayPanel()->SetAlpha(r.Start);
+    Form->Aids().OverlayPanel()->SetAlpha(r.Start);
     Form->Commands().Action("Action_Overlay_Toggle")->trigger();
-    EXPECT_FLOAT_EQ(Form->OverlayPanel()->Alpha(), r.Off);
+    EXPECT_FLOAT_EQ(Form->Aids().OverlayPanel()->Alpha(), r.Off);
     Form->Commands().Action("Action_Overlay_Toggle")->trigger();
-    EXPECT_FLOAT_EQ(Form->OverlayPanel()->Alpha(), r.Back);
+    EXPECT_FLOAT_EQ(Form->Aids().OverlayPanel()->Alpha(), r.Back);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LayersOverlayToggle,
@@ -706,7 +706,7 @@ protected:
     // "Load..." in the panel's menu, the file chosen in the open dialog.
     void LoadThroughMenu(const QString& path)
     {
-        Form->ChoosePictureFile = [path](const std::string&) { return path.toStdString(); };
+        Form->Aids().ChoosePictureFile = [path](const std::string&) { return path.toStdString(); };
         Ref()->MenuAction(QStringLiteral("Load1"))->trigger();
     }
     void TypeInto(const char* name, const char* text)
@@ -743,7 +743,7 @@ TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
     LoadThroughMenu(picture);
     ASSERT_TRUE(Ref()->ImageLoaded());
     EXPECT_EQ(Ref()->ImageWidth(), 300) << "taken whole";
-    EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_TRUE(Form->Aids().ExtraImages()->BigRefImage().Loaded);
     EXPECT_FALSE(Panel()->Section("scExPanel_BigRef")->RollUpState()) << "its section opens";
     EXPECT_EQ(Info().Filename, picture.toStdString());
     // The canvas shows it over the paper; its eye hides it.
@@ -791,7 +791,7 @@ TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
 
     Ref()->MenuAction(QStringLiteral("Clear1"))->trigger();
     EXPECT_FALSE(Ref()->ImageLoaded());
-    EXPECT_FALSE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_FALSE(Form->Aids().ExtraImages()->BigRefImage().Loaded);
     EXPECT_TRUE(Info().Filename.empty());
     Form->Commands().SetNeedPromptSave(false);
 
@@ -799,7 +799,7 @@ TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
     ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(doc.toStdString(), false, false));
     EXPECT_EQ(Asked.size(), asked) << "no message";
     ASSERT_TRUE(Ref()->ImageLoaded());
-    EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+    EXPECT_TRUE(Form->Aids().ExtraImages()->BigRefImage().Loaded);
     EXPECT_EQ(Ref()->ImageFilename(), picture.toStdString());
     EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Pos_X")->value(), 2.5);
     EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Scale")->value(), 3.0);
@@ -971,14 +971,14 @@ TEST_F(LayersBigRef, HostileReferencesAreRefusedWithAMessageAndTheRestLoads)
         ASSERT_EQ(Asked.size(), before + 1) << "one message says why";
         EXPECT_TRUE(Asked.back().Text.contains(QStringLiteral("Error reading reference image ") + ref)) << Asked.back().Text.toStdString();
         EXPECT_FALSE(Ref()->ImageLoaded());
-        EXPECT_FALSE(Form->ExtraImages()->BigRefImage().Loaded);
+        EXPECT_FALSE(Form->Aids().ExtraImages()->BigRefImage().Loaded);
         EXPECT_EQ(Info().Filename, ref.toStdString()) << "the document keeps its link";
         // The same step alone, timed: refused without decoding (decoding a 60000 x 60000
         // picture would take minutes; the bound leaves room for a loaded machine).
         before = Asked.size();
         QElapsedTimer clock;
         clock.start();
-        Form->LoadBigReference();
+        Form->Aids().LoadBigReference();
         EXPECT_LT(clock.elapsed(), RefusedWithinMs);
         EXPECT_EQ(Asked.size(), before + 1);
 
@@ -992,7 +992,7 @@ TEST_F(LayersBigRef, HostileReferencesAreRefusedWithAMessageAndTheRestLoads)
         EXPECT_LT(clock.elapsed(), RefusedWithinMs) << "refused at once";
         EXPECT_EQ(Asked.size(), before + 1) << "one message says why";
         EXPECT_TRUE(Ref()->Picture() == shown) << "the picture shown stays";
-        EXPECT_TRUE(Form->ExtraImages()->BigRefImage().Loaded);
+        EXPECT_TRUE(Form->Aids().ExtraImages()->BigRefImage().Loaded);
         Info().Filename = ref.toStdString();  // the document's link, for the next case
     }
 }

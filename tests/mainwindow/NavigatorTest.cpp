@@ -69,7 +69,7 @@ protected:
     QImage Export()
     {
         Form->Canvas()->makeCurrent();
-        const TBitmap32 b = Form->Snapshotter().CreateSnapShotBitmap(
+        const TBitmap32 b = Form->Aids().Snapshotter().CreateSnapShotBitmap(
             S().Sim().GridDim(TSimGrid::sgPaint), MakeOutputRenderMode(TAlphaMode::amNoAlpha, false), TSnapPartMode::smWhole);
         QImage image(b.Width(), b.Height(), QImage::Format_RGB32);
         for (int y = 0; y < b.Height(); ++y)

@@ -145,7 +145,7 @@ protected:
     {
         EXPECT_TRUE(RunFrames(2));
         Form->Canvas()->makeCurrent();
-        return Form->Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
+        return Form->Aids().Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
                                                         MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                         TSnapPartMode::smWhole);
     }
@@ -1141,7 +1141,7 @@ protected:
     TBitmap32 Shot()
     {
         Form->Canvas()->makeCurrent();
-        return Form->Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
+        return Form->Aids().Snapshotter().CreateSnapShotBitmap(S().Sim().GridDim(TSimGrid::sgPaint),
                                                         MakeOutputRenderMode(TAlphaMode::amNoAlpha, false),
                                                         TSnapPartMode::smWhole);
     }

@@ -1,23 +1,25 @@
-// Pictures in and out of the main window: imports as settled paint, overlay or background (from
-// files, drops and the clipboard), the paste command, the snapshot export and the clipboard
-// copies. A failed import, paste or export leaves the painting, the pictures and any existing
-// file as they were, and says so; only a written file counts as an export.
+// The window's on-canvas aids: the hint line over the canvas, notifications, the view-change
+// flags, the commands of pictures (import, paste, copy, export), the reference pictures and drops
+// on the canvas. A failed import, paste or export leaves the painting, the pictures and any
+// existing file as they were, and says so; only a written file counts as an export.
 #include "gl/GLError.h"
 #include "foundation/ui/UIHelpers.h"
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "gl/GLTargetOps.h"
 
-#include "mainwindow/FormMain.h"
+#include "mainwindow/PictureAidsController.h"
 
 #include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"
-#include "engine/support/AlphaModeMan.h"
 #include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/support/AlphaModeMan.h"
 #include "engine/support/ImageImporter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "files/ArtworkExport.h"
+#include "files/BatchProcess.h"
 #include "files/ExtraImageRendering.h"
 #include "files/FileIOManager.h"
 #include "files/ImageFiles.h"
@@ -25,7 +27,6 @@
 #include "files/ui/Clipboard.h"
 #include "files/ui/DialogImportOptions.h"
 #include "files/ui/DialogSnapshot.h"
-#include "mainwindow/WindowBatchHost.h"
 #include "files/ui/DialogSnapshotReady.h"
 #include "foundation/Console.h"
 #include "foundation/Files.h"
@@ -36,26 +37,32 @@
 #include "foundation/ui/DialogProgress.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
+#include "gl/CanvasCamera.h"
 #include "gl/GLTextureTransfer.h"
 #include "gl/GLTextureUtils.h"
+#include "mainwindow/ActionRegistry.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMainCommands.h"
+#include "mainwindow/FrameLoopController.h"
+#include "mainwindow/Notificator.h"
 #include "mainwindow/ScreenHint.h"
+#include "mainwindow/TaskDialog.h"
+#include "params/SettingsModel.h"
 #include "panels/layers/FrLayers.h"
 #include "panels/refimage/RefImageChoices.h"
 #include "panels/refimage/UIRefImage.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDockWidget>
 #include <QDropEvent>
-#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QOpenGLWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +74,31 @@ namespace quillora {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Drops on the canvas go to the picture aids.
+class TDropFilter : public QObject {
+public:
+    std::function<void(QDropEvent*)> OnDrop;
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->mimeData()->hasUrls()) {
+                d->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            d->acceptProposedAction();
+            if (OnDrop) OnDrop(d);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
 
 // printf-style text; the formats are this file's own.
 template <class... A>
@@ -146,27 +178,93 @@ int FormatOfExtension(const std::string& name)
 
 } // namespace
 
+TPictureAidsController::TPictureAidsController(TPictureAidsHost& host) : FHost(host) {}
+
+TPictureAidsController::~TPictureAidsController() = default;
+
+void TPictureAidsController::MakeCanvasCurrent() { FHost.CanvasWidget()->makeCurrent(); }
+
+void TPictureAidsController::Create()
+{
+    auto* label = new QLabel(FHost.CanvasWidget());
+    label->setObjectName("Label_ScreenHint");
+    QFont f = label->font();
+    f.setPixelSize(13);
+    label->setFont(f);
+    label->setStyleSheet("QLabel { color: white; background: rgba(32, 32, 36, 200); padding: 3px 10px; border-radius: 4px; }");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FScreenHint = std::make_unique<TScreenHint>();
+    FScreenHint->Init(label);
+    FNotificator = std::make_unique<TNotificator>();
+    FViewManipulation = std::make_unique<TViewManipulationFlags>();
+    FViewManipulation->OnSettled = [this] {
+        FHost.UpdateAllCache();
+        FHost.ResetIdle();
+    };
+
+    BindActions();
+    FHost.CanvasWidget()->setAcceptDrops(true);
+    auto* drops = new TDropFilter(FHost.CanvasWidget());
+    drops->OnDrop = [this](QDropEvent* e) { DropEvent(e); };
+    FHost.CanvasWidget()->installEventFilter(drops);
+    // The reference pictures follow their panels into the display every frame.
+    FHost.Frames().FrameSteps.push_back([this] { SyncRefImagesToDisplay(); });
+}
+
+void TPictureAidsController::BindActions()
+{
+    // ---- the commands of pictures in and out
+    TActionRegistry& actions = FHost.Commands().Registry();
+    actions.Bind("Action_Export_Snapshot", "picture aids", [this] {
+        // Beta features add the batch output to the dialog.
+        ShowSnapshotExportDialog(true, FHost.Session() && FHost.Session()->Settings().ItemIndex(TSettingId::sComboBox_Beta_Level) > 0);
+    });
+    actions.Bind("Action_Import_To_Artwork", "picture aids", [this] { ImportImage(-1); });
+    actions.Bind("Action_ImportAsReference", "picture aids", [this] {
+        const std::string file = AskPictureFile(Translate("Import as Reference"));
+        if (!file.empty()) ImportImageFileWithOptions(file);
+    });
+    actions.Bind("Action_Copy", "picture aids", [this] { CopyCommand(); });
+    actions.Bind("Action_Paste", "picture aids", [this] { PasteFromClipboard(); });
+    // The overlay picture on and off (` and ~): a partial alpha is kept for the way back.
+    actions.Bind("Action_Overlay_Toggle", "picture aids", [this] { ToggleOverlayVisible(false); });
+    actions.Bind("Action_Overlay_Toggle_Backward", "picture aids", [this] { ToggleOverlayVisible(true); });
+}
+
+void TPictureAidsController::NoteViewChange(bool zooming, bool rotating, bool panning)
+{
+    if (!FViewManipulation) return;
+    if (zooming) FViewManipulation->SetZooming(true);
+    if (rotating) FViewManipulation->SetRotating(true);
+    if (panning) FViewManipulation->SetPanning(true);
+    if (zooming || rotating)
+        FScreenHint->DisplayZoomRotateHint(FHost.GetPixelScaling(), FHost.Camera().AngleDeg(), FViewManipulation->Zooming(),
+                                           FViewManipulation->Rotating());
+}
+
+bool TPictureAidsController::UserPanningOrManipulationPage() const { return FViewManipulation && FViewManipulation->Any(); }
+
 // ---------------------------------------------------------------- the parts
 
-TSnapshotter& TFormMain::Snapshotter()
+TSnapshotter& TPictureAidsController::Snapshotter()
 {
     if (!FSnapshotter) {
-        FSnapshotter = std::make_unique<TSnapshotter>(*FSession);
+        FSnapshotter = std::make_unique<TSnapshotter>(*FHost.Session());
         FSnapshotter->IncludePNGForCopyToClipboard = FIncludePNGOnClipboard;
-        FSnapshotter->Context = FGLContext.get();
+        FSnapshotter->Context = FHost.GLContext();
         WireSnapshotterClipboard(*FSnapshotter);
         FSnapshotter->OnError = [](const std::string& e) { ConsoleSay(e); };
         FSnapshotter->OnLog = [](const std::string& e) { ConsoleSay(e); };
         // Exports and copies that ask for it carry the big reference where the canvas shows it.
         FSnapshotter->BigReference = [this](TPictureOnPaper& out) {
-            if (!FExtraImages || !FLayersPanel) return false;
+            if (!FExtraImages || !FHost.LayersPanel()) return false;
             TExtraImage& image = FExtraImages->BigRefImage();
             if (!image.Loaded || image.Width() <= 0 || image.Height() <= 0) return false;
             TextureToBitmap32(&image.Texture, out.Picture);
             if (out.Picture.Empty()) return false;
             out.Alpha = image.Alpha();
             const TBigRefPlane::TPaperCorners c =
-                TBigRefPlane::PaperCorners(image.Dim(), FCamera.PaperSize(), FCamera.PaintPixels(), FLayersPanel->BigRefPlacement());
+                TBigRefPlane::PaperCorners(image.Dim(), FHost.Camera().PaperSize(), FHost.Camera().PaintPixels(), FHost.LayersPanel()->BigRefPlacement());
             out.TopLeft = c.TopLeft;
             out.TopRight = c.TopRight;
             out.BottomLeft = c.BottomLeft;
@@ -176,7 +274,7 @@ TSnapshotter& TFormMain::Snapshotter()
         FArtworkExport->OnLog = [](const std::string& e) { ConsoleSay(e); };
         FArtworkExport->OnErrorReport = [](const std::string& e) { ConsoleSay(e); };
         // The overlay's and underlay's pictures and thumbnails render through the snapshotter.
-        for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
+        for (TExtraImage* image : {&FHost.Session()->Support().Overlay, &FHost.Session()->Support().Underlay}) {
             BindExtraImageRendering(*image, *FSnapshotter, FArtworkExport.get());
             image->OnConsole = [](const std::string& e) { ConsoleSay(e); };
         }
@@ -184,17 +282,17 @@ TSnapshotter& TFormMain::Snapshotter()
     return *FSnapshotter;
 }
 
-TArtworkExport& TFormMain::ArtworkExporter()
+TArtworkExport& TPictureAidsController::ArtworkExporter()
 {
     Snapshotter();
     return *FArtworkExport;
 }
 
-std::string TFormMain::AskPictureFile(const std::string& caption)
+std::string TPictureAidsController::AskPictureFile(const std::string& caption)
 {
     if (ChoosePictureFile) return ChoosePictureFile(caption);
     // The open dialog with a preview of the file under the cursor.
-    QFileDialog dialog(this, QString::fromStdString(caption), QString::fromStdString(LastUsed().LastOverlayPath),
+    QFileDialog dialog(&FHost.DialogParent(), QString::fromStdString(caption), QString::fromStdString(LastUsed().LastOverlayPath),
                        Tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -203,13 +301,13 @@ std::string TFormMain::AskPictureFile(const std::string& caption)
     preview->setFixedSize(200, 200);
     preview->setAlignment(Qt::AlignCenter);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(preview, 1, 3, 3, 1);
-    connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
         const QPixmap p(path);
         preview->setPixmap(p.isNull() ? QPixmap() : p.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     });
-    SetPauseForDialogInteraction(true);
+    FHost.SetPauseForDialogInteraction(true);
     const int r = TModalAnswerer::Exec(dialog, QString::fromStdString(caption));
-    SetPauseForDialogInteraction(false);
+    FHost.SetPauseForDialogInteraction(false);
     if (r != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const std::string file = dialog.selectedFiles().first().toStdString();
     LastUsed().LastOverlayPath = fs::path(file).parent_path().string();
@@ -218,10 +316,10 @@ std::string TFormMain::AskPictureFile(const std::string& caption)
 
 // ---------------------------------------------------------------- import as settled paint
 
-void TFormMain::ImportImage(int expandToAccomodateFlag)
+void TPictureAidsController::ImportImage(int expandToAccomodateFlag)
 {
-    if (!FSession) return;
-    if (LiteMode()) {
+    if (!FHost.Session()) return;
+    if (FHost.LiteMode()) {
         ShowErrorDialog(QStringLiteral("Quillora"), QStringLiteral("Sorry, but Image Import is supported only in Full Mode"), false);
         return;
     }
@@ -229,30 +327,30 @@ void TFormMain::ImportImage(int expandToAccomodateFlag)
     if (!file.empty()) DoImportImageFromFile(file, expandToAccomodateFlag);
 }
 
-bool TFormMain::DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag)
+bool TPictureAidsController::DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag)
 {
-    if (!FSession) return false;
+    if (!FHost.Session()) return false;
     TWaitCursor wait;
     ConsoleSay("Importing " + fileName);
-    FCanvas->makeCurrent();
+    MakeCanvasCurrent();
     if (!FImportTexture) FImportTexture = std::make_unique<TGLTexture>();
-    if (!FCommands->IO()->LoadGLTextureFromFile(*FImportTexture, fileName, true)) {
-        ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(fileName + "\n" + FCommands->IO()->LastErrorMsg), false);
+    if (!FHost.Commands().IO()->LoadGLTextureFromFile(*FImportTexture, fileName, true)) {
+        ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(fileName + "\n" + FHost.Commands().IO()->LastErrorMsg), false);
         return false;
     }
     return CommonImportStep(*FImportTexture, expandToAccomodateFlag);
 }
 
-bool TFormMain::DoImportImageFromClipboard(int expandToAccomodateFlag)
+bool TPictureAidsController::DoImportImageFromClipboard(int expandToAccomodateFlag)
 {
-    if (!FSession) return false;
+    if (!FHost.Session()) return false;
     TWaitCursor wait;
     const QImage picture = ClipboardImage();
     if (picture.isNull()) {
         ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + Tr("the clipboard holds no picture"), false);
         return false;
     }
-    FCanvas->makeCurrent();
+    MakeCanvasCurrent();
     if (!FImportTexture) FImportTexture = std::make_unique<TGLTexture>();
     const TBitmap32 b = BitmapFromImage(picture);
     FImportTexture->InitFormatSize(b.Width(), b.Height(), TGLTextureFormat::tfRGBA);
@@ -261,46 +359,46 @@ bool TFormMain::DoImportImageFromClipboard(int expandToAccomodateFlag)
     return CommonImportStep(*FImportTexture, expandToAccomodateFlag);
 }
 
-bool TFormMain::CommonImportStep(TGLTexture& picture, int expandFlag)
+bool TPictureAidsController::CommonImportStep(TGLTexture& picture, int expandFlag)
 {
     bool ok = false;
     try {
-        ok = FSession->Support().ImageImporter().ImportImage(picture, expandFlag, true);
-        if (!ok) ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(FSession->Support().ImageImporter().LastError()), false);
+        ok = FHost.Session()->Support().ImageImporter().ImportImage(picture, expandFlag, true);
+        if (!ok) ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(FHost.Session()->Support().ImageImporter().LastError()), false);
     } catch (const std::exception& e) {
         ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(e.what()), false);
     }
     if (!ok) return false;
-    UpdateAllCache();
-    SetNeedPromptSave(true);
-    FCommands->UpdateUndoRedoEnabled();
-    ResetIdle();
+    FHost.UpdateAllCache();
+    FHost.SetNeedPromptSave(true);
+    FHost.Commands().UpdateUndoRedoEnabled();
+    FHost.ResetIdle();
     return true;
 }
 
 // ---------------------------------------------------------------- import with a destination
 
-bool TFormMain::ImportToReference(bool overlay, const std::string& fileName, bool fromClipboard)
+bool TPictureAidsController::ImportToReference(bool overlay, const std::string& fileName, bool fromClipboard)
 {
     TUIRefImage* panel = overlay ? FOverlayPanel : FUnderlayPanel;
-    if (!panel || !FSession) return false;
-    FCanvas->makeCurrent();
-    TUndoManager& undo = FSession->Undo();
+    if (!panel || !FHost.Session()) return false;
+    MakeCanvasCurrent();
+    TUndoManager& undo = FHost.Session()->Undo();
     undo.SaveToUndo(true, NewUndoOperation(overlay ? TUndoAction::uaOverlayOnly : TUndoAction::uaUnderlayOnly, {}, fromClipboard,
                                            TQuarter::qtUndefined, 0),
                     true);
     const bool ok = fromClipboard ? panel->PasteFromClipboard() : panel->LoadImageFile(fileName, RefImageDimLimit, true);
     // Nothing changed: the step would undo nothing.
     if (!ok) undo.CancelLastSaveUndo();
-    else SetNeedPromptSave(true);
+    else FHost.SetNeedPromptSave(true);
     SyncRefImagesToDisplay();
-    FCommands->UpdateUndoRedoEnabled();
-    UpdateAllCache();
-    ResetIdle();
+    FHost.Commands().UpdateUndoRedoEnabled();
+    FHost.UpdateAllCache();
+    FHost.ResetIdle();
     return ok;
 }
 
-void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
+void TPictureAidsController::ImportImageFileWithOptions(const std::string& fileName)
 {
     const bool fromClipboard = fileName.empty();
     if (!fromClipboard) {
@@ -312,7 +410,7 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
             return;
         }
     }
-    TDialogImportOptions dialog(this);
+    TDialogImportOptions dialog(&FHost.DialogParent());
     dialog.SetShouldAskUser(ShowImageImportDialog);
     dialog.SetImportDestination(TImportDestination(std::clamp(ImportDestination, 0, 2)));
     dialog.OnShowDialogSettingChange = [this](bool ask) { ShowImageImportDialog = ask; };
@@ -322,9 +420,9 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
         const bool prepared = fromClipboard ? dialog.Init(ClipboardImage(), FUnderlayPanel != nullptr)
                                             : dialog.Init(fileName, FUnderlayPanel != nullptr);
         if (!prepared) return;
-        SetPauseForDialogInteraction(true);
+        FHost.SetPauseForDialogInteraction(true);
         const int r = dialog.Execute();
-        SetPauseForDialogInteraction(false);
+        FHost.SetPauseForDialogInteraction(false);
         MainConfigStore().Flush();
         if (r != QDialog::Accepted) return;
         ImportDestination = int(dialog.ImportDestination());
@@ -339,9 +437,9 @@ void TFormMain::ImportImageFileWithOptions(const std::string& fileName)
     }
 }
 
-void TFormMain::PasteImageWithOptions() { ImportImageFileWithOptions({}); }
+void TPictureAidsController::PasteImageWithOptions() { ImportImageFileWithOptions({}); }
 
-void TFormMain::PasteFromClipboard()
+void TPictureAidsController::PasteFromClipboard()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data) return;
@@ -360,82 +458,65 @@ void TFormMain::PasteFromClipboard()
         if (const std::string why = UnreadableReason(text); !why.empty() && !IsPictureFile(text))
             ShowErrorDialog(Tr("Error"), QString::fromStdString(why), false);
         else if (IsPictureFile(text)) ImportImageFileWithOptions(text);
-        else FCommands->LoadGeneralFile(text);
+        else FHost.Commands().LoadGeneralFile(text);
     } else if (IsColourText(text)) {
-        InputHexColor(text);  // exactly six digits set a colour; other lengths change nothing
+        FHost.Commands().InputHexColor(text);  // exactly six digits set a colour; other lengths change nothing
     }
 }
 
 // ---------------------------------------------------------------- drops
 
-void TFormMain::RunUserCommand(std::string_view what, const std::function<void()>& command)
-{
-    std::string failure;
-    try {
-        command();
-        return;
-    } catch (const std::bad_alloc&) {
-        failure = "there was not enough memory for it";
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "an unexpected error";
-    }
-    ConsoleSay(std::string(what) + " failed: " + failure);
-    ShowErrorDialog(Tr("Error"), QString::fromStdString(std::string(what) + " failed: " + failure), false);
-}
-
-void TFormMain::DropEvent(QDropEvent* e)
+void TPictureAidsController::DropEvent(QDropEvent* e)
 {
     const auto urls = e->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     const std::string file = urls.first().toLocalFile().toStdString();
     ConsoleSay("WMDropFfiles: " + std::to_string(urls.size()));
-    RunUserCommand("Dropping " + file, [&] {
+    FHost.RunUserCommand("Dropping " + file, [&] {
         if (IsPictureFile(file)) ImportImageFileWithOptions(file);
         else if (const std::string why = UnreadableReason(file); !why.empty()) ShowErrorDialog(Tr("Error"), QString::fromStdString(why), false);
-        else FCommands->LoadGeneralFile(file);
+        else FHost.Commands().LoadGeneralFile(file);
     });
 }
 
 // ---------------------------------------------------------------- export
 
-void TFormMain::InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint, int maxTex)
+void TPictureAidsController::InitSnapshotDialog(TDialogSnapshot& dialog, const TDim2D& paint, int maxTex)
 {
     TWaitCursor wait;
     // The preview's source first: Init draws the preview with the stored choices.
     TSnapshotter& snap = Snapshotter();
     dialog.Snapshotter = &snap;
     dialog.PreviewSource = [this, &snap, &dialog](const TDim2D& d, const TRenderMode& m) {
-        FCanvas->makeCurrent();
+        MakeCanvasCurrent();
         // With the big reference while the dialog's box includes it.
-        const TPaintDisplay& display = FSession->Display();
-        const TExtraAlphaPush alphas(*FSession, display.Overlay.Alpha, display.Underlay.Alpha,
+        const TPaintDisplay& display = FHost.Session()->Display();
+        const TExtraAlphaPush alphas(*FHost.Session(), display.Overlay.Alpha, display.Underlay.Alpha,
                                      dialog.GetSnapshotParams().BigRefAlpha);
         return snap.CreateSnapShotBitmap(d, m, TSnapPartMode::smWhole);
     };
     dialog.Init(paint, 4 * maxTex, maxTex);
 }
 
-void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
+void TPictureAidsController::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
 {
-    if (!FSession) return;
+    if (!FHost.Session()) return;
     TSnapshotter& snap = Snapshotter();
-    TDialogSnapshot dialog(this);
+    TDialogSnapshot dialog(&FHost.DialogParent());
     dialog.setWindowTitle(Tr("Snapshot Export"));
-    const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    const TDim2D paint = FHost.Session()->Sim().GridDim(TSimGrid::sgPaint);
     int result = TDialogSnapshot::CopyResult;
-    FCanvas->makeCurrent();
+    MakeCanvasCurrent();
     const int maxTex = MaxTextureSize();
     dialog.Storage = &MainConfigStore().Ini();
-    TWindowBatchHost batchHost(*this, [&dialog] { return dialog.GetSnapshotParams(); });
-    dialog.BatchHost = &batchHost;
+    const std::unique_ptr<IBatchHost> batchHost = FHost.MakeBatchHost([&dialog] { return dialog.GetSnapshotParams(); });
+    dialog.BatchHost = batchHost.get();
     dialog.SetBetaFeature(betaFeature);
     if (showDialog) {
         InitSnapshotDialog(dialog, paint, maxTex);
-        SetPauseForDialogInteraction(true);
+        FHost.SetPauseForDialogInteraction(true);
         result = TModalAnswerer::Exec(dialog, Tr("Snapshot Export"));
-        SetPauseForDialogInteraction(false);
+        FHost.SetPauseForDialogInteraction(false);
         MainConfigStore().Flush();
     } else {
         dialog.Init(paint, 4 * maxTex, maxTex);
@@ -456,23 +537,23 @@ void TFormMain::ShowSnapshotExportDialog(bool showDialog, bool betaFeature)
         if (ok) FScreenHint->DisplayHintDone(Translate("Image copied to clipboard"));
         else FScreenHint->DisplayHint(Translate("Failed to copy image to clipboard"), true, true, true);
     }
-    FSession->Paper().ArtworkInfo.SetPaperTexMode(TPaperTexMode(0));
-    FSession->Display().SnapshotPreviewNeedAlpha = false;
+    FHost.Session()->Paper().ArtworkInfo.SetPaperTexMode(TPaperTexMode(0));
+    FHost.Session()->Display().SnapshotPreviewNeedAlpha = false;
 }
 
-bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed& lastUsed, bool uiCheckedOutAsFolder)
+bool TPictureAidsController::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed& lastUsed, bool uiCheckedOutAsFolder)
 {
-    if (!FSession) return false;
-    SetPauseForDialogInteraction(true);
+    if (!FHost.Session()) return false;
+    FHost.SetPauseForDialogInteraction(true);
     bool saved = false;
     try {
-        QFileDialog dialog(this, Tr("Snapshot Export"), QString::fromStdString(lastUsed.LastSnapshotPath), SnapshotFilter);
+        QFileDialog dialog(&FHost.DialogParent(), Tr("Snapshot Export"), QString::fromStdString(lastUsed.LastSnapshotPath), SnapshotFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("png"));
         const QStringList filters = SnapshotFilter.split(";;");
         const int index = std::clamp(lastUsed.SnapshotFormat, 1, int(filters.size())) - 1;
         dialog.selectNameFilter(filters[index]);
-        dialog.selectFile(QString::fromStdString(FArtworkName + "_Snap_" + TimeStampString()));
+        dialog.selectFile(QString::fromStdString(FHost.ArtworkName() + "_Snap_" + TimeStampString()));
         if (TModalAnswerer::Exec(dialog, Tr("Snapshot Export")) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             std::string file = dialog.selectedFiles().first().toStdString();
             const int byFilter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -488,7 +569,7 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
             if (folder) file = fs::path(file).replace_extension().string();
             TStopWatch watch;
             watch.Start();
-            TDialogProgress progress(this);
+            TDialogProgress progress(&FHost.DialogParent());
             progress.SetCustomCaption(Tr("Snapshot Export"));
             progress.ShowMessage(QString::fromStdString(Format("%s\n%s\n%s x %s ", Translate("Exporting to").c_str(),
                                                                fs::path(file).filename().string().c_str(),
@@ -500,10 +581,10 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
             saved = UserSaveArtWorkSnapshot(file, p, lastUsed, false, &report);
             watch.Stop();
             progress.close();
-            UpdateAllCache();
+            FHost.UpdateAllCache();
             if (saved) {
                 lastUsed.LastSnapshotPath = fs::path(file).parent_path().string();
-                TDialogSnapshotReady ready(this);
+                TDialogSnapshotReady ready(&FHost.DialogParent());
                 ready.ShowModalWithSec("Snapshot", file, !folder, std::lround(watch.ElapsedMilliseconds() / 1000.0));
             } else {
                 ShowErrorDialog(Tr("Error"), QString::fromStdString(" error saving artwork snapshot: " + FArtworkExport->LastExportError), false);
@@ -517,22 +598,22 @@ bool TFormMain::UserSaveArtWorkSnapshot(const TSnapshotParams& params, TLastUsed
         ShowErrorDialog(Tr("Error"), QString::fromStdString(std::string("Exception error saving artwork snapshot: ") + e.what()), false);
         saved = false;
     }
-    SetPauseForDialogInteraction(false);
+    FHost.SetPauseForDialogInteraction(false);
     return saved;
 }
 
-bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnapshotParams& params, TLastUsed& lastUsed,
-                                        bool, IDialogProgress* progress)
+bool TPictureAidsController::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnapshotParams& params,
+                                                     TLastUsed& lastUsed, bool, IDialogProgress* progress)
 {
-    if (!FSession) return false;
+    if (!FHost.Session()) return false;
     TSnapshotter& snap = Snapshotter();
-    FCanvas->makeCurrent();
+    MakeCanvasCurrent();
     // An error left by other drawing in this context is not the export's: taken and logged here,
     // it cannot fail the snapshot's first pass.
     if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSay("GL error " + GLErrorName(e) + " before the snapshot");
     SyncRefImagesToDisplay();
     FSnapshotExportRunning = true;
-    TArtworkInfo& info = FSession->Paper().ArtworkInfo;
+    TArtworkInfo& info = FHost.Session()->Paper().ArtworkInfo;
     const TAlphaMode savedAlpha = info.AlphaMode();
     info.SetAlphaMode(params.RenderMode.AlphaMode);
     bool ok = false;
@@ -553,16 +634,16 @@ bool TFormMain::UserSaveArtWorkSnapshot(const std::string& fileName, const TSnap
     FSnapshotExportRunning = false;
     info.SetAlphaMode(savedAlpha);
     if (ok) ++FSnapshotsSaved;  // the usage count: written files only
-    if (ok && UsageCounters) UsageCounters->LogSaveSnap();
+    if (ok) FHost.NoteSnapshotSaved();
     return ok;
 }
 
 // ---------------------------------------------------------------- clipboard
 
-bool TFormMain::CopyToClipboard(const TSnapshotParams& params, const std::vector<float>& layerAlphas, float overlayAlpha,
-                                float underlayAlpha, float bigRefAlpha)
+bool TPictureAidsController::CopyToClipboard(const TSnapshotParams& params, const std::vector<float>& layerAlphas,
+                                             float overlayAlpha, float underlayAlpha, float bigRefAlpha)
 {
-    if (!FSession) return false;
+    if (!FHost.Session()) return false;
     Snapshotter().SnapshotParams = params;
     try {
         return CopyToClipboard(params.OutputDim, params.RenderMode, params.HQ, layerAlphas, overlayAlpha, underlayAlpha, bigRefAlpha);
@@ -575,31 +656,31 @@ bool TFormMain::CopyToClipboard(const TSnapshotParams& params, const std::vector
     }
 }
 
-bool TFormMain::CopyToClipboard(const TDim2D& outputDim, const TRenderMode& renderMode, bool snapWithHQ,
-                                const std::vector<float>& layerAlphas, float overlayAlpha, float underlayAlpha,
-                                float bigRefAlpha)
+bool TPictureAidsController::CopyToClipboard(const TDim2D& outputDim, const TRenderMode& renderMode, bool snapWithHQ,
+                                             const std::vector<float>& layerAlphas, float overlayAlpha,
+                                             float underlayAlpha, float bigRefAlpha)
 {
     TSnapshotter& snap = Snapshotter();
-    SetCaptionMsg(Translate("Copying to clipboard..."));
+    FHost.SetCaptionMsg(Translate("Copying to clipboard..."));
     struct TClear {
-        TFormMain& F;
+        TPictureAidsHost& F;
         ~TClear() { F.SetCaptionMsg({}); }
-    } clear{*this};
-    FCanvas->makeCurrent();
+    } clear{FHost};
+    MakeCanvasCurrent();
     SyncRefImagesToDisplay();
     return snap.SnapshotToClipboard(outputDim, renderMode, snapWithHQ, layerAlphas, overlayAlpha, underlayAlpha, bigRefAlpha);
 }
 
-bool TFormMain::CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode)
+bool TPictureAidsController::CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode)
 {
-    if (!FSession) return false;
-    FCanvas->makeCurrent();
-    TGLMatLibPingPong& set = FSession->Sim().DryPaintSet();
+    if (!FHost.Session()) return false;
+    MakeCanvasCurrent();
+    TGLMatLibPingPong& set = FHost.Session()->Sim().DryPaintSet();
     const int index = set.IndexOf("DryPaintMap");
     bool ok = false;
     try {
         if (alphaMode == TArtworkAlphaMode::laPreMultipliedRGBA)
-            FSession->Sim().TextureOp().MultiplyAlpha(set.Read(index), set.Write(index), TMultiplyAlphaMode::maInverveMultiplyAlpha);
+            FHost.Session()->Sim().TextureOp().MultiplyAlpha(set.Read(index), set.Write(index), TMultiplyAlphaMode::maInverveMultiplyAlpha);
         else
             set.CopyPingToPong(index);
         ok = CopyTexToClipboard(set.Write(index), Snapshotter().IncludePNGForCopyToClipboard);
@@ -615,15 +696,15 @@ bool TFormMain::CopySettledPaintToClipboard(TArtworkAlphaMode alphaMode)
     return ok;
 }
 
-bool TFormMain::CopyTexToClipboard(TGLTexture& tex, bool includePNG)
+bool TPictureAidsController::CopyTexToClipboard(TGLTexture& tex, bool includePNG)
 {
     TStopWatch watch;
     watch.Start();
     TClipboardPicture picture;
     picture.WithAlpha = true;
     picture.IncludePNG = includePNG;
-    FCanvas->makeCurrent();
-    bool ok = FCommands->IO()->SaveTextureToBitmap(tex, picture.Bitmap, true, false);
+    MakeCanvasCurrent();
+    bool ok = FHost.Commands().IO()->SaveTextureToBitmap(tex, picture.Bitmap, true, false);
     if (ok) {
         if (includePNG && FSnapshotter && FSnapshotter->OnBeforeCopyPNG) FSnapshotter->OnBeforeCopyPNG();
         PutPictureOnClipboard(picture);
@@ -633,18 +714,29 @@ bool TFormMain::CopyTexToClipboard(TGLTexture& tex, bool includePNG)
     return ok;
 }
 
-void TFormMain::SetIncludePNGOnClipboard(bool on)
+void TPictureAidsController::SetIncludePNGOnClipboard(bool on)
 {
     FIncludePNGOnClipboard = on;
     if (FSnapshotter) FSnapshotter->IncludePNGForCopyToClipboard = on;
 }
 
-void TFormMain::CopyCommand()
+int TPictureAidsController::ShowCopyChoiceDialog(bool dontAsk, const std::string& text)
 {
-    if (!FSession) return;
+    if (dontAsk) return 0;
+    const QStringList buttons{Tr("Settled Paint"), Tr("Artwork"), Tr("Show Export Options"), Tr("Cancel")};
+    FHost.SetPauseForDialogInteraction(true);
+    const TTaskDialogResult r = ShowTaskDialog(&FHost.DialogParent(), QStringLiteral("Quillora"), Tr("Copy to clipboard"),
+                                               QString::fromStdString(text), buttons, 0);
+    FHost.SetPauseForDialogInteraction(false);
+    return r.Button == buttons.size() - 1 ? -1 : r.Button;
+}
+
+void TPictureAidsController::CopyCommand()
+{
+    if (!FHost.Session()) return;
     const int choice = ShowCopyChoiceDialog(false, Translate("What would you like to copy?"));
     if (choice == 0) {
-        const bool ok = CopySettledPaintToClipboard(FSession->Support().AlphaModeMan().Mode());
+        const bool ok = CopySettledPaintToClipboard(FHost.Session()->Support().AlphaModeMan().Mode());
         if (ok) FScreenHint->DisplayHintDone(Translate("Image copied to clipboard"));
         else FScreenHint->DisplayHint(Translate("Failed to copy image to clipboard"), true, true, true);
     } else if (choice == 1) {
@@ -656,20 +748,15 @@ void TFormMain::CopyCommand()
 
 // ---------------------------------------------------------------- reference pictures
 
-void TFormMain::FreeOnCanvasAids()
+void TPictureAidsController::Free()
 {
     // With the context current: the pictures and the snapshotter hold GL objects of the painting.
-    FreeLayersPanel();  // the picture panels live in the layers window
-    FreeNavigator();    // before the view caches it renders with
-    FreeSFXPanel();     // its maps are textures of the painting
-    FreeOilPaintPanel();  // its values are the painting's settings
-    FreePaperOpPanel();
     FOverlayPanel = FUnderlayPanel = nullptr;
     FExtraImages.reset();  // the big reference's texture
     FBigRefPlane.FreeGL();
-    if (FSession) FSession->Support().Overlay.OnChange = FSession->Support().Underlay.OnChange = nullptr;
-    if (FSession)
-        for (TExtraImage* image : {&FSession->Support().Overlay, &FSession->Support().Underlay}) {
+    if (FHost.Session()) FHost.Session()->Support().Overlay.OnChange = FHost.Session()->Support().Underlay.OnChange = nullptr;
+    if (FHost.Session())
+        for (TExtraImage* image : {&FHost.Session()->Support().Overlay, &FHost.Session()->Support().Underlay}) {
             image->RenderAppearance = nullptr;
             image->SaveAppearance = nullptr;
         }
@@ -678,11 +765,11 @@ void TFormMain::FreeOnCanvasAids()
     FImportTexture.reset();
 }
 
-void TFormMain::SyncRefImagesToDisplay()
+void TPictureAidsController::SyncRefImagesToDisplay()
 {
-    if (!FSession) return;
-    TSimSupport& s = FSession->Support();
-    TPaintDisplay& d = FSession->Display();
+    if (!FHost.Session()) return;
+    TSimSupport& s = FHost.Session()->Support();
+    TPaintDisplay& d = FHost.Session()->Display();
     d.OverlayImage = s.Overlay.Loaded ? &s.Overlay.Texture : nullptr;
     d.Overlay.Loaded = s.Overlay.Loaded;
     d.Overlay.Alpha = s.Overlay.Alpha();
@@ -695,7 +782,7 @@ void TFormMain::SyncRefImagesToDisplay()
     d.UnderlayFlipped = s.Underlay.Flipped;
 }
 
-void TFormMain::ToggleOverlayVisible(bool backward)
+void TPictureAidsController::ToggleOverlayVisible(bool backward)
 {
     if (!FOverlayPanel) CreateRefImagePanels();
     if (!FOverlayPanel) return;
@@ -710,33 +797,33 @@ void TFormMain::ToggleOverlayVisible(bool backward)
     }
 }
 
-void TFormMain::CreateRefImagePanels()
+void TPictureAidsController::CreateRefImagePanels()
 {
-    if (FOverlayPanel || !FSession || !FLayersPanel) return;  // the picture panels live in the layers window
-    if (!FExtraImages) FExtraImages = std::make_unique<TExtraImageManager>(FSession->Support().Overlay, FSession->Support().Underlay);
+    if (FOverlayPanel || !FHost.Session() || !FHost.LayersPanel()) return;  // the picture panels live in the layers window
+    if (!FExtraImages) FExtraImages = std::make_unique<TExtraImageManager>(FHost.Session()->Support().Overlay, FHost.Session()->Support().Underlay);
     auto make = [this](const char* name, TExtraImage& image) {
         const std::string which = name;
-        QWidget* host = which == "Overlay" ? FLayersPanel->OverlayHost() : which == "BigRef" ? FLayersPanel->BigRefHost() : FLayersPanel->UnderlayHost();
+        QWidget* host = which == "Overlay" ? FHost.LayersPanel()->OverlayHost() : which == "BigRef" ? FHost.LayersPanel()->BigRefHost() : FHost.LayersPanel()->UnderlayHost();
         auto* layout = host->layout() ? static_cast<QVBoxLayout*>(host->layout()) : new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         // Undo and redo change the pictures too: the display follows whoever changed them.
         image.OnChange = [this] {
             SyncRefImagesToDisplay();
-            UpdateAllCache();
+            FHost.UpdateAllCache();
         };
         auto* panel = new TUIRefImage(host);
         panel->Init(name, &image);
         panel->SetSequenceLoaderEnabled(true);
         panel->OnGetDimLimit = [this] { return RefImageDimLimit; };
-        panel->MakeCurrent = [this] { FCanvas->makeCurrent(); };
-        panel->LightBoxPass = [this](TGLTexture& t, float degree) { FSession->Support().ApplyLightBoxing(t, degree); };
+        panel->MakeCurrent = [this] { MakeCanvasCurrent(); };
+        panel->LightBoxPass = [this](TGLTexture& t, float degree) { FHost.Session()->Support().ApplyLightBoxing(t, degree); };
         panel->AskFile = [this](const std::string& caption) { return AskPictureFile(caption); };
         // Re-rendering to the paper: the picture alone on the paper, the paint layers left out.
-        panel->PaintDim = [this] { return FSession->Sim().GridDim(TSimGrid::sgPaint); };
+        panel->PaintDim = [this] { return FHost.Session()->Sim().GridDim(TSimGrid::sgPaint); };
         const bool overlay = std::string(name) == "Overlay";
         panel->RenderSnapshot = [this, overlay](TExtraImage& picture, bool whiteBackground) {
-            const TExtraAlphaPush alphas(*FSession, overlay ? 1.0f : 0.0f, overlay ? 0.0f : 1.0f, 0.0f);
-            const std::vector<float> layers(std::size_t(FSession->Layers().Count()), 0.0f);
+            const TExtraAlphaPush alphas(*FHost.Session(), overlay ? 1.0f : 0.0f, overlay ? 0.0f : 1.0f, 0.0f);
+            const std::vector<float> layers(std::size_t(FHost.Session()->Layers().Count()), 0.0f);
             Snapshotter().SnapshotToTex(picture.TargetDim,
                                         MakeRenderModeTexFlag(whiteBackground ? TAlphaMode::amNoAlpha : TAlphaMode::amTranslucent,
                                                               true, TPaperColorMode::pcNoColor),
@@ -744,8 +831,8 @@ void TFormMain::CreateRefImagePanels()
         };
         auto changed = [this] {
             SyncRefImagesToDisplay();
-            UpdateAllCache();
-            ResetIdle();
+            FHost.UpdateAllCache();
+            FHost.ResetIdle();
         };
         panel->OnAlphaChange = changed;
         panel->OnAfterLoading = changed;
@@ -753,28 +840,28 @@ void TFormMain::CreateRefImagePanels()
         panel->OnLightBoxedChange = changed;
         panel->OnFlipButtonClick = [changed](bool) { changed(); };
         // Its own choices of the last run, under its own name (whichever window hosts it).
-        RestoreRefImageChoices(*panel, FSession->Settings(), std::string("UIRefImage") + name,
-                               FormStorage ? &FormStorage->Ini() : nullptr);
+        RestoreRefImageChoices(*panel, FHost.Session()->Settings(), std::string("UIRefImage") + name,
+                               FHost.FormValuesStore() ? &FHost.FormValuesStore()->Ini() : nullptr);
         layout->addWidget(panel);
         return panel;
     };
-    FOverlayPanel = make("Overlay", FSession->Support().Overlay);
-    FUnderlayPanel = make("Underlay", FSession->Support().Underlay);
+    FOverlayPanel = make("Overlay", FHost.Session()->Support().Overlay);
+    FUnderlayPanel = make("Underlay", FHost.Session()->Support().Underlay);
     // The big reference: an external file the document links to, taken whole (no side limit
     // but the GPU's), with its file name shown; its place and scale are the layers panel's.
     TUIRefImage* bigRef = make("BigRef", FExtraImages->BigRefImage());
     bigRef->OnGetDimLimit = nullptr;
     bigRef->SetDimLimit(-1);
     bigRef->SetFilenameEditEnabled(true);
-    FLayersPanel->SetBigRefPanel(bigRef);
+    FHost.LayersPanel()->SetBigRefPanel(bigRef);
     // Drawn over the painting, before the brush.
-    RenderHooks.insert(RenderHooks.begin(), [this] {
-        if (FExtraImages && FLayersPanel) FBigRefPlane.Render(FCamera, FExtraImages->BigRefImage(), FLayersPanel->BigRefPlacement());
+    FHost.Frames().RenderHooks.insert(FHost.Frames().RenderHooks.begin(), [this] {
+        if (FExtraImages && FHost.LayersPanel()) FBigRefPlane.Render(FHost.Camera(), FExtraImages->BigRefImage(), FHost.LayersPanel()->BigRefPlacement());
     });
     // A picture arriving shows its section of the layers window.
     auto show = [this] {
-        if (FLayersPanel) FLayersPanel->ShowPictureSections();
-        ShowLayersWindow();
+        if (FHost.LayersPanel()) FHost.LayersPanel()->ShowPictureSections();
+        FHost.ShowLayersWindow();
     };
     for (TUIRefImage* p : {FOverlayPanel, FUnderlayPanel}) {
         auto previous = p->OnAfterLoading;
@@ -785,15 +872,15 @@ void TFormMain::CreateRefImagePanels()
     }
 }
 
-void TFormMain::LoadBigReference()
+void TPictureAidsController::LoadBigReference()
 {
-    if (!FSession) return;
+    if (!FHost.Session()) return;
     CreateRefImagePanels();
-    if (!FLayersPanel || !FLayersPanel->BigRefPanel()) return;
-    FCanvas->makeCurrent();
-    if (FLayersPanel->LoadBigReference(FSession->Paper().ArtworkInfo.BigReference) &&
-        FLayersPanel->BigRefPanel()->ImageLoaded())
-        ShowLayersWindow();
+    if (!FHost.LayersPanel() || !FHost.LayersPanel()->BigRefPanel()) return;
+    MakeCanvasCurrent();
+    if (FHost.LayersPanel()->LoadBigReference(FHost.Session()->Paper().ArtworkInfo.BigReference) &&
+        FHost.LayersPanel()->BigRefPanel()->ImageLoaded())
+        FHost.ShowLayersWindow();
 }
 
 } // namespace quillora
