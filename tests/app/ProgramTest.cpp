@@ -741,6 +741,80 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     EXPECT_EQ(brush(), blue);
 }
 
+// In either lite mode a stroke begun far from where the last one ended lays nothing where the
+// brush rested: the step that moves the brush to the new start draws none of it where it stood.
+// The new layer's ink (the dry mask's coverage) lies along its own stroke alone, and in the
+// lite-plus mode, where each layer keeps its colour, the first stroke's end shows its red ink and
+// paper only.
+class LiteModeStrokes : public WholeProgram, public testing::WithParamInterface<TSystemMode> {};
+
+TEST_P(LiteModeStrokes, AStrokeBegunElsewhereLaysNothingWhereTheBrushRested)
+{
+    const TSystemMode mode = GetParam();
+    const std::string name = mode == TSystemMode::smLite ? "lite" : "lite-plus";
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
+    modes->setCurrentIndex(int(mode));
+    ASSERT_EQ(w.Session()->Engine().SystemMode(), mode);
+    const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
+    const glm::vec2 firstFrom{-2.0f, -1.0f}, firstTo{2.0f, -0.8f}, secondFrom{-2.0f, 0.8f}, secondTo{0.0f, 1.0f};
+    ASSERT_TRUE(PickLayer(1));
+    w.ColorPanel()->ChooseColor(red);
+    PacedStroke(firstFrom, firstTo);
+    ASSERT_TRUE(PickLayer(0));
+    w.ColorPanel()->ChooseColor(blue);
+    GrabToPng(*w.Canvas(), "stray-dab-" + name + "-before");
+    PacedStroke(secondFrom, secondTo);
+    EXPECT_TRUE(WaitUntil([&] { return PointsAlong(w, secondFrom, secondTo, TLean::Blue) >= 10; }, 10000));
+    GrabToPng(*w.Canvas(), "stray-dab-" + name + "-after");
+
+    // The active layer's ink, texel by texel: row 0 at the paper's +z edge, as the simulation maps
+    // the scene.
+    w.Canvas()->makeCurrent();
+    TMapDump dm;
+    for (TMapDump& m : w.Session()->ReadMaps())
+        if (m.Name == "DryMaskMap") dm = std::move(m);
+    ASSERT_GT(dm.Width, 0);
+    const glm::vec2 paper = w.Session()->Sim().PaperSize();
+    const float reach = 0.5f;  // scene units: a few brush widths, well short of the other stroke
+    int nearSecond = 0, nearRest = 0;
+    for (int y = 0; y < dm.Height; ++y)
+        for (int x = 0; x < dm.Width; ++x) {
+            if (dm.Texels[(std::size_t(y) * std::size_t(dm.Width) + std::size_t(x)) * 4 + 1] <= 0.05f) continue;
+            const glm::vec2 p{(float(x) + 0.5f) / float(dm.Width) * paper.x - paper.x / 2,
+                              paper.y / 2 - (float(y) + 0.5f) / float(dm.Height) * paper.y};
+            const glm::vec2 d = secondTo - secondFrom;
+            const float t = std::clamp(glm::dot(p - secondFrom, d) / glm::dot(d, d), 0.0f, 1.0f);
+            nearSecond += glm::distance(p, secondFrom + t * d) < reach;
+            nearRest += glm::distance(p, firstTo) < reach;
+        }
+    EXPECT_GT(nearSecond, 100) << "texels of the second stroke's own ink";
+    EXPECT_EQ(nearRest, 0) << "texels of ink on the new layer where the brush rested";
+
+    if (mode == TSystemMode::smLitePlus) {
+        // A dab of blue on the layer above would darken the red ink's end.
+        const QImage canvas = w.Canvas()->grabFramebuffer();
+        int inked = 0, other = 0;
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(firstTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
+                const bool bare = std::min({c.red(), c.green(), c.blue()}) > 180;
+                const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                inked += ink;
+                other += !bare && !ink;
+            }
+        EXPECT_GT(inked, 20) << "the red stroke's end";
+        EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Modes, LiteModeStrokes, testing::Values(TSystemMode::smLite, TSystemMode::smLitePlus),
+                         [](const testing::TestParamInfo<TSystemMode>& info) {
+                             return std::string(info.param == TSystemMode::smLite ? "Lite" : "LitePlus");
+                         });
+
 // A new painting's blank layers take no memory until they are used: the first frames and the
 // layers panel's thumbnails draw them without making their copies. Picked and painted, a layer
 // holds its stroke, which shows once another layer is active.
