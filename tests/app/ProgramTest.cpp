@@ -719,7 +719,8 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         // [blue, red, blank] -> [blank, blue, red]: the blank layer comes to the active place.
         {"cycled", [&] { PressKey(Qt::Key_L); }, blue},
         {"cycled again: the red ink comes to the active place", [&] { PressKey(Qt::Key_L); }, red},
-        {"cycle undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, blue},
+        // [red, blank, blue] -> [blank, blue, red]: the blank layer is back at the active place.
+        {"cycle undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, red},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.What);
@@ -738,7 +739,7 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     EXPECT_TRUE(WaitUntil([&] { return (lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue)) >= 10; }, 10000))
         << lower << " of 12 points blue after converting";
     GrabToPng(*w.Canvas(), "lite-plus-inks-converted");
-    EXPECT_EQ(brush(), blue);
+    EXPECT_EQ(brush(), red);
 }
 
 // In either lite mode a stroke begun far from where the last one ended lays nothing where the
