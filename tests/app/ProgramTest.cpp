@@ -582,17 +582,18 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
-// Points along the way (of 12) whose colour leans to red or to blue (wet full-mode paint is
+// Points along the way (of 12) whose colour leans to red, green or blue (wet full-mode paint is
 // lighter than the lite modes' ink).
-enum class TLean { Red, Blue };
+enum class TLean { Red, Green, Blue };
 static int PointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to, TLean lean)
 {
     const QImage canvas = w.Canvas()->grabFramebuffer();
     int n = 0;
     for (int i = 1; i <= 12; ++i) {
         const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint());
-        const int main = lean == TLean::Red ? c.red() : c.blue(), other = lean == TLean::Red ? c.blue() : c.red();
-        n += main > c.green() + 40 && main > other + 40;
+        const int rgb[3] = {c.red(), c.green(), c.blue()};
+        const int k = int(lean);
+        n += rgb[k] > rgb[(k + 1) % 3] + 40 && rgb[k] > rgb[(k + 2) % 3] + 40;
     }
     return n;
 }
@@ -729,17 +730,82 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         inksShow(step.What);
         GrabToPng(*w.Canvas(), std::string("lite-plus-inks-") + std::to_string(&step - steps));
     }
-    // Switched to the full mode and converted (the question's Yes), the active layer's ink becomes
-    // paint of its colour and the brush keeps it. The conversion swaps the layers in between: a
-    // framebuffer the question's window remade meanwhile made it fail with a GL error before.
+    // Switched to the full mode and converted (the question's Yes), each layer's ink becomes paint
+    // of its colour where the layer steps left it, and the brush keeps its colour.
     Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
     modes->setCurrentIndex(int(TSystemMode::smFull));
     ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
-    int lower = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue)) >= 10; }, 10000))
-        << lower << " of 12 points blue after converting";
+    inksShow("after converting");
     GrabToPng(*w.Canvas(), "lite-plus-inks-converted");
     EXPECT_EQ(brush(), red);
+}
+
+// A lite painting switched to the full mode and converted (the question's Yes) keeps every layer's
+// ink, each as paint of the colour it showed in (in the lite-plus mode the colour it was painted
+// in, in the lite mode the brush's one colour): the layers below the top two too, and whichever
+// layer is active, a blank one included.
+TEST_F(WholeProgram, ALitePaintingConvertedToFullKeepsEveryLayersInk)
+{
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
+    ASSERT_GE(w.Session()->Layers().Count(), 3);
+    struct TInk {
+        int Layer;
+        TColor Colour;  // window colours: blue in the high byte
+        TLean Lean;
+        glm::vec2 From, To;
+    };
+    const TInk top{0, 0xFF0000, TLean::Blue, {-2.0f, -1.2f}, {2.0f, -1.0f}};
+    const TInk middle{1, 0x0000FF, TLean::Red, {-2.0f, 0.0f}, {2.0f, 0.2f}};
+    const TInk bottom{2, 0x00FF00, TLean::Green, {-2.0f, 1.2f}, {2.0f, 1.4f}};
+    struct TRow {
+        const char* Name;
+        TSystemMode Mode;
+        std::vector<TInk> Inks;  // painted in this order
+        int Active;              // the layer picked before converting
+    };
+    const TRow rows[] = {
+        {"lite-plus-three-inked", TSystemMode::smLitePlus, {bottom, middle, top}, 0},
+        {"lite-plus-blank-active", TSystemMode::smLitePlus, {bottom, middle}, 0},
+        {"lite-plus-middle-active", TSystemMode::smLitePlus, {bottom, top, middle}, 1},
+        {"lite-three-inked", TSystemMode::smLite, {bottom, middle, top}, 0},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // on a bare painting
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        for (const TInk& ink : r.Inks) {
+            ASSERT_TRUE(PickLayer(ink.Layer));
+            w.ColorPanel()->ChooseColor(ink.Colour);
+            PacedStroke(ink.From, ink.To);
+        }
+        ASSERT_TRUE(PickLayer(r.Active));
+        const auto inksShow = [&](const std::string& when) {
+            for (const TInk& ink : r.Inks) {
+                const TLean shown = r.Mode == TSystemMode::smLite ? r.Inks.back().Lean : ink.Lean;
+                int n = 0;
+                EXPECT_TRUE(WaitUntil([&] { return (n = PointsAlong(w, ink.From, ink.To, shown)) >= 10; }, 10000))
+                    << "layer " << ink.Layer << ": " << n << " of 12 points in its colour " << when;
+            }
+        };
+        inksShow("as painted");
+        GrabToPng(*w.Canvas(), std::string(r.Name) + "-painted");
+        Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
+        modes->setCurrentIndex(int(TSystemMode::smFull));
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
+        inksShow("after converting");
+        GrabToPng(*w.Canvas(), std::string(r.Name) + "-converted");
+        Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Discard") ? QString("Discard") : QString(); };
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        for (const TInk& ink : r.Inks)
+            for (TLean lean : {TLean::Red, TLean::Green, TLean::Blue})
+                ASSERT_TRUE(WaitUntil([&] { return PointsAlong(w, ink.From, ink.To, lean) == 0; }, 10000)) << "the new painting is not bare";
+        Reply = nullptr;
+        ASSERT_TRUE(PickLayer(0));
+    }
 }
 
 // In either lite mode a stroke begun far from where the last one ended lays nothing where the
