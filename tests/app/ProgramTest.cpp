@@ -582,17 +582,18 @@ TEST_F(WholeProgram, AStrokeInTheLiteModesPaintsTheCanvasAndComesBackFromItsFile
     modes->setCurrentIndex(int(TSystemMode::smFull));
 }
 
-// Points along the way (of 12) whose colour leans to red or to blue (wet full-mode paint is
+// Points along the way (of 12) whose colour leans to red, green or blue (wet full-mode paint is
 // lighter than the lite modes' ink).
-enum class TLean { Red, Blue };
+enum class TLean { Red, Green, Blue };
 static int PointsAlong(TFormMain& w, glm::vec2 from, glm::vec2 to, TLean lean)
 {
     const QImage canvas = w.Canvas()->grabFramebuffer();
     int n = 0;
     for (int i = 1; i <= 12; ++i) {
         const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(from + (to - from) * (0.05f * float(i))).toPoint());
-        const int main = lean == TLean::Red ? c.red() : c.blue(), other = lean == TLean::Red ? c.blue() : c.red();
-        n += main > c.green() + 40 && main > other + 40;
+        const int rgb[3] = {c.red(), c.green(), c.blue()};
+        const int k = int(lean);
+        n += rgb[k] > rgb[(k + 1) % 3] + 40 && rgb[k] > rgb[(k + 2) % 3] + 40;
     }
     return n;
 }
@@ -719,7 +720,8 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         // [blue, red, blank] -> [blank, blue, red]: the blank layer comes to the active place.
         {"cycled", [&] { PressKey(Qt::Key_L); }, blue},
         {"cycled again: the red ink comes to the active place", [&] { PressKey(Qt::Key_L); }, red},
-        {"cycle undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, blue},
+        // [red, blank, blue] -> [blank, blue, red]: the blank layer is back at the active place.
+        {"cycle undone", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }, red},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.What);
@@ -728,18 +730,157 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         inksShow(step.What);
         GrabToPng(*w.Canvas(), std::string("lite-plus-inks-") + std::to_string(&step - steps));
     }
-    // Switched to the full mode and converted (the question's Yes), the active layer's ink becomes
-    // paint of its colour and the brush keeps it. The conversion swaps the layers in between: a
-    // framebuffer the question's window remade meanwhile made it fail with a GL error before.
+    // Switched to the full mode and converted (the question's Yes), each layer's ink becomes paint
+    // of its colour where the layer steps left it, and the brush keeps its colour.
     Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
     modes->setCurrentIndex(int(TSystemMode::smFull));
     ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
-    int lower = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (lower = PointsAlong(w, lowerFrom, lowerTo, TLean::Blue)) >= 10; }, 10000))
-        << lower << " of 12 points blue after converting";
+    inksShow("after converting");
     GrabToPng(*w.Canvas(), "lite-plus-inks-converted");
-    EXPECT_EQ(brush(), blue);
+    EXPECT_EQ(brush(), red);
 }
+
+// A lite painting switched to the full mode and converted (the question's Yes) keeps every layer's
+// ink, each as paint of the colour it showed in (in the lite-plus mode the colour it was painted
+// in, in the lite mode the brush's one colour): the layers below the top two too, and whichever
+// layer is active, a blank one included.
+TEST_F(WholeProgram, ALitePaintingConvertedToFullKeepsEveryLayersInk)
+{
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
+    ASSERT_GE(w.Session()->Layers().Count(), 3);
+    struct TInk {
+        int Layer;
+        TColor Colour;  // window colours: blue in the high byte
+        TLean Lean;
+        glm::vec2 From, To;
+    };
+    const TInk top{0, 0xFF0000, TLean::Blue, {-2.0f, -1.2f}, {2.0f, -1.0f}};
+    const TInk middle{1, 0x0000FF, TLean::Red, {-2.0f, 0.0f}, {2.0f, 0.2f}};
+    const TInk bottom{2, 0x00FF00, TLean::Green, {-2.0f, 1.2f}, {2.0f, 1.4f}};
+    struct TRow {
+        const char* Name;
+        TSystemMode Mode;
+        std::vector<TInk> Inks;  // painted in this order
+        int Active;              // the layer picked before converting
+    };
+    const TRow rows[] = {
+        {"lite-plus-three-inked", TSystemMode::smLitePlus, {bottom, middle, top}, 0},
+        {"lite-plus-blank-active", TSystemMode::smLitePlus, {bottom, middle}, 0},
+        {"lite-plus-middle-active", TSystemMode::smLitePlus, {bottom, top, middle}, 1},
+        {"lite-three-inked", TSystemMode::smLite, {bottom, middle, top}, 0},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // on a bare painting
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
+        for (const TInk& ink : r.Inks) {
+            ASSERT_TRUE(PickLayer(ink.Layer));
+            w.ColorPanel()->ChooseColor(ink.Colour);
+            PacedStroke(ink.From, ink.To);
+        }
+        ASSERT_TRUE(PickLayer(r.Active));
+        const auto inksShow = [&](const std::string& when) {
+            for (const TInk& ink : r.Inks) {
+                const TLean shown = r.Mode == TSystemMode::smLite ? r.Inks.back().Lean : ink.Lean;
+                int n = 0;
+                EXPECT_TRUE(WaitUntil([&] { return (n = PointsAlong(w, ink.From, ink.To, shown)) >= 10; }, 10000))
+                    << "layer " << ink.Layer << ": " << n << " of 12 points in its colour " << when;
+            }
+        };
+        inksShow("as painted");
+        GrabToPng(*w.Canvas(), std::string(r.Name) + "-painted");
+        Reply = [](const TModalQuestion& q) { return q.Text.contains("Lite Mode") ? QString("Yes") : QString(); };
+        modes->setCurrentIndex(int(TSystemMode::smFull));
+        ASSERT_EQ(w.Session()->Engine().SystemMode(), TSystemMode::smFull);
+        inksShow("after converting");
+        GrabToPng(*w.Canvas(), std::string(r.Name) + "-converted");
+        Reply = [](const TModalQuestion& q) { return q.Buttons.contains("Discard") ? QString("Discard") : QString(); };
+        ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+        for (const TInk& ink : r.Inks)
+            for (TLean lean : {TLean::Red, TLean::Green, TLean::Blue})
+                ASSERT_TRUE(WaitUntil([&] { return PointsAlong(w, ink.From, ink.To, lean) == 0; }, 10000)) << "the new painting is not bare";
+        Reply = nullptr;
+        ASSERT_TRUE(PickLayer(0));
+    }
+}
+
+// In either lite mode a stroke begun far from where the last one ended lays nothing where the
+// brush rested: the step that moves the brush to the new start draws none of it where it stood.
+// The new layer's ink (the dry mask's coverage) lies along its own stroke alone, and in the
+// lite-plus mode, where each layer keeps its colour, the first stroke's end shows its red ink and
+// paper only.
+class LiteModeStrokes : public WholeProgram, public testing::WithParamInterface<TSystemMode> {};
+
+TEST_P(LiteModeStrokes, AStrokeBegunElsewhereLaysNothingWhereTheBrushRested)
+{
+    const TSystemMode mode = GetParam();
+    const std::string name = mode == TSystemMode::smLite ? "lite" : "lite-plus";
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    TFormMain& w = Window();
+    ASSERT_NO_FATAL_FAILURE(ShowLayersWindow());
+    modes->setCurrentIndex(int(mode));
+    ASSERT_EQ(w.Session()->Engine().SystemMode(), mode);
+    const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
+    const glm::vec2 firstFrom{-2.0f, -1.0f}, firstTo{2.0f, -0.8f}, secondFrom{-2.0f, 0.8f}, secondTo{0.0f, 1.0f};
+    ASSERT_TRUE(PickLayer(1));
+    w.ColorPanel()->ChooseColor(red);
+    PacedStroke(firstFrom, firstTo);
+    ASSERT_TRUE(PickLayer(0));
+    w.ColorPanel()->ChooseColor(blue);
+    GrabToPng(*w.Canvas(), "stray-dab-" + name + "-before");
+    PacedStroke(secondFrom, secondTo);
+    EXPECT_TRUE(WaitUntil([&] { return PointsAlong(w, secondFrom, secondTo, TLean::Blue) >= 10; }, 10000));
+    GrabToPng(*w.Canvas(), "stray-dab-" + name + "-after");
+
+    // The active layer's ink, texel by texel: row 0 at the paper's +z edge, as the simulation maps
+    // the scene.
+    w.Canvas()->makeCurrent();
+    TMapDump dm;
+    for (TMapDump& m : w.Session()->ReadMaps())
+        if (m.Name == "DryMaskMap") dm = std::move(m);
+    ASSERT_GT(dm.Width, 0);
+    const glm::vec2 paper = w.Session()->Sim().PaperSize();
+    const float reach = 0.5f;  // scene units: a few brush widths, well short of the other stroke
+    int nearSecond = 0, nearRest = 0;
+    for (int y = 0; y < dm.Height; ++y)
+        for (int x = 0; x < dm.Width; ++x) {
+            if (dm.Texels[(std::size_t(y) * std::size_t(dm.Width) + std::size_t(x)) * 4 + 1] <= 0.05f) continue;
+            const glm::vec2 p{(float(x) + 0.5f) / float(dm.Width) * paper.x - paper.x / 2,
+                              paper.y / 2 - (float(y) + 0.5f) / float(dm.Height) * paper.y};
+            const glm::vec2 d = secondTo - secondFrom;
+            const float t = std::clamp(glm::dot(p - secondFrom, d) / glm::dot(d, d), 0.0f, 1.0f);
+            nearSecond += glm::distance(p, secondFrom + t * d) < reach;
+            nearRest += glm::distance(p, firstTo) < reach;
+        }
+    EXPECT_GT(nearSecond, 100) << "texels of the second stroke's own ink";
+    EXPECT_EQ(nearRest, 0) << "texels of ink on the new layer where the brush rested";
+
+    if (mode == TSystemMode::smLitePlus) {
+        // A dab of blue on the layer above would darken the red ink's end.
+        const QImage canvas = w.Canvas()->grabFramebuffer();
+        int inked = 0, other = 0;
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(firstTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
+                const bool bare = std::min({c.red(), c.green(), c.blue()}) > 180;
+                const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                inked += ink;
+                other += !bare && !ink;
+            }
+        EXPECT_GT(inked, 20) << "the red stroke's end";
+        EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Modes, LiteModeStrokes, testing::Values(TSystemMode::smLite, TSystemMode::smLitePlus),
+                         [](const testing::TestParamInfo<TSystemMode>& info) {
+                             return std::string(info.param == TSystemMode::smLite ? "Lite" : "LitePlus");
+                         });
 
 // A new painting's blank layers take no memory until they are used: the first frames and the
 // layers panel's thumbnails draw them without making their copies. Picked and painted, a layer

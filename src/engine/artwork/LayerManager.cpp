@@ -1,6 +1,7 @@
 #include "engine/artwork/LayerManager.h"
 
 #include <cassert>
+#include <utility>
 
 namespace quillora {
 
@@ -181,9 +182,11 @@ void TLayerManager::SwapLayers(int index0, int index1)
         FLayers.At(k).SetActivity(ltActive);
         if (OnActiveLayerIndexChange) OnActiveLayerIndexChange(k);
     } else {
+        // The layers stay in their places and trade their paint; what each holds goes with it.
         AssignInactiveBufferFromActiveLayer();
         AssignInactivetoActive(k);
         FOps->CopyCopies(FLayers.At(k), ActiveLayer());
+        std::swap(FLayers.At(k).ContentFlags, ActiveLayer().ContentFlags);
     }
 }
 

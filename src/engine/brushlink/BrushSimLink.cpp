@@ -67,8 +67,9 @@ void TBrushSimLink::Register()
 }
 
 void TBrushSimLink::Frame(const TBrushFrameState& state, const TBrushMesh& mainMesh, const TBrushMesh& linkMesh,
-                          const TBrushLoading& loading)
+                          const TBrushLoading& loading, bool meshesAtPose)
 {
+    FMeshesAtPose = meshesAtPose;
     FMain.Sync(mainMesh, state.GroundLevel);
     FLink.Sync(linkMesh, state.GroundLevel);
     if (!FRegistered || FMain.StructureChanged() || FLink.StructureChanged()) Register();
@@ -93,9 +94,11 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     FSelection.Stripe = stripeUse == TStripeUse::usNormal;
     FSelection.StripeWide = stripeUse == TStripeUse::usAA;
     // The stamp has one face, drawn with the front surfaces; the tuft meshes stay out meanwhile.
+    // Meshes left where the brush was before it jumped would lay a dab there.
     const TBrushMeshSelection none{false, false, false, false, false, false};
-    FMain.Select(FStamp ? none : FSelection);
-    FLink.Select(FStamp ? none : FSelection);
+    const bool tufts = !FStamp && FMeshesAtPose;
+    FMain.Select(tufts ? FSelection : none);
+    FLink.Select(tufts ? FSelection : none);
     FStampMesh.SetVisible(FStamp && (FSelection.Front || FSelection.Self));
 }
 

@@ -26,9 +26,11 @@ public:
 
     // After the brush head's update, before the step: uploads both meshes (tubes clipped at the
     // state's ground level) and the loading ramp, and fills the simulation's brush input. Needs
-    // the context current for the texture.
+    // the context current for the texture. meshesAtPose false: the brush was moved without being
+    // updated (a jump to where a stroke begins), so its meshes still lie where it was; the frame's
+    // passes draw none of them.
     void Frame(const TBrushFrameState& state, const TBrushMesh& mainMesh, const TBrushMesh& linkMesh,
-               const TBrushLoading& loading);
+               const TBrushLoading& loading, bool meshesAtPose = true);
     // The meshes a deposition pass draws for its surfaces and stripe use; the tubes only while
     // the brush dabs. With the stamp on, its square alone, for the front surfaces.
     void SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse);
@@ -50,6 +52,7 @@ private:
     TBrushMeshSelection FSelection;
     TGLMesh FStampMesh{std::vector<TGLVertexAttribute>{{0, 3}, {1, 2}}};
     bool FStamp = false;
+    bool FMeshesAtPose = true;
     bool FMainMeshDab = false;
     bool FRegistered = false;
 };

@@ -371,12 +371,15 @@ void TPaintingSession::Step()
     const T3DFrame frame = F->Frame();
     const TVector3f base = F->BasePos();
     head.SetPressure(F->Pose.Pressure);
-    if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
+    // A frame after a jump moves the brush without updating it: its meshes stay where it was,
+    // and this frame's deposit draws none of them.
+    const bool updated = F->PoseDeforms;
+    if (updated) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
     head.SetMotionStepSpan(1.0f);  // a span set for this step only
     F->PoseDeforms = true;
     F->TickDrops(frame);
     head.UpdateFeibaiVariation();
-    F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading);
+    F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading, updated);
     F->Drops->UpdateParticleRect();
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);
     TSimStepper& stepper = F->Sim.Stepper();

@@ -39,9 +39,15 @@ void TFormatConverter::ShConvertFormatApply(TGLSLShader& sh)
 
 void TFormatConverter::ShLite2FullApply(TGLSLShader& sh)
 {
-    FSim.BindSampler(sh, "tDm", FSim.DryPaintSet().Read("DryMaskMap"));
-    FSim.BindSampler(sh, "tWp", FSim.PaintMapSet().Read("PaintMap"));
-    sh.SetUniform("uCalliColor", OnCalliColor ? OnCalliColor() : glm::vec3(0.0f));
+    if (FLiteLayer.DryMask) {
+        FSim.BindSampler(sh, "tDm", *FLiteLayer.DryMask);
+        FSim.BindSampler(sh, "tWp", *FLiteLayer.Paint);
+        sh.SetUniform("uCalliColor", FLiteLayer.Colour);
+    } else {
+        FSim.BindSampler(sh, "tDm", FSim.DryPaintSet().Read("DryMaskMap"));
+        FSim.BindSampler(sh, "tWp", FSim.PaintMapSet().Read("PaintMap"));
+        sh.SetUniform("uCalliColor", CalliColor());
+    }
     sh.SetUniform("uS", LiteToFullSingleColor ? 1.0f : 0.0f);
     sh.SetUniform("uAlphaMode", AlphaModeValue(FSim.Env.ArtworkAlphaMode));
 }
@@ -224,33 +230,38 @@ void TFormatConverter::ConvertInactiveLayerToUseDryAttribMap(int index)
     FSim.TextureOp().ClearTexture(t, glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), &temp);
 }
 
+glm::vec3 TFormatConverter::CalliColor() const { return OnCalliColor ? OnCalliColor() : glm::vec3(0.0f); }
+
 void TFormatConverter::ConvertLiteToFull(bool usingSingleColor)
 {
     if (OnBusy) OnBusy(true);
     TFinally idle{[this] { if (OnBusy) OnBusy(false); }};
     LiteToFullSingleColor = usingSingleColor;
-    auto convertActive = [this] {
-        TGLMatLibPingPong& set = FSim.PaintMapSet();
-        const int index = set.IndexOf("PaintMap");
-        SetSources({&set.Read(index)});
-        TGLSLShader& sh = FSim.Shader("ShLite2Full");
-        if (TPassTrace* trace = FSim.PassTrace())
-            trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}, {}});
-        FSim.TextureOp().ProcessTexture(set.Write(index), sh, false);
-        set.Flip(index);
-        ++FPassCount;
-    };
-    convertActive();
+    TGLSLShader& sh = FSim.Shader("ShLite2Full");
+    TGLMatLibPingPong& set = FSim.PaintMapSet();
+    const int index = set.IndexOf("PaintMap");
+    SetSources({&set.Read(index)});
+    if (TPassTrace* trace = FSim.PassTrace())
+        trace->push_back({FSim.FBOConvertFormat.Name(), sh.Name(), {}, {set.Write(index).Label()}, {"PaintMap"}, {}, {}, {}});
+    FSim.TextureOp().ProcessTexture(set.Write(index), sh, false);
+    set.Flip(index);
+    ++FPassCount;
+    // Every other layer that holds ink, in its own copies (the same layout as the active maps), in
+    // the colour the lite display shows it in: its own in the lite-plus mode, the lite mode's one
+    // colour else. A layer whose copies were never made holds nothing.
     TLayerManager* layers = Layers();
-    if (FSim.Engine().LiteModePlus() && layers && layers->Count() > 1) {
-        FSupport.UserSwapLayers(0, 1);
-        try {
-            convertActive();
-        } catch (...) {
-            FSupport.UserSwapLayers(0, 1);  // the order stays as it was
-            throw;
-        }
-        FSupport.UserSwapLayers(0, 1);
+    if (!layers) return;
+    TFinally back{[this] { FLiteLayer = {}; }};
+    for (int i = 0; i < layers->Count(); ++i) {
+        TCustomPaintLayer& layer = layers->Layer(i);
+        if (layer.IsActive() || layer.CopiesPending() || !layer.ContentFlags.HasContent()) continue;
+        TGLTexture& paint = layer.BufferTex(layer_maps::LyPaintMap);
+        TGLTexture own;
+        FSim.TextureOp().CloneTex(own, paint);
+        const glm::vec3 colour = FSim.Engine().LiteModePlus() ? layer.MonoColorRGB : CalliColor();
+        FLiteLayer = {&layer.BufferTex(layer_maps::LyDryMaskMap), &own, colour};
+        Pass(sh, paint, false, {&own});
+        layer.ContentFlags.WetLayer = true;
     }
 }
 

@@ -68,8 +68,10 @@ public:
     void ConvertToUseDryAttribMap();
     void ConvertInactiveLayerToUseDryAttribMap(int index);
     void ConvertActiveLayerToUseDryAttribMap() {}
-    // Lite-mode ink into full-mode paint on the active layer; in the lite-plus mode also on the
-    // second layer, reached by two user swaps of layers 0 and 1 (each its own undo step).
+    // Lite-mode ink into full-mode paint on every layer that holds ink, each in the colour the
+    // lite display shows it in: the active layer's in the lite ink colour, every other layer's in
+    // its own copies, in its own ink's colour in the lite-plus mode. No layer moves and no undo
+    // step is added.
     void ConvertLiteToFull(bool usingSingleColor);
 
     // Passes run so far (each conversion pass counts one), for tests and the console.
@@ -91,10 +93,17 @@ private:
     void ForEachInactivePaintMap(const std::function<void(TGLTexture&)>& fn);
     void ShConvertFormatApply(TGLSLShader& sh);
     void ShLite2FullApply(TGLSLShader& sh);
+    glm::vec3 CalliColor() const;
 
     TSimSupport& FSupport;
     TModPaintSim& FSim;
     int FPassCount = 0;
+    // The inactive layer the lite conversion's pass reads (none: the active layer's maps).
+    struct TLiteLayerInput {
+        TGLTexture* DryMask = nullptr;
+        TGLTexture* Paint = nullptr;
+        glm::vec3 Colour{0.0f};
+    } FLiteLayer;
 };
 
 } // namespace quillora

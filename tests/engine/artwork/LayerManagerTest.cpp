@@ -93,6 +93,31 @@ TEST_P(LayerOperations, MovePaintAsTheStyleSays)
 INSTANTIATE_TEST_SUITE_P(Table, LayerOperations, ::testing::ValuesIn(LayerOpCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// What a layer holds (its content flags, which the file stores and the lite-plus inks read) goes
+// where its paint goes, whichever way the style moves the paint: with the layer, or into another
+// layer's place. A new layer holds nothing. Merges have their own rule (below).
+TEST(LayerManager, ContentFlagsGoWithThePaint)
+{
+    const auto flagsOf = [](char token) {
+        switch (token) {
+        case 'A': return TContentFlags{true, false};
+        case 'B': return TContentFlags{false, true};
+        case 'C': return TContentFlags{true, true};
+        default: return TContentFlags{};
+        }
+    };
+    for (const TLayerOpCase& c : LayerOpCases) {
+        if (std::string_view(c.Contents).find('/') != std::string_view::npos) continue;
+        SCOPED_TRACE(c.Name);
+        TLayerFixture f(3, c.Select, c.Active);
+        for (int i = 0; i < 3; ++i) f.Manager.Layer(i).ContentFlags = flagsOf(char('A' + i));
+        c.Op(f.Manager);
+        ASSERT_EQ(f.Ops.WetTokens(f.Manager), c.Contents);
+        for (int i = 0; i < f.Manager.Count(); ++i)
+            EXPECT_EQ(f.Manager.Layer(i).ContentFlags, flagsOf(c.Contents[i])) << "layer " << i << " holding " << c.Contents[i];
+    }
+}
+
 TEST(LayerManager, NewPaperAndNames)
 {
     TLayerFixture f(3, false, 0);

@@ -252,29 +252,69 @@ TEST_F(FormatConversion, MergeOnOneLayerConvertsTheActiveMapsOnly)
     EXPECT_EQ(m[3], 0.0f);
 }
 
-// Lite ink becomes wet paint; in the lite-plus mode the second layer is converted too, the order
-// is as before and the two swaps are two undo steps.
-TEST_F(FormatConversion, LiteToFullInLitePlusKeepsTheOrderWithTwoUndoSteps)
+// Lite ink becomes wet paint on every layer that holds it, each in the colour the lite display
+// shows it in: the active layer's in the lite ink colour (black by default), every other inked
+// layer's in its own copies, in its own colour in the lite-plus mode and in the lite ink colour in
+// the lite mode. No layer moves, no undo step is added, and a blank layer is left as it is.
+TEST_F(FormatConversion, LiteToFullConvertsEveryInkedLayerInTheColourItShows)
 {
-    Engine->SetSystemMode(TSystemMode::smLitePlus);
-    std::vector<TCustomPaintLayer*> order;
-    for (int i = 0; i < Layers().Count(); ++i) order.push_back(&Layers().Layer(i));
-    FillValue(Sim->DryPaintSet().Read("DryMaskMap"), {0.5f, 1.0f, 0.0f, 0.0f});
-    Sim->DryPaintSet().CopyPingToPong();
-    const int steps = Session->Undo().UndoCount();
-    TPassTrace trace;
-    Sim->SetPassTrace(&trace);
-    Support().FormatConverter().ConvertLiteToFull(true);
-    Sim->SetPassTrace(nullptr);
-    EXPECT_EQ(Session->Undo().UndoCount(), steps + 2);
-    int liteToFull = 0;
-    for (const TPassTraceEntry& e : trace) liteToFull += e.Program == "ShLite2Full";
-    EXPECT_EQ(liteToFull, 2);
-    for (int i = 0; i < Layers().Count(); ++i) EXPECT_EQ(&Layers().Layer(i), order[std::size_t(i)]) << i;
-    // Full ink of the default (black) calligraphy colour on the active layer.
-    const std::vector<float> p = ReadFloats(Sim->PaintMapSet().Read("PaintMap"));
-    EXPECT_NEAR(p[0], 0.0f, 1e-4f);
-    EXPECT_NEAR(p[3], 1.0f, 1e-4f);
+    struct TRow {
+        const char* Name;
+        TSystemMode Mode;
+        glm::vec3 InkedShows;  // the inked inactive layer's paint
+    };
+    // What an unpainted paint map holds, put back into the maps each row paints.
+    const std::vector<float> fresh = ReadFloats(Sim->PaintMapSet().Read("PaintMap"));
+    const glm::vec4 empty{fresh[0], fresh[1], fresh[2], fresh[3]};
+    for (const TRow& r : {TRow{"lite-plus", TSystemMode::smLitePlus, {1.0f, 0.0f, 0.0f}},
+                          TRow{"lite", TSystemMode::smLite, {0.0f, 0.0f, 0.0f}}}) {
+        SCOPED_TRACE(r.Name);
+        Engine->SetSystemMode(r.Mode);
+        ASSERT_GE(Layers().Count(), 3);
+        std::vector<TCustomPaintLayer*> order;
+        for (int i = 0; i < Layers().Count(); ++i) order.push_back(&Layers().Layer(i));
+        const int active = Layers().ActiveLayerIndex();
+        std::vector<int> others;
+        for (int i = 0; i < Layers().Count(); ++i)
+            if (i != active) others.push_back(i);
+        TCustomPaintLayer& inked = Layers().Layer(others[1]);  // below the first inactive layer
+        TCustomPaintLayer& blank = Layers().Layer(others[0]);
+        FillValue(Sim->PaintMapSet().Read("PaintMap"), empty);
+        FillValue(Sim->DryPaintSet().Read("DryMaskMap"), {0.5f, 1.0f, 0.0f, 0.0f});
+        Sim->DryPaintSet().CopyPingToPong();
+        FillValue(inked.BufferTex(layer_maps::LyPaintMap), empty);
+        FillValue(inked.BufferTex(layer_maps::LyDryMaskMap), {0.5f, 1.0f, 0.0f, 0.0f});
+        inked.ContentFlags.DryLayer = true;
+        inked.MonoColorRGB = {1.0f, 0.0f, 0.0f};
+        blank.ContentFlags.Clear();
+        const bool blankPending = blank.CopiesPending();
+        const std::vector<float> blankBefore = blankPending ? std::vector<float>{} : ReadFloats(blank.BufferTex(layer_maps::LyPaintMap));
+        const int steps = Session->Undo().UndoCount();
+        TPassTrace trace;
+        Sim->SetPassTrace(&trace);
+        Support().FormatConverter().ConvertLiteToFull(true);
+        Sim->SetPassTrace(nullptr);
+        EXPECT_EQ(Session->Undo().UndoCount(), steps);
+        int liteToFull = 0;
+        for (const TPassTraceEntry& e : trace) liteToFull += e.Program == "ShLite2Full";
+        EXPECT_EQ(liteToFull, 2);
+        for (int i = 0; i < Layers().Count(); ++i) EXPECT_EQ(&Layers().Layer(i), order[std::size_t(i)]) << i;
+        EXPECT_EQ(Layers().ActiveLayerIndex(), active);
+        // Full ink of the default (black) calligraphy colour on the active layer.
+        const std::vector<float> p = ReadFloats(Sim->PaintMapSet().Read("PaintMap"));
+        EXPECT_NEAR(p[0], 0.0f, 1e-4f);
+        EXPECT_NEAR(p[3], 1.0f, 1e-4f);
+        // Full ink of the colour the inked layer shows, in its copies, which now hold wet paint.
+        const std::vector<float> q = ReadFloats(inked.BufferTex(layer_maps::LyPaintMap));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(q[std::size_t(c)], r.InkedShows[c], 1.5f / 255.0f) << "channel " << c;
+        EXPECT_NEAR(q[3], 1.0f, 1.5f / 255.0f);
+        EXPECT_TRUE(inked.ContentFlags.WetLayer);
+        EXPECT_EQ(blank.CopiesPending(), blankPending) << "the blank layer's copies were made";
+        if (!blankPending) {
+            EXPECT_EQ(ReadFloats(blank.BufferTex(layer_maps::LyPaintMap)), blankBefore);
+        }
+        EXPECT_FALSE(blank.ContentFlags.HasContent());
+    }
 }
 
 } // namespace
