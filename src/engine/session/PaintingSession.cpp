@@ -212,7 +212,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
 
     F->Passes = std::make_unique<TLayerPasses>(
         TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
-        sim.Shaders(), sim.TextureOp(), F->ArtworkFile);
+        sim.Shaders(), sim.TextureOp(), F->ArtworkFile, sim.Settings());
     F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
