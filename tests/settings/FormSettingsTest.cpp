@@ -11,6 +11,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "engine/support/AlphaModeMan.h"
+#include "engine/support/ImageImporter.h"
 #include "engine/support/PaintSettler.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/MainWindowRules.h"
@@ -1203,8 +1204,9 @@ TEST_F(SettingsWindow, TheDotCursorFollowsThePointerOverTheCanvas)
 }
 
 // Settings the window pushes to their objects: the settler's regional mode, the lifter's
-// interval under a rewetting brush and the dot cursor's size, each changed through its control as
-// the painter changes it.
+// interval under a rewetting brush, the dot cursor's size, the brush's tuning (dab, root lock,
+// motion smoothing, dab load strength, cross-chain fix), its very-easy wetness and the importer's
+// mode, each changed through its control as the painter changes it.
 TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
 {
     ShowWindow();
@@ -1219,6 +1221,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         std::function<double(double)> Expected;  // of the model's value
     };
     TPaintingSession& s = *Form->Session();
+    const auto same = [](double v) { return v; };
     const TCase cases[] = {
         {"CheckBox_Settle_Auto_Regional", mtDebug, "scExPanel_PaintSettling",
          [&] { return s.Support().PaintSettler().AutoRegional ? 1.0 : 0.0; }, [](double v) { return v; }},
@@ -1227,6 +1230,22 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
          [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); }},
         {"FrameSlider_Cursor_Size", mtAppMenu, "scExPanel_System", [&] { return double(Form->HUD().DotCursorPixels()); },
          [&](double v) { return double(DotCursorPixels(float(v), ppi)); }},
+        {"CheckBox_DabEnabled", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced", [&] { return s.Head().DabEnabled() ? 1.0 : 0.0; },
+         same},
+        {"FrBarSpinEdit_DabLoadStrength", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced",
+         [&] { return double(s.Head().BrushLoading->DabLoadStrength); }, same},
+        {"CheckBox_RootTurn_Lock", mtDebug, "scExPanel_Debug_Brush_Sim", [&] { return s.Head().AutoRootTurnLock() ? 1.0 : 0.0; },
+         same},
+        {"FrameSlider_Motion_Vector_Lerp", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return double(s.Head().MotionVector.Smoothed[0].LerpFactor); }, same},
+        {"FrameSlider_Motion_Vector_Lerp_Feibai_Speed", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return double(s.Head().MotionVector.Smoothed[1].LerpFactor); }, same},
+        {"CheckBox_Fix_Cross_Chain", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return s.Head().Tufts->MainTuft().Surface.LinkMesh.Settings().FixCrossChain ? 1.0 : 0.0; }, same},
+        {"FrameSlider_VeryEasyWetness", mtAppMenu, "scExPanel_UI_Adv",
+         [&] { return double(s.Head().VeryEasyWetness.VeryEasyWetness); }, same},
+        {"CheckBox_Paste_Replace", mtDebug, "scExPanel_Debug__Paint_Sim_Advanced",
+         [&] { return s.Support().ImageImporter().ImportMode == TImportMode::imReplace ? 1.0 : 0.0; }, same},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Control);
@@ -1237,7 +1256,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         const TSettingId id = *FindSetting("FormSettings", c.Control);
         const double before = Model().Value(id);
         EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
-        for (bool up : {false, true}) {
+        // Down and up again; up first from the bottom of the range.
+        const bool upFirst = before <= SettingInfo(id).Min;
+        for (bool up : {upFirst, !upFirst}) {
             const double was = Model().Value(id);
             ASSERT_TRUE(Nudge(control, up));
             ASSERT_NE(Model().Value(id), was);

@@ -115,6 +115,9 @@ struct TPaintingSession::TImpl {
                 if (id == sFrameImageSlider_Absorbance) Paper.Absorbance = float(value);
                 // The very-easy wetness's ink consumption (the colour panel's "Consume").
                 if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
+                // The settings window's brush tuning and very-easy wetness reach the brush at once.
+                if (Head && TBrushHead::IsTuningSetting(id)) Head->ApplyTuningSettings(Model);
+                if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
                     Engine.Host().MarkAllCachesDirtyByContent();
                 if (IsStreakRow(id)) UpdateStreakFactors();
@@ -630,6 +633,7 @@ void TPaintingSession::MakeBrush()
     F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
     TBrushHead& head = *F->Head;
     head.ApplySettings(F->Model);
+    head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
     head.SetStrokeHost(F->StrokeHost.get());
     head.BrushLoading->SetInitialized(true);
     // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:

@@ -140,6 +140,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     stepper.OnFinishStep = [this] { StepFinished(); };
     FRecovery = std::make_unique<TGPURecovery>(*this);
     FImporter = std::make_unique<TImageImporter>(*this);
+    ApplyImportMode();
     FFlowMask = std::make_unique<TFlowMaskGenerator>(sim);
     FFlowMask->Init();
     FFlowMask->ReadSettings(sim.Settings());
@@ -179,10 +180,17 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
         if (id == sCheckBox_Settle_Auto_Regional) FSettler->AutoRegional = FSim.Settings().Checked(id);
         if (id == sComboBox_InteractiveLift) FLifter->SetLiftInterval(FSim.Settings().ItemIndex(id));
+        if (id == sCheckBox_Paste_Replace) ApplyImportMode();
         ApplyEffectSetting(id);
     });
     for (const TSettingInfo& row : SettingsTable)
         if (row.Form == "FrSFX") ApplyEffectSetting(row.Id);
+}
+
+// A pasted or imported picture replaces the settled paint under it, or lies over it.
+void TSimSupport::ApplyImportMode()
+{
+    FImporter->ImportMode = FSim.Settings().Checked(sCheckBox_Paste_Replace) ? TImportMode::imReplace : TImportMode::imOver;
 }
 
 // ---- map maintenance ----

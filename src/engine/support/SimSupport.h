@@ -235,6 +235,8 @@ public:
     // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
     // saving a stroke's step at pen up.
     void ApplyUndoSetting(TSettingId id);
+    // The settings window's "Paste SP Replace" box reaches the image importer's mode.
+    void ApplyImportMode();
     // A row of the effects panel reaches the effects manager and the flow it steers.
     void ApplyEffectSetting(TSettingId id);
     // The effect's control map (which 0) or source colour map (1) from a picture, with the GL
