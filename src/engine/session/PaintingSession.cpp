@@ -405,6 +405,7 @@ bool TPaintingSession::Quiet()
     if (head.IsInSprayerMode() || head.IsInDripperMode()) return false;
     if (head.Sprayer.PFXMan().Count() > 0 || head.Dripper.PFXMan().Count() > 0) return false;
     if (F->Support->FixLastDabRequest() || Dryer().DryingInProgress() || Dryer().IsApplyingMoistureDelta()) return false;
+    if (F->Support->AggreSofteningPending()) return false;
     // The settle countdown counts steps.
     if (!F->Support->AutoSettler().CanGoIdle()) return false;
     const TSimStepper& stepper = F->Sim.Stepper();

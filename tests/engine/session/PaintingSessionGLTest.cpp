@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -207,6 +208,44 @@ TEST_F(SessionGL, AutoSettleCountsSteps)
     EXPECT_EQ(paintSettler.LastUsedSettleDegree(), 1.0f) << "settled at step 289";
     EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
     EXPECT_LE(Session->TotalWater(), TPaintingSession::DryWaterLimit);
+}
+
+// After a stroke the flow aggregate is softened, a pass every few frames, while the "After
+// stroke" box is ticked; the box is read on those frames. The same stroke and steps with the box
+// ticked and not leave different aggregates, and the ticked session is not quiet until the
+// passes have run.
+TEST_F(SessionGL, AggregateIsSoftenedAfterAStrokeWhileTheBoxIsTicked)
+{
+    const TSettingId box = TSettingId::sCheckBox_SoftenAggreAfterStroke;
+    const int frames = TSimSupport::SoftenAggrePassesAfterStroke * TSimSupport::SoftenAggreFrameInterval;
+    const auto run = [&](bool ticked) {
+        InitSim(96, 64);
+        Model->SetChecked(box, ticked);
+        Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+        Session->StrokeDown();
+        for (int f = 0; f < 20; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+            Session->Step();
+        }
+        Session->SetBrushPose({{1.0f, 0.5f, 0.0f}, 0, 0, 0, 0.0f}, true);
+        Session->StrokeUp();
+        // A rough aggregate: speeds alternating between texels, far apart beyond the threshold.
+        test::FillWith(Sim->LBMSet().Read("AggreMap"), [](int x, int y) { return glm::vec4(float((x + y) % 2), 0.0f, 0.0f, 0.0f); });
+        EXPECT_EQ(Session->Support().AggreSofteningPending(), ticked);
+        Model->StartReadLog();
+        for (int f = 0; f < frames; ++f) Session->Step();
+        const std::vector<TSettingId> read = Model->StopReadLog();
+        EXPECT_NE(std::find(read.begin(), read.end(), box), read.end()) << "the box is read after the stroke";
+        EXPECT_FALSE(Session->Support().AggreSofteningPending()) << "every pass has run";
+        return test::ReadFloats(Sim->LBMSet().Read("AggreMap"));
+    };
+    const std::vector<float> softened = run(true);
+    const std::vector<float> kept = run(false);
+    ASSERT_EQ(softened.size(), kept.size());
+    double change = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) change += std::abs(double(softened[i]) - double(kept[i]));
+    EXPECT_GT(change, 0.0) << "softening changed the aggregate";
 }
 
 } // namespace
