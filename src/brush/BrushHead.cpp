@@ -70,8 +70,8 @@ bool TBrushHead::IsTuningSetting(TSettingId id)
 {
     using enum TSettingId;
     switch (id) {
-    case sCheckBox_DabEnabled: case sCheckBox_RootTurn_Lock: case sFrameSlider_Motion_Vector_Lerp:
-    case sFrameSlider_Motion_Vector_Lerp_Feibai_Speed: case sFrBarSpinEdit_DabLoadStrength: case sCheckBox_Fix_Cross_Chain:
+    case sCheckBox_DabEnabled: case sCheckBox_RootTurn_Lock: case sFrBarSpinEdit_DabLoadStrength:
+    case sCheckBox_Fix_Cross_Chain:
         return true;
     default:
         return false;
@@ -83,8 +83,6 @@ void TBrushHead::ApplyTuningSettings(const TSettingsModel& model)
     using I = TSettingId;
     FDabEnabled = model.Checked(I::sCheckBox_DabEnabled);
     FAutoRootTurnLock = model.Checked(I::sCheckBox_RootTurn_Lock);
-    MotionVector.Smoothed[0].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp);
-    MotionVector.Smoothed[1].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed);
     BrushLoading->DabLoadStrength = model.ValueF(I::sFrBarSpinEdit_DabLoadStrength);
     for (int i = 0; i < Tufts->Count(); ++i) {
         TLinkMesh& mesh = (*Tufts)[i].Surface.LinkMesh;

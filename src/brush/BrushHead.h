@@ -53,8 +53,8 @@ public:
     // Writes the brush panel's and the settings window's values into the tufts, the physics
     // input, the solver and the records.
     void ApplySettings(const TSettingsModel& model);
-    // The settings window's brush-tuning values alone (dab, root lock, motion smoothing, dab
-    // load strength, the footprint's cross-chain fix): cheap, for a change of one of them.
+    // The settings window's brush-tuning values alone (dab, root lock, dab load strength, the
+    // footprint's cross-chain fix): cheap, for a change of one of them.
     void ApplyTuningSettings(const TSettingsModel& model);
     static bool IsTuningSetting(TSettingId id);
     void SetPaper(const IBrushPaper* paper) { FPaper = paper; }

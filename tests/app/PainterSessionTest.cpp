@@ -623,6 +623,7 @@ const std::set<std::string_view> ReadElsewhere{
     "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
     "CheckBox_Stripe_Footprint_Center", "CheckBox_Tuft_Mesh", "ComboBox_Cadencer",
     "FrameSlider_Stripe_Pos_Lerp", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
+    // The checker switch: its change selects the artwork's alpha mode.
     "scGPSwitch_DisplayChecker",
     // The layer merge's multiplier for the lower layer's settled paint.
     "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge",

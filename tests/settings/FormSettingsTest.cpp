@@ -1205,8 +1205,9 @@ TEST_F(SettingsWindow, TheDotCursorFollowsThePointerOverTheCanvas)
 
 // Settings the window pushes to their objects: the settler's regional mode, the lifter's
 // interval under a rewetting brush, the dot cursor's size, the brush's tuning (dab, root lock,
-// motion smoothing, dab load strength, cross-chain fix), its very-easy wetness and the importer's
-// mode, each changed through its control as the painter changes it.
+// dab load strength, cross-chain fix), its very-easy wetness, the importer's
+// mode and the artwork's alpha and paper-texture modes, each changed through its control as the
+// painter changes it.
 TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
 {
     ShowWindow();
@@ -1236,16 +1237,19 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
          [&] { return double(s.Head().BrushLoading->DabLoadStrength); }, same},
         {"CheckBox_RootTurn_Lock", mtDebug, "scExPanel_Debug_Brush_Sim", [&] { return s.Head().AutoRootTurnLock() ? 1.0 : 0.0; },
          same},
-        {"FrameSlider_Motion_Vector_Lerp", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return double(s.Head().MotionVector.Smoothed[0].LerpFactor); }, same},
-        {"FrameSlider_Motion_Vector_Lerp_Feibai_Speed", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return double(s.Head().MotionVector.Smoothed[1].LerpFactor); }, same},
         {"CheckBox_Fix_Cross_Chain", mtDebug, "scExPanel_Debug_Brush_Sim",
          [&] { return s.Head().Tufts->MainTuft().Surface.LinkMesh.Settings().FixCrossChain ? 1.0 : 0.0; }, same},
         {"FrameSlider_VeryEasyWetness", mtAppMenu, "scExPanel_UI_Adv",
          [&] { return double(s.Head().VeryEasyWetness.VeryEasyWetness); }, same},
         {"CheckBox_Paste_Replace", mtDebug, "scExPanel_Debug__Paint_Sim_Advanced",
          [&] { return s.Support().ImageImporter().ImportMode == TImportMode::imReplace ? 1.0 : 0.0; }, same},
+        {"ComboBox_AlphaMode", mtAppMenu, "scExPanel_Rendering_Adv", [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); },
+         same},
+        {"ComboBox_PaperTexMode", mtAppMenu, "scExPanel_Rendering_Adv",
+         [&] { return double(s.Paper().ArtworkInfo.PaperTexMode()); }, same},
+        // The checker switch selects the transparent alpha mode, or no alpha.
+        {"scGPSwitch_DisplayChecker", mtAppMenu, "scExPanel_Rendering_Adv",
+         [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); }, same},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Control);

@@ -96,6 +96,11 @@ struct TPaintingSession::TImpl {
             info.SetPaperDryTouchRemap(on ? 1.0f : 0.0f);
             break;
         case sSwitch_BoundaryPigment: Model.SetChecked(sCheckBox_PatchEdgeColor, on); break;
+        // How the artwork shows its paper: opaque or transparent, paper texture everywhere, on
+        // the marks only or nowhere. The checker switch is the transparent mode's shortcut.
+        case sComboBox_AlphaMode: info.SetAlphaMode(TAlphaMode(std::clamp(int(value), 0, 3))); break;
+        case sComboBox_PaperTexMode: info.SetPaperTexMode(TPaperTexMode(std::clamp(int(value), 0, 2))); break;
+        case sscGPSwitch_DisplayChecker: Model.SetItemIndex(sComboBox_AlphaMode, on ? 1 : 0); break;
         default: return false;
         }
         return true;
@@ -104,6 +109,7 @@ struct TPaintingSession::TImpl {
         sFrameImageSlider_Paper_Texture,   sFrameImageSlider_Granulation, sFrameImageSlider_GranulationBias,
         sFrameSlider_HighLight_Alpha,      sFrameSlider_Paper_Texture_Scale, sCheckBox_Paper_Wrap_Around,
         sSwitch_DrySampleRemap,            sSwitch_BoundaryPigment,
+        sComboBox_AlphaMode,               sComboBox_PaperTexMode,
     };
     void LinkPaperRows()
     {
@@ -161,6 +167,8 @@ struct TPaintingSession::TImpl {
         Model.SetValue(sFrameImageSlider_GranulationBias, info.GranulationParam.TexBias);
         Model.SetChecked(sSwitch_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
         Model.SetChecked(sCheckBox_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
+        Model.SetItemIndex(sComboBox_AlphaMode, int(info.AlphaMode()));
+        Model.SetItemIndex(sComboBox_PaperTexMode, int(info.PaperTexMode()));
         PaperRowsFollowArtwork = false;
     }
     bool PaperRowsFollowArtwork = false;
