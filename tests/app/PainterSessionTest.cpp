@@ -621,8 +621,7 @@ const std::set<std::string_view> ReadElsewhere{
     // No reader yet (params/SettingsWaiting.rows).
     "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_Flip_PingPong",
     "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
-    "CheckBox_Stripe_Footprint_Center", "CheckBox_Tuft_Mesh", "ComboBox_Cadencer",
-    "FrameSlider_Stripe_Pos_Lerp", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
+    "CheckBox_Tuft_Mesh", "ComboBox_Cadencer", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
     // The checker switch: its change selects the artwork's alpha mode.
     "scGPSwitch_DisplayChecker",
     // The layer merge's multiplier for the lower layer's settled paint.

@@ -382,7 +382,11 @@ void TPaintingSession::Step()
     const T3DFrame frame = F->Frame();
     const TVector3f base = F->BasePos();
     head.SetPressure(F->Pose.Pressure);
-    if (F->PoseDeforms) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
+    // The tip stripe follows the tip (or the footprint's centre) as the settings window sets it.
+    if (F->PoseDeforms)
+        head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false,
+                    F->Model.ValueF(TSettingId::sFrameSlider_Stripe_Pos_Lerp),
+                    F->Model.Checked(TSettingId::sCheckBox_Stripe_Footprint_Center));
     head.SetMotionStepSpan(1.0f);  // a span set for this step only
     F->PoseDeforms = true;
     F->TickDrops(frame);

@@ -248,5 +248,49 @@ TEST_F(SessionGL, AggregateIsSoftenedAfterAStrokeWhileTheBoxIsTicked)
     EXPECT_GT(change, 0.0) << "softening changed the aggregate";
 }
 
+// The tip stripe's place during a stroke follows the settings window's position lerp and
+// footprint-centre box, both read as the brush moves: a slow lerp leaves the stripe behind the
+// same stroke's at the defaults. (The centre takes over only on a footprint wider than a tenth
+// of a scene unit, which this small paper's brush does not reach: that row checks the read.)
+TEST_F(SessionGL, TipStripeFollowsThePositionLerpAndFootprintCentre)
+{
+    struct TCase {
+        const char* Name;
+        TSettingId Id;
+        double Value;
+        bool Moves;  // the stripe ends elsewhere than at the defaults
+    };
+    const TCase defaults{"defaults", TSettingId::sFrameSlider_Stripe_Pos_Lerp, 1.0, false};
+    const TCase cases[] = {
+        {"slow lerp", TSettingId::sFrameSlider_Stripe_Pos_Lerp, 0.1, true},
+        {"footprint centre", TSettingId::sCheckBox_Stripe_Footprint_Center, 1.0, false},
+    };
+    const auto strokeEnd = [&](const TCase& c) {
+        InitSim(96, 64);
+        Model->SetValue(c.Id, c.Value);
+        Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.9f}, true);
+        Session->StrokeDown();
+        Model->StartReadLog();
+        for (int f = 0; f < 12; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.15f * float(f), 0.0f, 0.1f * float(f)}, 0, 0, 0, 0.9f}, true);
+            Session->Step();
+        }
+        const std::vector<TSettingId> read = Model->StopReadLog();
+        EXPECT_NE(std::find(read.begin(), read.end(), c.Id), read.end()) << c.Name << " is read while the brush moves";
+        const TVector3f p = Session->Head().Tufts->MainTuft().Surface.CurrPos();
+        Session->StrokeUp();
+        return p;
+    };
+    const TVector3f reference = strokeEnd(defaults);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TVector3f p = strokeEnd(c);
+        if (c.Moves) {
+            EXPECT_GT(std::hypot(double(p.x - reference.x), double(p.z - reference.z)), 0.1) << "the stripe lags";
+        }
+    }
+}
+
 } // namespace
 } // namespace quillora
