@@ -16,6 +16,7 @@
 #include "engine/support/SimSupport.h"
 #include "mainwindow/MainWindowRules.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/display/PaintDisplay.h"
@@ -2067,6 +2068,41 @@ TEST_F(SettingsWindow, TheHundredMillisecondTickShowsTheBrushsEnergies)
     EXPECT_TRUE(WaitUntil(shown, 20000)) << "friction bar " << friction->toolTip().toStdString() << ", the brush's "
                                          << EnergyBarOf(e.FrictEn, e.TotalEnergy).Hint.toStdString();
     EXPECT_FALSE(friction->toolTip().isEmpty()) << "the bar was never given a hint";
+}
+
+// "Sngle Frme Step" holds the simulation still; each Space on the canvas lets it take one step,
+// and clearing the box lets it run again. Frames are stepped here, one by one.
+TEST_F(SettingsWindow, SingleFrameSteppingStepsOncePerSpace)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug_Performance")->SetRollUpState(false);
+    QWidget* box = Settings->findChild<QWidget*>("CheckBox_singleFrameProgress");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Nudge(box, true));
+    ASSERT_TRUE(Model().Checked(TSettingId::sCheckBox_singleFrameProgress));
+    const TSimStepper& stepper = Form->Session()->Sim().Stepper();
+    Form->PushPauseGPU();
+    const TFinally resume{[&] { Form->PopPauseGPU(); }};
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) Form->AdvanceSimAndVisual();
+    };
+    const int steps = stepper.StepCount;
+    frames(5);
+    EXPECT_EQ(stepper.StepCount, steps) << "no step without Space";
+    Form->Canvas()->setFocus();
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(Form->Canvas(), Qt::Key_Space);
+        frames(4);
+        EXPECT_EQ(stepper.StepCount, steps + press) << "one step per Space";
+    }
+    ASSERT_TRUE(Nudge(box, false));
+    frames(3);
+    EXPECT_EQ(stepper.StepCount, steps + 5) << "running again";
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
 }
 
 } // namespace

@@ -114,6 +114,7 @@ struct TPaintingSession::TImpl {
     void LinkPaperRows()
     {
         for (TSettingId id : PaperRows) ApplyPaperRow(id, Model.Value(id));
+        Sim.Stepper().SetSingleFrameProgress(Model.Checked(sCheckBox_singleFrameProgress));
         Paper.Absorbance = Model.ValueF(sFrameImageSlider_Absorbance);
         PaperRowsToken = Model.Subscribe(
             [this](TSettingId id, double value) {
@@ -124,6 +125,7 @@ struct TPaintingSession::TImpl {
                 // The settings window's brush tuning and very-easy wetness reach the brush at once.
                 if (Head && TBrushHead::IsTuningSetting(id)) Head->ApplyTuningSettings(Model);
                 if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
+                if (id == sCheckBox_singleFrameProgress) Sim.Stepper().SetSingleFrameProgress(value != 0.0);
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
                     Engine.Host().MarkAllCachesDirtyByContent();
                 if (IsStreakRow(id)) UpdateStreakFactors();
@@ -399,7 +401,8 @@ void TPaintingSession::Step()
     // content is dragged the paper moves it from the copies it took at the drag's start, which a
     // pass would overwrite: the simulation waits for the drop.
     try {
-        if (!F->Paper.IsTranslating()) stepper.Step(FrameSec, false);
+        // In single-frame stepping a step runs only when one was asked for (StepOnce).
+        if (!F->Paper.IsTranslating() && stepper.RunNextFrame) stepper.Step(FrameSec, false);
     } catch (const EQuilloraError& e) {
         if (!stepper.OnGPUException) throw;
         stepper.OnGPUException(e.what());
