@@ -62,7 +62,7 @@ bench::TBenchCache<int, TBenchDocument>& BenchDocuments()
         TModPaintSim& sim = *b->Sim;
         b->Passes = std::make_unique<TLayerPasses>(
             TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
-            sim.Shaders(), sim.TextureOp(), b->File);
+            sim.Shaders(), sim.TextureOp(), b->File, sim.Settings());
         b->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
         b->Paper.Init(*b->Passes);
         b->Paper.PaintSimDimensons.Assign(sim.Dimensons());

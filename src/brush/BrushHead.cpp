@@ -66,6 +66,32 @@ TBrushHead::TBrushHead(int tuftCount, int segCount, TBrushMesh& mainMesh, TBrush
 
 TBrushHead::~TBrushHead() = default;
 
+bool TBrushHead::IsTuningSetting(TSettingId id)
+{
+    using enum TSettingId;
+    switch (id) {
+    case sCheckBox_DabEnabled: case sCheckBox_RootTurn_Lock: case sFrBarSpinEdit_DabLoadStrength:
+    case sCheckBox_Fix_Cross_Chain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TBrushHead::ApplyTuningSettings(const TSettingsModel& model)
+{
+    using I = TSettingId;
+    FDabEnabled = model.Checked(I::sCheckBox_DabEnabled);
+    FAutoRootTurnLock = model.Checked(I::sCheckBox_RootTurn_Lock);
+    BrushLoading->DabLoadStrength = model.ValueF(I::sFrBarSpinEdit_DabLoadStrength);
+    for (int i = 0; i < Tufts->Count(); ++i) {
+        TLinkMesh& mesh = (*Tufts)[i].Surface.LinkMesh;
+        TFootprintSettings footprint = mesh.Settings();
+        footprint.FixCrossChain = model.Checked(I::sCheckBox_Fix_Cross_Chain);
+        mesh.SetSettings(footprint);
+    }
+}
+
 void TBrushHead::ApplySettings(const TSettingsModel& model)
 {
     using I = TSettingId;
@@ -90,6 +116,7 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     TipStripeManager.ThresFeibai = model.ValueF(I::sFrameSlider_HideTip_Thres_Feibai);
     BrushLoading->SetEasyWetnessLevels(model.Checked(I::sCheckBox_Brush_Easy_Wetness_Levels));
     VeryEasyWetness.UseConsumption = model.Checked(I::sCheckBox_Consumption);
+    ApplyTuningSettings(model);
     StripeMul = model.ValueF(I::sFrameSlider_Stripe_Mul);
     StripeThresLow = model.ValueF(I::sFrameSlider_Stripe_Thres_Low);
     StripeThresUp = model.ValueF(I::sFrameSlider_Stripe_Thres_Up);

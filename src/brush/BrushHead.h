@@ -27,6 +27,7 @@
 #include "brush/SQPSolver.h"
 #include "brush/Sprayer.h"
 #include "brush/Tuft.h"
+#include "params/SettingsTable.h"
 
 namespace quillora {
 
@@ -52,6 +53,10 @@ public:
     // Writes the brush panel's and the settings window's values into the tufts, the physics
     // input, the solver and the records.
     void ApplySettings(const TSettingsModel& model);
+    // The settings window's brush-tuning values alone (dab, root lock, dab load strength, the
+    // footprint's cross-chain fix): cheap, for a change of one of them.
+    void ApplyTuningSettings(const TSettingsModel& model);
+    static bool IsTuningSetting(TSettingId id);
     void SetPaper(const IBrushPaper* paper) { FPaper = paper; }
     void SetStrokeHost(IBrushStrokeHost* host) { FStrokeHost = host; }
     // The program's effector manager (3-D tufts or the 2-D stamp); its stamp follows the tip.

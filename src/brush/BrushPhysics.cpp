@@ -302,7 +302,7 @@ void ApplyBrushSettings(const TSettingsModel& model, TTuftList& tufts, TBrushPhy
 
         TTuftSurface& surface = tuft.Surface;
         surface.SetBendSwell(model.ValueF(I::sFrameSlider_Bend_Swell));
-        footprint.FixCrossChain = surface.LinkMesh.Settings().FixCrossChain;
+        footprint.FixCrossChain = model.Checked(I::sCheckBox_Fix_Cross_Chain);
         surface.LinkMesh.SetSettings(footprint);
         surface.LinkStripe.SetMinWidth(model.ValueF(I::sFrameSlider_Stripe_Min_Width));
         surface.LinkStripe.SetMaxWidth(model.ValueF(I::sFrameSlider_Stripe_Max_Width));

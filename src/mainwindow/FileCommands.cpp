@@ -26,6 +26,7 @@
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormRecorder.h"
+#include "params/SettingsModel.h"
 #include "playback/MapDump.h"
 
 #include <QAction>
@@ -336,6 +337,12 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     // the lite mode whatever mode the program runs in).
     Session()->Paper().ArtworkInfo.SystemMode = int(Session()->Engine().SystemMode());
     KeepLayerColours();
+    // The settings window's file switches, as they are at this save: each map compressed on
+    // its own, the container deflated, or the exchange ZIP of BMP maps.
+    const TSettingsModel& m = Session()->Settings();
+    FIO->DoIndividualCompress = m.Checked(TSettingId::sCheckBox_FileIO_Ind_Zip);
+    FIO->DoFinalPackCompress = m.Checked(TSettingId::sCheckBox_FileIO_Pack_Zip);
+    FIO->UseExchangeFormat = m.Checked(TSettingId::sCheckBox_ExchangeFormat);
     TArtworkSaveOptions o;
     o.AutoSave = autoSave;
     o.AsFolder = asFolder;

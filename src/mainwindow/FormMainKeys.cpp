@@ -6,6 +6,8 @@
 #include "files/FileIOManager.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormMain.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -94,6 +96,13 @@ bool TMainCommands::FormKeyPress(QKeyEvent* e)
     if (FileIOBusy()) {
         if (auto* c = Console()) c->DebugMsg("Key " + e->text().toStdString() + " waits out a file operation", 3);
         return !e->text().isEmpty();
+    }
+    // Single-frame stepping: Space lets the simulation take one more step.
+    if (e->text() == QStringLiteral(" ") && e->modifiers() == Qt::NoModifier && Session() &&
+        Session()->Sim().Stepper().SingleFrameMode) {
+        Session()->Sim().Stepper().StepOnce();
+        FForm.ResetIdle();
+        return true;
     }
     return RunCharRow(e);
 }

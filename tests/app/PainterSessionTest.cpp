@@ -555,15 +555,86 @@ TEST_F(PainterSession, AFastStrokeOnSlowFramesPaintsItsWholeWay)
     EXPECT_EQ(g.Light, 0) << "first at " << g.FirstX << ", " << g.FirstY;
 }
 
+// The settings window's file switches shape the document the painter saves: each map
+// compressed on its own (".z" entries), the container deflated or stored, or the exchange ZIP of
+// BMP maps. Each row saves the same painting with one switch changed, through File > Save As.
+TEST_F(PainterSession, TheFileSwitchesShapeTheSavedDocument)
+{
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    MouseStroke();
+    Frames(300);
+    QTemporaryDir dir;
+    const auto save = [&](const QString& name) {
+        const QString file = dir.filePath(name + ".qaw");
+        Reply = [file](const TModalQuestion& q) { return q.Buttons.isEmpty() ? file : QString(); };
+        SaveAs(file);
+        return file;
+    };
+    // The container's entries as the reader lists them, "" when it is no container.
+    const auto entries = [](const QString& file) {
+        QProcess p;
+        p.start("python3", {QStringLiteral(QUILLORA_TEST_SOURCE_DIR "/files/read_document.py"), file});
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    const auto zipListing = [](const QString& file) {
+        QProcess p;
+        p.start("unzip", {"-Z1", file});
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    QString plain;
+    ASSERT_NO_FATAL_FAILURE(plain = save("plain"));
+    const QString listed = entries(plain);
+    ASSERT_TRUE(listed.contains(".raw ")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(".z ")) << "no map is compressed on its own by default";
+    const qint64 plainSize = QFileInfo(plain).size();
+
+    struct TCase {
+        const char* Name;
+        TSettingId Id;
+        double Value;
+        std::function<void(const QString&)> Check;
+    };
+    const TCase cases[] = {
+        {"IndividualZip", TSettingId::sCheckBox_FileIO_Ind_Zip, 1,
+         [&](const QString& f) {
+             const QString e = entries(f);
+             EXPECT_TRUE(e.contains(".z ")) << e.toStdString();
+         }},
+        {"PackingStored", TSettingId::sCheckBox_FileIO_Pack_Zip, 0,
+         [&](const QString& f) {
+             EXPECT_FALSE(entries(f).isEmpty()) << "still a container";
+             EXPECT_GT(QFileInfo(f).size(), plainSize * 3 / 2) << "its entries are stored, not deflated";
+         }},
+        {"ExchangeFormat", TSettingId::sCheckBox_ExchangeFormat, 1,
+         [&](const QString& f) {
+             const QString z = zipListing(f);
+             EXPECT_TRUE(z.contains("Ly0PaintMap.bmp")) << z.toStdString();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m.SetValue(c.Id, c.Value);
+        QString file;
+        ASSERT_NO_FATAL_FAILURE(file = save(QString::fromLatin1(c.Name)));
+        m.SetValue(c.Id, SettingInfo(c.Id).Default);
+        c.Check(file);
+    }
+}
+
 // The settings window's settings that the program reads each time it needs them, and that a
 // painter's ordinary work does not read, each group with the work that does (or why none does).
 const std::set<std::string_view> ReadElsewhere{
     // No reader yet (params/SettingsWaiting.rows).
-    "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_ExchangeFormat", "CheckBox_Flip_PingPong",
+    "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_Flip_PingPong",
     "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
-    "CheckBox_SoftenAggreAfterStroke", "CheckBox_Stripe_Footprint_Center", "CheckBox_Tuft_Mesh", "ComboBox_Cadencer",
-    "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge", "FrameSlider_Stripe_Pos_Lerp",
-    "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh", "scGPSwitch_DisplayChecker",
+    "CheckBox_Tuft_Mesh", "ComboBox_Cadencer", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
+    // The checker switch: its change selects the artwork's alpha mode.
+    "scGPSwitch_DisplayChecker",
+    // The layer merge's multiplier for the lower layer's settled paint.
+    "FrBarSpinEdit_FB_reduce_multiplier_LayerMerge",
     // The brush pen's automatic pressure range: shown and kept only.
     "FrBarSpinEdit_BrushPen_AutoPressure_min", "FrBarSpinEdit_BrushPen_AutoPressure_max",
     // The display's aids and debugging views, read while they show: the checkerboard, the

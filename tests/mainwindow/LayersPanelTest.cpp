@@ -412,6 +412,81 @@ TEST_P(LayersMergeSettle, TheMenuSwitchDecidesWhetherTheMergedLayerIsWet)
 INSTANTIATE_TEST_SUITE_P(Switch, LayersMergeSettle, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Settle" : "AsIs"); });
 
+// The merge settles with the settle values the settling pass reads: the top layer's settled
+// paint glazes over the lower layer's by the merge multipliers, and the lower paint is kept
+// whole where the thresholds preserve it. Two overlapping washes, merged with the Merge button
+// once with every value at its default and once per row, compared where they overlap and where
+// the lower one lies alone.
+TEST_F(LayersPanel, TheMergeGlazesWithTheSettleValues)
+{
+    using enum TSettingId;
+    SetLayerCount(2);
+    const TDim2D d = PaintDim();
+    // Layer 1: a half-transparent red wash over the left half; layer 0: a thin blue one over the middle.
+    const std::pair<int, QRgb> washes[] = {{1, qRgba(200, 40, 40, 160)}, {0, qRgba(40, 60, 200, 100)}};
+    for (const auto& [layer, colour] : washes) {
+        QImage picture(d.Width, d.Height, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        const int from = layer == 1 ? 0 : d.Width / 4, to = layer == 1 ? d.Width / 2 : 3 * d.Width / 4;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = from; x < to; ++x) picture.setPixel(x, y, colour);
+        const QString path = Dir.filePath(QStringLiteral("wash%1.png").arg(layer));
+        ASSERT_TRUE(picture.save(path));
+        ClickRow(layer);
+        ASSERT_EQ(L().ActiveLayerIndex(), layer);
+        Answers = {"Settled Paint"};
+        Form->ImportImageFileWithOptions(path.toStdString());
+    }
+    ClickRow(0);
+    ASSERT_EQ(L().ActiveLayerIndex(), 0);
+    ASSERT_TRUE(S().Settings().Checked(sSettlePaintOnMerge));
+    Panel()->SetDontWarnLayerMerge(true);
+    const double overlap = 0.375, lowerAlone = 0.125;
+    // The merged picture, then the merge undone; the canvas kept as `shot` when named.
+    const auto merged = [&](TBitmap32& picture, const char* shot) {
+        const int steps = S().Undo().UndoCount();
+        ButtonNamed("Button_Layer_Merge")->click();
+        ASSERT_EQ(S().Undo().UndoCount(), steps + 1) << "merged";
+        picture = Render();
+        if (shot) Grab().save(QString::fromStdString(test::ScreenshotPath(shot) + ".png"));
+        ASSERT_TRUE(Form->DoUserUndo());
+        ClickRow(0);
+    };
+    const auto distance = [](TColor32 a, TColor32 b) {
+        return std::abs(Channel(a, 16) - Channel(b, 16)) + std::abs(Channel(a, 8) - Channel(b, 8)) +
+               std::abs(Channel(a, 0) - Channel(b, 0));
+    };
+    TBitmap32 reference;
+    ASSERT_NO_FATAL_FAILURE(merged(reference, "merge-default"));
+    ASSERT_GT(distance(At(reference, overlap), At(reference, lowerAlone)), 40) << "the washes overlap";
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<TSettingId, double>> Values;
+        bool Changes;      // the overlap differs from the default merge's
+        const char* Shot;  // the canvas kept under this name
+    };
+    const TCase cases[] = {
+        {"no preservation, merge multiplier 0.2", {{sCheckBox_SP_AlphaFix, 0}, {sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge, 0.2}}, true,
+         "merge-unpreserved"},
+        {"thin top paint preserved, merge multiplier 0.2", {{sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge, 0.2}}, false, nullptr},
+        {"top paint not thin, merge multiplier 0.2",
+         {{sFrBarSpinEdit_SP_SettleThre1, 0.1}, {sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge, 0.2}}, true, nullptr},
+        {"top multiplier 0.3", {{sFrBarSpinEdit_FB_reduce_multiplier_top, 0.3}}, true, nullptr},
+        {"default values", {}, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& [id, v] : c.Values) S().Settings().SetValue(id, v);
+        TBitmap32 picture;
+        ASSERT_NO_FATAL_FAILURE(merged(picture, c.Shot));
+        for (const auto& [id, v] : c.Values) S().Settings().SetValue(id, SettingInfo(id).Default);
+        const int changed = distance(At(picture, overlap), At(reference, overlap));
+        if (c.Changes) EXPECT_GT(changed, 12);
+        else EXPECT_LE(changed, 3);
+        EXPECT_LE(distance(At(picture, lowerAlone), At(reference, lowerAlone)), 3) << "the lower wash alone is as it was";
+    }
+}
+
 TEST_F(LayersPanel, ShowHintBringsTheQuestionBack)
 {
     SetLayerCount(4);

@@ -11,10 +11,12 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "engine/support/AlphaModeMan.h"
+#include "engine/support/ImageImporter.h"
 #include "engine/support/PaintSettler.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/MainWindowRules.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/display/PaintDisplay.h"
@@ -1203,8 +1205,10 @@ TEST_F(SettingsWindow, TheDotCursorFollowsThePointerOverTheCanvas)
 }
 
 // Settings the window pushes to their objects: the settler's regional mode, the lifter's
-// interval under a rewetting brush and the dot cursor's size, each changed through its control as
-// the painter changes it.
+// interval under a rewetting brush, the dot cursor's size, the brush's tuning (dab, root lock,
+// dab load strength, cross-chain fix), its very-easy wetness, the importer's
+// mode and the artwork's alpha and paper-texture modes, each changed through its control as the
+// painter changes it.
 TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
 {
     ShowWindow();
@@ -1219,6 +1223,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         std::function<double(double)> Expected;  // of the model's value
     };
     TPaintingSession& s = *Form->Session();
+    const auto same = [](double v) { return v; };
     const TCase cases[] = {
         {"CheckBox_Settle_Auto_Regional", mtDebug, "scExPanel_PaintSettling",
          [&] { return s.Support().PaintSettler().AutoRegional ? 1.0 : 0.0; }, [](double v) { return v; }},
@@ -1227,6 +1232,25 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
          [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); }},
         {"FrameSlider_Cursor_Size", mtAppMenu, "scExPanel_System", [&] { return double(Form->HUD().DotCursorPixels()); },
          [&](double v) { return double(DotCursorPixels(float(v), ppi)); }},
+        {"CheckBox_DabEnabled", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced", [&] { return s.Head().DabEnabled() ? 1.0 : 0.0; },
+         same},
+        {"FrBarSpinEdit_DabLoadStrength", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced",
+         [&] { return double(s.Head().BrushLoading->DabLoadStrength); }, same},
+        {"CheckBox_RootTurn_Lock", mtDebug, "scExPanel_Debug_Brush_Sim", [&] { return s.Head().AutoRootTurnLock() ? 1.0 : 0.0; },
+         same},
+        {"CheckBox_Fix_Cross_Chain", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return s.Head().Tufts->MainTuft().Surface.LinkMesh.Settings().FixCrossChain ? 1.0 : 0.0; }, same},
+        {"FrameSlider_VeryEasyWetness", mtAppMenu, "scExPanel_UI_Adv",
+         [&] { return double(s.Head().VeryEasyWetness.VeryEasyWetness); }, same},
+        {"CheckBox_Paste_Replace", mtDebug, "scExPanel_Debug__Paint_Sim_Advanced",
+         [&] { return s.Support().ImageImporter().ImportMode == TImportMode::imReplace ? 1.0 : 0.0; }, same},
+        {"ComboBox_AlphaMode", mtAppMenu, "scExPanel_Rendering_Adv", [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); },
+         same},
+        {"ComboBox_PaperTexMode", mtAppMenu, "scExPanel_Rendering_Adv",
+         [&] { return double(s.Paper().ArtworkInfo.PaperTexMode()); }, same},
+        // The checker switch selects the transparent alpha mode, or no alpha.
+        {"scGPSwitch_DisplayChecker", mtAppMenu, "scExPanel_Rendering_Adv",
+         [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); }, same},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Control);
@@ -1237,7 +1261,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         const TSettingId id = *FindSetting("FormSettings", c.Control);
         const double before = Model().Value(id);
         EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
-        for (bool up : {false, true}) {
+        // Down and up again; up first from the bottom of the range.
+        const bool upFirst = before <= SettingInfo(id).Min;
+        for (bool up : {upFirst, !upFirst}) {
             const double was = Model().Value(id);
             ASSERT_TRUE(Nudge(control, up));
             ASSERT_NE(Model().Value(id), was);
@@ -2041,6 +2067,41 @@ TEST_F(SettingsWindow, TheHundredMillisecondTickShowsTheBrushsEnergies)
     EXPECT_TRUE(WaitUntil(shown, 20000)) << "friction bar " << friction->toolTip().toStdString() << ", the brush's "
                                          << EnergyBarOf(e.FrictEn, e.TotalEnergy).Hint.toStdString();
     EXPECT_FALSE(friction->toolTip().isEmpty()) << "the bar was never given a hint";
+}
+
+// "Sngle Frme Step" holds the simulation still; each Space on the canvas lets it take one step,
+// and clearing the box lets it run again. Frames are stepped here, one by one.
+TEST_F(SettingsWindow, SingleFrameSteppingStepsOncePerSpace)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug_Performance")->SetRollUpState(false);
+    QWidget* box = Settings->findChild<QWidget*>("CheckBox_singleFrameProgress");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Nudge(box, true));
+    ASSERT_TRUE(Model().Checked(TSettingId::sCheckBox_singleFrameProgress));
+    const TSimStepper& stepper = Form->Session()->Sim().Stepper();
+    Form->PushPauseGPU();
+    const TFinally resume{[&] { Form->PopPauseGPU(); }};
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) Form->AdvanceSimAndVisual();
+    };
+    const int steps = stepper.StepCount;
+    frames(5);
+    EXPECT_EQ(stepper.StepCount, steps) << "no step without Space";
+    Form->Canvas()->setFocus();
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(Form->Canvas(), Qt::Key_Space);
+        frames(4);
+        EXPECT_EQ(stepper.StepCount, steps + press) << "one step per Space";
+    }
+    ASSERT_TRUE(Nudge(box, false));
+    frames(3);
+    EXPECT_EQ(stepper.StepCount, steps + 5) << "running again";
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
 }
 
 } // namespace

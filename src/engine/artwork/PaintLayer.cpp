@@ -1,5 +1,7 @@
 #include "engine/artwork/PaintLayer.h"
 
+#include "engine/gpu/UniformGroups.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -149,8 +151,8 @@ void DescribeCopy(TGLMaterialLibrary& lib, std::string_view name, const TGLTextu
 } // namespace
 
 TLayerPasses::TLayerPasses(const TActiveLayerMLPPSet& maps, TShaderSet& shaders, TTextureOp& textureOp,
-                           const TCurrentArtworkFile& artworkFile)
-    : FMaps(maps), FOp(textureOp), FArtworkFile(artworkFile), FShSave(LoadLayerProgram(shaders, "ShLayerSave")),
+                           const TCurrentArtworkFile& artworkFile, const TSettingsModel& settings)
+    : FMaps(maps), FOp(textureOp), FArtworkFile(artworkFile), FSettings(settings), FShSave(LoadLayerProgram(shaders, "ShLayerSave")),
       FShSaveDM(LoadLayerProgram(shaders, "ShLayerSaveDM")), FShLoad(LoadLayerProgram(shaders, "ShLayerLoad")),
       FShLoadDM(LoadLayerProgram(shaders, "ShLayerLoadDM")), FShMerge(LoadLayerProgram(shaders, "ShLayerMerge")),
       FShMergeDM(LoadLayerProgram(shaders, "ShLayerMergeDM"))
@@ -318,8 +320,11 @@ void TLayerPasses::MergeActiveInto(TCustomPaintLayer& lower)
         sh.SetSampler("tDa", dry.Read(DryAttribMap));
         sh.SetSampler("tDm2", lower.BufferTex(LyDryMaskMap));
         sh.SetSampler("tDp2", lower.BufferTex(LyDryPaintMap));
+        sh.SetSampler("tMk", FMaps.WetMask->Read(MaskMap));  // the wet state before the merge
         sh.SetUniform("uAm", AlphaModeValue);
         sh.SetUniform("uPk", FArtworkFile.PacksDryMask() ? 1 : 0);
+        sh.SetUniform("uMergeRemap", MergeRemapVector(FSettings));
+        sh.SetUniform("uSettleThres", SettleThresholdVector(FSettings));
     });
     FOp.CopyTexture(lower.BufferTex(LyDryMaskMap), dry.Write(DryMaskMap));
     FOp.CopyTexture(lower.BufferTex(LyDryPaintMap), dry.Write(DryPaintMap));

@@ -22,6 +22,7 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/gpu/ShaderCatalogue.h"
 #include "foundation/Colors.h"
+#include "params/SettingsModel.h"
 
 #include <glm/vec4.hpp>
 
@@ -229,11 +230,12 @@ public:
 // The layer passes on the GPU. Every pass writes targets of one grid only: a pass whose targets
 // differ in size would be drawn over the smallest of them alone, so the paint-map and water
 // outputs of saving, loading and merging are separate passes. Every call needs the context
-// current; the programs are loaded from the shader set at construction.
+// current; the programs are loaded from the shader set at construction. A merge reads the
+// settled-paint glaze and preservation values from the settings on each use, as settling does.
 class TLayerPasses : public ILayerContentOps {
 public:
     TLayerPasses(const TActiveLayerMLPPSet& maps, TShaderSet& shaders, TTextureOp& textureOp,
-                 const TCurrentArtworkFile& artworkFile);
+                 const TCurrentArtworkFile& artworkFile, const TSettingsModel& settings);
 
     TLayerClearColors ClearColors;
     // The artwork's alpha mode as the programs take it: 0 alpha from RGB (white is empty paper),
@@ -269,6 +271,7 @@ private:
     TActiveLayerMLPPSet FMaps;
     TTextureOp& FOp;
     const TCurrentArtworkFile& FArtworkFile;
+    const TSettingsModel& FSettings;
     TGLSLShader& FShSave;
     TGLSLShader& FShSaveDM;
     TGLSLShader& FShLoad;

@@ -181,6 +181,12 @@ glm::vec4 SettleThresholdVector(const TSettingsModel& m)
             float(m.Value(sFrBarSpinEdit_SP_SettleThre2) / 10.0)};
 }
 
+glm::vec4 MergeRemapVector(const TSettingsModel& m)
+{
+    return {m.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge), m.ValueF(sFrBarSpinEdit_FB_reduce_multiplier_top),
+            m.ValueF(sFrBarSpinEdit_SP_Patch_Remap0), m.ValueF(sFrBarSpinEdit_SP_Patch_Remap1)};
+}
+
 glm::vec4 SettleWetnessVector(const TSettingsModel& m, float settleDegree, float flag)
 {
     return {settleDegree, m.ValueF(sFrBarSpinEdit_SP_WetThres), m.ValueF(sFrBarSpinEdit_SP_WetRange), flag};

@@ -114,6 +114,9 @@ void ApplyStreakGroup(TGLSLShader& sh, const TStreakGroup& g, bool stopEarly);
 
 // Settle threshold (2 x preserve + thin only, three thresholds, the last / 10).
 glm::vec4 SettleThresholdVector(const TSettingsModel& m);
+// Merge remap (the lower layer's and the top layer's settled-paint multipliers where the two
+// overlap, the patch smooth-step edges).
+glm::vec4 MergeRemapVector(const TSettingsModel& m);
 // Settle wetness (settle degree, wet threshold, wet range, flag).
 glm::vec4 SettleWetnessVector(const TSettingsModel& m, float settleDegree, float flag);
 

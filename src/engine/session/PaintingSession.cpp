@@ -96,6 +96,11 @@ struct TPaintingSession::TImpl {
             info.SetPaperDryTouchRemap(on ? 1.0f : 0.0f);
             break;
         case sSwitch_BoundaryPigment: Model.SetChecked(sCheckBox_PatchEdgeColor, on); break;
+        // How the artwork shows its paper: opaque or transparent, paper texture everywhere, on
+        // the marks only or nowhere. The checker switch is the transparent mode's shortcut.
+        case sComboBox_AlphaMode: info.SetAlphaMode(TAlphaMode(std::clamp(int(value), 0, 3))); break;
+        case sComboBox_PaperTexMode: info.SetPaperTexMode(TPaperTexMode(std::clamp(int(value), 0, 2))); break;
+        case sscGPSwitch_DisplayChecker: Model.SetItemIndex(sComboBox_AlphaMode, on ? 1 : 0); break;
         default: return false;
         }
         return true;
@@ -104,10 +109,12 @@ struct TPaintingSession::TImpl {
         sFrameImageSlider_Paper_Texture,   sFrameImageSlider_Granulation, sFrameImageSlider_GranulationBias,
         sFrameSlider_HighLight_Alpha,      sFrameSlider_Paper_Texture_Scale, sCheckBox_Paper_Wrap_Around,
         sSwitch_DrySampleRemap,            sSwitch_BoundaryPigment,
+        sComboBox_AlphaMode,               sComboBox_PaperTexMode,
     };
     void LinkPaperRows()
     {
         for (TSettingId id : PaperRows) ApplyPaperRow(id, Model.Value(id));
+        Sim.Stepper().SetSingleFrameProgress(Model.Checked(sCheckBox_singleFrameProgress));
         Paper.Absorbance = Model.ValueF(sFrameImageSlider_Absorbance);
         PaperRowsToken = Model.Subscribe(
             [this](TSettingId id, double value) {
@@ -115,6 +122,10 @@ struct TPaintingSession::TImpl {
                 if (id == sFrameImageSlider_Absorbance) Paper.Absorbance = float(value);
                 // The very-easy wetness's ink consumption (the colour panel's "Consume").
                 if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
+                // The settings window's brush tuning and very-easy wetness reach the brush at once.
+                if (Head && TBrushHead::IsTuningSetting(id)) Head->ApplyTuningSettings(Model);
+                if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
+                if (id == sCheckBox_singleFrameProgress) Sim.Stepper().SetSingleFrameProgress(value != 0.0);
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
                     Engine.Host().MarkAllCachesDirtyByContent();
                 if (IsStreakRow(id)) UpdateStreakFactors();
@@ -158,6 +169,8 @@ struct TPaintingSession::TImpl {
         Model.SetValue(sFrameImageSlider_GranulationBias, info.GranulationParam.TexBias);
         Model.SetChecked(sSwitch_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
         Model.SetChecked(sCheckBox_DrySampleRemap, info.PaperDryTouchRemap > 0.0f);
+        Model.SetItemIndex(sComboBox_AlphaMode, int(info.AlphaMode()));
+        Model.SetItemIndex(sComboBox_PaperTexMode, int(info.PaperTexMode()));
         PaperRowsFollowArtwork = false;
     }
     bool PaperRowsFollowArtwork = false;
@@ -212,7 +225,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
 
     F->Passes = std::make_unique<TLayerPasses>(
         TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(), &sim.DryPaintSet(), &sim.FlowMaskSet()},
-        sim.Shaders(), sim.TextureOp(), F->ArtworkFile);
+        sim.Shaders(), sim.TextureOp(), F->ArtworkFile, sim.Settings());
     F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
@@ -372,9 +385,13 @@ void TPaintingSession::Step()
     const TVector3f base = F->BasePos();
     head.SetPressure(F->Pose.Pressure);
     // A frame after a jump moves the brush without updating it: its meshes stay where it was,
-    // and this frame's deposit draws none of them.
+    // and this frame's deposit draws none of them. The tip stripe follows the tip (or the
+    // footprint's centre) as the settings window sets it.
     const bool updated = F->PoseDeforms;
-    if (updated) head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false);
+    if (updated)
+        head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false,
+                    F->Model.ValueF(TSettingId::sFrameSlider_Stripe_Pos_Lerp),
+                    F->Model.Checked(TSettingId::sCheckBox_Stripe_Footprint_Center));
     head.SetMotionStepSpan(1.0f);  // a span set for this step only
     F->PoseDeforms = true;
     F->TickDrops(frame);
@@ -387,7 +404,8 @@ void TPaintingSession::Step()
     // content is dragged the paper moves it from the copies it took at the drag's start, which a
     // pass would overwrite: the simulation waits for the drop.
     try {
-        if (!F->Paper.IsTranslating()) stepper.Step(FrameSec, false);
+        // In single-frame stepping a step runs only when one was asked for (StepOnce).
+        if (!F->Paper.IsTranslating() && stepper.RunNextFrame) stepper.Step(FrameSec, false);
     } catch (const EQuilloraError& e) {
         if (!stepper.OnGPUException) throw;
         stepper.OnGPUException(e.what());
@@ -405,6 +423,7 @@ bool TPaintingSession::Quiet()
     if (head.IsInSprayerMode() || head.IsInDripperMode()) return false;
     if (head.Sprayer.PFXMan().Count() > 0 || head.Dripper.PFXMan().Count() > 0) return false;
     if (F->Support->FixLastDabRequest() || Dryer().DryingInProgress() || Dryer().IsApplyingMoistureDelta()) return false;
+    if (F->Support->AggreSofteningPending()) return false;
     // The settle countdown counts steps.
     if (!F->Support->AutoSettler().CanGoIdle()) return false;
     const TSimStepper& stepper = F->Sim.Stepper();
@@ -633,6 +652,7 @@ void TPaintingSession::MakeBrush()
     F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
     TBrushHead& head = *F->Head;
     head.ApplySettings(F->Model);
+    head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
     head.SetStrokeHost(F->StrokeHost.get());
     head.BrushLoading->SetInitialized(true);
     // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:

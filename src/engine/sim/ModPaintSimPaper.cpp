@@ -76,6 +76,7 @@ void TModPaintSim::ClearSupPaintMapLeavingWetBits()
 void TModPaintSim::SmoothenAggreMap(int passCount)
 {
     TTextureOp& op = TextureOp();
+    op.ClearScissor();  // the whole map: a box left by a stroke pass must not cut it
     const int aggre = FLBMSet->IndexOf("AggreMap");
     for (int i = 0; i < passCount; ++i) {
         op.ProcessTexture(FLBMSet->Write(aggre), Shader("ShOpSoften"), false);

@@ -140,6 +140,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     stepper.OnFinishStep = [this] { StepFinished(); };
     FRecovery = std::make_unique<TGPURecovery>(*this);
     FImporter = std::make_unique<TImageImporter>(*this);
+    ApplyImportMode();
     FFlowMask = std::make_unique<TFlowMaskGenerator>(sim);
     FFlowMask->Init();
     FFlowMask->ReadSettings(sim.Settings());
@@ -179,10 +180,17 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
         if (id == sCheckBox_Settle_Auto_Regional) FSettler->AutoRegional = FSim.Settings().Checked(id);
         if (id == sComboBox_InteractiveLift) FLifter->SetLiftInterval(FSim.Settings().ItemIndex(id));
+        if (id == sCheckBox_Paste_Replace) ApplyImportMode();
         ApplyEffectSetting(id);
     });
     for (const TSettingInfo& row : SettingsTable)
         if (row.Form == "FrSFX") ApplyEffectSetting(row.Id);
+}
+
+// A pasted or imported picture replaces the settled paint under it, or lies over it.
+void TSimSupport::ApplyImportMode()
+{
+    FImporter->ImportMode = FSim.Settings().Checked(sCheckBox_Paste_Replace) ? TImportMode::imReplace : TImportMode::imOver;
 }
 
 // ---- map maintenance ----
@@ -444,9 +452,21 @@ bool TSimSupport::SetUserTilt(float nx, float ny)
     return true;
 }
 
+bool TSimSupport::AggreSofteningPending() const
+{
+    return FSoftenAggrePending > 0 && FSim.Settings().Checked(sCheckBox_SoftenAggreAfterStroke);
+}
+
 void TSimSupport::FrameProgress(double deltaTimeSec)
 {
     FUndo->ProgressTimers(deltaTimeSec);
+    // Counted from the stroke's end, not the program's frames, so a replay softens on the same
+    // frames as the painting it replays.
+    if (!FSim.Brush.Stroking && FSoftenAggrePending > 0 && ++FFramesSinceStrokeUp % SoftenAggreFrameInterval == 0 &&
+        FSim.Settings().Checked(sCheckBox_SoftenAggreAfterStroke)) {
+        FSim.SmoothenAggreMap(1);
+        --FSoftenAggrePending;
+    }
     if (!std::exchange(FPendingSettle.Pending, false)) return;
     // A stroke or an open undo step since the countdown ended: no settle under it.
     if (FSim.Brush.Stroking || FUndo->StrokeInProgress()) return;
@@ -494,6 +514,8 @@ void TSimSupport::DoStrokeUp()
     if (FSim.FullMode() && stepper.BlurKernel.Mode == 1)
         stepper.BlurWetPaint(FSim.Settings().IntValue(sSpinEdit_Blur_Pass_Count), false, false);
     FFixLastDabRequest = true;
+    FSoftenAggrePending = SoftenAggrePassesAfterStroke;
+    FFramesSinceStrokeUp = 0;
     if (FSim.Brush.Stroking) stepper.BlurKernel.RemainingPasses = stepper.BlurKernel.PassCount;
     if (FSim.Brush.PigmentAdjusterMode) {
         FSim.TextureOp().CopyTexture(FSim.DryPaintMapFloat(), FSim.DryPaintSet().Write("DryPaintMap"));

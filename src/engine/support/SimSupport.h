@@ -134,6 +134,11 @@ public:
     // run it yet; edits, undo and redo call it before they change anything.
     void CompleteStrokeTail();
     bool FixLastDabRequest() const { return FFixLastDabRequest; }
+    // After a stroke the flow aggregate is softened in a few passes, one every few frames once
+    // the brush is up, while the settings window's "After stroke" box is ticked.
+    static constexpr int SoftenAggrePassesAfterStroke = 8;
+    static constexpr int SoftenAggreFrameInterval = 5;
+    bool AggreSofteningPending() const;
 
     // The brush head's stroke begin and end. Begin saves the stroke's undo step:
     //   UndoManager().SaveToUndo(true, NewUndoOperation(action, {}, wholeDryMask, quarter, 0), false);
@@ -235,6 +240,8 @@ public:
     // level list ("Auto" lets the main window choose by the graphics tier), sub-copy, and
     // saving a stroke's step at pen up.
     void ApplyUndoSetting(TSettingId id);
+    // The settings window's "Paste SP Replace" box reaches the image importer's mode.
+    void ApplyImportMode();
     // A row of the effects panel reaches the effects manager and the flow it steers.
     void ApplyEffectSetting(TSettingId id);
     // The effect's control map (which 0) or source colour map (1) from a picture, with the GL
@@ -289,6 +296,8 @@ private:
     std::function<void(int)> FPreviousExtrasStep;
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;
+    int FSoftenAggrePending = 0;  // passes still to run after the last stroke
+    int FFramesSinceStrokeUp = 0;
     bool FRecoveringWetMask = false;
     bool FBoundUserCropExpand = false;
     TAutoSettler FAutoSettler;

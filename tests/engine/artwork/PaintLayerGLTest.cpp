@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -41,6 +42,7 @@ public:
     TGLMaterialLibrary MLPaintMap{"MLPaintMap"}, MLLBM{"MLLBM"}, MLWetMask{"MLWetMask"}, MLDryPaint{"MLDryPaint"};
     std::unique_ptr<TGLMatLibPingPong> PaintMap, LBM, WetMask, DryPaint;
     TCurrentArtworkFile File;
+    TSettingsModel Settings;
     std::unique_ptr<TLayerPasses> Passes;
 
     TLayerMaps(TShaderSet& shaders, TTextureOp& op, int lbmRatio, int dryRatio, int fileVersion)
@@ -60,7 +62,7 @@ public:
         DryPaint->SetSizeAndFormat(DW, DH, TGLTextureFormat::tfRGBA);
         File.FileVersion = fileVersion;
         Passes = std::make_unique<TLayerPasses>(TActiveLayerMLPPSet{PaintMap.get(), LBM.get(), WetMask.get(), DryPaint.get(), nullptr},
-                                                shaders, op, File);
+                                                shaders, op, File, Settings);
         Passes->ClearColors.PaintMap = glm::vec4(0.0f);
     }
 
@@ -166,6 +168,9 @@ class PaintLayerMerge : public test::TTextureOpSuite {};
 TEST_F(PaintLayerMerge, CompositesOverEveryGrid)
 {
     TLayerMaps m(*Shaders, *Op, 2, 2, -1);
+    // Multipliers of 1: the settled paint lies over the lower one unchanged (the glaze has its own test).
+    m.Settings.SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge, 1.0);
+    m.Settings.SetValue(TSettingId::sFrBarSpinEdit_FB_reduce_multiplier_top, 1.0);
     TLayerList list;
     TCustomPaintLayer& lower = list.Add(TLayerActivity::ltInactive);
     m.Passes->MakeCopies(lower);
@@ -203,6 +208,60 @@ TEST_F(PaintLayerMerge, CompositesOverEveryGrid)
             for (int k = 0; k < 4; ++k) EXPECT_NEAR(TexelAt(dry, m.DW, x, y)[k], want[k], PaintStep) << x << "," << y;
         }
 }
+
+// Settled paint merged over a settled patch of the lower layer glazes as settling does: the
+// merge remap's multipliers by how fully the texel is a patch, the lower paint kept whole where
+// the settle thresholds preserve it. Each row sets the settings the merge reads on its use.
+struct TMergeGlazeCase {
+    const char* Name;
+    std::vector<std::pair<TSettingId, double>> Settings;
+    float PaperWet;    // the active wet state
+    float Low, Top;    // the multipliers the settled paint keeps
+};
+std::ostream& operator<<(std::ostream& os, const TMergeGlazeCase& c) { return os << c.Name; }
+
+class PaintLayerMergeGlaze : public test::TTextureOpSuiteWithParam<TMergeGlazeCase> {};
+
+TEST_P(PaintLayerMergeGlaze, MultipliersAndPreservationFollowTheSettings)
+{
+    const TMergeGlazeCase& c = GetParam();
+    TLayerMaps m(*Shaders, *Op, 1, 2, -1);
+    for (const auto& [id, v] : c.Settings) m.Settings.SetValue(id, v);
+    TLayerList list;
+    TCustomPaintLayer& lower = list.Add(TLayerActivity::ltInactive);
+    m.Passes->MakeCopies(lower);
+    m.Paint(1);  // every active map holds something; the paint and the wet state follow
+    const glm::vec4 low = test::Quantize({0.1f, 0.2f, 0.1f, 0.4f}, TGLTextureFormat::tfRGBA);  // premultiplied
+    const glm::vec4 top = test::Quantize({0.2f, 0.1f, 0.0f, 0.3f}, TGLTextureFormat::tfRGBA);
+    test::FillExact(lower.BufferTex(LyDryPaintMap), [&](int, int) { return low; });
+    test::FillExact(m.DryPaint->Read(DryPaintMap), [&](int x, int) { return x % 3 ? top : glm::vec4(0.0f); });
+    test::FillTexture(m.WetMask->Read(MaskMap), [&](int, int) { return glm::vec4(c.PaperWet, 0.0f, 0.0f, 0.0f); });
+    m.Passes->MergeActiveInto(lower);
+
+    const auto dry = ReadFloats(lower.BufferTex(LyDryPaintMap));
+    for (int y = 0; y < m.DH; ++y)
+        for (int x = 0; x < m.DW; ++x) {
+            // Where the top layer has no settled paint the lower paint stays as it was.
+            const glm::vec4 t = x % 3 ? top * c.Top : glm::vec4(0.0f);
+            const glm::vec4 want = t + (1.0f - t.w) * (x % 3 ? low * c.Low : low);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(TexelAt(dry, m.DW, x, y)[k], want[k], PaintStep) << x << "," << y;
+        }
+}
+
+using enum TSettingId;
+const TMergeGlazeCase MergeGlazeCases[] = {
+    {"DryPaperPreservesTheLowerPaint", {}, 0.0f, 1.0f, 0.93f},
+    {"NoPreservation", {{sCheckBox_SP_AlphaFix, 0}}, 0.0f, 0.93f, 0.93f},
+    {"MergeMultiplier", {{sCheckBox_SP_AlphaFix, 0}, {sFrBarSpinEdit_FB_reduce_multiplier_LayerMerge, 0.5}}, 0.0f, 0.5f, 0.93f},
+    {"TopMultiplier", {{sFrBarSpinEdit_FB_reduce_multiplier_top, 0.6}}, 0.0f, 1.0f, 0.6f},
+    {"WetterThanTheDryThreshold", {}, 0.5f, 0.93f, 0.93f},
+    {"RaisedDryThreshold", {{sFrBarSpinEdit_SP_SettleThre0, 0.6}}, 0.5f, 1.0f, 0.93f},
+    {"TopPaintNotThin", {{sFrBarSpinEdit_SP_SettleThre1, 0.2}}, 0.0f, 0.93f, 0.93f},
+    {"ThinOnlyOff", {{sFrBarSpinEdit_SP_SettleThre1, 0.2}, {sCheckBox_SP_AlphaFix_thinOnly, 0}}, 0.0f, 1.0f, 0.93f},
+    {"LowerPaintBelowThePatchEdges", {{sFrBarSpinEdit_SP_Patch_Remap0, 0.8}, {sFrBarSpinEdit_SP_Patch_Remap1, 0.9}}, 0.5f, 1.0f, 1.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PaintLayerMergeGlaze, ::testing::ValuesIn(MergeGlazeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The manager over the real passes: a classic swap with the active layer exchanges the paint.
 TEST_F(PaintLayerMerge, ClassicSwapExchangesRealContent)

@@ -133,6 +133,7 @@ protected:
     TGLMaterialLibrary MLPaintMap{"MLPaintMap"}, MLLBM{"MLLBM"}, MLWetMask{"MLWetMask"}, MLDryPaint{"MLDryPaint"};
     std::unique_ptr<TGLMatLibPingPong> PaintMap, LBM, WetMask, DryPaint;
     TCurrentArtworkFile File;
+    TSettingsModel Settings;
     std::unique_ptr<TLayerPasses> Passes;
     std::unique_ptr<TPaper> Paper;
 
@@ -152,7 +153,7 @@ protected:
         LBM->SetSizeAndFormat(PW, PH, tfRGBAFloat16);
         WetMask->SetSizeAndFormat(PW, PH, tfRGBAFloat16);
         DryPaint->SetSizeAndFormat(DW, DH, tfRGBA);
-        Passes = std::make_unique<TLayerPasses>(Maps(), *Shaders, *Op, File);
+        Passes = std::make_unique<TLayerPasses>(Maps(), *Shaders, *Op, File, Settings);
         Paper = std::make_unique<TPaper>();
         Paper->Init(*Passes);
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -207,6 +208,88 @@ TEST_F(SessionGL, AutoSettleCountsSteps)
     EXPECT_EQ(paintSettler.LastUsedSettleDegree(), 1.0f) << "settled at step 289";
     EXPECT_EQ(Session->Undo().UndoCount(), steps + 1);
     EXPECT_LE(Session->TotalWater(), TPaintingSession::DryWaterLimit);
+}
+
+// After a stroke the flow aggregate is softened, a pass every few frames, while the "After
+// stroke" box is ticked; the box is read on those frames. The same stroke and steps with the box
+// ticked and not leave different aggregates, and the ticked session is not quiet until the
+// passes have run.
+TEST_F(SessionGL, AggregateIsSoftenedAfterAStrokeWhileTheBoxIsTicked)
+{
+    const TSettingId box = TSettingId::sCheckBox_SoftenAggreAfterStroke;
+    const int frames = TSimSupport::SoftenAggrePassesAfterStroke * TSimSupport::SoftenAggreFrameInterval;
+    const auto run = [&](bool ticked) {
+        InitSim(96, 64);
+        Model->SetChecked(box, ticked);
+        Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+        Session->StrokeDown();
+        for (int f = 0; f < 20; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+            Session->Step();
+        }
+        Session->SetBrushPose({{1.0f, 0.5f, 0.0f}, 0, 0, 0, 0.0f}, true);
+        Session->StrokeUp();
+        // A rough aggregate: speeds alternating between texels, far apart beyond the threshold.
+        test::FillWith(Sim->LBMSet().Read("AggreMap"), [](int x, int y) { return glm::vec4(float((x + y) % 2), 0.0f, 0.0f, 0.0f); });
+        EXPECT_EQ(Session->Support().AggreSofteningPending(), ticked);
+        Model->StartReadLog();
+        for (int f = 0; f < frames; ++f) Session->Step();
+        const std::vector<TSettingId> read = Model->StopReadLog();
+        EXPECT_NE(std::find(read.begin(), read.end(), box), read.end()) << "the box is read after the stroke";
+        EXPECT_FALSE(Session->Support().AggreSofteningPending()) << "every pass has run";
+        return test::ReadFloats(Sim->LBMSet().Read("AggreMap"));
+    };
+    const std::vector<float> softened = run(true);
+    const std::vector<float> kept = run(false);
+    ASSERT_EQ(softened.size(), kept.size());
+    double change = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) change += std::abs(double(softened[i]) - double(kept[i]));
+    EXPECT_GT(change, 0.0) << "softening changed the aggregate";
+}
+
+// The tip stripe's place during a stroke follows the settings window's position lerp and
+// footprint-centre box, both read as the brush moves: a slow lerp leaves the stripe behind the
+// same stroke's at the defaults. (The centre takes over only on a footprint wider than a tenth
+// of a scene unit, which this small paper's brush does not reach: that row checks the read.)
+TEST_F(SessionGL, TipStripeFollowsThePositionLerpAndFootprintCentre)
+{
+    struct TCase {
+        const char* Name;
+        TSettingId Id;
+        double Value;
+        bool Moves;  // the stripe ends elsewhere than at the defaults
+    };
+    const TCase defaults{"defaults", TSettingId::sFrameSlider_Stripe_Pos_Lerp, 1.0, false};
+    const TCase cases[] = {
+        {"slow lerp", TSettingId::sFrameSlider_Stripe_Pos_Lerp, 0.1, true},
+        {"footprint centre", TSettingId::sCheckBox_Stripe_Footprint_Center, 1.0, false},
+    };
+    const auto strokeEnd = [&](const TCase& c) {
+        InitSim(96, 64);
+        Model->SetValue(c.Id, c.Value);
+        Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.9f}, true);
+        Session->StrokeDown();
+        Model->StartReadLog();
+        for (int f = 0; f < 12; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.15f * float(f), 0.0f, 0.1f * float(f)}, 0, 0, 0, 0.9f}, true);
+            Session->Step();
+        }
+        const std::vector<TSettingId> read = Model->StopReadLog();
+        EXPECT_NE(std::find(read.begin(), read.end(), c.Id), read.end()) << c.Name << " is read while the brush moves";
+        const TVector3f p = Session->Head().Tufts->MainTuft().Surface.CurrPos();
+        Session->StrokeUp();
+        return p;
+    };
+    const TVector3f reference = strokeEnd(defaults);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TVector3f p = strokeEnd(c);
+        if (c.Moves) {
+            EXPECT_GT(std::hypot(double(p.x - reference.x), double(p.z - reference.z)), 0.1) << "the stripe lags";
+        }
+    }
 }
 
 } // namespace
