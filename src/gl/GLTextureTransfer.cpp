@@ -30,7 +30,8 @@ void CheckError(const TGLTexture& texture, const char* what)
 }
 
 // One level from its parent: each texel the parent filtered linearly at the texel's centre
-// (clamped at the edges). Halving an even side averages texel pairs exactly.
+// (clamped at the edges). Halving even sides averages the pairs of each row, then the two rows,
+// each rounded half up, as the GL's linear filter of 8-bit texels does.
 void HalveRGBA8(const std::uint8_t* src, int w, int h, std::vector<std::uint8_t>& dst, int nw, int nh)
 {
     dst.resize(std::size_t(nw) * std::size_t(nh) * 4);
@@ -55,7 +56,7 @@ void HalveRGBA8(const std::uint8_t* src, int w, int h, std::vector<std::uint8_t>
             std::uint8_t* out = dst.data() + std::size_t(y) * std::size_t(nw) * 4;
             for (int x = 0; x < nw * 4; ++x) {
                 const int c = (x / 4) * 8 + x % 4;
-                out[x] = std::uint8_t((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) / 4);
+                out[x] = std::uint8_t((((a[c] + a[c + 4] + 1) >> 1) + ((b[c] + b[c + 4] + 1) >> 1) + 1) >> 1);
             }
         }
         return;
