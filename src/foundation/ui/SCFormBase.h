@@ -109,6 +109,7 @@ protected:
 
 private:
     void ApplyBorder();
+    void PaintBorder();
     void ApplyCaptionState(bool active);
 
     QWidget* FWindow;
