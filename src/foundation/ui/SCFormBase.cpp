@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
@@ -163,25 +162,9 @@ void TSCFormChrome::SetBorderColor(const QColor& value)
 
 void TSCFormChrome::ApplyBorder()
 {
-    // The border is painted (PaintBorder), not given by a style sheet: a style sheet on the
-    // panel would be handed down anew to every widget put into the window, its whole subtree
-    // each time, which made building the panels' windows several times dearer.
-    // The border takes its width inside the panel, and the layout keeps as much again.
-    FBorderPanel->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
-    if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
-    FBorderPanel->update();
-}
-
-void TSCFormChrome::PaintBorder()
-{
-    if (FFrameWidth <= 0) return;
     const QColor c = FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
-    QPainter p(FBorderPanel);
-    const int w = FBorderPanel->width(), h = FBorderPanel->height(), b = FFrameWidth;
-    p.fillRect(0, 0, w, b, c);
-    p.fillRect(0, h - b, w, b, c);
-    p.fillRect(0, b, b, h - 2 * b, c);
-    p.fillRect(w - b, b, b, h - 2 * b, c);
+    FBorderPanel->setStyleSheet(QStringLiteral("QFrame#BorderPanel { border: %1px solid %2; }").arg(FFrameWidth).arg(c.name()));
+    if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
 }
 
 void TSCFormChrome::SetInactiveCaptionToggle(bool value)
@@ -255,10 +238,6 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FBorderPanel && event->type() == QEvent::Resize) {
         FSizeBox->move(FBorderPanel->width() - FSizeBox->width() - FFrameWidth, FBorderPanel->height() - FSizeBox->height() - FFrameWidth);
-        return false;
-    }
-    if (watched == FBorderPanel && event->type() == QEvent::Paint) {
-        PaintBorder();
         return false;
     }
     if (watched == FBorderPanel && event->type() == QEvent::MouseButtonPress) {

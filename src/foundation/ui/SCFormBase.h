@@ -109,7 +109,6 @@ protected:
 
 private:
     void ApplyBorder();
-    void PaintBorder();
     void ApplyCaptionState(bool active);
 
     QWidget* FWindow;
