@@ -4,9 +4,14 @@
 #include "foundation/QuilloraError.h"
 
 extern "C" {
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
+#include <libavutil/version.h>
+
+#include <dlfcn.h>
 }
 
 #include <sys/resource.h>
@@ -15,6 +20,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace quillora {
@@ -39,10 +45,58 @@ constexpr std::uint64_t TrailerReserveBytes = 1 << 16;
 // Index bytes per frame: a 16-byte entry of the old index and an 8-byte one of the extended.
 constexpr std::uint64_t IndexBytesPerFrame = 24;
 
+// The FFmpeg functions the writer calls, found when the first video is written: loaded with
+// the program, FFmpeg's libraries and theirs (about a hundred) cost every start-up some tens
+// of milliseconds for a capture most runs never make.
+#define QUILLORA_LIBAV_FUNCTIONS(X)                                                                          \
+    X(Util, av_strerror) X(Util, av_freep) X(Util, av_free) X(Util, av_malloc) X(Util, av_dict_set)           \
+    X(Util, av_dict_count) X(Util, av_dict_free) X(Codec, av_packet_alloc) X(Codec, av_packet_free)          \
+    X(Codec, av_packet_unref) X(Codec, av_new_packet) X(Format, avformat_alloc_output_context2)               \
+    X(Format, avformat_free_context) X(Format, avformat_new_stream) X(Format, avformat_write_header)          \
+    X(Format, avio_alloc_context) X(Format, avio_context_free) X(Format, avio_flush) X(Format, avio_seek)     \
+    X(Format, av_write_frame) X(Format, av_write_trailer)
+
+struct TLibAV {
+#define QUILLORA_LIBAV_MEMBER(library, name) decltype(&::name) name = nullptr;
+    QUILLORA_LIBAV_FUNCTIONS(QUILLORA_LIBAV_MEMBER)
+#undef QUILLORA_LIBAV_MEMBER
+    std::string Error;  // why they are not there; empty when they are
+};
+
+// The libraries of the major versions the writer was built against; loaded once a process and
+// kept. Throws when they or a function are missing.
+const TLibAV& LibAV()
+{
+    static const TLibAV lib = [] {
+        TLibAV l;
+        auto open = [&l](const char* base, int major) -> void* {
+            const std::string name = std::string(base) + ".so." + std::to_string(major);
+            void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle && l.Error.empty()) {
+                const char* why = ::dlerror();
+                l.Error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
+            }
+            return handle;
+        };
+        void* Util = open("libavutil", LIBAVUTIL_VERSION_MAJOR);
+        void* Codec = open("libavcodec", LIBAVCODEC_VERSION_MAJOR);
+        void* Format = open("libavformat", LIBAVFORMAT_VERSION_MAJOR);
+        if (!l.Error.empty()) return l;
+#define QUILLORA_LIBAV_LOAD(library, name)                                                        \
+    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(library, #name));                         \
+    if (!l.name && l.Error.empty()) l.Error = std::string("FFmpeg has no function ") + #name;
+        QUILLORA_LIBAV_FUNCTIONS(QUILLORA_LIBAV_LOAD)
+#undef QUILLORA_LIBAV_LOAD
+        return l;
+    }();
+    if (!lib.Error.empty()) throw EQuilloraError("Cannot write AVI files: " + lib.Error);
+    return lib;
+}
+
 std::string AVErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    LibAV().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -69,12 +123,12 @@ struct TAVIFileWriter::TState {
 
     ~TState()
     {
-        if (Format) avformat_free_context(Format);
+        if (Format) LibAV().avformat_free_context(Format);
         if (IO) {
-            av_freep(&IO->buffer);
-            avio_context_free(&IO);
+            LibAV().av_freep(&IO->buffer);
+            LibAV().avio_context_free(&IO);
         }
-        av_packet_free(&Packet);
+        LibAV().av_packet_free(&Packet);
     }
 
     void Put(const std::uint8_t* data, std::size_t size)
@@ -162,18 +216,18 @@ void TAVIFileWriter::Open(const std::string& fileName, int width, int height, in
     } catch (const EQuilloraError& e) {
         throw EQuilloraError(failure + e.what() + ")");
     }
-    int rc = avformat_alloc_output_context2(&s->Format, nullptr, "avi", nullptr);
+    int rc = LibAV().avformat_alloc_output_context2(&s->Format, nullptr, "avi", nullptr);
     if (rc < 0 || !s->Format) throw EQuilloraError(failure + AVErrorText(rc) + ")");
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IOBufferBytes));
-    s->IO = buffer ? avio_alloc_context(buffer, IOBufferBytes, 1, s.get(), nullptr, &TState::WritePacket, &TState::Seek) : nullptr;
+    auto* buffer = static_cast<std::uint8_t*>(LibAV().av_malloc(IOBufferBytes));
+    s->IO = buffer ? LibAV().avio_alloc_context(buffer, IOBufferBytes, 1, s.get(), nullptr, &TState::WritePacket, &TState::Seek) : nullptr;
     if (!s->IO) {
-        av_free(buffer);
+        LibAV().av_free(buffer);
         throw EQuilloraError(failure + "out of memory)");
     }
     s->Format->pb = s->IO;
     // The same frames give the same bytes: no encoder or time stamp in the headers.
     s->Format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
-    AVStream* stream = avformat_new_stream(s->Format, nullptr);
+    AVStream* stream = LibAV().avformat_new_stream(s->Format, nullptr);
     if (!stream) throw EQuilloraError(failure + "out of memory)");
     stream->time_base = AVRational{1, fps};
     stream->avg_frame_rate = AVRational{fps, 1};
@@ -187,13 +241,13 @@ void TAVIFileWriter::Open(const std::string& fileName, int width, int height, in
     par->height = height;
     AVDictionary* options = nullptr;
     // Our rows come bottom-up, as uncompressed bitmaps store them: the height stays positive.
-    av_dict_set(&options, "flipped_raw_rgb", "1", 0);
-    rc = avformat_write_header(s->Format, &options);
-    const bool unknownOption = av_dict_count(options) > 0;
-    av_dict_free(&options);
+    LibAV().av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+    rc = LibAV().avformat_write_header(s->Format, &options);
+    const bool unknownOption = LibAV().av_dict_count(options) > 0;
+    LibAV().av_dict_free(&options);
     if (rc < 0) throw EQuilloraError(failure + s->Cause(rc) + ")");
     if (unknownOption) throw EQuilloraError(failure + "this FFmpeg cannot store bottom-up rows)");
-    s->Packet = av_packet_alloc();
+    s->Packet = LibAV().av_packet_alloc();
     if (!s->Packet) throw EQuilloraError(failure + "out of memory)");
     F = std::move(s);
     FFileName = fileName;
@@ -210,7 +264,7 @@ void TAVIFileWriter::AddFrame(std::span<const std::uint8_t> bottomUpBGR)
         throw EQuilloraError("Add Frame Error: a frame of " + std::to_string(bottomUpBGR.size()) + " bytes, " +
                              std::to_string(bytes) + " expected");
     // A size limit of the process ends the video before it: the frames so far stay playable.
-    const std::uint64_t needed = std::uint64_t(avio_tell(F->IO)) + 8 + bytes + TrailerReserveBytes +
+    const std::uint64_t needed = std::uint64_t(LibAV().avio_seek(F->IO, 0, SEEK_CUR)) + 8 + bytes + TrailerReserveBytes +
                                  IndexBytesPerFrame * std::uint64_t(FFrameCount + 1);
     if (needed > FileSizeLimit()) {
         const int kept = FFrameCount;
@@ -219,15 +273,15 @@ void TAVIFileWriter::AddFrame(std::span<const std::uint8_t> bottomUpBGR)
                              std::to_string(kept) + " frames kept");
     }
     AVPacket* pkt = F->Packet;
-    int rc = av_new_packet(pkt, int(bytes));
+    int rc = LibAV().av_new_packet(pkt, int(bytes));
     if (rc == 0) {
         std::memcpy(pkt->data, bottomUpBGR.data(), bytes);
         pkt->stream_index = 0;
         pkt->pts = pkt->dts = FFrameCount;
         pkt->duration = 1;
         pkt->flags |= AV_PKT_FLAG_KEY;
-        rc = av_write_frame(F->Format, pkt);
-        av_packet_unref(pkt);
+        rc = LibAV().av_write_frame(F->Format, pkt);
+        LibAV().av_packet_unref(pkt);
     }
     if (rc < 0) {
         const std::string cause = F->Cause(rc);
@@ -240,9 +294,9 @@ void TAVIFileWriter::AddFrame(std::span<const std::uint8_t> bottomUpBGR)
 void TAVIFileWriter::Close()
 {
     if (!F) throw EQuilloraError("Cannot add frame to AVI. AVI file not created.");
-    int rc = av_write_trailer(F->Format);
+    int rc = LibAV().av_write_trailer(F->Format);
     if (rc >= 0) {
-        avio_flush(F->IO);
+        LibAV().avio_flush(F->IO);
         if (F->IO->error < 0) rc = F->IO->error;
     }
     if (rc < 0) {

@@ -162,8 +162,10 @@ void TGLTexture::ApplySamplingState()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(FBorderColor));
-    // A mipmapped filter without levels samples as incomplete (black); build them now.
-    if (FMinFilter == TGLMinFilter::miLinearMipmapLinear && FWidth > 0 && FHeight > 0)
+    // A mipmapped filter without levels samples as incomplete (black); build them now, unless
+    // the levels written for this very level 0 are there.
+    const bool levelsWritten = FMipmapsOfContent != 0 && FMipmapsOfContent == FContentSerial;
+    if (FMinFilter == TGLMinFilter::miLinearMipmapLinear && FWidth > 0 && FHeight > 0 && !levelsWritten)
         glGenerateMipmap(GL_TEXTURE_2D);
     FSamplingValid = true;
 }
@@ -179,6 +181,7 @@ void TGLTexture::GenerateMipmaps()
 {
     // Handle() builds the chain from the present level 0 when it applies a mipmapped filter;
     // building it a second time from the same texels would only cost time.
+    FMipmapsOfContent = 0;  // asked for: built from level 0 whatever was written before
     const bool builtByHandle = (NeedsStorage() || !FSamplingValid) && FMinFilter == TGLMinFilter::miLinearMipmapLinear;
     glBindTexture(GL_TEXTURE_2D, Handle());
     if (!builtByHandle && FWidth > 0 && FHeight > 0) glGenerateMipmap(GL_TEXTURE_2D);

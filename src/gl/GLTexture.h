@@ -74,6 +74,9 @@ public:
     void Bind(TTextureUnit unit);
     // Rebuilds the mipmap chain from level 0 (binds the texture).
     void GenerateMipmaps();
+    // The levels above 0 were written for the present level 0 by the caller (WriteMipmapChain):
+    // a mipmapped filter applied later uses them as they are instead of building them again.
+    void NoteMipmapsWritten() { FMipmapsOfContent = FContentSerial; }
     // Changes with every allocation, across all textures: a GL name can be reused after a
     // delete, a serial never is (framebuffers compare serials to know when to re-attach).
     std::uint64_t StorageSerial() const { return FStorageSerial; }
@@ -110,6 +113,7 @@ private:
     std::uint64_t FStorageSerial = 0;
     std::uint64_t FContentSerial = 0;
     std::uint64_t FClearedContent = 0;  // the content serial the last whole clear left; 0 none
+    std::uint64_t FMipmapsOfContent = 0;  // the content serial the written levels were made from; 0 none
     glm::vec4 FClearedColor{0.0f};
     bool FStorageValid = false;
     bool FSamplingValid = false;

@@ -2,7 +2,10 @@
 
 #include "gl/GLError.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -24,6 +27,55 @@ void CheckError(const TGLTexture& texture, const char* what)
 {
     GLenum e = TakeGLError();
     if (e != GL_NO_ERROR) throw EGLError(std::string(what) + " " + texture.Label() + ": " + GLErrorName(e));
+}
+
+// One level from its parent: each texel the parent filtered linearly at the texel's centre
+// (clamped at the edges). Halving even sides averages the pairs of each row, then the two rows,
+// each rounded half up, as the GL's linear filter of 8-bit texels does.
+void HalveRGBA8(const std::uint8_t* src, int w, int h, std::vector<std::uint8_t>& dst, int nw, int nh)
+{
+    dst.resize(std::size_t(nw) * std::size_t(nh) * 4);
+    struct TTap {
+        int I0, I1;
+        float F;
+    };
+    auto taps = [](int from, int to) {
+        std::vector<TTap> t(static_cast<std::size_t>(to));
+        for (int x = 0; x < to; ++x) {
+            const float u = (float(x) + 0.5f) * float(from) / float(to) - 0.5f;
+            const int i = int(std::floor(u));
+            t[std::size_t(x)] = {std::clamp(i, 0, from - 1), std::clamp(i + 1, 0, from - 1), u - float(i)};
+        }
+        return t;
+    };
+    const std::size_t stride = std::size_t(w) * 4;
+    if (w == nw * 2 && h == nh * 2) {
+        for (int y = 0; y < nh; ++y) {
+            const std::uint8_t* a = src + std::size_t(2 * y) * stride;
+            const std::uint8_t* b = a + stride;
+            std::uint8_t* out = dst.data() + std::size_t(y) * std::size_t(nw) * 4;
+            for (int x = 0; x < nw * 4; ++x) {
+                const int c = (x / 4) * 8 + x % 4;
+                out[x] = std::uint8_t((((a[c] + a[c + 4] + 1) >> 1) + ((b[c] + b[c + 4] + 1) >> 1) + 1) >> 1);
+            }
+        }
+        return;
+    }
+    const std::vector<TTap> tx = taps(w, nw), ty = taps(h, nh);
+    for (int y = 0; y < nh; ++y) {
+        const TTap& r = ty[std::size_t(y)];
+        const std::uint8_t* a = src + std::size_t(r.I0) * stride;
+        const std::uint8_t* b = src + std::size_t(r.I1) * stride;
+        std::uint8_t* out = dst.data() + std::size_t(y) * std::size_t(nw) * 4;
+        for (int x = 0; x < nw; ++x) {
+            const TTap& c = tx[std::size_t(x)];
+            for (int k = 0; k < 4; ++k) {
+                const float top = float(a[c.I0 * 4 + k]) + (float(a[c.I1 * 4 + k]) - float(a[c.I0 * 4 + k])) * c.F;
+                const float bottom = float(b[c.I0 * 4 + k]) + (float(b[c.I1 * 4 + k]) - float(b[c.I0 * 4 + k])) * c.F;
+                out[x * 4 + k] = std::uint8_t(std::lround(std::clamp(top + (bottom - top) * r.F, 0.0f, 255.0f)));
+            }
+        }
+    }
 }
 
 } // namespace
@@ -192,6 +244,37 @@ float HalfToFloat(std::uint16_t h)
         bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
     }
     return std::bit_cast<float>(bits);
+}
+
+void WriteMipmapChain(TGLTexture& texture, std::span<const std::byte> level0)
+{
+    texture.Handle();  // storage first: an allocation would start a new level 0
+    const int w0 = texture.AllocatedWidth(), h0 = texture.AllocatedHeight();
+    if (texture.Format() != TGLTextureFormat::tfRGBA)
+        throw EGLError("mipmaps of " + texture.Label() + ": written only for 8-bit textures");
+    if (std::int64_t(level0.size()) < RGBABytes(w0, h0, GL_UNSIGNED_BYTE))
+        throw EGLError("mipmaps of " + texture.Label() + ": not enough data");
+    texture.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+    texture.NoteMipmapsWritten();
+    const GLuint id = texture.Handle();  // the filter applied; the levels come from here
+    if (w0 == 0 || h0 == 0) return;
+    TakeGLError();
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    std::vector<std::uint8_t> parent(reinterpret_cast<const std::uint8_t*>(level0.data()),
+                                     reinterpret_cast<const std::uint8_t*>(level0.data()) + std::size_t(w0) * std::size_t(h0) * 4);
+    std::vector<std::uint8_t> child;
+    int w = w0, h = h0;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        HalveRGBA8(parent.data(), w, h, child, nw, nh);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, child.data());
+        parent.swap(child);
+        w = nw;
+        h = nh;
+    }
+    CheckError(texture, "mipmaps of");
 }
 
 } // namespace quillora

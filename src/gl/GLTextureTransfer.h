@@ -37,6 +37,14 @@ void ReadTexture(TGLTexture& texture, GLenum pixelType, std::span<std::byte> dst
 // Throws EGLError on a GL error, a rect outside the texture or a too small src.
 void WriteTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<const std::byte> src);
 
+// Writes the mipmap levels above 0 of an RGBA8 texture from level0, the texels its level 0
+// holds (rows bottom first, tightly packed), and gives it the mipmapped filter. Each texel of a
+// level is its parent level filtered linearly at the texel's centre, as the GL's own generation
+// does; made here in main memory, no GPU program has to be built for it (a software rasteriser
+// compiles one on its first generation in every run). Throws EGLError on a GL error or too
+// little data.
+void WriteMipmapChain(TGLTexture& texture, std::span<const std::byte> level0);
+
 // Copies srcRect of src into dst at (dstX, dstY), texel for texel (a framebuffer blit with
 // nearest filtering: exact when both have the same format). Throws EGLError for rectangles
 // outside either texture or a GL error. Restores the caller's framebuffer bindings.

@@ -167,13 +167,18 @@ void THUDTextureAtlas::Build(const std::vector<TGLTexture*>& pictures)
         if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
         const int w = p.Texture->Width(), h = p.Texture->Height(), b = Border;
         // Source span [s0, s1) to target span [d0, d1) on each axis: the picture, and its first
-        // and last texel stretched over the border (a nearest blit repeats them).
+        // and last texel repeated over the border. Every blit copies texel for texel, one border
+        // line at a time: a software rasteriser copies those as memory, where a stretching blit
+        // would first build a GPU program for it.
         const int spans[3][4] = {{0, 1, -b, 0}, {0, w, 0, w}, {w - 1, w, w, w + b}};
         const int rows[3][4] = {{0, 1, -b, 0}, {0, h, 0, h}, {h - 1, h, h, h + b}};
         for (const auto& xr : spans)
-            for (const auto& yr : rows)
-                glBlitFramebuffer(xr[0], yr[0], xr[1], yr[1], p.X + xr[2], p.Y + yr[2], p.X + xr[3], p.Y + yr[3],
-                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            for (const auto& yr : rows) {
+                const int sw = xr[1] - xr[0], sh = yr[1] - yr[0];
+                for (int dx = p.X + xr[2]; dx < p.X + xr[3]; dx += sw)
+                    for (int dy = p.Y + yr[2]; dy < p.Y + yr[3]; dy += sh)
+                        glBlitFramebuffer(xr[0], yr[0], xr[1], yr[1], dx, dy, dx + sw, dy + sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
         FCells[p.Texture] = {{float(p.X) / aw, float(p.Y) / ah}, {float(p.X + w) / aw, float(p.Y + h) / ah}};
     }
     FTexture->NoteContentChanged();

@@ -105,6 +105,25 @@ protected:
     // hand over, as the main routine arranges it.
     void StartProgram(std::vector<std::string> arguments = {}, bool guard = false)
     {
+        ASSERT_NO_FATAL_FAILURE(LaunchProgram(std::move(arguments), guard));
+        TFormMain& w = Window();
+        ASSERT_TRUE(WaitUntil([&] { return w.Session() != nullptr; }, 60000)) << "no painting";
+        // (A bound against a hang: start-up work such as "-bench" takes a while on a busy machine.)
+        ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+        // The painter gives the window room (an earlier start of this process may have left it
+        // narrow beside its panels) and brings it to the front.
+        w.resize(1600, 1000);
+        ASSERT_TRUE(WaitUntil([&] { return w.Canvas()->width() >= 800; }, 10000))
+            << "canvas " << w.Canvas()->width() << " x " << w.Canvas()->height();
+        w.activateWindow();
+        (void)QTest::qWaitForWindowActive(&w, 5000);
+        w.Canvas()->setFocus();
+        LayOut();  // the new size reaches the panels and the canvas
+    }
+    // Only the start as the main routine makes it: the window has just been shown, and the
+    // event loop has not yet run the rest of start-up (the splash's fading, the start-up timer).
+    void LaunchProgram(std::vector<std::string> arguments = {}, bool guard = false)
+    {
         std::unique_ptr<TSingleInstanceGuard> instance;
         if (guard) {
             ASSERT_EQ(TSingleInstanceGuard::Start(arguments, instance), TSingleInstanceGuard::TRole::First);
@@ -121,19 +140,6 @@ protected:
         storesMade = true;
         Program = std::make_unique<TAssembly>(std::move(arguments));
         ASSERT_TRUE(Program->Start(std::move(instance))) << "start-up ended with " << Program->ExitStatus();
-        TFormMain& w = Window();
-        ASSERT_TRUE(WaitUntil([&] { return w.Session() != nullptr; }, 60000)) << "no painting";
-        // (A bound against a hang: start-up work such as "-bench" takes a while on a busy machine.)
-        ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
-        // The painter gives the window room (an earlier start of this process may have left it
-        // narrow beside its panels) and brings it to the front.
-        w.resize(1600, 1000);
-        ASSERT_TRUE(WaitUntil([&] { return w.Canvas()->width() >= 800; }, 10000))
-            << "canvas " << w.Canvas()->width() << " x " << w.Canvas()->height();
-        w.activateWindow();
-        (void)QTest::qWaitForWindowActive(&w, 5000);
-        w.Canvas()->setFocus();
-        LayOut();  // the new size reaches the panels and the canvas
     }
 
     TFormMain& Window() { return Program->MainWindow(); }

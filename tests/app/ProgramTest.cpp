@@ -219,6 +219,23 @@ TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
     EXPECT_EQ(Program->Finish(0), 0);
 }
 
+// The first frame comes with what a stroke needs: a stroke the painter starts the moment the
+// window shows, before the rest of start-up has run (the splash still fading, the start-up
+// timer's work not done), paints the paper, and start-up then finishes as usual.
+TEST_F(WholeProgram, AStrokeStartedAsTheWindowShowsPaints)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    TFormMain& w = Window();
+    ASSERT_NE(w.Session(), nullptr) << "the window showed without its painting";
+    EXPECT_GT(w.PaintedFrames(), 0);
+    EXPECT_FALSE(w.AppStarted());
+    const TBitmap32 blank = Picture();
+    ASSERT_NO_FATAL_FAILURE(MouseStrokeOnCanvas(w, {-1.5f, 0.0f}, {1.5f, 0.0f}, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) > 200; }, 20000))
+        << "the early stroke left " << Count(Differs(Picture(), blank)) << " painted pixels";
+    ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+}
+
 // "debug" first: the console shows from the start, the program runs in debug mode, and R is the
 // record shortcut (it opens the recorder window and records; again, it stops and offers to save).
 // Without "debug", R records nothing.

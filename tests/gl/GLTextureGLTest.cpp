@@ -2,6 +2,14 @@
 #include "GLTestContext.h"
 #include "GLTestUtil.h"
 
+#include "gl/GLError.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
 namespace quillora {
 namespace {
 
@@ -142,6 +150,91 @@ const TMipmapCase MipmapCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Orders, GLTextureMipmaps, ::testing::ValuesIn(MipmapCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Levels written from main memory hold what the GL's own generation makes of the same texels
+// (the same texels where the sides halve evenly, within one step of eight bits where they do
+// not), down to 1 x 1; and like a built chain they give way to the next upload.
+struct TWrittenChainCase {
+    const char* Name;
+    int Width, Height;
+    int Tolerance;
+};
+std::ostream& operator<<(std::ostream& os, const TWrittenChainCase& c) { return os << c.Name; }
+class GLTextureWrittenMipmaps : public test::TGLSuiteWithParam<TWrittenChainCase> {};
+
+std::vector<std::byte> NoiseTexels(int w, int h, std::uint32_t seed)
+{
+    std::vector<std::byte> texels(std::size_t(w) * std::size_t(h) * 4);
+    for (std::byte& b : texels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = std::byte(seed >> 24);
+    }
+    return texels;
+}
+
+std::vector<std::uint8_t> Level(TGLTexture& t, int level, int w, int h)
+{
+    std::vector<std::uint8_t> texels(std::size_t(w) * std::size_t(h) * 4);
+    glBindTexture(GL_TEXTURE_2D, t.Handle());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+
+void ExpectSameChains(TGLTexture& ours, TGLTexture& theirs, int tolerance)
+{
+    int w = ours.Width(), h = ours.Height();
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        const std::vector<std::uint8_t> a = Level(ours, level, w, h), b = Level(theirs, level, w, h);
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, tolerance) << "level " << level << " (" << w << " x " << h << ")";
+    }
+}
+
+TEST_P(GLTextureWrittenMipmaps, HoldWhatTheGLBuildsAndGiveWayToTheNextUpload)
+{
+    const TWrittenChainCase& c = GetParam();
+    TGLTexture ours(c.Width, c.Height, TGLTextureFormat::tfRGBA), theirs(c.Width, c.Height, TGLTextureFormat::tfRGBA);
+    const TGLTexelRect whole{0, 0, c.Width, c.Height};
+    const std::vector<std::byte> first = NoiseTexels(c.Width, c.Height, 7u);
+    WriteTextureRect(ours, whole, GL_UNSIGNED_BYTE, first);
+    WriteMipmapChain(ours, first);
+    WriteTextureRect(theirs, whole, GL_UNSIGNED_BYTE, first);
+    theirs.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
+    theirs.GenerateMipmaps();
+    {
+        SCOPED_TRACE("written from main memory");
+        ExpectSameChains(ours, theirs, c.Tolerance);
+    }
+    // New texels, then a change of the sampling state: the chain is built from the new texels.
+    const std::vector<std::byte> second = NoiseTexels(c.Width, c.Height, 99u);
+    WriteTextureRect(ours, whole, GL_UNSIGNED_BYTE, second);
+    ours.SetWrap(TGLTextureWrap::twRepeat);
+    ours.Handle();
+    WriteTextureRect(theirs, whole, GL_UNSIGNED_BYTE, second);
+    theirs.GenerateMipmaps();
+    SCOPED_TRACE("after the next upload");
+    ExpectSameChains(ours, theirs, c.Tolerance);
+}
+
+const TWrittenChainCase WrittenChainCases[] = {
+    {"EvenSides", 16, 8, 0},
+    {"OddSides", 13, 7, 1},
+    {"OneTexelHigh", 6, 1, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, GLTextureWrittenMipmaps, ::testing::ValuesIn(WrittenChainCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(GLTextureStorage, WrittenMipmapsNeedEightBitTexelsAndAllOfThem)
+{
+    TGLTexture wide(4, 4, TGLTextureFormat::tfRGBAFloat32), narrow(4, 4, TGLTextureFormat::tfRGBA);
+    const std::vector<std::byte> texels = NoiseTexels(4, 4, 1u);
+    EXPECT_THROW(WriteMipmapChain(wide, texels), EGLError);
+    EXPECT_THROW(WriteMipmapChain(narrow, std::span(texels).first(texels.size() - 1)), EGLError);
+}
 
 } // namespace
 } // namespace quillora

@@ -164,9 +164,7 @@ void UploadImage(TGLTexture& texture, const TRGBAImage& image, bool repeat, bool
         std::memcpy(flipped.data() + std::size_t(image.Height - 1 - y) * stride, image.Pixels.data() + std::size_t(y) * stride,
                     stride);
     WriteTextureRect(texture, {0, 0, image.Width, image.Height}, GL_UNSIGNED_BYTE, flipped);
-    if (!mipmaps) return;
-    texture.SetMinFilter(TGLMinFilter::miLinearMipmapLinear);
-    texture.GenerateMipmaps();
+    if (mipmaps) WriteMipmapChain(texture, flipped);
 }
 
 bool LoadFactoryInputs(TGLMaterialLibrary& mlInput, const std::string& dataFolder, int sheet)

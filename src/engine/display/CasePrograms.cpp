@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillora {
 
@@ -133,6 +134,28 @@ TLayerPassOutcome TCasePrograms::LayerOutcome(TGLSLShader& layerProgram, const s
     return outcome;
 }
 
+namespace {
+
+// Whether a texture of that format stores the value exactly, so that a read-back gives it back.
+bool KeptExactly(TGLTextureFormat format, const glm::vec4& value)
+{
+    for (int i = 0; i < 4; ++i) {
+        const float v = value[i];
+        switch (format) {
+        case TGLTextureFormat::tfRGBA:
+            if (v < 0.0f || v > 1.0f || v * 255.0f != std::floor(v * 255.0f)) return false;
+            break;
+        case TGLTextureFormat::tfRGBAFloat16:
+            if (HalfToFloat(FloatToHalf(v)) != v) return false;
+            break;
+        case TGLTextureFormat::tfRGBAFloat32: break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
 {
     // Unallocated storage is undefined; a border colour or mipmaps are read besides level 0.
@@ -140,6 +163,11 @@ bool TCasePrograms::HoldsOnly(TGLTexture& map, const glm::vec4& empty)
         return false;
     for (const TEmptyMemo& m : FEmptyMemos)
         if (m.Map == &map && m.Storage == map.StorageSerial() && m.Content == map.ContentSerial() && m.Empty == empty) return m.Holds;
+    // A map cleared to that very value and not written since holds it without a read-back (which
+    // would wait for the GPU: a new painting's first frame waited there for every clear before
+    // it), when the value is one its format keeps exactly.
+    if (const std::optional<glm::vec4> cleared = map.ClearedColor(); cleared && *cleared == empty && KeptExactly(map.Format(), empty))
+        return true;
     // Read in bands, stopping at the first texel that differs (wet paint is found early).
     const int w = map.Width(), h = map.Height(), band = 64;
     const bool bytes = map.Format() == TGLTextureFormat::tfRGBA;

@@ -6,9 +6,12 @@
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/GlobalPaths.h"
 #include "engine/gpu/UniformGroups.h"
+#include "gl/GLTextureTransfer.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <vector>
 
 namespace quillora {
 
@@ -26,8 +29,16 @@ void TModPaintSim::PrepPaperTextureMap()
     TGLTexture& paper = InputTexture("PaperHeightField");
     PrepPaperTextureMode = 0;
     TextureOp().ProcessTexture(paper, Shader("ShOpPaperTexture"), true);
-    // The display samples the prepared paper at every scale.
-    paper.GenerateMipmaps();
+    // The display samples the prepared paper at every scale. Its levels are filtered from the
+    // texels read back: the GL's own generation builds a GPU program on a software rasteriser
+    // in every run, which would hold up the first frame.
+    if (paper.Format() != TGLTextureFormat::tfRGBA) {
+        paper.GenerateMipmaps();
+        return;
+    }
+    std::vector<std::byte> texels(std::size_t(RGBABytes(paper.Width(), paper.Height(), GL_UNSIGNED_BYTE)));
+    ReadTexture(paper, GL_UNSIGNED_BYTE, texels);
+    WriteMipmapChain(paper, texels);
 }
 
 TGLTexture& TModPaintSim::FibreField()

@@ -844,8 +844,17 @@ void TFrLayers::SyncFromLayers()
     RebuildRows();
     (void)structure;
     FSyncing = false;
-    RefreshThumbnails();
+    // A hidden panel makes its pictures when it shows: each is a rendering of the layer read
+    // back from the GPU, which held up the new painting's first frame.
+    if (isVisible()) RefreshThumbnails();
+    else FThumbnailsStale = true;
     UpdateButtons();
+}
+
+void TFrLayers::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (FThumbnailsStale) RefreshThumbnails();
 }
 
 void TFrLayers::RebuildRows()
@@ -915,6 +924,7 @@ bool TFrLayers::MakeThumbnail(int index)
 
 void TFrLayers::RefreshThumbnails()
 {
+    FThumbnailsStale = false;
     for (int i = 0; i < FList->Model().rowCount(); ++i) MakeThumbnail(i);
     FList->viewport()->update();
     // The pictures make the rows taller: the sliders follow.

@@ -210,6 +210,10 @@ public:
 
     std::function<void(const std::string&)> OnLog;
 
+protected:
+    // Rows synced while the panel was hidden get their pictures as it shows.
+    void showEvent(QShowEvent* e) override;
+
 private:
     QWidget* MakeLayersSection();
     QWidget* MakeControlsSection();
@@ -256,6 +260,7 @@ private:
     TColor FSaveBaseColor = 0xFFFFFF;
     bool FDontWarnLayerMerge = false;
     bool FSyncing = false;
+    bool FThumbnailsStale = false;  // rows synced while hidden, pictures not made yet
     // What the rows show, to see whether the painting's layers changed.
     struct TRowState {
         std::string Name;

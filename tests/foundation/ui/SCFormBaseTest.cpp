@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -124,6 +126,32 @@ TEST(SCFormBase, CloseButtonClosesAndAnInactiveCaptionDims)
     EXPECT_EQ(form.Chrome().LabelCaption()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     QTest::mouseClick(form.Chrome().CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The border shows in its colour and width all round the panel; the client sits inside it with
+// as much room again; a new colour shows at once.
+TEST(SCFormBase, TheBorderShowsInItsColourAndWidthAroundTheClient)
+{
+    TSCFormBase form;
+    form.resize(300, 200);
+    const QColor red(200, 20, 40), green(10, 120, 30);
+    form.Chrome().SetBorderColor(red);
+    form.Chrome().SetFrameWidth(3);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QFrame* panel = form.Chrome().BorderPanel();
+    const auto colourAt = [panel](double x, double y) {
+        const QImage image = panel->grab().toImage();
+        const double s = image.devicePixelRatio();
+        return QColor(image.pixel(int(x * s), int(y * s)));
+    };
+    const double w = panel->width(), h = panel->height();
+    for (const QPointF& p : {QPointF(0, 0), QPointF(w - 1, h - 1), QPointF(2, h / 2), QPointF(w / 2, h - 3), QPointF(w - 3, h / 2)})
+        EXPECT_EQ(colourAt(p.x(), p.y()), red) << p.x() << ", " << p.y();
+    EXPECT_NE(colourAt(4, h / 2), red) << "the border is 3 pixels wide";
+    EXPECT_EQ(form.Chrome().ClientPanel()->mapTo(panel, QPoint(0, 0)).x(), 6);
+    form.Chrome().SetBorderColor(green);
+    EXPECT_EQ(colourAt(0, 0), green);
 }
 
 // Runs at 100 %, and again with QT_SCALE_FACTOR 1.5 and 1.25 (see tests/foundation/CMakeLists.txt).
