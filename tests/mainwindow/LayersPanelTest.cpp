@@ -435,7 +435,7 @@ TEST_F(LayersPanel, TheMergeGlazesWithTheSettleValues)
         ClickRow(layer);
         ASSERT_EQ(L().ActiveLayerIndex(), layer);
         Answers = {"Settled Paint"};
-        Form->ImportImageFileWithOptions(path.toStdString());
+        Form->Aids().ImportImageFileWithOptions(path.toStdString());
     }
     ClickRow(0);
     ASSERT_EQ(L().ActiveLayerIndex(), 0);
