@@ -2,6 +2,7 @@
 
 #include "view/ViewCache.h"
 
+#include "foundation/Finally.h"
 #include "foundation/QuilloraError.h"
 #include "gl/GLContext.h"
 #include "gl/GLTexture.h"
@@ -184,8 +185,9 @@ void TViewCache::NewFBORenderer(int index)
         fbo.SetColorTarget(TColorTarget{0}, *FPass.Target);
     };
     r.BeforeRender = [this](TGLFBORenderer&) {
-        // A region refresh redraws only the part of the active layer that changed.
-        if (FPass.Role == TCacheRole::crActive && FActiveRegion) {
+        // A region refresh redraws only the part of the active layer that changed (and of the
+        // passes below that show it).
+        if ((FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(FActiveRegion->X, FActiveRegion->Y, FActiveRegion->Width, FActiveRegion->Height);
         }
@@ -497,8 +499,19 @@ void TViewCache::RenderBotStack(bool viaMemViewer)
     }
 }
 
-void TViewCache::RenderActive()
+void TViewCache::RenderActive(bool belowFresh)
 {
+    if (!belowFresh && FScene && FScene->ActiveShownBelow(*this)) {
+        // The active layer's settled paint is drawn in the pass below it: what the active layer
+        // changed shows only once that pass is drawn again. Per layer, the pass just below
+        // composes over the buffer of the layers under it, which stays; the three stacks share
+        // their ping-pong buffer with the top stack, so the bottom stack is composed again.
+        FRedrawingBelow = true;
+        TFinally done{[this] { FRedrawingBelow = false; }};
+        if (ThreeStackMode_) RenderBotStack(false);
+        else if (FActiveLayerIndex + 1 < FBOLayers_.Count())
+            RenderLayerPass(FActiveLayerIndex + 1, TCacheRole::crInactive, FActiveLayerIndex + 1, false);
+    }
     if (ThreeStackMode_) {
         RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex, false);
     } else if (FActiveLayerIndex >= 0 && FActiveLayerIndex < FBOLayers_.Count()) {
@@ -540,13 +553,14 @@ void TViewCache::RenderCache()
         RenderTopStack(false);
         TopStackDirty_ = false;
     }
+    const bool belowFresh = BotStackDirty_;
     if (BotStackDirty_) {
         RenderBotStack(false);
         BotStackDirty_ = false;
     }
     if (!ThreeStackMode_ && (FActiveLayerIndex < 0 || FActiveLayerIndex >= FBOLayers_.Count()))
         throw std::out_of_range(FName + ": no layer buffer " + std::to_string(FActiveLayerIndex));
-    RenderActive();
+    RenderActive(belowFresh);
     if (FAutoRenderExtras) RenderExtras();
 }
 
@@ -571,11 +585,12 @@ void TViewCache::RenderNow(bool forcedRender)
                 RenderTopStack(true);
                 TopStackDirty_ = false;
             }
-            if (BotStackDirty_ || forcedRender) {
+            const bool belowFresh = BotStackDirty_ || forcedRender;
+            if (belowFresh) {
                 RenderBotStack(true);
                 BotStackDirty_ = false;
             }
-            RenderActive();
+            RenderActive(belowFresh);
             if (FAutoRenderExtras) RenderExtras();
         },
         true, "RenderNow");
@@ -597,7 +612,7 @@ void TViewCache::UpdateLayer(int)
     Guarded(
         [this] {
             RenderBotStack(true);
-            RenderActive();
+            RenderActive(true);
             if (FAutoRenderExtras) RenderExtras();
         },
         true, "UpdateLayer");

@@ -74,6 +74,9 @@ public:
     virtual void DrawPass(TViewCache& cache, const TViewCachePass& pass) = 0;
     // After a layer pass was drawn and its target marked written.
     virtual void PassDrawn(const TViewCachePass&) {}
+    // Whether the pass of the layer below the active one draws part of the active layer too (its
+    // settled paint): a refresh of the active layer then draws that pass again.
+    virtual bool ActiveShownBelow(const TViewCache&) const { return false; }
 };
 
 // Where the paper's corners lie in clip space through the camera: bottom-left, bottom-right,
@@ -232,7 +235,8 @@ public:
     void RenderBottomStack();
     // The bottom stack, then the active buffer (the argument is not used: callers pass 1).
     void UpdateLayer(int layerIndex);
-    // Limits the next active passes to a rectangle of buffer texels (nullopt: whole buffers).
+    // Limits the next active passes (and the passes below that show the active layer) to a
+    // rectangle of buffer texels (nullopt: whole buffers).
     void SetActiveRegion(std::optional<TScissorBox> box) { FActiveRegion = box; }
     const std::optional<TScissorBox>& ActiveRegion() const { return FActiveRegion; }
     // Called by the frame step with the time since the last frame.
@@ -261,7 +265,9 @@ protected:
 
     void RenderTopStack(bool viaMemViewer);
     void RenderBotStack(bool viaMemViewer);
-    void RenderActive();
+    // The active pass; unless belowFresh (the bottom stack was just composed), first the passes
+    // below that show part of the active layer.
+    void RenderActive(bool belowFresh);
     void RenderExtras();
     int BottomStackStart() const;
     TCacheRole RoleOf(int rendererIndex) const;
@@ -322,6 +328,7 @@ protected:
 private:
     bool FIsRenderingTopStack = false;
     std::optional<TScissorBox> FActiveRegion;
+    bool FRedrawingBelow = false;                 // the passes below are drawn for the active layer
     TGLTexture FEmpty;                            // the layers below when there are none
     std::unique_ptr<TViewCacheRegulator> FRegulator;
     // The pass being rendered (read by the renderers' handlers).

@@ -94,6 +94,12 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
     }
 }
 
+bool TViewCacheScene::ActiveShownBelow(const TViewCache& cache) const
+{
+    return FSim.Engine().GetApplyShiftedSettledPaintShader(cache.IsThumbnailGenerator) &&
+           FPaper.LayerManager.ActiveLayerIndex() + 1 < FPaper.LayerManager.Count();
+}
+
 void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
 {
     TGLSLShader& shader = FSim.Shader("ShLayerRender");

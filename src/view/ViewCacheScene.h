@@ -29,6 +29,9 @@ public:
     int PaintingActiveLayer() const override;
     void DrawPass(TViewCache& cache, const TViewCachePass& pass) override;
     void PassDrawn(const TViewCachePass& pass) override;
+    // While shifted settled paint applies, the layer below the active one draws the active
+    // layer's settled paint.
+    bool ActiveShownBelow(const TViewCache& cache) const override;
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);

@@ -1358,6 +1358,84 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
     EXPECT_NEAR(a.LastPainted, b.LastPainted, 6) << "painted to " << a.LastPainted << ", played to " << b.LastPainted;
 }
 
+// A stroke shows whole on the canvas as soon as it ends, as a full redraw of the canvas (what a
+// new checker setting asks for) shows it: the refresh after the steps also draws what they
+// changed of the active layer's settled paint, which the layer below the active one shows. A dry
+// brush's streaks go straight to settled paint, a damp brush's soon; paced one move a frame and
+// flicked a dozen moves a frame, in the full mode and the lite ones.
+TEST_F(WholeProgram, AStrokeShowsWholeOnTheCanvasAsSoonAsItEnds)
+{
+    StartProgram();
+    QComboBox* modes = SystemModeList();
+    ASSERT_TRUE(modes);
+    ASSERT_GT(Window().Session()->Layers().Count(), Window().Session()->Layers().ActiveLayerIndex() + 1)
+        << "no layer below the active one";
+    // The painting is compared, so the brush over it is left out.
+    TSettingsModel& settings = Window().Session()->Settings();
+    settings.SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+    settings.SetChecked(TSettingId::sCheckBox_Display_Handle, false);
+    TGLSceneViewer* canvas = Window().Canvas();
+    struct TRow {
+        const char* Name;
+        TSystemMode Mode;
+        int PerFrame;
+        int Wetter;  // wetness key presses from the driest level
+    };
+    const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
+    const TRow rows[] = {{"full-dry-paced", TSystemMode::smFull, 1, 1},      {"full-dry-flicked", TSystemMode::smFull, 12, 1},
+                         {"full-damp-flicked", TSystemMode::smFull, 12, 6},   {"full-wet-paced", TSystemMode::smFull, 1, 12},
+                         {"full-wet-flicked", TSystemMode::smFull, 12, 12},   {"lite-flicked", TSystemMode::smLite, 12, 12},
+                         {"lite-plus-flicked", TSystemMode::smLitePlus, 12, 12}};
+    const int n = int(std::size(rows));
+    for (int i = 0; i < n; ++i) {
+        const TRow& r = rows[i];
+        SCOPED_TRACE(r.Name);
+        modes->setCurrentIndex(int(r.Mode));  // as the painter picks it
+        ASSERT_EQ(Window().Session()->Engine().SystemMode(), r.Mode);
+        for (int k = 0; k < 13; ++k) PressKey(Qt::Key_Q);  // the driest level first
+        ASSERT_TRUE(WaitUntil([&] { return wetness.Value <= 0.02f; }, 5000)) << wetness.Value;
+        for (int k = 0; k < r.Wetter; ++k) PressKey(Qt::Key_W);
+        ASSERT_TRUE(WaitUntil([&] { return wetness.Value > 0.02f; }, 5000)) << wetness.Value;
+        const float z = -2.1f + 4.2f * float(i) / float(n - 1);
+        const glm::vec2 from{-2.5f, z}, to{2.5f, z};
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), from, to, 60, r.PerFrame));
+        // The frames held: the paint stays as the stroke left it while the canvas is drawn twice.
+        Window().PushPauseGPU();
+        const QImage shown = canvas->grabFramebuffer();
+        Window().UpdateAllCache();
+        const QImage whole = canvas->grabFramebuffer();
+        Window().PopPauseGPU();
+        shown.save(QString::fromStdString(ScreenshotPath(std::string("program-stroke-shown-") + r.Name) + ".png"));
+        whole.save(QString::fromStdString(ScreenshotPath(std::string("program-stroke-whole-") + r.Name) + ".png"));
+        ASSERT_EQ(shown.size(), whole.size());
+        // The band along the stroke: a quarter of a scene unit beyond either end and to either side.
+        const QPointF a = Window().GetCursorPosFromScenePos({from.x - 0.25f, z - 0.25f});
+        const QPointF b = Window().GetCursorPosFromScenePos({to.x + 0.25f, z + 0.25f});
+        const double dpr = canvas->devicePixelRatioF();
+        const QRect band = QRect(QPoint(int(std::min(a.x(), b.x()) * dpr), int(std::min(a.y(), b.y()) * dpr)),
+                                 QPoint(int(std::max(a.x(), b.x()) * dpr), int(std::max(a.y(), b.y()) * dpr)))
+                               .intersected(whole.rect());
+        ASSERT_FALSE(band.isEmpty());
+        const auto apart = [](QRgb p, QRgb q) {
+            return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        };
+        int differ = 0, firstX = -1;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (apart(whole.pixel(x, y), shown.pixel(x, y)) > 8) {
+                    ++differ;
+                    if (firstX < 0 || x < firstX) firstX = x;
+                }
+        EXPECT_EQ(differ, 0) << differ << " pixels of the stroke's band (" << band.width() << " x " << band.height()
+                             << ") differ from the full redraw, the leftmost at x " << firstX << " of " << band.left()
+                             << ".." << band.right();
+    }
+    modes->setCurrentIndex(int(TSystemMode::smFull));
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+    for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);
+}
+
 // Each recorded stroke starts with the shape the brush started it with (the spine of its first
 // tuft, a "b" frame before the stroke's first pressed pose), so the recording plays its strokes
 // the same way whatever shape earlier strokes left the brush in.

@@ -18,7 +18,9 @@ namespace {
 class TTraceScene : public IViewCacheScene {
 public:
     int Layers = 3, Active = 0;
+    bool ShownBelow = false;          // the active layer's settled paint drawn in the pass below
     std::vector<std::string> Trace;   // "layer->target<accumulation"
+    std::vector<std::string> Scissors;  // per pass: "x,y,w,h", or "" without a scissor box
     std::function<void(TViewCache&, const TViewCachePass&)> OnDraw;
     int PaintingLayerCount() const override { return Layers; }
     int PaintingActiveLayer() const override { return Active; }
@@ -26,8 +28,14 @@ public:
     {
         Trace.push_back(std::to_string(pass.LayerIndex) + "->" + pass.TargetName +
                         (pass.AccumulationName.empty() ? "" : "<" + pass.AccumulationName));
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        Scissors.push_back(glIsEnabled(GL_SCISSOR_TEST) ? std::to_string(box[0]) + "," + std::to_string(box[1]) + "," +
+                                                              std::to_string(box[2]) + "," + std::to_string(box[3])
+                                                        : "");
         if (OnDraw) OnDraw(cache, pass);
     }
+    bool ActiveShownBelow(const TViewCache&) const override { return ShownBelow; }
 };
 
 TCanvasCamera SmallCamera()
@@ -140,6 +148,43 @@ TEST_F(ViewCacheGL, NormalRefreshAndUpdateLayer)
     Scene.Trace.clear();
     cache.UpdateLayer(1);
     EXPECT_EQ(Scene.Trace, (std::vector<std::string>{"6->Temp", "5->BotStack", "4->Active"}));
+}
+
+// Where the pass below the active layer draws part of it (its settled paint), a refresh of clean
+// stacks draws that pass again before the active one, within the same region: per layer the pass
+// just below (over the buffer of the layers under it), in three stacks the whole bottom stack
+// (its ping-pong buffer is shared with the top stack). A refresh that composes the bottom stack
+// anyway draws it once.
+TEST_F(ViewCacheGL, ARefreshAlsoDrawsThePassBelowThatShowsTheActiveLayer)
+{
+    struct TRow {
+        const char* Name;
+        bool ThreeStack;
+        std::vector<std::string> Trace;
+    };
+    for (const TRow& r : {TRow{"per layer", false, {"2->Layer02<Layer03", "1->Layer01"}},
+                          TRow{"three stacks", true, {"4->BotStack", "3->Temp", "2->BotStack<Temp", "1->Active"}}}) {
+        SCOPED_TRACE(r.Name);
+        TScreenCache cache;
+        InitCache(cache, 4, 1, false);
+        cache.SetThreeStackMode(r.ThreeStack);
+        cache.RenderNow(true);
+        Scene.ShownBelow = true;
+        Scene.Trace.clear();
+        Scene.Scissors.clear();
+        cache.SetActiveRegion(TScissorBox{3, 4, 10, 6});
+        cache.Render();
+        cache.SetActiveRegion(std::nullopt);
+        EXPECT_EQ(Scene.Trace, r.Trace);
+        EXPECT_EQ(Scene.Scissors, std::vector<std::string>(r.Trace.size(), "3,4,10,6"));
+        // Forced: the bottom stack once, without a scissor box.
+        Scene.Trace.clear();
+        Scene.Scissors.clear();
+        cache.RenderNow(true);
+        EXPECT_EQ(Scene.Trace.size(), r.ThreeStack ? 5u : 4u) << ::testing::PrintToString(Scene.Trace);
+        EXPECT_EQ(Scene.Scissors, std::vector<std::string>(Scene.Trace.size(), ""));
+        Scene.ShownBelow = false;
+    }
 }
 
 TEST_F(ViewCacheGL, SameSizeWithAnotherScaleChangesNothing)
