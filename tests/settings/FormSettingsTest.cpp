@@ -1224,6 +1224,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
     };
     TPaintingSession& s = *Form->Session();
     const auto same = [](double v) { return v; };
+    // A period in whole steps, at least one.
+    const auto wholeStep = [](double v) { return std::max(1.0, std::nearbyint(v)); };
+    TSimStepper& stepper = s.Sim().Stepper();
     const TCase cases[] = {
         {"CheckBox_Settle_Auto_Regional", mtDebug, "scExPanel_PaintSettling",
          [&] { return s.Support().PaintSettler().AutoRegional ? 1.0 : 0.0; }, [](double v) { return v; }},
@@ -1251,6 +1254,23 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         // The checker switch selects the transparent alpha mode, or no alpha.
         {"scGPSwitch_DisplayChecker", mtAppMenu, "scExPanel_Rendering_Adv",
          [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); }, same},
+        // The simulation step's passes and periods.
+        {"CheckBox_Color_Advection_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
+         [&] { return stepper.AdvectionEnabled ? 1.0 : 0.0; }, same},
+        {"CheckBox_Mask_Evolution_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
+         [&] { return stepper.WetMaskEnabled ? 1.0 : 0.0; }, same},
+        {"CheckBox_Dry_Mask_Evolution_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
+         [&] { return stepper.DryMaskEnabled ? 1.0 : 0.0; }, same},
+        {"CheckBox_WaterFlow_LBM_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
+         [&] { return stepper.WaterFlowEnabled ? 1.0 : 0.0; }, same},
+        {"FrameSlider_WetMask_Sync_Interval", mtDebug, "scExPanel_Debug_Paint_Sim",
+         [&] { return double(stepper.WetMaskSyncPeriod); }, wholeStep},
+        {"CheckBox_ScissorFlow", mtDebug, "scExPanel_Debug_Performance", [&] { return stepper.ScissorFlow ? 1.0 : 0.0; },
+         same},
+        {"FrameSlider_FlowSimFreq", mtDebug, "scExPanel_Debug_Performance", [&] { return double(stepper.FlowSimPeriod); },
+         wholeStep},
+        {"CheckBox_BlurPassEnabled", mtAppMenu, "scExPanel_Rendering_Adv",
+         [&] { return stepper.BlurKernel.Enabled ? 1.0 : 0.0; }, same},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Control);
