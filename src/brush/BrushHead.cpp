@@ -78,6 +78,23 @@ bool TBrushHead::IsTuningSetting(TSettingId id)
     }
 }
 
+bool TBrushHead::IsWindowBrushSetting(TSettingId id)
+{
+    using enum TSettingId;
+    switch (id) {
+    case sCheckBox_NormalizeAngles: case sFrameSlider_Jump_Threshold: case sCheckBox_Brush_Avoid_Spread_Fluctuate:
+    case sCheckBox_Tail_Lock: case sFrameSlider_BrushMesh_Sectors: case sFrameSlider_BrushMesh_Divisions:
+    case sFrameSlider_Depth_Max_Delta: case sCheckBox_ContHessianUpdate: case sFrameSlider_SQP_IterationLimit:
+    case sSpinEdit_SQPTol: case sSpinEdit_SQP_FD_Tol: case sSpinEdit_SQP_Mach_EPS: case sFrameSlider_Stripe_AA_Width:
+    case sFrameSlider_Stripe_Max_Width: case sFrameSlider_Stripe_Min_Width: case sFrameSlider_Stripe_Mul:
+    case sFrameSlider_Stripe_Thres_Low: case sFrameSlider_Stripe_Thres_Up: case sCheckBox_Dotted_Line:
+    case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TBrushHead::ApplyTuningSettings(const TSettingsModel& model)
 {
     using I = TSettingId;

@@ -57,6 +57,10 @@ public:
     // footprint's cross-chain fix): cheap, for a change of one of them.
     void ApplyTuningSettings(const TSettingsModel& model);
     static bool IsTuningSetting(TSettingId id);
+    // The settings window's other values that ApplySettings writes (the skeleton's, the mesh
+    // resolution, the solver's, the tip stripe's, the dotted line): the brush panel applies its
+    // own rows, so a change of one of these calls for ApplySettings.
+    static bool IsWindowBrushSetting(TSettingId id);
     void SetPaper(const IBrushPaper* paper) { FPaper = paper; }
     void SetStrokeHost(IBrushStrokeHost* host) { FStrokeHost = host; }
     // The program's effector manager (3-D tufts or the 2-D stamp); its stamp follows the tip.

@@ -1271,6 +1271,15 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
          wholeStep},
         {"CheckBox_BlurPassEnabled", mtAppMenu, "scExPanel_Rendering_Adv",
          [&] { return stepper.BlurKernel.Enabled ? 1.0 : 0.0; }, same},
+        // The brush's skeleton.
+        {"CheckBox_NormalizeAngles", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return s.Head().Tufts->SkeletonSettings.NormalizeAngles ? 1.0 : 0.0; }, same},
+        {"FrameSlider_Jump_Threshold", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return double(s.Head().Tufts->SkeletonSettings.JumpThreshold); }, same},
+        {"CheckBox_Tail_Lock", mtDebug, "scExPanel_Debug_Brush_Sim",
+         [&] { return s.Head().Tufts->SkeletonSettings.TailLock ? 1.0 : 0.0; }, same},
+        {"CheckBox_Brush_Avoid_Spread_Fluctuate", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced",
+         [&] { return s.Head().Tufts->SkeletonSettings.AvoidSpreadFluctuate ? 1.0 : 0.0; }, same},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Control);

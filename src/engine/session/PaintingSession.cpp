@@ -124,6 +124,7 @@ struct TPaintingSession::TImpl {
                 if (id == sCheckBox_Consumption && Head) Head->VeryEasyWetness.UseConsumption = value != 0.0;
                 // The settings window's brush tuning and very-easy wetness reach the brush at once.
                 if (Head && TBrushHead::IsTuningSetting(id)) Head->ApplyTuningSettings(Model);
+                else if (Head && TBrushHead::IsWindowBrushSetting(id)) Head->ApplySettings(Model);
                 if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
                 if (id == sCheckBox_singleFrameProgress) Sim.Stepper().SetSingleFrameProgress(value != 0.0);
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
