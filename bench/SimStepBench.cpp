@@ -119,11 +119,14 @@ void BM_SimStepCopyFloor(benchmark::State& state)
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A stroking step costs more the longer the stroke has run (its wet trail grows), so every run
+// takes the same number of steps: two builds, or two runs on a busy machine, measure the same
+// strokes.
 void StepSizes(benchmark::internal::Benchmark* b)
 {
     for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{768, 512}, {1920, 1080}})
         for (std::int64_t stroke : {0, 1}) b->Args({w, h, stroke});
-    b->ArgNames({"w", "h", "stroke"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgNames({"w", "h", "stroke"})->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 // A water step renders 4 passes (wet mask, two advection passes, water flow), a stroking one 7

@@ -72,6 +72,30 @@ TMyRect EnsureMinRectSize(const TMyRect& rValue, int minSize)
     return r;
 }
 
+std::vector<TMyRect> RectMinus(const TMyRect& r, std::span<const TMyRect> cuts)
+{
+    std::vector<TMyRect> parts, next;
+    if (!r.IsEmpty()) parts.push_back(r);
+    for (const TMyRect& c : cuts) {
+        next.clear();
+        for (const TMyRect& p : parts) {
+            const TMyRect i = TMyRect::Intersect(p, c);
+            if (i.IsEmpty()) {
+                next.push_back(p);
+                continue;
+            }
+            // Above and below the cut across the whole part, then beside it within its rows.
+            if (p.Top < i.Top) next.push_back({p.Left, p.Top, p.Right, i.Top});
+            if (i.Bottom < p.Bottom) next.push_back({p.Left, i.Bottom, p.Right, p.Bottom});
+            if (p.Left < i.Left) next.push_back({p.Left, i.Top, i.Left, i.Bottom});
+            if (i.Right < p.Right) next.push_back({i.Right, i.Top, p.Right, i.Bottom});
+        }
+        parts.swap(next);
+        if (parts.empty()) break;
+    }
+    return parts;
+}
+
 TXYWH RectToXYWH(const TMyRect& r) { return {r.Left, r.Top, r.GetWidth(), r.GetHeight()}; }
 
 } // namespace quillora

@@ -3,6 +3,7 @@
 // Width = Right - Left, height = Bottom - Top; a rectangle is empty when either is <= 0.
 
 #include <span>
+#include <vector>
 
 namespace quillora {
 
@@ -57,6 +58,9 @@ struct TMyRect {
 
 // r with width and height raised to minSize where smaller (left and top kept).
 TMyRect EnsureMinRectSize(const TMyRect& r, int minSize);
+// The part of r outside every rectangle of cuts, as rectangles that do not overlap: none where
+// the cuts cover r, r itself where they miss it.
+std::vector<TMyRect> RectMinus(const TMyRect& r, std::span<const TMyRect> cuts);
 // Left, Top, Width, Height.
 struct TXYWH { int X, Y, Width, Height; bool operator==(const TXYWH&) const = default; };
 TXYWH RectToXYWH(const TMyRect& r);

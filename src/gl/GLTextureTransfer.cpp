@@ -158,13 +158,25 @@ void WriteTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixe
     CheckError(texture, "upload into");
 }
 
-void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY)
+namespace {
+
+// Blits each rectangle of src into dst at its place (dstX, dstY) through one pair of framebuffers.
+struct TCopyPlace {
+    TGLTexelRect From;
+    int ToX = 0, ToY = 0;
+};
+
+void BlitPlaces(TGLTexture& src, std::span<const TCopyPlace> places, TGLTexture& dst)
 {
     GLuint srcId = src.Handle();
     GLuint dstId = dst.Handle();
-    CheckRect(src, srcRect, "copy from");
-    CheckRect(dst, {dstX, dstY, srcRect.Width, srcRect.Height}, "copy into");
-    if (srcRect.Width == 0 || srcRect.Height == 0) return;
+    bool any = false;
+    for (const TCopyPlace& c : places) {
+        CheckRect(src, c.From, "copy from");
+        CheckRect(dst, {c.ToX, c.ToY, c.From.Width, c.From.Height}, "copy into");
+        any = any || (c.From.Width != 0 && c.From.Height != 0);
+    }
+    if (!any) return;
     TakeGLError();
     GLint previousRead = 0, previousDraw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -184,8 +196,11 @@ void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& d
                     glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         glDisable(GL_SCISSOR_TEST);  // a blit obeys the scissor box
-        glBlitFramebuffer(srcRect.X, srcRect.Y, srcRect.X + srcRect.Width, srcRect.Y + srcRect.Height, dstX, dstY,
-                          dstX + srcRect.Width, dstY + srcRect.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        for (const TCopyPlace& c : places) {
+            if (c.From.Width == 0 || c.From.Height == 0) continue;
+            glBlitFramebuffer(c.From.X, c.From.Y, c.From.X + c.From.Width, c.From.Y + c.From.Height, c.ToX, c.ToY,
+                              c.ToX + c.From.Width, c.ToY + c.From.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         if (scissor) glEnable(GL_SCISSOR_TEST);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
@@ -193,6 +208,22 @@ void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& d
     if (!complete) throw EGLError("copy from " + src.Label() + " into " + dst.Label() + ": framebuffer incomplete");
     dst.NoteContentChanged();
     CheckError(dst, "copy into");
+}
+
+} // namespace
+
+void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY)
+{
+    const TCopyPlace place{srcRect, dstX, dstY};
+    BlitPlaces(src, std::span(&place, 1), dst);
+}
+
+void CopyTextureRects(TGLTexture& src, std::span<const TGLTexelRect> rects, TGLTexture& dst)
+{
+    std::vector<TCopyPlace> places;
+    places.reserve(rects.size());
+    for (const TGLTexelRect& r : rects) places.push_back({r, r.X, r.Y});
+    BlitPlaces(src, places, dst);
 }
 
 std::uint16_t FloatToHalf(float f)

@@ -49,6 +49,8 @@ void WriteMipmapChain(TGLTexture& texture, std::span<const std::byte> level0);
 // nearest filtering: exact when both have the same format). Throws EGLError for rectangles
 // outside either texture or a GL error. Restores the caller's framebuffer bindings.
 void CopyTextureRect(TGLTexture& src, const TGLTexelRect& srcRect, TGLTexture& dst, int dstX, int dstY);
+// The rectangles of src into the same places of dst (one framebuffer set-up for all of them).
+void CopyTextureRects(TGLTexture& src, std::span<const TGLTexelRect> rects, TGLTexture& dst);
 
 // IEEE half <-> single, round to nearest even (as the GL converts on upload).
 std::uint16_t FloatToHalf(float f);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/Colors.h"
 #include "foundation/MathUtils.h"
@@ -118,6 +120,42 @@ TEST_P(MyRectCases, IntersectAndUnion)
     EXPECT_EQ(inPlace, c.Union);
 }
 INSTANTIATE_TEST_SUITE_P(Rects, MyRectCases, ::testing::ValuesIn(RectCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TMinusCase { const char* Name; TMyRect R; std::vector<TMyRect> Cuts; int Left; };  // Left: texels left
+std::ostream& operator<<(std::ostream& os, const TMinusCase& c) { return os << c.Name; }
+
+const TMinusCase MinusCases[] = {
+    {"NoCuts", {0, 0, 8, 6}, {}, 48},
+    {"Missed", {0, 0, 8, 6}, {{9, 0, 12, 6}, {0, 7, 8, 9}}, 48},
+    {"Covered", {2, 2, 6, 5}, {{0, 0, 8, 6}}, 0},
+    {"CoveredByBands", {0, 0, 8, 6}, {{0, 0, 8, 3}, {0, 3, 8, 6}}, 0},
+    {"Hole", {0, 0, 8, 6}, {{2, 2, 5, 4}}, 42},
+    {"RimOfShrunkBands", {0, 0, 10, 8}, {{1, 0, 9, 4}, {2, 4, 8, 8}}, 24},
+    {"OverlappingCuts", {0, 0, 8, 6}, {{0, 0, 5, 6}, {3, 0, 8, 3}}, 9},
+    {"EmptyRect", {4, 4, 4, 9}, {{0, 0, 2, 2}}, 0},
+};
+
+class RectMinusCases : public ::testing::TestWithParam<TMinusCase> {};
+// Every texel of R outside the cuts lies in exactly one part, and no other texel in any.
+TEST_P(RectMinusCases, PartsTileWhatTheCutsLeave)
+{
+    const TMinusCase& c = GetParam();
+    const std::vector<TMyRect> parts = RectMinus(c.R, c.Cuts);
+    int left = 0;
+    for (int y = -2; y < 12; ++y)
+        for (int x = -2; x < 14; ++x) {
+            const TPoint t{x, y};
+            const bool cut = std::any_of(c.Cuts.begin(), c.Cuts.end(), [&](const TMyRect& r) { return r.Contains(t); });
+            const bool kept = c.R.Contains(t) && !cut;
+            const long in = std::count_if(parts.begin(), parts.end(), [&](const TMyRect& r) { return r.Contains(t); });
+            EXPECT_EQ(in, kept ? 1 : 0) << "texel " << x << ", " << y;
+            left += kept ? 1 : 0;
+        }
+    EXPECT_EQ(left, c.Left);
+    for (const TMyRect& p : parts) EXPECT_FALSE(p.IsEmpty());
+}
+INSTANTIATE_TEST_SUITE_P(Rects, RectMinusCases, ::testing::ValuesIn(MinusCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MyRect, ContainsAndHelpers)

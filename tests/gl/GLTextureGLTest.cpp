@@ -82,6 +82,25 @@ const TRectCase RectCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rects, GLTextureRects, ::testing::ValuesIn(RectCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Several rectangles in one call, each into its own place (an empty one is skipped); a
+// rectangle outside either texture is refused.
+TEST_F(GLTextureStorage, CopiedRectsLandInPlaceAndNothingElseChanges)
+{
+    TGLTexture src(7, 5, TGLTextureFormat::tfRGBAFloat16), dst(7, 5, TGLTextureFormat::tfRGBAFloat16);
+    test::FillTexture(src, [](int x, int y) { return glm::vec4(float(x), float(y), 1, 1); });
+    test::FillTexture(dst, [](int, int) { return glm::vec4(-1); });
+    const TGLTexelRect rects[] = {{0, 0, 2, 5}, {4, 1, 3, 2}, {3, 3, 0, 2}};
+    CopyTextureRects(src, rects, dst);
+    const auto all = test::ReadFloats(dst);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const bool copied = x < 2 || (x >= 4 && y >= 1 && y < 3);
+            ASSERT_EQ(test::TexelAt(all, 7, x, y), copied ? glm::vec4(float(x), float(y), 1, 1) : glm::vec4(-1)) << x << "," << y;
+        }
+    const TGLTexelRect outside[] = {{0, 0, 1, 1}, {6, 0, 2, 1}};
+    EXPECT_THROW(CopyTextureRects(src, outside, dst), EGLError);
+}
+
 TEST_F(GLTextureStorage, ShortBufferIsRefused)
 {
     TGLTexture t(4, 4);

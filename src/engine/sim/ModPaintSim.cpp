@@ -704,27 +704,12 @@ std::vector<TModPaintSim::TPassPart> TModPaintSim::SplitPerGrid(const TSimPassPl
     return parts;
 }
 
-namespace {
-
-// Whether `r` lies inside the union of `rects` (rectangles that do not overlap).
-bool Covered(const TMyRect& r, const std::vector<TMyRect>& rects)
-{
-    long long covered = 0;
-    for (const TMyRect& c : rects) {
-        const TMyRect i = TMyRect::Intersect(r, c);
-        if (!i.IsEmpty()) covered += (long long)i.GetWidth() * i.GetHeight();
-    }
-    return covered == (long long)r.GetWidth() * r.GetHeight();
-}
-
-} // namespace
-
 // Write copies must hold the current state wherever the pass does not draw: passes that draw
 // only the brush meshes, and single maps written through a scratch partner, start from a copy.
 // A flow pass limited to a region flips like a whole-paper pass, which needs the copies equal
 // outside the region: where they may differ beyond it (the region shrank, or something else
-// wrote a copy), the read copy is copied over first; commonly the region only grew and
-// nothing is copied at all.
+// wrote a copy), the read copy is copied over there first, outside what the pass draws anyway;
+// commonly the region only grew and nothing is copied at all.
 void TModPaintSim::PrepareWriteCopies(const TSimPassPlan& plan, const std::vector<TPassPart>& parts)
 {
     const bool meshOnly = plan.PaperProgram == nullptr;
@@ -743,9 +728,13 @@ void TModPaintSim::PrepareWriteCopies(const TSimPassPlan& plan, const std::vecto
                 else
                     op.CopyTexture(t.WriteTex(), t.ReadTex());
             }
-            if (flowFlips && p.Scissored && t.Set)
+            if (flowFlips && p.Scissored && t.Set) {
+                // Only what the pass leaves undrawn: commonly a rim of the region that shrank.
+                std::vector<TGLTexelRect> copies;
                 for (const TMyRect& d : copiesDiffer(t))
-                    if (!d.IsEmpty() && !Covered(d, p.Rects)) CopyRegion(t.WriteTex(), t.ReadTex(), d);
+                    for (const TMyRect& u : RectMinus(d, p.Rects)) copies.push_back({u.Left, u.Top, u.GetWidth(), u.GetHeight()});
+                CopyTextureRects(t.ReadTex(), copies, t.WriteTex());
+            }
         }
     }
 }
