@@ -404,6 +404,8 @@ void TAssembly::JoinRunningProgram()
         EndRun(1);
     };
     window.OnStartupStep = [this](const std::string& step) { FTrace->Mark(step); };
+    // Last of the steps the window runs once its first frame has shown (the parts' steps came first).
+    window.AfterFirstFrameSteps.push_back([this] { FTrace->Mark("made after the first frame"); });
     canvas->OnFirstFrame = [this, probe] {
         if (!FMainWindow->Session()) return;  // no painting: its fault ends the run
         FTrace->Mark("first frame painted");

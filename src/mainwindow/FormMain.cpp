@@ -474,6 +474,13 @@ void TFormMain::PaintCanvas()
     try {
         RenderCanvasScene();
         if (OnStartupStep && FFrames.PaintedFrames() == 1) OnStartupStep("first picture drawn");
+        if (!FAfterFirstFrameQueued) {
+            FAfterFirstFrameQueued = true;
+            // Queued: the picture is swapped onto the screen first.
+            QTimer::singleShot(0, this, [this] {
+                for (const auto& step : AfterFirstFrameSteps) step();
+            });
+        }
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));

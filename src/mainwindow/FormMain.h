@@ -303,6 +303,9 @@ public:
     std::function<bool()> StylusDetected;            // the input manager's answer; none: not known
     std::function<void()> OnTestSave;                // saves the artwork without dialogs
     std::vector<std::function<void()>> AfterAppStartHooks;
+    // Run once, in order, as soon as the first picture of the painting has reached the screen:
+    // what the first frame does not show is made here rather than before it.
+    std::vector<std::function<void()>> AfterFirstFrameSteps;
     bool FirstRun = false;                           // no settings file existed
     bool WarnStylus = false;                         // "Don't show again" of the no-stylus notice
     QStringList CommandLine;
@@ -419,6 +422,7 @@ private:
 
     bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
     bool FShownOnce = false;
+    bool FAfterFirstFrameQueued = false;
     float FRotateAngleStep = 2.5f;
     bool FRelayDebugContext = false, FDebugContextOn = false;
     std::vector<std::string> FGLDebugMessages;
@@ -530,7 +534,7 @@ private:
     void RunCommand(const QString& name) override;
     void ForceBrushDetails(bool on) override;
     void FadeFloatingToolWindows() override;
-    TDialogShortcut* ShortcutFrames() const override { return Shortcuts; }
+    TDialogShortcut* ShortcutFrames() const override { return ShortcutDialog ? ShortcutDialog() : nullptr; }
     void RefreshLayerThumbnails() override;
     void DevicesStep() override;
     bool InputWindowActive() const override { return isActiveWindow(); }
@@ -740,8 +744,8 @@ public:
     std::function<void()> OnStoreSettings;
     std::function<void()> OnStoreShortcuts;  // the shortcut dialog's file
     // The shortcut dialog, whose frames the right click, the pen's buttons and eraser and the
-    // touch gestures press (none until it is made).
-    TDialogShortcut* Shortcuts = nullptr;
+    // touch gestures press; made on its first use (none: the window has no such dialog).
+    std::function<TDialogShortcut*()> ShortcutDialog;
 private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.

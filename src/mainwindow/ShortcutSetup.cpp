@@ -30,6 +30,13 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
 {
     setObjectName(QStringLiteral("ShortcutSetup"));
     FStore->OnError = [](const std::string& error) { ConsoleSay(error); };
+    window.ShortcutDialog = [this] { return &Dialog(); };
+}
+
+TDialogShortcut& TShortcutSetup::Dialog()
+{
+    if (FDialog) return *FDialog;
+    TFormMain& window = FWindow;
     FDialog = new TDialogShortcut(*this, &window);
     for (const std::string& line : FDialog->Restore(FStore->Ini())) ConsoleSay(line);
     FDialog->InitShortcutManager(ShortcutManager());
@@ -72,8 +79,8 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
         if (FWindow.Session())
             FDialog->Init(FWindow.Session()->Settings().Checked(TSettingId::sCheckBox_BarrelButton_AdjustBrushTilt));
     };
-    QTimer::singleShot(0, this, [this] { ApplyMMBMenu(); });
-    window.Shortcuts = FDialog;
+    ApplyMMBMenu();
+    return *FDialog;
 }
 
 void TShortcutSetup::ApplyMMBMenu()
@@ -89,6 +96,7 @@ void TShortcutSetup::ApplyMMBMenu()
 
 void TShortcutSetup::Store()
 {
+    if (!FDialog) return;
     FDialog->Save(FStore->Ini());
     ShortcutManager().SaveAssignments(FStore->Ini());
     FStore->Flush();

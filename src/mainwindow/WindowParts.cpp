@@ -80,9 +80,11 @@ public:
         auto* commands = new TMainCommands(window);  // owned by the window
         commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(commands->AutoSaverHost()));
         // The shortcut dialog: the pen's top button, the media and browser keys, the mouse's
-        // side buttons and the game controller carry out the tasks it assigns.
+        // side buttons and the game controller carry out the tasks it assigns. Made once the
+        // first frame has shown, or by its first use before.
         auto* shortcuts = new TShortcutSetup(window, *commands);  // owned by the window
-        commands->ReceivePeripherals(shortcuts->Dialog());
+        window.AfterFirstFrameSteps.push_back([shortcuts] { shortcuts->Dialog(); });
+        commands->ReceivePeripherals(*shortcuts);
         window.OnStoreShortcuts = [shortcuts] { shortcuts->Store(); };
         commands->BindAction("Action_Shortcut_Setup", [shortcuts] {
             TDialogShortcut& dialog = shortcuts->Dialog();

@@ -226,6 +226,48 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     EXPECT_TRUE(Dialog().JoystickEnabled());
 }
 
+// The dialog is no part of the first frame: the window shows its first picture without it, and
+// it is made once that picture has shown; its command, and an input whose task it holds, make it
+// at once when they come before that.
+struct TMadeAfterFirstFrameCase {
+    const char* Name;
+    enum TUse { uNone, uCommand, uVolumeKey } Use;  // right after the first frame, before any event turns
+    bool Shown;
+};
+std::ostream& operator<<(std::ostream& os, const TMadeAfterFirstFrameCase& c) { return os << c.Name; }
+
+class ShortcutsMadeAfterFirstFrame : public ShortcutsProgram, public ::testing::WithParamInterface<TMadeAfterFirstFrameCase> {};
+
+TEST_P(ShortcutsMadeAfterFirstFrame, MadeOnceTheFirstFrameShowedOrByItsFirstUse)
+{
+    using enum TMadeAfterFirstFrameCase::TUse;
+    const TMadeAfterFirstFrameCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    TFormMain& w = Window();
+    ASSERT_NE(w.Session(), nullptr);
+    EXPECT_GT(w.PaintedFrames(), 0);
+    EXPECT_EQ(w.findChild<TDialogShortcut*>("DialogShortcut"), nullptr) << "made before the first frame";
+    TBrushHead& head = w.Session()->Head();
+    const int sizeBefore = head.Size();
+    if (c.Use == uCommand) Commands().RunAction(QStringLiteral("Action_Shortcut_Setup"));
+    if (c.Use == uVolumeKey) {
+        PressKey(Qt::Key_VolumeUp);
+        EXPECT_NE(w.findChild<TDialogShortcut*>("DialogShortcut"), nullptr) << "the key's task went nowhere";
+        EXPECT_GT(head.Size(), sizeBefore) << "the volume key's task did not run";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return w.findChild<TDialogShortcut*>("DialogShortcut") != nullptr; }, 10000)) << "never made";
+    EXPECT_EQ(Dialog().isVisible(), c.Shown);
+    ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+}
+
+const TMadeAfterFirstFrameCase MadeAfterFirstFrameCases[] = {
+    {"AfterTheFirstFrame", TMadeAfterFirstFrameCase::uNone, false},
+    {"ItsCommandBefore", TMadeAfterFirstFrameCase::uCommand, true},
+    {"VolumeKeyBefore", TMadeAfterFirstFrameCase::uVolumeKey, false},
+};
+INSTANTIATE_TEST_SUITE_P(Uses, ShortcutsMadeAfterFirstFrame, ::testing::ValuesIn(MadeAfterFirstFrameCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Values the program cannot read keep their defaults and are reported; the rest come back.
 TEST_F(ShortcutsProgram, HostileFileRestoresWhatItCan)
 {

@@ -143,6 +143,17 @@ std::string FactoryPaperFile(const std::string& dataFolder, int sheet)
     return dataFolder + "Data/Paper/Xuan/PaperData" + std::to_string(sheet) + ".qim";
 }
 
+std::string PictureFileStamp(const std::string& fileName)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(fileName, ec);
+    if (ec) return {};
+    const fs::file_time_type changed = fs::last_write_time(fileName, ec);
+    if (ec) return {};
+    return fileName + '|' + std::to_string(size) + '|' + std::to_string(changed.time_since_epoch().count());
+}
+
 std::string FactoryDisorderFile(const std::string& dataFolder) { return dataFolder + "Data/Paper/Xuan/DisorderMap.png"; }
 
 std::string FactoryNoiseFile(const std::string& dataFolder, bool smooth)

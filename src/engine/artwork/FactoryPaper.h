@@ -37,6 +37,10 @@ TRGBAImage LoadJPEGFile(const std::string& fileName, int maxSide);
 // A PNG file through the foundation's decoder, as RGBA.
 TRGBAImage LoadPNGFile(const std::string& fileName, int maxSide);
 
+// Names the content of a picture file by its path, size and last change: two equal stamps name
+// the same picture. "" for a file that cannot be examined.
+std::string PictureFileStamp(const std::string& fileName);
+
 // The path of a factory picture below the data folder (with its trailing delimiter).
 std::string FactoryPaperFile(const std::string& dataFolder, int sheet);  // sheet 1..3
 std::string FactoryDisorderFile(const std::string& dataFolder);

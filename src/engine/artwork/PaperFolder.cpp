@@ -89,16 +89,27 @@ TPaperTexturesLoaded LoadPaperTextures(TModPaintSim& sim, const std::string& fol
     r.DefaultDisorder = disorderFile.empty();
     if ((r.DefaultTexture || r.DefaultDisorder) && factoryDataFolder.empty())
         throw EPaperFileError("The factory paper is not installed (no Default data folder)");
+    const std::string paperFile = r.DefaultTexture ? FactoryPaperFile(factoryDataFolder, lod) : r.TextureFile;
+    const std::string paperStamp = PictureFileStamp(paperFile);
+    const std::string disorderStamp = PictureFileStamp(r.DefaultDisorder ? FactoryDisorderFile(factoryDataFolder) : disorderFile);
+    TGLTexture& paperTexture = InputOf(sim, "PaperHeightField");
+    TGLTexture& disorderTexture = InputOf(sim, "DisorderMap");
+    // The same pictures again (the preset a painting starts with is the factory paper the painting
+    // was made with): the textures already hold them, prepared.
+    if (sim.HoldsPaperPictures(paperStamp, disorderStamp) && paperTexture.Height() > 0) {
+        r.AspectRatio = float(paperTexture.Width()) / float(paperTexture.Height());
+        sim.PaperTexMapping.ApplyLoadedTexture(r.AspectRatio);
+        return r;
+    }
     // Every picture is decoded before any texture changes.
     const TRGBAImage paper = r.DefaultTexture ? LoadJPEGFile(FactoryPaperFile(factoryDataFolder, lod), maxSide)
                                               : ReadPaperPicture(r.TextureFile, maxSide);
     const TRGBAImage disorder = r.DefaultDisorder ? LoadPNGFile(FactoryDisorderFile(factoryDataFolder), maxSide)
                                                   : ReadPaperPicture(disorderFile, maxSide);
-    TGLTexture& paperTexture = InputOf(sim, "PaperHeightField");
-    TGLTexture& disorderTexture = InputOf(sim, "DisorderMap");
     UploadImage(paperTexture, paper, true, true);
     UploadImage(disorderTexture, disorder, true, false);
     sim.PrepPaperTextureMap();
+    sim.NotePaperPictures(paperStamp, disorderStamp);
     r.AspectRatio = float(paper.Width) / float(paper.Height);
     sim.PaperTexMapping.ApplyLoadedTexture(r.AspectRatio);
     return r;

@@ -409,6 +409,12 @@ public:
     // folder, then prepares the paper; false (paper left as it was) when the folder has none.
     // Throws EPaperFileError for a damaged picture (nothing changed).
     bool LoadFactoryPaper(const std::string& dataFolder, int sheet = 1);
+    // Records which pictures (PictureFileStamp) the height field and the disorder map now hold,
+    // prepared; call it after PrepPaperTextureMap.
+    void NotePaperPictures(std::string paperStamp, std::string disorderStamp);
+    // Whether the height field and the disorder map hold these pictures, prepared, and nothing has
+    // changed either texture since: loading them again would give the same textures.
+    bool HoldsPaperPictures(const std::string& paperStamp, const std::string& disorderStamp);
     // Runs ShOpPaperTexture over "PaperHeightField" in place: r height (kept), g blocking,
     // b pinning, a grain along x; then its mipmaps. Idempotent.
     void PrepPaperTextureMap();
@@ -586,6 +592,11 @@ private:
     TGLSLShader* FPartProgram = nullptr;
     TGLSLShader FFibreProgram{"ShFibreField"};
     std::uint64_t FFibreFieldOf = 0;
+    // The pictures the paper's inputs were loaded from and the textures' content serials then.
+    struct TPaperPictures {
+        std::string PaperStamp, DisorderStamp;
+        std::uint64_t PaperSerial = 0, DisorderSerial = 0;
+    } FPaperPictures;
 
     // Footprint colour easing (position along the bristles, colour).
     float FFootprintColorPos = 0.0f;

@@ -21,7 +21,23 @@ bool TModPaintSim::LoadFactoryPaper(const std::string& dataFolder, int sheet)
 {
     if (!LoadFactoryInputs(FMLInput, dataFolder, sheet)) return false;
     PrepPaperTextureMap();
+    NotePaperPictures(PictureFileStamp(FactoryPaperFile(dataFolder, std::clamp(sheet, 1, 3))),
+                      PictureFileStamp(FactoryDisorderFile(dataFolder)));
     return true;
+}
+
+void TModPaintSim::NotePaperPictures(std::string paperStamp, std::string disorderStamp)
+{
+    FPaperPictures = {std::move(paperStamp), std::move(disorderStamp), InputTexture("PaperHeightField").ContentSerial(),
+                      InputTexture("DisorderMap").ContentSerial()};
+}
+
+bool TModPaintSim::HoldsPaperPictures(const std::string& paperStamp, const std::string& disorderStamp)
+{
+    return !paperStamp.empty() && !disorderStamp.empty() && paperStamp == FPaperPictures.PaperStamp &&
+           disorderStamp == FPaperPictures.DisorderStamp &&
+           InputTexture("PaperHeightField").ContentSerial() == FPaperPictures.PaperSerial &&
+           InputTexture("DisorderMap").ContentSerial() == FPaperPictures.DisorderSerial;
 }
 
 void TModPaintSim::PrepPaperTextureMap()

@@ -1,8 +1,15 @@
 // Map maintenance of the water maps: clearing the stroke's pigment where the paper is dry,
-// softening the flow aggregate, resetting the active layer's maps, rebuilding the populations.
+// softening the flow aggregate, resetting the active layer's maps, rebuilding the populations;
+// loading a preset's paper pictures.
 #include "SimTestFixture.h"
+#include "engine/artwork/PaperFolder.h"
+#include "foundation/GlobalPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 namespace quillora {
 namespace {
@@ -83,6 +90,54 @@ TEST_F(ModPaintSimPaperGL, RebuiltPopulationsHoldTheWaterAndItsMomentum)
     EXPECT_GT(f14.x + f58.x + f58.w - f14.z - f58.y - f58.z, 0.0f);
     EXPECT_LT(f14.y + f58.x + f58.y - f14.w - f58.z - f58.w, 0.0f);
     for (float v : ReadFloats(Sim->LBMSet().Read("Dist1Map"))) ASSERT_GE(v, 0.0f);
+}
+
+// A load of the pictures the paper already holds (the painting's factory paper when the paper
+// preset it starts with names no pictures of its own) does no work; any other picture, a picture
+// file changed on disk, or a texture changed since, loads them anew. The steps run in order.
+TEST_F(ModPaintSimPaperGL, LoadingThePicturesThePaperHoldsAgainDoesNoWork)
+{
+    namespace fs = std::filesystem;
+    const std::string factory = FindDefaultDataFolder();
+    if (factory.empty()) GTEST_SKIP() << "no factory data folder";
+    InitSim(64, 64);  // with the factory paper, sheet 1
+    const fs::path preset = fs::temp_directory_path() / ("quillora-paper-preset-" + std::to_string(::getpid()));
+    fs::remove_all(preset);
+    fs::create_directories(preset);
+    TGLTexture& paper = Sim->MLInput().ByName("PaperHeightField")->Texture();
+    TGLTexture& disorder = Sim->MLInput().ByName("DisorderMap")->Texture();
+    struct TStep {
+        const char* Name;
+        std::function<void()> Before;
+        bool OwnFolder;  // else no preset folder: the factory pictures
+        int LOD;
+        bool Loads;
+    };
+    const auto copyOver = [&](int sheet) {
+        fs::copy_file(FactoryPaperFile(factory, sheet), preset / "PaperData1.qim", fs::copy_options::overwrite_existing);
+    };
+    const TStep steps[] = {
+        {"the factory paper the painting was made with", {}, false, 1, false},
+        {"another level of detail", {}, false, 2, true},
+        {"that level again", {}, false, 2, false},
+        {"back to the first level", {}, false, 1, true},
+        {"the paper prepared since", [&] { Sim->PrepPaperTextureMap(); }, false, 1, true},
+        {"the disorder map drawn over since", [&] { disorder.NoteContentChanged(); }, false, 1, true},
+        {"the preset's own picture", [&] { copyOver(2); }, true, 1, true},
+        {"the same picture file", {}, true, 1, false},
+        {"that file replaced by another picture", [&] { copyOver(3); }, true, 1, true},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.Before) step.Before();
+        const std::uint64_t paperBefore = paper.ContentSerial(), disorderBefore = disorder.ContentSerial();
+        const TPaperTexturesLoaded loaded = LoadPaperTextures(*Sim, step.OwnFolder ? preset.string() + "/" : "", factory, step.LOD);
+        EXPECT_EQ(paper.ContentSerial() != paperBefore, step.Loads);
+        EXPECT_EQ(disorder.ContentSerial() != disorderBefore, step.Loads);
+        EXPECT_EQ(loaded.DefaultTexture, !step.OwnFolder);
+        EXPECT_FLOAT_EQ(loaded.AspectRatio, float(paper.Width()) / float(paper.Height()));
+    }
+    fs::remove_all(preset);
 }
 
 } // namespace
