@@ -57,7 +57,8 @@ struct TPaintingSession::TImpl {
     TCurrentArtworkFile ArtworkFile;
     std::unique_ptr<TLayerPasses> Passes;
     TPaper Paper;
-    TBrushPaper BrushPaper{Paper, Sim};   // what every brush of the session reads of the paper
+    TBrushPaper OwnBrushPaper{Paper, Sim};
+    const IBrushPaper* BrushPaper = &OwnBrushPaper;   // what every brush of the session reads of the paper
     std::unique_ptr<TPaintDisplay> Display;
     std::unique_ptr<TArtworkRenderer> Renderer;
     std::unique_ptr<TSimSupport> Support;
@@ -219,6 +220,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     : F(std::make_unique<TImpl>(options.Host ? *options.Host : HeadlessEngineHost(), options.Settings))
 {
     TModPaintSim& sim = F->Sim;
+    if (options.BrushPaper) F->BrushPaper = options.BrushPaper;
     if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)
         throw EQuilloraError("No factory paper sheet " + std::to_string(options.PaperSheet) + " (1.." +
                              std::to_string(FactoryPaperSheetCount) + ")");
@@ -663,7 +665,7 @@ void TPaintingSession::MakeBrush()
     F->MainMesh = TBrushMesh{};
     F->LinkMesh = TBrushMesh{};
     F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh,
-                                           F->LinkMesh, nullptr, &F->BrushPaper);
+                                           F->LinkMesh, nullptr, F->BrushPaper);
     TBrushHead& head = *F->Head;
     F->FollowPaperSize();
     head.ApplySettings(F->Model);
