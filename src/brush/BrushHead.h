@@ -321,6 +321,8 @@ private:
     float SpeedForModulation() const { return MotionVector.GetSmoothedHorizontalSpeed(1); }
     float FMotionStepSpan = 1.0f;
 
+    // The paper of a brush made alone (module tests, benchmarks); the painting session gives
+    // every brush it makes its own paper.
     struct TUnitPaper : IBrushPaper {
         float RelativeScale() const override { return 1; }
         TBrushPoreParameters PoreParameters() const override { return {}; }

@@ -24,7 +24,8 @@ enum class TEffectorType : std::uint8_t { etDeformableTuft, etFixedTuft, etFixed
 class IBrushPaper {
 public:
     virtual ~IBrushPaper() = default;
-    // Paint-map height / 512: brush sizes scale with it.
+    // How many times more paint texels a scene unit holds than on the default paper: the brush's
+    // sizes in scene units are divided by it, so it keeps its width in texels.
     virtual float RelativeScale() const = 0;
     virtual TBrushPoreParameters PoreParameters() const = 0;
     virtual float Absorbance() const = 0;

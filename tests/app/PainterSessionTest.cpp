@@ -397,6 +397,78 @@ TEST_F(PainterSession, APaintingOnANewSizeOfPaperSavedAndOpenedIsTheSamePicture)
     Reply = nullptr;
 }
 
+// The brush keeps its width in paint texels on every paper: on a new painting of the default
+// size, of twice its size, of a square paper, and on one opened at twice the size after a
+// painting of the default size. Each stroke is as long in texels and made of as many moves; its
+// width is the median across its middle half of how many rows it painted in each column.
+TEST_F(PainterSession, ABrushPaintsTheSameWidthInTexelsOnEveryPaperSize)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Large.qaw";
+    AnswerWithSizeAndFile(file);
+    // A stroke of 384 texels along the paper's middle row offset by rowOffset texels; its width.
+    auto strokeWidth = [&](int rowOffset) {
+        const TDim2D size = PaintMap();
+        const glm::vec2 paper = w.Session()->Sim().PaperSize();
+        const float texelsPerUnit = float(size.Width) / paper.x;
+        const float z = float(rowOffset) / texelsPerUnit, half = 192.0f / texelsPerUnit;
+        BunchedMouseStrokeOnCanvas(w, {-half, z}, {half, z}, 60, 1);
+        HeldFrames(w, 6);
+        const TBitmap32 b = Picture();
+        Save(b, "width_" + std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        const int cx = size.Width / 2, cy = size.Height / 2 + rowOffset;
+        std::vector<int> widths;
+        for (int x = cx - 96; x <= cx + 96; ++x) {
+            int painted = 0;
+            for (int y = std::max(0, cy - 100); y <= std::min(size.Height - 1, cy + 100); ++y) {
+                const TColor32 p = b.Pixels()[std::size_t(y) * std::size_t(size.Width) + std::size_t(x)];
+                painted += (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3 < 225;
+            }
+            widths.push_back(painted);
+        }
+        std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
+        return widths[widths.size() / 2];
+    };
+    struct TRow {
+        const char* Name;
+        TDim2D Size;
+        bool Opened;    // the painting saved on the second row, opened over a default one
+        int RowOffset;  // texels below the middle, away from paint the opened painting holds
+    };
+    const TRow rows[] = {
+        {"new 768 x 512", {768, 512}, false, 0},
+        {"new 1536 x 1024", {1536, 1024}, false, 0},
+        {"new 1024 x 1024", {1024, 1024}, false, 0},
+        {"opened 1536 x 1024", {1536, 1024}, true, 250},
+    };
+    // The first stroke of a run paints a few texels narrower than the ones after it, also on
+    // the default paper alone: it is not measured.
+    ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
+    (void)strokeWidth(0);
+    int reference = 0;
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        if (r.Opened) {
+            ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
+            ASSERT_NO_FATAL_FAILURE(Open(file));
+            ASSERT_EQ(PaintMap(), r.Size);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(NewPaper(r.Size));
+        }
+        const int width = strokeWidth(r.RowOffset);
+        std::cerr << r.Name << ": " << width << " texels across\n";
+        if (&r == &rows[0]) reference = width;
+        if (&r == &rows[1]) {
+            ASSERT_NO_FATAL_FAILURE(SaveAs(file));
+        }
+        ASSERT_GT(width, 20) << "the stroke left too little paint";
+        EXPECT_NEAR(width, reference, 4) << "against " << reference << " texels on the default paper";
+    }
+    Reply = nullptr;
+}
+
 // A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.
 class TFailingOnceMesh final : public TGLSceneObject {
 public:

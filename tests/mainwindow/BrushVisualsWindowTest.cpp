@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "brush/BrushHead.h"
+#include "engine/SceneScaleBrush.h"
 #include "engine/session/PaintingSession.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
@@ -32,7 +33,9 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels::None());
+        // The brush's outlines are looked for where its strokes are laid out in scene units, for
+        // its size on the default paper; this paper is a quarter as long.
+        Form = MakeMainWindow(test::WithSceneScaleBrush(options), TWindowPanels::None());
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";

@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 #include "mainwindow/CanvasStroke.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/SceneScaleBrush.h"
 #include "foundation/ui/ModalAnswerer.h"
 
 #include <QTest>
@@ -25,7 +26,9 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, panels);
+        // The tests lay their strokes out in scene units for the brush's size on the default
+        // paper; this paper is a quarter as long, so the brush keeps that size against the scene.
+        Form = MakeMainWindow(WithSceneScaleBrush(options), panels);
         Form->OnTerminate = [this] { ++Terminations; };
         if (init) {
             Form->InitFirst();

@@ -8,6 +8,7 @@
 
 #include "UiTestSupport.h"
 #include "brush/BrushHead.h"
+#include "engine/SceneScaleBrush.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -61,7 +62,9 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels::None());
+        // The strokes' widths below are measured for the brush's size on the default paper
+        // against the scene; this paper is a quarter as long (engine/SceneScaleBrush.h).
+        Form = MakeMainWindow(test::WithSceneScaleBrush(options), TWindowPanels::None());
         Form->Pointer().PointerClockNs() = [this] { return FrameClockNs; };
         Form->resize(900, 640);
         Form->show();

@@ -23,6 +23,7 @@
 #include "params/PresetManagers.h"
 #include "params/SettingsModel.h"
 #include "playback/HeadlessPlayer.h"
+#include "SceneScaleBrush.h"
 
 namespace quillora {
 namespace {
@@ -155,7 +156,8 @@ protected:
         THeadlessPlayerOptions options;
         options.Width = PaperW;
         options.Height = PaperH;
-        THeadlessPlayer player(options);
+        // The stroke's heights are in scene units for the brush's size on the default paper.
+        THeadlessPlayer player(test::WithSceneScaleBrush(options));
         TPaintingSession& s = player.Session();
         s.SetMasterWetness(wetness, true);
         if (setup) setup(s);

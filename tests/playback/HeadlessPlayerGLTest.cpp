@@ -41,6 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 
 
+// Size 2 on the 128 x 96 paper: the brush keeps its width in paint texels, so against this
+// paper's scene it is six times its width on the default paper, as wide as a size-7 brush there.
+constexpr int SmallRecordingBrushSize = 2;
+
 // A wet stroke along x (scene units) from x0 to x1 at depth z, across the paper's middle unless
 // told otherwise: the brush hovers, presses in, draws, lifts, and the paint has some frames to move.
 // The brush carries one colour (R, G, B as the colour commands take them).
@@ -49,7 +53,7 @@ std::string SmallRecordingText(bool paint = true, float x0 = -2, float x1 = 2, f
 {
     TStrokeFrameList frames;
     auto command = [&](char c, std::initializer_list<float> p) { frames.AddCommand(c, std::span<const float>(p.begin(), p.size())); };
-    command('B', {7});
+    command('B', {SmallRecordingBrushSize});
     command('w', {1});
     command('l', {0, rgb[0], rgb[1], rgb[2]});
     command('l', {1, rgb[0], rgb[1], rgb[2]});
@@ -471,7 +475,7 @@ TEST_F(RecordingPresetsGL, BrushSizeSurvivesALaterBrushSetting)
         THeadlessPlayer player(SmallPaper());
         player.PlayFile(file.string());
         player.Settle(10);
-        EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Size), 7) << file;
+        EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Size), SmallRecordingBrushSize) << file;
         EXPECT_EQ(player.Settings().Value(TSettingId::sFrameSlider_Brush_Plasticity), 0) << "Medium: plasticity 0";
         maps[k] = player.ReadMaps();
     }

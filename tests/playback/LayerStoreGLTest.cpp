@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +76,11 @@ TEST_F(LayerStoreGL, StoredAndLoadedLayerLooksAsBefore)
         s.Layers().SetActiveLayerIndex(0);
         EXPECT_LE(LargestDifference(picture, s.Renderer().RenderBitmap()), 1) << "loaded back from layer " << other;
     }
-    EXPECT_NEAR(LargestAmount(s.ReadMaps()), LargestAmount(before), 2e-3f) << "the wet paint's amount came back";
+    // The inactive copy keeps the wet paint in half floats: the amount comes back within half a
+    // step of a half float of its size (11 bits of precision).
+    const float amount = LargestAmount(before);
+    const float halfStep = std::exp2(std::floor(std::log2(amount)) - 11);
+    EXPECT_NEAR(LargestAmount(s.ReadMaps()), amount, halfStep) << "the wet paint's amount came back";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/artwork/Paper.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
@@ -134,10 +135,10 @@ void TPaper::UpdateSizeFactors()
     FSizeFactorForDither = FSizeFactorForStreak = w > 0 ? 1536.0f / float(w) : 0.0f;
 }
 
-float TPaper::RelativeScale() const
+float TPaper::RelativeScaleOf(const TDim2D& paintMap)
 {
-    const int h = PaintSimDimensons.TargetPaintMapDim.Height;
-    return h == 0 ? 1.0f : float(h) / 512.0f;
+    const int longer = std::max(paintMap.Width, paintMap.Height);
+    return longer <= 0 ? 1.0f : float(longer) / float(BrushReferenceLength);
 }
 
 bool TPaper::NeedRawUnit() const

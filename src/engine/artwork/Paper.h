@@ -113,7 +113,13 @@ public:
     void ExpandToSquare();
 
     void UpdateSizeFactors();
-    float RelativeScale() const;
+    // The factor brush sizes in scene units are divided by, so that a brush keeps its width in
+    // paint texels on every paper: the scene's longer side is 10 units whatever the paper's size,
+    // so a paper longer than the default one's BrushReferenceLength texels holds that many more
+    // texels per scene unit. 1 while the paper has no size yet.
+    float RelativeScale() const { return RelativeScaleOf(PaintSimDimensons.TargetPaintMapDim); }
+    static float RelativeScaleOf(const TDim2D& paintMap);
+    static constexpr int BrushReferenceLength = 768;   // texels along the default paper's longer side
     bool NeedRawUnit() const;
     int WidthTiltCount() const { return PixelsToTileCount(PaintSimDimensons.TargetPaintMapDim.Width); }
     int HeightTiltCount() const { return PixelsToTileCount(PaintSimDimensons.TargetPaintMapDim.Height); }

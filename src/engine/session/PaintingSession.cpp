@@ -10,6 +10,7 @@
 #include "brush/BrushPresets.h"
 #include "brush/ColorLoadingCommands.h"
 #include "engine/artwork/Paper.h"
+#include "engine/brushlink/BrushPaper.h"
 #include "engine/brushlink/BrushSimLink.h"
 #include "engine/brushlink/InkDrops.h"
 #include "engine/brushlink/SimStrokeHost.h"
@@ -56,6 +57,8 @@ struct TPaintingSession::TImpl {
     TCurrentArtworkFile ArtworkFile;
     std::unique_ptr<TLayerPasses> Passes;
     TPaper Paper;
+    TBrushPaper OwnBrushPaper{Paper, Sim};
+    const IBrushPaper* BrushPaper = &OwnBrushPaper;   // what every brush of the session reads of the paper
     std::unique_ptr<TPaintDisplay> Display;
     std::unique_ptr<TArtworkRenderer> Renderer;
     std::unique_ptr<TSimSupport> Support;
@@ -74,6 +77,12 @@ struct TPaintingSession::TImpl {
     int StepCount = 0;
 
     glm::vec2 PaperSize() const { return Sim.PaperSize(); }
+    // The brush keeps its width in paint texels: its sizes in scene units follow the maps' size,
+    // as the paper it reads gives it.
+    void FollowPaperSize()
+    {
+        if (Head) Head->SetPaperRelativeScaleFactor(1.0f / Head->PaperRelativeScale());
+    }
     // The paper panel's rows of which the paper and the simulation keep their own copies: the
     // value goes to its copy at start and on every change, and a loaded artwork's own values come
     // back into the rows (the model stays the one place the values are read from).
@@ -211,6 +220,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     : F(std::make_unique<TImpl>(options.Host ? *options.Host : HeadlessEngineHost(), options.Settings))
 {
     TModPaintSim& sim = F->Sim;
+    if (options.BrushPaper) F->BrushPaper = options.BrushPaper;
     if (options.PaperSheet < 1 || options.PaperSheet > FactoryPaperSheetCount)
         throw EQuilloraError("No factory paper sheet " + std::to_string(options.PaperSheet) + " (1.." +
                              std::to_string(FactoryPaperSheetCount) + ")");
@@ -239,6 +249,9 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.OnUpdateSimDimensons = [this](const TPaintSimDimensons& dims, const TCropExpandOp& op) {
         ApplyPaperSize(dims, op);
     };
+    // Every way the maps take a new size (a new or opened painting, a resize, an import that
+    // grows the paper, a recovery) ends here, and the brush follows it.
+    sim.OnAfterPaperDimChange = [this](bool, bool) { F->FollowPaperSize(); };
     F->Paper.OnInfoContentApplied = [this] {
         F->PaperRowsFromArtwork();
         if (OnArtworkPaperApplied) OnArtworkPaperApplied();
@@ -330,6 +343,7 @@ TPaintingSession::~TPaintingSession()
     if (!F) return;
     // The link and the stroke host point into the simulation and its support: they go first.
     F->Model.Unsubscribe(F->PaperRowsToken);
+    F->Sim.OnAfterPaperDimChange = nullptr;
     F->ArtworkFile.OnFileVersionChange = nullptr;
     F->Drops.reset();
     F->Link.reset();
@@ -650,8 +664,10 @@ void TPaintingSession::MakeBrush()
     F->Head.reset();
     F->MainMesh = TBrushMesh{};
     F->LinkMesh = TBrushMesh{};
-    F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh, F->LinkMesh);
+    F->Head = std::make_unique<TBrushHead>(TBrushHead::DefaultTuftCount, TBrushHead::DefaultSegCount, F->MainMesh,
+                                           F->LinkMesh, nullptr, F->BrushPaper);
     TBrushHead& head = *F->Head;
+    F->FollowPaperSize();
     head.ApplySettings(F->Model);
     head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
     head.SetStrokeHost(F->StrokeHost.get());

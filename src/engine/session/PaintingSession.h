@@ -23,6 +23,7 @@
 namespace quillora {
 
 class TArtworkRenderer;
+class IBrushPaper;
 class TBrushHead;
 class TBrushMesh;
 class TBrushRuleBinding;
@@ -63,6 +64,9 @@ struct TPaintingSessionOptions {
     // Runs before the simulation is initialised: settings and engine switches changed here are
     // the ones its programs and maps are made with.
     std::function<void(TModPaintSim&)> BeforeInit;
+    // The paper every brush of the session reads; the painting's own when null. Must outlive the
+    // session.
+    const IBrushPaper* BrushPaper = nullptr;
 };
 
 // One simulation map as read back: RGBA floats, texture row 0 first.

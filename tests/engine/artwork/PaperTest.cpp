@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace quillora {
@@ -229,9 +230,13 @@ TEST(Paper, DefaultsAndDerivedValues)
     EXPECT_FLOAT_EQ(p.PoreParameters.StaticLead, 0.0f);
     EXPECT_TRUE(p.ArtworkInfo.BaseColor.BaseColorEnabled);
     EXPECT_EQ(p.DryMaskMipmapMode(), TDryMaskMipmapMode::mmLow);
-    EXPECT_FLOAT_EQ(p.RelativeScale(), 1.0f);  // height still 0
-    p.PaintSimDimensons.Assign(768, 1024, 1, 4, 1.0f);
-    EXPECT_FLOAT_EQ(p.RelativeScale(), 2.0f);
+    EXPECT_FLOAT_EQ(p.RelativeScale(), 1.0f);  // no size yet
+    // The longer side against the default paper's 768 texels, landscape or portrait.
+    for (auto [w, h, scale] : {std::tuple{768, 512, 1.0f}, {1536, 1024, 2.0f}, {768, 1024, 4.0f / 3}, {1024, 1024, 4.0f / 3},
+                               {384, 256, 0.5f}}) {
+        p.PaintSimDimensons.Assign(w, h, 1, 4, 1.0f);
+        EXPECT_FLOAT_EQ(p.RelativeScale(), scale) << w << " x " << h;
+    }
     p.SetColorSeepDegreeUserInput(0.5f);
     EXPECT_FLOAT_EQ(p.ColorSeepDegree(), 0.1255f);
     EXPECT_FLOAT_EQ(p.ColorSeepDegreeDryStroke(), 0.5f);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BrushStrokeRig.h"
+#include "SceneScaleBrush.h"
 #include "SimTestFixture.h"
 #include "engine/sim/LaidPigment.h"
 #include "engine/brushlink/BrushSimLink.h"
@@ -69,7 +70,9 @@ protected:
     {
         TSimSuite::SetUp();
         if (IsSkipped()) return;
-        InitSim(256, 128);   // a 10 x 5 paper: 25.6 texels per scene unit
+        // A 10 x 5 paper: 25.6 texels per scene unit; the strokes are laid out for the brush's
+        // size on the default paper.
+        InitSim(test::WithSceneScaleBrush(Options(256, 128)));
         Link = &Session->Link();
     }
 

@@ -58,6 +58,37 @@ INSTANTIATE_TEST_SUITE_P(Papers, SessionPaper, ::testing::ValuesIn(PaperCases),
 
 class SessionGL : public test::TSimSuite {};
 
+// The session's brush reads the painting's paper: its width in paint texels is the same on a
+// paper of every size and shape, made so or resized to it, and on a fresh brush.
+TEST_F(SessionGL, TheBrushKeepsItsWidthInTexelsOnEveryPaper)
+{
+    const auto widthInTexels = [&] {
+        const float texelsPerUnit = float(Sim->GridDim(TSimGrid::sgPaint).Width) / Sim->PaperSize().x;
+        return Session->Head().Width() * texelsPerUnit;
+    };
+    InitSim(768, 512);
+    const float reference = widthInTexels();
+    ASSERT_GT(reference, 0.0f);
+    struct TRow {
+        int W, H;
+        float Scale;   // the brush's sizes against the scene are divided by it
+    };
+    const TRow rows[] = {{1536, 1024, 2.0f}, {1024, 1024, 4.0f / 3}, {512, 768, 1.0f}, {384, 256, 0.5f}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.W << " x " << r.H);
+        InitSim(r.W, r.H);
+        EXPECT_FLOAT_EQ(Session->Head().PaperRelativeScale(), r.Scale);
+        EXPECT_NEAR(widthInTexels(), reference, 1e-3f * reference) << "made at this size";
+        Session->ResetBrush();
+        EXPECT_NEAR(widthInTexels(), reference, 1e-3f * reference) << "a fresh brush";
+    }
+    // A paper resized under the brush: the brush follows it.
+    TPaintSimDimensons d = Session->Paper().PaintSimDimensons;
+    d.Assign(1536, 1024, d.LBMRatio, d.DryMaskRatio, d.OutputScale);
+    ASSERT_TRUE(Session->Paper().ApplyPaintSimDimensons(d));
+    EXPECT_NEAR(widthInTexels(), reference, 1e-3f * reference) << "resized to 1536 x 1024";
+}
+
 TEST_F(SessionGL, SheetBeyondTheFactorySetIsRefused)
 {
     for (int sheet : {0, FactoryPaperSheetCount + 1}) {

@@ -1,6 +1,7 @@
 // The sprayer painting through the session: drops in the air paint nothing, landed drops paint
 // where they landed and nowhere else, within the dispersion, and a sprayed run repeats bit for
 // bit.
+#include "SceneScaleBrush.h"
 #include "SimTestFixture.h"
 
 #include "brush/BrushHead.h"
@@ -18,6 +19,9 @@ class SprayerGL : public test::TSimSuite {
 protected:
     static constexpr float Pressure = 0.6f;
 
+    // The spray's heights and reaches below are in scene units, for the brush's size on the
+    // default paper (SceneScaleBrush.h).
+    void InitSprayerSim(int w, int h) { InitSim(test::WithSceneScaleBrush(Options(w, h))); }
     void StartSpraying(float x = 0.0f, float z = 0.0f)
     {
         Session->SetSprayerMode(true);
@@ -39,7 +43,7 @@ protected:
 
 TEST_F(SprayerGL, DropsInTheAirPaintNothing)
 {
-    InitSim(128, 128);
+    InitSprayerSim(128, 128);
     const std::vector<TMapDump> before = Session->ReadMaps();
     StartSpraying();
     // The source hovers several units up; at 15 units a second no drop lands in five ticks.
@@ -53,7 +57,7 @@ TEST_F(SprayerGL, DropsInTheAirPaintNothing)
 // drops that landed, and all of it within the spray's reach around the brush.
 TEST_F(SprayerGL, PaintLiesOnlyWhereDropsLanded)
 {
-    InitSim(256, 256);
+    InitSprayerSim(256, 256);
     const float cx = 1.0f, cz = -0.5f;
     StartSpraying(cx, cz);
     struct TMark {
@@ -112,7 +116,7 @@ TEST_F(SprayerGL, PaintLiesOnlyWhereDropsLanded)
 TEST_F(SprayerGL, SprayedStrokesRepeatBitForBit)
 {
     auto paint = [&] {
-        InitSim(128, 96);
+        InitSprayerSim(128, 96);
         for (int stroke = 0; stroke < 2; ++stroke) {
             StartSpraying(-1.0f + 1.5f * float(stroke), 0.0f);
             for (int i = 0; i < 20; ++i) {

@@ -17,6 +17,7 @@
 #include "foundation/Bitmap32.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "playback/HeadlessPlayer.h"
+#include "SceneScaleBrush.h"
 
 namespace quillora::test {
 
@@ -260,7 +261,10 @@ inline TLookPicture PlayLookRecording(const std::string& name, const std::string
     const TTempDir dir;
     const std::filesystem::path qst = std::filesystem::path(dir.Path()) / "scene.qst", png = std::filesystem::path(dir.Path()) / "scene.png";
     std::ofstream(qst, std::ios::binary) << text;
-    THeadlessPlayer player(options);
+    // The scenes are laid out in scene units for the gallery's brush on its default paper; at
+    // half its size here the brush keeps that size against the scene (SceneScaleBrush.h), so the
+    // picture is the gallery's scene at half the resolution, and the suite runs four times faster.
+    THeadlessPlayer player(WithSceneScaleBrush(options));
     player.PlayFile(qst.string());
     player.SettleUntilDry(3000);
     player.RenderToPNG(png.string());
