@@ -10,17 +10,20 @@
 // also report the CPU time the process spends a frame: on a software renderer that is the work of
 // a frame, which the load of a busy machine does not change the way it changes the rates.
 //
-// Beside it, the same circle painted headlessly by the same painting session on an offscreen
+// Each circle is painted on wet paper (the whole paper moves every step) and on dry paper
+// (only the stroke's surroundings do). Beside it, the same circle painted headlessly by the same painting session on an offscreen
 // surface: the rate without a window. Goals: 30 frames per second at 768 x 512, 15 at
 // 1920 x 1080; a missed goal names the costliest phase. Last, a minute without input on a dried
 // painting: the CPU the idle window takes.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "view/CanvasScene.h"
+#include "view/ViewCacheScene.h"
 #include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +73,7 @@ double ProcessCpuSeconds()
 
 struct TPhaseTimes {
     double Brush = 0, Sim = 0, Display = 0, Paint = 0;
-    double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0;
+    double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0, Composed = 0;
     int Frames = 0, Paints = 0, Steps = 0;
 };
 
@@ -95,7 +98,8 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.Canvas()->makeCurrent();
     SetGLErrorChecking(false);  // as in release: no polling per pass
     session.Engine().SetUserOptionPowerSavingMode(false);
-    session.Moisten(2);
+    const bool wet = state.range(2) != 0;
+    if (wet) session.Moisten(2);
     form.Camera().Reset();
     form.Camera().SetPixelScale(1.0f);
 
@@ -152,7 +156,10 @@ void BM_MainWindowCircle(benchmark::State& state)
     TCanvasScene& scene = *form.CanvasScene();
     const auto refresh = scene.OnPaintLayer, composite = scene.OnPaintVisCache;
     scene.OnPaintLayer = [&](const TSceneRenderInfo& info) { Timed(t.Refresh, [&] { refresh(info); }); };
-    scene.OnPaintVisCache = [&](const TSceneRenderInfo& info) { Timed(t.Composite, [&] { composite(info); }); };
+    scene.OnPaintVisCache = [&](const TSceneRenderInfo& info) {
+        Timed(t.Composite, [&] { composite(info); });
+        t.Composed += double(form.ViewScene()->ComposedPixels()) / (double(w) * h);
+    };
     const auto overlays = form.RenderHooks;
     for (auto& hook : form.RenderHooks) hook = [&t, h = hook] { Timed(t.Overlays, h); };
     // The window's composition and swap: from the canvas drawn to its picture on screen.
@@ -187,6 +194,7 @@ void BM_MainWindowCircle(benchmark::State& state)
         // The display's parts, per frame; ms_rest: what the display takes beyond them.
         state.counters["ms_refresh"] = t.Refresh / frames * 1000;
         state.counters["ms_composite"] = t.Composite / frames * 1000;
+        state.counters["composed_share"] = t.Composed / std::max(t.Paints, 1);  // of the view, per paint
         state.counters["ms_overlays"] = t.Overlays / frames * 1000;
         state.counters["ms_compose"] = t.Compose / frames * 1000;
         state.counters["ms_rest"] = (t.Display - t.Paint - t.Compose) / frames * 1000;
@@ -216,8 +224,10 @@ void BM_MainWindowCircle(benchmark::State& state)
     ProcessEventsFor(100);
 }
 BENCHMARK(BM_MainWindowCircle)
-    ->Args({768, 512})
-    ->Args({1920, 1080})
+    ->Args({768, 512, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
@@ -270,13 +280,14 @@ void BM_HeadlessCircle(benchmark::State& state)
     options.Width = w;
     options.Height = h;
     auto session = std::make_unique<TPaintingSession>(options);
-    session->Moisten(2);
+    if (state.range(2) != 0) session->Moisten(2);
     const glm::vec2 paper{10.0f * float(w) / float(h), 10.0f};
     TBrushPose pose = session->BrushPose();
     int frame = 0;
     auto stepAt = [&](float pressure) {
         const glm::vec2 p = CirclePoint(paper, frame++);
-        pose.Pos = {p.x, pose.Pos.y, p.y};
+        // The brush as low as the pressure takes it, as the window puts it under the mouse.
+        pose.Pos = {p.x, session->Head().GetHeightFromPressure(pressure, 0, 0), p.y};
         pose.Pressure = pressure;
         session->SetBrushPose(pose, true);
         session->Step();
@@ -304,7 +315,12 @@ void BM_HeadlessCircle(benchmark::State& state)
     session.reset();
     context.doneCurrent();
 }
-BENCHMARK(BM_HeadlessCircle)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_HeadlessCircle)
+    ->Args({768, 512, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 } // namespace quillora
