@@ -2,19 +2,28 @@
 // scaling 1, the paper wet, the brush pressed and driven round a circle through the scene
 // cursor, as the mouse would. Reports frames per second and the milliseconds of a frame split
 // into brush (physics, mesh upload), simulation and display (drawing the canvas, composing and
-// showing the window, the event loop), with their shares. glFinish at the phase boundaries
-// makes the GPU's share count where it is issued; only this benchmark installs it.
+// showing the window, the event loop), with their shares. The display is split further, per
+// frame: the view cache's refresh, the composite of its buffers, the overlays drawn after it
+// (brush, heads-up), the window's composition and swap after the canvas is drawn, and the rest
+// (the event loop, timers, paints that showed no new step). glFinish at the phase boundaries
+// makes the GPU's share count where it is issued; only this benchmark installs it. Both circles
+// also report the CPU time the process spends a frame: on a software renderer that is the work of
+// a frame, which the load of a busy machine does not change the way it changes the rates.
 //
-// Beside it, the same circle painted headlessly by the same painting session on an offscreen
+// Each circle is painted on wet paper (the whole paper moves every step) and on dry paper
+// (only the stroke's surroundings do). Beside it, the same circle painted headlessly by the same painting session on an offscreen
 // surface: the rate without a window. Goals: 30 frames per second at 768 x 512, 15 at
 // 1920 x 1080; a missed goal names the costliest phase. Last, a minute without input on a dried
 // painting: the CPU the idle window takes.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
+#include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+#include "view/CanvasScene.h"
+#include "view/ViewCacheScene.h"
 #include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +32,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QOffscreenSurface>
+#include <QOpenGLWidget>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -52,10 +62,31 @@ glm::vec2 CirclePoint(glm::vec2 paperSize, int frame)
 }
 
 
+// The CPU the whole process has used, the software renderer's threads included: on a software
+// renderer the work a frame takes, whatever else the machine runs meanwhile.
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct TPhaseTimes {
     double Brush = 0, Sim = 0, Display = 0, Paint = 0;
-    int Frames = 0, Paints = 0;
+    double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0, Composed = 0;
+    int Frames = 0, Paints = 0, Steps = 0;
 };
+
+// Runs f, its GPU work included, and adds the seconds it took to total.
+template <class F>
+void Timed(double& total, F&& f)
+{
+    glFinish();
+    const auto start = TClock::now();
+    f();
+    glFinish();
+    total += Seconds(start, TClock::now());
+}
 
 void BM_MainWindowCircle(benchmark::State& state)
 {
@@ -67,7 +98,8 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.Canvas()->makeCurrent();
     SetGLErrorChecking(false);  // as in release: no polling per pass
     session.Engine().SetUserOptionPowerSavingMode(false);
-    session.Moisten(2);
+    const bool wet = state.range(2) != 0;
+    if (wet) session.Moisten(2);
     form.Camera().Reset();
     form.Camera().SetPixelScale(1.0f);
 
@@ -104,17 +136,38 @@ void BM_MainWindowCircle(benchmark::State& state)
         } else {
             simDone = now;
             t.Sim += Seconds(brushDone, now);
+            ++t.Steps;
         }
     };
+    TClock::time_point paintEnd{};
+    bool painted = false;
     const auto paint = form.Canvas()->OnPaint;
     form.Canvas()->OnPaint = [&] {
         glFinish();
         paintStart = TClock::now();
         paint();
         glFinish();
-        t.Paint += Seconds(paintStart, TClock::now());
+        paintEnd = TClock::now();
+        painted = true;
+        t.Paint += Seconds(paintStart, paintEnd);
         ++t.Paints;
     };
+    // The canvas's parts: the refresh and the composite the scene hooks draw, the overlays.
+    TCanvasScene& scene = *form.CanvasScene();
+    const auto refresh = scene.OnPaintLayer, composite = scene.OnPaintVisCache;
+    scene.OnPaintLayer = [&](const TSceneRenderInfo& info) { Timed(t.Refresh, [&] { refresh(info); }); };
+    scene.OnPaintVisCache = [&](const TSceneRenderInfo& info) {
+        Timed(t.Composite, [&] { composite(info); });
+        t.Composed += double(form.ViewScene()->ComposedPixels()) / (double(w) * h);
+    };
+    const auto overlays = form.RenderHooks;
+    for (auto& hook : form.RenderHooks) hook = [&t, h = hook] { Timed(t.Overlays, h); };
+    // The window's composition and swap: from the canvas drawn to its picture on screen.
+    const auto swapped = QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, form.Canvas(), [&] {
+        if (!painted) return;
+        painted = false;
+        t.Compose += Seconds(paintEnd, TClock::now());
+    });
     form.ResetIdle();
     ProcessEventsFor(500);  // programs built, the stroke under way
 
@@ -122,6 +175,7 @@ void BM_MainWindowCircle(benchmark::State& state)
         t = {};
         inFrame = false;
         const auto start = TClock::now();
+        const double cpu = ProcessCpuSeconds();
         // At least 3 s and 10 frames (a slow machine's large paper takes seconds a frame).
         while ((Seconds(start, TClock::now()) < 3.0 || t.Frames < 10) && Seconds(start, TClock::now()) < 120.0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -129,12 +183,21 @@ void BM_MainWindowCircle(benchmark::State& state)
         const double seconds = Seconds(start, TClock::now());
         const int frames = std::max(t.Frames, 1);
         state.counters["fps"] = t.Frames / seconds;
+        state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / frames * 1000;
         const double total = (t.Brush + t.Sim + t.Display) / frames * 1000;
         state.counters["ms_brush"] = t.Brush / frames * 1000;
         state.counters["ms_sim"] = t.Sim / frames * 1000;
         state.counters["ms_display"] = t.Display / frames * 1000;
         state.counters["ms_paintGL"] = t.Paint / std::max(t.Paints, 1) * 1000;  // per canvas paint
         state.counters["paints_per_frame"] = double(t.Paints) / frames;
+        state.counters["steps_per_frame"] = double(t.Steps) / frames;  // the headless circle takes one
+        // The display's parts, per frame; ms_rest: what the display takes beyond them.
+        state.counters["ms_refresh"] = t.Refresh / frames * 1000;
+        state.counters["ms_composite"] = t.Composite / frames * 1000;
+        state.counters["composed_share"] = t.Composed / std::max(t.Paints, 1);  // of the view, per paint
+        state.counters["ms_overlays"] = t.Overlays / frames * 1000;
+        state.counters["ms_compose"] = t.Compose / frames * 1000;
+        state.counters["ms_rest"] = (t.Display - t.Paint - t.Compose) / frames * 1000;
         state.counters["pct_brush"] = total > 0 ? t.Brush / frames * 1000 / total * 100 : 0;
         state.counters["pct_sim"] = total > 0 ? t.Sim / frames * 1000 / total * 100 : 0;
         state.counters["pct_display"] = total > 0 ? t.Display / frames * 1000 / total * 100 : 0;
@@ -153,12 +216,18 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.FrameSteps.erase(form.FrameSteps.begin());
     session.OnStepPhase = nullptr;
     form.Canvas()->OnPaint = paint;
+    scene.OnPaintLayer = refresh;
+    scene.OnPaintVisCache = composite;
+    form.RenderHooks = overlays;
+    QObject::disconnect(swapped);
     form.SceneCursorRef().Pressed = false;
     ProcessEventsFor(100);
 }
 BENCHMARK(BM_MainWindowCircle)
-    ->Args({768, 512})
-    ->Args({1920, 1080})
+    ->Args({768, 512, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
@@ -168,13 +237,6 @@ BENCHMARK(BM_MainWindowCircle)
 // software renderer's threads included) as a share of one core, and the frames stepped. Arg 1:
 // power saving as the program starts with it (on); arg 0: off, the frame loop running on.
 // Goal: 2 % of one core with power saving on.
-double ProcessCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_MainWindowIdleMinute(benchmark::State& state)
 {
     const auto window = bench::OpenPaintingWindowOrSkip(state, 768, 512);
@@ -218,13 +280,14 @@ void BM_HeadlessCircle(benchmark::State& state)
     options.Width = w;
     options.Height = h;
     auto session = std::make_unique<TPaintingSession>(options);
-    session->Moisten(2);
+    if (state.range(2) != 0) session->Moisten(2);
     const glm::vec2 paper{10.0f * float(w) / float(h), 10.0f};
     TBrushPose pose = session->BrushPose();
     int frame = 0;
     auto stepAt = [&](float pressure) {
         const glm::vec2 p = CirclePoint(paper, frame++);
-        pose.Pos = {p.x, pose.Pos.y, p.y};
+        // The brush as low as the pressure takes it, as the window puts it under the mouse.
+        pose.Pos = {p.x, session->Head().GetHeightFromPressure(pressure, 0, 0), p.y};
         pose.Pressure = pressure;
         session->SetBrushPose(pose, true);
         session->Step();
@@ -236,6 +299,7 @@ void BM_HeadlessCircle(benchmark::State& state)
     for (auto _ : state) {
         int frames = 0;
         const auto start = TClock::now();
+        const double cpu = ProcessCpuSeconds();
         while (Seconds(start, TClock::now()) < 3.0 || frames < 10) {
             stepAt(0.8f);
             ++frames;
@@ -245,12 +309,18 @@ void BM_HeadlessCircle(benchmark::State& state)
         const double seconds = Seconds(start, TClock::now());
         state.SetIterationTime(seconds);
         state.counters["fps"] = frames / seconds;
+        state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / frames * 1000;
     }
     session->StrokeUp();
     session.reset();
     context.doneCurrent();
 }
-BENCHMARK(BM_HeadlessCircle)->Args({768, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_HeadlessCircle)
+    ->Args({768, 512, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({768, 512, 0})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 } // namespace quillora

@@ -75,8 +75,41 @@ constexpr int RequiredMajor = 3, RequiredMinor = 3;
 constexpr float MousePressure = 0.8f;         // the pressure a held mouse button reaches
 constexpr float PressRate = 0.2f;             // share of the way to the target height per frame
 constexpr int CaptionBarHeight = 30;
+constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};  // the canvas around the paper
+
+// The newest content among the buffers the canvas's composite reads as its stacks.
+std::uint64_t StacksContent(TViewCache& cache)
+{
+    const TViewCache::TCompositeStacks s = cache.CompositeStacks();
+    std::uint64_t newest = 0;
+    for (const TGLTexture* t : {s.Above, s.Below, s.Active})
+        if (t) newest = std::max(newest, t->ContentSerial());
+    return newest;
+}
+
+// The newest content of the water the composite shows (its two maps take turns every step).
+std::uint64_t WaterContent(TModPaintSim& sim)
+{
+    return std::max(sim.LBMSet().Read("Dist0Map").ContentSerial(), sim.LBMSet().Write("Dist0Map").ContentSerial());
+}
+
+TScissorBox UnionBox(const std::optional<TScissorBox>& a, const TScissorBox& b)
+{
+    if (!a || a->Width <= 0 || a->Height <= 0) return b;
+    if (b.Width <= 0 || b.Height <= 0) return *a;
+    const int x0 = std::min(a->X, b.X), y0 = std::min(a->Y, b.Y);
+    const int x1 = std::max(a->X + a->Width, b.X + b.Width), y1 = std::max(a->Y + a->Height, b.Y + b.Height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 } // namespace
+
+struct TFormMain::TCompositeChanges {
+    bool Whole = true;
+    std::optional<TScissorBox> View;  // view pixels the refreshes redrew
+    TViewRegionTracker Paper;         // paint texels the steps changed
+    std::uint64_t Stacks = 0, Water = 0;
+};
 
 // ---------------------------------------------------------------- canvas
 
@@ -467,7 +500,8 @@ void TFormMain::PaintCanvas()
         }
     }
     const TPaperPlacement at = PaperPlacement();
-    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, 0.25f, 0.25f, 0.27f, 1.0f);
+    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, WorkspaceColor.r, WorkspaceColor.g,
+                     WorkspaceColor.b, WorkspaceColor.a);
     FFrames.NotePaintedFrame();
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
     if (!FSession || FCommands->ArtworkLoading()) return;
@@ -495,6 +529,11 @@ void TFormMain::StepPainting()
 {
     FSession->SetPointerStepSpan(FPointerStepSpan);  // ---- pointer time
     FSession->Step();
+    // What the step changed of the water the canvas shows, and the water's content with it.
+    if (FCompositeChanges) {
+        FCompositeChanges->Paper.Note(FSession->Sim().Stepper().Active.Box());
+        FCompositeChanges->Water = WaterContent(FSession->Sim());
+    }
     // The eraser and the other tools change settled paint where no water moves: the
     // simulation's changed region misses it, so the whole view is recomposed.
     if (FStroking && FSession->Head().ToolMode() != TToolMode::tmPaint) FWholeViewStale = true;
@@ -766,12 +805,6 @@ void TFormMain::DoShutDown()
 
 // ---------------------------------------------------------------- canvas view
 
-namespace {
-
-constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};
-
-} // namespace
-
 TScreenCache* TFormMain::ScreenCaching() const { return FViewCaches ? FViewCaches->ScreenCaching.get() : nullptr; }
 TCacheManager* TFormMain::CacheManager() const { return FViewCaches ? FViewCaches->CacheManager.get() : nullptr; }
 
@@ -830,6 +863,7 @@ void TFormMain::CreateCanvasView()
     cache.SetUsingSelfTimer(true);
     cache.Ready = true;
     FViewRegion = std::make_unique<TViewRegionTracker>();
+    FCompositeChanges = std::make_unique<TCompositeChanges>();
     FrameSteps.push_back([this] { NoteViewRegion(); });
     CreateCanvasScene();
 }
@@ -866,6 +900,7 @@ void TFormMain::FreeCanvasView()
     FTimerScreenCache.stop();
     FCanvasScene.reset();
     FViewRegion.reset();
+    FCompositeChanges.reset();
     if (FViewCaches) FreeViewCaches(*FViewCaches);
     FViewCaches.reset();
     FViewScene.reset();
@@ -934,6 +969,10 @@ void TFormMain::RefreshCanvasView()
         cache.SetActiveRegion(box);
         cache.Render();
         cache.SetActiveRegion(std::nullopt);
+        // The composite shows what the refresh redrew.
+        if (box) FCompositeChanges->View = UnionBox(FCompositeChanges->View, *box);
+        else FCompositeChanges->Whole = true;
+        FCompositeChanges->Stacks = StacksContent(cache);
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
         if (!FStroking) FWholeViewStale = false;
@@ -944,8 +983,28 @@ void TFormMain::DrawCanvasComposite()
 {
     const glm::ivec2 view = FCamera.Viewport();
     if (view.x <= 0 || view.y <= 0) return;
-    BindFramebufferViewport(FCanvas->defaultFramebufferObject(), view.x, view.y);
-    FViewScene->DrawComposite(*FViewCaches->ScreenCaching, PaperClipCorners(FCamera), false);
+    // Only what changed under the composite is composed again; the rest of the picture is kept.
+    TScreenCache& cache = *FViewCaches->ScreenCaching;
+    TCompositeChanges& c = *FCompositeChanges;
+    std::optional<TScissorBox> changed;
+    // The eraser and the other tools change the paper where no water moves: composed whole.
+    if (!c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache) && c.Water == WaterContent(FSession->Sim())) {
+        changed = c.View.value_or(TScissorBox{0, 0, 0, 0});
+        if (std::optional<TMyRect> paper = c.Paper.Take()) {
+            // The water is read between its cells, which may be larger than the picture's texels.
+            const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
+            const int cell = lbm.Width > 0 ? (paint.Width + lbm.Width - 1) / lbm.Width : 1;
+            paper->Inflate(ViewRegionMarginTexels + 2 * cell, ViewRegionMarginTexels + 2 * cell);
+            if (std::optional<TScissorBox> box = PaperRectToViewBox(FCamera, *paper, 1)) changed = UnionBox(changed, *box);
+        }
+    }
+    c.Whole = false;
+    c.View.reset();
+    c.Paper.Take();
+    c.Stacks = StacksContent(cache);
+    c.Water = WaterContent(FSession->Sim());
+    FViewScene->DrawCanvasComposite(cache, PaperClipCorners(FCamera), FCanvas->defaultFramebufferObject(), view,
+                                    WorkspaceColor, changed);
     FViewScene->DrawEffectsDisplay(PaperClipCorners(FCamera));  // the effect maps, when shown
 }
 

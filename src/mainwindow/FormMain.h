@@ -476,6 +476,12 @@ private:
     glm::mat4 FViewProjection{0.0f};
     int FViewStep = -1;
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
+    // What changed under the canvas's composite since it was last drawn: the view pixels the
+    // refreshes redrew and the paper the steps changed (the water it shows), with the contents of
+    // the stacks and the water they account for. A change of those contents they do not account
+    // for (a command between frames, an export) composes the whole view.
+    struct TCompositeChanges;
+    std::unique_ptr<TCompositeChanges> FCompositeChanges;
     // ---- colour panel
 public:
     // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as

@@ -7,8 +7,13 @@
 #include "engine/sim/ModPaintSim.h"
 #include "foundation/Finally.h"
 #include "gl/GLSLShader.h"
+#include "gl/GLTargetOps.h"
+#include "gl/GLTexture.h"
 #include "params/EngineSettings.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace quillora {
@@ -157,6 +162,171 @@ void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec
     FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
     glDisable(GL_BLEND);
     DrawCompositeQuad(exportMode, corners, true);
+}
+
+namespace {
+
+// Floats a uniform of that type holds (16, the most any holds, for a type not listed).
+int UniformComponents(GLenum type)
+{
+    switch (type) {
+    case GL_FLOAT: case GL_INT: case GL_UNSIGNED_INT: case GL_BOOL: return 1;
+    case GL_FLOAT_VEC2: case GL_INT_VEC2: case GL_UNSIGNED_INT_VEC2: case GL_BOOL_VEC2: return 2;
+    case GL_FLOAT_VEC3: case GL_INT_VEC3: case GL_UNSIGNED_INT_VEC3: case GL_BOOL_VEC3: return 3;
+    case GL_FLOAT_VEC4: case GL_INT_VEC4: case GL_UNSIGNED_INT_VEC4: case GL_BOOL_VEC4: case GL_FLOAT_MAT2: return 4;
+    case GL_FLOAT_MAT3: return 9;
+    default: return 16;
+    }
+}
+
+bool IsSampler(GLenum type)
+{
+    switch (type) {
+    case GL_SAMPLER_1D: case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE: case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_RECT: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D: case GL_SAMPLER_BUFFER:
+        return true;
+    default: return false;
+    }
+}
+
+GLenum SamplerBinding(GLenum type)
+{
+    switch (type) {
+    case GL_SAMPLER_1D: return GL_TEXTURE_BINDING_1D;
+    case GL_SAMPLER_3D: return GL_TEXTURE_BINDING_3D;
+    case GL_SAMPLER_CUBE: return GL_TEXTURE_BINDING_CUBE_MAP;
+    case GL_SAMPLER_2D_ARRAY: return GL_TEXTURE_BINDING_2D_ARRAY;
+    case GL_SAMPLER_2D_RECT: return GL_TEXTURE_BINDING_RECTANGLE;
+    case GL_SAMPLER_BUFFER: return GL_TEXTURE_BINDING_BUFFER;
+    default: return GL_TEXTURE_BINDING_2D;
+    }
+}
+
+void PutFloat(std::vector<std::uint32_t>& out, float v)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    out.push_back(bits);
+}
+
+void PutSerial(std::vector<std::uint32_t>& out, std::uint64_t v)
+{
+    out.push_back(std::uint32_t(v));
+    out.push_back(std::uint32_t(v >> 32));
+}
+
+} // namespace
+
+std::vector<std::uint32_t> TViewCacheScene::CompositeInputs(TGLSLShader& composite, const std::array<glm::vec2, 4>& corners,
+                                                            glm::ivec2 view, const glm::vec4& background)
+{
+    std::vector<std::uint32_t> in;
+    if (!composite.Apply()) return in;
+    TFinally unapply{[&] { composite.UnApply(); }};
+    {
+        // The pictures over and under the paint may change their content without a trace here.
+        const TUniformValues u(composite);
+        const auto overlay = u.Value("uOverlay"), picture = u.Value("uBackground");
+        if ((overlay && !(overlay->x <= 0.0f)) || (picture && !(picture->x <= 0.0f))) return in;
+    }
+    in.push_back(std::uint32_t(view.x));
+    in.push_back(std::uint32_t(view.y));
+    for (const glm::vec2& c : corners) {
+        PutFloat(in, c.x);
+        PutFloat(in, c.y);
+    }
+    for (int i = 0; i < 4; ++i) PutFloat(in, background[i]);
+    const GLuint program = composite.ProgramId();
+    GLint count = 0, activeUnit = GL_TEXTURE0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    for (GLuint i = 0; i < GLuint(std::max(count, 0)); ++i) {
+        char name[256] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, i, GLsizei(sizeof name), &length, &size, &type, name);
+        std::string base(name, std::size_t(std::max(length, 0)));
+        if (const auto bracket = base.find('['); bracket != std::string::npos) base.resize(bracket);
+        for (GLint e = 0; e < std::max(size, 1); ++e) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(e) + "]" : base;
+            const GLint location = glGetUniformLocation(program, element.c_str());
+            if (location < 0) continue;
+            in.push_back(i);
+            in.push_back(std::uint32_t(e));
+            if (IsSampler(type)) {
+                // The water's two maps take turns every step: the caller follows what the steps
+                // change. The relief is bound at the draw and follows the view and the paper.
+                if (base == "tD0" || base == "tRelief") continue;
+                GLint unit = 0, bound = 0;
+                glGetUniformiv(program, location, &unit);
+                glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                glGetIntegerv(SamplerBinding(type), &bound);
+                in.push_back(std::uint32_t(unit));
+                in.push_back(std::uint32_t(bound));
+                continue;
+            }
+            float values[16] = {};
+            glGetUniformfv(program, location, values);
+            for (int k = 0; k < UniformComponents(type); ++k) PutFloat(in, values[k]);
+        }
+    }
+    glActiveTexture(GLenum(activeUnit));
+    // The relief and the composite read the paper's height field.
+    const TGLTexture& field = FSim.InputTexture("PaperHeightField");
+    PutSerial(in, field.StorageSerial());
+    PutSerial(in, field.ContentSerial());
+    return in;
+}
+
+void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
+                                          glm::ivec2 view, const glm::vec4& background, std::optional<TScissorBox> changed)
+{
+    FComposedPixels = 0;
+    if (view.x <= 0 || view.y <= 0) return;
+    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
+    FillViewCache(cache, nullptr);
+    const TViewCache::TCompositeStacks s = cache.CompositeStacks();
+    FDisplay.CompositeStacks[0] = s.Above;
+    FDisplay.CompositeStacks[1] = s.Below;
+    FDisplay.CompositeStacks[2] = s.Active;
+    FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
+    glDisable(GL_BLEND);
+    const std::int64_t whole = std::int64_t(view.x) * view.y;
+    auto direct = [&] {
+        FCanvasInputs.clear();
+        BindFramebufferViewport(target, view.x, view.y);
+        DrawCompositeQuad(false, corners, true);
+        FComposedPixels = whole;
+    };
+    // Another program than the plain composite (the wet area, the drying flash, the eraser's
+    // residue, the lite modes) is drawn every frame as it is.
+    if (FScreenComposite != "ShCacheComposite" || !FCases.Enabled) return direct();
+    std::vector<std::uint32_t> inputs = CompositeInputs(FSim.Shader("ShCacheComposite"), corners, view, background);
+    const std::int64_t changedArea = changed ? std::int64_t(changed->Width) * changed->Height : whole;
+    if (inputs.empty() || changedArea * 2 > whole) return direct();
+    const bool kept = inputs == FCanvasInputs && FCanvasPicture.Width() == view.x && FCanvasPicture.Height() == view.y;
+    if (FCanvasPicture.Width() != view.x || FCanvasPicture.Height() != view.y) {
+        FCanvasPicture.SetLabel("CanvasPicture");
+        FCanvasPicture.InitFormatSize(view.x, view.y, TGLTextureFormat::tfRGBA);
+    }
+    TTextureFramebuffer picture(FCanvasPicture);
+    if (!picture.Complete()) return direct();
+    const TScissorBox region = kept ? *changed : TScissorBox{0, 0, view.x, view.y};
+    if (region.Width > 0 && region.Height > 0) {
+        BindFramebufferViewport(picture.Id(), view.x, view.y);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region.X, region.Y, region.Width, region.Height);
+        glClearColor(background.r, background.g, background.b, background.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawCompositeQuad(false, corners, true);
+        glDisable(GL_SCISSOR_TEST);
+        FCanvasPicture.NoteContentChanged();
+        FComposedPixels = std::int64_t(region.Width) * region.Height;
+    }
+    FCanvasInputs = std::move(inputs);
+    BlitFramebufferColor(picture.Id(), target, view.x, view.y);
+    BindFramebufferViewport(target, view.x, view.y);
 }
 
 void TViewCacheScene::DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners)

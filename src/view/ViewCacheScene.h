@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillora {
 
@@ -35,6 +36,20 @@ public:
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);
+    // The canvas's composite through a picture of the view kept between frames: only the pixels
+    // whose inputs changed are composed again, then the picture is copied into target (bound
+    // afterwards, viewport set). changed: the view pixels (GL rows) whose stacks or water changed
+    // since the last call; nullopt when anything may have. Anything else the composite reads
+    // (its program, its settings, the other pictures it reads, the view and its camera) is
+    // compared here, and a difference composes everything again. background: the colour around
+    // the paper. A change over most of the view is composed straight into target (a copy of the
+    // picture would only add to it), and the picture is composed whole at the next call.
+    void DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
+                             glm::ivec2 view, const glm::vec4& background, std::optional<TScissorBox> changed);
+    // The next DrawCanvasComposite composes the whole view: the picture kept is not trusted.
+    void ForgetCanvasPicture() { FCanvasInputs.clear(); }
+    // Pixels the last DrawCanvasComposite composed (0: the picture was shown as it was).
+    std::int64_t ComposedPixels() const { return FComposedPixels; }
     // The special effects' maps over the paper, blended, as the effects panel's display mode
     // asks (nothing while the mode needs a map that is not loaded).
     void DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners);
@@ -60,6 +75,12 @@ private:
     // An inactive layer (or the top stack's) with the layer program compiled for its case.
     void DrawLayer(const TViewCachePass& pass);
     void FillViewCache(TViewCache& cache, const TViewCachePass* pass);
+    // What the canvas's composite reads beside its stacks and the water: the program's
+    // uniforms and the pictures bound to it (the water's binding swaps every step and is left
+    // out), the view, the corners and the paper's height field. Empty when the composite reads
+    // a picture whose content it cannot follow (the background or overlay picture).
+    std::vector<std::uint32_t> CompositeInputs(TGLSLShader& composite, const std::array<glm::vec2, 4>& corners,
+                                               glm::ivec2 view, const glm::vec4& background);
 
     TModPaintSim& FSim;
     TPaper& FPaper;
@@ -79,6 +100,10 @@ private:
     std::optional<TReliefKey> FReliefKey;
     TGLTexture FRelief;
     TGLFBORenderer FReliefPass{"ViewCacheRelief"};
+    // The canvas's picture and what it was composed from (empty: it must be composed whole).
+    TGLTexture FCanvasPicture;
+    std::vector<std::uint32_t> FCanvasInputs;
+    std::int64_t FComposedPixels = 0;
     // The target of the pass being drawn when the pass clears the whole of it to the empty stack.
     TGLTexture* FEmptyTarget = nullptr;
 };

@@ -21,6 +21,8 @@
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "view/CacheManager.h"
+#include "view/ScreenCache.h"
+#include "view/ViewCacheScene.h"
 
 #include <QDir>
 #include <QAction>
@@ -393,6 +395,99 @@ TEST_F(CanvasAfterCommands, EachCommandShowsWhatItMadeAtTheNextFrame)
         EXPECT_GE(d.WithinThree, 0.999) << step.Name;
     }
 }
+
+// ---- the canvas composes only what changed
+
+struct TCompositeRow {
+    const char* Name;
+    float PixelScale;
+    float AngleDeg;
+    int Layers;  // the active one in the middle
+};
+std::ostream& operator<<(std::ostream& os, const TCompositeRow& r) { return os << r.Name; }
+const TCompositeRow CompositeRows[] = {{"pixel scale 1", 1.0f, 0.0f, 1},
+                                       {"zoomed and turned", 1.7f, 25.0f, 1},
+                                       {"between two layers", 1.0f, 0.0f, 3}};
+
+// A pen stroke painted frame by frame on dry paper, each frame shown: the canvas composes again
+// only the part the stroke and its water changed, and what it shows is, pixel for pixel, the
+// picture composed whole from the same painting, in the stroke and while its water spreads.
+class CanvasComposite : public CanvasAfterCommands, public testing::WithParamInterface<TCompositeRow> {
+protected:
+    void Pen(QEvent::Type type, glm::vec2 scene, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        static QPointingDevice* pen = new QPointingDevice(
+            "test pen", 4244, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3, QString(),
+            QPointingDeviceUniqueId::fromNumericId(79));
+        const QPointF pos = Form->GetCursorPosFromScenePos(scene);
+        QTabletEvent e(type, pen, pos, Form->Canvas()->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button,
+                       buttons);
+        QApplication::sendEvent(Form->Canvas(), &e);
+    }
+    // n frames, each drawn on the canvas as the window draws it after a step; the view caches
+    // refresh in every third, as their pace has them do while a stroke paints.
+    void FramesShown(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
+            Form->Canvas()->repaint();
+            const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
+            LeastComposedShare = std::min(LeastComposedShare, double(Form->ViewScene()->ComposedPixels()) / double(view));
+        }
+    }
+    // The canvas as the frames left it against the canvas composed whole from the same view
+    // caches.
+    void ExpectComposedWhole(const std::string& when)
+    {
+        const QImage kept = Form->Canvas()->grabFramebuffer();
+        Form->ViewScene()->ForgetCanvasPicture();
+        const QImage whole = Form->Canvas()->grabFramebuffer();
+        ASSERT_EQ(kept.size(), whole.size());
+        int differ = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) differ += kept.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << when;
+        if (Grabs) {
+            const std::string name = std::string(GetParam().Name) + ", " + when;
+            kept.save(QDir::temp().filePath(QString::fromStdString("quillora_composite_kept_" + name + ".png")));
+            whole.save(QDir::temp().filePath(QString::fromStdString("quillora_composite_whole_" + name + ".png")));
+        }
+    }
+    double LeastComposedShare = 1.0;
+    int FrameCount = 0;
+};
+
+TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
+{
+    const TCompositeRow& row = GetParam();
+    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+    for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
+    if (row.Layers > 1) Run("ActionLayerCycle");
+    Paint(-2.0f);  // paint on the layer below or the active one, dried
+    S().SettleUntilDry(600);
+    Form->Camera().SetPixelScale(row.PixelScale);
+    Form->Camera().SetAngleDeg(row.AngleDeg);
+    FramesShown(3);  // the new view composed whole once
+    Pen(QEvent::TabletEnterProximity, {-3, 0.5f}, 0, Qt::NoButton, Qt::NoButton);
+    Pen(QEvent::TabletPress, {-3, 0.5f}, 0.9, Qt::LeftButton, Qt::LeftButton);
+    FramesShown(3);
+    for (int i = 1; i <= 30; ++i) {
+        Pen(QEvent::TabletMove, {-3.0f + 6.0f * float(i) / 30, 0.5f + 0.8f * std::sin(float(i) * 0.3f)}, 0.9, Qt::NoButton,
+            Qt::LeftButton);
+        FramesShown(2);
+        if (i % 10 == 0) ExpectComposedWhole("stroke " + std::to_string(i));
+    }
+    Pen(QEvent::TabletRelease, {3, 0.5f}, 0, Qt::LeftButton, Qt::NoButton);
+    Pen(QEvent::TabletLeaveProximity, {3, 0.5f}, 0, Qt::NoButton, Qt::NoButton);
+    FramesShown(20);  // the water spreads
+    ExpectComposedWhole("after the stroke");
+    EXPECT_LT(LeastComposedShare, 0.5) << "a frame of the stroke composed no less than half the view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CanvasComposite, testing::ValuesIn(CompositeRows));
 
 // ---- the render tool's picture of a played recording
 
