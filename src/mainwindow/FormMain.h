@@ -31,6 +31,7 @@
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
 #include "mainwindow/UsageCounters.h"
+#include "mainwindow/ToolWindowsController.h"
 #include "mainwindow/WindowLayoutController.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
@@ -121,7 +122,8 @@ class TFormMain : public QMainWindow,
                   private THUDHost,
                   private TPointerInputHost,
                   private TPictureAidsHost,
-                  private TWindowLayoutHost {
+                  private TWindowLayoutHost,
+                  private TToolWindowsHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -214,7 +216,7 @@ public:
     bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
     // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
-    void PaperSizeChanged();
+    void PaperSizeChanged() override;
     // ---- pen and pointer input
     // Pen, mouse and touch on the canvas: the dispatch, pen samples, gestures, the key poll.
     TPointerInputController& Pointer() { return FPointer; }
@@ -330,7 +332,7 @@ public:
     // ---- layout
     // Window placement, the re-layout after size changes, full screen, the title bar, the DPI
     // scale, the brand logo's place and the tool windows' placement.
-    TWindowLayoutController& Layout() { return FLayout; }
+    TWindowLayoutController& Layout() override { return FLayout; }
     const TWindowLayoutController& Layout() const { return FLayout; }
     float DPIScale() const override { return FLayout.DPIScale(); }
 
@@ -386,7 +388,7 @@ public:
 
     // ---- accessors and event glue
     TBrushPost GetBrush6DOF() const override;
-    TQuarter BrushQuarter() const;
+    TQuarter BrushQuarter() const override;
     TSCursor& SceneCursorRef() override { return FSceneCursor; }
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
     bool ReleaseCursorPending = false;
@@ -472,24 +474,7 @@ private:
     glm::mat4 FViewProjection{0.0f};
     int FViewStep = -1;
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
-    // ---- colour panel
 public:
-    // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
-    // the painting exists; its paint loading runs in the frame loop while a colour source is held.
-    void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
-    TFrColors* ColorPanel() const override { return FColorPanel; }
-private:
-    std::unique_ptr<TColorPanelHost> FColorHost;
-    TFrColors* FColorPanel = nullptr;  // owned by its window
-    TFormColors* FFormColors = nullptr;
-    // ---- brush panel
-public:
-    // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
-    // painting exists; its presets are the user's Brush.cfg.
-    void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
-    TFrBrush* BrushPanel() const override { return FBrushPanel; }
-    // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
-    void ShowPressureCurveDialog();
     // ---- peripheral devices
     // The phone tilt set-up ("Smart Device Tilt"), modal; made at its first showing.
     void ShowSmartDeviceTiltDialog();
@@ -517,10 +502,6 @@ private:
     bool FBrushAngleUpdatePending = false;
     float FPendingRemotePitch = 0, FPendingRemoteRoll = 0;
     TDialogSmartDeviceTilt* FSmartDeviceTilt = nullptr;  // a child of the window
-private:
-    std::unique_ptr<TBrushPanelHost> FBrushHost;
-    TFrBrush* FBrushPanel = nullptr;  // owned by its window
-    TFormBrush* FFormBrush = nullptr;
     // ---- commands
     TMainCommands* FCommands = nullptr;  // a child object of the window
     // ---- pen and pointer input
@@ -538,7 +519,7 @@ private:
 public:
     // The hint line, notifications, view-change flags, picture imports, pastes, copies and
     // exports, the reference pictures and drops on the canvas.
-    TPictureAidsController& Aids() { return FAids; }
+    TPictureAidsController& Aids() override { return FAids; }
     const TPictureAidsController& Aids() const { return FAids; }
     void NoteViewChange(bool zooming, bool rotating, bool panning) override { FAids.NoteViewChange(zooming, rotating, panning); }
     // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one
@@ -571,92 +552,30 @@ private:
     {
         FLayout.UpdateBrandnamePosition(iconsOnLeft, viewerWidth, viewerHeight);
     }
-    // ---- the layers panel: its tool window hosts the overlay and underlay pictures
+    // ---- tool windows and panels
 public:
-    // ---- paper operations window
-    TFrPaperOp* PaperOpPanel() const override { return FPaperOpPanel; }
-    TFormDockable* PaperOpWindow() const { return FFormPaperOp; }
-    void CreatePaperOpPanel();
-    void ShowPaperOpWindow();
-    void FreePaperOpPanel();
-    // The settling timer (the brush panel's timer button shows and hides it).
-    TFormHUDSettlePaint* SettleTimerWindow() const { return FSettleTimer; }
-    void ShowSettleTimer(bool on);
-    TFrLayers* LayersPanel() const override { return FLayersPanel; }
-    TFormDockable* LayersWindow() const { return FFormLayers; }
-    // The layers window shown and raised (F5 toggles it).
-    void ShowLayersWindow() override;
-    // The layers panel, its host and its window, made by the window's parts with the painting.
-    void ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLayers& panel, TFormDockable& form);
-private:
-    void FreeLayersPanel();
-    std::unique_ptr<TLayersPanelHost> FLayersHost;
-    TFrLayers* FLayersPanel = nullptr;   // owned by its window
-    TFormDockable* FFormLayers = nullptr;
-    // ---- the paper grid (the settings window's "Paper Grid")
-public:
-    TPaperGrid& PaperGrid() { return FPaperGrid; }
-private:
-    void CreatePaperGrid();
-    TPaperGrid FPaperGrid;
-    // ---- the navigator ("Whole View")
-public:
-    TNavigator* Navigator() const { return FNavigator.get(); }
-    void CreateNavigator();
+    // The colour, brush, layers, paper operations, paper material, special-effects and
+    // oil-paint windows, the navigator and the paper grid.
+    TToolWindowsController& Tools() { return FTools; }
+    const TToolWindowsController& Tools() const { return FTools; }
     // The whole painting as the artwork's thumbnail, rendered by the thumbnail view cache at
     // size (the paint map fitted into it) and read back; empty when it cannot be made now.
-    TBitmap32 RenderWholeView(TDim2D size);
+    TBitmap32 RenderWholeView(TDim2D size) override;
 private:
-    void FreeNavigator();
-    std::unique_ptr<TNavigatorHost> FNavigatorHost;
-    std::unique_ptr<TNavigator> FNavigator;
-    // ---- the special-effects window (control maps, timed runs, floating ink)
-public:
-    TFrSFX* SFXPanel() const { return FSFXPanel; }
-    TFormDockable* SFXWindow() const { return FFormSFX; }
-    void CreateSFXPanel();
-    void ShowSFXWindow();
-    // "Output...": the export choices, the output folder, then one run per control map of the
-    // sequence, each result written as a picture.
-    void ShowSFXSequenceOutput();
-    // The folder the sequence is written to ("" cancelled); tests answer it.
-    std::function<std::string()> ChooseSequenceFolder;
-private:
-    void FreeSFXPanel();
-    std::unique_ptr<TSFXPanelHost> FSFXHost;
-    TFrSFX* FSFXPanel = nullptr;  // owned by its window
-    TFormDockable* FFormSFX = nullptr;
-    // ---- the oil-paint window (the oil display's switch, values and presets)
-public:
-    TFrOilPaint* OilPaintPanel() const { return FOilPaintPanel; }
-    TFormDockable* OilPaintWindow() const { return FFormOilPaint; }
-    void CreateOilPaintPanel();
-private:
-    void FreeOilPaintPanel();
-    std::unique_ptr<TOilPaintPanelHost> FOilPaintHost;
-    TFrOilPaint* FOilPaintPanel = nullptr;  // owned by its window
-    TFormDockable* FFormOilPaint = nullptr;
-    // ---- the paper material panel
-public:
-    TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }
-    TFormDockable* PaperMatWindow() const { return FFormPaperMat; }
-    void ShowPaperMatWindow();  // F3 toggles it
-    void CreatePaperMatPanel();  // once; the window's parts make it with the other panels
-private:
-    void FreePaperMatPanel();
-    std::unique_ptr<TPaperMatPanelHost> FPaperMatHost;
-    TFrPaperMat* FPaperMatPanel = nullptr;  // owned by its window
-    TFormDockable* FFormPaperMat = nullptr;
-    std::unique_ptr<TPaperOpPanelHost> FPaperOpHost;
-    TFrPaperOp* FPaperOpPanel = nullptr;  // owned by its window
-    TFormDockable* FFormPaperOp = nullptr;
-    TFormHUDSettlePaint* FSettleTimer = nullptr;
+    TToolWindowsController FTools{*this};
+    // ---- the tool windows' host
+    TFrColors* ColorPanel() const override { return FTools.ColorPanel(); }
+    TFrBrush* BrushPanel() const override { return FTools.BrushPanel(); }
+    TFrLayers* LayersPanel() const override { return FTools.LayersPanel(); }
+    TFrPaperOp* PaperOpPanel() const override { return FTools.PaperOpPanel(); }
+    void ShowLayersWindow() override { FTools.ShowLayersWindow(); }
+    std::unique_ptr<TColorPanelHost> MakeColorPanelHost() override;
     // ---- playback and recording
 public:
     // The recorder, its playback into the painting and the recording of the brush.
     TPlaybackController& Playback() { return FPlayback; }
     // The stroke recorder the frame step records into and plays from.
-    TStrokeRecorder& Recorder() { return FPlayback.Recorder(); }
+    TStrokeRecorder& Recorder() override { return FPlayback.Recorder(); }
     // What recordings played in the window act on (the panels follow them).
     TEnginePlaybackTarget& PlaybackTarget() { return FPlayback.PlaybackTarget(); }
 private:

@@ -148,13 +148,13 @@ TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& 
     auto* section = new TGlobalPresetSection(form, folder, GlobalPaths().DefaultPath, store ? &store->Ini() : nullptr,
                                              [store] { if (store) store->Flush(); });
     // The panels' managers by role; a panel this program does not have keeps its name.
-    if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) {
+    if (TFrBrush* brush = window.Tools().BrushPanel(); brush && brush->Presets()) {
         TFrameProfileManager* m = brush->Presets();
         section->Preset().SetManager(TGlobalPresetRole::gpBrush,
                                      {[m] { return m->SelectedProfileName(); },
                                       [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
-    if (TFrColors* colors = window.ColorPanel()) {
+    if (TFrColors* colors = window.Tools().ColorPanel()) {
         for (auto [role, m] : {std::pair{TGlobalPresetRole::gpColorLoading, colors->ColorProfileManager()},
                                std::pair{TGlobalPresetRole::gpColorPans, colors->PanSetProfileManager()}})
             if (m)

@@ -97,16 +97,16 @@ public:
 
     void MakePanels(TFormMain& window) override
     {
-        if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
-        if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
+        if (FPanels.Colors && !window.Tools().ColorPanel()) MakeColorPanel(window);
+        if (FPanels.Brush && !window.Tools().BrushPanel()) MakeBrushPanel(window);
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
         // The layers window, which holds the overlay and underlay picture panels too.
-        if (!window.LayersPanel()) MakeLayersPanel(window);
+        if (!window.Tools().LayersPanel()) MakeLayersPanel(window);
         // The paper operations window starts hidden (F4), so every window has it.
-        if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
-        if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
-        if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
-        if (!window.OilPaintPanel()) window.CreateOilPaintPanel();  // View > Oil Paint
+        if (!window.Tools().PaperOpPanel()) window.Tools().CreatePaperOpPanel();
+        if (!window.Tools().Navigator()) window.Tools().CreateNavigator();  // View > Whole View
+        if (!window.Tools().SFXPanel()) window.Tools().CreateSFXPanel();  // View > Special Effects
+        if (!window.Tools().OilPaintPanel()) window.Tools().CreateOilPaintPanel();  // View > Oil Paint
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
         InstallHUDPads(window);  // the settings window's two pad toggles
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
@@ -124,7 +124,7 @@ private:
         // The panel's own state (its page, its swatches) is kept between runs.
         panel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
                     window.CasualStorage ? &window.CasualStorage->Ini() : nullptr);
-        window.ReceiveColorPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveColorPanel(std::move(host), *panel, *form);
     }
 
     static void MakeBrushPanel(TFormMain& window)
@@ -143,7 +143,7 @@ private:
         if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
             ConsoleSayAndStderr("Brush presets not read: " + panel->BrushProfileManager().LastError());
         panel->Init(0);
-        window.ReceiveBrushPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveBrushPanel(std::move(host), *panel, *form);
     }
 
     static void MakeLayersPanel(TFormMain& window)
@@ -151,14 +151,14 @@ private:
         std::unique_ptr<TLayersPanelHost> host = MakeMainLayersHost(window);
         auto* panel = new TFrLayers(*window.Session(), *host, nullptr);
         TFormDockable* form = MakeLayersWindow(*panel, window);  // owns the panel
-        window.ReceiveLayersPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveLayersPanel(std::move(host), *panel, *form);
     }
 
     // The tool panels' windows join the settings window's slots; F3-F7 go through it first
     // (a panel in its slot), then to the panel's own window toggle (a floating panel).
     static void AttachPanelsToSettings(TFormMain& window, TFormSettings& form)
     {
-        if (!window.PaperMatPanel()) window.CreatePaperMatPanel();  // every slot's window made
+        if (!window.Tools().PaperMatPanel()) window.Tools().CreatePaperMatPanel();  // every slot's window made
         form.AttachPanelWindows();
         static constexpr std::pair<const char*, TMainTabs> Keys[] = {
             {"Action_Show_Paper_Material", mtPaperMat}, {"Action_Show_Paper_Operations", mtPaperOp},
@@ -234,7 +234,7 @@ private:
         }
         void Step100ms() override
         {
-            if (TFrBrush* brush = FWindow.BrushPanel()) brush->DoOnTimer100();
+            if (TFrBrush* brush = FWindow.Tools().BrushPanel()) brush->DoOnTimer100();
         }
         bool ActionBuilt(const QString& name) const override
         {
@@ -244,13 +244,13 @@ private:
         TFormDockable* PanelWindow(TMainTabs tab) const override
         {
             switch (tab) {
-            case mtPaperMat: return FWindow.PaperMatWindow();
-            case mtPaperOp: return FWindow.PaperOpWindow();
-            case mtLayers: return FWindow.LayersWindow();
-            case mtBrush: return ToolWindowOf(FWindow.BrushPanel());
-            case mtColors: return ToolWindowOf(FWindow.ColorPanel());
-            case mtSFX: return FWindow.SFXWindow();
-            case mtOilPaint: return FWindow.OilPaintWindow();
+            case mtPaperMat: return FWindow.Tools().PaperMatWindow();
+            case mtPaperOp: return FWindow.Tools().PaperOpWindow();
+            case mtLayers: return FWindow.Tools().LayersWindow();
+            case mtBrush: return ToolWindowOf(FWindow.Tools().BrushPanel());
+            case mtColors: return ToolWindowOf(FWindow.Tools().ColorPanel());
+            case mtSFX: return FWindow.Tools().SFXWindow();
+            case mtOilPaint: return FWindow.Tools().OilPaintWindow();
             default: return nullptr;
             }
         }
@@ -278,12 +278,12 @@ private:
         // program's.
         QWidget* ToolWindow(std::string_view toggle) const
         {
-            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() ? FWindow.Navigator()->Window() : nullptr;
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Tools().Navigator() ? FWindow.Tools().Navigator()->Window() : nullptr;
             if (toggle == "SpdBtn_PopupColorPicker") return FormHUDColorPicker();
             if (toggle == "SpeedButton_Show_Welcome") return ToolWinToggler().Welcome;
-            if (toggle == "Button_Toggle_HUDSettlePaintTimer") return FWindow.SettleTimerWindow();
-            if (toggle == "SFX1") return FWindow.SFXWindow();
-            if (toggle == "OilPaint1") return FWindow.OilPaintWindow();
+            if (toggle == "Button_Toggle_HUDSettlePaintTimer") return FWindow.Tools().SettleTimerWindow();
+            if (toggle == "SFX1") return FWindow.Tools().SFXWindow();
+            if (toggle == "OilPaint1") return FWindow.Tools().OilPaintWindow();
             // The heads-up pads are made by their actions on first use.
             if (toggle == "Button_Toggle_HUDConsole") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDConsole"));
             if (toggle == "Button_Toggle_HUDBrushTilt") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDBrushTilt"));
@@ -292,8 +292,8 @@ private:
         bool HasToolWindow(std::string_view toggle) const override
         {
             // The navigator and the quick picker make their windows on first use.
-            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() != nullptr;
-            if (toggle == "SpdBtn_PopupColorPicker") return FWindow.ColorPanel() != nullptr;
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Tools().Navigator() != nullptr;
+            if (toggle == "SpdBtn_PopupColorPicker") return FWindow.Tools().ColorPanel() != nullptr;
             if (toggle == "Button_Toggle_HUDConsole" || toggle == "Button_Toggle_HUDBrushTilt") return FWindow.Session() != nullptr;
             return ToolWindow(toggle) != nullptr;
         }
@@ -317,10 +317,10 @@ private:
                     return;
                 }
             if (toggle == "Button_Toggle_WholeView") {
-                FWindow.Navigator()->Toggle();
+                FWindow.Tools().Navigator()->Toggle();
             } else if (toggle == "SpdBtn_PopupColorPicker") {
                 // Down, a tool window with the loading's colour; up, closed.
-                if (show) CreateFormHUDColorPicker(*FWindow.ColorPanel()).ShowAsToolWindow(FWindow.ColorPanel()->Loading().DepositColor());
+                if (show) CreateFormHUDColorPicker(*FWindow.Tools().ColorPanel()).ShowAsToolWindow(FWindow.Tools().ColorPanel()->Loading().DepositColor());
                 else if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
             } else if (QWidget* w = ToolWindow(toggle)) {
                 w->setVisible(show);

@@ -530,7 +530,7 @@ TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMi
     auto* section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
     ASSERT_NE(section, nullptr) << "the settings window has no global presets";
     TFrameProfileManager& global = section->Manager();
-    TFrameProfileManager& brush = *Window().BrushPanel()->Presets();
+    TFrameProfileManager& brush = *Window().Tools().BrushPanel()->Presets();
     ASSERT_GE(brush.Set().ProfileCount(), 2) << "the factory brushes";
     const std::string first = brush.Set().ProfileName(0), second = brush.Set().ProfileName(1);
     section->Switch()->click();
@@ -582,7 +582,7 @@ TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMi
     section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
     EXPECT_TRUE(section->Switch()->isChecked());
     EXPECT_EQ(section->Manager().Set().ProfileCount(), 2);
-    EXPECT_EQ(Window().BrushPanel()->Presets()->SelectedProfileName(), first);
+    EXPECT_EQ(Window().Tools().BrushPanel()->Presets()->SelectedProfileName(), first);
 }
 
 // "Lazy Nezumi Pro compatibility": a smoothing helper moves the system pointer, so with the box
@@ -738,7 +738,7 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
 TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    TFrColors* colors = Window().ColorPanel();
+    TFrColors* colors = Window().Tools().ColorPanel();
     ASSERT_NE(colors, nullptr);
     auto* loading = colors->findChild<TFrameProfileManager*>("ColorProfileManager");
     auto* pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
@@ -824,7 +824,7 @@ TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
     // The next start: both sets, with "Warm" chosen and its pans.
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    colors = Window().ColorPanel();
+    colors = Window().Tools().ColorPanel();
     pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
     EXPECT_EQ(pans->Set().ProfileCount(), 2);
     EXPECT_EQ(pans->SelectedProfileName(), "Warm");

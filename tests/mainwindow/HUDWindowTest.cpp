@@ -47,7 +47,7 @@ protected:
     {
         // The switch icons run the brush panel's commands.
         MakeForm(false, TWindowPanels{});
-        ASSERT_TRUE(WaitUntil([&] { return Form->ColorPanel() && Form->BrushPanel(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().ColorPanel() && Form->Tools().BrushPanel(); }, 10000));
         // Their windows out of the way: the canvas keeps the window's whole width.
         for (QDockWidget* dock : Form->findChildren<QDockWidget*>()) dock->hide();
         Form->Commands().OnActionRun = [this](const QString& name) { Runs.push_back(name.toStdString()); };
