@@ -225,6 +225,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     FView.BindActions(FCommands->Registry());
     FLayout.BindActions(FCommands->Registry());  // ---- layout
     FTools.BindActions(FCommands->Registry());  // ---- tool windows and panels
+    FDevices.BindActions(FCommands->Registry());  // ---- peripheral devices
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);

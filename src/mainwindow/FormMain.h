@@ -16,6 +16,7 @@
 #include "gl/CanvasCamera.h"
 #include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/DevicesController.h"
 #include "mainwindow/FrameLoopController.h"
 #include "mainwindow/HUDController.h"
 #include "mainwindow/PictureAidsController.h"
@@ -79,10 +80,7 @@ namespace quillora {
 class TPaperSampler;
 
 class TSettingsModel;
-class TDialogSmartDeviceTilt;
 class TDialogShortcut;
-class TRemoteTiltSensor;
-struct TLeapMotionState;
 class TFormDockable;
 class TExternalGLContext;
 class IBatchHost;
@@ -123,7 +121,8 @@ class TFormMain : public QMainWindow,
                   private TPointerInputHost,
                   private TPictureAidsHost,
                   private TWindowLayoutHost,
-                  private TToolWindowsHost {
+                  private TToolWindowsHost,
+                  private TDevicesHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -219,7 +218,7 @@ public:
     void PaperSizeChanged() override;
     // ---- pen and pointer input
     // Pen, mouse and touch on the canvas: the dispatch, pen samples, gestures, the key poll.
-    TPointerInputController& Pointer() { return FPointer; }
+    TPointerInputController& Pointer() override { return FPointer; }
     const TPointerInputController& Pointer() const { return FPointer; }
     TInputManager& InputManager() override { return FPointer.InputManager(); }
     TCursorManager& CursorManager() override { return FPointer.CursorManager(); }
@@ -476,32 +475,14 @@ private:
     std::unique_ptr<TViewRegionTracker> FViewRegion;  // what the steps changed since the last refresh
 public:
     // ---- peripheral devices
-    // The phone tilt set-up ("Smart Device Tilt"), modal; made at its first showing.
-    void ShowSmartDeviceTiltDialog();
-    TDialogSmartDeviceTilt* SmartDeviceTiltDialog() const { return FSmartDeviceTilt; }
-    TRemoteTiltSensor& RemoteTiltSensor();
-    // Game controllers: read while the painter switched them on or a controller drives a tilt.
-    bool JoystickUserEnabled() const { return FJoystickUserEnabled; }
-    void SetJoystickUserEnabled(bool value);
-    // The hand tracker's frame: while the console is on, a hand is tracked and the brush sprays,
-    // the right hand places and tilts the brush and its gesture opens the sprayer; the left hand's
-    // gesture tilts the paper by its palm. When the hands stop steering, the sprayer closes and a
-    // paper they tilted is level again.
-    void SteerByHands(const TLeapMotionState& hands);
+    // The phone tilt set-up, game controllers, the gravity sensor and the hand tracker.
+    TDevicesController& Devices() { return FDevices; }
 private:
-    bool FHandsSteering = false, FHandsTiltPaper = false;
-    void UpdateJoystickEnabled();
-    void BindGravitySensor();
-    void NoteScreenOrientation();
-    void OnJoystickInput(const TJoystickAxes& axes);
-    bool FJoystickUserEnabled = false;
-    int FJoystickToken = 0;
-    void BindDevices();
-    void OnRemoteSensorTiltReadData(float x, float y, float z);
-    bool FDevicesBound = false;
-    bool FBrushAngleUpdatePending = false;
-    float FPendingRemotePitch = 0, FPendingRemoteRoll = 0;
-    TDialogSmartDeviceTilt* FSmartDeviceTilt = nullptr;  // a child of the window
+    TDevicesController FDevices{*this};
+    // ---- the devices' host
+    std::vector<std::function<void(bool paused, bool doGSensor)>>& PauseSystemObservers() override { return OnPauseSystem; }
+    void BindDial() override;
+    void BindPen() override;
     // ---- commands
     TMainCommands* FCommands = nullptr;  // a child object of the window
     // ---- pen and pointer input
@@ -513,7 +494,7 @@ private:
     void FadeFloatingToolWindows() override;
     TDialogShortcut* ShortcutFrames() const override { return Shortcuts; }
     void RefreshLayerThumbnails() override;
-    void DevicesStep() override;
+    void DevicesStep() override { FDevices.Step(); }
     bool InputWindowActive() const override { return isActiveWindow(); }
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:

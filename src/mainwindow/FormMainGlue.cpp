@@ -7,7 +7,11 @@
 #include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/FormMain.h"
+#include "mainwindow/BrushPen.h"
+#include "mainwindow/DialCapture.h"
 #include "mainwindow/MainWindowRules.h"
+#include "mainwindow/PenIdentity.h"
+#include "input/InputManager.h"
 #include "mainwindow/WindowBatchHost.h"
 #include "foundation/ui/MessageForm.h"
 
@@ -249,7 +253,7 @@ void TFormMain::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     FLayout.Resized();
-    NoteScreenOrientation();
+    FDevices.NoteScreenOrientation();
     ResetIdle();
 }
 
@@ -290,6 +294,20 @@ void TFormMain::ApplyDebugContext(bool value)
     SetDebugOutput(value ? &TFormMain::GLDebugCallback : nullptr, this);
     FDebugContextOn = value;
     ConsoleSay(std::string(value ? "Enabling" : "Disabling") + " OpenGL Debug Context");
+}
+
+// ---- the devices' host
+
+void TFormMain::BindDial() { BindDialAndCapture(*this); }
+
+void TFormMain::BindPen()
+{
+    // Pens told apart by serial: the digitizer's reports feed the pen identity.
+    FPointer.InputManager().PenRawInput.OnReport = [this](std::span<const std::uint8_t> report) {
+        ReadPenID(report, FPointer.InputManager().Stylus.WacomPenID);
+    };
+    FPointer.InputManager().PenRawInput.RegisterPenRawInput();
+    BindBrushPen(*this);
 }
 
 } // namespace quillora

@@ -50,8 +50,8 @@ TShortcutSetup::TShortcutSetup(TFormMain& window, TMainCommands& commands)
         if (pad.FirstControllerName().empty() && !pad.DXDeviceActive()) dialog->OnJoystickRemoved();
     };
     pad.Subscribe(std::move(listener));
-    FDialog->OnControllerEnabledChange = [&window](bool on) { window.SetJoystickUserEnabled(on); };
-    window.SetJoystickUserEnabled(FDialog->JoystickEnabled());
+    FDialog->OnControllerEnabledChange = [&window](bool on) { window.Devices().SetJoystickUserEnabled(on); };
+    window.Devices().SetJoystickUserEnabled(FDialog->JoystickEnabled());
     // The devices picked by index: the reader lists and opens them.
     FDialog->OnListDevices = [&pad] {
         pad.CreateJoystickIfNeeded();

@@ -28,7 +28,6 @@
 #include "panels/colors/FrColors.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/HUDSettlePaint.h"
-#include "panels/devices/FormLeapMotion.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/layers/FrLayers.h"
@@ -44,31 +43,6 @@
 namespace quillora {
 
 namespace {
-
-// The hand-tracker console: made on its first opening, its hands act on the brush panel's sprayer.
-class THandTrackingSetup final : public QObject, public THandTrackingHost {
-public:
-    THandTrackingSetup(TFormMain& window, TMainCommands& commands) : QObject(&window), FWindow(window), FCommands(commands)
-    {
-        setObjectName(QStringLiteral("HandTrackingSetup"));
-        // Each frame the hands (none before the console is first opened) steer brush and paper.
-        window.FrameSteps.push_back([this] { FWindow.SteerByHands(FConsole ? FConsole->State() : TLeapMotionState{}); });
-    }
-    void Open()
-    {
-        const bool first = !FConsole;
-        OpenLeapMotionConsole(FConsole, &FWindow, *this, QCoreApplication::applicationDirPath().toStdString());
-        // The console's values are kept with the window's (written out when the program stores them).
-        if (first && FWindow.FormStorage) FConsole->KeepValuesIn(FWindow.FormStorage->Ini());
-    }
-    TBrushPanelCommands* HandSprayer() override { return FCommands.Hooks.Brush; }
-    void HandActivity() override { FWindow.ResetIdle(); }
-
-private:
-    TFormMain& FWindow;
-    TMainCommands& FCommands;
-    QPointer<TFormLeapMotion> FConsole;
-};
 
 // The program's parts of the main window.
 class TProgramWindowParts final : public TMainWindowParts {
@@ -90,8 +64,6 @@ public:
             dialog.raise();
             dialog.activateWindow();
         });
-        auto* hands = new THandTrackingSetup(window, *commands);  // owned by the window
-        commands->BindAction("Action_Leap_Motion", [hands] { hands->Open(); });
         return *commands;
     }
 
@@ -217,7 +189,7 @@ private:
             FWindow.UpdateUseBrushLayer(usingSeparateLayer, level);
         }
         QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
-        void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
+        void ShowSmartDeviceTiltDialog() override { FWindow.Devices().ShowSmartDeviceTiltDialog(); }
         float PixelScale() const override { return FWindow.GetPixelScaling(); }
         float MinPixelScale() const override { return FWindow.View().MinPixelScale(); }
         float MaxPixelScale() const override { return FWindow.View().MaxPixelScale(); }

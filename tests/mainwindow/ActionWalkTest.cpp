@@ -484,7 +484,7 @@ TEST_F(ActionWalk, TheAidsAndTheLayoutBindTheirOwnRows)
     }
 }
 
-TEST_F(ActionWalk, TheToolWindowsBindTheirOwnRows)
+TEST_F(ActionWalk, TheToolWindowsAndTheDevicesBindTheirOwnRows)
 {
     // The settings window puts its slot first for the windows it holds, then runs the tool
     // window's own toggle.
@@ -495,6 +495,7 @@ TEST_F(ActionWalk, TheToolWindowsBindTheirOwnRows)
         {"Action_Freeze_Flow", "paper operations"},      {"Action_Show_Paper_Operations", "settings window"},
         {"Action_Show_Paper_Material", "settings window"}, {"Action_Show_Layers", "settings window"},
         {"Action_Show_Colors_Window", "settings window"}, {"Action_Show_Brush_Window", "settings window"},
+        {"Action_Leap_Motion", "peripheral devices"},
     };
     for (const auto& [name, owner] : rows) {
         SCOPED_TRACE(name);

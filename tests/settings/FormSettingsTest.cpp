@@ -1746,8 +1746,8 @@ TEST_F(SettingsWindow, TheSetupButtonOpensThePhoneTiltSetUp)
     QTest::mouseClick(setup, Qt::LeftButton);
     TModalAnswerer::SetHandler({});
     EXPECT_EQ(asked, QStringList{"Smart Device Tilt"});
-    ASSERT_TRUE(Form->SmartDeviceTiltDialog());
-    EXPECT_FALSE(Form->SmartDeviceTiltDialog()->isVisible());
+    ASSERT_TRUE(Form->Devices().SmartDeviceTiltDialog());
+    EXPECT_FALSE(Form->Devices().SmartDeviceTiltDialog()->isVisible());
     brush->setCurrentIndex(0);
     surface->setCurrentIndex(0);
     EXPECT_FALSE(setup->isVisibleTo(Settings));
