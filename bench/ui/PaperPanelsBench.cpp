@@ -44,7 +44,7 @@ std::unique_ptr<TFormMain> OpenWindowWithPaperPanels(std::string& error)
     auto form = MakeMainWindow(options, panels);
     form->OnTerminate = [] {};
     form->show();
-    form->SetClientDimensions(1920, 1080);
+    form->Display().SetClientDimensions(1920, 1080);
     const auto ready = TClock::now() + std::chrono::seconds(60);
     while ((!form->Session() || !form->Tools().PaperMatPanel() || !form->Tools().PaperOpPanel()) && TClock::now() < ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

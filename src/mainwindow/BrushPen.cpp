@@ -120,7 +120,7 @@ void BindBrushPen(TFormMain& w)
             Qt::QueuedConnection);
     };
     w.InputManager().ProcessExtraDevice = [&pen] { return pen.Enabled() && pen.ProcessInput(); };
-    w.OnPauseSystem.push_back([&pen](bool paused, bool) { pen.SetPaused(paused); });
+    w.Display().OnPauseSystem.push_back([&pen](bool paused, bool) { pen.SetPaused(paused); });
 
     // Screen pixels of a contact to the canvas's.
     auto client = [&w](const TContactData& c) {

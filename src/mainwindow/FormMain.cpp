@@ -397,13 +397,6 @@ void TFormMain::RepaintCanvas() { FCanvas->update(); }
 
 bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
 
-void TFormMain::SetUserLevel(int level)
-{
-    FUserLevel = level;
-    FHUD.ApplyUserLevel(level);
-    FTools.SetUserLevel(level);
-}
-
 void TFormMain::KeepEasyWetnessLevel()
 {
     // The easy wetness level the last run kept is the brush's while easy levels are on: 0 (kept
@@ -526,7 +519,7 @@ void TFormMain::InputStep()
         s.StrokeDown();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
-    if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
+    if (FStroking && !FDisplay.PauseDeposition() && !FSceneCursor.Trail.empty()) {
         // A stroke walks the pointer's whole trail each frame: the moves a slow frame hands over
         // at once are painted one after another instead of jumped over, and the brush is where
         // the hand is when the frame ends. The walk takes more than the frame's own step only
@@ -556,7 +549,7 @@ void TFormMain::InputStep()
         TBrushPose pose = s.BrushPose();
         pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
         pose.Pressure = FSceneCursor.Pressure;
-        if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
+        if (!FDisplay.PauseDeposition()) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
         else FSceneCursor.Trail.clear();  // and paints nothing of the way moved meanwhile
     }
     if (FSceneCursor.ReleasePending && FSceneCursor.Trail.empty()) {
@@ -620,19 +613,19 @@ void TFormMain::RecoverFromBrushDown()
 void TFormMain::PushPauseGPU()
 {
     FFrames.Pause().PushGPU();
-    SetPauseSystem(true, true, false);
+    FDisplay.SetPauseSystem(true, true, false);
 }
 
 void TFormMain::PopPauseGPU()
 {
     if (!FFrames.Pause().PopGPU()) ConsoleSayAndStderr("PopPauseGPU without PushPauseGPU");
-    SetPauseSystem(FFrames.Pause().GPUDepth() > 0, true, false);
+    FDisplay.SetPauseSystem(FFrames.Pause().GPUDepth() > 0, true, false);
 }
 
 void TFormMain::SetPauseForDialogInteraction(bool value)
 {
     FFrames.Pause().SetDialog(value);
-    SetPauseSystem(value, true, true);
+    FDisplay.SetPauseSystem(value, true, true);
 }
 
 // ---------------------------------------------------------------- status

@@ -17,6 +17,7 @@
 #include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
 #include "mainwindow/DevicesController.h"
+#include "mainwindow/DisplaySettingsController.h"
 #include "mainwindow/FrameLoopController.h"
 #include "mainwindow/HUDController.h"
 #include "mainwindow/PictureAidsController.h"
@@ -122,7 +123,8 @@ class TFormMain : public QMainWindow,
                   private TPictureAidsHost,
                   private TWindowLayoutHost,
                   private TToolWindowsHost,
-                  private TDevicesHost {
+                  private TDevicesHost,
+                  private TDisplaySettingsHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -336,54 +338,13 @@ public:
     float DPIScale() const override { return FLayout.DPIScale(); }
 
     // ---- display and mode settings
-    int GLSceneFPSLimit() const { return int(FFrames.FPSLimit()); }
-    void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
-    // Debug output of the canvas's live context into the console; asked while frames are
-    // stopped it is only remembered and applied by the start-up timer.
-    bool DebugContext() const { return FDebugContextOn; }
-    void SetDebugContext(bool value);
-    bool RelayDebugContext() const { return FRelayDebugContext; }
-    const std::vector<std::string>& GLDebugMessages() const { return FGLDebugMessages; }
+    // The frame limit, the debug output, the deposition pause, the mouse's space, the brush's
+    // opacity and layer, the dot cursor, the brush-details look, the painter's level, the lite
+    // mode, the client size and the system pause.
+    TDisplaySettingsController& Display() { return FDisplay; }
+    const TDisplaySettingsController& Display() const { return FDisplay; }
     void SetNeedPromptSave(bool value) override;
     std::function<void()> OnChangeSinceLastSave;     // the auto saver
-    bool PauseDeposition() const { return FPauseDeposition; }
-    void SetPauseDeposition(bool value);
-    bool CadencerPaused() const { return FFrames.CadencerPaused(); }
-    void SetCadencerPaused(bool value) { FFrames.SetCadencerPaused(value); }
-    bool SimulationPausedByUser() const { return FFrames.SimulationPausedByUser(); }
-    void SetIdling(bool value) { FFrames.SetIdling(value); }
-    enum class TMouseControlMode { mcSceneSpace, mcScreenSpace };
-    TMouseControlMode MouseControlMode() const { return FMouseControlMode; }
-    void SetMouseControlMode(TMouseControlMode mode);
-    void PositionBrushToScreenCenter();
-    // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
-    float BrushOpacity() const override { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
-    void SetBrushOpacity(float value) override;
-    bool UseBrushLayer() const override { return FUseBrushLayer; }
-    void SetUseBrushLayer(bool value);
-    void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
-    float DotCursorPixels() const { return FDotCursorVisible ? FDotCursorPixels : 0; }  // 0: hidden
-    void SetDotCursorSize(float size);
-    bool DotCursorVisible() const { return FDotCursorVisible; }
-    void SetDotCursorVisible(bool value);
-    // The brush-details level's look (the settings window applies it): the dot cursor, the
-    // handle's model or collar alone, the tufts' drawing, the brush's layer and its fading, the
-    // canvas's arrow; moveBrushToCentre puts a brush the mouse moves in scene space back in the
-    // middle of the view.
-    void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre);
-    void SetBrushVisualShader(TBrushShader shader);
-    TBrushShader BrushVisualShader() const { return FBrushVisuals.Shader; }
-    // The canvas shows the arrow, not the scene's cursor (the lowest brush-details levels).
-    bool ViewerArrow() const { return FHUD.ViewerArrow(); }
-    void SetClientDimensions(int newClientWidth, int newClientHeight);
-    int UserLevel() const override { return FUserLevel; }
-    void SetUserLevel(int level);  // the developers' caption button follows it
-    bool LiteMode() const override { return FLiteMode; }
-    void SetLiteMode(bool value) { FLiteMode = value; }
-    // Pauses or resumes everything that runs with the frames; the frames themselves run only
-    // while no pause source holds them. Nothing after a fatal error.
-    void SetPauseSystem(bool value, bool pauseStylus, bool doGSensor);
-    std::vector<std::function<void(bool paused, bool doGSensor)>> OnPauseSystem;
 
     // ---- accessors and event glue
     TBrushPost GetBrush6DOF() const override;
@@ -415,32 +376,25 @@ private:
     void FormClose(QCloseEvent* e);
     void FormDestroy();
     void StopStartupTimers();
-    void ApplyDebugContext(bool value);
     void ApplyPackingProgress();
 
     bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
     bool FShownOnce = false;
     float FRotateAngleStep = 2.5f;
-    bool FRelayDebugContext = false, FDebugContextOn = false;
-    std::vector<std::string> FGLDebugMessages;
-    bool FPauseDeposition = false;
-    TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
-    bool FUseBrushLayer = true;
-    float FBrushOpacity = 1.0f;
-    float FDotCursorPixels = 0;
-    float FDotCursorSize = 0;  // the setting's value, kept for a change of screen
-    bool FDotCursorVisible = true;
-    int FUserLevel = 0;
-    bool FLiteMode = false;
-    bool FLastPauseSystem = false;
     TSCursor FReleaseCursor;
     std::unique_ptr<TTouchCursorRenderer> FTouchCursor;
     std::atomic<bool> FPacking{false};
     std::atomic<int> FPackingPercent{-1};
     std::atomic<bool> FPackingReportQueued{false};
-    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec, FPauseDepositionTimer;
-    static void GLDebugCallback(unsigned source, unsigned type, unsigned id, unsigned severity, int length,
-                                const char* message, const void* user);
+    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec;
+    TDisplaySettingsController FDisplay{*this};
+    // ---- the display settings' host
+    // The settings' own values, as the other controllers ask for them.
+    float BrushOpacity() const override { return FDisplay.BrushOpacity(); }
+    void SetBrushOpacity(float value) override { FDisplay.SetBrushOpacity(value); }
+    bool UseBrushLayer() const override { return FDisplay.UseBrushLayer(); }
+    int UserLevel() const override { return FDisplay.UserLevel(); }
+    bool LiteMode() const override { return FDisplay.LiteMode(); }
     // ---- canvas view
 public:
     // The canvas's view caches (null until the painting exists, and after shutdown).
@@ -480,7 +434,7 @@ public:
 private:
     TDevicesController FDevices{*this};
     // ---- the devices' host
-    std::vector<std::function<void(bool paused, bool doGSensor)>>& PauseSystemObservers() override { return OnPauseSystem; }
+    std::vector<std::function<void(bool paused, bool doGSensor)>>& PauseSystemObservers() override { return FDisplay.OnPauseSystem; }
     void BindDial() override;
     void BindPen() override;
     // ---- commands
@@ -525,7 +479,7 @@ private:
     TWindowLayoutController FLayout{*this};
     // ---- the window layout's host
     QMainWindow& LaidOutWindow() override { return *this; }
-    void DPIScaleChanged() override { SetDotCursorSize(FDotCursorSize); }
+    void DPIScaleChanged() override { FDisplay.SetDotCursorSize(FDisplay.DotCursorSize()); }
     QPoint BrandnamePosition() const override { return FLayout.BrandnamePosition(); }
     QSize BrandnameSize() const override { return FLayout.BrandnameSize(); }
     bool BrandVisible() const override { return FLayout.BrandVisible(); }
@@ -537,7 +491,7 @@ private:
 public:
     // The colour, brush, layers, paper operations, paper material, special-effects and
     // oil-paint windows, the navigator and the paper grid.
-    TToolWindowsController& Tools() { return FTools; }
+    TToolWindowsController& Tools() override { return FTools; }
     const TToolWindowsController& Tools() const { return FTools; }
     // The whole painting as the artwork's thumbnail, rendered by the thumbnail view cache at
     // size (the paint map fitted into it) and read back; empty when it cannot be made now.
@@ -570,7 +524,7 @@ public:
     // The heads-up layer: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
     // mode, the display snap-down, the loading indicator and the texture inspector.
     THUDController& HUD() override { return FHUD; }
-    const THUDController& HUD() const { return FHUD; }
+    const THUDController& HUD() const override { return FHUD; }
 private:
     THUDController FHUD{*this};
     // ---- the heads-up layer's host
@@ -580,7 +534,10 @@ private:
     bool ViewBeingChanged() const override;
     bool PointerOutside() const override { return FPointer.PointerOutside(); }
     bool RightButtonDown() const override { return FPointer.RightButtonDown(); }
-    bool ScreenSpaceControl() const override { return FMouseControlMode == TMouseControlMode::mcScreenSpace; }
+    bool ScreenSpaceControl() const override
+    {
+        return FDisplay.MouseControlMode() == TDisplaySettingsController::TMouseControlMode::mcScreenSpace;
+    }
     bool PlaybackOwnsBrush() const override;
     TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
     TViewCaches* ViewCaches() const override { return FViewCaches.get(); }
@@ -590,7 +547,7 @@ private:
     // ---- brush visuals, and the sprayer over the canvas
 public:
     // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
-    TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
+    TBrushVisualsController& BrushVisuals() override { return FBrushVisuals; }
     const TBrushVisualsController& BrushVisuals() const override { return FBrushVisuals; }
     // The brush pen paints its contact's ellipse and the frames after its down have passed.
     bool TuftsHiddenByBrushPen() const override;

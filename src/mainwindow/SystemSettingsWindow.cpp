@@ -38,7 +38,7 @@ class TMainSystemSettingsHost final : public QObject, public TSystemSettingsHost
 public:
     explicit TMainSystemSettingsHost(TFormMain& window) : FWindow(window) {}
 
-    void SetSimulationFPSLimit(int fps) override { FWindow.SetGLSceneFPSLimit(fps); }
+    void SetSimulationFPSLimit(int fps) override { FWindow.Display().SetGLSceneFPSLimit(fps); }
     void SetImportDimLimit(int pixels) override { FWindow.Aids().RefImageDimLimit = pixels; }
     void SetAutoSaveEnabled(bool on) override { FWindow.Commands().AutoSaver().SetEnabled(on); }
     void SetAutoSaveInterval(int minutes) override { FWindow.Commands().AutoSaver().SetIntervalinMin(minutes); }
@@ -64,7 +64,7 @@ public:
         stylus.SwapXY = swapXY;
     }
     void SetMouseButtonsFlipped(bool on) override { FWindow.Pointer().MouseButtonsFlipped = on; }
-    void SetDebugContext(bool on) override { FWindow.SetDebugContext(on); }
+    void SetDebugContext(bool on) override { FWindow.Display().SetDebugContext(on); }
     void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
     void SetLazyModeCompatible(bool on) override { FWindow.Pointer().LNPCompatible = on; }

@@ -177,16 +177,16 @@ private:
     class TMainSettingsHost final : public QObject, public TSettingsWindowHost {
     public:
         explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
-        void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+        void SetUserLevel(int level) override { FWindow.Display().SetUserLevel(level); }
         void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre) override
         {
-            FWindow.ApplyBrushUILook(look, level, moveBrushToCentre);
+            FWindow.Display().ApplyBrushUILook(look, level, moveBrushToCentre);
         }
-        void SetBrushVisualShader(TBrushShader shader) override { FWindow.SetBrushVisualShader(shader); }
-        void SetDotCursorSize(float size) override { FWindow.SetDotCursorSize(size); }
+        void SetBrushVisualShader(TBrushShader shader) override { FWindow.Display().SetBrushVisualShader(shader); }
+        void SetDotCursorSize(float size) override { FWindow.Display().SetDotCursorSize(size); }
         void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
         {
-            FWindow.UpdateUseBrushLayer(usingSeparateLayer, level);
+            FWindow.Display().UpdateUseBrushLayer(usingSeparateLayer, level);
         }
         QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
         void ShowSmartDeviceTiltDialog() override { FWindow.Devices().ShowSmartDeviceTiltDialog(); }

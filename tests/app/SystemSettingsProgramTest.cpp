@@ -146,7 +146,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     const TSettingId welcome = *FindSetting("DialogSystemSettings", "CheckBox_Show_Welcome");
 
     // Factory state, applied to the window's objects at start.
-    EXPECT_EQ(Window().GLSceneFPSLimit(), 400);
+    EXPECT_EQ(Window().Display().GLSceneFPSLimit(), 400);
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365);
     EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 2.5f);
@@ -161,7 +161,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     };
     const auto logoShown = [&] { return Window().Layout().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
     const std::vector<TCase> cases = {
-        {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
+        {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().Display().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
          [&] { return Commands().AutoSaver().IntervalinMin() == 1; }},
         {"ComboBox_AutoSave_KeepPeriod", [](auto& d) { Choose(d, "ComboBox_AutoSave_KeepPeriod", 4); },
@@ -197,7 +197,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_Mouse_Button_Flipped", [](auto& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); },
          [&] { return Window().Pointer().MouseButtonsFlipped; }},
         {"CheckBox_OpenGL_Debug_Context2", [](auto& d) { Click(d, "CheckBox_OpenGL_Debug_Context2"); },
-         [&] { return Window().RelayDebugContext(); }},
+         [&] { return Window().Display().RelayDebugContext(); }},
         {"CheckBox_IncludePNGForCopyToClipboard", [](auto& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); },
          [&] { return !Window().Aids().IncludePNGOnClipboard(); }},
         {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
@@ -253,7 +253,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
 
     // The next start restores and applies them before the painter opens the dialog.
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    EXPECT_EQ(Window().GLSceneFPSLimit(), 800);
+    EXPECT_EQ(Window().Display().GLSceneFPSLimit(), 800);
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 1);
     EXPECT_FALSE(Commands().AutoSaver().Enabled());
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, -1);
@@ -267,7 +267,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(Window().HUD().Scene().QuickStrokeMode.Enabled());
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
     EXPECT_TRUE(Window().Pointer().MouseButtonsFlipped);
-    EXPECT_TRUE(Window().RelayDebugContext());
+    EXPECT_TRUE(Window().Display().RelayDebugContext());
     EXPECT_FALSE(Window().Aids().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
     EXPECT_FALSE(Window().Layout().BrandVisible());

@@ -714,7 +714,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
     EXPECT_TRUE(Model().Checked(TSettingId::sCheckBox_WaterFlow_LBM_Enabled));
     // The height-field and shading pages show at the developers' level only.
     EXPECT_FALSE(Panel()->Pages()->isTabVisible(1));
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(1));
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(2));
     test::GrabToPng(*Form, "oil-paint-window");
@@ -722,7 +722,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
 
 TEST_F(OilPaintPanel, LinkedDeltaAndVzMoveTogetherOnlyWhileLinked)
 {
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     ASSERT_TRUE(Control<QCheckBox>("scCheckBox_OilPaint_Sample_Linked")->isChecked()) << "linked by default";
     const struct {
         const char* Case;

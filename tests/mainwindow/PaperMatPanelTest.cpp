@@ -160,7 +160,7 @@ protected:
     void Drop(QWidget& target, const std::string& file)
     {
         // The pictures' section shows from the Advanced user level (the settings window's).
-        if (Form->UserLevel() < 1) Form->SetUserLevel(1);
+        if (Form->Display().UserLevel() < 1) Form->Display().SetUserLevel(1);
         Form->Tools().ShowPaperMatWindow();
         ASSERT_TRUE(test::WaitUntil([&] { return target.isVisible(); }));
         QMimeData data;
@@ -246,7 +246,7 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
     Answers << "ink";
     tilt->setFocus();
     QTest::keyClick(tilt, '~');
-    ASSERT_EQ(Form->UserLevel(), 3);
+    ASSERT_EQ(Form->Display().UserLevel(), 3);
     auto section = [&](const char* name) {
         QWidget* w = Panel()->findChild<QWidget*>(name);
         EXPECT_TRUE(w) << name;
@@ -266,7 +266,7 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
     for (int l : {3, 0, 1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "level " << l);
         level->setCurrentIndex(l);
-        ASSERT_EQ(Form->UserLevel(), l);
+        ASSERT_EQ(Form->Display().UserLevel(), l);
         EXPECT_TRUE(section("scExPanel_Controls"));
         EXPECT_TRUE(section("scExPanel_Tint"));
         EXPECT_EQ(section("scExPanel_Paper_Texture_Adv"), l >= 1);
@@ -303,7 +303,7 @@ TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
     Answers << "ink";
     tilt->setFocus();
     QTest::keyClick(tilt, '~');
-    ASSERT_EQ(Form->UserLevel(), 3);
+    ASSERT_EQ(Form->Display().UserLevel(), 3);
 
     struct TCase {
         int Level;
@@ -323,7 +323,7 @@ TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.Level << ", set to " << c.SetTo);
         level->setCurrentIndex(c.Level);
-        ASSERT_EQ(Form->UserLevel(), c.Level);
+        ASSERT_EQ(Form->Display().UserLevel(), c.Level);
         if (c.SetTo > 0.0) tiling->SetValue(c.SetTo);
         EXPECT_DOUBLE_EQ(tiling->Max(), c.Max);
         EXPECT_NEAR(tiling->Value(), c.Value, 1e-9);
@@ -921,7 +921,7 @@ TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
         ASSERT_EQ(Asked.size(), 1u) << c.Name << " is refused with an error box";
         EXPECT_TRUE(Asked[0].Text.contains(QString::fromStdString(file.string()))) << Asked[0].Text.toStdString();
         EXPECT_TRUE(Bytes(stored) == before) << c.Name;
-        EXPECT_FALSE(Form->SimulationPausedByUser()) << c.Name;
+        EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << c.Name;
         EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5) << c.Name << ": the paper stays";
     }
     // A damaged picture already in the preset's folder: the preset's paper is refused naming
@@ -932,7 +932,7 @@ TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("DisorderMap.qim")) << Asked[0].Text.toStdString();
     EXPECT_TRUE(Asked[0].Text.contains("Custom")) << Asked[0].Text.toStdString();
-    EXPECT_FALSE(Form->SimulationPausedByUser());
+    EXPECT_FALSE(Form->Frames().SimulationPausedByUser());
     EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5);
 }
 
@@ -1319,7 +1319,7 @@ TEST_F(PaperMatStreaks, WetPaintFeathersAndDithersWhereItIsWetAndNowhereElse)
 TEST_F(PaperMatStreaks, TheSamePaintingAndControlsShowTheSameStreaks)
 {
     ASSERT_NO_FATAL_FAILURE(PaintDryAndWet());
-    Form->SetUserLevel(3);  // the "Wet Enhancement" section shows from the expert level
+    Form->Display().SetUserLevel(3);  // the "Wet Enhancement" section shows from the expert level
     if (auto* section = Panel()->findChild<TRollUpPanel*>("scExPanel_Wet_Enhancement")) section->SetRollUpState(false);
     Set({0.6, 0.6, 2, true, true});
     const TBitmap32 before = Shot();

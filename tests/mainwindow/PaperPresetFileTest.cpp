@@ -117,7 +117,7 @@ TEST_P(PaperPresetFile, StartsKeepsValuesSaneAndTheFileAsItWas)
         EXPECT_GE(v, row.Min) << row.Control;
         EXPECT_LE(v, row.Max) << row.Control;
     }
-    EXPECT_FALSE(Form->SimulationPausedByUser()) << "the simulation is not left paused";
+    EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << "the simulation is not left paused";
     EXPECT_GE(Form->Tools().PaperMatPanel()->PresetBox()->count(), 1) << "a preset to paint with";
     if (c.Refused) {
         const QString all = Asked.join(QStringLiteral("\n"));
@@ -203,7 +203,7 @@ TEST_P(PaperUsageFile, StartsWithTheFormatOrRefusesIt)
         QApplication::processEvents();
         EXPECT_EQ(Form->Session()->Sim().GridDim(TSimGrid::sgPaint), c.Sheet);
         EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, c.Sheet);
-        EXPECT_FALSE(Form->SimulationPausedByUser()) << "the simulation is not left paused";
+        EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << "the simulation is not left paused";
         const QString all = asked.join(QStringLiteral("\n"));
         if (c.Refused) EXPECT_TRUE(all.contains(QStringLiteral("PaperUsage.cfg"))) << all.toStdString();
         else EXPECT_TRUE(asked.isEmpty()) << all.toStdString();

@@ -260,7 +260,7 @@ TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
         if (c.Debug) Settings->SetActiveTab(mtAppMenu);
         list->setCurrentIndex(c.Level);  // as the painter picks an item
         EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), c.Level);
-        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Level);
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Debug);
         if (c.Debug) {
             Settings->SetActiveTab(mtDebug);  // left on the Debug page when the level drops
@@ -744,7 +744,7 @@ TEST_F(SettingsWindow, TheLevelDecidesSectionsRowsAndBetaLevels)
         SCOPED_TRACE(c.Level);
         if (c.Level == 3) Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
         level->setCurrentIndex(c.Level);  // as the painter picks it
-        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Level);
         EXPECT_EQ(shown(uiAdv), c.UiAdv);
         EXPECT_EQ(shown(shadow), c.DevRows);
         EXPECT_EQ(shown(systemMode), c.DevRows);
@@ -787,7 +787,7 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
         TModalAnswerer::SetHandler({});
         EXPECT_EQ(asked, QStringList{"?"});
         EXPECT_EQ(Settings->DevModeEnabled(), c.Developer);
-        EXPECT_EQ(Form->UserLevel(), c.Developer ? 3 : 0);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Developer ? 3 : 0);
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Developer);
         EXPECT_EQ(tilt->currentIndex(), 0) << "the key picks no item";
     }
